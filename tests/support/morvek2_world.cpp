@@ -3817,6 +3817,10 @@ DecisionArea decision_area() {
 #include "assets/morvek2/characters.h"
 #include "assets/morvek2/story/resources.h"
 #include "assets/morvek2/math.h"
+#include "assets/morvek2/level/grid.h"
+#include "assets/morvek2/effects.h"
+#include "assets/morvek2/volume.h"
+#include "tests/support/model_files.h"
 #include "tests/support/morvek2_files.h"
 #include "tests/support/texture_files.h"
 
@@ -3826,8 +3830,9 @@ namespace {
 
 // A 15-joint chain whose feet part as cutscene_feet_rig()'s, its first
 // vertex carrying `tag`: a flat body on the root facing -z, textured from
-// the two texels at (u, 0) of the first 15-bit page.
-Bytes story_model(int16_t tag, uint8_t u) {
+// the two texels at (u, 0) of the first 15-bit page. The second foot lies
+// towards x times `side`.
+Bytes story_model(int16_t tag, uint8_t u, int16_t side = 1) {
     Mdl m;
     constexpr int16_t kHalf = kStoryBodyHalf, kTop = kStoryBodyTop;
     m.joints.push_back({.vertices = {{{tag, 0, 0}, 0}, {{-kHalf, kTop, 0}, 1}, {{kHalf, kTop, 0}, 2},
@@ -3837,7 +3842,7 @@ Bytes story_model(int16_t tag, uint8_t u) {
         std::array<int16_t, 3> offset{0, 5, 0};
         if (j == 8) offset = {0, 5, int16_t(-kSpread / 2)};
         if (j == 11) offset = {0, 5, kSpread};
-        if (j == 12) offset = {kSpread, 5, int16_t(-kSpread)};
+        if (j == 12) offset = {int16_t(side * kSpread), 5, int16_t(-kSpread)};
         m.joints.push_back({.parent = int16_t(j - 1), .offset = offset, .vertices = {{{0, 0, 0}, uint16_t(4 + j)}}});
     }
     MdlFace body = MdlFace::quad(1, 2, 3, 4, 0x100);
@@ -3880,7 +3885,11 @@ StageFiles story_stage(const StageFiles& from) {
     face.uv = {{{0, 0}, {0, 63}, {63, 0}, {63, 63}}};
     face.grey = {128, 128, 128, 128};
     floor.faces = {face};
-    stage.scenery[0] = mdl(floor);
+    // One cell whose centre is the world's origin: a cell's piece stands at
+    // its centre.
+    constexpr int16_t kCellHalf = morvek_assets::morvek2::level::grid::kCellWidth / 2;
+    stage.grid = {.origin = {-kCellHalf, kCellHalf, -kCellHalf}, .occupied = {0}};
+    stage.scenery = {{0, mdl(floor)}};
     stage.textures.push_back(
         tim(2, {{.x = 640, .y = 0, .width = 64, .height = 64, .words = std::vector<uint16_t>(64 * 64, 0x4210)}}));
     constexpr int16_t kFrom = -1000, kCell = 500;  // tenths
@@ -3895,9 +3904,34 @@ StageFiles story_stage(const StageFiles& from) {
     return stage;
 }
 
+// The effect archive with a blob shadow that darkens: image 28 a 16 × 16
+// grey, semi-transparent (only such texels blend), alone in the image's
+// last corner, which the stage leaves empty (where the stage has texels
+// they are drawn instead); the rest as the area writes them.
+Bytes story_effects(size_t count) {
+    constexpr uint16_t kGrey = kStoryShadowGrey;
+    constexpr uint16_t kShadow = 0x8000 | kGrey | (kGrey << 5) | (kGrey << 10);
+    std::vector<Bytes> entries;
+    for (size_t i = 0; i < count; ++i) {
+        if (i == kStoryShadowImage) {
+            entries.push_back(tim(
+                2, {{.x = 1008, .y = 496, .width = 16, .height = 16, .words = std::vector<uint16_t>(16 * 16, kShadow)}}));
+            continue;
+        }
+        entries.push_back(tim(2, {{.x = uint16_t(4 * i % 1024), .y = uint16_t(2 * (4 * i / 1024)), .width = 4,
+                                   .height = 2, .fill = uint16_t(0x4000 + 8 * i)}}));
+    }
+    return arc(entries);
+}
+
 SessionDisc make_story_disc() {
     SessionDisc s = SessionDisc::shared();
     plant_story_math(s.game);
+    namespace fx = morvek_assets::morvek2::effects;
+    const auto hashes = std::pair{morvek_assets::morvek2::volume::hash(std::string(fx::kEffectArchive.folder)),
+                                  morvek_assets::morvek2::volume::hash(std::string(fx::kEffectArchive.name))};
+    for (auto& resource : s.game.volume.resources)
+        if (resource.hashes == hashes) resource.data = story_effects(s.area.effect_counts[0]);
     s.game.add_stage(uint32_t(kStoryMap), story_stage(s.area.stage));
     s.area.campaign.sequences[kStorySequence] = {.code = 0x10, .value = kStoryEvent, .next = uint16_t(kSessionResults)};
     s.area.campaign.starts[3] = uint16_t(kStorySequence);
@@ -3949,7 +3983,7 @@ void add_story_scene_files(Morvek2Disc& game, int16_t map) {
         kStoryEvent,
         {.script = morvek_test::story_script(script),
          .members = {{actor, "venda.mdl", story_model(20, 16)},
-                     {actor, "quira.mdl", story_model(21, 24)},
+                     {actor, "quira.mdl", story_model(21, 24, -1)},
                      {scene, "venda.arc", face_archive(patches)}},
          .textures = story_texture_groups(
              {.groups = {{.kind = 0, .textures = {tim16({.x = 8, .width = 2, .height = 1, .fill = 0x0202})}},

@@ -2403,6 +2403,12 @@ inline constexpr std::string_view kStoryCaption = "MORVEK";
 // its collision) lies at kStoryFloorY, under the actors' feet.
 inline constexpr int16_t kStoryMap = 6;
 inline constexpr int16_t kStoryFloorY = 100;
+// Its blob shadow image (effect image 28) is semi-transparent grey
+// kStoryShadowGrey, which the shadow subtracts from the floor. The second
+// feet of Vendaryo and Quira lie towards the centre, so that both shadows
+// stand inside the screen the game culls them to.
+inline constexpr size_t kStoryShadowImage = 28;
+inline constexpr uint8_t kStoryShadowGrey = 12;
 
 // The scene's bundle and the story module on `game`, the scene's area
 // `map`.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/codec.h"
+#include "assets/morvek2/effects.h"
 #include "assets/morvek2/volume.h"
 #include "pc/morvek2/native/story.h"
 #include "pc/visuals/death/blood.h"
@@ -100,7 +101,8 @@ TEST(Morvek2StoryState, LoadBuildsTheSceneAndANewPlayback) {
     // The tables a session of the same disc loads.
     const auto& session = morvek_test::native_session(morvek_test::kSessionSequences[0]).assets;
     EXPECT_EQ(s.basis, session.spline_basis);
-    EXPECT_EQ(s.sprites, session.sprites);
+    // The story disc draws its own blob shadow: the sprites the disc holds.
+    EXPECT_EQ(s.sprites, morvek_assets::morvek2::effects::Sprites::load(disc().input()).value());
     EXPECT_EQ(s.rules, session.effect_rules);
 }
 

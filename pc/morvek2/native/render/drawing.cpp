@@ -12,6 +12,7 @@
 #include "pc/morvek2/native/render/hud.h"
 #include "pc/morvek2/native/render/lighting.h"
 #include "pc/morvek2/native/render/particles.h"
+#include "pc/morvek2/native/render/sprites.h"
 #include "pc/morvek2/native/session.h"
 #include "pc/render_effects/presented.h"
 #include "pc/render_effects/style.h"
@@ -64,6 +65,12 @@ float animation_time(const Session& session) {
 Status show_image(const morvek_assets::texture::Vram& vram, renderer::Renderer& renderer) {
     renderer.materials.update(vram);
     return renderer.update_vram(vram);
+}
+
+// The second game's image as its drawing samples it: the stage's with the
+// sprite tables' texels.
+morvek_assets::texture::Vram session_image(const morvek_core::morvek2::world::assets::Assets& assets) {
+    return sprites::with_sprite_texels(*assets.level.vram, assets.sprites.vram);
 }
 
 // The blood holds marks, wounds or gushes on the actors' parts, which the
@@ -135,6 +142,9 @@ Result<Drawing> Drawing::create(Session& session, renderer::Renderer& renderer, 
     const auto& assets = session.assets;
     // 1.
     Models models = MORVEK_TRY(Models::create(assets, world, graphics, renderer));
+    // The renderer was made with the stage's image; the HUD, the shadows
+    // and the particles sample the sprite tables' texels beside it.
+    MORVEK_TRY(show_image(session_image(assets), renderer));
     // 2. A rig missing from the assets is reported, not assumed away.
     if (session.player_model.custom) {
         if (world.player_id >= world.agents.size()) return fail("Missing player definition");
@@ -180,7 +190,7 @@ Result<Drawing> Drawing::create(Session& session, renderer::Renderer& renderer, 
             pack = MORVEK_TRY(visuals::pack::Pack::configured(visuals::pack::Selection::mission(game.assets)));
         drawing.cinematic_cast =
             MORVEK_TRY(dravel::Drawing::create(game.assets, pack ? &*pack : nullptr, session, graphics, renderer));
-        MORVEK_TRY(show_image(*session.assets.level.vram, renderer));
+        MORVEK_TRY(show_image(session_image(assets), renderer));
     }
     // 7.
     if (SceneDrawing::needs_environment(graphics))
@@ -330,7 +340,7 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
     // 1. The first frame after a cinematic.
     if (cinematic_active) {
         std::swap(scene.stage_mesh, cinematic_cast->stage);
-        MORVEK_TRY(show_image(*assets.level.vram, renderer));
+        MORVEK_TRY(show_image(session_image(assets), renderer));
         motion.settings.reset();
         cinematic_active = false;
     }

@@ -112,4 +112,13 @@ Status Sprites::retain(std::span<render_effects::Surface> surfaces, renderer::ma
     return {};
 }
 
+morvek_assets::texture::Vram with_sprite_texels(const morvek_assets::texture::Vram& stage,
+                                                const morvek_assets::texture::Vram& sprites) {
+    morvek_assets::texture::Vram out = stage;
+    const size_t words = std::min(out.pixels.size(), sprites.pixels.size());
+    for (size_t i = 0; i < words; ++i)
+        if (out.pixels[i] == 0) out.pixels[i] = sprites.pixels[i];
+    return out;
+}
+
 }  // namespace morvek_pc::morvek2::native::render::sprites

@@ -60,4 +60,13 @@ private:
     Map bindings_;
 };
 
+// The image the second game's drawing samples by console coordinates:
+// `stage`'s, with the sprite tables' texels (`sprites`, the image the
+// effect, object and item archives were loaded into) in every word the
+// stage leaves empty. The console holds both in its one video memory, the
+// stage's textures loaded after the sprites'; the disc layer keeps two
+// images, and the stage's alone lacks the HUD, shadow and particle art.
+morvek_assets::texture::Vram with_sprite_texels(const morvek_assets::texture::Vram& stage,
+                                                const morvek_assets::texture::Vram& sprites);
+
 }  // namespace morvek_pc::morvek2::native::render::sprites

@@ -93,6 +93,27 @@ TEST(Morvek2SpriteBindings, AnImageOutsideTheMapIsReported) {
     EXPECT_EQ(frame[2].vertices[0].material, 0u);
 }
 
+TEST(Morvek2SpriteTexels, TheStagesImageKeepsItsWordsAndTakesTheSpritesWhereItHasNone) {
+    // The stage's picture overlaps the first sprite; the second lies where
+    // the stage has nothing.
+    const auto stage = morvek_test::vram_with({{.x = 320, .y = 0, .width = 8, .height = 16, .fill = 0x7000}});
+    const auto sprites = sprite_vram();
+    const auto both = render::sprites::with_sprite_texels(stage, sprites);
+    const auto word = [&](size_t x, size_t y) { return both.pixels[y * morvek_assets::texture::kVramWidth + x]; };
+    EXPECT_EQ(word(320, 0), 0x7000);       // the stage's
+    EXPECT_EQ(word(327, 15), 0x7000 + 127);
+    EXPECT_EQ(word(328, 0), 0x0100 + 8);   // the first sprite's right half
+    EXPECT_EQ(word(336, 0), 0x2000);       // the second sprite
+    EXPECT_EQ(word(320, 16), 0x4000);      // the third
+    EXPECT_EQ(word(0, 0), 0);              // nobody's
+    EXPECT_EQ(both.images, stage.images);
+    // A short sprite image (a caller's) fills what it holds.
+    morvek_assets::texture::Vram short_sprites = sprites;
+    short_sprites.pixels.resize(336);
+    EXPECT_EQ(render::sprites::with_sprite_texels(stage, short_sprites).pixels[328], 0x0100 + 8);
+    EXPECT_EQ(render::sprites::with_sprite_texels(stage, short_sprites).pixels[336], 0);
+}
+
 TEST(Morvek2SpriteBindings, HdBloodStainsBindTheirOwnMaterialOnce) {
     SpriteMaterials g;
     const std::vector<Image> images{kLeftSprite};

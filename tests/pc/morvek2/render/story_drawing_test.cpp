@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <numbers>
@@ -375,13 +377,32 @@ TEST(Morvek2CutsceneCapture, AStillOfTheDiscsCutscene) {
         // The story's camera, pitched down from behind, sees Vendaryo's
         // green body left of the centre and Quira's blue one right of it
         // (both drift right by frame 40: these columns lie inside both
-        // frames' bodies); nothing between them.
+        // frames' bodies); the floor's grey between them.
         const uint8_t* venda = pixel(300, 300);
         EXPECT_TRUE(venda[1] > 200 && venda[0] < 40 && venda[2] < 40) << int(venda[0]) << " " << int(venda[1]) << " " << int(venda[2]);
         const uint8_t* quira = pixel(1100, 300);
         EXPECT_TRUE(quira[2] > 200 && quira[0] < 40 && quira[1] < 40) << int(quira[0]) << " " << int(quira[1]) << " " << int(quira[2]);
         const uint8_t* between = pixel(640, 300);
-        EXPECT_LT(between[0] + between[1] + between[2], 12);
+        constexpr int kFloorGrey = 16 * 255 / 31;  // the floor's texel 0x4210
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(int(between[c]), kFloorGrey, 4) << c;
+        // The blob shadows: each body's grey subtracted from the floor at
+        // its feet, one either side of the centre, nowhere above the
+        // floor's far edge.
+        constexpr int kShadowGrey = kFloorGrey - morvek_test::kStoryShadowGrey * 255 / 31;
+        std::array<size_t, 2> shadowed{};
+        size_t shadowed_high = 0;
+        for (uint32_t y = 100; y < 620; ++y)
+            for (uint32_t x = 0; x < 1280; ++x) {
+                const uint8_t* p = pixel(x, y);
+                bool dark = true;
+                for (int c = 0; c < 3; ++c) dark = dark && std::abs(int(p[c]) - kShadowGrey) <= 4;
+                if (!dark) continue;
+                if (y < 400) ++shadowed_high;
+                else ++shadowed[x < 640 ? 0 : 1];
+            }
+        EXPECT_GT(shadowed[0], 3000u);
+        EXPECT_GT(shadowed[1], 3000u);
+        EXPECT_EQ(shadowed_high, 0u);
         // The caption, held from frame 4, white on the bottom bar around the
         // centre column.
         size_t white = 0, white_aside = 0;

@@ -157,8 +157,9 @@ Result<Models> Models::create(const native::story::Story& story, const settings:
                               renderer::Renderer& renderer) {
     const auto& level = story.stage;
     const auto& scene = story.resources;
-    // 1.
-    MORVEK_TRY(renderer.update_vram(*level.vram));
+    // 1. The effect sprites (the blob shadows' among them) beside the
+    // stage's texels.
+    MORVEK_TRY(renderer.update_vram(sprites::with_sprite_texels(*level.vram, story.sprites.vram)));
 
     // 2.
     std::map<int16_t, sprites::Sprites> sprite_bindings;
