@@ -648,5 +648,48 @@ TEST(FixedStepView, EachUpdateRecordsItsSnapshotThenTicksTheCosmetics) {
     EXPECT_TRUE(ran) << "no view";
 }
 
+// The window's frame measures its own time and hands it to the step: over
+// 20 s of frames slower than an update (a busy software rasterizer, a
+// screenshot's read-back every second) the mission still runs 600 updates,
+// several in one frame where they are due.
+TEST(FixedStepFrame, SlowFramesStillRunThirtyUpdatesASecond) {
+    struct Case {
+        const char* name;
+        std::vector<std::chrono::milliseconds> frames;  // repeated over 20 s
+        uint64_t most;                                  // the most updates in one frame
+    };
+    const Case cases[] = {
+        {"an update a frame", {40ms}, 2},
+        {"62.5 ms frames", {62ms, 63ms}, 2},
+        {"5 frames a second", {200ms}, 6},
+        {"a stall each second", {100ms, 100ms, 100ms, 100ms, 100ms, 500ms}, 15},
+        {"a second a frame", {1000ms}, 30},
+    };
+    for (const Case& c : cases) {
+        ApplicationBuilder b;
+        auto app = b.playing();
+        ASSERT_TRUE(app) << c.name;
+        const uint64_t start = app->campaign.game.tick;
+        uint64_t most = 0;
+        morvek_test::deliver(
+            *app, {},
+            [&](platform::ActiveEventLoop& loop) {
+                app->last_frame = b.clock.now();
+                std::chrono::nanoseconds elapsed{0};
+                for (size_t i = 0; elapsed < 20s; ++i) {
+                    const auto frame = c.frames[i % c.frames.size()];
+                    b.clock.advance(frame);
+                    elapsed += frame;
+                    const uint64_t before = app->campaign.game.tick;
+                    app->window_event(loop, 0, platform::WindowEvent{platform::event::RedrawRequested{}, nullptr});
+                    most = std::max(most, app->campaign.game.tick - before);
+                }
+            },
+            KMOD_NONE, false);
+        EXPECT_EQ(app->campaign.game.tick - start, 600u) << c.name;
+        EXPECT_EQ(most, c.most) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace morvek_pc::window
