@@ -93,6 +93,7 @@ using gpu::BlendOperation;
 
 struct Variant {
     const char* entry;
+    const char* background;  // the overlay set's entry
     std::optional<gpu::BlendState> blend;
 };
 
@@ -105,13 +106,16 @@ constexpr gpu::BlendState kAlphaBlend{{BlendFactor::SrcAlpha, BlendFactor::OneMi
 // then ordinary alpha.
 const std::array<Variant, 6>& variants() {
     static const std::array<Variant, 6> kVariants{{
-        {"opaque", std::nullopt},
-        {"translucent", gpu::BlendState{{BlendFactor::Constant, BlendFactor::Constant, BlendOperation::Add}, kAlphaKept}},
-        {"translucent", gpu::BlendState{{BlendFactor::One, BlendFactor::One, BlendOperation::Add}, kAlphaKept}},
-        {"translucent",
+        {"opaque", "background_opaque", std::nullopt},
+        {"translucent", "background_translucent",
+         gpu::BlendState{{BlendFactor::Constant, BlendFactor::Constant, BlendOperation::Add}, kAlphaKept}},
+        {"translucent", "background_translucent",
+         gpu::BlendState{{BlendFactor::One, BlendFactor::One, BlendOperation::Add}, kAlphaKept}},
+        {"translucent", "background_translucent",
          gpu::BlendState{{BlendFactor::One, BlendFactor::One, BlendOperation::ReverseSubtract}, kAlphaKept}},
-        {"translucent", gpu::BlendState{{BlendFactor::Constant, BlendFactor::One, BlendOperation::Add}, kAlphaKept}},
-        {"alpha", kAlphaBlend},
+        {"translucent", "background_translucent",
+         gpu::BlendState{{BlendFactor::Constant, BlendFactor::One, BlendOperation::Add}, kAlphaKept}},
+        {"alpha", "background_alpha", kAlphaBlend},
     }};
     return kVariants;
 }
@@ -154,7 +158,7 @@ gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat 
         // Only member 0 of the layered set writes depth.
         case Member::Layered:
             return b.build(variant.entry, variant.blend, CompareFunction::LessEqual, blend == 0, -2);
-        case Member::Overlay: return b.build(variant.entry, variant.blend, CompareFunction::Always, false, 0);
+        case Member::Overlay: return b.build(variant.background, variant.blend, CompareFunction::Always, false, 0);
         case Member::DepthOnly: return b.build("depth_only", std::nullopt, CompareFunction::Less, true, 1, false);
         case Member::SnowBlood: return b.build("snow_blood", kAlphaBlend, CompareFunction::LessEqual, false, -2);
         case Member::GroundBlood: return b.build("ground_blood", kAlphaBlend, CompareFunction::LessEqual, false, -2);

@@ -1,0 +1,101 @@
+#include "pc/window/platform_x11.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <string_view>
+#include <utility>
+
+namespace morvek_pc::window::platform::x11 {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+namespace {
+
+struct Tracked {
+    ::Window x = 0;
+    uint32_t id = 0;  // SDL's
+    bool gone = false;
+    bool told = false;  // its close delivered
+};
+
+// Xlib calls its handler from whichever thread made the request.
+std::mutex guard;
+std::vector<Tracked> tracked;  // every window the run made, gone ones too
+XErrorHandler previous = nullptr;
+std::atomic<bool> installed{false};
+
+bool on_x11() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::string_view(driver) == "x11";
+}
+
+int on_error(Display* display, XErrorEvent* error) {
+    {
+        std::lock_guard lock(guard);
+        // Only a window that no longer exists answers these two.
+        const bool missing = error->error_code == BadWindow || error->error_code == BadDrawable;
+        const auto it = std::find_if(tracked.begin(), tracked.end(),
+                                     [&](const Tracked& t) { return t.x == error->resourceid; });
+        if (missing && it != tracked.end()) {
+            it->gone = true;
+            return 0;
+        }
+    }
+    return previous ? previous(display, error) : 0;
+}
+
+}  // namespace
+
+void start() {
+    if (!on_x11()) return;
+    if (!installed.exchange(true)) previous = XSetErrorHandler(on_error);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void track(SDL_Window* window) {
+    if (!on_x11()) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+    std::lock_guard lock(guard);
+    tracked.push_back({info.info.x11.window, SDL_GetWindowID(window)});
+}
+
+uint32_t destroyed(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return 0;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    if (x.type != DestroyNotify) return 0;
+    std::lock_guard lock(guard);
+    for (Tracked& t : tracked)
+        if (t.x == x.xdestroywindow.window && !t.told) {
+            t.gone = t.told = true;
+            return t.id;
+        }
+    return 0;
+}
+
+std::vector<uint32_t> take_lost() {
+    std::vector<uint32_t> out;
+    std::lock_guard lock(guard);
+    for (Tracked& t : tracked)
+        if (t.gone && !t.told) {
+            t.told = true;
+            out.push_back(t.id);
+        }
+    return out;
+}
+
+#else
+
+void start() {}
+void track(SDL_Window*) {}
+uint32_t destroyed(const SDL_Event&) { return 0; }
+std::vector<uint32_t> take_lost() { return {}; }
+
+#endif
+
+}  // namespace morvek_pc::window::platform::x11
