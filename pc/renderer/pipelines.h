@@ -64,8 +64,6 @@ struct Pipelines {
     gpu::RenderPipeline opaque;
     gpu::RenderPipeline scenery;
     BlendSet layered;
-    // What lies behind the scene (the sky and the effect meshes of
-    // `SceneMeshes`): unlit faces, through their own cheaper entries.
     BlendSet overlay;
     gpu::RenderPipeline depth_only;
     gpu::RenderPipeline ground_blood;

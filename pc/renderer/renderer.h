@@ -95,9 +95,7 @@ shadows::FrameLighting frame_lighting(const settings::Graphics& graphics, const 
 bool snow_on_blood(const settings::Graphics& graphics, const Weather& weather);
 
 // The meshes of one lit frame: scenery (the stage), characters, and effect
-// meshes drawn whole in the scene pass behind everything else (backgrounds:
-// unlit, each face keeping only its texture, translucency, sides, sky and
-// screen flags). A mesh may be listed more than once
+// meshes drawn whole in the scene pass. A mesh may be listed more than once
 // (and among the shadow casters); its posing is dispatched once.
 struct SceneMeshes {
     std::vector<Mesh*> scenery;
