@@ -487,12 +487,12 @@ TEST_F(GlLitFrame, ABackgroundComesOutAsTheFullPathDrawsIt) {
     cases.back().second.weather.amount = 100;
     cases.back().second.weather.haze = 100;
     const glm::mat4 camera = morvek_test::stage_camera(1.0f);
+    LitFrame frame(adapter(), {kSize, kSize}, morvek_test::stage_vram());
+    EffectMesh as_effects = frame.renderer.upload_effects(g);
+    EffectMesh as_background = frame.renderer.upload_effects(g);
     for (const auto& [name, graphics] : cases) {
         SCOPED_TRACE(name);
-        LitFrame frame(adapter(), {kSize, kSize}, morvek_test::stage_vram());
         frame.renderer.configure(graphics);
-        EffectMesh as_effects = frame.renderer.upload_effects(g);
-        EffectMesh as_background = frame.renderer.upload_effects(g);
         const Pixels full = frame.draw(camera, {}, &as_effects);
         const Pixels background = frame.draw(camera, {{}, {}, {&as_background}});
         EXPECT_EQ(full.bytes, background.bytes);
