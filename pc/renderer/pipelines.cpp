@@ -93,7 +93,6 @@ using gpu::BlendOperation;
 
 struct Variant {
     const char* entry;
-    const char* background;  // the overlay set's entry
     std::optional<gpu::BlendState> blend;
 };
 
@@ -106,19 +105,20 @@ constexpr gpu::BlendState kAlphaBlend{{BlendFactor::SrcAlpha, BlendFactor::OneMi
 // then ordinary alpha.
 const std::array<Variant, 6>& variants() {
     static const std::array<Variant, 6> kVariants{{
-        {"opaque", "background_opaque", std::nullopt},
-        {"translucent", "background_translucent",
-         gpu::BlendState{{BlendFactor::Constant, BlendFactor::Constant, BlendOperation::Add}, kAlphaKept}},
-        {"translucent", "background_translucent",
-         gpu::BlendState{{BlendFactor::One, BlendFactor::One, BlendOperation::Add}, kAlphaKept}},
-        {"translucent", "background_translucent",
+        {"opaque", std::nullopt},
+        {"translucent", gpu::BlendState{{BlendFactor::Constant, BlendFactor::Constant, BlendOperation::Add}, kAlphaKept}},
+        {"translucent", gpu::BlendState{{BlendFactor::One, BlendFactor::One, BlendOperation::Add}, kAlphaKept}},
+        {"translucent",
          gpu::BlendState{{BlendFactor::One, BlendFactor::One, BlendOperation::ReverseSubtract}, kAlphaKept}},
-        {"translucent", "background_translucent",
-         gpu::BlendState{{BlendFactor::Constant, BlendFactor::One, BlendOperation::Add}, kAlphaKept}},
-        {"alpha", "background_alpha", kAlphaBlend},
+        {"translucent", gpu::BlendState{{BlendFactor::Constant, BlendFactor::One, BlendOperation::Add}, kAlphaKept}},
+        {"alpha", kAlphaBlend},
     }};
     return kVariants;
 }
+
+// The overlay set's entry for a blend index: its own, cheaper one for the
+// opaque member.
+const char* overlay_entry(size_t blend) { return blend == 0 ? "background_opaque" : variants().at(blend).entry; }
 
 struct Builder {
     const gpu::Device& device;
@@ -158,7 +158,7 @@ gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat 
         // Only member 0 of the layered set writes depth.
         case Member::Layered:
             return b.build(variant.entry, variant.blend, CompareFunction::LessEqual, blend == 0, -2);
-        case Member::Overlay: return b.build(variant.background, variant.blend, CompareFunction::Always, false, 0);
+        case Member::Overlay: return b.build(overlay_entry(blend), variant.blend, CompareFunction::Always, false, 0);
         case Member::DepthOnly: return b.build("depth_only", std::nullopt, CompareFunction::Less, true, 1, false);
         case Member::SnowBlood: return b.build("snow_blood", kAlphaBlend, CompareFunction::LessEqual, false, -2);
         case Member::GroundBlood: return b.build("ground_blood", kAlphaBlend, CompareFunction::LessEqual, false, -2);

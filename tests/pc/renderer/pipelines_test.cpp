@@ -190,9 +190,8 @@ TEST(ScenePipelines, CreatedInOrderWithTheirLabels) {
         std::vector<std::string> expected{"opaque"};
         if (weather) expected.push_back("scenery_weather");
         for (const char* label : {"scenery", "opaque", "translucent", "translucent", "translucent", "translucent",
-                                  "alpha", "background_opaque", "background_translucent", "background_translucent",
-                                  "background_translucent", "background_translucent", "background_alpha",
-                                  "depth_only", "snow_blood", "ground_blood"})
+                                  "alpha", "background_opaque", "translucent", "translucent", "translucent",
+                                  "translucent", "alpha", "depth_only", "snow_blood", "ground_blood"})
             expected.push_back(label);
         EXPECT_EQ(pipeline_labels(scene.r.log(), from), expected);
         EXPECT_EQ(set.scenery_weather.has_value(), weather);
@@ -236,10 +235,10 @@ TEST(ScenePipelines, States) {
         {"layered 4", &set.layered[4], "translucent", CompareFunction::LessEqual, false, -2, kQuarter},
         {"layered 5", &set.layered[5], "alpha", CompareFunction::LessEqual, false, -2, kAlpha},
         {"overlay 0", &set.overlay[0], "background_opaque", CompareFunction::Always, false, 0, std::nullopt},
-        {"overlay 1", &set.overlay[1], "background_translucent", CompareFunction::Always, false, 0, kHalf},
-        {"overlay 3", &set.overlay[3], "background_translucent", CompareFunction::Always, false, 0, kAdd,
+        {"overlay 1", &set.overlay[1], "translucent", CompareFunction::Always, false, 0, kHalf},
+        {"overlay 3", &set.overlay[3], "translucent", CompareFunction::Always, false, 0, kAdd,
          BlendOperation::ReverseSubtract},
-        {"overlay 5", &set.overlay[5], "background_alpha", CompareFunction::Always, false, 0, kAlpha},
+        {"overlay 5", &set.overlay[5], "alpha", CompareFunction::Always, false, 0, kAlpha},
     };
     const auto layouts = morvek_pc::renderer::geometry::vertex_layouts();
     for (const auto& e : table) {
