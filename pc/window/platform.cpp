@@ -218,6 +218,7 @@ Window::~Window() {
     auto& rs = shared_->redraws;
     rs.erase(std::remove(rs.begin(), rs.end(), id_), rs.end());
     SDL_DestroyWindow(window_);
+    x11::settle();
 }
 
 std::array<uint32_t, 2> Window::size() const {
@@ -311,6 +312,8 @@ EventLoop::EventLoop(EventLoop&& other) noexcept : shared_(std::move(other.share
 
 EventLoop::~EventLoop() {
     if (!shared_) return;
+    x11::settle();
+    x11::forget();
     SDL_QuitSubSystem(kVideoAndEvents);
     // The last user of SDL also ends what SDL started for the whole
     // process (its D-Bus connection among them).

@@ -25,6 +25,8 @@ struct Tracked {
 // Xlib calls its handler from whichever thread made the request.
 std::mutex guard;
 std::vector<Tracked> tracked;  // every window the run made, gone ones too
+Display* connection = nullptr;  // SDL's
+int glx_first_error = -1;      // the GLX extension's first error code, if any
 XErrorHandler previous = nullptr;
 std::atomic<bool> installed{false};
 
@@ -36,8 +38,11 @@ bool on_x11() {
 int on_error(Display* display, XErrorEvent* error) {
     {
         std::lock_guard lock(guard);
-        // Only a window that no longer exists answers these two.
-        const bool missing = error->error_code == BadWindow || error->error_code == BadDrawable;
+        // Only a window that no longer exists answers these: the core
+        // protocol's and GLX's bad window and bad drawable.
+        const int code = error->error_code;
+        const bool missing = code == BadWindow || code == BadDrawable ||
+                             (glx_first_error >= 0 && (code == glx_first_error + 2 || code == glx_first_error + 12));
         const auto it = std::find_if(tracked.begin(), tracked.end(),
                                      [&](const Tracked& t) { return t.x == error->resourceid; });
         if (missing && it != tracked.end()) {
@@ -61,8 +66,27 @@ void track(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+    int major = 0, first_event = 0, first_error = 0;
+    const bool glx = XQueryExtension(info.info.x11.display, "GLX", &major, &first_event, &first_error) == True;
     std::lock_guard lock(guard);
+    connection = info.info.x11.display;
+    if (glx) glx_first_error = first_error;
     tracked.push_back({info.info.x11.window, SDL_GetWindowID(window)});
+}
+
+void settle() {
+    Display* display = nullptr;
+    {
+        std::lock_guard lock(guard);
+        display = connection;
+    }
+    if (display && installed) XSync(display, False);
+}
+
+void forget() {
+    std::lock_guard lock(guard);
+    tracked.clear();
+    connection = nullptr;
 }
 
 uint32_t destroyed(const SDL_Event& event) {
@@ -93,6 +117,8 @@ std::vector<uint32_t> take_lost() {
 
 void start() {}
 void track(SDL_Window*) {}
+void settle() {}
+void forget() {}
 uint32_t destroyed(const SDL_Event&) { return 0; }
 std::vector<uint32_t> take_lost() { return {}; }
 

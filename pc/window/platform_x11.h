@@ -20,6 +20,12 @@ namespace morvek_pc::window::platform::x11 {
 void start();
 // Remembers the window as one of the run's own.
 void track(SDL_Window* window);
+// Waits for the answers to every request sent so far, so that an error
+// about a gone window meets this handler and not Xlib's own, which SDL
+// puts back before it closes the connection.
+void settle();
+// Forgets the windows and the connection, before SDL closes it.
+void forget();
 // The SDL id of the run's window that `event` (a window-system event)
 // reports destroyed, or 0.
 uint32_t destroyed(const SDL_Event& event);
