@@ -813,7 +813,8 @@ BENCHMARK(BM_Morvek2NativeWindowLoadSlot)->Unit(benchmark::kMillisecond);
 // Through the overlay set's own background entry (load 10, Release): 538 to
 // 632 ms whole and 152 to 187 ms without the sky layers, about 200 ms a
 // layer; what is left is the pack-material lookups and the retail texel
-// read every background face still takes (a texel-only entry: 35 ms).
+// read every background face still takes (a texel-only entry, measured in
+// the sanitizer build: about 35 ms a layer).
 
 namespace {
 
