@@ -57,7 +57,11 @@ int on_error(Display* display, XErrorEvent* error) {
 
 void start() {
     if (!on_x11()) return;
-    if (!installed.exchange(true)) previous = XSetErrorHandler(on_error);
+    // SDL puts back the handler it found each time it closes its
+    // connection, so a later loop installs this one again.
+    const XErrorHandler found = XSetErrorHandler(on_error);
+    if (found != on_error) previous = found;
+    installed = true;
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
