@@ -82,7 +82,8 @@ void settle() {
     Display* display = nullptr;
     {
         std::lock_guard lock(guard);
-        display = connection;
+        // Only once a window has gone is there anything to wait for.
+        if (std::any_of(tracked.begin(), tracked.end(), [](const Tracked& t) { return t.gone; })) display = connection;
     }
     if (display && installed) XSync(display, False);
 }

@@ -20,9 +20,9 @@ namespace morvek_pc::window::platform::x11 {
 void start();
 // Remembers the window as one of the run's own.
 void track(SDL_Window* window);
-// Waits for the answers to every request sent so far, so that an error
-// about a gone window meets this handler and not Xlib's own, which SDL
-// puts back before it closes the connection.
+// Once a window has gone: waits for the answers to every request sent so
+// far, so that an error about the gone window meets this handler and not
+// Xlib's own, which SDL puts back before it closes the connection.
 void settle();
 // Forgets the windows and the connection, before SDL closes it.
 void forget();
