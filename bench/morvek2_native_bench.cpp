@@ -786,6 +786,11 @@ BENCHMARK(BM_Morvek2NativeWindowLoadSlot)->Unit(benchmark::kMillisecond);
 // 690 ms, 154 ms, 559 ms, 692 ms; each sky layer (one opaque quad of six
 // vertices) costs about 330 ms, all of it in the JIT-compiled fragment code
 // (no shader compiled after the first frame: LLVM takes 0.1 % of a profile).
+// Through the overlay set's own background entry (load 10, Release): 538 to
+// 632 ms whole and 152 to 187 ms without the sky layers, about 200 ms a
+// layer; what is left is the pack-material lookups and the retail texel
+// read every background face still takes (a texel-only entry, measured in
+// the sanitizer build: about 35 ms a layer).
 
 namespace {
 

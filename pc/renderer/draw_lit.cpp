@@ -295,7 +295,7 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
             sky_mesh->bind(pass);
             sky_mesh->draw(pass, 0, sky_mesh->count);
         }
-        // 13.3
+        // 13.3 Backgrounds: unlit, their solid faces through the overlay set's own entry.
         for (const EffectMesh* extra : scene.effects)
             if (extra && extra->mesh.count > 0)
                 draw_effects(pass, pipelines.overlay, *extra, Selection::Every, Phase::Both);

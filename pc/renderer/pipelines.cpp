@@ -116,6 +116,10 @@ const std::array<Variant, 6>& variants() {
     return kVariants;
 }
 
+// The overlay set's entry for a blend index: its own, cheaper one for the
+// opaque member.
+const char* overlay_entry(size_t blend) { return blend == 0 ? "background_opaque" : variants().at(blend).entry; }
+
 struct Builder {
     const gpu::Device& device;
     gpu::TextureFormat format;
@@ -154,7 +158,7 @@ gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat 
         // Only member 0 of the layered set writes depth.
         case Member::Layered:
             return b.build(variant.entry, variant.blend, CompareFunction::LessEqual, blend == 0, -2);
-        case Member::Overlay: return b.build(variant.entry, variant.blend, CompareFunction::Always, false, 0);
+        case Member::Overlay: return b.build(overlay_entry(blend), variant.blend, CompareFunction::Always, false, 0);
         case Member::DepthOnly: return b.build("depth_only", std::nullopt, CompareFunction::Less, true, 1, false);
         case Member::SnowBlood: return b.build("snow_blood", kAlphaBlend, CompareFunction::LessEqual, false, -2);
         case Member::GroundBlood: return b.build("ground_blood", kAlphaBlend, CompareFunction::LessEqual, false, -2);

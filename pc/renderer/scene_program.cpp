@@ -1331,6 +1331,24 @@ void ground_blood() { scene_color = alpha_color(ground_blood_input(), gl_FrontFa
 
 void snow_blood() { scene_color = alpha_color(ground_blood_input(), gl_FrontFacing, true, true); }
 
+// The overlay set draws what lies behind the scene: the sky gradient and
+// the sky layers, unlit faces with no more than these flags. Kept to them,
+// a face leaves the compiler only the paths a background takes (texture and
+// pack material, the switches, exposure, HDR output, rain haze) and not
+// the lights, weather, water, stains and blood, which a software rasteriser
+// would otherwise run, masked, for every pixel of the screen. Only the
+// opaque member has this entry of its own: every background face passes
+// through it, and the translucent members share the layered set's programs
+// instead of adding links.
+const uint BACKGROUND_FLAGS = TEXTURED | SCREEN | TRANSLUCENT | SCREEN_WIDE | DOUBLE_SIDED | ALPHA | SKY | UNLIT;
+
+void background_opaque() {
+    Fragment f = fragment_input();
+    f.flags = (f.flags & BACKGROUND_FLAGS) | UNLIT;
+    if (has_flag(f.flags, ALPHA)) discard;
+    scene_color = vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
+}
+
 // The forward weather path of scenery and the deferred piece.
 TerrainSurface prepare_terrain(SurfaceMaterial s, Fragment f, bool precomputed, bool rain, bool bounds) {
     TerrainSurface t;

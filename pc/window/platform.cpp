@@ -10,6 +10,7 @@
 
 #include "pc/controls/sdl_codes.h"
 #include "pc/gpu/context.h"
+#include "pc/window/platform_x11.h"
 
 namespace morvek_pc::window::platform {
 
@@ -217,6 +218,7 @@ Window::~Window() {
     auto& rs = shared_->redraws;
     rs.erase(std::remove(rs.begin(), rs.end(), id_), rs.end());
     SDL_DestroyWindow(window_);
+    x11::settle();
 }
 
 std::array<uint32_t, 2> Window::size() const {
@@ -274,6 +276,7 @@ Result<std::unique_ptr<Window>> ActiveEventLoop::create_window(std::string_view 
         SDL_CreateWindow(std::string(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(width),
                          int(height), SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) return fail(sdl_error());
+    x11::track(window);
     return std::unique_ptr<Window>(new Window(window, shared_));
 }
 
@@ -301,6 +304,7 @@ Result<EventLoop> EventLoop::create() {
         SDL_QuitSubSystem(kVideoAndEvents);
         return fail(no_display_message());
     }
+    x11::start();
     return EventLoop(std::make_shared<detail::Shared>());
 }
 
@@ -308,6 +312,8 @@ EventLoop::EventLoop(EventLoop&& other) noexcept : shared_(std::move(other.share
 
 EventLoop::~EventLoop() {
     if (!shared_) return;
+    x11::settle();
+    x11::forget();
     SDL_QuitSubSystem(kVideoAndEvents);
     // The last user of SDL also ends what SDL started for the whole
     // process (its D-Bus connection among them).
@@ -321,7 +327,16 @@ Status EventLoop::run(Handler& handler) {
     s.exit = false;
     ActiveEventLoop active(shared_);
 
+    // A window another client destroyed is closed as if its close were
+    // asked for, once.
+    auto close = [&](WindowId id) {
+        if (s.find(id)) handler.window_event(active, id, WindowEvent{event::CloseRequested{}, nullptr});
+    };
     auto dispatch = [&](const SDL_Event& e) {
+        if (e.type == SDL_SYSWMEVENT) {
+            if (const WindowId gone = x11::destroyed(e)) close(gone);
+            return;
+        }
         const Window* from = s.find(window_of(e));
         if (!from && !s.windows.empty() && (e.type == SDL_QUIT || e.type == SDL_FINGERDOWN ||
                                             e.type == SDL_FINGERMOTION || e.type == SDL_FINGERUP))
@@ -343,6 +358,8 @@ Status EventLoop::run(Handler& handler) {
         SDL_PumpEvents();
         SDL_Event e;
         while (!s.exit && next_event(e)) dispatch(e);
+        for (WindowId id : x11::take_lost())
+            if (!s.exit) close(id);
         if (s.exit) break;
         const std::vector<WindowId> redraws = std::exchange(s.redraws, {});
         for (WindowId id : redraws) {

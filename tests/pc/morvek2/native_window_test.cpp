@@ -43,10 +43,12 @@ std::map<std::string, std::optional<std::string>> child_env(const morvek_test::T
 }
 
 // Starts play-m2-jp, waits for its window, prints its name and geometry,
-// then sends the window manager's close request and passes on the status.
+// then closes it and passes on the status: the first argument "wm" sends the
+// window manager's close request, "destroy" has xdotool destroy the window.
 const char* const kOpenAndClose =
     "import ctypes, signal, subprocess, sys, time\n"
-    "p = subprocess.Popen([sys.argv[1], 'play-m2-jp', *sys.argv[2:]],\n"
+    "way = sys.argv[1]\n"
+    "p = subprocess.Popen([sys.argv[2], 'play-m2-jp', *sys.argv[3:]],\n"
     "                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)\n"
     "def tool(*args):\n"
     "    return subprocess.run(['xdotool', *args], capture_output=True, text=True).stdout\n"
@@ -59,6 +61,9 @@ const char* const kOpenAndClose =
     "lines = ['window: ' + tool('getwindowname', w) for w in found]\n"
     "if found:\n"
     "    lines += [l.strip() + '\\n' for l in tool('getwindowgeometry', found[0]).splitlines() if 'Geometry' in l]\n"
+    "if found and way == 'destroy':\n"
+    "    tool('windowclose', found[0])\n"
+    "elif found:\n"
     "    x = ctypes.cdll.LoadLibrary('libX11.so.6')\n"
     "    x.XOpenDisplay.restype = ctypes.c_void_p\n"
     "    x.XOpenDisplay.argtypes = [ctypes.c_char_p]\n"
@@ -108,12 +113,31 @@ TEST(Morvek2NativeWindow, OpensOneTitledWindowWithoutSoundAndClosesCleanly) {
     o.env = child_env(home);
     o.timeout_seconds = 300;
     const morvek_test::RunResult r =
-        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", kOpenAndClose,
+        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", kOpenAndClose, "wm",
                           program.path().string(), kit.cue.string(), "--sequence", "9"},
                          o);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "window: Morvek 2 JP \u2014 native integration preview\nGeometry: 1280x720\n") << r.err;
     EXPECT_NE(r.err.find("Audio unavailable: "), std::string::npos) << r.err;
+}
+
+// Xlib's own handler ends the process with status 1 at the first request
+// on a window another client destroyed; the run closes instead.
+TEST(Morvek2NativeWindow, AWindowAnotherClientDestroysEndsTheRunCleanly) {
+    if (!have_x11_tools()) GTEST_SKIP() << "xvfb-run, python3 and xdotool are needed";
+    morvek_test::TempDir home;
+    const morvek_test::Morvek2KitFiles kit = morvek_test::write_morvek2_kit(home / "kit");
+    morvek_test::ProfiledProgram program(morvek_test::source_profile_json(), kit.profile_json);
+    morvek_test::RunOptions o;
+    o.env = child_env(home);
+    o.timeout_seconds = 300;
+    const morvek_test::RunResult r =
+        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", kOpenAndClose,
+                          "destroy", program.path().string(), kit.cue.string(), "--sequence", "28"},
+                         o);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "window: Morvek 2 JP \u2014 native integration preview\nGeometry: 1280x720\n") << r.err;
+    EXPECT_EQ(r.err.find("BadWindow"), std::string::npos) << r.err;
 }
 
 TEST(Morvek2NativeWindow, AnUnresolvablePresetsFileEndsTheRunBeforeAnyWindow) {

@@ -447,4 +447,62 @@ TEST_F(GlLitFrame, WetGroundReflectsAPointLight) {
     }
 }
 
+// A background (an effect mesh of `SceneMeshes`, drawn through the overlay
+// set's own entries) comes out as the full entries draw the same faces as
+// the frame's effects: textured sky faces one way round and the other, one
+// of them one-sided, and an untextured translucent one added on; under each
+// switch such a face takes, the same bytes.
+TEST_F(GlLitFrame, ABackgroundComesOutAsTheFullPathDrawsIt) {
+    const uint32_t sky = rm::SKY | rm::UNLIT | rm::TEXTURED;
+    morvek_test::VertexBuilder b;
+    b.page(morvek_test::kCheckerPage, 0).uv({0, 0}, {63, 0}, {63, 63}).color({0.9f, 0.6f, 0.4f});
+    // Top left, wound one way; top right, the other way and one-sided (not
+    // drawn); bottom left, the other way and double-sided.
+    b.flags(sky).quad({-20000, -20000, 5000}, {0, -20000, 5000}, {0, 0, 5000}, {-20000, 0, 5000});
+    b.flags(sky).quad({0, -20000, 5000}, {0, 0, 5000}, {20000, 0, 5000}, {20000, -20000, 5000});
+    b.flags(sky | rm::DOUBLE_SIDED).quad({-20000, 0, 5000}, {-20000, 20000, 5000}, {0, 20000, 5000}, {0, 0, 5000});
+    // Bottom right: untextured, semi-transparent, added.
+    b.flags(rm::SKY | rm::UNLIT | rm::TRANSLUCENT | rm::DOUBLE_SIDED)
+        .color({0.3f, 0.5f, 0.7f})
+        .quad({0, 0, 5000}, {20000, 0, 5000}, {20000, 20000, 5000}, {0, 20000, 5000});
+    morvek_pc::render_effects::Geometry g;
+    g.vertices = b.build();
+    g.batches = {{{18, 24}, 2}};
+
+    std::vector<std::pair<const char*, settings::Graphics>> cases;
+    cases.emplace_back("defaults", settings::Graphics{});
+    cases.emplace_back("no textures", settings::Graphics{});
+    cases.back().second.textures = false;
+    cases.emplace_back("no shading, exposure", settings::Graphics{});
+    cases.back().second.shading = false;
+    cases.back().second.exposure = 160;
+    cases.emplace_back("filtered", settings::Graphics{});
+    cases.back().second.bilinear = true;
+    cases.back().second.magnification = 2;
+    cases.emplace_back("lit", dynamic_lighting(false));
+    cases.emplace_back("high dynamic range", dynamic_lighting(false));
+    cases.back().second.post.enabled = true;
+    cases.emplace_back("rain", dynamic_lighting(false));
+    cases.back().second.weather.mode = settings::weather::WeatherMode::Rainstorm;
+    cases.back().second.weather.amount = 100;
+    cases.back().second.weather.haze = 100;
+    const glm::mat4 camera = morvek_test::stage_camera(1.0f);
+    LitFrame frame(adapter(), {kSize, kSize}, morvek_test::stage_vram());
+    EffectMesh as_effects = frame.renderer.upload_effects(g);
+    EffectMesh as_background = frame.renderer.upload_effects(g);
+    for (const auto& [name, graphics] : cases) {
+        SCOPED_TRACE(name);
+        frame.renderer.configure(graphics);
+        const Pixels full = frame.draw(camera, {}, &as_effects);
+        const Pixels background = frame.draw(camera, {{}, {}, {&as_background}});
+        EXPECT_EQ(full.bytes, background.bytes);
+        const Pixels empty = frame.draw(camera, {});
+        // Drawn but the one-sided back face.
+        for (const auto& [x, y] : {std::pair{16u, 16u}, std::pair{16u, 48u}, std::pair{48u, 48u}})
+            EXPECT_NE(background.rgba(x, y), empty.rgba(x, y)) << x << ", " << y;
+        EXPECT_EQ(background.rgba(48, 16), empty.rgba(48, 16));
+        if (std::string_view(name) == "defaults") background.write_png("lit_frame_background");
+    }
+}
+
 }  // namespace

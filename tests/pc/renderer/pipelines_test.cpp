@@ -190,8 +190,8 @@ TEST(ScenePipelines, CreatedInOrderWithTheirLabels) {
         std::vector<std::string> expected{"opaque"};
         if (weather) expected.push_back("scenery_weather");
         for (const char* label : {"scenery", "opaque", "translucent", "translucent", "translucent", "translucent",
-                                  "alpha", "opaque", "translucent", "translucent", "translucent", "translucent",
-                                  "alpha", "depth_only", "snow_blood", "ground_blood"})
+                                  "alpha", "background_opaque", "translucent", "translucent", "translucent",
+                                  "translucent", "alpha", "depth_only", "snow_blood", "ground_blood"})
             expected.push_back(label);
         EXPECT_EQ(pipeline_labels(scene.r.log(), from), expected);
         EXPECT_EQ(set.scenery_weather.has_value(), weather);
@@ -234,7 +234,7 @@ TEST(ScenePipelines, States) {
          BlendOperation::ReverseSubtract},
         {"layered 4", &set.layered[4], "translucent", CompareFunction::LessEqual, false, -2, kQuarter},
         {"layered 5", &set.layered[5], "alpha", CompareFunction::LessEqual, false, -2, kAlpha},
-        {"overlay 0", &set.overlay[0], "opaque", CompareFunction::Always, false, 0, std::nullopt},
+        {"overlay 0", &set.overlay[0], "background_opaque", CompareFunction::Always, false, 0, std::nullopt},
         {"overlay 1", &set.overlay[1], "translucent", CompareFunction::Always, false, 0, kHalf},
         {"overlay 3", &set.overlay[3], "translucent", CompareFunction::Always, false, 0, kAdd,
          BlendOperation::ReverseSubtract},
