@@ -217,7 +217,7 @@ Result<Frame> Benchmarks::frame(campaign::Playback& playback, settings::Settings
     Run& run = *shared.run;
     // 1.
     const Clock::time_point now = clock();
-    const float interval = last_frame ? milliseconds(now - *last_frame) : 0.0f;
+    float interval = last_frame ? milliseconds(now - *last_frame) : 0.0f;
     last_frame = now;
     // 2.
     if (run.frames >= run.report.frames_per_scene) {
@@ -232,9 +232,10 @@ Result<Frame> Benchmarks::frame(campaign::Playback& playback, settings::Settings
             run.scene_index = 0;
         }
         MORVEK_TRY(load_scene(playback.disc, renderer));
-        // The first frame of the new scene has no interval.
+        // The first frame of a scene has no interval; the next one counts
+        // from it.
+        interval = 0;
         last_frame = clock();
-        return Frame{Continue{}};
     }
     if (!stage) return fail(std::string(kNotRunning));
     Stage& s = *stage;
