@@ -87,6 +87,7 @@ bool Benchmarks::event(const ::morvek_pc::window::platform::WindowEvent& event) 
     return std::visit(
         [&](const auto& kind) {
             using T = std::decay_t<decltype(kind)>;
+            (void)kind;
             if constexpr (std::is_same_v<T, ev::Resized>) {
                 // 2. The window settling at its size on the first frames is
                 // no reason to stop.
@@ -94,7 +95,8 @@ bool Benchmarks::event(const ::morvek_pc::window::platform::WindowEvent& event) 
                 return false;
             } else if constexpr (std::is_same_v<T, ev::Focused>) {
                 // 3. An offscreen run measures nothing the display shows.
-                const bool offscreen = shared.run ? shared.run->options.offscreen : false;
+                const std::optional<Options>& waiting = shared.queued ? shared.queued : shared.request;
+                const bool offscreen = shared.run ? shared.run->options.offscreen : waiting && waiting->offscreen;
                 if (!kind.focused && !offscreen) cancel = std::string(kLostFocus);
                 return false;
             } else if constexpr (std::is_same_v<T, ev::KeyboardInput>) {
@@ -183,8 +185,10 @@ Result<Frame> Benchmarks::frame(campaign::Playback& playback, settings::Settings
     if (cancel) {
         shared.request.reset();
         shared.queued.reset();
-        std::optional<Finished> finished = finish(std::exchange(cancel, std::nullopt));
-        if (!finished) return fail(std::string(kNotRunning));
+        std::string reason = *std::exchange(cancel, std::nullopt);
+        std::optional<Finished> finished = finish(reason);
+        // A request cancelled before its run began ends with the reason.
+        if (!finished) return fail(std::move(reason));
         return Frame{std::move(*finished)};
     }
     renderer::Renderer& renderer = context.renderer;
