@@ -3,7 +3,9 @@
 // cancellations and the return to the game.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "pc/morvek2/native/benchmark.h"
 #include "pc/morvek2/native/benchmark_stage.h"
 #include "pc/morvek2/native/window/application.h"
+#include "pc/settings/presets.h"
 #include "tests/support/driver_allocations.h"
 #include "tests/support/env.h"
 #include "tests/support/morvek2_kit.h"
@@ -274,7 +277,7 @@ TEST(Morvek2NativeBenchmarkEvents, ResizeFocusAndInputDuringARun) {
         {"focus gained", platform::WindowEvent{ev::Focused{true}}, 5, false, false, std::nullopt},
         {"Escape", platform::WindowEvent{ev::KeyboardInput{Key::Escape, true, false, false}}, 5, false, true,
          kCancelledByUser},
-        {"another key", platform::WindowEvent{ev::KeyboardInput{Key::Up, true, false, false}}, 5, false, true,
+        {"another key", platform::WindowEvent{ev::KeyboardInput{Key::F5, true, false, false}}, 5, false, true,
          std::nullopt},
         {"the pointer", platform::WindowEvent{ev::CursorMoved{3, 4}}, 5, false, true, std::nullopt},
         {"a click", platform::WindowEvent{ev::MouseInput{}}, 5, false, true, std::nullopt},
