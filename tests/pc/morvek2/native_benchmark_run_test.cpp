@@ -42,7 +42,8 @@ TEST(Morvek2NativeBenchmarkProgram, TheKitDiscsFourScenesAreMeasuredAndReported)
     o.timeout_seconds = 600;
     const morvek_test::RunResult r =
         morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", program.path().string(), "benchmark",
-                          kit.cue.string(), "--seconds", "2", "--output", report.string(), "--offscreen"},
+                          kit.cue.string(), "--seconds", "2", "--size", "320x240", "--output", report.string(),
+                          "--offscreen"},
                          o);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     // One line per scene, in the list's order.
@@ -64,11 +65,12 @@ TEST(Morvek2NativeBenchmarkProgram, TheKitDiscsFourScenesAreMeasuredAndReported)
         EXPECT_EQ(document["scenes"][i]["id"], ids[i]);
         // Two seconds: 120 frames, 60 of them after the warm-up.
         EXPECT_EQ(document["scenes"][i]["frame"]["samples"], 60);
-        EXPECT_EQ(document["scenes"][i]["artwork"], "Native M2 JP \xC2\xB7 disc artwork");
+        EXPECT_EQ(document["scenes"][i]["artwork"], "Native M2 JP \xC2\xB7 replacement artwork enabled, disc fallback");
     }
     EXPECT_EQ(document["scenes"][2]["title"], "Quira \xC2\xB7 wide view");
     EXPECT_EQ(document["frames_per_scene"], 120);
     EXPECT_EQ(document["offscreen"], true);
+    EXPECT_EQ(document["size"], nlohmann::json::array({320, 240}));
     EXPECT_TRUE(document["cancelled"].is_null());
     // The command line keeps the settings and the presets as they were.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {

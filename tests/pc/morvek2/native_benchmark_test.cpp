@@ -13,6 +13,7 @@
 #include <utility>
 #include <variant>
 
+#include "pc/capture/readback.h"
 #include "pc/morvek2/native/benchmark.h"
 #include "pc/morvek2/native/benchmark_stage.h"
 #include "pc/morvek2/native/window/application.h"
@@ -20,6 +21,7 @@
 #include "tests/support/driver_allocations.h"
 #include "tests/support/env.h"
 #include "tests/support/morvek2_kit.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/test_paths.h"
 
 namespace morvek_pc::morvek2::native::benchmark::benchmark_test {
@@ -84,8 +86,8 @@ struct Bench {
     Clock::time_point now = Clock::time_point{} + std::chrono::hours(1);
     window::Application app;
 
-    Bench(Options request, bool command_line, std::string_view scenes)
-        : app(kit_playback(), settings::Settings{}, folder.path() / "settings.json", ::morvek_pc::controls::Controls{},
+    Bench(Options request, bool command_line, std::string_view scenes, settings::Settings settings = {})
+        : app(kit_playback(), std::move(settings), folder.path() / "settings.json", ::morvek_pc::controls::Controls{},
               std::nullopt, preferences::Menu{}, settings::library::Manager::make(folder.path() / "presets.json")) {
         app.clock = [this] { return now; };
         app.last_frame = now;
@@ -138,7 +140,8 @@ TEST(Morvek2NativeBenchmarkRun, AnEightSecondSceneRenders480FramesKeeps420AndEnd
         EXPECT_FALSE(b.runner().shared.queued);
         EXPECT_EQ(b.run().report.frames_per_scene, 480u);
         EXPECT_EQ(b.run().title, "Kit \xC2\xB7 close view");
-        EXPECT_EQ(b.run().report.artwork, std::string(kDiscArtwork));
+        // The default settings draw with the replacement artwork.
+        EXPECT_EQ(b.run().report.artwork, std::string(kReplacementArtwork));
         ASSERT_TRUE(b.runner().stage);
         const ::morvek_pc::demo::framing::Path path = b.runner().stage->path;
         ASSERT_TRUE(path.end_eye);
@@ -189,9 +192,14 @@ TEST(Morvek2NativeBenchmarkRun, AnEightSecondSceneRenders480FramesKeeps420AndEnd
 
 TEST(Morvek2NativeBenchmarkRun, ScenesFollowEachOtherAndEscapeEndsTheRunAtTheNextFrame) {
     with_loop([&](platform::ActiveEventLoop& loop) {
-        Bench b(seconds(2, false), false, kTwoScenes);
+        settings::Settings disc_artwork;
+        disc_artwork.graphics.asset_pack = false;
+        Bench b(seconds(2, false), false, kTwoScenes, disc_artwork);
         if (!b.open(loop)) return;
-        for (int i = 0; i < 120; ++i) b.frame(loop);
+        b.frame(loop);
+        EXPECT_EQ(b.run().report.artwork, std::string(kDiscArtwork));
+        EXPECT_FALSE(b.run().report.offscreen);
+        for (int i = 1; i < 120; ++i) b.frame(loop);
         ASSERT_TRUE(b.runner().shared.running()) << b.app.menu.message();
         EXPECT_EQ(b.run().scene_index, 0u);
         b.frame(loop);
@@ -201,6 +209,34 @@ TEST(Morvek2NativeBenchmarkRun, ScenesFollowEachOtherAndEscapeEndsTheRunAtTheNex
         EXPECT_EQ(b.run().title, "Kit \xC2\xB7 patrol");
         EXPECT_EQ(b.run().report.scenes.size(), 1u);
         b.frame(loop);
+        // The scene as the benchmark's camera sees it: the kit's floor, whose
+        // colour runs from green to red, under the sky.
+        {
+            window::View& v = *b.app.view;
+            Stage& stage = *b.runner().stage;
+            const std::filesystem::path shot = b.folder.path() / "frame.png";
+            const Status written = capture::render_to_png(
+                v.renderer, v.configuration.width, v.configuration.height, v.configuration.format, shot,
+                [&](renderer::Renderer& r, const gpu::TextureView& target) {
+                    return stage.drawing.draw(target, stage.content, r);
+                });
+            ASSERT_TRUE(written.ok()) << written.error();
+            const std::optional<morvek_test::Picture> picture = morvek_test::read_png(shot);
+            ASSERT_TRUE(picture);
+            size_t floor = 0, sky = 0;
+            for (size_t i = 0; i + 3 < picture->rgba.size(); i += 4) {
+                const int r = picture->rgba[i], g = picture->rgba[i + 1], bl = picture->rgba[i + 2];
+                if ((g > r + 40 && g > bl + 40) || (r > g + 40 && r > bl + 40)) ++floor;
+                if (bl > r + 40 && bl > g + 40) ++sky;
+            }
+            // The orbit looks down at the floor from above: the floor in the
+            // middle, the sky over it.
+            const size_t pixels = size_t(picture->width) * picture->height;
+            EXPECT_GT(floor, pixels / 20);
+            EXPECT_GT(sky, pixels / 5);
+            const size_t middle = (size_t(picture->height) * 3 / 5 * picture->width + picture->width / 2) * 4;
+            EXPECT_GT(int(picture->rgba[middle + 1]), int(picture->rgba[middle + 2]) + 40) << "the floor below the centre";
+        }
         // Escape is the benchmark's: it cancels and never reaches the game.
         b.event(loop, ev::KeyboardInput{Key::Escape, true, false, false});
         EXPECT_EQ(b.runner().cancel, std::optional<std::string>(std::string(kCancelledByUser)));
