@@ -470,6 +470,8 @@ void Application::benchmark_frame(platform::ActiveEventLoop& loop) {
         if (quit) {
             exit_requested = true;
             if (finished->error) failure = finished->error;
+            // A run that failed ends the program with its error.
+            if (!ran.ok()) failure = ran.error();
         }
         Result<std::string> restored = benchmark::restore(playback, view->drawing, view->renderer, settings, presets,
                                                           settings_path, *finished);
