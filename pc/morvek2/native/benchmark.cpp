@@ -316,7 +316,7 @@ Result<Frame> Benchmarks::frame(campaign::Playback& playback, settings::Settings
     cpu.present_wait = wait;
     run.record(cpu, renderer.timer ? &*renderer.timer : nullptr);
     // 11.
-    if (asked_to_cancel) cancel = std::string(kCancelledByUser);
+    if (asked_to_cancel) cancel_with(std::string(kCancelledByUser));
     return Frame{Continue{}};
 }
 
