@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "assets/game/game_assets.h"
+#include "assets/morvek2/disc_input.h"
+#include "assets/morvek2/edition.h"
 #include "core/game/game.h"
 #include "pc/capture/frame.h"
+#include "pc/morvek2/native/benchmark.h"
 #include "pc/session/audit.h"
 #include "pc/session/options.h"
 #include "pc/session/replay.h"
@@ -79,10 +82,20 @@ morvek_assets::Result<morvek_assets::game::GameAssets> opened(const std::filesys
 Status demo(const Args&) { return not_available("demo"); }
 Status benchmark(const Args& args) {
     const std::vector<std::string> rest(args.begin() + 2, args.end());
-    MORVEK_TRY(window::benchmark::Options::parse(rest));
-    // Every disc takes the main game's road until the second game's own
-    // benchmark exists.
+    window::benchmark::Options request = MORVEK_TRY(window::benchmark::Options::parse(rest));
     const std::filesystem::path disc(args.at(1));
+    // The Japanese second-game disc has its own scenes; every other disc
+    // takes the main game's road.
+    {
+        morvek_assets::disc::Disc opened = MORVEK_TRY(source::platform::open_disc(disc));
+        const morvek_assets::Result<morvek_assets::morvek2::edition::Edition> edition =
+            morvek_assets::morvek2::edition::detect(opened);
+        if (edition.ok() && edition.value() == morvek_assets::morvek2::edition::Edition::Japan) {
+            morvek_assets::morvek2::BuildProfile profile = MORVEK_TRY(startup::morvek2_supported_build());
+            return morvek2::native::benchmark::command(
+                morvek_assets::morvek2::DiscInput{std::move(opened), std::move(profile)}, std::move(request));
+        }
+    }
     MORVEK_TRY(startup::open(disc));
     // Refused before a window opens: the driver that would run in it is
     // not there yet.

@@ -3,11 +3,14 @@
 // of the stage's triangles.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <span>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "pc/demo/presentation.h"
 #include "pc/render_mesh/vertex.h"
 
@@ -25,6 +28,39 @@ struct Path {
 
     MORVEK_FIELDS(eye, target, end_eye, end_target, follow_player, fov)
     bool operator==(const Path&) const = default;
+
+    // A path every pose of which can be drawn: finite, within the world,
+    // and never through its own target.
+    morvek_assets::Status validate() const {
+        using Point = std::array<float, 3>;
+        const Point last_eye = end_eye.value_or(eye);
+        const Point last_target = end_target.value_or(target);
+        const auto inside = [](const Point& p) {
+            for (const float c : p)
+                if (!std::isfinite(c) || std::fabs(c) > 320000.0f) return false;
+            return true;
+        };
+        if (!std::isfinite(fov) || fov < 10.0f || fov > 120.0f || !inside(eye) || !inside(target) ||
+            !inside(last_eye) || !inside(last_target))
+            return morvek_assets::fail("Invalid camera position or field of view");
+        // target − eye moves along the segment from d0 to d1.
+        Point d0{}, m{};
+        float dm = 0, mm = 0;
+        for (size_t i = 0; i < 3; ++i) {
+            d0[i] = target[i] - eye[i];
+            m[i] = (last_target[i] - last_eye[i]) - d0[i];
+            dm += d0[i] * m[i];
+            mm += m[i] * m[i];
+        }
+        float denominator = std::max(mm, 0.0001f);
+        if (std::isnan(denominator)) denominator = 0.0001f;
+        float u = -dm / denominator;
+        u = std::isnan(u) ? u : std::clamp(u, 0.0f, 1.0f);
+        float closest = 0;
+        for (size_t i = 0; i < 3; ++i) closest += (d0[i] + u * m[i]) * (d0[i] + u * m[i]);
+        if (std::sqrt(closest) < 50.0f) return morvek_assets::fail("Camera path crosses its target");
+        return {};
+    }
 };
 
 // Writes the yaw and pitch from which the focus area of `radius` is

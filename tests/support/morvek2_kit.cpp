@@ -141,6 +141,10 @@ Morvek2Kit make_kit() {
     area.campaign.sequences[kKitResults] = {.code = 0x40};
     area.campaign.starts[0] = uint16_t(kKitSequence);
     area.campaign.starts[1] = uint16_t(kKitPatrolSequence);
+    // The benchmark's last two scenes are the second and the third hero's
+    // (the starts are hero-major, 11 missions each).
+    area.campaign.starts[11] = uint16_t(kKitBenchmarkSequences[2]);
+    area.campaign.starts[22] = uint16_t(kKitBenchmarkSequences[3]);
 
     // One cell whose centre is the world's origin: a cell's piece stands at
     // its centre, so the floor lies where the player and the collision are.

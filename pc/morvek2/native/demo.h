@@ -9,6 +9,7 @@
 
 #include "assets/fields.h"
 #include "assets/result.h"
+#include "pc/morvek2/native/tools.h"
 
 namespace morvek_pc::morvek2::native::demo {
 
@@ -25,6 +26,12 @@ struct Clip {
 
     MORVEK_FIELDS(id, title, sequence, distance, pitch)
     bool operator==(const Clip&) const = default;
+};
+
+// A staged benchmark scene's view state: the tools whose free camera the
+// drawing looks through.
+struct Scene {
+    tools::Tools view;
 };
 
 // The built-in scene list, a JSON array of `Clip` objects.

@@ -2,6 +2,9 @@
 // inputs the transport records, the world's actors and items, and the
 // native window's bytes and save.
 #include <chrono>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -9,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "assets/codec_json.h"
 #include "pc/controls/controls.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/demo.h"
@@ -16,9 +20,11 @@
 #include "pc/morvek2/native/preferences.h"
 #include "pc/morvek2/native/window/application.h"
 #include "pc/settings/settings.h"
+#include "tests/support/driver_allocations.h"
 #include "tests/support/env.h"
 #include "tests/support/fake_zenity.h"
 #include "tests/support/files.h"
+#include "tests/support/morvek2_kit.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/python_json.h"
 
@@ -291,6 +297,79 @@ TEST(Morvek2NativeBenchmarkScenes, AnUnknownOrMissingKeyIsRefused) {
     const auto empty = demo::clips("[]");
     ASSERT_TRUE(empty.ok());
     EXPECT_TRUE(empty->empty());
+}
+
+}  // namespace
+
+namespace {
+
+namespace platform = morvek_pc::window::platform;
+
+// A real event loop on SDL's off-screen driver, for the length of `body`.
+class Once final : public platform::Handler {
+public:
+    explicit Once(std::function<void(platform::ActiveEventLoop&)> body) : body_(std::move(body)) {}
+    void resumed(platform::ActiveEventLoop& loop) override {
+        body_(loop);
+        loop.exit();
+    }
+    void window_event(platform::ActiveEventLoop&, platform::WindowId, const platform::WindowEvent&) override {}
+    void device_event(platform::ActiveEventLoop&, platform::DeviceId, const platform::DeviceEvent&) override {}
+    void about_to_wait(platform::ActiveEventLoop& loop) override { loop.exit(); }
+    void exiting(platform::ActiveEventLoop&) override {}
+
+private:
+    std::function<void(platform::ActiveEventLoop&)> body_;
+};
+
+// With the view: the renderer with its lights and frame rate, the
+// performance snapshot and the graphics the renderer was configured with.
+TEST(Morvek2NativeDiagnosticsView, TheRendererSectionOnceTheViewExists) {
+    morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
+    auto loop = [] {
+        morvek_test::DriverAllocations driver;
+        return platform::EventLoop::create();
+    }();
+    ASSERT_TRUE(loop.ok()) << loop.error();
+    Once handler([](platform::ActiveEventLoop& l) {
+        morvek_test::DriverAllocations driver;
+        morvek_test::TempDir folder;
+        auto made = Playback::create(morvek_test::Morvek2Kit::shared().input(), true, morvek_test::kKitSequence, 2, 1,
+                                     std::nullopt, std::nullopt);
+        ASSERT_TRUE(made.ok()) << made.error();
+        ASSERT_TRUE(made->load_current().ok());
+        morvek_pc::morvek2::native::window::Application app(
+            std::move(made).value(), morvek_pc::settings::Settings{}, folder.path() / "settings.json",
+            morvek_pc::controls::Controls{}, std::nullopt, preferences::Menu{},
+            morvek_pc::settings::library::Manager::make(folder.path() / "presets.json"));
+        app.resumed(l);
+        ASSERT_TRUE(app.view.has_value()) << app.failure.value_or("");
+        struct Case {
+            float fps;
+            json expected;
+        };
+        const Case cases[] = {{std::nanf(""), json(nullptr)},
+                              {std::numeric_limits<float>::infinity(), json(nullptr)},
+                              {30.0f, json(30.0)}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.fps);
+            app.fps = c.fps;
+            const auto bytes = app.diagnostic_report(false);
+            ASSERT_TRUE(bytes.ok()) << bytes.error();
+            const json r = json::parse(*bytes);
+            ASSERT_TRUE(r.contains("renderer"));
+            EXPECT_EQ(r["renderer"]["fps"], c.expected);
+            ASSERT_TRUE(r["renderer"]["lights"].is_number_unsigned());
+            EXPECT_EQ(r["renderer"]["lights"],
+                      app.view->drawing.light_count(app.settings.graphics.lighting));
+            EXPECT_TRUE(r["runtime"].contains("performance"));
+            EXPECT_EQ(r["effective_graphics"], json::parse(morvek_assets::codec::to_json_text(app.view->graphics)));
+            EXPECT_EQ(r["runtime"]["screen"], "playing");
+        }
+        app.view.reset();
+    });
+    const auto ran = loop.value().run(handler);
+    ASSERT_TRUE(ran.ok()) << ran.error();
 }
 
 }  // namespace

@@ -444,7 +444,7 @@ void Application::carry_out(preferences::Action& action) {
 
 // --- The benchmark frame -------------------------------------------------------------------
 
-void Application::benchmark_frame(platform::ActiveEventLoop&) {
+void Application::benchmark_frame(platform::ActiveEventLoop& loop) {
     const ::morvek_pc::controls::Polled polled = controls.poll(focused);
     menu.controller(polled.menu, settings.circle_confirm);
     controls.clear();
@@ -457,6 +457,11 @@ void Application::benchmark_frame(platform::ActiveEventLoop&) {
     if (!ran.ok()) {
         finished = menu.benchmark.finish(ran.error());
         menu.notice(ran.error());
+        // The sub-command's run that could not begin ends the program.
+        if (!finished && benchmark) {
+            exit_requested = true;
+            failure = ran.error();
+        }
     } else if (auto* done = std::get_if<::morvek_pc::window::benchmark::Finished>(&ran.value())) {
         finished = std::move(*done);
     }
@@ -465,6 +470,8 @@ void Application::benchmark_frame(platform::ActiveEventLoop&) {
         if (quit) {
             exit_requested = true;
             if (finished->error) failure = finished->error;
+            // A run that failed ends the program with its error.
+            if (!ran.ok()) failure = ran.error();
         }
         Result<std::string> restored = benchmark::restore(playback, view->drawing, view->renderer, settings, presets,
                                                           settings_path, *finished);
@@ -477,6 +484,11 @@ void Application::benchmark_frame(platform::ActiveEventLoop&) {
         view->performance = performance::Performance{};
         transport.accumulator = 0;
         last_frame = clock();
+    }
+    // A run from the command line ends the program with it.
+    if (exit_requested) {
+        loop.exit();
+        return;
     }
     view->window->request_redraw();
 }

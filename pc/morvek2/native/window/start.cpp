@@ -114,6 +114,8 @@ Result<std::unique_ptr<Application>> Application::assemble(campaign::Playback pl
     auto application = std::make_unique<Application>(std::move(playback), std::move(settings), std::move(settings_path),
                                                      std::move(controls), std::move(audio), std::move(menu),
                                                      std::move(presets));
+    // The sub-command's request starts the run at the first frame.
+    application->menu.benchmark.shared.queued = benchmark;
     application->benchmark = std::move(benchmark);
     return application;
 }

@@ -1,0 +1,84 @@
+// The built program's `benchmark` on the second game's kit disc under a
+// real X server: the four scenes measured offscreen, one line each, and the
+// report they leave.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/morvek2_kit.h"
+#include "tests/support/process.h"
+#include "tests/support/profiled_program.h"
+#include "tests/support/test_paths.h"
+
+namespace morvek2_benchmark_run {
+namespace {
+
+TEST(Morvek2NativeBenchmarkProgram, TheKitDiscsFourScenesAreMeasuredAndReported) {
+    for (const char* tool : {"xvfb-run"})
+        if (!morvek_test::have_tool(tool)) GTEST_SKIP() << tool << " is needed";
+    const morvek_test::TempDir home;
+    const morvek_test::Morvek2KitFiles kit = morvek_test::write_morvek2_kit(home / "kit");
+    const morvek_test::ProfiledProgram program(morvek_test::source_profile_json(), kit.profile_json);
+    const std::filesystem::path report = home / "report.json";
+    morvek_test::RunOptions o;
+    // The GL driver keeps allocations past the leak check.
+    o.env = {{"ASAN_OPTIONS", "detect_leaks=0"},
+             {"HOME", home.path().string()},
+             {"XDG_CONFIG_HOME", (home / "config").string()},
+             {"XDG_DATA_HOME", (home / "data").string()},
+             {"MORVEK_DISC_CACHE", (home / "cache").string()},
+             {"MORVEK_SETTINGS", std::nullopt},
+             {"MORVEK_PRESETS", std::nullopt},
+             {"LIBGL_ALWAYS_SOFTWARE", "1"},
+             {"SDL_AUDIODRIVER", "none"},
+             {"SDL_VIDEODRIVER", std::nullopt},
+             {"WAYLAND_DISPLAY", std::nullopt}};
+    o.timeout_seconds = 600;
+    const morvek_test::RunResult r =
+        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", program.path().string(), "benchmark",
+                          kit.cue.string(), "--seconds", "2", "--size", "400x320", "--output", report.string(),
+                          "--offscreen"},
+                         o);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // One line per scene, in the list's order.
+    const std::vector<std::string> ids = {"m2-vendaryo-close", "m2-vendaryo-wide", "m2-quira-wide",
+                                          "m2-brennomar-close"};
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < r.out.size();) {
+        const size_t end = r.out.find('\n', start);
+        lines.push_back(r.out.substr(start, end - start));
+        start = end == std::string::npos ? r.out.size() : end + 1;
+    }
+    ASSERT_EQ(lines.size(), ids.size()) << r.out << r.err;
+    for (size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(lines[i].find("Benchmark Current graphics / " + ids[i] + ": "), 0u) << lines[i];
+    ASSERT_TRUE(std::filesystem::exists(report)) << r.err;
+    const nlohmann::json document = nlohmann::json::parse(morvek_test::read_text(report));
+    ASSERT_EQ(document["scenes"].size(), ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(document["scenes"][i]["id"], ids[i]);
+        // Two seconds: 120 frames, 60 of them after the warm-up.
+        EXPECT_EQ(document["scenes"][i]["frame"]["samples"], 60);
+        EXPECT_EQ(document["scenes"][i]["artwork"], "Native M2 JP \xC2\xB7 replacement artwork enabled, disc fallback");
+    }
+    EXPECT_EQ(document["scenes"][2]["title"], "Quira \xC2\xB7 wide view");
+    EXPECT_EQ(document["frames_per_scene"], 120);
+    EXPECT_EQ(document["offscreen"], true);
+    EXPECT_EQ(document["size"], nlohmann::json::array({400, 320}));
+    EXPECT_TRUE(document["cancelled"].is_null());
+    // The command line keeps the settings and the presets as they were.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_NE(name, "settings.json") << entry.path();
+        EXPECT_NE(name, "presets.json") << entry.path();
+    }
+}
+
+}  // namespace
+}  // namespace morvek2_benchmark_run
