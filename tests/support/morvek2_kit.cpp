@@ -134,6 +134,9 @@ Morvek2Kit make_kit() {
     Morvek2Kit kit{.area = playable_area(), .game = Morvek2Disc(Edition::Japan), .files = {}};
     Morvek2Area& area = kit.area;
     area.map = kKitMap;
+    // The walk the forward key plays carries the body along its facing.
+    for (MotClip& clip : area.clips.clips)
+        if (clip.id == kAreaWalkClip) clip.value_8 = int16_t(-kKitWalkSpeed);
     for (uint32_t hero = 0; hero < 3; ++hero) area.bundles.try_emplace({hero, uint32_t(kKitMap)}, mot(area.clips));
     area.campaign.sequences.resize(kKitBenchmarkSequences.back() + 1);
     for (size_t sequence : kKitBenchmarkSequences)
