@@ -16,6 +16,7 @@
 #include "tests/support/files.h"
 #include "tests/support/morvek2_kit.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/png_writer.h"
 #include "tests/support/process.h"
 #include "tests/support/profiled_program.h"
 #include "tests/support/test_paths.h"
@@ -194,6 +195,10 @@ float along_ramp(const std::array<int, 3>& c) {
     return dot / length;
 }
 
+// A floor colour: the ramp's green to red under the checker, never as much
+// blue as the grey bodies, the HUD's gauges and its digits have.
+bool shows_floor(const std::array<int, 3>& c) { return c[2] + 40 < std::max(c[0], c[1]); }
+
 // The floor region: the lower half of the screen. The player stands in its
 // middle third; outside it nothing moves unless the player does.
 bool in_silhouette_band(uint32_t x, uint32_t width) { return x >= width / 3 && x < 2 * width / 3; }
@@ -247,6 +252,10 @@ TEST(Morvek2NativeWindowRun, KeysMoveThePlayerOnTheKitMapAndTheCloseButtonEndsTh
     const Shot& a = shots[0];
     const Shot& b = shots[1];
     const Shot& c = shots[2];
+    // For a look at them.
+    for (size_t i = 0; i < shots.size(); ++i)
+        (void)morvek_test::write_png(morvek_test::output_dir() / ("morvek2_window_run_" + std::string(1, char('a' + i)) + ".png"),
+                                     shots[i].picture.width, shots[i].picture.height, shots[i].picture.rgba);
     EXPECT_GE(a.tick, 30u);
     EXPECT_GE(b.tick, a.tick + 30);
     EXPECT_GT(c.tick, b.tick + 30);
@@ -271,17 +280,30 @@ TEST(Morvek2NativeWindowRun, KeysMoveThePlayerOnTheKitMapAndTheCloseButtonEndsTh
             if (pixel(a.picture, x, y) != std::array<int, 3>{0, 0, 0}) ++sky;
     EXPECT_EQ(sky, size_t(8) * w) << "the sky layer fills the top rows";
 
-    // Without a key nothing moves; with the forward key held the player
-    // walks and the camera follows.
-    size_t same_ab = 0, differ_bc = 0, floor = 0;
+    // Without a key the map stands still: every pixel of the lower half
+    // that shows the floor in both A and B (not the player, whose idle
+    // sways it, nor the HUD, whose gauges fill) is the same. With the
+    // forward key held the player walks and the camera follows.
+    size_t floor_ab = 0, same_ab = 0, differ_bc = 0, floor = 0;
+    uint32_t left = w, right = 0, top = h, bottom = 0;
     for (uint32_t y = h / 2; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
+            const auto pa = pixel(a.picture, x, y), pb = pixel(b.picture, x, y);
+            if (shows_floor(pa) && shows_floor(pb)) {
+                ++floor_ab;
+                if (pa == pb) {
+                    ++same_ab;
+                } else {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            }
             if (in_silhouette_band(x, w)) continue;
             ++floor;
-            if (pixel(a.picture, x, y) == pixel(b.picture, x, y)) ++same_ab;
-            if (pixel(b.picture, x, y) != pixel(c.picture, x, y)) ++differ_bc;
+            if (pb != pixel(c.picture, x, y)) ++differ_bc;
         }
-    EXPECT_EQ(same_ab, floor);
+    EXPECT_GT(floor_ab, size_t(w) * (h / 2) * 3 / 4) << "the floor fills most of the lower half";
+    EXPECT_EQ(same_ab, floor_ab) << "differing at " << left << ".." << right << " x " << top << ".." << bottom;
     EXPECT_GT(differ_bc, floor / 10);
     const float before = along_ramp(pixel(b.picture, w / 2, h - 4));
     const float after = along_ramp(pixel(c.picture, w / 2, h - 4));
