@@ -200,7 +200,7 @@ float along_ramp(const std::array<int, 3>& c) {
 bool shows_floor(const std::array<int, 3>& c) { return c[2] + 40 < std::max(c[0], c[1]); }
 
 // The floor region: the lower half of the screen. The player stands in its
-// middle third; outside it nothing moves unless the player does.
+// middle third.
 bool in_silhouette_band(uint32_t x, uint32_t width) { return x >= width / 3 && x < 2 * width / 3; }
 
 // The script waits on the simulation's ticks, which it reads from the
