@@ -202,6 +202,8 @@ bool shows_floor(const std::array<int, 3>& c) { return c[2] + 40 < std::max(c[0]
 // The floor region: the lower half of the screen. The player stands in its
 // middle third.
 bool in_silhouette_band(uint32_t x, uint32_t width) { return x >= width / 3 && x < 2 * width / 3; }
+// Where the player's idle turns its body: the middle half.
+bool in_swaying_band(uint32_t x, uint32_t width) { return x >= width / 4 && x < 3 * width / 4; }
 
 // The script waits on the simulation's ticks, which it reads from the
 // pictures' names, never on the clock: a slow machine only takes longer.
@@ -281,15 +283,16 @@ TEST(Morvek2NativeWindowRun, KeysMoveThePlayerOnTheKitMapAndTheCloseButtonEndsTh
     EXPECT_EQ(sky, size_t(8) * w) << "the sky layer fills the top rows";
 
     // Without a key the map stands still: every pixel of the lower half
-    // that shows the floor in both A and B (not the player, whose idle
-    // sways it, nor the HUD, whose gauges fill) is the same. With the
-    // forward key held the player walks and the camera follows.
+    // outside the middle half of its width (where the player's idle sways
+    // it) that shows the floor in both A and B (not the HUD, whose gauges
+    // fill) is the same. With the forward key held the player walks and the
+    // camera follows.
     size_t floor_ab = 0, same_ab = 0, differ_bc = 0, floor = 0;
     uint32_t left = w, right = 0, top = h, bottom = 0;
     for (uint32_t y = h / 2; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
             const auto pa = pixel(a.picture, x, y), pb = pixel(b.picture, x, y);
-            if (shows_floor(pa) && shows_floor(pb)) {
+            if (!in_swaying_band(x, w) && shows_floor(pa) && shows_floor(pb)) {
                 ++floor_ab;
                 if (pa == pb) {
                     ++same_ab;
@@ -302,7 +305,7 @@ TEST(Morvek2NativeWindowRun, KeysMoveThePlayerOnTheKitMapAndTheCloseButtonEndsTh
             ++floor;
             if (pb != pixel(c.picture, x, y)) ++differ_bc;
         }
-    EXPECT_GT(floor_ab, size_t(w) * (h / 2) * 3 / 4) << "the floor fills most of the lower half";
+    EXPECT_GT(floor_ab, size_t(w / 2) * (h / 2) * 3 / 4) << "the floor fills most of the lower half";
     EXPECT_EQ(same_ab, floor_ab) << "differing at " << left << ".." << right << " x " << top << ".." << bottom;
     EXPECT_GT(differ_bc, floor / 10);
     const float before = along_ramp(pixel(b.picture, w / 2, h - 4));
