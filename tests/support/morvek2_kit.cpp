@@ -134,10 +134,19 @@ Morvek2Kit make_kit() {
     Morvek2Kit kit{.area = playable_area(), .game = Morvek2Disc(Edition::Japan), .files = {}};
     Morvek2Area& area = kit.area;
     area.map = kKitMap;
+    // The walk the forward key plays carries the body along its facing.
+    for (MotClip& clip : area.clips.clips)
+        if (clip.id == kAreaWalkClip) clip.value_8 = int16_t(-kKitWalkSpeed);
     for (uint32_t hero = 0; hero < 3; ++hero) area.bundles.try_emplace({hero, uint32_t(kKitMap)}, mot(area.clips));
     area.campaign.sequences.resize(kKitBenchmarkSequences.back() + 1);
     for (size_t sequence : kKitBenchmarkSequences)
         area.campaign.sequences[sequence] = {.code = 0x36, .value = kKitMap, .next = uint16_t(kKitResults)};
+    // Alone, the player would clear an eliminate-all area at once, which
+    // closes the pad: those areas end at a spot off the floor instead.
+    for (size_t sequence : kKitBenchmarkSequences)
+        if (sequence != kKitPatrolSequence)
+            area.campaign.sequences[sequence] = {
+                .code = 0x31, .value = kKitMap, .next = uint16_t(kKitResults), .words = {0, 0, 30000, 100}};
     area.campaign.sequences[kKitResults] = {.code = 0x40};
     area.campaign.starts[0] = uint16_t(kKitSequence);
     area.campaign.starts[1] = uint16_t(kKitPatrolSequence);

@@ -64,3 +64,11 @@ Morvek2KitFiles write_morvek2_kit(const std::filesystem::path& folder);
 std::string source_profile_json();
 
 }  // namespace morvek_test
+
+namespace morvek_test {
+
+// How far the walk the forward key plays carries a kit body along its
+// facing in one update.
+inline constexpr int16_t kKitWalkSpeed = 40;
+
+}  // namespace morvek_test

@@ -27,6 +27,8 @@ constexpr size_t kLastWeaponSlot = rig::kAttachments - 1;
 constexpr uint16_t kHeroDefinition = 0;
 constexpr uint16_t kDrawnHero = 2;
 constexpr uint16_t kLastSheathedSequence = 93;
+// The single-program code whose actor player one's pad drives.
+constexpr uint16_t kPlayerOneProgram = 0x0001;
 constexpr std::array<size_t, 5> kUnlockedItems{1, 4, 5, 12, 15};
 
 bool second_body(int16_t kind) { return kind == 113 || kind == 117 || kind == 229; }
@@ -97,6 +99,9 @@ Result<World> World::create(const morvek_assets::morvek2::layout::Layout& layout
     const size_t player =
         MORVEK_TRY(w.create_defined_actor(hero, hero, origin, wrap::to_i16(layout.facing & 0xFFFF), assets));
     w.agents[player].actor.inventory = start.inventory;
+    // A new agent's programs are Disabled, which no pad reaches: the player
+    // is driven by player one's.
+    MORVEK_TRY(w.agents[player].behavior.assign(kPlayerOneProgram, w.area, w.difficulty, w.random));
     w.controls.unlocked_items = {};
     for (const size_t item : kUnlockedItems) w.controls.unlocked_items[item] = true;
 

@@ -24,6 +24,7 @@
 #include "tests/support/audio_capture.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
+#include "tests/support/morvek2_kit.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/virtual_pad.h"
 
@@ -538,6 +539,37 @@ TEST_F(Morvek2NativeTools, ANewContentForgetsTheQueuedWorkAndListsItsBodies) {
     EXPECT_TRUE(tools.snapshot.empty());
     EXPECT_FALSE(tools.game_camera);
     EXPECT_EQ(tools.debug.selected_actor, 0u);
+}
+
+// ---------------------------------------------------------------------------
+// The kit's disc as the window plays it
+
+// The forward key through the pad walks the kit's player along its floor,
+// away from the camera behind it; without a key it stands.
+TEST_F(Morvek2NativeTools, TheForwardKeyWalksTheKitsPlayerAlongItsFloor) {
+    auto opened = Session::load(morvek_test::Morvek2Kit::shared().input(), morvek_test::kKitSequence, 1);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    campaign::Content content{campaign::content::Gameplay{std::move(opened).value()}};
+    Session& s = session_of(content);
+    const auto step = [&](int updates) {
+        for (int update = 0; update < updates; ++update) {
+            const uint16_t pad = tools.input(content, controls, settings, true);
+            const auto stepped = s.step(pad);
+            ASSERT_TRUE(stepped.ok()) << update << ": " << stepped.error();
+        }
+    };
+    step(30);
+    const auto standing = s.world.player()->position;
+    step(30);
+    EXPECT_EQ(s.world.player()->position, standing) << "nothing moves without a key";
+    controls.key(Key::ArrowUp, true);
+    step(60);
+    controls.key(Key::ArrowUp, false);
+    // The first update starts the walk, each later one carries the body
+    // along its facing (0: +z).
+    const auto walked = s.world.player()->position;
+    EXPECT_EQ(walked.x, standing.x);
+    EXPECT_EQ(walked.z, standing.z + 59 * morvek_test::kKitWalkSpeed);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "tests/support/files.h"
 #include "tests/support/morvek2_kit.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/png_writer.h"
 #include "tests/support/process.h"
 #include "tests/support/profiled_program.h"
 #include "tests/support/test_paths.h"
@@ -43,7 +44,8 @@ std::map<std::string, std::optional<std::string>> child_env(const morvek_test::T
 
 // The script's start: the program runs play-m2-jp on the kit's disc until
 // its window shows; `tool` calls xdotool, `shot` presses F9 and waits for
-// the new picture, `finish` sends the close request and passes on the exit.
+// the new picture, `shot_at` takes pictures until the simulation reached a
+// tick, `finish` sends the close request and passes on the exit.
 const char* const kPrelude =
     "import ctypes, os, signal, subprocess, sys, threading, time\n"
     "shots = os.environ['MORVEK_SCREENSHOTS']\n"
@@ -65,16 +67,37 @@ const char* const kPrelude =
     "    if window: break\n"
     "    time.sleep(0.5)\n"
     "def pictures():\n"
-    "    return set(os.listdir(shots)) if os.path.isdir(shots) else set()\n"
-    "def shot(seconds=60):\n"
+    "    if not os.path.isdir(shots): return set()\n"
+    "    return {(n, os.stat(os.path.join(shots, n)).st_mtime_ns) for n in os.listdir(shots)}\n"
+    "def shot(seconds=120):\n"
+    "    # F9, then the new picture's name and the tick it holds.\n"
     "    before = pictures()\n"
     "    tool('key', 'F9')\n"
     "    end = time.time() + seconds\n"
-    "    while time.time() < end:\n"
-    "        if pictures() - before: return True\n"
+    "    while time.time() < end and p.poll() is None:\n"
+    "        for name, _ in pictures() - before:\n"
+    "            stem = name[:-len('.png')]\n"
+    "            if name.endswith('.png') and stem.rsplit('-', 1)[-1].isdigit():\n"
+    "                return name, int(stem.rsplit('-', 1)[-1])\n"
     "        time.sleep(0.1)\n"
     "    lines.append('no screenshot\\n')\n"
-    "    return False\n"
+    "    return None\n"
+    "def shot_at(least, keep=True, seconds=600):\n"
+    "    # Pictures until one holds tick `least` or later (the simulation's pace\n"
+    "    # is the machine's); the earlier ones are removed, and that one too\n"
+    "    # unless kept. Its tick, or None.\n"
+    "    end = time.time() + seconds\n"
+    "    while time.time() < end:\n"
+    "        taken = shot()\n"
+    "        if taken is None: return None\n"
+    "        name, tick = taken\n"
+    "        if tick >= least:\n"
+    "            if not keep: os.remove(os.path.join(shots, name))\n"
+    "            return tick\n"
+    "        os.remove(os.path.join(shots, name))\n"
+    "        time.sleep(0.5)\n"
+    "    lines.append('tick %d not reached\\n' % least)\n"
+    "    return None\n"
     "def close():\n"
     "    # The window manager's close request, as a title bar's close button sends it.\n"
     "    x = ctypes.cdll.LoadLibrary('libX11.so.6')\n"
@@ -109,11 +132,11 @@ const char* const kPrelude =
     "        lines.append('no game window\\n')\n"
     "        p.send_signal(signal.SIGINT)\n"
     "    try:\n"
-    "        p.wait(timeout=120)\n"
+    "        p.wait(timeout=300)\n"
     "    except subprocess.TimeoutExpired:\n"
     "        p.kill()\n"
     "        p.wait()\n"
-    "        lines.append('still running 120 s after the close request\\n')\n"
+    "        lines.append('still running 300 s after the close request\\n')\n"
     "    reader.join()\n"
     "    err = p.stderr.read()\n"
     "    sys.stdout.write(''.join(lines))\n"
@@ -128,11 +151,10 @@ bool have_x11_tools() {
 
 struct Shot {
     uint64_t tick = 0;
-    uint64_t taken = 0;  // the name's clock
     morvek_test::Picture picture;
 };
 
-// "morvek2-9-{tick}-{clock}.png" in the order they were taken.
+// "morvek2-9-{tick}.png" in the order of their ticks.
 std::vector<Shot> shots_in(const fs::path& folder) {
     std::vector<Shot> out;
     if (!fs::is_directory(folder)) return out;
@@ -140,17 +162,17 @@ std::vector<Shot> shots_in(const fs::path& folder) {
         const std::string name = e.path().filename().string();
         const std::string prefix = "morvek2-9-";
         if (!name.starts_with(prefix) || !name.ends_with(".png")) continue;
-        const std::string rest = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-        const size_t dash = rest.find('-');
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
         Shot s;
-        s.tick = std::stoull(rest.substr(0, dash));
-        s.taken = dash == std::string::npos ? 0 : std::stoull(rest.substr(dash + 1));
+        s.tick = std::stoull(digits);
         auto picture = morvek_test::read_png(e.path());
         if (!picture) continue;
         s.picture = std::move(*picture);
         out.push_back(std::move(s));
     }
-    std::sort(out.begin(), out.end(), [](const Shot& a, const Shot& b) { return a.taken < b.taken; });
+    std::sort(out.begin(), out.end(), [](const Shot& a, const Shot& b) { return a.tick < b.tick; });
     return out;
 }
 
@@ -173,13 +195,22 @@ float along_ramp(const std::array<int, 3>& c) {
     return dot / length;
 }
 
-// The floor region: the lower half of the screen. The player stands in its
-// middle third; outside it nothing moves unless the player does.
-bool in_silhouette_band(uint32_t x, uint32_t width) { return x >= width / 3 && x < 2 * width / 3; }
+// A floor colour: the ramp's green to red under the checker, never as much
+// blue as the grey bodies, the HUD's gauges and its digits have.
+bool shows_floor(const std::array<int, 3>& c) { return c[2] + 40 < std::max(c[0], c[1]); }
 
-// Off until the kit's gameplay frame draws the map: it shows only the HUD
-// so far, so the floor checks cannot hold.
-TEST(Morvek2NativeWindowRun, DISABLED_KeysMoveThePlayerOnTheKitMapAndTheCloseButtonEndsTheRun) {
+// The floor region: the lower half of the screen. The player stands in its
+// middle third.
+bool in_silhouette_band(uint32_t x, uint32_t width) { return x >= width / 3 && x < 2 * width / 3; }
+// Where the player's idle turns its body: the middle half.
+bool in_swaying_band(uint32_t x, uint32_t width) { return x >= width / 4 && x < 3 * width / 4; }
+
+// The script waits on the simulation's ticks, which it reads from the
+// pictures' names, never on the clock: a slow machine only takes longer.
+// A is taken once the area has run a second of updates, B a second of
+// updates later with no key, C after the forward key was held for a second
+// of updates.
+TEST(Morvek2NativeWindowRun, KeysMoveThePlayerOnTheKitMapAndTheCloseButtonEndsTheRun) {
     if (!have_x11_tools()) GTEST_SKIP() << "xvfb-run, python3 and xdotool are needed";
     const morvek_test::TempDir home;
     const morvek_test::Morvek2KitFiles kit = morvek_test::write_morvek2_kit(home / "kit");
@@ -187,18 +218,17 @@ TEST(Morvek2NativeWindowRun, DISABLED_KeysMoveThePlayerOnTheKitMapAndTheCloseBut
     const std::string body =
         "if window:\n"
         "    tool('mousemove', '--window', window, '640', '360')\n"
-        "    time.sleep(3)\n"
-        "    shot()\n"
-        "    time.sleep(2)\n"
-        "    shot()\n"
-        "    tool('keydown', 'Up')\n"
-        "    time.sleep(2)\n"
-        "    tool('keyup', 'Up')\n"
-        "    shot()\n"
+        "    a = shot_at(30)\n"
+        "    b = a is not None and shot_at(a + 30)\n"
+        "    if b:\n"
+        "        tool('keydown', 'Up')\n"
+        "        held = shot_at(b + 30, keep=False)\n"
+        "        tool('keyup', 'Up')\n"
+        "        if held is not None: shot_at(held + 1)\n"
         "finish()\n";
     morvek_test::RunOptions o;
     o.env = child_env(home);
-    o.timeout_seconds = 300;
+    o.timeout_seconds = 1500;
     const morvek_test::RunResult r =
         morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", std::string(kPrelude) + body,
                           program.path().string(), kit.cue.string(), "--sequence", "9"},
@@ -224,10 +254,13 @@ TEST(Morvek2NativeWindowRun, DISABLED_KeysMoveThePlayerOnTheKitMapAndTheCloseBut
     const Shot& a = shots[0];
     const Shot& b = shots[1];
     const Shot& c = shots[2];
-    EXPECT_LT(a.tick, b.tick);
-    EXPECT_LT(b.tick, c.tick);
-    EXPECT_GE(b.tick - a.tick, 45u) << "about 30 updates a second";
-    EXPECT_LE(b.tick - a.tick, 75u);
+    // For a look at them.
+    for (size_t i = 0; i < shots.size(); ++i)
+        (void)morvek_test::write_png(morvek_test::output_dir() / ("morvek2_window_run_" + std::string(1, char('a' + i)) + ".png"),
+                                     shots[i].picture.width, shots[i].picture.height, shots[i].picture.rgba);
+    EXPECT_GE(a.tick, 30u);
+    EXPECT_GE(b.tick, a.tick + 30);
+    EXPECT_GT(c.tick, b.tick + 30);
     const uint32_t w = a.picture.width, h = a.picture.height;
     if (w != 1280 || h != 720) return;
 
@@ -249,17 +282,31 @@ TEST(Morvek2NativeWindowRun, DISABLED_KeysMoveThePlayerOnTheKitMapAndTheCloseBut
             if (pixel(a.picture, x, y) != std::array<int, 3>{0, 0, 0}) ++sky;
     EXPECT_EQ(sky, size_t(8) * w) << "the sky layer fills the top rows";
 
-    // Without a key nothing moves; with the forward key held the player
-    // walks and the camera follows.
-    size_t same_ab = 0, differ_bc = 0, floor = 0;
+    // Without a key the map stands still: every pixel of the lower half
+    // outside the middle half of its width (where the player's idle sways
+    // it) that shows the floor in both A and B (not the HUD, whose gauges
+    // fill) is the same. With the forward key held the player walks and the
+    // camera follows.
+    size_t floor_ab = 0, same_ab = 0, differ_bc = 0, floor = 0;
+    uint32_t left = w, right = 0, top = h, bottom = 0;
     for (uint32_t y = h / 2; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
+            const auto pa = pixel(a.picture, x, y), pb = pixel(b.picture, x, y);
+            if (!in_swaying_band(x, w) && shows_floor(pa) && shows_floor(pb)) {
+                ++floor_ab;
+                if (pa == pb) {
+                    ++same_ab;
+                } else {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            }
             if (in_silhouette_band(x, w)) continue;
             ++floor;
-            if (pixel(a.picture, x, y) == pixel(b.picture, x, y)) ++same_ab;
-            if (pixel(b.picture, x, y) != pixel(c.picture, x, y)) ++differ_bc;
+            if (pb != pixel(c.picture, x, y)) ++differ_bc;
         }
-    EXPECT_EQ(same_ab, floor);
+    EXPECT_GT(floor_ab, size_t(w / 2) * (h / 2) * 3 / 4) << "the floor fills most of the lower half";
+    EXPECT_EQ(same_ab, floor_ab) << "differing at " << left << ".." << right << " x " << top << ".." << bottom;
     EXPECT_GT(differ_bc, floor / 10);
     const float before = along_ramp(pixel(b.picture, w / 2, h - 4));
     const float after = along_ramp(pixel(c.picture, w / 2, h - 4));

@@ -152,6 +152,8 @@ TEST(Morvek2WorldConstruction, FreshWorld) {
     EXPECT_EQ(player.rotation.y, 0x2345);
     EXPECT_EQ(player.inventory, start_of().inventory);
     EXPECT_FALSE(player.target);
+    // Player one's pad drives it (a code of one program: no draw).
+    EXPECT_EQ(w.agents[0].behavior.programs.idle, ai::Program::PlayerOne);
 
     const ai::runtime::Agent& guard = w.agents[1];
     EXPECT_EQ(guard.actor.position, at(morvek_test::kPlacedGuardAt));

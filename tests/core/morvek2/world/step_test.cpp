@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -198,15 +199,17 @@ TEST(Morvek2WorldStep, PadGate) {
     EXPECT_FALSE(step::pad_open(in_phase(mission::phase::Ending{})));
     EXPECT_FALSE(step::pad_open(in_phase(Finished{.finished_at = 99})));
 
-    // With an ending pending, a pressed pad steps as pad 0 would.
-    auto stepped = [](uint16_t pad) {
+    // With an ending pending, a pressed pad steps as pad 0 would; in play
+    // it reaches the player.
+    auto stepped = [](uint16_t pad, std::optional<mission::Outcome> pending) {
         Area a = step_area_world();
-        a.world.mission.phase = Playing{mission::Outcome::AreaCleared};
+        a.world.mission.phase = Playing{pending};
         const auto frame = a.world.step(pad, a.assets, quiet);
         EXPECT_TRUE(frame.ok()) << frame.error();
         return std::pair{codec::encode(a.world), frame.ok() ? frame->encode() : std::vector<uint8_t>{}};
     };
-    EXPECT_EQ(stepped(0xFFFF), stepped(0));
+    EXPECT_EQ(stepped(0xFFFF, mission::Outcome::AreaCleared), stepped(0, mission::Outcome::AreaCleared));
+    EXPECT_NE(stepped(0x0010, std::nullopt), stepped(0, std::nullopt));
 }
 
 TEST(Morvek2WorldStep, ASecondHalfFailureReturnsNoFrame) {
