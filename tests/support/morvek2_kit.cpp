@@ -113,22 +113,9 @@ std::array<std::array<uint8_t, 3>, 256> shade_table() {
 }
 
 // The fixture's sine, arctangent and root tables at the second game's own
-// addresses: the area's disc holds them only where the main game keeps
-// them, and a zero sine turns every frame, the camera's among them, to
-// nothing. The second game's root windows start inside its quarter wave,
-// so the wave goes last: the roots keep the entries a positive number
-// reads.
-void plant_second_game_math(Morvek2Disc& disc) {
-    namespace m2math = morvek_assets::morvek2::math;
-    const auto& tables = synthetic_math_tables();
-    const auto& at = morvek_assets::morvek2::edition::addresses(disc.edition);
-    disc.game.poke_i16s(at.second_math_table, tables.arctangent);
-    disc.game.poke_i16s(m2math::kJapanFourthTable, tables.inverse_square_root);
-    disc.game.poke_i16s(m2math::kJapanSquareRoot, tables.square_root);
-    std::vector<int16_t> quarter;
-    for (size_t a = 0; a < m2math::kQuarterWaveEntries; ++a) quarter.push_back(tables.sin_cos[a][0]);
-    disc.plant_quarter_wave(quarter);
-}
+// addresses (a zero sine turns every frame, the camera's among them, to
+// nothing).
+void plant_second_game_math(Morvek2Disc& disc) { plant_morvek2_math(disc); }
 
 Morvek2Kit make_kit() {
     Morvek2Kit kit{.area = playable_area(), .game = Morvek2Disc(Edition::Japan), .files = {}};

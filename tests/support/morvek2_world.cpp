@@ -426,7 +426,7 @@ Morvek2Disc Morvek2Area::disc() const {
     game.plant_loot_columns(loot_columns);
     game.plant_collision_rules(collision_rules);
     game.plant_spline_basis(spline_basis);
-    plant_math_tables(game.game, synthetic_math_tables());
+    plant_morvek2_math(game);
     game.add_sound_banks({.intervals = intervals});
     return game;
 }
@@ -3852,26 +3852,8 @@ Bytes story_model(int16_t tag, uint8_t u, int16_t side = 1) {
     return mdl(m);
 }
 
-// The second game's math tables where its Japanese executable keeps them.
-// The quarter wave's last third shares its words with the square root's
-// first piece and the fourth table's start (both for negative mantissas,
-// which the math never looks up), so it is planted after them; the square
-// root's second piece, past the wave, overwrites the fourth table's middle
-// as in the main game's executable.
-void plant_story_math(Morvek2Disc& game) {
-    namespace m2math = morvek_assets::morvek2::math;
-    namespace exe = morvek_assets::executable;
-    const exe::MathTables& t = synthetic_math_tables();
-    const std::span<const int16_t> root(t.square_root);
-    game.game.poke_i16s(m2math::kJapanFourthTable, t.inverse_square_root);
-    game.game.poke_i16s(m2math::kJapanSquareRoot, root.first(exe::kSquareRootPiece));
-    std::vector<int16_t> quarter(m2math::kQuarterWaveEntries);
-    for (size_t a = 0; a < quarter.size(); ++a) quarter[a] = t.sin_cos[a][0];
-    game.plant_quarter_wave(quarter);
-    game.game.poke_i16s(uint32_t(m2math::kJapanSquareRoot + 2 * (exe::kSquareRootEntries - exe::kSquareRootPiece)),
-                        root.last(exe::kSquareRootPiece));
-    game.game.poke_i16s(morvek_assets::morvek2::edition::addresses(game.edition).second_math_table, t.arctangent);
-}
+// The second game's math tables where its executable keeps them.
+void plant_story_math(Morvek2Disc& game) { plant_morvek2_math(game); }
 
 // The story's stage: the session area's, its floor a mid-grey square and a
 // collision grid at kStoryFloorY.
@@ -5169,10 +5151,7 @@ const ScreensDisc& ScreensDisc::shared() {
         d.game.add_menu_files({.rules = screens_rules(), .sheets = sheets});
         // The synthetic tables where the second game's math reads them.
         const auto& tables = synthetic_math_tables();
-        std::vector<int16_t> quarter;
-        for (size_t i = 0; i < morvek_assets::morvek2::math::kQuarterWaveEntries; ++i)
-            quarter.push_back(tables.sin_cos[i][0]);
-        d.game.plant_quarter_wave(quarter);
+        plant_morvek2_math(d.game);
         Bytes basis;
         for (const auto& row : tables.motion_basis)
             for (const int16_t weight : row) {
@@ -5265,6 +5244,33 @@ morvek_assets::Result<morvek_pc::morvek2::native::render::custom::Player> cutsce
     body.meshes = MORVEK_TRY(render::prepare(*story.stage.vram, render::sources("actors/body", body.parts, render::kActorKind), graphics));
     body.meshes.detach_textures();
     return render::custom::Player::from_appearance(std::move(body), story.resources.models.at(model).parts, renderer);
+}
+
+}  // namespace morvek_test
+
+// ---- The second game's math tables ----
+
+namespace morvek_test {
+
+// The quarter wave's last third shares its words with the square root's
+// first piece and the fourth table's start, so it is planted after them;
+// the square root's second piece, past the wave, then overwrites the fourth
+// table's middle with the same values, as in the main game's executable.
+void plant_morvek2_math(Morvek2Disc& game) {
+    namespace m2math = morvek_assets::morvek2::math;
+    namespace exe = morvek_assets::executable;
+    const bool europe = game.edition == Edition::Europe;
+    const uint32_t root_at = europe ? m2math::kEuropeSquareRoot : m2math::kJapanSquareRoot;
+    const exe::MathTables& t = synthetic_math_tables();
+    const std::span<const int16_t> root(t.square_root);
+    game.game.poke_i16s(morvek_assets::morvek2::edition::addresses(game.edition).second_math_table, t.arctangent);
+    game.game.poke_i16s(europe ? m2math::kEuropeFourthTable : m2math::kJapanFourthTable, t.inverse_square_root);
+    game.game.poke_i16s(root_at, root.first(exe::kSquareRootPiece));
+    std::vector<int16_t> quarter(m2math::kQuarterWaveEntries);
+    for (size_t a = 0; a < quarter.size(); ++a) quarter[a] = t.sin_cos[a][0];
+    game.plant_quarter_wave(quarter);
+    game.game.poke_i16s(uint32_t(root_at + 2 * (exe::kSquareRootEntries - exe::kSquareRootPiece)),
+                        root.last(exe::kSquareRootPiece));
 }
 
 }  // namespace morvek_test

@@ -3048,4 +3048,12 @@ morvek_assets::Result<morvek_pc::morvek2::native::render::custom::Player> cutsce
     std::vector<morvek_assets::model::Part> joints, const morvek_pc::settings::Graphics& graphics,
     morvek_pc::renderer::Renderer& renderer);
 
+// ---- The second game's math tables ----
+
+// The synthetic math tables where `game`'s own executable keeps them, for its
+// edition: the arctangent, the square-root and fourth windows, then the
+// quarter sine wave over the words it shares with the roots' negative
+// halves (as in the executable, those words are the wave's).
+void plant_morvek2_math(Morvek2Disc& game);
+
 }  // namespace morvek_test

@@ -196,10 +196,21 @@ TEST(Morvek2NativeSession, TheHeartbeatBeatsOnEveryThirtiethTickWhileSpotted) {
                                            {30, false, false}}) {
         SCOPED_TRACE(c.tick);
         Session s = area();
-        s.world.tick = c.tick;
-        // The area's guard sees the player at once unless told to ignore it;
-        // the decision pass sets the radar from what the guards see.
+        // The area's guard, turned to face the player, recognises them at
+        // tick 0, when it looks, unless told to ignore them; from the next
+        // update it fights them and the radar shows them spotted.
+        const auto& player = s.world.agents[s.world.player_id].actor;
+        auto& guard = s.world.agents[s.world.player_id == 0 ? 1 : 0].actor;
+        const int16_t bearing = s.assets.resources.math
+                                    .atan2(player.position.x - guard.position.x, player.position.z - guard.position.z)
+                                    .value();
+        guard.rotation.y = int16_t((bearing + 2048) & 4095);
         s.world.ai.ignore_player = !c.spotted;
+        s.world.tick = 0;
+        ASSERT_TRUE(s.step(0).ok());
+        ASSERT_FALSE(std::holds_alternative<m2::ai::status::ki::Spotted>(s.world.ai.global.radar));
+        s.world.tick = c.tick;
+        s.feedback = {};
         ASSERT_TRUE(s.step(0).ok());
         ASSERT_EQ(std::holds_alternative<m2::ai::status::ki::Spotted>(s.world.ai.global.radar), c.spotted);
         EXPECT_EQ(s.feedback, c.beats ? kHeartbeat : m2::feedback::Feedback{});

@@ -233,6 +233,27 @@ TEST(Morvek2WorldAssets, EquippedStepsAndMessages) {
     }
 }
 
+// Both editions' discs hold the fixture's tables where the second game's
+// executable keeps them: the whole sine wave (whose end shares words with
+// the root windows), the arctangent, and the root entries a positive
+// number reads.
+TEST(Morvek2WorldAssets, TheAreasDiscHoldsTheSyntheticMathTables) {
+    const auto& expected = morvek_test::synthetic_math_tables();
+    for (const auto edition : {m2::edition::Edition::Japan, m2::edition::Edition::Europe}) {
+        SCOPED_TRACE(int(edition));
+        Morvek2Area area;
+        area.edition = edition;
+        const Opened disc(area);
+        const auto tables = m2::math::math_tables(disc.input).value();
+        EXPECT_EQ(tables.sin_cos, expected.sin_cos);
+        EXPECT_EQ(tables.arctangent, expected.arctangent);
+        for (size_t i = 320; i < 512; ++i) {
+            EXPECT_EQ(tables.square_root[i], expected.square_root[i]) << i;
+            EXPECT_EQ(tables.inverse_square_root[i], expected.inverse_square_root[i]) << i;
+        }
+    }
+}
+
 TEST(Morvek2WorldAssets, RefusesBeforeReadingAndOnTheEuropeanDisc) {
     Morvek2Area area;
     {
