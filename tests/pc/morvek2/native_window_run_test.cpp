@@ -204,6 +204,9 @@ bool shows_floor(const std::array<int, 3>& c) { return c[2] + 40 < std::max(c[0]
 bool in_silhouette_band(uint32_t x, uint32_t width) { return x >= width / 3 && x < 2 * width / 3; }
 // Where the player's idle turns its body: the middle half.
 bool in_swaying_band(uint32_t x, uint32_t width) { return x >= width / 4 && x < 3 * width / 4; }
+// The HUD's rows (its gauges fill and its item pictures, whose colours lie on
+// the floor's ramp, change while the map stands still).
+bool in_hud_band(uint32_t y, uint32_t height) { return y >= height * 361 / 480 && y < height * 460 / 480; }
 
 // The script waits on the simulation's ticks, which it reads from the
 // pictures' names, never on the clock: a slow machine only takes longer.
@@ -284,15 +287,16 @@ TEST(Morvek2NativeWindowRun, KeysMoveThePlayerOnTheKitMapAndTheCloseButtonEndsTh
 
     // Without a key the map stands still: every pixel of the lower half
     // outside the middle half of its width (where the player's idle sways
-    // it) that shows the floor in both A and B (not the HUD, whose gauges
-    // fill) is the same. With the forward key held the player walks and the
-    // camera follows.
-    size_t floor_ab = 0, same_ab = 0, differ_bc = 0, floor = 0;
+    // it) and outside the HUD's rows that shows the floor in both A and B is
+    // the same. With the forward key held the player walks and the camera
+    // follows.
+    size_t floor_ab = 0, same_ab = 0, differ_bc = 0, floor = 0, compared_rows = 0;
     uint32_t left = w, right = 0, top = h, bottom = 0;
-    for (uint32_t y = h / 2; y < h; ++y)
+    for (uint32_t y = h / 2; y < h; ++y) {
+        if (!in_hud_band(y, h)) ++compared_rows;
         for (uint32_t x = 0; x < w; ++x) {
             const auto pa = pixel(a.picture, x, y), pb = pixel(b.picture, x, y);
-            if (!in_swaying_band(x, w) && shows_floor(pa) && shows_floor(pb)) {
+            if (!in_swaying_band(x, w) && !in_hud_band(y, h) && shows_floor(pa) && shows_floor(pb)) {
                 ++floor_ab;
                 if (pa == pb) {
                     ++same_ab;
@@ -305,7 +309,8 @@ TEST(Morvek2NativeWindowRun, KeysMoveThePlayerOnTheKitMapAndTheCloseButtonEndsTh
             ++floor;
             if (pb != pixel(c.picture, x, y)) ++differ_bc;
         }
-    EXPECT_GT(floor_ab, size_t(w / 2) * (h / 2) * 3 / 4) << "the floor fills most of the lower half";
+    }
+    EXPECT_GT(floor_ab, size_t(w / 2) * compared_rows * 3 / 4) << "the floor fills most of the lower half";
     EXPECT_EQ(same_ab, floor_ab) << "differing at " << left << ".." << right << " x " << top << ".." << bottom;
     EXPECT_GT(differ_bc, floor / 10);
     const float before = along_ramp(pixel(b.picture, w / 2, h - 4));
