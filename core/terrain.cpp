@@ -581,3 +581,42 @@ Result<std::optional<Vector3<int32_t>>> passage(const AreaMap& map, Cursor& curs
 }
 
 }  // namespace morvek_core::terrain
+
+namespace morvek_core::terrain {
+
+namespace {
+constexpr size_t kProbePlaceBits = 9;
+constexpr size_t kProbePlaces = size_t{1} << kProbePlaceBits;
+}  // namespace
+
+Result<Probe> ProbeMemo::vector(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point, int32_t distance,
+                                uint16_t flags) {
+    // An empty map's image lies nowhere, as an unset entry's does.
+    if (map.bytes.empty()) return terrain::vector(map, cursor, point, distance, flags);
+    Key key;
+    key.bytes = map.bytes.data();
+    key.rows = map.rows.data();
+    key.sizes = uint64_t(map.bytes.size()) << 1 ^ uint64_t(map.rows.size()) << 40 ^ uint64_t(map.grid.has_value());
+    key.cursor = cursor;
+    key.point = point;
+    key.distance = distance;
+    key.flags = flags;
+    const uint64_t words[] = {uint64_t(reinterpret_cast<uintptr_t>(key.bytes)) ^ key.sizes,
+                              cursor.row ^ cursor.node << 24,
+                              uint64_t(uint32_t(cursor.key)) | uint64_t(cursor.attributes) << 32 | uint64_t(flags) << 48,
+                              uint64_t(uint32_t(point.x)) | uint64_t(uint32_t(point.z)) << 32,
+                              uint64_t(uint32_t(point.y)) | uint64_t(uint32_t(distance)) << 32};
+    uint64_t h = 0;
+    for (const uint64_t w : words) h = (h ^ w) * 0x9E3779B97F4A7C15u;
+    if (entries_.empty()) entries_.resize(kProbePlaces);
+    Entry& e = entries_[size_t(h >> (64 - kProbePlaceBits))];
+    if (e.key == key) {
+        cursor = e.after;
+        return e.probe;
+    }
+    const Probe probe = MORVEK_TRY(terrain::vector(map, cursor, point, distance, flags));
+    e = {key, probe, cursor};
+    return probe;
+}
+
+}  // namespace morvek_core::terrain

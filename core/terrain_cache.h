@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "assets/wrap.h"
 #include "core/terrain.h"
@@ -74,6 +75,50 @@ private:
     uint64_t row_ = 0;
     uint64_t node_ = 0;
     uint16_t attributes_ = kNoNode;
+};
+
+}  // namespace morvek_core::terrain
+
+namespace morvek_core::terrain {
+
+// terrain::vector() remembered by its whole input, the cursor it starts
+// from included, and answered with the same probe and the same cursor: a
+// standing cast probes the same points from the same cursors update after
+// update. A map is known by where its image and rows lie, which names one
+// content only while that map lives unchanged: keep one memo beside one
+// game's maps; a copy (and an assigned memo) starts empty. A failed probe is
+// not kept. Not state and changes no result: equal to any other memo.
+class ProbeMemo {
+public:
+    ProbeMemo() = default;
+    ProbeMemo(const ProbeMemo&) {}
+    ProbeMemo& operator=(const ProbeMemo&) {
+        entries_.clear();
+        return *this;
+    }
+    bool operator==(const ProbeMemo&) const { return true; }
+
+    Result<Probe> vector(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point, int32_t distance,
+                         uint16_t flags);
+
+private:
+    struct Key {
+        const void* bytes = nullptr;  // none: never set
+        const void* rows = nullptr;
+        uint64_t sizes = 0;  // image and row counts, and whether a grid is held
+        Cursor cursor;
+        Vector3<int32_t> point{};
+        int32_t distance = 0;
+        uint16_t flags = 0;
+
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key;
+        Probe probe;
+        Cursor after;
+    };
+    std::vector<Entry> entries_;  // allocated on the first probe
 };
 
 }  // namespace morvek_core::terrain

@@ -68,7 +68,8 @@ Status Actor::terrain_contact(Context& ctx, const Vector3<int32_t>& c, bool is_p
     const bool fast = std::abs(int32_t(velocity[0])) > kFastSpeed || std::abs(int32_t(velocity[2])) > kFastSpeed;
     const bool at_center = status == State::Attack || (status != State::Crouch && map.height == 0 && fast);
     const Vector3<int32_t> point = at_center ? Vector3<int32_t>{c.x, position.y, c.z} : position;
-    map = MORVEK_TRY(terrain::vector(ctx.assets.terrain, ctx.terrain, point, w, flags));
+    map = MORVEK_TRY(ctx.probes ? ctx.probes->vector(ctx.assets.terrain, ctx.terrain, point, w, flags)
+                                : terrain::vector(ctx.assets.terrain, ctx.terrain, point, w, flags));
 
     // 4. In the air, or on the floor.
     bool airborne;

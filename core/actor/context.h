@@ -26,6 +26,7 @@
 #include "core/roster/roster.h"
 #include "core/scene.h"
 #include "core/terrain.h"
+#include "core/terrain_cache.h"
 
 namespace morvek_core::actor {
 
@@ -47,6 +48,9 @@ struct Context {
     // Where given, the clip samples remembered across updates; none: every
     // pose is sampled afresh, with the same result.
     motion::PoseMemo* poses = nullptr;
+    // Where given, the contact probes remembered across updates; none:
+    // every probe searches, with the same result.
+    terrain::ProbeMemo* probes = nullptr;
 
     // Exchanges the mission's terrain with the alternative map, which must
     // hold nodes; on a message both maps and the cursor stay as they were.

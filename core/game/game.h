@@ -106,6 +106,8 @@ struct Game {
     packets::CountMemo counts;
     // Not state either: the clip samples the cast's poses take.
     motion::PoseMemo poses;
+    // Nor the cast's contact probes (empty in a copy).
+    terrain::ProbeMemo probes;
 
     MORVEK_FIELDS(trial, assets, math, roster, player, statistics, random, effects, items, misc, hud, tick, clock,
                   input, view, cinematic, events, stream_requests, scene, collision, camera, intelligence, combat,

@@ -299,7 +299,7 @@ Status Game::update_actor(actor::Actor& a, uint16_t pad, const ai::profiles::Mis
 }
 
 actor::Context Game::context() {
-    return actor::Context{assets, math, body_tables, cursor, random, effects, scene, collision, camera, drawing, &poses};
+    return actor::Context{assets, math, body_tables, cursor, random, effects, scene, collision, camera, drawing, &poses, &probes};
 }
 
 actor::ActionContext Game::action_context() {

@@ -1,5 +1,6 @@
 #include "assets/codec.h"
 #include "core/terrain.h"
+#include "core/terrain_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -434,6 +435,46 @@ TEST(TerrainVector, NoFloorUnderThePoint) {
     EXPECT_EQ(open->height, 0);
     EXPECT_EQ(open->walls, 1 | 4);
     EXPECT_EQ(open->lower, 2 | 8);
+}
+
+// The memo answers every probe as the search does, the cursor left behind
+// included: probes repeated from the cursors they leave, under flags that
+// read the cursor's node, over two maps swapped in place as the alternative
+// terrain is, and through a copy, which starts empty.
+TEST(TerrainVector, ProbeMemoAnswersAsTheSearch) {
+    AreaMap here = terrain_map({{100, {flat_node(30, 30, 44, 44, 10), flat_node(45, 45, 55, 55, 10, 0x0100),
+                                       flat_node(56, 30, 70, 44, 20), flat_node(30, 56, 44, 70, -60, 0x4000)}},
+                                {200, {flat_node(0, 0, 99, 99, 30)}}});
+    AreaMap there = terrain_map({{150, {flat_node(0, 0, 60, 60, 25), flat_node(40, 40, 99, 99, 5, 0x2000)}}});
+    struct Case {
+        V point;
+        int32_t distance;
+        uint16_t flags;
+    };
+    const Case cases[] = {
+        {{500, 0, 500}, 100, 0},
+        {{500, 0, 500}, 100, kCursorShortcut | kRaisedStart},
+        {{370, 50, 370}, 80, kRaisedStart},
+        {{-500, 0, 500}, 10, 0},
+        {{-50, 0, 500}, 100, kNoHeightLimit},
+        {{500, 0, 500}, 100, kCursorShortcut | kRaisedStart},
+        {{620, -200, 380}, 300, kNoHeightLimit | kRelative},
+    };
+    ProbeMemo memo;
+    Cursor direct(here), remembered(here);
+    for (int round = 0; round < 4; ++round) {
+        if (round == 2) std::swap(here, there);
+        ProbeMemo copy = memo;
+        ProbeMemo& used = round == 3 ? copy : memo;
+        for (const Case& c : cases) {
+            const Result<Probe> want = vector(here, direct, c.point, c.distance, c.flags);
+            const Result<Probe> got = used.vector(here, remembered, c.point, c.distance, c.flags);
+            ASSERT_TRUE(want.ok()) << want.error();
+            ASSERT_TRUE(got.ok()) << got.error();
+            EXPECT_EQ(*got, *want) << "round " << round << " at " << c.point.x << ", " << c.point.z;
+            EXPECT_EQ(remembered, direct) << "round " << round << " at " << c.point.x << ", " << c.point.z;
+        }
+    }
 }
 
 TEST(TerrainPassage, WalksAlongTheFloor) {
