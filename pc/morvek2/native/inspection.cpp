@@ -13,6 +13,7 @@
 #include "pc/morvek2/native/inspection/sounds.h"
 #include "pc/morvek2/native/inspection/surfaces.h"
 #include "pc/morvek2/native/session.h"
+#include "pc/morvek2/native/tools/internal.h"
 
 namespace morvek_pc::morvek2::native::inspection {
 
@@ -47,7 +48,6 @@ constexpr Colour kBody{0.25f, 0.9f, 1.0f};
 constexpr uint16_t kRunning = 0x8000;      // a trigger's state word while it runs
 constexpr uint32_t kAiMask = 0x18;          // of the actor's flags: AI on, not suspended
 constexpr uint32_t kAiActive = 0x10;
-constexpr uint32_t kSuspended = 0x08;
 constexpr uint32_t kRaisedAim = 0x2000;
 constexpr uint16_t kSlotFrozen = 0x8000;
 constexpr uint16_t kSlotRemoved = 0x0400;
@@ -217,18 +217,6 @@ void draw_sight(Builder& b, const Session& session, const debug::Debug& tools, s
     }
 }
 
-debug::inspection::Actor summary(const m2::actor::Actor& a, size_t index) {
-    debug::inspection::Actor out;
-    out.id = index;
-    out.position = point(a.position);
-    out.model_height = float(a.dimensions[1]);
-    out.facing = a.rotation.y;
-    out.kind = a.kind;
-    out.health = a.health;
-    out.dormant = (a.flags & kSuspended) != 0;
-    return out;
-}
-
 // 8.
 void draw_hitboxes(Builder& b, const Session& session) {
     const auto& table = session.world.collision;
@@ -363,7 +351,8 @@ debug::overlay::Drawn overlay(const Session& session, const debug::Debug& tools,
     }
     // 7.
     if (tools.labels)
-        for (size_t i = 0; i < world.agents.size(); ++i) b.actor(summary(world.agents[i].actor, i), tools.selected_actor);
+        for (size_t i = 0; i < world.agents.size(); ++i)
+            b.actor(tools::detail::summary(world.agents[i], i), tools.selected_actor);
     // 8.
     if (tools.hitboxes) draw_hitboxes(b, session);
     // 9.

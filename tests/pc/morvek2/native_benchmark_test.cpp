@@ -23,6 +23,7 @@
 #include "tests/support/morvek2_kit.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/view_loop.h"
 
 namespace morvek_pc::morvek2::native::benchmark::benchmark_test {
 namespace {
@@ -32,32 +33,11 @@ namespace ev = platform::event;
 using ::morvek_pc::controls::bindings::Key;
 using ::morvek_pc::window::benchmark::Options;
 
+
 // A real event loop on SDL's off-screen driver, for the length of `body`.
-class Once final : public platform::Handler {
-public:
-    explicit Once(std::function<void(platform::ActiveEventLoop&)> body) : body_(std::move(body)) {}
-    void resumed(platform::ActiveEventLoop& loop) override {
-        body_(loop);
-        loop.exit();
-    }
-    void window_event(platform::ActiveEventLoop&, platform::WindowId, const platform::WindowEvent&) override {}
-    void device_event(platform::ActiveEventLoop&, platform::DeviceId, const platform::DeviceEvent&) override {}
-    void about_to_wait(platform::ActiveEventLoop& loop) override { loop.exit(); }
-    void exiting(platform::ActiveEventLoop&) override {}
-
-private:
-    std::function<void(platform::ActiveEventLoop&)> body_;
-};
-
 void with_loop(const std::function<void(platform::ActiveEventLoop&)>& body) {
     morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
-    auto loop = [] {
-        morvek_test::DriverAllocations driver;
-        return platform::EventLoop::create();
-    }();
-    ASSERT_TRUE(loop.ok()) << loop.error();
-    Once handler(body);
-    const auto ran = loop.value().run(handler);
+    const auto ran = morvek_test::with_loop(body);
     ASSERT_TRUE(ran.ok()) << ran.error();
 }
 

@@ -27,6 +27,7 @@
 #include "tests/support/morvek2_kit.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/python_json.h"
+#include "tests/support/view_loop.h"
 
 namespace {
 
@@ -305,33 +306,11 @@ namespace {
 
 namespace platform = morvek_pc::window::platform;
 
-// A real event loop on SDL's off-screen driver, for the length of `body`.
-class Once final : public platform::Handler {
-public:
-    explicit Once(std::function<void(platform::ActiveEventLoop&)> body) : body_(std::move(body)) {}
-    void resumed(platform::ActiveEventLoop& loop) override {
-        body_(loop);
-        loop.exit();
-    }
-    void window_event(platform::ActiveEventLoop&, platform::WindowId, const platform::WindowEvent&) override {}
-    void device_event(platform::ActiveEventLoop&, platform::DeviceId, const platform::DeviceEvent&) override {}
-    void about_to_wait(platform::ActiveEventLoop& loop) override { loop.exit(); }
-    void exiting(platform::ActiveEventLoop&) override {}
-
-private:
-    std::function<void(platform::ActiveEventLoop&)> body_;
-};
-
 // With the view: the renderer with its lights and frame rate, the
 // performance snapshot and the graphics the renderer was configured with.
 TEST(Morvek2NativeDiagnosticsView, TheRendererSectionOnceTheViewExists) {
     morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
-    auto loop = [] {
-        morvek_test::DriverAllocations driver;
-        return platform::EventLoop::create();
-    }();
-    ASSERT_TRUE(loop.ok()) << loop.error();
-    Once handler([](platform::ActiveEventLoop& l) {
+    const auto ran = morvek_test::with_loop([](platform::ActiveEventLoop& l) {
         morvek_test::DriverAllocations driver;
         morvek_test::TempDir folder;
         auto made = Playback::create(morvek_test::Morvek2Kit::shared().input(), true, morvek_test::kKitSequence, 2, 1,
@@ -368,7 +347,6 @@ TEST(Morvek2NativeDiagnosticsView, TheRendererSectionOnceTheViewExists) {
         }
         app.view.reset();
     });
-    const auto ran = loop.value().run(handler);
     ASSERT_TRUE(ran.ok()) << ran.error();
 }
 

@@ -26,7 +26,6 @@ constexpr uint32_t kWalk = 0x200;
 constexpr uint32_t kSheathe = 0x400;
 // The player's flag that keeps the camera from turning it.
 constexpr uint32_t kNoCameraControl = 0x04;
-constexpr uint32_t kSuspended = 0x08;
 
 constexpr float kMouseLook = 0.003f;  // radians per pixel
 constexpr float kLookPitch = 1.56f;
@@ -57,19 +56,6 @@ std::vector<settings::menu::Entry> body_list(const Session& session) {
     return out;
 }
 
-debug::inspection::Actor summary(const morvek_core::morvek2::ai::runtime::Agent& agent, size_t index) {
-    const auto& a = agent.actor;
-    debug::inspection::Actor out;
-    out.id = index;
-    out.serial = (uint64_t(uint16_t(a.kind)) << 16) | uint16_t(agent.slot);
-    out.position = {float(a.position.x), float(a.position.y), float(a.position.z)};
-    out.model_height = float(a.dimensions[1]);
-    out.facing = a.rotation.y;
-    out.kind = a.kind;
-    out.health = a.health;
-    out.dormant = (a.flags & kSuspended) != 0;
-    return out;
-}
 
 // Cameras, modes and queued work of another content.
 void forget(Tools& t) {

@@ -83,4 +83,20 @@ std::optional<debug::camera::Camera> pose(const morvek_core::math::Matrix& view)
     return out;
 }
 
+debug::inspection::Actor summary(const morvek_core::morvek2::ai::runtime::Agent& agent, size_t index) {
+    // The actor's flag of a suspended (dormant) body.
+    constexpr uint32_t kSuspended = 0x08;
+    const auto& a = agent.actor;
+    debug::inspection::Actor out;
+    out.id = index;
+    out.serial = (uint64_t(uint16_t(a.kind)) << 16) | uint16_t(agent.slot);
+    out.position = {float(a.position.x), float(a.position.y), float(a.position.z)};
+    out.model_height = float(a.dimensions[1]);
+    out.facing = a.rotation.y;
+    out.kind = a.kind;
+    out.health = a.health;
+    out.dormant = (a.flags & kSuspended) != 0;
+    return out;
+}
+
 }  // namespace morvek_pc::morvek2::native::tools::detail

@@ -10,6 +10,10 @@
 #include "pc/debug/inspection.h"
 #include "pc/morvek2/native/tools.h"
 
+namespace morvek_core::morvek2::ai::runtime {
+struct Agent;
+}
+
 namespace morvek_pc::morvek2::native {
 struct Session;
 }
@@ -45,5 +49,7 @@ std::array<float, 3> target_point(const debug::inspection::Actor& target);
 // A game view matrix as a camera pose with the game's field of view; none
 // for a matrix without a finite inverse.
 std::optional<debug::camera::Camera> pose(const morvek_core::math::Matrix& view);
+// What the debug rows and the inspection overlay know of agent `index`.
+debug::inspection::Actor summary(const morvek_core::morvek2::ai::runtime::Agent& agent, size_t index);
 
 }  // namespace morvek_pc::morvek2::native::tools::detail
