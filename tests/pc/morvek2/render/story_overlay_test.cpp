@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "pc/render_mesh/vertex.h"
@@ -84,6 +85,7 @@ TEST_F(GlMorvek2CutsceneOverlay, PictureFadesAsATable) {
     };
     const Case cases[] = {{64, 128.0f / 255, 0.5f}, {200, 1.0f, 200.0f / 128}, {128, 1.0f, 1.0f}, {-3, 0.0f, 0.0f}};
     const Resources r = overlay_scene();
+    std::optional<uint32_t> slot;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fade);
         presentation::PresentationFrame frame;
@@ -102,6 +104,9 @@ TEST_F(GlMorvek2CutsceneOverlay, PictureFadesAsATable) {
         EXPECT_FLOAT_EQ(image.vertices[0].color[1], c.image);
         EXPECT_TRUE(image.vertices[0].flags & rm::TEXTURED);
         EXPECT_NE(image.vertices[0].material, 0u);
+        // Every frame binds the same key again: one entry, not one a frame.
+        if (slot) EXPECT_EQ(image.vertices[0].material, *slot);
+        slot = image.vertices[0].material;
         // 16 texels at 1.25 make 20 units, the coordinates running -0.5 to 0.5.
         EXPECT_EQ(image.vertices[0].position[0], -10.0f);
         EXPECT_EQ(image.vertices[4].position[1], 10.0f);

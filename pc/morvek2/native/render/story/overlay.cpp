@@ -67,6 +67,8 @@ render_effects::Surface& image(std::vector<render_effects::Surface>& surfaces, r
                                float scale, int16_t brightness, float depth) {
     auto pixels = std::make_shared<visuals::pixels::Image>(
         visuals::pixels::Image{picture.width, picture.height, picture.pixels});
+    // A picture is the console's direct-colour (16-bit, mode 2) kind: an own
+    // image with no video-memory region, so no palette is looked up.
     const visuals::models::Material material{key, std::move(pixels), std::nullopt, std::nullopt};
     const uint32_t slot = renderer.materials.bind_style(material, kImageStyle);
     const float level = float(std::clamp<int32_t>(brightness, 0, 255)) / 128.0f;
