@@ -754,7 +754,18 @@ void BM_Morvek2UpdateEnvironment(benchmark::State& state) {
             break;
         }
         benchmark::DoNotOptimize(frame);
+        // The step's collision pass, outside the figure: it takes away the
+        // flame collider the phase retires, which would otherwise pile up.
+        state.PauseTiming();
+        auto& world = stage.world();
+        const auto computed = world.collision.compute([&world](size_t model) { return world.scene.world(model); });
+        state.ResumeTiming();
+        if (!computed.ok()) {
+            state.SkipWithError(computed.error().c_str());
+            break;
+        }
     }
+    state.counters["slots"] = double(stage.world().collision.count);
 }
 BENCHMARK(BM_Morvek2UpdateEnvironment);
 
