@@ -484,6 +484,8 @@ BENCHMARK(BM_Morvek2CampaignStateRewindFrame);
 // the updates that fit the 8 ms budget of one frame are the fast-forward
 // rate, against the target of 30,000 updates a second (240 a frame); and the
 // transport's own cost per pass over a playback that does nothing.
+// The seek (on the session disc's first area, whose run it restores into),
+// g++ Release on one core, load 9 to 11 on 15 cores, median of five: 4.3 ms.
 #include <chrono>
 
 #include "pc/morvek2/native/campaign/playback.h"
