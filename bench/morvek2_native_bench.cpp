@@ -394,6 +394,7 @@ BENCHMARK(BM_Morvek2NativeSaveStateRewindFrame)->Unit(benchmark::kMicrosecond);
 #include "tests/support/gpu_device.h"
 #include "tests/support/lit_frame.h"
 #include "tests/support/morvek2_kit.h"
+#include "tests/support/morvek2_world.h"
 
 namespace {
 
@@ -457,8 +458,13 @@ void BM_Morvek2ContentDrawingResultsBackdrop(benchmark::State& state) {
     auto& renderer = kit->frame->renderer;
     const auto& vram = *std::get<morvek_pc::morvek2::native::campaign::content::Gameplay>(kit->content.value)
                             .session.assets.level.vram;
+    // The screen with the campaign disc's sheets: its button icons are
+    // exchanged on the result sheet, which an empty screen has not.
+    auto screen = morvek_pc::morvek2::native::results::Results::load(morvek_test::CampaignDisc::shared().input(),
+                                                                      morvek_core::morvek2::progress::Results{});
+    if (!screen.ok()) return state.SkipWithError(screen.error().c_str());
     morvek_pc::morvek2::native::campaign::Content results;
-    results.value = morvek_pc::morvek2::native::campaign::content::Results{};
+    results.value = morvek_pc::morvek2::native::campaign::content::Results{std::move(screen).value()};
     for (auto _ : state) {
         state.PauseTiming();
         auto made = presentation::ContentDrawing::create(kit->content, kit->settings.graphics, renderer);

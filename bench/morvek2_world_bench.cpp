@@ -715,10 +715,15 @@ namespace {
 
 // A stage of 64 objects (torches, doors, hinged pairs, breakables, pitfall
 // leaves and plain scenery, all in view), 32 triggers of the trap, door and
-// pitfall kinds and 40 emitters of every kind, on stage 3 (flicker on).
+// pitfall kinds and 40 emitters of every kind, on stage 3 (flicker on). The
+// objects fill the 64 collision slots, so the table may grow, as it does
+// with every actor kept active: a full table refuses the torches' flame
+// collider. g++ Release on one core, load 9 to 11 on 15 cores, median of
+// nine: 10.0 us an update (61 slots live after the step's collision pass).
 morvek_test::EnvironmentStage environment_bench_stage() {
     morvek_test::EnvironmentStage stage = morvek_test::EnvironmentStage::create();
     stage.world().sequence = 128;
+    stage.world().collision.growable = true;
     constexpr std::array<int16_t, 9> kEmitters = {0, 1, 2, 3, 4, 5, 6, 16, 17};
     for (int32_t i = 0; i < 40; ++i)
         stage.add_emitter(kEmitters[size_t(i) % kEmitters.size()], {50 * i - 1000, 0, 1000}, int16_t(i), i % 8 != 7,
@@ -750,7 +755,18 @@ void BM_Morvek2UpdateEnvironment(benchmark::State& state) {
             break;
         }
         benchmark::DoNotOptimize(frame);
+        // The step's collision pass, outside the figure: it takes away the
+        // flame collider the phase retires, which would otherwise pile up.
+        state.PauseTiming();
+        auto& world = stage.world();
+        const auto computed = world.collision.compute([&world](size_t model) { return world.scene.world(model); });
+        state.ResumeTiming();
+        if (!computed.ok()) {
+            state.SkipWithError(computed.error().c_str());
+            break;
+        }
     }
+    state.counters["slots"] = double(stage.world().collision.count);
 }
 BENCHMARK(BM_Morvek2UpdateEnvironment);
 

@@ -3985,6 +3985,8 @@ const SessionDisc& story_disc() {
 
 // ---- The native campaign ---------------------------------------------------
 
+#include "assets/morvek2/frontend.h"
+
 namespace morvek_test {
 
 namespace {
