@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "assets/morvek2/collision.h"
 #include "assets/morvek2/edition.h"
 #include "assets/morvek2/layout.h"
 #include "assets/morvek2/math.h"
@@ -157,18 +158,16 @@ Bytes block_model(const KitBlock& block) {
     return box_model(int16_t((block.x1 - block.x0) / 2), int16_t((block.z1 - block.z0) / 2), int16_t(block.top), 0);
 }
 
-// The map's cells run along z from the corner's cell to the origin's, one
-// cell (16 grid units, 1,600 world units) apart; each cell's piece stands at
-// its centre.
-constexpr int32_t kMapCellSpan = 100 * morvek_assets::morvek2::level::grid::kCellWidth;
-constexpr int32_t kCornerCells = -kKitCrateAt[2] / kMapCellSpan;  // from the corner's cell to the origin's
-static_assert(kKitCrateAt[2] == -kCornerCells * kMapCellSpan, "the crate stands at its cell's centre");
+// The map's two cells along z, the corner's and the origin's: a cell is 16
+// grid units of 1,000 world units, and its piece stands at its centre.
+constexpr int32_t kMapCellSpan = 1000 * morvek_assets::morvek2::level::grid::kCellWidth;
+static_assert(kKitCorner[2] == -kMapCellSpan, "the corner is the centre of the cell before the origin's");
 
 // The corner's floor: its cell's piece, 8,000 wide from 5,000 behind the
 // start to 8,000 ahead of it (still 5,000 behind the other cameras), in the
 // ramp's near green.
 Bytes slab_model() {
-    const auto z = [](int32_t world) { return int16_t(world - kKitCrateAt[2]); };
+    const auto z = [](int32_t world) { return int16_t(world - kKitCorner[2]); };
     const int16_t near = z(kKitCorner[2] - 5000), far = z(kKitCorner[2] + 8000);
     Mdl m;
     m.joints = {{.parent = -1,
@@ -182,20 +181,35 @@ Bytes slab_model() {
 
 // The stage's collision: the plain floor at y 0 from x -10,000 to 10,000
 // and z -25,000 to 10,000 in cells of 5,000, with the corner's wall and
-// ledge standing on it (a block's top before the floor it stands on, as the
-// scan of a cell wants the highest first).
+// ledge standing on it. A block is its top alone: a floor query finds the
+// surface at or below a point, so the floor must stop at the block's foot
+// (walking meets no floor there but the top far above it), and runs on
+// around it in up to four strips.
 Bytes kit_collision() {
     constexpr int16_t kFromX = -1000, kFromZ = -2500, kCell = 500;  // tenths
     StageGrid grid{.x = kFromX, .z = kFromZ, .columns = 4, .rows = 7, .cell_size = kCell};
+    const auto strip = [](std::vector<morvek_assets::terrain::Node>& out, int32_t x0, int32_t z0, int32_t x1,
+                          int32_t z1, int32_t y) {
+        if (x1 > x0 && z1 > z0)
+            out.push_back(flat_node(int16_t(x0), int16_t(z0), int16_t(x1), int16_t(z1), int16_t(y), kPlainFloor));
+    };
     for (int16_t row = 0; row < 7; ++row)
         for (int16_t column = 0; column < 4; ++column) {
-            const int16_t x = int16_t(kFromX + column * kCell), z = int16_t(kFromZ + row * kCell);
+            const int32_t x = kFromX + column * kCell, z = kFromZ + row * kCell;
             std::vector<morvek_assets::terrain::Node> surfaces;
-            for (const KitBlock& b : {kKitWall, kKitLedge})
-                if (b.x0 / 10 >= x && b.x1 / 10 <= x + kCell && b.z0 / 10 >= z && b.z1 / 10 <= z + kCell)
-                    surfaces.push_back(flat_node(int16_t(b.x0 / 10), int16_t(b.z0 / 10), int16_t(b.x1 / 10),
-                                                 int16_t(b.z1 / 10), int16_t(b.top / 10), kPlainFloor));
-            surfaces.push_back(flat_node(x, z, int16_t(x + kCell), int16_t(z + kCell), 0, kPlainFloor));
+            const KitBlock* inside = nullptr;
+            for (const KitBlock* b : {&kKitWall, &kKitLedge})
+                if (b->x0 / 10 >= x && b->x1 / 10 <= x + kCell && b->z0 / 10 >= z && b->z1 / 10 <= z + kCell) inside = b;
+            if (!inside) {
+                strip(surfaces, x, z, x + kCell, z + kCell, 0);
+            } else {
+                const int32_t bx0 = inside->x0 / 10, bz0 = inside->z0 / 10, bx1 = inside->x1 / 10, bz1 = inside->z1 / 10;
+                strip(surfaces, bx0, bz0, bx1, bz1, inside->top / 10);
+                strip(surfaces, x, z, x + kCell, bz0, 0);
+                strip(surfaces, x, bz1, x + kCell, z + kCell, 0);
+                strip(surfaces, x, bz0, bx0, bz1, 0);
+                strip(surfaces, bx1, bz0, x + kCell, bz1, 0);
+            }
             grid.cells.push_back(std::move(surfaces));
         }
     const auto collision = stage_grid(grid);
@@ -209,21 +223,49 @@ Bytes kit_collision() {
     return mcd(file);
 }
 
-// The corner's object set: the wall and the ledge as static models, the
-// crate as a breakable placement whose bounds give its collider.
+// The corner's object set, all three placed objects, which the world shows
+// while the camera sees them (the map's statics only show through the
+// stage's emitter records, which the kit's map has none of): the wall and
+// the ledge of a kind nothing acts on, their colliders of no extent since
+// the stage's collision makes them solid, and the crate, whose bounds give
+// its collider.
 StageVariant corner_objects() {
     StageVariant objects{.models = {block_model(kKitWall), block_model(kKitLedge),
                                     box_model(kKitCrateHalf, kKitCrateHalf, int16_t(-2 * kKitCrateHalf), 2)}};
-    const auto tenths = [](int32_t world) { return int16_t(world / morvek_assets::morvek2::level::objects::kPositionScale); };
-    objects.placements.bounds = {{}, {}, {.offset = {0, int16_t(-kKitCrateHalf), 0}, .height = 0,
-                                          .width = kKitCrateHalf, .depth = kKitCrateHalf}};
+    const auto tenths = [](int32_t world) {
+        return int16_t(world / morvek_assets::morvek2::level::objects::kPositionScale);
+    };
+    objects.placements.bounds = {
+        {}, {}, {.offset = {0, int16_t(-kKitCrateHalf), 0}, .height = 0, .width = kKitCrateHalf, .depth = kKitCrateHalf}};
     uint16_t model = 0;
     for (const KitBlock& b : {kKitWall, kKitLedge})
-        objects.placements.statics.push_back(
-            {.position = {tenths(b.centre_x()), 0, tenths(b.centre_z())}, .flag = 1, .value = model++});
-    objects.placements.dynamics = {{.position = {tenths(kKitCrateAt[0]), 0, tenths(kKitCrateAt[2])},
-                                    .yaw = 0, .kind = kKitCrateKind, .reference = model}};
+        objects.placements.dynamics.push_back(
+            {.position = {tenths(b.centre_x()), 0, tenths(b.centre_z())}, .kind = kKitBlockKind, .reference = model++});
+    objects.placements.dynamics.push_back(
+        {.position = {tenths(kKitCrateAt[0]), 0, tenths(kKitCrateAt[2])}, .kind = kKitCrateKind, .reference = model});
     return objects;
+}
+
+// The stage's collision rules as GAME.EXE stores them: the four probe
+// directions (-z, +x, +z, -x, bit 1 << k each), so that a body's probe
+// finds the way barred at a block's foot, and the wall table's four
+// straight walls with the facing of a body whose back is to each; no wall
+// push, every transition between floors allowed.
+std::vector<uint8_t> collision_rules() {
+    std::vector<uint8_t> table(128, 0);
+    const auto put = [&](size_t at, int16_t value) {
+        table[at] = uint8_t(uint16_t(value) & 0xFF);
+        table[at + 1] = uint8_t(uint16_t(value) >> 8);
+    };
+    for (size_t i = 0; i < 16; ++i) put(2 * i, int16_t(morvek_assets::morvek2::collision::kAbsentValue));
+    for (const auto& [walls, facing] : std::initializer_list<std::pair<size_t, int16_t>>{{1, 2048}, {2, 1024}, {4, 0}, {8, 3072}})
+        put(2 * walls, facing);
+    const std::array<std::array<int16_t, 2>, 4> directions{{{0, -1}, {1, 0}, {0, 1}, {-1, 0}}};
+    for (size_t k = 0; k < 4; ++k) {
+        put(96 + 4 * k, directions[k][0]);
+        put(98 + 4 * k, directions[k][1]);
+    }
+    return table;
 }
 
 std::array<std::array<uint8_t, 3>, 256> shade_table() {
@@ -279,12 +321,12 @@ Morvek2Kit make_kit() {
 
     // A cell whose centre is the world's origin (a cell's piece stands at
     // its centre, so the floor lies where the player and the collision
-    // are) and the corner's cell, kCornerCells before it along z.
+    // are) and the corner's cell before it along z.
     const int16_t cell_width = int16_t(morvek_assets::morvek2::level::grid::kCellWidth);
-    area.stage.grid = {.origin = {-kCellHalf, kCellHalf, int16_t(-kCellHalf - kCornerCells * cell_width)},
-                       .counts = {1, 1, int16_t(kCornerCells + 1)},
-                       .occupied = {0, uint32_t(kCornerCells)}};
-    area.stage.scenery = {{0, slab_model()}, {uint32_t(kCornerCells), floor_model()}};
+    area.stage.grid = {.origin = {-kCellHalf, kCellHalf, int16_t(-kCellHalf - cell_width)},
+                       .counts = {1, 1, 2},
+                       .occupied = {0, 1}};
+    area.stage.scenery = {{0, slab_model()}, {1, floor_model()}};
     // The world fixture's framings, looking down at the floor ahead: the
     // eye behind and above the player, the player in the lower half.
     area.camera = camera_tables();
@@ -300,6 +342,7 @@ Morvek2Kit make_kit() {
     area.stage.background_flags = morvek_assets::morvek2::level::background::kSkyLayers;
     area.stage.background = {{"mapBG.arc", sky_textures()}, {"mapBG2.mdl", sky_model()}, {"mapBG1.mdl", sky_model()}};
     area.stage.collision["map.mcd"] = kit_collision();
+    area.collision_rules = collision_rules();
     kit.game = area.disc();
     plant_second_game_math(kit.game);
 

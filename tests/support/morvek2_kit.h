@@ -39,9 +39,10 @@ inline constexpr uint8_t kKitFarGrey = 96;
 inline constexpr std::array<uint8_t, 3> kKitNearColour{40, 220, 60};
 inline constexpr std::array<uint8_t, 3> kKitFarColour{220, 60, 40};
 // Where sequence 28's player starts, facing the way the walk carries it
-// (+z) like the other sequences' players; everything of that sequence lies
-// 5,000 or more behind the other cameras, which stand about 3,300 behind
-// the origin and look along +z.
+// (+z) like the other sequences' players: the centre of the map's cell
+// before the origin's. Everything of that sequence lies 5,000 or more
+// behind the other cameras, which stand about 3,300 behind the origin and
+// look along +z.
 inline constexpr std::array<int32_t, 3> kKitCorner{0, 0, -16000};
 // The patrol's two guards, beyond the corner's wall, ledge and crate.
 inline constexpr std::array<int32_t, 3> kKitGuardAt{500, 0, kKitCorner[2] + 4500};
@@ -61,9 +62,11 @@ inline constexpr KitBlock kKitWall{-3500, kKitCorner[2] + 1500, -1500, kKitCorne
 // than 1,600 such as the kit's heroes (1,400).
 inline constexpr KitBlock kKitLedge{1500, kKitCorner[2] + 1500, 3500, kKitCorner[2] + 3000, -1800};
 // The crate: a breakable stage object of kind 11, which leaves a pickup
-// when struck, at the centre of the map cell that holds the corner's slab.
+// when struck, between the wall and the ledge.
 inline constexpr std::array<int32_t, 3> kKitCrateAt{0, 0, kKitCorner[2] + 1600};
 inline constexpr uint16_t kKitCrateKind = 11;
+// The wall's and the ledge's object kind, one no contact acts on.
+inline constexpr uint16_t kKitBlockKind = 8;
 inline constexpr int16_t kKitCrateHalf = 300;  // a cube of 600
 // The heroes' hanging motion, which a caught ledge plays.
 inline constexpr int16_t kKitHangClip = 305;
