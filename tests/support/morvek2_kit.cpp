@@ -154,8 +154,9 @@ Bytes box_model(int16_t half_x, int16_t half_z, int16_t top, uint8_t column) {
     return mdl(m);
 }
 
-Bytes block_model(const KitBlock& block) {
-    return box_model(int16_t((block.x1 - block.x0) / 2), int16_t((block.z1 - block.z0) / 2), int16_t(block.top), 0);
+Bytes block_model(const KitBlock& block, uint8_t column) {
+    return box_model(int16_t((block.x1 - block.x0) / 2), int16_t((block.z1 - block.z0) / 2), int16_t(block.top),
+                     column);
 }
 
 // The map's two cells along z, the corner's and the origin's: a cell is 16
@@ -199,11 +200,13 @@ Bytes kit_collision() {
             std::vector<morvek_assets::terrain::Node> surfaces;
             const KitBlock* inside = nullptr;
             for (const KitBlock* b : {&kKitWall, &kKitLedge})
-                if (b->x0 / 10 >= x && b->x1 / 10 <= x + kCell && b->z0 / 10 >= z && b->z1 / 10 <= z + kCell) inside = b;
+                if (b->x0 / 10 >= x && b->x1 / 10 <= x + kCell && b->z0 / 10 >= z && b->z1 / 10 <= z + kCell)
+                    inside = b;
             if (!inside) {
                 strip(surfaces, x, z, x + kCell, z + kCell, 0);
             } else {
-                const int32_t bx0 = inside->x0 / 10, bz0 = inside->z0 / 10, bx1 = inside->x1 / 10, bz1 = inside->z1 / 10;
+                const int32_t bx0 = inside->x0 / 10, bz0 = inside->z0 / 10;
+                const int32_t bx1 = inside->x1 / 10, bz1 = inside->z1 / 10;
                 strip(surfaces, bx0, bz0, bx1, bz1, inside->top / 10);
                 strip(surfaces, x, z, x + kCell, bz0, 0);
                 strip(surfaces, x, bz1, x + kCell, z + kCell, 0);
@@ -230,13 +233,15 @@ Bytes kit_collision() {
 // the stage's collision makes them solid, and the crate, whose bounds give
 // its collider.
 StageVariant corner_objects() {
-    StageVariant objects{.models = {block_model(kKitWall), block_model(kKitLedge),
+    StageVariant objects{.models = {block_model(kKitWall, 0), block_model(kKitLedge, 1),
                                     box_model(kKitCrateHalf, kKitCrateHalf, int16_t(-2 * kKitCrateHalf), 2)}};
     const auto tenths = [](int32_t world) {
         return int16_t(world / morvek_assets::morvek2::level::objects::kPositionScale);
     };
     objects.placements.bounds = {
-        {}, {}, {.offset = {0, int16_t(-kKitCrateHalf), 0}, .height = 0, .width = kKitCrateHalf, .depth = kKitCrateHalf}};
+        {},
+        {},
+        {.offset = {0, int16_t(-kKitCrateHalf), 0}, .height = 0, .width = kKitCrateHalf, .depth = kKitCrateHalf}};
     uint16_t model = 0;
     for (const KitBlock& b : {kKitWall, kKitLedge})
         objects.placements.dynamics.push_back(
@@ -258,8 +263,8 @@ std::vector<uint8_t> collision_rules() {
         table[at + 1] = uint8_t(uint16_t(value) >> 8);
     };
     for (size_t i = 0; i < 16; ++i) put(2 * i, int16_t(morvek_assets::morvek2::collision::kAbsentValue));
-    for (const auto& [walls, facing] : std::initializer_list<std::pair<size_t, int16_t>>{{1, 2048}, {2, 1024}, {4, 0}, {8, 3072}})
-        put(2 * walls, facing);
+    const std::array<std::pair<size_t, int16_t>, 4> walls{{{1, 2048}, {2, 1024}, {4, 0}, {8, 3072}}};
+    for (const auto& [index, facing] : walls) put(2 * index, facing);
     const std::array<std::array<int16_t, 2>, 4> directions{{{0, -1}, {1, 0}, {0, 1}, {-1, 0}}};
     for (size_t k = 0; k < 4; ++k) {
         put(96 + 4 * k, directions[k][0]);
@@ -356,7 +361,8 @@ Morvek2Kit make_kit() {
          .slots = {{.slot = 0, .kind = kAreaGuard, .route = 1, .program = 0x0003, .position = kKitGuardAt},
                    {.slot = 1, .kind = kAreaGuard, .route = 2, .program = 0x0003, .position = kKitSecondGuardAt}},
          .routes = {{.route = 1, .waypoints = {{.x = gx, .z = gz, .wait = 30}, {.x = gx + 1000, .z = gz, .wait = 30}}},
-                    {.route = 2, .waypoints = {{.x = sx, .z = sz, .wait = 30}, {.x = sx, .z = sz + 1000, .wait = 30}}}}});
+                    {.route = 2,
+                     .waypoints = {{.x = sx, .z = sz, .wait = 30}, {.x = sx, .z = sz + 1000, .wait = 30}}}}});
     for (size_t sequence : kKitBenchmarkSequences)
         kit.game.volume.add(std::string(morvek_assets::morvek2::layout::kFolder),
                             morvek_assets::morvek2::layout::file_name(sequence),
