@@ -183,9 +183,10 @@ Bytes slab_model() {
 // The stage's collision: the plain floor at y 0 from x -10,000 to 10,000
 // and z -25,000 to 10,000 in cells of 5,000, with the corner's wall and
 // ledge standing on it. A block is its top alone: a floor query finds the
-// surface at or below a point, so the floor must stop at the block's foot
-// (walking meets no floor there but the top far above it), and runs on
-// around it in up to four strips.
+// surface at or below a point, so the floor stops at the block's foot,
+// where a body's probe finds none (the way is barred: a wall) and a probe
+// from above finds the top (a ledge within reach), and runs on around it
+// in up to four strips.
 Bytes kit_collision() {
     constexpr int16_t kFromX = -1000, kFromZ = -2500, kCell = 500;  // tenths
     StageGrid grid{.x = kFromX, .z = kFromZ, .columns = 4, .rows = 7, .cell_size = kCell};

@@ -56,7 +56,7 @@ struct KitBlock {
     int32_t centre_x() const { return (x0 + x1) / 2; }
     int32_t centre_z() const { return (z0 + z1) / 2; }
 };
-// The wall: 2,800 high, past any ledge's reach, so it only blocks.
+// The wall: 2,800 high, past any ledge's reach, so it only bars the way.
 inline constexpr KitBlock kKitWall{-3500, kKitCorner[2] + 1500, -1500, kKitCorner[2] + 2000, -2800};
 // The ledge: its top 1,800 above the floor, the reach of a body shorter
 // than 1,600 such as the kit's heroes (1,400).
