@@ -6,11 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "assets/morvek2/collision.h"
 #include "assets/morvek2/edition.h"
 #include "assets/morvek2/layout.h"
 #include "assets/morvek2/math.h"
 #include "assets/morvek2/level/background.h"
 #include "assets/morvek2/level/grid.h"
+#include "assets/morvek2/level/objects.h"
+#include "tests/support/acm_writer.h"
 #include "tests/support/files.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/model_files.h"
@@ -99,6 +102,178 @@ std::pair<Bytes, Bytes> body_model(uint16_t colour) {
                                                .words = std::vector<uint16_t>(16 * 16, colour)}})})};
 }
 
+// The corner's pictures, 16-bit at (192, 0): three columns 16 wide, the
+// wall's slate with mortar rows, the ledge's orange with a darker lip and
+// the crate's yellow boards with dark seams.
+constexpr uint16_t kObjectPage = 0x103;
+Bytes object_texture() {
+    const auto rgb = [](int r, int g, int b) { return uint16_t(r | (g << 5) | (b << 10)); };
+    std::vector<uint16_t> words(48 * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const int u = x % 16;
+            uint16_t colour = 0;
+            switch (x / 16) {
+                case 0: colour = y % 8 == 0 ? rgb(6, 7, 10) : rgb(11, 13, 18); break;
+                case 1: colour = y < 2 ? rgb(18, 8, 2) : rgb(29, 15, 4); break;
+                default:
+                    colour = u == 0 || u == 15 || y == 0 || y == 15 || u == y ? rgb(14, 10, 2) : rgb(30, 25, 6);
+            }
+            words[size_t(y) * 48 + size_t(x)] = colour;
+        }
+    return tim(2, {{.x = 192, .y = 0, .width = 48, .height = 16, .words = words}});
+}
+
+// An upright box standing on its placement, its top `top` above it: the
+// four sides and the top over one column of the corner's picture, each face
+// wound both ways so that it shows from every side.
+Bytes box_model(int16_t half_x, int16_t half_z, int16_t top, uint8_t column) {
+    Mdl m;
+    std::vector<MdlVertex> vertices;
+    // 0-3 on the floor and 4-7 at the top, each (-x, -z), (+x, -z), (-x, +z), (+x, +z).
+    uint16_t id = 0;
+    for (const int16_t y : {int16_t(0), top})
+        for (const int16_t z : {int16_t(-half_z), half_z})
+            for (const int16_t x : {int16_t(-half_x), half_x}) vertices.push_back({{x, y, z}, id++});
+    m.joints = {{.parent = -1, .vertices = vertices}};
+    const uint8_t u0 = uint8_t(16 * column), u1 = uint8_t(u0 + 15);
+    const auto face = [&](std::array<uint16_t, 4> q, uint8_t grey) {
+        for (const auto& [a, b, c, d] : {q, std::array<uint16_t, 4>{q[1], q[0], q[3], q[2]}}) {
+            MdlFace f = MdlFace::quad(a, b, c, d, kObjectPage);
+            f.uv = {{{u0, 0}, {u1, 0}, {u0, 15}, {u1, 15}}};
+            f.grey = {grey, grey, grey, grey};
+            m.faces.push_back(f);
+        }
+    };
+    // The top lit fully, the sides darker so that the edges show.
+    face({4, 5, 6, 7}, 128);
+    face({4, 5, 0, 1}, 112);
+    face({7, 6, 3, 2}, 112);
+    face({6, 4, 2, 0}, 104);
+    face({5, 7, 1, 3}, 104);
+    return mdl(m);
+}
+
+Bytes block_model(const KitBlock& block, uint8_t column) {
+    return box_model(int16_t((block.x1 - block.x0) / 2), int16_t((block.z1 - block.z0) / 2), int16_t(block.top),
+                     column);
+}
+
+// The map's two cells along z, the corner's and the origin's: a cell is 16
+// grid units of 1,000 world units, and its piece stands at its centre.
+constexpr int32_t kMapCellSpan = 1000 * morvek_assets::morvek2::level::grid::kCellWidth;
+static_assert(kKitCorner[2] == -kMapCellSpan, "the corner is the centre of the cell before the origin's");
+
+// The corner's floor: its cell's piece, 8,000 wide from 5,000 behind the
+// start to 8,000 ahead of it (still 5,000 behind the other cameras), in the
+// ramp's near green.
+Bytes slab_model() {
+    const auto z = [](int32_t world) { return int16_t(world - kKitCorner[2]); };
+    const int16_t near = z(kKitCorner[2] - 5000), far = z(kKitCorner[2] + 8000);
+    Mdl m;
+    m.joints = {{.parent = -1,
+                 .vertices = {{{-4000, 0, near}, 0}, {{4000, 0, near}, 1}, {{-4000, 0, far}, 2}, {{4000, 0, far}, 3}}}};
+    MdlFace face = MdlFace::quad(0, 2, 1, 3, 0x101);
+    face.uv = {{{0, 0}, {0, 63}, {63, 0}, {63, 63}}};
+    face.grey = {kKitNearGrey, kKitNearGrey, kKitNearGrey, kKitNearGrey};
+    m.faces = {face};
+    return mdl(m);
+}
+
+// The stage's collision: the plain floor at y 0 from x -10,000 to 10,000
+// and z -25,000 to 10,000 in cells of 5,000, with the corner's wall and
+// ledge standing on it. A block is its top alone: a floor query finds the
+// surface at or below a point, so the floor stops at the block's foot,
+// where a body's probe finds none (the way is barred: a wall) and a probe
+// from above finds the top (a ledge within reach), and runs on around it
+// in up to four strips.
+Bytes kit_collision() {
+    constexpr int16_t kFromX = -1000, kFromZ = -2500, kCell = 500;  // tenths
+    StageGrid grid{.x = kFromX, .z = kFromZ, .columns = 4, .rows = 7, .cell_size = kCell};
+    const auto strip = [](std::vector<morvek_assets::terrain::Node>& out, int32_t x0, int32_t z0, int32_t x1,
+                          int32_t z1, int32_t y) {
+        if (x1 > x0 && z1 > z0)
+            out.push_back(flat_node(int16_t(x0), int16_t(z0), int16_t(x1), int16_t(z1), int16_t(y), kPlainFloor));
+    };
+    for (int16_t row = 0; row < 7; ++row)
+        for (int16_t column = 0; column < 4; ++column) {
+            const int32_t x = kFromX + column * kCell, z = kFromZ + row * kCell;
+            std::vector<morvek_assets::terrain::Node> surfaces;
+            const KitBlock* inside = nullptr;
+            for (const KitBlock* b : {&kKitWall, &kKitLedge})
+                if (b->x0 / 10 >= x && b->x1 / 10 <= x + kCell && b->z0 / 10 >= z && b->z1 / 10 <= z + kCell)
+                    inside = b;
+            if (!inside) {
+                strip(surfaces, x, z, x + kCell, z + kCell, 0);
+            } else {
+                const int32_t bx0 = inside->x0 / 10, bz0 = inside->z0 / 10;
+                const int32_t bx1 = inside->x1 / 10, bz1 = inside->z1 / 10;
+                strip(surfaces, bx0, bz0, bx1, bz1, inside->top / 10);
+                strip(surfaces, x, z, x + kCell, bz0, 0);
+                strip(surfaces, x, bz1, x + kCell, z + kCell, 0);
+                strip(surfaces, x, bz0, bx0, bz1, 0);
+                strip(surfaces, bx1, bz0, x + kCell, bz1, 0);
+            }
+            grid.cells.push_back(std::move(surfaces));
+        }
+    const auto collision = stage_grid(grid);
+    Mcd file{.x = collision.x, .z = collision.z, .columns = int16_t(collision.columns), .rows = int16_t(collision.rows),
+             .cell_size = collision.cell_size};
+    for (const auto& cell : *collision.cells)
+        file.cells.push_back({.low = cell.low,
+                              .high = cell.high,
+                              .bands = {uint16_t(cell.bands[1]), uint16_t(cell.bands[2]), uint16_t(cell.bands[3])},
+                              .surfaces = cell.surfaces});
+    return mcd(file);
+}
+
+// The corner's object set, all three placed objects, which the world shows
+// while the camera sees them (the map's statics only show through the
+// stage's emitter records, which the kit's map has none of): the wall and
+// the ledge of a kind nothing acts on, their colliders of no extent since
+// the stage's collision makes them solid, and the crate, whose bounds give
+// its collider.
+StageVariant corner_objects() {
+    StageVariant objects{.models = {block_model(kKitWall, 0), block_model(kKitLedge, 1),
+                                    box_model(kKitCrateHalf, kKitCrateHalf, int16_t(-2 * kKitCrateHalf), 2)}};
+    const auto tenths = [](int32_t world) {
+        return int16_t(world / morvek_assets::morvek2::level::objects::kPositionScale);
+    };
+    objects.placements.bounds = {
+        {},
+        {},
+        {.offset = {0, int16_t(-kKitCrateHalf), 0}, .height = 0, .width = kKitCrateHalf, .depth = kKitCrateHalf}};
+    uint16_t model = 0;
+    for (const KitBlock& b : {kKitWall, kKitLedge})
+        objects.placements.dynamics.push_back(
+            {.position = {tenths(b.centre_x()), 0, tenths(b.centre_z())}, .kind = kKitBlockKind, .reference = model++});
+    objects.placements.dynamics.push_back(
+        {.position = {tenths(kKitCrateAt[0]), 0, tenths(kKitCrateAt[2])}, .kind = kKitCrateKind, .reference = model});
+    return objects;
+}
+
+// The stage's collision rules as GAME.EXE stores them: the four probe
+// directions (-z, +x, +z, -x, bit 1 << k each), so that a body's probe
+// finds the way barred at a block's foot, and the wall table's four
+// straight walls with the facing of a body whose back is to each; no wall
+// push, every transition between floors allowed.
+std::vector<uint8_t> collision_rules() {
+    std::vector<uint8_t> table(128, 0);
+    const auto put = [&](size_t at, int16_t value) {
+        table[at] = uint8_t(uint16_t(value) & 0xFF);
+        table[at + 1] = uint8_t(uint16_t(value) >> 8);
+    };
+    for (size_t i = 0; i < 16; ++i) put(2 * i, int16_t(morvek_assets::morvek2::collision::kAbsentValue));
+    const std::array<std::pair<size_t, int16_t>, 4> walls{{{1, 2048}, {2, 1024}, {4, 0}, {8, 3072}}};
+    for (const auto& [index, facing] : walls) put(2 * index, facing);
+    const std::array<std::array<int16_t, 2>, 4> directions{{{0, -1}, {1, 0}, {0, 1}, {-1, 0}}};
+    for (size_t k = 0; k < 4; ++k) {
+        put(96 + 4 * k, directions[k][0]);
+        put(98 + 4 * k, directions[k][1]);
+    }
+    return table;
+}
+
 std::array<std::array<uint8_t, 3>, 256> shade_table() {
     std::array<std::array<uint8_t, 3>, 256> table{};
     for (size_t i = 0; i < table.size(); ++i) table[i] = {uint8_t(i), uint8_t(i), uint8_t(i)};
@@ -124,6 +299,14 @@ Morvek2Kit make_kit() {
     // The walk the forward key plays carries the body along its facing.
     for (MotClip& clip : area.clips.clips)
         if (clip.id == kAreaWalkClip) clip.value_8 = int16_t(-kKitWalkSpeed);
+    // The heroes hang from a caught ledge (the idle's keys serve).
+    for (const MotClip& clip : std::vector<MotClip>(area.clips.clips))
+        if (clip.id == kAreaIdleClip) {
+            MotClip hang = clip;
+            hang.id = kKitHangClip;
+            area.clips.clips.push_back(hang);
+        }
+    for (size_t hero = 0; hero < 3; ++hero) area.actors[hero].motions.push_back({0x0400, kKitHangClip});
     for (uint32_t hero = 0; hero < 3; ++hero) area.bundles.try_emplace({hero, uint32_t(kKitMap)}, mot(area.clips));
     area.campaign.sequences.resize(kKitBenchmarkSequences.back() + 1);
     for (size_t sequence : kKitBenchmarkSequences)
@@ -142,10 +325,14 @@ Morvek2Kit make_kit() {
     area.campaign.starts[11] = uint16_t(kKitBenchmarkSequences[2]);
     area.campaign.starts[22] = uint16_t(kKitBenchmarkSequences[3]);
 
-    // One cell whose centre is the world's origin: a cell's piece stands at
-    // its centre, so the floor lies where the player and the collision are.
-    area.stage.grid = {.origin = {-kCellHalf, kCellHalf, -kCellHalf}, .occupied = {0}};
-    area.stage.scenery = {{0, floor_model()}};
+    // A cell whose centre is the world's origin (a cell's piece stands at
+    // its centre, so the floor lies where the player and the collision
+    // are) and the corner's cell before it along z.
+    const int16_t cell_width = int16_t(morvek_assets::morvek2::level::grid::kCellWidth);
+    area.stage.grid = {.origin = {-kCellHalf, kCellHalf, int16_t(-kCellHalf - cell_width)},
+                       .counts = {1, 1, 2},
+                       .occupied = {0, 1}};
+    area.stage.scenery = {{0, slab_model()}, {1, floor_model()}};
     // The world fixture's framings, looking down at the floor ahead: the
     // eye behind and above the player, the player in the lower half.
     area.camera = camera_tables();
@@ -154,25 +341,29 @@ Morvek2Kit make_kit() {
     // Bodies the frame shows: the hero light grey, the guards red.
     area.models["vend"] = body_model(uint16_t(26 | (26 << 5) | (26 << 10)));
     area.models["guard"] = body_model(uint16_t(28 | (4 << 5) | (4 << 10)));
-    area.stage.textures = {floor_texture()};
+    area.stage.textures = {floor_texture(), object_texture()};
+    area.stage.variants[morvek_assets::morvek2::level::objects::Variant::Base] = corner_objects();
     area.stage.fog = fog_tim(shade_table());
     // Two sky layers over the one picture.
     area.stage.background_flags = morvek_assets::morvek2::level::background::kSkyLayers;
     area.stage.background = {{"mapBG.arc", sky_textures()}, {"mapBG2.mdl", sky_model()}, {"mapBG1.mdl", sky_model()}};
-    area.stage.collision["map.mcd"] = session_floor();
+    area.stage.collision["map.mcd"] = kit_collision();
+    area.collision_rules = collision_rules();
     kit.game = area.disc();
     plant_second_game_math(kit.game);
 
     // The player alone, facing +z, for the pictures and the benchmark.
     const Bytes alone = layout_file({.start = {0, 0, 0}, .facing = 0});
-    // Two guards on a short patrol each.
+    // The corner, and two guards on a short patrol each beyond its blocks.
+    const int32_t gx = kKitGuardAt[0], gz = kKitGuardAt[2], sx = kKitSecondGuardAt[0], sz = kKitSecondGuardAt[2];
     const Bytes patrol = layout_file(
-        {.start = {0, 0, 0},
+        {.start = kKitCorner,
          .facing = 0,
          .slots = {{.slot = 0, .kind = kAreaGuard, .route = 1, .program = 0x0003, .position = kKitGuardAt},
                    {.slot = 1, .kind = kAreaGuard, .route = 2, .program = 0x0003, .position = kKitSecondGuardAt}},
-         .routes = {{.route = 1, .waypoints = {{.x = 1500, .z = 2500, .wait = 30}, {.x = 2500, .z = 2500, .wait = 30}}},
-                    {.route = 2, .waypoints = {{.x = -1500, .z = 3000, .wait = 30}, {.x = -1500, .z = 4000, .wait = 30}}}}});
+         .routes = {{.route = 1, .waypoints = {{.x = gx, .z = gz, .wait = 30}, {.x = gx + 1000, .z = gz, .wait = 30}}},
+                    {.route = 2,
+                     .waypoints = {{.x = sx, .z = sz, .wait = 30}, {.x = sx, .z = sz + 1000, .wait = 30}}}}});
     for (size_t sequence : kKitBenchmarkSequences)
         kit.game.volume.add(std::string(morvek_assets::morvek2::layout::kFolder),
                             morvek_assets::morvek2::layout::file_name(sequence),

@@ -3,8 +3,11 @@
 // textured floor whose colour ramps from green near the start to red along
 // the player's forward direction) under two blue sky layers; the hero is a
 // grey block and the guards red ones. Sequence 9 stands the player alone on
-// it, sequence 28 adds two guards walking a short patrol, and sequences 134
-// and 189 repeat the first for the benchmark's four scenes. None of them
+// it, and sequences 134 and 189 repeat it for the benchmark's four scenes.
+// Sequence 28 plays in a corner of the same map far behind the others'
+// cameras: a green slab with a slate wall too high to climb, an orange
+// ledge to hang from and climb, a yellow crate that breaks open into a
+// pickup, and two guards walking a short patrol beyond them. None of them
 // passes through an equipment screen.
 //
 //     const Morvek2Kit& kit = Morvek2Kit::shared();
@@ -35,9 +38,38 @@ inline constexpr uint8_t kKitNearGrey = 64;
 inline constexpr uint8_t kKitFarGrey = 96;
 inline constexpr std::array<uint8_t, 3> kKitNearColour{40, 220, 60};
 inline constexpr std::array<uint8_t, 3> kKitFarColour{220, 60, 40};
-// The patrol's two guards.
-inline constexpr std::array<int32_t, 3> kKitGuardAt{1500, 0, 2500};
-inline constexpr std::array<int32_t, 3> kKitSecondGuardAt{-1500, 0, 3000};
+// Where sequence 28's player starts, facing the way the walk carries it
+// (+z) like the other sequences' players: the centre of the map's cell
+// before the origin's. Everything of that sequence lies 5,000 or more
+// behind the other cameras, which stand about 3,300 behind the origin and
+// look along +z.
+inline constexpr std::array<int32_t, 3> kKitCorner{0, 0, -16000};
+// The patrol's two guards, beyond the corner's wall, ledge and crate.
+inline constexpr std::array<int32_t, 3> kKitGuardAt{500, 0, kKitCorner[2] + 4500};
+inline constexpr std::array<int32_t, 3> kKitSecondGuardAt{-500, 0, kKitCorner[2] + 5000};
+// A block of the corner standing on the floor at y 0 (up is -y): its
+// horizontal extent and the height of its top.
+struct KitBlock {
+    int32_t x0, z0, x1, z1;
+    int32_t top;
+
+    int32_t centre_x() const { return (x0 + x1) / 2; }
+    int32_t centre_z() const { return (z0 + z1) / 2; }
+};
+// The wall: 2,800 high, past any ledge's reach, so it only bars the way.
+inline constexpr KitBlock kKitWall{-3500, kKitCorner[2] + 1500, -1500, kKitCorner[2] + 2000, -2800};
+// The ledge: its top 1,800 above the floor, the reach of a body shorter
+// than 1,600 such as the kit's heroes (1,400).
+inline constexpr KitBlock kKitLedge{1500, kKitCorner[2] + 1500, 3500, kKitCorner[2] + 3000, -1800};
+// The crate: a breakable stage object of kind 11, which leaves a pickup
+// when struck, between the wall and the ledge.
+inline constexpr std::array<int32_t, 3> kKitCrateAt{0, 0, kKitCorner[2] + 1600};
+inline constexpr uint16_t kKitCrateKind = 11;
+// The wall's and the ledge's object kind, one no contact acts on.
+inline constexpr uint16_t kKitBlockKind = 8;
+inline constexpr int16_t kKitCrateHalf = 300;  // a cube of 600
+// The heroes' hanging motion, which a caught ledge plays.
+inline constexpr int16_t kKitHangClip = 305;
 
 struct Morvek2Kit {
     Morvek2Area area;

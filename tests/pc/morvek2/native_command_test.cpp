@@ -161,5 +161,37 @@ TEST(Morvek2NativeCommand, RendersTheKitsFloor) {
     EXPECT_GT(near[1], near[2]);
 }
 
+// The patrolled sequence's frame: its corner's slate wall, orange ledge and
+// yellow crate stand on the green slab, each plainly in sight.
+TEST(Morvek2NativeCommand, RendersTheKitsCornerWithItsWallLedgeAndCrate) {
+    KitProgram k;
+    auto& [home, kit, program, o] = k;
+    const fs::path frame = home / "corner.png";
+    const morvek_test::RunResult r = morvek_test::run(
+        {program.path().string(), "render-m2-jp", kit.cue.string(), frame.string(), "--sequence", "28"}, o);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::optional<morvek_test::Picture> picture = morvek_test::read_png(frame);
+    ASSERT_TRUE(picture);
+    fs::copy_file(frame, morvek_test::output_dir() / "morvek2_kit_corner.png", fs::copy_options::overwrite_existing);
+    ASSERT_EQ(picture->width, 1280u);
+    ASSERT_EQ(picture->height, 720u);
+    struct Kind {
+        std::string name;
+        bool (*is)(int r, int g, int b);
+    };
+    const std::vector<Kind> kinds = {
+        {"slate wall", [](int r, int g, int b) { return b > r + 25 && b > g + 15 && b < 180; }},
+        {"orange ledge", [](int r, int g, int b) { return r > 150 && g > 60 && g < 150 && b < 60; }},
+        {"yellow crate", [](int r, int g, int b) { return r > 150 && g > 150 && b < 90; }},
+        {"green slab", [](int r, int g, int b) { return g > r + 40 && g > b + 40; }},
+    };
+    for (const Kind& kind : kinds) {
+        size_t count = 0;
+        for (size_t at = 0; at + 3 < picture->rgba.size(); at += 4)
+            count += kind.is(picture->rgba[at], picture->rgba[at + 1], picture->rgba[at + 2]) ? 1 : 0;
+        EXPECT_GT(count, 5000u) << kind.name;
+    }
+}
+
 }  // namespace
 }  // namespace morvek_pc::morvek2

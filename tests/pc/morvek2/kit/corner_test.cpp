@@ -1,0 +1,152 @@
+// The kit's patrolled sequence as the built program opens it: the session
+// of sequence 28 walks into the corner's wall and ledge, catches the ledge
+// and breaks the crate open, on the map's own collision and object set.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/morvek2/control/dispatch.h"
+#include "core/morvek2/input.h"
+#include "core/morvek2/world/controls/driver.h"
+#include "pc/morvek2/native/session.h"
+#include "tests/support/morvek2_kit.h"
+#include "tests/support/morvek2_world.h"
+
+namespace {
+
+using morvek_pc::morvek2::native::Session;
+using morvek_test::KitBlock;
+namespace m2 = morvek_core::morvek2;
+
+Session corner_session() {
+    auto loaded = Session::load(morvek_test::Morvek2Kit::shared().input(), morvek_test::kKitPatrolSequence, 1);
+    EXPECT_TRUE(loaded.ok()) << loaded.error();
+    return std::move(loaded).value();
+}
+
+m2::actor::Actor& player(Session& session) { return session.world.agents[session.world.player_id].actor; }
+
+// Where the game finds a wall: the body's probe bars the way toward the
+// block (bit 4, the probe direction +z), and a body with its back to it
+// (facing -z, yaw 0) may press against it. The open floor beside the
+// ledge bars nothing.
+TEST(Morvek2KitCorner, TheWallAndTheLedgeBarTheWayThatTheOpenFloorLeaves) {
+    struct Case {
+        std::string name;
+        int32_t x;
+        bool wall;
+    };
+    const int32_t face = morvek_test::kKitWall.z0;  // both blocks face the start at this z
+    ASSERT_EQ(morvek_test::kKitLedge.z0, face);
+    const std::vector<Case> cases = {{"wall", morvek_test::kKitWall.centre_x(), true},
+                                     {"ledge", morvek_test::kKitLedge.centre_x(), true},
+                                     {"open floor", morvek_test::kKitLedge.x1 + 1000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session = corner_session();
+        m2::actor::Actor& a = player(session);
+        a.position = {c.x, a.position.y, face - 300};
+        a.previous = a.position;
+        a.rotation.y = 0;
+        ASSERT_TRUE(session.step(0).ok());
+        EXPECT_EQ(a.position.z, face - 300);
+        EXPECT_EQ(a.terrain.blocked, c.wall ? 4 : 0);
+
+        morvek_test::HandlerRecord events;
+        auto driver = m2::world::controls::Driver<morvek_test::HandlerRecord>::create(
+            session.world, session.assets, session.world.player_id, events, {});
+        m2::control::Request request;
+        const auto pressed = a.enter_wall(request, 0, true, driver.parts, session.assets.resources);
+        ASSERT_TRUE(pressed.ok()) << pressed.error();
+        EXPECT_EQ(*pressed, c.wall);
+    }
+}
+
+TEST(Morvek2KitCorner, TheLedgeIsCaughtWhereTheWallIsNot) {
+    struct Case {
+        std::string name;
+        const KitBlock* block;
+        bool caught;
+    };
+    const std::vector<Case> cases = {{"ledge", &morvek_test::kKitLedge, true}, {"wall", &morvek_test::kKitWall, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session = corner_session();
+        m2::world::World& world = session.world;
+        m2::actor::Actor& a = player(session);
+        // As the walking body asks for a grab: facing the block's face 500
+        // away (forward of a half turn is +z), 1 above the floor, the height
+        // above the floor its body's.
+        a.position = {c.block->centre_x(), -1, c.block->z0 - 500};
+        a.previous = a.position;
+        a.rotation.y = 2048;
+        a.terrain.floor = 0;
+        a.terrain.height = a.dimensions[1];
+        morvek_test::HandlerRecord events;
+        auto driver = m2::world::controls::Driver<morvek_test::HandlerRecord>::create(world, session.assets,
+                                                                                     world.player_id, events, {});
+        m2::world::controls::Standing record;
+        record.area = world.area;
+        record.is_player = true;
+        m2::control::Request request;
+        const auto grabbed = m2::control::dispatch::standing_action(
+            driver.context, driver.parts, session.assets.resources, 0, record, a, request, events, driver.random,
+            m2::control::dispatch::StandingCue::of(m2::control::dispatch::StandingCue::LedgeGrab));
+        ASSERT_TRUE(grabbed.ok()) << grabbed.error();
+        EXPECT_EQ(*grabbed, c.caught);
+        if (!c.caught) continue;
+        // Hanging by the hands: the body's top at the ledge's, the hang
+        // playing and the grab's voice and rumble sent.
+        EXPECT_EQ(a.position.y, c.block->top + a.dimensions[1]);
+        EXPECT_LT(a.position.z, c.block->z0);
+        EXPECT_EQ(request.action, 0x0400);
+        EXPECT_EQ(a.motion.action, 0x0400);
+        EXPECT_EQ(a.state.value(), m2::actor::State::Ledge);
+        EXPECT_EQ(events.events.size(), 2u);
+    }
+}
+
+// The crate is one of the map's objects: seen from the start it is active
+// with its collider; a blow breaks it, leaving the stage's pickup where it
+// stood.
+TEST(Morvek2KitCorner, AStruckCrateBreaksIntoAPickup) {
+    Session session = corner_session();
+    ASSERT_TRUE(session.step(0).ok());
+    m2::world::World& world = session.world;
+    const auto& objects = world.environment.objects;
+    ASSERT_EQ(objects.size(), 3u);  // the wall, the ledge and the crate
+    const m2::environment::Object crate = objects[2];
+    EXPECT_EQ(crate.kind, morvek_test::kKitCrateKind);
+    EXPECT_EQ(crate.position, (morvek_core::math::Vector3<int32_t>{morvek_test::kKitCrateAt[0], 0,
+                                                                    morvek_test::kKitCrateAt[2]}));
+    const auto* own = world.collision.get(crate.model);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(own->live());
+
+    // A plain blow of the player's touching it.
+    const size_t blow_node = world.scene.models.size() + 10;
+    auto blow = world.collision.insert(blow_node);
+    ASSERT_TRUE(blow.ok()) << blow.error();
+    (*blow)->flags = 0x4000;
+    (*blow)->owner = world.player_id;
+    size_t blow_slot = 0;
+    while (world.collision.slots[blow_slot].model != blow_node) ++blow_slot;
+    world.collision.get_mut(crate.model)->contacts = {blow_slot};
+    morvek_test::EnvironmentRecord sink;
+    const auto frame = world.update_environment(session.assets, sink);
+    ASSERT_TRUE(frame.ok()) << frame.error();
+
+    std::vector<m2::environment::event::Pickup> pickups;
+    for (const auto& event : sink.events)
+        if (const auto* p = std::get_if<m2::environment::event::Pickup>(&event)) pickups.push_back(*p);
+    ASSERT_EQ(pickups.size(), 1u);
+    EXPECT_EQ(pickups[0].kind, 1);
+    EXPECT_EQ(pickups[0].position, (morvek_core::math::Vector3<int32_t>{morvek_test::kKitCrateAt[0],
+                                                                         -morvek_test::kKitCrateHalf,
+                                                                         morvek_test::kKitCrateAt[2]}));
+    EXPECT_EQ(world.environment.objects[2].kind, -1);  // spent: it breaks once
+}
+
+}  // namespace
