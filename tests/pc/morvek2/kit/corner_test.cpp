@@ -161,7 +161,9 @@ void face_block(Session& session, const KitBlock& block, int32_t before) {
 constexpr uint16_t kUp = 0x0010, kRight = 0x0020;
 
 // Walking forward over a block's foot reaches for a ledge ahead: the
-// ledge's top is caught, the wall's, too high, is not.
+// ledge's top is caught, the wall's, too high, is not. (The kit's walk
+// carries a body the opposite way to its facing, so the reach comes on
+// the first walking update, while the body is still on the foot.)
 TEST(Morvek2KitCorner, WalkingOverABlocksFootCatchesTheLedgeAndNotTheWall) {
     struct Case {
         std::string name;
