@@ -1,5 +1,6 @@
 #include "tests/support/morvek2_kit.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <sstream>
@@ -186,15 +187,20 @@ Bytes slab_model() {
 // surface at or below a point, so the floor stops at the block's foot,
 // where a body's probe finds none (the way is barred: a wall) and a probe
 // from above finds the top (a ledge within reach), and runs on around it
-// in up to four strips.
+// in up to four strips. The floor along a block's face, as deep as
+// kKitBlockFoot, carries the slope code kKitFootCode: a body walking
+// forward over such a surface reaches for a ledge ahead, which the ledge's
+// top answers and the wall's, too high, does not. The stage's slope table
+// is empty (the map's files carry none), so the code pushes no one.
 Bytes kit_collision() {
     constexpr int16_t kFromX = -1000, kFromZ = -2500, kCell = 500;  // tenths
     StageGrid grid{.x = kFromX, .z = kFromZ, .columns = 4, .rows = 7, .cell_size = kCell};
     const auto strip = [](std::vector<morvek_assets::terrain::Node>& out, int32_t x0, int32_t z0, int32_t x1,
-                          int32_t z1, int32_t y) {
+                          int32_t z1, int32_t y, uint16_t attributes = kPlainFloor) {
         if (x1 > x0 && z1 > z0)
-            out.push_back(flat_node(int16_t(x0), int16_t(z0), int16_t(x1), int16_t(z1), int16_t(y), kPlainFloor));
+            out.push_back(flat_node(int16_t(x0), int16_t(z0), int16_t(x1), int16_t(z1), int16_t(y), attributes));
     };
+    constexpr int32_t kFoot = kKitBlockFoot / 10;
     for (int16_t row = 0; row < 7; ++row)
         for (int16_t column = 0; column < 4; ++column) {
             const int32_t x = kFromX + column * kCell, z = kFromZ + row * kCell;
@@ -209,7 +215,11 @@ Bytes kit_collision() {
                 const int32_t bx0 = inside->x0 / 10, bz0 = inside->z0 / 10;
                 const int32_t bx1 = inside->x1 / 10, bz1 = inside->z1 / 10;
                 strip(surfaces, bx0, bz0, bx1, bz1, inside->top / 10);
-                strip(surfaces, x, z, x + kCell, bz0, 0);
+                const int32_t foot = std::max(z, bz0 - kFoot);
+                strip(surfaces, x, z, x + kCell, foot, 0);
+                strip(surfaces, x, foot, bx0, bz0, 0);
+                strip(surfaces, bx0, foot, bx1, bz0, 0, uint16_t(kPlainFloor | kKitFootCode));
+                strip(surfaces, bx1, foot, x + kCell, bz0, 0);
                 strip(surfaces, x, bz1, x + kCell, z + kCell, 0);
                 strip(surfaces, x, bz0, bx0, bz1, 0);
                 strip(surfaces, bx1, bz0, x + kCell, bz1, 0);
@@ -299,14 +309,32 @@ Morvek2Kit make_kit() {
     // The walk the forward key plays carries the body along its facing.
     for (MotClip& clip : area.clips.clips)
         if (clip.id == kAreaWalkClip) clip.value_8 = int16_t(-kKitWalkSpeed);
-    // The heroes hang from a caught ledge (the idle's keys serve).
+    // The heroes catch a ledge and hang from it (the idle's keys serve),
+    // shimmy along it (a positive sideways speed carries a body to its
+    // left) and climb up onto it.
     for (const MotClip& clip : std::vector<MotClip>(area.clips.clips))
         if (clip.id == kAreaIdleClip) {
             MotClip hang = clip;
             hang.id = kKitHangClip;
             area.clips.clips.push_back(hang);
+            for (const auto& [id, sideways] : {std::pair{kKitShimmyRightClip, int16_t(-kKitShimmySpeed)},
+                                               std::pair{kKitShimmyLeftClip, kKitShimmySpeed}}) {
+                MotClip shimmy = clip;
+                shimmy.id = id;
+                shimmy.value_10 = sideways;
+                area.clips.clips.push_back(shimmy);
+            }
         }
-    for (size_t hero = 0; hero < 3; ++hero) area.actors[hero].motions.push_back({0x0400, kKitHangClip});
+    area.clips.clips.push_back({.id = kKitClimbClip,
+                                .frames = kKitClimbFrames,
+                                .root = ramp(int16_t(kKitClimbFrames)),
+                                .joints = {ramp(int16_t(kKitClimbFrames))}});
+    for (size_t hero = 0; hero < 3; ++hero)
+        area.actors[hero].motions.insert(area.actors[hero].motions.end(), {{0x0400, kKitHangClip},
+                                                                           {0x0401, kKitHangClip},
+                                                                           {0x0402, kKitShimmyRightClip},
+                                                                           {0x0403, kKitShimmyLeftClip},
+                                                                           {0x0410, kKitClimbClip}});
     for (uint32_t hero = 0; hero < 3; ++hero) area.bundles.try_emplace({hero, uint32_t(kKitMap)}, mot(area.clips));
     area.campaign.sequences.resize(kKitBenchmarkSequences.back() + 1);
     for (size_t sequence : kKitBenchmarkSequences)

@@ -68,8 +68,25 @@ inline constexpr uint16_t kKitCrateKind = 11;
 // The wall's and the ledge's object kind, one no contact acts on.
 inline constexpr uint16_t kKitBlockKind = 8;
 inline constexpr int16_t kKitCrateHalf = 300;  // a cube of 600
-// The heroes' hanging motion, which a caught ledge plays.
+// The floor along each block's face, this deep, is the block's foot: its
+// surfaces carry this slope code. A caught ledge hangs a body about its
+// width (400) from the face, off the foot, where the slope's rule would
+// stop a shimmy.
+inline constexpr int32_t kKitBlockFoot = 300;
+inline constexpr uint16_t kKitFootCode = 1;
+// The heroes' hanging motion, which a caught ledge plays while it catches
+// and while the body hangs.
 inline constexpr int16_t kKitHangClip = 305;
+// Climbing up: the climb raises a body hanging below the top from the
+// first frame and carries it forward from frame 40, onto a ledge in
+// front of it by frame 46 (a little above the top, which it then drops
+// onto).
+inline constexpr int16_t kKitClimbClip = 306;
+inline constexpr uint16_t kKitClimbFrames = 46;
+// Shimmying right and left along the ledge, kKitShimmySpeed an update.
+inline constexpr int16_t kKitShimmyRightClip = 307;
+inline constexpr int16_t kKitShimmyLeftClip = 308;
+inline constexpr int16_t kKitShimmySpeed = 20;
 
 struct Morvek2Kit {
     Morvek2Area area;

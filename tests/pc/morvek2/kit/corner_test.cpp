@@ -149,4 +149,90 @@ TEST(Morvek2KitCorner, AStruckCrateBreaksIntoAPickup) {
     EXPECT_EQ(world.environment.objects[2].kind, -1);  // spent: it breaks once
 }
 
+// The player on a block's foot, facing the block (forward of a half turn
+// is +z), `before` short of its face, as a walk over the foot brings it.
+void face_block(Session& session, const KitBlock& block, int32_t before) {
+    m2::actor::Actor& a = player(session);
+    a.position = {block.centre_x(), a.position.y, block.z0 - before};
+    a.previous = a.position;
+    a.rotation.y = 2048;
+}
+
+constexpr uint16_t kUp = 0x0010, kRight = 0x0020;
+
+// Walking forward over a block's foot reaches for a ledge ahead: the
+// ledge's top is caught, the wall's, too high, is not. (The kit's walk
+// carries a body the opposite way to its facing, so the reach comes on
+// the first walking update, while the body is still on the foot.)
+TEST(Morvek2KitCorner, WalkingOverABlocksFootCatchesTheLedgeAndNotTheWall) {
+    struct Case {
+        std::string name;
+        const KitBlock* block;
+        bool caught;
+    };
+    const std::vector<Case> cases = {{"ledge", &morvek_test::kKitLedge, true}, {"wall", &morvek_test::kKitWall, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session = corner_session();
+        face_block(session, *c.block, 200);
+        m2::actor::Actor& a = player(session);
+        bool caught = false;
+        for (int update = 0; update < 8 && !caught; ++update) {
+            const auto stepped = session.step(kUp);
+            ASSERT_TRUE(stepped.ok()) << stepped.error();
+            caught = a.state.value() == m2::actor::State::Ledge;
+        }
+        EXPECT_EQ(caught, c.caught);
+        if (!c.caught) continue;
+        EXPECT_EQ(a.motion.action, 0x0400);
+        EXPECT_EQ(a.position.y, c.block->top + a.dimensions[1]);
+        EXPECT_LT(a.position.z, c.block->z0);
+    }
+}
+
+// Caught, the player hangs; holding right it shimmies along the edge at
+// the clip's speed and hangs again when right is let go; holding forward
+// it climbs up onto the ledge's top.
+TEST(Morvek2KitCorner, ACaughtPlayerHangsShimmiesAndClimbsOntoTheLedge) {
+    Session session = corner_session();
+    face_block(session, morvek_test::kKitLedge, 200);
+    m2::actor::Actor& a = player(session);
+    const auto step = [&](uint16_t pad) {
+        const auto stepped = session.step(pad);
+        ASSERT_TRUE(stepped.ok()) << stepped.error();
+    };
+    const auto until = [&](uint16_t pad, int16_t action, int updates) {
+        for (int update = 0; update < updates && a.motion.action != action; ++update) step(pad);
+        return a.motion.action == action;
+    };
+    ASSERT_TRUE(until(kUp, 0x0400, 8));
+    ASSERT_TRUE(until(0, 0x0401, 100));
+    const int32_t hanging = a.position.y;
+    EXPECT_EQ(hanging, morvek_test::kKitLedge.top + a.dimensions[1]);
+
+    ASSERT_TRUE(until(kRight, 0x0402, 3));
+    const int32_t from = a.position.x;
+    for (int update = 0; update < 10; ++update) step(kRight);
+    EXPECT_EQ(a.position.x, from + 10 * morvek_test::kKitShimmySpeed);  // right of a half turn is +x
+    EXPECT_EQ(a.position.y, hanging);
+    EXPECT_EQ(a.state.value(), m2::actor::State::Ledge);
+    ASSERT_TRUE(until(0, 0x0401, 3));
+
+    ASSERT_TRUE(until(kUp, 0x0410, 3));
+    bool standing = false;
+    for (int update = 0; update < 2 * morvek_test::kKitClimbFrames && !standing; ++update) {
+        step(0);
+        standing = a.state.value() == m2::actor::State::Normal;
+    }
+    ASSERT_TRUE(standing);
+    // Over the top, its floor the ledge's. The climb raises the body a
+    // little past the top while it crosses the face, and a body less than
+    // twice its height above its floor stays where it is.
+    EXPECT_GE(a.position.z, morvek_test::kKitLedge.z0);
+    EXPECT_LT(a.position.z, morvek_test::kKitLedge.z1);
+    EXPECT_EQ(a.terrain.floor, morvek_test::kKitLedge.top);
+    EXPECT_LE(a.position.y, morvek_test::kKitLedge.top);
+    EXPECT_GT(a.position.y, morvek_test::kKitLedge.top - a.dimensions[1]);
+}
+
 }  // namespace
