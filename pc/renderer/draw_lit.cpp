@@ -38,23 +38,32 @@ bool has_vertices(const std::vector<Mesh*>& meshes) {
     return std::any_of(meshes.begin(), meshes.end(), [](const Mesh* m) { return m && m->count > 0; });
 }
 
+// Whether every material the mesh's faces carry shades as no material
+// does, so that the programs without the material lookups draw it the same.
+bool plain_materials(const Mesh& mesh, const materials::Materials& m) {
+    return mesh.materials &&
+           std::all_of(mesh.materials->begin(), mesh.materials->end(), [&](uint32_t i) { return m.plain(i); });
+}
+
 // Whole with `scenery`, or batch by batch when the weather pipeline exists
 // (plain class 0 with it); any other mesh whole with `opaque`. The wet
-// path has drawn the batched ones already.
-void draw_meshes(gpu::RenderPass& pass, const pipelines::Pipelines& p, const std::vector<Mesh*>& meshes,
-                 bool skip_batched = false) {
+// path has drawn the batched ones already. Plain scenery without pack
+// materials takes `scenery_plain` instead of `scenery`.
+void draw_meshes(gpu::RenderPass& pass, const pipelines::Pipelines& p, const materials::Materials& m,
+                 const std::vector<Mesh*>& meshes, bool skip_batched = false) {
     for (const Mesh* mesh : meshes) {
         if (!mesh || mesh->count == 0 || (skip_batched && mesh->batched)) continue;
         mesh->bind(pass);
+        const gpu::RenderPipeline& scenery = mesh->batched && plain_materials(*mesh, m) ? p.scenery_plain : p.scenery;
         if (!mesh->batched) {
             pass.set_pipeline(p.opaque);
             mesh->draw(pass, 0, mesh->count);
         } else if (!p.scenery_weather) {
-            pass.set_pipeline(p.scenery);
+            pass.set_pipeline(scenery);
             mesh->draw(pass, 0, mesh->count);
         } else {
             for (const auto& batch : mesh->batches) {
-                pass.set_pipeline(batch.shading == 0 ? *p.scenery_weather : p.scenery);
+                pass.set_pipeline(batch.shading == 0 ? *p.scenery_weather : scenery);
                 mesh->draw(pass, batch.start, batch.end);
             }
         }
@@ -291,14 +300,15 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
         bind_scene_groups(pass, *this);
         // 13.2
         if (sky_mesh && sky_mesh->count > 0 && !wet) {
-            pass.set_pipeline(pipelines.overlay[0]);
+            pass.set_pipeline(plain_materials(*sky_mesh, materials) ? pipelines.background_plain : pipelines.overlay[0]);
             sky_mesh->bind(pass);
             sky_mesh->draw(pass, 0, sky_mesh->count);
         }
         // 13.3 Backgrounds: unlit, their solid faces through the overlay set's own entry.
         for (const EffectMesh* extra : scene.effects)
             if (extra && extra->mesh.count > 0)
-                draw_effects(pass, pipelines.overlay, *extra, Selection::Every, Phase::Both);
+                draw_effects(pass, pipelines.overlay, *extra, Selection::Every, Phase::Both,
+                             plain_materials(extra->mesh, materials) ? &pipelines.background_plain : nullptr);
         scene_stamp(pass, 1);
         // 13.4
         if (wet) {
@@ -307,10 +317,10 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
             pass.draw(3);
         }
         // 13.5
-        draw_meshes(pass, pipelines, scene.scenery, wet);
+        draw_meshes(pass, pipelines, materials, scene.scenery, wet);
         scene_stamp(pass, 2);
         // 13.6
-        draw_meshes(pass, pipelines, scene.characters);
+        draw_meshes(pass, pipelines, materials, scene.characters);
         scene_stamp(pass, 3);
         // 13.7
         if (effects_drawn) draw_effects(pass, pipelines.layered, *effects, Selection::World, Phase::Opaque);

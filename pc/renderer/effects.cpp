@@ -25,7 +25,7 @@ void draw_selected(gpu::RenderPass& pass, const Mesh& mesh, Range range, std::sp
 }  // namespace
 
 void draw_effects(gpu::RenderPass& pass, const pipelines::BlendSet& set, const EffectMesh& effects,
-                  Selection selection, Phase phase) {
+                  Selection selection, Phase phase, const gpu::RenderPipeline* solid) {
     const Mesh& mesh = effects.mesh;
     const bool every = selection == Selection::Every;
     const std::span<const Range> selected =
@@ -34,7 +34,7 @@ void draw_effects(gpu::RenderPass& pass, const pipelines::BlendSet& set, const E
     mesh.bind(pass);
     // 2.
     if (phase != Phase::Blended && !effects.solid.empty()) {
-        pass.set_pipeline(set[0]);
+        pass.set_pipeline(solid ? *solid : set[0]);
         for (const auto& range : effects.solid) draw_selected(pass, mesh, range, selected, every);
     }
     if (phase == Phase::Opaque) return;

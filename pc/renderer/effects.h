@@ -14,7 +14,8 @@ namespace morvek_pc::renderer {
 enum class Selection : uint8_t { World, Overlay, Every };
 enum class Phase : uint8_t { Both, Opaque, Blended };
 
+// `solid`, when given, draws the opaque triangles instead of `set[0]`.
 void draw_effects(gpu::RenderPass& pass, const pipelines::BlendSet& set, const EffectMesh& effects,
-                  Selection selection, Phase phase);
+                  Selection selection, Phase phase, const gpu::RenderPipeline* solid = nullptr);
 
 }  // namespace morvek_pc::renderer

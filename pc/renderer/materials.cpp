@@ -443,6 +443,14 @@ std::array<float, 4> Entry::source_rect() const {
     return source;
 }
 
+bool Materials::plain(uint32_t index) const {
+    if (index == 0) return true;
+    if (index > entries_.size() || layers_per_page_ == 3) return false;
+    const Entry& e = entries_[index - 1];
+    if (e.replaced || e.authored || e.world_mode != 0 || !e.is_region) return false;
+    return !region_emissions_.contains(e.region);
+}
+
 data::Material Materials::material(const Entry& entry, std::span<const atlas::Rect> rects) const {
     data::Material m;
     const auto& image = entry.prepared;

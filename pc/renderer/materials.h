@@ -149,6 +149,10 @@ public:
     // Follows texture-memory changes and keeps the new copy.
     void update(const Vram& vram);
     data::Material material(const Entry& entry, std::span<const atlas::Rect> rects) const;
+    // Whether faces of material `index` shade as faces without one: 0, or
+    // an entry read from texture memory as it is (no pack or refined image,
+    // not world-mapped) with no emission and no height layer.
+    bool plain(uint32_t index) const;
     // Uploads what changed; true when something shadow casters sample did.
     Result<bool> flush(const gpu::Device& device, const gpu::Queue& queue, float time);
 

@@ -56,6 +56,9 @@ struct Mesh {
     uint32_t count = 0;  // vertices (plain) or indices (indexed) to draw; 0 draws nothing
     bool dynamic = false;
     bool batched = false;
+    // The material indices its drawn vertices carry, ascending, each once;
+    // none when not known (indexed meshes).
+    std::optional<std::vector<uint32_t>> materials;
 
     // Counts the new geometry, splits plain scenery into batches and
     // rebuilds the chunks.

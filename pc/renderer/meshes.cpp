@@ -71,6 +71,7 @@ void Renderer::update_indexed_mesh(Mesh& mesh, render_mesh::Indexed& indexed) {
     mesh.dynamic = true;
     ++mesh.generation;
     mesh.count = uint32_t(indexed.indices.size());
+    mesh.materials.reset();
     // 2.
     materials.annotate(vertices);
     // 3. Indexed geometry also comes from artwork packs and converted

@@ -162,6 +162,9 @@ gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat 
         case Member::DepthOnly: return b.build("depth_only", std::nullopt, CompareFunction::Less, true, 1, false);
         case Member::SnowBlood: return b.build("snow_blood", kAlphaBlend, CompareFunction::LessEqual, false, -2);
         case Member::GroundBlood: return b.build("ground_blood", kAlphaBlend, CompareFunction::LessEqual, false, -2);
+        case Member::BackgroundPlain:
+            return b.build("background_plain", std::nullopt, CompareFunction::Always, false, 0);
+        case Member::SceneryPlain: return b.build("scenery_plain", std::nullopt, CompareFunction::Less, true, 0);
     }
     return {};
 }
@@ -173,8 +176,8 @@ Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu
     return std::move(progress.made);
 }
 
-// Six single members and the two blend sets.
-static_assert(Progress::kSteps == 6 + 2 * std::tuple_size_v<BlendSet>);
+// Eight single members and the two blend sets.
+static_assert(Progress::kSteps == 8 + 2 * std::tuple_size_v<BlendSet>);
 
 void Progress::step() {
     if (done()) return;
@@ -201,6 +204,8 @@ void Progress::step() {
         case 3 + 2 * blends: made.depth_only = member(Member::DepthOnly); return;
         case 4 + 2 * blends: made.snow_blood = member(Member::SnowBlood); return;
         case 5 + 2 * blends: made.ground_blood = member(Member::GroundBlood); return;
+        case 6 + 2 * blends: made.background_plain = member(Member::BackgroundPlain); return;
+        case 7 + 2 * blends: made.scenery_plain = member(Member::SceneryPlain); return;
         default: return;
     }
 }

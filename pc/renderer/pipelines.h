@@ -69,17 +69,35 @@ struct Pipelines {
     gpu::RenderPipeline ground_blood;
     gpu::RenderPipeline snow_blood;
     std::optional<gpu::RenderPipeline> scenery_weather;
+    // The overlay set's opaque member and `scenery` for faces whose
+    // materials shade as none (no pack or refined image, no emission, no
+    // height layer): their entries leave every material lookup out, which a
+    // software rasteriser would otherwise run, masked, on every pixel.
+    gpu::RenderPipeline background_plain;
+    gpu::RenderPipeline scenery_plain;
 };
 
 // One member of the set as `create` makes it, for a caller that draws
 // with only a few of them (each member is a program link); `blend` is the
 // index into the layered and overlay sets.
-enum class Member { Opaque, SceneryWeather, Scenery, Layered, Overlay, DepthOnly, SnowBlood, GroundBlood };
+enum class Member {
+    Opaque,
+    SceneryWeather,
+    Scenery,
+    Layered,
+    Overlay,
+    DepthOnly,
+    SnowBlood,
+    GroundBlood,
+    BackgroundPlain,
+    SceneryPlain
+};
 gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat format,
                                   const gpu::PipelineLayout& layout, const gpu::ShaderModule& module,
                                   uint32_t samples, Member member, size_t blend = 0);
 // In the order opaque, scenery_weather (when asked), scenery, layered,
-// overlay, depth_only, snow_blood, ground_blood.
+// overlay, depth_only, snow_blood, ground_blood, background_plain,
+// scenery_plain.
 Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu::PipelineLayout& layout,
                  const gpu::ShaderModule& module, uint32_t samples, bool weather);
 
@@ -87,7 +105,7 @@ Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu
 // driver that links slowly can spread the links between frames.
 struct Progress {
     // Every member of the set: the single ones and both blend sets.
-    static constexpr size_t kSteps = 18;
+    static constexpr size_t kSteps = 20;
 
     gpu::Device device;
     gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm;

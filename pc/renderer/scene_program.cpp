@@ -1349,6 +1349,24 @@ void background_opaque() {
     scene_color = vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
 }
 
+// Faces whose materials shade as none does (the renderer checks the table
+// before it picks these): with the index known to be none, the compiler
+// drops every material lookup and filter as well.
+void background_plain() {
+    Fragment f = fragment_input();
+    f.flags = (f.flags & BACKGROUND_FLAGS) | UNLIT;
+    f.material = 0u;
+    if (has_flag(f.flags, ALPHA)) discard;
+    scene_color = vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
+}
+
+void scenery_plain() {
+    Fragment f = fragment_input();
+    f.flags = (f.flags & SCENERY_FLAGS) | SCENERY;
+    f.material = 0u;
+    scene_color = vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
+}
+
 // The forward weather path of scenery and the deferred piece.
 TerrainSurface prepare_terrain(SurfaceMaterial s, Fragment f, bool precomputed, bool rain, bool bounds) {
     TerrainSurface t;

@@ -18,7 +18,15 @@ std::span<const uint8_t> bytes_of(std::span<const Material> records) {
 
 }  // namespace
 
-bool storage_form(const gpu::Device& device) { return device.limits().max_storage_buffers_per_shader_stage != 0; }
+// Mesa's software GL rasteriser reads a storage buffer at an index that
+// differs between pixels one pixel at a time, and a face reads the table
+// many times: there the texture form, whose reads are gathered, draws a
+// frame twice as fast.
+bool storage_form(const gpu::Device& device) {
+    const auto& info = device.info();
+    const bool software_gl = info.device_type == gpu::DeviceType::Cpu && info.backend == gpu::Backend::Gl;
+    return device.limits().max_storage_buffers_per_shader_stage != 0 && !software_gl;
+}
 
 gpu::BindingType binding_type(const gpu::Device& device) {
     if (storage_form(device)) return gpu::BufferBindingLayout(gpu::BufferBindingType::ReadOnlyStorage);

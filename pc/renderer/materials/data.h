@@ -32,7 +32,8 @@ struct Material {
 static_assert(sizeof(Material) == 272);
 static_assert(sizeof(Material) == kCells * 16);
 
-// True when the table is a storage buffer on this device.
+// True when the table is a storage buffer on this device: one that has
+// storage buffers and is not a software GL rasteriser.
 bool storage_form(const gpu::Device& device);
 
 // The layout entry type of group 2, binding 2.

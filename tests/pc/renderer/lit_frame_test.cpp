@@ -479,6 +479,10 @@ TEST_F(GlLitFrame, ABackgroundComesOutAsTheFullPathDrawsIt) {
     cases.emplace_back("filtered", settings::Graphics{});
     cases.back().second.bilinear = true;
     cases.back().second.magnification = 2;
+    // Upscaled texels are the materials' own images: the full path's.
+    cases.emplace_back("upscaled", settings::Graphics{});
+    cases.back().second.bilinear = true;
+    cases.back().second.upscale = 2;
     cases.emplace_back("lit", dynamic_lighting(false));
     cases.emplace_back("high dynamic range", dynamic_lighting(false));
     cases.back().second.post.enabled = true;
@@ -502,6 +506,40 @@ TEST_F(GlLitFrame, ABackgroundComesOutAsTheFullPathDrawsIt) {
             EXPECT_NE(background.rgba(x, y), empty.rgba(x, y)) << x << ", " << y;
         EXPECT_EQ(background.rgba(48, 16), empty.rgba(48, 16));
         if (std::string_view(name) == "defaults") background.write_png("lit_frame_background");
+    }
+}
+
+// Plain scenery whose materials shade as none is drawn by the program
+// without material lookups; the same stage with a (colourless) emission
+// on every material takes the full one, and both give the same bytes.
+TEST_F(GlLitFrame, PlainSceneryComesOutAsTheFullPathDrawsIt) {
+    std::vector<std::pair<const char*, settings::Graphics>> cases;
+    cases.emplace_back("defaults", settings::Graphics{});
+    cases.emplace_back("filtered", settings::Graphics{});
+    cases.back().second.bilinear = true;
+    cases.back().second.magnification = 2;
+    cases.emplace_back("lit", dynamic_lighting(false));
+    cases.emplace_back("high dynamic range", dynamic_lighting(false));
+    cases.back().second.post.enabled = true;
+    const glm::mat4 camera = morvek_test::stage_camera(1.0f);
+    LitFrame frame(adapter(), {kSize, kSize}, morvek_test::stage_vram());
+    Mesh stage = frame.renderer.upload(morvek_test::synthetic_stage());
+    auto& materials = frame.renderer.materials;
+    ASSERT_TRUE(stage.batched && stage.materials && stage.materials->size() >= 2);
+    std::map<morvek_pc::visuals::catalog::Region, morvek_pc::renderer::materials::Emission> colourless;
+    for (const auto& entry : materials.entries())
+        if (entry.is_region) colourless[entry.region] = {0, 0, 0, 0.5f};
+    for (const auto& [name, graphics] : cases) {
+        SCOPED_TRACE(name);
+        frame.renderer.configure(graphics);
+        materials.set_emissions({});
+        for (const uint32_t m : *stage.materials) ASSERT_TRUE(materials.plain(m)) << m;
+        const Pixels plain = frame.draw(camera, {{&stage}, {}, {}});
+        materials.set_emissions(colourless);
+        for (const uint32_t m : *stage.materials) ASSERT_EQ(materials.plain(m), m == 0) << m;
+        const Pixels full = frame.draw(camera, {{&stage}, {}, {}});
+        EXPECT_EQ(plain.bytes, full.bytes);
+        if (std::string_view(name) == "defaults") plain.write_png("lit_frame_plain_scenery");
     }
 }
 

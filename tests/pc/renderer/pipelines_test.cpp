@@ -191,7 +191,8 @@ TEST(ScenePipelines, CreatedInOrderWithTheirLabels) {
         if (weather) expected.push_back("scenery_weather");
         for (const char* label : {"scenery", "opaque", "translucent", "translucent", "translucent", "translucent",
                                   "alpha", "background_opaque", "translucent", "translucent", "translucent",
-                                  "translucent", "alpha", "depth_only", "snow_blood", "ground_blood"})
+                                  "translucent", "alpha", "depth_only", "snow_blood", "ground_blood",
+                                  "background_plain", "scenery_plain"})
             expected.push_back(label);
         EXPECT_EQ(pipeline_labels(scene.r.log(), from), expected);
         EXPECT_EQ(set.scenery_weather.has_value(), weather);
@@ -239,6 +240,9 @@ TEST(ScenePipelines, States) {
         {"overlay 3", &set.overlay[3], "translucent", CompareFunction::Always, false, 0, kAdd,
          BlendOperation::ReverseSubtract},
         {"overlay 5", &set.overlay[5], "alpha", CompareFunction::Always, false, 0, kAlpha},
+        {"background_plain", &set.background_plain, "background_plain", CompareFunction::Always, false, 0,
+         std::nullopt},
+        {"scenery_plain", &set.scenery_plain, "scenery_plain", CompareFunction::Less, true, 0, std::nullopt},
     };
     const auto layouts = morvek_pc::renderer::geometry::vertex_layouts();
     for (const auto& e : table) {

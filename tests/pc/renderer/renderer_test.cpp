@@ -421,6 +421,8 @@ TEST_F(GlRenderer, TheSceneSetIsMadeAMemberAtATimeAfterCompile) {
     EXPECT_EQ(member_shape(r.pipelines.depth_only), expected(Member::DepthOnly));
     EXPECT_EQ(member_shape(r.pipelines.snow_blood), expected(Member::SnowBlood));
     EXPECT_EQ(member_shape(r.pipelines.ground_blood), expected(Member::GroundBlood));
+    EXPECT_EQ(member_shape(r.pipelines.background_plain), expected(Member::BackgroundPlain));
+    EXPECT_EQ(member_shape(r.pipelines.scenery_plain), expected(Member::SceneryPlain));
     EXPECT_NE(member_shape(r.pipelines.snow_blood), member_shape(r.pipelines.ground_blood));
     r.prepare();
     EXPECT_TRUE(r.ready()) << "nothing more to make";

@@ -328,6 +328,51 @@ TEST(Morvek2NativeWindowFrame, AFrameDeltaBelowZeroCountsAsNothing) {
     });
 }
 
+// The frame hands its whole time to the fixed step: over 20 s of frames
+// slower than an update (a software rasteriser's half-second frame, a
+// stall each second) the game still runs 600 updates, several in one
+// frame where they are due; only a frame past a second loses time.
+TEST(Morvek2NativeWindowFrame, SlowFramesStillRunThirtyUpdatesASecond) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        std::vector<milliseconds> frames;  // repeated over 20 s
+        uint64_t updates;
+        uint64_t most;  // the most updates in one frame
+    };
+    const Case cases[] = {
+        {"an update a frame", {milliseconds(40)}, 600, 2},
+        {"5 frames a second", {milliseconds(200)}, 600, 6},
+        {"a stall each second", {milliseconds(100), milliseconds(100), milliseconds(100), milliseconds(100),
+                                 milliseconds(100), milliseconds(500)},
+         600, 15},
+        {"a software rasteriser's frames", {milliseconds(500), milliseconds(750)}, 600, 23},
+        {"a second a frame", {milliseconds(1000)}, 600, 30},
+        {"two seconds a frame", {milliseconds(2000)}, 300, 30},
+    };
+    with_loop([&](platform::ActiveEventLoop& loop) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Window w(gameplay());
+            const uint64_t start = w.app.playback.content.tick();
+            uint64_t most = 0;
+            milliseconds elapsed{0};
+            for (size_t i = 0; elapsed < std::chrono::seconds(20); ++i) {
+                const milliseconds frame = c.frames[i % c.frames.size()];
+                w.now += frame;
+                elapsed += frame;
+                const uint64_t before = w.app.playback.content.tick();
+                w.app.frame(loop);
+                most = std::max(most, w.app.playback.content.tick() - before);
+            }
+            EXPECT_FALSE(w.app.failure.has_value()) << w.app.failure.value_or("");
+            EXPECT_EQ(w.app.playback.content.tick() - start, c.updates);
+            EXPECT_EQ(w.app.transport.updates, c.updates);
+            EXPECT_EQ(most, c.most);
+        }
+    });
+}
+
 TEST(Morvek2NativeWindowFrame, AFailurePausesIsPrintedOnceAndStaysTheRunsErrorAfterF3) {
     with_loop([](platform::ActiveEventLoop& loop) {
         Window w(gameplay());

@@ -52,6 +52,37 @@ TEST(MaterialData, CapacityIsAPowerOfTwoOfAtLeast64WithinTheLimit) {
     EXPECT_EQ(data::Data::limit(texture.device), texture.device.limits().max_texture_dimension_2d);
 }
 
+// The storage form wherever there are storage buffers, except on a
+// software GL rasteriser, which reads them one pixel at a time.
+TEST(MaterialData, TheFormFollowsTheDevice) {
+    auto software_gl = morvek_test::default_report();
+    software_gl.info.backend = gpu::Backend::Gl;
+    auto hardware_gl = software_gl;
+    hardware_gl.info.device_type = gpu::DeviceType::DiscreteGpu;
+    auto software_vulkan = morvek_test::default_report();
+    software_vulkan.info.device_type = gpu::DeviceType::Cpu;
+    software_vulkan.info.backend = gpu::Backend::Vulkan;
+    struct Case {
+        const char* name;
+        gpu::AdapterReport report;
+        bool storage;
+    };
+    const Case cases[] = {
+        {"software GL", software_gl, false},
+        {"GL on a GPU", hardware_gl, true},
+        {"software Vulkan", software_vulkan, true},
+        {"no storage buffers", morvek_test::downlevel_report(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        morvek_test::RecordingDevice r(c.report);
+        EXPECT_EQ(data::storage_form(r.device), c.storage);
+        const auto table = data::Data::create(r.device, r.device.queue(), records(1));
+        EXPECT_EQ(table.buffer() != nullptr, c.storage);
+        EXPECT_EQ(data::shader(r.device).find("Material materials[];") != std::string::npos, c.storage);
+    }
+}
+
 TEST(MaterialData, StorageFormIsTheRecordsBackToBack) {
     morvek_test::RecordingDevice r;
     const auto written = records(3);
