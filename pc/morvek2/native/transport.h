@@ -61,13 +61,10 @@ inline constexpr uint32_t kCinematicKinds = 0x1CA;
 inline constexpr uint32_t kLatchingKinds = 0xE15;
 inline constexpr uint8_t kTitle = 0, kMovie = 1, kPrologue = 3, kGameplay = 5, kIntroduction = 6, kFilm = 7,
                          kStory = 8;
-// Elapsed time beyond this counts as this much. Frames slower than an
-// update still hand over their whole time (a software rasteriser draws a
-// frame in half a second and the game keeps 30 updates a second, the
-// deadline bounding the work and the rest carried over); only a stall
-// longer than this, a suspended machine or a dragged window, drops time
-// instead of racing through it.
-inline constexpr std::chrono::nanoseconds kFrameLimit{1'000'000'000};
+// Elapsed time beyond this counts as this much: a stall (a suspended
+// machine, a dragged window) drops time instead of racing through it, while
+// a frame up to this long hands over its whole time.
+inline constexpr std::chrono::nanoseconds kFrameLimit{250'000'000};
 inline constexpr uint64_t kUnitsPerSecond = 1'000'000'000;
 // Rumble actions the gamepad knows; any other code vibrates nothing.
 inline constexpr uint8_t kRumbleActions = 21;

@@ -210,14 +210,10 @@ TEST(NativeTransportPacing, UpdatesAndCarriedTimeByFrame) {
         // of the second carried (none lost on the way).
         {"60 fps", kGameplay, options(100, 1), sixtieth, 60, 30,
          60 * ::morvek_pc::window::fixed_step::scaled_units(sixtieth.count() / 1e9, 100, 1) - 30 * kUnit},
-        // A frame slower than an update hands over all of its time.
-        {"0.3 s", kGameplay, options(100, 1), 300ms, 1, 9, 0},
+        {"0.3 s", kGameplay, options(100, 1), 300ms, 1, 7, kUnit / 2},
+        {"1.0 s", kGameplay, options(100, 1), 1s, 1, 7, kUnit / 2},
         {"0.25 s", kGameplay, options(100, 1), 250ms, 1, 7, kUnit / 2},
-        {"0.55 s", kGameplay, options(100, 1), 550ms, 1, 16, kUnit / 2},
-        // Longer stalls count as one second.
-        {"1.0 s", kGameplay, options(100, 1), 1s, 1, 30, 0},
-        {"5 s", kGameplay, options(100, 1), 5s, 1, 30, 0},
-        {"1 s + 1 ns", kGameplay, options(100, 1), 1'000'000'001ns, 1, 30, 0},
+        {"0.25 s + 1 ns", kGameplay, options(100, 1), 250'000'001ns, 1, 7, kUnit / 2},
         {"movie ×2", kMovie, options(100, 2), 100ms, 10, 60, 0},
         {"movie ×1", kMovie, options(100, 1), 100ms, 10, 30, 0},
         {"title", kTitle, options(25, 16), 100ms, 10, 30, 0},
@@ -233,34 +229,34 @@ TEST(NativeTransportPacing, UpdatesAndCarriedTimeByFrame) {
     }
 }
 
-TEST(NativeTransportPacing, ExactlyASecondIsNotClamped) {
-    // One second at 200 % fills 60 updates; a clamp to one second of a
-    // longer frame gives the same, while 1 s + 1 ns would be clamped.
+TEST(NativeTransportPacing, ExactlyAQuarterSecondIsNotClamped) {
+    // 0.25 s at 200 % fills 15 updates; a clamp to 0.25 s of a longer frame
+    // gives the same, while 0.25 s + 1 ns would be clamped.
     Rig rig(kGameplay);
-    ASSERT_TRUE(rig.frame(1s, options(200, 1)).ok());
-    EXPECT_EQ(rig.playback.pads.size(), 60u);
+    ASSERT_TRUE(rig.frame(250ms, options(200, 1)).ok());
+    EXPECT_EQ(rig.playback.pads.size(), 15u);
     EXPECT_TRUE(rig.transport.accumulator == 0);
     Rig longer(kGameplay);
-    ASSERT_TRUE(longer.frame(1'000'000'001ns, options(200, 1)).ok());
-    EXPECT_EQ(longer.playback.pads.size(), 60u);
+    ASSERT_TRUE(longer.frame(250'000'001ns, options(200, 1)).ok());
+    EXPECT_EQ(longer.playback.pads.size(), 15u);
     EXPECT_TRUE(longer.transport.accumulator == 0);
 }
 
 TEST(NativeTransportPacing, UpdatesTheDeadlineCutsOffRunInTheNextFrames) {
-    // Each update costs 1 ms: a half-second frame owes 15 but the 8 ms
-    // deadline stops it after 8; the other 7 are carried, and two frames
-    // of 50 ms catch up with them: 18 updates for 0.6 s.
+    // Each update costs 1 ms: a quarter-second frame at 200 % owes 15 but
+    // the 8 ms deadline stops it after 8; the other 7 are carried, and two
+    // frames of 50 ms (3 updates each) catch up with them: 21 in all.
     Rig rig(kGameplay, 1ms);
-    ASSERT_TRUE(rig.frame(500ms, options(100, 1)).ok());
+    ASSERT_TRUE(rig.frame(250ms, options(200, 1)).ok());
     EXPECT_EQ(rig.playback.pads.size(), 8u);
     EXPECT_TRUE(rig.transport.accumulator == 7 * kUnit);
-    ASSERT_TRUE(rig.frame(50ms, options(100, 1)).ok());
+    ASSERT_TRUE(rig.frame(50ms, options(200, 1)).ok());
     EXPECT_EQ(rig.playback.pads.size(), 16u);
-    EXPECT_TRUE(rig.transport.accumulator == kUnit / 2);
-    ASSERT_TRUE(rig.frame(50ms, options(100, 1)).ok());
-    EXPECT_EQ(rig.playback.pads.size(), 18u);
+    EXPECT_TRUE(rig.transport.accumulator == 2 * kUnit);
+    ASSERT_TRUE(rig.frame(50ms, options(200, 1)).ok());
+    EXPECT_EQ(rig.playback.pads.size(), 21u);
     EXPECT_TRUE(rig.transport.accumulator == 0);
-    EXPECT_EQ(rig.transport.updates, 18u);
+    EXPECT_EQ(rig.transport.updates, 21u);
 }
 
 TEST(NativeTransportPacing, AMovieAtTwiceTheSpeedSilencesItsStream) {

@@ -328,10 +328,11 @@ TEST(Morvek2NativeWindowFrame, AFrameDeltaBelowZeroCountsAsNothing) {
     });
 }
 
-// The frame hands its whole time to the fixed step: over 20 s of frames
-// slower than an update (a software rasteriser's half-second frame, a
-// stall each second) the game still runs 600 updates, several in one
-// frame where they are due; only a frame past a second loses time.
+// The frame hands its whole time, up to a quarter second, to the fixed
+// step: over 20 s of frames slower than an update (a software rasteriser's
+// quarter-second frame, a stall each second) the game still runs 600
+// updates, several in one frame where they are due; a frame past a quarter
+// second counts as one of a quarter second.
 TEST(Morvek2NativeWindowFrame, SlowFramesStillRunThirtyUpdatesASecond) {
     using std::chrono::milliseconds;
     struct Case {
@@ -344,11 +345,10 @@ TEST(Morvek2NativeWindowFrame, SlowFramesStillRunThirtyUpdatesASecond) {
         {"an update a frame", {milliseconds(40)}, 600, 2},
         {"5 frames a second", {milliseconds(200)}, 600, 6},
         {"a stall each second", {milliseconds(100), milliseconds(100), milliseconds(100), milliseconds(100),
-                                 milliseconds(100), milliseconds(500)},
-         600, 15},
-        {"a software rasteriser's frames", {milliseconds(500), milliseconds(750)}, 600, 23},
-        {"a second a frame", {milliseconds(1000)}, 600, 30},
-        {"two seconds a frame", {milliseconds(2000)}, 300, 30},
+                                 milliseconds(100), milliseconds(250), milliseconds(250)},
+         600, 8},
+        {"a software rasteriser's frames", {milliseconds(250)}, 600, 8},
+        {"a second a frame", {milliseconds(1000)}, 150, 8},
     };
     with_loop([&](platform::ActiveEventLoop& loop) {
         for (const Case& c : cases) {
