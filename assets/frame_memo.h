@@ -27,6 +27,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -176,6 +177,83 @@ bool same_bytes(const T& a, const T& b) {
     }
 }
 
+
+// Room past a value's longest form that the quick writers below may store
+// into: a varint is stored as one eight-byte word.
+inline constexpr size_t kSlack = 16;
+
+// The LEB128 form of `z` at `at`, which has room for the longest form and
+// kSlack more. Forms of up to five bytes (every 16- and 32-bit value) are
+// made in a register without a branch on their length: the seven-bit groups
+// spread over the bytes, a continuation bit on each but the last, stored at
+// once.
+[[gnu::always_inline]] inline uint8_t* put_varint(uint8_t* at, uint64_t z) {
+    if (z < (uint64_t(1) << 35)) [[likely]] {
+        const uint64_t groups = (z & 0x7F) | ((z << 1) & 0x7F00) | ((z << 2) & 0x7F0000) |
+                                ((z << 3) & 0x7F000000) | ((z << 4) & 0x7F00000000);
+        const unsigned length = 1 + unsigned(std::bit_width(z | 1) - 1) / 7;
+        const uint64_t more = 0x8080808080ull & ((uint64_t(1) << (8 * (length - 1))) - 1);
+        codec::detail::store_le(at, groups | more);
+        return at + length;
+    }
+    while (z >= 0x80) {
+        *at++ = uint8_t(z) | 0x80;
+        z >>= 7;
+    }
+    *at++ = uint8_t(z);
+    return at;
+}
+
+// Writes the form of a value whose longest form is known (codec.h's rules)
+// at `at`, with room for it and kSlack more; returns where it ends. Integers,
+// options, arrays and records of them are written here, field after field
+// inline; anything else through the codec's own writer.
+template <class T>
+uint8_t* quick(uint8_t* at, const T& v) {
+    using V = std::remove_cv_t<T>;
+    if constexpr (codec::CustomBinary<V>) {
+        codec::detail::Cursor c{at};
+        codec::detail::put(c, v);
+        return c.at;
+    } else if constexpr (std::is_same_v<V, bool>) {
+        *at = v ? 1 : 0;
+        return at + 1;
+    } else if constexpr (std::is_integral_v<V> && sizeof(V) == 1) {
+        *at = static_cast<uint8_t>(v);
+        return at + 1;
+    } else if constexpr (std::is_integral_v<V> && std::is_unsigned_v<V>) {
+        return put_varint(at, v);
+    } else if constexpr (std::is_integral_v<V>) {
+        return put_varint(at, codec::zigzag<V>(v));
+    } else if constexpr (codec::Enumeration<V>) {
+        // A negative variant of a signed enumeration widens to 64 bits.
+        using U = std::underlying_type_t<V>;
+        return put_varint(at, static_cast<uint64_t>(static_cast<U>(v)));
+    } else if constexpr (codec::is_array<V>::value) {
+        for (const auto& e : v) at = quick(at, e);
+        return at;
+    } else if constexpr (codec::is_optional<V>::value) {
+        if (!v) {
+            *at = 0;
+            return at + 1;
+        }
+        *at = 1;
+        return quick(at + 1, *v);
+    } else if constexpr (codec::is_pair<V>::value) {
+        at = quick(at, v.first);
+        return quick(at, v.second);
+    } else if constexpr (codec::Record<V> && !std::is_same_v<V, std::string> && !codec::is_vector<V>::value &&
+                         !codec::is_map<V>::value && !codec::is_set<V>::value && !codec::is_tuple<V>::value &&
+                         !codec::is_variant<V>::value && !codec::is_shared<V>::value) {
+        V::fields(v, [&](const char*, const auto& field) { at = quick(at, field); });
+        return at;
+    } else {
+        codec::detail::Cursor c{at};
+        codec::detail::put(c, v);
+        return c.at;
+    }
+}
+
 }  // namespace memo
 
 class FrameMemo {
@@ -189,6 +267,8 @@ public:
         writing_ = ++frames_;
         cursor_ = 0;
         run_from_ = run_to_ = 0;
+        staged_ = 0;
+        if (stage_.size() < kStage + memo::kSlack) stage_.resize(kStage + memo::kSlack);
     }
     // Keeps the frame begun last as the one the next frame compares with.
     void finish() { kept_ = writing_; }
@@ -245,8 +325,17 @@ private:
         node.frame = writing_;
     }
 
-    // Where the next byte goes, counting the copy not yet made.
-    size_t at() const { return frame_->bytes.size() + (run_to_ - run_from_); }
+    // The frame under construction is the writer's bytes, then the staged
+    // bytes, then the copy not yet made (previous_[run_from_, run_to_)).
+    // Small forms and short copies gather in the stage, which goes into the
+    // frame a few kilobytes at a time, so that a record written field by
+    // field pays for no growth check of the frame per field.
+    static constexpr size_t kStage = 8192;
+    // Copies up to this size are staged; longer ones go straight in.
+    static constexpr size_t kShortCopy = 256;
+
+    // Where the next byte goes.
+    size_t at() const { return frame_->bytes.size() + staged_ + (run_to_ - run_from_); }
     // Copies previous_[from, to) to the frame; touching runs are copied at once.
     void copy(size_t from, size_t to) {
         if (from == to) return;
@@ -254,41 +343,61 @@ private:
             run_to_ = to;
             return;
         }
-        flush();
+        settle();
         run_from_ = from;
         run_to_ = to;
     }
-    void flush() {
-        if (run_from_ == run_to_) return;
-        frame_->bytes.insert(frame_->bytes.end(), previous_.data() + run_from_, previous_.data() + run_to_);
+    // Makes the pending copy part of the stage (a short one) or the frame.
+    void settle() {
+        const size_t n = run_to_ - run_from_;
+        if (n == 0) return;
+        if (n <= kShortCopy && staged_ + n <= kStage) {
+            std::memcpy(stage_.data() + staged_, previous_.data() + run_from_, n);
+            staged_ += n;
+        } else {
+            drain();
+            frame_->bytes.insert(frame_->bytes.end(), previous_.data() + run_from_, previous_.data() + run_to_);
+        }
         run_from_ = run_to_ = 0;
+    }
+    void drain() {
+        if (staged_ == 0) return;
+        frame_->bytes.insert(frame_->bytes.end(), stage_.data(), stage_.data() + staged_);
+        staged_ = 0;
+    }
+    // Everything written so far in the frame itself.
+    void flush() {
+        settle();
+        drain();
     }
     codec::Writer& out() {
         flush();
         return *frame_;
     }
-
-    // Forms up to this size are written on the stack and appended at once,
-    // without the room a writer makes (and fills) for them.
-    static constexpr size_t kStackForm = 512;
+    // Room for `n` bytes (at most kStage) and kSlack more in the stage, after
+    // everything written so far.
+    uint8_t* room(size_t n) {
+        settle();
+        if (staged_ + n > kStage) drain();
+        return stage_.data() + staged_;
+    }
 
     // Appends the form of a value that is not walked.
     template <class T>
     void put(const T& v) {
         using V = std::remove_cv_t<T>;
-        if constexpr (codec::detail::may_be_bounded<V>::value && !std::is_arithmetic_v<V> && !std::is_enum_v<V>) {
+        if constexpr (codec::detail::may_be_bounded<V>::value) {
             const size_t bound = codec::detail::max_encoded_size<V>();
-            if (bound <= kStackForm) {
-                uint8_t form[kStackForm];
-                codec::detail::Cursor c{form};
-                codec::detail::write_value(c, v);
-                auto& bytes = out().bytes;
-                bytes.insert(bytes.end(), form, c.at);
+            if (bound <= kStage) {
+                uint8_t* start = room(bound);
+                staged_ += size_t(memo::quick(start, v) - start);
                 return;
             }
         }
         codec::write(out(), v);
     }
+    // A count or a marker byte, in its form.
+    void put_count(size_t n) { put(uint64_t(n)); }
 
     template <class T>
     void walk(Node& node, const T& v) {
@@ -304,7 +413,7 @@ private:
                 codec::write(out(), v);
             } else if constexpr (!memo::kPlain<E>) {
                 claim<V>(node);
-                out().varint(v.size());
+                put_count(v.size());
                 if (node.children.size() < v.size()) node.children.resize(v.size());
                 for (size_t i = 0; i < v.size(); ++i) element(node.children[i], v[i]);
             } else if constexpr (sizeof(E) < 16) {
@@ -316,11 +425,11 @@ private:
         } else if constexpr (codec::is_optional<V>::value) {
             claim<V>(node);
             if (v) {
-                out().byte(1);
+                put(uint8_t(1));
                 if (node.children.empty()) node.children.resize(1);
                 element(node.children[0], *v);
             } else {
-                out().byte(0);
+                put(uint8_t(0));
             }
         } else if constexpr (codec::is_array<V>::value) {
             claim<V>(node);
@@ -462,7 +571,7 @@ private:
         claim<V>(node);
         const size_t n = v.size();
         const size_t kept_count = valid ? std::min(node.ends.size(), n) : 0;
-        out().varint(n);
+        put_count(n);
         const size_t first = at();
         const size_t old_first = node.start;  // the first element's form in the previous frame
         node.ends.resize(n);
@@ -514,6 +623,8 @@ private:
     }
 
     std::vector<Node> places_;
+    std::vector<uint8_t> stage_;
+    size_t staged_ = 0;
     size_t cursor_ = 0;
     codec::Writer* frame_ = nullptr;
     std::span<const uint8_t> previous_;
