@@ -27,7 +27,6 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -38,6 +37,10 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "assets/codec.h"
 
@@ -179,23 +182,13 @@ bool same_bytes(const T& a, const T& b) {
 
 
 // Room past a value's longest form that the quick writers below may store
-// into: a varint is stored as one eight-byte word.
+// into.
 inline constexpr size_t kSlack = 16;
 
-// The LEB128 form of `z` at `at`, which has room for the longest form and
-// kSlack more. Forms of up to five bytes (every 16- and 32-bit value) are
-// made in a register without a branch on their length: the seven-bit groups
-// spread over the bytes, a continuation bit on each but the last, stored at
-// once.
+// The LEB128 form of `z` at `at`. A byte at a time: written inline in each
+// field's place, each loop learns its field's usual length, which measured
+// faster than a form made in a register without a branch.
 [[gnu::always_inline]] inline uint8_t* put_varint(uint8_t* at, uint64_t z) {
-    if (z < (uint64_t(1) << 35)) [[likely]] {
-        const uint64_t groups = (z & 0x7F) | ((z << 1) & 0x7F00) | ((z << 2) & 0x7F0000) |
-                                ((z << 3) & 0x7F000000) | ((z << 4) & 0x7F00000000);
-        const unsigned length = 1 + unsigned(std::bit_width(z | 1) - 1) / 7;
-        const uint64_t more = 0x8080808080ull & ((uint64_t(1) << (8 * (length - 1))) - 1);
-        codec::detail::store_le(at, groups | more);
-        return at + length;
-    }
     while (z >= 0x80) {
         *at++ = uint8_t(z) | 0x80;
         z >>= 7;
@@ -204,12 +197,86 @@ inline constexpr size_t kSlack = 16;
     return at;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Eight 16-bit values (signed ones zig-zag mapped) of which none takes three
+// bytes, in one go: each value's one- or two-byte form made in its lane,
+// then the lanes' bytes closed up by a shuffle picked by which values take
+// one byte.
+struct WordShuffles {
+    alignas(16) uint8_t order[256][16];
+    uint8_t length[256];
+};
+inline constexpr WordShuffles kWordShuffles = [] {
+    WordShuffles t{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned k = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            t.order[mask][k++] = uint8_t(2 * i);
+            if (((mask >> i) & 1) == 0) t.order[mask][k++] = uint8_t(2 * i + 1);
+        }
+        t.length[mask] = uint8_t(k);
+        for (; k < 16; ++k) t.order[mask][k] = 0x80;
+    }
+    return t;
+}();
+
+// Whether the processor shuffles bytes (SSSE3).
+inline const bool kByteShuffle = [] {
+#if defined(__SSSE3__)
+    return true;
+#else
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+#endif
+}();
+
+// The forms of p[0..8) at `at` (16 bytes of room); null, nothing written,
+// when one of them takes three bytes.
+template <bool kSigned>
+__attribute__((target("ssse3"))) inline uint8_t* put_eight_words(uint8_t* at, const void* p) {
+    const __m128i v = _mm_loadu_si128(static_cast<const __m128i*>(p));
+    const __m128i z = kSigned ? _mm_xor_si128(_mm_slli_epi16(v, 1), _mm_srai_epi16(v, 15)) : v;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i short_enough = _mm_cmpeq_epi16(_mm_and_si128(z, _mm_set1_epi16(int16_t(0xC000))), zero);
+    if (_mm_movemask_epi8(short_enough) != 0xFFFF) return nullptr;
+    const __m128i one_byte = _mm_cmpeq_epi16(_mm_and_si128(z, _mm_set1_epi16(int16_t(0xFF80))), zero);
+    const __m128i low = _mm_or_si128(_mm_and_si128(z, _mm_set1_epi16(0x7F)), _mm_andnot_si128(one_byte, _mm_set1_epi16(0x80)));
+    const __m128i lanes = _mm_or_si128(low, _mm_slli_epi16(_mm_srli_epi16(z, 7), 8));
+    const unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(one_byte, zero))) & 0xFF;
+    const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(kWordShuffles.order[mask]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_shuffle_epi8(lanes, order));
+    return at + kWordShuffles.length[mask];
+}
+#endif
+
+// The forms of n 16-bit integers, eight at a time where the processor can.
+template <class E>
+[[gnu::always_inline]] inline uint8_t* put_words(uint8_t* at, const E* p, size_t n) {
+    size_t i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (kByteShuffle) {
+        for (; i + 8 <= n; i += 8) {
+            uint8_t* end = put_eight_words<std::is_signed_v<E>>(at, p + i);
+            if (end == nullptr) break;
+            at = end;
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if constexpr (std::is_signed_v<E>)
+            at = put_varint(at, codec::zigzag<E>(p[i]));
+        else
+            at = put_varint(at, p[i]);
+    }
+    return at;
+}
+
 // Writes the form of a value whose longest form is known (codec.h's rules)
 // at `at`, with room for it and kSlack more; returns where it ends. Integers,
 // options, arrays and records of them are written here, field after field
 // inline; anything else through the codec's own writer.
 template <class T>
-uint8_t* quick(uint8_t* at, const T& v) {
+[[gnu::always_inline]] inline uint8_t* quick(uint8_t* at, const T& v) {
     using V = std::remove_cv_t<T>;
     if constexpr (codec::CustomBinary<V>) {
         codec::detail::Cursor c{at};
@@ -230,8 +297,15 @@ uint8_t* quick(uint8_t* at, const T& v) {
         using U = std::underlying_type_t<V>;
         return put_varint(at, static_cast<uint64_t>(static_cast<U>(v)));
     } else if constexpr (codec::is_array<V>::value) {
-        for (const auto& e : v) at = quick(at, e);
-        return at;
+        using Flat = codec::detail::flat_integers<V>;
+        if constexpr (Flat::count >= 8 && (std::is_same_v<typename Flat::type, int16_t> ||
+                                           std::is_same_v<typename Flat::type, uint16_t>)) {
+            // Rotations and other runs of 16-bit integers.
+            return put_words(at, reinterpret_cast<const typename Flat::type*>(v.data()), Flat::count);
+        } else {
+            for (const auto& e : v) at = quick(at, e);
+            return at;
+        }
     } else if constexpr (codec::is_optional<V>::value) {
         if (!v) {
             *at = 0;
@@ -547,7 +621,8 @@ private:
             using F = std::remove_cvref_t<decltype(field)>;
             const size_t offset = size_t(reinterpret_cast<const uint8_t*>(&field) - base);
             const size_t old_to = old_start + ends[k];
-            if (kept != nullptr && offset <= sizeof(E) - sizeof(F) &&
+            // A field of a few bytes costs less to encode than to compare and copy.
+            if (sizeof(F) >= 8 && kept != nullptr && offset <= sizeof(E) - sizeof(F) &&
                 memo::equal_fixed<sizeof(F)>(kept + offset, base + offset))
                 copy(old_from, old_to);
             else
