@@ -328,6 +328,12 @@ template <class T>
     }
 }
 
+// The same with every field's writer inlined into one function.
+template <class T>
+[[gnu::flatten]] uint8_t* quick_flat(uint8_t* at, const T& v) {
+    return quick(at, v);
+}
+
 }  // namespace memo
 
 class FrameMemo {
@@ -422,9 +428,21 @@ private:
         run_to_ = to;
     }
     // Makes the pending copy part of the stage (a short one) or the frame.
-    void settle() {
+    [[gnu::always_inline]] void settle() {
         const size_t n = run_to_ - run_from_;
         if (n == 0) return;
+        // A field or two: one fixed copy of 16 bytes, the stage's slack
+        // taking what lies past the run.
+        if (n <= 16 && staged_ + n <= kStage && run_from_ + 16 <= previous_.size()) {
+            std::memcpy(stage_.data() + staged_, previous_.data() + run_from_, 16);
+            staged_ += n;
+            run_from_ = run_to_ = 0;
+            return;
+        }
+        settle_longer();
+    }
+    void settle_longer() {
+        const size_t n = run_to_ - run_from_;
         if (n <= kShortCopy && staged_ + n <= kStage) {
             std::memcpy(stage_.data() + staged_, previous_.data() + run_from_, n);
             staged_ += n;
@@ -464,7 +482,7 @@ private:
             const size_t bound = codec::detail::max_encoded_size<V>();
             if (bound <= kStage) {
                 uint8_t* start = room(bound);
-                staged_ += size_t(memo::quick(start, v) - start);
+                staged_ += size_t(memo::quick_flat(start, v) - start);
                 return;
             }
         }

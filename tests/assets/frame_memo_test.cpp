@@ -401,7 +401,7 @@ TEST(FrameMemo, InlineWritersGiveTheCodecsForm) {
 TEST(FrameMemo, FramesFarLargerThanTheStageAreTheValuesForm) {
     Mutator m(13);
     Root root;
-    for (int i = 0; i < 60; ++i) root.inners.push_back(m.inner());
+    for (int i = 0; i < 200; ++i) root.inners.push_back(m.inner());
     Frames frames;
     for (int frame = 0; frame < 120; ++frame) {
         for (uint32_t n = m.below(6); n > 0; --n) m.change(root.inners[m.below(uint32_t(root.inners.size()))]);
@@ -410,7 +410,7 @@ TEST(FrameMemo, FramesFarLargerThanTheStageAreTheValuesForm) {
         ASSERT_EQ(frames.frame.bytes, plain(root, frame % 3 != 0)) << "frame " << frame;
         frames.next();
     }
-    EXPECT_GT(frames.previous.bytes.size(), size_t(20000));
+    EXPECT_GT(frames.previous.bytes.size(), size_t(40000));
 }
 
 }  // namespace
