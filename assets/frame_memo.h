@@ -38,6 +38,10 @@
 #include <variant>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "assets/codec.h"
 
 namespace morvek_assets::checkpoint {
@@ -176,6 +180,160 @@ bool same_bytes(const T& a, const T& b) {
     }
 }
 
+
+// Room past a value's longest form that the quick writers below may store
+// into.
+inline constexpr size_t kSlack = 16;
+
+// The LEB128 form of `z` at `at`. A byte at a time: written inline in each
+// field's place, each loop learns its field's usual length, which measured
+// faster than a form made in a register without a branch.
+[[gnu::always_inline]] inline uint8_t* put_varint(uint8_t* at, uint64_t z) {
+    while (z >= 0x80) {
+        *at++ = uint8_t(z) | 0x80;
+        z >>= 7;
+    }
+    *at++ = uint8_t(z);
+    return at;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight 16-bit values (signed ones zig-zag mapped) of which none takes three
+// bytes, in one go: each value's one- or two-byte form made in its lane,
+// then the lanes' bytes closed up by a shuffle picked by which values take
+// one byte.
+struct WordShuffles {
+    alignas(16) uint8_t order[256][16];
+    uint8_t length[256];
+};
+inline constexpr WordShuffles kWordShuffles = [] {
+    WordShuffles t{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned k = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            t.order[mask][k++] = uint8_t(2 * i);
+            if (((mask >> i) & 1) == 0) t.order[mask][k++] = uint8_t(2 * i + 1);
+        }
+        t.length[mask] = uint8_t(k);
+        for (; k < 16; ++k) t.order[mask][k] = 0x80;
+    }
+    return t;
+}();
+
+// Whether the processor shuffles bytes (SSSE3).
+inline const bool kByteShuffle = [] {
+#if defined(__SSSE3__)
+    return true;
+#else
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+#endif
+}();
+
+// The forms of p[0..8) at `at` (16 bytes of room); null, nothing written,
+// when one of them takes three bytes.
+template <bool kSigned>
+__attribute__((target("ssse3"))) inline uint8_t* put_eight_words(uint8_t* at, const void* p) {
+    const __m128i v = _mm_loadu_si128(static_cast<const __m128i*>(p));
+    const __m128i z = kSigned ? _mm_xor_si128(_mm_slli_epi16(v, 1), _mm_srai_epi16(v, 15)) : v;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i short_enough = _mm_cmpeq_epi16(_mm_and_si128(z, _mm_set1_epi16(int16_t(0xC000))), zero);
+    if (_mm_movemask_epi8(short_enough) != 0xFFFF) return nullptr;
+    const __m128i one_byte = _mm_cmpeq_epi16(_mm_and_si128(z, _mm_set1_epi16(int16_t(0xFF80))), zero);
+    const __m128i low = _mm_or_si128(_mm_and_si128(z, _mm_set1_epi16(0x7F)), _mm_andnot_si128(one_byte, _mm_set1_epi16(0x80)));
+    const __m128i lanes = _mm_or_si128(low, _mm_slli_epi16(_mm_srli_epi16(z, 7), 8));
+    const unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(one_byte, zero))) & 0xFF;
+    const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(kWordShuffles.order[mask]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_shuffle_epi8(lanes, order));
+    return at + kWordShuffles.length[mask];
+}
+#endif
+
+// The forms of n 16-bit integers, eight at a time where the processor can.
+template <class E>
+[[gnu::always_inline]] inline uint8_t* put_words(uint8_t* at, const E* p, size_t n) {
+    size_t i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (kByteShuffle) {
+        for (; i + 8 <= n; i += 8) {
+            uint8_t* end = put_eight_words<std::is_signed_v<E>>(at, p + i);
+            if (end == nullptr) break;
+            at = end;
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if constexpr (std::is_signed_v<E>)
+            at = put_varint(at, codec::zigzag<E>(p[i]));
+        else
+            at = put_varint(at, p[i]);
+    }
+    return at;
+}
+
+// Writes the form of a value whose longest form is known (codec.h's rules)
+// at `at`, with room for it and kSlack more; returns where it ends. Integers,
+// options, arrays and records of them are written here, field after field
+// inline; anything else through the codec's own writer.
+template <class T>
+[[gnu::always_inline]] inline uint8_t* quick(uint8_t* at, const T& v) {
+    using V = std::remove_cv_t<T>;
+    if constexpr (codec::CustomBinary<V>) {
+        codec::detail::Cursor c{at};
+        codec::detail::put(c, v);
+        return c.at;
+    } else if constexpr (std::is_same_v<V, bool>) {
+        *at = v ? 1 : 0;
+        return at + 1;
+    } else if constexpr (std::is_integral_v<V> && sizeof(V) == 1) {
+        *at = static_cast<uint8_t>(v);
+        return at + 1;
+    } else if constexpr (std::is_integral_v<V> && std::is_unsigned_v<V>) {
+        return put_varint(at, v);
+    } else if constexpr (std::is_integral_v<V>) {
+        return put_varint(at, codec::zigzag<V>(v));
+    } else if constexpr (codec::Enumeration<V>) {
+        // A negative variant of a signed enumeration widens to 64 bits.
+        using U = std::underlying_type_t<V>;
+        return put_varint(at, static_cast<uint64_t>(static_cast<U>(v)));
+    } else if constexpr (codec::is_array<V>::value) {
+        using Flat = codec::detail::flat_integers<V>;
+        if constexpr (Flat::count >= 8 && (std::is_same_v<typename Flat::type, int16_t> ||
+                                           std::is_same_v<typename Flat::type, uint16_t>)) {
+            // Rotations and other runs of 16-bit integers.
+            return put_words(at, reinterpret_cast<const typename Flat::type*>(v.data()), Flat::count);
+        } else {
+            for (const auto& e : v) at = quick(at, e);
+            return at;
+        }
+    } else if constexpr (codec::is_optional<V>::value) {
+        if (!v) {
+            *at = 0;
+            return at + 1;
+        }
+        *at = 1;
+        return quick(at + 1, *v);
+    } else if constexpr (codec::is_pair<V>::value) {
+        at = quick(at, v.first);
+        return quick(at, v.second);
+    } else if constexpr (codec::Record<V> && !std::is_same_v<V, std::string> && !codec::is_vector<V>::value &&
+                         !codec::is_map<V>::value && !codec::is_set<V>::value && !codec::is_tuple<V>::value &&
+                         !codec::is_variant<V>::value && !codec::is_shared<V>::value) {
+        V::fields(v, [&](const char*, const auto& field) { at = quick(at, field); });
+        return at;
+    } else {
+        codec::detail::Cursor c{at};
+        codec::detail::put(c, v);
+        return c.at;
+    }
+}
+
+// The same with every field's writer inlined into one function.
+template <class T>
+[[gnu::flatten]] uint8_t* quick_flat(uint8_t* at, const T& v) {
+    return quick(at, v);
+}
+
 }  // namespace memo
 
 class FrameMemo {
@@ -189,6 +347,8 @@ public:
         writing_ = ++frames_;
         cursor_ = 0;
         run_from_ = run_to_ = 0;
+        staged_ = 0;
+        if (stage_.size() < kStage + memo::kSlack) stage_.resize(kStage + memo::kSlack);
     }
     // Keeps the frame begun last as the one the next frame compares with.
     void finish() { kept_ = writing_; }
@@ -245,8 +405,17 @@ private:
         node.frame = writing_;
     }
 
-    // Where the next byte goes, counting the copy not yet made.
-    size_t at() const { return frame_->bytes.size() + (run_to_ - run_from_); }
+    // The frame under construction is the writer's bytes, then the staged
+    // bytes, then the copy not yet made (previous_[run_from_, run_to_)).
+    // Small forms and short copies gather in the stage, which goes into the
+    // frame a few kilobytes at a time, so that a record written field by
+    // field pays for no growth check of the frame per field.
+    static constexpr size_t kStage = 8192;
+    // Copies up to this size are staged; longer ones go straight in.
+    static constexpr size_t kShortCopy = 256;
+
+    // Where the next byte goes.
+    size_t at() const { return frame_->bytes.size() + staged_ + (run_to_ - run_from_); }
     // Copies previous_[from, to) to the frame; touching runs are copied at once.
     void copy(size_t from, size_t to) {
         if (from == to) return;
@@ -254,41 +423,73 @@ private:
             run_to_ = to;
             return;
         }
-        flush();
+        settle();
         run_from_ = from;
         run_to_ = to;
     }
-    void flush() {
-        if (run_from_ == run_to_) return;
-        frame_->bytes.insert(frame_->bytes.end(), previous_.data() + run_from_, previous_.data() + run_to_);
+    // Makes the pending copy part of the stage (a short one) or the frame.
+    [[gnu::always_inline]] void settle() {
+        const size_t n = run_to_ - run_from_;
+        if (n == 0) return;
+        // A field or two: one fixed copy of 16 bytes, the stage's slack
+        // taking what lies past the run.
+        if (n <= 16 && staged_ + n <= kStage && run_from_ + 16 <= previous_.size()) {
+            std::memcpy(stage_.data() + staged_, previous_.data() + run_from_, 16);
+            staged_ += n;
+            run_from_ = run_to_ = 0;
+            return;
+        }
+        settle_longer();
+    }
+    void settle_longer() {
+        const size_t n = run_to_ - run_from_;
+        if (n <= kShortCopy && staged_ + n <= kStage) {
+            std::memcpy(stage_.data() + staged_, previous_.data() + run_from_, n);
+            staged_ += n;
+        } else {
+            drain();
+            frame_->bytes.insert(frame_->bytes.end(), previous_.data() + run_from_, previous_.data() + run_to_);
+        }
         run_from_ = run_to_ = 0;
+    }
+    void drain() {
+        if (staged_ == 0) return;
+        frame_->bytes.insert(frame_->bytes.end(), stage_.data(), stage_.data() + staged_);
+        staged_ = 0;
+    }
+    // Everything written so far in the frame itself.
+    void flush() {
+        settle();
+        drain();
     }
     codec::Writer& out() {
         flush();
         return *frame_;
     }
-
-    // Forms up to this size are written on the stack and appended at once,
-    // without the room a writer makes (and fills) for them.
-    static constexpr size_t kStackForm = 512;
+    // Room for `n` bytes (at most kStage) and kSlack more in the stage, after
+    // everything written so far.
+    uint8_t* room(size_t n) {
+        settle();
+        if (staged_ + n > kStage) drain();
+        return stage_.data() + staged_;
+    }
 
     // Appends the form of a value that is not walked.
     template <class T>
     void put(const T& v) {
         using V = std::remove_cv_t<T>;
-        if constexpr (codec::detail::may_be_bounded<V>::value && !std::is_arithmetic_v<V> && !std::is_enum_v<V>) {
+        if constexpr (codec::detail::may_be_bounded<V>::value) {
             const size_t bound = codec::detail::max_encoded_size<V>();
-            if (bound <= kStackForm) {
-                uint8_t form[kStackForm];
-                codec::detail::Cursor c{form};
-                codec::detail::write_value(c, v);
-                auto& bytes = out().bytes;
-                bytes.insert(bytes.end(), form, c.at);
+            if (bound <= kStage) {
+                uint8_t* start = room(bound);
+                staged_ += size_t(memo::quick_flat(start, v) - start);
                 return;
             }
         }
         codec::write(out(), v);
     }
+    // A count or a marker byte, in its form.
+    void put_count(size_t n) { put(uint64_t(n)); }
 
     template <class T>
     void walk(Node& node, const T& v) {
@@ -304,7 +505,7 @@ private:
                 codec::write(out(), v);
             } else if constexpr (!memo::kPlain<E>) {
                 claim<V>(node);
-                out().varint(v.size());
+                put_count(v.size());
                 if (node.children.size() < v.size()) node.children.resize(v.size());
                 for (size_t i = 0; i < v.size(); ++i) element(node.children[i], v[i]);
             } else if constexpr (sizeof(E) < 16) {
@@ -316,11 +517,11 @@ private:
         } else if constexpr (codec::is_optional<V>::value) {
             claim<V>(node);
             if (v) {
-                out().byte(1);
+                put(uint8_t(1));
                 if (node.children.empty()) node.children.resize(1);
                 element(node.children[0], *v);
             } else {
-                out().byte(0);
+                put(uint8_t(0));
             }
         } else if constexpr (codec::is_array<V>::value) {
             claim<V>(node);
@@ -438,7 +639,8 @@ private:
             using F = std::remove_cvref_t<decltype(field)>;
             const size_t offset = size_t(reinterpret_cast<const uint8_t*>(&field) - base);
             const size_t old_to = old_start + ends[k];
-            if (kept != nullptr && offset <= sizeof(E) - sizeof(F) &&
+            // A field of a few bytes costs less to encode than to compare and copy.
+            if (sizeof(F) >= 8 && kept != nullptr && offset <= sizeof(E) - sizeof(F) &&
                 memo::equal_fixed<sizeof(F)>(kept + offset, base + offset))
                 copy(old_from, old_to);
             else
@@ -462,7 +664,7 @@ private:
         claim<V>(node);
         const size_t n = v.size();
         const size_t kept_count = valid ? std::min(node.ends.size(), n) : 0;
-        out().varint(n);
+        put_count(n);
         const size_t first = at();
         const size_t old_first = node.start;  // the first element's form in the previous frame
         node.ends.resize(n);
@@ -514,6 +716,8 @@ private:
     }
 
     std::vector<Node> places_;
+    std::vector<uint8_t> stage_;
+    size_t staged_ = 0;
     size_t cursor_ = 0;
     codec::Writer* frame_ = nullptr;
     std::span<const uint8_t> previous_;

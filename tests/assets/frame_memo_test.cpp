@@ -334,4 +334,83 @@ TEST(FrameMemo, AChangeToAnyFieldOfARecordKeptWholeIsSeen) {
     }
 }
 
+// The inline writers against the codec's own, value by value: every varint
+// length of every width at its edges, signed values on both sides, and runs
+// of 16-bit values with three-byte forms anywhere among the eight taken at
+// once.
+enum class Shade : int16_t { Dark = -1, Light = 0, Bright = 1 };
+MORVEK_ENUM_NAMES(Shade, "Light", "Bright")
+
+struct Pose {
+    std::array<std::array<int16_t, 3>, 3> rotation{};
+    std::array<int32_t, 3> translation{};
+    std::optional<uint64_t> parent;
+    Shade shade = Shade::Light;
+    bool on = false;
+    std::array<uint16_t, 11> words{};
+    int8_t small = 0;
+
+    MORVEK_FIELDS(rotation, translation, parent, shade, on, words, small)
+};
+
+template <class T>
+Bytes quick_form(const T& v) {
+    std::vector<uint8_t> room(codec::detail::max_encoded_size<T>() + morvek_assets::checkpoint::memo::kSlack);
+    uint8_t* end = morvek_assets::checkpoint::memo::quick(room.data(), v);
+    return Bytes(room.data(), end);
+}
+
+TEST(FrameMemo, InlineWritersGiveTheCodecsForm) {
+    std::vector<uint64_t> edges = {0, 1, 0x7F, 0x80, 0x3FFF, 0x4000, 0xFFFF, 0x1FFFFF, 0x200000, 0xFFFFFFF,
+                                   0x10000000, 0xFFFFFFFF, 0x7FFFFFFFF, 0x800000000, uint64_t(1) << 56,
+                                   UINT64_MAX};
+    for (uint64_t e : edges) {
+        EXPECT_EQ(quick_form(e), codec::encode(e)) << e;
+        EXPECT_EQ(quick_form(uint32_t(e)), codec::encode(uint32_t(e))) << e;
+        EXPECT_EQ(quick_form(uint16_t(e)), codec::encode(uint16_t(e))) << e;
+        EXPECT_EQ(quick_form(uint8_t(e)), codec::encode(uint8_t(e))) << e;
+        for (int64_t s : {int64_t(e), -int64_t(e), int64_t(e) / 2, -int64_t(e / 2) - 1}) {
+            EXPECT_EQ(quick_form(s), codec::encode(s)) << s;
+            EXPECT_EQ(quick_form(int32_t(s)), codec::encode(int32_t(s))) << s;
+            EXPECT_EQ(quick_form(int16_t(s)), codec::encode(int16_t(s))) << s;
+            EXPECT_EQ(quick_form(int8_t(s)), codec::encode(int8_t(s))) << s;
+        }
+    }
+    for (Shade shade : {Shade::Dark, Shade::Light, Shade::Bright})
+        EXPECT_EQ(quick_form(shade), codec::encode(shade)) << int(shade);
+
+    Mutator m(11);
+    const std::vector<int16_t> words = {0, 1, -1, 63, -64, 64, -65, 8191, -8192, 8192, -8193, 32767, -32768};
+    for (int round = 0; round < 2000; ++round) {
+        Pose pose;
+        for (auto& row : pose.rotation)
+            for (auto& e : row) e = words[m.below(uint32_t(words.size()))];
+        for (auto& t : pose.translation) t = int32_t(m.number());
+        if (m.below(2) == 0) pose.parent = uint64_t(m.number()) << m.below(40);
+        pose.shade = Shade(int(m.below(3)) - 1);
+        pose.on = m.below(2) == 0;
+        for (auto& w : pose.words) w = uint16_t(words[m.below(uint32_t(words.size()))]);
+        pose.small = int8_t(m.number());
+        ASSERT_EQ(quick_form(pose), codec::encode(pose)) << "round " << round;
+    }
+}
+
+// A frame far larger than what is gathered before it goes in: long lists of
+// records of which a few change each frame, their unchanged runs long and
+// short, the frame always the value's form.
+TEST(FrameMemo, FramesFarLargerThanTheStageAreTheValuesForm) {
+    Mutator m(13);
+    Root root;
+    for (int i = 0; i < 200; ++i) root.inners.push_back(m.inner());
+    Frames frames;
+    for (int frame = 0; frame < 120; ++frame) {
+        for (uint32_t n = m.below(6); n > 0; --n) m.change(root.inners[m.below(uint32_t(root.inners.size()))]);
+        if (frame % 10 == 0) m.change(root);
+        capture(frames.memo, root, frame % 3 != 0);
+        ASSERT_EQ(frames.frame.bytes, plain(root, frame % 3 != 0)) << "frame " << frame;
+        frames.next();
+    }
+    EXPECT_GT(frames.previous.bytes.size(), size_t(40000));
+}
+
 }  // namespace
