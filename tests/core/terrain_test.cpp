@@ -478,9 +478,13 @@ TEST(TerrainVector, ProbeMemoAnswersAsTheSearch) {
             for (const uint16_t flags : {c.flags, uint16_t(c.flags | kFirstMatch | kRelative)}) {
                 const Result<int32_t> floor = level(here, direct, c.point, flags);
                 const Result<int32_t> kept = used.level(here, remembered, c.point, flags);
-                ASSERT_TRUE(floor.ok()) << floor.error();
-                ASSERT_TRUE(kept.ok()) << kept.error();
-                EXPECT_EQ(*kept, *floor) << "round " << round << " level at " << c.point.x << ", " << c.point.z;
+                // A cursor left on the other map's node fails the shortcut's
+                // read: the same message, and nothing kept.
+                ASSERT_EQ(kept.ok(), floor.ok()) << "round " << round << " level at " << c.point.x;
+                if (floor.ok())
+                    EXPECT_EQ(*kept, *floor) << "round " << round << " level at " << c.point.x << ", " << c.point.z;
+                else
+                    EXPECT_EQ(kept.error(), floor.error()) << "round " << round << " level at " << c.point.x;
                 EXPECT_EQ(remembered, direct) << "round " << round << " level at " << c.point.x << ", " << c.point.z;
             }
         }
