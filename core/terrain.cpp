@@ -589,11 +589,8 @@ constexpr size_t kProbePlaceBits = 9;
 constexpr size_t kProbePlaces = size_t{1} << kProbePlaceBits;
 }  // namespace
 
-Result<Probe> ProbeMemo::vector(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point, int32_t distance,
-                                uint16_t flags) {
-    // An empty map's image lies nowhere, as an unset entry's does.
-    if (map.bytes.empty()) return terrain::vector(map, cursor, point, distance, flags);
-    Key key;
+ProbeMemo::Entry* ProbeMemo::place(std::vector<Entry>& table, const AreaMap& map, const Cursor& cursor,
+                                    const Vector3<int32_t>& point, int32_t distance, uint16_t flags, Key& key) {
     key.bytes = map.bytes.data();
     key.rows = map.rows.data();
     key.sizes = uint64_t(map.bytes.size()) << 1 ^ uint64_t(map.rows.size()) << 40 ^ uint64_t(map.grid.has_value());
@@ -608,8 +605,16 @@ Result<Probe> ProbeMemo::vector(const AreaMap& map, Cursor& cursor, const Vector
                               uint64_t(uint32_t(point.y)) | uint64_t(uint32_t(distance)) << 32};
     uint64_t h = 0;
     for (const uint64_t w : words) h = (h ^ w) * 0x9E3779B97F4A7C15u;
-    if (entries_.empty()) entries_.resize(kProbePlaces);
-    Entry& e = entries_[size_t(h >> (64 - kProbePlaceBits))];
+    if (table.empty()) table.resize(kProbePlaces);
+    return &table[size_t(h >> (64 - kProbePlaceBits))];
+}
+
+Result<Probe> ProbeMemo::vector(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point, int32_t distance,
+                                uint16_t flags) {
+    // An empty map's image lies nowhere, as an unset entry's does.
+    if (map.bytes.empty()) return terrain::vector(map, cursor, point, distance, flags);
+    Key key;
+    Entry& e = *place(entries_, map, cursor, point, distance, flags, key);
     if (e.key == key) {
         cursor = e.after;
         return e.probe;
@@ -617,6 +622,21 @@ Result<Probe> ProbeMemo::vector(const AreaMap& map, Cursor& cursor, const Vector
     const Probe probe = MORVEK_TRY(terrain::vector(map, cursor, point, distance, flags));
     e = {key, probe, cursor};
     return probe;
+}
+
+Result<int32_t> ProbeMemo::level(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point,
+                                 uint16_t flags) {
+    if (map.bytes.empty()) return terrain::level(map, cursor, point, flags);
+    Key key;
+    Entry& e = *place(levels_, map, cursor, point, 0, flags, key);
+    if (e.key == key) {
+        cursor = e.after;
+        return e.probe.level;
+    }
+    Probe answer;
+    answer.level = MORVEK_TRY(terrain::level(map, cursor, point, flags));
+    e = {key, answer, cursor};
+    return answer.level;
 }
 
 }  // namespace morvek_core::terrain

@@ -81,8 +81,9 @@ private:
 
 namespace morvek_core::terrain {
 
-// terrain::vector() remembered by its whole input, the cursor it starts
-// from included, and answered with the same probe and the same cursor: a
+// terrain::vector() and terrain::level() remembered by their whole input,
+// the cursor they start from included, and answered with the same probe or
+// floor and the same cursor: a
 // standing cast probes the same points from the same cursors update after
 // update. A map is known by where its image and rows lie, which names one
 // content only while that map lives unchanged: keep one memo beside one
@@ -94,12 +95,14 @@ public:
     ProbeMemo(const ProbeMemo&) {}
     ProbeMemo& operator=(const ProbeMemo&) {
         entries_.clear();
+        levels_.clear();
         return *this;
     }
     bool operator==(const ProbeMemo&) const { return true; }
 
     Result<Probe> vector(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point, int32_t distance,
                          uint16_t flags);
+    Result<int32_t> level(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point, uint16_t flags);
 
 private:
     struct Key {
@@ -118,7 +121,12 @@ private:
         Probe probe;
         Cursor after;
     };
+    // The entry of a key's place in `table`, allocated on first use, with
+    // `key` set to the input.
+    static Entry* place(std::vector<Entry>& table, const AreaMap& map, const Cursor& cursor,
+                        const Vector3<int32_t>& point, int32_t distance, uint16_t flags, Key& key);
     std::vector<Entry> entries_;  // allocated on the first probe
+    std::vector<Entry> levels_;   // the floors, in the probe's level; allocated on the first lookup
 };
 
 }  // namespace morvek_core::terrain

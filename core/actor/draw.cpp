@@ -3,6 +3,7 @@
 // them and for its blade trails. Also the enemies' sight scaled by the
 // player's sheathing settings.
 #include <algorithm>
+#include <utility>
 
 #include "assets/stage/mission_assets.h"
 #include "core/actor/actor.h"
@@ -33,6 +34,24 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
     const auto count = [counts, &view](const packets::Geometry& g, const Matrix& world, bool far) {
         return counts ? counts->draw_tmd(g, world, far) : packets::draw_tmd(g, Matrix::compose(view, world), far);
     };
+    // The weapons in hand with their frames, found in slot order.
+    std::array<const packets::Geometry*, kDrawnWeapons.size()> held_geometry;
+    std::array<const Matrix*, kDrawnWeapons.size()> held_frame;
+    size_t held_count = 0;
+    const auto hold_weapons = [&](bool fog) -> Status {
+        const auto& weapon_models = *assets.weapons.models;
+        for (const size_t slot : kDrawnWeapons) {
+            auto& held = weapons[slot];
+            if (!held) continue;
+            held->offset = MORVEK_TRY(scene.world(held->model));
+            const auto geometry = weapon_models.find(held->number);
+            if (geometry == weapon_models.end() || geometry->second.empty()) continue;
+            if (counts) counts->prefetch(geometry->second.front(), held->offset, fog);
+            held_geometry[held_count] = &geometry->second.front();
+            held_frame[held_count++] = &held->offset;
+        }
+        return {};
+    };
     bool fog = draw_fog;
     record.far = fog;
     bool body = true;
@@ -48,6 +67,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         }
     }
 
+    Status in_hand;
     if (body) {
         render_mask = 0;
         drawn_mesh_kind = mesh_kind;
@@ -77,7 +97,12 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
             n = 0;
             return {};
         };
-        std::array<Matrix, packets::CountMemo::kBodyParts> frames;
+        // Left unset: only the first `n` are read, each set before.
+        union Frames {
+            Frames() {}
+            std::array<Matrix, packets::CountMemo::kBodyParts> at;
+        } unset;
+        auto& frames = unset.at;
         for (size_t i = 0; i < models.size(); ++i) {
             const size_t m = models[i];
             if (m < scene.models.size() && (scene.models[m].flags & visibility::option::kHidden)) continue;
@@ -104,6 +129,12 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
                 if (i < kWholeBodyParts) mask |= uint64_t{1} << i;
             }
         }
+        // The weapons' frames come next, found before the body is counted
+        // (counting reads no frame), so that their counts' places are
+        // fetched while the body is looked up. A frame that fails leaves
+        // the body and the weapons before it counted, as counting each in
+        // turn would.
+        in_hand = hold_weapons(fog);
         const std::span<const Matrix> posed(frames.data(), std::min(n, frames.size()));
         const std::optional<uint32_t> known = whole ? counts->body(&parts, mask, posed, fog, id) : std::nullopt;
         if (known) {
@@ -113,18 +144,12 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
             MORVEK_TRY(count_parts());
             if (whole) counts->keep_body(&parts, mask, posed, fog, record.bytes - before, id);
         }
+    } else {
+        in_hand = hold_weapons(fog);
     }
-
-    const auto& weapon_models = *assets.weapons.models;
-    for (const size_t slot : kDrawnWeapons) {
-        auto& held = weapons[slot];
-        if (!held) continue;
-        held->offset = MORVEK_TRY(scene.world(held->model));
-        const auto geometry = weapon_models.find(held->number);
-        if (geometry == weapon_models.end() || geometry->second.empty()) continue;
-        record.bytes +=
-            MORVEK_TRY(count(geometry->second.front(), held->offset, fog));
-    }
+    // A weapon whose frame fails comes after the counts of those before it.
+    for (size_t k = 0; k < held_count; ++k) record.bytes += MORVEK_TRY(count(*held_geometry[k], *held_frame[k], fog));
+    MORVEK_TRY(std::move(in_hand));
 
     for (auto& trail : trails)
         if (trail) record.bytes += MORVEK_TRY(trail->draw(scene, view, true));

@@ -373,7 +373,9 @@ Status Controller::transition() {
             {wrap::sub32(actor.position.x, dx), y, wrap::sub32(actor.position.z, dz)},
             {wrap::add32(actor.position.x, dx), y, wrap::add32(actor.position.z, dz)}};
         for (size_t k = 0; k < 2; ++k) {
-            intel.probe[k] = MORVEK_TRY(terrain::level(context.assets.terrain, context.terrain, points[k], kProbeFlags));
+            const auto& map = context.assets.terrain;
+            intel.probe[k] = MORVEK_TRY(context.probes ? context.probes->level(map, context.terrain, points[k], kProbeFlags)
+                                                       : terrain::level(map, context.terrain, points[k], kProbeFlags));
             intel.probe_attribute[k] = context.terrain.attributes;
         }
     }

@@ -437,8 +437,8 @@ TEST(TerrainVector, NoFloorUnderThePoint) {
     EXPECT_EQ(open->lower, 2 | 8);
 }
 
-// The memo answers every probe as the search does, the cursor left behind
-// included: probes repeated from the cursors they leave, under flags that
+// The memo answers every probe and floor as the search does, the cursor
+// left behind included: probes and floors interleaved and repeated from the cursors they leave, under flags that
 // read the cursor's node, over two maps swapped in place as the alternative
 // terrain is, and through a copy, which starts empty.
 TEST(TerrainVector, ProbeMemoAnswersAsTheSearch) {
@@ -473,6 +473,20 @@ TEST(TerrainVector, ProbeMemoAnswersAsTheSearch) {
             ASSERT_TRUE(got.ok()) << got.error();
             EXPECT_EQ(*got, *want) << "round " << round << " at " << c.point.x << ", " << c.point.z;
             EXPECT_EQ(remembered, direct) << "round " << round << " at " << c.point.x << ", " << c.point.z;
+            // The floor alone, from the cursor the probe left, and once more
+            // under the first-match rule the guards probe ahead with.
+            for (const uint16_t flags : {c.flags, uint16_t(c.flags | kFirstMatch | kRelative)}) {
+                const Result<int32_t> floor = level(here, direct, c.point, flags);
+                const Result<int32_t> kept = used.level(here, remembered, c.point, flags);
+                // A cursor left on the other map's node fails the shortcut's
+                // read: the same message, and nothing kept.
+                ASSERT_EQ(kept.ok(), floor.ok()) << "round " << round << " level at " << c.point.x;
+                if (floor.ok())
+                    EXPECT_EQ(*kept, *floor) << "round " << round << " level at " << c.point.x << ", " << c.point.z;
+                else
+                    EXPECT_EQ(kept.error(), floor.error()) << "round " << round << " level at " << c.point.x;
+                EXPECT_EQ(remembered, direct) << "round " << round << " level at " << c.point.x << ", " << c.point.z;
+            }
         }
     }
 }
