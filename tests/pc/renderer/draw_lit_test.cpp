@@ -62,6 +62,13 @@ std::vector<rm::Vertex> stage_triangles(size_t count, uint32_t flags = rm::SCENE
     return b.build();
 }
 
+// Batched scenery goes through the full entry, or the plain one when every
+// material of the mesh shades as none.
+long scenery_sets(const std::vector<std::string>& commands) {
+    return std::count(commands.begin(), commands.end(), "set pipeline \"scenery\"") +
+           std::count(commands.begin(), commands.end(), "set pipeline \"scenery_plain\"");
+}
+
 TEST(DrawLit, AnEmptyFrameClearsToTheFogColourAndSubmitsOnce) {
     Frame f;
     ASSERT_TRUE(f.draw().ok());
@@ -160,7 +167,8 @@ TEST(DrawLit, MeshesAreDrawnByKindAndHudTrianglesInsideTheScene) {
     // Stage whole, prop whole, world opaque, world blended, HUD opaque and
     // HUD blended.
     EXPECT_EQ(draws, 6);
-    EXPECT_THAT(scene, Contains("set pipeline \"scenery\""));
+    // The untextured stage shades as no material: the plain scenery entry.
+    EXPECT_THAT(scene, Contains("set pipeline \"scenery_plain\""));
     EXPECT_THAT(scene, Contains("draw 6 1 0 0"));
     EXPECT_THAT(scene, Contains("draw 3 1 3 0"));
     EXPECT_EQ(std::count(scene.begin(), scene.end(), "set blend constant 0.5 0.5 0.5 1"), 2);
@@ -339,7 +347,7 @@ TEST(DrawLit, TheWetPathRunsOnlyUnderAllItsConditions) {
         // The forward scenery is drawn unless the wet path drew it.
         const bool batched =
             std::any_of(scenery.begin(), scenery.end(), [](const Mesh* m) { return m->count > 0 && m->batched; });
-        EXPECT_EQ(std::count(scene.begin(), scene.end(), "set pipeline \"scenery\"") > 0, batched && !c.runs);
+        EXPECT_EQ(scenery_sets(scene) > 0, batched && !c.runs);
     }
 }
 
@@ -409,7 +417,7 @@ TEST(DrawLit, TheWetPathDrawsTheSurfacesThenTheShadowsThenLightsThemInTheScene) 
     EXPECT_EQ(*(light + 1), "set bind group 3 \"Prepared wet surfaces\"");
     EXPECT_EQ(*(light + 2), "draw 3 1 0 0");
     EXPECT_THAT(scene, Not(Contains("draw 6 1 0 0")));
-    EXPECT_EQ(std::count(scene.begin(), scene.end(), "set pipeline \"scenery\""), 1);
+    EXPECT_EQ(scenery_sets(scene), 1);
     // The light's triangle and the character's.
     EXPECT_EQ(std::count(scene.begin(), scene.end(), "draw 3 1 0 0"), 2);
 }
