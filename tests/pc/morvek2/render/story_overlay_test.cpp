@@ -105,7 +105,9 @@ TEST_F(GlMorvek2CutsceneOverlay, PictureFadesAsATable) {
         EXPECT_TRUE(image.vertices[0].flags & rm::TEXTURED);
         EXPECT_NE(image.vertices[0].material, 0u);
         // Every frame binds the same key again: one entry, not one a frame.
-        if (slot) EXPECT_EQ(image.vertices[0].material, *slot);
+        if (slot) {
+            EXPECT_EQ(image.vertices[0].material, *slot);
+        }
         slot = image.vertices[0].material;
         // 16 texels at 1.25 make 20 units, the coordinates running -0.5 to 0.5.
         EXPECT_EQ(image.vertices[0].position[0], -10.0f);
