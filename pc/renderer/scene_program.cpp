@@ -1342,22 +1342,21 @@ void snow_blood() { scene_color = alpha_color(ground_blood_input(), gl_FrontFaci
 // instead of adding links.
 const uint BACKGROUND_FLAGS = TEXTURED | SCREEN | TRANSLUCENT | SCREEN_WIDE | DOUBLE_SIDED | ALPHA | SKY | UNLIT;
 
-void background_opaque() {
-    Fragment f = fragment_input();
+vec4 background_color(Fragment f) {
     f.flags = (f.flags & BACKGROUND_FLAGS) | UNLIT;
     if (has_flag(f.flags, ALPHA)) discard;
-    scene_color = vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
+    return vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
 }
+
+void background_opaque() { scene_color = background_color(fragment_input()); }
 
 // Faces whose materials shade as none does (the renderer checks the table
 // before it picks these): with the index known to be none, the compiler
 // drops every material lookup and filter as well.
 void background_plain() {
     Fragment f = fragment_input();
-    f.flags = (f.flags & BACKGROUND_FLAGS) | UNLIT;
     f.material = 0u;
-    if (has_flag(f.flags, ALPHA)) discard;
-    scene_color = vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
+    scene_color = background_color(f);
 }
 
 void scenery_plain() {

@@ -28,6 +28,15 @@ Session corner_session() {
 
 m2::actor::Actor& player(Session& session) { return session.world.agents[session.world.player_id].actor; }
 
+// The blocks a body reaches for: the ledge's top is within reach, the
+// wall's is not.
+struct Grab {
+    std::string name;
+    const KitBlock* block;
+    bool caught;
+};
+const std::vector<Grab> kGrabs = {{"ledge", &morvek_test::kKitLedge, true}, {"wall", &morvek_test::kKitWall, false}};
+
 // Where the game finds a wall: the body's probe bars the way toward the
 // block (bit 4, the probe direction +z), and a body with its back to it
 // (facing -z, yaw 0) may press against it. The open floor beside the
@@ -65,13 +74,7 @@ TEST(Morvek2KitCorner, TheWallAndTheLedgeBarTheWayThatTheOpenFloorLeaves) {
 }
 
 TEST(Morvek2KitCorner, TheLedgeIsCaughtWhereTheWallIsNot) {
-    struct Case {
-        std::string name;
-        const KitBlock* block;
-        bool caught;
-    };
-    const std::vector<Case> cases = {{"ledge", &morvek_test::kKitLedge, true}, {"wall", &morvek_test::kKitWall, false}};
-    for (const Case& c : cases) {
+    for (const Grab& c : kGrabs) {
         SCOPED_TRACE(c.name);
         Session session = corner_session();
         m2::world::World& world = session.world;
@@ -165,13 +168,7 @@ constexpr uint16_t kUp = 0x0010, kRight = 0x0020;
 // carries a body the opposite way to its facing, so the reach comes on
 // the first walking update, while the body is still on the foot.)
 TEST(Morvek2KitCorner, WalkingOverABlocksFootCatchesTheLedgeAndNotTheWall) {
-    struct Case {
-        std::string name;
-        const KitBlock* block;
-        bool caught;
-    };
-    const std::vector<Case> cases = {{"ledge", &morvek_test::kKitLedge, true}, {"wall", &morvek_test::kKitWall, false}};
-    for (const Case& c : cases) {
+    for (const Grab& c : kGrabs) {
         SCOPED_TRACE(c.name);
         Session session = corner_session();
         face_block(session, *c.block, 200);
