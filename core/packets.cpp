@@ -486,9 +486,12 @@ Result<uint32_t> CountMemo::draw_tmd(const Geometry& g, const Matrix& world, boo
 }
 
 namespace {
-// Enough for a loop of idle poses of a mission's cast, body by body.
+// Enough for a loop of idle poses of a mission's cast, body by body: two
+// bodies to a place.
 constexpr size_t kBodyPlaceBits = 12;
 constexpr size_t kBodyPlaces = size_t{1} << kBodyPlaceBits;
+// Two poses of a loop whose keys land on one place both stay.
+constexpr size_t kBodyWays = 2;
 
 bool same_frames(std::span<const Matrix> a, std::span<const Matrix> b) {
     if (a.size() != b.size()) return false;
@@ -498,9 +501,11 @@ bool same_frames(std::span<const Matrix> a, std::span<const Matrix> b) {
 }
 }  // namespace
 
-size_t CountMemo::body_place(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far) const {
+size_t CountMemo::body_place(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
+                             std::span<const Geometry* const> held) const {
     uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(parts)) ^ far) * 0x9E3779B97F4A7C15u;
     h = (h ^ mask) * 0x9E3779B97F4A7C15u;
+    for (const Geometry* g : held) h = (h ^ uint64_t(reinterpret_cast<uintptr_t>(g))) * 0x9E3779B97F4A7C15u;
     for (const Matrix& w : worlds) {
         const auto& r = w.rotation;
         const auto& t = w.translation;
@@ -512,24 +517,45 @@ size_t CountMemo::body_place(const void* parts, uint64_t mask, std::span<const M
     return size_t(h >> (64 - kBodyPlaceBits));
 }
 
+bool CountMemo::Body::holds(const void* p, uint64_t m, std::span<const Matrix> w, bool f,
+                            std::span<const Geometry* const> h, uint32_t current) const {
+    return generation == current && parts == p && mask == m && far == f && held_size == h.size() &&
+           std::equal(h.begin(), h.end(), held.begin()) && same_frames({worlds.data(), size}, w);
+}
+
 std::optional<uint32_t> CountMemo::body(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
-                                        size_t who) {
-    if (!steady_ || body_places_.empty() || worlds.size() > kBodyParts) return std::nullopt;
-    const size_t place = body_place(parts, mask, worlds, far);
-    const Body& b = body_places_[place];
-    if (b.generation != generation_ || b.parts != parts || b.mask != mask || b.far != far ||
-        !same_frames({b.worlds.data(), b.size}, worlds))
-        return std::nullopt;
-    follow(who, place);
-    return b.total;
+                                        size_t who, std::span<const Geometry* const> held) {
+    if (!steady_ || body_places_.empty() || worlds.size() > kBodyParts || held.size() > kHeld) return std::nullopt;
+    const size_t place = body_place(parts, mask, worlds, far, held);
+    for (size_t way = 0; way < kBodyWays; ++way) {
+        const size_t at = place * kBodyWays + way;
+        const Body& b = body_places_[at];
+        if (!b.holds(parts, mask, worlds, far, held, generation_)) continue;
+        body_older_[place] = uint8_t((way + 1) % kBodyWays);
+        follow(who, at);
+        return b.total;
+    }
+    return std::nullopt;
 }
 
 void CountMemo::keep_body(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
-                          uint32_t total, size_t who) {
-    if (!steady_ || worlds.size() > kBodyParts) return;
-    if (body_places_.empty()) body_places_.resize(kBodyPlaces);
-    const size_t place = body_place(parts, mask, worlds, far);
-    Body& b = body_places_[place];
+                          uint32_t total, size_t who, std::span<const Geometry* const> held) {
+    if (!steady_ || worlds.size() > kBodyParts || held.size() > kHeld) return;
+    if (body_places_.empty()) {
+        body_places_.resize(kBodyPlaces * kBodyWays);
+        body_older_.resize(kBodyPlaces);
+    }
+    const size_t place = body_place(parts, mask, worlds, far, held);
+    // An empty way first, else the one used longer ago.
+    size_t way = body_older_[place];
+    for (size_t w = 0; w < kBodyWays; ++w)
+        if (body_places_[place * kBodyWays + w].generation != generation_) {
+            way = w;
+            break;
+        }
+    body_older_[place] = uint8_t((way + 1) % kBodyWays);
+    const size_t at = place * kBodyWays + way;
+    Body& b = body_places_[at];
     b.parts = parts;
     b.mask = mask;
     b.far = far;
@@ -537,8 +563,10 @@ void CountMemo::keep_body(const void* parts, uint64_t mask, std::span<const Matr
     b.generation = generation_;
     b.size = uint32_t(worlds.size());
     b.next = kNoPlace;
+    b.held_size = uint32_t(held.size());
+    std::copy(held.begin(), held.end(), b.held.begin());
     std::copy(worlds.begin(), worlds.end(), b.worlds.begin());
-    follow(who, place);
+    follow(who, at);
 }
 
 namespace {
@@ -546,7 +574,7 @@ namespace {
 constexpr size_t kGuided = 1024;
 }  // namespace
 
-void CountMemo::follow(size_t who, size_t place) {
+void CountMemo::follow(size_t who, size_t at) {
     if (who >= kGuided) return;
     if (who >= last_.size()) {
         last_.resize(who + 1, kNoPlace);
@@ -554,9 +582,9 @@ void CountMemo::follow(size_t who, size_t place) {
     }
     // The link is written only where it led elsewhere: a loop that repeats
     // reads its bodies and writes none.
-    if (last_[who] != kNoPlace && predicted_[who] != place) body_places_[last_[who]].next = uint32_t(place);
-    last_[who] = uint32_t(place);
-    predicted_[who] = body_places_[place].next;
+    if (last_[who] != kNoPlace && predicted_[who] != at) body_places_[last_[who]].next = uint32_t(at);
+    last_[who] = uint32_t(at);
+    predicted_[who] = body_places_[at].next;
 }
 
 void CountMemo::expect(size_t who, size_t frames) const {

@@ -71,7 +71,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
     if (body) {
         render_mask = 0;
         drawn_mesh_kind = mesh_kind;
-        if (counts) counts->expect(id, models.size());
+        if (counts) counts->expect(id, models.size() + packets::CountMemo::kHeld);
         const auto& bodies = assets.character_models();
         const auto found = bodies.find(mesh_kind);
         if (found == bodies.end()) return fail("Missing actor model");
@@ -135,14 +135,27 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         // the body and the weapons before it counted, as counting each in
         // turn would.
         in_hand = hold_weapons(fog);
-        const std::span<const Matrix> posed(frames.data(), std::min(n, frames.size()));
-        const std::optional<uint32_t> known = whole ? counts->body(&parts, mask, posed, fog, id) : std::nullopt;
+        // The weapons in hand join the body's key, their frames after the
+        // parts': one look-up for the whole actor. A weapon whose frame
+        // fails leaves every count to be made in turn.
+        whole = whole && in_hand.ok() && n + held_count <= frames.size();
+        if (whole)
+            for (size_t k = 0; k < held_count; ++k) frames[n + k] = *held_frame[k];
+        const std::span<const Matrix> posed(frames.data(), whole ? n + held_count : 0);
+        const std::span<const packets::Geometry* const> held(held_geometry.data(), held_count);
+        const std::optional<uint32_t> known = whole ? counts->body(&parts, mask, posed, fog, id, held) : std::nullopt;
         if (known) {
             record.bytes += *known;
+            held_count = 0;
         } else {
             const uint32_t before = record.bytes;
             MORVEK_TRY(count_parts());
-            if (whole) counts->keep_body(&parts, mask, posed, fog, record.bytes - before, id);
+            if (whole) {
+                for (size_t k = 0; k < held_count; ++k)
+                    record.bytes += MORVEK_TRY(count(*held_geometry[k], *held_frame[k], fog));
+                counts->keep_body(&parts, mask, posed, fog, record.bytes - before, id, held);
+                held_count = 0;
+            }
         }
     } else {
         in_hand = hold_weapons(fog);
