@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -587,12 +591,34 @@ void CountMemo::follow(size_t who, size_t at) {
     predicted_[who] = body_places_[at].next;
 }
 
-void CountMemo::expect(size_t who, size_t frames) const {
-    if (!steady_ || who >= predicted_.size() || predicted_[who] == kNoPlace) return;
+bool CountMemo::expect(size_t who, size_t frames) const {
+    if (!steady_ || who >= predicted_.size() || predicted_[who] == kNoPlace) return false;
     const auto* at = reinterpret_cast<const char*>(&body_places_[predicted_[who]]);
     const size_t bytes = offsetof(Body, worlds) + std::min(frames, kBodyParts) * sizeof(Matrix);
     for (size_t line = 0; line < bytes; line += 64) __builtin_prefetch(at + line);
+    return true;
 }
+
+namespace detail {
+namespace {
+constexpr size_t kLargePage = size_t{2} << 20;
+size_t table_alignment(size_t bytes) { return bytes < kLargePage ? 64 : kLargePage; }
+}  // namespace
+
+void* take_table(size_t bytes) {
+    if (bytes < kLargePage) return ::operator new(bytes, std::align_val_t{64});
+    // Whole large pages, advised before the first touch so that they come
+    // large; a refusal leaves small ones.
+    const size_t whole = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    void* at = ::operator new(whole, std::align_val_t{kLargePage});
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    madvise(at, whole, MADV_HUGEPAGE);
+#endif
+    return at;
+}
+
+void give_table(void* at, size_t bytes) noexcept { ::operator delete(at, std::align_val_t{table_alignment(bytes)}); }
+}  // namespace detail
 
 Result<uint32_t> sdk_plain(const Geometry& g, const Matrix& m) {
     uint32_t total = 0;

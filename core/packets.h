@@ -27,6 +27,28 @@ using morvek_assets::model::Geometry;
 using math::Matrix;
 using projection::Vertex;
 
+namespace detail {
+// Memory of a table read at random every update, on the system's large
+// pages where it gives them: a table of megabytes on small pages misses
+// the address cache on nearly every look-up. Small ones come from the heap.
+void* take_table(size_t bytes);
+void give_table(void* at, size_t bytes) noexcept;
+
+template <class T>
+struct TableMemory {
+    using value_type = T;
+    TableMemory() = default;
+    template <class U>
+    TableMemory(const TableMemory<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(take_table(n * sizeof(T))); }
+    void deallocate(T* at, size_t n) noexcept { give_table(at, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const TableMemory<U>&) const {
+        return true;
+    }
+};
+}  // namespace detail
+
 // Packet bytes by primitive kind, (face code >> 2) & 7: flat and gouraud
 // triangles and quadrilaterals, untextured and textured, each with its
 // 4-byte ordering-table link.
@@ -93,8 +115,9 @@ public:
                    size_t who = kNobody, std::span<const Geometry* const> held = {});
     // Brings near the body that `who` is likely to look up next, of up to
     // `frames` frames: a standing cast goes round the same loop of poses,
-    // so each body remembers the one its actor looked up after it.
-    void expect(size_t who, size_t frames) const;
+    // so each body remembers the one its actor looked up after it. Whether
+    // one is expected.
+    bool expect(size_t who, size_t frames) const;
     // Bodies of more counted parts and frames in hand are not remembered.
     static constexpr size_t kBodyParts = 24;
     // The place a body's key lands on; two bodies share each place, the
@@ -129,7 +152,7 @@ private:
     Matrix view_;
     uint32_t tick_ = 0;
     bool steady_ = false;         // the view is that of the previous update
-    std::vector<Place> places_;  // allocated on the first steady count
+    std::vector<Place, detail::TableMemory<Place>> places_;  // allocated on the first steady count
     uint32_t generation_ = 1;
 
     static constexpr uint32_t kNoPlace = ~uint32_t{0};
@@ -151,7 +174,8 @@ private:
     };
     // Notes that `who` looked up the body at `at` (place and way).
     void follow(size_t who, size_t at);
-    std::vector<Body> body_places_;     // by place, then way; allocated on the first body kept
+    // By place, then way; allocated on the first body kept.
+    std::vector<Body, detail::TableMemory<Body>> body_places_;
     std::vector<uint8_t> body_older_;  // by place: the way used longer ago
     // By actor: the body looked up last, and the one it led to before.
     std::vector<uint32_t> last_, predicted_;
