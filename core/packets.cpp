@@ -531,7 +531,11 @@ std::optional<uint32_t> CountMemo::body(const void* parts, uint64_t mask, std::s
                                         size_t who, std::span<const Geometry* const> held) {
     if (!steady_ || body_places_.empty() || worlds.size() > kBodyParts || held.size() > kHeld) return std::nullopt;
     const size_t place = body_place(parts, mask, worlds, far, held);
-    for (size_t way = 0; way < kBodyWays; ++way) {
+    // The way `expect` fetched first: the other's lines may be far.
+    const size_t first =
+        who < predicted_.size() && predicted_[who] / kBodyWays == place ? predicted_[who] % kBodyWays : 0;
+    for (size_t k = 0; k < kBodyWays; ++k) {
+        const size_t way = (first + k) % kBodyWays;
         const size_t at = place * kBodyWays + way;
         const Body& b = body_places_[at];
         if (!b.holds(parts, mask, worlds, far, held, generation_)) continue;

@@ -80,6 +80,17 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         if (found == bodies.end()) return fail("Missing actor model");
         const auto& parts = found->second;
         if (part_matrices.size() < models.size()) part_matrices.resize(models.size());
+        // The scene models of the parts and the weapons asked for together:
+        // read in turn, each frame would wait for its own.
+        const auto fetch = [&scene](size_t m) {
+            if (m >= scene.models.size()) return;
+            const auto* at = reinterpret_cast<const char*>(&scene.models[m]);
+            for (size_t line = 0; line < sizeof(scene::Model); line += 64) __builtin_prefetch(at + line);
+            __builtin_prefetch(at + sizeof(scene::Model) - 1);
+        };
+        for (const size_t m : models) fetch(m);
+        for (const size_t slot : kDrawnWeapons)
+            if (weapons[slot]) fetch(weapons[slot]->model);
         // The parts' frames first, then the whole body's total where the memo
         // knows the pose, else the parts' counts after their memo places are
         // fetched. A frame's error comes after the counts before it; a count
