@@ -510,14 +510,20 @@ size_t CountMemo::body_place(const void* parts, uint64_t mask, std::span<const M
     uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(parts)) ^ far) * 0x9E3779B97F4A7C15u;
     h = (h ^ mask) * 0x9E3779B97F4A7C15u;
     for (const Geometry* g : held) h = (h ^ uint64_t(reinterpret_cast<uintptr_t>(g))) * 0x9E3779B97F4A7C15u;
-    for (const Matrix& w : worlds) {
-        const auto& r = w.rotation;
-        const auto& t = w.translation;
+    // Four chains of frames, each frame's multiplications waiting only on
+    // its own chain's last.
+    std::array<uint64_t, 4> lanes = {0x243F6A8885A308D3u, 0x13198A2E03707344u, 0xA4093822299F31D0u,
+                                     0x082EFA98EC4E6C89u};
+    for (size_t k = 0; k < worlds.size(); ++k) {
+        const auto& r = worlds[k].rotation;
+        const auto& t = worlds[k].translation;
         const uint64_t a = uint64_t(uint16_t(r[0][0])) | uint64_t(uint16_t(r[0][1])) << 16 |
                            uint64_t(uint16_t(r[1][1])) << 32 | uint64_t(uint16_t(r[2][2])) << 48;
         const uint64_t b = uint64_t(uint32_t(t.x) ^ uint32_t(t.z)) | uint64_t(uint32_t(t.y)) << 32;
-        h = (h ^ a ^ (b * 0xC2B2AE3D27D4EB4Fu)) * 0x9E3779B97F4A7C15u;
+        uint64_t& lane = lanes[k % lanes.size()];
+        lane = (lane ^ a ^ (b * 0xC2B2AE3D27D4EB4Fu)) * 0x9E3779B97F4A7C15u;
     }
+    for (const uint64_t lane : lanes) h = (h ^ lane) * 0x9E3779B97F4A7C15u;
     return size_t(h >> (64 - kBodyPlaceBits));
 }
 

@@ -495,6 +495,7 @@ TEST(Packets, CountMemoKnowsABodyOnlyByItsWholePose) {
     std::vector<Matrix> armed = pose;
     armed.push_back(at(40, -900, 3100));
     const std::array<const Geometry*, 1> held = {&sword};
+    memo.keep_body(&parts, 0x1F, pose, false, 400);
     memo.keep_body(&parts, 0x1F, armed, false, 460, CountMemo::kNobody, held);
     EXPECT_EQ(memo.body(&parts, 0x1F, armed, false, CountMemo::kNobody, held), 460u);
     EXPECT_EQ(memo.body(&parts, 0x1F, pose, false), 400u);
