@@ -511,19 +511,28 @@ size_t CountMemo::body_place(const void* parts, uint64_t mask, std::span<const M
     h = (h ^ mask) * 0x9E3779B97F4A7C15u;
     for (const Geometry* g : held) h = (h ^ uint64_t(reinterpret_cast<uintptr_t>(g))) * 0x9E3779B97F4A7C15u;
     // Four chains of frames, each frame's multiplications waiting only on
-    // its own chain's last.
-    std::array<uint64_t, 4> lanes = {0x243F6A8885A308D3u, 0x13198A2E03707344u, 0xA4093822299F31D0u,
-                                     0x082EFA98EC4E6C89u};
-    for (size_t k = 0; k < worlds.size(); ++k) {
-        const auto& r = worlds[k].rotation;
-        const auto& t = worlds[k].translation;
+    // its own chain's last; the chains kept in registers.
+    const auto word = [](const Matrix& w) {
+        const auto& r = w.rotation;
+        const auto& t = w.translation;
         const uint64_t a = uint64_t(uint16_t(r[0][0])) | uint64_t(uint16_t(r[0][1])) << 16 |
                            uint64_t(uint16_t(r[1][1])) << 32 | uint64_t(uint16_t(r[2][2])) << 48;
         const uint64_t b = uint64_t(uint32_t(t.x) ^ uint32_t(t.z)) | uint64_t(uint32_t(t.y)) << 32;
-        uint64_t& lane = lanes[k % lanes.size()];
-        lane = (lane ^ a ^ (b * 0xC2B2AE3D27D4EB4Fu)) * 0x9E3779B97F4A7C15u;
+        return a ^ (b * 0xC2B2AE3D27D4EB4Fu);
+    };
+    constexpr uint64_t kStep = 0x9E3779B97F4A7C15u;
+    uint64_t l0 = 0x243F6A8885A308D3u, l1 = 0x13198A2E03707344u, l2 = 0xA4093822299F31D0u, l3 = 0x082EFA98EC4E6C89u;
+    size_t k = 0;
+    for (; k + 4 <= worlds.size(); k += 4) {
+        l0 = (l0 ^ word(worlds[k])) * kStep;
+        l1 = (l1 ^ word(worlds[k + 1])) * kStep;
+        l2 = (l2 ^ word(worlds[k + 2])) * kStep;
+        l3 = (l3 ^ word(worlds[k + 3])) * kStep;
     }
-    for (const uint64_t lane : lanes) h = (h ^ lane) * 0x9E3779B97F4A7C15u;
+    if (k < worlds.size()) l0 = (l0 ^ word(worlds[k])) * kStep;
+    if (k + 1 < worlds.size()) l1 = (l1 ^ word(worlds[k + 1])) * kStep;
+    if (k + 2 < worlds.size()) l2 = (l2 ^ word(worlds[k + 2])) * kStep;
+    for (const uint64_t lane : {l0, l1, l2, l3}) h = (h ^ lane) * kStep;
     return size_t(h >> (64 - kBodyPlaceBits));
 }
 
