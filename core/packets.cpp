@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -486,9 +490,12 @@ Result<uint32_t> CountMemo::draw_tmd(const Geometry& g, const Matrix& world, boo
 }
 
 namespace {
-// Enough for a loop of idle poses of a mission's cast, body by body.
+// Enough for a loop of idle poses of a mission's cast, body by body: two
+// bodies to a place.
 constexpr size_t kBodyPlaceBits = 12;
 constexpr size_t kBodyPlaces = size_t{1} << kBodyPlaceBits;
+// Two poses of a loop whose keys land on one place both stay.
+constexpr size_t kBodyWays = 2;
 
 bool same_frames(std::span<const Matrix> a, std::span<const Matrix> b) {
     if (a.size() != b.size()) return false;
@@ -498,38 +505,80 @@ bool same_frames(std::span<const Matrix> a, std::span<const Matrix> b) {
 }
 }  // namespace
 
-size_t CountMemo::body_place(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far) const {
+size_t CountMemo::body_place(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
+                             std::span<const Geometry* const> held) const {
     uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(parts)) ^ far) * 0x9E3779B97F4A7C15u;
     h = (h ^ mask) * 0x9E3779B97F4A7C15u;
-    for (const Matrix& w : worlds) {
+    for (const Geometry* g : held) h = (h ^ uint64_t(reinterpret_cast<uintptr_t>(g))) * 0x9E3779B97F4A7C15u;
+    // Four chains of frames, each frame's multiplications waiting only on
+    // its own chain's last; the chains kept in registers.
+    const auto word = [](const Matrix& w) {
         const auto& r = w.rotation;
         const auto& t = w.translation;
         const uint64_t a = uint64_t(uint16_t(r[0][0])) | uint64_t(uint16_t(r[0][1])) << 16 |
                            uint64_t(uint16_t(r[1][1])) << 32 | uint64_t(uint16_t(r[2][2])) << 48;
         const uint64_t b = uint64_t(uint32_t(t.x) ^ uint32_t(t.z)) | uint64_t(uint32_t(t.y)) << 32;
-        h = (h ^ a ^ (b * 0xC2B2AE3D27D4EB4Fu)) * 0x9E3779B97F4A7C15u;
+        return a ^ (b * 0xC2B2AE3D27D4EB4Fu);
+    };
+    constexpr uint64_t kStep = 0x9E3779B97F4A7C15u;
+    uint64_t l0 = 0x243F6A8885A308D3u, l1 = 0x13198A2E03707344u, l2 = 0xA4093822299F31D0u, l3 = 0x082EFA98EC4E6C89u;
+    size_t k = 0;
+    for (; k + 4 <= worlds.size(); k += 4) {
+        l0 = (l0 ^ word(worlds[k])) * kStep;
+        l1 = (l1 ^ word(worlds[k + 1])) * kStep;
+        l2 = (l2 ^ word(worlds[k + 2])) * kStep;
+        l3 = (l3 ^ word(worlds[k + 3])) * kStep;
     }
+    if (k < worlds.size()) l0 = (l0 ^ word(worlds[k])) * kStep;
+    if (k + 1 < worlds.size()) l1 = (l1 ^ word(worlds[k + 1])) * kStep;
+    if (k + 2 < worlds.size()) l2 = (l2 ^ word(worlds[k + 2])) * kStep;
+    for (const uint64_t lane : {l0, l1, l2, l3}) h = (h ^ lane) * kStep;
     return size_t(h >> (64 - kBodyPlaceBits));
 }
 
+bool CountMemo::Body::holds(const void* p, uint64_t m, std::span<const Matrix> w, bool f,
+                            std::span<const Geometry* const> h, uint32_t current) const {
+    return generation == current && parts == p && mask == m && far == f && held_size == h.size() &&
+           std::equal(h.begin(), h.end(), held.begin()) && same_frames({worlds.data(), size}, w);
+}
+
 std::optional<uint32_t> CountMemo::body(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
-                                        size_t who) {
-    if (!steady_ || body_places_.empty() || worlds.size() > kBodyParts) return std::nullopt;
-    const size_t place = body_place(parts, mask, worlds, far);
-    const Body& b = body_places_[place];
-    if (b.generation != generation_ || b.parts != parts || b.mask != mask || b.far != far ||
-        !same_frames({b.worlds.data(), b.size}, worlds))
-        return std::nullopt;
-    follow(who, place);
-    return b.total;
+                                        size_t who, std::span<const Geometry* const> held) {
+    if (!steady_ || body_places_.empty() || worlds.size() > kBodyParts || held.size() > kHeld) return std::nullopt;
+    const size_t place = body_place(parts, mask, worlds, far, held);
+    // The way `expect` fetched first: the other's lines may be far.
+    const size_t first =
+        who < predicted_.size() && predicted_[who] / kBodyWays == place ? predicted_[who] % kBodyWays : 0;
+    for (size_t k = 0; k < kBodyWays; ++k) {
+        const size_t way = (first + k) % kBodyWays;
+        const size_t at = place * kBodyWays + way;
+        const Body& b = body_places_[at];
+        if (!b.holds(parts, mask, worlds, far, held, generation_)) continue;
+        body_older_[place] = uint8_t((way + 1) % kBodyWays);
+        follow(who, at);
+        return b.total;
+    }
+    return std::nullopt;
 }
 
 void CountMemo::keep_body(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
-                          uint32_t total, size_t who) {
-    if (!steady_ || worlds.size() > kBodyParts) return;
-    if (body_places_.empty()) body_places_.resize(kBodyPlaces);
-    const size_t place = body_place(parts, mask, worlds, far);
-    Body& b = body_places_[place];
+                          uint32_t total, size_t who, std::span<const Geometry* const> held) {
+    if (!steady_ || worlds.size() > kBodyParts || held.size() > kHeld) return;
+    if (body_places_.empty()) {
+        body_places_.resize(kBodyPlaces * kBodyWays);
+        body_older_.resize(kBodyPlaces);
+    }
+    const size_t place = body_place(parts, mask, worlds, far, held);
+    // An empty way first, else the one used longer ago.
+    size_t way = body_older_[place];
+    for (size_t w = 0; w < kBodyWays; ++w)
+        if (body_places_[place * kBodyWays + w].generation != generation_) {
+            way = w;
+            break;
+        }
+    body_older_[place] = uint8_t((way + 1) % kBodyWays);
+    const size_t at = place * kBodyWays + way;
+    Body& b = body_places_[at];
     b.parts = parts;
     b.mask = mask;
     b.far = far;
@@ -537,8 +586,10 @@ void CountMemo::keep_body(const void* parts, uint64_t mask, std::span<const Matr
     b.generation = generation_;
     b.size = uint32_t(worlds.size());
     b.next = kNoPlace;
+    b.held_size = uint32_t(held.size());
+    std::copy(held.begin(), held.end(), b.held.begin());
     std::copy(worlds.begin(), worlds.end(), b.worlds.begin());
-    follow(who, place);
+    follow(who, at);
 }
 
 namespace {
@@ -546,7 +597,7 @@ namespace {
 constexpr size_t kGuided = 1024;
 }  // namespace
 
-void CountMemo::follow(size_t who, size_t place) {
+void CountMemo::follow(size_t who, size_t at) {
     if (who >= kGuided) return;
     if (who >= last_.size()) {
         last_.resize(who + 1, kNoPlace);
@@ -554,17 +605,39 @@ void CountMemo::follow(size_t who, size_t place) {
     }
     // The link is written only where it led elsewhere: a loop that repeats
     // reads its bodies and writes none.
-    if (last_[who] != kNoPlace && predicted_[who] != place) body_places_[last_[who]].next = uint32_t(place);
-    last_[who] = uint32_t(place);
-    predicted_[who] = body_places_[place].next;
+    if (last_[who] != kNoPlace && predicted_[who] != at) body_places_[last_[who]].next = uint32_t(at);
+    last_[who] = uint32_t(at);
+    predicted_[who] = body_places_[at].next;
 }
 
-void CountMemo::expect(size_t who, size_t frames) const {
-    if (!steady_ || who >= predicted_.size() || predicted_[who] == kNoPlace) return;
+bool CountMemo::expect(size_t who, size_t frames) const {
+    if (!steady_ || who >= predicted_.size() || predicted_[who] == kNoPlace) return false;
     const auto* at = reinterpret_cast<const char*>(&body_places_[predicted_[who]]);
     const size_t bytes = offsetof(Body, worlds) + std::min(frames, kBodyParts) * sizeof(Matrix);
     for (size_t line = 0; line < bytes; line += 64) __builtin_prefetch(at + line);
+    return true;
 }
+
+namespace detail {
+namespace {
+constexpr size_t kLargePage = size_t{2} << 20;
+size_t table_alignment(size_t bytes) { return bytes < kLargePage ? 64 : kLargePage; }
+}  // namespace
+
+void* take_table(size_t bytes) {
+    if (bytes < kLargePage) return ::operator new(bytes, std::align_val_t{64});
+    // Whole large pages, advised before the first touch so that they come
+    // large; a refusal leaves small ones.
+    const size_t whole = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    void* at = ::operator new(whole, std::align_val_t{kLargePage});
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    madvise(at, whole, MADV_HUGEPAGE);
+#endif
+    return at;
+}
+
+void give_table(void* at, size_t bytes) noexcept { ::operator delete(at, std::align_val_t{table_alignment(bytes)}); }
+}  // namespace detail
 
 Result<uint32_t> sdk_plain(const Geometry& g, const Matrix& m) {
     uint32_t total = 0;

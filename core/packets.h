@@ -27,6 +27,28 @@ using morvek_assets::model::Geometry;
 using math::Matrix;
 using projection::Vertex;
 
+namespace detail {
+// Memory of a table read at random every update, on the system's large
+// pages where it gives them: a table of megabytes on small pages misses
+// the address cache on nearly every look-up. Small ones come from the heap.
+void* take_table(size_t bytes);
+void give_table(void* at, size_t bytes) noexcept;
+
+template <class T>
+struct TableMemory {
+    using value_type = T;
+    TableMemory() = default;
+    template <class U>
+    TableMemory(const TableMemory<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(take_table(n * sizeof(T))); }
+    void deallocate(T* at, size_t n) noexcept { give_table(at, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const TableMemory<U>&) const {
+        return true;
+    }
+};
+}  // namespace detail
+
 // Packet bytes by primitive kind, (face code >> 2) & 7: flat and gouraud
 // triangles and quadrilaterals, untextured and textured, each with its
 // 4-byte ordering-table link.
@@ -79,20 +101,29 @@ public:
 
     // A whole body's total, its parts' counts summed, remembered by its part
     // table, the parts counted (`mask`) and their world frames in order:
-    // one look-up where a pose repeats instead of one for each part. None
-    // when not known or while the view moves; `keep_body` remembers one.
-    // `who` (an actor's number, or kNobody) only guides `expect`.
+    // one look-up where a pose repeats instead of one for each part. The
+    // models in its hands (`held`), counted after the parts, join the key
+    // with their frames at the end of `worlds` and their counts in the
+    // total. None when not known or while the view moves; `keep_body`
+    // remembers one. `who` (an actor's number, or kNobody) only guides
+    // `expect`.
     static constexpr size_t kNobody = ~size_t{0};
+    static constexpr size_t kHeld = 3;
     std::optional<uint32_t> body(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
-                                 size_t who = kNobody);
+                                 size_t who = kNobody, std::span<const Geometry* const> held = {});
     void keep_body(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far, uint32_t total,
-                   size_t who = kNobody);
+                   size_t who = kNobody, std::span<const Geometry* const> held = {});
     // Brings near the body that `who` is likely to look up next, of up to
     // `frames` frames: a standing cast goes round the same loop of poses,
-    // so each body remembers the one its actor looked up after it.
-    void expect(size_t who, size_t frames) const;
-    // Bodies of more counted parts are not remembered.
+    // so each body remembers the one its actor looked up after it. Whether
+    // one is expected.
+    bool expect(size_t who, size_t frames) const;
+    // Bodies of more counted parts and frames in hand are not remembered.
     static constexpr size_t kBodyParts = 24;
+    // The place a body's key lands on; two bodies share each place, the
+    // one used longer ago giving way to a third.
+    size_t body_place(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
+                      std::span<const Geometry* const> held = {}) const;
 
 private:
     void hold(std::shared_ptr<const void> bodies, std::shared_ptr<const void> weapons);
@@ -121,7 +152,7 @@ private:
     Matrix view_;
     uint32_t tick_ = 0;
     bool steady_ = false;         // the view is that of the previous update
-    std::vector<Place> places_;  // allocated on the first steady count
+    std::vector<Place, detail::TableMemory<Place>> places_;  // allocated on the first steady count
     uint32_t generation_ = 1;
 
     static constexpr uint32_t kNoPlace = ~uint32_t{0};
@@ -133,14 +164,20 @@ private:
         uint32_t total = 0;
         uint32_t generation = 0;
         uint32_t size = 0;          // frames in use
-        uint32_t next = kNoPlace;   // the place its actor looked up after it
+        uint32_t next = kNoPlace;   // the body its actor looked up after it, by place and way
+        uint32_t held_size = 0;     // models in hand in use
+        std::array<const Geometry*, kHeld> held{};
         std::array<Matrix, kBodyParts> worlds;
+
+        bool holds(const void* p, uint64_t m, std::span<const Matrix> w, bool f, std::span<const Geometry* const> h,
+                   uint32_t current) const;
     };
-    size_t body_place(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far) const;
-    // Notes that `who` looked up the body at `place`.
-    void follow(size_t who, size_t place);
-    std::vector<Body> body_places_;  // allocated on the first body kept
-    // By actor: the place looked up last, and the one it led to before.
+    // Notes that `who` looked up the body at `at` (place and way).
+    void follow(size_t who, size_t at);
+    // By place, then way; allocated on the first body kept.
+    std::vector<Body, detail::TableMemory<Body>> body_places_;
+    std::vector<uint8_t> body_older_;  // by place: the way used longer ago
+    // By actor: the body looked up last, and the one it led to before.
     std::vector<uint32_t> last_, predicted_;
 };
 

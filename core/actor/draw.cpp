@@ -38,6 +38,9 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
     std::array<const packets::Geometry*, kDrawnWeapons.size()> held_geometry;
     std::array<const Matrix*, kDrawnWeapons.size()> held_frame;
     size_t held_count = 0;
+    // Where the memo expects the actor's whole total, the weapons' own
+    // counts are not fetched.
+    bool expected = false;
     const auto hold_weapons = [&](bool fog) -> Status {
         const auto& weapon_models = *assets.weapons.models;
         for (const size_t slot : kDrawnWeapons) {
@@ -46,7 +49,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
             held->offset = MORVEK_TRY(scene.world(held->model));
             const auto geometry = weapon_models.find(held->number);
             if (geometry == weapon_models.end() || geometry->second.empty()) continue;
-            if (counts) counts->prefetch(geometry->second.front(), held->offset, fog);
+            if (counts && !expected) counts->prefetch(geometry->second.front(), held->offset, fog);
             held_geometry[held_count] = &geometry->second.front();
             held_frame[held_count++] = &held->offset;
         }
@@ -71,12 +74,23 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
     if (body) {
         render_mask = 0;
         drawn_mesh_kind = mesh_kind;
-        if (counts) counts->expect(id, models.size());
+        if (counts) expected = counts->expect(id, models.size() + packets::CountMemo::kHeld);
         const auto& bodies = assets.character_models();
         const auto found = bodies.find(mesh_kind);
         if (found == bodies.end()) return fail("Missing actor model");
         const auto& parts = found->second;
         if (part_matrices.size() < models.size()) part_matrices.resize(models.size());
+        // The scene models of the parts and the weapons asked for together:
+        // read in turn, each frame would wait for its own.
+        const auto fetch = [&scene](size_t m) {
+            if (m >= scene.models.size()) return;
+            const auto* at = reinterpret_cast<const char*>(&scene.models[m]);
+            for (size_t line = 0; line < sizeof(scene::Model); line += 64) __builtin_prefetch(at + line);
+            __builtin_prefetch(at + sizeof(scene::Model) - 1);
+        };
+        for (const size_t m : models) fetch(m);
+        for (const size_t slot : kDrawnWeapons)
+            if (weapons[slot]) fetch(weapons[slot]->model);
         // The parts' frames first, then the whole body's total where the memo
         // knows the pose, else the parts' counts after their memo places are
         // fetched. A frame's error comes after the counts before it; a count
@@ -130,19 +144,29 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
             }
         }
         // The weapons' frames come next, found before the body is counted
-        // (counting reads no frame), so that their counts' places are
-        // fetched while the body is looked up. A frame that fails leaves
-        // the body and the weapons before it counted, as counting each in
-        // turn would.
+        // (counting reads no frame): they join the body's key where all were
+        // found and fit, after the parts' frames, so that one look-up covers
+        // the whole actor. A frame that fails leaves the body and the
+        // weapons before it counted, as counting each in turn would.
         in_hand = hold_weapons(fog);
-        const std::span<const Matrix> posed(frames.data(), std::min(n, frames.size()));
-        const std::optional<uint32_t> known = whole ? counts->body(&parts, mask, posed, fog, id) : std::nullopt;
+        const bool armed = whole && in_hand.ok() && n + held_count <= frames.size();
+        if (armed)
+            for (size_t k = 0; k < held_count; ++k) frames[n + k] = *held_frame[k];
+        const std::span<const Matrix> posed(frames.data(), armed ? n + held_count : std::min(n, frames.size()));
+        const std::span<const packets::Geometry* const> held(held_geometry.data(), armed ? held_count : 0);
+        const std::optional<uint32_t> known = whole ? counts->body(&parts, mask, posed, fog, id, held) : std::nullopt;
         if (known) {
             record.bytes += *known;
+            if (armed) held_count = 0;
         } else {
             const uint32_t before = record.bytes;
             MORVEK_TRY(count_parts());
-            if (whole) counts->keep_body(&parts, mask, posed, fog, record.bytes - before, id);
+            if (armed) {
+                for (size_t k = 0; k < held_count; ++k)
+                    record.bytes += MORVEK_TRY(count(*held_geometry[k], *held_frame[k], fog));
+                held_count = 0;
+            }
+            if (whole) counts->keep_body(&parts, mask, posed, fog, record.bytes - before, id, held);
         }
     } else {
         in_hand = hold_weapons(fog);

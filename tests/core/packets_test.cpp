@@ -488,6 +488,107 @@ TEST(Packets, CountMemoKnowsABodyOnlyByItsWholePose) {
     const std::vector<Matrix> many(CountMemo::kBodyParts + 1, pose[0]);
     memo.keep_body(&parts, 1, many, false, 9);
     EXPECT_FALSE(memo.body(&parts, 1, many, false));
+
+    // Models in hand: their frames end the list, and each model, in slot
+    // order, is part of the key.
+    const Geometry sword, bow;
+    std::vector<Matrix> armed = pose;
+    armed.push_back(at(40, -900, 3100));
+    const std::array<const Geometry*, 1> held = {&sword};
+    memo.keep_body(&parts, 0x1F, pose, false, 400);
+    memo.keep_body(&parts, 0x1F, armed, false, 460, CountMemo::kNobody, held);
+    EXPECT_EQ(memo.body(&parts, 0x1F, armed, false, CountMemo::kNobody, held), 460u);
+    EXPECT_EQ(memo.body(&parts, 0x1F, pose, false), 400u);
+    const std::array<const Geometry*, 1> swapped = {&bow};
+    const std::array<const Geometry*, 2> both = {&sword, &bow}, reversed = {&bow, &sword};
+    EXPECT_FALSE(memo.body(&parts, 0x1F, armed, false, CountMemo::kNobody, swapped));
+    EXPECT_FALSE(memo.body(&parts, 0x1F, armed, false));  // the same frames counted as a part
+    std::vector<Matrix> moved = armed;
+    moved.back().translation.y += 1;
+    EXPECT_FALSE(memo.body(&parts, 0x1F, moved, false, CountMemo::kNobody, held));
+    std::vector<Matrix> two = armed;
+    two.push_back(at(-40, -900, 3100));
+    memo.keep_body(&parts, 0x1F, two, false, 520, CountMemo::kNobody, both);
+    EXPECT_EQ(memo.body(&parts, 0x1F, two, false, CountMemo::kNobody, both), 520u);
+    EXPECT_FALSE(memo.body(&parts, 0x1F, two, false, CountMemo::kNobody, reversed));
+    EXPECT_FALSE(memo.body(&parts, 0x1F, two, false, CountMemo::kNobody, held));
+    // More models in hand than it keeps are never known.
+    const std::array<const Geometry*, CountMemo::kHeld + 1> crowded = {&sword, &sword, &sword, &sword};
+    memo.keep_body(&parts, 1, std::span(pose).first(crowded.size()), false, 9, CountMemo::kNobody, crowded);
+    EXPECT_FALSE(memo.body(&parts, 1, std::span(pose).first(crowded.size()), false, CountMemo::kNobody, crowded));
+}
+
+// Bodies whose keys land on one place: the two used last both stay, going
+// round a loop of the two, and a third displaces the one used longer ago.
+// Every total found is the parts' counts under the view.
+TEST(Packets, CountMemoKeepsTheTwoBodiesOfAPlaceUsedLast) {
+    std::mt19937 rng(16203);
+    const auto between = [&rng](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    Geometry g;
+    for (int i = 0; i < 10; ++i)
+        g.vertices.push_back({int16_t(between(-300, 300)), int16_t(between(-300, 300)), int16_t(between(-300, 300))});
+    for (int f = 0; f < 10; ++f) {
+        const auto kind = uint8_t(between(0, 7));
+        std::vector<uint16_t> corners;
+        for (int i = (kind & 2) ? 4 : 3; i > 0; --i) corners.push_back(uint16_t(between(0, 9)));
+        g.faces.push_back(face(kind, corners));
+    }
+    const auto tables = std::make_shared<const std::vector<Geometry>>(std::vector<Geometry>{g});
+    const auto weapons = std::make_shared<const int>(0);
+    Matrix view;
+    view.translation = {0, 0, 600};
+    const auto pose_of = [](int32_t step) {
+        std::vector<Matrix> pose;
+        for (int32_t k = 0; k < 3; ++k) {
+            Matrix m = at(k * 150 - 150 + step % 97, -100 + step / 97, 2500 + k * 40);
+            m.rotation[0] = {int16_t(4096 - step % 13), int16_t(step % 7), 0};
+            pose.push_back(m);
+        }
+        return pose;
+    };
+    const auto total_of = [&](const std::vector<Matrix>& pose) {
+        uint32_t sum = 0;
+        for (const Matrix& m : pose) sum += draw_tmd(tables->front(), Matrix::compose(view, m), false).value();
+        return sum;
+    };
+    CountMemo memo;
+    const int parts = 0;
+    // Three poses on the place of the first.
+    std::vector<std::vector<Matrix>> on_place = {pose_of(0)};
+    const size_t place = memo.body_place(&parts, 0x7, on_place[0], false);
+    for (int32_t step = 1; on_place.size() < 3 && step < 2'000'000; ++step)
+        if (memo.body_place(&parts, 0x7, pose_of(step), false) == place) on_place.push_back(pose_of(step));
+    ASSERT_EQ(on_place.size(), 3u);
+    const auto &a = on_place[0], &b = on_place[1], &c = on_place[2];
+    ASSERT_GT(total_of(a) + total_of(b) + total_of(c), 0u);
+
+    uint32_t tick = 1;
+    memo.use(tables, weapons, view, tick);
+    memo.use(tables, weapons, view, ++tick);
+    memo.keep_body(&parts, 0x7, a, false, total_of(a));
+    memo.keep_body(&parts, 0x7, b, false, total_of(b));
+    for (int lap = 0; lap < 3; ++lap) {
+        memo.use(tables, weapons, view, ++tick);
+        EXPECT_EQ(memo.body(&parts, 0x7, a, false), total_of(a)) << lap;
+        EXPECT_EQ(memo.body(&parts, 0x7, b, false), total_of(b)) << lap;
+    }
+    // a was used longer ago than b.
+    memo.keep_body(&parts, 0x7, c, false, total_of(c));
+    EXPECT_FALSE(memo.body(&parts, 0x7, a, false));
+    EXPECT_EQ(memo.body(&parts, 0x7, c, false), total_of(c));
+    EXPECT_EQ(memo.body(&parts, 0x7, b, false), total_of(b));
+    // Now c was: a takes its way.
+    memo.keep_body(&parts, 0x7, a, false, total_of(a));
+    EXPECT_FALSE(memo.body(&parts, 0x7, c, false));
+    EXPECT_EQ(memo.body(&parts, 0x7, a, false), total_of(a));
+    EXPECT_EQ(memo.body(&parts, 0x7, b, false), total_of(b));
+    // A view that moves forgets both ways.
+    Matrix turned = view;
+    turned.translation.z += 1;
+    memo.use(tables, weapons, turned, ++tick);
+    memo.use(tables, weapons, turned, ++tick);
+    EXPECT_FALSE(memo.body(&parts, 0x7, a, false));
+    EXPECT_FALSE(memo.body(&parts, 0x7, b, false));
 }
 
 // Looking a body up as an actor's (the memo then guesses and fetches that

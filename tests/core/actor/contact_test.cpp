@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/actor/actor.h"
 #include "core/actor/context.h"
 #include "core/packets.h"
@@ -774,6 +776,74 @@ TEST(PrepareDraw, WeaponsInHandAreDrawn) {
     a.mesh_kind = 999;
     EXPECT_EQ(a.prepare_draw(g.world.scene, g.world.camera.view, false, g.world.drawing, g.world.assets).error(),
               "Missing actor model");
+}
+
+// Through the count memo an actor costs what it costs counted afresh,
+// update after update under a view that stays, while the weapons in its
+// hands change model, move, leave the hand or fail their frame.
+TEST(PrepareDraw, TheMemoCountsTheWeaponsInHandAsTheyChange) {
+    Ground g({t::kFloorX, 0, 5000}, t::kDrawnKind);
+    Actor& a = g.h();
+    ActorWorld& w = g.world;
+    // A second model of twice the arrow's faces.
+    constexpr int16_t kDoubled = 30;
+    auto models = *w.assets.weapons.models;
+    auto doubled = models.at(t::kArrowModel).front();
+    const auto faces = doubled.faces;
+    doubled.faces.insert(doubled.faces.end(), faces.begin(), faces.end());
+    models[kDoubled] = {doubled};
+    w.assets.weapons.models = std::make_shared<const morvek_assets::weapon::GeometryMap>(std::move(models));
+    std::array<size_t, 2> hands{};
+    for (size_t k = 0; k < hands.size(); ++k) {
+        Matrix m;
+        m.translation = {int32_t(150 * k) - 75, -1000, 5000};
+        hands[k] = w.scene.add(0, m);
+    }
+    const auto arrow_in = [&](size_t hand) { return weapon::Weapon{t::kArrowModel, hands[hand], Matrix::identity(), 0}; };
+    a.weapons[0] = arrow_in(0);
+    a.weapons[4] = arrow_in(1);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"both arrows", [] {}},
+        {"the left one doubled", [&] { a.weapons[0]->number = kDoubled; }},
+        {"the right hand off the screen",
+         [&] {
+             Matrix m = w.scene.models[hands[1]].local;
+             m.translation.x += 20000;
+             w.scene.models[hands[1]].set_local(m);
+         }},
+        {"the left hand empty", [&] { a.weapons[0].reset(); }},
+        {"the left arrow back", [&] { a.weapons[0] = arrow_in(0); }},
+        {"a model the mission lacks", [&] { a.weapons[1] = weapon::Weapon{77, hands[0], Matrix::identity(), 0}; }},
+        {"the right frame missing", [&] { a.weapons[4]->model = w.scene.models.size() + 3; }},
+        {"the right frame back", [&] { a.weapons[4]->model = hands[1]; }},
+    };
+    packets::CountMemo memo;
+    std::vector<uint32_t> costs;
+    for (const Step& step : steps) {
+        step.change();
+        for (int update = 0; update < 3; ++update) {
+            w.scene.finish_tick();
+            w.drawing.bytes = 0;
+            const Status afresh = a.prepare_draw(w.scene, w.camera.view, false, w.drawing, w.assets);
+            const uint32_t expected = w.drawing.bytes;
+            w.drawing.bytes = 0;
+            const Status remembered = a.prepare_draw(w.scene, w.camera.view, false, w.drawing, w.assets, &memo);
+            ASSERT_EQ(remembered.ok(), afresh.ok()) << step.what;
+            if (!afresh.ok()) EXPECT_EQ(remembered.error(), afresh.error()) << step.what;
+            EXPECT_EQ(w.drawing.bytes, expected) << step.what << " " << update;
+        }
+        costs.push_back(w.drawing.bytes);
+    }
+    // Each change of model or frame changes the cost.
+    EXPECT_GT(costs[1], costs[0]);
+    EXPECT_LT(costs[2], costs[1]);
+    EXPECT_LT(costs[3], costs[2]);
+    EXPECT_EQ(costs[5], costs[4]);
 }
 
 TEST(PrepareDraw, TrailsGrowToNinePoints) {
