@@ -67,9 +67,13 @@ std::optional<Seen> visible(const Vector3<int32_t>& point, int32_t radius, const
     if (w::sub32(z, radius) > 17000 || w::add32(z, radius) <= 150) return std::nullopt;
     const int32_t depth = w::add32(z, radius);
     const int32_t size = w::div32(w::mul32(radius, 300), depth);
-    const int64_t sx = magnitude(w::div32(w::mul32(x, 300), depth));
-    const int64_t sy = magnitude(w::div32(w::mul32(y, 300), depth));
-    if (sx > int64_t(size) + 160 || sy > int64_t(size) + 120) return std::nullopt;
+    // |x·300 / depth| > size + 160 without dividing: depth is above 150 and
+    // the quotient truncates toward zero, so it reaches a whole bound k
+    // exactly when |x·300| reaches k·depth.
+    const auto beyond = [depth](int32_t c, int64_t bound) {
+        return magnitude(w::mul32(c, 300)) >= (bound + 1) * int64_t(depth);
+    };
+    if (beyond(x, int64_t(size) + 160) || beyond(y, int64_t(size) + 120)) return std::nullopt;
     return Seen{x, y, z};
 }
 

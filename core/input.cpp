@@ -17,6 +17,15 @@ bool usable(const Command& command) {
     return !command.pattern.empty() && command.pattern.size() <= std::tuple_size_v<decltype(Pad::stream)>;
 }
 
+// Whether the stream starts with a usable command's pattern, entry by entry:
+// most patterns differ in the first, and a library compare per command
+// costs more than the whole test.
+bool shows(const Command& command, const std::array<uint16_t, 4>& stream) {
+    for (size_t i = 0; i < command.pattern.size(); ++i)
+        if (command.pattern[i] != stream[i]) return false;
+    return true;
+}
+
 void shift(std::array<uint16_t, 4>& stream, uint16_t front) {
     std::copy_backward(stream.begin(), stream.end() - 1, stream.end());
     stream[0] = front;
@@ -58,7 +67,7 @@ void Pad::update_released() {
 
 uint16_t Pad::consume(std::span<const Command> commands) {
     for (const Command& command : commands) {
-        if (!usable(command) || !std::equal(command.pattern.begin(), command.pattern.end(), stream.begin())) continue;
+        if (!usable(command) || !shows(command, stream)) continue;
         shift(stream, 0);
         return command.id;
     }

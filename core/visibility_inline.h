@@ -73,7 +73,10 @@ inline Visibility by_depth(int32_t tz) {
 // clip(), for the per-update draws of many props.
 inline Visibility clipped(const Matrix& m, uint16_t options, const Vertex& v) {
     if (options & option::kHidden) return kHiddenView;
-    if (screen_tested(options) && !passes(options, v == Vertex{} ? origin(m) : projected(m, v))) return kHiddenView;
+    // The origin test by its entries: an array compare of six bytes is a
+    // library call.
+    const bool at_origin = (v[0] | v[1] | v[2]) == 0;
+    if (screen_tested(options) && !passes(options, at_origin ? origin(m) : projected(m, v))) return kHiddenView;
     return by_depth(m.translation.z);
 }
 

@@ -25,9 +25,15 @@ namespace w = morvek_assets::wrap;
 static_assert(sizeof(Rotation) == 9 * sizeof(int16_t), "a rotation is its nine entries, unpadded");
 
 // Most rotations that are not the identity differ in the first entry; the
-// rest is one wide compare of the nine entries.
+// rest is two words and the last entry, never a library call (eighteen
+// bytes are not a size the compiler compares inline).
 inline bool is_identity(const Rotation& r) {
-    return r[0][0] == 4096 && std::memcmp(&r, &kIdentityRotation, sizeof(Rotation)) == 0;
+    if (r[0][0] != 4096) return false;
+    uint64_t words[2];
+    std::memcpy(words, &r, sizeof words);
+    // Entries (0,0) to (1,0), then (1,1) to (2,1): 4096 and three zeros each.
+    constexpr uint64_t kWord = 4096;
+    return ((words[0] ^ kWord) | (words[1] ^ kWord) | uint64_t(uint16_t(r[2][2] ^ 4096))) == 0;
 }
 
 // Below 2^30 in magnitude: apply_large's whole-vector range.

@@ -20,6 +20,7 @@ void PoseMemo::use(const std::shared_ptr<const std::vector<morvek_assets::motion
 
 void PoseMemo::forget() {
     frames_.clear();
+    by_clip_.clear();
     last_ = nullptr;
 }
 
@@ -28,8 +29,12 @@ const PoseMemo::Frame* PoseMemo::frame(const morvek_assets::motion::Clip& clip, 
     if (!clips_ || clips_->empty() || !math_ || &basis != &math_->tables().motion_basis) return nullptr;
     const auto* first = clips_->data();
     if (&clip < first || &clip >= first + clips_->size()) return nullptr;
-    const uint64_t key = uint64_t(&clip - first) << 16 | uint16_t(time);
-    if (const auto found = frames_.find(key); found != frames_.end()) return last_ = &found->second;
+    // Looked up by place, not hashed: the whole cast asks every update.
+    if (time < 0 || time > clip.duration) return nullptr;
+    const size_t index = size_t(&clip - first);
+    if (index < by_clip_.size() && size_t(time) < by_clip_[index].size()) {
+        if (const Frame* known = by_clip_[index][size_t(time)]) return last_ = known;
+    }
 
     Frame made;
     auto root = sample(clip.root, time, clip.duration, basis);
@@ -44,7 +49,11 @@ const PoseMemo::Frame* PoseMemo::frame(const morvek_assets::motion::Clip& clip, 
         made.rotations.push_back(math_->rotate_yxz(*value));
     }
     if (frames_.size() >= kMaxFrames) forget();
-    return last_ = &frames_.emplace(key, std::move(made)).first->second;
+    if (by_clip_.size() <= index) by_clip_.resize(clips_->size());
+    auto& times = by_clip_[index];
+    if (times.empty()) times.resize(size_t(clip.duration) + 1);
+    frames_.push_back(std::move(made));
+    return last_ = times[size_t(time)] = &frames_.back();
 }
 
 const PoseMemo::Frame* PoseMemo::last(const math::Math& math) const {

@@ -10,9 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "assets/motion/clip.h"
@@ -40,8 +40,8 @@ public:
 
     // motion::sample() of every track of `clip` at `time` with `basis`;
     // none for a clip outside the held list, a basis other than the held
-    // tables' one, or a sample that fails (the caller samples itself and
-    // meets the error).
+    // tables' one, a time outside the clip's frames, or a sample that fails
+    // (the caller samples itself and meets the error).
     const Frame* frame(const morvek_assets::motion::Clip& clip, int16_t time, const Basis& basis);
 
     // The frame handed out last, for publishing the pose it gave with the
@@ -54,7 +54,10 @@ private:
 
     std::shared_ptr<const std::vector<morvek_assets::motion::Clip>> clips_;
     std::optional<math::Math> math_;
-    std::unordered_map<uint64_t, Frame> frames_;
+    // The frames made, where they stay put, and per clip of the list the
+    // frame of each time from 0 to the clip's duration (none: not made).
+    std::deque<Frame> frames_;
+    std::vector<std::vector<const Frame*>> by_clip_;
     const Frame* last_ = nullptr;
 };
 

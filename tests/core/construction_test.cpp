@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/codec_json.h"
+#include "assets/wrap.h"
 #include "tests/support/json_round_trip.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/model_files.h"
@@ -109,6 +110,51 @@ TEST(Construction, VisibilityOfBoundingSpheres) {
     const math::Rotation turned = {{{0, 0, -4096}, {0, 4096, 0}, {4096, 0, 0}}};
     EXPECT_EQ(visible({11000, 0, 0}, 10, {10000, 0, 0}, turned), (Seen{0, 0, 1000}));
     EXPECT_FALSE(visible({10000, 0, 1000}, 10, {10000, 0, 0}, turned));
+}
+
+// The screen test decided by products answers as the quotients do, around
+// every bound, for negative radii and at the largest view coordinates.
+TEST(Construction, SphereTestAnswersAsDividing) {
+    const auto divided = [](const Vector3<int32_t>& point, int32_t radius, const Vector3<int32_t>& eye,
+                            const math::Rotation& rotation) -> std::optional<Seen> {
+        namespace w = morvek_assets::wrap;
+        const auto row = [](const std::array<int16_t, 3>& r, const Vector3<int16_t>& d) {
+            return w::to_i32((int64_t(r[0]) * d.x + int64_t(r[1]) * d.y + int64_t(r[2]) * d.z) >> 12);
+        };
+        const auto magnitude = [](int32_t v) { return v < 0 ? -int64_t(v) : int64_t(v); };
+        const Vector3<int32_t> d{w::sub32(point.x, eye.x), w::sub32(point.y, eye.y), w::sub32(point.z, eye.z)};
+        if (magnitude(d.x) > 30000 || magnitude(d.y) > 30000 || magnitude(d.z) > 30000) return std::nullopt;
+        const Vector3<int16_t> s{int16_t(d.x), int16_t(d.y), int16_t(d.z)};
+        const int32_t z = row(rotation[2], s), x = row(rotation[0], s), y = row(rotation[1], s);
+        if (w::sub32(z, radius) > 17000 || w::add32(z, radius) <= 150) return std::nullopt;
+        const int32_t depth = w::add32(z, radius);
+        const int32_t size = w::div32(w::mul32(radius, 300), depth);
+        const int64_t sx = magnitude(w::div32(w::mul32(x, 300), depth));
+        const int64_t sy = magnitude(w::div32(w::mul32(y, 300), depth));
+        if (sx > int64_t(size) + 160 || sy > int64_t(size) + 120) return std::nullopt;
+        return Seen{x, y, z};
+    };
+    uint32_t seed = 3;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    const math::Rotation turned = {{{2896, 0, -2896}, {0, 4096, 0}, {2896, 0, 2896}}};
+    const math::Rotation extreme = {{{32767, -32768, 32767}, {-32768, 32767, -32768}, {4096, 0, 0}}};
+    int seen = 0;
+    for (int i = 0; i < 40000; ++i) {
+        const math::Rotation& rotation = i % 3 == 0 ? math::kIdentityRotation : i % 3 == 1 ? turned : extreme;
+        // Points near the screen's edges at a random depth, or anywhere.
+        const int32_t z = int32_t(next() % 17500) - 100;
+        const int32_t r = i % 5 == 0 ? -int32_t(next() % 200) : int32_t(next() % 12000);
+        const int32_t edge = int32_t((int64_t(r) * 300 / std::max(z + r, 151) + 160) * std::max(z + r, 151) / 300);
+        const int32_t jitter = int32_t(next() % 7) - 3;
+        Vector3<int32_t> p{i % 2 ? edge + jitter : int32_t(next() % 60001) - 30000,
+                           i % 4 < 2 ? -(edge + jitter) * 3 / 4 : int32_t(next() % 60001) - 30000, z};
+        const Vector3<int32_t> eye{int32_t(next() % 201) - 100, 0, int32_t(next() % 201) - 100};
+        p = {p.x + eye.x, p.y + eye.y, p.z + eye.z};
+        const auto expected = divided(p, r, eye, rotation);
+        seen += expected.has_value();
+        ASSERT_EQ(visible(p, r, eye, rotation), expected) << i;
+    }
+    EXPECT_GT(seen, 1000);
 }
 
 TEST(Construction, BuildsScenery) {

@@ -428,6 +428,31 @@ TEST(MatrixOps, ComposeWithAnIdentityParentMovesAsApplyLarge) {
     }
 }
 
+// Only the identity itself is taken as a plain factor: one unit off it in
+// any of the nine entries, on either side, is a real product.
+TEST(MatrixOps, ComposeTakesOnlyTheIdentityAsPlain) {
+    Matrix other;
+    other.rotation = {{{8000, -9000, 12000}, {-7000, 15000, 6000}, {5000, -4500, 16000}}};
+    const auto written_out = [](const Rotation& a, const Rotation& b) {
+        Rotation out{};
+        for (size_t r = 0; r < 3; ++r)
+            for (size_t k = 0; k < 3; ++k) {
+                int64_t sum = 0;
+                for (size_t j = 0; j < 3; ++j) sum += int64_t(a[r][j]) * b[j][k];
+                out[r][k] = morvek_assets::wrap::sat16(sum >> 12);
+            }
+        return out;
+    };
+    for (size_t at = 0; at < 9; ++at)
+        for (const int16_t step : {int16_t(1), int16_t(-1)}) {
+            Matrix nearly;
+            nearly.rotation[at / 3][at % 3] = int16_t(nearly.rotation[at / 3][at % 3] + step);
+            EXPECT_EQ(Matrix::compose(other, nearly).rotation, written_out(other.rotation, nearly.rotation)) << at;
+            EXPECT_EQ(Matrix::compose(nearly, other).rotation, written_out(nearly.rotation, other.rotation)) << at;
+        }
+    EXPECT_EQ(Matrix::compose(other, Matrix::identity()).rotation, other.rotation);
+}
+
 TEST(MatrixOps, Dot) {
     EXPECT_EQ(dot({32767, 32767, 32767}, {-32768, -32768, -32768}), -3LL * 32767 * 32768);
     EXPECT_EQ(dot({1, 2, 3}, {4, -5, 6}), 12);

@@ -137,6 +137,7 @@ TEST(PoseMemo, FramesAreTheSamples) {
     const Case cases[] = {
         {"broken track", &(*list)[3], 2, &basis()},
         {"after the end", &clip, 13, &basis()},
+        {"before the start", &clip, -1, &basis()},
         {"another list", &stray, 2, &basis()},
         {"another basis", &clip, 2, &copied},
     };
@@ -144,6 +145,17 @@ TEST(PoseMemo, FramesAreTheSamples) {
         EXPECT_EQ(memo.frame(*c.clip, c.time, *c.basis), nullptr) << c.name;
         EXPECT_EQ(memo.last(m()), nullptr) << c.name;
     }
+
+    // A frame handed out stays where it is while the others are made, and
+    // is handed out again.
+    const PoseMemo::Frame* kept = memo.frame(clip, 0, basis());
+    ASSERT_NE(kept, nullptr);
+    const PoseMemo::Frame copy = *kept;
+    for (const Clip& other : *list)
+        for (int16_t t = 0; t <= other.duration; ++t) (void)memo.frame(other, t, basis());
+    EXPECT_EQ(memo.frame(clip, 0, basis()), kept);
+    EXPECT_EQ(kept->bones, copy.bones);
+    EXPECT_EQ(kept->rotations, copy.rotations);
 
     // A new list forgets the old one's frames.
     ASSERT_NE(memo.frame(clip, 4, basis()), nullptr);
