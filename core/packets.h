@@ -30,7 +30,8 @@ using projection::Vertex;
 namespace detail {
 // Memory of a table read at random every update, on the system's large
 // pages where it gives them: a table of megabytes on small pages misses
-// the address cache on nearly every look-up. Small ones come from the heap.
+// the address cache on nearly every look-up. Tables under a large page
+// are only aligned to cache lines.
 void* take_table(size_t bytes);
 void give_table(void* at, size_t bytes) noexcept;
 

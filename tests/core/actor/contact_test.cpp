@@ -834,7 +834,9 @@ TEST(PrepareDraw, TheMemoCountsTheWeaponsInHandAsTheyChange) {
             w.drawing.bytes = 0;
             const Status remembered = a.prepare_draw(w.scene, w.camera.view, false, w.drawing, w.assets, &memo);
             ASSERT_EQ(remembered.ok(), afresh.ok()) << step.what;
-            if (!afresh.ok()) EXPECT_EQ(remembered.error(), afresh.error()) << step.what;
+            if (!afresh.ok()) {
+                EXPECT_EQ(remembered.error(), afresh.error()) << step.what;
+            }
             EXPECT_EQ(w.drawing.bytes, expected) << step.what << " " << update;
         }
         costs.push_back(w.drawing.bytes);
