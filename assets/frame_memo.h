@@ -530,11 +530,16 @@ private:
         } else if constexpr (codec::Record<V> && !codec::CustomBinary<V>) {
             claim<V>(node);
             size_t k = 0;
-            // A field holding lists or records is compared whole like a
-            // list's element: an actor that moves keeps most of them.
+            // A field holding lists, or a large record, is compared whole
+            // like a list's element: an actor that moves keeps most of
+            // them. A small option or array costs less to walk.
             V::fields(v, [&](const char*, const auto& field) {
+                using F = std::remove_cvref_t<decltype(field)>;
                 if (node.children.size() == k) node.children.emplace_back();
-                element(node.children[k++], field);
+                if constexpr (!codec::detail::may_be_bounded<F>::value || sizeof(F) >= kSmallest)
+                    element(node.children[k++], field);
+                else
+                    walk(node.children[k++], field);
             });
         } else {
             codec::write(out(), v);
