@@ -10,14 +10,16 @@
 // frame holds it. A value with lists, texts or options inside is unchanged
 // when each of those holds the same bytes in turn.
 //
-// Each value of the frame, and each record, list or option inside a list,
-// is first compared whole with a copy kept of it; one that changed is walked
+// Each value of the frame, each record, list or option inside a list, and
+// each field of a walked record that holds lists or is a large record, is
+// first compared whole with a copy kept of it; one that changed is walked
 // field by field and element by element for a few frames, then compared
 // whole again (later the longer it keeps changing). Lists of trivially
 // copyable records are compared a block at a time, runs of unchanged
 // elements copied at once; a trivially copyable record that changed copies
-// its unchanged fields and encodes the others (a scene model whose frame was
-// recomputed keeps its local frame and its tail). Equal values whose bytes
+// its unchanged fields and encodes the others into one reservation of the
+// stage (a scene model whose frame was recomputed keeps its local frame and
+// its tail). Equal values whose bytes
 // differ (padding, an empty option's leftovers, zero and minus zero) are
 // only encoded again, so the frame is always byte for byte the value's form.
 //
