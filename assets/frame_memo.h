@@ -10,14 +10,16 @@
 // frame holds it. A value with lists, texts or options inside is unchanged
 // when each of those holds the same bytes in turn.
 //
-// Each value of the frame, and each record, list or option inside a list,
-// is first compared whole with a copy kept of it; one that changed is walked
+// Each value of the frame, each record, list or option inside a list, and
+// each field of a walked record that holds lists or is a large record, is
+// first compared whole with a copy kept of it; one that changed is walked
 // field by field and element by element for a few frames, then compared
 // whole again (later the longer it keeps changing). Lists of trivially
 // copyable records are compared a block at a time, runs of unchanged
 // elements copied at once; a trivially copyable record that changed copies
-// its unchanged fields and encodes the others (a scene model whose frame was
-// recomputed keeps its local frame and its tail). Equal values whose bytes
+// its unchanged fields and encodes the others into one reservation of the
+// stage (a scene model whose frame was recomputed keeps its local frame and
+// its tail). Equal values whose bytes
 // differ (padding, an empty option's leftovers, zero and minus zero) are
 // only encoded again, so the frame is always byte for byte the value's form.
 //
@@ -530,9 +532,16 @@ private:
         } else if constexpr (codec::Record<V> && !codec::CustomBinary<V>) {
             claim<V>(node);
             size_t k = 0;
+            // A field holding lists, or a large record, is compared whole
+            // like a list's element: an actor that moves keeps most of
+            // them. A small option or array costs less to walk.
             V::fields(v, [&](const char*, const auto& field) {
+                using F = std::remove_cvref_t<decltype(field)>;
                 if (node.children.size() == k) node.children.emplace_back();
-                walk(node.children[k++], field);
+                if constexpr (!codec::detail::may_be_bounded<F>::value || sizeof(F) >= kSmallest)
+                    element(node.children[k++], field);
+                else
+                    walk(node.children[k++], field);
             });
         } else {
             codec::write(out(), v);
@@ -632,6 +641,42 @@ private:
     template <class E>
     void record(const E& e, const uint8_t* kept, size_t old_start, uint32_t* ends) {
         const auto* base = reinterpret_cast<const uint8_t*>(&e);
+        if constexpr (codec::detail::may_be_bounded<E>::value) {
+            // Room for the whole record taken once, each field's form or
+            // copy written straight into it: an unchanged field's old form
+            // is no longer than the record's bound allows for it.
+            const size_t bound = codec::detail::max_encoded_size<E>();
+            if (bound <= kStage) {
+                uint8_t* const start = room(bound);
+                uint8_t* p = start;
+                const uint8_t* const old = previous_.data();
+                const size_t old_size = previous_.size();
+                size_t k = 0;
+                size_t old_from = old_start;
+                E::fields(e, [&](const char*, const auto& field) {
+                    using F = std::remove_cvref_t<decltype(field)>;
+                    const size_t offset = size_t(reinterpret_cast<const uint8_t*>(&field) - base);
+                    const size_t old_to = old_start + ends[k];
+                    if (sizeof(F) >= 8 && kept != nullptr && offset <= sizeof(E) - sizeof(F) &&
+                        memo::equal_fixed<sizeof(F)>(kept + offset, base + offset)) {
+                        const size_t n = old_to - old_from;
+                        // One fixed move where 16 bytes can be read; the
+                        // stage's slack takes what lies past the form.
+                        if (n <= 16 && old_from + 16 <= old_size)
+                            std::memcpy(p, old + old_from, 16);
+                        else
+                            std::memcpy(p, old + old_from, n);
+                        p += n;
+                    } else {
+                        p = memo::quick(p, field);
+                    }
+                    old_from = old_to;
+                    ends[k++] = uint32_t(p - start);
+                });
+                staged_ += size_t(p - start);
+                return;
+            }
+        }
         const size_t start = at();
         size_t k = 0;
         size_t old_from = old_start;

@@ -395,6 +395,61 @@ TEST(FrameMemo, InlineWritersGiveTheCodecsForm) {
     }
 }
 
+// A record holding a record and a list of plain records, as an actor holds
+// its motion and its part frames: each frame a few fields change (often in
+// the list's last record, whose forms end the frame), short forms and long
+// ones, and the frame is always the value's form.
+struct Keeper {
+    uint32_t tick = 0;
+    Inner inner;
+    std::vector<Pose> poses;
+
+    MORVEK_FIELDS(tick, inner, poses)
+};
+
+TEST(FrameMemo, ChangedRecordsCopyTheirUnchangedFieldsForms) {
+    Mutator m(17);
+    const std::vector<int16_t> words = {0, 1, -1, 63, -64, 64, -65, 8191, -8192, 8192, -8193, 32767, -32768};
+    const auto word = [&] { return words[m.below(uint32_t(words.size()))]; };
+    const auto change = [&](Pose& pose) {
+        switch (m.below(7)) {
+            case 0: pose.rotation[m.below(3)][m.below(3)] = word(); break;
+            case 1: pose.translation[m.below(3)] = int32_t(m.number()) << m.below(12); break;
+            case 2:
+                pose.parent = m.below(3) == 0 ? std::optional<uint64_t>() : uint64_t(m.number()) << m.below(40);
+                break;
+            case 3: pose.words[m.below(11)] = uint16_t(word()); break;
+            case 4: pose.shade = Shade(int(m.below(3)) - 1); break;
+            case 5: pose.on = !pose.on; break;
+            default: pose.small = int8_t(m.number());
+        }
+    };
+    Keeper keeper;
+    keeper.inner = m.inner();
+    keeper.poses.resize(40);
+    for (auto& pose : keeper.poses)
+        for (int i = 0; i < 20; ++i) change(pose);
+    Frames frames;
+    for (int frame = 0; frame < 800; ++frame) {
+        for (uint32_t n = m.below(5); n > 0; --n) {
+            Pose& pose = m.below(3) == 0 ? keeper.poses.back() : keeper.poses[m.below(40)];
+            // A whole frame of a moving part, or one field.
+            if (m.below(4) == 0) {
+                for (auto& row : pose.rotation)
+                    for (auto& e : row) e = word();
+                pose.translation[m.below(3)] += 1;
+            } else {
+                change(pose);
+            }
+        }
+        if (m.below(8) == 0) m.change(keeper.inner);
+        if (m.below(2) == 0) ++keeper.tick;
+        frames.memo.value(keeper);
+        ASSERT_EQ(frames.frame.bytes, codec::encode(keeper)) << "frame " << frame;
+        frames.next();
+    }
+}
+
 // A frame far larger than what is gathered before it goes in: long lists of
 // records of which a few change each frame, their unchanged runs long and
 // short, the frame always the value's form.
