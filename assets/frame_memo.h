@@ -633,6 +633,14 @@ private:
         return n;
     }
 
+    // Whether a field of a record holds the bytes `kept` had for it. A field
+    // of a few bytes costs less to encode than to compare and copy.
+    template <class E, class F>
+    static bool kept_field(const uint8_t* kept, const uint8_t* base, size_t offset) {
+        return sizeof(F) >= 8 && kept != nullptr && offset <= sizeof(E) - sizeof(F) &&
+               memo::equal_fixed<sizeof(F)>(kept + offset, base + offset);
+    }
+
     // Writes a trivially copyable record field by field. With `kept`, the
     // bytes it held when the previous frame wrote it from `old_start` on,
     // each field whose bytes are unchanged is copied from there. `ends`:
@@ -657,8 +665,7 @@ private:
                     using F = std::remove_cvref_t<decltype(field)>;
                     const size_t offset = size_t(reinterpret_cast<const uint8_t*>(&field) - base);
                     const size_t old_to = old_start + ends[k];
-                    if (sizeof(F) >= 8 && kept != nullptr && offset <= sizeof(E) - sizeof(F) &&
-                        memo::equal_fixed<sizeof(F)>(kept + offset, base + offset)) {
+                    if (kept_field<E, F>(kept, base, offset)) {
                         const size_t n = old_to - old_from;
                         // One fixed move where 16 bytes can be read; the
                         // stage's slack takes what lies past the form.
@@ -684,9 +691,7 @@ private:
             using F = std::remove_cvref_t<decltype(field)>;
             const size_t offset = size_t(reinterpret_cast<const uint8_t*>(&field) - base);
             const size_t old_to = old_start + ends[k];
-            // A field of a few bytes costs less to encode than to compare and copy.
-            if (sizeof(F) >= 8 && kept != nullptr && offset <= sizeof(E) - sizeof(F) &&
-                memo::equal_fixed<sizeof(F)>(kept + offset, base + offset))
+            if (kept_field<E, F>(kept, base, offset))
                 copy(old_from, old_to);
             else
                 put(field);
