@@ -648,7 +648,6 @@ private:
     // previous frame, written for this one.
     template <class E>
     void record(const E& e, const uint8_t* kept, size_t old_start, uint32_t* ends) {
-        const auto* base = reinterpret_cast<const uint8_t*>(&e);
         if constexpr (codec::detail::may_be_bounded<E>::value) {
             // Room for the whole record taken once, each field's form or
             // copy written straight into it: an unchanged field's old form
@@ -659,44 +658,51 @@ private:
                 uint8_t* p = start;
                 const uint8_t* const old = previous_.data();
                 const size_t old_size = previous_.size();
-                size_t k = 0;
-                size_t old_from = old_start;
-                E::fields(e, [&](const char*, const auto& field) {
-                    using F = std::remove_cvref_t<decltype(field)>;
-                    const size_t offset = size_t(reinterpret_cast<const uint8_t*>(&field) - base);
-                    const size_t old_to = old_start + ends[k];
-                    if (kept_field<E, F>(kept, base, offset)) {
-                        const size_t n = old_to - old_from;
-                        // One fixed move where 16 bytes can be read; the
-                        // stage's slack takes what lies past the form.
-                        if (n <= 16 && old_from + 16 <= old_size)
-                            std::memcpy(p, old + old_from, 16);
-                        else
-                            std::memcpy(p, old + old_from, n);
-                        p += n;
-                    } else {
-                        p = memo::quick(p, field);
-                    }
-                    old_from = old_to;
-                    ends[k++] = uint32_t(p - start);
-                });
+                each_field(e, kept, old_start, ends,
+                           [&](const auto& field, bool unchanged, size_t old_from, size_t old_to) {
+                               if (unchanged) {
+                                   const size_t n = old_to - old_from;
+                                   // One fixed move where 16 bytes can be read;
+                                   // the stage's slack takes what lies past the form.
+                                   if (n <= 16 && old_from + 16 <= old_size)
+                                       std::memcpy(p, old + old_from, 16);
+                                   else
+                                       std::memcpy(p, old + old_from, n);
+                                   p += n;
+                               } else {
+                                   p = memo::quick(p, field);
+                               }
+                               return size_t(p - start);
+                           });
                 staged_ += size_t(p - start);
                 return;
             }
         }
         const size_t start = at();
+        each_field(e, kept, old_start, ends, [&](const auto& field, bool unchanged, size_t old_from, size_t old_to) {
+            if (unchanged)
+                copy(old_from, old_to);
+            else
+                put(field);
+            return at() - start;
+        });
+    }
+
+    // Runs `write(field, unchanged, from, to)` on each field of a record in
+    // order: whether its bytes equal those `kept` had, and where in the
+    // previous frame its old form lies. `write` returns where the field's
+    // new form ends from the record's start, which `ends` then holds.
+    template <class E, class Write>
+    static void each_field(const E& e, const uint8_t* kept, size_t old_start, uint32_t* ends, Write&& write) {
+        const auto* base = reinterpret_cast<const uint8_t*>(&e);
         size_t k = 0;
         size_t old_from = old_start;
         E::fields(e, [&](const char*, const auto& field) {
             using F = std::remove_cvref_t<decltype(field)>;
             const size_t offset = size_t(reinterpret_cast<const uint8_t*>(&field) - base);
             const size_t old_to = old_start + ends[k];
-            if (kept_field<E, F>(kept, base, offset))
-                copy(old_from, old_to);
-            else
-                put(field);
+            ends[k++] = uint32_t(write(field, kept_field<E, F>(kept, base, offset), old_from, old_to));
             old_from = old_to;
-            ends[k++] = uint32_t(at() - start);
         });
     }
 
