@@ -77,25 +77,33 @@ inline bool equal_bytes(const void* a, const void* b, size_t n) {
     return diff == 0;
 }
 
-// The same for a size known when compiling, unrolled.
+// The same for a size known when compiling, unrolled and inlined: records
+// are compared by the thousand each frame.
 template <size_t N>
-inline bool equal_fixed(const void* a, const void* b) {
+[[gnu::always_inline]] inline bool equal_fixed(const void* a, const void* b) {
     if constexpr (N > 256) {
         return std::memcmp(a, b, N) == 0;
     } else {
         const auto* x = static_cast<const uint8_t*>(a);
         const auto* y = static_cast<const uint8_t*>(b);
+        size_t i = 0;
         uint64_t diff = 0;
-        [&]<size_t... I>(std::index_sequence<I...>) {
-            ((diff |= [&] {
-                 uint64_t p, q;
-                 std::memcpy(&p, x + 8 * I, 8);
-                 std::memcpy(&q, y + 8 * I, 8);
-                 return p ^ q;
-             }()),
-             ...);
-        }(std::make_index_sequence<N / 8>{});
-        for (size_t i = N / 8 * 8; i < N; ++i) diff |= uint64_t(x[i] ^ y[i]);
+#if defined(__SSE2__)
+        if constexpr (N >= 16) {
+            __m128i wide = _mm_setzero_si128();
+            for (; i + 16 <= N; i += 16)
+                wide = _mm_or_si128(wide, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i)),
+                                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i))));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(wide, _mm_setzero_si128())) != 0xFFFF) return false;
+        }
+#endif
+        for (; i + 8 <= N; i += 8) {
+            uint64_t p, q;
+            std::memcpy(&p, x + i, 8);
+            std::memcpy(&q, y + i, 8);
+            diff |= p ^ q;
+        }
+        for (; i < N; ++i) diff |= uint64_t(x[i] ^ y[i]);
         return diff == 0;
     }
 }
@@ -334,6 +342,18 @@ template <class T>
 template <class T>
 [[gnu::flatten]] uint8_t* quick_flat(uint8_t* at, const T& v) {
     return quick(at, v);
+}
+
+// A record's form in straight-line code, as `quick` writes it, and where
+// each of its fields' forms ends from its start.
+template <class E>
+[[gnu::flatten]] uint8_t* quick_fields(uint8_t* at, const E& e, uint32_t* ends) {
+    uint8_t* const start = at;
+    E::fields(e, [&](const char*, const auto& field) {
+        at = quick(at, field);
+        *ends++ = uint32_t(at - start);
+    });
+    return at;
 }
 
 }  // namespace memo
@@ -633,53 +653,87 @@ private:
         return n;
     }
 
-    // Whether a field of a record holds the bytes `kept` had for it. A field
-    // of a few bytes costs less to encode than to compare and copy.
-    template <class E, class F>
-    static bool kept_field(const uint8_t* kept, const uint8_t* base, size_t offset) {
-        return sizeof(F) >= 8 && kept != nullptr && offset <= sizeof(E) - sizeof(F) &&
-               memo::equal_fixed<sizeof(F)>(kept + offset, base + offset);
+    // The fields of a record that `kept` holds the bytes of: bit k for its
+    // k-th field. A field of a few bytes costs less to encode than to
+    // compare and copy, and is never counted kept.
+    template <class E>
+    static uint64_t kept_fields(const E& e, const uint8_t* kept) {
+        const auto* base = reinterpret_cast<const uint8_t*>(&e);
+        uint64_t bits = 0;
+        size_t k = 0;
+        E::fields(e, [&](const char*, const auto& field) {
+            using F = std::remove_cvref_t<decltype(field)>;
+            const size_t offset = size_t(reinterpret_cast<const uint8_t*>(&field) - base);
+            if constexpr (sizeof(F) >= 8 && sizeof(F) <= sizeof(E))
+                if (k < 64 && offset <= sizeof(E) - sizeof(F))
+                    bits |= uint64_t(memo::equal_fixed<sizeof(F)>(kept + offset, base + offset)) << k;
+            ++k;
+        });
+        return bits;
     }
 
-    // Writes a trivially copyable record field by field. With `kept`, the
-    // bytes it held when the previous frame wrote it from `old_start` on,
-    // each field whose bytes are unchanged is copied from there. `ends`:
-    // where each field's form ends, from the record's start; read for the
-    // previous frame, written for this one.
+    // The fields worth copying rather than encoding again: those of at
+    // least kSmallest bytes.
+    template <class E>
+    static uint64_t large_fields(const E& e) {
+        uint64_t bits = 0;
+        size_t k = 0;
+        E::fields(e, [&](const char*, const auto& field) {
+            if (sizeof(field) >= kSmallest && k < 64) bits |= uint64_t(1) << k;
+            ++k;
+        });
+        return bits;
+    }
+
+    // Writes a trivially copyable record at `p`, with room for its bound,
+    // and returns where it ends. With `kept`, the bytes it held when the
+    // previous frame wrote it from `old_start` on, each field whose bytes
+    // are unchanged is copied from there, unless no large field is: then
+    // the record is written whole in straight-line code (a moved scene
+    // model, whose frames both changed). `ends`: where each field's form
+    // ends, from the record's start; read for the previous frame, written
+    // for this one.
+    template <class E>
+    uint8_t* record_at(uint8_t* p, const E& e, const uint8_t* kept, size_t old_start, uint32_t* ends) {
+        const uint64_t same = kept != nullptr ? kept_fields(e, kept) : 0;
+        if ((same & large_fields(e)) == 0) return memo::quick_fields(p, e, ends);
+        uint8_t* const start = p;
+        const uint8_t* const old = previous_.data();
+        const size_t old_size = previous_.size();
+        each_field(e, same, old_start, ends, [&](const auto& field, bool unchanged, size_t old_from, size_t old_to) {
+            if (unchanged) {
+                const size_t n = old_to - old_from;
+                // One fixed move where 16 bytes can be read; the stage's
+                // slack takes what lies past the form.
+                if (n <= 16 && old_from + 16 <= old_size)
+                    std::memcpy(p, old + old_from, 16);
+                else
+                    std::memcpy(p, old + old_from, n);
+                p += n;
+            } else {
+                p = memo::quick(p, field);
+            }
+            return size_t(p - start);
+        });
+        return p;
+    }
+
+    // A trivially copyable record compared whole that changed: written
+    // into the stage as `record_at` does where its bound fits, field by
+    // field otherwise.
     template <class E>
     void record(const E& e, const uint8_t* kept, size_t old_start, uint32_t* ends) {
         if constexpr (codec::detail::may_be_bounded<E>::value) {
-            // Room for the whole record taken once, each field's form or
-            // copy written straight into it: an unchanged field's old form
-            // is no longer than the record's bound allows for it.
             const size_t bound = codec::detail::max_encoded_size<E>();
             if (bound <= kStage) {
                 uint8_t* const start = room(bound);
-                uint8_t* p = start;
-                const uint8_t* const old = previous_.data();
-                const size_t old_size = previous_.size();
-                each_field(e, kept, old_start, ends,
-                           [&](const auto& field, bool unchanged, size_t old_from, size_t old_to) {
-                               if (unchanged) {
-                                   const size_t n = old_to - old_from;
-                                   // One fixed move where 16 bytes can be read;
-                                   // the stage's slack takes what lies past the form.
-                                   if (n <= 16 && old_from + 16 <= old_size)
-                                       std::memcpy(p, old + old_from, 16);
-                                   else
-                                       std::memcpy(p, old + old_from, n);
-                                   p += n;
-                               } else {
-                                   p = memo::quick(p, field);
-                               }
-                               return size_t(p - start);
-                           });
-                staged_ += size_t(p - start);
+                staged_ += size_t(record_at(start, e, kept, old_start, ends) - start);
                 return;
             }
         }
         const size_t start = at();
-        each_field(e, kept, old_start, ends, [&](const auto& field, bool unchanged, size_t old_from, size_t old_to) {
+        const uint64_t same = kept != nullptr ? kept_fields(e, kept) : 0;
+        each_field(e, same, old_start, ends, [&](const auto& field, bool unchanged, size_t old_from, size_t old_to) {
             if (unchanged)
                 copy(old_from, old_to);
             else
@@ -689,19 +743,17 @@ private:
     }
 
     // Runs `write(field, unchanged, from, to)` on each field of a record in
-    // order: whether its bytes equal those `kept` had, and where in the
-    // previous frame its old form lies. `write` returns where the field's
-    // new form ends from the record's start, which `ends` then holds.
+    // order: whether `same` has its bit, and where in the previous frame
+    // its old form lies. `write` returns where the field's new form ends
+    // from the record's start, which `ends` then holds.
     template <class E, class Write>
-    static void each_field(const E& e, const uint8_t* kept, size_t old_start, uint32_t* ends, Write&& write) {
-        const auto* base = reinterpret_cast<const uint8_t*>(&e);
+    static void each_field(const E& e, uint64_t same, size_t old_start, uint32_t* ends, Write&& write) {
         size_t k = 0;
         size_t old_from = old_start;
         E::fields(e, [&](const char*, const auto& field) {
-            using F = std::remove_cvref_t<decltype(field)>;
-            const size_t offset = size_t(reinterpret_cast<const uint8_t*>(&field) - base);
             const size_t old_to = old_start + ends[k];
-            ends[k++] = uint32_t(write(field, kept_field<E, F>(kept, base, offset), old_from, old_to));
+            const bool unchanged = k < 64 && ((same >> k) & 1) != 0;
+            ends[k++] = uint32_t(write(field, unchanged, old_from, old_to));
             old_from = old_to;
         });
     }
@@ -710,7 +762,8 @@ private:
     // Runs of unchanged elements are found a block at a time and copied at
     // once; `ends` holds where each element's form ends from the list's
     // first element, so a run that did not move keeps its entries as they
-    // are.
+    // are. A run of changed records is written into one reservation of the
+    // stage.
     template <class V>
     void elements(Node& node, const V& v) {
         using E = typename V::value_type;
@@ -735,22 +788,46 @@ private:
         const auto* bytes = reinterpret_cast<const uint8_t*>(v.data());
         uint8_t* kept = node.kept.data();
         size_t* ends = node.ends.data();
+        const auto same = [&](size_t j) {
+            return j < kept_count && memo::equal_fixed<kSize>(kept + j * kSize, bytes + j * kSize);
+        };
         size_t old_at = 0;  // where element i's form starts in the previous frame, from its first
         size_t i = 0;
+        bool unchanged = same(0);  // whether element i is
         while (i < n) {
-            if (i < kept_count) {
-                size_t j = i;
+            if (unchanged) {
+                size_t j = i + 1;
                 while (j + kBlock <= kept_count && std::memcmp(kept + j * kSize, bytes + j * kSize, kBlock * kSize) == 0)
                     j += kBlock;
-                while (j < kept_count && memo::equal_fixed<kSize>(kept + j * kSize, bytes + j * kSize)) ++j;
-                if (j > i) {
-                    const size_t old_end = ends[j - 1];
-                    copy(old_first + old_at, old_first + old_end);
-                    const size_t now = at() - first;
-                    if (now != old_end)
-                        for (size_t k = i; k < j; ++k) ends[k] = ends[k] - old_end + now;
-                    old_at = old_end;
-                    i = j;
+                while (same(j)) ++j;
+                const size_t old_end = ends[j - 1];
+                copy(old_first + old_at, old_first + old_end);
+                const size_t now = at() - first;
+                if (now != old_end)
+                    for (size_t k = i; k < j; ++k) ends[k] = ends[k] - old_end + now;
+                old_at = old_end;
+                i = j;
+                unchanged = false;
+                continue;
+            }
+            if constexpr (kByFields<E> && codec::detail::may_be_bounded<E>::value) {
+                const size_t bound = codec::detail::max_encoded_size<E>();
+                if (bound <= kStage) {
+                    uint8_t* const start = room(bound);
+                    const size_t from = at() - first;
+                    const uint8_t* const last = stage_.data() + kStage - bound;
+                    uint8_t* p = start;
+                    do {
+                        const bool old = i < kept_count;
+                        const size_t old_end = old ? ends[i] : 0;
+                        p = record_at(p, v[i], old ? kept + i * kSize : nullptr, old_first + old_at,
+                                      node.fields.data() + i * per);
+                        std::memcpy(kept + i * kSize, bytes + i * kSize, kSize);
+                        old_at = old_end;
+                        ends[i] = from + size_t(p - start);
+                        unchanged = same(++i);
+                    } while (i < n && !unchanged && p <= last);
+                    staged_ += size_t(p - start);
                     continue;
                 }
             }
@@ -764,7 +841,7 @@ private:
             std::memcpy(kept + i * kSize, bytes + i * kSize, kSize);
             old_at = old_end;
             ends[i] = at() - first;
-            ++i;
+            unchanged = same(++i);
         }
         node.kept.resize(n * kSize);
         node.start = first;

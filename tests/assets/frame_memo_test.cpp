@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -446,6 +448,119 @@ TEST(FrameMemo, ChangedRecordsCopyTheirUnchangedFieldsForms) {
         if (m.below(2) == 0) ++keeper.tick;
         frames.memo.value(keeper);
         ASSERT_EQ(frames.frame.bytes, codec::encode(keeper)) << "frame " << frame;
+        frames.next();
+    }
+}
+
+// A record shaped as a scene model: options around two frames (padding
+// after each rotation), a stamp and a tail.
+struct Frame {
+    std::array<std::array<int16_t, 3>, 3> rotation{};
+    std::array<int32_t, 3> translation{};
+
+    MORVEK_FIELDS(rotation, translation)
+};
+static_assert(offsetof(Frame, translation) == 20);
+
+struct Placed {
+    std::optional<uint64_t> parent;
+    Frame local;
+    Frame world;
+    uint32_t tick = 0;
+    uint16_t flags = 0;
+    std::optional<uint64_t> slot;
+    std::array<int16_t, 3> point{};
+
+    MORVEK_FIELDS(parent, local, world, tick, flags, slot, point)
+};
+
+// A long list of such records, each frame changed record by record in every
+// pattern of fields (none, one, most, all), in runs as an actor's models
+// change together, with values whose forms change length and bytes that
+// change without the value (padding, an empty option's leftovers): every
+// frame is the list's form, and so is a record compared whole.
+TEST(FrameMemo, ChangedRecordsInEveryPatternOfFieldsGiveTheValuesForm) {
+    Mutator m(23);
+    const std::vector<int32_t> edges = {0,      -1,      63,      64,       -64,     -65,       8191,     8192,
+                                        -8193,  1048575, 1048576, INT32_MAX, INT32_MIN, 32767, -32768, 134217728};
+    const auto edge = [&] { return edges[m.below(uint32_t(edges.size()))]; };
+    const auto frame = [&](Frame& f, bool at_edges) {
+        for (auto& row : f.rotation)
+            for (auto& e : row) e = int16_t(at_edges ? edge() : int32_t(m.number()));
+        for (auto& t : f.translation) t = at_edges ? edge() : int32_t(m.number()) << m.below(8);
+    };
+    const auto option = [&](std::optional<uint64_t>& o) {
+        if (m.below(3) == 0) {
+            o.reset();
+        } else {
+            o = uint64_t(m.number()) << m.below(40);
+        }
+    };
+    const std::vector<std::pair<const char*, std::function<void(Placed&)>>> patterns = {
+        {"none", [](Placed&) {}},
+        {"tick", [](Placed& p) { ++p.tick; }},
+        {"local", [&](Placed& p) { frame(p.local, false); }},
+        {"world and tick",
+         [&](Placed& p) {
+             frame(p.world, false);
+             p.tick += 1000;
+         }},
+        {"moved",
+         [&](Placed& p) {
+             frame(p.local, m.below(2) == 0);
+             frame(p.world, m.below(2) == 0);
+             p.tick = uint32_t(m.number());
+         }},
+        {"every field",
+         [&](Placed& p) {
+             option(p.parent);
+             frame(p.local, true);
+             frame(p.world, true);
+             p.tick = uint32_t(m.number()) << m.below(20);
+             p.flags = uint16_t(m.number());
+             option(p.slot);
+             for (auto& e : p.point) e = int16_t(m.number());
+         }},
+        {"parent", [&](Placed& p) { option(p.parent); }},
+        {"tail",
+         [&](Placed& p) {
+             p.flags ^= uint16_t(1u << m.below(16));
+             option(p.slot);
+             p.point[m.below(3)] = int16_t(m.number());
+         }},
+        {"a translation across a length",
+         [&](Placed& p) {
+             int32_t& t = p.world.translation[m.below(3)];
+             t = t == 8191 ? 8192 : 8191;
+         }},
+        {"padding", [&](Placed& p) { reinterpret_cast<uint8_t*>(&p.local)[18 + m.below(2)] ^= 0x5A; }},
+        {"an empty option's leftovers",
+         [&](Placed& p) {
+             p.slot = uint64_t(m.number()) + 1;
+             p.slot.reset();
+         }},
+    };
+    std::vector<Placed> list(200);
+    for (auto& p : list) patterns[5].second(p);
+    Placed single = list[0];
+    Frames frames;
+    for (int f = 0; f < 300; ++f) {
+        // Runs of records changed alike, now and then the whole list.
+        const bool all = f % 25 == 7;
+        for (size_t i = 0; i < list.size();) {
+            const size_t run = all ? list.size() : 1 + m.below(20);
+            const auto& change = patterns[all ? 5 : m.below(uint32_t(patterns.size()))].second;
+            for (size_t k = 0; k < run && i < list.size(); ++k, ++i) change(list[i]);
+        }
+        if (f % 30 == 11) list.resize(list.size() + 3 - m.below(7), list[m.below(uint32_t(list.size()))]);
+        const auto& change = patterns[m.below(uint32_t(patterns.size()))];
+        change.second(single);
+        frames.memo.value(list);
+        frames.memo.value(single);
+        codec::Writer plain;
+        codec::write(plain, list);
+        codec::write(plain, single);
+        ASSERT_EQ(frames.frame.bytes, plain.bytes) << "frame " << f << ", the single record's change: " << change.first;
         frames.next();
     }
 }
