@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "assets/wrap.h"
 #include "core/projection.h"
@@ -83,8 +84,12 @@ Status Drawing::effects(const effects::Effects& output, const MissionAssets& ass
     const auto* shadow = first_geometry(assets, kShadowModel);
     if (!shadow) return fail("Missing shadow geometry");
 
+    // Most shadows lie unturned: their rotation is found once.
+    std::optional<math::Rotation> unturned;
     for (const auto& s : output.shadows) {
-        math::Rotation r = math.rotate_yxz({s.params[0], s.params[1], s.params[2]});
+        const bool zero = s.params[0] == 0 && s.params[1] == 0 && s.params[2] == 0;
+        if (zero && !unturned) unturned = math.rotate_yxz({0, 0, 0});
+        math::Rotation r = zero ? *unturned : math.rotate_yxz({s.params[0], s.params[1], s.params[2]});
         for (auto& row : r)
             for (auto& e : row) e = w::to_i16(w::mul32(e, s.size) >> 12);
         Matrix local;

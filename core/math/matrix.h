@@ -93,19 +93,33 @@ constexpr int16_t kNarrowEntry = 16384;
 // The first eight entries of the product of two narrow rotations, as
 // product() gives them, in the two words assemble() takes: each entry's
 // first two products as one multiply-add, the third as another, shifted
-// down and saturated to 16 bits four at a time.
+// down and saturated to 16 bits four at a time. The factors' pairs are
+// shuffled into place from two loads: gathered entry by entry they cost
+// more than the products.
 [[gnu::always_inline]] inline void narrow_product(const Rotation& p, const Rotation& c, uint64_t& first,
                                                   uint64_t& second) {
-    const auto pair = [](int16_t a, int16_t b) { return int32_t(uint32_t(uint16_t(a)) | uint32_t(uint16_t(b)) << 16); };
-    const auto lone = [](int16_t a) { return int32_t(uint16_t(a)); };
-    const int32_t p0 = pair(p[0][0], p[0][1]), p1 = pair(p[1][0], p[1][1]), p2 = pair(p[2][0], p[2][1]);
-    const int32_t q0 = lone(p[0][2]), q1 = lone(p[1][2]), q2 = lone(p[2][2]);
-    const int32_t c0 = pair(c[0][0], c[1][0]), c1 = pair(c[0][1], c[1][1]), c2 = pair(c[0][2], c[1][2]);
-    const int32_t d0 = lone(c[2][0]), d1 = lone(c[2][1]), d2 = lone(c[2][2]);
-    const __m128i low = _mm_add_epi32(_mm_madd_epi16(_mm_setr_epi32(p0, p0, p0, p1), _mm_setr_epi32(c0, c1, c2, c0)),
-                                      _mm_madd_epi16(_mm_setr_epi32(q0, q0, q0, q1), _mm_setr_epi32(d0, d1, d2, d0)));
-    const __m128i high = _mm_add_epi32(_mm_madd_epi16(_mm_setr_epi32(p1, p1, p2, p2), _mm_setr_epi32(c1, c2, c0, c1)),
-                                       _mm_madd_epi16(_mm_setr_epi32(q1, q1, q2, q2), _mm_setr_epi32(d1, d2, d0, d1)));
+    // Entries 0 to 7 of each, as eight 16-bit lanes; entry 8 apart.
+    __m128i pe, ce;
+    std::memcpy(&pe, &p, sizeof pe);
+    std::memcpy(&ce, &c, sizeof ce);
+    // The parent's row pairs (p[r][0], p[r][1]) for rows 0 to 2, and its
+    // third entries alone: (p[r][2], 0).
+    const __m128i rows =
+        _mm_unpacklo_epi64(_mm_unpacklo_epi32(pe, _mm_srli_si128(pe, 6)), _mm_srli_si128(pe, 12));
+    const __m128i thirds = _mm_setr_epi32(uint16_t(p[0][2]), uint16_t(p[1][2]), uint16_t(p[2][2]), 0);
+    // The child's column pairs (c[0][k], c[1][k]) for columns 0 to 2, and
+    // its last row alone: (c[2][k], 0).
+    const __m128i columns = _mm_unpacklo_epi16(ce, _mm_srli_si128(ce, 6));
+    const __m128i last = _mm_insert_epi16(_mm_unpacklo_epi16(_mm_srli_si128(ce, 12), _mm_setzero_si128()), c[2][2], 4);
+    // Entries (0,0) (0,1) (0,2) (1,0), then (1,1) (1,2) (2,0) (2,1).
+    constexpr int kLowRows = _MM_SHUFFLE(1, 0, 0, 0), kLowColumns = _MM_SHUFFLE(0, 2, 1, 0);
+    constexpr int kHighRows = _MM_SHUFFLE(2, 2, 1, 1), kHighColumns = _MM_SHUFFLE(1, 0, 2, 1);
+    const __m128i low =
+        _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi32(rows, kLowRows), _mm_shuffle_epi32(columns, kLowColumns)),
+                      _mm_madd_epi16(_mm_shuffle_epi32(thirds, kLowRows), _mm_shuffle_epi32(last, kLowColumns)));
+    const __m128i high =
+        _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi32(rows, kHighRows), _mm_shuffle_epi32(columns, kHighColumns)),
+                      _mm_madd_epi16(_mm_shuffle_epi32(thirds, kHighRows), _mm_shuffle_epi32(last, kHighColumns)));
     const __m128i entries = _mm_packs_epi32(_mm_srai_epi32(low, 12), _mm_srai_epi32(high, 12));
     first = uint64_t(_mm_cvtsi128_si64(entries));
     second = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(entries, entries)));

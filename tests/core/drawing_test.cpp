@@ -141,6 +141,14 @@ TEST(Drawing, ShadowsCountTheShadowModel) {
         e.shadows = {c.s};
         EXPECT_EQ(added(e), c.expected);
     }
+    // Unturned and turned shadows in one list each count as alone, in
+    // either order.
+    const effects::Shadow turned = shadow(3000, 4096, {0, 2048, 0});
+    effects::Effects mixed;
+    mixed.shadows = {shadow(3000), turned, shadow(3000), turned};
+    EXPECT_EQ(added(mixed), 104u);
+    mixed.shadows = {turned, shadow(3000)};
+    EXPECT_EQ(added(mixed), 52u);
     // The scale shrinks the model: at full size it leaves the screen.
     effects::Effects e;
     e.shadows = {shadow(3000)};
