@@ -565,6 +565,105 @@ TEST(FrameMemo, ChangedRecordsInEveryPatternOfFieldsGiveTheValuesForm) {
     }
 }
 
+// A walked record: small fields, alone and side by side, between lists,
+// options and a large record, each of which has a place of its own.
+struct Mixed {
+    uint8_t a = 0;
+    int16_t b = 0;  // padding before it
+    bool on = false;
+    std::optional<int16_t> maybe;
+    std::vector<uint16_t> list;
+    int32_t c = 0;  // alone between two lists
+    std::vector<Element> elements;
+    std::optional<std::vector<int16_t>> wrapped;
+    std::array<uint8_t, 3> bytes{};
+    uint64_t d = 0;
+    Block block;  // large: compared whole in a place of its own
+    int16_t e = 0;
+    std::string name;
+    uint32_t f = 0;  // the last field
+
+    MORVEK_FIELDS(a, b, on, maybe, list, c, elements, wrapped, bytes, d, block, e, name, f)
+    bool operator==(const Mixed&) const = default;
+};
+
+// The fields' changes, by the bit that picks them; values of every length,
+// so that the forms after a change move.
+void change(Mutator& m, Mixed& x, uint32_t bit) {
+    switch (bit) {
+        case 0: x.a = uint8_t(m.number()); break;
+        case 1: x.b = int16_t(m.number()); break;
+        case 2: x.on = !x.on; break;
+        case 3: x.maybe = m.below(3) == 0 ? std::optional<int16_t>() : int16_t(m.number()); break;
+        case 4: x.list.assign(m.below(6), uint16_t(m.number())); break;
+        case 5: x.c = int32_t(m.number()) << m.below(8); break;
+        case 6: m.change(x.elements); break;
+        case 7:
+            if (x.wrapped && m.below(3) == 0)
+                x.wrapped.reset();
+            else
+                x.wrapped = std::vector<int16_t>(m.below(4), int16_t(m.number()));
+            break;
+        case 8: x.bytes[m.below(3)] = uint8_t(m.number()); break;
+        case 9: x.d = uint64_t(m.number()) << m.below(40); break;
+        case 10: x.block.b[m.below(16)] = int16_t(m.number()); break;
+        case 11: x.e = int16_t(m.number()); break;
+        case 12: x.name = std::string(m.below(4), 'n'); break;
+        default: x.f = uint32_t(m.number()) << m.below(20);
+    }
+}
+constexpr uint32_t kMixedFields = 14;
+
+// Every pattern of changed fields, in one of a few records each frame (the
+// others unchanged, compared whole), and a run of frames where the same
+// fields change again and again.
+TEST(FrameMemo, WalkedRecordsInEveryPatternOfChangesAreTheValuesForm) {
+    Mutator m(21);
+    std::vector<Mixed> list(3);
+    for (auto& x : list)
+        for (uint32_t bit = 0; bit < kMixedFields; ++bit) change(m, x, bit);
+    Frames frames;
+    const auto frame = [&](uint32_t pattern, size_t which) {
+        for (uint32_t bit = 0; bit < kMixedFields; ++bit)
+            if (pattern >> bit & 1) change(m, list[which], bit);
+        frames.memo.value(list);
+        ASSERT_EQ(frames.frame.bytes, codec::encode(list)) << "pattern " << pattern;
+        frames.next();
+    };
+    for (uint32_t pattern = 0; pattern < (1u << kMixedFields); ++pattern) frame(pattern, pattern % 3);
+    for (uint32_t pattern : {0x0001u, 0x0022u, 0x2200u, 0x3FFFu})
+        for (int i = 0; i < 300; ++i) frame(pattern, 1);
+}
+
+// One place of the walk holds values of other types from frame to frame.
+TEST(FrameMemo, APlaceWhoseTypeChangesIsWrittenAfresh) {
+    Mutator m(27);
+    Mixed x;
+    Packed packed{7, true, 3, 100000, {1, 2, 3}, false, 5};
+    Frames frames;
+    for (int frame = 0; frame < 200; ++frame) {
+        const uint32_t kind = m.below(4);
+        change(m, x, m.below(kMixedFields));
+        frames.memo.value(uint16_t(frame));
+        codec::Writer w;
+        codec::write(w, uint16_t(frame));
+        if (kind == 0) {
+            frames.memo.value(packed);
+            codec::write(w, packed);
+        } else if (kind == 1) {
+            frames.memo.value(std::optional<Mixed>());
+            codec::write(w, std::optional<Mixed>());
+        } else {
+            frames.memo.value(x);
+            codec::write(w, x);
+        }
+        frames.memo.value(x.f);
+        codec::write(w, x.f);
+        ASSERT_EQ(frames.frame.bytes, w.bytes) << "frame " << frame;
+        frames.next();
+    }
+}
+
 // A frame far larger than what is gathered before it goes in: long lists of
 // records of which a few change each frame, their unchanged runs long and
 // short, the frame always the value's form.
