@@ -61,7 +61,7 @@ inline constexpr bool kPlainList<std::vector<E, A>> = kPlain<E>;
 
 // Whether n bytes are equal; short runs without a library call, eight bytes
 // at a time.
-inline bool equal_bytes(const void* a, const void* b, size_t n) {
+[[gnu::always_inline]] inline bool equal_bytes(const void* a, const void* b, size_t n) {
     if (n > 64) return std::memcmp(a, b, n) == 0;
     const auto* x = static_cast<const uint8_t*>(a);
     const auto* y = static_cast<const uint8_t*>(b);
@@ -87,7 +87,6 @@ template <size_t N>
         const auto* x = static_cast<const uint8_t*>(a);
         const auto* y = static_cast<const uint8_t*>(b);
         size_t i = 0;
-        uint64_t diff = 0;
 #if defined(__SSE2__)
         if constexpr (N >= 16) {
             __m128i wide = _mm_setzero_si128();
@@ -97,14 +96,8 @@ template <size_t N>
             if (_mm_movemask_epi8(_mm_cmpeq_epi8(wide, _mm_setzero_si128())) != 0xFFFF) return false;
         }
 #endif
-        for (; i + 8 <= N; i += 8) {
-            uint64_t p, q;
-            std::memcpy(&p, x + i, 8);
-            std::memcpy(&q, y + i, 8);
-            diff |= p ^ q;
-        }
-        for (; i < N; ++i) diff |= uint64_t(x[i] ^ y[i]);
-        return diff == 0;
+        // The tail, shorter than 16 bytes where the wide compare ran.
+        return equal_bytes(x + i, y + i, N - i);
     }
 }
 
