@@ -7,6 +7,7 @@
 #include "assets/codec_json.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/printers.h"
+#include "tests/support/x87.h"
 
 namespace morvek_core::math {
 namespace {
@@ -397,6 +398,30 @@ TEST(MatrixOps, ComposeMatchesWideProductsAroundTheNarrowLimit) {
     Matrix most;
     for (auto& row : most.rotation) row = {-16384, -16384, -16384};
     EXPECT_EQ(Matrix::compose(most, most).rotation[1][2], 32767);
+}
+
+// The products leave the x87 registers empty: a compiler that passes the
+// entries through MMX registers and leaves them taken breaks every later
+// long double operation of the thread (the texture atlas's sizes among
+// them) until something clears them.
+TEST(MatrixOps, ComposeLeavesTheX87RegistersEmpty) {
+    if (!morvek_test::kHasX87) GTEST_SKIP() << "no x87 unit";
+    ASSERT_TRUE(morvek_test::x87_registers_empty());
+    uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    uint32_t sum = 0;  // keeps the products in use
+    for (int i = 0; i < 300; ++i) {
+        Matrix left, right;
+        for (auto& row : left.rotation)
+            for (auto& e : row) e = int16_t(int32_t(next() % 8193) - 4096);  // the narrow products
+        for (auto& row : right.rotation)
+            for (auto& e : row) e = int16_t(next() >> 16);
+        right.translation = {int32_t(next()), int32_t(next()), int32_t(next())};
+        sum += uint32_t(Matrix::compose(left, right).rotation[i % 3][1]) +
+               uint32_t(Matrix::compose(right, left).translation.x);
+    }
+    EXPECT_TRUE(morvek_test::x87_registers_empty()) << sum;
+    morvek_test::free_x87_registers();
 }
 
 // Through an identity parent the child's translation is moved as

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <limits>
 
 #include "pc/renderer/camera.h"
@@ -13,13 +12,20 @@ using morvek_assets::fail;
 
 namespace {
 
-// ceil(√value) for any 64-bit value.
+// ceil(√value) for any 64-bit value, digit by digit in integers: the x87
+// unit's state is not this code's to rely on.
 uint64_t ceil_sqrt(uint64_t value) {
-    auto root = uint64_t(std::sqrt(static_cast<long double>(value)));
-    using Wide = unsigned __int128;
-    while (Wide(root) * root < value) ++root;
-    while (root > 0 && Wide(root - 1) * (root - 1) >= value) --root;
-    return root;
+    uint64_t rest = value;
+    uint64_t root = 0;
+    for (uint64_t bit = uint64_t(1) << 62; bit != 0; bit >>= 2) {
+        if (rest >= root + bit) {
+            rest -= root + bit;
+            root = (root >> 1) + bit;
+        } else {
+            root >>= 1;
+        }
+    }
+    return root * root == value ? root : root + 1;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "pc/gpu/backend.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/gpu_target.h"
+#include "tests/support/x87.h"
 
 namespace {
 
@@ -55,6 +56,45 @@ TEST(AtlasLayout, SideFollowsTheLargestTileAndTheArea) {
         const auto side = atlas::choose_side(r.device, c.tiles);
         ASSERT_TRUE(side.ok()) << side.error();
         EXPECT_EQ(*side, c.side);
+    }
+}
+
+// The side is worked out in integers: with the x87 registers left taken
+// by MMX code (long double maths then gives NaN) it is the same, at every
+// size of area up to the 64-bit limit.
+TEST(AtlasLayout, TheSideIsTheSameWhateverStateTheX87UnitIsIn) {
+    auto report = morvek_test::default_report();
+    report.limits.max_texture_dimension_2d = 16384;
+    morvek_test::RecordingDevice r(report);
+    struct Case {
+        std::vector<Tile> tiles;
+        uint32_t side;
+    };
+    const uint32_t most = 0xFFFFFFFFu;
+    const std::vector<Case> cases = {
+        {{}, 64},
+        {{{1, 0, 62, 62}}, 64},                         // 64 × 64 padded: the root exactly
+        {{{1, 0, 63, 62}}, 128},                        // one texel over
+        {std::vector<Tile>(4, Tile{1, 0, 100, 100}), 256},
+        {std::vector<Tile>(600, Tile{1, 0, 100, 100}), 2048},
+        {{{1, 0, 16382, 1}}, 16384},
+        // Areas near and past 2^64 texels, the sum held at its limit.
+        {{{1, 0, most - 2, most - 2}, {2, 0, 1, 1}}, 0},
+    };
+    for (bool occupied : {false, true}) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "case " << i << (occupied ? ", x87 registers taken" : ""));
+            if (occupied) morvek_test::occupy_x87_registers();
+            const auto side = atlas::choose_side(r.device, cases[i].tiles);
+            morvek_test::free_x87_registers();
+            if (cases[i].side == 0) {
+                ASSERT_FALSE(side.ok());
+                EXPECT_EQ(side.error(), "Decoded material exceeds the GPU texture size limit");
+            } else {
+                ASSERT_TRUE(side.ok()) << side.error();
+                EXPECT_EQ(*side, cases[i].side);
+            }
+        }
     }
 }
 
