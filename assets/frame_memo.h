@@ -550,8 +550,14 @@ private:
         return *frame_;
     }
     // Room for `n` bytes (at most kStage) and kSlack more in the stage, after
-    // everything written so far.
-    uint8_t* room(size_t n) {
+    // everything written so far. Inline where nothing waits to be copied and
+    // the stage has the room, as for most small forms of a frame.
+    [[gnu::always_inline]] uint8_t* room(size_t n) {
+        if (run_from_ == run_to_ && staged_ + n <= kStage) return stage_.data() + staged_;
+        return room_after(n);
+    }
+    // The same after the pending copy, draining the stage if it is full.
+    uint8_t* room_after(size_t n) {
         settle();
         if (staged_ + n > kStage) drain();
         return stage_.data() + staged_;
