@@ -17,8 +17,9 @@
 // whole again (later the longer it keeps changing). Lists of trivially
 // copyable records are compared a block at a time, runs of unchanged
 // elements copied at once; a trivially copyable record that changed copies
-// its unchanged fields and encodes the others into one reservation of the
-// stage (a scene model whose frame was recomputed keeps its local frame and
+// its unchanged fields (in a list, the fields of its large records too) and
+// encodes the others into one reservation of the stage (a scene model whose
+// frames were recomputed keeps the forms of its parent, its local offset and
 // its tail). Equal values whose bytes
 // differ (padding, an empty option's leftovers, zero and minus zero) are
 // only encoded again, so the frame is always byte for byte the value's form.
@@ -322,7 +323,7 @@ template <class T>
     } else if constexpr (codec::Record<V> && !std::is_same_v<V, std::string> && !codec::is_vector<V>::value &&
                          !codec::is_map<V>::value && !codec::is_set<V>::value && !codec::is_tuple<V>::value &&
                          !codec::is_variant<V>::value && !codec::is_shared<V>::value) {
-        V::fields(v, [&](const char*, const auto& field) { at = quick(at, field); });
+        V::fields(v, [&](const char*, const auto& field) __attribute__((always_inline)) { at = quick(at, field); });
         return at;
     } else {
         codec::detail::Cursor c{at};
@@ -347,6 +348,73 @@ template <class E>
         *ends++ = uint32_t(at - start);
     });
     return at;
+}
+
+// Whether the N bytes at a and b are equal, N known when compiling: a word
+// or two of overlapping loads where N is short.
+template <size_t N>
+[[gnu::always_inline]] inline bool same_leaf(const uint8_t* a, const uint8_t* b) {
+    const auto words = [&]<class W>(W) {
+        W x0, y0, x1, y1;
+        std::memcpy(&x0, a, sizeof(W));
+        std::memcpy(&y0, b, sizeof(W));
+        std::memcpy(&x1, a + N - sizeof(W), sizeof(W));
+        std::memcpy(&y1, b + N - sizeof(W), sizeof(W));
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    };
+    if constexpr (N == 1) {
+        return *a == *b;
+    } else if constexpr (N <= 4) {
+        return words(uint16_t());
+    } else if constexpr (N <= 8) {
+        return words(uint32_t());
+    } else if constexpr (N <= 16) {
+        return words(uint64_t());
+#if defined(__SSE2__)
+    } else if constexpr (N <= 32) {
+        const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const __m128i diff =
+            _mm_or_si128(_mm_xor_si128(load(a), load(b)), _mm_xor_si128(load(a + N - 16), load(b + N - 16)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) == 0xFFFF;
+#endif
+    } else {
+        return equal_fixed<N>(a, b);
+    }
+}
+
+// Records that `quick` writes field by field; those of kSplit bytes or more
+// have their fields walked in turn as a record's leaves.
+inline constexpr size_t kSplit = 32;
+template <class V>
+inline constexpr bool kInlineRecord =
+    codec::Record<V> && !codec::CustomBinary<V> && !std::is_same_v<V, std::string> && !codec::is_vector<V>::value &&
+    !codec::is_map<V>::value && !codec::is_set<V>::value && !codec::is_tuple<V>::value &&
+    !codec::is_variant<V>::value && !codec::is_shared<V>::value;
+
+// Runs `f(leaf, offset)` on each field of a record in order, the fields of
+// fields that are records themselves in their place: the parts whose forms
+// follow one another in the record's form. `offset`: where the leaf lies in
+// `base`'s bytes, or SIZE_MAX for one outside them.
+template <class V, class F>
+[[gnu::always_inline]] inline void each_leaf(const V& v, const uint8_t* base, size_t size, F& f) {
+    V::fields(v, [&](const char*, const auto& field) {
+        using L = std::remove_cvref_t<decltype(field)>;
+        if constexpr (kInlineRecord<L> && sizeof(L) >= kSplit) {
+            each_leaf(field, base, size, f);
+        } else {
+            const size_t offset = size_t(reinterpret_cast<const uint8_t*>(&field) - base);
+            f(field, sizeof(L) <= size && offset <= size - sizeof(L) ? offset : SIZE_MAX);
+        }
+    });
+}
+
+// The number of a record's leaves.
+template <class V>
+size_t leaf_count(const V& v) {
+    size_t n = 0;
+    auto count = [&](const auto&, size_t) { ++n; };
+    each_leaf(v, reinterpret_cast<const uint8_t*>(&v), sizeof(V), count);
+    return n;
 }
 
 }  // namespace memo
@@ -482,8 +550,14 @@ private:
         return *frame_;
     }
     // Room for `n` bytes (at most kStage) and kSlack more in the stage, after
-    // everything written so far.
-    uint8_t* room(size_t n) {
+    // everything written so far. Inline where nothing waits to be copied and
+    // the stage has the room, as for most small forms of a frame.
+    [[gnu::always_inline]] uint8_t* room(size_t n) {
+        if (run_from_ == run_to_ && staged_ + n <= kStage) return stage_.data() + staged_;
+        return room_after(n);
+    }
+    // The same after the pending copy, draining the stage if it is full.
+    uint8_t* room_after(size_t n) {
         settle();
         if (staged_ + n > kStage) drain();
         return stage_.data() + staged_;
@@ -751,6 +825,142 @@ private:
         });
     }
 
+    // Lists whose changed records are written leaf by leaf (memo::each_leaf),
+    // each run of leaves whose bytes did not change copied from the
+    // previous frame: a scene model that turned keeps the forms of its
+    // parent, its local offset and its tail. A smaller record (a bone's
+    // frame) costs less to write whole than to compare part by part.
+    template <class E>
+    static constexpr bool kByLeaves = kByFields<E> && codec::detail::may_be_bounded<E>::value && sizeof(E) >= 64;
+
+    // previous_[from, to) at `p`, sixteen bytes at a time where they can be
+    // read; the room past the form takes what lies beyond it.
+    [[gnu::always_inline]] uint8_t* copy_form(uint8_t* p, size_t from, size_t to) const {
+        const size_t n = to - from;
+        const uint8_t* const src = previous_.data() + from;
+        if (n <= 16 && from + 16 <= previous_.size()) {
+            std::memcpy(p, src, 16);
+        } else if (from + ((n + 15) & ~size_t(15)) <= previous_.size()) {
+            for (size_t k = 0; k < n; k += 16) std::memcpy(p + k, src + k, 16);
+        } else {
+            std::memcpy(p, src, n);
+        }
+        return p + n;
+    }
+
+    // Writes a record of a list at `p`, with room for its bound and kSlack
+    // more, and returns where it ends. `kept`: the bytes it held when the
+    // previous frame wrote it from `old_start` on, or null; `ends`: where
+    // each leaf's form ends from the record's start, read for the previous
+    // frame and written for this one. `all_kept`: whether every leaf's form
+    // was copied.
+    template <class E>
+    [[gnu::flatten]] uint8_t* leaves_at(uint8_t* p, const E& e, const uint8_t* kept, size_t old_start,
+                                        uint32_t* ends, bool& all_kept) {
+        uint8_t* const start = p;
+        const auto* const base = reinterpret_cast<const uint8_t*>(&e);
+        size_t k = 0;
+        size_t old_from = old_start;  // leaf k's form in the previous frame
+        size_t run = 0;               // where the copy not yet made starts there
+        bool pending = false;
+        bool all = kept != nullptr;
+        auto leaf = [&](const auto& field, size_t offset) {
+            const size_t old_to = old_start + ends[k];
+            if (kept != nullptr && offset != SIZE_MAX &&
+                memo::same_leaf<sizeof(field)>(kept + offset, base + offset)) {
+                if (!pending) {
+                    run = old_from;
+                    pending = true;
+                }
+                ends[k] = uint32_t(size_t(p - start) + (old_to - run));
+            } else {
+                all = false;
+                if (pending) {
+                    p = copy_form(p, run, old_from);
+                    pending = false;
+                }
+                p = memo::quick(p, field);
+                ends[k] = uint32_t(p - start);
+            }
+            old_from = old_to;
+            ++k;
+        };
+        memo::each_leaf(e, base, sizeof(E), leaf);
+        if (pending) p = copy_form(p, run, old_from);
+        all_kept = all;
+        return p;
+    }
+
+    // `elements` for kByLeaves records.
+    template <class V>
+    void leaf_elements(Node& node, const V& v) {
+        using E = typename V::value_type;
+        constexpr size_t kSize = sizeof(E);
+        constexpr size_t kBlock = kSize >= 1024 ? 1 : 1024 / kSize;
+        const size_t bound = codec::detail::max_encoded_size<E>();
+        const bool valid = holds<V>(node);
+        claim<V>(node);
+        const size_t n = v.size();
+        const size_t kept_count = valid ? std::min(node.ends.size(), n) : 0;
+        put_count(n);
+        const size_t first = at();
+        const size_t old_first = node.start;  // the first element's form in the previous frame
+        node.ends.resize(n);
+        if (node.kept.size() < n * kSize) node.kept.resize(n * kSize);
+        const size_t per = n != 0 ? memo::leaf_count(v[0]) : 0;
+        if (node.fields.size() < n * per) node.fields.resize(n * per);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(v.data());
+        uint8_t* kept = node.kept.data();
+        size_t* ends = node.ends.data();
+        uint32_t* leaf_ends = node.fields.data();
+        const auto look = [&](size_t j) {
+            return j < kept_count && memo::equal_fixed<kSize>(kept + j * kSize, bytes + j * kSize);
+        };
+        size_t old_at = 0;  // where element i's form starts in the previous frame, from its first
+        size_t i = 0;
+        bool unchanged = look(0);  // whether element i is
+        while (i < n) {
+            if (unchanged) {
+                size_t j = i + 1;
+                while (j + kBlock <= kept_count && std::memcmp(kept + j * kSize, bytes + j * kSize, kBlock * kSize) == 0)
+                    j += kBlock;
+                while ((unchanged = look(j))) ++j;
+                const size_t old_end = ends[j - 1];
+                copy(old_first + old_at, old_first + old_end);
+                const size_t now = at() - first;
+                if (now != old_end)
+                    for (size_t k = i; k < j; ++k) ends[k] = ends[k] - old_end + now;
+                old_at = old_end;
+                i = j;
+                continue;
+            }
+            // A run of changed records in one reservation of the stage.
+            uint8_t* const start = room(bound);
+            const size_t from = at() - first;
+            const uint8_t* const last = stage_.data() + kStage - bound;
+            uint8_t* p = start;
+            // The records after a changed one are written leaf by leaf
+            // without being compared whole first, until one whose leaves
+            // all kept their bytes.
+            bool all_kept = false;
+            do {
+                const bool old = i < kept_count;
+                const size_t old_end = old ? ends[i] : 0;
+                p = leaves_at(p, v[i], old ? kept + i * kSize : nullptr, old_first + old_at, leaf_ends + i * per,
+                              all_kept);
+                std::memcpy(kept + i * kSize, bytes + i * kSize, kSize);
+                old_at = old_end;
+                ends[i] = from + size_t(p - start);
+                ++i;
+            } while (i < n && !all_kept && p <= last);
+            unchanged = look(i);
+            staged_ += size_t(p - start);
+        }
+        node.kept.resize(n * kSize);
+        node.start = first;
+        node.end = at();
+    }
+
     // A list of trivially copyable records compared element by element.
     // Runs of unchanged elements are found a block at a time and copied at
     // once; `ends` holds where each element's form ends from the list's
@@ -760,6 +970,12 @@ private:
     template <class V>
     void elements(Node& node, const V& v) {
         using E = typename V::value_type;
+        if constexpr (kByLeaves<E>) {
+            if (codec::detail::max_encoded_size<E>() <= kStage) {
+                leaf_elements(node, v);
+                return;
+            }
+        }
         constexpr size_t kSize = sizeof(E);
         constexpr size_t kBlock = kSize >= 1024 ? 1 : 1024 / kSize;
         const bool valid = holds<V>(node);

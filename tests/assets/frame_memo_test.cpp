@@ -565,6 +565,74 @@ TEST(FrameMemo, ChangedRecordsInEveryPatternOfFieldsGiveTheValuesForm) {
     }
 }
 
+// Records inside a list's records: one of 32 bytes or more, whose fields'
+// forms are kept or written one by one, holding a smaller one kept or
+// written whole (a scene model's frames and their offsets). Each frame a
+// few runs of records change one part each, padding included, and the list
+// is always its form.
+struct Offset {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t z = 0;
+
+    MORVEK_FIELDS(x, y, z)
+};
+struct Pinned {
+    std::array<int16_t, 9> turn{};
+    Offset offset;  // padding before it
+
+    MORVEK_FIELDS(turn, offset)
+};
+static_assert(sizeof(Pinned) == 32);
+struct Carried {
+    uint8_t kind = 0;
+    Pinned near;
+    bool on = false;
+    Pinned far;
+    uint16_t tail = 0;
+
+    MORVEK_FIELDS(kind, near, on, far, tail)
+};
+
+TEST(FrameMemo, RecordsInsideListRecordsGiveTheValuesForm) {
+    Mutator m(29);
+    const auto pinned = [&](Pinned& p) {
+        switch (m.below(4)) {
+            case 0: p.turn[m.below(9)] = int16_t(m.number()); break;
+            case 1: p.offset.x = int32_t(m.number()) << m.below(12); break;
+            case 2: p.offset.z = int32_t(m.number()); break;
+            default: reinterpret_cast<uint8_t*>(&p)[18 + m.below(2)] ^= 0x33;  // padding
+        }
+    };
+    const auto change = [&](Carried& c) {
+        switch (m.below(6)) {
+            case 0: c.kind = uint8_t(m.number()); break;
+            case 1: pinned(c.near); break;
+            case 2: c.on = !c.on; break;
+            case 3: pinned(c.far); break;
+            case 4: c.tail = uint16_t(m.number()); break;
+            default:
+                pinned(c.near);
+                pinned(c.far);
+                c.tail ^= 1;
+        }
+    };
+    std::vector<Carried> list(120);
+    for (auto& c : list)
+        for (int i = 0; i < 12; ++i) change(c);
+    Frames frames;
+    for (int f = 0; f < 400; ++f) {
+        for (uint32_t runs = m.below(5); runs > 0; --runs) {
+            const size_t at = m.below(uint32_t(list.size()));
+            for (size_t i = at; i < std::min(list.size(), at + 1 + m.below(12)); ++i) change(list[i]);
+        }
+        if (f % 40 == 17) list.resize(list.size() + 2 - m.below(5), list[m.below(uint32_t(list.size()))]);
+        frames.memo.value(list);
+        ASSERT_EQ(frames.frame.bytes, codec::encode(list)) << "frame " << f;
+        frames.next();
+    }
+}
+
 // A walked record: small fields, alone and side by side, between lists,
 // options and a large record, each of which has a place of its own.
 struct Mixed {
