@@ -12,17 +12,20 @@
 //
 // Each value of the frame, each record, list or option inside a list, and
 // each field of a walked record that holds lists or is a large record, is
-// first compared whole with a copy kept of it; one that changed is walked
-// field by field and element by element for a few frames, then compared
-// whole again (later the longer it keeps changing). Lists of trivially
-// copyable records are compared a block at a time, runs of unchanged
-// elements copied at once; a trivially copyable record that changed copies
-// its unchanged fields (in a list, the fields of its large records too) and
-// encodes the others into one reservation of the stage (a scene model whose
-// frames were recomputed keeps the forms of its parent, its local offset and
-// its tail). Equal values whose bytes
-// differ (padding, an empty option's leftovers, zero and minus zero) are
-// only encoded again, so the frame is always byte for byte the value's form.
+// first compared whole with a copy kept of it (an option of such a value
+// through the value's copy alone); one that changed is walked field by
+// field and element by element for a few frames, then compared whole again
+// (later the longer it keeps changing). Lists of trivially copyable records
+// are compared the same way with the bytes kept of them, and while they
+// change a block at a time, runs of unchanged elements copied at once; a
+// trivially copyable record that changed copies its unchanged fields (in a
+// list, the fields of its large records too) and encodes the others into
+// one reservation of the stage (a scene model whose frames were recomputed
+// keeps the forms of its parent, its local offset and its tail). Small
+// fields of a walked record in a row are written into one reservation too.
+// Equal values whose bytes differ (padding, an empty option's leftovers,
+// zero and minus zero) are only encoded again, so the frame is always byte
+// for byte the value's form.
 //
 //     memo.begin(frame, previous.bytes);  // previous: the frame finished last
 //     memo.value(game.roster);            // ...every value, in order
@@ -59,6 +62,31 @@ template <class T>
 inline constexpr bool kPlainList = false;
 template <class E, class A>
 inline constexpr bool kPlainList<std::vector<E, A>> = kPlain<E>;
+
+// An option's or a list's value type; void for other types.
+template <class V, class = void>
+struct value_of {
+    using type = void;
+};
+template <class V>
+struct value_of<V, std::void_t<typename V::value_type>> {
+    using type = typename V::value_type;
+};
+
+// Values compared whole with a copy kept of them before they are walked:
+// those whose walk keeps nothing in their own place (a trivially copyable
+// value or a list of them keeps its bytes there instead). An option of such
+// a value (a roster slot's actor) is not: its walk comes to the value, which
+// keeps the one copy.
+template <class V>
+struct kept_whole
+    : std::bool_constant<!kPlain<V> && !std::is_same_v<V, bool> && !codec::CustomBinary<V> &&
+                         !codec::is_shared<V>::value && std::is_copy_constructible_v<V> &&
+                         std::is_copy_assignable_v<V> && !kPlainList<V> &&
+                         !std::conjunction_v<codec::is_optional<V>, kept_whole<typename value_of<V>::type>> &&
+                         (codec::Record<V> || codec::is_vector<V>::value || codec::is_optional<V>::value ||
+                          codec::is_array<V>::value || codec::is_map<V>::value || codec::is_variant<V>::value ||
+                          std::is_same_v<V, std::string>)> {};
 
 // Whether n bytes are equal; short runs without a library call, eight bytes
 // at a time.
@@ -275,6 +303,30 @@ template <class E>
     return at;
 }
 
+// Whether a record is nothing but 16-bit integers of type W one after
+// another (a point of a pose's angles), so that a list of them is one run.
+template <class E, class W>
+bool flat_words() {
+    if constexpr (!codec::Record<E> || sizeof(E) % 2 != 0) {
+        return false;
+    } else {
+        static const bool flat = [] {
+            const E e{};
+            const auto* base = reinterpret_cast<const uint8_t*>(&e);
+            size_t next = 0;
+            bool in_order = true;
+            E::fields(e, [&](const char*, const auto& field) {
+                using F = std::remove_cvref_t<decltype(field)>;
+                in_order = in_order && std::is_same_v<F, W> &&
+                           size_t(reinterpret_cast<const uint8_t*>(&field) - base) == next;
+                next += 2;
+            });
+            return in_order && next == sizeof(E);
+        }();
+        return flat;
+    }
+}
+
 // Writes the form of a value whose longest form is known (codec.h's rules)
 // at `at`, with room for it and kSlack more; returns where it ends. Integers,
 // options, arrays and records of them are written here, field after field
@@ -474,6 +526,16 @@ private:
     // Parts smaller than this cost less to encode than to compare and copy.
     static constexpr size_t kSmallest = 32;
 
+    // Fields a walked record writes straight into the stage: small and
+    // trivially copyable, with a bound.
+    template <class F>
+    static constexpr bool kSmallPlain = (memo::kPlain<F> || std::is_same_v<F, bool>) && sizeof(F) < kSmallest &&
+                                        codec::detail::may_be_bounded<F>::value;
+    // The room a walked record reserves at a time for such fields: more
+    // than the longest form of any of them (ten bytes a byte at most).
+    static constexpr size_t kRun = 512;
+    static_assert(kRun >= 10 * kSmallest);
+
     template <class T>
     bool holds(const Node& node) const {
         return node.type == &kTag<T> && node.frame == kept_ && kept_ != 0 && node.start <= node.end &&
@@ -500,7 +562,7 @@ private:
     // Where the next byte goes.
     size_t at() const { return frame_->bytes.size() + staged_ + (run_to_ - run_from_); }
     // Copies previous_[from, to) to the frame; touching runs are copied at once.
-    void copy(size_t from, size_t to) {
+    [[gnu::always_inline]] void copy(size_t from, size_t to) {
         if (from == to) return;
         if (run_from_ != run_to_ && from == run_to_) {
             run_to_ = to;
@@ -580,14 +642,43 @@ private:
     // A count or a marker byte, in its form.
     void put_count(size_t n) { put(uint64_t(n)); }
 
+    // A list of trivially copyable elements with a bound (the angles of a
+    // pose, the points of a route), in one reservation of the stage where
+    // it fits.
+    template <class V>
+    void put_list(const V& v) {
+        using E = typename V::value_type;
+        if constexpr (codec::detail::may_be_bounded<E>::value) {
+            const size_t bound = codec::detail::max_encoded_size<E>();
+            constexpr size_t kCount = 10;  // the longest count
+            if (bound != codec::detail::kUnbounded && bound != 0 && v.size() <= (kStage - kCount) / bound) {
+                uint8_t* const start = room(kCount + v.size() * bound);
+                uint8_t* p = memo::put_varint(start, v.size());
+                if (memo::flat_words<E, int16_t>())
+                    p = memo::put_words(p, reinterpret_cast<const int16_t*>(v.data()), v.size() * sizeof(E) / 2);
+                else if (memo::flat_words<E, uint16_t>())
+                    p = memo::put_words(p, reinterpret_cast<const uint16_t*>(v.data()), v.size() * sizeof(E) / 2);
+                else
+                    for (const auto& e : v) p = memo::quick(p, e);
+                staged_ += size_t(p - start);
+                return;
+            }
+        }
+        codec::write(out(), v);
+    }
+
     template <class T>
     void walk(Node& node, const T& v) {
         using V = std::remove_cv_t<T>;
         if constexpr (memo::kPlain<V>) {
-            if constexpr (sizeof(V) < kSmallest)
+            // A small value of a form of its own is written through the
+            // frame itself, and so copied where its bytes did not change.
+            if constexpr (sizeof(V) < kSmallest && codec::detail::may_be_bounded<V>::value)
                 put(v);
             else
                 whole(node, v, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&v), sizeof(V)));
+        } else if constexpr (std::is_same_v<V, bool>) {
+            put(v);
         } else if constexpr (codec::is_vector<V>::value) {
             using E = typename V::value_type;
             if constexpr (std::is_same_v<E, bool>) {
@@ -600,7 +691,7 @@ private:
             } else if constexpr (sizeof(E) < 16) {
                 whole(node, v,
                       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(v.data()), v.size() * sizeof(E)));
-            } else {
+            } else if (!unchanged_list(node, v)) {
                 elements(node, v);
             }
         } else if constexpr (codec::is_optional<V>::value) {
@@ -618,34 +709,77 @@ private:
             for (size_t i = 0; i < v.size(); ++i) element(node.children[i], v[i]);
         } else if constexpr (codec::Record<V> && !codec::CustomBinary<V>) {
             claim<V>(node);
+            if (const size_t fields = fields_of(v); node.children.size() < fields) node.children.resize(fields);
+            Node* const children = node.children.data();
             size_t k = 0;
+            // Small trivially copyable fields in a row are written into one
+            // reservation of the stage, [run, run_end), kept open until a
+            // field of another kind comes.
+            uint8_t* run = nullptr;
+            uint8_t* run_end = nullptr;
+            const auto close = [&] {
+                if (run != nullptr) staged_ = size_t(run - stage_.data());
+                run = nullptr;
+            };
             // A field holding lists, or a large record, is compared whole
             // like a list's element: an actor that moves keeps most of
             // them. A small option or array costs less to walk.
-            V::fields(v, [&](const char*, const auto& field) {
+            V::fields(v, [&](const char*, const auto& field) __attribute__((always_inline)) {
                 using F = std::remove_cvref_t<decltype(field)>;
-                if (node.children.size() == k) node.children.emplace_back();
-                if constexpr (!codec::detail::may_be_bounded<F>::value || sizeof(F) >= kSmallest)
-                    element(node.children[k++], field);
-                else
-                    walk(node.children[k++], field);
+                if constexpr (kSmallPlain<F>) {
+                    const size_t bound = codec::detail::max_encoded_size<F>();
+                    if (run == nullptr || size_t(run_end - run) < bound) {
+                        close();
+                        run = room(kRun);
+                        run_end = run + kRun;
+                    }
+                    run = memo::quick(run, field);
+                    ++k;
+                } else {
+                    close();
+                    if constexpr (!codec::detail::may_be_bounded<F>::value || sizeof(F) >= kSmallest)
+                        element(children[k++], field);
+                    else
+                        walk(children[k++], field);
+                }
             });
+            close();
         } else {
             codec::write(out(), v);
         }
     }
 
-    // Values compared whole with a copy kept of them before they are walked:
-    // those whose walk keeps nothing in their own place (a trivially copyable
-    // value or a list of them keeps its bytes there instead).
+    // A list of trivially copyable records compared whole, with the bytes
+    // `elements` keeps of it, before it is compared element by element: one
+    // that keeps its bytes (the parents of a pose) is copied at once. As a
+    // value compared whole with its copy, one found changed is compared
+    // element by element only for a while.
     template <class V>
-    static constexpr bool kKeptWhole =
-        !memo::kPlain<V> && !std::is_same_v<V, bool> && !codec::CustomBinary<V> && !codec::is_shared<V>::value &&
-        std::is_copy_constructible_v<V> && std::is_copy_assignable_v<V> &&
-        !memo::kPlainList<V> &&
-        (codec::Record<V> || codec::is_vector<V>::value || codec::is_optional<V>::value ||
-         codec::is_array<V>::value || codec::is_map<V>::value || codec::is_variant<V>::value ||
-         std::is_same_v<V, std::string>);
+    bool unchanged_list(Node& node, const V& v) {
+        if (node.walks > 0) {
+            --node.walks;
+            return false;
+        }
+        const size_t n = v.size();
+        const size_t bytes = n * sizeof(typename V::value_type);
+        if (holds<V>(node) && node.ends.size() == n && node.kept.size() == bytes &&
+            (n == 0 || memo::equal_bytes(node.kept.data(), v.data(), bytes))) {
+            put_count(n);
+            const size_t first = at();
+            copy(node.start, node.end);
+            claim<V>(node);
+            node.start = first;
+            node.end = at();
+            node.misses = 0;
+            return true;
+        }
+        if (node.misses < kMostMisses) ++node.misses;
+        node.walks = kWalks << node.misses;
+        return false;
+    }
+
+    template <class V>
+    static constexpr bool kKeptWhole = memo::kept_whole<V>::value;
 
     // A value compared whole with the copy kept of it. One that changed is
     // walked part by part for a few frames (it is likely to change again,
@@ -700,6 +834,8 @@ private:
             if constexpr (kByFields<V>) {
                 node.fields.resize(field_count(v));
                 record(v, valid ? node.kept.data() : nullptr, node.start, node.fields.data());
+            } else if constexpr (codec::is_vector<V>::value) {
+                put_list(v);
             } else {
                 put(v);
             }
@@ -717,6 +853,12 @@ private:
     static size_t field_count(const E& e) {
         size_t n = 0;
         E::fields(e, [&](const char*, const auto&) { ++n; });
+        return n;
+    }
+    // The same, counted once for the type.
+    template <class E>
+    static size_t fields_of(const E& e) {
+        static const size_t n = field_count(e);
         return n;
     }
 

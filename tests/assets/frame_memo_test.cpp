@@ -703,6 +703,89 @@ TEST(FrameMemo, WalkedRecordsInEveryPatternOfChangesAreTheValuesForm) {
         for (int i = 0; i < 300; ++i) frame(pattern, 1);
 }
 
+// A pose's angles: a record of 16-bit integers alone, whose lists are
+// written as one run.
+template <class I>
+struct Angles {
+    I x = 0, y = 0, z = 0;
+
+    MORVEK_FIELDS(x, y, z)
+    bool operator==(const Angles&) const = default;
+};
+
+// A small value with a form of its own.
+struct Code {
+    uint16_t value = 0;
+    void codec_write(codec::Writer& w) const { codec::write(w, uint32_t(value) + 1); }
+    morvek_assets::Status codec_read(codec::Reader& r) {
+        uint32_t v = 0;
+        MORVEK_TRY(codec::read(r, v));
+        value = uint16_t(v - 1);
+        return {};
+    }
+    bool operator==(const Code&) const = default;
+};
+
+using Wide = std::array<uint64_t, 3>;
+
+// A walked record whose small fields in a row take more than one
+// reservation of the stage, with lists of angles, a field of a form of its
+// own and an option of a value compared whole.
+struct Posed {
+    std::vector<Angles<int16_t>> turns;
+    std::vector<Angles<uint16_t>> marks;
+    Code code;
+    bool on = false;
+    Wide w0{}, w1{}, w2{}, w3{}, w4{}, w5{}, w6{}, w7{}, w8{}, w9{}, w10{}, w11{}, w12{}, w13{}, w14{}, w15{}, w16{},
+        w17{}, w18{}, w19{};
+    std::optional<Mixed> mixed;
+
+    MORVEK_FIELDS(turns, marks, code, on, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11, w12, w13, w14, w15, w16,
+                  w17, w18, w19, mixed)
+    bool operator==(const Posed&) const = default;
+};
+
+TEST(FrameMemo, WalkedRecordsWithRunsOfAnglesAndWideFieldsAreTheValuesForm) {
+    Mutator m(33);
+    std::vector<Posed> list(3);
+    Frames frames;
+    for (int frame = 0; frame < 2000; ++frame) {
+        for (uint32_t n = m.below(3); n > 0; --n) {
+            Posed& p = list[m.below(3)];
+            switch (m.below(7)) {
+                case 0:
+                    p.turns.resize(m.below(40));
+                    for (auto& t : p.turns) t = {int16_t(m.number()), int16_t(m.number()), int16_t(m.number())};
+                    break;
+                case 1:
+                    if (!p.turns.empty()) p.turns[m.below(uint32_t(p.turns.size()))].y = int16_t(m.number() << m.below(6));
+                    break;
+                case 2:
+                    p.marks.resize(m.below(20));
+                    for (auto& t : p.marks) t = {uint16_t(m.number()), uint16_t(m.number() << m.below(8)), 7};
+                    break;
+                case 3: p.code.value = uint16_t(m.number()); break;
+                case 4: p.on = !p.on; break;
+                case 5: {
+                    Wide* wide[] = {&p.w0, &p.w3, &p.w10, &p.w19};
+                    (*wide[m.below(4)])[m.below(3)] = uint64_t(m.number()) << m.below(40);
+                    break;
+                }
+                default:
+                    if (p.mixed && m.below(4) == 0)
+                        p.mixed.reset();
+                    else if (!p.mixed)
+                        p.mixed.emplace();
+                    else
+                        change(m, *p.mixed, m.below(kMixedFields));
+            }
+        }
+        frames.memo.value(list);
+        ASSERT_EQ(frames.frame.bytes, codec::encode(list)) << "frame " << frame;
+        frames.next();
+    }
+}
+
 // One place of the walk holds values of other types from frame to frame.
 TEST(FrameMemo, APlaceWhoseTypeChangesIsWrittenAfresh) {
     Mutator m(27);
