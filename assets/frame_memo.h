@@ -1038,7 +1038,6 @@ private:
     void leaf_elements(Node& node, const V& v) {
         using E = typename V::value_type;
         constexpr size_t kSize = sizeof(E);
-        constexpr size_t kBlock = kSize >= 1024 ? 1 : 1024 / kSize;
         const size_t bound = codec::detail::max_encoded_size<E>();
         const bool valid = holds<V>(node);
         claim<V>(node);
@@ -1063,17 +1062,8 @@ private:
         bool unchanged = look(0);  // whether element i is
         while (i < n) {
             if (unchanged) {
-                size_t j = i + 1;
-                while (j + kBlock <= kept_count && std::memcmp(kept + j * kSize, bytes + j * kSize, kBlock * kSize) == 0)
-                    j += kBlock;
-                while ((unchanged = look(j))) ++j;
-                const size_t old_end = ends[j - 1];
-                copy(old_first + old_at, old_first + old_end);
-                const size_t now = at() - first;
-                if (now != old_end)
-                    for (size_t k = i; k < j; ++k) ends[k] = ends[k] - old_end + now;
-                old_at = old_end;
-                i = j;
+                i = unchanged_run<kSize>(i, kept_count, kept, bytes, ends, first, old_first, old_at, look);
+                unchanged = false;
                 continue;
             }
             // A run of changed records in one reservation of the stage.
@@ -1103,6 +1093,26 @@ private:
         node.end = at();
     }
 
+    // Copies the run of unchanged elements that starts at `i`, found a block
+    // at a time past it and then one by one with `same`, and returns where
+    // the run ends; the run's `ends` follow it to where it now lies.
+    template <size_t kSize, class Same>
+    size_t unchanged_run(size_t i, size_t kept_count, const uint8_t* kept, const uint8_t* bytes, size_t* ends,
+                         size_t first, size_t old_first, size_t& old_at, const Same& same) {
+        constexpr size_t kBlock = kSize >= 1024 ? 1 : 1024 / kSize;
+        size_t j = i + 1;
+        while (j + kBlock <= kept_count && std::memcmp(kept + j * kSize, bytes + j * kSize, kBlock * kSize) == 0)
+            j += kBlock;
+        while (same(j)) ++j;
+        const size_t old_end = ends[j - 1];
+        copy(old_first + old_at, old_first + old_end);
+        const size_t now = at() - first;
+        if (now != old_end)
+            for (size_t k = i; k < j; ++k) ends[k] = ends[k] - old_end + now;
+        old_at = old_end;
+        return j;
+    }
+
     // A list of trivially copyable records compared element by element.
     // Runs of unchanged elements are found a block at a time and copied at
     // once; `ends` holds where each element's form ends from the list's
@@ -1119,7 +1129,6 @@ private:
             }
         }
         constexpr size_t kSize = sizeof(E);
-        constexpr size_t kBlock = kSize >= 1024 ? 1 : 1024 / kSize;
         const bool valid = holds<V>(node);
         claim<V>(node);
         const size_t n = v.size();
@@ -1147,17 +1156,7 @@ private:
         bool unchanged = same(0);  // whether element i is
         while (i < n) {
             if (unchanged) {
-                size_t j = i + 1;
-                while (j + kBlock <= kept_count && std::memcmp(kept + j * kSize, bytes + j * kSize, kBlock * kSize) == 0)
-                    j += kBlock;
-                while (same(j)) ++j;
-                const size_t old_end = ends[j - 1];
-                copy(old_first + old_at, old_first + old_end);
-                const size_t now = at() - first;
-                if (now != old_end)
-                    for (size_t k = i; k < j; ++k) ends[k] = ends[k] - old_end + now;
-                old_at = old_end;
-                i = j;
+                i = unchanged_run<kSize>(i, kept_count, kept, bytes, ends, first, old_first, old_at, same);
                 unchanged = false;
                 continue;
             }
