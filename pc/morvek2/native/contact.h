@@ -146,8 +146,9 @@ struct History {
     // The update's contacts and decals. A tick that does not follow the last
     // one starts the history over.
     void record(uint64_t tick, const morvek_core::morvek2::effects::Frame& frame);
-    // The player's corpse mark. Its eligibility test is not built yet: the
-    // mark is cleared and never taken.
+    // The player's corpse mark: taken once when the player lies dead (its
+    // flag for the pool deaths outside the first and poolless areas),
+    // cleared while the player lives.
     void record_player(const morvek_core::morvek2::world::World& world);
     // The update's shots, after those more than 15 ticks old are dropped.
     void record_gunshots(uint64_t tick, std::span<const Gunshot> shots);

@@ -1,8 +1,8 @@
 // The body of the Attack state, one frame: the first frame's row and status
 // roll, the target and the turn toward it, the chain window, the imported
 // timings and the frame cues of each attack motion, then the playback (its
-// attack actions and combat cues are in playback.h). The stealth kill's
-// attacker side is not built yet: it only plays out.
+// attack actions and combat cues are in playback.h). A stealth kill's
+// motion is played by the attacker's side in stealth.h instead.
 #pragma once
 
 #include <algorithm>

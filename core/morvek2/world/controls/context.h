@@ -267,12 +267,6 @@ struct Context {
 
 namespace detail {
 
-// Events that the simulation carries out but whose parts are not built yet:
-// they fail visibly until then.
-inline morvek_assets::Error unbuilt_event(std::string_view name) {
-    return morvek_assets::fail("Morvek 2 event not built: " + std::string(name));
-}
-
 // Blades thrown from the hand (rig joint 11) along `d`: one, or a fan of
 // four kunai 64 and 192 units of angle either side of d's heading, each
 // trailing its ribbon. A kunai throw (`fire`) aims at the actor's target
