@@ -12,7 +12,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "assets/audio/bank.h"
@@ -102,6 +104,11 @@ TEST(AudioThread, CountersCountInsideTheCallback) {
     EXPECT_GE(g_locks.load() - locks, 100u);
 }
 
+// The traffic the callback must have met: bursts of commands sent and
+// buffers mixed.
+constexpr uint32_t kRounds = 200;
+constexpr uint64_t kBuffers = 2000;
+
 TEST(AudioThread, TheCallbackNeverAllocatesFreesOrLocks) {
     morvek_test::TempDir dir;
     morvek_test::ScopedEnv env({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", (dir / "out.raw").string()},
@@ -118,9 +125,17 @@ TEST(AudioThread, TheCallbackNeverAllocatesFreesOrLocks) {
         const auto music = morvek_test::sine_clip(37800, 330, 20000, 0.3);
         const thunder::ThunderStyle styles[] = {thunder::ThunderStyle::Simple, thunder::ThunderStyle::Rolling,
                                                 thunder::ThunderStyle::Retro, thunder::ThunderStyle::Natural};
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+        // At least 4 s of traffic, and on a loaded machine until enough
+        // bursts and buffers have passed (a stalled stream ends at the limit).
+        const auto start = std::chrono::steady_clock::now();
+        const auto enough = [&](uint32_t round) {
+            if (std::chrono::steady_clock::now() - start < std::chrono::seconds(4)) return false;
+            std::error_code ec;
+            const uintmax_t bytes = std::filesystem::file_size(dir / "out.raw", ec);
+            return round > kRounds && !ec && bytes / (kBufferFrames * 8) > kBuffers + kBuffers / 8;
+        };
         uint32_t round = 0;
-        while (std::chrono::steady_clock::now() < end) {
+        while (!enough(round) && std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
             const auto& bank = round % 2 ? a : b;
             out->send(SetBank{bank});
             for (int i = 0; i < 30; ++i) out->send(Play{i % 3 ? nullptr : a, 0, uint8_t(40 + i), uint8_t(i * 4)});
@@ -161,8 +176,8 @@ TEST(AudioThread, TheCallbackNeverAllocatesFreesOrLocks) {
     EXPECT_EQ(overflows, 0u);
     const uint64_t buffers = std::filesystem::file_size(dir / "out.raw") / (kBufferFrames * 8);
     std::cout << rounds << " bursts over " << buffers << " buffers\n";
-    EXPECT_GT(buffers, 2000u);
-    EXPECT_GT(rounds, 200u);
+    EXPECT_GT(buffers, kBuffers);
+    EXPECT_GT(rounds, kRounds);
 }
 
 

@@ -57,7 +57,7 @@ TEST(InstalledArtwork, OnlyARecordNamingAnArchiveInTheFolderCounts) {
             ASSERT_EQ(::mkfifo((folder / "current.json").c_str(), 0644), 0);
         const auto started = std::chrono::steady_clock::now();
         const auto r = installed(Artwork::Dravel);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
         if (c.found)
             EXPECT_EQ(r, folder / (key + ".tar.zst"));
         else

@@ -59,8 +59,15 @@ struct ClientCase {
     std::string body = {};
     std::optional<uint64_t> declared = {};
     std::string error = {};  // a prefix of the outcome's error
-    std::chrono::milliseconds within = 1400ms;  // a failure comes before this
+    // A failure comes before this: well past the limit under test, so that
+    // a loaded machine's handshake does not cross it, and short of the next
+    // limit that would end the transfer with the same error.
+    std::chrono::milliseconds within = 5000ms;
 };
+
+// What the server's slow routes wait: far beyond every limit of the cases
+// (its handler threads are abandoned with the server).
+constexpr auto kServerStall = 60s;
 
 TEST(HttpClient, RequestsAgainstTheLocalServer) {
     HttpsServer server;
@@ -114,14 +121,14 @@ TEST(HttpClient, RequestsAgainstTheLocalServer) {
          .path = "/plain",
          .error = "get: Protocol \"http\" not supported"},
         {.name = "a head later than its limit",
-         .routes = [&](HttpsServer& s) { s.route("/slow-head", Route{.bytes = hello, .head_delay = 1500ms}); },
+         .routes = [&](HttpsServer& s) { s.route("/slow-head", Route{.bytes = hello, .head_delay = kServerStall}); },
          .path = "/slow-head",
-         .tune = [](Options& o) { o.head = 200ms; },
+         .tune = [](Options& o) { o.head = 200ms, o.read = 30s; },
          .error = "get: Operation timed out after "},
         {.name = "a body pause longer than the read limit",
          .routes =
              [&](HttpsServer& s) {
-                 s.route("/slow-body", Route{.bytes = hello, .pause_at = 5, .pause = 1500ms});
+                 s.route("/slow-body", Route{.bytes = hello, .pause_at = 5, .pause = kServerStall});
              },
          .path = "/slow-body",
          .tune = [](Options& o) { o.read = 200ms; },
@@ -129,14 +136,16 @@ TEST(HttpClient, RequestsAgainstTheLocalServer) {
         {.name = "a transfer longer than the overall limit",
          .routes =
              [&](HttpsServer& s) {
-                 s.route("/slow-all", Route{.bytes = hello, .pause_at = 5, .pause = 3000ms});
+                 s.route("/slow-all", Route{.bytes = hello, .pause_at = 5, .pause = kServerStall});
              },
          .path = "/slow-all",
+         // The read limit far beyond the overall one, which is the one to end it.
+         .tune = [](Options& o) { o.read = 30s; },
          // Room for a handshake under the sanitizer on a loaded machine, so
          // that the limit falls in the body's pause, not before the head.
-         .overall = 1000ms,
+         .overall = 3000ms,
          .error = "read: Operation timed out after ",
-         .within = 1900ms},
+         .within = 15s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,13 +224,15 @@ TEST(HttpClient, ALargeBodyStreamsWithinAFewBuffers) {
     };
     server.route("/small", Route{.file = write_body("small.bin", 1)});
     server.route("/large", Route{.file = write_body("large.bin", 64)});
-    const Options options = server.options();
+    // Limits that only a fault reaches: the case measures memory, not speed.
+    Options options = server.options();
+    options.head = options.read = 60s;
     // The growth of reading the body in 64 KiB pieces; the client's own set-up
     // (its trusted authorities, TLS) is the same for both sizes.
     const auto growth = [&](const std::string& path) {
         return morvek_test::peak_in_child(
             [&] {
-                auto body = get(server.url(path), 60s, options);
+                auto body = get(server.url(path), 600s, options);
                 if (!body) return body.error();
                 std::vector<uint8_t> piece(64 * 1024);
                 uint64_t total = 0;

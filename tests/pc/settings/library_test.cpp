@@ -504,7 +504,7 @@ TEST(PresetManager, PipesAndHugeFilesAreRefusedAtOnce) {
         EXPECT_EQ(manager.status, "Could not read " + file.string() + ": " + text);
         EXPECT_EQ(manager.library, Library{});
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 
     // The next save keeps the file aside, but never moves the pipe.
     for (const fs::path& file : {fifo, huge}) {

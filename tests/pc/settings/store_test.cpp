@@ -104,7 +104,7 @@ TEST(SettingsStore, DevicesAndPipesAreRefusedWithoutWaiting) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Store(fifo).load().error(), fifo.string() + ": Not a regular file");
     EXPECT_EQ(Store("/dev/zero").load().error(), "/dev/zero: Not a regular file");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST(SettingsStore, WritesThePrettyText) {

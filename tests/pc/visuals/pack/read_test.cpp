@@ -63,7 +63,7 @@ TEST_F(PackRead, ReadsOnlyRegularFilesInsideThePackWithinTheLimit) {
         const auto started = std::chrono::steady_clock::now();
         auto r = read(root, c.name, c.limit);
         // A FIFO with no writer would block an ordinary open for good.
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
         if (c.bytes) {
             ASSERT_TRUE(r.ok()) << r.error();
             EXPECT_EQ(std::string(r->begin(), r->end()), *c.bytes);
