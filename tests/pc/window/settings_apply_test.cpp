@@ -11,6 +11,7 @@
 #include "pc/settings/gameplay.h"
 #include "pc/window/application.h"
 #include "tests/support/application_builder.h"
+#include "tests/support/driver_allocations.h"
 
 namespace morvek_pc::window {
 namespace {
@@ -133,8 +134,46 @@ TEST(ApplySettings, LeavingTheDeathWaitConfirmsAndSavesOnlyWithAutoSave) {
     }
 }
 
+// The view refuses a models rebuild (a scenery item no stage object
+// answers): the settings return to the previous ones, the gameplay groups
+// already given to the game follow them back, and nothing is written.
 TEST(ApplySettings, ARendererRefusalRollsBack) {
-    GTEST_SKIP() << "The game view's settings step never refuses yet";
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    bool ran = false;
+    testing::internal::CaptureStdout();
+    morvek_test::deliver(*app, {}, [&](platform::ActiveEventLoop&) {
+        if (!app->view) return;
+        ran = true;
+        morvek_test::DriverAllocations driver;
+        auto& v = *app->view;
+        v.scenery_materials = {{"broken", "Broken", nullptr, nullptr, 1u << 20}};
+        const settings::Settings previous = app->settings;
+        const auto generation = v.models.generation;
+        app->settings.graphics.smooth_models = !previous.graphics.smooth_models;  // a models rebuild
+        app->settings.dismemberment.enabled = !previous.dismemberment.enabled;     // reaches the game first
+        app->settings.volume = 35;
+        app->apply_settings(previous);
+        EXPECT_EQ(app->menu.notice, "Missing scenery mesh");
+        EXPECT_TRUE(app->settings == previous);
+        EXPECT_TRUE(app->campaign.game.combat.dismemberment == previous.dismemberment);
+        EXPECT_EQ(v.models.generation, generation);
+        EXPECT_FALSE(std::filesystem::exists(b.settings_file()));
+
+        // Without the refusal the same change is applied and written.
+        v.scenery_materials.clear();
+        app->menu.notice.clear();
+        app->settings.graphics.smooth_models = !previous.graphics.smooth_models;
+        app->apply_settings(previous);
+        EXPECT_EQ(app->menu.notice, "");
+        EXPECT_EQ(v.smooth_models, !previous.graphics.smooth_models);
+        EXPECT_NE(v.models.generation, generation);
+        EXPECT_TRUE(std::filesystem::exists(b.settings_file()));
+        app->view.reset();  // released while its window lives
+    }, KMOD_NONE, true, true);
+    testing::internal::GetCapturedStdout();
+    if (!ran) GTEST_SKIP() << "No view";
 }
 
 TEST(ApplySettings, NoWriteDuringAShowcaseOrAStudioPlaytest) {
