@@ -190,7 +190,7 @@ TEST(MeshPasses, AcceptedPushLeavesTheVerticesToTheGpu) {
     render_mesh::Indexed out;
     out.pose = posing::Frame::create(64 << 20, 1024);
     ASSERT_TRUE(meshes.append_indexed(out, kId, moved(0, 7, 0), true, nullptr, {}));
-    if (out.pose->parts.empty()) GTEST_SKIP() << "posing frames refuse every part in this build";
+    ASSERT_EQ(out.pose->parts.size(), 1u) << "the frame takes the part within its budgets";
     EXPECT_EQ(out.vertices[1].position, (std::array<float, 3>{10, 0, 0}));
     for (const auto& v : out.vertices) EXPECT_TRUE(v.flags & render_mesh::FOG);
 }
