@@ -236,7 +236,11 @@ TEST(Morvek2NativeStates, F12RewindsWithTheControlModifierOfItsKeyEvent) {
         };
         send(ev::ModifiersChanged{platform::kControl});
         send(ev::KeyboardInput{Key::F12, true, false, false});
-        EXPECT_EQ(w.app.menu.message(), "No rewind history available");
+        const std::string answered = w.app.menu.message();
+        EXPECT_TRUE(w.app.paused);
+        EXPECT_EQ(answered.find(w.slot_file(1).filename().string()), std::string::npos) << answered;
+        w.app.rewind_action(rewind::PlayBackward{});
+        EXPECT_EQ(w.app.menu.message(), answered) << "the rewind's own answer";
         send(ev::KeyboardInput{Key::F12, false, false, false});
         // Control still down as a key, but the F12 event carries no modifier.
         w.app.paused = false;
