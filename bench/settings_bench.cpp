@@ -3,7 +3,8 @@
 // artwork pack's secondary-motion section (a map from model part to its
 // rules), read once per pack load; the vibration gain of a rumble request
 // and the preset recognition menus ask for while they draw; the user's
-// preset library.
+// preset library; the settings window's rows of every page and of its
+// largest page, and a step and reset of every persistent row.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -19,6 +20,7 @@
 #include "assets/codec_json.h"
 #include "bench/allocations.h"
 #include "assets/json_read.h"
+#include "pc/debug/debug.h"
 #include "pc/settings/graphics.h"
 #include "pc/settings/library.h"
 #include "pc/settings/menu.h"
@@ -329,5 +331,57 @@ void BM_RuntimeRows(benchmark::State& state) {
     state.counters["allocations"] = double(allocations);
 }
 BENCHMARK(BM_RuntimeRows);
+
+morvek_pc::debug::Debug with_slots(size_t count) {
+    morvek_pc::debug::Debug tools;
+    for (size_t slot = 0; slot < count; ++slot)
+        tools.inventory.push_back(morvek_pc::debug::InventorySlot{
+            morvek_pc::debug::kInventoryNames[slot % morvek_pc::debug::kInventoryNameCount], slot, uint8_t(slot)});
+    return tools;
+}
+
+// Every page of the settings window listed once.
+void BM_MenuRowsEveryPage(benchmark::State& state) {
+    const morvek_pc::settings::Settings settings;
+    const morvek_pc::debug::Debug tools = with_slots(19);
+    for (auto _ : state)
+        for (morvek_pc::settings::menu::Page page : morvek_pc::settings::menu::kPages)
+            benchmark::DoNotOptimize(morvek_pc::settings::menu::rows(page, settings, tools, false));
+}
+BENCHMARK(BM_MenuRowsEveryPage)->Unit(benchmark::kMicrosecond);
+
+// The largest page, "Experiment" with 30 slots, listed twice as the window
+// lists its page each frame.
+void BM_MenuRowsLargestPageTwice(benchmark::State& state) {
+    using morvek_pc::settings::menu::Page;
+    const morvek_pc::settings::Settings settings;
+    const morvek_pc::debug::Debug tools = with_slots(30);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(morvek_pc::settings::menu::rows(Page::Experiment, settings, tools, false));
+        benchmark::DoNotOptimize(morvek_pc::settings::menu::rows(Page::Experiment, settings, tools, false));
+    }
+}
+BENCHMARK(BM_MenuRowsLargestPageTwice)->Unit(benchmark::kMicrosecond);
+
+// A step and a reset of every row the settings edits handle.
+void BM_MenuStepAndResetEveryRow(benchmark::State& state) {
+    using morvek_pc::settings::menu::Item;
+    std::vector<Item> handled;
+    for (size_t kind = 0; kind < Item::kKinds; ++kind) {
+        morvek_pc::settings::Settings probe;
+        const Item item = Item::Kind(kind) == Item::Kind::Rumble ? Item::rumble(Item::RumbleAction(3))
+                                                                  : Item(Item::Kind(kind));
+        if (item.change_setting(probe, 1)) handled.push_back(item);
+    }
+    morvek_pc::settings::Settings settings;
+    for (auto _ : state)
+        for (const Item& item : handled) {
+            item.change_setting(settings, 1);
+            item.reset_setting(settings);
+        }
+    benchmark::DoNotOptimize(settings);
+    state.counters["rows"] = double(handled.size());
+}
+BENCHMARK(BM_MenuStepAndResetEveryRow)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 #include <iostream>
+#include <optional>
+#include <string_view>
 
 #include "assets/format.h"
 #include "pc/commands.h"
@@ -183,6 +185,30 @@ std::string native_help() {
            "multiples of 10, 0 disables it.\n";
 }
 
+namespace {
+
+bool help_flag(const std::string& argument) { return argument == "--help" || argument == "-h"; }
+
+// A sub-command's own help: its help text, else its usage lines; none for
+// a name that is no sub-command.
+std::optional<std::string> sub_command_help(const std::string& name) {
+    if (name == "play") return play_help();
+    if (name == "demo") return demo_help();
+    if (name == "benchmark") return benchmark_help();
+    if (name == "render-m2-jp" || name == "play-m2-jp") return native_help();
+    const std::string prefix = "morvek-pc " + name + " ";
+    std::string out;
+    for (std::string_view line : kUsageLines)
+        if (line.starts_with(prefix)) {
+            out += line;
+            out += '\n';
+        }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
 Status run_with(const Args& input, const Handlers& handlers) {
     Args args = input;
     if (args.empty() || disc_argument(args[0])) args.insert(args.begin(), "play");
@@ -192,6 +218,11 @@ Status run_with(const Args& input, const Handlers& handlers) {
         print(version_line() + "\n");
         return {};
     }
+    if (args.size() >= 2 && help_flag(args[1]))
+        if (const std::optional<std::string> help = sub_command_help(name)) {
+            print(*help);
+            return {};
+        }
     if (name == "render-m2-jp" || name == "play-m2-jp") {
         const size_t positional = name == "render-m2-jp" ? 3 : 2;
         if (args.size() < positional || args[1] == "--help") {
@@ -202,7 +233,7 @@ Status run_with(const Args& input, const Handlers& handlers) {
     }
     if (name == "play-m2" || name == "render-m2" || name == "inspect-m2") return handlers.morvek2(args);
 
-    if (name == "--help") {
+    if (name == "--help" || name == "-h") {
         print(help_text());
         return {};
     }

@@ -23,6 +23,8 @@ namespace shared = morvek_assets::model;
 using morvek_assets::texture::Image;
 using morvek_assets::texture::Vram;
 
+constexpr std::string_view kGridFile = "map.msd";
+
 Error inconsistent() { return fail("Inconsistent Morvek 2 stage record"); }
 Error bad_index() { return fail("Morvek 2 map index must be 0–23"); }
 Error bad_draw_distance() { return fail("Invalid Morvek 2 draw distance"); }
@@ -196,13 +198,20 @@ Result<Level> Level::load_variant(const DiscInput& input, uint32_t index, Varian
         exe.bytes(edition::addresses(verified.edition).level_table + kMapRecordSize * index, 8));
     const uint32_t draw_distance = MORVEK_TRY(u32_le(record, 0));
     const uint32_t flags = MORVEK_TRY(u32_le(record, 4));
-    if (draw_distance == 0 || draw_distance > uint32_t(kMaxDrawDistance)) return bad_draw_distance();
+    if (draw_distance == 0 || draw_distance > uint32_t(kMaxDrawDistance)) {
+        // A map the disc lacks has an empty record: it is named as missing
+        // rather than its record blamed.
+        const volume::Volume volume = MORVEK_TRY(volume::Volume::open(input));
+        if (!volume.directory().contains({volume::hash(directory(index)), volume::hash(kGridFile)}))
+            return fail("Missing Morvek 2 map " + directory(index));
+        return bad_draw_distance();
+    }
     level.draw_distance = int32_t(draw_distance);
 
     const volume::Volume volume = MORVEK_TRY(volume::Volume::open(input));
     const std::string folder = directory(index);
     level.shading = MORVEK_TRY(shading::Shading::load(volume, folder));
-    grid::Grid grid = MORVEK_TRY(grid::Grid::parse(MORVEK_TRY(volume.read(folder, "map.msd")), index));
+    grid::Grid grid = MORVEK_TRY(grid::Grid::parse(MORVEK_TRY(volume.read(folder, kGridFile)), index));
 
     Parts scenery;
     for (size_t i = 0; i < grid.cells.size(); ++i) {
@@ -262,7 +271,7 @@ Result<std::vector<uint32_t>> Level::available(const DiscInput& input) {
     const volume::Volume volume = MORVEK_TRY(volume::Volume::open(input));
     std::vector<uint32_t> maps;
     for (uint32_t i = 0; i < kMapCount; ++i) {
-        const std::optional<Bytes> grid = MORVEK_TRY(volume.optional(directory(i), "map.msd"));
+        const std::optional<Bytes> grid = MORVEK_TRY(volume.optional(directory(i), kGridFile));
         if (grid && grid->size() >= grid::kHeaderSize) maps.push_back(i);
     }
     return maps;

@@ -73,7 +73,9 @@ Status Game::activate() {
     const auto wake = [&](Actor& a, bool counted) -> Status {
         scene::Model* model = MORVEK_TRY(body(scene, a));
         a.attribute &= uint16_t(~actor::kDormant);
-        model->flags |= scene::kHasSlot;
+        // A body whose slot went with its death has no box to switch back
+        // on: flagged without one, its next update would look for it.
+        if (model->slot) model->flags |= scene::kHasSlot;
         if (counted) activation.count = w::add16(activation.count, 1);
         return {};
     };

@@ -103,11 +103,9 @@ Status frame(const morvek_core::game::Game& game, const std::filesystem::path& o
     visuals::pack::Pack model_pack;
     if (const std::string folder = model_folder(settings); !folder.empty())
         model_pack = MORVEK_TRY(visuals::pack::Pack::load_selected(folder, std::nullopt));
-    // 6. Until player bodies can be loaded, the refusal leaves the hero's
-    // own model in place.
+    // 6.
     std::optional<visuals::appearance::library::Library> library;
-    if (!settings.player_model.empty())
-        if (auto loaded = visuals::appearance::library::Library::load(assets)) library = std::move(*loaded);
+    if (!settings.player_model.empty()) library = MORVEK_TRY(visuals::appearance::library::Library::load(assets));
     // 7.
     auto built = MORVEK_TRY(visuals::models::Models::build(game.assets, pack, graphics));
     visuals::models::Models models =

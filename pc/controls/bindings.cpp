@@ -37,6 +37,11 @@ bool reserved(Key k) {
             static_cast<uint8_t>(k) <= static_cast<uint8_t>(Key::F12));
 }
 
+bool chord_modifier(Key k) {
+    return k == Key::ShiftLeft || k == Key::ShiftRight || k == Key::ControlLeft || k == Key::ControlRight ||
+           k == Key::AltLeft || k == Key::AltRight;
+}
+
 codec::Json PadButton::json_write() const { return codec::to_json(code); }
 
 Status PadButton::json_pull(codec::JsonPull& in) { return codec::read_json(in, code); }

@@ -99,6 +99,8 @@ constexpr std::string_view name(StickAxis a) { return enum_names(a)[static_cast<
 
 // The menus' and tools' keys, never bound: Escape, Enter, Backspace, F1-F12.
 bool reserved(Key k);
+// Shift, Control and Alt, left or right: the keys that begin shortcut chords.
+bool chord_modifier(Key k);
 
 // A gamepad button, written as its name: {"Button": "South"}.
 struct PadButton {

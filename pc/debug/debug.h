@@ -139,6 +139,7 @@ struct Debug {
     uint8_t idle_override = 0;
     uint8_t combat_profile = kAuthoredAi;
     std::vector<InventorySlot> inventory;
+    bool morvek2_inventory = false;  // the slots came from the second game's engine
     std::vector<terrain::Surface> surfaces;
     std::deque<Vec3> trail;  // oldest first, at most kTrailLength
     uint64_t trail_tick = 0;

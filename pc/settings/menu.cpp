@@ -51,13 +51,6 @@ void Menu::reset_page_state() {
     editing.reset();
 }
 
-// The page rows and the row edits come with the settings window's rows.
-bool Item::change_setting(Settings&, int32_t) const { return false; }
-bool Item::reset_setting(Settings&) const { return false; }
-std::optional<Slider> Item::slider() const { return std::nullopt; }
-
-std::vector<Row> rows(Page, const Settings&, const debug::Debug&, bool) { return {}; }
-
 bool action_row(const Item& item) {
     switch (item.kind()) {
         case Item::Kind::JpMissionSelection:

@@ -462,10 +462,16 @@ public:
     }
 
     // The edits of a persistent row: moves its setting by `steps` or
-    // restores its default; false for a row these do not change, which the
-    // caller hands on to its own handling.
+    // restores its default; false for a row these do not change (tool rows,
+    // the gameplay rows the application changes itself), which the caller
+    // hands on to its own handling.
     bool change_setting(Settings& settings, int32_t steps) const;
     bool reset_setting(Settings& settings) const;
+    // The switch a switch row edits, or null.
+    bool* boolean(Settings& settings) const;
+    // The number a numeric row edits, or null; a rumble row's entry is
+    // inserted at 100 when the map holds none.
+    uint16_t* number(Settings& settings) const;
     // The range of a numeric row, also of those the application or the
     // debug tools change.
     std::optional<Slider> slider() const;

@@ -18,20 +18,21 @@ std::vector<Edit> show(ImGuiContext& context, menu::Menu& state, const Settings&
                        bool paused, library::Manager* presets, visuals::appearance::Picker* extra) {
     (void)presets, (void)extra;
     if (!state.open) return {};
-    std::vector<std::string> lines = {std::string(kUnavailable) + "; its keys still work.",
+    std::vector<std::string> lines = {std::string(kUnavailable) + ".",
                                       "Page: " + std::string(menu::label(state.page)) + "   (Tab / PgUp / PgDn)"};
     std::optional<size_t> selected;
-    if (debug) {
-        const std::vector<menu::Row> list = menu::rows(state.page, settings, *debug, paused);
-        const size_t first = state.selected > kRowsAround ? state.selected - kRowsAround : 0;
-        const size_t last = std::min(list.size(), state.selected + kRowsAround + 1);
-        for (size_t i = first; i < last; ++i) {
-            if (i == state.selected) selected = lines.size();
-            lines.push_back(std::string(list[i].label) + ": " + list[i].value);
-        }
+    std::vector<menu::Row> list;
+    if (debug) list = menu::rows(state.page, settings, *debug, paused);
+    const size_t first = state.selected > kRowsAround ? state.selected - kRowsAround : 0;
+    const size_t last = std::min(list.size(), state.selected + kRowsAround + 1);
+    for (size_t i = first; i < last; ++i) {
+        if (i == state.selected) selected = lines.size();
+        lines.push_back(std::string(list[i].label) + ": " + list[i].value);
     }
     if (!state.notice.empty()) lines.push_back(state.notice);
-    lines.push_back("Up / Down: row   Left / Right / Enter: change   R: reset   F1 / Esc: close");
+    // Only the keys that do something on this page.
+    lines.push_back(list.empty() ? "Tab / PgUp / PgDn: page   F1 / Esc: close"
+                                 : "Up / Down: row   Left / Right / Enter: change   R: reset   F1 / Esc: close");
     ui::theme::placeholder(context, kWindowTitle, lines, selected);
     return {};
 }

@@ -33,6 +33,18 @@ Result<std::string> read_text_file(const std::filesystem::path& path) {
     return text;
 }
 
+Error not_a_disc_file(const std::filesystem::path& path) { return fail(path.string() + " is not a file or folder"); }
+
+// Only a file or a folder is read as a disc. stat opens nothing, so a FIFO
+// without a writer or a device is refused at once instead of hanging the
+// open; a path stat cannot reach is left to the open, which names why.
+Status check_disc_path(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return {};
+    if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return {};
+    return not_a_disc_file(path);
+}
+
 }  // namespace
 
 Status PageSet::add(uint64_t offset, uint64_t end) {
@@ -56,14 +68,20 @@ Result<std::vector<uint32_t>> PageSet::pages() const {
 }
 
 Result<DiscSource> DiscSource::open(const std::filesystem::path& path) {
-    // Other processes may go on reading, writing or deleting the file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Other processes may go on reading, writing or deleting the file. The
+    // open never waits (a FIFO without a writer opens at once), and what
+    // it opened is refused unless it is a file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return morvek_assets::os_fail(errno, path.string() + ": ");
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int code = errno;
         ::close(fd);
         return morvek_assets::os_fail(code, path.string() + ": ");
+    }
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return not_a_disc_file(path);
     }
     return DiscSource(fd, static_cast<uint64_t>(info.st_size));
 }
@@ -103,6 +121,7 @@ Status DiscSource::read_exact_at(uint64_t offset, std::span<uint8_t> buffer) con
 
 Result<Disc> open_disc_recording(const std::filesystem::path& path, std::shared_ptr<PageSet> pages,
                                  archive::DiscCache& cache) {
+    MORVEK_TRY(check_disc_path(path));
     const std::filesystem::path resolved = MORVEK_TRY(cache.resolve(path));
     if (is_cue_sheet(resolved)) {
         const std::string sheet = MORVEK_TRY(read_text_file(resolved));

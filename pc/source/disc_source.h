@@ -39,7 +39,8 @@ private:
 
 class DiscSource final : public morvek_assets::ReadAt {
 public:
-    // "{path}: {error}" when the file cannot be opened.
+    // "{path}: {error}" when the file cannot be opened; "{path} is not a file
+    // or folder" for anything else (a FIFO, a device), without waiting.
     static morvek_assets::Result<DiscSource> open(const std::filesystem::path& path);
 
     DiscSource(DiscSource&& other) noexcept;
@@ -67,7 +68,8 @@ private:
 
 // Opens what the user gave (folder, archive, CUE sheet or image) as a disc,
 // optionally recording the pages read into `pages`; archives are resolved
-// through `cache`.
+// through `cache`. A path that is neither a file nor a folder is refused
+// before anything is opened.
 morvek_assets::Result<morvek_assets::disc::Disc> open_disc_recording(
     const std::filesystem::path& path, std::shared_ptr<PageSet> pages,
     archive::DiscCache& cache = archive::run_cache());

@@ -349,6 +349,9 @@ public:
     float fps_seconds = 0;
     uint32_t fps_frames = 0;
     uint32_t modifiers = 0;
+    // A Shift, Control or Alt pressed with nothing pressed since: in menus
+    // its pad button counts when it is released so.
+    std::optional<controls::bindings::Key> lone_modifier;
     bool paused = false;
     bool halted = false;
     bool focused = true;

@@ -188,6 +188,7 @@ void Application::window_kind(platform::ActiveEventLoop& loop, const platform::W
             }
             controls.editor.capture.reset();
             modifiers = 0;
+            lone_modifier.reset();
             flush_recording();
             release_pointer();
         }
@@ -254,6 +255,17 @@ void Application::keyboard(const ev::KeyboardInput& input) {
     const bool shift = modifiers & platform::kShift;
     const bool control = modifiers & platform::kControl;
     const bool gui_keyboard = view && view->editing();
+    // Shift, Control and Alt begin chords (Shift+F10, Ctrl+F12): in menus
+    // their pad buttons count only when released with no other key pressed
+    // while they were held.
+    const bool chord_key = controls::bindings::chord_modifier(key);
+    bool released_alone = false;
+    if (pressed) {
+        lone_modifier = chord_key && !lone_modifier ? std::optional<Key>(key) : std::nullopt;
+    } else if (lone_modifier == key) {
+        released_alone = true;
+        lone_modifier.reset();
+    }
 
     // 1. A benchmark takes only Escape.
     if (benchmarks.running()) {
@@ -401,12 +413,19 @@ void Application::keyboard(const ev::KeyboardInput& input) {
     // Escape and F5 are never bound, yet they are commands: a new press
     // counts, bound or not.
     const controls::KeyPress press = controls.key(key, pressed);
+    const bool menus = !in_play() || paused;
+    if (released_alone && menus && !debug.free_camera) {
+        if (auto input = controls.key_command(key, in_play(), paused)) command(*input);
+        return;
+    }
     if (!press.newly) return;
     if (debug.free_camera) {
         if (key == Key::Escape) command(campaign::Command::Back);
         if (key == Key::F5) command(campaign::Command::Retry);
         return;
     }
+    // In gameplay it stays the pad button it is bound to.
+    if (chord_key && menus) return;
     if (auto input = controls.key_command(key, in_play(), paused)) command(*input);
 }
 

@@ -61,6 +61,8 @@ void Application::stop_rewind_playback() {
 }
 
 void Application::set_paused(bool on) {
+    // The game's own pause and resume are no longer the tools' pause.
+    debug.pause_view = false;
     if (on) {
         if (rewind_playback.playing) stop_rewind_playback();
         const bool was = paused;

@@ -343,7 +343,9 @@ Status EventLoop::run(Handler& handler) {
             from = s.windows.front();
         const double scale = from ? from->scale_factor() : 1.0;
         const std::array<uint32_t, 2> size = from ? from->size() : std::array<uint32_t, 2>{0, 0};
-        const uint16_t mods = (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) ? uint16_t(SDL_GetModState()) : 0;
+        // The key event's own modifiers: SDL's state has moved on by the time
+        // a quick chord's events are dispatched.
+        const uint16_t mods = (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) ? uint16_t(e.key.keysym.mod) : 0;
         const Translated t = translate(e, scale, size, mods, s.modifiers);
         const WindowId id = from ? from->id() : t.window;
         for (const auto& kind : t.window_events) {

@@ -203,9 +203,9 @@ std::optional<std::string> display_refusal();
 
 // One SDL event as the handler sees it: window events first (a modifier
 // change before the key that shows it), then a device event. `scale` and
-// `size` are those of the event's window; `modifiers` is SDL's modifier
-// state, read for key events only, and `last_modifiers` the set last
-// delivered, which a change updates.
+// `size` are those of the event's window; `modifiers` are those the key
+// event carries, read for key events only, and `last_modifiers` the set
+// last delivered, which a change updates.
 struct Translated {
     WindowId window = 0;
     std::array<std::optional<WindowEventKind>, 2> window_events;

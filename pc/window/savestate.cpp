@@ -260,6 +260,8 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
     step_accumulator = 0;
     if (!rewinding) last_frame = clock();
     paused = true;
+    // A loaded slot waits under the tools' pause, the game in view.
+    if (!rewinding) debug.pause_view = true;
     halted = false;
     pause_diagnostic.reset();
     exit_error.reset();

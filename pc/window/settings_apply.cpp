@@ -38,7 +38,15 @@ void Application::settings_action(std::optional<controls::MenuInput> input) {
     if (command == nullptr) return;
     // 1.
     const std::vector<settings::menu::Row> list = settings::menu::rows(menu.page, settings, debug, paused);
-    if (menu.selected >= list.size()) return;
+    if (menu.selected >= list.size()) {
+        // A page without rows still closes on Back.
+        if (*command != Command::Back || menu.subwindow_open) return;
+        menu.open = false;
+        release_pointer();
+        sync_pause();
+        update_view();
+        return;
+    }
     const settings::menu::Item item = list[menu.selected].item;
     // 2.
     if (*command == Command::Confirm && item.kind() == Kind::Teleport) {

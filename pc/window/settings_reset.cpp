@@ -139,12 +139,6 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
         case Kind::ArmourProtection:
             if (debug.armor) return apply_item(Kind::ArmourProtection, 1);
             return std::nullopt;
-        case Kind::PlayerBody:
-            settings.player_model.clear();
-            return std::nullopt;
-        case Kind::MovesetSource:
-            settings.moveset_model.clear();
-            return std::nullopt;
         case Kind::VisualPreset: {
             const bool asset_pack = settings.graphics.asset_pack;
             settings.retro = false;

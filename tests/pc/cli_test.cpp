@@ -184,6 +184,12 @@ TEST(Cli, HelpAndVersionRunNothing) {
                                     "[--loadout 4:20]"},
         {{"render-m2-jp", "--help", "x"}, "morvek-pc play-m2-jp MORVEK2.cue [--menu | --sequence ID] [--seed N] "
                                           "[--loadout 4:20]"},
+        {{"-h"}, "morvek-pc play [DISC] [OPTIONS] [--quick] [--record DIRECTORY]"},
+        {{"play", "-h"}, "morvek-pc play [DISC] [--quick] [--morvek2 DISC]... [--record DIRECTORY]"},
+        {{"benchmark", "-h"}, "morvek-pc benchmark DISC [--preset NAME | --auto 30|60|120] [--size WIDTHxHEIGHT] "
+                              "[--seconds 2..120] [--output REPORT.json] [--offscreen]"},
+        {{"play-m2-jp", "-h"}, "morvek-pc play-m2-jp MORVEK2.cue [--menu | --sequence ID] [--seed N] "
+                               "[--loadout 4:20]"},
     };
     for (const auto& c : cases) {
         const Dispatch d = dispatch(c.args);
@@ -195,6 +201,35 @@ TEST(Cli, HelpAndVersionRunNothing) {
     const Dispatch v = dispatch({"--version", "x"});
     EXPECT_EQ(v.printed, version_line() + "\n");
     EXPECT_EQ(v.status, 0);
+}
+
+// --help or -h after any other sub-command prints its own usage lines,
+// whatever else follows, and runs nothing.
+TEST(Cli, EverySubCommandAnswersHelpWithItsOwnUsage) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"verify", "morvek-pc verify DISC\n"},
+        {"inspect", "morvek-pc inspect DISC [ASSET]\n"},
+        {"audit", "morvek-pc audit DISC\n"},
+        {"render", "morvek-pc render DISC OUTPUT.png [OPTIONS]\n"},
+        {"replay", "morvek-pc replay DISC INPUT.txt [OPTIONS] [--capture OUTPUT.png]\n"},
+        {"export-assets", "morvek-pc export-assets DISC DIRECTORY [OPTIONS]\n"},
+        {"export-interface", "morvek-pc export-interface DISC DIRECTORY\n"},
+        {"inspect-m2", "morvek-pc inspect-m2 MORVEK2.cue\n"},
+        {"prepare-web", "morvek-pc prepare-web DISC DIRECTORY [--artwork]\n"},
+    };
+    for (const auto& [name, usage] : cases)
+        for (const char* flag : {"--help", "-h"})
+            for (const Args& args : {Args{name, flag}, Args{name, flag, "x", "y", "z", "w", "v"}}) {
+                SCOPED_TRACE(name + " " + flag + " with " + std::to_string(args.size()) + " arguments");
+                const Dispatch d = dispatch(args);
+                EXPECT_EQ(d.ran, "");
+                EXPECT_EQ(d.status, 0);
+                EXPECT_EQ(d.printed, usage);
+            }
+    // Both demo lines.
+    EXPECT_EQ(dispatch({"demo", "-h"}).printed, demo_help());
+    // A name that is no sub-command is still the usage failure.
+    EXPECT_EQ(dispatch({"nonsense", "--help"}).status, 1);
 }
 
 TEST(Cli, FullHelpLayout) {

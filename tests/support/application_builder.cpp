@@ -171,10 +171,14 @@ void deliver(morvek_pc::window::Application& app, const std::vector<SDL_Event>& 
     }();
     ASSERT_TRUE(loop.ok()) << loop.error();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    SDL_SetModState(SDL_Keymod(mods));
-    Forward handler(app, events, before, resume, view);
-    const auto ran = loop.value().run(handler);
+    // The modifiers ride on the key events; SDL's own state stays clear, as
+    // it is once a quick chord has been released.
     SDL_SetModState(KMOD_NONE);
+    std::vector<SDL_Event> sent = events;
+    for (SDL_Event& e : sent)
+        if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) e.key.keysym.mod = mods;
+    Forward handler(app, sent, before, resume, view);
+    const auto ran = loop.value().run(handler);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     ASSERT_TRUE(ran.ok()) << ran.error();
 }

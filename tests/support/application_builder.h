@@ -119,8 +119,8 @@ SDL_Event mouse_motion(int32_t x, int32_t y, int32_t dx, int32_t dy);
 // handlers: `before` runs first (after `resumed` unless `resume` is off),
 // then the events are pushed and each goes through the window layer's
 // translation to the application; the loop stops at the first wait, and
-// the application does not see `exiting`. SDL's modifier state is `mods`
-// while the events are translated. Unless `view` is on, the resume leaves
+// the application does not see `exiting`. Every key event carries the
+// modifiers `mods`, while SDL's own modifier state stays clear. Unless `view` is on, the resume leaves
 // the game view out, as a resume whose view cannot be made does (a view
 // costs seconds of shader builds on the software rasterizer); with `view`
 // the view is released at the first wait, while its GL context lives.

@@ -59,6 +59,26 @@ std::vector<exe::MotionRegistration> kit_motions() {
     return motions;
 }
 
+// The guards' sword: their cut (0x0700) lunges kGuardLungeSpeed an update,
+// and its blade's volume lies kGuardBladeReach along the hand, as a sword's
+// does, so that a guard striking from the distances its combat program
+// strikes from reaches a body.
+constexpr int16_t kGuardLunge = 150;
+constexpr int16_t kGuardLungeSpeed = 80;
+constexpr int16_t kGuardSword = 9;  // the weapon model of style 9
+constexpr int16_t kGuardBladeReach = -1200;
+constexpr int16_t kGuardBladeRadius = 350;
+// The clash rule reads an attack row by collision slot number: the table
+// has a row for each of the 80 slots before its closing row, as the game's has.
+constexpr size_t kAttackRows = 80;
+
+std::vector<exe::MotionRegistration> guard_motions() {
+    auto motions = kit_motions();
+    for (auto& m : motions)
+        if (m.action == 0x0700) m.clip = kGuardLunge;
+    return motions;
+}
+
 // Every pose of the camera tables: the eye 3,600 behind the actor and 2,200
 // above its feet, the look-at point on its chest, clear of the kit's floor.
 // Both smoothers close a quarter of the way each update, the step growing
@@ -336,8 +356,10 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
     disc.characters.clear();
     disc.bodies.clear();
     const auto motions = kit_motions();
+    const auto guards = guard_motions();
     for (const Row& row : kRows) {
-        auto definition = character_definition(row.kind, row.style, row.width, row.health, motions);
+        auto definition =
+            character_definition(row.kind, row.style, row.width, row.health, row.kind == kGuardKind ? guards : motions);
         definition.name = row.name;
         disc.characters.push_back(std::move(definition));
         // The heroes differ in a picture: Quira's cloth is blue.
@@ -355,6 +377,13 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
     const stage::MissionAssets actors = morvek_test::mission_assets();
     disc.motions.clear();
     disc.motions["COMMON"] = actors.clips();
+    for (const auto& c : actors.clips())
+        if (c.id == clip::kCut) {
+            auto lunge = c;
+            lunge.id = kGuardLunge;
+            lunge.forward_speed = kGuardLungeSpeed;
+            disc.motions["COMMON"].push_back(lunge);
+        }
     disc.motions["VENDARYO"] = {};
     disc.motions["QUIRA"] = {};
     disc.motions["STAGE" + std::to_string(kKitStage + 1)] = {};
@@ -362,7 +391,20 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
     const auto& file = disc.weapons.files.front().first;
     disc.weapons.models = {{4, file}, {9, file}, {22, file}, {23, file}, {24, file}};
     disc.weapons.hitboxes = actors.weapons.hitboxes;
+    for (auto& h : disc.weapons.hitboxes)
+        if (h.model == kGuardSword) {
+            h.offset = {0, 0, kGuardBladeReach};
+            h.radius = kGuardBladeRadius;
+        }
     disc.weapons.attacks = actors.weapons.attacks;
+    for (const auto& a : actors.weapons.attacks)
+        if (a.clip == clip::kCut) {
+            auto lunge = a;
+            lunge.clip = kGuardLunge;
+            disc.weapons.attacks.insert(disc.weapons.attacks.end() - 1, lunge);
+        }
+    while (disc.weapons.attacks.size() < kAttackRows)
+        disc.weapons.attacks.insert(disc.weapons.attacks.end() - 1, morvek_assets::weapon::Attack{0, 30});
 
     // The floor with the step and its ramp cut out of one strip and the
     // block out of the strip nearest z 0 (terrain units are tenths).

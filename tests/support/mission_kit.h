@@ -16,7 +16,9 @@
 // that a frame shows at a glance (below); both
 // heroes, the guard, boss and citizen kinds of the actor world, kind 169 and
 // the disguise kind, each with the 15-part humanoid body and the actor
-// world's clips (attack 0x0700 with a hit timing; 0x1000 and 0x1100 added);
+// world's clips (attack 0x0700 with a hit timing; 0x1000 and 0x1100 added;
+// the guards' 0x0700 lunges and their sword reaches as a sword does, so
+// that they fight: they notice the player, close in, strike and hurt);
 // three layouts, each with a patrolling guard and a pickup; STAGE.CON with
 // two objects, a clone and a pickup; a story citizen and a story boss; the
 // appearance table, body tables, commands, camera tables, life styles and
@@ -98,7 +100,7 @@ inline constexpr int32_t kKitWallHeight = 1500;
 // either side of the player's line.
 inline constexpr int32_t kLayoutGuardX = 6500;
 inline constexpr int32_t kLayoutGuardZ = -9250;
-inline constexpr int16_t kGuardProgram = 0x1234;
+inline constexpr int16_t kGuardProgram = 0x5434;  // watch, turn, chase, pursue
 // Layout l's pickup: item kind 3 + l.
 inline constexpr uint32_t kLayoutPickupKind = 3;
 // The stage events' areas (x min, x max, z min, z max, in thousands): the

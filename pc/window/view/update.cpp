@@ -58,7 +58,8 @@ bool hides_effects(const debug::Debug& debug) { return debug.collision_only; }
 bool clean_view(const debug::Debug& debug) { return debug.photo_mode; }
 
 bool debug_tool_active(const debug::Debug& d) {
-    return d.free_camera || d.camera_actor || hides_effects(d) || clean_view(d) || d.hitboxes || d.sight ||
+    // The tools' own pause (F3, F4, a loaded state) keeps the game in view.
+    return d.pause_view || d.free_camera || d.camera_actor || hides_effects(d) || clean_view(d) || d.hitboxes || d.sight ||
            d.collision || d.patrols || d.events || d.sound_triggers || d.labels || d.xray || d.show_trail ||
            d.inspect_actor || d.click_teleport || d.click_kill || d.teleport_armed || d.place_actor;
 }

@@ -199,6 +199,26 @@ TEST_F(GlFrame, UnreadableSettingsFileIsTheStoresErrorAndNoPicture) {
     EXPECT_FALSE(fs::exists(dir / "out.png"));
 }
 
+// A player model whose library cannot be loaded is the capture's failure,
+// like its other failures, and no picture.
+TEST_F(GlFrame, ALibraryThatDoesNotLoadForAPlayerModelIsTheFailure) {
+    const TempDir dir;
+    settings::Settings chosen;
+    chosen.player_model = "quira";
+    ASSERT_TRUE(settings::store::Store(dir / "settings.json").write(chosen));
+    const morvek_test::ScopedEnv env(
+        {{"MORVEK_SETTINGS", (dir / "settings.json").string()}, {"MORVEK_MODEL_DIR", std::nullopt}});
+    const auto game = morvek_test::MissionKit::shared();
+    const auto assets = morvek_test::MissionKit().game_assets();
+    ASSERT_TRUE(assets);
+    testing::internal::CaptureStderr();
+    const auto failed = capture::frame(game, dir / "out.png", *assets);
+    testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "Player bodies are not available in this build");
+    EXPECT_FALSE(fs::exists(dir / "out.png"));
+}
+
 TEST(CaptureRender, MissionWithoutAStageRecordIsRefusedBeforeTheGpu) {
     const TempDir dir;
     const auto assets = morvek_test::MissionKit().game_assets();

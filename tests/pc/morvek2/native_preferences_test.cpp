@@ -287,7 +287,6 @@ TEST(NativePreferencesShow, KeysThroughTheFrameStepThePages) {
 }
 
 TEST(NativePreferencesShow, KeysThroughTheFrameTriggerTheSelectedActionRow) {
-    if (const Rig probe; !find_row(probe, Kind::ClearBlood)) GTEST_SKIP() << "the shared settings pages list no such row in this build";
     struct Case {
         SDL_Scancode key;
         bool triggers;
@@ -385,6 +384,19 @@ TEST(NativePreferencesActions, RowStepsAndEditsTakeEffect) {
          {Edit{Edit::TeleportAxis{3, 5}}},
          [](const Rig& r, const Action&) { EXPECT_EQ(r.menu.tools.debug.target, (std::array<int32_t, 3>{1, 2, 3})); },
          "Invalid coordinate"},
+        {"sheathed speed by its slider step", [](Rig& r) { r.settings.sheathing.speed = 100; },
+         {step(Kind::SheathedSpeed, 1)},
+         [](const Rig& r, const Action&) { EXPECT_EQ(r.settings.sheathing.speed, 105); }, ""},
+        {"sheathed damage stops at its top", [](Rig& r) { r.settings.sheathing.damage = 390; },
+         {step(Kind::SheathedDamage, 1)},
+         [](const Rig& r, const Action&) { EXPECT_EQ(r.settings.sheathing.damage, 400); }, ""},
+        {"a shared row through the settings edits", [](Rig& r) { r.settings.graphics.weather.heading = 345; },
+         {step(Kind::WindCompass, 1), step(Kind::MasterVolume, -2)},
+         [](const Rig& r, const Action&) {
+             EXPECT_EQ(r.settings.graphics.weather.heading, 0);
+             EXPECT_EQ(r.settings.volume, 90);
+         },
+         ""},
         {"slot 5 + 1", [](Rig& r) { r.menu.tools.debug.savestate_slot = 4; }, {step(Kind::SavestateSlot, 1)},
          [](const Rig& r, const Action&) { EXPECT_EQ(r.menu.tools.debug.savestate_slot, 0); }, ""},
         {"slot + 7 is one slot", [](Rig&) {}, {step(Kind::SavestateSlot, 7)},

@@ -461,6 +461,20 @@ TEST_F(Morvek2NativeTools, AGameplayPresetNeedsALivingPlayer) {
                                                            experiment::edit::Armour{false}}));
 }
 
+TEST_F(Morvek2NativeTools, EnemySightStepsThroughTheSettingsRowsRange) {
+    campaign::Content content = gameplay();
+    tools.sync(content, generation);
+    tools.debug.sight_percent = 100;
+    ASSERT_TRUE(tools.change(Kind::EnemySightDistance, 2).ok());
+    EXPECT_EQ(tools.debug.sight_percent, 150);
+    ASSERT_TRUE(tools.change(Kind::EnemySightDistance, -100).ok());
+    EXPECT_EQ(tools.debug.sight_percent, 0);
+    ASSERT_TRUE(tools.change(Kind::EnemySightDistance, 100).ok());
+    EXPECT_EQ(tools.debug.sight_percent, 400);
+    ASSERT_FALSE(tools.edits.empty());
+    EXPECT_EQ(tools.edits.back(), experiment::Edit{experiment::edit::SightPercent{400}});
+}
+
 TEST_F(Morvek2NativeTools, AResetRequestClearsThePlayersPracticeEditsInTheWorld) {
     campaign::Content content = gameplay();
     Session& s = session_of(content);

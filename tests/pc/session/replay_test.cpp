@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -175,6 +176,25 @@ TEST(Replay, TheAttackButtonPlaysTheHerosAttack) {
     EXPECT_EQ(column(rows.at(11), 1), "0080");
     EXPECT_EQ(column(rows.at(11), 9), "0700");
     EXPECT_EQ(column(rows.at(17), 9), "0700");
+}
+
+// The kit disc's full cast with the hero standing at the start: the
+// guards come, and a blow lands within 900 updates (the health column).
+TEST(Replay, StandingBeforeTheKitsGuardsTheHeroIsHurtWithin900Updates) {
+    const auto assets = MissionKit(true).game_assets();
+    ASSERT_TRUE(assets.ok()) << assets.error();
+    TempDir dir;
+    const fs::path input = dir / "run.txt";
+    std::ofstream(input, std::ios::binary) << "900 0\n";
+    std::ostringstream trace;
+    ASSERT_TRUE(replay(*assets, kit_options(), input, false, trace).ok());
+    const std::vector<std::string> rows = rows_of(trace.str());
+    ASSERT_EQ(rows.size(), 901u);
+    std::optional<size_t> hurt;
+    for (size_t i = 1; i < rows.size() && !hurt; ++i)
+        if (std::stoi(column(rows[i], 15)) < 100) hurt = i;
+    ASSERT_TRUE(hurt) << rows.back();
+    EXPECT_EQ(column(rows.at(*hurt), 18), "Running");
 }
 
 TEST(Replay, FormatsOfTheColumns) {

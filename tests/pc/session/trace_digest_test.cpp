@@ -22,7 +22,7 @@ namespace {
 // the program (see tests/tools/kit_disc.cpp):
 //     morvek-pc replay KIT/dravel.cue KIT/trace.txt --mission 3 | sha256sum
 constexpr std::string_view kKitTraceDigest =
-    "194768eeffa1409acb920cc1aeb7f29d818361c0749654297a079d4b7b319a33";
+    "592509c810a66dd39e971c66bcd85af798a273b75874a37ca89d36bb7b599f1e";
 
 TEST(KitTraceDigest, ThousandsOfUpdatesGiveTheRecordedTrace) {
     const auto assets = morvek_test::MissionKit(true).game_assets();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/actor/actor.h"
 #include "pc/window/application.h"
 #include "tests/support/driver_allocations.h"
 #include "tests/support/application_builder.h"
@@ -20,6 +21,7 @@ using morvek_test::ApplicationBuilder;
 using morvek_test::deliver;
 using morvek_test::key_down;
 using morvek_test::key_up;
+using controls::bindings::Key;
 using namespace std::chrono_literals;
 
 // The state one case starts from, the events, and what must hold after.
@@ -165,6 +167,8 @@ TEST(WindowKeys, TheRulesInOrder) {
         {"shift + Tab pages back", [](Application& a) { a.menu.open = true; },
          {key_down(SDL_SCANCODE_TAB), key_down(SDL_SCANCODE_PAGEUP)},
          [](const Application& a) { EXPECT_EQ(a.menu.page, settings::menu::Page::Bleeding); }, KMOD_LSHIFT},
+        {"Esc closes the settings window, even on a page without rows", [](Application& a) { a.menu.open = true; },
+         {key_down(SDL_SCANCODE_ESCAPE)}, [](const Application& a) { EXPECT_FALSE(a.menu.open); }},
         {"the settings window ignores released keys",
          [](Application& a) { a.menu.open = true; },
          {key_up(SDL_SCANCODE_TAB)},
@@ -173,6 +177,54 @@ TEST(WindowKeys, TheRulesInOrder) {
          [](const Application& a) { EXPECT_FALSE(a.menu.open || a.screenshot_requested); }},
     };
     run_cases(std::vector<Case>(std::begin(cases), std::end(cases)));
+}
+
+// Shift is the crouch button, which menus take as Back; it also begins
+// chords such as Shift+F10. In menus it counts only when released with no
+// other key pressed while it was held; in gameplay it is the button at once.
+TEST(WindowKeys, AModifierBoundToAPadButtonCountsInMenusOnlyWhenReleasedAlone) {
+    const auto screen = [](const Application& a) { return a.campaign.screen.index(); };
+    ApplicationBuilder b;
+    const size_t before = screen(*b.built());
+    auto escaped = b.built();
+    ASSERT_TRUE(escaped);
+    deliver(*escaped, {key_down(SDL_SCANCODE_ESCAPE), key_up(SDL_SCANCODE_ESCAPE)});
+    const size_t backed = screen(*escaped);
+    ASSERT_NE(backed, before) << "Escape leaves the first screen";
+
+    const Case cases[] = {
+        {"Shift held through F10 reaches the studio and is no Back", none,
+         {key_down(SDL_SCANCODE_LSHIFT), key_down(SDL_SCANCODE_F10), key_up(SDL_SCANCODE_F10),
+          key_up(SDL_SCANCODE_LSHIFT)},
+         [&](const Application& a) {
+             EXPECT_EQ(a.menu.notice, "The Level Studio is not available in this build");
+             EXPECT_EQ(screen(a), before);
+         },
+         KMOD_LSHIFT},
+        {"Shift pressed counts for nothing yet", none, {key_down(SDL_SCANCODE_LSHIFT)},
+         [&](const Application& a) { EXPECT_EQ(screen(a), before); }, KMOD_LSHIFT},
+        {"Shift released alone is Back", none, {key_down(SDL_SCANCODE_LSHIFT), key_up(SDL_SCANCODE_LSHIFT)},
+         [&](const Application& a) { EXPECT_EQ(screen(a), backed); }},
+        {"Shift held through another key is no Back", none,
+         {key_down(SDL_SCANCODE_RSHIFT), key_down(SDL_SCANCODE_A), key_up(SDL_SCANCODE_A), key_up(SDL_SCANCODE_RSHIFT)},
+         [&](const Application& a) { EXPECT_EQ(screen(a), before); }},
+        {"losing focus forgets the lone Shift", none,
+         {key_down(SDL_SCANCODE_LSHIFT), morvek_test::window_event(SDL_WINDOWEVENT_FOCUS_LOST),
+          morvek_test::window_event(SDL_WINDOWEVENT_FOCUS_GAINED), key_up(SDL_SCANCODE_LSHIFT)},
+         [&](const Application& a) { EXPECT_EQ(screen(a), before); }},
+    };
+    run_cases(std::vector<Case>(std::begin(cases), std::end(cases)));
+
+    // In gameplay Shift is the crouch button from its press.
+    auto playing = b.playing();
+    ASSERT_TRUE(playing);
+    deliver(*playing, {key_down(SDL_SCANCODE_LSHIFT)}, {}, KMOD_LSHIFT);
+    EXPECT_TRUE(playing->controls.held(Key::ShiftLeft));
+    EXPECT_NE(playing->controls.buttons() & morvek_core::actor::button::kCircle, 0u);
+    EXPECT_FALSE(playing->paused);
+    deliver(*playing, {key_up(SDL_SCANCODE_LSHIFT)});
+    EXPECT_FALSE(playing->paused);
+    EXPECT_TRUE(playing->in_play());
 }
 
 TEST(WindowEvents, PointerFocusAndClose) {

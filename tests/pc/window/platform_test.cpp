@@ -131,6 +131,30 @@ TEST(EventLoop, ExitStopsAfterTheCurrentEvent) {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
+// A quick Ctrl+F12: by the time its events are dispatched SDL's modifier
+// state is clear again, yet each key reports the modifiers it came with.
+TEST(EventLoop, ModifiersComeFromTheKeyEventNotTheStateAtDispatch) {
+    Offscreen offscreen;
+    auto loop = offscreen_loop();
+    ASSERT_TRUE(loop.ok()) << loop.error();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_Event f12 = key_event(SDL_SCANCODE_F12, true);
+    f12.key.keysym.mod = KMOD_LCTRL;
+    push(f12);
+    SDL_Event plain = key_event(SDL_SCANCODE_F12, false);
+    plain.key.keysym.mod = KMOD_NONE;
+    push(plain);
+    SDL_SetModState(KMOD_NONE);
+    Recorder r;
+    std::vector<uint32_t> seen;
+    r.on_window = [&seen](ActiveEventLoop&, const WindowEvent& e) {
+        if (const auto* m = std::get_if<ev::ModifiersChanged>(&e.kind)) seen.push_back(m->modifiers);
+    };
+    ASSERT_TRUE(loop.value().run(r).ok());
+    EXPECT_EQ(seen, (std::vector<uint32_t>{kControl, 0}));
+    EXPECT_EQ(r.log, (Log{"resumed", "other", "key F12 down", "other", "key F12 up", "wait", "exiting"}));
+}
+
 TEST(EventLoop, ControllerEventsStayInTheQueue) {
     Offscreen offscreen;
     auto loop = offscreen_loop();

@@ -61,6 +61,9 @@ TEST(ShellSavestates, SaveLoadContinueEqualsTheUninterruptedRun) {
     app->paused = false;
     EXPECT_EQ(app->state_action(true), "Loaded state 3 \u00b7 F3 to resume");
     EXPECT_TRUE(app->paused);
+    // The tools' pause: the game stays in view under F3's hint, not the
+    // game's own pause screen.
+    EXPECT_TRUE(app->debug.pause_view);
     EXPECT_FALSE(app->halted);
     EXPECT_EQ(app->campaign.game.tick, tick);
     EXPECT_TRUE(campaign::on<campaign::screen::Playing>(app->campaign));

@@ -228,20 +228,34 @@ TEST(ApplySettings, TheUnreadableFileIsKeptAsideAndNamed) {
     EXPECT_TRUE(std::filesystem::exists(b.settings_file()));
 }
 
-TEST(SettingsAction, WithoutRowsACommandChangesNothing) {
+TEST(SettingsAction, DownThenRightOnGeneralChangesTheMasterVolume) {
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
     app->menu.open = true;
-    const settings::Settings before = app->settings;
-    for (const campaign::Command c : {campaign::Command::Down, campaign::Command::Right, campaign::Command::Back}) {
-        app->settings_action(controls::MenuInput{c});
-        EXPECT_TRUE(app->settings == before);
-        EXPECT_TRUE(app->menu.open);
-        EXPECT_EQ(app->menu.selected, 0u);
-    }
-    app->settings_action(std::nullopt);
-    EXPECT_FALSE(std::filesystem::exists(b.settings_file()));
+    app->settings.volume = 50;
+    const std::vector<settings::menu::Row> list =
+        settings::menu::rows(settings::menu::Page::General, app->settings, app->debug, app->paused);
+    size_t volume = 0;
+    while (volume < list.size() && list[volume].item != settings::menu::Item(Kind::MasterVolume)) ++volume;
+    ASSERT_LT(volume, list.size());
+    ASSERT_GT(volume, 0u);
+    app->menu.selected = volume - 1;
+
+    app->settings_action(std::nullopt);  // no command: nothing
+    EXPECT_EQ(app->menu.selected, volume - 1);
+    app->settings_action(controls::MenuInput{campaign::Command::Down});
+    EXPECT_EQ(app->menu.selected, volume);
+    EXPECT_EQ(app->settings.volume, 50);
+    app->settings_action(controls::MenuInput{campaign::Command::Right});
+    EXPECT_EQ(app->settings.volume, 55);
+    app->settings_action(controls::MenuInput{campaign::Command::Left});
+    app->settings_action(controls::MenuInput{campaign::Command::Left});
+    EXPECT_EQ(app->settings.volume, 45);
+    EXPECT_TRUE(app->menu.open);
+    auto read = settings::store::Store(b.settings_file()).load();
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(read.value().volume, 45);
 }
 
 // --- Value resets -----------------------------------------------------------------

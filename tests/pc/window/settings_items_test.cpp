@@ -102,9 +102,9 @@ TEST(ApplyItem, RefusalsAndTheirTexts) {
         {Item::inventory(3), kRefused},
         {Kind::GiveAllEquipment, kRefused},
         {Kind::ClearEquipment, kRefused},
-        {Kind::TextureReconstruction, "This control has no editable value"},
-        {Kind::AtmosphericHaze, "This control has no editable value"},
-        {Kind::DepthStrength, "This control has no editable value"},
+        {Kind::Hitboxes, "This control has no editable value"},
+        {Kind::SightTargetStance, "This control has no editable value"},
+        {Kind::LightFollowsCamera, "This control has no editable value"},
         {Kind::CombatProfile, "Behaviour profiles are not available in this build"},
     };
     app->debug.inventory.push_back({"Caltrops", 3, 2});
@@ -535,11 +535,11 @@ TEST(OverlayRoundTrip, TheLastEditsTextStays) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     app->apply_overlay(app->prepare_overlay(),
-                       edits({apply(Kind::AtmosphericHaze, 1), apply(Kind::EnemySightDistance, 1)}));
+                       edits({apply(Kind::Hitboxes, 1), apply(Kind::EnemySightDistance, 1)}));
     EXPECT_EQ(app->menu.notice, "");
     EXPECT_EQ(app->settings.sight_percent, 125);
     app->apply_overlay(app->prepare_overlay(),
-                       edits({apply(Kind::EnemySightDistance, 1), apply(Kind::AtmosphericHaze, 1)}));
+                       edits({apply(Kind::EnemySightDistance, 1), apply(Kind::Hitboxes, 1)}));
     EXPECT_EQ(app->menu.notice, "This control has no editable value");
     EXPECT_EQ(app->settings.sight_percent, 150);
 }

@@ -112,6 +112,7 @@ TEST(ViewUpdate, TheDebugToolsAreReadAsThePartSays) {
         {"hitboxes", [](Debug& x) { x.hitboxes = true; }},
         {"trail", [](Debug& x) { x.show_trail = true; }},
         {"click kill", [](Debug& x) { x.click_kill = true; }},
+        {"the tools' pause", [](Debug& x) { x.pause_view = true; }},
     };
     for (const auto& [name, set] : tools) {
         Debug x = Debug::defaults();

@@ -36,8 +36,6 @@ constexpr const char* kNoGuard =
     "Enable behavior profiles and select an ordinary living guard outside a scripted scene";
 
 constexpr uint16_t kDefaultSight = 100;
-// The sight row's range when the settings table gives none.
-constexpr settings::menu::Slider kSightRange{0, 400, 25, 1};
 constexpr int64_t kMostBandages = 99;
 constexpr int64_t kMostItems = 255;
 constexpr uint8_t kHook = 0;
@@ -145,12 +143,11 @@ Result<bool> change(debug::Debug& tools, std::vector<Edit>& edits, const setting
         case Kind::EnemySightDistance: {
             if (reset) {
                 tools.sight_percent = kDefaultSight;
-            } else {
-                const settings::menu::Slider range = item.slider().value_or(kSightRange);
-                const int64_t lo = std::max<int64_t>(range.minimum, 0);
-                const int64_t hi = std::min<int64_t>(range.maximum, std::numeric_limits<uint16_t>::max());
+            } else if (const std::optional<settings::menu::Slider> range = item.slider()) {
+                const int64_t lo = std::max<int64_t>(range->minimum, 0);
+                const int64_t hi = std::min<int64_t>(range->maximum, std::numeric_limits<uint16_t>::max());
                 tools.sight_percent =
-                    uint16_t(saturated(tools.sight_percent, int64_t(delta) * range.step, lo, std::max(lo, hi)));
+                    uint16_t(saturated(tools.sight_percent, int64_t(delta) * range->step, lo, std::max(lo, hi)));
             }
             edits.push_back(edit::SightPercent{tools.sight_percent});
             return true;

@@ -151,6 +151,8 @@ public:
     bool paused = false;
     bool focused = true;
     bool exit_requested = false;
+    // The modifiers of the last key event (the shell's encoding).
+    uint32_t modifiers = 0;
     // What the window is opened with: the benchmark request's size, else
     // the logical 1280 × 720.
     std::optional<BenchmarkRequest> benchmark;

@@ -83,7 +83,12 @@ void Application::window_event(platform::ActiveEventLoop& loop, platform::Window
                 loop.exit();
             } else if constexpr (std::is_same_v<T, ev::Focused>) {
                 focused = kind.focused;
-                if (!focused) controls.clear();
+                if (!focused) {
+                    controls.clear();
+                    modifiers = 0;
+                }
+            } else if constexpr (std::is_same_v<T, ev::ModifiersChanged>) {
+                modifiers = kind.modifiers;
             } else if constexpr (std::is_same_v<T, ev::KeyboardInput>) {
                 key_event(loop, kind, consumed);
             } else if constexpr (std::is_same_v<T, ev::RedrawRequested>) {
@@ -146,7 +151,7 @@ void Application::key_event(platform::ActiveEventLoop& loop, const ev::KeyboardI
                 state_action(true);
                 break;
             case Key::F12:
-                if (controls.held(Key::ControlLeft) || controls.held(Key::ControlRight))
+                if (modifiers & platform::kControl)
                     rewind_action(rewind::PlayBackward{});
                 else
                     state_action(false);

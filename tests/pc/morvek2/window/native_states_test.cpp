@@ -223,6 +223,35 @@ TEST(Morvek2NativeStates, RewindRequestsPauseExceptASelectionAndOnlyResumeResume
     });
 }
 
+// F12 reads Control from the modifiers its own key event came with, not
+// from the keys held: a quick Ctrl+F12 rewinds, a plain F12 loads.
+TEST(Morvek2NativeStates, F12RewindsWithTheControlModifierOfItsKeyEvent) {
+    namespace ev = platform::event;
+    using ::morvek_pc::controls::bindings::Key;
+    with_loop([&](platform::ActiveEventLoop& loop) {
+        Window w;
+        w.open(loop);
+        const auto send = [&](ev::WindowEventKind kind) {
+            w.app.window_event(loop, 0, platform::WindowEvent{std::move(kind), nullptr});
+        };
+        send(ev::ModifiersChanged{platform::kControl});
+        send(ev::KeyboardInput{Key::F12, true, false, false});
+        const std::string answered = w.app.menu.message();
+        EXPECT_TRUE(w.app.paused);
+        EXPECT_EQ(answered.find(w.slot_file(1).filename().string()), std::string::npos) << answered;
+        w.app.rewind_action(rewind::PlayBackward{});
+        EXPECT_EQ(w.app.menu.message(), answered) << "the rewind's own answer";
+        send(ev::KeyboardInput{Key::F12, false, false, false});
+        // Control still down as a key, but the F12 event carries no modifier.
+        w.app.paused = false;
+        w.app.controls.key(Key::ControlLeft, true);
+        send(ev::ModifiersChanged{0});
+        send(ev::KeyboardInput{Key::F12, true, false, false});
+        EXPECT_NE(w.app.menu.message().find(w.slot_file(1).filename().string()), std::string::npos)
+            << w.app.menu.message();
+    });
+}
+
 TEST(Morvek2NativeStates, AFailedRewindStepStopsThePlayBackAndMayForceARebuild) {
     with_loop([&](platform::ActiveEventLoop& loop) {
         Window w;

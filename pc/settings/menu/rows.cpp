@@ -1,0 +1,1155 @@
+// The rows of every settings page: each row's item, label, current value
+// as text and help, rebuilt from the settings and the debug tools whenever
+// a page is listed, so a value is never stale.
+#include <array>
+#include <cmath>
+#include <initializer_list>
+#include <span>
+#include <string>
+
+#include "pc/debug/debug.h"
+#include "pc/settings/gameplay.h"
+#include "pc/settings/menu.h"
+#include "pc/settings/presets.h"
+#include "pc/settings/settings.h"
+
+namespace morvek_pc::settings::menu {
+
+namespace {
+
+using Kind = Item::Kind;
+
+struct Context {
+    const Settings& settings;
+    const debug::Debug& tools;
+    bool paused = false;
+};
+
+struct Rows {
+    std::vector<Row> list;
+    void add(Item item, std::string_view label, std::string value, std::string_view help) {
+        list.push_back(Row{item, label, std::move(value), help});
+    }
+};
+
+std::string on_off(bool on) { return on ? "On" : "Off"; }
+
+template <class T>
+std::string plain(T number) {
+    return std::to_string(number);
+}
+
+template <class T>
+std::string suffixed(T number, std::string_view suffix) {
+    return std::to_string(number) + std::string(suffix);
+}
+
+template <class T>
+std::string plus(T number) {
+    return "+" + std::to_string(number) + "%";
+}
+
+// The name at a choice's stored index; a value past the list (which
+// validation prevents) shows the first name, the entry a step starts from.
+template <class T>
+std::string named(T value, std::span<const std::string_view> names) {
+    const auto index = static_cast<size_t>(value);
+    return std::string(index < names.size() ? names[index] : names.front());
+}
+
+template <class T>
+std::string named(T value, std::initializer_list<std::string_view> names) {
+    return named(value, std::span<const std::string_view>(names.begin(), names.size()));
+}
+
+constexpr std::array<std::string_view, 4> kBloodStyles = {"Off", "Original", "Original HD", "Modern"};
+constexpr std::array<std::string_view, 7> kCombatProfiles = {"Original", "Coward",   "Reckless",  "Cautious",
+                                                             "Flanker",  "Watchman", "Seeded mix"};
+constexpr std::array<std::string_view, 4> kIdleBehaviors = {"Original", "Follow patrol", "Stationary lookout",
+                                                            "Player-direction trace"};
+
+// The debug tools' markers of the guard tools: no overridable guard is
+// selected (either override byte may carry it), the guard follows the
+// global profile, an actor without an effective profile.
+constexpr uint8_t kNoGuard = 254;
+constexpr uint8_t kFollowGlobal = 255;
+
+constexpr std::string_view kCustomGameplayHelp =
+    "Group enemy activation, sight, cutscene shortcut and practice tools. Graphics and inventory stay unchanged.";
+
+std::string subtitle(const std::optional<morvek_assets::script::Language>& language) {
+    if (!language) return "Follow game language";
+    return named(*language, {"English", "French", "Italian", "Japanese"});
+}
+
+std::string gameplay_name(const Context& c) {
+    const std::optional<size_t> preset = gameplay::current(c.settings, c.tools);
+    return preset && *preset < gameplay::kPresets.size() ? std::string(gameplay::kPresets[*preset].name) : "Custom";
+}
+
+std::string_view gameplay_help(const Context& c) {
+    const std::optional<size_t> preset = gameplay::current(c.settings, c.tools);
+    return preset && *preset < gameplay::kPresets.size() ? gameplay::kPresets[*preset].description
+                                                         : kCustomGameplayHelp;
+}
+
+std::string graphics_preset(const Settings& s) {
+    const uint16_t preset = s.graphics.preset();
+    return std::string(presets::builtin_names[preset < presets::builtin_names.size() ? preset : presets::kCustom]);
+}
+
+std::string filtering(const Graphics& g) {
+    return named(g.filtering(), {"Nearest", "Bilinear", "Trilinear", "2x aniso", "4x aniso", "8x aniso", "16x aniso"});
+}
+
+std::string upscale(uint16_t factor) {
+    if (factor == 4) return "Scale4x";
+    if (factor == 2) return "Scale2x";
+    return "Original";
+}
+
+// A float coordinate or angle with no decimals; a value no integer holds
+// shows 0.
+std::string whole(float value) {
+    if (!std::isfinite(value) || std::fabs(value) > 1e15f) return "0";
+    return std::to_string(std::llround(value));
+}
+
+std::string field_of_view(const debug::Debug& d) { return d.free_camera ? whole(d.free_camera->fov) : "44"; }
+
+std::string light(const debug::Debug& d, size_t axis) { return d.light ? whole((*d.light)[axis]) : "0"; }
+
+std::string actor(size_t index) { return "#" + std::to_string(index); }
+
+std::string profiled_actor(const debug::Debug& d) {
+    const bool profiled = d.combat_profile < kCombatProfiles.size();
+    return actor(d.selected_actor) + " · " +
+           (profiled ? named(d.combat_profile, kCombatProfiles) : "Inactive / protected");
+}
+
+bool no_guard(const debug::Debug& d) { return d.combat_override == kNoGuard || d.idle_override == kNoGuard; }
+
+std::string combat_override(const debug::Debug& d) {
+    if (no_guard(d)) return "Unavailable";
+    return d.combat_override == kFollowGlobal ? "Follow global" : named(d.combat_override, kCombatProfiles);
+}
+
+std::string idle_override(const debug::Debug& d) {
+    if (no_guard(d)) return "Unavailable";
+    return d.idle_override == kFollowGlobal ? "Follow global" : named(d.idle_override, kIdleBehaviors);
+}
+
+// Minutes after midnight as "hh:mm".
+std::string clock(uint16_t minutes) {
+    const unsigned hours = minutes / 60u, rest = minutes % 60u;
+    std::string text = std::to_string(hours);
+    if (hours < 10) text.insert(0, "0");
+    return text + (rest < 10 ? ":0" : ":") + std::to_string(rest);
+}
+
+// Hundredths with two decimals and "x".
+std::string pooling(uint16_t hundredths) {
+    const unsigned rest = hundredths % 100u;
+    return std::to_string(hundredths / 100u) + (rest < 10 ? ".0" : ".") + std::to_string(rest) + "x";
+}
+
+
+void general_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::SubtitleLanguage, "Subtitle language (M1)", subtitle(s.subtitle_language),
+          "Choose M1 cinematic subtitles independently of the game's Language option, which keeps selecting dialogue "
+          "audio and scene/camera presentation. Uses the selected subtitle script's own timing and readable text. "
+          "Follow game language preserves the linked original behavior. Also applies to movies and M1 scenes imported "
+          "into M2; native M2 JP only has Japanese subtitles.");
+    r.add(Kind::CircleConfirms, "Circle confirms in menus", on_off(s.circle_confirm),
+          "Japanese: East / Circle confirms, South / Cross goes back. Off: Western (South confirms). Gameplay bindings "
+          "and Enter/Esc stay unchanged. Menu buttons use their physical positions, independently of gameplay "
+          "remapping.");
+    r.add(Kind::Randomizer, "Randomizer (F7)", std::string("Open…"),
+          "Configure a separate seeded run with full-disc player/enemy pools, stages, HP and equipment.");
+    r.add(Kind::GameplayPreset, "Gameplay preset", gameplay_name(c), gameplay_help(c));
+    r.add(Kind::VisualPreset, "Graphics preset", graphics_preset(s),
+          "High, Ultra and Showcase enable the visual improvements together. Showcase emphasizes lighting and effects. "
+          "Weather type and gameplay remain your choice.");
+    r.add(Kind::RetroComparison, "Retro comparison (F8)", on_off(s.retro),
+          "Preview Original graphics, textures, fonts and models. Toggle back to your exact visual settings; gameplay "
+          "settings stay unchanged.");
+    r.add(Kind::FpsCounter, "FPS and tick counter", on_off(s.show_fps), "Display frames/second and game tick.");
+    r.add(Kind::PerformanceCharts, "Performance charts", on_off(s.show_performance),
+          "Live CPU/GPU stage times; remains visible during play.");
+    r.add(Kind::PauseOnDefocus, "Pause on defocus", on_off(s.pause_on_defocus), "Off: game and audio keep running.");
+    r.add(Kind::PauseInSettings, "Pause while settings are open", on_off(s.pause_in_menu),
+          "Off: watch the game live while adjusting settings.");
+    r.add(Kind::MusicWhilePaused, "Music while paused", on_off(s.music_while_paused),
+          "Keep in-mission music playing during F3/F4, settings-menu and defocus pauses. Gameplay sounds stay paused; "
+          "movies and narration still pause normally.");
+    r.add(Kind::WaitAfterDeath, "Wait after death", on_off(s.wait_after_death),
+          "Hold the completed death scene until Enter, the menu confirm button or Start. Off: automatically show "
+          "mission failure, as in retail.");
+    r.add(Kind::KeepWorldAfterDeath, "Keep world running after death", on_off(s.live_death_scene),
+          "Guards return to patrol and effects keep running after the campaign death animation. Also enables Wait "
+          "after death. Off: freeze the final scene. Waiting longer does not change your retry seed.");
+    r.add(Kind::ShopLighting, "Shop window and lighting", on_off(s.graphics.shop_lighting),
+          "Show the configured sky, wind-driven rain/snow and the mission's original snowfall outside the window. "
+          "Moving window-grid light and soft shadows relight the painted room. Off keeps the painting unchanged.");
+    r.add(Kind::Fullscreen, "Fullscreen", on_off(s.fullscreen), "Borderless desktop fullscreen.");
+    r.add(Kind::VSync, "VSync", on_off(s.vsync), "Display pacing only; logic stays 30 Hz.");
+    r.add(Kind::GameplayHud, "Gameplay HUD", on_off(s.show_hud), "Show health, inventory and proximity.");
+    r.add(Kind::CustomMapTimer, "Custom map timer", on_off(s.show_trial_timer),
+          "Show the clock and time-adjustment notices in Mission editor challenges and custom maps. Hiding them keeps "
+          "time limits, scoring and records running normally.");
+    r.add(Kind::MasterVolume, "Master volume", suffixed(s.volume, "%"), "Changes output volume; 0 is mute.");
+    r.add(Kind::LocalBurningSound, "Local burning-body sound", on_off(s.burning_sound.spatial),
+          "Fade burning-body crackles with distance. Off restores the previous map-wide playback; lightning item "
+          "casting remains global.");
+    r.add(Kind::BurningVolume, "Burning-body volume", suffixed(s.burning_sound.volume, "%"),
+          "Volume of crackles from burning actors, in addition to master/effects volume. 0 mutes them.");
+    r.add(Kind::BurningHearingRange, "Burning-body hearing range", plain(s.burning_sound.range),
+          "World units; local burning sounds fade smoothly to silence at this distance (6000 by default).");
+    r.add(Kind::EnglishShuriken, "English item name: Shuriken", on_off(s.english_shuriken),
+          "Use Shuriken in English shop help to match the throwing-star icon. Off keeps the disc's own English title. "
+          "Works with original and replacement artwork.");
+    r.add(Kind::RestoreDefaults, "Restore defaults", std::string("Enter"),
+          "Reset settings to the original experience.");
+}
+
+void graphics_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::RetroComparison, "Retro comparison (F8)", on_off(s.retro),
+          "Preview Original graphics, textures, fonts and models. Toggle back to your exact visual settings; gameplay "
+          "settings stay unchanged.");
+    r.add(Kind::VisualPreset, "Visual preset", graphics_preset(s), "Graphics only; preserves artwork pack preference.");
+    r.add(Kind::BlackDistanceFog, "Black distance fog", on_off(s.graphics.fog),
+          "Visual only; AI and activation stay intact.");
+    r.add(Kind::FogDistance, "Fog distance", suffixed(s.graphics.fog_distance, "%"),
+          "Scale the original camera-depth fog curve.");
+    r.add(Kind::DistantScenery, "Distant scenery without fog", on_off(s.graphics.distant_doors),
+          "Show doors, training signs and other scenery beyond retail range when fog is disabled or extended. "
+          "Collision and activation stay unchanged. Off restores retail drawing.");
+    r.add(Kind::Textures, "Textures", on_off(s.graphics.textures), "Original textures or untextured geometry.");
+    r.add(Kind::VertexShading, "Vertex shading", on_off(s.graphics.shading), "Toggle original baked vertex colors.");
+    r.add(Kind::Exposure, "Exposure", suffixed(s.graphics.exposure, "%"), "Scene brightness; leaves UI unchanged.");
+    r.add(Kind::TextureFiltering, "Texture filtering", filtering(s.graphics),
+          "Mipmaps reduce shimmer; aniso keeps detail.");
+    r.add(Kind::CloseUpTextures, "Close-up textures",
+          named(s.graphics.magnification, {"Smooth", "Crisp", "Cubic", "Pixel"}),
+          "With filtering: crisp edges, cubic curves, or original pixels; distant mipmaps stay on.");
+    r.add(Kind::SurfaceDepth, "Surface depth", named(s.graphics.surface_detail, {"Off", "Bump", "Parallax"}),
+          "Opaque scenery: inferred grain and seams respond to lights. Parallax adds view-dependent relief; no "
+          "geometry changes.");
+    r.add(Kind::DepthStrength, "Depth strength", suffixed(s.graphics.surface_strength, "%"),
+          "Keep subtle: painted brightness is only a height estimate. Asset packs can supply height maps or disable "
+          "individual materials.");
+    r.add(Kind::SmoothModelMotion, "Smooth model motion", on_off(s.graphics.interpolation),
+          "Visual poses and gameplay camera between 30 Hz ticks; adds up to one tick of display delay.");
+    r.add(Kind::EdgeAntiAliasing, "Edge anti-aliasing",
+          s.graphics.samples == 1 ? std::string("Off") : suffixed(s.graphics.samples, "x"),
+          "MSAA: only modes supported by this GPU.");
+}
+
+void overlays_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::Hitboxes, "Body / attack hitboxes", on_off(d.hitboxes), "Cyan: body; amber: active attack slots.");
+    r.add(Kind::SightBounds, "Enemy sight bounds", on_off(d.sight),
+          "Calm-state sight bounds clipped by collision walls, floors and ceilings. No AI edits.");
+    r.add(Kind::SightTargetStance, "Sight target stance", named(d.sight_stance, {"Player", "Stand", "Sneak"}),
+          "Player follows current stance; no AI edits.");
+    r.add(Kind::CollisionSurfaces, "Collision surfaces", on_off(d.collision),
+          "ACM floor masks/slopes; not model bounds.");
+    r.add(Kind::CollisionOnly, "Collision only", on_off(d.collision_only), "Hide scenery/models to inspect terrain.");
+    r.add(Kind::PatrolPaths, "Patrol paths", on_off(d.patrols), "Original routes, projected onto terrain.");
+    r.add(Kind::EventRegions, "Event regions", on_off(d.events), "Spatial ESD records, including inactive.");
+    r.add(Kind::SoundTriggers, "Sound triggers", on_off(d.sound_triggers),
+          "M2 instruction-sign regions, lesson targets and scenery sounds. Close F1 and click/tap a marker to preview "
+          "its sound, also while paused or in free camera. Does not advance lessons or activate traps.");
+    r.add(Kind::ActorLabels, "Actor labels", on_off(d.labels), "Live IDs, types and HP; gray: suspended.");
+    r.add(Kind::XrayOverlays, "X-ray overlays", on_off(d.xray), "Show inspection geometry through walls.");
+    r.add(Kind::PlayerTrail, "Player trail", on_off(d.show_trail), "Last 1800 sampled updates; about 60 sec.");
+}
+
+void camera_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::FreeCamera, "Free camera / F2", on_off(d.free_camera.has_value()),
+          "WASD/QE fly, RMB look; no player input.");
+    r.add(Kind::FlightSpeed, "Flight speed", suffixed(d.flight_speed, "k/s"),
+          "World units/sec; hold Shift for 4x speed.");
+    r.add(Kind::CameraFieldOfView, "Camera field of view", field_of_view(d),
+          "Free camera only; original view unchanged.");
+    r.add(Kind::FocusPlayer, "Focus player", std::string("Enter"), "Move the inspection camera to the player.");
+    r.add(Kind::FocusSelectedActor, "Focus selected actor", std::string("Enter"),
+          "Move to the selected actor without following.");
+    r.add(Kind::SelectedActor, "Selected actor", actor(d.selected_actor),
+          "Choose the actor to focus or follow; changes the subject while following.");
+    r.add(Kind::FollowSelectedActor, "Follow selected actor", on_off(d.camera_actor.has_value()),
+          "Orbit the selected actor with RMB/right stick, including after death. Player input stays enabled; F2 "
+          "returns to the game camera.");
+    r.add(Kind::FollowDistance, "Follow distance", plain(s.navigation.distance),
+          "Orbit distance; walls shorten it. Sensitivity is shared with Movement settings.");
+    r.add(Kind::OverheadView, "Overhead view", std::string("Enter"), "Look down over the selected actor.");
+    r.add(Kind::SaveCameraBookmark, "Save camera bookmark", std::string("Enter"),
+          "One camera bookmark for this mission.");
+    r.add(Kind::RecallCameraBookmark, "Recall camera bookmark", std::string("Enter"),
+          "Restore position, heading and field of view.");
+    r.add(Kind::CleanPhotoView, "Clean photo view / F10", on_off(d.photo_mode),
+          "Hide HUD/helpers; F2 camera, F3 pause, F9 shot.");
+}
+
+void teleport_actor_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::SelectedActor, "Selected actor", actor(d.selected_actor),
+          "Left/right selects; click actors in freecam.");
+    r.add(Kind::ActorStateDisplay, "Actor state display", on_off(d.inspect_actor),
+          "Position, HP, motion, flags and AI programs.");
+    r.add(Kind::KillSelectedActor, "Kill selected actor", std::string("Kill"),
+          "GAMEPLAY EDIT: force the selected NPC's death, including bosses and invulnerable actors. Death animations "
+          "and mission objectives continue normally. Unavailable during cutscenes or stealth kills. Ends input "
+          "recording; no TRIAL records.");
+    r.add(Kind::ClickToKill, "Click to kill", on_off(d.click_kill),
+          "Close F1 and click/tap an NPC's body hitbox to force its death. Works with the normal or free camera. "
+          "Esc/Back cancels; resets on a new mission or area.");
+    r.add(Item::teleport(0), "Teleport X", plain(d.target[0]), "Enter: type exact value. Arrows: +/-100.");
+    r.add(Item::teleport(1), "Teleport Y", plain(d.target[1]), "Game coordinates: negative Y is upward.");
+    r.add(Item::teleport(2), "Teleport Z", plain(d.target[2]), "Enter: type exact value. Arrows: +/-100.");
+    r.add(Kind::CopyPlayerPosition, "Copy player position", std::string("Enter"),
+          "Set the destination to the player position.");
+    r.add(Kind::CopyCameraPosition, "Copy camera position", std::string("Enter"),
+          "Set destination to the free camera position.");
+    r.add(Kind::SnapToFloor, "Snap to collision floor", on_off(d.snap_to_floor),
+          "Nearest floor below target, from 1000 above.");
+    r.add(Kind::TeleportPlayer, "Teleport player", std::string("Enter"), "GAMEPLAY EDIT: ends the current recording.");
+    r.add(Kind::PickTeleportDestination, "Pick teleport destination", std::string("Enter"),
+          "Close menu and click a collision surface.");
+}
+
+void simulation_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::GameplayPreset, "Gameplay preset", gameplay_name(c), gameplay_help(c));
+    r.add(Kind::PauseSimulation, "Pause simulation / F3", on_off(c.paused), "F3 works with the menu open or closed.");
+    r.add(Kind::AdvanceOneTick, "Advance one tick / F4", std::string("Enter"),
+          "Run one 1/30s update, then remain paused.");
+    r.add(Kind::SimulationSpeed, "Simulation speed",
+          d.simulation_speed_percent == 0 ? std::string("Unlimited") : suffixed(d.simulation_speed_percent, "%"),
+          "Host pacing only; every logic tick still runs.");
+    r.add(Kind::AutoCutsceneSpeed, "Auto cutscene speed",
+          s.cutscene_speed == 0 ? std::string("Max") : suffixed(s.cutscene_speed, "x"),
+          "Hold Backspace for Max during cutscenes. Accelerated playback mutes audio, then resumes it at the matching "
+          "position. Gameplay and menus stay at normal speed.");
+    r.add(Kind::EnemySightDistance, "Enemy sight distance", suffixed(d.sight_percent, "%"),
+          "GAMEPLAY EDIT: sight ranges, not activation.");
+    r.add(Kind::KeepEnemiesActive, "Keep all enemies active", on_off(s.keep_enemies_active),
+          "GAMEPLAY EDIT: distant enemies keep thinking and patrolling. Each placed guard can call once per alert; "
+          "recruits cannot call. Reinforcements need terrain cover. Ends recording.");
+    r.add(Kind::IndependentAttacks, "Independent enemy attacks", on_off(s.independent_attacks),
+          "GAMEPLAY EDIT: each enemy uses its own attack cooldown instead of sharing a timer. More enemies can attack "
+          "together; individual attack speed is unchanged. Ends recording.");
+    r.add(Kind::MultiTargetAttacks, "Multi-target player attacks", on_off(s.multi_target_attacks),
+          "New melee swings can hit several targets, once per target with each weapon hitbox. Keeps normal damage, "
+          "blocking, weapon clashes and terrain checks. Items and enemy attacks are unchanged. Gameplay option; "
+          "disables input recording and TRIAL records.");
+    r.add(Kind::ForwardMeleeAssist, "Forward melee assist", on_off(s.attack_assist),
+          "Prefer a nearby enemy in front with a clear terrain path, then retain it through a combo. Turns smoothly "
+          "during the original wind-up only; no extra reach, damage or hit time. Stealth kills, ranged attacks and "
+          "backward attacks stay original. Gameplay option; off by default.");
+    r.add(Kind::StrictCorpseVisibility, "Strict corpse visibility", on_off(s.strict_corpse_sight),
+          "Require clear terrain sight from a guard's eyes to the body's animated position before discovering it. "
+          "Prevents the original feet-to-air ray from seeing bodies behind cover. Visible bodies still raise shared "
+          "alerts. Gameplay option; off by default.");
+    r.add(Kind::QuickShurikenEvasion, "Quick shuriken evasion", on_off(s.quick_shuriken_dodge),
+          "Alert armed enemies immediately sidestep when you aim shuriken at them, at most once a second. Requires "
+          "clear sight and their own dodge motion; attacks, injuries and scripted scenes are not interrupted. Changes "
+          "gameplay; off by default.");
+    r.add(Kind::RepeatDetectionDamage, "Damage per repeat detection",
+          s.damage_escalation.increment == 0 ? std::string("Off") : plus(s.damage_escalation.increment),
+          "GAMEPLAY EDIT: first sighting does normal damage. Each time this guard sees you again after fully calming "
+          "down, increase its damage to you. Shared alarms and brief sight loss do not count. Turning off or starting "
+          "a mission resets encounters. Disables input recording and TRIAL records.");
+    r.add(Kind::MaximumDetectionBonus, "Maximum detection damage bonus", plus(s.damage_escalation.maximum),
+          "Cap the extra health damage from repeat detections. +100% doubles damage; 0 disables escalation. Attack "
+          "speed, knockback and hit reactions stay unchanged.");
+    r.add(Kind::ReinforcementCount, "Guards per reinforcement call", plain(s.reinforcement_call.count),
+          "For all-active mode or behavior profiles: each placed guard can call up to this many guards once per alert, "
+          "limited by nearby clear, covered ground and population capacity. Resets after returning to calm with no "
+          "alert. Recruits never call. 0 disables extra guards; civilian replacements still work. Ends recording.");
+    r.add(Kind::RandomReinforcementCount, "Random reinforcement count", on_off(s.reinforcement_call.random),
+          "All-active mode only: randomly choose 1 through Guards per reinforcement call, instead of a fixed count. 0 "
+          "still disables extra guards. Ends recording.");
+    r.add(Kind::WitnessedKillAid, "Call aid after witnessed kills", on_off(s.reinforcement_call.witnessed_kills),
+          "All-active mode only: the nearest guard who sees a non-stealth guard kill retreats to seek reinforcements. "
+          "Requires range, facing and terrain line of sight; respects call counts and population limits. Recruits "
+          "never call. Off by default.");
+    r.add(Kind::ReinforcementLimit, "Reinforcement population limit",
+          s.reinforcement_limit == 0 ? std::string("Unlimited") : plain(s.reinforcement_limit),
+          "All-active mode only: stop calling extra guards at this total actor count, including the player and "
+          "corpses. 0 = Unlimited. Existing actors and civilian replacements are kept. Ends recording.");
+    r.add(Kind::RewindHistory, "Rewind history (seconds)", plain(s.rewind_seconds),
+          "0 disables capture. Keep every game update for up to 30 seconds; 96 MiB maximum. Heavy effects can shorten "
+          "the history. Cleared on retry, mission change or loading a file.");
+    r.add(Kind::RewindSpeed, "Rewind speed (%)", plain(s.rewind_speed),
+          "Backward playback speed: 100 = real time, 200 = twice as fast. No forward simulation runs during rewind. "
+          "Audio resumes from the restored point.");
+    r.add(Kind::Rewind, "Rewind / Ctrl+F12", std::string("Rewind"),
+          "Play backward, then use the timeline to seek either way. Ctrl+F12 stops; F3 resumes here and discards only "
+          "the recorded future. Restores gameplay and effects; ends input recording and disables TRIAL records.");
+    r.add(Kind::SavestateSlot, "Savestate slot", plain(uint32_t(d.savestate_slot) + 1),
+          "Five separate mid-mission slots. F11 saves; F12 loads. Same game version required.");
+    r.add(Kind::SaveState, "Save state / F11", std::string("Save"),
+          "Replace the selected slot. Includes RNG, enemies, items, effects and blood; does not change campaign "
+          "progress saves.");
+    r.add(Kind::LoadState, "Load state / F12", std::string("Load"),
+          "Restores gameplay and pauses. F3 resumes. Ends input recording; disables TRIAL records. Keeps current "
+          "graphics preferences.");
+    r.add(Kind::Screenshot, "Screenshot / F9", std::string("Enter"), "Save the current view under screenshots/.");
+    r.add(Kind::ResetSimulationTweaks, "Reset simulation tweaks", std::string("Enter"),
+          "Restore original speed, enemy sight, activation and attack coordination.");
+}
+
+void player_model_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::AlternatePlayerDeaths, "Alternate player deaths", suffixed(s.alternate_death_chance, "%"),
+          "Chance of a different collapse on your next ordinary death. Both heroes share all four player/ninja death "
+          "motions, without gender restrictions. Blood follows the chosen pose. Try 50% for variety; 0% keeps retail. "
+          "Visual only: failure timing, retry and RNG are unchanged. Special deaths and model movesets keep their own "
+          "animations.");
+    r.add(Kind::PlayerBody, "Player body", s.player_model,
+          "Appearance only; weapons, animation and gameplay remain unchanged.");
+    r.add(Kind::OverrideMoveset, "Override moveset", on_off(s.model_moveset),
+          "Use the selected moveset's animations, attacks and weapons, independently of your body. Missing actions "
+          "fall back to your protagonist. Turn off to restore player moves.");
+    r.add(Kind::MovesetSource, "Moveset source", s.moveset_model,
+          "Choose an available actor's moves while keeping your current body. M1 and supported M2 heroes/guards/bosses "
+          "provide locomotion and melee combos. Paired kills, items and unmapped actions stay with the mission's "
+          "protagonist. M2 scripted/projectile attacks and custom-body moves are not imported.");
+    r.add(Kind::WeaponEquipment, "Weapon equipment", s.weapon_model,
+          "Choose another character's weapons and weapon sounds independently of body, moveset and voice. Includes "
+          "held, stowed and sheath models. Animations, attack reach and damage follow the moveset; select a matching "
+          "single/dual-sword moveset for matching attacks. Follow moveset restores its equipment.");
+    r.add(Kind::PlayerVoice, "Player voice", s.voice_model,
+          "Choose gameplay attack, injury and other vocal cues independently of body, weapons and moveset. M1 voices "
+          "offer English, French, Italian and Japanese; Game language follows M1 dialogue settings (Japanese in native "
+          "M2). Follow moveset restores its voice. Cutscene dialogue keeps the original recording.");
+    r.add(Kind::UsePlayerMovement, "Use player movement", on_off(s.model_moveset_options.player_movement),
+          "With a moveset override enabled, use the mission protagonist's walking, running, dashes, crouching, jumping "
+          "and climbing motions and speeds. Keep the selected actor's attacks.");
+    r.add(Kind::DisableIdleTaunts, "Disable idle taunts", on_off(s.model_moveset_options.no_idle_taunts),
+          "With a moveset override enabled, prevent the player's random idle fidgets and combat taunts from locking "
+          "movement. Enemies and scripted actions are unchanged.");
+    r.add(Kind::ReloadModelFolder, "Load / reload folder", std::string("Apply"),
+          "Load pack.json from the folder above. Failed reloads keep the previous models.");
+}
+
+void experiment_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::GodMode, "God mode", on_off(d.god_mode),
+          "Prevent combat and fall damage. Hit reactions still play; enabling does not refill health.");
+    r.add(Kind::NeverNoticed, "Never noticed", on_off(d.stealth),
+          "Enemies ignore the player and return to their idle/patrol behavior. Cutscene scripts remain active.");
+    r.add(Kind::ClickToTeleport, "Click to teleport", on_off(d.click_teleport),
+          "Close F1, then left-click a collision floor to move there. Works in the normal or free camera; Escape "
+          "cancels the mode.");
+    r.add(Kind::ClickToKill, "Click to kill", on_off(d.click_kill),
+          "GAMEPLAY EDIT: close F1, then click/tap an NPC to force its death, including bosses and invulnerable "
+          "actors. Uses body hitboxes in the normal or free camera. Mission objectives can advance; Esc/Back cancels. "
+          "Ends input recording; no TRIAL records.");
+    r.add(Kind::GiveAllEquipment, "Give all equipment", std::string("10 each"),
+          "Refill mission equipment and the grappling hook. No edits to campaign stock or unlocks.");
+    r.add(Kind::ClearEquipment, "Clear equipment", std::string("Clear"),
+          "Empty carried equipment. Already active items finish normally.");
+    r.add(Kind::ArmourProtection, "Armour protection", on_off(d.armor),
+          "Toggle the armour damage reduction. The equipped outfit is chosen when the mission loads.");
+}
+
+void vibration_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::ControllerVibration, "Controller vibration", on_off(s.frontend.rumble),
+          "Enable controller motors. Shared with the original menu's vibration option; requires a controller with "
+          "force feedback.");
+    r.add(Kind::VibrationIntensity, "Global intensity", suffixed(s.vibration.overall, "%"),
+          "0-200%, multiplied by each action's strength. 100% preserves the original strength; 0 mutes all vibration. "
+          "Motor output is capped at hardware maximum.");
+}
+
+void movement_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::Walking, "Analog / modifier walking", on_off(s.walking.enabled),
+          "GAMEPLAY EDIT: lightly tilt the movement stick to walk with NinjaA/Kunoichi motions; full tilt runs. Hold "
+          "the rebindable Walk modifier for keyboard or D-pad walking (new bindings: Left Alt / left-stick click). "
+          "Original weapons and combat remain. Forward movement only in classic controls; camera-relative walking "
+          "supports any direction. Disables input recording and TRIAL records.");
+    r.add(Kind::WalkRunThreshold, "Walk / run threshold", suffixed(s.walking.threshold, "%"),
+          "Stick travel after the circular deadzone. Below this walks, above it runs, with a small margin to prevent "
+          "jitter. The Walk modifier always walks. NPC walk speeds: Vendaryo 38, Quira 31 units/tick; no extra sight "
+          "or damage bonuses.");
+    r.add(Kind::DrawSheathe, "Draw / sheathe weapons", on_off(s.sheathing.enabled),
+          "GAMEPLAY EDIT: press the rebindable Draw / sheathe action (H by default; assign a controller button under "
+          "General > Controls). Uses NinjaB/Kunoichi animations; cannot interrupt attacks, injuries or jumps. Grounded "
+          "attacks draw first; stealth kills and air attacks equip automatically. Off by default; disables input "
+          "recording and TRIAL records.");
+    r.add(Kind::UnarmedWhileSheathed, "Unarmed attacks while sheathed", on_off(s.sheathing.unarmed),
+          "GAMEPLAY EDIT: use the selected grounded unarmed moves while sheathed. Draw explicitly for blades; stealth "
+          "kills and aerial attacks still draw. Existing armed movesets are retained. Off by default.");
+    r.add(Kind::UnarmedStyle, "Unarmed style",
+          named(s.sheathing.unarmed_style, {"Murreth (Dravel)", "Brennomar (Morvek 2)"}),
+          "Murreth uses your Dravel disc. Brennomar imports punches and kicks from Morvek 2 Europe or Japan, with that "
+          "edition's hit frames and striking limbs adapted to Dravel combat. Import below first. Both styles work with "
+          "either hero; finish an unarmed attack before switching styles.");
+    r.add(Kind::SheathedSpeed, "Sheathed movement speed", suffixed(s.sheathing.speed, "%"),
+          "Only while weapons are sheathed: scale forward/backward locomotion, including optional walking. 100% keeps "
+          "original hero speeds; jumps, dashes, attacks and collision rules are unchanged.");
+    r.add(Kind::SheathedDetection, "Sheathed detection range", suffixed(s.sheathing.visibility, "%"),
+          "Only while sheathed: multiply guards' direct player sight range. 100% adds no benefit. Stacks with enemy "
+          "sight-distance settings; shared alerts, corpse sight and line-of-sight rules are unchanged.");
+    r.add(Kind::SheathedDamage, "Sheathed damage taken", suffixed(s.sheathing.damage, "%"),
+          "Only while sheathed: multiply health damage from melee and item/projectile hits. 100% adds no penalty. Does "
+          "not amplify recoil, falling or ongoing poison; god mode still protects you.");
+    r.add(Kind::SheathedOneHitDeath, "Sheathed one-hit death", on_off(s.sheathing.one_hit),
+          "Optional challenge: any damaging melee or item/projectile hit is fatal while sheathed. Replaces the damage "
+          "multiplier; god mode still protects you. Off by default.");
+    r.add(Kind::StaySheathed, "Stay sheathed after damage", on_off(s.sheathing.stay_sheathed),
+          "Keep a stowed weapon sheathed after recovering from a hit or knockdown, including an enemy jumping into you "
+          "without causing damage. Injury animations and damage still apply. Already-drawn weapons stay drawn. Off "
+          "restores automatic drawing after recovery.");
+    r.add(Kind::CircleAction, "Shift / Circle action",
+          named(s.circle_action, {"Game / moveset default", "Crouch", "Block / dodge"}),
+          "Default uses M2's block/dodge stance with M2 movesets and crouch with M1 movesets, independently of the "
+          "displayed body. Block / dodge holds a guard stance with a drawn weapon; directions dodge and R1 crouches. "
+          "Crouch explicitly restores M1's Circle behavior. Rebind buttons under General > Controls. Gameplay setting; "
+          "graphical presets leave it unchanged.");
+    r.add(Kind::GuardControls, "R1 guard / dash / roll", on_off(s.guard_controls),
+          "GAMEPLAY EDIT: hold the R1 binding to stand and block frontal melee attacks. Press a direction once to "
+          "dash; hold crouch for a roll. Directions are relative to the character, including with camera-relative "
+          "movement. Release and press again to repeat; cannot interrupt attacks, recoil or injuries. Applies when "
+          "Circle is set to crouch. Rebind R1 under General > Controls (default controller RB, new ke");
+    r.add(Kind::GuardDrawsWeapon, "Guard stance draws weapon", on_off(s.guard_draw),
+          "With optional M1 R1 guard controls, automatically draw a sheathed weapon. Off keeps it sheathed; blocking "
+          "still requires a drawn weapon. The Circle block/dodge scheme keeps the selected moveset's stance without "
+          "automatically drawing.");
+    r.add(Kind::CameraRelativeControls, "Camera-relative controls", on_off(s.navigation.camera_relative),
+          "Camera-relative movement with full left-stick direction. Right stick / held right mouse orbits; click right "
+          "stick to recenter. Attack + direction selects a slash relative to your current facing, without turning "
+          "first. Hold Left Ctrl / R1 and back to guard with a drawn weapon; modifier + left/right + attack selects "
+          "side slashes regardless of camera angle. The Shift / Circle action setting selects c");
+    r.add(Kind::AimTowardCamera, "Start aiming toward camera", on_off(s.navigation.align_aim),
+          "With camera-relative controls, turn toward the camera view before entering grapple, item aim or look, and "
+          "start at its vertical angle. Existing attacks and ongoing aim retain their controls.");
+    r.add(Kind::MouseSensitivity, "Mouse sensitivity", suffixed(s.navigation.mouse_sensitivity, "%"),
+          "Camera rotation while holding right mouse. 100% turns roughly 86 degrees per 1000 mouse counts.");
+    r.add(Kind::StickSensitivity, "Right-stick sensitivity", suffixed(s.navigation.stick_sensitivity, "%"),
+          "100% turns about 172 degrees per second at full deflection. Small deflections allow precise adjustment.");
+    r.add(Kind::StickDeadzone, "Stick deadzone", suffixed(s.navigation.deadzone, "%"),
+          "Circular deadzone for movement and camera sticks. Increase if the controller drifts.");
+    r.add(Kind::InvertCameraY, "Invert camera vertical axis", on_off(s.navigation.invert_y),
+          "Invert vertical camera movement for both mouse and right stick.");
+    r.add(Kind::FollowDistance, "Follow distance", plain(s.navigation.distance),
+          "Preferred orbit distance. The camera pulls in around walls and eases out when clear.");
+    r.add(Kind::RecenterBehindPlayer, "Recenter behind player", std::string("Recenter"),
+          "Face the player's direction again. Shortcut: middle-click or click the right stick. Aim, grappling and "
+          "cinematic cameras retain their original behavior; either stick can aim.");
+}
+
+void enemy_behavior_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::BehaviorProfiles, "Enemy behavior profiles", on_off(s.behavior_profiles.enabled),
+          "GAMEPLAY EDIT: optional decisions for ordinary guards. Original AI is the default. Story actors, bosses, "
+          "civilians and animals are protected. Perception, damage and collision rules remain; disables input "
+          "recording and TRIAL records.");
+    r.add(Kind::CombatProfile, "Combat profile",
+          named(s.behavior_profiles.combat,
+                {"Original", "Coward", "Reckless", "Cautious", "Flanker", "Watchman", "Seeded mix"}),
+          "Coward retreats to seek one bounded reinforcement group per alert. Reckless rushes and attacks; Cautious "
+          "retreats and waits for openings; Flanker sidesteps; Watchman adapts to distance, health and attacks. Seeded "
+          "mix chooses per actor. These profiles use no items.");
+    r.add(
+        Kind::UndetectedBehavior, "Undetected behavior",
+        named(s.behavior_profiles.idle, {"Original", "Follow patrol", "Stationary lookout", "Player-direction trace"}),
+        "Keep authored behavior, follow an existing patrol route (look out if none), watch from one spot, or turn "
+        "periodically toward the player. Sleeping guards and scripted actions retain their authored behavior.");
+    r.add(Kind::PatrolQuickTurns, "Patrol quick turns", on_off(s.behavior_profiles.quick_turns),
+          "Allow the original rapid turnaround at the end of a patrol loop when Follow patrol is selected. Off turns "
+          "naturally toward the next point.");
+    r.add(Kind::LaterMissionProgression, "Later-mission progression", on_off(s.behavior_profiles.progression),
+          "Optional starting thresholds: Mission 6 on Easy, 4 on Normal, 2 on Hard. Earlier missions retain authored "
+          "AI. Off applies to all missions; TRIAL maps always allow profiles.");
+    r.add(Kind::AssignmentSeed, "Assignment seed", plain(s.behavior_profiles.seed),
+          "Seeded mix uses actor ID, kind and this seed; it does not consume the game's RNG. The same stage/layout and "
+          "seed reproduce the assignment. Savestates retain profiles and individual overrides.");
+    r.add(Kind::SelectedActor, "Selected actor", profiled_actor(d),
+          "Choose a guard for individual overrides, or click an actor in the free camera. Global profiles must be "
+          "enabled. Overrides last until retry and are included in savestates/rewind.");
+    r.add(Kind::GuardCombatOverride, "Guard combat override", combat_override(d),
+          "Override only the selected living, non-story guard. Original keeps its authored combat; Follow global "
+          "removes the override. R resets this guard to Follow global.");
+    r.add(Kind::GuardIdleOverride, "Guard idle override", idle_override(d),
+          "Override only the selected guard's undetected behavior. Does not replace sleeping or scripted actions. R "
+          "resets this guard to Follow global.");
+    r.add(Kind::ActorStateDisplay, "Inspect selected actor", on_off(d.inspect_actor),
+          "Show the selected actor's current state, motion and position.");
+    r.add(Kind::FocusSelectedActor, "Focus selected actor", std::string("Enter"),
+          "Move the inspection camera to the selected guard. F2 returns to the game camera.");
+}
+
+void bleeding_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::PlayerBleeding, "Player bleeding", on_off(s.bleeding.enabled),
+          "Optional gameplay: enemy melee and piercing projectiles can cause blood loss. Refreshes duration instead of "
+          "stacking, leaves at least 1 HP, and pauses during scripted scenes. Cosmetic blood settings are independent. "
+          "Disables input-only recordings and TRIAL records.");
+    r.add(Kind::BleedingChance, "Chance per damaging hit", suffixed(s.bleeding.chance, "%"),
+          "0–100%. Blocked hits, god mode, fire, explosions and fall damage do not start bleeding. Uses a separate "
+          "seeded generator.");
+    r.add(Kind::BleedingDuration, "Bleeding duration",
+          s.bleeding.seconds == 0 ? std::string("Until treated") : suffixed(s.bleeding.seconds, " s"),
+          "0 means until treated; otherwise 1–120 seconds. Further wounds refresh this duration without increasing "
+          "damage per second.");
+    r.add(Kind::BloodLossPerSecond, "Blood loss per second", suffixed(s.bleeding.damage, " HP"),
+          "0–20 HP per second; never reduces health below 1. God mode prevents blood loss. Changing cosmetic blood "
+          "does not change this.");
+    r.add(Kind::BandagesPerMission, "Bandages per mission", plain(s.bleeding.bandages),
+          "0–99 carried bandages on mission start, selectable with normal item controls. Does not replace any disc "
+          "item or change campaign stock; does not refill the current mission.");
+    r.add(Kind::MedicineStopsBleeding, "Medicine also stops bleeding", on_off(s.bleeding.medicine),
+          "Cures bleeding when the healing potion actually takes effect. Resurrection always cures bleeding.");
+    r.add(Kind::CarriedBandages, "Carried bandages", d.bandages ? plain(*d.bandages) : std::string("Disabled"),
+          "Edit the current mission count for experiments (0–99). Only available with Player bleeding enabled.");
+    r.add(Kind::UseBandage, "Use bandage", std::string("Treat"),
+          "Stops bleeding without healing; consumes one only when bleeding. Select Bandage with L2/R2 and use "
+          "Triangle, or quick-use with B (rebind in Controls). Must be grounded and free to act. From here, treatment "
+          "happens on the next gameplay tick.");
+}
+
+void morvek2_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::JpMissionSelection, "JP mission selection", std::string("Open"),
+          "Leave the current mission and open Morvek 2 Japan's original mission selector.");
+    r.add(Kind::IntegrationDiagnostics, "Integration diagnostics", std::string("Open"),
+          "Inspect the native JP objective, actors, current scene and integration status.");
+    r.add(Kind::QuickLauncher, "Quick launcher · F6", std::string("Open"),
+          "Leave native JP play and return to the quick launcher. Closes the standalone JP player.");
+}
+
+void lighting_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::DynamicLighting, "Dynamic lighting", on_off(s.graphics.lighting.enabled),
+          "Master switch: light sources plus ambient.");
+    r.add(Kind::DynamicShadows, "Model / weapon shadows", on_off(s.graphics.lighting.shadows),
+          "Real geometry blocks each enabled light.");
+    r.add(Kind::PreviewModelShadows, "Preview model shadows", std::string("Enter"),
+          "Lit player, dark ambient, blob shadows off.");
+    r.add(Kind::BlobShadows, "Original blob shadows", on_off(s.graphics.blob_shadows),
+          "Original ground decals; separate from models.");
+    r.add(Kind::FireLights, "Fire / explosion lights", on_off(s.graphics.lighting.fires),
+          "Fires, burning characters, grenades, embers and fire-item flames illuminate nearby surfaces. Transient "
+          "lights share the light and shadow budgets.");
+    r.add(Kind::LightsPerRegion, "Lights per region", plain(s.graphics.lighting.count),
+          "0-16 overlapping lights per world region. Distant visible lamps stay lit independently of player/camera "
+          "distance. Shadows have a separate budget and cost extra.");
+    r.add(Kind::LightRadius, "Light radius", suffixed(s.graphics.lighting.radius, "k"),
+          "World units; larger radius softens falloff.");
+    r.add(Kind::LightIntensity, "Light intensity", suffixed(s.graphics.lighting.intensity, "%"),
+          "Strength of added point lighting.");
+    r.add(Kind::AmbientBrightness, "Ambient brightness", suffixed(s.graphics.lighting.ambient, "%"),
+          "Retained baked light in shadowed areas.");
+    r.add(Kind::ShadowResolution, "Shadow resolution", plain(s.graphics.lighting.resolution),
+          "Per face: 256-2048. Higher uses more GPU.");
+    r.add(Kind::MovableLight, "Movable light", on_off(d.light.has_value()), "Session-only light; no gameplay effects.");
+    r.add(Kind::PlaceLightAtCamera, "Place light at camera", std::string("Enter"),
+          "Freeze a light at the current view position.");
+    r.add(Kind::PlaceLightAbovePlayer, "Place light above player", std::string("Enter"),
+          "Place above/beside player to inspect shadows.");
+    r.add(Kind::LightFollowsCamera, "Light follows camera", on_off(d.light_follow),
+          "Move with free camera to inspect occlusion.");
+    r.add(Item::light(0), "Light X", light(d, 0), "Arrows move fixed light by 500 world units.");
+    r.add(Item::light(1), "Light Y", light(d, 1), "Negative Y is up; disables camera follow.");
+    r.add(Item::light(2), "Light Z", light(d, 2), "Arrows move fixed light by 500 world units.");
+    r.add(Kind::PropLights, "Lantern / prop lights", on_off(s.graphics.lighting.lamps),
+          "Recognised bright prop panels emit light; packs can override their materials and placement.");
+    r.add(Kind::ShadowedPointLights, "Shadowed point lights", plain(s.graphics.lighting.shadow_count),
+          "0-8 nearby shadow casters with gradual handovers; six views per source. Other lamps remain lit without "
+          "dynamic shadows. High/Ultra cover more shadow casters before you approach.");
+    r.add(Kind::LightSourceMarkers, "Light source markers", on_off(s.graphics.lighting.markers),
+          "Label active sources and shadow casters.");
+    r.add(Kind::InspectNearestLight, "Inspect nearest light", std::string("Enter"),
+          "Focus free camera on a nearby lantern or flame and show source labels.");
+    r.add(Kind::LightSourceSize, "Light source size", plain(s.graphics.lighting.source_size),
+          "Finite emitter radius in world units. Softens grating shadows as they travel; 0 restores point sources.");
+    r.add(Kind::ShadowFilteringRadius, "Shadow filtering radius", plain(s.graphics.lighting.softness),
+          "0: bilinear; 1-8: nine-tap soft edges.");
+    r.add(Kind::FlameMotion, "Flame light / shadow motion", suffixed(s.graphics.lighting.flame_motion, "%"),
+          "Gentle flame flicker and moving shadow edges. Reuses cached shadow maps; does not move lights or affect "
+          "gameplay. 0: steady lights.");
+    r.add(Kind::FlameHeatShimmer, "Flame heat shimmer", suffixed(s.graphics.lighting.heat_shimmer, "%"),
+          "Local heat distortion above flames and lanterns. Requires dynamic lighting and HDR image finishing. "
+          "Foreground objects and the interface stay clear. 0: off.");
+}
+
+void visual_assets_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::HighDefinitionText, "High-definition text", on_off(s.sharp_text),
+          "Sharp HUD, subtitles, menu labels and clearer disc-derived briefing calligraphy.");
+    r.add(Kind::ReplacementArtwork, "Replacement artwork", on_off(s.graphics.asset_pack),
+          "Use the configured texture pack, including world, HUD and menu artwork.");
+    r.add(Kind::ReloadAssetPack, "Reload asset pack", std::string("Enter"),
+          "Reload the configured pack; browsers use the site's cached export. Retain the last good pack on errors.");
+    r.add(Kind::TextureReconstruction, "Texture reconstruction", upscale(s.graphics.upscale),
+          "Smooth pixel stair-steps; no new detail.");
+    r.add(Kind::SmoothModelLighting, "Smooth model lighting", on_off(s.graphics.smooth_models),
+          "For dynamic lights; preserve sharp creases.");
+    r.add(Kind::CharacterContours, "Character contours",
+          named(s.graphics.model_detail, {"Original", "Subtle", "Rounded"}),
+          "Curve original actors; keep joints in place.");
+}
+
+void sky_lighting_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::DynamicLighting, "Dynamic lighting", on_off(s.graphics.lighting.enabled),
+          "Master switch for ambient, lamps and sky light.");
+    r.add(Kind::SunMoonStrength, "Sun / moon strength", suffixed(s.graphics.lighting.directional.intensity, "%"),
+          "Requires Dynamic lighting; 0 disables sky light.");
+    r.add(Kind::SunMoonColor, "Sun / moon color",
+          named(s.graphics.lighting.directional.color, {"Neutral", "Cool moon", "Warm sun"}),
+          "Tint of the directional light.");
+    r.add(Kind::LightCompassAngle, "Light compass angle", suffixed(s.graphics.lighting.directional.azimuth, " deg"),
+          "Rotate the sky light around the scene.");
+    r.add(Kind::LightElevation, "Light elevation", suffixed(s.graphics.lighting.directional.elevation, " deg"),
+          "Higher angles shorten shadows.");
+    r.add(Kind::ShadowCoverageRadius, "Shadow coverage radius", suffixed(s.graphics.lighting.directional.radius, "k"),
+          "Larger area trades away nearby shadow detail.");
+    r.add(Kind::SkyShadowResolution, "Sky shadow resolution", plain(s.graphics.lighting.directional.resolution),
+          "One map, independent of point-light quality.");
+    r.add(Kind::CoolAmbientTint, "Cool ambient tint", suffixed(s.graphics.lighting.sky_tint, "%"),
+          "Color retained baked shading toward blue.");
+    r.add(Kind::DistanceFogColor, "Distance fog color",
+          named(s.graphics.post.fog_tint, {"Original black", "Night blue", "Warm dusk", "Gray mist"}),
+          "Requires Image effects; retains fog distance.");
+    r.add(Kind::AtmosphericHaze, "Atmospheric haze", suffixed(s.graphics.post.haze, "%"),
+          "Image effects: extra gradual distance haze.");
+}
+
+void image_effects_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::ImageEffects, "Image effects", on_off(s.graphics.post.enabled),
+          "Master switch; HUD remains unchanged.");
+    r.add(Kind::HighlightBloom, "Highlight bloom", suffixed(s.graphics.post.bloom, "%"),
+          "Soft glow around bright surfaces and flames.");
+    r.add(Kind::BloomThreshold, "Bloom threshold", suffixed(s.graphics.post.bloom_threshold, "%"),
+          "Higher values restrict glow to brighter areas.");
+    r.add(Kind::ContactShading, "Contact shading", suffixed(s.graphics.post.occlusion, "%"),
+          "Nearby visible surfaces darken corners.");
+    r.add(Kind::ContactShadingRadius, "Contact shading radius", plain(uint32_t(s.graphics.post.occlusion_radius) * 100),
+          "World units; larger values shade wider corners.");
+    r.add(Kind::FilmicToneCurve, "Filmic tone curve", on_off(s.graphics.post.filmic),
+          "Roll off bright highlights; deepen dark tones.");
+    r.add(Kind::Contrast, "Contrast", suffixed(s.graphics.post.contrast, "%"), "Contrast around middle gray.");
+    r.add(Kind::Saturation, "Saturation", suffixed(s.graphics.post.saturation, "%"),
+          "0 is monochrome; 100 is neutral.");
+    r.add(Kind::WarmCoolBalance, "Warm / cool balance", plain(s.graphics.post.temperature),
+          "Negative cools; positive warms the image.");
+    r.add(Kind::ShadowBrightness, "Shadow brightness", suffixed(s.graphics.post.gamma, "%"),
+          "Raise to reveal dark details.");
+    r.add(Kind::Vignette, "Vignette", suffixed(s.graphics.post.vignette, "%"), "Darken image edges; 0 disables.");
+    r.add(Kind::Sharpen, "Sharpen", suffixed(s.graphics.post.sharpen, "%"),
+          "Gentle local contrast; avoid high values.");
+}
+
+void persistent_effects_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::OstravinDismemberment, "Ostravin dismemberment", on_off(s.dismemberment.enabled),
+          "Optional USA Rev 1 rules using Dravel models: rear stealth kills / dive attacks can remove heads, ordinary "
+          "deaths can remove a forearm. Excludes players, animals and bosses (except Drelwin's execution). Changes "
+          "gameplay RNG; off by default.");
+    r.add(Kind::StealthKillHead, "Rear stealth kill: head", suffixed(s.dismemberment.stealth_head, "%"),
+          "Chance at the original OV animation frame. Default 4%; other stealth-kill directions never sever limbs.");
+    r.add(Kind::DiveAttackHead, "Dive attack kill: head", suffixed(s.dismemberment.dive_head, "%"),
+          "Default 4%. A failed head roll can still sever an arm.");
+    r.add(Kind::OrdinaryKillForearm, "Ordinary kill: forearm", suffixed(s.dismemberment.arms, "%"),
+          "Default 50%, after any unsuccessful dive-attack head roll. No arm roll during stealth kills.");
+    r.add(Kind::RightArmPreference, "Right arm preference", suffixed(s.dismemberment.right_arm, "%"),
+          "Conditional on severing an arm: default 50% chooses either side equally; 0 always left, 100 always right.");
+    r.add(Kind::PlayerDismemberment, "Player dismemberment", on_off(s.dismemberment.player),
+          "Allow the player to lose a head or forearm on a combat death. Separate from enemy OV rules; off by default. "
+          "Does not change damage or cause death early.");
+    r.add(
+        Kind::PlayerDeathHead, "Player death: head", suffixed(s.dismemberment.player_head, "%"),
+        "Chance on combat death, before the arm roll. Defaults to 4%; this is a port extension, not a retail OV rule.");
+    r.add(Kind::PlayerDeathForearm, "Player death: forearm", suffixed(s.dismemberment.player_arms, "%"),
+          "Chance after a failed head roll. Default 50%; 100 always removes an arm when the head stays attached.");
+    r.add(Kind::PlayerRightArmPreference, "Player right arm preference",
+          suffixed(s.dismemberment.player_right_arm, "%"),
+          "Default 50% chooses either arm equally; 0 always left, 100 always right.");
+    r.add(Kind::SeveredHeadRestingPose, "Severed head resting pose",
+          named(s.dismemberment.head_rest,
+                {"Tumbled pose", "Face up", "Left side", "Right side", "Varied natural poses"}),
+          "After landing: face up, either side, a mixture of those three, or the original tumble orientation. Both "
+          "player and enemies; leaves severing chances and gameplay RNG alone. Applies to the next landing.");
+    r.add(Kind::DrelwinExecutionScene, "OV Drelwin execution scene", on_off(s.dismemberment.execution_scene),
+          "Restore Ostravin' Vendaryo/Drelwin execution camera sequence in Mission 5, including the severed head. "
+          "Keeps Dravel's localized dialogue and audio; no additional disc required. Enable before the scene starts; "
+          "off by default. Independent of random enemy/player severing chances.");
+    r.add(Kind::SeveredBloodStyle, "Severed blood style", named(s.graphics.blood.severed_style, kBloodStyles),
+          "Original disc droplets, smoothed Original HD, or modern jets from detached parts and their body wounds. Off "
+          "hides both. Independent of wound drips, hit spurts and ground blood.");
+    r.add(Kind::SeveredWoundBleeding, "Severed wound bleeding", suffixed(s.graphics.blood.severed, "%"),
+          "0 disables. Detached heads/arms drip and their wounds on the body spurt, with weakening pressure. Cosmetic "
+          "only. Ground marks use Ground blood spots and its retention setting.");
+    r.add(Kind::SeveredWoundDuration, "Severed wound duration", suffixed(s.graphics.blood.severed_seconds, " s"),
+          "How long the detached part and body wound bleed after severing. Default 3 seconds; 0 stops extra bleeding.");
+    r.add(Kind::BloodSpurts, "Blood spurts on hit", named(s.graphics.blood.hit, kBloodStyles),
+          "Off, Original, smoother Original HD, or soft Modern droplets. Original HD keeps the retail spatter shapes, "
+          "colors and timing; gameplay stays unchanged.");
+    r.add(Kind::WoundDrips, "Wound drips", named(s.graphics.blood.drips, kBloodStyles),
+          "Extra bleeding after damage: Off, original square particles, rounded Original HD drops, or soft Modern "
+          "droplets. Duration is adjustable below.");
+    r.add(Kind::DeathPool, "Death pool / star", named(s.graphics.blood.death, kBloodStyles),
+          "Off, Original, Original HD with smoother retail patterns, or a Modern pool. Appears after death and "
+          "landing. Changing style clears existing death pools only.");
+    r.add(Kind::DeathPoolBeneathPlayer, "Death pool beneath player", on_off(s.graphics.blood.player_death),
+          "Apply the selected death pool style to the player too. Retail only has enemy pools.");
+    r.add(Kind::DeathPoolSize, "Death pool size", suffixed(s.graphics.blood.death_size, "%"),
+          "Scale original death stars and modern pools beneath players and enemies, independently of wound drips and "
+          "ground spots. Existing cosmetic pools regrow at the new size.");
+    r.add(Kind::GroundBloodSpots, "Ground blood spots", named(s.graphics.blood.ground, kBloodStyles),
+          "Off, Original, smoother Original HD artwork, or Modern surface stains. Retain either original style below; "
+          "Modern spots persist. Changing style clears existing spots only.");
+    r.add(Kind::RetainOriginalBlood, "Retain original blood", on_off(s.graphics.blood.retain_original),
+          "Extend the lifetime of Original / Original HD ground splats, keeping their chosen artwork. Also retains "
+          "original death stars. Ground style is independent of hit spurts; the shared blood limit still applies.");
+    r.add(Kind::RetainedBloodFollowsSurfaces, "Retained original blood follows surfaces",
+          on_off(s.graphics.blood.conform_retained),
+          "Lay retained Original / Original HD splats onto the floor and slopes instead of leaving camera-facing "
+          "sprites floating in space. Preserves pixel artwork and size. Off keeps retail sprite placement. Changing "
+          "clears existing ground splats.");
+    r.add(Kind::StainWoundedModels, "Stain wounded models", on_off(s.graphics.blood.model_stains),
+          "Retain soft wound stains on bodies independently of spray, drips and ground spots.");
+    r.add(
+        Kind::BloodOnWeapons, "Blood on weapons", on_off(s.graphics.blood.weapons),
+        "Successful melee hits and stealth kills stain metal on player and enemy weapons. Small drips gradually remove "
+        "wet blood; swinging sheds more. Dry traces remain until Clear blood or mission change. Cosmetic only.");
+    r.add(Kind::WeaponBloodMetalOnly, "Weapon blood on metal only", on_off(s.graphics.blood.weapon_metal_only),
+          "Restrict coating to silver-colored faces when available. Off stains the whole striking weapon, including "
+          "colored blades and handles. Scabbards never receive weapon-hit blood.");
+    r.add(Kind::WeaponBloodCoverage, "Weapon blood coverage", suffixed(s.graphics.blood.weapon_coverage, "%"),
+          "Make coatings more visible without changing body/ground blood. 100% keeps the previous coverage. Requires "
+          "Blood on weapons; 0 hides the coating.");
+    r.add(Kind::WetWeaponBloodFlow, "Wet weapon blood flow", suffixed(s.graphics.blood.weapon_flow, "%"),
+          "Gravity moves wet streaks across the blade and droplets fall from its lowest edge. Higher values flow and "
+          "drip faster. Swings still shed blood; drying stops the flow. 0 keeps the previous static coating and tip "
+          "drips.");
+    r.add(Kind::MetalWeaponReflections, "Metal weapon reflections", suffixed(s.graphics.weapon_reflections, "%"),
+          "0 disables. Metal reflects the changing sky and nearby lights as the camera/blade moves, with shadow-aware "
+          "highlights. Wood and cloth stay matte. This does not render mirror images of nearby objects.");
+    r.add(Kind::BloodAmount, "Blood amount", suffixed(s.graphics.blood.amount, "%"),
+          "Size of persistent stains and frequency of wound drips; does not affect damage or the original effect "
+          "lifetime.");
+    r.add(Kind::BloodRunsDownSurfaces, "Blood runs down surfaces", on_off(s.graphics.blood.runoff),
+          "Let retained blood trickle down walls and slopes. Original and Original HD need Retain original blood "
+          "enabled. Turning off stops new trails without clearing stains.");
+    r.add(Kind::WoundBleeding, "Wound bleeding", suffixed(s.graphics.blood.seconds, " s"),
+          "How long each wound drips or spurts (default 3 seconds). Changes also affect active wounds; 0 stops extra "
+          "bleeding. Retained stains and death pools remain.");
+    r.add(Kind::WoundSpurtStrength, "Wound spurt strength", suffixed(s.graphics.blood.spurts, "%"),
+          "0 keeps drips only. Add pulsing jets from animated wounds using the selected Wound drips style. Strength "
+          "and frequency weaken over the Wound bleeding duration. Cosmetic only; no health loss.");
+    r.add(Kind::DeathGushStyle, "Death gush style", named(s.graphics.blood.gush_style, kBloodStyles),
+          "Choose Original, Original HD or Modern for the optional upward death bursts. Off disables the extra gush "
+          "without changing the death pool or ground spots.");
+    r.add(Kind::DeathGushStrength, "Death gush strength", suffixed(s.graphics.blood.death_gush, "%"),
+          "Optional Murreth-inspired upward bursts using Death gush style. Starts with the original death blood and "
+          "follows the body. Death pools must not be Off; Player death pool also controls the player. Cinematics and "
+          "gameplay stay unchanged.");
+    r.add(Kind::DeathGushDuration, "Death gush duration", suffixed(s.graphics.blood.gush_seconds, " s"),
+          "How long a death gush lasts, with weakening pressure. Independent of wound bleeding; 0 stops it. Clear "
+          "blood also stops active gushes.");
+    r.add(Kind::RetainedStains, "Retained stains", plain(s.graphics.blood.marks),
+          "Retain up to 65,535 stains. Oldest marks are removed at this limit; a 256 MiB geometry budget also bounds "
+          "memory. Ground stains are cached on the GPU.");
+    r.add(Kind::ClearBlood, "Clear blood", std::string("Clear"),
+          "Remove cosmetic stains and stop current bleeding without changing health.");
+}
+
+void time_of_day_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::SunMoonCycle, "Sun / moon cycle", on_off(s.graphics.sky.enabled),
+          "Optional moving sky and lighting; replaces the manual sky light while enabled.");
+    r.add(Kind::StartTime, "Start time", clock(s.graphics.sky.time),
+          "24-hour clock. Editing restarts the visual clock here; 06:00 sunrise, 18:00 sunset.");
+    r.add(Kind::TimeLapse, "Time lapse", suffixed(s.graphics.sky.speed, " min/s"),
+          "Game minutes per second of simulation; 0 holds the selected time. Pausing also pauses the sky.");
+    r.add(Kind::SunStrength, "Sun strength", suffixed(s.graphics.sky.sun, "%"),
+          "Daylight intensity; sunrise and sunset fade smoothly.");
+    r.add(Kind::MoonStrength, "Moon strength", suffixed(s.graphics.sky.moon, "%"),
+          "Moonlight is weaker than sunlight at the same percentage.");
+    r.add(Kind::DayAmbient, "Day ambient", suffixed(s.graphics.sky.day_ambient, "%"),
+          "Diffuse sky light at midday; blends through twilight.");
+    r.add(Kind::NightAmbient, "Night ambient", suffixed(s.graphics.sky.night_ambient, "%"),
+          "Diffuse sky light at midnight; local lamps still fill shadows.");
+    r.add(Kind::SunPathCompass, "Sun path compass", suffixed(s.graphics.sky.heading, " deg"),
+          "Rotate the whole sun and moon path around the stage.");
+    r.add(Kind::DaylightRelighting, "Daylight relighting", suffixed(s.graphics.sky.relighting, "%"),
+          "Fade the original baked night shading in daylight; texture artwork and actual moving shadows remain.");
+    r.add(Kind::DynamicShadows, "Dynamic shadows", on_off(s.graphics.lighting.shadows),
+          "Cast shadows from models, weapons and scenery as the light moves.");
+    r.add(Kind::SkyShadowResolution, "Sky shadow resolution", plain(s.graphics.lighting.directional.resolution),
+          "Shared with the manual sky light; one shadow map for the current sun or moon.");
+    r.add(Kind::ShadowCoverageRadius, "Shadow coverage radius", suffixed(s.graphics.lighting.directional.radius, "k"),
+          "Larger area trades nearby shadow detail for coverage.");
+}
+
+void weather_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::Weather, "Weather",
+          named(s.graphics.weather.mode, {"Original", "Clear", "Rain", "Snow", "Rainstorm", "Snowstorm", "Blizzard"}),
+          "Original retains the mission weather. Other choices replace presentation only. Rainstorm and Snowstorm add "
+          "lightning and delayed thunder. Blizzard adds dense, strongly wind-driven snow and howling wind without "
+          "lightning; gameplay is unchanged.");
+    r.add(Kind::ClearWeather, "Clear weather now", std::string("Clear"),
+          "Remove snow, wetness, puddles, tracks and particles immediately. Stops precipitation; select Rain or Snow "
+          "to restart.");
+    r.add(Kind::Precipitation, "Precipitation", suffixed(s.graphics.weather.amount, "%"),
+          "Rain or snow density; shelter and surfaces stop falling particles.");
+    r.add(Kind::WindStrength, "Wind strength", suffixed(s.graphics.weather.wind, "%"),
+          "Wind tilts rain and snow, wetting/dusting windward surfaces while roofs and walls shelter areas downwind. "
+          "Gameplay is unchanged.");
+    r.add(Kind::StormLightningStrength, "Storm lightning strength", suffixed(s.graphics.weather.lightning, "%"),
+          "Cloud flashes and optional visible bolts in Rainstorm/Snowstorm. Shelter blocks their light; 0 disables "
+          "both without muting thunder.");
+    r.add(Kind::VisibleStormBolts, "Visible storm bolts", on_off(s.graphics.weather.storm_bolts),
+          "Distant branching bolts in the sky, occluded by roofs and terrain. Off keeps cloud flashes only; no "
+          "gameplay damage or effects RNG changes.");
+    r.add(Kind::StormLightningInterval, "Storm lightning interval",
+          suffixed(s.graphics.weather.lightning_interval, " s"),
+          "Average time between storm flashes, with small independent random variation. Thunder follows each flash "
+          "after a short distance delay.");
+    r.add(Kind::BlizzardWindVolume, "Blizzard wind volume", suffixed(s.graphics.weather.wind_volume, "%"),
+          "Continuous gusting wind in Blizzard mode, following wind strength and muffling under shelter. No thunder or "
+          "lightning; choose Snowstorm for those. Follows master/effects volume and pause. 0 disables.");
+    r.add(Kind::RainAmbienceVolume, "Rain ambience volume", suffixed(s.graphics.weather.rain_volume, "%"),
+          "Continuous stereo rainfall in Rain/Rainstorm, following precipitation intensity and wind-driven shelter at "
+          "the camera. Smoothly muffles under cover; follows master/effects volume and pause. 0 disables.");
+    r.add(Kind::ThunderSound, "Thunder sound",
+          named(s.graphics.weather.thunder_style, {"Existing", "Rolling", "Retro rolling", "Natural"}),
+          "Natural adds irregular cracks that recede into low rolling echoes. Existing and Rolling preserve earlier "
+          "sounds; Retro rolling adds 8-bit/11 kHz coloration. Timing and volume stay separate.");
+    r.add(Kind::StormThunderVolume, "Storm thunder volume", suffixed(s.graphics.weather.thunder, "%"),
+          "Synthesized thunder in Rainstorm/Snowstorm. Also follows the master/effects volume; 0 mutes it. Pauses with "
+          "the game.");
+    r.add(Kind::WindCompass, "Wind compass", suffixed(s.graphics.weather.heading, " deg"),
+          "Direction rain and snow travel around the stage. Turning it changes which walls receive precipitation.");
+    r.add(Kind::WeatherDetail, "Weather detail", named(s.graphics.weather.quality, {"Low", "Medium", "High"}),
+          "Particle budget and shelter-map resolution. Low is useful for browsers and large windows.");
+    r.add(Kind::ParticleDistance, "Particle distance", suffixed(s.graphics.weather.distance, "k units"),
+          "Near and distant precipitation share a bounded particle budget. Ground snow/wetness covers the whole stage "
+          "independently.");
+    r.add(Kind::SurfaceWetness, "Surface wetness", suffixed(s.graphics.weather.wetness, "%"),
+          "Maximum surface wetness; builds in rain and dries slowly in clear weather.");
+    r.add(Kind::WetReflections, "Wet reflections", suffixed(s.graphics.weather.reflections, "%"),
+          "Strength of sky, sun/moon and nearby light highlights on wet surfaces and puddles. Lamp highlights need "
+          "dynamic lighting; these are not mirror images of scenery.");
+    r.add(Kind::PuddleCoverage, "Puddle coverage", suffixed(s.graphics.weather.puddles, "%"),
+          "Shallow reflective patches and rain ripples on exposed, nearly level surfaces. Cosmetic coverage, without "
+          "flooding or collision changes.");
+    r.add(Kind::PoolingSpeed, "Pooling speed", pooling(s.graphics.weather.pooling),
+          "How quickly rain wets surfaces and forms puddles. 1x wets in about 20 seconds and pools over a minute at "
+          "full rain; 10x is ten times faster. Drying stays gradual.");
+    r.add(Kind::RainHaze, "Rain haze", suffixed(s.graphics.weather.haze, "%"),
+          "Rain obscures distant views, independently of black fog. Sheltered sections of the view stay clearer. "
+          "Visual only: enemy detection is unchanged.");
+    r.add(Kind::RainStreakVisibility, "Rain streak visibility", suffixed(s.graphics.weather.streaks, "%"),
+          "Brightness and width of falling rain and splashes, without increasing the particle budget.");
+    r.add(Kind::SnowCover, "Snow cover", suffixed(s.graphics.weather.snow, "%"),
+          "Snow builds on exposed upward surfaces and dusts windward walls. Sheltered and leeward surfaces stay clear; "
+          "coverage melts when snow stops.");
+    r.add(Kind::SnowDriftSoftness, "Snow drift softness", suffixed(s.graphics.weather.snow_drift, "%"),
+          "Broaden snow shelter edges to approximate varying wind. High weather detail improves accuracy without "
+          "sharpening tree silhouettes.");
+    r.add(Kind::SnowFootprints, "Snow footprints", on_off(s.graphics.weather.footprints),
+          "Players and active humanoid enemies leave grounded tracks in snow at any camera distance. Fresh snowfall "
+          "gradually covers them.");
+    r.add(Kind::TracksOnExistingSnow, "Tracks on existing snow", on_off(s.graphics.weather.baked_snow),
+          "Allow footprints on the original snowy terrain in Missions 5 and 10, including TRIAL maps using those "
+          "materials. Works with Original weather and replacement artwork; bare soil, stone and indoor floors stay "
+          "clear. Requires Snow footprints. Enabled by modern presets.");
+    r.add(Kind::FreshSnowBurial, "Fresh-snow burial", suffixed(s.graphics.weather.footprint_seconds, " s"),
+          "Time for full snowfall to cover tracks; lighter snow takes longer. Tracks also fade slowly when snowfall "
+          "stops.");
+    r.add(Kind::ClearFootprints, "Clear footprints", std::string("Clear"),
+          "Remove retained tracks without resetting snow coverage.");
+    r.add(Kind::RoofRunoff, "Roof runoff", on_off(s.graphics.weather.runoff),
+          "Raindrops run downhill on sloped roofs and drip from edges.");
+    r.add(Kind::RoofDripAmount, "Roof drip amount", suffixed(s.graphics.weather.runoff_amount, "%"),
+          "Density of roof rivulets and recurring drips from exposed eaves. Scales with rainfall and accumulated "
+          "wetness.");
+}
+
+void water_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::ModernWater, "Modern water", on_off(s.graphics.water.enabled),
+          "Optional water shading, waterfall curves and spray. Material tags keep terrain, lava and water separate.");
+    r.add(Kind::ReflectiveWater, "Reflective water", on_off(s.graphics.water.reflective),
+          "Stronger angle-dependent sky sheen and reflections of local lights. Requires Modern water; does not mirror "
+          "scene objects. Optional, off in all presets.");
+    r.add(Kind::RippleStrength, "Ripple strength", suffixed(s.graphics.water.ripples, "%"),
+          "Continuous world-space ripples and falling-water filaments; fades distant detail to avoid shimmer.");
+    r.add(Kind::WaterReflectionStrength, "Reflection strength", suffixed(s.graphics.water.reflections, "%"),
+          "Sky sheen and sun/moon highlights, plus local lights in Reflective water mode; does not mirror scene "
+          "objects.");
+    r.add(Kind::VisualFlow, "Visual flow", suffixed(s.graphics.water.flow, "%"),
+          "Speed of extra ripples, foam and spray; original texture animation and gameplay are unchanged.");
+    r.add(Kind::Foam, "Foam", suffixed(s.graphics.water.foam, "%"),
+          "Moving aerated waterfall streaks and spray; flat water has no artificial foam bands.");
+    r.add(Kind::WaterfallSpray, "Waterfall spray", suffixed(s.graphics.water.spray, "%"),
+          "Soft droplets and mist at open downstream edges of waterfall geometry.");
+    r.add(Kind::WaterfallCurves, "Waterfall curves",
+          named(s.graphics.water.detail, {"Original", "Curved", "Fine curves"}),
+          "Subdivide and curve connected waterfall faces while pinning open boundaries. Original collision stays "
+          "unchanged.");
+}
+
+void model_refinement_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::HighDetailHeroes, "High-detail heroes", on_off(s.graphics.models.heroes),
+          "Smooth subdivided hero silhouettes with finger creases, without inflating the body or shortening limbs. "
+          "Covers M1 and M2 Vendaryo, Quira and Brennomar outfits; uses installed HD artwork. Original rigs, "
+          "attachments and gameplay stay unchanged. Custom models are retained.");
+    r.add(Kind::CharacterSurfaces, "Character surfaces",
+          named(s.graphics.models.characters, {"Original", "Refined", "Fine"}),
+          "Refine coarse character faces with welded subdivision and smooth normals. Open joint boundaries and "
+          "original UV seams stay attached; custom replacement models are retained.");
+    r.add(Kind::VariedTreeShapes, "Varied tree shapes", on_off(s.graphics.models.variation),
+          "Stable per-tree crown shapes, proportions and branch asymmetry. Trunk bases stay anchored; collision "
+          "remains original.");
+    r.add(Kind::VegetationVolume, "Vegetation volume",
+          named(s.graphics.models.foliage, {"Original", "Fuller", "Dense", "Botanical", "Botanical dense"}),
+          "Botanical adds folded leaf sprays around the original canopy and refines shrubs/trunks. Collision and AI "
+          "visibility remain original.");
+}
+
+void secondary_motion_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::HairMotion, "Hair motion", on_off(s.graphics.motion.hair),
+          "Bounded inertia on authored hair regions. The original pose, face, collision and gameplay stay unchanged.");
+    r.add(Kind::LooseCloth, "Loose cloth", on_off(s.graphics.motion.cloth),
+          "Cosmetic follow-through on loose garment hems and Quira's bow. Anchored portions remain attached.");
+    r.add(Kind::EquipmentFlex, "Equipment flex", on_off(s.graphics.motion.equipment),
+          "Restrained flex of supported carried equipment. Weapon animation and hitboxes remain original.");
+    r.add(Kind::MotionStrength, "Motion strength", suffixed(s.graphics.motion.strength, "%"),
+          "Scales the bounded displacement. Hair, clothing and equipment use separate authored limits.");
+    r.add(Kind::SpringStiffness, "Spring stiffness", suffixed(s.graphics.motion.response, "%"),
+          "Higher values settle more quickly; lower values allow softer follow-through.");
+    r.add(Kind::Breeze, "Breeze", suffixed(s.graphics.motion.wind, "%"),
+          "Gentle wind in tagged vegetation and enabled hair/cloth/equipment. Tree roots stay fixed and shadows follow "
+          "the same deformation.");
+}
+
+void contact_effects_rows(Rows& r, const Context& c) {
+    [[maybe_unused]] const Settings& s = c.settings;
+    [[maybe_unused]] const debug::Debug& d = c.tools;
+    r.add(Kind::DetailedRope, "Detailed rope / hook", on_off(s.graphics.models.grapple),
+          "Braided round rope and refined hook geometry. The original grapple path, timing and collisions are "
+          "unchanged.");
+    r.add(Kind::ImpactSparks, "Modern impact sparks", on_off(s.graphics.effects.sparks),
+          "Sharp impact bursts and hot trails for weapon blocks, clashes, metal impacts and grappling. Moving sparks "
+          "illuminate nearby surfaces when dynamic lighting is on. Cosmetic only.");
+    r.add(Kind::ModernGunfire, "Modern gunfire", on_off(s.graphics.effects.gunfire),
+          "Gunshots gain a brief muzzle flash and light, drifting smoke and impact flashes. Shot timing and damage "
+          "stay unchanged.");
+    r.add(Kind::ModernLightning, "Modern lightning", on_off(s.graphics.effects.lightning),
+          "Zeth-Ur's bolts gain bright cores, branching arcs and impact sparks. Dynamic lighting adds a brief blue "
+          "flash; damage and timing stay original.");
+    r.add(Kind::SparkAmount, "Spark amount", suffixed(s.graphics.effects.spark_density, "%"),
+          "0-300% visual particles; does not consume gameplay RNG.");
+    r.add(
+        Kind::WaterSplashes, "Water contact splashes", on_off(s.graphics.effects.splashes),
+        "Replace the original water sprite with droplets and ripples; nearby dry ground receives fading splash marks.");
+    r.add(Kind::FootstepScatter, "Footstep / landing scatter", on_off(s.graphics.effects.scatter),
+          "Walk, run and land through snow, puddles and fallen petals/leaves. Amount follows movement; game rules "
+          "remain unchanged.");
+    r.add(Kind::FallingFoliage, "Falling petals / leaves", on_off(s.graphics.effects.leaves),
+          "Seasonal foliage drifts from tagged tree canopies, settles briefly, then fades. Wind redirects it.");
+    r.add(Kind::FallingFoliageAmount, "Falling foliage amount", suffixed(s.graphics.effects.leaf_density, "%"),
+          "0-200%; airborne and ground litter have bounded budgets.");
+}
+
+void inventory_rows(Rows& r, const debug::Debug& d) {
+    const std::string_view help =
+        d.morvek2_inventory
+            ? "Edit the mission quantity: 0 removes the item, 255 is unlimited. Internal item timers are preserved."
+            : "Edit the mission quantity: 0 removes the item, up to 255 carried. Active items and timers are "
+              "preserved; "
+              "the grappling hook is not consumed.";
+    for (const debug::InventorySlot& slot : d.inventory)
+        r.add(Item::inventory(slot.slot), slot.name, plain(unsigned(slot.count)), help);
+}
+
+void rumble_rows(Rows& r, const Settings& s) {
+    for (size_t number = 0; number < morvek_core::effects::kRumbleActions; ++number) {
+        const auto action = static_cast<Item::RumbleAction>(number);
+        const auto stored = s.vibration.actions.find(action);
+        const uint16_t strength = stored == s.vibration.actions.end() ? 100 : stored->second;
+        const morvek_core::effects::RumbleActionText& text = morvek_core::effects::rumble_text(action);
+        r.add(Item::rumble(action), text.label, suffixed(strength, "%"), text.help);
+    }
+}
+
+}  // namespace
+
+std::vector<Row> rows(Page page, const Settings& settings, const debug::Debug& tools, bool paused) {
+    const Context c{settings, tools, paused};
+    Rows r;
+    switch (page) {
+        case Page::General: general_rows(r, c); break;
+        case Page::Graphics: graphics_rows(r, c); break;
+        case Page::Overlays: overlays_rows(r, c); break;
+        case Page::Camera: camera_rows(r, c); break;
+        case Page::TeleportActor: teleport_actor_rows(r, c); break;
+        case Page::Simulation: simulation_rows(r, c); break;
+        case Page::Lighting: lighting_rows(r, c); break;
+        case Page::VisualAssets: visual_assets_rows(r, c); break;
+        case Page::SkyLighting: sky_lighting_rows(r, c); break;
+        case Page::ImageEffects: image_effects_rows(r, c); break;
+        case Page::PlayerModel: player_model_rows(r, c); break;
+        case Page::PersistentEffects: persistent_effects_rows(r, c); break;
+        case Page::TimeOfDay: time_of_day_rows(r, c); break;
+        case Page::Weather: weather_rows(r, c); break;
+        case Page::Water: water_rows(r, c); break;
+        case Page::ModelRefinement: model_refinement_rows(r, c); break;
+        case Page::SecondaryMotion: secondary_motion_rows(r, c); break;
+        case Page::Experiment:
+            experiment_rows(r, c);
+            inventory_rows(r, tools);
+            break;
+        case Page::ContactEffects: contact_effects_rows(r, c); break;
+        case Page::Vibration:
+            vibration_rows(r, c);
+            rumble_rows(r, settings);
+            break;
+        case Page::Movement: movement_rows(r, c); break;
+        case Page::EnemyBehavior: enemy_behavior_rows(r, c); break;
+        case Page::Bleeding: bleeding_rows(r, c); break;
+        case Page::Morvek2: morvek2_rows(r, c); break;
+    }
+    return std::move(r.list);
+}
+
+}  // namespace morvek_pc::settings::menu
