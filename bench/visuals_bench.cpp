@@ -8,13 +8,18 @@
 // with its peak; per drawn part its lookups and a 2,000-vertex visit.
 // Per displayed frame: 30 actors of 15 parts placed on the CPU, one vertex
 // transformed rigidly, skinned and as a plant, and a 15-part pose set.
+// Per update: the contact layer's full update, 2,048 particles each casting
+// once over a 20,000-triangle stage, and a spark burst at density 300.
 #include <benchmark/benchmark.h>
 
 #include <limits>
 #include <string>
 
 #include "pc/render_mesh/indexed.h"
+#include "pc/settings/graphics.h"
 #include "pc/settings/presets.h"
+#include "pc/visuals/contact/contact.h"
+#include "pc/visuals/surfaces/surfaces.h"
 #include "pc/visuals/catalog.h"
 #include "pc/visuals/models/meshes.h"
 #include "pc/visuals/models/models.h"
@@ -26,6 +31,7 @@
 #include "tests/support/mesh_builder.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/peak_memory.h"
+#include "tests/support/vertex_builder.h"
 
 namespace {
 
@@ -388,5 +394,78 @@ void MeshesVisit2000Vertices(benchmark::State& state) {
 BENCHMARK(MeshesVisit2000Vertices)->Unit(benchmark::kMicrosecond);
 
 }  // namespace model_set
+
+namespace contact_layer {
+
+using morvek_pc::visuals::contact::Contact;
+using morvek_pc::visuals::contact::Particle;
+using morvek_pc::visuals::contact::ParticleKind;
+
+// A floor of 100 × 100 quads (20,000 triangles) over 10,000 units square.
+morvek_pc::visuals::surfaces::Surfaces floor_stage() {
+    morvek_test::VertexBuilder b;
+    for (int z = 0; z < 100; ++z)
+        for (int x = 0; x < 100; ++x) {
+            const float x0 = float(x * 100 - 5000), z0 = float(z * 100 - 5000);
+            b.quad({x0, 0, z0}, {x0 + 100, 0, z0}, {x0 + 100, 0, z0 + 100}, {x0, 0, z0 + 100});
+        }
+    return morvek_pc::visuals::surfaces::Surfaces::make(b.build());
+}
+
+morvek_pc::settings::Graphics all_effects() {
+    morvek_pc::settings::Graphics g;
+    g.effects.sparks = g.effects.splashes = g.effects.scatter = g.effects.leaves = true;
+    g.weather.mode = morvek_pc::settings::weather::WeatherMode::Rain;
+    return g;
+}
+
+// 2,048 particles of every kind in flight above the floor, 12 canopies.
+Contact busy_layer() {
+    Contact c;
+    for (size_t i = 0; i < morvek_pc::visuals::contact::kParticles; ++i) {
+        Particle p;
+        p.kind = ParticleKind(i % 5);
+        const float x = float(int(i % 64) * 150 - 4800), z = float(int(i / 64) * 300 - 4800);
+        p.position = p.previous = p.origin = {x, -float(20 + i % 400), z};
+        p.velocity = {float(i % 7) - 3, float(i % 13), float(i % 5) - 2};
+        p.colour = {1, 1, 1};
+        p.size = 10;
+        p.life = 60;
+        c.particles.push_back(p);
+    }
+    for (int k = 0; k < 12; ++k)
+        c.canopies.push_back({{float(k * 500 - 3000), -900, -200}, {float(k * 500 - 2700), -400, 200}, {1, 1, 1}, k % 2 == 0});
+    return c;
+}
+
+void ContactAdvanceFullLayer(benchmark::State& state) {
+    const auto stage = floor_stage();
+    const auto g = all_effects();
+    const Contact start = busy_layer();
+    Contact c = start;
+    for (auto _ : state) {
+        state.PauseTiming();
+        c = start;
+        state.ResumeTiming();
+        c.advance(stage, g, {0, -500, 0});
+        benchmark::DoNotOptimize(c.particles.data());
+    }
+    state.counters["particles"] = double(start.particles.size());
+}
+BENCHMARK(ContactAdvanceFullLayer)->Unit(benchmark::kMicrosecond);
+
+void ContactSparkDensity300(benchmark::State& state) {
+    Contact c;
+    c.particles.reserve(morvek_pc::visuals::contact::kParticles);
+    for (auto _ : state) {
+        c.particles.clear();
+        c.flashes.clear();
+        c.spark({0, -100, 0}, {0.6f, -0.8f, 0}, 300, {1, 0.64f, 0.2f});
+        benchmark::DoNotOptimize(c.particles.data());
+    }
+}
+BENCHMARK(ContactSparkDensity300)->Unit(benchmark::kMicrosecond);
+
+}  // namespace contact_layer
 
 }  // namespace

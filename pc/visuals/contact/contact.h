@@ -1,9 +1,14 @@
 // The contact layer: particles, flashes, ripples and wet marks where
 // bodies, weapons and weather meet the stage, and the stage's canopies
-// that leaves fall from. Not in this build: it keeps only the canopies.
+// that leaves fall from. It runs beside a game, once per update, and never
+// feeds back into it: its random numbers come from its own generator,
+// saved with the state, so a replay or a restore makes the same particles.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -12,15 +17,14 @@
 
 #include "assets/fields.h"
 #include "assets/result.h"
+#include "core/math/vector.h"
 #include "pc/lighting/light.h"
 #include "pc/render_effects/geometry.h"
+#include "pc/render_mesh/vertex.h"
 
-#include "pc/visuals/call_log.h"
 #include "pc/visuals/contact/foliage.h"
 #include "pc/visuals/contact/particle.h"
 #include "pc/visuals/contact/steps.h"
-
-#include <array>
 
 namespace morvek_assets::checkpoint {
 class Capture;
@@ -45,44 +49,107 @@ namespace morvek_pc::visuals::contact {
 
 using Point = std::array<float, 3>;
 
-// A ring spreading on water.
+// The caps of the state's lists; an item beyond one is dropped.
+inline constexpr size_t kParticles = 2048;
+inline constexpr size_t kRipples = 96;
+inline constexpr size_t kWetMarks = 96;
+inline constexpr size_t kFlashes = 8;
+
+// The layer's own generator: a 32-bit linear congruential step, and a
+// uniform number in [0, 1) from a step's value.
+namespace generator {
+constexpr uint32_t next(uint32_t seed) { return 1664525u * seed + 1013904223u; }
+constexpr float uniform(uint32_t value) { return float(value >> 8) * 0x1p-24f; }
+}  // namespace generator
+
+// A game position in floats.
+inline Point point(const morvek_core::math::vector::Vector3<int32_t>& v) { return {float(v.x), float(v.y), float(v.z)}; }
+
+// A ring spreading on water or wet ground.
 struct Ripple {
     Point position{};
-    float age = 0;   // seconds
-    float size = 0;  // scale of the ring
-    MORVEK_FIELDS(position, age, size)
+    float age = 0;       // seconds
+    float strength = 0;  // scales the drawn ring
+    MORVEK_FIELDS(position, age, strength)
     bool operator==(const Ripple&) const = default;
 };
 
-struct Contact {
-    std::vector<foliage::Canopy> canopies;  // world space, of the loaded stage
-    std::optional<uint64_t> last_tick;      // the update `advance` last reached
-    std::vector<Ripple> ripples;
-    CallLog log;
+// A short impact flash; one of age 0 or less was made this update.
+struct Flash {
+    Point position{};
+    float age = 0;  // seconds
+    MORVEK_FIELDS(position, age)
+    bool operator==(const Flash&) const = default;
+};
 
-    // The canopies belong to the stage and are rebuilt with it, so they are
-    // not written; no particle or mark is kept in this build.
-    MORVEK_FIELDS(last_tick, ripples)
+// A fading wet patch laid on the stage. Its vertices are shared by every
+// copy and rewind frame, never changed.
+struct WetMark {
+    render_mesh::SharedVertices geometry = std::make_shared<const std::vector<render_mesh::Vertex>>();
+    float age = 0;  // seconds
+    MORVEK_FIELDS(geometry, age)
+    bool operator==(const WetMark& other) const {
+        return age == other.age && (geometry == other.geometry || (geometry && other.geometry && *geometry == *other.geometry));
+    }
+};
+
+struct Contact {
+    std::optional<uint64_t> last_tick;  // the game update processed last
+    uint32_t seed = 0;                  // the generator's state
+    std::vector<Particle> particles;    // at most kParticles
+    std::vector<Ripple> ripples;        // at most kRipples
+    std::vector<WetMark> wet_marks;     // at most kWetMarks
+    std::vector<Flash> flashes;         // at most kFlashes
+    // The effect-table slots seen in the last update, to tell new effects:
+    // a splash's position, a grappling rope's state byte, a clash spark's
+    // remaining life.
+    std::map<size_t, Point> splash_slots;
+    std::map<size_t, uint8_t> grapple_slots;
+    std::map<size_t, uint8_t> clash_slots;
+    steps::Tracker steps;
+    std::vector<foliage::Canopy> canopies;  // world space, of the loaded stage
+
+    MORVEK_FIELDS(last_tick, seed, particles, ripples, wet_marks, flashes, splash_slots, grapple_slots, clash_slots,
+                  steps, canopies)
     bool operator==(const Contact&) const = default;
 
-    // Into a rewind frame: its binary form, the retained marks shared.
+    // Into a rewind frame or save state: the wet marks' vertex lists shared
+    // by identity, the rest as values; the bytes are the binary form.
     morvek_assets::Status capture(morvek_assets::checkpoint::Capture& capture) const;
 
-    // Removes every particle, flash, ripple and wet mark; the canopies stay.
+    // The fresh state; the canopies stay.
     void clear();
-    // Drops the marks the weather made.
-    void clear_weather() { log.add("clear_weather"); }
-    // Advances one update: bodies, weapons and weather against the stage.
+    // Drops snow, droplets, ripples and wet marks: what the weather made.
+    void clear_weather();
+    // The start of one update: false for an update already processed; a
+    // counter that does not follow the last one clears the state first.
+    bool begin_tick(uint64_t now, const surfaces::Surfaces&, const settings::Graphics&, const Point& eye);
+    // The main game's update, from its effect table. Not in this build:
+    // nothing happens.
     void tick(const morvek_core::game::Game&, const surfaces::Surfaces&, const settings::Graphics&,
               const weather::Sample&, const std::array<float, 3>& /*eye*/) {}
-    // Advances sparks, splashes, ripples and leaves one update.
+    // Moves, ages and removes for one update; lays wet marks and lets
+    // leaves fall.
     void advance(const surfaces::Surfaces&, const settings::Graphics&, const Point& eye);
+    // `seconds` of updates at once, so leaves have spread when a scene shows.
+    void prewarm(const surfaces::Surfaces&, const settings::Graphics&, const Point& eye, uint16_t seconds);
+
     // Sparks thrown from `position` along `direction`, as many as the
-    // density (percent) asks, of the colour.
+    // density (percent) asks, of the colour; and a flash.
     void spark(const Point& position, const Point& direction, uint16_t density, const Point& colour);
-    // A splash of the size (1 the usual) at the position.
-    void splash(const Point& position, float size);
-    // Leaves shaken from the canopies the actors move through.
+    // Twelve droplets 8 units above `position` and a ring at it, of the
+    // scale (1 the usual).
+    void splash(const Point& position, float scale);
+    // Fallen petals or leaves kicked up from the ground.
+    void burst(ParticleKind kind, const Point& position, float speed, size_t count, const Point& colour);
+    // One ring.
+    void ripple(const Point& position, float strength);
+    // A flash at `position` unless the list is full or a flash of this
+    // update is within 600 units.
+    void flash(const Point& position);
+
+    // Leaves shaken from the canopies the actors move through. Not in this
+    // build: nothing happens.
     void scatter(std::span<const steps::Actor> actors, const surfaces::Surfaces&, const settings::Graphics&,
                  const weather::Sample&, const Point& eye);
     // Particles, flashes, ripples and marks seen by the camera.
@@ -96,7 +163,7 @@ struct Contact {
         return {};
     }
     // The sparks as light sources, the blend clamped to 0 to 1 (not a
-    // number as 0). No particle in this build.
+    // number as 0). No light in this build.
     SparkView spark_lights(float blend) const { return {{}, blend > 0 ? (blend < 1 ? blend : 1) : 0}; }
     // The flashes as light sources, brightest first.
     std::vector<lighting::Source> lights() const { return {}; }

@@ -24,13 +24,14 @@ struct Canopy {
     MORVEK_FIELDS(lower, upper, colour, blossom)
     bool operator==(const Canopy&) const = default;
 
-    // At most a blossom canopy, then an autumn one, of a mesh. Not in this
-    // build: no mesh has a canopy.
+    // At most a blossom canopy, then an autumn one, of a mesh: the box of
+    // each kind's regions' vertices (a vertex's material numbers its region
+    // from 1), coloured by the reddish opaque texels of their images.
     static std::vector<Canopy> local(std::span<const render_mesh::Vertex> vertices,
                                      std::span<const models::Material> materials, const vegetation::Rules& rules);
     // The canopy of one placement in world space: its corners shaped by the
-    // placement's crown variant, if any, then rotated and moved. Not in
-    // this build: the canopy as it is.
+    // placement's crown variant, if any, then rotated (rows) and moved;
+    // the box around them.
     static Canopy transformed(const Canopy& canopy, const std::array<std::array<float, 3>, 3>& rotation,
                               const std::array<float, 3>& translation,
                               const std::optional<vegetation::botanical::Variant>& variant);

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "assets/fields.h"
 #include "pc/render_mesh/vertex.h"
+#include "pc/visuals/surfaces/stamp.h"
 
 namespace morvek_core::game {
 struct Game;
@@ -43,6 +45,10 @@ struct Surfaces {
     // The first surface the segment from `from` to `to` meets, surfaces
     // with any of the `mask` flags skipped; an empty tree meets nothing.
     std::optional<Hit> cast_excluding(const Point&, const Point&, uint32_t) const { return std::nullopt; }
+
+    // The stamp laid onto every triangle within its reach, as decal
+    // triangles; an empty tree takes nothing.
+    std::vector<render_mesh::Vertex> project(const Stamp&) const { return {}; }
 
     // The tree over vertices taken three at a time; a trailing one or two
     // are left out.

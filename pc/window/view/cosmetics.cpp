@@ -44,8 +44,7 @@ void View::prewarm_weather(const morvek_core::game::Game& game, const settings::
     const std::array<float, 3> eye = cosmetic_eye(debug, game.view);
     const uint64_t updates = uint64_t(seconds) * 30;
     // 3.
-    if (g.effects.leaves)
-        for (uint64_t i = 0; i < updates; ++i) contact.advance(*surfaces, g, eye);
+    if (g.effects.leaves) contact.prewarm(*surfaces, g, eye, seconds);
     // 4.
     for (uint64_t t = 0; t < updates; ++t) weather.tick(t, eye, *surfaces, g.weather);
     // 5.

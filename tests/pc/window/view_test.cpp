@@ -574,6 +574,17 @@ TEST_F(KitView, WeatherLampsAndStudioPreviewOperations) {
         EXPECT_TRUE(v.surfaces);
         EXPECT_EQ(v.weather.last_tick, played->tick) << "marked as advanced at the game's update";
 
+        // With leaves on, the contact layer runs its own updates: a canopy
+        // over the player draws from the layer's generator.
+        morvek_pc::settings::Settings leaves = snow;
+        leaves.graphics.effects.leaves = true;
+        const auto at = morvek_pc::visuals::contact::point(played->player_actor().position);
+        v.contact.canopies = {
+            {{at[0] - 100, at[1] - 900, at[2] - 100}, {at[0] + 100, at[1] - 300, at[2] + 100}, {1, 1, 1}, true}};
+        v.contact.seed = 0;
+        v.prewarm_weather(*played, leaves, debug_, 1);
+        EXPECT_NE(v.contact.seed, 0u);
+
         // The studio preview advances the clock by the given update.
         v.studio_preview_tick(played->tick + 30, *played, quiet, debug_);
         EXPECT_EQ(v.sky_clock->last_tick, played->tick + 30);

@@ -29,7 +29,6 @@ using visuals::surfaces::Surfaces;
 namespace effects = morvek_core::morvek2::effects;
 namespace m2 = morvek_core::morvek2;
 
-Point as_point(const Vector3<int32_t>& v) { return {float(v.x), float(v.y), float(v.z)}; }
 Point plus(const Point& a, const Point& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 Point minus(const Point& a, const Point& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 Point scaled(const Point& a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
@@ -154,14 +153,13 @@ static void replay_contact(visuals::contact::Contact& contact, const effects::Co
     if (const auto* spark = std::get_if<effects::contact::Spark>(&event)) {
         if (!settings.sparks) return;
         const Point colour = spark->large ? Point{0.4f, 0.65f, 1.0f} : Point{1.0f, 0.64f, 0.2f};
-        contact.spark(as_point(spark->position), {0, -1, 0}, settings.spark_density, colour);
+        contact.spark(visuals::contact::point(spark->position), {0, -1, 0}, settings.spark_density, colour);
     } else if (const auto* splash = std::get_if<effects::contact::Splash>(&event)) {
         if (!settings.splashes) return;
-        contact.splash(as_point(splash->position), std::clamp(float(splash->size) / 1024.0f, 0.35f, 3.0f));
+        contact.splash(visuals::contact::point(splash->position), std::clamp(float(splash->size) / 1024.0f, 0.35f, 3.0f));
     } else if (const auto* ripple = std::get_if<effects::contact::Ripple>(&event)) {
-        if (!settings.splashes || contact.ripples.size() >= kRipples) return;
-        contact.ripples.push_back(
-            {as_point(ripple->position), 0.0f, std::clamp(float(ripple->speed) / 40.0f, 0.25f, 2.0f)});
+        if (!settings.splashes) return;
+        contact.ripple(visuals::contact::point(ripple->position), std::clamp(float(ripple->speed) / 40.0f, 0.25f, 2.0f));
     }
 }
 
@@ -283,7 +281,7 @@ void Environment::advance(const Inputs& in, const settings::Graphics& g) {
             std::vector<visuals::contact::steps::Actor> actors;
             actors.reserve(n);
             for (size_t i = 0; i < n; ++i)
-                actors.push_back({in.world->instances[i].rig.root, as_point(in.world->agents[i].actor.position)});
+                actors.push_back({in.world->instances[i].rig.root, visuals::contact::point(in.world->agents[i].actor.position)});
             contact.scatter(actors, surfaces, g, weather.sample(g.weather, 1.0f), eye);
         }
     }
@@ -325,7 +323,7 @@ void Environment::advance(const Inputs& in, const settings::Graphics& g) {
             if (replay || pool_step != n + 1) {
                 pool_step = n + 1;
                 const float h = 10.0f * float(n) + 210.0f;
-                const Point at = as_point(corpse->position);
+                const Point at = visuals::contact::point(corpse->position);
                 const std::array<Point, 4> corners = {Point{at[0] - h, at[1], at[2] - h},
                                                       Point{at[0] + h, at[1], at[2] - h},
                                                       Point{at[0] - h, at[1], at[2] + h},

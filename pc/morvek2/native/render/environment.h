@@ -83,8 +83,6 @@ inline constexpr size_t kRunoffTexture = 2;
 inline constexpr size_t kDeathPoolTexture = 4;
 // After a jump each system replays at most this many ticks.
 inline constexpr uint64_t kCatchUp = 30;
-// The second game never holds more ripples than this.
-inline constexpr size_t kRipples = 96;
 // The source key of the player's death pool, which no mark id reaches.
 inline constexpr uint64_t kDeathPoolKey = UINT64_MAX;
 // The death pool grows for this many steps.

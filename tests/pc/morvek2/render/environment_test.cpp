@@ -1,8 +1,9 @@
 // The second game's visual environment: the stage parts it builds, the
 // tick-by-tick catch-up of every cosmetic system, the contact and blood
 // replay, the player's death pool, the weather's reset and seek, and the
-// saved cosmetic state. The cosmetic systems are not built yet: their call
-// logs show what the environment asked of them.
+// saved cosmetic state. The contact layer is seen in its state; the other
+// cosmetic systems are not built yet: their call logs show what the
+// environment asked of them.
 #include "pc/morvek2/native/render/environment.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "pc/renderer/renderer.h"
 #include "pc/settings/graphics.h"
 #include "tests/support/capture.h"
+#include "tests/support/contact_state.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/renderer_frames.h"
 
@@ -48,13 +50,11 @@ struct Built {
         auto made = env::Environment::create(stage.level, stage.meshes, stage.math, r.renderer, stage.textures);
         EXPECT_TRUE(made) << made.error();
         environment = std::move(*made);
-        for (CallLog* log : {&environment.weather.log, &environment.footprints.log, &environment.contact.log,
-                             &environment.blood.log})
+        for (CallLog* log : {&environment.weather.log, &environment.footprints.log, &environment.blood.log})
             log->enabled = true;
     }
     void clear_logs() {
-        for (CallLog* log : {&environment.weather.log, &environment.footprints.log, &environment.contact.log,
-                             &environment.blood.log})
+        for (CallLog* log : {&environment.weather.log, &environment.footprints.log, &environment.blood.log})
             log->calls.clear();
     }
 };
@@ -72,6 +72,13 @@ std::vector<std::string> calls(const CallLog& log, const std::string& name) {
     for (const std::string& call : log.calls)
         if (call.rfind(name + " ", 0) == 0 || call == name) out.push_back(call);
     return out;
+}
+
+// A ripple's age after `updates` updates, as the layer sums it.
+float aged(int updates) {
+    float age = 0;
+    for (int i = 0; i < updates; ++i) age += 1.0f / 30.0f;
+    return age;
 }
 
 std::vector<uint64_t> range(uint64_t first, uint64_t last) {
@@ -110,14 +117,16 @@ TEST(Morvek2Environment, EachSystemCatchesUpTickByTickAtMostThirtyTicks) {
         const char* name;
         std::optional<uint64_t> last;  // every system's last tick before
         uint64_t tick;
-        std::vector<uint64_t> weather, contact, footprints, runoff;
+        std::vector<uint64_t> weather;
+        std::optional<int> contact;  // updates a ripple held before aged; none: the state was cleared
+        std::vector<uint64_t> footprints, runoff;
     };
     const Case cases[] = {
-        {"first advance", std::nullopt, 50, {50}, range(21, 50), {50}, {50}},
-        {"a jump", 100, 1000, range(971, 1000), range(971, 1000), range(971, 1000), range(971, 1000)},
-        {"the next tick", 100, 101, {101}, {101}, {101}, {101}},
-        {"the same tick", 100, 100, {}, {}, {}, {}},
-        {"a step back", 100, 50, {}, {}, {50}, {}},
+        {"first advance", std::nullopt, 50, {50}, 30, {50}, {50}},
+        {"a jump", 100, 1000, range(971, 1000), std::nullopt, range(971, 1000), range(971, 1000)},
+        {"the next tick", 100, 101, {101}, 1, {101}, {101}},
+        {"the same tick", 100, 100, {}, 0, {}, {}},
+        {"a step back", 100, 50, {}, 0, {50}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,12 +134,18 @@ TEST(Morvek2Environment, EachSystemCatchesUpTickByTickAtMostThirtyTicks) {
         env::Environment& e = b.environment;
         e.last_tick = c.last;
         e.contact.last_tick = c.last;
+        e.contact.ripple({0, 0, 0}, 1.0f);
         e.footprints.begun = c.last;
         e.blood.runoff_tick = c.last;
         e.blood.runoff.push_back({});
         e.advance(b.stage.inputs(c.tick), graphics());
         EXPECT_EQ(ticks(e.weather.log, "tick"), c.weather);
-        EXPECT_EQ(ticks(e.contact.log, "advance"), c.contact);
+        if (c.contact) {
+            ASSERT_EQ(e.contact.ripples.size(), 1u);
+            EXPECT_EQ(e.contact.ripples[0].age, aged(*c.contact));
+        } else {
+            EXPECT_TRUE(e.contact.ripples.empty());
+        }
         EXPECT_EQ(ticks(e.footprints.log, "begin"), c.footprints);
         EXPECT_EQ(ticks(e.blood.log, "advance_runoff"), c.runoff);
         EXPECT_EQ(e.last_tick, c.tick);
@@ -138,23 +153,6 @@ TEST(Morvek2Environment, EachSystemCatchesUpTickByTickAtMostThirtyTicks) {
         // The contact system keeps a later tick until the ticks pass it.
         EXPECT_EQ(e.contact.last_tick, c.last && *c.last > c.tick ? *c.last : c.tick);
     }
-}
-
-TEST(Morvek2Environment, AContactGapClearsTheContactSystemBeforeItsNextTick) {
-    Built b;
-    env::Environment& e = b.environment;
-    e.contact.last_tick = 10;
-    e.advance(b.stage.inputs(11), graphics());
-    EXPECT_TRUE(calls(e.contact.log, "clear").empty());
-    // Within 30 ticks the ticks between are run: no gap.
-    e.advance(b.stage.inputs(20), graphics());
-    EXPECT_TRUE(calls(e.contact.log, "clear").empty());
-    b.clear_logs();
-    e.advance(b.stage.inputs(100), graphics());
-    ASSERT_GE(e.contact.log.calls.size(), 2u);
-    EXPECT_EQ(e.contact.log.calls[0], "clear");
-    EXPECT_EQ(e.contact.log.calls[1], "advance 71");
-    EXPECT_EQ(calls(e.contact.log, "clear").size(), 1u);
 }
 
 history::History contact_history(uint64_t tick, std::vector<fx::Contact> contacts) {
@@ -165,33 +163,85 @@ history::History contact_history(uint64_t tick, std::vector<fx::Contact> contact
     return h;
 }
 
+TEST(Morvek2Environment, AContactGapClearsTheContactSystemBeforeItsNextTick) {
+    Built b;
+    env::Environment& e = b.environment;
+    e.contact.last_tick = 10;
+    e.contact.seed = 1234;
+    e.contact.ripple({0, 0, 0}, 1.0f);
+    e.advance(b.stage.inputs(11), graphics());
+    // Within 30 ticks the ticks between are run: no gap.
+    e.advance(b.stage.inputs(20), graphics());
+    ASSERT_EQ(e.contact.ripples.size(), 1u);
+    EXPECT_EQ(e.contact.ripples[0].age, aged(10));
+    EXPECT_EQ(e.contact.seed, 1234u);
+    // A gap: cleared once, before tick 71 runs, so the ring replayed at 71
+    // has aged through 72 to 100.
+    const history::History h = contact_history(71, {fx::contact::Ripple{{8, 9, 10}, 40}});
+    e.advance(b.stage.inputs(100, &h), graphics());
+    ASSERT_EQ(e.contact.ripples.size(), 1u);
+    EXPECT_EQ(e.contact.ripples[0].position, (morvek_pc::visuals::contact::Point{8, 9, 10}));
+    EXPECT_EQ(e.contact.ripples[0].age, aged(29));
+    EXPECT_EQ(e.contact.seed, 0u);
+    EXPECT_EQ(e.contact.last_tick, 100u);
+}
+
 TEST(Morvek2Environment, ContactsReplayWithTheirColoursSizesAndTheRippleLimit) {
     const history::History h = contact_history(
         7, {fx::contact::Spark{{1, 2, 3}, true}, fx::contact::Spark{{4, 5, 6}, false},
             fx::contact::Splash{{0, 0, 0}, 100}, fx::contact::Splash{{0, 0, 0}, 2048}, fx::contact::Splash{{0, 0, 0}, 9000},
             fx::contact::Ripple{{8, 9, 10}, 1}, fx::contact::Ripple{{8, 9, 10}, 60}, fx::contact::Ripple{{8, 9, 10}, 400}});
+    using morvek_pc::visuals::contact::ParticleKind;
+    using morvek_pc::visuals::contact::Point;
+    using morvek_pc::visuals::contact::Ripple;
     Built b;
     env::Environment& e = b.environment;
     e.advance(b.stage.inputs(7, &h), graphics());
-    EXPECT_EQ(calls(e.contact.log, "spark"),
-              (std::vector<std::string>{"spark 1 2 3 100 0.4 0.65 1", "spark 4 5 6 100 1 0.64 0.2"}));
-    EXPECT_EQ(calls(e.contact.log, "splash"),
-              (std::vector<std::string>{"splash 0 0 0 0.35", "splash 0 0 0 2", "splash 0 0 0 3"}));
-    ASSERT_EQ(e.contact.ripples.size(), 3u);
-    EXPECT_EQ(e.contact.ripples[0], (morvek_pc::visuals::contact::Ripple{{8, 9, 10}, 0.0f, 0.25f}));
-    EXPECT_EQ(e.contact.ripples[1].size, 1.5f);
-    EXPECT_EQ(e.contact.ripples[2].size, 2.0f);
+    // 24 sparks a clash at the density of 100, the marked one blue, then
+    // twelve droplets a splash.
+    const auto& particles = e.contact.particles;
+    ASSERT_EQ(particles.size(), 2 * 24 + 3 * 12u);
+    for (size_t i = 0; i < 48; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(particles[i].kind, ParticleKind::Spark);
+        EXPECT_EQ(particles[i].origin, i < 24 ? (Point{1, 2, 3}) : (Point{4, 5, 6}));
+        EXPECT_EQ(particles[i].colour, i < 24 ? (Point{0.4f, 0.65f, 1.0f}) : (Point{1.0f, 0.64f, 0.2f}));
+    }
+    // The droplets rise at 0.3 to 1 times 65 × the scale per update.
+    const float scales[] = {0.35f, 2.0f, 3.0f};
+    for (size_t i = 48; i < particles.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(particles[i].kind, ParticleKind::Droplet);
+        const float k = 65.0f * scales[(i - 48) / 12];
+        EXPECT_LE(-particles[i].velocity[1], k);
+        EXPECT_GE(-particles[i].velocity[1], 0.3f * k * 0.999f);
+    }
+    // The two clashes lie within 600 units: one flash.
+    ASSERT_EQ(e.contact.flashes.size(), 1u);
+    EXPECT_EQ(e.contact.flashes[0].position, (Point{1, 2, 3}));
+    // Each splash's ring at its point, of its scale; then the rings.
+    EXPECT_EQ(e.contact.ripples,
+              (std::vector<Ripple>{{{0, 0, 0}, 0, 0.35f}, {{0, 0, 0}, 0, 2.0f}, {{0, 0, 0}, 0, 3.0f},
+                                   {{8, 9, 10}, 0, 0.25f}, {{8, 9, 10}, 0, 1.5f}, {{8, 9, 10}, 0, 2.0f}}));
 
-    // While 96 are held a ripple is dropped; sparks and splashes off drop
-    // theirs.
+    // While 96 are held every ring is dropped; sparks off make neither
+    // sparks nor a flash, splashes off neither droplets nor rings.
     Built full;
-    full.environment.contact.ripples.resize(env::kRipples);
+    full.environment.contact.ripples.resize(morvek_pc::visuals::contact::kRipples - 1);
     Graphics quiet = graphics();
     quiet.effects.sparks = false;
     full.environment.advance(full.stage.inputs(7, &h), quiet);
-    EXPECT_EQ(full.environment.contact.ripples.size(), env::kRipples);
-    EXPECT_TRUE(calls(full.environment.contact.log, "spark").empty());
-    EXPECT_EQ(calls(full.environment.contact.log, "splash").size(), 3u);
+    EXPECT_EQ(full.environment.contact.ripples.size(), morvek_pc::visuals::contact::kRipples);
+    EXPECT_EQ(full.environment.contact.ripples.back(), (Ripple{{0, 0, 0}, 0, 0.35f})) << "the first splash's ring";
+    EXPECT_EQ(full.environment.contact.particles.size(), 3 * 12u);
+    EXPECT_TRUE(full.environment.contact.flashes.empty());
+    Built dry;
+    Graphics none = graphics();
+    none.effects.sparks = false;
+    none.effects.splashes = false;
+    dry.environment.advance(dry.stage.inputs(7, &h), none);
+    EXPECT_TRUE(dry.environment.contact.particles.empty());
+    EXPECT_TRUE(dry.environment.contact.ripples.empty());
 }
 
 // A pool quad of the history (kind 2) around (x, 0, 0), half size 50.
@@ -359,12 +409,16 @@ TEST(Morvek2Environment, SeekingTheWeatherMarksItStaleAndRebuildingKeepsTheCosme
     e.advance(b.stage.inputs(40, nullptr), graphics());
     e.footprints.marks.push_back(1);
     e.thunder = morvek_audio::thunder::ThunderCue{};
+    e.contact = morvek_test::busy_contact();
     e.seek_weather(120, graphics().weather);
     EXPECT_TRUE(e.stale);
     EXPECT_TRUE(e.footprints.marks.empty());
     EXPECT_FALSE(e.thunder);
     EXPECT_EQ(calls(e.weather.log, "seek"), std::vector<std::string>{"seek 40"});
-    EXPECT_EQ(calls(e.contact.log, "clear_weather").size(), 1u);
+    // The weather's contact effects go: snow, droplets, rings, wet marks.
+    EXPECT_TRUE(e.contact.ripples.empty() && e.contact.wet_marks.empty());
+    ASSERT_EQ(e.contact.particles.size(), 3u);
+    EXPECT_EQ(e.contact.particles[2].kind, morvek_pc::visuals::contact::ParticleKind::Spark);
 
     e.blood_cursor = 12;
     e.pool_step = 3;
@@ -381,8 +435,7 @@ env::state::State busy_state() {
     s.footprints.begun = 8;
     s.last_tick = 9;
     s.thunder = morvek_audio::thunder::ThunderCue{3, 0.25f, -0.5f, morvek_audio::thunder::ThunderStyle::Rolling};
-    s.contact.last_tick = 9;
-    s.contact.ripples.push_back({{1, 2, 3}, 0.5f, 1.0f});
+    s.contact = morvek_test::busy_contact();
     s.blood.random = 0xDEADBEEF;
     s.blood.pools[env::kDeathPoolKey] = {};
     s.blood.pool_flags[env::kDeathPoolKey] = true;
