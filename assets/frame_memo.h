@@ -45,7 +45,7 @@
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
+#include <tmmintrin.h>  // SSSE3 and below, all the memo uses: <immintrin.h> costs half a second a file
 #endif
 
 #include "assets/codec.h"
