@@ -189,19 +189,24 @@ TEST(ApplySettings, TheUnreadableFileIsKeptAsideAndNamed) {
     EXPECT_TRUE(std::filesystem::exists(b.settings_file()));
 }
 
-TEST(SettingsAction, WithoutRowsACommandChangesNothing) {
+// Without rows a command changes nothing; Back still closes the window.
+TEST(SettingsAction, WithoutRowsACommandChangesNothingAndBackCloses) {
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
     app->menu.open = true;
     const settings::Settings before = app->settings;
-    for (const campaign::Command c : {campaign::Command::Down, campaign::Command::Right, campaign::Command::Back}) {
+    for (const campaign::Command c : {campaign::Command::Down, campaign::Command::Right}) {
         app->settings_action(controls::MenuInput{c});
         EXPECT_TRUE(app->settings == before);
         EXPECT_TRUE(app->menu.open);
         EXPECT_EQ(app->menu.selected, 0u);
     }
     app->settings_action(std::nullopt);
+    EXPECT_TRUE(app->menu.open);
+    app->settings_action(controls::MenuInput{campaign::Command::Back});
+    EXPECT_FALSE(app->menu.open);
+    EXPECT_TRUE(app->settings == before);
     EXPECT_FALSE(std::filesystem::exists(b.settings_file()));
 }
 
