@@ -183,13 +183,18 @@ TEST(WindowKeys, TheRulesInOrder) {
 // chords such as Shift+F10. In menus it counts only when released with no
 // other key pressed while it was held; in gameplay it is the button at once.
 TEST(WindowKeys, AModifierBoundToAPadButtonCountsInMenusOnlyWhenReleasedAlone) {
-    const auto screen = [](const Application& a) { return a.campaign.screen.index(); };
+    // Where the menus stand: the campaign's screen, the front end's page and
+    // whether the program is to end.
+    const auto screen = [](const Application& a) {
+        return std::to_string(a.campaign.screen.index()) + "/" +
+               (a.frontend ? std::to_string(int(a.frontend->page.tag)) : "-") + (a.exit_requested ? "/end" : "");
+    };
     ApplicationBuilder b;
-    const size_t before = screen(*b.built());
+    const std::string before = screen(*b.built());
     auto escaped = b.built();
     ASSERT_TRUE(escaped);
     deliver(*escaped, {key_down(SDL_SCANCODE_ESCAPE), key_up(SDL_SCANCODE_ESCAPE)});
-    const size_t backed = screen(*escaped);
+    const std::string backed = screen(*escaped);
     ASSERT_NE(backed, before) << "Escape leaves the first screen";
 
     const Case cases[] = {
@@ -224,7 +229,7 @@ TEST(WindowKeys, AModifierBoundToAPadButtonCountsInMenusOnlyWhenReleasedAlone) {
     EXPECT_FALSE(playing->paused);
     deliver(*playing, {key_up(SDL_SCANCODE_LSHIFT)});
     EXPECT_FALSE(playing->paused);
-    EXPECT_TRUE(playing->in_play());
+    EXPECT_TRUE(campaign::on<campaign::screen::Playing>(playing->campaign));
 }
 
 TEST(WindowEvents, PointerFocusAndClose) {

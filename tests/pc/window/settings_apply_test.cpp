@@ -256,6 +256,8 @@ TEST(SettingsAction, DownThenRightOnGeneralChangesTheMasterVolume) {
     auto read = settings::store::Store(b.settings_file()).load();
     ASSERT_TRUE(read.ok()) << read.error();
     EXPECT_EQ(read.value().volume, 45);
+    app->settings_action(controls::MenuInput{campaign::Command::Back});
+    EXPECT_FALSE(app->menu.open);
 }
 
 // --- Value resets -----------------------------------------------------------------

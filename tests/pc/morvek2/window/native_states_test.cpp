@@ -231,7 +231,7 @@ TEST(Morvek2NativeStates, F12RewindsWithTheControlModifierOfItsKeyEvent) {
     with_loop([&](platform::ActiveEventLoop& loop) {
         Window w;
         w.open(loop);
-        const auto send = [&](ev::WindowEventKind kind) {
+        const auto send = [&](platform::WindowEventKind kind) {
             w.app.window_event(loop, 0, platform::WindowEvent{std::move(kind), nullptr});
         };
         send(ev::ModifiersChanged{platform::kControl});
