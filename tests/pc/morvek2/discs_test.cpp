@@ -10,8 +10,10 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "pc/morvek2/discs.h"
+#include "pc/source/disc_source.h"
 #include "pc/storage.h"
 #include "tests/support/env.h"
 #include "tests/support/morvek2_disc.h"
@@ -138,6 +140,38 @@ TEST_F(Morvek2Discs, ALegacyFileOfAJapaneseDiscMigrates) {
     const Disc europe = disc(Edition::Europe, "europe");
     ASSERT_TRUE(remember(europe.path).ok());
     EXPECT_EQ(Discs::read().entries, (Entries{{Edition::Japan, japan.path}, {Edition::Europe, europe.path}}));
+}
+
+// A remembered FIFO is never opened (an open without a writer would not
+// return): the earlier form's path is not migrated, and in either form the
+// disc named is refused by name.
+TEST_F(Morvek2Discs, ARememberedFifoIsRefusedAtOnce) {
+    const fs::path fifo = dir.path() / "m2.cue";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string refused = fifo.string() + " is not a file or folder";
+    struct Case {
+        const char* name;
+        std::string text;
+        Entries entries;
+    };
+    const Case cases[] = {
+        {"earlier form", "\"" + fifo.string() + "\"", {}},
+        {"current form", R"({"selected":")" + fifo.string() + R"(","entries":[["Japan",")" + fifo.string() + "\"]]}",
+         {{Edition::Japan, fifo}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(file, c.text);
+        const Discs read = Discs::read();
+        EXPECT_EQ(read.selected, fifo);
+        EXPECT_EQ(read.entries, c.entries);
+        ASSERT_TRUE(disc_path());
+        EXPECT_EQ(source::platform::open_disc(*disc_path()).error(), refused);
+        EXPECT_EQ(remember(fifo).error(), refused);
+        EXPECT_EQ(contents(file), c.text);
+    }
+    EXPECT_EQ(connect(fifo, disc(Edition::Japan, "japan").profile).error(),
+              fs::canonical(fifo).string() + " is not a file or folder");
 }
 
 TEST_F(Morvek2Discs, RememberKeepsTheFirstTwoEntriesLessTheEdition) {

@@ -1,6 +1,7 @@
 #include "pc/source/disc_source.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -179,6 +180,36 @@ TEST(OpenDisc, CueSheetPaths) {
         morvek_test::write_text(dir / name, morvek_test::cue_sheet("disc.bin", SectorFormat::Mode2));
         EXPECT_EQ(open_disc(dir / name).error(), "Not a supported ISO or raw PlayStation disc image") << name;
     }
+}
+
+// A FIFO without a writer would hold an open for ever: given, as a sheet's
+// track, or named by an archive's extension, it is refused before any
+// open, as is a device; a folder and a file are opened as before.
+TEST(OpenDisc, OnlyFilesAndFoldersAreOpened) {
+    TempDir dir;
+    for (const char* name : {"fifo.bin", "fifo.cue", "fifo.zip", "track.bin"})
+        ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0) << name;
+    morvek_test::write_text(dir / "piped.cue", morvek_test::cue_sheet("track.bin", SectorFormat::Mode2));
+    struct Case {
+        const char* name;
+        fs::path path;
+        fs::path refused;
+    };
+    const Case cases[] = {
+        {"an image", dir / "fifo.bin", dir / "fifo.bin"},
+        {"a sheet", dir / "fifo.cue", dir / "fifo.cue"},
+        {"an archive", dir / "fifo.zip", dir / "fifo.zip"},
+        {"a sheet's track", dir / "piped.cue", dir / "track.bin"},
+        {"a device", "/dev/null", "/dev/null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(open_disc(c.path).error(), c.refused.string() + " is not a file or folder");
+    }
+    EXPECT_EQ(DiscSource::open(dir / "fifo.bin").error(), (dir / "fifo.bin").string() + " is not a file or folder");
+    const auto written =
+        morvek_test::write_disc(dir, IsoBuilder().add("A.BIN", "a").build_iso(), SectorFormat::Mode2, "disc");
+    EXPECT_TRUE(open_disc(written.cue).ok());
 }
 
 TEST(OpenDisc, BareSheetNameResolvesAgainstTheCurrentFolder) {
