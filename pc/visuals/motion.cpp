@@ -15,6 +15,7 @@ namespace morvek_pc::visuals::motion {
 using morvek_assets::Status;
 using vec3::add;
 using vec3::dot;
+using vec3::normalised_or_zero;
 using vec3::scale;
 using vec3::sub;
 using vec3::Vec;
@@ -44,13 +45,6 @@ float length(const Vec& v) { return std::sqrt(dot(v, v)); }
 // Scaled to length `limit`.
 Vec with_length(const Vec& v, float limit) { return scale(v, limit / length(v)); }
 
-// Unit length, or zero when the reciprocal length is not a positive finite
-// number.
-Vec normalised_or_zero(const Vec& v) {
-    const float reciprocal = 1.0f / std::sqrt(dot(v, v));
-    if (!(reciprocal > 0.0f) || !std::isfinite(reciprocal)) return {0, 0, 0};
-    return scale(v, reciprocal);
-}
 
 bool enabled(Kind kind, const settings::motion::Motion& s) {
     switch (kind) {

@@ -14,6 +14,7 @@ using appearance::skin::Influence;
 using render_mesh::Vertex;
 using vec3::add;
 using vec3::dot;
+using vec3::normalised_or_zero;
 using vec3::scale;
 using vec3::sub;
 using vec3::Vec;
@@ -110,15 +111,11 @@ KeyRanks rank_keys(std::span<const Vertex> corners) {
     return ranks;
 }
 
-Vec normalized(const Vec& v) {
-    const float inverse = 1.0f / std::sqrt(dot(v, v));
-    if (!(inverse > 0.0f) || !std::isfinite(inverse)) return {0, 0, 0};
-    return scale(v, inverse);
-}
+Vec normalized(const Vec& v) { return normalised_or_zero(v); }
 
 Vec face_normal(const Vertex& a, const Vertex& b, const Vertex& c) {
     const Vec e1 = sub(b.position, a.position), e2 = sub(c.position, a.position);
-    return normalized({e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]});
+    return normalised_or_zero(vec3::cross(e1, e2));
 }
 
 void curve_skinned(std::vector<Vertex>& mesh, bool recompute_normals, size_t segments, float strength,
@@ -141,7 +138,7 @@ void curve_skinned(std::vector<Vertex>& mesh, bool recompute_normals, size_t seg
                 const Vec& n = tables.face_normals[tables.ranks.corners[i] / 3];
                 if (dot(n, own) >= 0.5f) sum = add(sum, n);
             }
-            mesh[k].normal = normalized(sum);
+            mesh[k].normal = normalised_or_zero(sum);
         }
     }
     if (segments < 2) return;
@@ -151,7 +148,7 @@ void curve_skinned(std::vector<Vertex>& mesh, bool recompute_normals, size_t seg
         Vec sum{0, 0, 0};
         for (uint32_t i = tables.ranks.first[key]; i < tables.ranks.first[key + 1]; ++i)
             sum = add(sum, tables.face_normals[tables.ranks.corners[i] / 3]);
-        position_normals[key] = normalized(sum);
+        position_normals[key] = normalised_or_zero(sum);
     }
     const std::vector<uint8_t> bendable = bendable_edges(tables, triangles);
 
@@ -223,7 +220,7 @@ void curve_skinned(std::vector<Vertex>& mesh, bool recompute_normals, size_t seg
                     normal[k] = w * c[0].normal[k] + u * c[1].normal[k] + v * c[2].normal[k];
                     sample.color[k] = w * c[0].color[k] + u * c[1].color[k] + v * c[2].color[k];
                 }
-                sample.normal = normalized(normal);
+                sample.normal = normalised_or_zero(normal);
                 for (size_t k = 0; k < 2; ++k) sample.uv[k] = w * c[0].uv[k] + u * c[1].uv[k] + v * c[2].uv[k];
                 samples[row(a) + bb] = sample;
                 if (skinned) sample_influences[row(a) + bb] = Influence::blend(corner_influences, {w, u, v});

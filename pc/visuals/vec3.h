@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 
 namespace morvek_pc::visuals::vec3 {
 
@@ -14,6 +15,13 @@ inline Vec scale(const Vec& a, float s) { return {a[0] * s, a[1] * s, a[2] * s};
 inline float dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 inline Vec cross(const Vec& a, const Vec& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+// Unit length, or zero when the reciprocal length is not a positive finite
+// number.
+inline Vec normalised_or_zero(const Vec& v) {
+    const float reciprocal = 1.0f / std::sqrt(dot(v, v));
+    if (!(reciprocal > 0.0f) || !std::isfinite(reciprocal)) return {0, 0, 0};
+    return scale(v, reciprocal);
 }
 
 // A 3 × 3 matrix as rows.

@@ -1,5 +1,7 @@
 #include "pc/visuals/surfaces/projected.h"
 
+#include "assets/codec.h"
+
 #include <cstring>
 #include <vector>
 
@@ -86,6 +88,26 @@ std::array<render_mesh::Vertex, 3> Source::vertices() const {
     std::array<render_mesh::Vertex, 3> out;
     std::memcpy(static_cast<void*>(out.data()), bits.data(), sizeof(bits));
     return out;
+}
+
+void SourceRange::codec_write(morvek_assets::codec::Writer& w) const {
+    w.varint(range.start);
+    w.varint(range.end);
+    const std::array<uint32_t, 48> none{};
+    for (uint32_t word : source ? source->bits : none) w.varint(word);
+}
+
+morvek_assets::Status SourceRange::codec_read(morvek_assets::codec::Reader& r) {
+    Range read;
+    read.start = uint32_t(MORVEK_TRY(r.varint(32)));
+    read.end = uint32_t(MORVEK_TRY(r.varint(32)));
+    // Renderers index the decal list with it.
+    if (read.start > read.end) return morvek_assets::Error{"Invalid decal source range"};
+    std::array<uint32_t, 48> bits;
+    for (uint32_t& word : bits) word = uint32_t(MORVEK_TRY(r.varint(32)));
+    range = read;
+    source = std::make_shared<const Source>(Source::from_bits(bits));
+    return {};
 }
 
 }  // namespace morvek_pc::visuals::surfaces::projected

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "assets/fields.h"
 #include "pc/render_mesh/vertex.h"
 
 namespace morvek_pc::visuals::surfaces::projected {
@@ -58,6 +59,11 @@ struct Range {
 struct SourceRange {
     Range range;
     std::shared_ptr<const Source> source;
+
+    // Start and end, then the source's 48 words, all varints; a read range
+    // gets a source of its own. A range ending before its start is refused.
+    void codec_write(morvek_assets::codec::Writer& w) const;
+    morvek_assets::Status codec_read(morvek_assets::codec::Reader& r);
 };
 
 }  // namespace morvek_pc::visuals::surfaces::projected

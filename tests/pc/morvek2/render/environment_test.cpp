@@ -93,7 +93,7 @@ TEST(Morvek2Environment, TheStageKeepsFloorFacesWithTheSceneryFlagAndSendsWaterT
     const auto made = env::Environment::create(stage.level, stage.meshes, stage.math, r.renderer, stage.textures);
     ASSERT_TRUE(made) << made.error();
     // The piece's floor and the static's floor; the sky face is left out.
-    EXPECT_EQ(made->surfaces.triangles, 2u);
+    EXPECT_EQ(made->surfaces.triangles.size(), 2u);
     EXPECT_EQ(made->spray.faces, 1u);
     EXPECT_FALSE(made->last_tick);
     EXPECT_EQ(made->blood_cursor, 0u);
@@ -342,7 +342,7 @@ TEST(Morvek2Environment, BloodQuadsReachTheBloodSystemByTheAcceptanceTable) {
         std::vector<std::string> expected;  // the blood calls besides configure
     };
     const Case cases[] = {
-        {"modern, no surface hit: nothing to project", Style::Modern, false, true, {}},
+        {"modern beside the floor, no surface hit: nothing to project", Style::Modern, false, true, {}},
         {"original without retain: never", Style::Original, false, false, {}},
         {"original retained flat: the quad itself", Style::Original, true, false,
          {"original_texture 6 3 1", "retain 6 8192"}},
@@ -370,6 +370,39 @@ TEST(Morvek2Environment, BloodQuadsReachTheBloodSystemByTheAcceptanceTable) {
         b.environment.advance(b.stage.inputs(6, &h), g);
         EXPECT_TRUE(calls(b.environment.blood.log, "retain").empty());
     }
+}
+
+TEST(Morvek2Environment, AModernSplatOverTheFloorIsStainedWhereTheCastMeetsIt) {
+    // Over the piece's floor triangle (placed at ten times its offset: x 100
+    // to 200, z 200 to 300); the water faces stay out of the tree, so a
+    // splat beside the floor (the table's first row) meets nothing and
+    // steps nothing.
+    fx::surface::Quad splat = pool_quad(0);
+    splat.mark = fx::surface::Mark::Splat;
+    splat.position = {130, 0, 230};
+    history::History h = contact_history(5, {});
+    const fx::surface::Quad appeared[] = {splat};
+    h.blood.record(appeared);
+    h.blood.record({});
+    Graphics g = graphics();
+    g.blood.ground = Style::Modern;
+    Built b;
+    const uint32_t random = b.environment.blood.random;
+    b.environment.advance(b.stage.inputs(5, &h), g);
+    std::vector<std::string> seen;
+    for (const std::string& call : b.environment.blood.log.calls)
+        if (call.rfind("configure", 0) != 0) seen.push_back(call);
+    ASSERT_EQ(seen.size(), 3u) << testing::PrintToString(seen);
+    EXPECT_EQ(seen[0].rfind("project_contact 130 ", 0), 0u) << seen[0];
+    EXPECT_EQ(seen[1].rfind("retain ", 0), 0u) << seen[1];
+    EXPECT_EQ(seen[2].rfind("start_runoff 130 ", 0), 0u) << seen[2];
+    EXPECT_EQ(b.environment.blood.random, random * 1664525u + 1013904223u);  // one draw
+    ASSERT_EQ(b.environment.blood.runoff.size(), 1u);
+    const auto& runoff = b.environment.blood.runoff[0];
+    EXPECT_NEAR(runoff.position[0], 130, 1e-3f);
+    EXPECT_NEAR(runoff.position[1], 0, 1e-3f);
+    EXPECT_NEAR(runoff.position[2], 230, 1e-3f);
+    EXPECT_EQ(runoff.normal, (std::array<float, 3>{0, -1, 0}));  // facing the cast's start, above
 }
 
 TEST(Morvek2Environment, AQuadNamingASpriteOutsideTheTableIsLeftOut) {
@@ -426,7 +459,7 @@ TEST(Morvek2Environment, SeekingTheWeatherMarksItStaleAndRebuildingKeepsTheCosme
     ASSERT_TRUE(e.rebuild(b.stage.level, b.stage.meshes, b.stage.math, b.r.renderer, b.stage.textures));
     EXPECT_FALSE(e.stale);
     EXPECT_EQ(e.capture_state(), before);
-    EXPECT_EQ(e.surfaces.triangles, 2u);
+    EXPECT_EQ(e.surfaces.triangles.size(), 2u);
 }
 
 env::state::State busy_state() {

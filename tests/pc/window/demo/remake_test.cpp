@@ -19,6 +19,7 @@
 #include "tests/support/model_set_fake.h"
 #include "tests/support/status_checks.h"
 #include "tests/support/sword_guard_game.h"
+#include "tests/support/vertex_builder.h"
 
 namespace morvek_pc::window::demo::remake {
 namespace {
@@ -446,13 +447,43 @@ TEST(RemakeSetup, PlantsFramedFromTheKeyedModels) {
     EXPECT_EQ(drift.distance, 19000.0f);  // the two instances 28000 apart
     EXPECT_EQ(drift.pitch, -0.65f);
 
-    // The seasonal clip frames the plants, then finds no ground: the stage
-    // surfaces answer no probe in this build.
+    // The seasonal clip frames the plants, then finds no ground: without
+    // triangles no probe meets anything.
     Scene seasonal;
     const auto ground = stage_plants(Feature::SeasonalFall, keys, game, seasonal, models, {});
     ASSERT_FALSE(ground.ok());
     EXPECT_EQ(ground.error(), "Seasonal demo could not find walkable ground under foliage");
     EXPECT_EQ(codec::encode(game), before);
+}
+
+TEST(RemakeSetup, TheSeasonalClipStandsThePlayerOnTheFloorUnderACanopy) {
+    Game game = morvek_test::sword_guard_game(1);
+    const auto p = game.player_actor().position;
+    game.assets.placements = {{.part = 1, .position = {p.x + 2000, p.y, p.z - 1000}}};
+    const std::string key = "stages/" + game.assets.stage.folder + "/objects/1";
+    const std::string_view keys[] = {key};
+    ASSERT_FALSE(game.assets.map_parts().empty());
+    const Point at{float(p.x), float(p.y), float(p.z)};
+    // An autumn canopy of the map part, 2,000 to 3,000 over the player, and
+    // a floor under it at the player's height.
+    morvek_pc::visuals::models::Models models;
+    const Canopy canopy{{at[0] - 100, at[1] - 3000, at[2] - 100}, {at[0] + 100, at[1] - 2000, at[2] + 100},
+                        {1, 0.5f, 0}, false};
+    models.actors.canopies[morvek_pc::visuals::models::identity(game.assets.map_parts().front().geometry)] = {canopy};
+    const auto placed = models.canopies(game, game.math);
+    ASSERT_EQ(placed.size(), 1u);
+    const Point c{(placed[0].lower[0] + placed[0].upper[0]) * 0.5f, 0, (placed[0].lower[2] + placed[0].upper[2]) * 0.5f};
+    const std::vector<Vertex> floor = morvek_test::VertexBuilder()
+                                          .quad({c[0] - 5000, at[1], c[2] - 5000}, {c[0] + 5000, at[1], c[2] - 5000},
+                                                {c[0] + 5000, at[1], c[2] + 5000}, {c[0] - 5000, at[1], c[2] + 5000})
+                                          .build();
+    Scene seasonal;
+    ASSERT_TRUE(morvek_test::ran(stage_plants(Feature::SeasonalFall, keys, game, seasonal, models, floor)));
+    // The first probe, 600 beside the canopy's centre, meets the floor.
+    EXPECT_NEAR(seasonal.focus[0], c[0] + 600, 1e-3f);
+    EXPECT_NEAR(seasonal.focus[1], at[1] - 1400, 1e-2f);
+    EXPECT_NEAR(seasonal.focus[2], c[2], 1e-3f);
+    EXPECT_EQ(seasonal.distance, 7500.0f);
 }
 
 TEST(RemakeSetup, EqualGamesAreStagedEqually) {
