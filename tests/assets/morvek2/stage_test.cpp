@@ -232,6 +232,15 @@ TEST(Morvek2Stage, StepsAndTheirMessages) {
     EXPECT_EQ((*alone.scenery)[0].geometry[0], model::scenery(morvek_test::tagged_model(6)).value());
 }
 
+// A map the disc does not hold has an empty record in the level table: it is
+// named as missing, while a held map's empty record stays a bad record.
+TEST(Morvek2Stage, AMapTheDiscLacksIsNamed) {
+    const Written disc = with_stage(3, {});
+    EXPECT_EQ(Level::load_variant(disc.input, 8, Variant::Base, std::nullopt).error(),
+              "Missing Morvek 2 map " + directory(8));
+    EXPECT_EQ(load(8, {.draw_distance = 0}).error(), "Invalid Morvek 2 draw distance");
+}
+
 TEST(Morvek2Stage, RefusalsBeforeTheVolumeIsOpened) {
     // Index 24 touches nothing.
     auto log = std::make_shared<morvek_test::ReadList>();

@@ -250,5 +250,28 @@ TEST(Activation, KeepAllActiveWakesTheKeptEveryUpdate) {
     }
 }
 
+// A guard's collision slot goes with its death. Woken again, its body has no
+// box to switch on, and it goes on as a corpse; a living guard woken beside
+// it gets its box back.
+TEST(Activation, AWokenCorpseHasNoBoxSwitchedOn) {
+    Pass pass(2, 9000, false);
+    Game& game = pass.game;
+    actor::Actor& dead = *game.roster.get_mut(pass.guards[0]);
+    dead.health = 0;
+    dead.status = actor::state::State::Dead;
+    ASSERT_TRUE(ran(game.collision.remove(game.scene, dead.models.front())));
+    game.clock = 30;  // the first pass wakes everyone near
+    ASSERT_TRUE(ran(game.activate()));
+    for (const size_t id : pass.guards) {
+        const actor::Actor& guard = *game.roster.get(id);
+        const scene::Model& body = game.scene.models.at(guard.models.front());
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(guard.attribute & actor::kDormant);
+        EXPECT_EQ(body.slot.has_value(), id != dead.id);
+        EXPECT_EQ((body.flags & scene::kHasSlot) != 0, body.slot.has_value());
+    }
+    ASSERT_TRUE(ran(game.step(0)));
+}
+
 }  // namespace
 }  // namespace morvek_core::game

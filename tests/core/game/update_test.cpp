@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "assets/format.h"
 #include "core/game/game.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/kit_replay.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/status_checks.h"
 
@@ -669,6 +672,38 @@ TEST(Determinism, KitMissionReplaysAndRestoresExactly) {
     play(straight, 1000, 1300);
     play(resumed, 1000, 1300);
     EXPECT_EQ(codec::encode(resumed), codec::encode(straight));
+}
+
+// The kit's sample walk (forward, a turn, a jump, an attack, a rest) over and
+// over for 30,000 updates: after every update each model flagged as holding a
+// collision slot holds an active one that follows it.
+TEST(Update, EveryFlaggedModelHoldsItsCollisionSlotOverALongRun) {
+    std::vector<std::pair<uint32_t, uint16_t>> runs;
+    std::string_view text = morvek_test::kKitSampleInputs;
+    while (!text.empty()) {
+        const size_t end = std::min(text.find('\n'), text.size());
+        const std::string line(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+        unsigned ticks = 0, pad = 0;
+        if (line.starts_with('#') || std::sscanf(line.c_str(), "%u %x", &ticks, &pad) != 2) continue;
+        runs.emplace_back(ticks, uint16_t(pad));
+    }
+    ASSERT_FALSE(runs.empty());
+    Game game = MissionKit::shared(true);
+    for (uint32_t update = 0; update < 30000;) {
+        for (const auto& [ticks, pad] : runs) {
+            for (uint32_t t = 0; t < ticks && update < 30000; ++t, ++update) {
+                ASSERT_TRUE(ran(game.step(pad))) << "update " << update;
+                for (size_t m = 0; m < game.scene.models.size(); ++m) {
+                    const scene::Model& model = game.scene.models[m];
+                    if (!(model.flags & scene::kHasSlot)) continue;
+                    ASSERT_TRUE(model.slot && *model.slot < game.collision.used &&
+                                game.collision.slots[*model.slot].model == m)
+                        << "model " << m << " after update " << update;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
