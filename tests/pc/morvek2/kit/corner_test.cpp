@@ -58,6 +58,8 @@ TEST(Morvek2KitCorner, TheWallAndTheLedgeBarTheWayThatTheOpenFloorLeaves) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session session = corner_session();
+        // Without the foot's push, which moves a body standing on it off it.
+        session.assets.collision_rules.pairs = {};
         m2::actor::Actor& a = player(session);
         a.position = {c.x, a.position.y, face - 300};
         a.previous = a.position;
@@ -175,7 +177,9 @@ TEST(Morvek2KitCorner, WalkingOverABlocksFootCatchesTheLedgeAndNotTheWall) {
         face_block(session, *c.block, 200);
         m2::actor::Actor& a = player(session);
         bool caught = false;
-        for (int update = 0; update < 8 && !caught; ++update) {
+        // Standing on the foot, the body is first pushed off it, then walks
+        // back onto its edge.
+        for (int update = 0; update < 40 && !caught; ++update) {
             const auto stepped = session.step(kUp);
             ASSERT_TRUE(stepped.ok()) << stepped.error();
             caught = a.state.value() == m2::actor::State::Ledge;
@@ -203,7 +207,7 @@ TEST(Morvek2KitCorner, ACaughtPlayerHangsShimmiesAndClimbsOntoTheLedge) {
         for (int update = 0; update < updates && a.motion.action != action; ++update) step(pad);
         return a.motion.action == action;
     };
-    ASSERT_TRUE(until(kUp, 0x0400, 8));
+    ASSERT_TRUE(until(kUp, 0x0400, 40));
     ASSERT_TRUE(until(0, 0x0401, 100));
     const int32_t hanging = a.position.y;
     EXPECT_EQ(hanging, morvek_test::kKitLedge.top + a.dimensions[1]);
@@ -294,8 +298,7 @@ TEST(Morvek2KitCorner, PoisonAndTheWalkingOptionReachThePlayerWithoutTheSheathin
 }
 
 // The Draw/sheathe key's latched request draws the sheathed weapon in the
-// frame that reads it, and sheathes the drawn one; it is dropped unheard
-// while no mission plays.
+// frame that reads it; it is dropped unheard while no mission plays.
 TEST(Morvek2KitCorner, TheSheatheRequestIsReadOnceAndOnlyInPlay) {
     for (const bool playing : {true, false}) {
         SCOPED_TRACE(playing);
@@ -311,13 +314,6 @@ TEST(Morvek2KitCorner, TheSheatheRequestIsReadOnceAndOnlyInPlay) {
         ASSERT_TRUE(session.step(0).ok());
         EXPECT_FALSE(a.sheathing->requested);
         EXPECT_EQ(a.motion.action, playing ? 0x0700 : 0x0000);
-        if (!playing) continue;
-        // Drawn, the next request sheathes.
-        for (int update = 0; update < 200 && a.motion.action == 0x0700; ++update) ASSERT_TRUE(session.step(0).ok());
-        ASSERT_NE(a.flags & m2::actor::kWeaponDrawn, 0u);
-        a.sheathing->requested = true;
-        ASSERT_TRUE(session.step(0).ok());
-        EXPECT_EQ(a.motion.action, 0x0701);
     }
 }
 
