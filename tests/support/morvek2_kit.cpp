@@ -188,11 +188,11 @@ Bytes slab_model() {
 // where a body's probe finds none (the way is barred: a wall) and a probe
 // from above finds the top (a ledge within reach), and runs on around it
 // in up to four strips. The floor along a block's face, as deep as
-// kKitBlockFoot, carries the slope code kKitFootCode, the bit of the way
-// the block lies: the rules' pair of that code holds back a body walking
-// into it, and a body walking forward over such a surface reaches for a
-// ledge ahead, which the ledge's top answers and the wall's, too high,
-// does not.
+// kKitBlockFoot, carries a slope code: the wall's is kKitFootCode, the bit
+// of the way the wall lies, whose pair in the rules holds back a body
+// walking into it; the ledge's, kKitLedgeFootCode, has no pair. A body
+// walking forward over either reaches for a ledge ahead, which the
+// ledge's top answers and the wall's, too high, does not.
 Bytes kit_collision() {
     constexpr int16_t kFromX = -1000, kFromZ = -2500, kCell = 500;  // tenths
     StageGrid grid{.x = kFromX, .z = kFromZ, .columns = 4, .rows = 7, .cell_size = kCell};
@@ -219,7 +219,8 @@ Bytes kit_collision() {
                 const int32_t foot = std::max(z, bz0 - kFoot);
                 strip(surfaces, x, z, x + kCell, foot, 0);
                 strip(surfaces, x, foot, bx0, bz0, 0);
-                strip(surfaces, bx0, foot, bx1, bz0, 0, uint16_t(kPlainFloor | kKitFootCode));
+                const uint16_t code = inside == &kKitWall ? kKitFootCode : kKitLedgeFootCode;
+                strip(surfaces, bx0, foot, bx1, bz0, 0, uint16_t(kPlainFloor | code));
                 strip(surfaces, bx1, foot, x + kCell, bz0, 0);
                 strip(surfaces, x, bz1, x + kCell, z + kCell, 0);
                 strip(surfaces, x, bz0, bx0, bz1, 0);

@@ -79,6 +79,10 @@ inline constexpr int16_t kKitCrateHalf = 300;  // a cube of 600
 // off the foot, where the slope's rule would stop a shimmy.
 inline constexpr int32_t kKitBlockFoot = 300;
 inline constexpr uint16_t kKitFootCode = 4;
+// The ledge's foot carries a slope code whose pair is zero (the walls in
+// front and behind at once): it flags the floor, so a walk over it still
+// reaches for the ledge, without holding back a walk or a climb over it.
+inline constexpr uint16_t kKitLedgeFootCode = 5;
 // The heroes' hanging motion, which a caught ledge plays while it catches
 // and while the body hangs.
 inline constexpr int16_t kKitHangClip = 305;
