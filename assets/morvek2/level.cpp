@@ -172,13 +172,8 @@ Status Level::validate() const {
     if (object_sizes.size() != object_models->size() || objects.bounds.size() != object_models->size())
         return inconsistent();
     if (!stumps.empty() && stumps.rbegin()->first >= object_models->size()) return inconsistent();
-    if (slopes.size() > kSurfaceTableEntries || conveyors.size() > kSurfaceTableEntries) return inconsistent();
+    if (conveyors.size() > kSurfaceTableEntries) return inconsistent();
     return {};
-}
-
-std::optional<Slope> Level::slope(uint32_t code) const {
-    if (code >= slopes.size()) return std::nullopt;
-    return slopes[code];
 }
 
 std::optional<Conveyor> Level::conveyor(uint32_t code) const {
@@ -291,7 +286,6 @@ Status Level::capture(checkpoint::Capture& c) const {
     MORVEK_TRY(c.shared(collision));
     MORVEK_TRY(c.value(background));
     MORVEK_TRY(c.value(shading));
-    MORVEK_TRY(c.value(slopes));
     MORVEK_TRY(c.value(conveyors));
     MORVEK_TRY(c.value(emitters));
     MORVEK_TRY(c.value(stage_lights));

@@ -74,20 +74,11 @@ int32_t half_height(const morvek_assets::model::Part& part);
 // An imported main-game stage takes map number stage + 24.
 inline constexpr uint64_t kImportedMapBase = 24;
 
-// The stage's surface movement tables, indexed by a surface's slope code:
-// at most kSurfaceTableEntries entries each; a code without an entry moves
-// nothing. No loader fills them yet, so a loaded or imported level has
-// none.
+// The stage's conveyor table, indexed by a surface's slope code: at most
+// kSurfaceTableEntries entries; a code without an entry moves nothing. No
+// loader fills it yet, so a loaded or imported level has none. (The slope
+// pushes are the collision rules' pairs.)
 inline constexpr size_t kSurfaceTableEntries = 16;
-
-// The push of a slope along x and z.
-struct Slope {
-    int16_t x = 0;
-    int16_t z = 0;
-
-    MORVEK_FIELDS(x, z)
-    bool operator==(const Slope&) const = default;
-};
 
 // A conveyor entry: kind 1 moves actors toward `direction`; other kinds do
 // nothing.
@@ -117,7 +108,6 @@ struct Level {
     Frozen<collision::Collision> collision;
     background::Background background;
     shading::Shading shading;
-    std::vector<Slope> slopes;        // by slope code
     std::vector<Conveyor> conveyors;  // by slope code
     // Read by the world's scenery each frame; empty after loading.
     std::vector<level::scenery::Emitter> emitters;
@@ -127,7 +117,7 @@ struct Level {
     std::vector<level::scenery::SceneryModel> scenery_extents;  // half extents
 
     MORVEK_FIELDS(index, stage, draw_distance, grid, scenery, object_models, object_sizes, stumps, objects, vram,
-                  collision, background, shading, slopes, conveyors, emitters, stage_lights, light_colours,
+                  collision, background, shading, conveyors, emitters, stage_lights, light_colours,
                   scenery_models, scenery_extents)
     MORVEK_VALUE_OUT_OF_LINE(Level)
     bool operator==(const Level&) const;
@@ -135,11 +125,10 @@ struct Level {
     // the numbers the load guarantees; a decoded level must keep them. An
     // imported stage (`stage` present) is numbered after its stage and its
     // grid cells number every grid position rather than the scenery.
-    // The surface tables hold at most kSurfaceTableEntries entries.
+    // The conveyor table holds at most kSurfaceTableEntries entries.
     Status validate() const;
 
-    // The slope or conveyor entry of a slope code; none past the table.
-    std::optional<Slope> slope(uint32_t code) const;
+    // The conveyor entry of a slope code; none past the table.
     std::optional<Conveyor> conveyor(uint32_t code) const;
 
     // Every load of a map goes through this one.

@@ -188,10 +188,11 @@ Bytes slab_model() {
 // where a body's probe finds none (the way is barred: a wall) and a probe
 // from above finds the top (a ledge within reach), and runs on around it
 // in up to four strips. The floor along a block's face, as deep as
-// kKitBlockFoot, carries the slope code kKitFootCode: a body walking
-// forward over such a surface reaches for a ledge ahead, which the ledge's
-// top answers and the wall's, too high, does not. The stage's slope table
-// is empty (the map's files carry none), so the code pushes no one.
+// kKitBlockFoot, carries a slope code: the wall's is kKitFootCode, the bit
+// of the way the wall lies, whose pair in the rules holds back a body
+// walking into it; the ledge's, kKitLedgeFootCode, has no pair. A body
+// walking forward over either reaches for a ledge ahead, which the
+// ledge's top answers and the wall's, too high, does not.
 Bytes kit_collision() {
     constexpr int16_t kFromX = -1000, kFromZ = -2500, kCell = 500;  // tenths
     StageGrid grid{.x = kFromX, .z = kFromZ, .columns = 4, .rows = 7, .cell_size = kCell};
@@ -218,7 +219,8 @@ Bytes kit_collision() {
                 const int32_t foot = std::max(z, bz0 - kFoot);
                 strip(surfaces, x, z, x + kCell, foot, 0);
                 strip(surfaces, x, foot, bx0, bz0, 0);
-                strip(surfaces, bx0, foot, bx1, bz0, 0, uint16_t(kPlainFloor | kKitFootCode));
+                const uint16_t code = inside == &kKitWall ? kKitFootCode : kKitLedgeFootCode;
+                strip(surfaces, bx0, foot, bx1, bz0, 0, uint16_t(kPlainFloor | code));
                 strip(surfaces, bx1, foot, x + kCell, bz0, 0);
                 strip(surfaces, x, bz1, x + kCell, z + kCell, 0);
                 strip(surfaces, x, bz0, bx0, bz1, 0);
@@ -264,9 +266,11 @@ StageVariant corner_objects() {
 
 // The stage's collision rules as GAME.EXE stores them: the four probe
 // directions (-z, +x, +z, -x, bit 1 << k each), so that a body's probe
-// finds the way barred at a block's foot, and the wall table's four
-// straight walls with the facing of a body whose back is to each; no wall
-// push, every transition between floors allowed.
+// finds the way barred at a block's foot, the wall table's four straight
+// walls with the facing of a body whose back is to each, and their pairs,
+// which push away from each wall (a block's foot, whose slope code is its
+// wall's bit, pushes a body off it and holds back a walk into it); every
+// transition between floors allowed.
 std::vector<uint8_t> collision_rules() {
     std::vector<uint8_t> table(128, 0);
     const auto put = [&](size_t at, int16_t value) {
@@ -276,6 +280,12 @@ std::vector<uint8_t> collision_rules() {
     for (size_t i = 0; i < 16; ++i) put(2 * i, int16_t(morvek_assets::morvek2::collision::kAbsentValue));
     const std::array<std::pair<size_t, int16_t>, 4> walls{{{1, 2048}, {2, 1024}, {4, 0}, {8, 3072}}};
     for (const auto& [index, facing] : walls) put(2 * index, facing);
+    const std::array<std::pair<size_t, std::array<int16_t, 2>>, 4> pushes{
+        {{1, {0, 1}}, {2, {-1, 0}}, {4, {0, -1}}, {8, {1, 0}}}};
+    for (const auto& [index, push] : pushes) {
+        put(32 + 4 * index, push[0]);
+        put(34 + 4 * index, push[1]);
+    }
     const std::array<std::array<int16_t, 2>, 4> directions{{{0, -1}, {1, 0}, {0, 1}, {-1, 0}}};
     for (size_t k = 0; k < 4; ++k) {
         put(96 + 4 * k, directions[k][0]);
@@ -306,10 +316,12 @@ Morvek2Kit make_kit() {
     Morvek2Kit kit{.area = playable_area(), .game = Morvek2Disc(Edition::Japan), .files = {}};
     Morvek2Area& area = kit.area;
     area.map = kKitMap;
-    // The walk the forward key plays carries the body along its facing.
+    // The walk the forward key plays: a forward speed carries the body
+    // along its facing.
     for (MotClip& clip : area.clips.clips)
-        if (clip.id == kAreaWalkClip) clip.value_8 = int16_t(-kKitWalkSpeed);
-    // The heroes catch a ledge and hang from it (the idle's keys serve),
+        if (clip.id == kAreaWalkClip) clip.value_8 = kKitWalkSpeed;
+    // The heroes sheathe as they draw (0x0700 and 0x0701 play the same
+    // still clip), catch a ledge and hang from it (the idle's keys serve),
     // shimmy along it (a positive sideways speed carries a body to its
     // left) and climb up onto it.
     for (const MotClip& clip : std::vector<MotClip>(area.clips.clips))
@@ -334,7 +346,8 @@ Morvek2Kit make_kit() {
                                                                            {0x0401, kKitHangClip},
                                                                            {0x0402, kKitShimmyRightClip},
                                                                            {0x0403, kKitShimmyLeftClip},
-                                                                           {0x0410, kKitClimbClip}});
+                                                                           {0x0410, kKitClimbClip},
+                                                                           {0x0701, kAreaStillClip}});
     for (uint32_t hero = 0; hero < 3; ++hero) area.bundles.try_emplace({hero, uint32_t(kKitMap)}, mot(area.clips));
     area.campaign.sequences.resize(kKitBenchmarkSequences.back() + 1);
     for (size_t sequence : kKitBenchmarkSequences)
@@ -362,10 +375,22 @@ Morvek2Kit make_kit() {
                        .occupied = {0, 1}};
     area.stage.scenery = {{0, slab_model()}, {1, floor_model()}};
     // The world fixture's framings, looking down at the floor ahead: the
-    // eye behind and above the player, the player in the lower half.
+    // eye behind and above the player, the player in the lower half. The
+    // framings turn with the player; a half turn keeps them where they
+    // were for a player facing +z.
     area.camera = camera_tables();
+    const auto half_turn = [](morvek_assets::model::Short3& point) {
+        point[0] = int16_t(-point[0]);
+        point[2] = int16_t(-point[2]);
+    };
     for (auto& mode : area.camera.first_setups)
-        for (auto& setup : mode) setup[0][1] = setup[1][1] = 1200;
+        for (auto& setup : mode) {
+            setup[0][1] = setup[1][1] = 1200;
+            for (auto& point : setup) half_turn(point);
+        }
+    for (auto& entry : area.camera.second_setups)
+        for (auto& setup : entry)
+            for (auto& point : setup) half_turn(point);
     // Bodies the frame shows: the hero light grey, the guards red.
     area.models["vend"] = body_model(uint16_t(26 | (26 << 5) | (26 << 10)));
     area.models["guard"] = body_model(uint16_t(28 | (4 << 5) | (4 << 10)));
@@ -381,12 +406,12 @@ Morvek2Kit make_kit() {
     plant_second_game_math(kit.game);
 
     // The player alone, facing +z, for the pictures and the benchmark.
-    const Bytes alone = layout_file({.start = {0, 0, 0}, .facing = 0});
+    const Bytes alone = layout_file({.start = {0, 0, 0}, .facing = kKitFacing});
     // The corner, and two guards on a short patrol each beyond its blocks.
     const int32_t gx = kKitGuardAt[0], gz = kKitGuardAt[2], sx = kKitSecondGuardAt[0], sz = kKitSecondGuardAt[2];
     const Bytes patrol = layout_file(
         {.start = kKitCorner,
-         .facing = 0,
+         .facing = kKitFacing,
          .slots = {{.slot = 0, .kind = kAreaGuard, .route = 1, .program = 0x0003, .position = kKitGuardAt},
                    {.slot = 1, .kind = kAreaGuard, .route = 2, .program = 0x0003, .position = kKitSecondGuardAt}},
          .routes = {{.route = 1, .waypoints = {{.x = gx, .z = gz, .wait = 30}, {.x = gx + 1000, .z = gz, .wait = 30}}},

@@ -5,9 +5,10 @@
 // grey block and the guards red ones. Sequence 9 stands the player alone on
 // it, and sequences 134 and 189 repeat it for the benchmark's four scenes.
 // Sequence 28 plays in a corner of the same map far behind the others'
-// cameras: a green slab with a slate wall too high to climb, an orange
-// ledge to hang from and climb, a yellow crate that breaks open into a
-// pickup, and two guards walking a short patrol beyond them. None of them
+// cameras: a green slab with a slate wall too high to climb, whose foot
+// stops a walk, an orange ledge to hang from and climb, a yellow crate that
+// breaks open into a pickup, and two guards walking a short patrol beyond
+// them. Every player starts facing +z and walks face first. None of them
 // passes through an equipment screen.
 //
 //     const Morvek2Kit& kit = Morvek2Kit::shared();
@@ -38,8 +39,11 @@ inline constexpr uint8_t kKitNearGrey = 64;
 inline constexpr uint8_t kKitFarGrey = 96;
 inline constexpr std::array<uint8_t, 3> kKitNearColour{40, 220, 60};
 inline constexpr std::array<uint8_t, 3> kKitFarColour{220, 60, 40};
-// Where sequence 28's player starts, facing the way the walk carries it
-// (+z) like the other sequences' players: the centre of the map's cell
+// Every kit player starts facing +z (a half turn: facing 0 looks along
+// -z), toward the corner's blocks in sequence 28.
+inline constexpr int16_t kKitFacing = 2048;
+// Where sequence 28's player starts, facing +z like the other sequences'
+// players: the centre of the map's cell
 // before the origin's. Everything of that sequence lies 5,000 or more
 // behind the other cameras, which stand about 3,300 behind the origin and
 // look along +z.
@@ -69,11 +73,16 @@ inline constexpr uint16_t kKitCrateKind = 11;
 inline constexpr uint16_t kKitBlockKind = 8;
 inline constexpr int16_t kKitCrateHalf = 300;  // a cube of 600
 // The floor along each block's face, this deep, is the block's foot: its
-// surfaces carry this slope code. A caught ledge hangs a body about its
-// width (400) from the face, off the foot, where the slope's rule would
-// stop a shimmy.
+// surfaces carry the slope code of a wall toward +z (the probe's bit 4),
+// whose pair pushes toward -z. A walk into the block stops at the foot's
+// edge; a caught ledge hangs a body about its width (400) from the face,
+// off the foot, where the slope's rule would stop a shimmy.
 inline constexpr int32_t kKitBlockFoot = 300;
-inline constexpr uint16_t kKitFootCode = 1;
+inline constexpr uint16_t kKitFootCode = 4;
+// The ledge's foot carries a slope code whose pair is zero (the walls in
+// front and behind at once): it flags the floor, so a walk over it still
+// reaches for the ledge, without holding back a walk or a climb over it.
+inline constexpr uint16_t kKitLedgeFootCode = 5;
 // The heroes' hanging motion, which a caught ledge plays while it catches
 // and while the body hangs.
 inline constexpr int16_t kKitHangClip = 305;

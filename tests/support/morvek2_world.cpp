@@ -2200,9 +2200,8 @@ ControlWorld frame_world() {
                             moving_clip(kFrameCorpseClip, 30, 0, 0)})
         clips.emplace(c.id, std::move(c));
     resources.clips = std::make_shared<const motions::Clips>(std::move(clips));
+    w.assets.collision_rules.pairs[kFrameSlopeCode] = {2, -1};
     auto& level = w.assets.level;
-    level.slopes.assign(16, {});
-    level.slopes[kFrameSlopeCode] = {2, -1};
     level.conveyors.assign(16, {});
     level.conveyors[kFrameConveyorCode] = {morvek_assets::morvek2::level::kConveyorKind, kFrameConveyorDirection};
     morvek_core::morvek2::environment::Object object;
@@ -3596,6 +3595,8 @@ ControlWorld fight_world() {
     m2::sheathing::State sheathing;
     sheathing.settings.enabled = true;
     w.actor(kControlHeroSlot).sheathing = sheathing;
+    // The player's pad drives its hero, as in a mission.
+    w.world.agents[kControlHeroSlot].behavior.programs.idle = m2::ai::Program::PlayerOne;
     // Every actor decides in its frame, which reads the record of its own
     // kind: give the kinds the fight's body where the registry has none.
     auto& registry = w.assets.resources.registry;
@@ -4541,6 +4542,10 @@ void add_cast_actor(DrawnCast& cast, const CastActor& a) {
     agent.actor.dimensions = {200, 900};
     agent.actor.motion.pose.rotations.assign(kCastJoints, {});
     agent.actor.motion.pose.translations.assign(kCastJoints, {0, -kCastPartRise, 0});
+    // The rig's chain, as cast_body links its parts.
+    auto& parents = agent.actor.motion.pose.parents;
+    parents.assign(1, std::nullopt);
+    for (size_t j = 1; j < kCastJoints; ++j) parents.push_back(j - 1);
     world.agents.push_back(std::move(agent));
     world.instances.push_back(std::move(instance));
 }
@@ -4852,7 +4857,7 @@ morvek_pc::morvek2::native::Session moving_drawn_session(size_t crowd) {
         c.frames = 30;
         c.root = still(30, 0, 4096, 0);
         c.joints.assign(kCastJoints, still(30, 0, 0, 0));
-        c.value_10 = speed;
+        c.value_8 = speed;
         return c;
     };
     motions::Clips clips;

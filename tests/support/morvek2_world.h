@@ -478,6 +478,7 @@ struct SinkCall {
     morvek_core::morvek2::audio::Listener listener;
     size_t listener_actor = 0;
     uint8_t voice = 0;
+    morvek_core::math::Vector3<int32_t> at{};  // the emitting actor's position
     bool operator==(const SinkCall&) const = default;
 };
 
@@ -491,7 +492,7 @@ struct ControlRecord {
                                const morvek_core::morvek2::world::controls::Event& event,
                                morvek_core::random::Random&) {
         calls.push_back({morvek_core::morvek2::world::controls::debug_text(event), emitter.index, emitter.listener,
-                         emitter.listener_actor, emitter.voice});
+                         emitter.listener_actor, emitter.voice, emitter.actor.position});
         return {};
     }
     void blood(size_t a, size_t, const morvek_core::math::Vector3<int32_t>&) { operation("blood", a); }
@@ -2263,9 +2264,9 @@ inline constexpr int16_t kFightBody = 17;
 morvek_core::morvek2::actor::Resources fight_resources();
 // The hit world on those resources: the hero and the civilian on
 // kFightBody, so every move a hit asks for has its clip; difficulty 3 (a
-// blow's full power); the player's sheathing on with the weapon sheathed,
-// which lets the player be hurt; the guard holds its blade (weapon_slot)
-// out and is not stepped.
+// blow's full power); the player's hero on its pad program, which lets it
+// be hurt, with its sheathing on and the weapon sheathed; the guard holds
+// its blade (weapon_slot) out and is not stepped.
 ControlWorld fight_world();
 // The guard's blade, of `power`, among the victim's contacts as the last
 // compute would have left them; a blade spent by an earlier hit strikes
@@ -2847,10 +2848,11 @@ std::array<float, 2> drawn_pixel(const morvek_core::math::Matrix& view, std::arr
 namespace morvek_test {
 
 // The clips of every kind of the drawn cast: standing still and walking
-// (kDrawnWalkSpeed units along z an update), each over kCastJoints joints.
+// (kDrawnWalkSpeed units an update along the walker's facing), each over
+// kCastJoints joints.
 inline constexpr int16_t kDrawnStandClip = 0x0A0;
 inline constexpr int16_t kDrawnWalkClip = 0x0A1;
-inline constexpr int16_t kDrawnWalkSpeed = -40;
+inline constexpr int16_t kDrawnWalkSpeed = 40;
 inline constexpr int16_t kDrawnMaxHealth = 100;
 
 // drawn_session(crowd) whose definitions register those clips for idling

@@ -37,6 +37,14 @@ Vector3<int32_t> unit_cross(const Vector3<int32_t>& a, const Vector3<int32_t>& b
                                        cross_part(a.x, b.y, a.y, b.x)});
 }
 
+// Whether the surface the cursor holds is water.
+bool over_water_kind(const Collision& terrain, const Cursor& cursor) {
+    const morvek_assets::terrain::Node* surface =
+        cursor.current ? morvek2::terrain::surface(terrain, *cursor.current) : nullptr;
+    const uint16_t kind = surface ? surface->attributes & 0x0F00 : 0;
+    return kind == flight::kWaterWithBed || kind == 0x0300;
+}
+
 bool beyond_world(const Vector3<int32_t>& p) {
     auto far = [](int32_t v) { return std::abs(int64_t(v)) > flight::kWorldRange; };
     return far(p.x) || far(p.y) || far(p.z);
@@ -76,10 +84,11 @@ Result<FlightStep> Flight::advance(bool scaled, const Collision& terrain, Cursor
 
     // 4. The floor under the new point.
     const std::optional<int32_t> ground = MORVEK_TRY(morvek2::terrain::level(terrain, cursor, position, Lookup::Fresh));
-    const bool found = ground.has_value();
-    const int32_t height = ground.value_or(0);
+    bool found = ground.has_value();
+    int32_t height = ground.value_or(0);
 
     bool over_water = false;
+    std::optional<int32_t> crossed;  // the water surface the update passed below
     if (speed != 0) {
         // 5.1. A fast item stops at a wall.
         if (speed > kWallSpeed) {
@@ -92,6 +101,23 @@ Result<FlightStep> Flight::advance(bool scaled, const Collision& terrain, Cursor
                 if (!scaled) velocity.x = velocity.z = 0;
             }
         }
+        // A descending item whose end point lies further below a water
+        // surface than the floor query sees it: the query from the height it
+        // came from finds the water it passed, which it enters as water.
+        if (!submerged && position.y > previous.y && !(found && over_water_kind(terrain, cursor))) {
+            const Cursor kept = cursor;
+            const std::optional<int32_t> surface_y = MORVEK_TRY(
+                morvek2::terrain::level(terrain, cursor, {position.x, previous.y, position.z}, Lookup::Fresh));
+            const morvek_assets::terrain::Node* passed =
+                surface_y && cursor.current ? morvek2::terrain::surface(terrain, *cursor.current) : nullptr;
+            if (passed && (passed->attributes & 0x0F00) == kWaterWithBed && *surface_y <= position.y) {
+                crossed = surface_y;
+                found = true;
+                height = *surface_y;
+            } else {
+                cursor = kept;
+            }
+        }
         if (found) {
             // 5.2. Over ground or water.
             floor = height;
@@ -99,7 +125,7 @@ Result<FlightStep> Flight::advance(bool scaled, const Collision& terrain, Cursor
                 cursor.current ? morvek2::terrain::surface(terrain, *cursor.current) : nullptr;
             if (!surface) return fail("Missing Morvek 2 projectile surface");
             const uint16_t kind = surface->attributes & 0x0F00;
-            if (kind == 0x0200) {
+            if (kind == kWaterWithBed) {
                 const Vector3<int32_t> bed{position.x, w::add32(height, scaled ? 300 : 100), position.z};
                 const std::optional<int32_t> below =
                     MORVEK_TRY(morvek2::terrain::level(terrain, cursor, bed, Lookup::Fresh));
@@ -161,6 +187,11 @@ Result<FlightStep> Flight::advance(bool scaled, const Collision& terrain, Cursor
         position.y = floor;
         if (!scaled) gravity = 0;
         result.status = Outcome::Landed;
+        // Through the water and onto its bed in one update: one splash.
+        if (crossed && !submerged) {
+            submerged = true;
+            result.splash = Vector3<int32_t>{position.x, *crossed, position.z};
+        }
     }
     return result;
 }

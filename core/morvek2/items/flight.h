@@ -28,6 +28,8 @@ inline constexpr int32_t kWallSpeed = 500;
 // A thrown item's gravity; a settling item's fall per update.
 inline constexpr int32_t kThrowGravity = 16;
 inline constexpr int32_t kSettleFall = 180;
+// The surface kind of water with a bed below it.
+inline constexpr uint16_t kWaterWithBed = 0x0200;
 
 enum class Outcome : uint8_t { Flying, Landed, Lost };
 
@@ -62,6 +64,8 @@ struct Flight {
     // speed-scaled (`velocity` a direction times `speed`, gravity a constant
     // sink). The terrain's messages, or "Missing Morvek 2 projectile
     // surface" when a floor was found but the cursor names no surface.
+    // An update that passes below a water surface with a bed splashes once
+    // and sinks to the bed, whatever its speed.
     Result<FlightStep> advance(bool scaled, const morvek_assets::morvek2::collision::Collision& terrain,
                                morvek2::terrain::Cursor& cursor, const math::Math& math);
     // A landed item on the ground: falling 180 per update to its floor

@@ -133,9 +133,13 @@ std::optional<Collider> collider(const State& state) {
         state);
 }
 
-Result<size_t> Items::insert(State state, std::vector<scene::Model>& models, collision::Collision& collision) {
+Result<size_t> Items::insert(State state, std::vector<scene::Model>& models, collision::Collision& collision,
+                             std::vector<uint64_t>* evicted) {
     // 1. A full table gives up its oldest entry.
-    if (entries.size() >= kMaxEntries) remove(0, collision);
+    if (entries.size() >= kMaxEntries) {
+        if (evicted) evicted->push_back(entries[0].model);
+        remove(0, collision);
+    }
 
     // 2. The model: the last freed, else a new one.
     size_t model = 0;

@@ -102,10 +102,12 @@ struct Items {
     // Appends an item on a recycled scene model (the last freed) or a new
     // one, writes the inherited floor into the record, places the model and
     // registers the kind's collider; a full table first loses its oldest
-    // entry. The collision table's refusal is returned with the eviction and
-    // the chosen model's placement standing, the model in neither list.
+    // entry, whose model `evicted` (when given) receives for the world to
+    // release what it lured. The collision table's refusal is returned with
+    // the eviction and the chosen model's placement standing, the model in
+    // neither list.
     morvek_assets::Result<size_t> insert(State state, std::vector<scene::Model>& models,
-                                         collision::Collision& collision);
+                                         collision::Collision& collision, std::vector<uint64_t>* evicted = nullptr);
     // Takes entry `index` out, marks its live collider removed and frees its
     // model with the record's floor (the entry's own for a kind without one).
     void remove(size_t index, collision::Collision& collision);

@@ -92,9 +92,10 @@ struct EnvironmentEvents {
     morvek_assets::Status emit(const environment::Event& event);
 
     // Inserts the queued launches in order and empties the queue; the first
-    // refusal is returned and the launches after it are dropped.
+    // refusal is returned and the launches after it are dropped. The models
+    // a full table gives up go to `evicted`.
     morvek_assets::Status publish_items(morvek2::items::Items& items, scene::Scene& scene,
-                                        collision::Collision& collision);
+                                        collision::Collision& collision, std::vector<uint64_t>& evicted);
 };
 
 template <EnvironmentSink Outer>
@@ -117,10 +118,12 @@ morvek_assets::Status EnvironmentEvents<Outer>::emit(const environment::Event& e
 
 template <EnvironmentSink Outer>
 morvek_assets::Status EnvironmentEvents<Outer>::publish_items(morvek2::items::Items& items, scene::Scene& scene,
-                                                              collision::Collision& collision) {
+                                                              collision::Collision& collision,
+                                                              std::vector<uint64_t>& evicted) {
     std::vector<morvek2::items::State> queued = std::move(launches);
     launches.clear();
-    for (morvek2::items::State& state : queued) MORVEK_TRY(items.insert(std::move(state), scene.models, collision));
+    for (morvek2::items::State& state : queued)
+        MORVEK_TRY(items.insert(std::move(state), scene.models, collision, &evicted));
     return {};
 }
 

@@ -590,6 +590,13 @@ void release_baited(World& world, uint64_t model) {
     }
 }
 
+morvek_assets::Result<size_t> insert_item(World& world, morvek2::items::State state) {
+    std::vector<uint64_t> evicted;
+    const size_t at = MORVEK_TRY(world.items.insert(std::move(state), world.scene.models, world.collision, &evicted));
+    for (const uint64_t model : evicted) release_baited(world, model);
+    return at;
+}
+
 // ---- Pickups ------------------------------------------------------------------
 
 namespace {

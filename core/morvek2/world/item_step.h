@@ -61,6 +61,9 @@ void release(World& world, size_t slot);
 void lure(World& world, size_t slot, uint64_t model, const Vector3<int32_t>& position);
 // Every actor baited by the item on `model` is released.
 void release_baited(World& world, uint64_t model);
+// Adds an item to the world's table: the actors baited by the oldest entry
+// a full table gives up are released.
+morvek_assets::Result<size_t> insert_item(World& world, morvek2::items::State state);
 
 // After a landed item's update: the first actor touching it that may takes
 // it (true), fire setting off a grenade on the way.

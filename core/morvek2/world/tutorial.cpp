@@ -3,6 +3,7 @@
 #include "assets/result.h"
 #include "assets/wrap.h"
 #include "core/morvek2/world/assets.h"
+#include "core/morvek2/world/item_step.h"
 #include "core/morvek2/world/world.h"
 
 namespace morvek_core::morvek2::world {
@@ -117,7 +118,7 @@ Status World::enter_training_course(size_t course, const assets::Assets& assets)
             const int32_t r1 = random.next();
             const int32_t r2 = random.next();
             const Vector3<int32_t> at{r1 % kPickupSpread + kPickupX, kPickupY, r2 % kPickupSpread + kPickupZ};
-            MORVEK_TRY(items.insert(morvek2::items::pickup::Pickup::resting(kPickupItem, at), scene.models, collision));
+            MORVEK_TRY(world::items::insert_item(*this, morvek2::items::pickup::Pickup::resting(kPickupItem, at)));
         }
         return {};
     }

@@ -518,16 +518,11 @@ TEST(Morvek2Stage, BinaryFormAndCapture) {
 
 TEST(Morvek2Stage, SurfaceTablesStartEmptyAndTravelAsValues) {
     Level level = Level::load_variant(with_stage(16, full_stage()).input, 16, Variant::Base, std::nullopt).value();
-    EXPECT_TRUE(level.slopes.empty());
     EXPECT_TRUE(level.conveyors.empty());
-    EXPECT_EQ(level.slope(0), std::nullopt);
     EXPECT_EQ(level.conveyor(0), std::nullopt);
     const Bytes bare = codec::encode(level);
 
-    for (int16_t i = 0; i < 16; ++i) level.slopes.push_back({int16_t(i - 8), int16_t(-3 * i)});
     level.conveyors = {{0, 0}, {kConveyorKind, 3072}, {7, 0xFFFF}};
-    EXPECT_EQ(level.slope(15), (Slope{7, -45}));
-    EXPECT_EQ(level.slope(16), std::nullopt);
     EXPECT_EQ(level.conveyor(1), (Conveyor{kConveyorKind, 3072}));
     EXPECT_EQ(level.conveyor(3), std::nullopt);
 
@@ -612,8 +607,7 @@ TEST(Morvek2Stage, DecodedLevelsKeepTheLoadsCrossReferences) {
         {"an imported stage numbered after its stage", [](Level& l) { l.stage = morvek_assets::game::Stage{}; l.index = 24; }, ""},
         {"an imported stage numbered otherwise", [](Level& l) { l.stage = morvek_assets::game::Stage{}; },
          "Imported Morvek 2 map index must be its stage number + 24"},
-        {"full surface tables", [](Level& l) { l.slopes.resize(16); l.conveyors.resize(16); }, ""},
-        {"a seventeenth slope", [](Level& l) { l.slopes.resize(17); }, "Inconsistent Morvek 2 stage record"},
+        {"a full conveyor table", [](Level& l) { l.conveyors.resize(16); }, ""},
         {"a seventeenth conveyor", [](Level& l) { l.conveyors.resize(17); }, "Inconsistent Morvek 2 stage record"},
     };
     for (const Case& c : cases) {

@@ -112,6 +112,49 @@ TEST(Morvek2Flight, IntoWaterOneSplashThenDownToTheBed) {
     EXPECT_EQ(f.gravity, 0);
 }
 
+// However far below the surface an update ends, a falling item enters the
+// water once and comes to rest on its bed: at 5 an update the floor query
+// sees the surface itself; at 50 the update ends under it, at 400 under the
+// bed too.
+TEST(Morvek2Flight, AnyFallIntoWaterSplashesOnceAndRestsOnTheBed) {
+    const Collision stage = morvek_test::item_stage();
+    for (const int32_t speed : {5, 50, 400}) {
+        SCOPED_TRACE(speed);
+        terrain::Cursor cursor;
+        Flight f{{15000, -1, 5000}, {0, speed, 0}, 0, 100, 0, false};
+        int splashes = 0;
+        std::optional<Vector3<int32_t>> splash;
+        for (int update = 0; update < 40; ++update) {
+            const auto step = f.advance(false, stage, cursor, tables());
+            ASSERT_TRUE(step.ok()) << step.error();
+            splashes += step->splash.has_value();
+            if (step->splash) splash = step->splash;
+            if (step->status == Outcome::Landed) break;
+            ASSERT_EQ(step->status, Outcome::Flying);
+        }
+        EXPECT_EQ(splashes, 1);
+        ASSERT_TRUE(splash);
+        EXPECT_EQ(splash->x, 15000);
+        EXPECT_EQ(f.position.y, kItemBed);
+        EXPECT_TRUE(f.submerged);
+    }
+}
+
+// Over plain ground a falling item lands as before, with no splash.
+TEST(Morvek2Flight, AFallOntoGroundDoesNotSplash) {
+    const Collision stage = morvek_test::item_stage();
+    terrain::Cursor cursor;
+    Flight f{{5000, -1000, 5000}, {0, 400, 0}, 0, 100, 0, false};
+    for (int update = 0; update < 10; ++update) {
+        const auto step = f.advance(false, stage, cursor, tables());
+        ASSERT_TRUE(step.ok()) << step.error();
+        EXPECT_FALSE(step->splash);
+        if (step->status == Outcome::Landed) break;
+    }
+    EXPECT_EQ(f.position.y, 0);
+    EXPECT_FALSE(f.submerged);
+}
+
 TEST(Morvek2Flight, ErrorsOfTheStage) {
     // From the hole in the upper floor onto that floor: the point ahead has
     // ground, but the wall walk's miss in the hole left the cursor on none.

@@ -170,7 +170,7 @@ Status Context<Sink>::launch_grapple(actor::Actor& actor, const math::Vector3<in
     std::optional<morvek2::items::grapple::Grapple> hook =
         morvek2::items::grapple::Grapple::launch(index, origin, direction, items.aim, math);
     if (!hook) return emit(actor, event::SoundPosition{kRefusedSound, origin}, random);
-    MORVEK_TRY(items.insert(std::move(*hook), scene.models, collision));
+    MORVEK_TRY(insert_item(std::move(*hook)));
     return {};
 }
 

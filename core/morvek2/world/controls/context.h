@@ -166,6 +166,14 @@ struct Context {
     // the world's flag that one is under way.
     math::Vector3<int32_t>& fallback_point;
     bool& resurrecting;
+    // The models of the entries a full item table gave up this frame, whose
+    // lured guards the world releases.
+    std::vector<uint64_t> evicted;
+
+    // Adds an item to the world's table.
+    Result<size_t> insert_item(morvek2::items::State state) {
+        return items.insert(std::move(state), scene.models, collision, &evicted);
+    }
 
     // The number of actors, the current one included.
     size_t actors() const { return others.len(); }
@@ -290,7 +298,7 @@ Status hand_launch(Context<Sink>& context, const actor::Actor& actor, math::Vect
     const auto launch = [&](const math::Vector3<int32_t>& along) -> Status {
         thrown::Projectile blade =
             thrown::Projectile::launch(kind, context.index, origin, morvek2::items::as_short(along), context.math);
-        const size_t model = MORVEK_TRY(context.items.insert(std::move(blade), context.scene.models, context.collision));
+        const size_t model = MORVEK_TRY(context.insert_item(std::move(blade)));
         return context.effects.start_ribbon(morvek_core::morvek2::effects::ribbon::source::Projectile{model});
     };
     if (!fan) {
@@ -306,13 +314,22 @@ Status hand_launch(Context<Sink>& context, const actor::Actor& actor, math::Vect
     return {};
 }
 
+// The event of the actor at `index`, `source`, heard at the camera actor
+// (found through the current actor, `current`).
+template <class Sink>
+Status to_sink(Context<Sink>& context, const actor::Actor& current, const actor::Actor& source, size_t index,
+               const Event& event, random::Random& random) {
+    const auto [listener, listener_actor] = MORVEK_TRY(context.listener(current));
+    const Instance* instance = MORVEK_TRY(context.rigs.instance(index));
+    const Emitter emitter{source, *instance, context.scene, listener, listener_actor, index, instance->cast_slot};
+    return context.events.emit(emitter, event, random);
+}
+
+// The current actor's own event.
 template <class Sink>
 Status to_sink(Context<Sink>& context, const actor::Actor& actor, size_t index, const Event& event,
                random::Random& random) {
-    const auto [listener, listener_actor] = MORVEK_TRY(context.listener(actor));
-    const Instance* instance = MORVEK_TRY(context.rigs.instance(index));
-    const Emitter emitter{actor, *instance, context.scene, listener, listener_actor, index, instance->cast_slot};
-    return context.events.emit(emitter, event, random);
+    return to_sink(context, actor, actor, index, event, random);
 }
 
 }  // namespace detail
@@ -337,7 +354,7 @@ Status Context<Sink>::emit(const actor::Actor& actor, const Event& event, random
                 namespace w = morvek_assets::wrap;
                 const math::Vector3<int32_t> at =
                     joint.transform({w::to_i16(e.center.x), w::to_i16(e.center.y), w::to_i16(e.center.z)});
-                MORVEK_TRY(items.insert(morvek2::items::cloud::Cloud{index, at, e.direction, 0}, scene.models, collision));
+                MORVEK_TRY(insert_item(morvek2::items::cloud::Cloud{index, at, e.direction, 0}));
                 return {};
             } else if constexpr (std::is_same_v<E, event::NockArrow>) {
                 rig::Rig* rig = MORVEK_TRY(rigs.get_mut(index));
@@ -435,7 +452,7 @@ Status Context<Sink>::emit_other(const actor::Actor& actor, size_t other, const 
     const actor::Actor* emitter = find(actor, other);
     if (!emitter) return morvek_assets::fail("Missing Morvek 2 event actor");
     controls.observe(other, *emitter, event);
-    return detail::to_sink(*this, actor, other, event, random);
+    return detail::to_sink(*this, actor, *emitter, other, event, random);
 }
 
 template <class Sink>

@@ -201,7 +201,8 @@ Driver<Sink> Driver<Sink>::create(World& world, const assets::Assets& assets, si
                       world.tracking,
                       world.script,
                       world.fallback_point,
-                      world.resurrecting},
+                      world.resurrecting,
+                      {}},
     };
 }
 

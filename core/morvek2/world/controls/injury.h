@@ -232,7 +232,7 @@ Status resurrect(Context<Sink>& context, Parts& parts, random::Random& random, a
         in.owner && in.attacker ? std::optional<uint64_t>(*in.attacker) : std::nullopt;
     r::Resurrection leaf = MORVEK_TRY(
         r::Resurrection::create(context.index, attacker, actor, parts.level, parts.cursor, tables.math, random));
-    MORVEK_TRY(context.items.insert(std::move(leaf), context.scene.models, context.collision));
+    MORVEK_TRY(context.insert_item(std::move(leaf)));
     actor.health = actor.max_health;
     actor.flags &= ~d::kStatuses;
     actor.position = destination;

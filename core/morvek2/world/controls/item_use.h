@@ -135,7 +135,7 @@ Status Context<Sink>::use_item(actor::Actor& actor, uint8_t item, const std::opt
     const bool from_wall = wall_left || action == u::kWallRight;
     const int16_t yaw = actor.rotation.y;
     const Vector3<int32_t> view = math::vector::minus(camera.look, camera.eye);
-    const auto insert = [&](it::State state) { return items.insert(std::move(state), scene.models, collision); };
+    const auto insert = [&](it::State state) { return insert_item(std::move(state)); };
 
     switch (item) {
         case 5: {

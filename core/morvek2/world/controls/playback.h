@@ -138,7 +138,7 @@ Status Driver<Sink>::ranged_attack(actor::Actor& actor, control::sequence::Proje
         const math::Vector3<int32_t> origin = MORVEK_TRY(context.item_origin(p::kOtherHand));
         morvek2::items::arrow::Arrow arrow = morvek2::items::arrow::Arrow::launch(origin, direction, reach, math, random);
         arrow.launched_by = context.index;
-        MORVEK_TRY(context.items.insert(std::move(arrow), context.scene.models, context.collision));
+        MORVEK_TRY(context.insert_item(std::move(arrow)));
         return {};
     }
     // 7. A shot from the hand.
@@ -147,7 +147,7 @@ Status Driver<Sink>::ranged_attack(actor::Actor& actor, control::sequence::Proje
     gun::Gunshot shot = MORVEK_TRY(gun::Gunshot::launch(context.index, origin, morvek2::items::as_short(direction),
                                                          aimed, reach, parts.level, parts.cursor, math));
     const math::Vector3<int32_t> along = shot.direction;
-    MORVEK_TRY(context.items.insert(std::move(shot), context.scene.models, context.collision));
+    MORVEK_TRY(context.insert_item(std::move(shot)));
     context.events.gunshot(origin, along, p::kMuzzle);
     return {};
 }
@@ -205,8 +205,7 @@ Status Context<Sink>::fire_arrow(const actor::Actor& actor, const math::Vector3<
             distance = std::max(0, across - p::kShortOfTarget);
         }
     }
-    MORVEK_TRY(items.insert(arrow::Arrow::fire(index, hand, direction, distance, mode, math, random), scene.models,
-                            collision));
+    MORVEK_TRY(insert_item(arrow::Arrow::fire(index, hand, direction, distance, mode, math, random)));
     MORVEK_TRY(effects.smoke(hand, p::kFireArrowSmoke, hidden_scene, math, random));
     return emit(actor, event::SoundPosition{p::kFireArrowSound, hand}, random);
 }

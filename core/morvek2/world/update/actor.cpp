@@ -122,6 +122,13 @@ Result<uint16_t> slope_code(World& world, const assets::Assets& assets, const Ve
 
 int sign(int32_t v) { return (v > 0) - (v < 0); }
 
+// A slope code's (x, z) push: the collision rules' pair; a code past the
+// sixteen pairs pushes nothing.
+const std::array<int16_t, 2>* slope_push(const assets::Assets& assets, uint16_t code) {
+    const auto& pairs = assets.collision_rules.pairs;
+    return code < pairs.size() ? &pairs[code] : nullptr;
+}
+
 // One axis of a floor slope's push: where the actor stands still on the
 // axis it is pushed; where the push opposes its own move it goes back.
 int32_t pushed(int32_t position, int32_t previous, int16_t velocity, int16_t push) {
@@ -314,10 +321,10 @@ Status slope_step(World& world, size_t slot, const assets::Assets& assets) {
         const Vector3<int32_t> previous{a.previous.x, a.position.y, a.previous.z};
         for (const Vector3<int32_t>& at : {a.position, previous}) {
             const uint16_t sampled = MORVEK_TRY(slope_code(world, assets, at, a.dimensions[0]));
-            const std::optional<morvek_assets::morvek2::level::Slope> push = stage.slope(sampled);
+            const std::array<int16_t, 2>* push = slope_push(assets, sampled);
             if (!push) continue;
-            a.position.x = pushed(a.position.x, a.previous.x, a.velocity.x, push->x);
-            a.position.z = pushed(a.position.z, a.previous.z, a.velocity.z, push->z);
+            a.position.x = pushed(a.position.x, a.previous.x, a.velocity.x, (*push)[0]);
+            a.position.z = pushed(a.position.z, a.previous.z, a.velocity.z, (*push)[1]);
         }
         const std::optional<morvek_assets::morvek2::level::Conveyor> belt = stage.conveyor(own);
         if (belt && belt->kind == morvek_assets::morvek2::level::kConveyorKind && walking_state(a)) {
@@ -339,9 +346,9 @@ Status slope_step(World& world, size_t slot, const assets::Assets& assets) {
         }
     } else {
         const uint16_t sampled = MORVEK_TRY(slope_code(world, assets, a.previous, kFloorlessProbe));
-        if (const std::optional<morvek_assets::morvek2::level::Slope> push = stage.slope(sampled)) {
-            a.position.x = w::add32(a.position.x, kFloorlessPush * int32_t(push->x));
-            a.position.z = w::add32(a.position.z, kFloorlessPush * int32_t(push->z));
+        if (const std::array<int16_t, 2>* push = slope_push(assets, sampled)) {
+            a.position.x = w::add32(a.position.x, kFloorlessPush * int32_t((*push)[0]));
+            a.position.z = w::add32(a.position.z, kFloorlessPush * int32_t((*push)[1]));
         }
     }
     if (!(a.flags & kUnderCeiling) && !walking_state(a)) {

@@ -20,6 +20,7 @@
 #include "core/morvek2/world/decision.h"
 #include "core/morvek2/world/environment_events.h"
 #include "core/morvek2/world/frame.h"
+#include "core/morvek2/world/item_step.h"
 #include "core/morvek2/world/world.h"
 
 namespace morvek_core::morvek2::world::update {
@@ -137,8 +138,10 @@ morvek_assets::Status control_precedence(Driver& driver, actor::Actor& a, contro
             return {};
         }
         if (motion == 2052 || motion == 2321 || motion == 2593 || motion == 2594) return {};
-        const bool far = a.terrain.height > 2 * int32_t(height);
-        if (far && (a.health > 0 || w::sub32(a.terrain.height, height) > 100)) {
+        // Within twice its height of the floor a body keeps falling under
+        // gravity and lands; only beyond it does it start the fall.
+        if (a.terrain.height <= 2 * int32_t(height)) return {};
+        if (a.health > 0 || w::sub32(a.terrain.height, height) > 100) {
             MORVEK_TRY(driver.motion(a, uint16_t(kFallingMotion), 1, tables));
             if (state == actor::State::Wall) {
                 a.motion.mask = 0xFFFFFFFFu;
@@ -264,7 +267,9 @@ Status World::update_actor(size_t slot, uint16_t pad, assets::Assets& assets, Si
 
     // Step 10.
     terrain_options.avoid_water = physics.probe_flag;
-    MORVEK_TRY(launches.publish_items(items, scene, collision));
+    std::vector<uint64_t> evicted;
+    MORVEK_TRY(launches.publish_items(items, scene, collision, evicted));
+    for (const uint64_t model : evicted) world::items::release_baited(*this, model);
 
     // Step 11.
     std::vector<uint8_t> voices;
@@ -286,24 +291,32 @@ Status World::update_actor(size_t slot, uint16_t pad, assets::Assets& assets, Si
     // Steps 16 to 19.
     controls::Permissions permissions;
     permissions.input_enabled = mission_in_progress();
-    // The actor's sheathing switch whether its weapon is drawn or not: the
-    // toggle sheathes a drawn weapon, and the player is hurt either way.
-    const auto& sheathing = agents[slot].actor.sheathing;
-    permissions.sheathe_enabled = sheathing && sheathing->settings.enabled;
+    // While a pad program drives the actor: the player is hurt and takes
+    // conditions, and the optional moves each keep their own switch.
+    permissions.sheathe_enabled = agents[slot].behavior.programs.idle != ai::Program::Disabled;
+    // The latched toggle is read once, and dropped outside play.
+    if (auto& sheathing = agents[slot].actor.sheathing) {
+        permissions.sheathe_request = permissions.input_enabled && sheathing->requested;
+        sheathing->requested = false;
+    }
     using Driver = controls::Driver<Sink>;
     Driver driver = Driver::create(*this, assets, slot, sink, permissions);
     actor::Actor& a = agents[slot].actor;
     const actor::Resources& tables = assets.resources;
     control::ControlInput input{tick,    water, a.pad.held, uint16_t(camera.mode), script, 0, slot == player_id,
                                 slot == controls.camera_actor};
-    control::Request request{uint16_t(a.motion.action), 1};
+    // One request through the pre-step and the state step; a motion the
+    // pre-step starts itself becomes the one the request keeps.
+    const int16_t before = a.motion.action;
+    control::Request request{uint16_t(before), 1};
     MORVEK_TRY(update::control_precedence(driver, a, request, input, tables, *this, slot));
     MORVEK_TRY(update::breathe(driver, a, request, input, tables, *this, slot));
     MORVEK_TRY(update::select_item(driver, a, request, input, tables, *this, slot));
-    request = control::Request{uint16_t(a.motion.action), 1};
+    if (a.motion.action != before) request = control::Request{uint16_t(a.motion.action), 1};
     MORVEK_TRY(driver.state(a, request, input, tables));
     if (request != control::Request{uint16_t(a.motion.action), 1})
         MORVEK_TRY(driver.motion(a, request.action, request.kind, tables));
+    for (const uint64_t model : driver.context.evicted) world::items::release_baited(*this, model);
 
     // Step 20.
     camera.mode = int16_t(input.mode);

@@ -40,6 +40,7 @@
 #include "core/morvek2/terrain/terrain.h"
 #include "core/morvek2/world/assets.h"
 #include "core/morvek2/world/environment_events.h"
+#include "core/morvek2/world/item_step.h"
 #include "core/morvek2/world/world.h"
 
 namespace morvek_core::morvek2::world {
@@ -711,7 +712,9 @@ Status Phase::roll(size_t index, uint16_t c) {
 }
 
 Status Phase::objects_placed() {
-    MORVEK_TRY(events.adapter.publish_items(world.items, world.scene, world.collision));
+    std::vector<uint64_t> evicted;
+    MORVEK_TRY(events.adapter.publish_items(world.items, world.scene, world.collision, evicted));
+    for (const uint64_t model : evicted) world::items::release_baited(world, model);
     for (size_t i = 0; i < objects().size(); ++i) {
         const uint8_t active = MORVEK_TRY(
             environment().activate_object(i, level(), view, world.collision, math()));

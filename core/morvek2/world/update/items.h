@@ -108,7 +108,7 @@ Status World::advance_items(const assets::Assets& assets, Sink& sink, ItemOutput
         // table lost its oldest entry for each.
         for (const world::items::BlastSpawn& blast : effects.blasts) {
             const bool full = items.entries.size() >= it::kMaxEntries;
-            MORVEK_TRY(items.insert(it::fire::Blast{blast.owner, blast.position, blast.age}, scene.models, collision));
+            MORVEK_TRY(world::items::insert_item(*this, it::fire::Blast{blast.owner, blast.position, blast.age}));
             if (full && i > 0) --i;
         }
     }

@@ -417,11 +417,16 @@ TEST(Morvek2ActorFrame, SlopesAndConveyors) {
     const int16_t turn = probe.actor(kControlGuardSlot).turn;
     ASSERT_GT(turn, 0);
     // Two samples (here and at the previous x, z) on code 3, each pushing
-    // by 256 x (2, -1) on a still axis.
+    // by 256 x the collision rules' pair of code 3, (2, -1), on a still
+    // axis: a band whose pair opposes +z.
     const Case cases[] = {
         {.what = "a push on both still axes", .cell = m::kFrameSlope, .moved = {1024, 0, -512}},
         {.what = "a push against the move reverts that axis", .cell = m::kFrameSlope, .velocity = {0, 0, 30},
          .moved = {1024, 0, 0}},
+        {.what = "walking into the pair: z held, x moves", .cell = m::kFrameSlope, .velocity = {20, 0, 30},
+         .moved = {20, 0, 0}},
+        {.what = "walking away along -z is unhindered", .cell = m::kFrameSlope, .velocity = {0, 0, -30},
+         .moved = {1024, 0, -30}},
         {.what = "a push along the move changes nothing", .cell = m::kFrameSlope, .velocity = {30, 0, -30},
          .moved = {30, 0, -30}},
         // Under a sloped ceiling there is no floor: the previous point's
@@ -838,7 +843,7 @@ TEST(Morvek2ActorFrame, ControlPrecedenceOnLand) {
         // Twice its height below its head is always more than 100 below its feet.
         {"a corpse as high falls too", update::kAirborne, actor::State::Normal, 3, 2 * h + 1, 0,
          {"motion 1794/1"}},
-        {"low above stops", update::kAirborne, actor::State::Normal, 3, 2 * h, 100, {}, 0},
+        {"low above keeps falling", update::kAirborne, actor::State::Normal, 3, 2 * h, 100, {}},
         {"on the ground nothing", 0, actor::State::Normal, 3, h, 100, {}},
     };
     for (const Case& c : cases) {
@@ -866,6 +871,66 @@ TEST(Morvek2ActorFrame, ControlPrecedenceOnLand) {
     ASSERT_TRUE(wall.precedence().ok());
     EXPECT_EQ(wall.hero().motion.mask, 0xFFFFFFFFu);
     EXPECT_EQ(wall.hero().motion.frame, -5);
+}
+
+// Bodies within twice their height of the floor fall under gravity and
+// land (beyond it they start the fall motion: ControlPrecedenceOnLand).
+TEST(Morvek2ActorFrame, BodiesAboveTheirFloorLand) {
+    const int32_t h = kControlHeight;
+    struct Frame {
+        bool airborne;
+        bool landed;
+        int16_t speed;
+        int32_t above;  // the feet's height above the floor after the frame
+    };
+    struct Case {
+        const char* what;
+        size_t slot;
+        int32_t above;  // the feet's height above the floor at the start
+        std::vector<Frame> frames;
+    };
+    const Case cases[] = {
+        {"the player 10 above settles in a frame", kControlHeroSlot, 10,
+         {{true, false, 20, 10}, {false, true, 0, 0}, {false, false, 0, 0}}},
+        {"a guard 10 above as well", kControlGuardSlot, 10, {{true, false, 20, 10}, {false, true, 0, 0}}},
+        {"half its height above drops and lands", kControlGuardSlot, h / 2,
+         {{true, false, 20, h / 2}, {true, false, 40, h / 2 - 20}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ControlWorld w = frame_world();
+        stand(w, c.slot, m::kFrameGround);
+        actor::Actor& a = w.actor(c.slot);
+        const int16_t motion = a.motion.action;
+        a.position.y -= c.above;
+        a.previous = a.position;
+        FrameRecord sink;
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(run(w, c.slot, sink).ok());
+            const Frame& f = c.frames[i];
+            EXPECT_EQ((a.flags & update::kAirborne) != 0, f.airborne);
+            EXPECT_EQ((a.flags & update::kLanded) != 0, f.landed);
+            EXPECT_EQ(a.velocity.y, f.speed);
+            EXPECT_EQ(-a.position.y, f.above);
+            EXPECT_EQ(a.motion.action, motion);
+        }
+    }
+    // Half its height above, it lands within a few frames, its motion kept.
+    ControlWorld half = frame_world();
+    stand(half, kControlGuardSlot, m::kFrameGround);
+    actor::Actor& dropped = half.actor(kControlGuardSlot);
+    const int16_t motion = dropped.motion.action;
+    dropped.position.y = -h / 2;
+    FrameRecord sink;
+    bool landed = false;
+    for (int frame = 0; frame < 10 && !landed; ++frame) {
+        ASSERT_TRUE(run(half, kControlGuardSlot, sink).ok());
+        landed = (dropped.flags & update::kLanded) != 0;
+    }
+    EXPECT_TRUE(landed);
+    EXPECT_EQ(dropped.position.y, 0);
+    EXPECT_EQ(dropped.motion.action, motion);
 }
 
 TEST(Morvek2ActorFrame, ControlInWater) {
@@ -939,6 +1004,22 @@ TEST(Morvek2ActorFrame, ControlInWater) {
     beast.w.world.water.depth = Depth::Submerged;
     ASSERT_TRUE(beast.precedence().ok());
     EXPECT_TRUE(beast.driver.calls.empty());
+}
+
+// The pre-step and the state step share the frame's request: a swimmer
+// that reaches wading depth is stood up by the cue of that frame.
+TEST(Morvek2ActorFrame, ASwimmerReachingWadingDepthStandsUpInThatFrame) {
+    ControlWorld w = frame_world();
+    stand(w, kControlHeroSlot, m::kFrameWading);
+    actor::Actor& a = w.actor(kControlHeroSlot);
+    a.flags |= update::kInWater;
+    a.state = actor::State::Swimming;
+    a.motion.action = 1296;
+    FrameRecord sink;
+    ASSERT_TRUE(run(w, kControlHeroSlot, sink).ok());
+    EXPECT_EQ(w.world.water.depth, physics::Depth::Wading);
+    EXPECT_EQ(a.motion.action, 0x0000);
+    EXPECT_EQ(a.state.value(), actor::State::Normal);
 }
 
 TEST(Morvek2ActorFrame, ADeadActorInWaterFloats) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/morvek2/world/controls/driver.h"
 #include "core/morvek2/world/frame.h"
 #include "tests/support/morvek2_world.h"
 
@@ -52,6 +53,28 @@ TEST(Morvek2WorldEmit, EmitterCarriesTheCameraActorsListener) {
     EXPECT_EQ(call.listener, (audio::Listener{{100, -20, 300}, 1000, 1024}));
     EXPECT_EQ(call.listener_actor, kControlHeroSlot);
     EXPECT_EQ(call.voice, 6);
+}
+
+// An event the current actor raises for another (a struck player's
+// attacker's voice) sounds where that other stands, heard at the camera
+// actor, which may be the current one.
+TEST(Morvek2WorldEmit, AnotherActorsEventSoundsFromThatActor) {
+    ControlWorld w = ControlWorld::create();
+    w.actor(kControlHeroSlot).position = {100, -20, 300};
+    w.actor(kControlGuardSlot).position = {4000, 0, -2500};
+    w.world.instances[kControlGuardSlot].cast_slot = 6;
+    ControlRecord sink;
+    auto driver = controls::Driver<ControlRecord>::create(w.world, w.assets, kControlHeroSlot, sink, {});
+    ASSERT_TRUE(driver.context
+                    .emit_other(w.actor(kControlHeroSlot), kControlGuardSlot, controls::event::Voice{9}, w.world.random)
+                    .ok());
+    ASSERT_EQ(sink.calls.size(), 1u);
+    const morvek_test::SinkCall& call = sink.calls[0];
+    EXPECT_EQ(call.index, kControlGuardSlot);
+    EXPECT_EQ(call.at, (math::Vector3<int32_t>{4000, 0, -2500}));
+    EXPECT_EQ(call.voice, 6);
+    EXPECT_EQ(call.listener.position, (math::Vector3<int32_t>{100, -20, 300}));
+    EXPECT_EQ(call.listener_actor, kControlHeroSlot);
 }
 
 TEST(Morvek2WorldEmit, MissingActorOrListenerFails) {

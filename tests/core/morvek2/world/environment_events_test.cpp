@@ -129,8 +129,10 @@ TEST(Morvek2EnvironmentEvents, ShotsQueueASpearAnArrowAndASmokeBombPublishedInOr
     EXPECT_EQ(smoke.age, 0);
 
     const std::vector<morvek2::items::State> queued = a.sink.launches;
-    ASSERT_TRUE(a.sink.publish_items(a.w.world.items, a.w.world.scene, a.w.world.collision).ok());
+    std::vector<uint64_t> evicted;
+    ASSERT_TRUE(a.sink.publish_items(a.w.world.items, a.w.world.scene, a.w.world.collision, evicted).ok());
     EXPECT_TRUE(a.sink.launches.empty());
+    EXPECT_TRUE(evicted.empty());  // the table had room
     ASSERT_EQ(a.w.world.items.entries.size(), 3u);
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(a.w.world.items.entries[i].state.index(), queued[i].index());
 }
@@ -149,7 +151,8 @@ TEST(Morvek2EnvironmentEvents, ARefusedInsertDropsTheLaunchesAfterIt) {
         ASSERT_TRUE(a.w.world.collision.insert(1000 + a.w.world.collision.count).ok());
     for (int32_t i = 0; i < 3; ++i)
         ASSERT_TRUE(a.sink.emit(environment::event::Shoot{environment::Shot::Spear, {i, 0, 0}, {0, 0, 100}}).ok());
-    const auto published = a.sink.publish_items(a.w.world.items, a.w.world.scene, a.w.world.collision);
+    std::vector<uint64_t> evicted;
+    const auto published = a.sink.publish_items(a.w.world.items, a.w.world.scene, a.w.world.collision, evicted);
     ASSERT_FALSE(published.ok());
     EXPECT_EQ(published.error(), "No free Morvek 2 collision slot");
     ASSERT_EQ(a.w.world.items.entries.size(), 1u);

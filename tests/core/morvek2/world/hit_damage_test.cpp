@@ -22,7 +22,8 @@ using Strings = std::vector<std::string>;
 
 constexpr uint32_t kHitCode = 0;
 
-// The player may be hurt only with the sheathe flag of its record.
+// The player may be hurt only while its pad program drives it, which the
+// world passes on as the sheathe flag.
 const m2::world::controls::Permissions kVulnerable{true, false, true};
 
 struct Fight {

@@ -162,32 +162,43 @@ TEST(Morvek2HitFight, ThreeHundredUpdatesRunTwiceAndAcrossASaveAlike) {
 
 namespace {
 
-// Whether the guard's blade hurts the player in a whole frame: only with
-// the player's sheathing switch on, and then with its weapon drawn too.
-TEST(Morvek2HitFight, ThePlayerIsHurtWithItsSheathingSwitchOnDrawnOrNot) {
+// Whether the guard's blade hurts the player in a whole frame: whenever its
+// pad program drives it, with or without the sheathing switch; an
+// invulnerable player keeps its health.
+TEST(Morvek2HitFight, ThePlayerIsHurtWhileItsPadDrivesIt) {
+    enum class Switch { None, Off, On };
     struct Case {
         const char* what;
-        bool sheathing;
+        Switch sheathing;
         bool drawn;
+        bool invulnerable;
+        m2::ai::Program program;
         bool hurt;
     };
+    const m2::ai::Program pad = m2::ai::Program::PlayerOne;
     const Case cases[] = {
-        {"switch on, weapon sheathed", true, false, true},
-        {"switch on, weapon drawn", true, true, true},
-        {"switch off", false, false, false},
-        {"switch off, weapon drawn", false, true, false},
+        {"no sheathing state", Switch::None, false, false, pad, true},
+        {"switch off", Switch::Off, false, false, pad, true},
+        {"switch on, weapon sheathed", Switch::On, false, false, pad, true},
+        {"switch on, weapon drawn", Switch::On, true, false, pad, true},
+        {"invulnerable", Switch::On, false, true, pad, false},
+        {"no pad program", Switch::On, false, false, m2::ai::Program::Disabled, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ControlWorld w = fight_world();
         m2::actor::Actor& hero = w.actor(kControlHeroSlot);
-        if (!c.sheathing) hero.sheathing->settings.enabled = false;
+        w.world.agents[kControlHeroSlot].behavior.programs.idle = c.program;
+        if (c.sheathing == Switch::None) hero.sheathing.reset();
+        if (c.sheathing == Switch::Off) hero.sheathing->settings.enabled = false;
         if (c.drawn) hero.flags |= m2::actor::kWeaponDrawn;
+        hero.invulnerable = c.invulnerable;
         FrameRecord sink;
         blow(w, kControlHeroSlot, 10);
         ASSERT_TRUE(fight_frame(w, sink).ok());
         EXPECT_EQ(hero.health < 100, c.hurt);
-        EXPECT_EQ(hero.state.value() == State::Hurt, c.hurt);
+        // An invulnerable player still reels from the blow.
+        EXPECT_EQ(hero.state.value() == State::Hurt, c.hurt || c.invulnerable);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/morvek2/items/items.h"
+#include "core/morvek2/world/controls/driver.h"
+#include "core/morvek2/world/item_step.h"
 #include "core/morvek2/world/update/items.h"
 #include "core/morvek2/world/world.h"
 #include "tests/support/morvek2_world.h"
@@ -370,6 +372,42 @@ TEST(ItemPickup, RemovedItemReleasesItsLuredGuards) {
     EXPECT_FALSE(guard.behavior.bait);
     EXPECT_EQ(guard.behavior.programs.idle, ai::Program::Wander);
     EXPECT_EQ(guard.actor.target, std::optional<size_t>{kItemPlayer});
+}
+
+// A full table gives up its oldest entry for a new one: a rice it gave up
+// frees the guards it lured, at once for the world's own items and at the
+// end of the frame for a driven actor's, whose context keeps the model.
+TEST(ItemPickup, AnEvictedRiceReleasesItsLuredGuards) {
+    const Vector3<int32_t> at{5000, 0, kItemLane};
+    const auto full = [&](ItemStepWorld& w) {
+        const size_t model = w.insert(lying_rice(at));
+        for (size_t i = 1; i < it::kMaxEntries; ++i) w.insert(it::pickup::Pickup::resting(3, kItemPickupAt));
+        ai::runtime::Agent& guard = w.world.agents[kItemGuard];
+        guard.behavior.bait = ai::bait::Bait{model, at};
+        guard.behavior.layout_idle = ai::Program::Patrol;
+        guard.behavior.programs.idle = ai::Program::Sleep;
+        guard.actor.target.reset();
+        return model;
+    };
+    ItemStepWorld world_insert = ItemStepWorld::create();
+    full(world_insert);
+    ASSERT_TRUE(world::items::insert_item(world_insert.world, it::pickup::Pickup::resting(3, kItemPickupAt)).ok());
+    const ai::runtime::Agent& released = world_insert.world.agents[kItemGuard];
+    EXPECT_FALSE(released.behavior.bait);
+    EXPECT_EQ(released.behavior.programs.idle, ai::Program::Patrol);
+    EXPECT_EQ(released.actor.target, std::optional<size_t>{kItemPlayer});
+    EXPECT_EQ(world_insert.world.items.entries.size(), it::kMaxEntries);
+
+    ItemStepWorld driven = ItemStepWorld::create();
+    const size_t model = full(driven);
+    ControlRecord sink;
+    auto driver = world::controls::Driver<ControlRecord>::create(driven.world, driven.assets, kItemPlayer, sink, {});
+    ASSERT_TRUE(driver.context.insert_item(it::pickup::Pickup::resting(3, kItemPickupAt)).ok());
+    EXPECT_EQ(driver.context.evicted, std::vector<uint64_t>{model});
+    // A table with room gives up nothing.
+    driven.world.items.remove(0, driven.world.collision);
+    ASSERT_TRUE(driver.context.insert_item(it::pickup::Pickup::resting(3, kItemPickupAt)).ok());
+    EXPECT_EQ(driver.context.evicted.size(), 1u);
 }
 
 TEST(ItemPickup, ContactsOutsideTheTableAreReported) {

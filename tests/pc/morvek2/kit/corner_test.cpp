@@ -1,8 +1,10 @@
 // The kit's patrolled sequence as the built program opens it: the session
-// of sequence 28 walks into the corner's wall and ledge, catches the ledge
-// and breaks the crate open, on the map's own collision and object set.
+// of sequence 28 walks face first into the corner's wall, which stops it,
+// catches and climbs the ledge and breaks the crate open, on the map's own
+// collision, collision rules and object set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <variant>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "core/morvek2/control/dispatch.h"
 #include "core/morvek2/input.h"
 #include "core/morvek2/world/controls/driver.h"
+#include "core/morvek2/world/update/actor.h"
 #include "pc/morvek2/native/session.h"
 #include "tests/support/morvek2_kit.h"
 #include "tests/support/morvek2_world.h"
@@ -55,6 +58,8 @@ TEST(Morvek2KitCorner, TheWallAndTheLedgeBarTheWayThatTheOpenFloorLeaves) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session session = corner_session();
+        // Without the foot's push, which moves a body standing on it off it.
+        session.assets.collision_rules.pairs = {};
         m2::actor::Actor& a = player(session);
         a.position = {c.x, a.position.y, face - 300};
         a.previous = a.position;
@@ -164,9 +169,7 @@ void face_block(Session& session, const KitBlock& block, int32_t before) {
 constexpr uint16_t kUp = 0x0010, kRight = 0x0020;
 
 // Walking forward over a block's foot reaches for a ledge ahead: the
-// ledge's top is caught, the wall's, too high, is not. (The kit's walk
-// carries a body the opposite way to its facing, so the reach comes on
-// the first walking update, while the body is still on the foot.)
+// ledge's top is caught, the wall's, too high, is not.
 TEST(Morvek2KitCorner, WalkingOverABlocksFootCatchesTheLedgeAndNotTheWall) {
     for (const Grab& c : kGrabs) {
         SCOPED_TRACE(c.name);
@@ -174,7 +177,9 @@ TEST(Morvek2KitCorner, WalkingOverABlocksFootCatchesTheLedgeAndNotTheWall) {
         face_block(session, *c.block, 200);
         m2::actor::Actor& a = player(session);
         bool caught = false;
-        for (int update = 0; update < 8 && !caught; ++update) {
+        // Standing on the foot, the body is first pushed off it, then walks
+        // back onto its edge.
+        for (int update = 0; update < 40 && !caught; ++update) {
             const auto stepped = session.step(kUp);
             ASSERT_TRUE(stepped.ok()) << stepped.error();
             caught = a.state.value() == m2::actor::State::Ledge;
@@ -202,7 +207,7 @@ TEST(Morvek2KitCorner, ACaughtPlayerHangsShimmiesAndClimbsOntoTheLedge) {
         for (int update = 0; update < updates && a.motion.action != action; ++update) step(pad);
         return a.motion.action == action;
     };
-    ASSERT_TRUE(until(kUp, 0x0400, 8));
+    ASSERT_TRUE(until(kUp, 0x0400, 40));
     ASSERT_TRUE(until(0, 0x0401, 100));
     const int32_t hanging = a.position.y;
     EXPECT_EQ(hanging, morvek_test::kKitLedge.top + a.dimensions[1]);
@@ -223,13 +228,93 @@ TEST(Morvek2KitCorner, ACaughtPlayerHangsShimmiesAndClimbsOntoTheLedge) {
     }
     ASSERT_TRUE(standing);
     // Over the top, its floor the ledge's. The climb raises the body a
-    // little past the top while it crosses the face, and a body less than
-    // twice its height above its floor stays where it is.
+    // little past the top while it crosses the face; it then drops onto the
+    // top within a few updates and stands there.
     EXPECT_GE(a.position.z, morvek_test::kKitLedge.z0);
     EXPECT_LT(a.position.z, morvek_test::kKitLedge.z1);
     EXPECT_EQ(a.terrain.floor, morvek_test::kKitLedge.top);
-    EXPECT_LE(a.position.y, morvek_test::kKitLedge.top);
-    EXPECT_GT(a.position.y, morvek_test::kKitLedge.top - a.dimensions[1]);
+    for (int update = 0; update < 10 && a.position.y != morvek_test::kKitLedge.top; ++update) step(0);
+    EXPECT_EQ(a.position.y, morvek_test::kKitLedge.top);
+    step(0);
+    EXPECT_EQ(a.position.y, morvek_test::kKitLedge.top);
+    EXPECT_EQ(a.flags & m2::world::update::kAirborne, 0u);
+}
+
+// Holding forward from the start's side, the player walks face first
+// toward +z: into the wall it stops at the edge of the wall's foot, never
+// reaching its face; beside the blocks the same walk goes on.
+TEST(Morvek2KitCorner, AWalkIntoTheWallStopsAtItsFoot) {
+    struct Case {
+        std::string name;
+        int32_t x;
+        bool stopped;
+    };
+    const KitBlock& wall = morvek_test::kKitWall;
+    const std::vector<Case> cases = {{"into the wall", wall.centre_x(), true},
+                                     {"on open floor", morvek_test::kKitLedge.x1 + 1000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session = corner_session();
+        m2::actor::Actor& a = player(session);
+        ASSERT_EQ(a.rotation.y, morvek_test::kKitFacing);
+        a.position = {c.x, a.position.y, wall.z0 - 1500};
+        a.previous = a.position;
+        int32_t furthest = a.position.z;
+        for (int update = 0; update < 60; ++update) {
+            const auto stepped = session.step(kUp);
+            ASSERT_TRUE(stepped.ok()) << stepped.error();
+            furthest = std::max(furthest, a.position.z);
+        }
+        EXPECT_EQ(a.position.x, c.x);
+        EXPECT_GT(furthest, wall.z0 - 1500 + 800);  // it walked forward, face first
+        if (c.stopped) {
+            EXPECT_LT(furthest, wall.z0);
+            EXPECT_LE(a.position.z, wall.z0 - morvek_test::kKitBlockFoot + morvek_test::kKitWalkSpeed);
+            EXPECT_EQ(a.state.value(), m2::actor::State::Normal);
+        } else {
+            EXPECT_GT(a.position.z, wall.z0 + 300);
+        }
+    }
+}
+
+// With a mission's default settings, which leave the player no sheathing
+// state, its pad program still lets conditions reach it and the walking
+// option play its clip.
+TEST(Morvek2KitCorner, PoisonAndTheWalkingOptionReachThePlayerWithoutTheSheathingSwitch) {
+    Session poisoned = corner_session();
+    m2::actor::Actor& a = player(poisoned);
+    ASSERT_FALSE(a.sheathing);
+    a.flags |= m2::actor::kPoisoned;
+    const int16_t health = a.health;
+    for (int update = 0; update < 200 && a.health == health; ++update) ASSERT_TRUE(poisoned.step(0).ok());
+    EXPECT_LT(a.health, health);
+
+    Session walker = corner_session();
+    m2::actor::Actor& b = player(walker);
+    walker.world.controls.walking = m2::world::controls::walking::Walking{morvek_test::kKitHangClip, true};
+    for (int update = 0; update < 5 && b.motion.action != 0x0003; ++update) ASSERT_TRUE(walker.step(kUp).ok());
+    EXPECT_EQ(b.motion.action, 0x0003);
+    EXPECT_EQ(b.motion.clip, morvek_test::kKitHangClip);
+}
+
+// The Draw/sheathe key's latched request draws the sheathed weapon in the
+// frame that reads it; it is dropped unheard while no mission plays.
+TEST(Morvek2KitCorner, TheSheatheRequestIsReadOnceAndOnlyInPlay) {
+    for (const bool playing : {true, false}) {
+        SCOPED_TRACE(playing);
+        Session session = corner_session();
+        morvek_core::game::sheathing::Settings settings;
+        settings.enabled = true;
+        ASSERT_TRUE(session.world.set_player_sheathing(settings, session.assets).ok());
+        m2::actor::Actor& a = player(session);
+        ASSERT_TRUE(session.step(0).ok());
+        ASSERT_EQ(a.motion.action, 0x0000);
+        if (!playing) session.world.script = 1;
+        a.sheathing->requested = true;
+        ASSERT_TRUE(session.step(0).ok());
+        EXPECT_FALSE(a.sheathing->requested);
+        EXPECT_EQ(a.motion.action, playing ? 0x0700 : 0x0000);
+    }
 }
 
 }  // namespace
