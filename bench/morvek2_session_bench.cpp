@@ -536,7 +536,7 @@ void BM_Morvek2RewindRecord(benchmark::State& bench) {
     RewindHost host;
     for (auto _ : bench)
         if (!host.record(*playback, bench)) break;
-    bench.counters["bytes"] = double(host.rewinder.history.memory_use());
+    bench.counters["bytes"] = double(host.rewinder.history.used);
     bench.counters["frames"] = double(host.rewinder.history.entries.size());
 }
 BENCHMARK(BM_Morvek2RewindRecord);

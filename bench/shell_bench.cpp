@@ -23,6 +23,7 @@
 #include "pc/window/platform.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/rewind_frames.h"
 
 namespace {
 
@@ -406,9 +407,9 @@ void BM_UpdateViewOwnWork(benchmark::State& state) {
     std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
     auto app = b.build().value();
     benchmark::DoNotOptimize(morvek_test::start_playing(*app).ok());
-    app->rewind.frames = 300;
-    app->rewind.oldest = 100;
-    app->rewind.newest = 399;
+    for (uint64_t tick = 100; tick < 400; ++tick)
+        benchmark::DoNotOptimize(app->rewind.push(tick, 30, morvek_test::synthetic_frame(64, uint32_t(tick)),
+                                                  std::nullopt).ok());
     app->rewind_playback.range = {50, 500};
     morvek_core::game::bleeding::State bleeding;
     bleeding.active = true;

@@ -1,6 +1,10 @@
 #include "pc/rewind/history.h"
 
+#include <lz4.h>
+
 #include <algorithm>
+#include <climits>
+#include <cstring>
 
 #include "assets/format.h"
 
@@ -8,171 +12,191 @@ namespace morvek_pc::rewind {
 
 using morvek_assets::fail;
 using morvek_assets::Status;
-using morvek_assets::checkpoint::Held;
 
 morvek_assets::Error unavailable() { return fail("Rewind position is unavailable"); }
 
-namespace capture {
-
-void Recorder::begin() {
-    frame_.clear();
-    run_.bytes.clear();
-    current_.clear();
-    operations_ = 0;
+size_t History::charge(const Entry& entry) {
+    return kEntryCharge + kSegmentCharge * entry.segments.capacity() + (entry.input ? kInputCharge : 0) +
+           (entry.delta ? entry.delta->block.size() : 0);
 }
 
-void Recorder::close_run() {
-    if (run_.bytes.empty()) return;
-    frame_.push_back(Piece{std::move(run_.bytes), nullptr, 0});
-    run_.bytes.clear();
-}
-
-Frame Recorder::finish() {
-    close_run();
-    Frame out = std::move(frame_);
-    previous_ = std::move(current_);
-    begin();
-    return out;
-}
-
-Status Recorder::count() {
-    if (fail_after && operations_ >= *fail_after) return fail("Rewind capture failed");
-    ++operations_;
-    return {};
-}
-
-Status Recorder::words(std::span<const uint16_t> words) {
-    MORVEK_TRY(count());
-    run_.varint(words.size());
-    for (uint16_t w : words) run_.varint(w);
-    return {};
-}
-
-Status Recorder::append_value(const std::function<void(morvek_assets::codec::Writer&)>& write) {
-    MORVEK_TRY(count());
-    write(run_);
-    return {};
-}
-
-void Recorder::keep(const Held& value, bool share) {
-    close_run();
-    if (share)
-        for (const auto& [p, size] : previous_)
-            if (p->matches(value)) {
-                frame_.push_back(Piece{{}, p, size});
-                current_.emplace_back(p, size);
-                return;
-            }
-    Kept kept(value.keep());
-    const size_t size = kept->encode().size();
-    frame_.push_back(Piece{{}, kept, size});
-    current_.emplace_back(std::move(kept), size);
-}
-
-Status Recorder::append_shared(const Held& value) {
-    MORVEK_TRY(count());
-    keep(value, true);
-    return {};
-}
-
-Status Recorder::append_shared_arc(const Held& pointer, bool share) {
-    MORVEK_TRY(count());
-    keep(pointer, share);
-    return {};
-}
-
-Snapshot rebuild(const Frame& frame) {
-    Snapshot out;
-    for (const Piece& piece : frame) {
-        if (piece.shared) {
-            const morvek_assets::Bytes bytes = piece.shared->encode();
-            out.bytes.insert(out.bytes.end(), bytes.begin(), bytes.end());
-        } else {
-            out.bytes.insert(out.bytes.end(), piece.bytes.begin(), piece.bytes.end());
-        }
+size_t History::limit(size_t largest) const {
+    size_t working = newest.data.capacity() + 2 * largest + scratch.capacity() + recorder.data.bytes.capacity() +
+                     kCacheSlotCharge * recorder.cached.capacity();
+    for (const capture::Cached& entry : recorder.cached) {
+        working += entry.cost;
+        if (!shared.contains(entry.resource.get())) working += entry.resource->stored.size() + kResourceCharge;
     }
-    return out;
+    return working > kMemoryBudget ? 0 : kMemoryBudget - working;
 }
 
-}  // namespace capture
-
-void History::recount() {
-    frames = entries.size();
-    oldest = entries.empty() ? 0 : entries.front().tick;
-    newest = entries.empty() ? 0 : entries.back().tick;
-}
-
-void History::hold(const capture::Frame& frame) {
-    for (const capture::Piece& piece : frame) {
-        if (!piece.shared) {
-            bytes += piece.bytes.size();
-            continue;
-        }
-        auto& [refs, size] = shared_[piece.shared.get()];
-        if (refs++ == 0) {
-            size = piece.size;
-            bytes += size;
-        }
-    }
-}
-
-void History::release(const capture::Frame& frame) {
-    for (const capture::Piece& piece : frame) {
-        if (!piece.shared) {
-            bytes -= piece.bytes.size();
-            continue;
-        }
-        const auto at = shared_.find(piece.shared.get());
-        if (at == shared_.end()) continue;
-        if (--at->second.first == 0) {
-            bytes -= at->second.second;
-            shared_.erase(at);
-        }
-    }
-}
-
-Status History::push(uint64_t tick, uint16_t seconds, capture::Frame frame, std::optional<recording::Input> input) {
+Status History::push(uint64_t tick, uint16_t seconds, Snapshot frame, std::optional<recording::Input> input) {
     if (!entries.empty() && tick <= entries.back().tick)
         return fail(morvek_assets::format("Rewind frame {} does not follow frame {}", tick, entries.back().tick));
-    const size_t limit = std::max<size_t>(1, size_t(seconds) * kTicksPerSecond);
-    hold(frame);
-    entries.push_back(Entry{tick, std::move(input), std::move(frame)});
-    while (entries.size() > limit) {
-        release(entries.front().frame);
+    // 1. Positions are about to change.
+    cache.reset();
+    spare.reset();
+    // 2. The delta from the new frame back to the old newest one.
+    Entry entry;
+    size_t largest = frame.data.size();
+    if (!entries.empty()) {
+        for (const Entry& e : entries) largest = std::max(largest, e.len);
+        if (newest.data.size() < frame.data.size()) newest.data.resize(frame.data.size(), 0);
+        combine(newest.data.data(), frame.data.data(), frame.data.size());
+        const size_t n = newest.data.size();
+        if (n > size_t(LZ4_MAX_INPUT_SIZE)) {
+            clear();
+            return fail("State exceeds the 96 MiB rewind memory limit");
+        }
+        scratch.resize(size_t(LZ4_compressBound(int(n))));
+        const int packed = LZ4_compress_default(reinterpret_cast<const char*>(newest.data.data()),
+                                                reinterpret_cast<char*>(scratch.data()), int(n), int(scratch.size()));
+        if (packed <= 0) {
+            clear();
+            return fail("Cannot compress the rewind frame");
+        }
+        entry.delta = Delta{std::vector<uint8_t>(scratch.begin(), scratch.begin() + packed), n};
+    }
+    // 3. The new frame becomes the newest; the old buffer the recorder's.
+    entry.segments = std::move(frame.segments);
+    std::vector<uint8_t> old = std::move(newest.data);
+    newest.data = std::move(frame.data);
+    newest.segments.clear();
+    old.clear();
+    recorder.data.bytes = std::move(old);
+    recorder.follow(newest.data);
+    // 4. and 5. Charges.
+    entry.tick = tick;
+    entry.input = std::move(input);
+    entry.len = newest.data.size();
+    used += charge(entry);
+    for (const Segment& segment : entry.segments) {
+        const auto* part = std::get_if<Segment::Shared>(&segment.part);
+        if (part == nullptr) continue;
+        auto [at, inserted] = shared.try_emplace(part->resource.get(), 0, part->resource->stored.size() + kResourceCharge);
+        if (inserted) used += at->second.second;
+        ++at->second.first;
+    }
+    // 6.
+    entries.push_back(std::move(entry));
+    // 7. The limit and the window.
+    const size_t most = limit(largest);
+    const uint64_t window = uint64_t(std::min(seconds, kMostSeconds)) * kTicksPerSecond;
+    const uint64_t oldest_allowed = tick > window ? tick - window : 0;
+    // 8. Eviction at the old end.
+    while (entries.size() > 1 && (used > most || entries.front().tick < oldest_allowed)) {
+        Entry gone = std::move(entries.front());
         entries.pop_front();
+        remove(std::move(gone));
+        Entry& first = entries.front();
+        if (first.delta) {
+            used -= first.delta->block.size();
+            first.delta.reset();
+        }
+        cache.reset();
     }
-    recount();
+    // 9.
+    if (used > most) {
+        clear();
+        return fail("State exceeds the 96 MiB rewind memory limit");
+    }
     return {};
 }
 
-morvek_assets::Result<Snapshot> History::snapshot(size_t index) const {
-    if (index >= entries.size()) return unavailable();
-    return capture::rebuild(entries[index].frame);
+void History::remove(Entry entry) {
+    used -= charge(entry);
+    for (const Segment& segment : entry.segments) {
+        const auto* part = std::get_if<Segment::Shared>(&segment.part);
+        if (part == nullptr) continue;
+        const auto at = shared.find(part->resource.get());
+        if (at == shared.end()) continue;
+        if (--at->second.first == 0) {
+            used -= at->second.second;
+            shared.erase(at);
+        }
+    }
 }
 
-Status History::branch(size_t index) {
-    if (index >= entries.size()) return unavailable();
-    while (entries.size() > index + 1) {
-        release(entries.back().frame);
+morvek_assets::Result<const Snapshot*> History::snapshot(size_t position) {
+    // 1.
+    if (position >= entries.size()) return unavailable();
+    // 2.
+    const size_t last = entries.size() - 1;
+    const size_t from_newest = last - position;
+    const auto distance = [&](const std::optional<std::pair<size_t, Snapshot>>& kept) {
+        return kept->first > position ? kept->first - position : position - kept->first;
+    };
+    // 3.
+    if (spare && distance(spare) <= from_newest && (!cache || distance(cache) > distance(spare))) std::swap(cache, spare);
+    // 4.
+    size_t at;
+    Snapshot walked;
+    if (cache && distance(cache) <= from_newest) {
+        at = cache->first;
+        walked = std::move(cache->second);
+        cache.reset();
+    } else {
+        if (cache) spare = std::move(cache);
+        cache.reset();
+        at = last;
+        walked.data = newest.data;
+    }
+    // 5.
+    for (; at > position; --at) {
+        if (!entries[at].delta) return fail("Incomplete rewind frame");
+        MORVEK_TRY(walked.apply(*entries[at].delta, entries[at - 1].len, scratch));
+    }
+    for (; at < position; ++at) {
+        if (!entries[at + 1].delta) return fail("Incomplete rewind frame");
+        MORVEK_TRY(walked.apply(*entries[at + 1].delta, entries[at + 1].len, scratch));
+    }
+    // 6.
+    walked.segments = entries[position].segments;
+    // 7.
+    cache.emplace(position, std::move(walked));
+    return &cache->second;
+}
+
+Status History::branch(size_t position) {
+    // 1.
+    MORVEK_TRY(snapshot(position));
+    // 2.
+    spare.reset();
+    Snapshot chosen = std::move(cache->second);
+    cache.reset();
+    // 3.
+    chosen.segments.clear();
+    std::vector<uint8_t> old = std::move(newest.data);
+    newest = std::move(chosen);
+    old.clear();
+    recorder.data.bytes = std::move(old);
+    recorder.follow({});
+    // 4.
+    while (entries.size() > position + 1) {
+        Entry gone = std::move(entries.back());
         entries.pop_back();
+        remove(std::move(gone));
     }
-    recount();
     return {};
 }
 
-void History::clear() {
-    entries.clear();
-    shared_.clear();
-    bytes = 0;
-    recount();
-    recorder.begin();
+void History::clear() { *this = History(); }
+
+uint64_t History::ticks(uint64_t now) const {
+    if (entries.empty() || now < entries.front().tick) return 0;
+    return now - entries.front().tick;
+}
+
+std::optional<size_t> History::previous(uint64_t tick) const {
+    const auto below = std::lower_bound(entries.begin(), entries.end(), tick,
+                                        [](const Entry& e, uint64_t t) { return e.tick < t; });
+    if (below == entries.begin()) return std::nullopt;
+    return size_t(below - entries.begin()) - 1;
 }
 
 std::optional<size_t> History::at_or_below(uint64_t tick) const {
-    const auto after = std::upper_bound(entries.begin(), entries.end(), tick,
-                                        [](uint64_t t, const Entry& e) { return t < e.tick; });
-    if (after == entries.begin()) return std::nullopt;
-    return size_t(after - entries.begin()) - 1;
+    if (tick == UINT64_MAX) return entries.empty() ? std::nullopt : std::optional<size_t>(entries.size() - 1);
+    return previous(tick + 1);
 }
 
 std::optional<size_t> History::find(uint64_t tick) const {

@@ -1,134 +1,96 @@
-// The rewind history: the last seconds of play as captured updates.
-//
-// The main game only counts its frames so far (`frames`, `oldest`,
-// `newest`, `bytes`). The second game's native play keeps the frames
-// themselves in `entries`, one per tick in tick order, uncompressed, their
-// large shared parts held once; `push` keeps the counters in step.
+// The rewind history: the last seconds of play, one frame per update, within
+// a memory budget of its own accounting. Only the newest frame is kept
+// whole; every older one is the difference to the frame after it, the two
+// frames' bytes combined by exclusive-or and compressed as an LZ4 block, so
+// a frame costs little more than what changed in its update. A shared
+// resource is charged once however many frames refer to it.
 //
 //     History history;
 //     history.recorder.begin();
 //     MORVEK_TRY(state.capture(history.recorder));
-//     MORVEK_TRY(history.push(tick, settings.rewind_seconds, history.recorder.finish(), input));
-//     Snapshot frame = history.snapshot(0).value();  // the bytes as written
+//     MORVEK_TRY(history.push(tick, seconds, MORVEK_TRY(history.recorder.finish()), input));
+//     const Snapshot& frame = *MORVEK_TRY(history.snapshot(0));
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <map>
-#include <memory>
 #include <optional>
-#include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "assets/bytes.h"
-#include "assets/checkpoint.h"
 #include "assets/result.h"
+#include "pc/rewind/capture.h"
+#include "pc/rewind/frame.h"
 #include "pc/rewind/recording.h"
-
-namespace morvek_pc::morvek2::native::savestate {
-struct State;
-}
 
 namespace morvek_pc::rewind {
 
 inline constexpr uint64_t kTicksPerSecond = 30;
+// The most seconds a history reaches back, whatever the setting asks.
+inline constexpr uint16_t kMostSeconds = 30;
+inline constexpr size_t kMemoryBudget = size_t(96) << 20;
+// Fixed charges of the accounting: an entry, a slot of its segment list, an
+// entry's input, and what a shared resource costs beside its bytes.
+inline constexpr size_t kEntryCharge = 72;
+inline constexpr size_t kSegmentCharge = 24;
+inline constexpr size_t kInputCharge = 256;
+inline constexpr size_t kResourceCharge = 24;
+// A slot of the recorder's cache list.
+inline constexpr size_t kCacheSlotCharge = 32;
+
 // "Rewind position is unavailable"
 morvek_assets::Error unavailable();
 
-// One frame's bytes: the binary form of what was captured.
-struct Snapshot {
-    morvek_assets::Bytes bytes;
-
-    // The frame as the second game's native save state.
-    morvek_assets::Result<morvek2::native::savestate::State> decode() const;
-    bool operator==(const Snapshot&) const = default;
-};
-
-namespace capture {
-
-// One run of a frame: bytes written as they are, or a large part kept once
-// for every frame that holds it unchanged.
-struct Piece {
-    morvek_assets::Bytes bytes;
-    std::shared_ptr<const morvek_assets::checkpoint::Held> shared;
-    size_t size = 0;  // of the shared part's binary form
-
-    bool operator==(const Piece&) const = default;
-};
-using Frame = std::vector<Piece>;
-
-// Values and words go into the frame as their binary form; a shared part
-// equal to one of the previous frame's (by content, or by allocation for a
-// shared pointer) refers to that frame's copy instead of taking another.
-class Recorder final : public morvek_assets::checkpoint::Capture {
-public:
-    // Starts a frame, dropping what an unfinished one wrote.
-    void begin();
-    // The frame written since `begin`; its shared parts are the next
-    // frame's to refer to.
-    Frame finish();
-    morvek_assets::Status words(std::span<const uint16_t> words) override;
-
-    // When set, the operation after this many fails with "Rewind capture
-    // failed" (a full memory budget, a part that cannot be written).
-    std::optional<size_t> fail_after;
-
-protected:
-    morvek_assets::Status append_value(const std::function<void(morvek_assets::codec::Writer&)>& write) override;
-    morvek_assets::Status append_shared(const morvek_assets::checkpoint::Held& value) override;
-    morvek_assets::Status append_shared_arc(const morvek_assets::checkpoint::Held& pointer, bool share) override;
-
-private:
-    using Kept = std::shared_ptr<const morvek_assets::checkpoint::Held>;
-    morvek_assets::Status count();
-    void close_run();
-    void keep(const morvek_assets::checkpoint::Held& value, bool share);
-    Frame frame_;
-    morvek_assets::codec::Writer run_;
-    // The shared parts of the previous frame and of this one, with sizes.
-    std::vector<std::pair<Kept, size_t>> previous_;
-    std::vector<std::pair<Kept, size_t>> current_;
-    size_t operations_ = 0;
-};
-
-// The frame's binary form: its runs and shared parts in order.
-Snapshot rebuild(const Frame& frame);
-
-}  // namespace capture
-
+// One recorded frame; its bytes are rebuilt from the newest frame through
+// the deltas.
 struct Entry {
+    std::vector<Segment> segments;
     uint64_t tick = 0;
     std::optional<recording::Input> input;
-    capture::Frame frame;
+    size_t len = 0;              // of the frame's data
+    std::optional<Delta> delta;  // to the entry before; none for the oldest
 
     bool operator==(const Entry&) const = default;
 };
 
 struct History {
-    uint64_t frames = 0;  // captured updates held
-    uint64_t oldest = 0;  // update numbers of the first and last frames held
-    uint64_t newest = 0;
-    uint64_t bytes = 0;   // total size
-    std::deque<Entry> entries;  // in tick order
+    std::deque<Entry> entries;  // oldest first; a position is an index
+    Snapshot newest;            // the newest frame's data, no segments
+    std::vector<uint8_t> scratch;
     capture::Recorder recorder;
+    std::optional<std::pair<size_t, Snapshot>> cache;  // the position rebuilt last
+    std::optional<std::pair<size_t, Snapshot>> spare;  // one more kept for the next call
+    // Resources the entries refer to: references and charge.
+    std::unordered_map<const Resource*, std::pair<size_t, size_t>> shared;
+    size_t used = 0;  // bytes charged
 
-    bool empty() const { return frames == 0; }
-
-    // Appends the frame of `tick`, which must be above the newest; keeps at
-    // most `seconds` × 30 frames, dropping the oldest.
-    morvek_assets::Status push(uint64_t tick, uint16_t seconds, capture::Frame frame,
+    // Appends the frame as the newest, then keeps min(`seconds`, 30) × 30
+    // updates within the budget. A frame that cannot fit alone clears the
+    // history ("State exceeds the 96 MiB rewind memory limit"). `tick` must
+    // be above the newest entry's.
+    morvek_assets::Status push(uint64_t tick, uint16_t seconds, Snapshot frame,
                                std::optional<recording::Input> input);
-    // The frame of entry `index`.
-    morvek_assets::Result<Snapshot> snapshot(size_t index) const;
-    // Drops the entries after `index`.
-    morvek_assets::Status branch(size_t index);
+    // The frame at `position`, whole, with its segments; valid until the
+    // history next changes.
+    morvek_assets::Result<const Snapshot*> snapshot(size_t position);
+    // Makes the frame at `position` the newest, dropping every later one.
+    morvek_assets::Status branch(size_t position);
     void clear();
-    // The running total of the frames' bytes, each shared part once.
-    uint64_t memory_use() const { return bytes; }
-    // The newest entry whose tick is at most `tick`.
+    // How many updates before `now` the history reaches.
+    uint64_t ticks(uint64_t now) const;
+    // The newest entry whose tick is below `tick`.
+    std::optional<size_t> previous(uint64_t tick) const;
+    // Withdraws the charges and resource references of an entry taken out
+    // of `entries`.
+    void remove(Entry entry);
+
+    // The newest entry whose tick is at most `tick`, and the one of exactly
+    // `tick`.
     std::optional<size_t> at_or_below(uint64_t tick) const;
     std::optional<size_t> find(uint64_t tick) const;
 
@@ -143,11 +105,9 @@ struct History {
                                                                              std::string_view variant);
 
 private:
-    void recount();
-    void hold(const capture::Frame& frame);
-    void release(const capture::Frame& frame);
-    // Shared parts by address: frames holding each, and its size.
-    std::map<const void*, std::pair<size_t, size_t>> shared_;
+    // The budget left for `used` beside the working memory.
+    size_t limit(size_t largest) const;
+    static size_t charge(const Entry& entry);
 };
 
 }  // namespace morvek_pc::rewind

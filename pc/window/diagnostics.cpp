@@ -114,9 +114,11 @@ Result<std::vector<uint8_t>> Application::diagnostic_report() const {
     // 5.
     json& tools = out["debug"];
     if (!tools.is_object()) tools = json::object();
-    tools["rewind_ticks"] = rewind.empty() || game.tick < rewind.oldest ? 0 : game.tick - rewind.oldest;
-    tools["rewind_bytes"] = rewind.bytes;
-    tools["rewind_range"] = rewind.empty() ? json(nullptr) : json::array({rewind.oldest, rewind.newest});
+    tools["rewind_ticks"] = rewind.ticks(game.tick);
+    tools["rewind_bytes"] = rewind.used;
+    tools["rewind_range"] = rewind.entries.empty()
+                                ? json(nullptr)
+                                : json::array({rewind.entries.front().tick, rewind.entries.back().tick});
     tools["rewind_playing"] = rewind_playback.playing;
     tools["rewind_preview"] = rewind_playback.preview;
     // 6.

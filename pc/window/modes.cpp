@@ -3,6 +3,7 @@
 #include "assets/format.h"
 #include "pc/startup/select.h"
 #include "pc/window/application.h"
+#include "pc/window/savestate/state.h"
 
 namespace morvek_pc::window {
 
@@ -88,7 +89,7 @@ std::optional<std::string> Application::export_unarmed() {
 }
 Status Application::resume_rewind() {
     // Without a captured update there is no shown frame to continue from.
-    if (rewind.empty()) return fail("Rewind is not available in this build");
+    if (rewind.entries.empty()) return fail("Rewind is not available in this build");
     rewind_playback.playing = false;
     rewind_playback.preview = false;
     return {};
@@ -120,18 +121,30 @@ void Application::stop_edited_recording() {
 }
 
 void Application::clear_rewind() {
-    rewind = {};
+    rewind.clear();
     rewind_playback.imported.reset();
 }
 
-// The history keeps no frames yet: only their count follows the capture.
-void Application::record_rewind(const std::optional<morvek_pc::rewind::recording::Input>&) {
+// One frame per update: two calls in one update add one frame.
+void Application::record_rewind(const std::optional<morvek_pc::rewind::recording::Input>& input) {
     const bool running = std::holds_alternative<campaign::screen::Playing>(campaign.screen) ||
                          std::holds_alternative<campaign::screen::DeathHold>(campaign.screen);
     if (settings.rewind_seconds == 0 || !running || halted || showcase || benchmarks.running() || studio_session ||
         trial.visible || randomizer.open)
         return;
-    ++rewind.frames;
+    const uint64_t tick = campaign.game.tick;
+    if (!rewind.entries.empty() && rewind.entries.back().tick >= tick) return;
+    const Status recorded = [&]() -> Status {
+        const savestate::LiveState state = MORVEK_TRY(snapshot());
+        rewind.recorder.begin();
+        MORVEK_TRY(state.capture(rewind.recorder));
+        morvek_pc::rewind::Snapshot frame = MORVEK_TRY(rewind.recorder.finish());
+        return rewind.push(tick, settings.rewind_seconds, std::move(frame), input);
+    }();
+    if (recorded.ok()) return;
+    clear_rewind();
+    settings.rewind_seconds = 0;
+    state_notice(morvek_assets::format("Rewind disabled: {}", recorded.error()));
 }
 
 std::optional<std::string> Application::edit_behavior(settings::menu::Item::Kind, int32_t, bool) {

@@ -20,15 +20,17 @@ namespace refresh {
 debug::RewindView timeline(const morvek_pc::rewind::History& history, const rewind::Playback& playback,
                            uint64_t current) {
     debug::RewindView view;
-    view.bytes = history.bytes;
-    if (history.empty()) return view;
-    view.oldest = history.oldest;
-    view.newest = history.newest;
-    view.first = history.oldest;
-    view.last = history.newest;
+    view.bytes = history.used;
+    if (history.entries.empty()) return view;
+    const uint64_t oldest = history.entries.front().tick;
+    const uint64_t newest = history.entries.back().tick;
+    view.oldest = oldest;
+    view.newest = newest;
+    view.first = oldest;
+    view.last = newest;
     if (playback.range) {
-        view.first = std::clamp(playback.range->first, history.oldest, history.newest);
-        view.last = std::clamp(playback.range->second, history.oldest, history.newest);
+        view.first = std::clamp(playback.range->first, oldest, newest);
+        view.last = std::clamp(playback.range->second, oldest, newest);
     }
     view.current = current;
     view.option = playback.option;

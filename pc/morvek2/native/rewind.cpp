@@ -121,7 +121,8 @@ std::optional<std::string> Rewind::record(const campaign::Playback& playback,
             write_view(menu.tools.view(), *input);
             input->native = session_block(playback);
         }
-        return history.push(tick, seconds, history.recorder.finish(), std::move(input));
+        morvek_pc::rewind::Snapshot frame = MORVEK_TRY(history.recorder.finish());
+        return history.push(tick, seconds, std::move(frame), std::move(input));
     }();
     busy += Clock::now() - start;
     if (pushed.ok()) return std::nullopt;
@@ -140,8 +141,8 @@ Outcome<> Rewind::seek(uint64_t target, Context& context) {
     const Clock::time_point start = Clock::now();
     auto restored = [&]() -> Outcome<> {
         if (context.renderer == nullptr) return Failure{kNoRenderer, false};
-        const morvek_pc::rewind::Snapshot snapshot = MORVEK_TRY(history.snapshot(*found));
-        return savestate::restore_recorded(context.playback, snapshot, context.settings, context.menu.tools,
+        const morvek_pc::rewind::Snapshot* snapshot = MORVEK_TRY(history.snapshot(*found));
+        return savestate::restore_recorded(context.playback, *snapshot, context.settings, context.menu.tools,
                                            *context.renderer, context.drawing, recorded);
     }();
     busy += Clock::now() - start;
@@ -292,7 +293,7 @@ Outcome<> Rewind::resume() {
 
 void Rewind::sync(preferences::Menu& menu) const {
     debug::RewindView view;
-    view.bytes = history.memory_use();
+    view.bytes = history.used;
     if (!history.entries.empty()) {
         view.oldest = history.entries.front().tick;
         view.newest = history.entries.back().tick;

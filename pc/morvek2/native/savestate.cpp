@@ -125,6 +125,7 @@ morvek_assets::Status capture_rewind(const campaign::Playback& playback, const p
                                      const settings::Settings& settings, const preferences::Menu& menu,
                                      morvek_pc::rewind::capture::Recorder& recorder) {
     const Borrowed state = MORVEK_TRY(snapshot(playback, drawing, settings, menu.tools));
+    recorder.memo = false;
     recorder.begin();
     return state.capture(recorder);
 }
@@ -174,7 +175,7 @@ Outcome<std::optional<presentation::ContentDrawing>> restore_snapshot(campaign::
 Outcome<> restore_recorded(campaign::Playback& playback, const morvek_pc::rewind::Snapshot& frame,
                            settings::Settings& settings, tools::Tools& tools, renderer::Renderer& renderer,
                            presentation::ContentDrawing& slot, bool saved_graphics) {
-    State state = MORVEK_TRY(frame.decode());
+    State state = MORVEK_TRY(frame.decode<State>());
     Outcome<std::optional<presentation::ContentDrawing>> restored =
         restore_snapshot(playback, std::move(state), settings, tools, renderer, &slot, saved_graphics);
     if (!restored.ok()) return restored.failure();
@@ -189,14 +190,3 @@ Result<std::filesystem::path> path(uint32_t slot) {
 }
 
 }  // namespace morvek_pc::morvek2::native::savestate
-
-namespace morvek_pc::rewind {
-
-morvek_assets::Result<morvek2::native::savestate::State> Snapshot::decode() const {
-    morvek_assets::codec::Reader r(bytes);
-    morvek2::native::savestate::State state = MORVEK_TRY(morvek2::native::savestate::State::read(r));
-    if (!r.at_end()) return morvek_assets::codec::trailing_bytes(r.remaining());
-    return state;
-}
-
-}  // namespace morvek_pc::rewind

@@ -33,6 +33,7 @@ struct Stamp {
 
     // The outline, tangent frame and rotation of the stamp.
     static StampProjection prepare(const Stamp& stamp);
+    bool operator==(const Stamp&) const = default;
 };
 
 // One side of the outline: points whose offset from the centre reaches at

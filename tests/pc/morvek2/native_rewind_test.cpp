@@ -77,7 +77,7 @@ TEST(NativeRewindRecording, OneFramePerGameplayUpdate) {
     ASSERT_TRUE(input && input->native);
     EXPECT_EQ(input->view_mode, 3);
     EXPECT_FALSE(input->native->flag);
-    EXPECT_GT(rig.rewinder.history.memory_use(), 0u);
+    EXPECT_GT(rig.rewinder.history.used, 0u);
     EXPECT_GT(rig.rewinder.busy.count(), 0);
     EXPECT_TRUE(rig.notices.empty());
 }
@@ -90,7 +90,7 @@ TEST(NativeRewindRecording, AFrameHoldsTheWorldOfItsTick) {
         live.push_back(world_bytes(rig.session()));
     }
     for (size_t i = 0; i < 4; ++i) {
-        const auto state = rig.rewinder.history.snapshot(i).value().decode();
+        const auto state = rig.rewinder.history.snapshot(i).value()->decode<savestate::State>();
         ASSERT_TRUE(state.ok()) << state.error();
         EXPECT_EQ(state.value().format, "native-morvek2-jp-state-1");
         const auto* session = state.value().campaign.scene.session();
@@ -117,7 +117,6 @@ TEST(NativeRewindRecording, RewindSecondsZeroEmptiesTheHistory) {
     rig.settings.rewind_seconds = 0;
     rig.update();
     EXPECT_TRUE(rig.rewinder.history.entries.empty());
-    EXPECT_TRUE(rig.rewinder.history.empty());
     EXPECT_FALSE(rig.rewinder.pending);
     EXPECT_EQ(rig.rewinder.tick, 3u);  // the updates still count
 }
@@ -126,18 +125,19 @@ TEST(NativeRewindRecording, TheHistoryKeepsRewindSecondsOfFrames) {
     Rig rig;
     rig.settings.rewind_seconds = 1;
     rig.updates(35);
-    EXPECT_EQ(rig.rewinder.history.entries.size(), 30u);
-    EXPECT_EQ(rig.rewinder.history.oldest, 6u);
-    EXPECT_EQ(rig.rewinder.history.newest, 35u);
+    // A second back from the newest update: 31 frames.
+    EXPECT_EQ(rig.rewinder.history.entries.size(), 31u);
+    EXPECT_EQ(rig.rewinder.history.entries.front().tick, 5u);
+    EXPECT_EQ(rig.rewinder.history.entries.back().tick, 35u);
 }
 
 TEST(NativeRewindRecording, ATickAlreadyRecordedRecordsNothing) {
     Rig rig;
     rig.updates(2);
-    const uint64_t bytes = rig.rewinder.history.memory_use();
+    const uint64_t bytes = rig.rewinder.history.used;
     ASSERT_FALSE(rig.rewinder.record(rig.playback, rig.drawing, rig.settings, rig.menu));
     EXPECT_EQ(rig.ticks(), (std::vector<uint64_t>{1, 2}));
-    EXPECT_EQ(rig.rewinder.history.memory_use(), bytes);
+    EXPECT_EQ(rig.rewinder.history.used, bytes);
 }
 
 TEST(NativeRewindRecording, OtherContentRecordsNothing) {
@@ -157,7 +157,7 @@ TEST(NativeRewindRecording, ACaptureFailureSwitchesRewindOff) {
     EXPECT_EQ(rig.notices, (std::vector<std::string>{"Rewind disabled: Rewind capture failed"}));
     EXPECT_EQ(rig.settings.rewind_seconds, 0);
     EXPECT_TRUE(rig.rewinder.history.entries.empty());
-    EXPECT_EQ(rig.rewinder.history.memory_use(), 0u);
+    EXPECT_EQ(rig.rewinder.history.used, 0u);
 }
 
 TEST(NativeRewindReview, SeekingFindsTheNewestFrameAtOrBelow) {
@@ -183,7 +183,7 @@ TEST(NativeRewindReview, BelowTheOldestFrameThereIsNone) {
     rig.settings.rewind_seconds = 1;
     rig.updates(35);
     auto context = rig.context();
-    const auto sought = rig.rewinder.seek(5, context);
+    const auto sought = rig.rewinder.seek(4, context);
     EXPECT_EQ(sought.error(), "No rewind history available");
     EXPECT_FALSE(sought.rebuild());
     EXPECT_FALSE(rig.rewinder.reviewing);
@@ -205,7 +205,8 @@ TEST(NativeRewindReview, ASeekNeedsTheWindowsRenderer) {
 TEST(NativeRewindReview, AFailedSeekChangesNothingButTheTimeSpent) {
     Rig rig;
     rig.updates(3);
-    rig.rewinder.history.entries[1].frame = {{Bytes{1, 2, 3}, nullptr, 0}};
+    for (auto& entry : rig.rewinder.history.entries)
+        if (entry.delta) entry.delta->block = Bytes{1, 2, 3};
     const Rewind before = rig.rewinder;
     auto context = rig.context();
     const auto sought = rig.rewinder.seek(2, context);
@@ -349,7 +350,7 @@ TEST(NativeRewindDeterminism, SeekAndResumeContinueAsThoughNeverRewound) {
         rewound.update(pad(i));
         ASSERT_EQ(world_bytes(rewound.session()), expected[i]) << i;
     }
-    EXPECT_EQ(rewound.rewinder.history.newest, 300u);
+    EXPECT_EQ(rewound.rewinder.history.entries.back().tick, 300u);
     EXPECT_EQ(rewound.rewinder.history.entries.at(200).input, straight.rewinder.history.entries.at(200).input);
 }
 

@@ -103,7 +103,9 @@ struct Rig {
         menu.tools = tools;
         const auto captured = capture_rewind(playback, drawing, settings, menu, recorder);
         EXPECT_TRUE(captured.ok()) << captured.error();
-        return morvek_pc::rewind::capture::rebuild(recorder.finish());
+        auto finished = recorder.finish();
+        EXPECT_TRUE(finished.ok()) << finished.error();
+        return finished.ok() ? std::move(finished).value() : morvek_pc::rewind::Snapshot{};
     }
 };
 
@@ -367,9 +369,12 @@ TEST_F(GlNativeSaveState, RewindFramesShareTheSettingsTextAndStopAtTheFirstFailu
     ASSERT_TRUE(state->capture(frames).ok());
     EXPECT_EQ(frames.log()[first + settings_at], "reference");
 
-    // A frame decodes to the state written.
+    // A frame rebuilds to the flat bytes of the state and decodes to it.
     morvek_pc::rewind::capture::Recorder recorder;
-    const auto decoded = rig.frame_bytes(recorder).decode();
+    morvek_test::FlatCapture flat;
+    ASSERT_TRUE(state->capture(flat).ok());
+    EXPECT_EQ(rig.frame_bytes(recorder).bytes().value(), flat.bytes());
+    const auto decoded = rig.frame_bytes(recorder).decode<State>();
     ASSERT_TRUE(decoded.ok()) << decoded.error();
     EXPECT_EQ(campaign::state::serialise(decoded->campaign), campaign::state::serialise(state->campaign));
     EXPECT_EQ(decoded->settings, rig.settings);
@@ -385,7 +390,7 @@ TEST_F(GlNativeSaveState, RewindFramesShareTheSettingsTextAndStopAtTheFirstFailu
     codec::write(fields, state->tools_camera);
     codec::write(fields, state->tools_edited);
     recorder.fail_after.reset();
-    EXPECT_EQ(morvek_pc::rewind::capture::rebuild(recorder.finish()).bytes, fields.bytes);
+    EXPECT_EQ(recorder.finish().value().bytes().value(), fields.bytes);
 }
 
 TEST(NativeSaveStateSlots, FiveSlotsInTheSecondGamesStateFolder) {

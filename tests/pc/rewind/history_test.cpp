@@ -1,114 +1,324 @@
+// The rewind history over synthetic frames and over the kit game's frames:
+// the deltas, the window, the budget, the rebuilt positions and the frame
+// memo across a branch.
 #include "pc/rewind/history.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "assets/codec.h"
+#include "pc/window/savestate/state.h"
 #include "tests/support/capture.h"
+#include "tests/support/mission_kit.h"
+#include "tests/support/process.h"
+#include "tests/support/rewind_frames.h"
+#include "tests/support/test_paths.h"
 
 namespace morvek_pc::rewind {
 namespace {
 
-using morvek_assets::Status;
+using morvek_test::synthetic_frame;
 
-// A frame of a small value, a large one kept by content and one held
-// through a shared pointer.
-struct Scene {
-    uint32_t tick = 0;
-    std::vector<uint8_t> large = std::vector<uint8_t>(4000, 7);
-    std::shared_ptr<const std::string> text = std::make_shared<const std::string>(500, 'x');
-
-    Status capture(morvek_assets::checkpoint::Capture& c) const {
-        MORVEK_TRY(c.value(tick));
-        MORVEK_TRY(c.shared(large));
-        MORVEK_TRY(c.shared_arc(text));
-        uint16_t words[] = {1, 300};
-        return c.words(words);
+// `used` as the accounting defines it, from the entries themselves.
+size_t recounted(const History& h) {
+    size_t total = 0;
+    std::set<const Resource*> seen;
+    for (const Entry& e : h.entries) {
+        total += kEntryCharge + kSegmentCharge * e.segments.capacity() + (e.input ? kInputCharge : 0) +
+                 (e.delta ? e.delta->block.size() : 0);
+        for (const Segment& s : e.segments)
+            if (const auto* shared = std::get_if<Segment::Shared>(&s.part))
+                if (seen.insert(shared->resource.get()).second) total += shared->resource->stored.size() + kResourceCharge;
     }
+    return total;
+}
+
+// Every position rebuilds to the frame pushed at its tick, every entry but
+// the oldest has a delta, and `used` is what the entries charge.
+void expect_whole(History& h, const std::map<uint64_t, Snapshot>& pushed, const std::string& name) {
+    EXPECT_EQ(h.used, recounted(h)) << name;
+    for (size_t i = 0; i < h.entries.size(); ++i) {
+        EXPECT_EQ(h.entries[i].delta.has_value(), i > 0) << name << " " << i;
+        const auto rebuilt = h.snapshot(i);
+        ASSERT_TRUE(rebuilt.ok()) << name << " " << i << ": " << rebuilt.error();
+        EXPECT_TRUE(**rebuilt == pushed.at(h.entries[i].tick)) << name << " " << i;
+    }
+    // And backwards, through the kept positions.
+    for (size_t i = h.entries.size(); i-- > 0;)
+        EXPECT_TRUE(*h.snapshot(i).value() == pushed.at(h.entries[i].tick)) << name << " " << i;
+}
+
+TEST(RewindHistory, PushSequences) {
+    struct Push {
+        uint64_t tick;
+        size_t len;
+    };
+    struct Case {
+        const char* name;
+        uint16_t seconds;
+        std::vector<Push> pushes;
+        std::vector<uint64_t> kept;  // the ticks left
+    };
+    const auto run = [](uint64_t from, uint64_t to, size_t len) {
+        std::vector<Push> out;
+        for (uint64_t t = from; t <= to; ++t) out.push_back({t, len});
+        return out;
+    };
+    const auto ticks = [](uint64_t from, uint64_t to) {
+        std::vector<uint64_t> out;
+        for (uint64_t t = from; t <= to; ++t) out.push_back(t);
+        return out;
+    };
+    const std::vector<Case> cases = {
+        {"longer after shorter and back", 30, {{1, 100}, {2, 5000}, {3, 7}, {4, 0}, {9, 300}}, {1, 2, 3, 4, 9}},
+        {"seconds 0 keeps the newest", 0, run(1, 5, 64), {5}},
+        {"seconds 1", 1, run(1, 40, 64), ticks(10, 40)},
+        {"seconds 30", 30, run(1, 950, 32), ticks(50, 950)},
+        {"seconds 31 counts as 30", 31, run(1, 950, 32), ticks(50, 950)},
+        {"gaps", 1, {{1, 10}, {20, 10}, {31, 10}, {62, 10}}, {62}},
+    };
+    for (const Case& c : cases) {
+        History h;
+        std::map<uint64_t, Snapshot> pushed;
+        const auto shared = std::make_shared<const Resource>(Resource::create(std::vector<uint8_t>(900, 1), true));
+        for (const Push& p : c.pushes) {
+            Snapshot frame = p.len >= 16 ? synthetic_frame(p.len, uint32_t(p.tick), {{4, shared}}, {{8, 16}})
+                                         : synthetic_frame(p.len, uint32_t(p.tick));
+            pushed[p.tick] = frame;
+            ASSERT_TRUE(h.push(p.tick, c.seconds, std::move(frame), std::nullopt).ok()) << c.name;
+        }
+        std::vector<uint64_t> kept;
+        for (const Entry& e : h.entries) kept.push_back(e.tick);
+        EXPECT_EQ(kept, c.kept) << c.name;
+        // One resource of many entries, charged once.
+        EXPECT_LE(h.shared.size(), 1u) << c.name;
+        expect_whole(h, pushed, c.name);
+    }
+}
+
+TEST(RewindHistory, TheBudgetEvictsAndAFrameTooLargeClearsTheHistory) {
+    // Random frames: every delta as long as a frame.
+    constexpr size_t kFrame = size_t(6) << 20;
+    History h;
+    std::map<uint64_t, Snapshot> pushed;
+    for (uint64_t t = 1; t <= 12; ++t) {
+        Snapshot frame{morvek_test::random_bytes(kFrame, uint32_t(t)), {}};
+        pushed[t] = frame;
+        ASSERT_TRUE(h.push(t, 30, std::move(frame), std::nullopt).ok()) << t;
+        EXPECT_LE(h.used, kMemoryBudget);
+    }
+    EXPECT_GT(h.entries.size(), 2u);
+    EXPECT_LT(h.entries.size(), 12u);
+    EXPECT_EQ(h.entries.back().tick, 12u);
+    expect_whole(h, pushed, "budget");
+
+    Snapshot huge{std::vector<uint8_t>(size_t(100) << 20, 1), {}};
+    EXPECT_EQ(h.push(13, 30, std::move(huge), std::nullopt).error(), "State exceeds the 96 MiB rewind memory limit");
+    EXPECT_TRUE(h.entries.empty());
+    EXPECT_EQ(h.used, 0u);
+    EXPECT_TRUE(h.shared.empty());
+    // Still usable.
+    ASSERT_TRUE(h.push(14, 30, synthetic_frame(10, 1), std::nullopt).ok());
+}
+
+TEST(RewindHistory, PositionsRebuildFromTheNearestWholeFrame) {
+    History h;
+    morvek_test::push_frames(h, {1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(h.snapshot(6).error(), "Rewind position is unavailable");
+    EXPECT_EQ(h.branch(6).error(), "Rewind position is unavailable");
+    const Snapshot fourth = *h.snapshot(3).value();
+    const Snapshot newest = *h.snapshot(5).value();
+    // Damaged deltas: the newest needs none, and a kept position is not
+    // walked again.
+    std::vector<std::optional<Delta>> kept;
+    for (Entry& e : h.entries) {
+        kept.push_back(e.delta);
+        if (e.delta) e.delta->block.assign(e.delta->block.size(), 0xFF);
+    }
+    EXPECT_TRUE(*h.snapshot(5).value() == newest);
+    EXPECT_TRUE(*h.snapshot(3).value() == fourth);
+    EXPECT_FALSE(h.snapshot(2).ok());
+    // A delta of the wrong length.
+    for (size_t i = 0; i < kept.size(); ++i) h.entries[i].delta = kept[i];
+    h.entries[5].delta->len += 1;
+    h.cache.reset();
+    h.spare.reset();
+    EXPECT_EQ(h.snapshot(4).error(), "Incomplete rewind frame");
+    h.entries[5].delta->len -= 1;
+    EXPECT_TRUE(*h.snapshot(3).value() == fourth);
+}
+
+TEST(RewindHistory, BranchTicksAndPrevious) {
+    History h;
+    EXPECT_EQ(h.ticks(100), 0u);
+    EXPECT_EQ(h.previous(5), std::nullopt);
+    morvek_test::push_frames(h, {10, 11, 12, 15});
+    EXPECT_EQ(h.ticks(20), 10u);
+    EXPECT_EQ(h.ticks(3), 0u);
+    EXPECT_EQ(h.previous(10), std::nullopt);
+    EXPECT_EQ(h.previous(11), 0u);
+    EXPECT_EQ(h.previous(15), 2u);
+    EXPECT_EQ(h.previous(1000), 3u);
+    EXPECT_EQ(h.at_or_below(14), 2u);
+    EXPECT_EQ(h.find(14), std::nullopt);
+    EXPECT_EQ(h.find(15), 3u);
+    EXPECT_EQ(h.push(15, 30, synthetic_frame(8, 1), std::nullopt).error(), "Rewind frame 15 does not follow frame 15");
+
+    // At the newest nothing changes.
+    const std::deque<Entry> before = h.entries;
+    const size_t used = h.used;
+    ASSERT_TRUE(h.branch(3).ok());
+    EXPECT_EQ(h.entries, before);
+    EXPECT_EQ(h.used, used);
+    // At 0: one entry, no delta, its frame the newest.
+    const Snapshot first = *h.snapshot(0).value();
+    ASSERT_TRUE(h.branch(0).ok());
+    ASSERT_EQ(h.entries.size(), 1u);
+    EXPECT_FALSE(h.entries[0].delta);
+    EXPECT_EQ(h.newest.data, first.data);
+    EXPECT_EQ(h.used, recounted(h));
+    morvek_test::push_frames(h, {11});
+    EXPECT_TRUE(*h.snapshot(0).value() == first);
+    h.clear();
+    EXPECT_TRUE(h.entries.empty());
+    EXPECT_EQ(h.used, 0u);
+}
+
+// Every delta, unpacked by python's lz4, is the exclusive-or of its frames.
+TEST(RewindHistory, DeltasAreLz4BlocksOfTheFramesExclusiveOr) {
+    if (!morvek_test::have_tool("python3")) GTEST_SKIP() << "python3 is not installed";
+    const auto probe = morvek_test::run({"python3", "-c", "import lz4.block"});
+    if (probe.status != 0) GTEST_SKIP() << "python3-lz4 is not installed";
+    History h;
+    std::vector<Snapshot> frames;
+    const std::vector<size_t> lens = {3000, 3000, 5000, 100, 0, 7000};
+    for (size_t i = 0; i < lens.size(); ++i) {
+        frames.push_back(synthetic_frame(lens[i], uint32_t(i)));
+        ASSERT_TRUE(h.push(i + 1, 30, frames.back(), std::nullopt).ok());
+    }
+    const morvek_test::TempDir dir;
+    const auto put = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                           std::streamsize(bytes.size()));
+    };
+    std::string lens_text;
+    for (size_t i = 1; i < frames.size(); ++i) {
+        put("block" + std::to_string(i), h.entries[i].delta->block);
+        put("a" + std::to_string(i), frames[i - 1].data);
+        put("b" + std::to_string(i), frames[i].data);
+        lens_text += std::to_string(h.entries[i].delta->len) + " ";
+    }
+    const std::string script =
+        "import lz4.block, sys, os\n"
+        "d = sys.argv[1]\n"
+        "for i, n in enumerate(sys.argv[2].split(), 1):\n"
+        "    n = int(n)\n"
+        "    r = lambda k: open(os.path.join(d, k + str(i)), 'rb').read()\n"
+        "    a, b = r('a').ljust(n, b'\\0'), r('b').ljust(n, b'\\0')\n"
+        "    got = lz4.block.decompress(r('block'), uncompressed_size=n)\n"
+        "    assert got == bytes(x ^ y for x, y in zip(a, b)), i\n"
+        "print('ok')\n";
+    const auto checked = morvek_test::run({"python3", "-c", script, dir.path().string(), lens_text});
+    EXPECT_EQ(checked.status, 0) << checked.err;
+    EXPECT_EQ(checked.out, "ok\n");
+}
+
+size_t hash_of(const std::vector<uint8_t>& bytes) {
+    return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// The kit game played on from `game`, each update's frame pushed; the hash
+// of the flat bytes of each update's state kept for the ticks `sampled`
+// picks (a whole frame holds the mission's assets: megabytes).
+class KitRun {
+public:
+    explicit KitRun(morvek_core::game::Game game, std::function<bool(uint64_t)> sampled = [](uint64_t) { return true; })
+        : game_(std::move(game)), sampled_(std::move(sampled)) {}
+
+    static uint16_t pad(uint64_t tick) { return tick % 90 < 60 ? 0x1000 : 0x3000; }
+
+    void play(History& h, uint64_t updates, uint16_t seconds) {
+        for (uint64_t i = 0; i < updates; ++i) {
+            ASSERT_TRUE(game_.step(pad(game_.tick)).ok());
+            const window::savestate::LiveState live = state();
+            h.recorder.begin();
+            ASSERT_TRUE(live.capture(h.recorder).ok());
+            Snapshot frame = h.recorder.finish().value();
+            ASSERT_TRUE(h.push(game_.tick, seconds, std::move(frame), std::nullopt).ok());
+            if (!sampled_(game_.tick)) continue;
+            morvek_test::FlatCapture flat;
+            ASSERT_TRUE(live.capture(flat).ok());
+            flat_[game_.tick] = hash_of(flat.bytes());
+        }
+    }
+    window::savestate::LiveState state() const {
+        window::savestate::LiveState live{std::cref(game_), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
+        live.options.mission = 1;
+        return live;
+    }
+    const std::map<uint64_t, size_t>& flat() const { return flat_; }
+
+private:
+    morvek_core::game::Game game_;
+    std::function<bool(uint64_t)> sampled_;
+    std::map<uint64_t, size_t> flat_;
 };
 
-capture::Frame frame_of(History& history, const Scene& scene) {
-    history.recorder.begin();
-    EXPECT_TRUE(scene.capture(history.recorder).ok());
-    return history.recorder.finish();
-}
-
-TEST(RewindHistory, FramesRebuildTheirBytesAndShareUnchangedParts) {
-    History history;
-    Scene scene;
-    scene.tick = 1;
-    ASSERT_TRUE(history.push(1, 10, frame_of(history, scene), std::nullopt).ok());
-    const uint64_t first = history.memory_use();
-    scene.tick = 2;
-    ASSERT_TRUE(history.push(2, 10, frame_of(history, scene), std::nullopt).ok());
-    // The second frame adds only its own small values.
-    EXPECT_LT(history.memory_use() - first, 16u);
-    EXPECT_EQ(history.entries[1].frame[1].shared, history.entries[0].frame[1].shared);
-    // A changed part and a new allocation are kept again.
-    scene.tick = 3;
-    scene.large[0] = 8;
-    scene.text = std::make_shared<const std::string>(*scene.text);
-    ASSERT_TRUE(history.push(3, 10, frame_of(history, scene), std::nullopt).ok());
-    EXPECT_GT(history.memory_use() - first, 4500u);
-    for (size_t i = 0; i < 3; ++i) {
-        morvek_test::FlatCapture flat;
-        Scene at = scene;
-        at.tick = uint32_t(i + 1);
-        if (i < 2) at.large[0] = 7;
-        ASSERT_TRUE(at.capture(flat).ok());
-        EXPECT_EQ(history.snapshot(i).value().bytes, flat.bytes()) << i;
+TEST(RewindHistoryKit, TheMemoCopiesNothingFromBeforeABranch) {
+    KitRun run(morvek_test::MissionKit::shared(true));
+    History h;
+    run.play(h, 300, 30);
+    const size_t at = size_t(*h.find(h.entries.front().tick + 150));
+    ASSERT_TRUE(h.branch(at).ok());
+    // Play on from the branched frame's own state.
+    auto restored = h.snapshot(at).value()->decode<window::savestate::State>();
+    ASSERT_TRUE(restored.ok()) << restored.error();
+    KitRun on(std::move(restored->game));
+    on.play(h, 50, 30);
+    ASSERT_EQ(h.entries.size(), at + 51);
+    for (size_t i = 0; i < h.entries.size(); ++i) {
+        const uint64_t tick = h.entries[i].tick;
+        const size_t expected = i <= at ? run.flat().at(tick) : on.flat().at(tick);
+        EXPECT_EQ(hash_of(h.snapshot(i).value()->bytes().value()), expected) << i;
     }
-    EXPECT_EQ(history.frames, 3u);
-    EXPECT_EQ(history.oldest, 1u);
-    EXPECT_EQ(history.newest, 3u);
 }
 
-TEST(RewindHistory, EvictionBranchAndClearKeepTheMemoryUse) {
-    History history;
-    Scene scene;
-    for (uint32_t t = 1; t <= 35; ++t) {
-        scene.tick = t;
-        ASSERT_TRUE(history.push(t, 1, frame_of(history, scene), std::nullopt).ok());
+TEST(RewindHistoryKit, ThirtySecondsOfWalkingDecodeAndABranchPlaysOnAlike) {
+    // One update a second sampled, and the last 450.
+    constexpr uint64_t kUpdates = 1200;
+    const uint64_t first = morvek_test::MissionKit::shared(true).tick + 1;
+    const auto sampled = [&](uint64_t tick) { return tick % 30 == 0 || tick >= first + kUpdates - 451; };
+    KitRun run(morvek_test::MissionKit::shared(true), sampled);
+    History h;
+    run.play(h, kUpdates, 30);
+    ASSERT_EQ(h.entries.size(), 901u);
+    EXPECT_LE(h.used, kMemoryBudget);
+    for (size_t i = h.entries.size(); i-- > 0;) {
+        const auto shown = h.snapshot(i);
+        ASSERT_TRUE(shown.ok()) << i << ": " << shown.error();
+        if (!sampled(h.entries[i].tick) || h.entries[i].tick % 30 != 0) continue;
+        const auto read = (*shown)->decode<window::savestate::State>();
+        ASSERT_TRUE(read.ok()) << i << ": " << read.error();
+        EXPECT_EQ(hash_of(read->bytes()), run.flat().at(h.entries[i].tick)) << i;
     }
-    EXPECT_EQ(history.entries.size(), 30u);
-    EXPECT_EQ(history.oldest, 6u);
-    const uint64_t full = history.memory_use();
-    ASSERT_TRUE(history.branch(0).ok());
-    EXPECT_EQ(history.entries.size(), 1u);
-    EXPECT_EQ(history.newest, 6u);
-    // The last frame still holds the shared parts.
-    EXPECT_GT(history.memory_use(), 4500u);
-    EXPECT_LT(history.memory_use(), full);
-    history.clear();
-    EXPECT_TRUE(history.empty());
-    EXPECT_EQ(history.memory_use(), 0u);
-}
-
-TEST(RewindHistory, RefusalsAndLookups) {
-    History history;
-    Scene scene;
-    ASSERT_TRUE(history.push(4, 10, frame_of(history, scene), std::nullopt).ok());
-    ASSERT_TRUE(history.push(9, 10, frame_of(history, scene), std::nullopt).ok());
-    EXPECT_EQ(history.push(9, 10, frame_of(history, scene), std::nullopt).error(),
-              "Rewind frame 9 does not follow frame 9");
-    EXPECT_EQ(history.snapshot(2).error(), "Rewind position is unavailable");
-    EXPECT_EQ(history.branch(2).error(), "Rewind position is unavailable");
-    EXPECT_EQ(history.at_or_below(3), std::nullopt);
-    EXPECT_EQ(history.at_or_below(8), 0u);
-    EXPECT_EQ(history.at_or_below(100), 1u);
-    EXPECT_EQ(history.find(8), std::nullopt);
-    EXPECT_EQ(history.find(9), 1u);
-    // A recorder made to fail refuses the operation, and the next frame
-    // starts clean.
-    history.recorder.fail_after = 1;
-    history.recorder.begin();
-    EXPECT_EQ(scene.capture(history.recorder).error(), "Rewind capture failed");
-    history.recorder.fail_after.reset();
-    morvek_test::FlatCapture flat;
-    ASSERT_TRUE(scene.capture(flat).ok());
-    EXPECT_EQ(capture::rebuild(frame_of(history, scene)).bytes, flat.bytes());
+    // Branch 450 updates back and play the same pads on: the same bytes.
+    const uint64_t newest = h.entries.back().tick;
+    const size_t at = size_t(*h.find(newest - 450));
+    ASSERT_TRUE(h.branch(at).ok());
+    auto read = h.snapshot(at).value()->decode<window::savestate::State>();
+    ASSERT_TRUE(read.ok()) << read.error();
+    KitRun on(std::move(read->game));
+    on.play(h, 450, 30);
+    EXPECT_EQ(h.entries.back().tick, newest);
+    EXPECT_EQ(h.entries.size(), 901u);
+    for (uint64_t t = newest - 449; t <= newest; ++t) EXPECT_EQ(on.flat().at(t), run.flat().at(t)) << t;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "tests/support/application_builder.h"
 #include "tests/support/driver_allocations.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/rewind_frames.h"
 
 namespace morvek_pc::window {
 namespace {
@@ -90,10 +91,10 @@ TEST(CampaignGlue, StartOnResultsRetriesTheMissionAndClearsTheRewind) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     app->campaign.screen = screen::Results{};
-    app->rewind.frames = 12;
+    morvek_test::push_frames(app->rewind, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     act(*app, Command::Start);
     EXPECT_TRUE(on<screen::Inventory>(*app)) << campaign::report_name(app->campaign.screen);
-    EXPECT_EQ(app->rewind.frames, 0u);
+    EXPECT_TRUE(app->rewind.entries.empty());
 }
 
 // Starting the mission from the shop: the recording starts from the shop's
@@ -286,14 +287,14 @@ TEST(CampaignGlue, ARunKeepsItsSightAndEnemyOptions) {
     app->settings.independent_attacks = true;
     app->debug.sight_percent = 100;
     app->paused = app->halted = true;
-    app->rewind.frames = 3;
+    morvek_test::push_frames(app->rewind, {1, 2, 3});
     ASSERT_TRUE(app->reload_game_with_preview(nullptr, false).ok());
     EXPECT_EQ(app->campaign.game.intelligence.sight_percent, 150);
     EXPECT_EQ(app->debug.sight_percent, 150);
     EXPECT_FALSE(app->campaign.game.roster.keep_all_active);
     EXPECT_TRUE(app->campaign.game.intelligence.independent_attacks);
     EXPECT_FALSE(app->paused || app->halted);
-    EXPECT_EQ(app->rewind.frames, 0u);
+    EXPECT_TRUE(app->rewind.entries.empty());
 }
 
 TEST(CampaignGlue, TheRandomizerMenuRefusals) {
@@ -449,7 +450,7 @@ TEST(CampaignSwitch, TheNewCampaignReplacesTheOld) {
     testing::internal::GetCapturedStdout();
     app->paused = app->halted = true;
     app->randomizer.open = app->menu.open = true;
-    app->rewind.frames = 4;
+    morvek_test::push_frames(app->rewind, {1, 2, 3, 4});
 
     testing::internal::CaptureStdout();
     const std::optional<std::string> error = app->select_campaign(2);
@@ -465,7 +466,7 @@ TEST(CampaignSwitch, TheNewCampaignReplacesTheOld) {
     ASSERT_TRUE(app->frontend);
     EXPECT_EQ(app->frontend->page.tag, frontend::Page::Tag::Title);
     EXPECT_FALSE(app->paused || app->halted || app->randomizer.open || app->menu.open);
-    EXPECT_EQ(app->rewind.frames, 0u);
+    EXPECT_TRUE(app->rewind.entries.empty());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "tests/support/files.h"
 #include "tests/support/nested_json.h"
 #include "tests/support/process.h"
+#include "tests/support/rewind_frames.h"
 
 namespace morvek_pc::window {
 namespace {
@@ -81,10 +82,7 @@ TEST(DiagnosticReport, ValuesThatFollowTheSession) {
     app->campaign.screen = campaign::screen::DeathHold{987654};
     app->halted = true;
     app->pause_diagnostic = "Tick 5: broken. Press F5 to retry.";
-    app->rewind.frames = 3;
-    app->rewind.oldest = 2;
-    app->rewind.newest = 4;
-    app->rewind.bytes = 1234;
+    morvek_test::push_frames(app->rewind, {2, 3, 4});
     app->campaign.game.tick = 1;  // before the oldest frame: never negative
     json r = report_of(*app);
     EXPECT_EQ(r["session"]["language"], "English");
@@ -94,7 +92,8 @@ TEST(DiagnosticReport, ValuesThatFollowTheSession) {
     EXPECT_EQ(r["runtime"]["faulted"], true);
     EXPECT_EQ(r["runtime"]["fault"], "Tick 5: broken. Press F5 to retry.");
     EXPECT_EQ(r["debug"]["rewind_ticks"], 0);
-    EXPECT_EQ(r["debug"]["rewind_bytes"], 1234);
+    EXPECT_EQ(r["debug"]["rewind_bytes"], app->rewind.used);
+    EXPECT_GT(app->rewind.used, 0u);
     EXPECT_EQ(r["debug"]["rewind_range"], json::array({2, 4}));
     app->campaign.game.tick = 10;
     app->campaign.options.language = morvek_assets::script::Language::Italian;

@@ -20,6 +20,7 @@
 #include "tests/support/gpu_device.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/virtual_pad.h"
+#include "tests/support/rewind_frames.h"
 
 namespace morvek_pc::window {
 namespace {
@@ -312,7 +313,7 @@ TEST(PauseAudio, ARefusedRewindResumeLeavesTheGamePausedWithItsNotice) {
     EXPECT_FALSE(app->halted);
 
     // With a captured update the resume goes through.
-    app->rewind.frames = 1;
+    morvek_test::push_frames(app->rewind, {1});
     app->set_paused(false);
     EXPECT_FALSE(app->paused);
     EXPECT_FALSE(app->rewind_playback.preview);

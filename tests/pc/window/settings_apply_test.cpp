@@ -12,6 +12,7 @@
 #include "pc/window/application.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/driver_allocations.h"
+#include "tests/support/rewind_frames.h"
 
 namespace morvek_pc::window {
 namespace {
@@ -76,12 +77,12 @@ TEST(ApplySettings, RewindSecondsClearTheHistoryAndRecordAFirstFrame) {
         auto app = b.playing();
         ASSERT_TRUE(app);
         app->settings.rewind_seconds = 10;
-        app->rewind.frames = 7;
+        morvek_test::push_frames(app->rewind, {1, 2, 3, 4, 5, 6, 7});
         app->rewind_playback.imported = "old.mrec";
         const settings::Settings previous = app->settings;
         app->settings.rewind_seconds = c.seconds;
         app->apply_settings(previous);
-        EXPECT_EQ(app->rewind.frames, c.frames) << c.seconds;
+        EXPECT_EQ(app->rewind.entries.size(), c.frames) << c.seconds;
         EXPECT_FALSE(app->rewind_playback.imported);
     }
 }

@@ -24,6 +24,7 @@
 #include "tests/support/gpu_device.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/rewind_frames.h"
 
 namespace morvek_pc::window {
 namespace {
@@ -45,17 +46,16 @@ demo::Player clip_player(bool stepped = false) {
 TEST(ViewRefresh, TheTimelineCopyClampsTheSelectionIntoTheHistory) {
     rewind::Playback playback;
     morvek_pc::rewind::History empty;
-    empty.bytes = 4096;
+    empty.used = 4096;
     const debug::RewindView absent = refresh::timeline(empty, playback, 77);
     EXPECT_EQ(absent.direction, debug::RewindView::kAbsent);
     EXPECT_FALSE(absent.present());
     EXPECT_EQ(absent.bytes, 4096u) << "written with the group absent";
 
     morvek_pc::rewind::History history;
-    history.frames = 301;
-    history.oldest = 100;
-    history.newest = 400;
-    history.bytes = 9000;
+    std::vector<uint64_t> ticks;
+    for (uint64_t t = 100; t <= 400; ++t) ticks.push_back(t);
+    morvek_test::push_frames(history, ticks);
     playback.range = {10, 500};
     playback.option = 2;
     playback.playing = true;
@@ -70,7 +70,7 @@ TEST(ViewRefresh, TheTimelineCopyClampsTheSelectionIntoTheHistory) {
     EXPECT_TRUE(v.playing);
     EXPECT_FALSE(v.preview);
     EXPECT_EQ(v.direction, debug::RewindView::kForward);
-    EXPECT_EQ(v.bytes, 9000u);
+    EXPECT_EQ(v.bytes, history.used);
 
     playback.range = {150, 200};
     playback.backward = true;
@@ -222,11 +222,11 @@ TEST(ViewRefresh, WithoutAViewTheCopiesAreWrittenAndTheScreenshotRefused) {
     b.env.set("MORVEK_SCREENSHOTS", shots.path().string());
     auto app = playing(b);
     ASSERT_TRUE(app);
-    app->rewind.bytes = 123;
+    morvek_test::push_frames(app->rewind, {1});
     app->debug.rewind_view = kUnrefreshed;
     app->update_view();
-    EXPECT_FALSE(app->debug.rewind_view.present());
-    EXPECT_EQ(app->debug.rewind_view.bytes, 123u);
+    EXPECT_TRUE(app->debug.rewind_view.present());
+    EXPECT_EQ(app->debug.rewind_view.bytes, app->rewind.used);
 
     app->screenshot_requested = true;
     testing::internal::CaptureStderr();

@@ -151,7 +151,7 @@ TEST(Morvek2NativeStates, ASavedSlotLoadsBackPausedWithNoFailureAndTheMenuClosed
         EXPECT_FALSE(w.app.menu.open());
         EXPECT_FALSE(w.app.menu.changed);
         EXPECT_EQ(w.app.view->generation, w.app.playback.generation);
-        EXPECT_TRUE(w.app.rewind.history.empty());
+        EXPECT_TRUE(w.app.rewind.history.entries.empty());
 
         // Paused: the next frames take no tick.
         const uint64_t tick = w.app.playback.content.tick();

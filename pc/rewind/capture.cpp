@@ -1,0 +1,163 @@
+#include "pc/rewind/capture.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+namespace morvek_pc::rewind::capture {
+
+using morvek_assets::fail;
+using morvek_assets::Status;
+using morvek_assets::checkpoint::Held;
+
+Cached::Cached(std::unique_ptr<Held> kept_, std::shared_ptr<const Resource> resource_, size_t cost_)
+    : kept(std::move(kept_)), resource(std::move(resource_)), cost(cost_) {}
+
+Cached::Cached(const Cached& other)
+    : kept(other.kept ? other.kept->keep() : nullptr), resource(other.resource), cost(other.cost) {}
+
+Cached& Cached::operator=(const Cached& other) {
+    if (this != &other) *this = Cached(other);
+    return *this;
+}
+
+Recorder::Recorder(const Recorder& other)
+    : Capture(), cached(other.cached), data(other.data), segments(other.segments), cursor(other.cursor),
+      fail_after(other.fail_after), memo(other.memo) {}
+
+Recorder& Recorder::operator=(const Recorder& other) {
+    if (this != &other) *this = Recorder(other);
+    return *this;
+}
+
+void Recorder::begin() {
+    data.bytes.clear();
+    segments.clear();
+    cursor = 0;
+    operations_ = 0;
+    failed_ = false;
+    handed_ = nullptr;
+    if (fail_after || !memo || !follows_) {
+        memo_store_.clear();
+        follows_ = false;
+        previous_ = {};
+    }
+    if (fail_after || !memo) {
+        memo_ = nullptr;
+        return;
+    }
+    memo_store_.begin(data, previous_);
+    memo_ = &memo_store_;
+}
+
+Status Recorder::count() {
+    if (fail_after && operations_ >= *fail_after) {
+        failed_ = true;
+        return morvek_assets::fail("Rewind capture failed");
+    }
+    ++operations_;
+    return {};
+}
+
+Status Recorder::append_value(const std::function<void(morvek_assets::codec::Writer&)>& write) {
+    MORVEK_TRY(count());
+    write(data);
+    return {};
+}
+
+Status Recorder::words(std::span<const uint16_t> words) {
+    MORVEK_TRY(count());
+    if (memo_ != nullptr)
+        memo_->value(size_t(words.size()));
+    else
+        data.varint(words.size());
+    const size_t start = data.bytes.size();
+    data.bytes.resize(start + 2 * words.size());
+    uint8_t* out = data.bytes.data() + start;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!words.empty()) std::memcpy(out, words.data(), 2 * words.size());
+    } else {
+        for (uint16_t w : words) {
+            *out++ = uint8_t(w);
+            *out++ = uint8_t(w >> 8);
+        }
+    }
+    segments.push_back(Segment{Segment::Words{{start, data.bytes.size()}, true}});
+    return {};
+}
+
+Status Recorder::append_cached(bool share) {
+    const Cached& entry = cached[cursor];
+    if (share) {
+        segments.push_back(Segment{Segment::Shared{data.bytes.size(), entry.resource}});
+    } else if (const Status copied = entry.resource->append(data.bytes); !copied.ok()) {
+        failed_ = true;
+        return copied;
+    }
+    ++cursor;
+    return {};
+}
+
+Status Recorder::append_shared(const Held& value) {
+    MORVEK_TRY(count());
+    if (cursor < cached.size() && cached[cursor].kept->matches(value)) return append_cached(true);
+    morvek_assets::Bytes form = value.encode();
+    const size_t cost = value.record_size() + 2 * form.size();
+    Cached entry{value.keep(), std::make_shared<const Resource>(Resource::create(std::move(form), true)), cost};
+    if (cursor == cached.size())
+        cached.push_back(std::move(entry));
+    else
+        cached[cursor] = std::move(entry);
+    return append_cached(true);
+}
+
+Status Recorder::append_shared_arc(const Held& pointer, bool share) {
+    MORVEK_TRY(count());
+    const auto same = [&](const Cached& entry) { return entry.kept->matches(pointer); };
+    if (cursor < cached.size() && !same(cached[cursor])) {
+        const auto later = std::find_if(cached.begin() + ptrdiff_t(cursor) + 1, cached.end(), same);
+        if (later != cached.end()) {
+            std::swap(cached[cursor], *later);
+        } else {
+            cached.insert(cached.begin() + ptrdiff_t(cursor),
+                          Cached{pointer.keep(),
+                                 std::make_shared<const Resource>(Resource::create(pointer.encode(), share)),
+                                 kPointerCost});
+        }
+    } else if (cursor == cached.size()) {
+        cached.push_back(Cached{pointer.keep(),
+                                std::make_shared<const Resource>(Resource::create(pointer.encode(), share)),
+                                kPointerCost});
+    }
+    return append_cached(share);
+}
+
+morvek_assets::Result<Snapshot> Recorder::finish() {
+    cached.erase(cached.begin() + ptrdiff_t(std::min(cursor, cached.size())), cached.end());
+    memo_ = nullptr;
+    if (rebuilt_bound(data.bytes.size(), segments) > kFrameBound) {
+        follows_ = false;
+        return fail("State is too large for rewind");
+    }
+    if (failed_ || fail_after || !memo) {
+        handed_ = nullptr;
+    } else {
+        memo_store_.finish();
+        handed_ = data.bytes.data();
+        handed_size_ = data.bytes.size();
+    }
+    follows_ = false;
+    Snapshot out{std::move(data.bytes), std::move(segments)};
+    data.bytes = {};
+    segments = {};
+    return out;
+}
+
+void Recorder::follow(std::span<const uint8_t> newest) {
+    follows_ = handed_ != nullptr && newest.data() == handed_ && newest.size() == handed_size_;
+    previous_ = follows_ ? newest : std::span<const uint8_t>();
+    handed_ = nullptr;
+}
+
+}  // namespace morvek_pc::rewind::capture

@@ -1,0 +1,106 @@
+// The capture recorder: turns a game session's whole state into one rewind
+// frame per update without encoding the mission's large assets again each
+// time. Between frames it keeps the previous frame's shared parts in the
+// order they were captured; a part found unchanged at its place only adds
+// another reference to the resource already made. Values go through the
+// frame memo, which copies the forms of unchanged values from the previous
+// frame's bytes, as long as the history holds that frame as its newest.
+//
+//     history.recorder.begin();
+//     MORVEK_TRY(state.capture(history.recorder));
+//     Snapshot frame = MORVEK_TRY(history.recorder.finish());
+//     MORVEK_TRY(history.push(tick, seconds, std::move(frame), input));
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "assets/checkpoint.h"
+#include "assets/codec.h"
+#include "assets/frame_memo.h"
+#include "assets/result.h"
+#include "pc/rewind/frame.h"
+
+namespace morvek_pc::rewind::capture {
+
+// The most a rebuilt frame may take.
+inline constexpr size_t kFrameBound = size_t(1) << 29;  // 512 MiB
+// The memory a cache entry of a shared pointer holds: one pointer.
+inline constexpr size_t kPointerCost = 8;
+
+// A shared capture of the previous frame.
+struct Cached {
+    std::unique_ptr<morvek_assets::checkpoint::Held> kept;  // a copy of the value, or of the pointer
+    std::shared_ptr<const Resource> resource;              // its binary form
+    size_t cost = 0;                                       // estimated bytes the entry holds
+
+    Cached(std::unique_ptr<morvek_assets::checkpoint::Held> kept, std::shared_ptr<const Resource> resource,
+           size_t cost);
+    Cached(const Cached& other);
+    Cached& operator=(const Cached& other);
+    Cached(Cached&&) = default;
+    Cached& operator=(Cached&&) = default;
+};
+
+class Recorder final : public morvek_assets::checkpoint::Capture {
+public:
+    Recorder() = default;
+    // A copy keeps the cache but follows no frame: the bytes it would copy
+    // from belong to the original's history.
+    Recorder(const Recorder& other);
+    Recorder& operator=(const Recorder& other);
+    Recorder(Recorder&&) = default;
+    Recorder& operator=(Recorder&&) = default;
+
+    std::vector<Cached> cached;          // the previous frame's shared captures, in visiting order
+    morvek_assets::codec::Writer data;   // the frame under construction
+    std::vector<Segment> segments;
+    size_t cursor = 0;                   // the entry of `cached` the next shared capture meets
+
+    // When set, the operation after this many fails with "Rewind capture
+    // failed" (a test's stand-in for a part that cannot be written); values
+    // then go through the interface one by one.
+    std::optional<size_t> fail_after;
+    // Values through the frame memo. The second game's state holds records
+    // whose small fields have forms of their own, which the memo cannot
+    // write yet; its frames encode every value.
+    bool memo = true;
+
+    // Starts a frame; what an abandoned one left is dropped, the cache kept.
+    void begin();
+    // Closes the frame: unvisited cache entries go, then the rebuilt size is
+    // checked ("State is too large for rewind").
+    morvek_assets::Result<Snapshot> finish();
+    morvek_assets::Status words(std::span<const uint16_t> words) override;
+
+    // References the entry at `cursor` (or with `share` false copies its
+    // content) and moves past it.
+    morvek_assets::Status append_cached(bool share);
+
+    // Tells the recorder which bytes the history now holds as its newest
+    // frame: when they are the frame finished last, the next frame's values
+    // may copy from them; any other bytes, or none, and nothing is copied.
+    void follow(std::span<const uint8_t> newest);
+
+protected:
+    morvek_assets::Status append_value(const std::function<void(morvek_assets::codec::Writer&)>& write) override;
+    morvek_assets::Status append_shared(const morvek_assets::checkpoint::Held& value) override;
+    morvek_assets::Status append_shared_arc(const morvek_assets::checkpoint::Held& pointer, bool share) override;
+
+private:
+    morvek_assets::Status count();
+
+    morvek_assets::checkpoint::FrameMemo memo_store_;
+    std::span<const uint8_t> previous_;  // the newest frame's bytes, when the memo follows them
+    bool follows_ = false;               // the memo's kept frame is `previous_`
+    bool failed_ = false;                // an operation of this frame failed
+    const uint8_t* handed_ = nullptr;    // the data of the frame finished last, until followed
+    size_t handed_size_ = 0;
+    size_t operations_ = 0;
+};
+
+}  // namespace morvek_pc::rewind::capture
