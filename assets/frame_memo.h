@@ -728,6 +728,14 @@ private:
                 using F = std::remove_cvref_t<decltype(field)>;
                 if constexpr (kSmallPlain<F>) {
                     const size_t bound = codec::detail::max_encoded_size<F>();
+                    if (bound > kRun) {
+                        // A small record holding a field of a form of its
+                        // own has no bound: the codec's writer takes it.
+                        close();
+                        codec::write(out(), field);
+                        ++k;
+                        return;
+                    }
                     if (run == nullptr || size_t(run_end - run) < bound) {
                         close();
                         run = room(kRun);

@@ -24,7 +24,7 @@ Cached& Cached::operator=(const Cached& other) {
 
 Recorder::Recorder(const Recorder& other)
     : Capture(), cached(other.cached), data(other.data), segments(other.segments), cursor(other.cursor),
-      fail_after(other.fail_after), memo(other.memo) {}
+      fail_after(other.fail_after) {}
 
 Recorder& Recorder::operator=(const Recorder& other) {
     if (this != &other) *this = Recorder(other);
@@ -38,12 +38,12 @@ void Recorder::begin() {
     operations_ = 0;
     failed_ = false;
     handed_ = nullptr;
-    if (fail_after || !memo || !follows_) {
+    if (fail_after || !follows_) {
         memo_store_.clear();
         follows_ = false;
         previous_ = {};
     }
-    if (fail_after || !memo) {
+    if (fail_after) {
         memo_ = nullptr;
         return;
     }
@@ -140,7 +140,7 @@ morvek_assets::Result<Snapshot> Recorder::finish() {
         follows_ = false;
         return fail("State is too large for rewind");
     }
-    if (failed_ || fail_after || !memo) {
+    if (failed_ || fail_after) {
         handed_ = nullptr;
     } else {
         memo_store_.finish();

@@ -65,10 +65,6 @@ public:
     // failed" (a test's stand-in for a part that cannot be written); values
     // then go through the interface one by one.
     std::optional<size_t> fail_after;
-    // Values through the frame memo. The second game's state holds records
-    // whose small fields have forms of their own, which the memo cannot
-    // write yet; its frames encode every value.
-    bool memo = true;
 
     // Starts a frame; what an abandoned one left is dropped, the cache kept.
     void begin();

@@ -125,7 +125,6 @@ morvek_assets::Status capture_rewind(const campaign::Playback& playback, const p
                                      const settings::Settings& settings, const preferences::Menu& menu,
                                      morvek_pc::rewind::capture::Recorder& recorder) {
     const Borrowed state = MORVEK_TRY(snapshot(playback, drawing, settings, menu.tools));
-    recorder.memo = false;
     recorder.begin();
     return state.capture(recorder);
 }

@@ -9,6 +9,8 @@
 #include "assets/codec.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/presentation.h"
+#include "pc/morvek2/native/savestate.h"
+#include "pc/rewind/capture.h"
 #include "pc/renderer/renderer.h"
 #include "pc/settings/settings.h"
 #include "pc/startup/dialogs.h"
@@ -97,6 +99,28 @@ TEST(NativeRewindRecording, AFrameHoldsTheWorldOfItsTick) {
         ASSERT_NE(session, nullptr);
         EXPECT_EQ(morvek_assets::codec::encode(session->world), live[i]) << i;
     }
+}
+
+// Frames after the first copy the forms of unchanged values from the one
+// before: each must rebuild to what a recorder that follows no frame
+// writes of the same state, through walks, turns and stops.
+TEST(NativeRewindRecording, EveryFrameCopiedFromTheLastEqualsAFreshCapture) {
+    Rig rig;
+    for (uint16_t i = 0; i < 90; ++i) {
+        const uint16_t pad = i % 30 < 12 ? 0x1000 : i % 30 < 18 ? 0x3000 : i % 30 < 24 ? 0x9000 : 0;
+        rig.update(pad);
+        morvek_pc::rewind::capture::Recorder fresh;
+        ASSERT_TRUE(savestate::capture_rewind(rig.playback, rig.drawing, rig.settings, rig.menu, fresh).ok());
+        const auto expected = fresh.finish();
+        ASSERT_TRUE(expected.ok()) << expected.error();
+        const auto kept = rig.rewinder.history.snapshot(rig.rewinder.history.entries.size() - 1);
+        ASSERT_TRUE(kept.ok()) << kept.error();
+        const auto rebuilt = kept.value()->bytes();
+        const auto wanted = expected.value().bytes();
+        ASSERT_TRUE(rebuilt.ok() && wanted.ok());
+        ASSERT_EQ(rebuilt.value(), wanted.value()) << "update " << i;
+    }
+    EXPECT_TRUE(rig.notices.empty());
 }
 
 TEST(NativeRewindRecording, WithoutAnObservationTheFrameBuildsItsOwnRecord) {
