@@ -13,6 +13,10 @@ inline Vec sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a
 inline Vec add(const Vec& a, const Vec& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 inline Vec scale(const Vec& a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
 inline float dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline float distance2(const Vec& a, const Vec& b) {
+    const Vec d = sub(a, b);
+    return dot(d, d);
+}
 inline Vec cross(const Vec& a, const Vec& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }

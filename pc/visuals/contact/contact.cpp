@@ -7,8 +7,11 @@
 #include "pc/settings/graphics.h"
 #include "pc/visuals/contact/update.h"
 #include "pc/visuals/surfaces/surfaces.h"
+#include "pc/visuals/vec3.h"
 
 namespace morvek_pc::visuals::contact {
+
+using vec3::distance2;
 
 namespace {
 
@@ -34,13 +37,6 @@ constexpr size_t kWetMarksPerUpdate = 4;
 constexpr size_t kWetMarkVertices = 1024;
 // One call adds at most this many sparks or kicked-up particles.
 constexpr size_t kPerCall = 120;
-
-float distance2(const Point& a, const Point& b) {
-    const float x = a[0] - b[0];
-    const float y = a[1] - b[1];
-    const float z = a[2] - b[2];
-    return x * x + y * y + z * z;
-}
 
 Particle emitted(ParticleKind kind, const Point& at, const Point& velocity, const Point& colour, float size,
                  float life, float spin) {
