@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <new>
 #include <utility>
-#include <variant>
 
 namespace morvek_assets {
 
@@ -28,34 +28,93 @@ namespace detail {
 }
 }  // namespace detail
 
+// A tagged union rather than std::variant: the variant's machinery,
+// instantiated for every T in every unit, cost the build more than all else.
 template <class T>
 class [[nodiscard]] Result {
 public:
     using value_type = T;
 
-    Result(const T& value) : data_(std::in_place_index<0>, value) {}
-    Result(T&& value) : data_(std::in_place_index<0>, std::move(value)) {}
+    Result(const T& value) : ok_(true) { ::new (static_cast<void*>(&value_)) T(value); }
+    Result(T&& value) : ok_(true) { ::new (static_cast<void*>(&value_)) T(std::move(value)); }
     template <class U>
         requires(!std::is_same_v<std::remove_cvref_t<U>, T> &&
                  !std::is_same_v<std::remove_cvref_t<U>, Error> &&
                  !std::is_same_v<std::remove_cvref_t<U>, Result> && std::is_constructible_v<T, U &&>)
-    Result(U&& value) : data_(std::in_place_index<0>, std::forward<U>(value)) {}
-    Result(Error error) : data_(std::in_place_index<1>, std::move(error)) {}
+    Result(U&& value) : ok_(true) {
+        ::new (static_cast<void*>(&value_)) T(std::forward<U>(value));
+    }
+    Result(Error error) : ok_(false) { ::new (static_cast<void*>(&error_)) Error(std::move(error)); }
 
-    bool ok() const { return data_.index() == 0; }
+    Result(const Result& other)
+        requires std::is_copy_constructible_v<T>
+        : ok_(other.ok_) {
+        if (ok_)
+            ::new (static_cast<void*>(&value_)) T(other.value_);
+        else
+            ::new (static_cast<void*>(&error_)) Error(other.error_);
+    }
+    Result(Result&& other) noexcept(std::is_nothrow_move_constructible_v<T>)
+        requires std::is_move_constructible_v<T>
+        : ok_(other.ok_) {
+        if (ok_)
+            ::new (static_cast<void*>(&value_)) T(std::move(other.value_));
+        else
+            ::new (static_cast<void*>(&error_)) Error(std::move(other.error_));
+    }
+    Result& operator=(const Result& other)
+        requires(std::is_copy_constructible_v<T> && std::is_copy_assignable_v<T>)
+    {
+        if (this == &other) return *this;
+        if (ok_ && other.ok_) {
+            value_ = other.value_;
+        } else if (!ok_ && !other.ok_) {
+            error_ = other.error_;
+        } else {
+            destroy();
+            ok_ = other.ok_;
+            if (ok_)
+                ::new (static_cast<void*>(&value_)) T(other.value_);
+            else
+                ::new (static_cast<void*>(&error_)) Error(other.error_);
+        }
+        return *this;
+    }
+    Result& operator=(Result&& other) noexcept(std::is_nothrow_move_constructible_v<T> &&
+                                               std::is_nothrow_move_assignable_v<T>)
+        requires(std::is_move_constructible_v<T> && std::is_move_assignable_v<T>)
+    {
+        if (this == &other) return *this;
+        if (ok_ && other.ok_) {
+            value_ = std::move(other.value_);
+        } else if (!ok_ && !other.ok_) {
+            error_ = std::move(other.error_);
+        } else {
+            destroy();
+            ok_ = other.ok_;
+            if (ok_)
+                ::new (static_cast<void*>(&value_)) T(std::move(other.value_));
+            else
+                ::new (static_cast<void*>(&error_)) Error(std::move(other.error_));
+        }
+        return *this;
+    }
+    ~Result() { destroy(); }
+
+    bool ok() const { return ok_; }
     explicit operator bool() const { return ok(); }
 
     T& value() & {
         check();
-        return std::get<0>(data_);
+        return value_;
     }
     const T& value() const& {
         check();
-        return std::get<0>(data_);
+        return value_;
     }
     T&& value() && {
         check();
-        return std::get<0>(std::move(data_));
+        return std::move(value_);
     }
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
@@ -65,23 +124,33 @@ public:
 
     template <class U>
     T value_or(U&& fallback) const& {
-        return ok() ? std::get<0>(data_) : static_cast<T>(std::forward<U>(fallback));
+        return ok() ? value_ : static_cast<T>(std::forward<U>(fallback));
     }
 
     // The message of a failed result; empty for a success.
     const std::string& error() const {
         static const std::string none;
-        return ok() ? none : std::get<1>(data_).message;
+        return ok() ? none : error_.message;
     }
     // The errno of a failure that has one; 0 otherwise.
-    int os_error() const { return ok() ? 0 : std::get<1>(data_).os_error; }
-    Error take_error() && { return ok() ? Error{} : std::get<1>(std::move(data_)); }
+    int os_error() const { return ok() ? 0 : error_.os_error; }
+    Error take_error() && { return ok() ? Error{} : std::move(error_); }
 
 private:
     void check() const {
-        if (!ok()) detail::bad_result_access(std::get<1>(data_).message);
+        if (!ok_) detail::bad_result_access(error_.message);
     }
-    std::variant<T, Error> data_;
+    void destroy() {
+        if (ok_)
+            value_.~T();
+        else
+            error_.~Error();
+    }
+    union {
+        T value_;
+        Error error_;
+    };
+    bool ok_;
 };
 
 template <>
