@@ -107,31 +107,32 @@ uint32_t Renderer::replace_decals(std::span<const decals::Page> pages, bool proj
     uint32_t built = 0;
     for (const auto& page : pages) {
         if (!page.geometry || page.geometry->empty()) continue;
-        if (const auto found = previous.find(page.geometry.get()); found != previous.end()) {
-            // A stain kept from before composition or the cache came on is
-            // measured anew.
-            const auto& kept = found->second;
-            if (!(measured && kept.stain && !kept.identities)) {
-                decals.push_back(std::move(found->second));
-                previous.erase(found);
-                continue;
-            }
-            previous.erase(found);
-        }
         const std::span<const Vertex> vertices(*page.geometry);
         decals::Decal d;
-        d.mesh = upload(vertices);
-        d.bounds = decals::bounds(vertices);
-        d.sources.assign(page.sources.begin(), page.sources.end());
-        d.uniform.reserve(d.sources.size());
-        for (const auto& s : d.sources) d.uniform.push_back(decals::uniform(s.range, vertices));
-        d.stain = std::all_of(vertices.begin(), vertices.end(), decals::is_stain);
-        if (measured && d.stain) {
+        if (const auto found = previous.find(page.geometry.get()); found != previous.end()) {
+            // An unchanged page costs nothing.
+            d = std::move(found->second);
+            previous.erase(found);
+        } else {
+            d.mesh = upload(vertices);
+            d.bounds = decals::bounds(vertices);
+            d.sources.assign(page.sources.begin(), page.sources.end());
+            d.uniform.reserve(d.sources.size());
+            for (const auto& s : d.sources) d.uniform.push_back(decals::uniform(s.range, vertices));
+            d.stain = std::all_of(vertices.begin(), vertices.end(), decals::is_stain);
+            d.geometry = page.geometry;
+            d.serial = ++decal_serial;
+            d.projected = projected;
+            ++built;
+        }
+        // 3. Also for a stain kept from before composition or the cache
+        // came on.
+        if (measured && d.stain && !d.identities) {
             std::vector<uint32_t> ids(vertices.size(), 0);
             for (const auto& s : d.sources) {
                 const auto r = s.range;
-                // A reversed, short or outside range takes no part.
-                if (!decals::usable(r, vertices.size())) continue;
+                // A reversed, empty or outside range takes no part.
+                if (!(r.start < r.end && r.end <= vertices.size())) continue;
                 d.pieces.push_back(decals::bounds(vertices.subspan(r.start, r.end - r.start)));
                 const uint32_t n = projected_sources.number(s.source);
                 std::fill(ids.begin() + r.start, ids.begin() + r.end, n);
@@ -141,11 +142,7 @@ uint32_t Renderer::replace_decals(std::span<const decals::Page> pages, bool proj
                  gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst},
                 {reinterpret_cast<const uint8_t*>(ids.data()), ids.size() * sizeof(uint32_t)});
         }
-        d.geometry = page.geometry;
-        d.serial = ++decal_serial;
-        d.projected = projected;
         decals.push_back(std::move(d));
-        ++built;
     }
     // 3. The leftovers go with `previous`. 4.
     if (decals.empty()) {

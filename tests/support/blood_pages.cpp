@@ -71,6 +71,27 @@ StoredPage PageBuilder::build() const {
     return {std::make_shared<const std::vector<rm::Vertex>>(vertices_), sources_};
 }
 
+MarkBuilder& MarkBuilder::patch(uint32_t vertices, float tag,
+                                std::optional<morvek_pc::visuals::interpolation::Part> part) {
+    morvek_pc::visuals::blood::Patch patch;
+    patch.part = std::move(part);
+    for (uint32_t i = 0; i < vertices; ++i) {
+        rm::Vertex v;
+        v.position = {tag, 0, float(i)};
+        v.flags = rm::SCENERY | rm::ALPHA | rm::STAIN | rm::SOFT;
+        v.opacity = 0.5f;
+        v.normal = {0, -1, 0};
+        patch.vertices.push_back(v);
+    }
+    mark_.patches.push_back(std::move(patch));
+    return *this;
+}
+
+MarkBuilder& MarkBuilder::range(std::shared_ptr<const projected::Source> source, uint32_t start, uint32_t end) {
+    mark_.patches.back().sources.push_back({{start, end}, std::move(source)});
+    return *this;
+}
+
 namespace {
 
 const char* kStandIn =

@@ -8,6 +8,13 @@
 //
 //     renderer.blood_cache = morvek_test::cache_for(renderer);  // as a rebuild makes it
 //
+// Marks for the blood store, patch by patch:
+//
+//     auto mark = morvek_test::MarkBuilder(storage::kind::Model{})
+//                     .patch(6, 1.0f, actor_part).range(floor, 0, 3)  // on a body part
+//                     .patch(3, 2.0f)                                  // in world space
+//                     .build();
+//
 // Stain vertices carry the flags of ground blood and, in color.xy, the
 // stain's own frame: the square's corners at (-1, -1) to (1, 1), and in
 // color.z the receiver's luminance.
@@ -22,6 +29,7 @@
 #include "pc/renderer/decals/cache.h"
 #include "pc/renderer/decals/composite.h"
 #include "pc/renderer/renderer.h"
+#include "pc/visuals/blood/storage.h"
 
 namespace morvek_test {
 
@@ -57,6 +65,22 @@ public:
 private:
     std::vector<morvek_pc::render_mesh::Vertex> vertices_;
     std::vector<projected::SourceRange> sources_;
+};
+
+// A mark of a kind made of patches whose vertex i lies at (tag, 0, i),
+// flagged as ground blood, so a test can tell whose vertices moved where.
+class MarkBuilder {
+public:
+    explicit MarkBuilder(morvek_pc::visuals::blood::storage::Kind kind = {}) { mark_.kind = kind; }
+    // A patch of `vertices` vertices, on `part` when given.
+    MarkBuilder& patch(uint32_t vertices, float tag = 0,
+                       std::optional<morvek_pc::visuals::interpolation::Part> part = std::nullopt);
+    // A range of the last patch's vertices over the source.
+    MarkBuilder& range(std::shared_ptr<const projected::Source> source, uint32_t start, uint32_t end);
+    morvek_pc::visuals::blood::storage::Mark build() const { return mark_; }
+
+private:
+    morvek_pc::visuals::blood::storage::Mark mark_;
 };
 
 // A pipeline that draws nothing, with the layout, vertex buffers, colour

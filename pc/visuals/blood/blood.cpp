@@ -8,8 +8,24 @@
 namespace morvek_pc::visuals::blood {
 
 morvek_assets::Status Blood::capture(morvek_assets::checkpoint::Capture& capture) const {
-    // No stored mark yet to share between frames.
-    return capture.value(*this);
+    MORVEK_TRY(capture.value(configuration));
+    MORVEK_TRY(capture.value(pools));
+    MORVEK_TRY(capture.value(pool_flags));
+    MORVEK_TRY(marks.capture(capture));
+    MORVEK_TRY(capture.value(wounds));
+    MORVEK_TRY(capture.value(gushes));
+    MORVEK_TRY(capture.value(weapons));
+    MORVEK_TRY(capture.value(drops));
+    MORVEK_TRY(capture.value(runoff));
+    MORVEK_TRY(capture.value(runoff_tick));
+    return capture.value(random);
+}
+
+std::vector<renderer::decals::Page> Blood::projected_pages() const {
+    std::vector<renderer::decals::Page> pages;
+    pages.reserve(marks.pages.size());
+    for (const storage::Page& page : marks.pages) pages.push_back({page.vertices, *page.sources});
+    return pages;
 }
 
 void Blood::configure(const settings::blood::Blood& settings) {
@@ -54,13 +70,7 @@ std::optional<Mark> Blood::project_original(const surfaces::Surfaces::Hit& hit, 
 
 void Blood::original_texture(Mark& mark, const render_effects::QuadTexture& texture,
                              settings::blood::Style style) const {
-    log.add("original_texture", mark.vertices.size(), int(texture.u), int(style));
-}
-
-void Blood::retain(Mark mark, uint16_t limit) {
-    log.add("retain", mark.vertices.size(), limit);
-    stored.push_back(std::move(mark));
-    if (stored.size() > limit) stored.erase(stored.begin(), stored.begin() + ptrdiff_t(stored.size() - limit));
+    log.add("original_texture", mark.len(), int(texture.u), int(style));
 }
 
 void Blood::retain_gushes(const std::function<bool(uint64_t, const gush::Gush&)>& keep) {

@@ -25,6 +25,7 @@
 #include "pc/visuals/blood/drops.h"
 #include "pc/visuals/blood/gush.h"
 #include "pc/visuals/blood/severed.h"
+#include "pc/visuals/blood/storage.h"
 #include "pc/visuals/blood/wounds.h"
 #include "pc/visuals/call_log.h"
 #include "pc/visuals/interpolation.h"
@@ -53,12 +54,7 @@ namespace morvek_pc::visuals::blood {
 
 using Point = std::array<float, 3>;
 
-// One projected stain: its triangles as drawn, one patch.
-struct Mark {
-    std::vector<render_mesh::Vertex> vertices;
-    MORVEK_FIELDS(vertices)
-    bool operator==(const Mark&) const = default;
-};
+using storage::Mark;
 
 // A pool still spreading on the ground.
 struct Pool {
@@ -96,7 +92,7 @@ struct Blood {
     settings::blood::Blood configuration;  // the group last adopted
     std::map<uint64_t, Pool> pools;        // by source key; the largest is the player's death pool
     std::map<uint64_t, bool> pool_flags;   // by source key: whether the player's setting governs it
-    std::vector<Mark> stored;              // oldest first
+    storage::Marks marks;                  // resting marks, oldest first
     std::vector<wounds::Wound> wounds;     // bleeding wounds, oldest first
     std::map<uint64_t, gush::Gush> gushes;  // by actor key
     weapons::Weapons weapons;              // blood coats on weapon parts
@@ -106,11 +102,12 @@ struct Blood {
     uint32_t random = 0;                   // the state of the marks' draws
     mutable CallLog log;  // const operations record too
 
-    MORVEK_FIELDS(configuration, pools, pool_flags, stored, wounds, gushes, weapons, drops, runoff, runoff_tick,
+    MORVEK_FIELDS(configuration, pools, pool_flags, marks, wounds, gushes, weapons, drops, runoff, runoff_tick,
                   random)
     bool operator==(const Blood&) const = default;
 
-    // Into a rewind frame: its binary form, the stored marks shared.
+    // Into a rewind frame: its binary form, the stored marks' pages and
+    // attached marks shared by identity.
     morvek_assets::Status capture(morvek_assets::checkpoint::Capture& capture) const;
 
     // Restyles, drops or trims the stored marks and clears weapon coatings
@@ -144,8 +141,9 @@ struct Blood {
                                          const render_effects::QuadTexture& texture, settings::blood::Style style) const;
     // Textures a flat original-style stain with the region in the style.
     void original_texture(Mark& mark, const render_effects::QuadTexture& texture, settings::blood::Style style) const;
-    // Stores the stain, the oldest dropped beyond `limit`.
-    void retain(Mark mark, uint16_t limit);
+    // Stores the mark, the oldest dropped beyond `limit` marks or the
+    // vertex budget.
+    void retain(Mark mark, size_t limit) { marks.insert(std::move(mark), limit); }
 
     // The operations the second game's wound host calls one by one. Not in
     // this build beyond the gush map: each records its call and changes
@@ -185,8 +183,11 @@ struct Blood {
     // Follows the game's blood effects one update.
     void tick(const morvek_core::game::Game&, const models::Models&, const surfaces::Surfaces&,
               const settings::blood::Blood&, const interpolation::Frame* /*frame*/) {}
-    // The stored ground and wall marks, oldest first.
-    std::vector<renderer::decals::Page> marks() const { return {}; }
+    // The stored marks' pages, oldest first, for the renderer's projected
+    // decals; valid while the store is unchanged.
+    std::vector<renderer::decals::Page> projected_pages() const;
+    // The marks on moving parts, oldest first.
+    const storage::Queue<storage::Attached>& attached_marks() const { return marks.attached; }
     // The drops, streams and wounds of this frame, built into `buffer`
     // (emptied first, its capacity kept).
     render_effects::Geometry animated_geometry(const morvek_core::game::Game&, const models::Models&,

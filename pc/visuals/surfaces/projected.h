@@ -60,6 +60,11 @@ struct SourceRange {
     Range range;
     std::shared_ptr<const Source> source;
 
+    // The same range over one shared source or equal words.
+    bool operator==(const SourceRange& other) const {
+        return range == other.range && SourceEqual{}(source, other.source);
+    }
+
     // Start and end, then the source's 48 words, all varints; a read range
     // gets a source of its own. A range ending before its start is refused.
     void codec_write(morvek_assets::codec::Writer& w) const;

@@ -247,8 +247,7 @@ void View::update(const campaign::Campaign& state, const settings::Settings& set
     if (!in_mission || screens_shown || !blood_active(g.blood)) {
         (void)renderer.set_decals({});
     } else {
-        const std::vector<renderer::decals::Page> marks = blood.marks();
-        (void)renderer.set_projected_decals(marks);
+        (void)renderer.set_projected_decals(blood.projected_pages());
         geometry.append(blood.animated_geometry(game, models, presented, camera, debug_view, blend, wind,
                                                 std::move(blood_geometry)));
     }

@@ -13,6 +13,7 @@
 #include "pc/renderer/configuration.h"
 #include "pc/renderer/decals.h"
 #include "pc/renderer/renderer.h"
+#include "pc/visuals/blood/blood.h"
 #include "tests/support/blood_pages.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/renderer_frames.h"
@@ -218,9 +219,11 @@ TEST(Decals, IdentitiesComeOnlyWithCompositionOrTheCache) {
     f.set({page});
     EXPECT_FALSE(f.renderer.decals[0].identities);
     EXPECT_TRUE(f.renderer.decals[0].pieces.empty());
-    // Once the cache exists the kept decal is measured anew.
+    // Once the cache exists the kept decal is measured, not uploaded again.
     f.renderer.blood_cache = morvek_test::cache_for(f.renderer);
-    EXPECT_EQ(f.set({page}), 1u);
+    const uint64_t serial = f.renderer.decals[0].serial;
+    EXPECT_EQ(f.set({page}), 0u);
+    EXPECT_EQ(f.renderer.decals[0].serial, serial);
     ASSERT_TRUE(f.renderer.decals[0].identities);
     EXPECT_EQ(f.renderer.decals[0].identities->label(), "Blood receiver identities");
     EXPECT_EQ(f.renderer.decals[0].pieces.size(), 2u);
@@ -304,8 +307,48 @@ TEST(Decals, ReceiversAreNumberedInOrderOfFirstAppearanceByTheirWords) {
     EXPECT_THAT(f.ids(f.renderer.decals[1]), ElementsAre(1, 1, 1));
 }
 
-// Ranges from stored marks may be anything: those outside the list, too
-// short or reversed get identity 0, no box and no stamp.
+// The cosmetic blood's store feeds the decals: an unchanged page keeps its
+// decal, a changed or trimmed one gets a new one, receivers numbered in
+// order of first appearance.
+TEST(Decals, StoredMarkPagesAreRebuiltOnlyWhenTheyChange) {
+    Decals f;
+    f.renderer.blood_composite = morvek_test::composite_for(f.renderer);
+    morvek_pc::visuals::blood::Blood blood;
+    const auto a = floor_source({0, 0, 0}, 50), b = floor_source({50, 0, 0}, 50), c = floor_source({0, 0, 50}, 50);
+    const auto mark = [](const SourcePtr& source, float tag) {
+        return morvek_test::MarkBuilder().patch(3, tag).range(source, 0, 3).build();
+    };
+    for (int i = 0; i < 128; ++i) blood.retain(mark(i % 2 ? b : a, 1), 1000);
+    blood.retain(mark(c, 2), 1000);
+    const auto set = [&] { return f.renderer.set_projected_decals(blood.projected_pages()); };
+    ASSERT_EQ(set(), 2u);
+    const auto first = f.ids(f.renderer.decals[0]);
+    ASSERT_EQ(first.size(), 384u);
+    EXPECT_THAT(std::vector<uint32_t>(first.begin(), first.begin() + 9), ElementsAre(1, 1, 1, 2, 2, 2, 1, 1, 1));
+    EXPECT_THAT(f.ids(f.renderer.decals[1]), ElementsAre(3, 3, 3));
+    const uint64_t front = f.renderer.decals[0].serial;
+    EXPECT_EQ(set(), 0u) << "unchanged pages upload nothing";
+    // A mark on the back page changes only that page.
+    blood.retain(mark(a, 3), 1000);
+    EXPECT_EQ(set(), 1u);
+    EXPECT_EQ(f.renderer.decals[0].serial, front);
+    EXPECT_EQ(f.renderer.decals[1].mesh.count, 6u);
+    // Trimming the oldest mark changes the front page.
+    blood.marks.trim(blood.marks.count - 1);
+    EXPECT_EQ(set(), 1u);
+    EXPECT_NE(f.renderer.decals[0].serial, front);
+    EXPECT_EQ(f.renderer.decals[0].mesh.count, 127u * 3);
+    EXPECT_THAT(f.ids(f.renderer.decals[0]), Contains(2));
+    // Nothing stored: no decals, and the numbers start again.
+    blood.marks = {};
+    EXPECT_EQ(set(), 0u);
+    EXPECT_TRUE(f.renderer.decals.empty());
+    EXPECT_TRUE(f.renderer.projected_sources.entries.empty());
+}
+
+// Ranges from stored marks may be anything: those outside the list, empty
+// or reversed get identity 0 and no box; those too short for a triangle
+// get no stamp.
 TEST(Decals, UnusableRangesTakeNoPart) {
     struct Case {
         const char* name;
@@ -321,7 +364,7 @@ TEST(Decals, UnusableRangesTakeNoPart) {
         {"reversed", 5, 2, 0.5f, 0, {0, 0, 0, 0, 0, 0}},
         {"empty", 3, 3, 0.5f, 0, {0, 0, 0, 0, 0, 0}},
         {"outside", 3, 9, 0.5f, 0, {0, 0, 0, 0, 0, 0}},
-        {"two vertices", 4, 6, 0.5f, 0, {0, 0, 0, 0, 0, 0}},
+        {"two vertices", 4, 6, 0.5f, 0, {0, 0, 0, 0, 1, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -75,15 +75,19 @@ bool accepted(uint8_t phase, bool pool, const settings::blood::Blood& c) {
 constexpr std::array<std::array<float, 2>, 6> kFlatCorners = {
     {{-1, -1}, {1, -1}, {-1, 1}, {1, -1}, {1, 1}, {-1, 1}}};
 
+// The quad itself as a ground mark of one patch.
 visuals::blood::Mark flat_mark(const std::array<Point, 4>& corners, const Point& normal) {
     const Point white{1, 1, 1};
     const auto vertices = render_effects::quad(corners, {white, white, white, white}, std::nullopt, 0);
-    visuals::blood::Mark mark;
-    mark.vertices.assign(vertices.begin(), vertices.end());
-    for (size_t i = 0; i < mark.vertices.size(); ++i) {
-        mark.vertices[i].color = {kFlatCorners[i][0], kFlatCorners[i][1], 1.0f};
-        mark.vertices[i].normal = normal;
+    visuals::blood::Patch patch;
+    patch.vertices.assign(vertices.begin(), vertices.end());
+    for (size_t i = 0; i < patch.vertices.size(); ++i) {
+        patch.vertices[i].color = {kFlatCorners[i][0], kFlatCorners[i][1], 1.0f};
+        patch.vertices[i].normal = normal;
     }
+    visuals::blood::Mark mark;
+    mark.patches.push_back(std::move(patch));
+    mark.kind = visuals::blood::storage::kind::Ground{};
     return mark;
 }
 
@@ -349,7 +353,7 @@ render_effects::Geometry Environment::update(const Inputs& in, const settings::G
                                              renderer::Renderer& renderer) {
     advance(in, g);
     // 1.
-    renderer.set_projected_decals(blood.marks());
+    renderer.set_projected_decals(blood.projected_pages());
     // 2.
     const visuals::weather::Sample sample = weather.sample(g.weather, 1.0f);
     renderer.weather.values = {sample.wind, sample.snow, sample.time, sample.flash};

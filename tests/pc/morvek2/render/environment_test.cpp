@@ -340,13 +340,14 @@ TEST(Morvek2Environment, BloodQuadsReachTheBloodSystemByTheAcceptanceTable) {
         bool retain;
         bool conform;
         std::vector<std::string> expected;  // the blood calls besides configure
+        bool stored;                        // a ground mark of the quad's six vertices
     };
     const Case cases[] = {
-        {"modern beside the floor, no surface hit: nothing to project", Style::Modern, false, true, {}},
-        {"original without retain: never", Style::Original, false, false, {}},
-        {"original retained flat: the quad itself", Style::Original, true, false,
-         {"original_texture 6 3 1", "retain 6 8192"}},
-        {"original retained conformed, no hit", Style::OriginalHd, true, true, {}},
+        {"modern beside the floor, no surface hit: nothing to project", Style::Modern, false, true, {}, false},
+        {"original without retain: never", Style::Original, false, false, {}, false},
+        {"original retained flat: the quad itself", Style::Original, true, false, {"original_texture 6 3 1"},
+         true},
+        {"original retained conformed, no hit", Style::OriginalHd, true, true, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,11 +366,48 @@ TEST(Morvek2Environment, BloodQuadsReachTheBloodSystemByTheAcceptanceTable) {
             if (call.rfind("configure", 0) != 0) seen.push_back(call);
         EXPECT_EQ(seen, c.expected);
         EXPECT_EQ(b.environment.blood_cursor, h.blood.sequence + 1);
+        const auto& marks = b.environment.blood.marks;
+        EXPECT_EQ(marks.count, c.stored ? 1u : 0u);
+        if (c.stored) {
+            ASSERT_EQ(marks.pages.size(), 1u);
+            ASSERT_EQ(marks.pages[0].entries.size(), 1u);
+            EXPECT_EQ(marks.pages[0].entries[0].vertices, 6u);
+            EXPECT_TRUE(std::holds_alternative<morvek_pc::visuals::blood::storage::kind::Ground>(
+                marks.pages[0].entries[0].kind));
+            EXPECT_EQ(marks.pages[0].vertices->size(), 6u);
+        }
         // Nothing is replayed twice.
         b.clear_logs();
         b.environment.advance(b.stage.inputs(6, &h), g);
-        EXPECT_TRUE(calls(b.environment.blood.log, "retain").empty());
+        EXPECT_EQ(marks.count, c.stored ? 1u : 0u);
     }
+}
+
+TEST(Morvek2Environment, ARetainedFlatQuadReachesTheRenderersDecals) {
+    fx::surface::Quad splat = pool_quad(0);
+    splat.mark = fx::surface::Mark::Splat;
+    history::History h = contact_history(5, {});
+    const fx::surface::Quad appeared[] = {splat};
+    h.blood.record(appeared);
+    h.blood.record({});
+    Graphics g = graphics();
+    g.blood.ground = Style::Original;
+    g.blood.retain_original = true;
+    g.blood.conform_retained = false;
+    Built b;
+    env::Environment& e = b.environment;
+    (void)e.update(b.stage.inputs(5, &h), g, b.r.renderer);
+    ASSERT_EQ(e.blood.marks.pages.size(), 1u);
+    ASSERT_EQ(b.r.renderer.decals.size(), 1u);
+    const auto& decal = b.r.renderer.decals[0];
+    EXPECT_EQ(decal.geometry.get(), e.blood.marks.pages[0].vertices.get());
+    EXPECT_TRUE(decal.projected);
+    EXPECT_EQ(decal.mesh.count, 6u);
+    // The unchanged page keeps its decal.
+    const uint64_t serial = decal.serial;
+    (void)e.update(b.stage.inputs(6, &h), g, b.r.renderer);
+    ASSERT_EQ(b.r.renderer.decals.size(), 1u);
+    EXPECT_EQ(b.r.renderer.decals[0].serial, serial);
 }
 
 TEST(Morvek2Environment, AModernSplatOverTheFloorIsStainedWhereTheCastMeetsIt) {
@@ -392,10 +430,9 @@ TEST(Morvek2Environment, AModernSplatOverTheFloorIsStainedWhereTheCastMeetsIt) {
     std::vector<std::string> seen;
     for (const std::string& call : b.environment.blood.log.calls)
         if (call.rfind("configure", 0) != 0) seen.push_back(call);
-    ASSERT_EQ(seen.size(), 3u) << testing::PrintToString(seen);
+    ASSERT_EQ(seen.size(), 2u) << testing::PrintToString(seen);
     EXPECT_EQ(seen[0].rfind("project_contact 130 ", 0), 0u) << seen[0];
-    EXPECT_EQ(seen[1].rfind("retain ", 0), 0u) << seen[1];
-    EXPECT_EQ(seen[2].rfind("start_runoff 130 ", 0), 0u) << seen[2];
+    EXPECT_EQ(seen[1].rfind("start_runoff 130 ", 0), 0u) << seen[1];
     EXPECT_EQ(b.environment.blood.random, random * 1664525u + 1013904223u);  // one draw
     ASSERT_EQ(b.environment.blood.runoff.size(), 1u);
     const auto& runoff = b.environment.blood.runoff[0];
@@ -418,7 +455,7 @@ TEST(Morvek2Environment, AQuadNamingASpriteOutsideTheTableIsLeftOut) {
     g.blood.conform_retained = false;
     Built b;
     b.environment.advance(b.stage.inputs(5, &h), g);
-    EXPECT_TRUE(calls(b.environment.blood.log, "retain").empty());
+    EXPECT_EQ(b.environment.blood.marks.count, 0u);
     EXPECT_EQ(b.environment.blood_cursor, h.blood.sequence + 1);
 }
 

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
+#include "assets/codec.h"
+#include "core/game/game.h"
 #include "pc/visuals/interpolation.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/mission_kit.h"
 
 namespace death_blood_test {
 namespace {
@@ -129,6 +134,148 @@ TEST(DeathBloodMerge, ShortTablesFromARestoredStateReadAsNone) {
     Frame empty_pointer;
     empty_pointer.presented = db::SharedPresented();
     EXPECT_EQ(db::slots(game, &empty_pointer).size(), 200u);
+}
+
+// --- The replay's own blood ---------------------------------------------------
+
+TEST(DeathBloodMerge, SoundsGoreSourcesAndTheActorsPresentation) {
+    effects::Effects game = game_table();
+    game.sounds = {{{1, 0, 0}, 10}, {{2, 0, 0}, 11}, {{3, 0, 0}, 12}};
+    game.sound_owners = {{0, kBody}, {1, 13}, {2, kBody}};
+    effects::Effects own;
+    own.sounds = {{{100, 0, 0}, 20}};
+    own.links[7] = 99;  // any set link stands for the body
+    const Frame frame = frame_with(own);
+    const auto cues = [](const std::vector<const effects::Sound*>& list) {
+        std::vector<int16_t> out;
+        for (const auto* s : list) out.push_back(s->second);
+        return out;
+    };
+    EXPECT_EQ(cues(db::sounds(game, nullptr)), (std::vector<int16_t>{10, 11, 12}));
+    EXPECT_EQ(cues(db::sounds(game, &frame)), (std::vector<int16_t>{11, 20}));
+
+    struct Case {
+        const char* name;
+        const Frame* frame;
+        size_t index;
+        std::optional<uint64_t> source;
+    };
+    const Case cases[] = {
+        {"a game slot's link", nullptr, 1, 13},
+        {"a game slot without one", &frame, 2, std::nullopt},
+        {"200 + k without a presentation", nullptr, 207, std::nullopt},
+        {"200 + k with its slot linked", &frame, 207, kBody},
+        {"200 + k with its slot unlinked", &frame, 206, std::nullopt},
+        {"beyond the presented table", &frame, 400, std::nullopt},
+        {"far beyond it", &frame, 100000, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(db::gore_source(game, c.frame, c.index), c.source) << c.name;
+
+    morvek_core::actor::Actor body;
+    body.models = {11, kBody};
+    morvek_core::actor::Actor other;
+    other.models = {kBody};  // one part only: never matches
+    EXPECT_EQ(db::for_actor(&frame, body), frame.presented->get());
+    EXPECT_EQ(db::for_actor(&frame, other), nullptr);
+    EXPECT_EQ(db::for_actor(nullptr, body), nullptr);
+}
+
+TEST(DeathReplayBlood, TheSeedIsTheFinalisedSeedWordAndUpdate) {
+    EXPECT_EQ(db::replay_mix(0x5EED, 7), 0x24B206D929B011EEull);
+    EXPECT_EQ(db::replay_mix(0, 0), 0u);
+    EXPECT_EQ(db::replay_mix(0xFFFFFFFF, 0x100000000ull), 0xAB35D1CE46143757ull);
+    morvek_core::game::Game game = morvek_test::MissionKit::shared();
+    game.random.seed = 0x5EED;
+    game.tick = 7;
+    const auto made = db::Blood::create(game);
+    ASSERT_TRUE(made) << made.error();
+    EXPECT_EQ(made->random, morvek_core::random::Random(0x29B011EEu));
+    EXPECT_EQ(made->random.calls, 0u);
+    EXPECT_EQ(made->presented->coordinate, uint64_t(game.player_actor().models[1]));
+    EXPECT_EQ(made->presented->position, game.player_actor().position);
+    EXPECT_FALSE(made->presented->resting);
+    EXPECT_EQ(made->scene, morvek_core::scene::Scene());
+    EXPECT_EQ(game.random.seed, 0x5EEDu) << "the game's generator is not advanced";
+}
+
+morvek_core::math::Matrix at(int32_t x, int32_t y, int32_t z) {
+    morvek_core::math::Matrix m;
+    m.translation = {x, y, z};
+    return m;
+}
+
+TEST(DeathReplayBlood, EmittingSpawnsGoreUnderCoordinateZeroAndFramesKeepTheirs) {
+    const auto& game = morvek_test::MissionKit::shared();
+    auto blood = db::Blood::create(game);
+    ASSERT_TRUE(blood) << blood.error();
+    const auto part = at(500, -300, 800);
+    auto still = blood->tick(game, part, false, at(1, 2, 3), false);
+    ASSERT_TRUE(still) << still.error();
+    EXPECT_EQ((*still)->position, (morvek_core::math::vector::Vector3<int32_t>{1, 2, 3}));
+    size_t before = 0;
+    for (const auto& s : (*still)->effects.slots) before += s.has_value();
+    EXPECT_EQ(before, 0u);
+    EXPECT_EQ(blood->scene.models[0].local, part);
+    EXPECT_EQ(blood->scene.models[0].flags, 0u);
+
+    auto bleeding = blood->tick(game, part, true, at(1, 2, 3), true);
+    ASSERT_TRUE(bleeding) << bleeding.error();
+    EXPECT_NE(bleeding->get(), still->get()) << "the held presentation is copied";
+    size_t spawned = 0;
+    for (const auto& s : (*bleeding)->effects.slots) spawned += s.has_value();
+    EXPECT_GT(spawned, 0u);
+    EXPECT_TRUE((*bleeding)->resting);
+    // The frame kept from the first update still shows nothing.
+    before = 0;
+    for (const auto& s : (*still)->effects.slots) before += s.has_value();
+    EXPECT_EQ(before, 0u);
+    // The gore is linked to coordinate 0, which stands for the body.
+    bool linked = false;
+    for (size_t i = 0; i < effects::Effects::kLive; ++i)
+        linked = linked || ((*bleeding)->effects.slots[i] && (*bleeding)->effects.links[i] == size_t(0));
+    EXPECT_TRUE(linked);
+}
+
+TEST(DeathReplayBlood, TheRevisionSkipsZero) {
+    const auto& game = morvek_test::MissionKit::shared();
+    auto blood = db::Blood::create(game);
+    ASSERT_TRUE(blood);
+    blood->scene.tick = 0xFFFFFFFFu;
+    ASSERT_TRUE(blood->tick(game, at(0, 0, 0), false, at(0, 0, 0), false));
+    EXPECT_EQ(blood->scene.tick, 1u);
+}
+
+TEST(DeathReplayBlood, SixtyUpdatesAreDeterministicAndSurviveARoundTrip) {
+    const auto& game = morvek_test::MissionKit::shared();
+    const auto run = [&](db::Blood& b, int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const auto r = b.tick(game, at(100 + i, -400, 200), (i & 4) != 0 && i < 40, at(i, 0, 0), i > 50);
+            ASSERT_TRUE(r) << r.error();
+        }
+    };
+    auto a = db::Blood::create(game);
+    auto b = db::Blood::create(game);
+    ASSERT_TRUE(a && b);
+    run(*a, 0, 60);
+    run(*b, 0, 30);
+    const auto bytes = morvek_assets::codec::encode(*b);
+    auto back = morvek_assets::codec::decode<db::Blood>(bytes);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, *b);
+    run(*back, 30, 60);
+    EXPECT_EQ(morvek_assets::codec::encode(*back), morvek_assets::codec::encode(*a));
+    // Both writer forms agree.
+    morvek_assets::codec::Writer w;
+    w.bytes = {0xAA};
+    morvek_assets::codec::write(w, *a);
+    EXPECT_EQ(morvek_assets::Bytes(w.bytes.begin() + 1, w.bytes.end()), morvek_assets::codec::encode(*a));
+
+    // A restored scene without coordinate 0 is refused.
+    db::Blood broken = *a;
+    broken.scene.models.clear();
+    const auto refused = morvek_assets::codec::decode<db::Blood>(morvek_assets::codec::encode(broken));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "Invalid death replay blood");
 }
 
 }  // namespace
