@@ -124,10 +124,11 @@ struct Contact {
     // The start of one update: false for an update already processed; a
     // counter that does not follow the last one clears the state first.
     bool begin_tick(uint64_t now, const surfaces::Surfaces&, const settings::Graphics&, const Point& eye);
-    // The main game's update, from its effect table. Not in this build:
-    // nothing happens.
-    void tick(const morvek_core::game::Game&, const surfaces::Surfaces&, const settings::Graphics&,
-              const weather::Sample&, const std::array<float, 3>& /*eye*/) {}
+    // The main game's update: its new splashes, clash sparks, metal strikes
+    // and arriving grappling hooks answered once each, then the footfalls
+    // of its actors.
+    void tick(const morvek_core::game::Game& game, const surfaces::Surfaces& surfaces,
+              const settings::Graphics& graphics, const weather::Sample& sample, const Point& eye);
     // Moves, ages and removes for one update; lays wet marks and lets
     // leaves fall.
     void advance(const surfaces::Surfaces&, const settings::Graphics&, const Point& eye);
@@ -148,8 +149,8 @@ struct Contact {
     // update is within 600 units.
     void flash(const Point& position);
 
-    // Leaves shaken from the canopies the actors move through. Not in this
-    // build: nothing happens.
+    // What the actors' footfalls and landings kick up: snow, droplets and
+    // rings, petals and leaves; nothing with the scatter switch off.
     void scatter(std::span<const steps::Actor> actors, const surfaces::Surfaces&, const settings::Graphics&,
                  const weather::Sample&, const Point& eye);
     // Particles, flashes, ripples and marks seen by the camera.

@@ -582,4 +582,44 @@ TEST(Morvek2Environment, FeetOfLivingActorsStandOnTheirSoles) {
     EXPECT_EQ(feet[1], (morvek_pc::visuals::footprints::Contact{1, 5, 0, 2, {200, 40, 0}, {1, 0, 0}}));
 }
 
+TEST(Morvek2Environment, TheFootstepScatterPairsAgentsWithInstances) {
+    namespace m2 = morvek_core::morvek2;
+    struct Body {
+        const char* name;
+        int16_t health;
+        uint32_t flags;
+        std::optional<int32_t> floor;
+        int32_t height;
+        bool airborne, active;
+    };
+    const Body bodies[] = {
+        {"standing", 10, 0, 0, 160, false, true},  {"dead", 0, 0, 0, 0, false, false},
+        {"flagged out", 10, 0x8, 0, 0, false, false}, {"other flags", 10, 0x17, 0, 0, false, true},
+        {"no floor", 10, 0, std::nullopt, 0, true, true}, {"161 above", 10, 0, 0, -161, true, true},
+    };
+    m2::world::World world;
+    for (const Body& body : bodies) {
+        m2::ai::runtime::Agent agent;
+        agent.actor.health = body.health;
+        agent.actor.flags = body.flags;
+        agent.actor.terrain.floor = body.floor;
+        agent.actor.terrain.height = body.height;
+        agent.actor.position = {int32_t(world.agents.size()), -5, 7};
+        world.agents.push_back(std::move(agent));
+        m2::world::Instance instance;
+        instance.rig.root = 40 + world.instances.size();
+        world.instances.push_back(instance);
+    }
+    world.agents.push_back(world.agents[0]);  // more agents than instances
+    const auto actors = env::step_actors(world);
+    ASSERT_EQ(actors.size(), std::size(bodies));
+    for (size_t i = 0; i < actors.size(); ++i) {
+        SCOPED_TRACE(bodies[i].name);
+        EXPECT_EQ(actors[i].key, 40 + i);
+        EXPECT_EQ(actors[i].position, (std::array<float, 3>{float(i), -5, 7}));
+        EXPECT_EQ(actors[i].airborne, bodies[i].airborne);
+        EXPECT_EQ(actors[i].active, bodies[i].active);
+    }
+}
+
 }  // namespace
