@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -526,15 +527,41 @@ TEST(Morvek2Environment, UpdateDrawsThePoolsAsOneBloodBatch) {
     Built b;
     env::Environment& e = b.environment;
     const auto none = e.update(b.stage.inputs(3), graphics(), b.r.renderer);
-    EXPECT_TRUE(none.batches.empty());
+    EXPECT_TRUE(none.vertices.empty());
+    for (const auto& batch : none.batches) EXPECT_EQ(batch.range.start, batch.range.end) << "the contact's empty batches";
     morvek_pc::visuals::blood::Pool pool;
     pool.vertices.resize(6);
     e.blood.pools[5] = pool;
     e.blood.pools[6] = pool;
     const auto drawn = e.update(b.stage.inputs(4), graphics(), b.r.renderer);
-    ASSERT_EQ(drawn.batches.size(), 1u);
+    ASSERT_GE(drawn.batches.size(), 1u);
     EXPECT_EQ(drawn.batches[0].blend, 5);
     EXPECT_EQ(drawn.batches[0].range.end, 12u);
+    for (size_t i = 1; i < drawn.batches.size(); ++i)
+        EXPECT_EQ(drawn.batches[i].range.start, drawn.batches[i].range.end) << "only the pools have vertices";
+}
+
+TEST(Morvek2Environment, UpdateDrawsTheContactEffectsThenTheImpactBursts) {
+    const history::History h = contact_history(
+        7, {fx::contact::Spark{{0, -1000, 2000}, false}, fx::contact::Splash{{600, -1000, 2500}, 1024}});
+    Built b;
+    const auto g = b.environment.update(b.stage.inputs(7, &h), graphics(), b.r.renderer);
+    // Flags of the vertices of each non-empty batch, in order.
+    std::vector<std::map<uint32_t, size_t>> drawn;
+    for (const auto& batch : g.batches) {
+        if (batch.range.start == batch.range.end) continue;
+        EXPECT_EQ(batch.blend, 5);
+        std::map<uint32_t, size_t>& flags = drawn.emplace_back();
+        for (uint32_t i = batch.range.start; i < batch.range.end; ++i) ++flags[g.vertices[i].flags];
+    }
+    namespace rm = morvek_pc::render_mesh;
+    const uint32_t soft = rm::SOFT | rm::ALPHA | rm::FOG | rm::DOUBLE_SIDED;
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0], (std::map<uint32_t, size_t>{{rm::ALPHA | rm::FOG | rm::DOUBLE_SIDED, 192},
+                                                    {soft, 12 * 6},
+                                                    {soft | rm::EMITTER, 24 * 6}}))
+        << "the ring, the droplets and the sparks";
+    EXPECT_EQ(drawn[1], (std::map<uint32_t, size_t>{{soft | rm::UNLIT, 8 * 6}})) << "one flash: seven streaks and a halo";
 }
 
 TEST(Morvek2Environment, FeetOfLivingActorsStandOnTheirSoles) {
