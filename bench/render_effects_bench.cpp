@@ -4,6 +4,9 @@
 // effects.
 #include <benchmark/benchmark.h>
 
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -17,6 +20,8 @@
 #include "pc/render_effects/style.h"
 #include "pc/render_effects/world.h"
 #include "pc/render_mesh/visitors.h"
+#include "pc/settings/effects.h"
+#include "pc/visuals/contact/contact.h"
 #include "pc/visuals/models/models.h"
 #include "tests/support/mission_kit.h"
 
@@ -282,5 +287,53 @@ void BM_BuildPresented(benchmark::State& state) {
     state.counters["batches"] = double(out.batches.size());
 }
 BENCHMARK(BM_BuildPresented)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The contact layer's frame at 1280 × 720: 2,048 particles of every kind,
+// 96 ripples and 96 wet marks of 64 vertices in view; then the bursts of 8
+// fresh flashes.
+morvek_pc::visuals::contact::Contact full_contact_layer() {
+    using namespace morvek_pc::visuals::contact;
+    Contact c;
+    for (size_t i = 0; i < kParticles; ++i) {
+        Particle p;
+        p.kind = ParticleKind(i % 5);
+        p.position = p.previous = p.origin = {float(int(i % 64) * 60 - 1900), float(int(i / 64) * 40 - 600),
+                                              float(3000 + int(i % 7) * 100)};
+        p.velocity = {float(i % 7) - 3, float(i % 13), float(i % 5) - 2};
+        p.colour = {1, 1, 1};
+        p.size = 10;
+        p.life = 40;
+        c.particles.push_back(p);
+    }
+    for (size_t i = 0; i < kRipples; ++i) c.ripples.push_back({{float(int(i % 12) * 300 - 1800), 600, float(2000 + i * 40)}, 0.3f, 1});
+    rm::Vertex v;
+    v.flags = rm::WET_CONTACT;
+    const auto mark = std::make_shared<const std::vector<rm::Vertex>>(64, v);
+    for (size_t i = 0; i < kWetMarks; ++i) c.wet_marks.push_back({mark, 5});
+    for (size_t i = 0; i < kFlashes; ++i) c.flashes.push_back({{float(int(i) * 400 - 1400), 0, 4000}, 0});
+    return c;
+}
+
+glm::mat4 contact_camera() {
+    return glm::perspectiveRH_ZO(glm::radians(60.0f), 1280.0f / 720.0f, 10.0f, 100000.0f) *
+           glm::lookAtRH(glm::vec3(0, 0, 0), glm::vec3(0, 0, 1), glm::vec3(0, -1, 0));
+}
+
+void BM_ContactGeometry(benchmark::State& state) {
+    const auto c = full_contact_layer();
+    morvek_pc::settings::effects::Effects e;
+    e.sparks = e.splashes = e.scatter = e.leaves = true;
+    e.spark_density = 100;
+    const glm::mat4 camera = contact_camera();
+    size_t vertices = 0;
+    for (auto _ : state) {
+        auto g = c.geometry(camera, 0.5f, e);
+        if (state.range(0) == 1) g.append(c.impact_geometry(camera, 0.5f, e));
+        vertices = g.vertices.size();
+        benchmark::DoNotOptimize(g.vertices.data());
+    }
+    state.counters["vertices"] = double(vertices);
+}
+BENCHMARK(BM_ContactGeometry)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

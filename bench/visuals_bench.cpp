@@ -18,7 +18,9 @@
 #include "pc/render_mesh/indexed.h"
 #include "pc/settings/graphics.h"
 #include "pc/settings/presets.h"
+#include "core/game/game.h"
 #include "pc/visuals/contact/contact.h"
+#include "pc/visuals/weather/weather.h"
 #include "pc/visuals/surfaces/surfaces.h"
 #include "pc/visuals/catalog.h"
 #include "pc/visuals/models/meshes.h"
@@ -465,6 +467,72 @@ void ContactSparkDensity300(benchmark::State& state) {
     }
 }
 BENCHMARK(ContactSparkDensity300)->Unit(benchmark::kMicrosecond);
+
+// One main-game update of the layer: a full 200-slot effect table (40
+// splashes, 40 clash sparks, 40 metal strikes, 40 hooks and 40 smokes, all
+// new) and 40 actors walking over the 20,000-triangle floor.
+void ContactTickFullTable(benchmark::State& state) {
+    namespace fx = morvek_core::effects;
+    const auto stage = floor_stage();
+    const auto g = all_effects();
+    morvek_core::game::Game game;
+    for (size_t i = 0; i < fx::Effects::kLive; ++i) {
+        const int32_t x = int32_t(i % 20) * 400 - 4000, z = int32_t(i / 20) * 800 - 4000;
+        switch (i % 5) {
+            case 0: game.effects.slots[i] = fx::splash::Splash{{x, 0, z}, 8192, 8192, 6, 0, 0}; break;
+            case 1: game.effects.slots[i] = fx::blood::Bleed{{x, -300, z}, {}, {0xFF, 0x7F, 0x00}, 20, 0}; break;
+            case 2: {
+                fx::impact::Impact impact;
+                impact.offset = {x, -300, z};
+                impact.image = 1;
+                impact.counter = 1;
+                impact.duration = 9;
+                game.effects.slots[i] = impact;
+                break;
+            }
+            case 3: {
+                fx::wire::FlyWire rope;
+                rope.from = {x, -2000, z};
+                rope.to = {x + 1500, 0, z};
+                rope.landed = 1;
+                rope.duration = 10;
+                game.effects.slots[i] = rope;
+                break;
+            }
+            default: game.effects.slots[i] = fx::smoke::Smoke{}; break;
+        }
+    }
+    game.roster.slots.resize(40);
+    for (size_t i = 0; i < 40; ++i) {
+        morvek_core::actor::Actor a;
+        a.health = 10;
+        a.position = {int32_t(i % 8) * 1000 - 4000, 0, int32_t(i / 8) * 1000 - 4000};
+        game.roster.slots[i] = std::move(a);
+        game.roster.live.push_back(i);
+    }
+    morvek_pc::visuals::weather::Sample sample;
+    sample.snow = 0.5f;
+    Contact c;
+    for (auto _ : state) {
+        state.PauseTiming();
+        c = Contact{};
+        game.tick = 1;
+        c.tick(game, stage, g, sample, {0, -500, 0});  // the actors' first samples
+        c.splash_slots.clear();                        // every effect new again
+        c.grapple_slots.clear();
+        c.clash_slots.clear();
+        ++game.tick;
+        for (size_t i = 0; i < 40; ++i) game.roster.get_mut(i)->position.z += 520;  // every one a footfall
+        state.ResumeTiming();
+        c.tick(game, stage, g, sample, {0, -500, 0});
+        benchmark::DoNotOptimize(c.particles.data());
+        state.PauseTiming();
+        for (size_t i = 0; i < 40; ++i) game.roster.get_mut(i)->position.z -= 520;
+        state.ResumeTiming();
+    }
+    state.counters["particles"] = double(c.particles.size());
+}
+BENCHMARK(ContactTickFullTable)->Unit(benchmark::kMicrosecond);
 
 }  // namespace contact_layer
 

@@ -246,6 +246,28 @@ void advance(Contact& c, const Cast& cast, const Project& project, const setting
     }
 }
 
+void kicked(Contact& c, ParticleKind kind, const Point& at, float speed, size_t count) {
+    const bool snow = kind == ParticleKind::Snow;
+    const Point colour = snow ? Point{0.82f, 0.86f, 0.92f} : Point{0.57f, 0.72f, 0.85f};
+    const float base = snow ? 12.0f : 5.0f;
+    const float life = snow ? 1.3f : 1.5f;
+    const size_t n = std::min(count, kPerCall);
+    for (size_t i = 0; i < n; ++i) {
+        const auto [s1, s2, s3, f] = first_steps(c.seed);
+        const float a = kTau * uniform(s1);
+        c.seed = f;
+        if (c.particles.size() >= kParticles) continue;
+        const float g = (0.2f + 0.8f * uniform(s2)) * speed;
+        const uint32_t o = next(f);
+        c.seed = o;
+        const float rise = (0.3f + 0.7f * uniform(s3)) * speed;
+        const float size = (uniform(f) + 0.6f) * base;
+        const float spin = kTau * uniform(o);
+        c.particles.push_back(
+            emitted(kind, at, {std::cos(a) * g, -rise, std::sin(a) * g}, colour, size, life, spin));
+    }
+}
+
 }  // namespace update
 
 morvek_assets::Status Contact::capture(morvek_assets::checkpoint::Capture& capture) const {
@@ -390,8 +412,5 @@ void Contact::flash(const Point& position) {
         if (f.age <= 0 && distance2(f.position, position) <= kFlashSpacing2) return;
     flashes.push_back({position, 0.0f});
 }
-
-void Contact::scatter(std::span<const steps::Actor>, const surfaces::Surfaces&, const settings::Graphics&,
-                      const weather::Sample&, const Point&) {}
 
 }  // namespace morvek_pc::visuals::contact

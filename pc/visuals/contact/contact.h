@@ -124,10 +124,11 @@ struct Contact {
     // The start of one update: false for an update already processed; a
     // counter that does not follow the last one clears the state first.
     bool begin_tick(uint64_t now, const surfaces::Surfaces&, const settings::Graphics&, const Point& eye);
-    // The main game's update, from its effect table. Not in this build:
-    // nothing happens.
-    void tick(const morvek_core::game::Game&, const surfaces::Surfaces&, const settings::Graphics&,
-              const weather::Sample&, const std::array<float, 3>& /*eye*/) {}
+    // The main game's update: its new splashes, clash sparks, metal strikes
+    // and arriving grappling hooks answered once each, then the footfalls
+    // of its actors.
+    void tick(const morvek_core::game::Game& game, const surfaces::Surfaces& surfaces,
+              const settings::Graphics& graphics, const weather::Sample& sample, const Point& eye);
     // Moves, ages and removes for one update; lays wet marks and lets
     // leaves fall.
     void advance(const surfaces::Surfaces&, const settings::Graphics&, const Point& eye);
@@ -148,25 +149,23 @@ struct Contact {
     // update is within 600 units.
     void flash(const Point& position);
 
-    // Leaves shaken from the canopies the actors move through. Not in this
-    // build: nothing happens.
+    // What the actors' footfalls and landings kick up: snow, droplets and
+    // rings, petals and leaves; nothing with the scatter switch off.
     void scatter(std::span<const steps::Actor> actors, const surfaces::Surfaces&, const settings::Graphics&,
                  const weather::Sample&, const Point& eye);
-    // Particles, flashes, ripples and marks seen by the camera.
-    render_effects::Geometry geometry(const glm::mat4& /*camera*/, float /*blend*/,
-                                      const settings::effects::Effects&) const {
-        return {};
-    }
-    // The flashes and streaks where blows and shots struck.
-    render_effects::Geometry impact_geometry(const glm::mat4& /*camera*/, float /*blend*/,
-                                             const settings::effects::Effects&) const {
-        return {};
-    }
-    // The sparks as light sources, the blend clamped to 0 to 1 (not a
-    // number as 0). No light in this build.
-    SparkView spark_lights(float blend) const { return {{}, blend > 0 ? (blend < 1 ? blend : 1) : 0}; }
-    // The flashes as light sources, brightest first.
-    std::vector<lighting::Source> lights() const { return {}; }
+    // Wet marks, then the shown particles farthest first, then ripples, as
+    // one batch of effect triangles; `blend` of the way into the last
+    // update.
+    render_effects::Geometry geometry(const glm::mat4& view_projection, float blend,
+                                      const settings::effects::Effects& effects) const;
+    // The star bursts of the impact flashes, one batch; none without sparks.
+    render_effects::Geometry impact_geometry(const glm::mat4& view_projection, float blend,
+                                             const settings::effects::Effects& effects) const;
+    // The sparks as light sources, borrowed for the frame, the blend
+    // clamped to 0 to 1 (not a number as 0).
+    SparkView spark_lights(float blend) const;
+    // One "Metal impact" light per flash, in order, dimming as it ages.
+    std::vector<lighting::Source> lights() const;
 };
 
 }  // namespace morvek_pc::visuals::contact

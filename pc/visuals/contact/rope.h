@@ -1,4 +1,5 @@
-// The grappling rope between the player's hand and the hook.
+// The grappling rope as a braided round cord: the tube along a polyline,
+// and the main game's rope curve that feeds it.
 #pragma once
 
 #include <span>
@@ -11,17 +12,21 @@ struct Game;
 
 namespace morvek_pc::visuals::contact::rope {
 
-// The rope through its points in the world, the hand first. Not smoothed
-// in this build: each pair of consecutive points is one thin world-space
-// triangle, the points unchanged.
+// An 8-sided tube of radius 16 through the points in the world, the hand
+// first, with three light strands winding along it; one batch of draw
+// state 0, empty below two points. Segments of no length draw nothing but
+// still turn the braid.
 render_effects::Geometry path(std::span<const render_effects::Vec3> points);
 
 }  // namespace morvek_pc::visuals::contact::rope
 
 namespace morvek_pc::visuals::contact::rope::dravel {
 
-// The braided rope of the main game's grapple; empty while no rope is out.
-// Not in this build: no rope is drawn.
-inline render_effects::Geometry geometry(const morvek_core::game::Game&) { return {}; }
+// The main game's rope: the flying rope of the effect table along its
+// curve as far as it has flown, or while the hero is pulled along a caught
+// rope, from his hand to the camera's target; its tip pinned where the
+// game's own rope drawing ends. Empty while no rope is out, and for a hero
+// without the 15 parts the rope leaves from.
+render_effects::Geometry geometry(const morvek_core::game::Game& game);
 
 }  // namespace morvek_pc::visuals::contact::rope::dravel

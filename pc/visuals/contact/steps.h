@@ -1,13 +1,16 @@
 // The footstep tracker: each actor's last sample, from which the next
-// update tells footfalls and landings; and an actor as the contact layer's
-// foliage step sees it.
+// update tells footfalls and landings; an actor as the tracker sees it; and
+// a footfall found.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <map>
+#include <span>
+#include <vector>
 
 #include "assets/fields.h"
+#include "pc/visuals/surfaces/surfaces.h"
 
 namespace morvek_pc::visuals::contact::steps {
 
@@ -33,9 +36,23 @@ struct Tracker {
 };
 
 struct Actor {
-    size_t identity = 0;                // the actor instance's, stable while it lives
-    std::array<float, 3> position{};    // world units, negative Y up
+    size_t key = 0;                   // stable while the actor exists
+    std::array<float, 3> position{};  // world units, negative Y up
+    bool airborne = false;            // off the ground
+    bool active = false;              // can make footfalls
     bool operator==(const Actor&) const = default;
 };
+
+// A footfall of this update: the ground under the foot and how hard.
+struct Contact {
+    surfaces::Surfaces::Hit hit;
+    float strength = 0;  // 0.5 to 4
+    bool operator==(const Contact&) const = default;
+};
+
+// The footfalls of one update, in the order found; the tracker takes the
+// actors' new samples. `eye` is the camera's position.
+std::vector<Contact> track(Tracker& tracker, std::span<const Actor> actors, const surfaces::Surfaces& surfaces,
+                           const std::array<float, 3>& eye);
 
 }  // namespace morvek_pc::visuals::contact::steps

@@ -28,4 +28,13 @@ Point wind(const settings::Graphics& graphics);
 void advance(Contact& contact, const Cast& cast, const Project& project, const settings::Graphics& graphics,
              const Point& eye);
 
+// What one footfall kicks up, `graphics` giving the way rain and snow
+// fall and `sample` the ground's snow and wetness.
+void ground(Contact& contact, const steps::Contact& footfall, const surfaces::Surfaces& surfaces,
+            const settings::Graphics& graphics, const weather::Sample& sample);
+
+// Snow puffs or droplets kicked up by a footfall: `count` particles (at
+// most 120) of kind Snow or Droplet at `at`, thrown at up to `speed`.
+void kicked(Contact& contact, ParticleKind kind, const Point& at, float speed, size_t count);
+
 }  // namespace morvek_pc::visuals::contact::update

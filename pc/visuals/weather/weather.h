@@ -25,7 +25,9 @@ namespace morvek_pc::visuals::weather {
 // The weather at a moment, all zero with the mission's own weather.
 struct Sample {
     float wind = 0;
-    float snow = 0;   // snow level
+    float wetness = 0;  // 0 to about 1
+    float puddles = 0;  // puddle level, 0 to about 1
+    float snow = 0;     // snow cover
     float time = 0;   // animation time
     float flash = 0;  // lightning flash level
     bool operator==(const Sample&) const = default;

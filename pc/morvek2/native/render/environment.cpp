@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include <glm/matrix.hpp>
@@ -215,6 +216,19 @@ static void replay_quad(visuals::blood::Blood& blood, const Surfaces& surfaces,
     if (hit) blood.start_runoff(*hit, size);
 }
 
+std::vector<visuals::contact::steps::Actor> step_actors(const m2::world::World& world) {
+    const size_t n = std::min(world.agents.size(), world.instances.size());
+    std::vector<visuals::contact::steps::Actor> out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const m2::actor::Actor& actor = world.agents[i].actor;
+        const bool airborne = !actor.terrain.floor || std::llabs(int64_t(actor.terrain.height)) > 160;
+        const bool active = actor.health > 0 && (actor.flags & 8u) == 0;
+        out.push_back({world.instances[i].rig.root, visuals::contact::point(actor.position), airborne, active});
+    }
+    return out;
+}
+
 void Environment::advance(const Inputs& in, const settings::Graphics& g) {
     const uint64_t tick = in.tick;
     // 1.
@@ -281,11 +295,7 @@ void Environment::advance(const Inputs& in, const settings::Graphics& g) {
         if (in.history)
             for (const effects::Contact& event : in.history->events(t)) replay_contact(contact, event, g.effects);
         if (t == tick && in.world) {
-            const size_t n = std::min(in.world->agents.size(), in.world->instances.size());
-            std::vector<visuals::contact::steps::Actor> actors;
-            actors.reserve(n);
-            for (size_t i = 0; i < n; ++i)
-                actors.push_back({in.world->instances[i].rig.root, visuals::contact::point(in.world->agents[i].actor.position)});
+            const std::vector<visuals::contact::steps::Actor> actors = step_actors(*in.world);
             contact.scatter(actors, surfaces, g, weather.sample(g.weather, 1.0f), eye);
         }
     }

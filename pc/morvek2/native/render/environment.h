@@ -203,6 +203,12 @@ struct Environment {
     void restore_state(state::State state);
 };
 
+// The world's agents paired with its instances, as many as the shorter
+// list, as the footstep scatter sees them: keyed by the instance's root,
+// off the ground without a floor or more than 160 from it, active while
+// alive and not flagged out (bit 3).
+std::vector<visuals::contact::steps::Actor> step_actors(const morvek_core::morvek2::world::World& world);
+
 // The feet on the ground of the living, active, non-animal actors.
 std::vector<visuals::footprints::Contact> contacts(const morvek_core::morvek2::world::World& world,
                                                    const morvek_core::morvek2::world::assets::Assets& assets);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -563,15 +564,41 @@ TEST(Morvek2Environment, UpdateDrawsThePoolsAsOneBloodBatch) {
     Built b;
     env::Environment& e = b.environment;
     const auto none = e.update(b.stage.inputs(3), graphics(), b.r.renderer);
-    EXPECT_TRUE(none.batches.empty());
+    EXPECT_TRUE(none.vertices.empty());
+    for (const auto& batch : none.batches) EXPECT_EQ(batch.range.start, batch.range.end) << "the contact's empty batches";
     morvek_pc::visuals::blood::Pool pool;
     pool.vertices.resize(6);
     e.blood.pools[5] = pool;
     e.blood.pools[6] = pool;
     const auto drawn = e.update(b.stage.inputs(4), graphics(), b.r.renderer);
-    ASSERT_EQ(drawn.batches.size(), 1u);
+    ASSERT_GE(drawn.batches.size(), 1u);
     EXPECT_EQ(drawn.batches[0].blend, 5);
     EXPECT_EQ(drawn.batches[0].range.end, 12u);
+    for (size_t i = 1; i < drawn.batches.size(); ++i)
+        EXPECT_EQ(drawn.batches[i].range.start, drawn.batches[i].range.end) << "only the pools have vertices";
+}
+
+TEST(Morvek2Environment, UpdateDrawsTheContactEffectsThenTheImpactBursts) {
+    const history::History h = contact_history(
+        7, {fx::contact::Spark{{0, -1000, 2000}, false}, fx::contact::Splash{{600, -1000, 2500}, 1024}});
+    Built b;
+    const auto g = b.environment.update(b.stage.inputs(7, &h), graphics(), b.r.renderer);
+    // Flags of the vertices of each non-empty batch, in order.
+    std::vector<std::map<uint32_t, size_t>> drawn;
+    for (const auto& batch : g.batches) {
+        if (batch.range.start == batch.range.end) continue;
+        EXPECT_EQ(batch.blend, 5);
+        std::map<uint32_t, size_t>& flags = drawn.emplace_back();
+        for (uint32_t i = batch.range.start; i < batch.range.end; ++i) ++flags[g.vertices[i].flags];
+    }
+    namespace rm = morvek_pc::render_mesh;
+    const uint32_t soft = rm::SOFT | rm::ALPHA | rm::FOG | rm::DOUBLE_SIDED;
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0], (std::map<uint32_t, size_t>{{rm::ALPHA | rm::FOG | rm::DOUBLE_SIDED, 192},
+                                                    {soft, 12 * 6},
+                                                    {soft | rm::EMITTER, 24 * 6}}))
+        << "the ring, the droplets and the sparks";
+    EXPECT_EQ(drawn[1], (std::map<uint32_t, size_t>{{soft | rm::UNLIT, 8 * 6}})) << "one flash: seven streaks and a halo";
 }
 
 TEST(Morvek2Environment, FeetOfLivingActorsStandOnTheirSoles) {
@@ -617,6 +644,46 @@ TEST(Morvek2Environment, FeetOfLivingActorsStandOnTheirSoles) {
     ASSERT_EQ(feet.size(), 2u);
     EXPECT_EQ(feet[0], (morvek_pc::visuals::footprints::Contact{1, 5, 0, 1, {100, 30, 0}, {0, 0, 1}}));
     EXPECT_EQ(feet[1], (morvek_pc::visuals::footprints::Contact{1, 5, 0, 2, {200, 40, 0}, {1, 0, 0}}));
+}
+
+TEST(Morvek2Environment, TheFootstepScatterPairsAgentsWithInstances) {
+    namespace m2 = morvek_core::morvek2;
+    struct Body {
+        const char* name;
+        int16_t health;
+        uint32_t flags;
+        std::optional<int32_t> floor;
+        int32_t height;
+        bool airborne, active;
+    };
+    const Body bodies[] = {
+        {"standing", 10, 0, 0, 160, false, true},  {"dead", 0, 0, 0, 0, false, false},
+        {"flagged out", 10, 0x8, 0, 0, false, false}, {"other flags", 10, 0x17, 0, 0, false, true},
+        {"no floor", 10, 0, std::nullopt, 0, true, true}, {"161 above", 10, 0, 0, -161, true, true},
+    };
+    m2::world::World world;
+    for (const Body& body : bodies) {
+        m2::ai::runtime::Agent agent;
+        agent.actor.health = body.health;
+        agent.actor.flags = body.flags;
+        agent.actor.terrain.floor = body.floor;
+        agent.actor.terrain.height = body.height;
+        agent.actor.position = {int32_t(world.agents.size()), -5, 7};
+        world.agents.push_back(std::move(agent));
+        m2::world::Instance instance;
+        instance.rig.root = 40 + world.instances.size();
+        world.instances.push_back(instance);
+    }
+    world.agents.push_back(world.agents[0]);  // more agents than instances
+    const auto actors = env::step_actors(world);
+    ASSERT_EQ(actors.size(), std::size(bodies));
+    for (size_t i = 0; i < actors.size(); ++i) {
+        SCOPED_TRACE(bodies[i].name);
+        EXPECT_EQ(actors[i].key, 40 + i);
+        EXPECT_EQ(actors[i].position, (std::array<float, 3>{float(i), -5, 7}));
+        EXPECT_EQ(actors[i].airborne, bodies[i].airborne);
+        EXPECT_EQ(actors[i].active, bodies[i].active);
+    }
 }
 
 }  // namespace

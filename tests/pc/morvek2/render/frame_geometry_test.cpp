@@ -175,13 +175,15 @@ TEST(Morvek2FrameGeometry, TheDetailedRopeIsAppendedAfterTheSurfaces) {
     const auto g = frame_of(cast, set.models, graphics);
     ASSERT_TRUE(g.ok()) << g.error();
     EXPECT_TRUE(rope_quads(*g).empty());
-    // Hand, bend and hook: two pieces at the end of the effect geometry,
-    // in the world.
+    // Hand, bend and hook: two pieces of braided tube at the end of the
+    // effect geometry, in the world; the last ring is centred on the hook.
     const auto& v = g->effects.vertices;
-    ASSERT_GE(v.size(), 6u);
-    const auto& hook = v.back().position;
-    EXPECT_EQ(hook, (std::array<float, 3>{float(morvek_test::kCastHookAt[0]), float(morvek_test::kCastHookAt[1]),
-                                          float(morvek_test::kCastHookAt[2])}));
+    ASSERT_GE(v.size(), 96u);
+    std::array<float, 3> ring{0, 0, 0};
+    for (size_t side = 0; side < 8; ++side)
+        for (const size_t corner : {2u, 4u})
+            for (size_t a = 0; a < 3; ++a) ring[a] += v[v.size() - 48 + 6 * side + corner].position[a] / 16;
+    for (size_t a = 0; a < 3; ++a) EXPECT_NEAR(ring[a], float(morvek_test::kCastHookAt[a]), 1e-2) << a;
 }
 
 TEST(Morvek2FrameGeometry, TheCallersSurfacesComeAfterTheBuildersOwn) {
