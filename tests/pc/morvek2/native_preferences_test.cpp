@@ -20,6 +20,7 @@
 #include "pc/settings/gameplay.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/settings/library.h"
+#include "pc/settings/overlay/rewind.h"
 #include "pc/settings/runtime.h"
 #include "pc/settings/settings.h"
 #include "tests/support/env.h"
@@ -540,6 +541,28 @@ TEST(NativePreferencesActions, RowStepsAndEditsTakeEffect) {
         EXPECT_EQ(rig.menu.message(), c.message) << c.name;
         if (::testing::Test::HasFailure()) ADD_FAILURE() << "in case: " << c.name;
     }
+}
+
+TEST(NativePreferencesActions, TheTimelinesRewindButtonReachesTheRewinder) {
+    Rig rig;
+    morvek_test::GuiHarness gui(900, 600);
+    std::vector<Edit> edits;
+    settings::overlay::rewind::TimelineStatus status;
+    status.latest = status.export_end = 90;
+    status.current = 60;
+    const auto body = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(800, 400));
+        ImGui::Begin("Timeline");
+        settings::overlay::rewind::timeline(*gui.context(), status, edits);
+        ImGui::End();
+    };
+    const morvek_test::GuiHarness::Sweep sweep = gui.sweep("Timeline", body);
+    gui.click(sweep.at(morvek_test::GuiHarness::id(gui.window("Timeline"), "Rewind")).at, body);
+    ASSERT_EQ(edits.size(), 1u);
+    const Action action = rig.apply(edits[0]);
+    ASSERT_TRUE(action.rewind.has_value());
+    EXPECT_EQ(action.rewind->index(), 0u) << "play backward";
 }
 
 TEST(NativePreferencesActions, TheRewindRequestsKeepTheirOrder) {
