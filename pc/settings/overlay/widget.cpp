@@ -154,12 +154,16 @@ int32_t rounded(double value) {
     return static_cast<int32_t>(r);
 }
 
+// The last item's rectangle, hovered when the pointer is over it in this
+// window. A group's own hover test fails while a widget inside it holds the
+// hover (and a tooltip opened inside it), so the rectangle decides.
 Response response_of_last_item() {
     const ImGuiContext& g = *GImGui;
     Response r;
-    r.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
     r.min = g.LastItemData.Rect.Min;
     r.max = g.LastItemData.Rect.Max;
+    r.hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
+                ImGui::IsMouseHoveringRect(r.min, r.max);
     return r;
 }
 
