@@ -18,6 +18,10 @@
 #include "pc/randomizer/menu.h"
 #include "pc/renderer/renderer.h"
 #include "pc/settings/menu.h"
+#include "pc/online/artwork.h"
+#include "pc/online/download.h"
+#include "pc/online/updates.h"
+#include "pc/settings/overlay/page.h"
 #include "pc/settings/overlay/rewind.h"
 #include "pc/settings/overlay/widget.h"
 #include "pc/settings/settings.h"
@@ -203,8 +207,9 @@ BENCHMARK(BM_LayoutFrame)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 // The settings window's controls in a headless GUI context (no painting):
-// one frame of the row widgets of the "Lighting" page, and one of the
-// rewind timeline.
+// one frame of the row widgets of the "Lighting" page, one of the rewind
+// timeline, and one of the page body on "Lighting" and on "Experiment"
+// with 30 inventory slots.
 namespace headless {
 
 namespace menu = morvek_pc::settings::menu;
@@ -285,5 +290,50 @@ void BM_RewindTimeline(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RewindTimeline)->Unit(benchmark::kMicrosecond);
+
+// One frame of the page body on a page, in a window of the settings
+// window's size.
+void page_frame(benchmark::State& state, menu::Page page, const morvek_pc::debug::Debug& tools) {
+    const morvek_pc::settings::Settings settings;
+    menu::Menu state_menu;
+    state_menu.page = page;
+    const std::vector<uint32_t> samples = {1, 2, 4, 8};
+    std::vector<settings_overlay::Edit> edits;
+    morvek_pc::online::ui::Repaint repaint;
+    // No check is started: the benchmark changes no setting.
+    morvek_pc::online::updates::Updates updates("https://127.0.0.1:9/releases");
+    morvek_pc::online::download::Downloads downloads(
+        morvek_pc::online::artwork::release(morvek_pc::online::artwork::Artwork::Dravel),
+        morvek_pc::online::artwork::release(morvek_pc::online::artwork::Artwork::Morvek2), "https://127.0.0.1:9/p");
+    Gui gui;
+    for (auto _ : state) {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowSize(ImVec2(900, 700));
+        ImGui::Begin("Settings");
+        settings_overlay::PageInputs in{state_menu, settings, edits,   morvek_pc::settings::runtime::Runtime::Main,
+                                        tools,      false,    12,      {},
+                                        720,        nullptr,  nullptr, samples,
+                                        repaint,    updates,  downloads};
+        settings_overlay::page_body(gui.context(), in);
+        ImGui::End();
+        ImGui::Render();
+        edits.clear();
+    }
+}
+
+void BM_PageBodyLighting(benchmark::State& state) {
+    page_frame(state, menu::Page::Lighting, morvek_pc::debug::Debug::defaults());
+}
+BENCHMARK(BM_PageBodyLighting)->Unit(benchmark::kMicrosecond);
+
+void BM_PageBodyExperiment(benchmark::State& state) {
+    morvek_pc::debug::Debug tools = morvek_pc::debug::Debug::defaults();
+    for (size_t i = 0; i < 30; ++i)
+        tools.inventory.push_back({morvek_pc::debug::kInventoryNames[i % morvek_pc::debug::kInventoryNameCount], i,
+                                   uint8_t(i % 9)});
+    page_frame(state, menu::Page::Experiment, tools);
+    state.counters["slots"] = double(tools.inventory.size());
+}
+BENCHMARK(BM_PageBodyExperiment)->Unit(benchmark::kMicrosecond);
 
 }  // namespace headless
