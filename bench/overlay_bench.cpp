@@ -2,7 +2,8 @@
 // llvmpipe: an update whose small layout stays the same (the copy kept), one
 // whose layout changes every frame (the copy replaced), and the draw of a
 // settings-sized window over a 1280 × 720 frame, beside BM_DrawOverlay; and
-// one frame of the in-game layout.
+// one frame of the in-game layout; and, headless, the settings window's row
+// widgets and rewind timeline.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -10,11 +11,19 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "pc/debug/debug.h"
 #include "pc/gpu/context.h"
 #include "pc/randomizer/menu.h"
 #include "pc/renderer/renderer.h"
 #include "pc/settings/menu.h"
+#include "pc/online/artwork.h"
+#include "pc/online/download.h"
+#include "pc/online/updates.h"
+#include "pc/settings/overlay/page.h"
+#include "pc/settings/overlay/rewind.h"
+#include "pc/settings/overlay/widget.h"
 #include "pc/settings/settings.h"
 #include "pc/touch/overlay.h"
 #include "pc/window/benchmark.h"
@@ -196,3 +205,135 @@ void BM_LayoutFrame(benchmark::State& state) {
 BENCHMARK(BM_LayoutFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The settings window's controls in a headless GUI context (no painting):
+// one frame of the row widgets of the "Lighting" page, one of the rewind
+// timeline, and one of the page body on "Lighting" and on "Experiment"
+// with 30 inventory slots.
+namespace headless {
+
+namespace menu = morvek_pc::settings::menu;
+namespace settings_overlay = morvek_pc::settings::overlay;
+
+// A context of 1280 × 720 with its font atlas built, made current for a
+// scope.
+class Gui {
+public:
+    Gui() : before_(ImGui::GetCurrentContext()), context_(ImGui::CreateContext()) {
+        ImGui::SetCurrentContext(context_);
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(1280, 720);
+        io.DeltaTime = 1.0f / 60;
+        io.IniFilename = nullptr;
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    }
+    ~Gui() {
+        ImGui::DestroyContext(context_);
+        ImGui::SetCurrentContext(before_);
+    }
+    Gui(const Gui&) = delete;
+    Gui& operator=(const Gui&) = delete;
+    ImGuiContext& context() { return *context_; }
+
+private:
+    ImGuiContext* before_;
+    ImGuiContext* context_;
+};
+
+void BM_RowWidgetsLighting(benchmark::State& state) {
+    const morvek_pc::settings::Settings settings;
+    const morvek_pc::debug::Debug tools = morvek_pc::debug::Debug::defaults();
+    const std::vector<menu::Row> rows = menu::rows(menu::Page::Lighting, settings, tools, false);
+    menu::Menu state_menu;
+    const std::vector<uint32_t> samples = {1, 2, 4, 8};
+    std::vector<settings_overlay::Edit> edits;
+    Gui gui;
+    for (auto _ : state) {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowSize(ImVec2(720, 700));
+        ImGui::Begin("Rows");
+        for (size_t i = 0; i < rows.size(); ++i) {
+            ImGui::PushID(static_cast<int>(i));
+            ImGui::TextUnformatted(rows[i].label.data(), rows[i].label.data() + rows[i].label.size());
+            ImGui::SameLine(200);
+            settings_overlay::widget(gui.context(), rows[i], state_menu, samples, edits);
+            ImGui::PopID();
+        }
+        ImGui::End();
+        ImGui::Render();
+        edits.clear();
+    }
+    state.counters["rows"] = double(rows.size());
+}
+BENCHMARK(BM_RowWidgetsLighting)->Unit(benchmark::kMicrosecond);
+
+void BM_RewindTimeline(benchmark::State& state) {
+    settings_overlay::rewind::TimelineStatus status;
+    status.oldest = 1000;
+    status.latest = status.export_end = 1900;
+    status.export_start = 1200;
+    status.current = 1500;
+    status.recorded_graphics = true;
+    status.playing = true;
+    std::vector<settings_overlay::Edit> edits;
+    Gui gui;
+    for (auto _ : state) {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowSize(ImVec2(640, 300));
+        ImGui::Begin("Timeline");
+        settings_overlay::rewind::timeline(gui.context(), status, edits);
+        ImGui::End();
+        ImGui::Render();
+        edits.clear();
+    }
+}
+BENCHMARK(BM_RewindTimeline)->Unit(benchmark::kMicrosecond);
+
+// One frame of the page body on a page, in a window of the settings
+// window's size.
+void page_frame(benchmark::State& state, menu::Page page, const morvek_pc::debug::Debug& tools) {
+    const morvek_pc::settings::Settings settings;
+    menu::Menu state_menu;
+    state_menu.page = page;
+    const std::vector<uint32_t> samples = {1, 2, 4, 8};
+    std::vector<settings_overlay::Edit> edits;
+    morvek_pc::online::ui::Repaint repaint;
+    // No check is started: the benchmark changes no setting.
+    morvek_pc::online::updates::Updates updates("https://127.0.0.1:9/releases");
+    morvek_pc::online::download::Downloads downloads(
+        morvek_pc::online::artwork::release(morvek_pc::online::artwork::Artwork::Dravel),
+        morvek_pc::online::artwork::release(morvek_pc::online::artwork::Artwork::Morvek2), "https://127.0.0.1:9/p");
+    Gui gui;
+    for (auto _ : state) {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowSize(ImVec2(900, 700));
+        ImGui::Begin("Settings");
+        settings_overlay::PageInputs in{state_menu, settings, edits,   morvek_pc::settings::runtime::Runtime::Main,
+                                        tools,      false,    12,      {},
+                                        720,        nullptr,  nullptr, samples,
+                                        repaint,    updates,  downloads};
+        settings_overlay::page_body(gui.context(), in);
+        ImGui::End();
+        ImGui::Render();
+        edits.clear();
+    }
+}
+
+void BM_PageBodyLighting(benchmark::State& state) {
+    page_frame(state, menu::Page::Lighting, morvek_pc::debug::Debug::defaults());
+}
+BENCHMARK(BM_PageBodyLighting)->Unit(benchmark::kMicrosecond);
+
+void BM_PageBodyExperiment(benchmark::State& state) {
+    morvek_pc::debug::Debug tools = morvek_pc::debug::Debug::defaults();
+    for (size_t i = 0; i < 30; ++i)
+        tools.inventory.push_back({morvek_pc::debug::kInventoryNames[i % morvek_pc::debug::kInventoryNameCount], i,
+                                   uint8_t(i % 9)});
+    page_frame(state, menu::Page::Experiment, tools);
+    state.counters["slots"] = double(tools.inventory.size());
+}
+BENCHMARK(BM_PageBodyExperiment)->Unit(benchmark::kMicrosecond);
+
+}  // namespace headless

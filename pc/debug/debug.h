@@ -41,6 +41,9 @@ struct Snapshot;
 namespace morvek_pc::debug::overlay {
 class Builder;
 }
+namespace morvek_pc::settings::overlay::rewind {
+struct TimelineStatus;
+}
 
 namespace morvek_pc::debug {
 
@@ -83,6 +86,10 @@ struct RewindView {
     uint64_t bytes = 0;  // the history's size
 
     bool present() const { return direction != kAbsent; }
+    // What the timeline shows: none for an empty history; the recorded
+    // graphics choice offered when the option byte reads 0 (off) or 1 (on).
+    // Defined with the timeline (pc/settings/overlay/rewind.cpp).
+    std::optional<settings::overlay::rewind::TimelineStatus> status() const;
     bool operator==(const RewindView&) const = default;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "pc/debug/debug.h"
+#include "pc/settings/overlay/rewind.h"
 #include "pc/ui/theme.h"
 
 namespace morvek_pc::settings::overlay {
@@ -17,7 +19,13 @@ constexpr size_t kRowsAround = 4;
 std::vector<Edit> show(ImGuiContext& context, menu::Menu& state, const Settings& settings, const debug::Debug* debug,
                        bool paused, library::Manager* presets, visuals::appearance::Picker* extra) {
     (void)presets, (void)extra;
-    if (!state.open) return {};
+    if (!state.open) {
+        // The floating rewind panel, over the game while a playback or a
+        // preview runs.
+        std::vector<Edit> edits;
+        if (debug) rewind::overlay(context, *debug, edits);
+        return edits;
+    }
     std::vector<std::string> lines = {std::string(kUnavailable) + ".",
                                       "Page: " + std::string(menu::label(state.page)) + "   (Tab / PgUp / PgDn)"};
     std::optional<size_t> selected;

@@ -313,6 +313,7 @@ std::optional<std::string> Application::apply_edit(const Edit& edit) {
             } else {
                 static_assert(std::is_same_v<T, Edit::RecordedView>);
                 rewind_playback.recorded_graphics = change.recorded;
+                rewind_playback.option = change.recorded ? 1 : 0;
                 return std::nullopt;
             }
         },

@@ -17,7 +17,7 @@ struct Playback {
     bool backward = true;
     double accumulator = 0;  // updates
     std::optional<std::pair<uint64_t, uint64_t>> range;  // selected update numbers
-    uint8_t option = 0;  // the three-state option byte
+    uint8_t option = 2;  // the recorded graphics choice the timeline shows: 0 off, 1 on, 2 not offered
     std::optional<bool> recorded_graphics;  // "Recorded graphics and camera"; unset at start
     std::optional<std::string> imported;  // the source text of the last imported recording
     uint64_t update_nanoseconds = 0;  // this frame's update time, filled by the fixed step

@@ -130,8 +130,6 @@ bool change(settings::Settings& settings, const settings::menu::Item& item, int3
 
 struct Menu {
     tools::Tools tools;
-    // The shared rewind timeline: direction kAbsent while nothing is recorded.
-    debug::RewindView timeline;
     benchmark::Benchmarks benchmark = benchmark::Benchmarks::create();
     settings::menu::Menu settings;  // its notice is the message line
     std::optional<::morvek_pc::randomizer::menu::Editor> randomizer;  // absent until first opened

@@ -309,7 +309,7 @@ void Rewind::sync(preferences::Menu& menu) const {
         view.preview = reviewing;
         view.direction = forward ? debug::RewindView::kForward : debug::RewindView::kBackward;
     }
-    menu.timeline = view;
+    menu.tools.debug.rewind_view = view;
 }
 
 }  // namespace morvek_pc::morvek2::native::rewind

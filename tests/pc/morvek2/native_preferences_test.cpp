@@ -20,6 +20,8 @@
 #include "pc/settings/gameplay.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/settings/library.h"
+#include "pc/settings/overlay/actors.h"
+#include "pc/settings/overlay/rewind.h"
 #include "pc/settings/runtime.h"
 #include "pc/settings/settings.h"
 #include "tests/support/env.h"
@@ -540,6 +542,51 @@ TEST(NativePreferencesActions, RowStepsAndEditsTakeEffect) {
         EXPECT_EQ(rig.menu.message(), c.message) << c.name;
         if (::testing::Test::HasFailure()) ADD_FAILURE() << "in case: " << c.name;
     }
+}
+
+TEST(NativePreferencesActions, TheTimelinesRewindButtonReachesTheRewinder) {
+    Rig rig;
+    morvek_test::GuiHarness gui(900, 600);
+    std::vector<Edit> edits;
+    settings::overlay::rewind::TimelineStatus status;
+    status.latest = status.export_end = 90;
+    status.current = 60;
+    const auto body = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(800, 400));
+        ImGui::Begin("Timeline");
+        settings::overlay::rewind::timeline(*gui.context(), status, edits);
+        ImGui::End();
+    };
+    const morvek_test::GuiHarness::Sweep sweep = gui.sweep("Timeline", body);
+    gui.click(sweep.at(morvek_test::GuiHarness::id(gui.window("Timeline"), "Rewind")).at, body);
+    ASSERT_EQ(edits.size(), 1u);
+    const Action action = rig.apply(edits[0]);
+    ASSERT_TRUE(action.rewind.has_value());
+    EXPECT_EQ(action.rewind->index(), 0u) << "play backward";
+}
+
+TEST(NativePreferencesActions, TheActorToolsReachTheTools) {
+    // "Move selected here" from the drawn tools, handed to the menu: one
+    // call of the tools, refused without a mission.
+    Rig rig;
+    morvek_test::GuiHarness gui(900, 600);
+    std::vector<Edit> edits;
+    const auto body = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(800, 500));
+        ImGui::Begin("Tools");
+        settings::overlay::actors::show(*gui.context(), rig.menu.settings, nullptr, settings::runtime::Runtime::Native,
+                                        edits);
+        ImGui::End();
+    };
+    morvek_test::GuiHarness::Sweep sweep = gui.sweep("Tools", body);
+    gui.click(sweep.at(morvek_test::GuiHarness::id(gui.window("Tools"), "Place / edit mission actors")).at, body);
+    sweep = gui.sweep("Tools", body);
+    gui.click(sweep.at(morvek_test::GuiHarness::id(gui.window("Tools"), "Move selected here")).at, body);
+    ASSERT_EQ(edits, (std::vector<Edit>{Edit{Edit::Apply{Kind::MoveSelectedHere, 1}}}));
+    rig.apply(edits[0]);
+    EXPECT_EQ(rig.menu.message(), "Start a mission and select an actor first");
 }
 
 TEST(NativePreferencesActions, TheRewindRequestsKeepTheirOrder) {

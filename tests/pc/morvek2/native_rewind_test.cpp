@@ -194,8 +194,8 @@ TEST(NativeRewindReview, SeekingFindsTheNewestFrameAtOrBelow) {
     EXPECT_EQ(rig.rewinder.tick, 3u);
     EXPECT_TRUE(rig.rewinder.reviewing);
     EXPECT_EQ(rig.drawing.gameplay()->blend, 1.0f);
-    EXPECT_TRUE(rig.menu.timeline.present());
-    EXPECT_EQ(rig.menu.timeline.current, 3u);
+    EXPECT_TRUE(rig.menu.tools.debug.rewind_view.present());
+    EXPECT_EQ(rig.menu.tools.debug.rewind_view.current, 3u);
     // In review nothing is observed or recorded.
     rig.update();
     EXPECT_EQ(rig.rewinder.tick, 3u);
@@ -257,7 +257,7 @@ TEST(NativeRewindReview, PlayingPastEitherEndFails) {
     ASSERT_TRUE(rig.rewinder.apply(PlayForward{}, context, std::nullopt).ok());
     EXPECT_TRUE(rig.rewinder.playing);
     EXPECT_TRUE(rig.rewinder.forward);
-    EXPECT_EQ(rig.menu.timeline.direction, debug::RewindView::kForward);
+    EXPECT_EQ(rig.menu.tools.debug.rewind_view.direction, debug::RewindView::kForward);
     ASSERT_TRUE(rig.rewinder.apply(PlayBackward{}, context, std::nullopt).ok());
     EXPECT_FALSE(rig.rewinder.playing);
 }
@@ -307,13 +307,13 @@ TEST(NativeRewindReview, SelectOrdersTheIntervalAndTheTimelineClampsIt) {
     auto context = rig.context();
     ASSERT_TRUE(rig.rewinder.apply(Select{9, 2}, context, std::nullopt).ok());
     EXPECT_EQ(rig.rewinder.selection, (std::pair<uint64_t, uint64_t>{2, 9}));
-    EXPECT_EQ(rig.menu.timeline.first, 2u);
-    EXPECT_EQ(rig.menu.timeline.last, 5u);
-    EXPECT_EQ(rig.menu.timeline.oldest, 1u);
-    EXPECT_EQ(rig.menu.timeline.newest, 5u);
+    EXPECT_EQ(rig.menu.tools.debug.rewind_view.first, 2u);
+    EXPECT_EQ(rig.menu.tools.debug.rewind_view.last, 5u);
+    EXPECT_EQ(rig.menu.tools.debug.rewind_view.oldest, 1u);
+    EXPECT_EQ(rig.menu.tools.debug.rewind_view.newest, 5u);
     rig.rewinder.clear();
     rig.rewinder.sync(rig.menu);
-    EXPECT_FALSE(rig.menu.timeline.present());
+    EXPECT_FALSE(rig.menu.tools.debug.rewind_view.present());
 }
 
 TEST(NativeRewindReview, RecordedViewTakesTheFramesViewBlock) {
