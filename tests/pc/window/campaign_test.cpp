@@ -437,7 +437,9 @@ TEST(CampaignSwitch, TheNewCampaignReplacesTheOld) {
     auto catalog = campaign_saves::Catalog::load(temp / "progress.sav");
     ASSERT_TRUE(catalog.ok());
     catalog.value().index.slots.push_back({2, "Second"});
+    catalog.value().index.next = 3;
     app->menu.campaign_saves.catalog = catalog.value();
+    app->menu.campaign_saves.visible = true;
     const std::filesystem::path slot = app->menu.campaign_saves.catalog->path(2).value();
     // The slot's progress: a save of its own.
     morvek_core::progress::save::Save record;
@@ -463,6 +465,8 @@ TEST(CampaignSwitch, TheNewCampaignReplacesTheOld) {
     EXPECT_EQ(app->campaign.starting_seed, 0x1234u);
     EXPECT_EQ(app->storage.path, slot);
     EXPECT_EQ(app->menu.campaign_saves.catalog->index.active, 2u);
+    EXPECT_FALSE(app->menu.campaign_saves.visible);
+    EXPECT_EQ(campaign_saves::Catalog::load(temp / "progress.sav").value().index.active, 2u) << "stored";
     ASSERT_TRUE(app->frontend);
     EXPECT_EQ(app->frontend->page.tag, frontend::Page::Tag::Title);
     EXPECT_FALSE(app->paused || app->halted || app->randomizer.open || app->menu.open);
