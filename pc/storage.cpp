@@ -310,8 +310,7 @@ Result<std::optional<fs::path>> keep_unreadable(const fs::path& path, const deta
 
 Result<Storage> Storage::make() {
     const fs::path progress = MORVEK_TRY(UserFile::path(UserFile::Save));
-    const campaign_saves::Catalog catalog = MORVEK_TRY(campaign_saves::Catalog::load(progress));
-    return Storage{MORVEK_TRY(catalog.path(catalog.index.active))};
+    return Storage{MORVEK_TRY(campaign_saves::Catalog::active_path(progress))};
 }
 
 Result<std::optional<morvek_core::progress::save::Save>> Storage::load() const {

@@ -7,6 +7,8 @@
 #include <array>
 #include <cfloat>
 
+#include "pc/ui/fitted.h"
+
 namespace morvek_pc::controls::editor {
 
 using bindings::Bindings;
@@ -82,29 +84,9 @@ void separator() {
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + gap);
 }
 
-// A vertical scroll region at most `limit` high. Child regions have a fixed
-// height: the smaller of the limit and what the content took last pass
-// (remembered in the parent's storage), the limit before the first pass.
-bool begin_fitted_child(const char* id, float limit) {
-    ImGuiStorage* storage = ImGui::GetStateStorage();
-    const ImGuiID key = ImGui::GetID(id);
-    const float last = storage->GetFloat(key, FLT_MAX);
-    return ImGui::BeginChild(key, ImVec2(0, std::min(limit, last)), false);
-}
-
-void end_fitted_child(const char* id) {
-    const ImGuiWindow* child = ImGui::GetCurrentWindow();
-    // A region scrolled out of sight lays nothing out: it keeps the height
-    // it had.
-    const bool measured = !child->SkipItems;
-    const float content = child->DC.CursorMaxPos.y - child->DC.CursorStartPos.y;
-    ImGui::EndChild();
-    if (measured) ImGui::GetStateStorage()->SetFloat(ImGui::GetID(id), std::max(content, 1.0f));
-}
-
-float button_width(const char* label) {
-    return ImGui::CalcTextSize(label, nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2;
-}
+using ui::fitted::begin_child;
+using ui::fitted::button_width;
+using ui::fitted::end_child;
 
 }  // namespace
 
@@ -166,32 +148,17 @@ bool Editor::show(ImGuiContext& context, Bindings& bindings, bool second_game) {
     ImGui::SetCurrentContext(&context);
     bool changed = false;
 
-    if (!open) {
-        // Closed by the callers' rules: the popup goes with the flag.
-        if (ImGui::IsPopupOpen(kTitle) && ImGui::BeginPopupModal(kTitle)) {
-            ImGui::CloseCurrentPopup();
-            ImGui::EndPopup();
-        }
-        ImGui::SetCurrentContext(before);
-        return false;
-    }
-
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const float width = std::max(std::min(display.x - kScreenMarginX, kMaxWidth), 1.0f);
     const ImGuiStyle& style = ImGui::GetStyle();
-    ImGui::GetStyle().Colors[ImGuiCol_ModalWindowDimBg] = ImGui::ColorConvertU32ToFloat4(kBackdrop);
-    if (!ImGui::IsPopupOpen(kTitle)) ImGui::OpenPopup(kTitle);
-    const float outer = width + style.WindowPadding.x * 2;
-    ImGui::SetNextWindowSizeConstraints(ImVec2(outer, 0), ImVec2(outer, FLT_MAX));
-    ImGui::SetNextWindowPos(ImVec2(display.x / 2, display.y / 2), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    if (!ImGui::BeginPopupModal(kTitle, nullptr,
-                                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize |
-                                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings)) {
+    if (open) ImGui::GetStyle().Colors[ImGuiCol_ModalWindowDimBg] = ImGui::ColorConvertU32ToFloat4(kBackdrop);
+    // Closed by the callers' rules: the popup goes with the flag.
+    if (!ui::fitted::begin_modal(kTitle, open, width)) {
         ImGui::SetCurrentContext(before);
         return false;
     }
 
-    if (begin_fitted_child("##controls-scroll", std::max(display.y - kOuterMarginY, kOuterMinHeight))) {
+    if (begin_child("##controls-scroll", std::max(display.y - kOuterMarginY, kOuterMinHeight))) {
         // Heading, with "Done" at the right end of the row.
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(kTitle);
@@ -214,7 +181,7 @@ bool Editor::show(ImGuiContext& context, Bindings& bindings, bool second_game) {
             select_tab(Device::Controller);
         separator();
 
-        if (begin_fitted_child("##controls-table", std::max(display.y - kTableMarginY, kTableMinHeight))) {
+        if (begin_child("##controls-table", std::max(display.y - kTableMarginY, kTableMinHeight))) {
             ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, kCellPadding);
             if (ImGui::BeginTable("##bindings", 3, ImGuiTableFlags_RowBg)) {
                 // The cell columns as wide as their buttons; the labels take
@@ -263,7 +230,7 @@ bool Editor::show(ImGuiContext& context, Bindings& bindings, bool second_game) {
             }
             ImGui::PopStyleVar();
         }
-        end_fitted_child("##controls-table");
+        end_child("##controls-table");
         separator();
 
         if (ImGui::Button(tab == Device::Keyboard ? "Reset keyboard to defaults" : "Reset controller to defaults")) {
@@ -273,7 +240,7 @@ bool Editor::show(ImGuiContext& context, Bindings& bindings, bool second_game) {
         weak_label(kFootNote);
         if (!message.empty()) ImGui::TextWrapped("%s", message.c_str());
     }
-    end_fitted_child("##controls-scroll");
+    end_child("##controls-scroll");
 
     if (!open) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();

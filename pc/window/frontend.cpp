@@ -115,7 +115,7 @@ void Application::frontend_events() {
                 } else if constexpr (std::is_same_v<E, Event::CampaignSaves>) {
                     // 2.
                     menu.open = true;
-                    if (const Status opened = menu.campaign_saves.open(false); !opened.ok())
+                    if (const Status opened = menu.campaign_saves.open(campaign_saves::Game::Main); !opened.ok())
                         menu.notice = opened.error();
                     controls.clear();
                     sync_pause();

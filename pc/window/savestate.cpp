@@ -115,7 +115,7 @@ std::optional<std::string> Application::state_action(bool load) {
     // the same answer while the tools are unavailable.
     if (auto refused = state_tools_available()) return refused;
     // 1.
-    const Result<std::filesystem::path> folder = campaign_saves::state_directory(false);
+    const Result<std::filesystem::path> folder = campaign_saves::state_directory(campaign_saves::Game::Main);
     if (!folder.ok()) return folder.error();
     const uint64_t slot = uint64_t(debug.savestate_slot) + 1;
     const std::filesystem::path path = *folder / format("slot-{}.mstate", slot);

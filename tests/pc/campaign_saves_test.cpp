@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/morvek2/progress.h"
+#include "pc/morvek2/native/save.h"
 #include "pc/storage.h"
 #include "tests/support/env.h"
+#include "tests/support/process.h"
 #include "tests/support/files.h"
 #include "tests/support/test_paths.h"
 
@@ -125,6 +128,179 @@ TEST(CampaignCatalog, NameRules) {
             EXPECT_EQ(name.ok() ? *name : "(error) " + name.error(), c.expected) << c.candidate;
         }
     }
+}
+
+// The stored index, read by python3's own JSON reader: keys in order, two
+// blanks per level, no line feed after the closing brace.
+TEST(CampaignCatalog, StoreWritesThePrettyIndex) {
+    morvek_test::TempDir dir;
+    auto catalog = Catalog::load(dir / "progress.sav");
+    ASSERT_TRUE(catalog.ok()) << catalog.error();
+    Index updated = catalog->index;
+    updated.next = 8;
+    updated.active = 7;
+    updated.slots.push_back({7, "Speed \u00e9 run"});
+    ASSERT_TRUE(catalog->store(updated).ok());
+    EXPECT_EQ(catalog->index, updated);
+    const fs::path file = dir / "progress.sav.campaigns/index.json";
+    const std::string text = morvek_test::read_text(file);
+    EXPECT_FALSE(text.ends_with("\n"));
+    const auto checked = morvek_test::run({"python3", "-c", R"(
+import json, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+doc = json.loads(text)
+assert list(doc) == ["version", "active", "next", "slots"], list(doc)
+assert [list(s) for s in doc["slots"]] == [["id", "name"]] * 2
+assert doc["slots"][1] == {"id": 7, "name": "Speed \u00e9 run"}, doc
+assert (doc["version"], doc["active"], doc["next"]) == (1, 7, 8)
+assert text == json.dumps(doc, indent=2, ensure_ascii=False), text
+print("ok")
+)", file.string()});
+    EXPECT_EQ(checked.out, "ok\n") << checked.err;
+
+    // One the loader would refuse is not written; the index stays.
+    Index broken = updated;
+    broken.active = 3;
+    EXPECT_EQ(catalog->store(broken).error(), file.string() + ": Invalid campaign catalog");
+    EXPECT_EQ(catalog->index, updated);
+    EXPECT_EQ(morvek_test::read_text(file), text);
+    EXPECT_EQ(Catalog::load(dir / "progress.sav")->index, updated);
+}
+
+TEST(CampaignCatalog, Create) {
+    morvek_test::TempDir dir;
+    write_text(dir / "progress.sav", "slot 0's progress");
+    auto catalog = Catalog::load(dir / "progress.sav");
+    ASSERT_TRUE(catalog.ok()) << catalog.error();
+
+    auto made = catalog->create("  Hard run \u00a0", std::nullopt);
+    ASSERT_TRUE(made.ok()) << made.error();
+    EXPECT_EQ(*made, 1u);
+    EXPECT_EQ(catalog->index.slots.back(), (Slot{1, "Hard run"}));
+    EXPECT_EQ(catalog->index.active, 0u) << "not made active";
+    EXPECT_EQ(catalog->index.next, 2u);
+    EXPECT_FALSE(fs::exists(dir / "progress.sav.campaigns/1.sav")) << "a fresh campaign has no file yet";
+    EXPECT_EQ(Catalog::load(dir / "progress.sav")->index, catalog->index) << "stored";
+
+    EXPECT_EQ(catalog->create("HARD RUN", std::nullopt).error(), "A campaign already has that name");
+    EXPECT_EQ(catalog->create(std::string(65, 'x'), std::nullopt).error(), "Use a name of 1–64 visible characters");
+    EXPECT_EQ(catalog->create("Copy", 9).error(), "Campaign no longer exists");
+    EXPECT_EQ(catalog->index.next, 2u) << "nothing changed by the refusals";
+
+    // Free ids are searched from "next" past existing slot files.
+    Index ahead = catalog->index;
+    ahead.next = 4;
+    ASSERT_TRUE(catalog->store(ahead).ok());
+    write_text(dir / "progress.sav.campaigns/4.sav", "left behind");
+    made = catalog->create("Copy of slot 0", 0);
+    ASSERT_TRUE(made.ok()) << made.error();
+    EXPECT_EQ(*made, 5u);
+    EXPECT_EQ(catalog->index.next, 6u);
+    EXPECT_EQ(morvek_test::read_text(dir / "progress.sav.campaigns/5.sav"), "slot 0's progress");
+    EXPECT_EQ(morvek_test::read_text(dir / "progress.sav.campaigns/4.sav"), "left behind");
+
+    // Duplicating a slot without a file makes a slot without a file.
+    made = catalog->create("Copy of a fresh one", 1);
+    ASSERT_TRUE(made.ok()) << made.error();
+    EXPECT_EQ(*made, 6u);
+    EXPECT_FALSE(fs::exists(dir / "progress.sav.campaigns/6.sav"));
+    std::vector<uint64_t> ids;
+    for (const Slot& slot : catalog->index.slots) ids.push_back(slot.id);
+    EXPECT_EQ(ids, (std::vector<uint64_t>{0, 1, 5, 6})) << "appended in order";
+
+    // The last id has no successor for "next".
+    Index last = catalog->index;
+    last.next = UINT64_MAX;
+    ASSERT_TRUE(catalog->store(last).ok());
+    EXPECT_EQ(catalog->create("One more", std::nullopt).error(), "Campaign ID limit reached");
+    last.next = UINT64_MAX - 1;
+    ASSERT_TRUE(catalog->store(last).ok());
+    write_text(dir / "progress.sav.campaigns" / (std::to_string(UINT64_MAX - 1) + ".sav"), "taken");
+    EXPECT_EQ(catalog->create("One more", std::nullopt).error(), "Campaign ID limit reached");
+}
+
+TEST(CampaignCatalog, RenameAndSelect) {
+    morvek_test::TempDir dir;
+    write_text(dir / "progress.sav.campaigns/index.json",
+               index_text(0, 3, R"({"id": 0, "name": "Campaign 1"}, {"id": 2, "name": "Ironman"})"));
+    auto catalog = Catalog::load(dir / "progress.sav");
+    ASSERT_TRUE(catalog.ok()) << catalog.error();
+    EXPECT_TRUE(catalog->rename(2, " IRONMAN ").ok()) << "its own name in another case";
+    EXPECT_EQ(catalog->index.slots[1].name, "IRONMAN");
+    EXPECT_EQ(catalog->rename(2, "campaign 1").error(), "A campaign already has that name");
+    EXPECT_EQ(catalog->rename(2, "tab\tinside").error(), "Use a name of 1–64 visible characters");
+    EXPECT_EQ(catalog->rename(5, "Elsewhere").error(), "Campaign no longer exists");
+    EXPECT_EQ(catalog->select(5).error(), "Campaign no longer exists");
+    ASSERT_TRUE(catalog->select(2).ok());
+    const auto back = Catalog::load(dir / "progress.sav");
+    EXPECT_EQ(back->index.active, 2u);
+    EXPECT_EQ(back->index.slots[1].name, "IRONMAN");
+    EXPECT_EQ(Catalog::active_path(dir / "progress.sav").value(), dir / "progress.sav.campaigns/2.sav");
+}
+
+TEST(CampaignCatalog, StateDirectories) {
+    morvek_test::TempDir dir;
+    morvek_test::ScopedEnv env({{"MORVEK_SAVE", (dir / "progress.sav").string()},
+                                {"MORVEK_M2_SAVE", (dir / "m2.json").string()},
+                                {"MORVEK_STATES", (dir / "states").string()}});
+    const std::string three = index_text(3, 4, R"({"id": 0, "name": "Campaign 1"}, {"id": 3, "name": "Third"})");
+    EXPECT_EQ(state_directory(Game::Main).value(), dir / "states");
+    EXPECT_EQ(state_directory(Game::Second).value(), dir / "states");
+    write_text(dir / "progress.sav.campaigns/index.json", three);
+    EXPECT_EQ(state_directory(Game::Main).value(), dir / "states/m1-campaign-3");
+    EXPECT_EQ(state_directory(Game::Second).value(), dir / "states") << "each game its own catalog";
+    write_text(dir / "m2.json.campaigns/index.json", three);
+    EXPECT_EQ(state_directory(Game::Second).value(), dir / "states/m2-campaign-3");
+    write_text(dir / "m2.json.campaigns/index.json", "{");
+    EXPECT_TRUE(state_directory(Game::Second).error().starts_with((dir / "m2.json.campaigns/index.json").string()));
+    EXPECT_EQ(Game(Game::Main).path().value(), dir / "progress.sav");
+    EXPECT_EQ(Game(Game::Second).path().value(), dir / "m2.json");
+}
+
+TEST(CampaignSummary, MainGame) {
+    Save save;
+    save.character = 1;
+    save.progress.mission_progress = {10, 3};
+    const auto lines = Game(Game::Main).summary(save.encode());
+    ASSERT_TRUE(lines.ok()) << lines.error();
+    EXPECT_EQ(*lines, (std::vector<std::string>{"Continue as Quira", "Vendaryo: furthest mission cleared 10 / 10",
+                                                "Quira: furthest mission cleared 3 / 10"}));
+    save.character = 0;
+    EXPECT_EQ(Game(Game::Main).summary(save.encode())->at(0), "Continue as Vendaryo");
+    EXPECT_EQ(Game(Game::Main).summary(morvek_assets::Bytes(5)).error(), "Truncated save");
+}
+
+TEST(CampaignSummary, SecondGame) {
+    namespace m2 = morvek_core::morvek2::progress;
+    m2::Progress progress;  // every first mission open (time 59999), nothing else
+    const auto summary = [](const m2::Progress& p) {
+        morvek_test::TempDir dir;
+        const morvek2::native::save::SaveFile file{dir / "m2.json"};
+        EXPECT_TRUE(file.write(p).ok());
+        return Game(Game::Second).summary(morvek_test::read_bytes(dir / "m2.json"));
+    };
+    auto lines = summary(progress);
+    ASSERT_TRUE(lines.ok()) << lines.error();
+    EXPECT_EQ(*lines, (std::vector<std::string>{"Vendaryo: 0 recorded results \u00b7 0 Grand Master",
+                                                "Quira: 0 recorded results \u00b7 0 Grand Master",
+                                                "Brennomar: 0 recorded results \u00b7 0 Grand Master"}));
+    progress.records[0][0] = {6, 0, 0, m2::kOpen};  // rank alone
+    progress.records[0][1] = {0, 2, 0, m2::kClosed};  // stealth kills alone
+    progress.records[0][2] = {0, 0, -5, m2::kOpen};  // score alone
+    progress.records[0][3] = {0, 0, 0, 1};  // a time alone
+    progress.records[0][4] = {6, 1, 300, 812};
+    progress.records[2][10] = {5, 0, 10, 100};
+    progress.records[1][5] = {0, 0, 0, m2::kOpen};  // empty
+    progress.brennomar_unlocked = true;
+    lines = summary(progress);
+    ASSERT_TRUE(lines.ok()) << lines.error();
+    EXPECT_EQ(*lines, (std::vector<std::string>{"Vendaryo: 5 recorded results \u00b7 2 Grand Master",
+                                                "Quira: 0 recorded results \u00b7 0 Grand Master",
+                                                "Brennomar: 1 recorded results \u00b7 0 Grand Master",
+                                                "Brennomar unlocked in this campaign"}));
+    const std::string junk = "{\"version\": 9}";
+    EXPECT_FALSE(Game(Game::Second).summary(morvek_assets::ByteSpan(
+                     reinterpret_cast<const uint8_t*>(junk.data()), junk.size())).ok());
 }
 
 TEST(ProgressStorage, ActiveCampaignFile) {

@@ -336,7 +336,7 @@ bool Menu::title_tools(ImGuiContext& context, bool visible, bool studio) {
         ui::theme::tools(context, [&] {
             if (activated(context, kCampaignSaves, "")) {
                 settings.open = true;
-                if (const Status opened = settings.campaign_saves.open(true); !opened.ok())
+                if (const Status opened = settings.campaign_saves.open(campaign_saves::Game::Second); !opened.ok())
                     settings.notice = opened.error();
             }
             if (studio && activated(context, kStudio, kStudioShortcut)) chosen = true;

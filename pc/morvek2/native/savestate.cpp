@@ -184,7 +184,7 @@ Outcome<> restore_recorded(campaign::Playback& playback, const morvek_pc::rewind
 
 Result<std::filesystem::path> path(uint32_t slot) {
     if (slot >= kSlots) return fail(kInvalidSlot);
-    const std::filesystem::path folder = MORVEK_TRY(campaign_saves::state_directory(true));
+    const std::filesystem::path folder = MORVEK_TRY(campaign_saves::state_directory(campaign_saves::Game::Second));
     return folder / ("m2-jp-slot-" + std::to_string(slot + 1) + ".mstate");
 }
 

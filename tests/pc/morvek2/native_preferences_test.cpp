@@ -341,6 +341,8 @@ TEST(NativePreferencesTitleTools, CampaignSavesOpensTheMenuAndTheStudioIsChosen)
         gui.click(button.at, [&] { chosen = rig.menu.title_tools(*gui.context(), true, true) || chosen; });
         opened += rig.menu.open();
         studio += chosen;
+        EXPECT_EQ(rig.menu.settings.campaign_saves.visible, rig.menu.open());
+        if (rig.menu.open()) EXPECT_EQ(rig.menu.settings.campaign_saves.game, ::morvek_pc::campaign_saves::Game::Second);
         EXPECT_NE(rig.menu.open(), chosen);
     }
     EXPECT_EQ(opened, 1u);
@@ -811,6 +813,7 @@ TEST(NativePreferencesHost, ACampaignSlotSwitchStartsTheMenuAfresh) {
     ASSERT_TRUE(playback.load_current().ok());
     Host host{playback, rig.settings, rig.controls, nullptr, nullptr, rig.paused};
     rig.menu.settings.open = true;
+    rig.menu.settings.campaign_saves.visible = true;
     rig.menu.fast_forward = true;
     rig.menu.randomizer.emplace();
     rig.menu.tools.debug.savestate_slot = 3;
@@ -819,12 +822,14 @@ TEST(NativePreferencesHost, ACampaignSlotSwitchStartsTheMenuAfresh) {
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), "Campaign no longer exists");
     EXPECT_TRUE(rig.menu.open());
+    EXPECT_TRUE(rig.menu.settings.campaign_saves.visible);
     EXPECT_TRUE(rig.menu.randomizer.has_value());
     EXPECT_EQ(rig.menu.tools.debug.savestate_slot, 3);
 
     const Status switched = rig.menu.select_campaign(host, 1);
     ASSERT_TRUE(switched.ok()) << switched.error();
     EXPECT_FALSE(rig.menu.open());
+    EXPECT_FALSE(rig.menu.settings.campaign_saves.visible);
     EXPECT_FALSE(rig.menu.fast_forward);
     EXPECT_FALSE(rig.menu.randomizer.has_value());
     EXPECT_EQ(rig.menu.tools, tools::Tools{});

@@ -14,6 +14,7 @@
 #include "pc/window/application.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/driver_allocations.h"
+#include "tests/support/files.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/rewind_frames.h"
 
@@ -112,9 +113,8 @@ TEST(CampaignGlue, TheRecordingOfAStartedMission) {
          "Recording disabled: gameplay modified\n"},
         {"modified without a folder", false, true, "", ""},
         {"unmodified without a folder", false, false, "", ""},
-        // The recorder is made from the start record; it refuses in this build.
-        {"unmodified with a folder", true, false, "",
-         "Recording stopped: Input recording is not available in this build\n"},
+        // The recorder is made from the start record: its file's path.
+        {"unmodified with a folder", true, false, "", "Recording: "},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -127,9 +127,23 @@ TEST(CampaignGlue, TheRecordingOfAStartedMission) {
         app->campaign.inventory();
         const std::string error = act(*app, Command::Confirm);
         ASSERT_TRUE(on<screen::Playing>(*app));
-        EXPECT_FALSE(app->recording);
         EXPECT_EQ(app->menu.notice, row.notice);
-        EXPECT_EQ(error, row.error);
+        const bool recorded = row.folder && !row.modified;
+        EXPECT_EQ(bool(app->recording), recorded);
+        if (!recorded) {
+            EXPECT_EQ(error, row.error);
+            continue;
+        }
+        // "Recording: {folder}/mission3-{time}-{process}.inputs", its
+        // header already in the file.
+        const std::string prefix = "Recording: " + (b.home / "recordings").string() + "/mission3-";
+        ASSERT_TRUE(error.starts_with(prefix) && error.ends_with(".inputs\n")) << error;
+        const std::filesystem::path file = error.substr(11, error.size() - 12);
+        const std::string header = morvek_test::read_text(file);
+        EXPECT_TRUE(header.starts_with("# morvek-recording 1\n# options --character vendaryo --mission 3 ")) << header;
+        app->finish_recording();
+        EXPECT_FALSE(app->recording);
+        EXPECT_EQ(morvek_test::read_text(file), header) << "no update played";
     }
 }
 
@@ -437,7 +451,9 @@ TEST(CampaignSwitch, TheNewCampaignReplacesTheOld) {
     auto catalog = campaign_saves::Catalog::load(temp / "progress.sav");
     ASSERT_TRUE(catalog.ok());
     catalog.value().index.slots.push_back({2, "Second"});
+    catalog.value().index.next = 3;
     app->menu.campaign_saves.catalog = catalog.value();
+    app->menu.campaign_saves.visible = true;
     const std::filesystem::path slot = app->menu.campaign_saves.catalog->path(2).value();
     // The slot's progress: a save of its own.
     morvek_core::progress::save::Save record;
@@ -463,6 +479,8 @@ TEST(CampaignSwitch, TheNewCampaignReplacesTheOld) {
     EXPECT_EQ(app->campaign.starting_seed, 0x1234u);
     EXPECT_EQ(app->storage.path, slot);
     EXPECT_EQ(app->menu.campaign_saves.catalog->index.active, 2u);
+    EXPECT_FALSE(app->menu.campaign_saves.visible);
+    EXPECT_EQ(campaign_saves::Catalog::load(temp / "progress.sav").value().index.active, 2u) << "stored";
     ASSERT_TRUE(app->frontend);
     EXPECT_EQ(app->frontend->page.tag, frontend::Page::Tag::Title);
     EXPECT_FALSE(app->paused || app->halted || app->randomizer.open || app->menu.open);

@@ -374,11 +374,15 @@ TEST(FrontendGlueEvents, TheRestInATable) {
         return r;
     }();
     const Case cases[] = {
-        {"campaign saves open the settings window with their refusal", [](Application&) {},
+        {"campaign saves open the settings window with the main game's campaigns", [](Application&) {},
          {Event::CampaignSaves{}},
          [](const Application& a) {
              EXPECT_TRUE(a.menu.open);
-             EXPECT_EQ(a.menu.notice, "Campaign saves are not available in this build");
+             EXPECT_TRUE(a.menu.campaign_saves.visible);
+             EXPECT_EQ(a.menu.campaign_saves.game, campaign_saves::Game::Main);
+             EXPECT_EQ(a.menu.notice, "") << "the default catalog";
+             ASSERT_TRUE(a.menu.campaign_saves.catalog);
+             EXPECT_EQ(a.menu.campaign_saves.cards.size(), 1u);
          }},
         {"the second game's launcher is the quick launcher on its start row", [](Application&) {},
          {Event::SecondGame{}},

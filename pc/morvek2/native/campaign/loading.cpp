@@ -119,10 +119,7 @@ Status Playback::select_campaign(campaign_saves::Catalog& catalog, uint64_t slot
     Run fresh = MORVEK_TRY(Run::create(table, 0, training, run.difficulty, run.random.seed));
     fresh.progress = progress;
     // 2.
-    (void)MORVEK_TRY(catalog.path(slot));
-    campaign_saves::Index updated = catalog.index;
-    updated.active = slot;
-    MORVEK_TRY(catalog.store(updated));
+    MORVEK_TRY(catalog.select(slot));
     // 3.
     campaign = std::move(table);
     run = std::move(fresh);

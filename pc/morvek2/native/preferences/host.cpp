@@ -3,6 +3,7 @@
 // the marker sound preview and the moves export.
 #include "assets/format.h"
 #include "assets/morvek2/moves.h"
+#include "pc/campaign_saves/menu.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/preferences.h"
 #include "pc/morvek2/native/preferences_action.h"
@@ -16,7 +17,6 @@ namespace {
 
 namespace events = ::morvek_pc::randomizer::menu::events;
 
-constexpr std::string_view kNoCatalog = "Campaign catalog unavailable";
 constexpr std::string_view kExported =
     "Exported Brennomar moves from the running JP disc. Import the .m2moves file in M1 on your other devices; "
     "native M2 already has these moves.";
@@ -39,10 +39,11 @@ void Menu::apply_spawn(Host& host, const spawning::Request& request,
 
 Status Menu::select_campaign(Host& host, uint64_t slot) {
     // 1.
-    if (!settings.campaign_saves.catalog) return morvek_assets::fail(std::string(kNoCatalog));
+    if (!settings.campaign_saves.catalog) return morvek_assets::fail(std::string(campaign_saves::menu::kNoCatalog));
     // 2.
     MORVEK_TRY(host.playback.select_campaign(*settings.campaign_saves.catalog, slot));
     // 3.
+    settings.campaign_saves.visible = false;
     settings.subwindow_open = false;
     settings.open = false;
     fast_forward = false;
