@@ -99,10 +99,11 @@ void BM_Morvek2PlaybackSessionStepAlone(benchmark::State& state) {
 BENCHMARK(BM_Morvek2PlaybackSessionStepAlone);
 
 // The session's update on the kit's corner (sequence 28: the player and two
-// guards on patrol), the player holding forward into the slate wall, whose
-// foot holds it back every update with the slope pushes. Target: 30,000
-// updates a second on one core. Measured at load 13 to 22: 10.9 us (about
-// 91,000 updates a second).
+// guards on patrol, who come for it and strike), the player holding forward
+// into the slate wall, whose foot holds it back every update with the slope
+// pushes; the player cannot be hurt, so the mission never ends. Target:
+// 30,000 updates a second on one core. Measured at load 13 to 22: 10.9 us
+// (about 91,000 updates a second) while the guards stood still.
 void BM_Morvek2KitStep(benchmark::State& state) {
     auto session = Session::load(morvek_test::Morvek2Kit::shared().input(), morvek_test::kKitPatrolSequence, 1);
     if (!session.ok()) {
@@ -112,6 +113,7 @@ void BM_Morvek2KitStep(benchmark::State& state) {
     auto& player = session->world.agents[session->world.player_id].actor;
     player.position.x = morvek_test::kKitWall.centre_x();
     player.previous = player.position;
+    player.invulnerable = true;
     constexpr uint16_t kUp = 0x0010;
     updates(state, [&] { return session->step(kUp); });
 }

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <utility>
 #include <vector>
 
 #include "assets/morvek2/collision.h"
 #include "assets/morvek2/edition.h"
+#include "assets/morvek2/effects.h"
 #include "assets/morvek2/layout.h"
 #include "assets/morvek2/math.h"
+#include "assets/morvek2/volume.h"
 #include "assets/morvek2/level/background.h"
 #include "assets/morvek2/level/grid.h"
 #include "assets/morvek2/level/objects.h"
@@ -26,6 +29,13 @@ namespace morvek_test {
 
 namespace {
 
+// The sounds of the stage's banks (programs 0 to 123, whose tones' volumes,
+// rising with the program, stay within 127), each a short tone this many
+// frames long, and how often the map's ambient call sounds.
+constexpr size_t kKitSounds = 124;
+constexpr size_t kKitSoundFrames = 2016;
+constexpr int16_t kKitAmbienceInterval = 90;
+
 constexpr int16_t kCellHalf = morvek_assets::morvek2::level::grid::kCellWidth / 2;
 
 // The floor's texture: a checker of two greys at (64, 0), 16-bit.
@@ -39,17 +49,55 @@ Bytes floor_texture() {
     return tim(2, {{.x = 64, .y = 0, .width = 64, .height = 64, .words = words}});
 }
 
+// The two drawn floors, in world units: the corner's slab and the floor
+// about the origin. Past their edges there is no collision at all.
+struct KitFloor {
+    int32_t x0, z0, x1, z1;
+};
+constexpr std::array<KitFloor, 2> kKitFloors{{{-4000, kKitCorner[2] - 5000, 4000, kKitCorner[2] + 8000},
+                                               {-4000, -2000, 4000, 6000}}};
+// How high the low walls along the floors' edges stand.
+constexpr int16_t kEdgeWallTop = -600;
+
+// The corner's pictures, 16-bit at (192, 0): the wall's slate is column 0.
+constexpr uint16_t kObjectPage = 0x103;
+
+// Low walls of slate standing along a floor's four edges, in the piece's
+// own coordinates, each face wound both ways so that it shows from every
+// side: past them the map ends.
+void add_edge_walls(Mdl& m, int16_t x0, int16_t z0, int16_t x1, int16_t z1) {
+    auto& vertices = m.joints[0].vertices;
+    const auto first = uint16_t(vertices.size());
+    // first + 0-3 on the floor and + 4-7 at the top, each (x0, z0), (x1, z0), (x0, z1), (x1, z1).
+    for (const int16_t y : {int16_t(0), kEdgeWallTop})
+        for (const int16_t z : {z0, z1})
+            for (const int16_t x : {x0, x1}) vertices.push_back({{x, y, z}, uint16_t(vertices.size())});
+    const auto at = [&](int corner, bool top) { return uint16_t(first + corner + (top ? 4 : 0)); };
+    for (const auto& [a, b] : std::vector<std::pair<int, int>>{{0, 1}, {1, 3}, {3, 2}, {2, 0}}) {
+        const std::array<uint16_t, 4> q{at(a, true), at(b, true), at(a, false), at(b, false)};
+        for (const auto& [p, r, t, u] : {q, std::array<uint16_t, 4>{q[1], q[0], q[3], q[2]}}) {
+            MdlFace face = MdlFace::quad(p, r, t, u, kObjectPage);
+            face.uv = {{{0, 0}, {15, 0}, {0, 15}, {15, 15}}};
+            face.grey = {112, 112, 112, 112};
+            m.faces.push_back(face);
+        }
+    }
+}
+
 // One quad 8,000 wide from z = -2,000 to 6,000 at height 0, its near
 // corners kKitNearGrey and its far ones kKitFarGrey, wound to face up (a
-// face is drawn from the side its corners run clockwise on the screen).
+// face is drawn from the side its corners run clockwise on the screen),
+// walled along its edges.
 Bytes floor_model() {
+    const KitFloor& f = kKitFloors[1];
+    const auto x0 = int16_t(f.x0), z0 = int16_t(f.z0), x1 = int16_t(f.x1), z1 = int16_t(f.z1);
     Mdl m;
-    m.joints = {{.parent = -1,
-                 .vertices = {{{-4000, 0, -2000}, 0}, {{4000, 0, -2000}, 1}, {{-4000, 0, 6000}, 2}, {{4000, 0, 6000}, 3}}}};
+    m.joints = {{.parent = -1, .vertices = {{{x0, 0, z0}, 0}, {{x1, 0, z0}, 1}, {{x0, 0, z1}, 2}, {{x1, 0, z1}, 3}}}};
     MdlFace face = MdlFace::quad(0, 2, 1, 3, 0x101);
     face.uv = {{{0, 0}, {0, 63}, {63, 0}, {63, 63}}};
     face.grey = {kKitNearGrey, kKitFarGrey, kKitNearGrey, kKitFarGrey};
     m.faces = {face};
+    add_edge_walls(m, x0, z0, x1, z1);
     return mdl(m);
 }
 
@@ -59,20 +107,32 @@ Bytes sky_textures() {
     return arc({tim(2, {{.x = 128, .y = 0, .width = 64, .height = 64, .words = std::vector<uint16_t>(64 * 64, blue)}})});
 }
 
-// A wall of sky 12,000 ahead of the camera it follows, 32,000 wide,
-// from 8,000 below the eye to 12,000 above it: the frame's top rows look at it past the
-// floor's far edge.
+// Walls of sky all round the camera they follow, 12,000 from it on each
+// side, from 8,000 below the eye to 12,000 above it, each wound both ways:
+// past the floor's far edge the frame's top rows look at them whichever way
+// the camera turns.
 Bytes sky_model() {
+    constexpr int16_t kNear = 12000, kTop = -12000, kBottom = 8000;
     Mdl m;
-    m.joints = {{.parent = -1,
-                 .vertices = {{{-16000, -12000, 12000}, 0},
-                              {{16000, -12000, 12000}, 1},
-                              {{-16000, 8000, 12000}, 2},
-                              {{16000, 8000, 12000}, 3}}}};
-    MdlFace face = MdlFace::quad(0, 1, 2, 3, 0x102);
-    face.uv = {{{0, 0}, {63, 0}, {0, 63}, {63, 63}}};
-    face.grey = {128, 128, 128, 128};
-    m.faces = {face};
+    m.joints = {{.parent = -1, .vertices = {}}};
+    auto& vertices = m.joints[0].vertices;
+    // The corners round the camera, in turn.
+    const std::array<std::array<int16_t, 2>, 4> corners{
+        {{-kNear, kNear}, {kNear, kNear}, {kNear, int16_t(-kNear)}, {int16_t(-kNear), int16_t(-kNear)}}};
+    for (size_t side = 0; side < corners.size(); ++side) {
+        const auto& a = corners[side];
+        const auto& b = corners[(side + 1) % corners.size()];
+        const auto first = uint16_t(vertices.size());
+        for (const int16_t y : {kTop, kBottom})
+            for (const auto& c : {a, b}) vertices.push_back({{c[0], y, c[1]}, uint16_t(vertices.size())});
+        const std::array<uint16_t, 4> q{first, uint16_t(first + 1), uint16_t(first + 2), uint16_t(first + 3)};
+        for (const auto& [p, r, t, u] : {q, std::array<uint16_t, 4>{q[1], q[0], q[3], q[2]}}) {
+            MdlFace face = MdlFace::quad(p, r, t, u, 0x102);
+            face.uv = {{{0, 0}, {63, 0}, {0, 63}, {63, 63}}};
+            face.grey = {128, 128, 128, 128};
+            m.faces.push_back(face);
+        }
+    }
     return mdl(m);
 }
 
@@ -106,7 +166,6 @@ std::pair<Bytes, Bytes> body_model(uint16_t colour) {
 // The corner's pictures, 16-bit at (192, 0): three columns 16 wide, the
 // wall's slate with mortar rows, the ledge's orange with a darker lip and
 // the crate's yellow boards with dark seams.
-constexpr uint16_t kObjectPage = 0x103;
 Bytes object_texture() {
     const auto rgb = [](int r, int g, int b) { return uint16_t(r | (g << 5) | (b << 10)); };
     std::vector<uint16_t> words(48 * 16);
@@ -167,64 +226,116 @@ static_assert(kKitCorner[2] == -kMapCellSpan, "the corner is the centre of the c
 
 // The corner's floor: its cell's piece, 8,000 wide from 5,000 behind the
 // start to 8,000 ahead of it (still 5,000 behind the other cameras), in the
-// ramp's near green.
+// ramp's near green, walled along its edges.
 Bytes slab_model() {
+    const KitFloor& f = kKitFloors[0];
     const auto z = [](int32_t world) { return int16_t(world - kKitCorner[2]); };
-    const int16_t near = z(kKitCorner[2] - 5000), far = z(kKitCorner[2] + 8000);
+    const auto x0 = int16_t(f.x0), x1 = int16_t(f.x1), near = z(f.z0), far = z(f.z1);
     Mdl m;
     m.joints = {{.parent = -1,
-                 .vertices = {{{-4000, 0, near}, 0}, {{4000, 0, near}, 1}, {{-4000, 0, far}, 2}, {{4000, 0, far}, 3}}}};
+                 .vertices = {{{x0, 0, near}, 0}, {{x1, 0, near}, 1}, {{x0, 0, far}, 2}, {{x1, 0, far}, 3}}}};
     MdlFace face = MdlFace::quad(0, 2, 1, 3, 0x101);
     face.uv = {{{0, 0}, {0, 63}, {63, 0}, {63, 63}}};
     face.grey = {kKitNearGrey, kKitNearGrey, kKitNearGrey, kKitNearGrey};
     m.faces = {face};
+    add_edge_walls(m, x0, near, x1, far);
     return mdl(m);
 }
 
-// The stage's collision: the plain floor at y 0 from x -10,000 to 10,000
-// and z -25,000 to 10,000 in cells of 5,000, with the corner's wall and
-// ledge standing on it. A block is its top alone: a floor query finds the
-// surface at or below a point, so the floor stops at the block's foot,
-// where a body's probe finds none (the way is barred: a wall) and a probe
-// from above finds the top (a ledge within reach), and runs on around it
-// in up to four strips. The floor along a block's face, as deep as
-// kKitBlockFoot, carries a slope code: the wall's is kKitFootCode, the bit
-// of the way the wall lies, whose pair in the rules holds back a body
-// walking into it; the ledge's, kKitLedgeFootCode, has no pair. A body
-// walking forward over either reaches for a ledge ahead, which the
-// ledge's top answers and the wall's, too high, does not.
+// The slope codes of a foot band, by where its wall lies: the probe's bit
+// of each direction (-z 1, +x 2, +z 4, -x 8), combined at a corner.
+uint16_t foot_code(bool wall_minus_x, bool wall_plus_x, bool wall_minus_z, bool wall_plus_z) {
+    return uint16_t((wall_minus_z ? 1 : 0) | (wall_plus_x ? 2 : 0) | (wall_plus_z ? 4 : 0) | (wall_minus_x ? 8 : 0));
+}
+
+// The stage's collision, in cells of 5,000 from x -10,000 and z -25,000:
+// the drawn floors at y 0 with the corner's wall and ledge standing on
+// the slab. A block is its top alone: a floor query finds the surface at
+// or below a point, so the floor stops at the block's face, where a body's
+// probe finds none (the way is barred: a wall) and a probe from above
+// finds the top (a ledge within reach). The floor along each face of a
+// block and inside each edge of a floor, as deep as kKitBlockFoot, is a
+// foot: its slope code is the bits of the ways its walls lie, whose pairs
+// in the rules hold back a body walking into them, so neither the wall
+// nor a floor's edge lets a walk through from any side. The ledge's foot
+// adds kKitLedgeFootCode, whose pair is zero: it flags the floor, so a
+// walk over it reaches for the ledge, which the ledge's top answers and
+// the wall's, too high, does not, without holding back a walk or a climb.
 Bytes kit_collision() {
-    constexpr int16_t kFromX = -1000, kFromZ = -2500, kCell = 500;  // tenths
-    StageGrid grid{.x = kFromX, .z = kFromZ, .columns = 4, .rows = 7, .cell_size = kCell};
-    const auto strip = [](std::vector<morvek_assets::terrain::Node>& out, int32_t x0, int32_t z0, int32_t x1,
-                          int32_t z1, int32_t y, uint16_t attributes = kPlainFloor) {
-        if (x1 > x0 && z1 > z0)
-            out.push_back(flat_node(int16_t(x0), int16_t(z0), int16_t(x1), int16_t(z1), int16_t(y), attributes));
-    };
+    constexpr int32_t kFromX = -1000, kFromZ = -2500, kCell = 500, kColumns = 4, kRows = 7;  // tenths
     constexpr int32_t kFoot = kKitBlockFoot / 10;
-    for (int16_t row = 0; row < 7; ++row)
-        for (int16_t column = 0; column < 4; ++column) {
-            const int32_t x = kFromX + column * kCell, z = kFromZ + row * kCell;
+    struct Box {
+        int32_t x0, z0, x1, z1;
+        bool holds(int32_t x, int32_t z) const { return x >= x0 && x < x1 && z >= z0 && z < z1; }
+    };
+    const auto tenths = [](int32_t x0, int32_t z0, int32_t x1, int32_t z1) {
+        return Box{x0 / 10, z0 / 10, x1 / 10, z1 / 10};
+    };
+    std::vector<int32_t> xs, zs;
+    const auto breaks = [&](const Box& b, int32_t by) {
+        for (const int32_t d : {-by, 0}) {
+            xs.insert(xs.end(), {b.x0 + d, b.x1 - d});
+            zs.insert(zs.end(), {b.z0 + d, b.z1 - d});
+        }
+    };
+    std::vector<Box> floors;
+    for (const KitFloor& f : kKitFloors) {
+        floors.push_back(tenths(f.x0, f.z0, f.x1, f.z1));
+        breaks(floors.back(), -kFoot);
+    }
+    struct Block {
+        Box box;
+        const KitBlock* block;
+    };
+    std::vector<Block> blocks;
+    for (const KitBlock* b : {&kKitWall, &kKitLedge}) {
+        blocks.push_back({tenths(b->x0, b->z0, b->x1, b->z1), b});
+        breaks(blocks.back().box, kFoot);
+    }
+    for (int32_t i = 0; i <= kColumns; ++i) xs.push_back(kFromX + i * kCell);
+    for (int32_t i = 0; i <= kRows; ++i) zs.push_back(kFromZ + i * kCell);
+    for (auto* list : {&xs, &zs}) {
+        std::sort(list->begin(), list->end());
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    // The surface of the piece whose near corner is (x, z): its height and
+    // attributes, or none off the floors.
+    const auto surface = [&](int32_t x, int32_t z) -> std::optional<std::pair<int32_t, uint16_t>> {
+        for (const Block& b : blocks)
+            if (b.box.holds(x, z)) return std::pair{b.block->top / 10, kPlainFloor};
+        const auto floor = std::find_if(floors.begin(), floors.end(), [&](const Box& f) { return f.holds(x, z); });
+        if (floor == floors.end()) return std::nullopt;
+        uint16_t code = foot_code(x < floor->x0 + kFoot, x >= floor->x1 - kFoot, z < floor->z0 + kFoot,
+                                  z >= floor->z1 - kFoot);
+        for (const Block& b : blocks) {
+            const Box& k = b.box;
+            if (!Box{k.x0 - kFoot, k.z0 - kFoot, k.x1 + kFoot, k.z1 + kFoot}.holds(x, z)) continue;
+            code |= b.block == &kKitWall ? foot_code(x >= k.x1, x < k.x0, z >= k.z1, z < k.z0) : kKitLedgeFootCode;
+        }
+        return std::pair{int32_t(0), uint16_t(kPlainFloor | code)};
+    };
+    StageGrid grid{.x = int16_t(kFromX), .z = int16_t(kFromZ), .columns = kColumns, .rows = kRows,
+                   .cell_size = int16_t(kCell)};
+    for (int32_t row = 0; row < kRows; ++row)
+        for (int32_t column = 0; column < kColumns; ++column) {
+            const int32_t cx = kFromX + column * kCell, cz = kFromZ + row * kCell;
             std::vector<morvek_assets::terrain::Node> surfaces;
-            const KitBlock* inside = nullptr;
-            for (const KitBlock* b : {&kKitWall, &kKitLedge})
-                if (b->x0 / 10 >= x && b->x1 / 10 <= x + kCell && b->z0 / 10 >= z && b->z1 / 10 <= z + kCell)
-                    inside = b;
-            if (!inside) {
-                strip(surfaces, x, z, x + kCell, z + kCell, 0);
-            } else {
-                const int32_t bx0 = inside->x0 / 10, bz0 = inside->z0 / 10;
-                const int32_t bx1 = inside->x1 / 10, bz1 = inside->z1 / 10;
-                strip(surfaces, bx0, bz0, bx1, bz1, inside->top / 10);
-                const int32_t foot = std::max(z, bz0 - kFoot);
-                strip(surfaces, x, z, x + kCell, foot, 0);
-                strip(surfaces, x, foot, bx0, bz0, 0);
-                const uint16_t code = inside == &kKitWall ? kKitFootCode : kKitLedgeFootCode;
-                strip(surfaces, bx0, foot, bx1, bz0, 0, uint16_t(kPlainFloor | code));
-                strip(surfaces, bx1, foot, x + kCell, bz0, 0);
-                strip(surfaces, x, bz1, x + kCell, z + kCell, 0);
-                strip(surfaces, x, bz0, bx0, bz1, 0);
-                strip(surfaces, bx1, bz0, x + kCell, bz1, 0);
+            for (size_t j = 0; j + 1 < zs.size(); ++j) {
+                if (zs[j] < cz || zs[j + 1] > cz + kCell) continue;
+                // One surface for each run of pieces alike along x.
+                for (size_t i = 0; i + 1 < xs.size();) {
+                    if (xs[i] < cx || xs[i + 1] > cx + kCell) {
+                        ++i;
+                        continue;
+                    }
+                    const auto here = surface(xs[i], zs[j]);
+                    size_t end = i + 1;
+                    while (end + 1 < xs.size() && xs[end + 1] <= cx + kCell && surface(xs[end], zs[j]) == here) ++end;
+                    if (here)
+                        surfaces.push_back(flat_node(int16_t(xs[i]), int16_t(zs[j]), int16_t(xs[end]),
+                                                     int16_t(zs[j + 1]), int16_t(here->first), here->second));
+                    i = end;
+                }
             }
             grid.cells.push_back(std::move(surfaces));
         }
@@ -267,10 +378,11 @@ StageVariant corner_objects() {
 // The stage's collision rules as GAME.EXE stores them: the four probe
 // directions (-z, +x, +z, -x, bit 1 << k each), so that a body's probe
 // finds the way barred at a block's foot, the wall table's four straight
-// walls with the facing of a body whose back is to each, and their pairs,
-// which push away from each wall (a block's foot, whose slope code is its
-// wall's bit, pushes a body off it and holds back a walk into it); every
-// transition between floors allowed.
+// walls with the facing of a body whose back is to each, and the pairs of
+// those walls and of the corners two of them make, which push away from
+// the walls (a foot, whose slope code is its walls' bits, pushes a body off
+// it and holds back a walk into it); every transition between floors
+// allowed.
 std::vector<uint8_t> collision_rules() {
     std::vector<uint8_t> table(128, 0);
     const auto put = [&](size_t at, int16_t value) {
@@ -280,8 +392,14 @@ std::vector<uint8_t> collision_rules() {
     for (size_t i = 0; i < 16; ++i) put(2 * i, int16_t(morvek_assets::morvek2::collision::kAbsentValue));
     const std::array<std::pair<size_t, int16_t>, 4> walls{{{1, 2048}, {2, 1024}, {4, 0}, {8, 3072}}};
     for (const auto& [index, facing] : walls) put(2 * index, facing);
-    const std::array<std::pair<size_t, std::array<int16_t, 2>>, 4> pushes{
-        {{1, {0, 1}}, {2, {-1, 0}}, {4, {0, -1}}, {8, {1, 0}}}};
+    const std::array<std::pair<size_t, std::array<int16_t, 2>>, 8> pushes{{{1, {0, 1}},
+                                                                           {2, {-1, 0}},
+                                                                           {4, {0, -1}},
+                                                                           {8, {1, 0}},
+                                                                           {3, {-1, 1}},
+                                                                           {6, {-1, -1}},
+                                                                           {12, {1, -1}},
+                                                                           {9, {1, 1}}}};
     for (const auto& [index, push] : pushes) {
         put(32 + 4 * index, push[0]);
         put(34 + 4 * index, push[1]);
@@ -292,6 +410,79 @@ std::vector<uint8_t> collision_rules() {
         put(98 + 4 * k, directions[k][1]);
     }
     return table;
+}
+
+// The HUD's pictures, 16-bit, in the sprite image's rows from 300 down,
+// clear of the item and effect textures: the health frames (item entries
+// 34 and 35) and fills (40 and 41) 64 wide, the ki gauge (36), an icon
+// for each item (42 to 62), the selection marker (63), and the effect
+// table's digit strip (27, ten glyphs 4 x 5 from 0 to 9) and aim marker
+// (30).
+constexpr uint16_t rgb15(int r, int g, int b) { return uint16_t(r | (g << 5) | (b << 10)); }
+
+// A picture at (x, y) whose border `border` thick is `edge` and whose
+// inside is `inside` (0 lets the game show through).
+Bytes framed_picture(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint16_t edge, uint16_t inside,
+                     uint16_t border = 1) {
+    std::vector<uint16_t> words(size_t(width) * height);
+    for (uint16_t row = 0; row < height; ++row)
+        for (uint16_t column = 0; column < width; ++column) {
+            const bool on_edge = row < border || column < border || row + border >= height || column + border >= width;
+            words[size_t(row) * width + column] = on_edge ? edge : inside;
+        }
+    return tim(2, {{.x = x, .y = y, .width = width, .height = height, .words = words}});
+}
+
+// Digits 0 to 9, three columns by five rows each, a row's bits left to
+// right from bit 2.
+constexpr std::array<std::array<uint8_t, 5>, 10> kDigitGlyphs{{{7, 5, 5, 5, 7},
+                                                                {2, 6, 2, 2, 7},
+                                                                {7, 1, 7, 4, 7},
+                                                                {7, 1, 7, 1, 7},
+                                                                {5, 5, 7, 1, 1},
+                                                                {7, 4, 7, 1, 7},
+                                                                {7, 4, 7, 5, 7},
+                                                                {7, 1, 1, 1, 1},
+                                                                {7, 5, 7, 5, 7},
+                                                                {7, 5, 7, 1, 7}}};
+
+Bytes digit_strip(uint16_t x, uint16_t y) {
+    constexpr uint16_t kWidth = 40, kHeight = 5;
+    std::vector<uint16_t> words(size_t(kWidth) * kHeight, 0);
+    for (size_t digit = 0; digit < kDigitGlyphs.size(); ++digit)
+        for (size_t row = 0; row < kHeight; ++row)
+            for (size_t column = 0; column < 3; ++column)
+                if (kDigitGlyphs[digit][row] & (4 >> column))
+                    words[row * kWidth + 4 * digit + column] = rgb15(31, 31, 31);
+    return tim(2, {{.x = x, .y = y, .width = kWidth, .height = kHeight, .words = words}});
+}
+
+std::vector<Bytes> hud_item_textures() {
+    std::vector<Bytes> out = item_textures(65);
+    const uint16_t frame = rgb15(28, 28, 28);
+    out[34] = framed_picture(0, 300, 64, 8, frame, 0);
+    out[35] = framed_picture(64, 300, 64, 8, frame, 0);
+    out[36] = framed_picture(128, 300, 16, 16, rgb15(8, 16, 31), rgb15(4, 8, 24), 2);
+    out[40] = framed_picture(0, 310, 64, 8, rgb15(31, 6, 4), rgb15(31, 6, 4));
+    out[41] = framed_picture(64, 310, 64, 8, rgb15(31, 20, 4), rgb15(31, 20, 4));
+    for (size_t item = 0; item < 21; ++item) {
+        const int shade = int(8 + item);
+        out[42 + item] = framed_picture(uint16_t(16 * item), 320, 16, 16, rgb15(4, 4, 4),
+                                        rgb15(shade, 31 - shade, int(item % 3) * 10 + 8), 2);
+    }
+    out[63] = framed_picture(0, 340, 16, 16, rgb15(31, 31, 31), 0, 2);
+    return out;
+}
+
+// effect.arc as the area writes it, with the digit strip and the aim marker.
+Bytes hud_effect_archive(size_t count) {
+    std::vector<Bytes> entries;
+    for (size_t i = 0; i < count; ++i)
+        entries.push_back(tim(2, {{.x = uint16_t(4 * i % 1024), .y = uint16_t(2 * (4 * i / 1024)), .width = 4,
+                                   .height = 2, .fill = uint16_t(0x4000 + 8 * i)}}));
+    entries.at(27) = digit_strip(160, 300);
+    entries.at(30) = framed_picture(208, 300, 16, 16, rgb15(31, 31, 8), 0);
+    return arc(entries);
 }
 
 std::array<std::array<uint8_t, 3>, 256> shade_table() {
@@ -320,15 +511,18 @@ Morvek2Kit make_kit() {
     // along its facing.
     for (MotClip& clip : area.clips.clips)
         if (clip.id == kAreaWalkClip) clip.value_8 = kKitWalkSpeed;
-    // The heroes sheathe as they draw (0x0700 and 0x0701 play the same
-    // still clip), catch a ledge and hang from it (the idle's keys serve),
-    // shimmy along it (a positive sideways speed carries a body to its
-    // left) and climb up onto it.
+    // The heroes and the guards draw and sheathe over the idle's keys
+    // (0x0700 and 0x0701 play one clip long enough to reach its weapon
+    // frame, where the weapon changes hands); the heroes catch a ledge and
+    // hang from it (the idle's keys serve), shimmy along it (a positive
+    // sideways speed carries a body to its left) and climb up onto it.
     for (const MotClip& clip : std::vector<MotClip>(area.clips.clips))
         if (clip.id == kAreaIdleClip) {
-            MotClip hang = clip;
-            hang.id = kKitHangClip;
-            area.clips.clips.push_back(hang);
+            for (const int16_t id : {kKitHangClip, kKitDrawClip}) {
+                MotClip copy = clip;
+                copy.id = id;
+                area.clips.clips.push_back(copy);
+            }
             for (const auto& [id, sideways] : {std::pair{kKitShimmyRightClip, int16_t(-kKitShimmySpeed)},
                                                std::pair{kKitShimmyLeftClip, kKitShimmySpeed}}) {
                 MotClip shimmy = clip;
@@ -341,13 +535,40 @@ Morvek2Kit make_kit() {
                                 .frames = kKitClimbFrames,
                                 .root = ramp(int16_t(kKitClimbFrames)),
                                 .joints = {ramp(int16_t(kKitClimbFrames))}});
+    // Stepping back and crawling: the walk's keys at their own speeds.
+    for (const MotClip& clip : std::vector<MotClip>(area.clips.clips))
+        if (clip.id == kAreaWalkClip)
+            for (const auto& [id, speed] : {std::pair{kKitBackClip, int16_t(-kKitBackSpeed)},
+                                            std::pair{kKitCrawlClip, kKitCrawlSpeed},
+                                            std::pair{kKitCrawlBackClip, int16_t(-kKitCrawlSpeed)}}) {
+                MotClip copy = clip;
+                copy.id = id;
+                copy.value_8 = speed;
+                area.clips.clips.push_back(copy);
+            }
+    // Every move the direction keys reach, standing, with the weapon drawn
+    // and crouched: turning on the spot (the idle's keys; the controls turn
+    // the body), walking forward and stepping back. The guards walk, turn
+    // and step the same way on their patrol and in a fight.
+    const std::vector<std::pair<int16_t, int16_t>> moves = {
+        {0x0001, kAreaIdleClip},     {0x0002, kAreaIdleClip},     {0x0004, kKitBackClip},
+        {0x0100, kAreaIdleClip},     {0x0101, kAreaIdleClip},     {0x0102, kAreaIdleClip},
+        {0x0103, kAreaWalkClip},     {0x0104, kKitBackClip},      {0x0200, kAreaIdleClip},
+        {0x0201, kKitCrawlClip},     {0x0202, kKitCrawlBackClip}, {0x0203, kAreaIdleClip},
+        {0x0204, kAreaIdleClip}};
+    for (ModuleActor& actor : area.actors)
+        if (actor.kind < 3 || actor.kind == kAreaGuard) {
+            for (auto& [motion, clip] : actor.motions)
+                if (motion == 0x0700) clip = kKitDrawClip;
+            actor.motions.insert(actor.motions.end(), moves.begin(), moves.end());
+            actor.motions.push_back({0x0701, kKitDrawClip});
+        }
     for (size_t hero = 0; hero < 3; ++hero)
         area.actors[hero].motions.insert(area.actors[hero].motions.end(), {{0x0400, kKitHangClip},
                                                                            {0x0401, kKitHangClip},
                                                                            {0x0402, kKitShimmyRightClip},
                                                                            {0x0403, kKitShimmyLeftClip},
-                                                                           {0x0410, kKitClimbClip},
-                                                                           {0x0701, kAreaStillClip}});
+                                                                           {0x0410, kKitClimbClip}});
     for (uint32_t hero = 0; hero < 3; ++hero) area.bundles.try_emplace({hero, uint32_t(kKitMap)}, mot(area.clips));
     area.campaign.sequences.resize(kKitBenchmarkSequences.back() + 1);
     for (size_t sequence : kKitBenchmarkSequences)
@@ -402,7 +623,15 @@ Morvek2Kit make_kit() {
     area.stage.background = {{"mapBG.arc", sky_textures()}, {"mapBG2.mdl", sky_model()}, {"mapBG1.mdl", sky_model()}};
     area.stage.collision["map.mcd"] = kit_collision();
     area.collision_rules = collision_rules();
+    area.items.textures = hud_item_textures();
     kit.game = area.disc();
+    {
+        namespace fx = morvek_assets::morvek2::effects;
+        const auto hashes = std::pair{morvek_assets::morvek2::volume::hash(std::string(fx::kEffectArchive.folder)),
+                                      morvek_assets::morvek2::volume::hash(std::string(fx::kEffectArchive.name))};
+        for (auto& resource : kit.game.volume.resources)
+            if (resource.hashes == hashes) resource.data = hud_effect_archive(area.effect_counts[0]);
+    }
     plant_second_game_math(kit.game);
 
     // The player alone, facing +z, for the pictures and the benchmark.
@@ -412,8 +641,8 @@ Morvek2Kit make_kit() {
     const Bytes patrol = layout_file(
         {.start = kKitCorner,
          .facing = kKitFacing,
-         .slots = {{.slot = 0, .kind = kAreaGuard, .route = 1, .program = 0x0003, .position = kKitGuardAt},
-                   {.slot = 1, .kind = kAreaGuard, .route = 2, .program = 0x0003, .position = kKitSecondGuardAt}},
+         .slots = {{.slot = 0, .kind = kAreaGuard, .route = 1, .program = kKitGuardProgram, .position = kKitGuardAt},
+                   {.slot = 1, .kind = kAreaGuard, .route = 2, .program = kKitGuardProgram, .position = kKitSecondGuardAt}},
          .routes = {{.route = 1, .waypoints = {{.x = gx, .z = gz, .wait = 30}, {.x = gx + 1000, .z = gz, .wait = 30}}},
                     {.route = 2,
                      .waypoints = {{.x = sx, .z = sz, .wait = 30}, {.x = sx, .z = sz + 1000, .wait = 30}}}}});
@@ -421,10 +650,15 @@ Morvek2Kit make_kit() {
         kit.game.volume.add(std::string(morvek_assets::morvek2::layout::kFolder),
                             morvek_assets::morvek2::layout::file_name(sequence),
                             sequence == kKitPatrolSequence ? patrol : alone);
-    // The stage banks of every hero.
-    SoundFiles sound{.letters = "VQB"};
+    // The stage banks of every hero, a tone for every sound the area plays
+    // (the ambient calls, 42 to 47, and the voices, 80 on, among them), the
+    // ambience's bank, and
+    // the map's ambient call every kKitAmbienceInterval ticks.
+    SoundFiles sound{.letters = "VQB", .intervals = {0, kKitAmbienceInterval}};
     uint8_t tag = 1;
-    for (char letter : {'V', 'Q', 'B'}) sound.stage_banks[{letter, uint32_t(kKitMap)}] = program_bank(tag++, 4);
+    for (char letter : {'V', 'Q', 'B'})
+        sound.stage_banks[{letter, uint32_t(kKitMap)}] = program_bank(tag++, kKitSounds, kKitSoundFrames);
+    sound.ambience_banks[uint32_t(kKitMap)] = program_bank(tag, 3, kKitSoundFrames);
     kit.game.add_sound_banks(sound);
     kit.files = kit.game.files();
     return kit;

@@ -51,6 +51,9 @@ inline constexpr std::array<int32_t, 3> kKitCorner{0, 0, -16000};
 // The patrol's two guards, beyond the corner's wall, ledge and crate.
 inline constexpr std::array<int32_t, 3> kKitGuardAt{500, 0, kKitCorner[2] + 4500};
 inline constexpr std::array<int32_t, 3> kKitSecondGuardAt{-500, 0, kKitCorner[2] + 5000};
+// Their programs, one a field: patrol (8), investigate (0x20), fight
+// (0x100) and pursue (0x2000).
+inline constexpr uint16_t kKitGuardProgram = 0x2128;
 // A block of the corner standing on the floor at y 0 (up is -y): its
 // horizontal extent and the height of its top.
 struct KitBlock {
@@ -96,6 +99,16 @@ inline constexpr uint16_t kKitClimbFrames = 46;
 inline constexpr int16_t kKitShimmyRightClip = 307;
 inline constexpr int16_t kKitShimmyLeftClip = 308;
 inline constexpr int16_t kKitShimmySpeed = 20;
+// Drawing and sheathing: the idle's 30 frames, so that both reach their
+// weapon frame (a third of the way) before they end.
+inline constexpr int16_t kKitDrawClip = 309;
+// Stepping back (Down) and crawling forward and back (Up and Down while
+// crouched), kKitBackSpeed and kKitCrawlSpeed an update.
+inline constexpr int16_t kKitBackClip = 310;
+inline constexpr int16_t kKitCrawlClip = 311;
+inline constexpr int16_t kKitCrawlBackClip = 312;
+inline constexpr int16_t kKitBackSpeed = 24;
+inline constexpr int16_t kKitCrawlSpeed = 16;
 
 struct Morvek2Kit {
     Morvek2Area area;

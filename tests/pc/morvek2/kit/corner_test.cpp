@@ -16,6 +16,7 @@
 #include "pc/morvek2/native/session.h"
 #include "tests/support/morvek2_kit.h"
 #include "tests/support/morvek2_world.h"
+#include "tests/support/native_sessions.h"
 
 namespace {
 
@@ -23,11 +24,7 @@ using morvek_pc::morvek2::native::Session;
 using morvek_test::KitBlock;
 namespace m2 = morvek_core::morvek2;
 
-Session corner_session() {
-    auto loaded = Session::load(morvek_test::Morvek2Kit::shared().input(), morvek_test::kKitPatrolSequence, 1);
-    EXPECT_TRUE(loaded.ok()) << loaded.error();
-    return std::move(loaded).value();
-}
+Session corner_session() { return morvek_test::kit_corner_session(); }
 
 m2::actor::Actor& player(Session& session) { return session.world.agents[session.world.player_id].actor; }
 
@@ -40,10 +37,13 @@ struct Grab {
 };
 const std::vector<Grab> kGrabs = {{"ledge", &morvek_test::kKitLedge, true}, {"wall", &morvek_test::kKitWall, false}};
 
+// Open floor between the crate and the ledge's foot.
+constexpr int32_t kOpenX = morvek_test::kKitLedge.x0 - 700;
+
 // Where the game finds a wall: the body's probe bars the way toward the
 // block (bit 4, the probe direction +z), and a body with its back to it
-// (facing -z, yaw 0) may press against it. The open floor beside the
-// ledge bars nothing.
+// (facing -z, yaw 0) may press against it. The open floor between the
+// blocks bars nothing.
 TEST(Morvek2KitCorner, TheWallAndTheLedgeBarTheWayThatTheOpenFloorLeaves) {
     struct Case {
         std::string name;
@@ -54,7 +54,7 @@ TEST(Morvek2KitCorner, TheWallAndTheLedgeBarTheWayThatTheOpenFloorLeaves) {
     ASSERT_EQ(morvek_test::kKitLedge.z0, face);
     const std::vector<Case> cases = {{"wall", morvek_test::kKitWall.centre_x(), true},
                                      {"ledge", morvek_test::kKitLedge.centre_x(), true},
-                                     {"open floor", morvek_test::kKitLedge.x1 + 1000, false}};
+                                     {"open floor", kOpenX, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session session = corner_session();
@@ -251,7 +251,7 @@ TEST(Morvek2KitCorner, AWalkIntoTheWallStopsAtItsFoot) {
     };
     const KitBlock& wall = morvek_test::kKitWall;
     const std::vector<Case> cases = {{"into the wall", wall.centre_x(), true},
-                                     {"on open floor", morvek_test::kKitLedge.x1 + 1000, false}};
+                                     {"on open floor", kOpenX, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session session = corner_session();
@@ -277,6 +277,55 @@ TEST(Morvek2KitCorner, AWalkIntoTheWallStopsAtItsFoot) {
     }
 }
 
+// Every face of the wall and every edge of the corner's floor stops a walk
+// at its foot: walking face first toward it from up to 1,500 away for 60
+// updates (2,400 at the walk's speed), the body never reaches the face or
+// the edge and stays on the floor. (The wall's left face stands 500 from
+// the floor's edge, too close for such a walk.)
+TEST(Morvek2KitCorner, EveryFaceOfTheWallAndEveryEdgeOfTheFloorStopsAWalk) {
+    struct Case {
+        std::string name;
+        int32_t x, z;     // the start
+        int16_t facing;   // 0 looks along -z, 1024 along -x, 2048 along +z, 3072 along +x
+        int32_t face;     // the coordinate along the walk where the way ends
+    };
+    const KitBlock& wall = morvek_test::kKitWall;
+    const int32_t mid_x = wall.centre_x(), mid_z = wall.centre_z();
+    const int32_t corner = morvek_test::kKitCorner[2];
+    const std::vector<Case> cases = {
+        {"the wall's near face", mid_x, wall.z0 - 1500, 2048, wall.z0},
+        {"the wall's far face", mid_x, wall.z1 + 1500, 0, wall.z1},
+        {"the wall's right face", wall.x1 + 900, mid_z, 1024, wall.x1},  // the crate stands beyond
+        {"the floor's far edge", 3000, corner + 8000 - 1500, 2048, corner + 8000},
+        {"the floor's near edge", 0, corner - 5000 + 1500, 0, corner - 5000},
+        {"the floor's right edge", 4000 - 1500, corner - 2000, 3072, 4000},
+        {"the floor's left edge", -4000 + 1500, corner - 2000, 1024, -4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session = corner_session();
+        m2::actor::Actor& a = player(session);
+        a.position = {c.x, a.position.y, c.z};
+        a.previous = a.position;
+        a.rotation.y = c.facing;
+        // How far along the walk's direction a point lies.
+        const bool along_x = c.facing == 1024 || c.facing == 3072;
+        const int32_t sign = c.facing == 0 || c.facing == 1024 ? -1 : 1;
+        const auto along = [&](const auto& p) { return sign * (along_x ? p.x : p.z); };
+        const int32_t from = along(a.position);
+        int32_t furthest = from;
+        for (int update = 0; update < 60; ++update) {
+            const auto stepped = session.step(kUp);
+            ASSERT_TRUE(stepped.ok()) << stepped.error();
+            furthest = std::max(furthest, along(a.position));
+        }
+        EXPECT_GT(furthest, from + 400);  // it walked toward the face
+        EXPECT_LT(furthest, sign * c.face);
+        EXPECT_EQ(a.position.y, 0);
+        EXPECT_EQ(a.terrain.floor, 0);
+    }
+}
+
 // With a mission's default settings, which leave the player no sheathing
 // state, its pad program still lets conditions reach it and the walking
 // option play its clip.
@@ -298,7 +347,8 @@ TEST(Morvek2KitCorner, PoisonAndTheWalkingOptionReachThePlayerWithoutTheSheathin
 }
 
 // The Draw/sheathe key's latched request draws the sheathed weapon in the
-// frame that reads it; it is dropped unheard while no mission plays.
+// frame that reads it, and the next one sheathes it; it is dropped unheard
+// while no mission plays.
 TEST(Morvek2KitCorner, TheSheatheRequestIsReadOnceAndOnlyInPlay) {
     for (const bool playing : {true, false}) {
         SCOPED_TRACE(playing);
@@ -314,6 +364,18 @@ TEST(Morvek2KitCorner, TheSheatheRequestIsReadOnceAndOnlyInPlay) {
         ASSERT_TRUE(session.step(0).ok());
         EXPECT_FALSE(a.sheathing->requested);
         EXPECT_EQ(a.motion.action, playing ? 0x0700 : 0x0000);
+        if (!playing) continue;
+        // The draw passes its weapon frame, so the weapon is out when it
+        // ends, and the next request sheathes it again.
+        for (int update = 0; update < 60 && a.motion.action == 0x0700; ++update) ASSERT_TRUE(session.step(0).ok());
+        ASSERT_NE(a.motion.action, 0x0700);
+        EXPECT_NE(a.flags & m2::actor::kWeaponDrawn, 0u);
+        a.sheathing->requested = true;
+        ASSERT_TRUE(session.step(0).ok());
+        EXPECT_FALSE(a.sheathing->requested);
+        EXPECT_EQ(a.motion.action, 0x0701);
+        for (int update = 0; update < 60 && a.motion.action == 0x0701; ++update) ASSERT_TRUE(session.step(0).ok());
+        EXPECT_EQ(a.flags & m2::actor::kWeaponDrawn, 0u);
     }
 }
 

@@ -1,0 +1,171 @@
+// The kit's patrolled sequence as a player meets it: the guards walk their
+// patrol and come for a hero they see, each direction key moves or turns
+// the hero as its move says, and the area is heard from its first second.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "core/morvek2/input.h"
+#include "pc/audio/output.h"
+#include "pc/morvek2/native/campaign/playback.h"
+#include "pc/morvek2/native/session.h"
+#include "tests/support/audio_capture.h"
+#include "tests/support/morvek2_kit.h"
+#include "tests/support/native_sessions.h"
+
+namespace morvek2_kit_play {
+namespace {
+
+using morvek_pc::morvek2::native::Session;
+namespace m2 = morvek_core::morvek2;
+
+Session corner_session() { return morvek_test::kit_corner_session(); }
+
+m2::actor::Actor& player(Session& session) { return session.world.agents[session.world.player_id].actor; }
+
+// The guards' slots, in layout order.
+std::vector<size_t> guards(const Session& session) {
+    std::vector<size_t> out;
+    for (size_t slot = 0; slot < session.world.agents.size(); ++slot)
+        if (session.world.agents[slot].actor.kind == morvek_test::kAreaGuard) out.push_back(slot);
+    return out;
+}
+
+// The facing (4,096 to the turn, 0 along -z) that looks from `from` to `to`,
+// and how far apart two facings are.
+int32_t facing_toward(const m2::actor::Actor& from, const m2::actor::Actor& to) {
+    const double dx = double(to.position.x) - from.position.x, dz = double(to.position.z) - from.position.z;
+    const double turns = std::atan2(-dx, -dz) / (2 * std::numbers::pi);
+    return int32_t(std::lround(turns * 4096)) & 4095;
+}
+int32_t apart(int32_t a, int32_t b) {
+    const int32_t d = (a - b) & 4095;
+    return std::min(d, 4096 - d);
+}
+int64_t distance(const m2::actor::Actor& a, const m2::actor::Actor& b) {
+    const double dx = double(a.position.x) - b.position.x, dz = double(a.position.z) - b.position.z;
+    return std::llround(std::sqrt(dx * dx + dz * dz));
+}
+
+using m2::input::kDown, m2::input::kLeft, m2::input::kR1, m2::input::kRight, m2::input::kUp;
+
+// With the hero never noticed (the practice tools' switch), the first guard
+// walks from its first waypoint toward its second, 1,000 along +x.
+TEST(Morvek2KitPlay, AGuardWalksItsPatrol) {
+    Session session = corner_session();
+    session.world.ai.ignore_player = true;
+    const std::vector<size_t> slots = guards(session);
+    ASSERT_EQ(slots.size(), 2u);
+    const m2::actor::Actor& guard = session.world.agents[slots[0]].actor;
+    int32_t furthest = guard.position.x;
+    for (int update = 0; update < 300; ++update) {
+        ASSERT_TRUE(session.step(0).ok());
+        furthest = std::max(furthest, guard.position.x);
+    }
+    EXPECT_GT(furthest, morvek_test::kKitGuardAt[0] + 500);
+    EXPECT_LE(furthest, morvek_test::kKitGuardAt[0] + 1000 + 100);
+    EXPECT_LT(std::abs(guard.position.z - morvek_test::kKitGuardAt[2]), 200);
+}
+
+// A hero standing in front of the guards, off their line: the first guard
+// turns toward it and comes closer.
+TEST(Morvek2KitPlay, AGuardThatSeesTheHeroTurnsTowardItAndComes) {
+    Session session = corner_session();
+    m2::actor::Actor& hero = player(session);
+    hero.position = {morvek_test::kKitGuardAt[0] - 2000, 0, morvek_test::kKitGuardAt[2] - 2500};
+    hero.previous = hero.position;
+    const std::vector<size_t> slots = guards(session);
+    ASSERT_EQ(slots.size(), 2u);
+    const m2::actor::Actor& guard = session.world.agents[slots[0]].actor;
+    const int32_t off = apart(guard.rotation.y, facing_toward(guard, hero));
+    ASSERT_GT(off, 300);
+    const int64_t from = distance(guard, hero);
+    bool turned = false;
+    for (int update = 0; update < 300 && !turned; ++update) {
+        ASSERT_TRUE(session.step(0).ok());
+        turned = apart(guard.rotation.y, facing_toward(guard, hero)) < 128;
+    }
+    EXPECT_TRUE(turned) << guard.rotation.y << " toward " << facing_toward(guard, hero);
+    for (int update = 0; update < 150; ++update) ASSERT_TRUE(session.step(0).ok());
+    EXPECT_LT(distance(guard, hero), from - 500);
+}
+
+// Each direction key from standing on open floor, facing +z: forward walks
+// face first, back steps back, right and left turn on the spot (right of a
+// half turn toward +x), and crouched forward and back crawl.
+TEST(Morvek2KitPlay, EachDirectionKeyMovesOrTurnsTheHero) {
+    struct Case {
+        std::string name;
+        uint16_t pad;
+        int32_t dz;    // the sign of the move along z, 0 for none
+        int32_t turn;  // the sign of the change of facing
+    };
+    const std::vector<Case> cases = {{"up", kUp, 1, 0},        {"down", kDown, -1, 0},
+                                     {"right", kRight, 0, 1},  {"left", kLeft, 0, -1},
+                                     {"crawl", kR1 | kUp, 1, 0}, {"crawl back", kR1 | kDown, -1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session = corner_session();
+        m2::actor::Actor& hero = player(session);
+        ASSERT_EQ(hero.rotation.y, morvek_test::kKitFacing);
+        const auto start = hero.position;
+        for (int update = 0; update < 20; ++update) ASSERT_TRUE(session.step(c.pad).ok());
+        const int32_t moved = hero.position.z - start.z;
+        const int32_t turned = ((hero.rotation.y - morvek_test::kKitFacing + 2048) & 4095) - 2048;
+        if (c.dz == 0) {
+            EXPECT_EQ(hero.position.x, start.x);
+            EXPECT_EQ(hero.position.z, start.z);
+        } else {
+            EXPECT_GT(moved * c.dz, 100) << moved;
+            EXPECT_LT(std::abs(hero.position.x - start.x), 20);
+        }
+        if (c.turn == 0) EXPECT_EQ(turned, 0);
+        else EXPECT_GT(turned * c.turn, 100) << turned;
+    }
+}
+
+// The area is heard from its first second: the window's path (the
+// gameplay's bank set, each update's sounds played) hands the mixer a
+// voice of the stage's bank, and the mixer sounds it.
+TEST(Morvek2KitPlay, TheMixerReceivesAVoiceWithinTheFirstSecond) {
+    namespace output = morvek_pc::audio::output;
+    namespace campaign = morvek_pc::morvek2::native::campaign;
+    auto device = std::make_unique<morvek_test::ManualDevice>(
+        output::DeviceConfig{48000, 2, output::SampleFormat::F32, "F32", std::nullopt});
+    morvek_test::ManualDevice* manual = device.get();
+    auto made = output::Output::make(std::move(device), &manual->log);
+    ASSERT_TRUE(made.ok()) << made.error();
+    output::Output& out = *made;
+
+    campaign::Content content{campaign::content::Gameplay{corner_session()}};
+    content.start_audio(out);
+    Session& session = std::get<campaign::content::Gameplay>(content.value).session;
+    size_t sounds = 0;
+    for (int update = 0; update < 30; ++update) {
+        campaign::Update step;
+        auto stepped = session.step(0);
+        ASSERT_TRUE(stepped.ok()) << stepped.error();
+        step.sounds = std::move(stepped).value();
+        for (const auto& s : step.sounds) {
+            EXPECT_EQ(s.bank, nullptr);  // the stage's bank
+            ASSERT_LT(s.sound.sound, session.bank->programs.size());
+            EXPECT_TRUE(session.bank->programs[s.sound.sound].has_value()) << int(s.sound.sound);
+        }
+        sounds += step.sounds.size();
+        step.play_audio(out);
+    }
+    EXPECT_GT(sounds, 0u);
+    const std::vector<float> heard = manual->render_f32(4096);
+    size_t voiced = 0;
+    for (const auto& e : manual->log.entries()) voiced += e.kind == morvek_test::command::kPlayAt ? 1 : 0;
+    EXPECT_GT(voiced, 0u);
+    EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](float v) { return std::abs(v) > 1e-4f; }));
+}
+
+}  // namespace
+}  // namespace morvek2_kit_play
