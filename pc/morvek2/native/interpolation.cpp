@@ -45,9 +45,13 @@ morvek_assets::Status collect(morvek_core::scene::Scene& scene, std::vector<Entr
 // is made.
 void insert_sorted(std::vector<Entry>& entries, Snapshot& snapshot,
                    std::map<visuals::interpolation::Part, morvek_core::math::Matrix>* spare) {
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    const auto before = [](const Entry& a, const Entry& b) {
         return std::tie(a.owner, a.node, a.model) < std::tie(b.owner, b.node, b.model);
-    });
+    };
+    // The parts mostly come in order already: the sort's buffer and moves
+    // are spared then.
+    if (!std::is_sorted(entries.begin(), entries.end(), before))
+        std::stable_sort(entries.begin(), entries.end(), before);
     const auto same = [](const Entry& a, const Entry& b) {
         return a.owner == b.owner && a.node == b.node && a.model == b.model;
     };
