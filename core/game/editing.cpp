@@ -175,7 +175,9 @@ Status Game::move_actor(size_t index, Vector3<int32_t> destination, int16_t faci
     if (a.root_model >= scene.models.size() || a.models.empty() || a.models.front() >= scene.models.size())
         return fail("Missing coordinate");
     scene.models[a.root_model].set_local(a.root(math));
-    scene.models[a.models.front()].flags |= scene::kHasSlot;
+    // A living actor may have no slot (a returner raised from its death):
+    // flagged without one, its next update would look for the box.
+    if (scene::Model& body = scene.models[a.models.front()]; body.slot) body.flags |= scene::kHasSlot;
     stale(a, scene);
     MORVEK_TRY(a.initialize_rendered(scene, math));
     drop_shadows(effects, a.root_model);

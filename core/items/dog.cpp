@@ -124,7 +124,10 @@ Status Items::process_dog(size_t slot, Pass& pass) {
         a.target_model = by.root_model;
         a.motion.count = 0;
         MORVEK_TRY(a.play_pose(ctx));
-        MORVEK_TRY(slot_model(ctx.scene, MORVEK_TRY(a.part(0))))->flags |= scene::kHasSlot;
+        // An animal that died before lost its slot: flagged without one, its
+        // next update would look for the box.
+        scene::Model& body = *MORVEK_TRY(slot_model(ctx.scene, MORVEK_TRY(a.part(0))));
+        if (body.slot) body.flags |= scene::kHasSlot;
         a.hide_body(ctx.scene, false);
         a.velocity[1] = 0;
         item.behavior.value = state::Used<state::Dog>{owner, state::dog::Summoned{animal, kOutUpdates, landed->target}};

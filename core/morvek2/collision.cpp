@@ -111,8 +111,19 @@ void Collision::remove(size_t model) {
 }
 
 std::optional<size_t> Collision::index(size_t model) const {
-    for (size_t i = 0; i < count; ++i)
-        if (slots[i].model == model && slots[i].live()) return i;
+    // Looked up many times an update over large, scattered slots: four keys
+    // at a time, with one branch.
+    const Slot* const s = slots.data();
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        if (!((s[i].model == model) | (s[i + 1].model == model) | (s[i + 2].model == model) |
+              (s[i + 3].model == model)))
+            continue;
+        for (size_t j = i; j < i + 4; ++j)
+            if (s[j].model == model && s[j].live()) return j;
+    }
+    for (; i < count; ++i)
+        if (s[i].model == model && s[i].live()) return i;
     return std::nullopt;
 }
 

@@ -1,7 +1,10 @@
 #include "pc/morvek2/native/interpolation.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/morvek2/actor.h"
@@ -36,19 +39,62 @@ morvek_assets::Status collect(morvek_core::scene::Scene& scene, std::vector<Entr
 }
 
 // The parts into the map in key order, the last entry of a key replacing
-// the earlier ones: inserting sorted keys at the end costs no search.
-void insert_sorted(std::vector<Entry>& entries, Snapshot& snapshot) {
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+// the earlier ones: inserting sorted keys at the end costs no search. A
+// spare map of the same keys (the same parts drawn as the update before)
+// only takes the new matrices; else its nodes are taken before any new one
+// is made.
+void insert_sorted(std::vector<Entry>& entries, Snapshot& snapshot,
+                   std::map<visuals::interpolation::Part, morvek_core::math::Matrix>* spare) {
+    const auto before = [](const Entry& a, const Entry& b) {
         return std::tie(a.owner, a.node, a.model) < std::tie(b.owner, b.node, b.model);
-    });
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
-        if (i + 1 < entries.size() && entries[i + 1].owner == e.owner && entries[i + 1].node == e.node &&
-            entries[i + 1].model == e.model)
-            continue;
-        snapshot.parts.emplace_hint(snapshot.parts.end(), Actor{e.owner, e.node, e.model, false}, e.matrix);
+    };
+    // The parts mostly come in order already: the sort's buffer and moves
+    // are spared then.
+    if (!std::is_sorted(entries.begin(), entries.end(), before))
+        std::stable_sort(entries.begin(), entries.end(), before);
+    const auto same = [](const Entry& a, const Entry& b) {
+        return a.owner == b.owner && a.node == b.node && a.model == b.model;
+    };
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (i + 1 == entries.size() || !same(entries[i + 1], entries[i])) entries[kept++] = entries[i];
+    entries.resize(kept);
+    if (spare && spare->size() == kept && snapshot.parts.empty()) {
+        // One walk: a spare's matrices are never read, and a node taken
+        // below gets its key and matrix anew.
+        bool matching = true;
+        auto at = spare->begin();
+        for (size_t i = 0; i < kept && matching; ++i, ++at) {
+            const Actor* key = std::get_if<Actor>(&at->first);
+            matching = key && key->owner == entries[i].owner && key->node == entries[i].node &&
+                       key->model == entries[i].model && !key->rendered;
+            at->second = entries[i].matrix;
+        }
+        if (matching) {
+            snapshot.parts.swap(*spare);
+            return;
+        }
+    }
+    for (const Entry& e : entries) {
+        const Actor key{e.owner, e.node, e.model, false};
+        if (spare && !spare->empty()) {
+            auto node = spare->extract(std::prev(spare->end()));
+            node.key() = key;
+            node.mapped() = e.matrix;
+            snapshot.parts.insert(snapshot.parts.end(), std::move(node));
+        } else {
+            snapshot.parts.emplace_hint(snapshot.parts.end(), key, e.matrix);
+        }
     }
 }
+
+// The scene copy and the parts of one snapshot, kept for the next: a
+// snapshot is taken every update.
+struct Scratch {
+    morvek_core::scene::Scene scene;
+    std::vector<Entry> entries;
+    std::vector<std::pair<size_t, morvek_core::math::Vector3<int32_t>>> roots;
+};
 
 }  // namespace
 
@@ -68,12 +114,17 @@ morvek_assets::Result<Weapons> weapons(const m2::actor::Actor& actor, const m2::
     return out;
 }
 
-morvek_assets::Result<Snapshot> gameplay(const m2::world::World& world, const m2::world::assets::Assets& assets) {
+morvek_assets::Result<Snapshot> gameplay(const m2::world::World& world, const m2::world::assets::Assets& assets,
+                                         Snapshot* spare) {
     // Walking the scene stamps its cache, which the game's logic reads:
-    // the walk goes over a copy.
-    morvek_core::scene::Scene scene = world.scene;
+    // the walk goes over a copy, made into the last one's room.
+    thread_local Scratch scratch;
+    morvek_core::scene::Scene& scene = scratch.scene;
+    scene = world.scene;
     Snapshot snapshot;
-    std::vector<Entry> entries;
+    std::vector<Entry>& entries = scratch.entries;
+    entries.clear();
+    scratch.roots.clear();
     entries.reserve(scene.models.size());
     const size_t count = std::min(world.agents.size(), world.instances.size());
     for (size_t i = 0; i < count; ++i) {
@@ -82,7 +133,7 @@ morvek_assets::Result<Snapshot> gameplay(const m2::world::World& world, const m2
         const m2::world::Instance& instance = world.instances[i];
         const size_t key = instance.rig.root;
         const int16_t model = actor.definition_kind();
-        snapshot.roots.insert_or_assign(key, actor.position);
+        scratch.roots.emplace_back(key, actor.position);
         MORVEK_TRY(collect(scene, entries, key, model, instance.rig.root));
         for (const size_t node : instance.rig.joints) MORVEK_TRY(collect(scene, entries, key, model, node));
         const Weapons held = MORVEK_TRY(weapons(actor, instance, assets));
@@ -94,7 +145,21 @@ morvek_assets::Result<Snapshot> gameplay(const m2::world::World& world, const m2
         for (const size_t node : held.nodes)
             for (size_t k = 0; k <= nodes; ++k) MORVEK_TRY(collect(scene, entries, key, model, node + k));
     }
-    insert_sorted(entries, snapshot);
+    // Complete: from here on the spare's nodes may be taken. A root met
+    // again keeps its last position.
+    for (const auto& [key, position] : scratch.roots) {
+        if (const auto known = snapshot.roots.find(key); known != snapshot.roots.end()) {
+            known->second = position;
+        } else if (spare && !spare->roots.empty()) {
+            auto node = spare->roots.extract(spare->roots.begin());
+            node.key() = key;
+            node.mapped() = position;
+            snapshot.roots.insert(std::move(node));
+        } else {
+            snapshot.roots.emplace(key, position);
+        }
+    }
+    insert_sorted(entries, snapshot, spare ? &spare->parts : nullptr);
     snapshot.view = world.camera.view;
     snapshot.tick = world.tick;
     snapshot.camera_mode = uint32_t(uint16_t(world.camera.mode));

@@ -258,7 +258,11 @@ Result<Sounds> Session::step_world(uint16_t pad, bool observing) {
         frame.fade = world.mission.fade;
     }
     // 17.
-    if (interpolation) interpolation->record(MORVEK_TRY(native::interpolation::gameplay(world, assets)));
+    if (interpolation) {
+        // The snapshot the record drops lends its nodes to the new one.
+        auto& dropped = interpolation->previous;
+        interpolation->record(MORVEK_TRY(native::interpolation::gameplay(world, assets, dropped ? &*dropped : nullptr)));
+    }
     return sounds;
 }
 

@@ -206,6 +206,23 @@ TEST_F(Dogs, ASecondSummonRetriesWhileTheAnimalIsOut) {
     EXPECT_EQ(dog().attribute, 0);
 }
 
+// Its slot goes with its death; summoned again, the animal is flagged only
+// where a slot is held, so the flag never names a box that is gone.
+TEST_F(Dogs, AnAnimalThatDiedIsSummonedAgainWithoutABoxSwitchedOn) {
+    out(900);
+    dog().health = 0;
+    ASSERT_TRUE(world().collision.remove(world().scene, dog().models[0]).ok());
+    ASSERT_TRUE(process(7).ok());
+    ASSERT_FALSE(busy());
+    thrown(Landed{world().hero}, kLanding, {std::nullopt, {}, rolling::Status::Rest});
+    ASSERT_TRUE(process().ok());
+    ASSERT_EQ(state(), (state::Dog{Summoned{world().dog, 1800, world().hero}}));
+    const scene::Model& body = world().scene.models[dog().models[0]];
+    EXPECT_FALSE(body.slot);
+    EXPECT_EQ(body.flags & scene::kHasSlot, 0);
+    EXPECT_EQ(dog().health, dog().max_health);
+}
+
 TEST_F(Dogs, ItFollowsTheOwnerWithNobodyNearForEighteenHundredUpdates) {
     far_guards();
     out(1800);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <utility>
 #include <vector>
@@ -163,6 +164,70 @@ TEST(Morvek2NativeInterpolation, AnUnresolvableNodeGivesTheScenesMessage) {
     ASSERT_TRUE(on.interpolate(true).ok());
     on.world.instances[guard(on)].rig.joints.push_back(on.world.scene.models.size() + 5);
     EXPECT_EQ(on.step(0).error(), "Missing coordinate");
+}
+
+// A spare snapshot lends its map nodes: the snapshot is the one made
+// without it, whatever keys the spare held; a failure leaves the spare as
+// it was.
+TEST(Morvek2NativeInterpolation, ASpareSnapshotChangesNothingOfTheSnapshot) {
+    Session s = loaded();
+    const Snapshot fresh = snapshot_of(s);
+    Session stepped = loaded();
+    ASSERT_TRUE(stepped.step(0x0010).ok());
+    Session fewer = loaded();
+    fewer.world.agents[guard(fewer)].actor.flags |= 0x8;
+    Snapshot more = fresh;
+    more.parts.emplace(PartKey{0, 0, 0, true}, morvek_core::math::Matrix{});
+    more.roots.emplace(size_t(1) << 40, morvek_core::math::Vector3<int32_t>{4, 5, 6});
+    Snapshot keyed_apart = fresh;
+    const auto last = std::prev(keyed_apart.parts.end());
+    const morvek_core::math::Matrix kept = last->second;
+    keyed_apart.parts.erase(last);
+    keyed_apart.parts.emplace(PartKey{1u << 30, 0, 0, false}, kept);
+    const struct Case {
+        const char* what;
+        Snapshot spare;
+    } cases[] = {
+        {"none held", Snapshot{}},
+        {"the same parts, an update earlier", snapshot_of(stepped)},
+        {"the same snapshot", fresh},
+        {"one actor fewer", snapshot_of(fewer)},
+        {"more parts and roots", more},
+        {"as many parts, one keyed apart", keyed_apart},
+    };
+    ASSERT_NE(cases[1].spare.parts, fresh.parts);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Snapshot spare = c.spare;
+        const auto made = gameplay(s.world, s.assets, &spare);
+        ASSERT_TRUE(made.ok()) << made.error();
+        EXPECT_EQ(*made, fresh);
+    }
+    Session broken = loaded();
+    broken.world.instances[guard(broken)].rig.joints.push_back(broken.world.scene.models.size() + 5);
+    Snapshot spare = snapshot_of(stepped);
+    const Snapshot before = spare;
+    EXPECT_EQ(gameplay(broken.world, broken.assets, &spare).error(), "Missing coordinate");
+    EXPECT_EQ(spare, before);
+}
+
+// The session's history, whose dropped snapshots lend their nodes, holds
+// each update's snapshot as a fresh one gives it, and the one before.
+TEST(Morvek2NativeInterpolation, TheRecordedHistoryIsEachUpdatesSnapshot) {
+    Session s = loaded();
+    ASSERT_TRUE(s.interpolate(true).ok());
+    Snapshot last = snapshot_of(s);
+    for (size_t update = 0; update < 60; ++update) {
+        SCOPED_TRACE(update);
+        if (update == 30) s.world.agents[guard(s)].actor.flags |= 0x8;  // a part set fewer
+        ASSERT_TRUE(s.step(update % 20 < 10 ? 0x0010 : 0x0020).ok());
+        const Snapshot now = snapshot_of(s);
+        ASSERT_TRUE(s.interpolation->current);
+        EXPECT_EQ(*s.interpolation->current, now);
+        ASSERT_TRUE(s.interpolation->previous);
+        EXPECT_EQ(*s.interpolation->previous, last);
+        last = now;
+    }
 }
 
 TEST(Morvek2NativeInterpolation, AnotherSequenceIsNotBlended) {
