@@ -3,7 +3,8 @@
 // each update's frame captured, finished and pushed (`seconds` 30, with an
 // input), timed apart from the update in thread CPU time as
 // `BM_RewindFrame` does; then scrubbing one position back and forth and
-// jumping 450 positions over the full 30 seconds.
+// jumping 450 positions over the full 30 seconds; the 30 seconds exported
+// to a recording file and imported again.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -14,6 +15,7 @@
 #include "bench/median.h"
 #include "core/game/game.h"
 #include "pc/rewind/history.h"
+#include "pc/savestate/container.h"
 #include "pc/window/savestate/state.h"
 #include "tests/support/mission_kit.h"
 
@@ -145,5 +147,87 @@ void BM_RewindJump(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RewindJump)->Unit(benchmark::kMicrosecond);
+
+// The whole 30 seconds exported to a recording file, and the file imported:
+// both are waits a player sees. Counter: the file's MiB.
+void BM_RewindExport(benchmark::State& state) {
+    History history = full_history(state);
+    const std::pair<uint64_t, uint64_t> interval{history.entries.front().tick, history.entries.back().tick};
+    size_t size = 0;
+    for (auto _ : state) {
+        auto file = history.export_for(interval, "{}", "kit");
+        if (!file.ok()) {
+            state.SkipWithError(file.error().c_str());
+            break;
+        }
+        size = file->size();
+        benchmark::DoNotOptimize(*file);
+    }
+    state.counters["file_MiB"] = double(size) / double(1 << 20);
+}
+BENCHMARK(BM_RewindExport)->Unit(benchmark::kMillisecond);
+
+void BM_RewindImport(benchmark::State& state) {
+    History history = full_history(state);
+    const auto file = history.export_for({history.entries.front().tick, history.entries.back().tick}, "{}", "kit");
+    if (!file.ok()) {
+        state.SkipWithError(file.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto imported = History::import_for(*file, "kit");
+        if (!imported.ok()) {
+            state.SkipWithError(imported.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(imported->first);
+    }
+    state.counters["file_MiB"] = double(file->size()) / double(1 << 20);
+    state.counters["frames"] = double(history.entries.size());
+}
+BENCHMARK(BM_RewindImport)->Unit(benchmark::kMillisecond);
+
+// The most work a file within the limits can ask of an import: a resource
+// of 512 MiB and as many frames of 512 MiB as the 96 MiB memory total lets
+// their zero deltas take, each delta and the resource decompressed once.
+void BM_RewindImportLargest(benchmark::State& state) {
+    namespace rec = morvek_pc::rewind::recording;
+    const std::vector<uint8_t> zeros(rec::kMostContent, 0);
+    const morvek_pc::rewind::Resource resource = morvek_pc::rewind::Resource::create(zeros, true);
+    rec::Recording recording;
+    recording.game = "kit";
+    recording.base.assign(size_t(1) << 20, 0);
+    recording.resources.push_back(resource);
+    size_t memory = recording.base.size() + resource.stored.size() + 24;
+    const morvek_pc::rewind::Delta delta{resource.stored, rec::kMostContent};
+    // The first frame is the resource alone; the others' deltas unpack to
+    // 512 MiB each.
+    recording.frames.push_back(rec::Frame{1, std::nullopt, 0, std::nullopt, {rec::Part{rec::SharedPart{0, 0}}}});
+    while (memory + 2 * delta.block.size() < rec::kMostMemory) {
+        recording.frames.push_back(
+            rec::Frame{recording.frames.size() + 1, std::nullopt, rec::kMostContent, delta, {}});
+        memory += delta.block.size();
+    }
+    recording.frames.push_back(rec::Frame{recording.frames.size() + 1, std::nullopt, recording.base.size(), delta, {}});
+    const auto container = morvek_pc::savestate::encode(recording);
+    if (!container.ok()) {
+        state.SkipWithError(container.error().c_str());
+        return;
+    }
+    std::vector<uint8_t> file(rec::kMagic.begin(), rec::kMagic.end());
+    file.insert(file.end(), container->begin(), container->end());
+    for (auto _ : state) {
+        auto imported = History::import_for(file, "kit");
+        if (!imported.ok()) {
+            state.SkipWithError(imported.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(imported->first);
+    }
+    state.counters["file_MiB"] = double(file.size()) / double(1 << 20);
+    state.counters["frames"] = double(recording.frames.size());
+    state.counters["unpacked_GiB"] = double(recording.frames.size()) * double(rec::kMostContent) / double(1 << 30);
+}
+BENCHMARK(BM_RewindImportLargest)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
