@@ -45,11 +45,18 @@ Game standing_game() {
     return game;
 }
 
+// The bytes of the last recorded frame its delta skipped: left in place
+// since the frame before.
+size_t skipped = 0;
+
 morvek_assets::Status record(History& history, const Game& game) {
     const auto state = live(game);
     history.recorder.begin();
     MORVEK_TRY(state.capture(history.recorder));
     morvek_pc::rewind::Snapshot frame = MORVEK_TRY(history.recorder.finish());
+    skipped = 0;
+    for (const auto& span : history.recorder.unchanged(frame.data, history.newest.data))
+        skipped += span.second - span.first;
     morvek_pc::rewind::recording::Input input;
     input.pad = 0;
     return history.push(game.tick, 30, std::move(frame), std::move(input));
@@ -94,6 +101,7 @@ void BM_RewindRecordStanding(benchmark::State& state) {
     state.counters["heap_MiB"] = double(morvek_bench::live_bytes.load()) / double(1 << 20);
     state.counters["seconds_held"] = double(history.ticks(game.tick)) / 30.0;
     state.counters["frame_bytes"] = double(history.newest.data.size());
+    state.counters["skipped_bytes"] = double(skipped);
 }
 BENCHMARK(BM_RewindRecordStanding)->Iterations(1200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -93,6 +93,9 @@ constexpr size_t kLiteralTail = 12;
 // Shorter equal spans cost less to compress with their neighbours than to
 // cut the block for.
 constexpr size_t kLeastSkip = 256;
+// Pieces between skipped spans shorter than this go into the block as
+// literals.
+constexpr size_t kLiteralPiece = 128;
 
 // The compressor's state, kept so that a block of several pieces does not
 // clear its table for each.
@@ -105,40 +108,64 @@ LZ4_stream_t& stream() {
     return state;
 }
 
-void put_length(std::vector<uint8_t>& out, size_t rest) {
-    for (; rest >= 255; rest -= 255) out.push_back(255);
-    out.push_back(uint8_t(rest));
-}
+// The block under construction: `out` only grows, so that a block of the
+// same size next frame clears no memory; `size` bytes of it are the block.
+struct BlockWriter {
+    std::vector<uint8_t>& out;
+    size_t size = 0;
 
-// Compresses in[0, n) as a block of its own at the end of `out`; returns
-// where its last sequence's token is.
-morvek_assets::Result<size_t> append_block(const uint8_t* in, size_t n, std::vector<uint8_t>& out) {
-    const size_t start = out.size();
+    uint8_t* room(size_t n) {
+        if (out.size() < size + n) out.resize(size + n);
+        return out.data() + size;
+    }
+    void byte(uint8_t b) {
+        *room(1) = b;
+        ++size;
+    }
+    void length(size_t rest) {
+        for (; rest >= 255; rest -= 255) byte(255);
+        byte(uint8_t(rest));
+    }
+};
+
+// Compresses in[0, n) as a block of its own at the end of the block;
+// returns where its last sequence's token is.
+morvek_assets::Result<size_t> append_block(const uint8_t* in, size_t n, BlockWriter& out) {
+    const size_t start = out.size;
+    // A short piece as literals: less than a call of the compressor costs.
+    if (n < kLiteralPiece) {
+        out.byte(uint8_t(std::min<size_t>(n, 15) << 4));
+        if (n >= 15) out.length(n - 15);
+        std::memcpy(out.room(n), in, n);
+        out.size += n;
+        return start;
+    }
     const int bound = LZ4_compressBound(int(n));
-    out.resize(start + size_t(bound));
+    uint8_t* at = out.room(size_t(bound));
     LZ4_resetStream_fast(&stream());
     const int packed = LZ4_compress_fast_continue(&stream(), reinterpret_cast<const char*>(in),
-                                                  reinterpret_cast<char*>(out.data() + start), int(n), bound, 1);
+                                                  reinterpret_cast<char*>(at), int(n), bound, 1);
     if (packed <= 0) return fail("Cannot compress the rewind frame");
-    out.resize(start + size_t(packed));
+    out.size = start + size_t(packed);
     // Walk the sequences to the last, which holds literals only.
+    const uint8_t* b = out.out.data();
     size_t q = start, last = start;
     for (;;) {
         last = q;
-        const uint8_t token = out[q++];
+        const uint8_t token = b[q++];
         size_t literals = token >> 4;
         if (literals == 15) {
             uint8_t more;
             do {
-                more = out[q++];
+                more = b[q++];
                 literals += more;
             } while (more == 255);
         }
         q += literals;
-        if (q >= out.size()) break;
+        if (q >= out.size) break;
         q += 2;
         if ((token & 15) == 15)
-            while (out[q++] == 255) {
+            while (b[q++] == 255) {
             }
     }
     return last;
@@ -146,16 +173,15 @@ morvek_assets::Result<size_t> append_block(const uint8_t* in, size_t n, std::vec
 
 }  // namespace
 
-Status pack_delta(std::vector<uint8_t>& older, std::span<const uint8_t> newer, std::span<const Span> same,
-                  std::vector<uint8_t>& block) {
+morvek_assets::Result<size_t> pack_delta(std::vector<uint8_t>& older, std::span<const uint8_t> newer,
+                                         std::span<const Span> same, std::vector<uint8_t>& block) {
     const size_t n = std::max(older.size(), newer.size());
     if (n > size_t(LZ4_MAX_INPUT_SIZE)) return fail("State exceeds the 96 MiB rewind memory limit");
     if (older.size() < n) older.resize(n, 0);
     const size_t common = newer.size();
     // Where the combination is zero, kept clear of the block's literal tail.
     const size_t limit = n > kLiteralTail ? n - kLiteralTail : 0;
-    block.clear();
-    block.reserve(size_t(LZ4_compressBound(int(n))) + 32);
+    BlockWriter out{block};
     size_t at = 0;
     const auto combined_to = [&](size_t to) {
         if (at < common) combine(older.data() + at, newer.data() + at, std::min(to, common) - at);
@@ -168,18 +194,20 @@ Status pack_delta(std::vector<uint8_t>& older, std::span<const uint8_t> newer, s
         // span is one match a byte back.
         combined_to(from);
         older[from] = 0;
-        const size_t token = MORVEK_TRY(append_block(older.data() + at, from + 1 - at, block));
+        const size_t token = MORVEK_TRY(append_block(older.data() + at, from + 1 - at, out));
         const size_t match = to - (from + 1) - 4;
         block[token] = uint8_t(block[token] | std::min<size_t>(match, 15));
-        block.push_back(1);
-        block.push_back(0);
-        if (match >= 15) put_length(block, match - 15);
+        out.byte(1);
+        out.byte(0);
+        if (match >= 15) out.length(match - 15);
         at = to;
     }
     combined_to(n);
-    if (n > at) MORVEK_TRY(append_block(older.data() + at, n - at, block));
-    else if (n == 0) block.push_back(0);
-    return {};
+    if (n > at)
+        MORVEK_TRY(append_block(older.data() + at, n - at, out));
+    else if (n == 0)
+        out.byte(0);
+    return out.size;
 }
 
 morvek_assets::Result<std::vector<uint8_t>> Snapshot::bytes() const {

@@ -131,13 +131,14 @@ size_t rebuilt_bound(size_t len, std::span<const Segment> segments);
 // a[i] ^= b[i] over the first n bytes.
 void combine(uint8_t* a, const uint8_t* b, size_t n);
 
-// Packs the delta of two frames' data into `block`, one LZ4 block of their
-// exclusive-or, the shorter padded with zeros: `older` is combined in
-// place. Inside `same` (spans in order where the frames hold equal bytes)
-// the combination is zero and is written as such without being computed or
-// read.
-morvek_assets::Status pack_delta(std::vector<uint8_t>& older, std::span<const uint8_t> newer,
-                                 std::span<const Span> same, std::vector<uint8_t>& block);
+// Packs the delta of two frames' data, one LZ4 block of their
+// exclusive-or, the shorter padded with zeros, into the first bytes of
+// `block` and returns its length (`block` only grows, so it can be reused
+// without clearing it). `older` is combined in place. Inside `same` (spans
+// in order where the frames hold equal bytes) the combination is zero and
+// is written as such without being computed or read.
+morvek_assets::Result<size_t> pack_delta(std::vector<uint8_t>& older, std::span<const uint8_t> newer,
+                                         std::span<const Span> same, std::vector<uint8_t>& block);
 
 // Decompresses the LZ4 block `block` into `out`, which holds the expected
 // length: the decoder's failure, or `incomplete` for another length.

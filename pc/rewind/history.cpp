@@ -41,13 +41,14 @@ Status History::push(uint64_t tick, uint16_t seconds, Snapshot frame, std::optio
     size_t largest = frame.data.size();
     if (!entries.empty()) {
         for (const Entry& e : entries) largest = std::max(largest, e.len);
-        const Status packed =
+        morvek_assets::Result<size_t> packed =
             pack_delta(newest.data, frame.data, recorder.unchanged(frame.data, newest.data), scratch);
         if (!packed.ok()) {
             clear();
-            return packed;
+            return std::move(packed).take_error();
         }
-        entry.delta = Delta{std::vector<uint8_t>(scratch.begin(), scratch.end()), newest.data.size()};
+        entry.delta = Delta{std::vector<uint8_t>(scratch.begin(), scratch.begin() + ptrdiff_t(*packed)),
+                            newest.data.size()};
     }
     // 3. The new frame becomes the newest; the old buffer the recorder's.
     entry.segments = std::move(frame.segments);

@@ -71,8 +71,10 @@ TEST(RewindResource, ADamagedBlockIsRefused) {
 TEST(RewindDelta, TheBlockUnpacksToTheExclusiveOr) {
     for (const morvek_test::DeltaCase& c : morvek_test::delta_cases()) {
         std::vector<uint8_t> older = c.older;
-        std::vector<uint8_t> block;
-        ASSERT_TRUE(pack_delta(older, c.newer, c.same, block).ok()) << c.name;
+        std::vector<uint8_t> block(100000, 0xEE);  // what a reused buffer holds
+        const auto packed = pack_delta(older, c.newer, c.same, block);
+        ASSERT_TRUE(packed.ok()) << c.name;
+        block.resize(*packed);
         const std::vector<uint8_t> expected = morvek_test::exclusive_or(c.older, c.newer);
         std::vector<uint8_t> out(expected.size());
         ASSERT_TRUE(unpack(block, out, "Incomplete rewind frame").ok()) << c.name;
@@ -92,7 +94,9 @@ TEST(RewindDelta, AnEqualSpanIsNeverRead) {
     const std::vector<uint8_t> before = older;
     const std::vector<Span> same = {{2000, 7000}};
     std::vector<uint8_t> block;
-    ASSERT_TRUE(pack_delta(older, newer, same, block).ok());
+    const auto packed = pack_delta(older, newer, same, block);
+    ASSERT_TRUE(packed.ok());
+    block.resize(*packed);
     std::vector<uint8_t> out(10000);
     ASSERT_TRUE(unpack(block, out, "Incomplete rewind frame").ok());
     for (size_t i = 0; i < out.size(); ++i) {

@@ -223,7 +223,9 @@ TEST(RewindHistory, DeltasAreLz4BlocksOfTheFramesExclusiveOr) {
     // And blocks that skip equal spans.
     for (const morvek_test::DeltaCase& c : morvek_test::delta_cases()) {
         std::vector<uint8_t> older = c.older, block;
-        ASSERT_TRUE(pack_delta(older, c.newer, c.same, block).ok()) << c.name;
+        const auto packed = pack_delta(older, c.newer, c.same, block);
+        ASSERT_TRUE(packed.ok()) << c.name;
+        block.resize(*packed);
         add(block, c.older, c.newer, std::max(c.older.size(), c.newer.size()));
     }
     const std::string script =
