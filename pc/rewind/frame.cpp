@@ -96,6 +96,9 @@ constexpr size_t kLeastSkip = 256;
 // Pieces between skipped spans shorter than this go into the block as
 // literals.
 constexpr size_t kLiteralPiece = 128;
+// What stays of a frame after the skipped spans is what changed, which
+// compresses little: LZ4 trades a little of the ratio for a faster pass.
+constexpr int kAcceleration = 8;
 
 // The compressor's state, kept so that a block of several pieces does not
 // clear its table for each.
@@ -144,7 +147,7 @@ morvek_assets::Result<size_t> append_block(const uint8_t* in, size_t n, BlockWri
     uint8_t* at = out.room(size_t(bound));
     LZ4_resetStream_fast(&stream());
     const int packed = LZ4_compress_fast_continue(&stream(), reinterpret_cast<const char*>(in),
-                                                  reinterpret_cast<char*>(at), int(n), bound, 1);
+                                                  reinterpret_cast<char*>(at), int(n), bound, kAcceleration);
     if (packed <= 0) return fail("Cannot compress the rewind frame");
     out.size = start + size_t(packed);
     // Walk the sequences to the last, which holds literals only.
