@@ -483,12 +483,28 @@ public:
         cursor_ = 0;
         run_from_ = run_to_ = 0;
         staged_ = 0;
+        unchanged_.clear();
         if (stage_.size() < kStage + memo::kSlack) stage_.resize(kStage + memo::kSlack);
     }
     // Keeps the frame begun last as the one the next frame compares with.
     void finish() { kept_ = writing_; }
     // Forgets every kept part.
     void clear() { *this = FrameMemo(); }
+
+    // Where the frame begun last holds the previous frame's bytes at their
+    // own offsets, in order: copies of at least kUnchanged bytes, and the
+    // spans `unchanged_at` added. There the two frames' exclusive-or is zero.
+    const std::vector<std::pair<size_t, size_t>>& unchanged() const { return unchanged_; }
+    // Adds such a span written into the frame past the memo, after every
+    // byte the memo wrote.
+    void unchanged_at(size_t from, size_t to) {
+        if (from == to) return;
+        if (!unchanged_.empty() && unchanged_.back().second == from)
+            unchanged_.back().second = to;
+        else
+            unchanged_.emplace_back(from, to);
+    }
+    static constexpr size_t kUnchanged = 64;
 
     // Appends the value's form to the frame.
     template <class T>
@@ -588,6 +604,7 @@ private:
     }
     void settle_longer() {
         const size_t n = run_to_ - run_from_;
+        if (n >= kUnchanged && frame_->bytes.size() + staged_ == run_from_) unchanged_at(run_from_, run_to_);
         if (n <= kShortCopy && staged_ + n <= kStage) {
             std::memcpy(stage_.data() + staged_, previous_.data() + run_from_, n);
             staged_ += n;
@@ -1214,6 +1231,7 @@ private:
     std::span<const uint8_t> previous_;
     size_t run_from_ = 0;   // previous_[run_from_, run_to_): copied next
     size_t run_to_ = 0;
+    std::vector<std::pair<size_t, size_t>> unchanged_;
     uint64_t frames_ = 0;   // frames begun
     uint64_t writing_ = 0;  // the frame being written
     uint64_t kept_ = 0;     // the frame last finished, 0 for none

@@ -3,7 +3,8 @@
 // each update's frame captured, finished and pushed (`seconds` 30, with an
 // input), timed apart from the update in thread CPU time as
 // `BM_RewindFrame` does; then scrubbing one position back and forth and
-// jumping 450 positions over the full 30 seconds.
+// jumping 450 positions over the full 30 seconds; the 30 seconds exported
+// to a recording file and imported again.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -14,6 +15,7 @@
 #include "bench/median.h"
 #include "core/game/game.h"
 #include "pc/rewind/history.h"
+#include "pc/savestate/container.h"
 #include "pc/window/savestate/state.h"
 #include "tests/support/mission_kit.h"
 
@@ -43,11 +45,18 @@ Game standing_game() {
     return game;
 }
 
+// The bytes of the last recorded frame its delta skipped: left in place
+// since the frame before.
+size_t skipped = 0;
+
 morvek_assets::Status record(History& history, const Game& game) {
     const auto state = live(game);
     history.recorder.begin();
     MORVEK_TRY(state.capture(history.recorder));
     morvek_pc::rewind::Snapshot frame = MORVEK_TRY(history.recorder.finish());
+    skipped = 0;
+    for (const auto& span : history.recorder.unchanged(frame.data, history.newest.data))
+        skipped += span.second - span.first;
     morvek_pc::rewind::recording::Input input;
     input.pad = 0;
     return history.push(game.tick, 30, std::move(frame), std::move(input));
@@ -92,6 +101,7 @@ void BM_RewindRecordStanding(benchmark::State& state) {
     state.counters["heap_MiB"] = double(morvek_bench::live_bytes.load()) / double(1 << 20);
     state.counters["seconds_held"] = double(history.ticks(game.tick)) / 30.0;
     state.counters["frame_bytes"] = double(history.newest.data.size());
+    state.counters["skipped_bytes"] = double(skipped);
 }
 BENCHMARK(BM_RewindRecordStanding)->Iterations(1200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -145,5 +155,87 @@ void BM_RewindJump(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RewindJump)->Unit(benchmark::kMicrosecond);
+
+// The whole 30 seconds exported to a recording file, and the file imported:
+// both are waits a player sees. Counter: the file's MiB.
+void BM_RewindExport(benchmark::State& state) {
+    History history = full_history(state);
+    const std::pair<uint64_t, uint64_t> interval{history.entries.front().tick, history.entries.back().tick};
+    size_t size = 0;
+    for (auto _ : state) {
+        auto file = history.export_for(interval, "{}", "kit");
+        if (!file.ok()) {
+            state.SkipWithError(file.error().c_str());
+            break;
+        }
+        size = file->size();
+        benchmark::DoNotOptimize(*file);
+    }
+    state.counters["file_MiB"] = double(size) / double(1 << 20);
+}
+BENCHMARK(BM_RewindExport)->Unit(benchmark::kMillisecond);
+
+void BM_RewindImport(benchmark::State& state) {
+    History history = full_history(state);
+    const auto file = history.export_for({history.entries.front().tick, history.entries.back().tick}, "{}", "kit");
+    if (!file.ok()) {
+        state.SkipWithError(file.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto imported = History::import_for(*file, "kit");
+        if (!imported.ok()) {
+            state.SkipWithError(imported.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(imported->first);
+    }
+    state.counters["file_MiB"] = double(file->size()) / double(1 << 20);
+    state.counters["frames"] = double(history.entries.size());
+}
+BENCHMARK(BM_RewindImport)->Unit(benchmark::kMillisecond);
+
+// The most work a file within the limits can ask of an import: a resource
+// of 512 MiB and as many frames of 512 MiB as the 96 MiB memory total lets
+// their zero deltas take, each delta and the resource decompressed once.
+void BM_RewindImportLargest(benchmark::State& state) {
+    namespace rec = morvek_pc::rewind::recording;
+    const std::vector<uint8_t> zeros(rec::kMostContent, 0);
+    const morvek_pc::rewind::Resource resource = morvek_pc::rewind::Resource::create(zeros, true);
+    rec::Recording recording;
+    recording.game = "kit";
+    recording.base.assign(size_t(1) << 20, 0);
+    recording.resources.push_back(resource);
+    size_t memory = recording.base.size() + resource.stored.size() + 24;
+    const morvek_pc::rewind::Delta delta{resource.stored, rec::kMostContent};
+    // The first frame is the resource alone; the others' deltas unpack to
+    // 512 MiB each.
+    recording.frames.push_back(rec::Frame{1, std::nullopt, 0, std::nullopt, {rec::Part{rec::SharedPart{0, 0}}}});
+    while (memory + 2 * delta.block.size() < rec::kMostMemory) {
+        recording.frames.push_back(
+            rec::Frame{recording.frames.size() + 1, std::nullopt, rec::kMostContent, delta, {}});
+        memory += delta.block.size();
+    }
+    recording.frames.push_back(rec::Frame{recording.frames.size() + 1, std::nullopt, recording.base.size(), delta, {}});
+    const auto container = morvek_pc::savestate::encode(recording);
+    if (!container.ok()) {
+        state.SkipWithError(container.error().c_str());
+        return;
+    }
+    std::vector<uint8_t> file(rec::kMagic.begin(), rec::kMagic.end());
+    file.insert(file.end(), container->begin(), container->end());
+    for (auto _ : state) {
+        auto imported = History::import_for(file, "kit");
+        if (!imported.ok()) {
+            state.SkipWithError(imported.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(imported->first);
+    }
+    state.counters["file_MiB"] = double(file.size()) / double(1 << 20);
+    state.counters["frames"] = double(recording.frames.size());
+    state.counters["unpacked_GiB"] = double(recording.frames.size()) * double(rec::kMostContent) / double(1 << 30);
+}
+BENCHMARK(BM_RewindImportLargest)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

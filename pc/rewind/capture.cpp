@@ -83,6 +83,17 @@ Status Recorder::words(std::span<const uint16_t> words) {
             *out++ = uint8_t(w >> 8);
         }
     }
+    // Unchanged pictures are the rule: the history packs the parts equal to
+    // the previous frame's at their place without reading them.
+    if (memo_ != nullptr && start + 2 * words.size() <= previous_.size()) {
+        constexpr size_t kChunk = 4096;
+        const uint8_t* now = data.bytes.data() + start;
+        const uint8_t* before = previous_.data() + start;
+        for (size_t i = 0; i < 2 * words.size(); i += kChunk) {
+            const size_t n = std::min(kChunk, 2 * words.size() - i);
+            if (std::memcmp(now + i, before + i, n) == 0) memo_store_.unchanged_at(start + i, start + i + n);
+        }
+    }
     segments.push_back(Segment{Segment::Words{{start, data.bytes.size()}, true}});
     return {};
 }
@@ -140,18 +151,33 @@ morvek_assets::Result<Snapshot> Recorder::finish() {
         follows_ = false;
         return fail("State is too large for rewind");
     }
+    unchanged_.clear();
+    unchanged_of_ = unchanged_against_ = {};
     if (failed_ || fail_after) {
         handed_ = nullptr;
     } else {
         memo_store_.finish();
         handed_ = data.bytes.data();
         handed_size_ = data.bytes.size();
+        if (!previous_.empty()) {
+            unchanged_.assign(memo_store_.unchanged().begin(), memo_store_.unchanged().end());
+            unchanged_of_ = {handed_, handed_size_};
+            unchanged_against_ = previous_;
+        }
     }
     follows_ = false;
     Snapshot out{std::move(data.bytes), std::move(segments)};
     data.bytes = {};
     segments = {};
     return out;
+}
+
+std::span<const Span> Recorder::unchanged(std::span<const uint8_t> frame, std::span<const uint8_t> newest) const {
+    const auto same = [](std::span<const uint8_t> a, std::span<const uint8_t> b) {
+        return a.data() == b.data() && a.size() == b.size();
+    };
+    if (unchanged_of_.empty() || !same(frame, unchanged_of_) || !same(newest, unchanged_against_)) return {};
+    return unchanged_;
 }
 
 void Recorder::follow(std::span<const uint8_t> newest) {

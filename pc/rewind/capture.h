@@ -82,6 +82,11 @@ public:
     // may copy from them; any other bytes, or none, and nothing is copied.
     void follow(std::span<const uint8_t> newest);
 
+    // The spans of `frame` that hold the bytes of `newest` at the same
+    // offsets, in order: known when `frame` is the frame finished last and
+    // `newest` the one it followed; none for any other pair.
+    std::span<const Span> unchanged(std::span<const uint8_t> frame, std::span<const uint8_t> newest) const;
+
 protected:
     morvek_assets::Status append_value(const std::function<void(morvek_assets::codec::Writer&)>& write) override;
     morvek_assets::Status append_shared(const morvek_assets::checkpoint::Held& value) override;
@@ -97,6 +102,10 @@ private:
     const uint8_t* handed_ = nullptr;    // the data of the frame finished last, until followed
     size_t handed_size_ = 0;
     size_t operations_ = 0;
+    // The frame finished last: the spans it shares with the frame it followed.
+    std::vector<Span> unchanged_;
+    std::span<const uint8_t> unchanged_of_;
+    std::span<const uint8_t> unchanged_against_;
 };
 
 }  // namespace morvek_pc::rewind::capture

@@ -2,6 +2,7 @@
 
 #include <lz4.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -82,6 +83,134 @@ void combine(uint8_t* a, const uint8_t* b, size_t n) {
         std::memcpy(a + i, &x, 8);
     }
     for (; i < n; ++i) a[i] ^= b[i];
+}
+
+namespace {
+
+// LZ4 block rules: the last five bytes are literals and the last match
+// starts at least twelve bytes before the end.
+constexpr size_t kLiteralTail = 12;
+// Shorter equal spans cost less to compress with their neighbours than to
+// cut the block for.
+constexpr size_t kLeastSkip = 256;
+// Pieces between skipped spans shorter than this go into the block as
+// literals.
+constexpr size_t kLiteralPiece = 128;
+// What stays of a frame after the skipped spans is what changed, which
+// compresses little: LZ4 trades a little of the ratio for a faster pass.
+constexpr int kAcceleration = 8;
+
+// The compressor's state, kept so that a block of several pieces does not
+// clear its table for each.
+LZ4_stream_t& stream() {
+    thread_local LZ4_stream_t state = [] {
+        LZ4_stream_t s;
+        LZ4_initStream(&s, sizeof(s));
+        return s;
+    }();
+    return state;
+}
+
+// The block under construction: `out` only grows, so that a block of the
+// same size next frame clears no memory; `size` bytes of it are the block.
+struct BlockWriter {
+    std::vector<uint8_t>& out;
+    size_t size = 0;
+
+    uint8_t* room(size_t n) {
+        if (out.size() < size + n) out.resize(size + n);
+        return out.data() + size;
+    }
+    void byte(uint8_t b) {
+        *room(1) = b;
+        ++size;
+    }
+    void length(size_t rest) {
+        for (; rest >= 255; rest -= 255) byte(255);
+        byte(uint8_t(rest));
+    }
+};
+
+// Compresses in[0, n) as a block of its own at the end of the block;
+// returns where its last sequence's token is.
+morvek_assets::Result<size_t> append_block(const uint8_t* in, size_t n, BlockWriter& out) {
+    const size_t start = out.size;
+    // A short piece as literals: less than a call of the compressor costs.
+    if (n < kLiteralPiece) {
+        out.byte(uint8_t(std::min<size_t>(n, 15) << 4));
+        if (n >= 15) out.length(n - 15);
+        std::memcpy(out.room(n), in, n);
+        out.size += n;
+        return start;
+    }
+    const int bound = LZ4_compressBound(int(n));
+    uint8_t* at = out.room(size_t(bound));
+    LZ4_resetStream_fast(&stream());
+    const int packed = LZ4_compress_fast_continue(&stream(), reinterpret_cast<const char*>(in),
+                                                  reinterpret_cast<char*>(at), int(n), bound, kAcceleration);
+    if (packed <= 0) return fail("Cannot compress the rewind frame");
+    out.size = start + size_t(packed);
+    // Walk the sequences to the last, which holds literals only.
+    const uint8_t* b = out.out.data();
+    size_t q = start, last = start;
+    for (;;) {
+        last = q;
+        const uint8_t token = b[q++];
+        size_t literals = token >> 4;
+        if (literals == 15) {
+            uint8_t more;
+            do {
+                more = b[q++];
+                literals += more;
+            } while (more == 255);
+        }
+        q += literals;
+        if (q >= out.size) break;
+        q += 2;
+        if ((token & 15) == 15)
+            while (b[q++] == 255) {
+            }
+    }
+    return last;
+}
+
+}  // namespace
+
+morvek_assets::Result<size_t> pack_delta(std::vector<uint8_t>& older, std::span<const uint8_t> newer,
+                                         std::span<const Span> same, std::vector<uint8_t>& block) {
+    const size_t n = std::max(older.size(), newer.size());
+    if (n > size_t(LZ4_MAX_INPUT_SIZE)) return fail("State exceeds the 96 MiB rewind memory limit");
+    if (older.size() < n) older.resize(n, 0);
+    const size_t common = newer.size();
+    // Where the combination is zero, kept clear of the block's literal tail.
+    const size_t limit = n > kLiteralTail ? n - kLiteralTail : 0;
+    BlockWriter out{block};
+    size_t at = 0;
+    const auto combined_to = [&](size_t to) {
+        if (at < common) combine(older.data() + at, newer.data() + at, std::min(to, common) - at);
+    };
+    for (const Span& span : same) {
+        const size_t from = std::max(span.first, at);
+        const size_t to = std::min({span.second, limit, common});
+        if (to < from + kLeastSkip) continue;
+        // The piece before the span takes its first byte, zero, so that the
+        // span is one match a byte back.
+        combined_to(from);
+        older[from] = 0;
+        const size_t token = MORVEK_TRY(append_block(older.data() + at, from + 1 - at, out));
+        const size_t match = to - (from + 1) - 4;
+        block[token] = uint8_t(block[token] | std::min<size_t>(match, 15));
+        out.byte(1);
+        out.byte(0);
+        if (match >= 15) out.length(match - 15);
+        at = to;
+    }
+    combined_to(n);
+    if (n > at)
+        MORVEK_TRY(append_block(older.data() + at, n - at, out));
+    else if (n == 0)
+        out.byte(0);
+    return out.size;
 }
 
 morvek_assets::Result<std::vector<uint8_t>> Snapshot::bytes() const {

@@ -47,6 +47,9 @@ struct Resource {
 
 struct Delta;
 
+// A span [first, second) of a frame's data.
+using Span = std::pair<size_t, size_t>;
+
 struct Segment {
     // The resource's content belongs at byte `at` of the frame's data.
     struct Shared {
@@ -118,6 +121,7 @@ struct Delta {
     std::vector<uint8_t> block;
     size_t len = 0;  // unpacked: the longer frame's length
 
+    MORVEK_FIELDS(block, len)
     bool operator==(const Delta&) const = default;
 };
 
@@ -126,6 +130,15 @@ struct Delta {
 size_t rebuilt_bound(size_t len, std::span<const Segment> segments);
 // a[i] ^= b[i] over the first n bytes.
 void combine(uint8_t* a, const uint8_t* b, size_t n);
+
+// Packs the delta of two frames' data, one LZ4 block of their
+// exclusive-or, the shorter padded with zeros, into the first bytes of
+// `block` and returns its length (`block` only grows, so it can be reused
+// without clearing it). `older` is combined in place. Inside `same` (spans
+// in order where the frames hold equal bytes) the combination is zero and
+// is written as such without being computed or read.
+morvek_assets::Result<size_t> pack_delta(std::vector<uint8_t>& older, std::span<const uint8_t> newer,
+                                         std::span<const Span> same, std::vector<uint8_t>& block);
 
 // Decompresses the LZ4 block `block` into `out`, which holds the expected
 // length: the decoder's failure, or `incomplete` for another length.

@@ -41,21 +41,14 @@ Status History::push(uint64_t tick, uint16_t seconds, Snapshot frame, std::optio
     size_t largest = frame.data.size();
     if (!entries.empty()) {
         for (const Entry& e : entries) largest = std::max(largest, e.len);
-        if (newest.data.size() < frame.data.size()) newest.data.resize(frame.data.size(), 0);
-        combine(newest.data.data(), frame.data.data(), frame.data.size());
-        const size_t n = newest.data.size();
-        if (n > size_t(LZ4_MAX_INPUT_SIZE)) {
+        morvek_assets::Result<size_t> packed =
+            pack_delta(newest.data, frame.data, recorder.unchanged(frame.data, newest.data), scratch);
+        if (!packed.ok()) {
             clear();
-            return fail("State exceeds the 96 MiB rewind memory limit");
+            return std::move(packed).take_error();
         }
-        scratch.resize(size_t(LZ4_compressBound(int(n))));
-        const int packed = LZ4_compress_default(reinterpret_cast<const char*>(newest.data.data()),
-                                                reinterpret_cast<char*>(scratch.data()), int(n), int(scratch.size()));
-        if (packed <= 0) {
-            clear();
-            return fail("Cannot compress the rewind frame");
-        }
-        entry.delta = Delta{std::vector<uint8_t>(scratch.begin(), scratch.begin() + packed), n};
+        entry.delta = Delta{std::vector<uint8_t>(scratch.begin(), scratch.begin() + ptrdiff_t(*packed)),
+                            newest.data.size()};
     }
     // 3. The new frame becomes the newest; the old buffer the recorder's.
     entry.segments = std::move(frame.segments);
@@ -203,18 +196,6 @@ std::optional<size_t> History::find(uint64_t tick) const {
     const std::optional<size_t> at = at_or_below(tick);
     if (!at || entries[*at].tick != tick) return std::nullopt;
     return at;
-}
-
-// Recording files come with their own issue; until then neither direction
-// reads or writes one.
-morvek_assets::Result<morvek_assets::Bytes> History::export_for(std::pair<uint64_t, uint64_t>, std::string_view,
-                                                                std::string_view) const {
-    return fail("Rewind recordings are not available in this build");
-}
-
-morvek_assets::Result<std::pair<History, std::string>> History::import_for(morvek_assets::ByteSpan,
-                                                                           std::string_view) {
-    return fail("Rewind recordings are not available in this build");
 }
 
 }  // namespace morvek_pc::rewind

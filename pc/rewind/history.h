@@ -94,15 +94,21 @@ struct History {
     std::optional<size_t> at_or_below(uint64_t tick) const;
     std::optional<size_t> find(uint64_t tick) const;
 
-    // A recording file of the frames from `interval.first` to
-    // `interval.second` with the diagnostic report and the variant
-    // identifier of the game it was made of.
+    // A recording file of the entries from the tick `interval.first` to
+    // the tick `interval.second`, with the caller's metadata and the
+    // identity of the game that made them. Changes only the rebuilt
+    // positions kept.
     morvek_assets::Result<morvek_assets::Bytes> export_for(std::pair<uint64_t, uint64_t> interval,
-                                                           std::string_view report, std::string_view variant) const;
-    // The history of a recording file and its report text; a recording of
-    // another variant is refused.
+                                                           std::string metadata, std::string_view identity);
+    // The history of a recording file and its metadata; a file of another
+    // game, or one that fails a check, is refused with a message.
     static morvek_assets::Result<std::pair<History, std::string>> import_for(morvek_assets::ByteSpan file,
-                                                                             std::string_view variant);
+                                                                             std::string_view identity);
+    // The same with the main game's identity: its supported executable's
+    // digest.
+    morvek_assets::Result<morvek_assets::Bytes> export_recording(std::pair<uint64_t, uint64_t> interval,
+                                                                 std::string metadata);
+    static morvek_assets::Result<std::pair<History, std::string>> import_recording(morvek_assets::ByteSpan file);
 
 private:
     // The budget left for `used` beside the working memory.

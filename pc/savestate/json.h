@@ -25,6 +25,15 @@ void serialize(morvek_assets::codec::Writer& w, const T& value) {
     morvek_assets::codec::write(w, morvek_assets::codec::compact(morvek_assets::codec::to_json(value)));
 }
 
+// A value written by reference in the form above; it has no reading side
+// (the value's owner reads the text back with `deserialize`).
+template <class T>
+struct Borrowed {
+    const T& value;
+
+    void write(morvek_assets::codec::Writer& w) const { serialize(w, value); }
+};
+
 // `parse` turns the text into the value (a Result); its error becomes the
 // one refusal above.
 template <class T, class Parse>

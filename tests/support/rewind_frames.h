@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "assets/fields.h"
 #include "pc/rewind/frame.h"
 #include "pc/rewind/history.h"
+#include "pc/rewind/recording.h"
 
 namespace morvek_test {
 
@@ -32,6 +34,32 @@ morvek_pc::rewind::Snapshot synthetic_frame(
     std::vector<std::pair<size_t, size_t>> words = {});
 // `len` bytes that do not compress.
 std::vector<uint8_t> random_bytes(size_t len, uint32_t seed);
+
+// Two frames' data and the spans where they hold equal bytes, for the
+// delta's packer: a table over span places and lengths, both lengths
+// apart, zero runs longer than a block's length byte and many cuts.
+struct DeltaCase {
+    const char* name;
+    std::vector<uint8_t> older;
+    std::vector<uint8_t> newer;
+    std::vector<morvek_pc::rewind::Span> same;
+};
+std::vector<DeltaCase> delta_cases();
+// Their exclusive-or, the shorter padded with zeros.
+std::vector<uint8_t> exclusive_or(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+
+// Rewind recordings for the file checks: a valid one, then its file with
+// one field broken at a time (the payload and container encoded again, so
+// the check under test is the first to fail).
+inline constexpr std::string_view kTestIdentity = "test-game";
+// A recording of `frames` synthetic frames (ticks 1, 2, ...) of 4,096 bytes,
+// each with a resource every frame shares, one of its own and a words
+// range, an input with a camera, a light and a native navigation.
+morvek_pc::rewind::recording::Recording sample_recording(size_t frames = 3);
+// "MORVEKR2" and the recording's container.
+std::vector<uint8_t> recording_file(const morvek_pc::rewind::recording::Recording& recording);
+// A container with its version text replaced.
+std::vector<uint8_t> with_version(std::vector<uint8_t> container, std::string_view version);
 
 // Pushes a synthetic frame of `len` bytes for each tick, with an input;
 // `seconds` 30.

@@ -53,10 +53,7 @@ recording::NativeInput observe(const Session& session) {
     const auto& world = session.world;
     const size_t focus = world.controls.focus.value_or(world.player_id);
     if (focus < world.agents.size())
-        if (const auto& sheathing = world.agents[focus].actor.sheathing) {
-            block.sheathing = sheathing->settings;
-            block.sheathing_state = uint8_t(sheathing->carried);
-        }
+        block.sheathing = world.agents[focus].actor.sheathing;
     return block;
 }
 

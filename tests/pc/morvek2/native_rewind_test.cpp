@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,6 +107,7 @@ TEST(NativeRewindRecording, AFrameHoldsTheWorldOfItsTick) {
 // writes of the same state, through walks, turns and stops.
 TEST(NativeRewindRecording, EveryFrameCopiedFromTheLastEqualsAFreshCapture) {
     Rig rig;
+    std::map<uint64_t, std::vector<uint8_t>> wanted_at;
     for (uint16_t i = 0; i < 90; ++i) {
         const uint16_t pad = i % 30 < 12 ? 0x1000 : i % 30 < 18 ? 0x3000 : i % 30 < 24 ? 0x9000 : 0;
         rig.update(pad);
@@ -119,8 +121,17 @@ TEST(NativeRewindRecording, EveryFrameCopiedFromTheLastEqualsAFreshCapture) {
         const auto wanted = expected.value().bytes();
         ASSERT_TRUE(rebuilt.ok() && wanted.ok());
         ASSERT_EQ(rebuilt.value(), wanted.value()) << "update " << i;
+        wanted_at[rig.rewinder.history.entries.back().tick] = wanted.value();
     }
     EXPECT_TRUE(rig.notices.empty());
+    // The older frames, rebuilt through the deltas that skipped what the
+    // memo copied, as well.
+    auto& history = rig.rewinder.history;
+    for (size_t i = history.entries.size(); i-- > 0;) {
+        const auto kept = history.snapshot(i);
+        ASSERT_TRUE(kept.ok()) << kept.error();
+        EXPECT_EQ(kept.value()->bytes().value(), wanted_at.at(history.entries[i].tick)) << "position " << i;
+    }
 }
 
 TEST(NativeRewindRecording, WithoutAnObservationTheFrameBuildsItsOwnRecord) {
@@ -393,28 +404,96 @@ TEST(NativeRewindFiles, ExportProposesTheClampedInterval) {
     EXPECT_NE(args.find("Morvek rewind recording"), std::string::npos);
 }
 
-TEST(NativeRewindFiles, ExportAndImportMessages) {
+// The identity the rewinder writes: the disc profile's Japanese digest.
+std::string variant_of(const campaign::Playback& playback) {
+    const auto& digest =
+        playback.disc.profile.proof(morvek_assets::morvek2::edition::Edition::Japan).executable_digest;
+    return digest ? *digest : std::string();
+}
+
+constexpr const char* kReport = R"({"format":"morvek-diagnostic-report","build":{"revision":"abc123"}})";
+
+TEST(NativeRewindFiles, AnExportedStretchImportsAtItsOldestFrame) {
     morvek_test::TempDir dir;
     const std::filesystem::path path = dir / "take.mreplay";
-    morvek_test::write_text(path, "not a recording");
     morvek_test::FakeZenity zenity("printf '%s\\n' '" + path.string() + "'");
     Rig rig;
     auto context = rig.context();
     // Nothing recorded: nothing to export, and no dialog.
     EXPECT_EQ(rig.rewinder.apply(Export{}, context, std::nullopt).error(), "No rewind history available");
     EXPECT_EQ(zenity.args(), "");
-    rig.updates(3);
+    rig.updates(6);
+    ASSERT_TRUE(rig.rewinder.apply(Select{5, 2}, context, std::nullopt).ok());
     rig.rewinder.playing = true;
-    const auto exported = rig.rewinder.apply(Export{}, context, std::string("{}"));
-    EXPECT_EQ(exported.error(), "Rewind recordings are not available in this build");
-    EXPECT_FALSE(exported.rebuild());
+    const auto exported = rig.rewinder.apply(Export{}, context, std::string(kReport));
+    ASSERT_TRUE(exported.ok()) << exported.error();
     EXPECT_FALSE(rig.rewinder.playing);
+    const double mib = double(std::filesystem::file_size(path)) / double(1 << 20);
+    EXPECT_EQ(exported.value(), morvek_assets::format(
+                                    "Exported ticks 2\u20135 \u00b7 {:.1} MiB \u00b7 contains game data; share privately",
+                                    mib));
+    std::vector<Bytes> kept;
+    for (size_t i = 1; i <= 4; ++i) kept.push_back(rig.rewinder.history.snapshot(i).value()->bytes().value());
+    // Imported, the stretch replaces the history and shows its oldest frame
+    // with the recorded view.
+    rig.updates(2);
     const auto imported = rig.rewinder.apply(Import{}, context, std::nullopt);
-    EXPECT_EQ(imported.error(), "Rewind recordings are not available in this build");
+    ASSERT_TRUE(imported.ok()) << imported.error();
+    EXPECT_EQ(imported.value(), "Loaded 4 recorded frames \u00b7 build abc123 \u00b7 inspect timeline or F3 to resume");
     EXPECT_NE(zenity.args().find("Import native M2 rewind recording"), std::string::npos);
-    // The rewinder is as it was.
-    EXPECT_EQ(rig.ticks(), (std::vector<uint64_t>{1, 2, 3}));
-    EXPECT_EQ(rig.rewinder.tick, 3u);
+    EXPECT_EQ(rig.ticks(), (std::vector<uint64_t>{2, 3, 4, 5}));
+    EXPECT_EQ(rig.rewinder.tick, 2u);
+    EXPECT_EQ(rig.rewinder.recorded_view, kViewOn);
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(rig.rewinder.history.snapshot(i).value()->bytes().value(), kept[i]) << i;
+}
+
+TEST(NativeRewindFiles, RefusedFilesLeaveTheRewinderAsItWas) {
+    morvek_test::TempDir dir;
+    const std::filesystem::path path = dir / "take.mreplay";
+    morvek_test::FakeZenity zenity("printf '%s\\n' '" + path.string() + "'");
+    Rig rig;
+    rig.updates(3);
+    auto context = rig.context();
+    const auto write = [&](const Bytes& bytes) { morvek_test::write_bytes(path, bytes); };
+    morvek_pc::rewind::History other = rig.rewinder.history;
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"not a recording", Bytes{'n', 'o', 't'}, "Not a Morvek rewind recording"},
+        {"another game", other.export_for({1, 3}, kReport, "another-game").value(),
+         "Recording requires a different format or game disc"},
+        {"no report", rig.rewinder.history.export_for({1, 3}, "{}", variant_of(rig.playback)).value(),
+         "Recording has no supported diagnostic report"},
+    };
+    for (const Case& c : cases) {
+        write(c.file);
+        const auto imported = rig.rewinder.apply(Import{}, context, std::nullopt);
+        EXPECT_EQ(imported.ok() ? std::string("imported") : imported.error(), c.message) << c.name;
+        EXPECT_EQ(rig.ticks(), (std::vector<uint64_t>{1, 2, 3})) << c.name;
+        EXPECT_EQ(rig.rewinder.tick, 3u) << c.name;
+    }
+}
+
+// A native frame's record comes back whole from a file, the sheathing
+// state's latched request with it.
+TEST(NativeRewindFiles, TheNativeRecordRoundTrips) {
+    Rig rig;
+    rig.updates(2);
+    auto& history = rig.rewinder.history;
+    morvek_core::morvek2::sheathing::State sheathing;
+    sheathing.carried = true;
+    sheathing.requested = true;
+    history.entries[1].input->native->sheathing = sheathing;
+    const auto file = history.export_for({1, 2}, kReport, "m2");
+    ASSERT_TRUE(file.ok()) << file.error();
+    const auto imported = morvek_pc::rewind::History::import_for(*file, "m2");
+    ASSERT_TRUE(imported.ok()) << imported.error();
+    EXPECT_EQ(imported->first.entries[1].input, history.entries[1].input);
+    EXPECT_EQ(imported->first.entries[0].input, history.entries[0].input);
 }
 
 TEST(NativeRewindFiles, ADismissedImportIsNoError) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "assets/codec.h"
@@ -63,6 +64,45 @@ TEST(RewindResource, ADamagedBlockIsRefused) {
     expected.raw(made.stored);
     expected.varint(made.len);
     EXPECT_EQ(w.bytes, expected.bytes);
+}
+
+// The delta's block unpacks to the two frames' exclusive-or wherever the
+// equal spans lie.
+TEST(RewindDelta, TheBlockUnpacksToTheExclusiveOr) {
+    for (const morvek_test::DeltaCase& c : morvek_test::delta_cases()) {
+        std::vector<uint8_t> older = c.older;
+        std::vector<uint8_t> block(100000, 0xEE);  // what a reused buffer holds
+        const auto packed = pack_delta(older, c.newer, c.same, block);
+        ASSERT_TRUE(packed.ok()) << c.name;
+        block.resize(*packed);
+        const std::vector<uint8_t> expected = morvek_test::exclusive_or(c.older, c.newer);
+        std::vector<uint8_t> out(expected.size());
+        ASSERT_TRUE(unpack(block, out, "Incomplete rewind frame").ok()) << c.name;
+        EXPECT_EQ(out, expected) << c.name;
+        // A megabyte of zeros costs its length bytes, one per 255.
+        if (std::string_view(c.name) == "a long zero run") {
+            EXPECT_LT(block.size(), 4200u);
+        }
+    }
+}
+
+// Inside an equal span nothing is read: bytes that differ there anyway
+// still give zeros, and the rest of the frame its exclusive-or.
+TEST(RewindDelta, AnEqualSpanIsNeverRead) {
+    std::vector<uint8_t> newer = morvek_test::random_bytes(10000, 3);
+    std::vector<uint8_t> older = morvek_test::random_bytes(10000, 4);
+    const std::vector<uint8_t> before = older;
+    const std::vector<Span> same = {{2000, 7000}};
+    std::vector<uint8_t> block;
+    const auto packed = pack_delta(older, newer, same, block);
+    ASSERT_TRUE(packed.ok());
+    block.resize(*packed);
+    std::vector<uint8_t> out(10000);
+    ASSERT_TRUE(unpack(block, out, "Incomplete rewind frame").ok());
+    for (size_t i = 0; i < out.size(); ++i) {
+        const bool inside = i >= 2000 && i < 7000;
+        ASSERT_EQ(out[i], inside ? 0 : uint8_t(before[i] ^ newer[i])) << i;
+    }
 }
 
 TEST(RewindSnapshot, WordsBecomeVarintsOfOneToThreeBytes) {

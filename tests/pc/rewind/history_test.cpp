@@ -209,11 +209,24 @@ TEST(RewindHistory, DeltasAreLz4BlocksOfTheFramesExclusiveOr) {
                                                            std::streamsize(bytes.size()));
     };
     std::string lens_text;
-    for (size_t i = 1; i < frames.size(); ++i) {
-        put("block" + std::to_string(i), h.entries[i].delta->block);
-        put("a" + std::to_string(i), frames[i - 1].data);
-        put("b" + std::to_string(i), frames[i].data);
-        lens_text += std::to_string(h.entries[i].delta->len) + " ";
+    size_t count = 0;
+    const auto add = [&](const std::vector<uint8_t>& block, const std::vector<uint8_t>& a,
+                         const std::vector<uint8_t>& b, size_t len) {
+        ++count;
+        put("block" + std::to_string(count), block);
+        put("a" + std::to_string(count), a);
+        put("b" + std::to_string(count), b);
+        lens_text += std::to_string(len) + " ";
+    };
+    for (size_t i = 1; i < frames.size(); ++i)
+        add(h.entries[i].delta->block, frames[i - 1].data, frames[i].data, h.entries[i].delta->len);
+    // And blocks that skip equal spans.
+    for (const morvek_test::DeltaCase& c : morvek_test::delta_cases()) {
+        std::vector<uint8_t> older = c.older, block;
+        const auto packed = pack_delta(older, c.newer, c.same, block);
+        ASSERT_TRUE(packed.ok()) << c.name;
+        block.resize(*packed);
+        add(block, c.older, c.newer, std::max(c.older.size(), c.newer.size()));
     }
     const std::string script =
         "import lz4.block, sys, os\n"
@@ -228,6 +241,38 @@ TEST(RewindHistory, DeltasAreLz4BlocksOfTheFramesExclusiveOr) {
     const auto checked = morvek_test::run({"python3", "-c", script, dir.path().string(), lens_text});
     EXPECT_EQ(checked.status, 0) << checked.err;
     EXPECT_EQ(checked.out, "ok\n");
+}
+
+// Deltas that skip what stayed in place (the memo's copies, the words of an
+// unchanged picture) rebuild every frame to its flat bytes, through a
+// changed word, a shorter picture and a changed value.
+TEST(RewindHistory, DeltasThatSkipUnchangedSpansRebuildExactly) {
+    morvek_test::Toy toy;
+    toy.vram.assign(40000, 0x1234);
+    toy.tail.assign(3000, 'x');
+    History h;
+    std::map<uint64_t, std::vector<uint8_t>> flat;
+    for (uint64_t t = 1; t <= 12; ++t) {
+        toy.tick = uint32_t(t);
+        if (t % 3 == 0) toy.vram[t * 1000] ^= 0xFFFF;
+        if (t == 7) toy.vram.resize(30000);
+        if (t == 9) toy.tail[10] = 'y';
+        h.recorder.begin();
+        ASSERT_TRUE(toy.capture(h.recorder).ok());
+        Snapshot frame = h.recorder.finish().value();
+        size_t skipped = 0;
+        for (const Span& s : h.recorder.unchanged(frame.data, h.newest.data)) skipped += s.second - s.first;
+        // The picture but the chunk of a changed word in place; in the
+        // second frame the picture whole and the tail too.
+        if (t == 2) EXPECT_GE(skipped, 2 * toy.vram.size() + 2900);
+        if (t > 2 && t != 7) EXPECT_GE(skipped, 2 * toy.vram.size() - 4096) << t;
+        ASSERT_TRUE(h.push(t, 30, std::move(frame), std::nullopt).ok());
+        morvek_test::FlatCapture f;
+        ASSERT_TRUE(toy.capture(f).ok());
+        flat[t] = f.bytes();
+    }
+    for (size_t i = h.entries.size(); i-- > 0;)
+        EXPECT_EQ(h.snapshot(i).value()->bytes().value(), flat.at(h.entries[i].tick)) << i;
 }
 
 size_t hash_of(const std::vector<uint8_t>& bytes) {
@@ -307,6 +352,40 @@ TEST(RewindHistoryKit, ThirtySecondsOfWalkingDecodeAndABranchPlaysOnAlike) {
         const auto read = (*shown)->decode<window::savestate::State>();
         ASSERT_TRUE(read.ok()) << i << ": " << read.error();
         EXPECT_EQ(hash_of(read->bytes()), run.flat().at(h.entries[i].tick)) << i;
+    }
+    // The 30 seconds exported and imported: every position the same bytes,
+    // each resource once.
+    {
+        const auto file = h.export_for({h.entries.front().tick, h.entries.back().tick}, "{}", "kit");
+        ASSERT_TRUE(file.ok()) << file.error();
+        auto imported = History::import_for(*file, "kit");
+        ASSERT_TRUE(imported.ok()) << imported.error();
+        History& got = imported->first;
+        ASSERT_EQ(got.entries.size(), h.entries.size());
+        EXPECT_EQ(got.shared.size(), h.shared.size());
+        std::map<const Resource*, const Resource*> same;
+        for (size_t i = got.entries.size(); i-- > 0;) {
+            ASSERT_EQ(got.entries[i].tick, h.entries[i].tick);
+            const Snapshot& ours = *got.snapshot(i).value();
+            const Snapshot& theirs = *h.snapshot(i).value();
+            ASSERT_EQ(ours.data, theirs.data) << i;
+            ASSERT_EQ(ours.segments.size(), theirs.segments.size()) << i;
+            for (size_t k = 0; k < ours.segments.size(); ++k) {
+                const auto* a = std::get_if<Segment::Shared>(&ours.segments[k].part);
+                const auto* b = std::get_if<Segment::Shared>(&theirs.segments[k].part);
+                ASSERT_EQ(a == nullptr, b == nullptr) << i;
+                if (a == nullptr) {
+                    EXPECT_EQ(ours.segments[k], theirs.segments[k]) << i;
+                    continue;
+                }
+                EXPECT_EQ(a->at, b->at) << i;
+                const auto [at, first] = same.try_emplace(b->resource.get(), a->resource.get());
+                EXPECT_EQ(at->second, a->resource.get()) << i;
+                if (first) {
+                    EXPECT_EQ(*a->resource, *b->resource) << i;
+                }
+            }
+        }
     }
     // Branch 450 updates back and play the same pads on: the same bytes.
     const uint64_t newest = h.entries.back().tick;

@@ -22,11 +22,13 @@
 #include "pc/cli.h"
 #include "pc/savestate/json.h"
 #include "pc/savestate/validate.h"
+#include "pc/settings/blood.h"
 #include "pc/window/savestate/state.h"
 #include "tests/support/files.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/process.h"
+#include "tests/support/rewind_frames.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -49,15 +51,6 @@ size_t digest_at() { return 21 + version_size(); }
 
 void put_u64(Bytes& bytes, size_t at, uint64_t value) {
     for (size_t i = 0; i < 8; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
-}
-
-// The container with another version text in its header.
-Bytes with_version(const Bytes& container, std::string_view version) {
-    Bytes out(container.begin(), container.begin() + 12);
-    out.push_back(uint8_t(version.size()));
-    out.insert(out.end(), version.begin(), version.end());
-    out.insert(out.end(), container.begin() + 13 + long(version_size()), container.end());
-    return out;
 }
 
 std::string decode_error(const Bytes& bytes) { return savestate::decode<Payload>(bytes).error(); }
@@ -126,10 +119,11 @@ TEST(SavestateContainer, RefusalsInTheirOrder) {
         {"12 bytes of format 41", cat(magic, {41, 0, 0, 0}), incomplete},
         {"12 bytes of format 42", cat(magic, {42, 0, 0, 0}), "This savestate format is not supported"},
         {"a version cut short", cat(magic, {41, 0, 0, 0, 6, '0', '.'}), incomplete},
-        {"an empty version", with_version(good, ""), "Savestate is from v; use that game version to load it"},
-        {"a longer version", with_version(good, std::string(morvek_pc::program_version()) + "0"),
+        {"an empty version", morvek_test::with_version(good, ""),
+         "Savestate is from v; use that game version to load it"},
+        {"a longer version", morvek_test::with_version(good, std::string(morvek_pc::program_version()) + "0"),
          "Savestate is from v" + std::string(morvek_pc::program_version()) + "0; use that game version to load it"},
-        {"a version of invalid UTF-8", with_version(good, "0.\xFF" "1"),
+        {"a version of invalid UTF-8", morvek_test::with_version(good, "0.\xFF" "1"),
          "Savestate is from v0.\xEF\xBF\xBD" "1; use that game version to load it"},
         {"no length", Bytes(good.begin(), good.begin() + long(length_at()) + 7), incomplete},
         {"no digest", Bytes(good.begin(), good.begin() + long(digest_at()) + 31), incomplete},
@@ -351,6 +345,40 @@ TEST(SavestateJson, AnEmptyMapIsItsLengthAndTwoBraces) {
     codec::Writer w;
     savestate::json::serialize(w, std::map<std::string, uint32_t>{});
     EXPECT_EQ(w.bytes, (Bytes{0x02, 0x7B, 0x7D}));
+}
+
+// The blood settings written by reference read back as the value; as the
+// whole payload of a container too.
+TEST(SavestateJson, ABorrowedValueReadsBackAsTheValue) {
+    morvek_pc::settings::blood::Blood blood;
+    blood.drips = morvek_pc::settings::blood::Style::Modern;
+    blood.amount = 250;
+    blood.runoff = true;
+    codec::Writer w;
+    savestate::json::Borrowed<morvek_pc::settings::blood::Blood>{blood}.write(w);
+    codec::Writer direct;
+    savestate::json::serialize(direct, blood);
+    EXPECT_EQ(w.bytes, direct.bytes);
+    codec::Reader r(w.bytes);
+    const auto read = savestate::json::deserialize<morvek_pc::settings::blood::Blood>(r);
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(read.value(), blood);
+    EXPECT_TRUE(r.at_end());
+    const auto container = savestate::encode(savestate::json::Borrowed<morvek_pc::settings::blood::Blood>{blood});
+    ASSERT_TRUE(container.ok()) << container.error();
+    EXPECT_EQ(savestate::unwrap(*container).value(), w.bytes);
+}
+
+// A rewind recording goes through the container whole, the same bytes
+// every time.
+TEST(SavestateContainer, ARecordingEncodesTheSameBytesTwice) {
+    const auto recording = morvek_test::sample_recording(3);
+    const auto once = savestate::encode(recording);
+    ASSERT_TRUE(once.ok()) << once.error();
+    const auto read = savestate::decode<morvek_pc::rewind::recording::Recording>(*once);
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(read.value(), recording);
+    EXPECT_EQ(savestate::encode(read.value()).value(), once.value());
 }
 
 morvek_core::game::dismemberment::Part severed(uint64_t index, std::optional<uint64_t> parent) {

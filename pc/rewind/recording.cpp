@@ -1,0 +1,217 @@
+// Rewind recording files: a stretch of a history written with its deltas
+// and resources as they are, and read back with every count, size, order
+// and reference checked before any of it is used.
+#include "pc/rewind/recording.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "assets/format.h"
+#include "pc/rewind/history.h"
+#include "pc/savestate/container.h"
+#include "pc/startup/supported_build.h"
+
+namespace morvek_pc::rewind {
+
+using morvek_assets::Bytes;
+using morvek_assets::fail;
+using morvek_assets::Result;
+using morvek_assets::Status;
+
+namespace {
+
+namespace rec = recording;
+
+bool finite(float v) { return std::isfinite(v); }
+
+// The main game's identity: its supported executable's digest.
+Result<std::string> main_identity() {
+    const morvek_assets::game::BuildProfile profile = MORVEK_TRY(startup::supported_build());
+    if (!profile.main_exe.sha256) return profile.not_configured();
+    return *profile.main_exe.sha256;
+}
+
+// The input checks of a frame, in their order.
+Status check_input(const rec::Input& input, const rec::Frame& frame) {
+    if (input.native && input.native->navigation) {
+        const navigation::NativeInput& nav = *input.native->navigation;
+        const bool numbers = finite(nav.yaw) && std::all_of(nav.sticks.begin(), nav.sticks.end(), [](const auto& s) {
+            return finite(s[0]) && finite(s[1]);
+        });
+        if (!numbers || nav.deadzone < 5 || nav.deadzone > 40) return fail("Invalid recording native navigation");
+    }
+    if (frame.len > rec::kMostContent || frame.parts.size() > rec::kMostParts)
+        return fail("Recording frame exceeds the memory limit");
+    if (input.camera) {
+        const debug::camera::Camera& c = *input.camera;
+        const bool numbers = finite(c.position[0]) && finite(c.position[1]) && finite(c.position[2]) &&
+                             finite(c.yaw) && finite(c.pitch);
+        if (!numbers || !(c.fov >= 1.0f && c.fov < 179.0f)) return fail("Invalid recording camera");
+    }
+    if (input.light && !std::all_of(input.light->begin(), input.light->end(), finite))
+        return fail("Invalid recording light");
+    return {};
+}
+
+}  // namespace
+
+Result<Bytes> History::export_for(std::pair<uint64_t, uint64_t> interval, std::string metadata,
+                                  std::string_view identity) {
+    // 1.
+    const std::optional<size_t> first = find(interval.first);
+    const std::optional<size_t> last = find(interval.second);
+    if (!first || !last || *last <= *first) return fail("Select at least two recorded frames to export");
+    // 2.
+    rec::Recording recording;
+    std::unordered_map<const Resource*, size_t> index;
+    recording.frames.reserve(*last - *first + 1);
+    for (size_t at = *first; at <= *last; ++at) {
+        const Entry& entry = entries[at];
+        rec::Frame frame{entry.tick, entry.input, entry.len, at == *first ? std::nullopt : entry.delta, {}};
+        frame.parts.reserve(entry.segments.size());
+        for (const Segment& segment : entry.segments) {
+            if (const auto* words = std::get_if<Segment::Words>(&segment.part)) {
+                frame.parts.push_back(rec::Part{*words});
+                continue;
+            }
+            const auto& shared = std::get<Segment::Shared>(segment.part);
+            const auto [found, added] = index.try_emplace(shared.resource.get(), recording.resources.size());
+            if (added) recording.resources.push_back(*shared.resource);
+            frame.parts.push_back(rec::Part{rec::Part::Shared{shared.at, found->second}});
+        }
+        recording.frames.push_back(std::move(frame));
+    }
+    // 3.
+    const Snapshot* newest_frame = MORVEK_TRY(snapshot(*last));
+    recording.base = newest_frame->data;
+    // 4.
+    recording.version = rec::kVersion;
+    recording.game = std::string(identity);
+    recording.metadata = std::move(metadata);
+    // 5.
+    const std::vector<uint8_t> container = MORVEK_TRY(savestate::encode(recording));
+    // 6.
+    if (rec::kMagic.size() + container.size() > rec::kFileLimit)
+        return fail("Recording exceeds the 128 MiB file limit; select a shorter interval");
+    Bytes out(rec::kMagic.begin(), rec::kMagic.end());
+    out.insert(out.end(), container.begin(), container.end());
+    return out;
+}
+
+Result<std::pair<History, std::string>> History::import_for(morvek_assets::ByteSpan file, std::string_view identity) {
+    const auto begins = [&](std::string_view magic) {
+        return file.size() >= magic.size() && std::memcmp(file.data(), magic.data(), magic.size()) == 0;
+    };
+    // 1. and 2.
+    if (begins(rec::kPreviousMagic))
+        return fail("This recording uses the previous format; open it with the game version that exported it");
+    if (file.size() < rec::kMagic.size() || file.size() > rec::kFileLimit || !begins(rec::kMagic))
+        return fail("Not a Morvek rewind recording");
+    // 3.
+    rec::Recording recording = MORVEK_TRY(savestate::decode<rec::Recording>(file.subspan(rec::kMagic.size())));
+    // 4.
+    if (recording.version != rec::kVersion || recording.game != identity)
+        return fail("Recording requires a different format or game disc");
+    // 5.
+    auto& frames = recording.frames;
+    const bool bounded = frames.size() >= 2 && frames.size() <= rec::kMostFrames && !frames.front().delta &&
+                         (frames.back().tick <= frames.front().tick ||
+                          frames.back().tick - frames.front().tick <= rec::kMostSpan) &&
+                         recording.base.size() == frames.back().len &&
+                         recording.metadata.size() <= rec::kMostMetadata &&
+                         recording.resources.size() <= rec::kMostResources;
+    if (!bounded) return fail("Invalid recording interval or metadata");
+    // 6.
+    std::vector<uint8_t> scratch;
+    size_t content = 0;
+    size_t memory = recording.base.size();
+    for (const Resource& resource : recording.resources) {
+        content += resource.len;
+        memory += resource.stored.size() + kResourceCharge;
+        if (content > rec::kMostContent || memory > rec::kMostMemory)
+            return fail("Recording resources exceed the memory limit");
+        scratch.clear();
+        MORVEK_TRY(resource.append(scratch));
+    }
+    std::vector<std::shared_ptr<const Resource>> resources;
+    resources.reserve(recording.resources.size());
+    for (Resource& resource : recording.resources)
+        resources.push_back(std::make_shared<const Resource>(std::move(resource)));
+    // 7.
+    History out;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        rec::Frame& frame = frames[i];
+        // 7.1.
+        if (frame.input)
+            MORVEK_TRY(check_input(*frame.input, frame));
+        else if (frame.len > rec::kMostContent || frame.parts.size() > rec::kMostParts)
+            return fail("Recording frame exceeds the memory limit");
+        // 7.2.
+        memory += rec::kPartCharge * frame.parts.size();
+        // 7.3.
+        if (i > 0) {
+            if (!frame.delta) return fail("Missing recording frame delta");
+            const rec::Frame& before = frames[i - 1];
+            if (before.tick >= frame.tick || frame.delta->len != std::max(before.len, frame.len))
+                return fail("Invalid recording frame order or delta length");
+            memory += frame.delta->block.size();
+            if (memory > rec::kMostMemory) return fail("Recording exceeds the memory limit");
+            scratch.resize(frame.delta->len);
+            MORVEK_TRY(unpack(frame.delta->block, scratch, "Incomplete recording frame"));
+        }
+        // 7.4.
+        Entry entry;
+        entry.segments.reserve(frame.parts.size());
+        size_t end = 0;
+        size_t expanded = frame.len;
+        for (const rec::Part& part : frame.parts) {
+            if (const auto* words = std::get_if<rec::Part::Words>(&part.part)) {
+                const auto [from, to] = words->range;
+                if (from < end || to < from || to > frame.len || (to - from) % 2 != 0)
+                    return fail("Invalid recording texture range");
+                entry.segments.push_back(Segment{*words});
+                expanded += (to - from) / 2;
+                end = to;
+                continue;
+            }
+            const auto& shared = std::get<rec::Part::Shared>(part.part);
+            if (shared.at < end || shared.at > frame.len) return fail("Invalid recording resource position");
+            if (shared.resource >= resources.size()) return fail("Missing recording resource");
+            const std::shared_ptr<const Resource>& resource = resources[shared.resource];
+            entry.segments.push_back(Segment{Segment::Shared{shared.at, resource}});
+            auto [counted, first_use] =
+                out.shared.try_emplace(resource.get(), 0, resource->stored.size() + kResourceCharge);
+            if (first_use) out.used += counted->second.second;
+            ++counted->second.first;
+            expanded += resource->len;
+            end = shared.at;
+        }
+        // 7.5.
+        if (expanded > rec::kMostContent || memory > rec::kMostMemory)
+            return fail("Recording frame exceeds the memory limit");
+        // 7.6.
+        entry.tick = frame.tick;
+        entry.input = std::move(frame.input);
+        entry.len = frame.len;
+        entry.delta = std::move(frame.delta);
+        out.used += charge(entry);
+        out.entries.push_back(std::move(entry));
+    }
+    // 8.
+    out.newest.data = std::move(recording.base);
+    return std::pair<History, std::string>{std::move(out), std::move(recording.metadata)};
+}
+
+Result<Bytes> History::export_recording(std::pair<uint64_t, uint64_t> interval, std::string metadata) {
+    const std::string identity = MORVEK_TRY(main_identity());
+    return export_for(interval, std::move(metadata), identity);
+}
+
+Result<std::pair<History, std::string>> History::import_recording(morvek_assets::ByteSpan file) {
+    const std::string identity = MORVEK_TRY(main_identity());
+    return import_for(file, identity);
+}
+
+}  // namespace morvek_pc::rewind
