@@ -67,26 +67,29 @@ void BM_SandboxOpenAndLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_SandboxOpenAndLoad)->Unit(benchmark::kMillisecond);
 
-// 100 × 200 cells of one floor node each, and a square drawn over the
-// last cell only: every node is a candidate of the same area, and all but
+// 50 × 50 cells of eight floor strips each, and a square drawn over the
+// last strip only: every node is a candidate of the same area, and all but
 // the last are refused, so each is probed.
 void BM_SandboxSpawn(benchmark::State& state) {
-    constexpr uint32_t kColumns = 100, kRows = 200;
-    constexpr int16_t kCell = 100;
+    constexpr uint32_t kColumns = 50, kRows = 50, kStrips = 8;
+    constexpr int16_t kCell = 160, kStrip = kCell / int16_t(kStrips);
     std::vector<std::vector<morvek_assets::terrain::Node>> cells;
     for (uint32_t r = 0; r < kRows; ++r)
         for (uint32_t c = 0; c < kColumns; ++c) {
-            const int16_t x = int16_t(c * kCell - 5000), z = int16_t(r * kCell - 10000);
-            cells.push_back({t::flat_node(x, z, int16_t(x + kCell - 1), int16_t(z + kCell - 1), 0)});
+            const int16_t x = int16_t(c * kCell - 4000), z = int16_t(r * kCell - 4000);
+            auto& cell = cells.emplace_back();
+            for (int16_t k = 0; k < int16_t(kStrips); ++k)
+                cell.push_back(t::flat_node(int16_t(x + k * kStrip), z, int16_t(x + (k + 1) * kStrip - 1),
+                                            int16_t(z + kCell - 1), 0));
         }
     morvek_assets::stage::MissionAssets mission;
-    auto map = morvek_assets::terrain::AreaMap::from_grid({{-5000, -10000}, kColumns, kRows, kCell}, cells);
+    auto map = morvek_assets::terrain::AreaMap::from_grid({{-4000, -4000}, kColumns, kRows, kCell}, cells);
     if (!map.ok()) {
         state.SkipWithError(map.error().c_str());
         return;
     }
     mission.terrain = std::move(map).value();
-    const auto& last = cells.back().front();
+    const auto& last = cells.back().back();
     morvek_assets::model::Geometry square;
     const int16_t x0 = int16_t(last.x_min() * 10 + 10), x1 = int16_t(last.x_max() * 10 - 10);
     const int16_t z0 = int16_t(last.z_min() * 10 + 10), z1 = int16_t(last.z_max() * 10 - 10);
@@ -107,7 +110,7 @@ void BM_SandboxSpawn(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(start->x);
     }
-    state.counters["nodes"] = double(kColumns * kRows);
+    state.counters["nodes"] = double(kColumns * kRows * kStrips);
 }
 BENCHMARK(BM_SandboxSpawn)->Unit(benchmark::kMillisecond);
 
