@@ -34,10 +34,10 @@ void append_faces(std::vector<Vertex>& out, Geometries geometries, const Matrix&
             if (keep(face)) append_face(out, geometry, face, matrix, fog);
 }
 
-std::vector<Vertex> static_stage(const morvek_core::game::Game& game, const morvek_core::math::Math& math,
-                                 const ModelSet* models, bool caster) {
+std::vector<Vertex> static_stage(const morvek_assets::stage::MissionAssets& assets,
+                                 const morvek_core::math::Math& math, const ModelSet* models, bool caster) {
     std::vector<Vertex> out;
-    visit_stage(game, math, [&](Geometries geometries, const Matrix& matrix) {
+    visit_stage(assets, math, [&](Geometries geometries, const Matrix& matrix) {
         if (caster)
             append_caster(out, geometries, matrix, models);
         else
@@ -103,12 +103,17 @@ void append_caster(std::vector<Vertex>& out, Geometries geometries, const Matrix
 
 std::vector<Vertex> stage(const morvek_core::game::Game& game, const morvek_core::math::Math& math,
                           const ModelSet* models) {
-    return static_stage(game, math, models, false);
+    return static_stage(game.assets, math, models, false);
+}
+
+std::vector<Vertex> stage(const morvek_assets::stage::MissionAssets& assets, const morvek_core::math::Math& math,
+                          const ModelSet* models) {
+    return static_stage(assets, math, models, false);
 }
 
 std::vector<Vertex> shadow_stage(const morvek_core::game::Game& game, const morvek_core::math::Math& math,
                                  const ModelSet* models) {
-    return static_stage(game, math, models, true);
+    return static_stage(game.assets, math, models, true);
 }
 
 }  // namespace morvek_pc::render_mesh

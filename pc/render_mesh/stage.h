@@ -33,6 +33,9 @@ void append_caster(std::vector<Vertex>& out, Geometries geometries, const morvek
 // The static stage meshes, SCENERY on every vertex.
 std::vector<Vertex> stage(const morvek_core::game::Game& game, const morvek_core::math::Math& math,
                           const ModelSet* models);
+// The visible one of a mission's assets before its game exists.
+std::vector<Vertex> stage(const morvek_assets::stage::MissionAssets& assets, const morvek_core::math::Math& math,
+                          const ModelSet* models);
 std::vector<Vertex> shadow_stage(const morvek_core::game::Game& game, const morvek_core::math::Math& math,
                                  const ModelSet* models);
 

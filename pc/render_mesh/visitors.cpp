@@ -16,6 +16,7 @@ using morvek_core::game::Game;
 using morvek_core::math::Math;
 using morvek_core::math::Rotation;
 using morvek_core::math::Vector3;
+using morvek_assets::stage::MissionAssets;
 namespace part = visuals::interpolation::part;
 namespace kind = morvek_assets::misc::kind;
 
@@ -48,29 +49,33 @@ Matrix placement_matrix(const Math& math, const morvek_assets::stage::Placement&
 }
 
 // A placement's object model; none for a part number the table lacks.
-const morvek_assets::model::Part* object_model(const Game& game, uint64_t number) {
-    const auto& parts = game.assets.object_parts();
+const morvek_assets::model::Part* object_model(const MissionAssets& assets, uint64_t number) {
+    const auto& parts = assets.object_parts();
     return number < parts.size() ? &parts[number] : nullptr;
 }
 
-bool moving(const Game& game, size_t index) {
-    const auto& setup = game.assets.trial_setup;
+bool moving(const MissionAssets& assets, size_t index) {
+    const auto& setup = assets.trial_setup;
     return setup && std::find(setup->marked.begin(), setup->marked.end(), index) != setup->marked.end();
 }
 
 }  // namespace
 
 void visit_stage(const Game& game, const Math& math, const StageCallback& callback) {
-    for (const auto& map_part : game.assets.map_parts()) {
+    visit_stage(game.assets, math, callback);
+}
+
+void visit_stage(const MissionAssets& assets, const Math& math, const StageCallback& callback) {
+    for (const auto& map_part : assets.map_parts()) {
         Matrix m;
         m.translation = {int32_t(map_part.offset[0]) * 10, int32_t(map_part.offset[1]) * 10,
                          int32_t(map_part.offset[2]) * 10};
         callback(map_part.geometry, m);
     }
-    const auto& placements = game.assets.placements;
+    const auto& placements = assets.placements;
     for (size_t i = 0; i < placements.size(); ++i) {
-        if (moving(game, i)) continue;
-        const auto* model = object_model(game, placements[i].part);
+        if (moving(assets, i)) continue;
+        const auto* model = object_model(assets, placements[i].part);
         if (!model) continue;
         callback(model->geometry, placement_matrix(math, placements[i]));
     }
@@ -139,7 +144,7 @@ void visit_hinged_parts(const Game& game, const PartCallback& callback) {
     if (const auto& setup = game.assets.trial_setup) {
         for (const uint64_t index : setup->marked) {
             if (index >= placements.size() || placements[index].position[1] > kParkedHeight) continue;
-            const auto* model = object_model(game, placements[index].part);
+            const auto* model = object_model(game.assets, placements[index].part);
             if (!model) continue;
             callback(Part{part::StageObject{size_t(index)}}, model->geometry,
                      placement_matrix(game.math, placements[index]));
@@ -164,7 +169,7 @@ void visit_hinged_parts(const Game& game, const PartCallback& callback) {
         for (size_t leaf = 0; leaf < 2; ++leaf) {
             if (!hinged.models[leaf]) continue;
             const uint64_t model_key = *hinged.models[leaf];
-            const auto* model = object_model(game, model_key);
+            const auto* model = object_model(game.assets, model_key);
             if (!model) continue;
             callback(Part{part::Hinged{n, leaf, size_t(model_key)}}, model->geometry,
                      Matrix::compose(base, locals[leaf]));

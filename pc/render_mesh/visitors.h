@@ -25,6 +25,9 @@ using StageCallback = std::function<void(Geometries geometries, const Matrix& ma
 // placements that a tile mission does not move.
 void visit_stage(const morvek_core::game::Game& game, const morvek_core::math::Math& math,
                  const StageCallback& callback);
+// The same over a mission's assets before its game exists.
+void visit_stage(const morvek_assets::stage::MissionAssets& assets, const morvek_core::math::Math& math,
+                 const StageCallback& callback);
 
 // One actor's visible body parts, its held items (slots 0, 1 and 4) and,
 // while its weapon is put away, its sheathed weapons.

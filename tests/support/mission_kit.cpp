@@ -636,6 +636,7 @@ DravelDisc MissionKit::dravel() const {
         for (const Row& row : kRows) kinds.push_back(row.kind);
     TablePlanter planter(game.main, TablePlanter::kScratch + 0x8000);
     for (const size_t s : carried) planter.appearance(s, kinds);
+    for (const auto& [s, cast] : other_appearances) planter.appearance(s, cast);
     planter.body_tables(slope_tables())
         .commands(commands)
         .camera(follow_camera())

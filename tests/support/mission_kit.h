@@ -122,6 +122,9 @@ struct MissionKit {
     // table (every kind of the kit when empty).
     std::vector<morvek_assets::executable::Command> commands = {{1, {0x1000, 0x1000}}, {2, {0x0040}}};
     std::vector<int16_t> appearance;
+    // The casts of other sound stages, by stage (those the disc does not
+    // carry; every stage stays readable only when each is given).
+    std::map<size_t, std::vector<int16_t>> other_appearances;
 
     // Fault switches (the last two apply to `mission_assets` only).
     bool stage_enemy = false;  // STAGE.CON gets a guard's enemy record

@@ -242,6 +242,19 @@ Bytes slab_model() {
     return mdl(m);
 }
 
+// The collision file of a grid built in code.
+Bytes grid_mcd(const StageGrid& grid) {
+    const auto collision = stage_grid(grid);
+    Mcd file{.x = collision.x, .z = collision.z, .columns = int16_t(collision.columns), .rows = int16_t(collision.rows),
+             .cell_size = collision.cell_size};
+    for (const auto& cell : *collision.cells)
+        file.cells.push_back({.low = cell.low,
+                              .high = cell.high,
+                              .bands = {uint16_t(cell.bands[1]), uint16_t(cell.bands[2]), uint16_t(cell.bands[3])},
+                              .surfaces = cell.surfaces});
+    return mcd(file);
+}
+
 // The slope codes of a foot band, by where its wall lies: the probe's bit
 // of each direction (-z 1, +x 2, +z 4, -x 8), combined at a corner.
 uint16_t foot_code(bool wall_minus_x, bool wall_plus_x, bool wall_minus_z, bool wall_plus_z) {
@@ -339,15 +352,7 @@ Bytes kit_collision() {
             }
             grid.cells.push_back(std::move(surfaces));
         }
-    const auto collision = stage_grid(grid);
-    Mcd file{.x = collision.x, .z = collision.z, .columns = int16_t(collision.columns), .rows = int16_t(collision.rows),
-             .cell_size = collision.cell_size};
-    for (const auto& cell : *collision.cells)
-        file.cells.push_back({.low = cell.low,
-                              .high = cell.high,
-                              .bands = {uint16_t(cell.bands[1]), uint16_t(cell.bands[2]), uint16_t(cell.bands[3])},
-                              .surfaces = cell.surfaces});
-    return mcd(file);
+    return grid_mcd(grid);
 }
 
 // The corner's object set, all three placed objects, which the world shows
@@ -664,7 +669,78 @@ Morvek2Kit make_kit() {
     return kit;
 }
 
+// The sandbox's stage: the kit's floor quad in one cell at the origin over
+// one floor node under it, and one box model placed three times.
+StageFiles sandbox_stage(int32_t floor = 0) {
+    StageFiles stage;
+    // The cell's piece at the origin, at height 0.
+    stage.grid = {.origin = {-kCellHalf, 0, -kCellHalf}, .counts = {1, 1, 1}, .occupied = {0}};
+    stage.scenery = {{0, floor_model()}};
+    stage.textures = {floor_texture(), object_texture()};
+    StageGrid grid{.x = -1000, .z = -1000, .columns = 1, .rows = 1, .cell_size = 2000};
+    grid.cells = {{flat_node(-400, -200, 400, 600, int16_t(floor / 10), kPlainFloor)}};
+    stage.collision["map.mcd"] = grid_mcd(grid);
+    // x rotations in 256ths of a turn.
+    const uint8_t pitch = uint8_t(kSandboxPitch / morvek_assets::morvek2::level::objects::kAngleScale);
+    StageVariant objects{.models = {box_model(200, 200, -400, 0)}};
+    objects.placements.statics = {{.position = {100, 0, 100}, .y_rotation = 16, .x_rotation = pitch, .flag = 1},
+                                  {.position = {-100, 0, 200}, .x_rotation = pitch, .flag = 1},
+                                  {.position = {0, 0, 300}, .y_rotation = 64, .flag = 1},
+                                  {.position = {0, 0, 400}, .flag = 0, .value = 1}};
+    for (const auto variant : morvek_assets::morvek2::level::objects::kVariants) stage.variants[variant] = objects;
+    return stage;
+}
+
+Morvek2Sandbox make_sandbox() {
+    Morvek2Area area = playable_area();
+    area.map = kSandboxMap;
+    const std::vector<std::pair<int16_t, int16_t>> own = {{0x0000, kAreaIdleClip}, {0x0003, kAreaWalkClip}};
+    area.actors.push_back(
+        {.kind = kSandboxSpeakerKind, .name = "gosk", .words = {100, kAreaGuardWeapon, 64, 3, 2}, .motions = own});
+    area.models["gosk"] = {chain_model(kWorldJoints), texture_archive(small_tims(1))};
+    // The heroes' alias models name registry models the area lacks.
+    for (const char* alias : {"venda", "quiraa", "brena", "brena_m", "bren2_m"}) area.models.erase(alias);
+    area.stage = sandbox_stage();
+    area.campaign.sequences.resize(std::max(area.campaign.sequences.size(), kSandboxSequence + 1));
+    area.campaign.sequences[kSandboxSequence] = {.code = 0x36, .value = uint16_t(kSandboxMap)};
+    area.intervals = std::vector<int16_t>(24, 30);
+
+    Morvek2Sandbox out{.game = area.disc(), .files = {}};
+    out.game.add_stage(kSandboxBareMap, sandbox_stage(kSandboxBareFloor));
+    const int32_t near = kSandboxNear;
+    const Bytes layout = layout_file(
+        {.start = kSandboxStart,
+         .facing = kSandboxFacing,
+         .slots = {{.slot = 0, .kind = kSandboxSpeakerKind, .route = 1, .program = 3, .value_6 = 256,
+                    .position = {1000, 0, 2000}},
+                   {.slot = 1, .kind = kSandboxSpeakerKind, .value_6 = 512, .position = {-1000, -near, 2000}},
+                   {.slot = 2, .kind = kAreaGuard, .position = {0, -near - 1, 3000}},
+                   {.slot = 3, .kind = kAreaGuard, .value_6 = 768, .position = {2000, 0, 4000}}},
+         .routes = {{.route = 1, .waypoints = {{.x = 1000, .z = 2000, .wait = 30}, {.x = 2000, .z = 2500, .wait = 40}}}}});
+    out.game.volume.add(std::string(morvek_assets::morvek2::layout::kFolder),
+                        morvek_assets::morvek2::layout::file_name(kSandboxSequence), layout);
+    // The eight themes, each on its own channel.
+    constexpr const char* kStream = "MORVEK2/XA/M.XA";
+    std::vector<CueRecord> cues;
+    uint8_t channel = 0;
+    for (const uint16_t cue : {1, 2, 3, 9, 10, 11, 12, 13})
+        cues.push_back({.number = cue, .channel = channel++, .start = 0, .end = 1});
+    SoundFiles sound{.ambience_banks = {{kSandboxBareMap, program_bank(4, 3)}, {kSandboxMap, program_bank(5, 3)}},
+                     .intervals = area.intervals,
+                     .music_path = "\\MORVEK2\\XA\\M.XA;1",
+                     .music_cues = cue_table(cues),
+                     .stream = {{kStream, 150 * 2048}}};
+    out.game.add_sound_banks(sound);
+    out.files = out.game.files();
+    return out;
+}
+
 }  // namespace
+
+const Morvek2Sandbox& Morvek2Sandbox::shared() {
+    static const Morvek2Sandbox disc = make_sandbox();
+    return disc;
+}
 
 const Morvek2Kit& Morvek2Kit::shared() {
     static const Morvek2Kit kit = make_kit();

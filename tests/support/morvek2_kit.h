@@ -143,3 +143,48 @@ namespace morvek_test {
 inline constexpr int16_t kKitWalkSpeed = 40;
 
 }  // namespace morvek_test
+
+// ---- The map sandbox's disc -------------------------------------------------
+//
+//     const Morvek2Sandbox& disc = Morvek2Sandbox::shared();
+//     auto sandbox = Sandbox::read(disc.input(), "morvek2.cue", kSandboxMap, std::nullopt, kGuardKind);
+//
+// On the kit's pattern, a Japanese disc with two maps of the same stage:
+// the kit's floor quad over a floor node from x -4,000 to 4,000 and z
+// -2,000 to 6,000 at height 0 (kSandboxBareFloor on the bare map, where
+// the quad is drawn). Map kSandboxBareMap has no layout; map
+// kSandboxMap has sequence kSandboxSequence, whose player starts on the
+// floor and whose actors are, in order: a "gosk" (a name borrowing the
+// speaker's voice) on the floor with a two-point route, a second "gosk"
+// kNearFloor above it without one, a "guard" one unit higher still (it
+// gets no guard), and a "guard" on the floor. The map's objects are one
+// box model placed three times, twice with the same non-zero x rotation,
+// and one code placement; the music table holds the eight themes and both
+// maps an ambience bank.
+
+namespace morvek_test {
+
+inline constexpr uint32_t kSandboxBareMap = 4;
+inline constexpr uint32_t kSandboxMap = 5;
+inline constexpr size_t kSandboxSequence = 12;
+inline constexpr int16_t kSandboxSpeakerKind = 41;  // "gosk"
+inline constexpr std::array<int32_t, 3> kSandboxStart{0, 0, 1000};
+inline constexpr uint32_t kSandboxFacing = 1024;
+inline constexpr int32_t kSandboxNear = 5000;
+// The x rotation of two placements, in 4096ths of a turn.
+inline constexpr int16_t kSandboxPitch = 512;
+inline constexpr size_t kSandboxStatics = 3;  // placements of the box model
+// The main game draws a map part at ten times its offset: the bare map's
+// floor quad comes out this high, and its floor node lies there.
+inline constexpr int32_t kSandboxBareFloor = -3000;
+
+struct Morvek2Sandbox {
+    Morvek2Disc game;
+    Morvek2Disc::Files files;
+
+    static const Morvek2Sandbox& shared();
+    morvek_assets::morvek2::DiscInput input() const { return game.input(files); }
+};
+
+}  // namespace morvek_test
+

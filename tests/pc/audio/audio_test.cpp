@@ -171,7 +171,7 @@ morvek2::Music second_game(const TempDir& temp) {
 TEST(AudioFront, PlayingWithSecondGameMusicStreamsItsThemeFromItsDisc) {
     TempDir temp;
     campaign::Campaign campaign = kit().campaign;
-    campaign.sandbox = morvek2::Sandbox{second_game(temp)};
+    campaign.sandbox.emplace().music = second_game(temp);
     Front f(campaign);
     f.kinds();
     f.audio->screen(4);
@@ -186,7 +186,7 @@ TEST(AudioFront, PlayingWithSecondGameMusicStreamsItsThemeFromItsDisc) {
 TEST(AudioFront, StudioMusicAndTheActorBank) {
     TempDir temp;
     campaign::Campaign campaign = kit().campaign;
-    campaign.sandbox = morvek2::Sandbox{second_game(temp)};
+    campaign.sandbox.emplace().music = second_game(temp);
     Front f(campaign);
     auto clip = std::make_shared<Clip>();
     clip->frames.resize(300);
@@ -450,7 +450,7 @@ TEST(AudioState, Restore) {
 TEST(AudioState, RestoreWithSecondGameMusic) {
     TempDir temp;
     campaign::Campaign campaign = kit().campaign;
-    campaign.sandbox = morvek2::Sandbox{second_game(temp)};
+    campaign.sandbox.emplace().music = second_game(temp);
     Front f(campaign);
     auto catalog = f.audio->catalog;
     auto bank = game_bank(kit().assets, campaign);

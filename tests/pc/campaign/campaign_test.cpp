@@ -16,6 +16,7 @@
 #include "pc/campaign/campaign.h"
 #include "pc/visuals/appearance/library.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/morvek2_kit.h"
 #include "tests/support/status_checks.h"
 
 namespace morvek_pc::campaign {
@@ -869,38 +870,114 @@ TEST(CampaignCheckpoint, RecordedOnlyForOrdinaryMissions) {
 // ---------------------------------------------------------------------------
 // Second-game maps and randomizer runs, as far as this build has them
 
-TEST(CampaignSandbox, UnavailableMapsChangeNothing) {
+// The bare map of the second-game sandbox disc, where the hero starts on
+// the open floor; with `guards`, its sequence's actors as guards of that
+// kind without their second-game models.
+morvek2::Sandbox second_game_map(std::optional<int16_t> guards = std::nullopt) {
+    const auto& disc = morvek_test::Morvek2Sandbox::shared();
+    auto map = guards ? morvek2::Sandbox::read(disc.input(), "/discs/morvek2.cue", std::nullopt,
+                                               morvek_test::kSandboxSequence, guards)
+                      : morvek2::Sandbox::read(disc.input(), "/discs/morvek2.cue", morvek_test::kSandboxBareMap,
+                                               std::nullopt, std::nullopt);
+    if (!map.ok()) {
+        std::fprintf(stderr, "the sandbox disc does not open: %s\n", map.error().c_str());
+        std::abort();
+    }
+    map->guard_models = false;
+    return std::move(map).value();
+}
+
+// The campaign playing the bare map from the kit's launcher.
+Campaign in_sandbox() {
     Campaign campaign = launched();
+    const auto started = campaign.start_sandbox(second_game_map(), kit_assets());
+    EXPECT_TRUE(started.ok()) << started.error();
+    return campaign;
+}
+
+TEST(CampaignSandbox, StartsAtOnceWithTheSavedProgress) {
+    Campaign campaign = playing();
+    campaign.saved = saved_record();
+    campaign.pending = saved_record();
+    campaign.randomized = Randomized{{}, {}, kit_options(2), 77};
+    campaign.screen = screen::Results{};
+    const morvek2::Sandbox map = second_game_map(morvek_test::kGuardKind);
+    ASSERT_TRUE(ran(campaign.start_sandbox(map, kit_assets())));
+    EXPECT_TRUE(on<screen::Playing>(campaign));
+    EXPECT_EQ(campaign.sandbox, map);
+    EXPECT_FALSE(campaign.randomized);
+    EXPECT_FALSE(campaign.pending);
+    EXPECT_EQ(campaign.progress, saved_record().progress);
+    EXPECT_EQ(campaign.starting_seed, saved_record().rng);
+    EXPECT_TRUE(campaign.game == map.load(kit_assets(), campaign.options).value());
+    EXPECT_EQ(campaign.game.assets.enemies.size(), 3u);
+
+    // Another map replaces it.
+    ASSERT_TRUE(ran(campaign.start_sandbox(second_game_map(), kit_assets())));
+    EXPECT_EQ(campaign.sandbox, second_game_map());
+}
+
+TEST(CampaignSandbox, AMapThatDoesNotLoadIsDropped) {
+    Campaign campaign = in_sandbox();
     campaign.pending = saved_record();
     const Campaign before = campaign;
-    const auto started = campaign.start_sandbox(morvek2::Sandbox{}, kit_assets());
+    const auto started = campaign.start_sandbox(second_game_map(19), kit_assets());
     ASSERT_FALSE(started.ok());
-    EXPECT_EQ(started.error(), "Second-game maps are not available in this build");
+    EXPECT_EQ(started.error(), "Sandbox guards must be Dravel kinds 16\xE2\x80\x93" "20");
     EXPECT_TRUE(campaign == before);
 }
 
+// One row of the campaign's states for each command a held map answers
+// itself.
 TEST(CampaignSandbox, HeldMapRestartsOrLeaves) {
-    Campaign campaign = playing();
-    campaign.sandbox = morvek2::Sandbox{};
-    campaign.game.assets.sandbox_vram = std::make_shared<const morvek_assets::texture::Vram>();
-    {
-        Campaign retry = campaign;
-        const auto rebuilt = retry.action(Command::Retry, kit_assets());
-        ASSERT_FALSE(rebuilt.ok());
-        EXPECT_EQ(rebuilt.error(), "Second-game maps are not available in this build");
-        Campaign over = campaign;
-        over.screen = screen::GameOver{};
-        EXPECT_EQ(over.action(Command::Confirm, kit_assets()).error(),
-                  "Second-game maps are not available in this build");
-        Campaign still = campaign;
-        EXPECT_FALSE(act(still, Command::Confirm));
-        EXPECT_TRUE(still == campaign);
+    const Campaign started = in_sandbox();
+    const Game fresh = started.game;
+    Campaign played = started;
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(ran(played.tick(0x1000)));
+    ASSERT_FALSE(played.game == fresh);
+    const struct {
+        const char* name;
+        Screen screen;
+        Command command;
+        bool rebuilt;
+    } cases[] = {
+        {"retry while playing", screen::Playing{}, Command::Retry, true},
+        {"start while playing", screen::Playing{}, Command::Start, false},
+        {"confirm on game over", screen::GameOver{}, Command::Confirm, true},
+        {"retry on game over", screen::GameOver{}, Command::Retry, true},
+        {"confirm in the death hold", screen::DeathHold{0xBEEF}, Command::Confirm, true},
+        {"confirm while playing", screen::Playing{}, Command::Confirm, false},
+        {"confirm in the front end", screen::Frontend{}, Command::Confirm, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Campaign campaign = played;
+        campaign.screen = c.screen;
+        const Campaign before = campaign;
+        EXPECT_EQ(act(campaign, c.command), c.rebuilt);
+        if (c.rebuilt) {
+            EXPECT_TRUE(on<screen::Playing>(campaign));
+            EXPECT_TRUE(campaign.game == fresh);
+            EXPECT_EQ(campaign.sandbox, started.sandbox);
+        } else {
+            EXPECT_TRUE(campaign == before);
+        }
     }
+    // Back leaves for the launcher's start row and the options' mission.
+    Campaign campaign = played;
     EXPECT_TRUE(act(campaign, Command::Back));
     EXPECT_FALSE(campaign.sandbox);
-    EXPECT_TRUE(std::holds_alternative<screen::Launcher>(campaign.screen));
+    EXPECT_TRUE(on<screen::Launcher>(campaign));
     EXPECT_EQ(campaign.cursor, 1u);
     EXPECT_TRUE(campaign.game == kit_options().load(kit_assets()).value());
+}
+
+TEST(CampaignSandbox, NeverRecordsACheckpoint) {
+    Campaign campaign = in_sandbox();
+    campaign.checkpoint(campaign.options);
+    EXPECT_FALSE(campaign.pending);
+    campaign.inventory();
+    EXPECT_FALSE(campaign.pending);
 }
 
 TEST(CampaignRandomizer, UnavailableRunsChangeNothing) {

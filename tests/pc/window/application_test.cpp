@@ -11,6 +11,7 @@
 #include "tests/support/application_builder.h"
 #include "tests/support/driver_allocations.h"
 #include "tests/support/files.h"
+#include "tests/support/morvek2_kit.h"
 
 namespace morvek_pc::window {
 namespace {
@@ -310,8 +311,14 @@ TEST(ApplicationStartup, StepFailuresEndStartUpWithTheirText) {
                                                               b.env.set("XDG_CONFIG_HOME", std::nullopt);
                                                               b.env.set("XDG_DATA_HOME", std::nullopt); },
          [] { return storage::UserFile::path(storage::UserFile::Save).error(); }},
-        {"sandbox", [](ApplicationBuilder& b) { b.startup.sandbox = morvek_pc::morvek2::Sandbox{}; },
-         [] { return std::string("Second-game maps are not available in this build"); }},
+        {"sandbox",
+         [](ApplicationBuilder& b) {
+             b.startup.sandbox = morvek_pc::morvek2::Sandbox::read(morvek_test::Morvek2Sandbox::shared().input(),
+                                                                   "/discs/morvek2.cue", std::nullopt,
+                                                                   morvek_test::kSandboxSequence, int16_t(19))
+                                     .value();
+         },
+         [] { return std::string("Sandbox guards must be Dravel kinds 16\xE2\x80\x93" "20"); }},
         {"second-game disc", [](ApplicationBuilder& b) { b.startup.morvek2 = {{"/m2.cue", 7}}; },
          [] { return std::string("Morvek 2 is not available in this build"); }},
         {"unknown mission", [](ApplicationBuilder& b) { b.options.mission = 9; }, [] { return std::string(); }},

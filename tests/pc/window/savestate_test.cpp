@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "assets/codec.h"
+#include "pc/morvek2/sandbox.h"
 #include "pc/savestate/container.h"
 #include "pc/window/application.h"
 #include "pc/window/savestate/state.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/files.h"
+#include "tests/support/morvek2_kit.h"
 
 namespace morvek_pc::window {
 namespace {
@@ -134,6 +136,39 @@ TEST(ShellSavestates, AStateOfAnotherMissionOrHeroChangesNothing) {
     EXPECT_TRUE(game_bytes(*app) == before);
     app->debug.savestate_slot = 1;
     EXPECT_EQ(app->state_action(true).value_or(""), "Load " + s.slot(2).string() + ": No such file or directory");
+}
+
+// A second-game map's state comes back only into the same map, and then
+// plays on as the uninterrupted run.
+TEST(ShellSavestates, ASandboxStateComesBackIntoTheSameMap) {
+    Slots s;
+    auto map = ::morvek_pc::morvek2::Sandbox::read(morvek_test::Morvek2Sandbox::shared().input(), "/discs/morvek2.cue",
+                                      morvek_test::kSandboxBareMap, std::nullopt, std::nullopt);
+    ASSERT_TRUE(map.ok()) << map.error();
+    s.b.startup.sandbox = *map;
+    auto app = s.b.built();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(app->campaign.sandbox);
+    ASSERT_TRUE(campaign::on<campaign::screen::Playing>(app->campaign));
+    run_updates(*app, 0, 30);
+    app->debug.savestate_slot = 0;
+    ASSERT_TRUE(app->state_action(false).value_or("").starts_with("Saved state 1"));
+    run_updates(*app, 30, 30);
+    const Bytes uninterrupted = game_bytes(*app);
+
+    EXPECT_EQ(app->state_action(true), "Loaded state 1 \u00b7 F3 to resume");
+    EXPECT_TRUE(app->campaign.sandbox);
+    run_updates(*app, 30, 30);
+    EXPECT_TRUE(game_bytes(*app) == uninterrupted);
+
+    // Another map refuses it and changes nothing.
+    auto other = ::morvek_pc::morvek2::Sandbox::read(morvek_test::Morvek2Sandbox::shared().input(), "/discs/morvek2.cue",
+                                        std::nullopt, morvek_test::kSandboxSequence, std::nullopt);
+    ASSERT_TRUE(other.ok()) << other.error();
+    ASSERT_TRUE(app->campaign.start_sandbox(*other, app->assets).ok());
+    const Bytes elsewhere = game_bytes(*app);
+    EXPECT_EQ(app->state_action(true), "Open the same Morvek 2 sandbox map and sequence before loading this state");
+    EXPECT_TRUE(game_bytes(*app) == elsewhere);
 }
 
 TEST(ShellSavestates, ADeathHoldComesBackWithItsValue) {
