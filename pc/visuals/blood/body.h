@@ -1,12 +1,27 @@
-// One body part's rendered surface in world space, collected for placing a
-// wound on it; built per use, never stored.
+// What the cosmetic blood reads of the main game's bodies: one watched
+// blood effect, whether a dead body has come to rest, and where the model
+// parts it follows are now. One body part's rendered surface in world space,
+// collected for placing a wound on it, is built per use, never stored.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
 #include <vector>
 
+#include "assets/fields.h"
+#include "assets/result.h"
+#include "core/effects/effects.h"
 #include "core/math/math.h"
+#include "pc/render_mesh/model_set.h"
 #include "pc/render_mesh/vertex.h"
 #include "pc/visuals/interpolation.h"
+
+namespace morvek_core::actor {
+struct Actor;
+}
 
 namespace morvek_pc::visuals::blood::body {
 
@@ -17,5 +32,53 @@ struct BodyPart {
 
     bool operator==(const BodyPart&) const = default;
 };
+
+// One watched blood effect as the last update saw it, to tell a continuing
+// effect from a new one.
+struct Sample {
+    std::array<float, 3> position{};
+    uint8_t phase = 0;
+    int16_t counter = 0;
+    bool marked = false;  // its spot or stain is already left, or it was taken over
+    int32_t parameter_a = 0;
+    int32_t parameter_b = 0;
+    uint8_t variant = 0;
+
+    MORVEK_FIELDS(position, phase, counter, marked, parameter_a, parameter_b, variant)
+    bool operator==(const Sample&) const = default;
+};
+
+// A place where a new blood spurt appeared this update, with the scene
+// coordinate it belongs to; rebuilt every update.
+struct Contact {
+    std::optional<uint64_t> owner;
+    std::array<float, 3> position{};
+
+    bool operator==(const Contact&) const = default;
+};
+
+// The slot's blood effect, none for an empty slot or another kind.
+std::optional<Sample> sample(const std::optional<morvek_core::effects::Effect>* slot, bool marked);
+
+std::array<float, 3> translation(const morvek_core::math::Matrix& matrix);
+
+// Whether a dead body has come to rest; the replayed actor of the frame's
+// presentation follows the presentation alone.
+bool corpse_ready(const morvek_core::actor::Actor& actor, const interpolation::Frame* frame);
+
+// The key the blood layer stores a part under: an actor part's posing flag
+// cleared, so a part has one key whatever the posing.
+interpolation::Part normalised(interpolation::Part key);
+
+using Transforms = std::map<interpolation::Part, morvek_core::math::Matrix>;
+
+// The world matrix now of every wanted part that is drawn: actor parts from
+// the appearance visitor, moving stage objects and door or gate leaves from
+// the game, the frame's matrix winning for the latter two. A table that
+// disagrees with the game's lists (a restored state) is a message.
+morvek_assets::Result<Transforms> transforms(const morvek_core::game::Game& game,
+                                             const render_mesh::ModelSet* models,
+                                             const interpolation::Frame* frame, bool presented,
+                                             const std::set<interpolation::Part>& wanted);
 
 }  // namespace morvek_pc::visuals::blood::body
