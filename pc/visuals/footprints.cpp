@@ -1,33 +1,269 @@
 #include "pc/visuals/footprints.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 #include <vector>
 
 #include "assets/checkpoint.h"
 #include "assets/json_read.h"
+#include "core/game/game.h"
+#include "pc/renderer/culling.h"
 #include "pc/settings/weather.h"
+#include "pc/visuals/appearance/appearance.h"
+#include "pc/visuals/surfaces/surfaces.h"
 #include "pc/visuals/pack/pack.h"
 
 namespace morvek_pc::visuals::footprints {
 
+namespace {
+
+using render_mesh::Vertex;
+using settings::weather::WeatherMode;
+
+constexpr float kUpdate = 1.0f / 30.0f;
+constexpr float kFadeStep = 1.0f / 45.0f;
+constexpr float kAgeLimit = 600.0f;
+constexpr float kRemoved = 0.005f;
+constexpr float kStride = 160000.0f;  // 400 units, squared
+constexpr float kSteepest = -0.55f;
+constexpr size_t kMarks = 512;
+constexpr size_t kVertices = 65536;
+constexpr size_t kLiveMarks = 384;
+constexpr size_t kLiveVertices = 49152;
+constexpr size_t kPrintVertices = 3072;
+constexpr uint8_t kDrawState = 5;
+
+bool snow_mode(WeatherMode mode) {
+    return mode == WeatherMode::Snow || mode == WeatherMode::Snowstorm || mode == WeatherMode::Blizzard;
+}
+
+bool exposed_at(const surfaces::Surfaces& surfaces, const std::array<float, 3>& point,
+                const std::array<float, 3>& direction) {
+    return surfaces.exposed({point[0], point[1] - 5.0f, point[2]}, direction);
+}
+
+}  // namespace
+
+std::vector<Foot> feet(std::span<const morvek_assets::model::Part> parts) {
+    if (parts.size() != 15) return {};
+    const std::vector<std::optional<size_t>> parent = appearance::parents(parts);
+    std::vector<bool> is_parent(parts.size(), false);
+    for (const auto& p : parent)
+        if (p && *p < is_parent.size()) is_parent[*p] = true;
+    struct Record {
+        int32_t key;
+        Foot foot;
+    };
+    std::vector<Record> records;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        if (is_parent[p]) continue;
+        int32_t height = parts[p].offset[1];
+        std::optional<size_t> up = parent[p];
+        for (int links = 0; links < 15 && up && *up < parts.size(); ++links) {
+            height += parts[*up].offset[1];  // 16 values of 16 bits: no overflow
+            up = parent[*up];
+        }
+        bool any = false;
+        int32_t min_x = 0, max_x = 0, max_y = 0, min_z = 0, max_z = 0;
+        for (const auto& geometry : parts[p].geometry)
+            for (const auto& v : geometry.vertices) {
+                if (!any) {
+                    min_x = max_x = v[0];
+                    max_y = v[1];
+                    min_z = max_z = v[2];
+                    any = true;
+                    continue;
+                }
+                min_x = std::min<int32_t>(min_x, v[0]);
+                max_x = std::max<int32_t>(max_x, v[0]);
+                max_y = std::max<int32_t>(max_y, v[1]);
+                min_z = std::min<int32_t>(min_z, v[2]);
+                max_z = std::max<int32_t>(max_z, v[2]);
+            }
+        if (!any) continue;
+        const morvek_assets::model::Short3 point{int16_t((min_x + max_x) / 2), int16_t(max_y),
+                                                 int16_t((min_z + max_z) / 2)};
+        records.push_back({height + max_y, {p, point}});
+    }
+    std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.key > b.key; });
+    std::vector<Foot> out;
+    for (size_t i = 0; i < records.size() && i < 2; ++i) out.push_back(records[i].foot);
+    return out;
+}
+
+float Mark::opacity(uint16_t seconds) const {
+    const float aged = std::clamp(1.0f - age / kAgeLimit, 0.0f, 1.0f);
+    const float open = std::clamp(1.0f - burial / float(seconds), 0.0f, 1.0f);
+    return fade.value_or(1.0f) * aged * open * open;
+}
+
+bool Mark::visible(const renderer::culling::Frustum& frustum, float detail) const {
+    if (!bounds) {
+        render_mesh::bounds::Box box;
+        bool any = false;
+        for (const Vertex& v : *vertices) {
+            for (int i = 0; i < 3; ++i) {
+                box.min[i] = any ? std::min(box.min[i], v.position[i]) : v.position[i];
+                box.max[i] = any ? std::max(box.max[i], v.position[i]) : v.position[i];
+            }
+            any = true;
+        }
+        bounds = box;
+    }
+    return frustum.contains(*bounds, std::abs(detail) * 100.0f + 2.0f);
+}
+
 morvek_assets::Status Footprints::capture(morvek_assets::checkpoint::Capture& capture) const {
-    // No retained vertex list yet to share between frames.
-    return capture.value(*this);
+    MORVEK_TRY(capture.value(std::make_tuple(begun, snowfall, model_feet, previous)));
+    MORVEK_TRY(capture.value(uint64_t(marks.size())));
+    static const render_mesh::SharedVertices kNone = std::make_shared<const std::vector<Vertex>>();
+    for (const Mark& mark : marks) {
+        MORVEK_TRY(capture.shared_arc(mark.vertices ? mark.vertices : kNone));
+        MORVEK_TRY(capture.value(std::make_tuple(mark.position, mark.age, mark.burial, mark.exposed, mark.fade)));
+    }
+    return {};
 }
 
-bool Footprints::begin(uint64_t tick, const surfaces::Surfaces&, const settings::weather::Weather& settings,
+bool Footprints::begin(uint64_t tick, const surfaces::Surfaces& surfaces, const settings::weather::Weather& settings,
                        float snow) {
+    // 1.
+    const bool baked = (surfaces.flags & render_mesh::SNOW) != 0;
+    bool run;
+    if (settings.mode != WeatherMode::Original)
+        run = settings.footprints && (snow > 0.01f || (settings.baked_snow && baked));
+    else
+        run = settings.baked_snow && settings.footprints && baked;
+    // 2.
+    if (!run) {
+        if (begun != tick) log.add("begin", tick);
+        clear();
+        begun = tick;
+        return false;
+    }
+    // 3.
     if (begun == tick) return false;
-    if (!begun || tick != *begun + 1) clear();
-    begun = tick;
     log.add("begin", tick);
-    return (settings.footprints && snow > 0.01f) || settings.baked_snow;
+    if (begun && tick != *begun + 1) clear();
+    begun = tick;
+    // 4.
+    const std::array<float, 3> direction = settings.direction();
+    if (snowfall != direction) {
+        snowfall = direction;
+        for (Mark& mark : marks) mark.exposed = exposed_at(surfaces, mark.position, direction);
+    }
+    // 5.
+    const float rate = snow_mode(settings.mode) ? float(settings.amount) / 100.0f : 0.0f;
+    for (Mark& mark : marks) {
+        mark.age += kUpdate;
+        if (mark.fade) mark.fade = std::max(*mark.fade - kFadeStep, 0.0f);
+        if (mark.exposed) mark.burial += rate / 30.0f;
+    }
+    // 6.
+    std::erase_if(marks, [&](const Mark& m) { return !(m.opacity(settings.footprint_seconds) > kRemoved); });
+    return true;
 }
 
-void Footprints::contacts(std::span<const Contact> contacts, const surfaces::Surfaces&,
-                          const settings::weather::Weather&, float) {
+void Footprints::contacts(std::span<const Contact> contacts, const surfaces::Surfaces& surfaces,
+                          const settings::weather::Weather& settings, float snow) {
     log.add("contacts", begun ? int64_t(*begun) : -1, contacts.size());
+    // 1.
+    const bool live = snow > 0.01f && settings.mode != WeatherMode::Original;
+    const std::array<float, 3> direction = settings.direction();
+    // 2.
+    std::erase_if(previous, [&](const auto& entry) {
+        return std::none_of(contacts.begin(), contacts.end(), [&](const Contact& c) { return c.key == entry.first; });
+    });
+    // 3.
+    size_t total = 0;
+    for (const Mark& mark : marks) total += mark.vertices ? mark.vertices->size() : 0;
+    // 4.
+    for (const Contact& contact : contacts) {
+        const auto& at = contact.position;
+        if (const auto last = previous.find(contact.key); last != previous.end()) {
+            const float dx = at[0] - last->second[0], dy = at[1] - last->second[1], dz = at[2] - last->second[2];
+            if (dx * dx + dy * dy + dz * dz < kStride) continue;
+        }
+        const auto hit = surfaces.cast_excluding({at[0], at[1] - 80.0f, at[2]}, {at[0], at[1] + 180.0f, at[2]}, 0);
+        if (!hit || hit->normal[1] > kSteepest) continue;
+        if (!live && !(hit->flags & render_mesh::SNOW)) continue;
+        surfaces::Stamp stamp;
+        stamp.direction = contact.forward;
+        stamp.aspect = 0.48f;
+        stamp.center = hit->point;
+        stamp.normal = hit->normal;
+        stamp.radius = 190.0f;
+        stamp.depth = 30.0f;
+        stamp.seed = 0;
+        std::vector<Vertex> vertices = surfaces.project(stamp);
+        if (vertices.empty() || vertices.size() > kPrintVertices) continue;
+        for (Vertex& v : vertices) {
+            v.normal = hit->normal;
+            v.flags = (v.flags & ~render_mesh::STAIN) | render_mesh::FOOTPRINT;
+            if (!settings.baked_snow || (v.flags & render_mesh::FOLIAGE)) v.flags &= ~render_mesh::SNOW;
+        }
+        if (marks.size() >= kMarks || total + vertices.size() > kVertices) continue;
+        previous[contact.key] = at;
+        total += vertices.size();
+        Mark mark;
+        mark.vertices = std::make_shared<const std::vector<Vertex>>(std::move(vertices));
+        mark.position = hit->point;
+        mark.exposed = exposed_at(surfaces, hit->point, direction);
+        marks.push_back(std::move(mark));
+    }
+    // 5.
+    retire_to_budget();
+}
+
+void Footprints::retire_to_budget() {
+    size_t live = 0, live_vertices = 0;
+    for (const Mark& mark : marks)
+        if (!mark.fade) {
+            ++live;
+            live_vertices += mark.vertices ? mark.vertices->size() : 0;
+        }
+    for (Mark& mark : marks) {
+        if (live <= kLiveMarks && live_vertices <= kLiveVertices) break;
+        if (mark.fade) continue;
+        mark.fade = 1.0f;
+        --live;
+        live_vertices -= mark.vertices ? mark.vertices->size() : 0;
+    }
+}
+
+void Footprints::tick(const morvek_core::game::Game& game, const models::Models&, const surfaces::Surfaces& surfaces,
+                      const settings::weather::Weather& weather, float snow) {
+    // The main game's feet are not gathered in this build.
+    (void)begin(game.tick, surfaces, weather, snow);
+}
+
+render_effects::Geometry Footprints::geometry(const settings::weather::Weather& settings,
+                                              const std::optional<glm::mat4>& camera, float detail) const {
+    std::optional<renderer::culling::Frustum> frustum;
+    if (camera) frustum = renderer::culling::Frustum::create(*camera);
+    std::vector<const Mark*> shown;
+    size_t count = 0;
+    for (const Mark& mark : marks) {
+        if (!mark.vertices || (frustum && !mark.visible(*frustum, detail))) continue;
+        shown.push_back(&mark);
+        count += mark.vertices->size();
+    }
+    render_effects::Geometry out;
+    out.vertices.reserve(count);
+    for (const Mark* mark : shown) {
+        const float opacity = mark->opacity(settings.footprint_seconds);
+        for (Vertex v : *mark->vertices) {
+            v.opacity *= opacity;
+            out.vertices.push_back(v);
+        }
+    }
+    render_effects::Batch batch;
+    batch.range = {0, uint32_t(out.vertices.size())};
+    batch.blend = kDrawState;
+    out.batches.push_back(batch);
+    return out;
 }
 
 const std::string_view kSnowMaterials = R"([

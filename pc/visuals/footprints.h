@@ -5,19 +5,26 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 
 #include "assets/fields.h"
+#include "assets/model/model.h"
 #include "assets/result.h"
 #include "pc/render_effects/geometry.h"
+#include "pc/render_mesh/bounds.h"
+#include "pc/render_mesh/vertex.h"
 #include "pc/visuals/call_log.h"
+#include "pc/visuals/interpolation.h"
 
 namespace morvek_pc::visuals::pack {
 struct Pack;
@@ -28,6 +35,9 @@ class Capture;
 }
 namespace morvek_core::game {
 struct Game;
+}
+namespace morvek_pc::renderer::culling {
+struct Frustum;
 }
 namespace morvek_pc::settings::weather {
 struct Weather;
@@ -50,51 +60,98 @@ extern const std::string_view kSnowMaterials;
 
 // One foot on the ground at an update.
 struct Contact {
-    uint8_t kind = 0;       // 1 a foot
-    uint16_t model = 0;     // the actor's model code
-    size_t identity = 0;    // the actor instance's
-    size_t part = 0;        // the foot's part
-    std::array<float, 3> sole{};    // world units, negative Y up
-    std::array<float, 3> facing{};  // the foot's forward axis
+    interpolation::Part key;          // the foot's part
+    std::array<float, 3> position{};  // world units, negative Y up
+    std::array<float, 3> forward{};   // the foot's forward axis
     bool operator==(const Contact&) const = default;
 };
 
-// The snow footprints: the marks left, oldest first, and where each
-// tracked foot was at the last update. Not in this build: nothing is
-// tracked, so both stay empty.
+// One foot of a model: its part and the point of it that meets the ground,
+// in the part's own space.
+struct Foot {
+    size_t part = 0;
+    morvek_assets::model::Short3 point{};
+    MORVEK_FIELDS(part, point)
+    bool operator==(const Foot&) const = default;
+};
+
+// The at most two lowest leaf parts of a 15-part model, lowest first; none
+// for any other part count.
+std::vector<Foot> feet(std::span<const morvek_assets::model::Part> parts);
+
+// One print in the snow.
+struct Mark {
+    render_mesh::SharedVertices vertices = std::make_shared<const std::vector<render_mesh::Vertex>>();
+    std::array<float, 3> position{};  // the surface point under the foot
+    float age = 0;                    // seconds
+    float burial = 0;                 // seconds of full snowfall fallen on it
+    bool exposed = false;             // open to the current snowfall
+    std::optional<float> fade;        // set to 1 when retired, then falls to 0
+    // The vertices' box, worked out on first use; a copy keeps it.
+    mutable std::optional<render_mesh::bounds::Box> bounds;
+
+    MORVEK_FIELDS(vertices, position, age, burial, exposed, fade)
+    bool operator==(const Mark& other) const {
+        return position == other.position && age == other.age && burial == other.burial &&
+               exposed == other.exposed && fade == other.fade &&
+               (vertices == other.vertices || (vertices && other.vertices && *vertices == *other.vertices));
+    }
+
+    // How strongly it shows when `seconds` of full snowfall bury a print.
+    float opacity(uint16_t seconds) const;
+    // Whether its box grown by |detail| × 100 + 2 meets the frustum.
+    bool visible(const renderer::culling::Frustum& frustum, float detail) const;
+};
+
+// The snow footprints: the prints left, oldest first, and where each foot
+// last left one.
 struct Footprints {
-    std::deque<int> marks;
-    std::map<size_t, int> positions;
-    std::optional<uint64_t> begun;  // the update last begun
+    std::optional<uint64_t> begun;                  // the update last begun
+    std::optional<std::array<float, 3>> snowfall;   // the direction `exposed` was worked out for
+    std::map<int16_t, std::vector<Foot>> model_feet;  // by model number
+    std::map<interpolation::Part, std::array<float, 3>> previous;
+    std::vector<Mark> marks;  // oldest first
     CallLog log;
 
-    // No mark is tracked in this build, so only the update is written.
-    MORVEK_FIELDS(begun)
-    bool operator==(const Footprints&) const = default;
+    MORVEK_FIELDS(begun, snowfall, model_feet, previous, marks)
+    bool operator==(const Footprints& other) const {
+        return begun == other.begun && snowfall == other.snowfall && model_feet == other.model_feet &&
+               previous == other.previous && marks == other.marks;
+    }
 
-    // Into a rewind frame: its binary form, the retained marks shared.
+    // Into a rewind frame: its binary form, each mark's vertices shared.
     morvek_assets::Status capture(morvek_assets::checkpoint::Capture& capture) const;
 
+    // Forgets the prints and the feet's last positions.
     void clear() {
         marks.clear();
-        positions.clear();
+        previous.clear();
     }
-    // Starts update `tick` at the snow cover: whether footprints are laid
-    // this update (the setting on and cover above 0.01, or baked snow). No
-    // for an update already begun; the marks are cleared when `tick` does not
-    // follow the last one begun.
+    // Starts update `tick` at the snow cover: ages, fills and drops prints.
+    // Whether prints are laid this update: no while the footprints do not
+    // run (every print then removed) and for an update already begun; the
+    // prints are cleared when `tick` does not follow the last one begun.
     bool begin(uint64_t tick, const surfaces::Surfaces&, const settings::weather::Weather&, float snow);
-    // Lays the marks of the update's feet.
+    // Lays the prints of the update's feet, then retires the oldest over
+    // the budget.
     void contacts(std::span<const Contact> contacts, const surfaces::Surfaces&, const settings::weather::Weather&,
                   float snow);
-    // Follows the actors' feet one update at the given snow level.
+    // Gives the oldest live prints over 384 prints or 49,152 vertices their fade.
+    void retire_to_budget();
+    // Follows the actors' feet one update at the given snow level. Not in
+    // this build: only the update is begun.
     void tick(const morvek_core::game::Game&, const models::Models&, const surfaces::Surfaces&,
-              const settings::weather::Weather&, float /*snow*/) {}
-    // The marks seen by the camera, bent by `wind` (0 to 1).
-    render_effects::Geometry geometry(const settings::weather::Weather&, const glm::mat4& /*camera*/,
-                                      float /*wind*/) const {
-        return {};
+              const settings::weather::Weather&, float /*snow*/);
+    // As `tick` for the second game: the source is asked for its feet only
+    // when the update lays prints.
+    void tick_contacts(uint64_t tick, const std::function<std::vector<Contact>()>& source,
+                       const surfaces::Surfaces& surfaces, const settings::weather::Weather& weather, float snow) {
+        if (begin(tick, surfaces, weather, snow)) contacts(source(), surfaces, weather, snow);
     }
+    // The prints the camera sees (every print without a camera), oldest
+    // first, in one batch.
+    render_effects::Geometry geometry(const settings::weather::Weather&, const std::optional<glm::mat4>& camera,
+                                      float detail) const;
 };
 
 }  // namespace morvek_pc::visuals::footprints

@@ -254,7 +254,7 @@ void View::update(const campaign::Campaign& state, const settings::Settings& set
     // 17 to 20.
     if (in_mission) {
         if (g.weather.mode != WeatherMode::Original || g.weather.baked_snow) {
-            geometry.append(footprints.geometry(g.weather, camera, wind));
+            geometry.append(footprints.geometry(g.weather, camera, float(g.model_detail) / 100.0f));
             geometry.append(weather.geometry(camera, alpha, g.weather));
         }
         if (g.water.enabled) geometry.append(spray.geometry(time, camera, g.water));

@@ -205,7 +205,7 @@ TEST_F(KitViewRebuild, EachSettingsChangeRebuildsExactlyWhatItNeeds) {
             s.graphics.weather.mode = w.mode;
             s.graphics.weather.baked_snow = w.baked_snow;
             s.graphics.weather.footprints = w.footprints;
-            v.footprints.marks = {1};
+            v.footprints.marks.emplace_back();
             apply(s);
             EXPECT_EQ(v.footprints.marks.empty(), !w.kept) << int(w.mode) << w.baked_snow << w.footprints;
         }
@@ -264,7 +264,7 @@ TEST_F(KitViewRebuild, AFailedRebuildReturnsItsErrorAfterTheMotionAndInterpolati
         next.graphics.interpolation = false;                      // step 3
         next.graphics.weather.footprints = false;                 // step 10
         next.graphics.post.bloom = s.graphics.post.bloom + 1;     // step 11
-        v.footprints.marks = {1};
+        v.footprints.marks.emplace_back();
         pose(v);
         const auto generation = v.models.generation;
         const configuration::Key key = key_of(v);
@@ -331,7 +331,7 @@ TEST_F(KitViewRebuild, ReloadEmptiesTheCosmeticStateAndFallsBackWhenTheModelsFai
         Settings s;
         s.graphics.smooth_models = !s.graphics.smooth_models;
         v.sky_clock.emplace();
-        v.footprints.marks = {1};
+        v.footprints.marks.emplace_back();
         v.shadow_stage_mesh = v.renderer.upload({});
         v.frame = morvek_pc::visuals::interpolation::Frame{};
         v.pack_error = "old";

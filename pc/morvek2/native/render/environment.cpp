@@ -11,6 +11,7 @@
 #include "assets/morvek2/level.h"
 #include "core/morvek2/world/world.h"
 #include "pc/morvek2/native/contact.h"
+#include "pc/morvek2/native/render/geometry.h"
 #include "pc/morvek2/native/render/sources.h"
 #include "pc/renderer/culling.h"
 #include "pc/renderer/renderer.h"
@@ -275,10 +276,10 @@ void Environment::advance(const Inputs& in, const settings::Graphics& g) {
     const Point eye{unprojected.x / unprojected.w, unprojected.y / unprojected.w, unprojected.z / unprojected.w};
     // 4.
     const auto footprint_step = [&](uint64_t t, float snow) {
-        if (!footprints.begin(t, surfaces, g.weather, snow)) return;
-        const std::vector<visuals::footprints::Contact> feet =
-            in.world ? contacts(*in.world, *in.assets) : std::vector<visuals::footprints::Contact>{};
-        footprints.contacts(feet, surfaces, g.weather, snow);
+        footprints.tick_contacts(
+            t,
+            [&] { return in.world ? contacts(*in.world, *in.assets) : std::vector<visuals::footprints::Contact>{}; },
+            surfaces, g.weather, snow);
     };
     const uint64_t first_weather = last_tick ? catch_up_start(last_tick, tick) : tick;
     for (uint64_t t = first_weather; t <= tick; ++t) {
@@ -369,7 +370,7 @@ render_effects::Geometry Environment::update(const Inputs& in, const settings::G
     renderer.weather.values = {sample.wind, sample.snow, sample.time, sample.flash};
     // 3.
     render_effects::Geometry out = weather.geometry(in.view_projection, 1.0f, g.weather);
-    out.append(footprints.geometry(g.weather, in.view_projection, sample.wind));
+    out.append(footprints.geometry(g.weather, in.view_projection, float(g.model_detail) / 100.0f));
     render_effects::Geometry pools;
     for (const auto& [key, pool] : blood.pools)
         pools.vertices.insert(pools.vertices.end(), pool.vertices.begin(), pool.vertices.end());
@@ -458,7 +459,7 @@ std::vector<visuals::footprints::Contact> contacts(const m2::world::World& world
                               float(m.translation.y) + float(r[1][1]) * float(sole) / 4096.0f,
                               float(m.translation.z) + float(r[2][1]) * float(sole) / 4096.0f};
             const Point facing{float(r[0][2]) / 4096.0f, float(r[1][2]) / 4096.0f, float(r[2][2]) / 4096.0f};
-            out.push_back({1, model_code, instance.rig.root, node, point, facing});
+            out.push_back({part_key(actor.definition_kind(), instance.rig.root, node), point, facing});
         }
     }
     return out;

@@ -5,6 +5,7 @@
 // cosmetic systems are not built yet: their call logs show what the
 // environment asked of them.
 #include "pc/morvek2/native/render/environment.h"
+#include "pc/morvek2/native/render/geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -478,7 +479,7 @@ TEST(Morvek2Environment, SeekingTheWeatherMarksItStaleAndRebuildingKeepsTheCosme
     Built b;
     env::Environment& e = b.environment;
     e.advance(b.stage.inputs(40, nullptr), graphics());
-    e.footprints.marks.push_back(1);
+    e.footprints.marks.emplace_back();
     e.thunder = morvek_audio::thunder::ThunderCue{};
     e.contact = morvek_test::busy_contact();
     e.seek_weather(120, graphics().weather);
@@ -550,7 +551,7 @@ TEST(Morvek2Environment, ClearingLeavesContactAndBloodAndTheAudioTakesTheThunder
     e.contact.ripples.push_back({});
     e.blood.random = 4;
     e.weather.last_tick = 3;
-    e.footprints.marks.push_back(2);
+    e.footprints.marks.emplace_back();
     e.thunder = morvek_audio::thunder::ThunderCue{};
     e.clear();
     EXPECT_FALSE(e.weather.last_tick);
@@ -571,11 +572,15 @@ TEST(Morvek2Environment, UpdateDrawsThePoolsAsOneBloodBatch) {
     e.blood.pools[5] = pool;
     e.blood.pools[6] = pool;
     const auto drawn = e.update(b.stage.inputs(4), graphics(), b.r.renderer);
-    ASSERT_GE(drawn.batches.size(), 1u);
-    EXPECT_EQ(drawn.batches[0].blend, 5);
-    EXPECT_EQ(drawn.batches[0].range.end, 12u);
-    for (size_t i = 1; i < drawn.batches.size(); ++i)
-        EXPECT_EQ(drawn.batches[i].range.start, drawn.batches[i].range.end) << "only the pools have vertices";
+    // The footprints' batch is there even with no prints.
+    size_t filled = 0;
+    for (const auto& batch : drawn.batches)
+        if (batch.range.start != batch.range.end) {
+            ++filled;
+            EXPECT_EQ(batch.blend, 5);
+            EXPECT_EQ(batch.range.end - batch.range.start, 12u) << "only the pools have vertices";
+        }
+    EXPECT_EQ(filled, 1u);
 }
 
 TEST(Morvek2Environment, UpdateDrawsTheContactEffectsThenTheImpactBursts) {
@@ -642,8 +647,12 @@ TEST(Morvek2Environment, FeetOfLivingActorsStandOnTheirSoles) {
     const auto feet = env::contacts(world, assets);
     // Only the first actor: the dead, the flagged and the animal leave none.
     ASSERT_EQ(feet.size(), 2u);
-    EXPECT_EQ(feet[0], (morvek_pc::visuals::footprints::Contact{1, 5, 0, 1, {100, 30, 0}, {0, 0, 1}}));
-    EXPECT_EQ(feet[1], (morvek_pc::visuals::footprints::Contact{1, 5, 0, 2, {200, 40, 0}, {1, 0, 0}}));
+    // Keyed as the session's snapshots key the part.
+    const int16_t kind = world.agents[0].actor.definition_kind();
+    EXPECT_EQ(feet[0], (morvek_pc::visuals::footprints::Contact{morvek_pc::morvek2::native::render::part_key(kind, 0, 1),
+                                                                {100, 30, 0}, {0, 0, 1}}));
+    EXPECT_EQ(feet[1], (morvek_pc::visuals::footprints::Contact{morvek_pc::morvek2::native::render::part_key(kind, 0, 2),
+                                                                {200, 40, 0}, {1, 0, 0}}));
 }
 
 TEST(Morvek2Environment, TheFootstepScatterPairsAgentsWithInstances) {

@@ -104,12 +104,12 @@ TEST(SaveStatePayload, TheFieldsAfterTheGameAgainstHandWrittenBytes) {
         // stored marks (no pages or attached marks, totals 0, next id 0),
         // wounds, gushes, coatings, drops or runoff, random state 0),
         // clock (tick 7, from 600, minute 1.5, previous 0), weather,
-        // footprints, contact (no tick, seed 0, nine empty lists and maps), deaths,
+        // footprints (no tick, no direction, feet, positions or prints), contact (no tick, seed 0, nine empty lists and maps), deaths,
         // motion (no tick, no springs), history
         {1, 0x01, 0x00, 0x01, 0x01, 0x03, 0x03, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x64, 0x00, 0x00, 0x64, 0x64, 0x03,
          0x00, 0x00, 0x06, 0x00, 0x03, 0x80, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
         {1, 7, 0xD8, 0x04, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-         0, 0, 0, 0, 0, 0, 0, 0, 0},
+         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
         {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // audio: no tracks, position 0
     });
     const Bytes bytes = s.bytes();
