@@ -192,6 +192,15 @@ render_effects::Geometry Contact::geometry(const glm::mat4& view_projection, flo
     const renderer::culling::Frustum frustum = renderer::culling::Frustum::create(view_projection);
     const bool wet = effects.splashes || effects.scatter;
     std::vector<Vertex> out;
+    // One allocation at the bound (a leaf is 12 vertices, a quad 6, a ripple
+    // band 6 a segment): growing by doubling faulted in fresh pages each time.
+    size_t bound = 12 * particles.size();
+    if (wet) {
+        bound += 6 * kRippleSegments * ripples.size();
+        for (const WetMark& mark : wet_marks)
+            if (mark.geometry) bound += mark.geometry->size();
+    }
+    out.reserve(bound);
     // 4.
     if (wet)
         for (const WetMark& mark : wet_marks) {
