@@ -58,9 +58,9 @@ def repertoire():
     # The JIS-level repertoire of Japanese Windows: kanji, kana, symbols,
     # half- and full-width forms; its user-defined area is not text.
     points |= {c for c in decodings("cp932", range(0x81, 0x100)) if not 0xE000 <= c < 0xF900}
-    # Prompt marks and dashes the program draws that the code pages spell
-    # otherwise.
-    points |= {0x2014, 0x301C, 0x25B6, 0x25C0, 0x25B7, 0x25C1, 0x00B7, 0x30FB}
+    # Prompt marks, dashes and signs the program draws that the code pages
+    # spell otherwise (cp932 has no minus sign, only the full-width hyphen).
+    points |= {0x2014, 0x301C, 0x25B6, 0x25C0, 0x25B7, 0x25C1, 0x00B7, 0x30FB, 0x2212, 0x2264}
     return {c for c in points if c >= 0x20 and not 0x7F <= c < 0xA0}
 
 

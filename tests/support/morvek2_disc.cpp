@@ -309,6 +309,7 @@ BuiltIso Morvek2Disc::iso(const Files& f) const {
     b.add("MORVEK2/VOLUME.DAT", f.volume_dat);
     if (f.menu_exe) b.add(std::string(morvek2::selection::kMenuPath), *f.menu_exe);
     for (const auto& [path, data] : extra_files) b.add(path, data);
+    for (const auto& [path, sectors] : extra_sectors) b.add_sectors(path, sectors);
     return b.build_iso();
 }
 

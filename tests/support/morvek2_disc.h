@@ -258,6 +258,8 @@ public:
     Morvek2Volume volume;
     // Further files of the disc image, by disc path.
     std::map<std::string, Bytes> extra_files;
+    // Further files of raw sectors (XA audio), by disc path.
+    std::map<std::string, std::vector<RawSector>> extra_sectors;
 
     // Hero h's bundle for map m (as "v_05.cab"), holding its MOT alone.
     Morvek2Disc& add_motions(uint32_t hero, uint32_t map, Bytes mot);

@@ -13,6 +13,7 @@
 #include "assets/morvek2/effects.h"
 #include "assets/morvek2/layout.h"
 #include "assets/morvek2/math.h"
+#include "assets/morvek2/music.h"
 #include "assets/morvek2/volume.h"
 #include "assets/morvek2/level/background.h"
 #include "assets/morvek2/level/grid.h"
@@ -24,6 +25,7 @@
 #include "tests/support/morvek2_files.h"
 #include "tests/support/sector_builder.h"
 #include "tests/support/texture_files.h"
+#include "tests/support/xa_track.h"
 
 namespace morvek_test {
 
@@ -508,6 +510,23 @@ std::array<std::array<uint8_t, 3>, 256> shade_table() {
 // nothing).
 void plant_second_game_math(Morvek2Disc& disc) { plant_morvek2_math(disc); }
 
+// A second of interleaved XA music (150 sectors at double speed), sector s
+// on channel s mod 8, each channel a tone of its own.
+std::vector<RawSector> kit_music() {
+    constexpr std::array<double, 8> kHz = {220.0, 247.5, 275.0, 293.3, 330.0, 366.7, 412.5, 440.0};
+    constexpr uint32_t kSectors = morvek_assets::morvek2::music::kSectorsPerSecond;
+    constexpr uint64_t kFramesPerSector = 18 * 112;
+    std::array<uint64_t, 8> played{};
+    std::vector<RawSector> out;
+    out.reserve(kSectors);
+    for (uint32_t s = 0; s < kSectors; ++s) {
+        const uint8_t channel = uint8_t(s % 8);
+        out.push_back(xa_audio(1, channel, 0x01, xa_tone_groups(kHz[channel], played[channel])));
+        played[channel] += kFramesPerSector;
+    }
+    return out;
+}
+
 Morvek2Kit make_kit() {
     Morvek2Kit kit{.area = playable_area(), .game = Morvek2Disc(Edition::Japan), .files = {}};
     Morvek2Area& area = kit.area;
@@ -664,21 +683,33 @@ Morvek2Kit make_kit() {
     for (char letter : {'V', 'Q', 'B'})
         sound.stage_banks[{letter, uint32_t(kKitMap)}] = program_bank(tag++, kKitSounds, kKitSoundFrames);
     sound.ambience_banks[uint32_t(kKitMap)] = program_bank(tag, 3, kKitSoundFrames);
+    // The eight music themes, a tone each on its own channel of one
+    // interleaved stream: a second of sound a theme.
+    std::vector<CueRecord> cues;
+    uint8_t channel = 0;
+    for (const uint16_t cue : morvek_assets::morvek2::music::kMusicCues)
+        cues.push_back({.number = cue, .channel = channel++, .start = 0, .end = 1});
+    sound.music_path = kKitMusicPathText;
+    sound.music_cues = cue_table(cues);
     kit.game.add_sound_banks(sound);
+    kit.game.extra_sectors[std::string(kKitMusicPath)] = kit_music();
     kit.files = kit.game.files();
     return kit;
 }
 
 // The sandbox's stage: the kit's floor quad in one cell at the origin over
 // one floor node under it, and one box model placed three times.
-StageFiles sandbox_stage(int32_t floor = 0) {
+StageFiles sandbox_stage(uint32_t map) {
     StageFiles stage;
-    // The cell's piece at the origin, at height 0.
-    stage.grid = {.origin = {-kCellHalf, 0, -kCellHalf}, .counts = {1, 1, 1}, .occupied = {0}};
+    // A cell whose centre is the origin, where its piece stands, so that the
+    // drawn floor lies on the floor node as both games draw a map piece: the
+    // grid's top half a layer up (the bare map's layers are lower).
+    const int16_t half_layer = map == kSandboxBareMap ? 3 : kCellHalf;
+    stage.grid = {.origin = {-kCellHalf, half_layer, -kCellHalf}, .counts = {1, 1, 1}, .occupied = {0}};
     stage.scenery = {{0, floor_model()}};
     stage.textures = {floor_texture(), object_texture()};
     StageGrid grid{.x = -1000, .z = -1000, .columns = 1, .rows = 1, .cell_size = 2000};
-    grid.cells = {{flat_node(-400, -200, 400, 600, int16_t(floor / 10), kPlainFloor)}};
+    grid.cells = {{flat_node(-400, -200, 400, 600, 0, kPlainFloor)}};
     stage.collision["map.mcd"] = grid_mcd(grid);
     // x rotations in 256ths of a turn.
     const uint8_t pitch = uint8_t(kSandboxPitch / morvek_assets::morvek2::level::objects::kAngleScale);
@@ -700,13 +731,13 @@ Morvek2Sandbox make_sandbox() {
     area.models["gosk"] = {chain_model(kWorldJoints), texture_archive(small_tims(1))};
     // The heroes' alias models name registry models the area lacks.
     for (const char* alias : {"venda", "quiraa", "brena", "brena_m", "bren2_m"}) area.models.erase(alias);
-    area.stage = sandbox_stage();
+    area.stage = sandbox_stage(kSandboxMap);
     area.campaign.sequences.resize(std::max(area.campaign.sequences.size(), kSandboxSequence + 1));
     area.campaign.sequences[kSandboxSequence] = {.code = 0x36, .value = uint16_t(kSandboxMap)};
     area.intervals = std::vector<int16_t>(24, 30);
 
     Morvek2Sandbox out{.game = area.disc(), .files = {}};
-    out.game.add_stage(kSandboxBareMap, sandbox_stage(kSandboxBareFloor));
+    out.game.add_stage(kSandboxBareMap, sandbox_stage(kSandboxBareMap));
     const int32_t near = kSandboxNear;
     const Bytes layout = layout_file(
         {.start = kSandboxStart,

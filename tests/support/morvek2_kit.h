@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "tests/support/morvek2_world.h"
 
@@ -33,6 +34,9 @@ inline constexpr size_t kKitResults = 21;
 // The kit's map; its number is also the areas' equipment level, low enough
 // that no equipment screen comes first.
 inline constexpr uint16_t kKitMap = 1;
+// The music stream: its disc path, and the path text GAME.EXE holds.
+inline constexpr std::string_view kKitMusicPath = "MORVEK2/XA/M.XA";
+inline constexpr const char* kKitMusicPathText = "\\MORVEK2\\XA\\M.XA;1";
 // The floor's grey near the start and far ahead, and the colours the
 // stage's shade table gives them.
 inline constexpr uint8_t kKitNearGrey = 64;
@@ -151,8 +155,7 @@ inline constexpr int16_t kKitWalkSpeed = 40;
 //
 // On the kit's pattern, a Japanese disc with two maps of the same stage:
 // the kit's floor quad over a floor node from x -4,000 to 4,000 and z
-// -2,000 to 6,000 at height 0 (kSandboxBareFloor on the bare map, where
-// the quad is drawn). Map kSandboxBareMap has no layout; map
+// -2,000 to 6,000 at height 0, where the quad is drawn. Map kSandboxBareMap has no layout; map
 // kSandboxMap has sequence kSandboxSequence, whose player starts on the
 // floor and whose actors are, in order: a "gosk" (a name borrowing the
 // speaker's voice) on the floor with a two-point route, a second "gosk"
@@ -174,9 +177,6 @@ inline constexpr int32_t kSandboxNear = 5000;
 // The x rotation of two placements, in 4096ths of a turn.
 inline constexpr int16_t kSandboxPitch = 512;
 inline constexpr size_t kSandboxStatics = 3;  // placements of the box model
-// The main game draws a map part at ten times its offset: the bare map's
-// floor quad comes out this high, and its floor node lies there.
-inline constexpr int32_t kSandboxBareFloor = -3000;
 
 struct Morvek2Sandbox {
     Morvek2Disc game;

@@ -23,6 +23,10 @@ inline constexpr uint8_t kXaAudio = kSubmodeAudio | kSubmodeRealTime;
 // 18 sound groups of random codes; shifts of 4 and more keep the stream away
 // from the clamp.
 morvek_assets::Bytes xa_groups(std::mt19937& rng);
+// 18 sound groups of a sine at `hz`, 37,800 Hz stereo with both sides
+// alike, its first frame `first` frames into the tone: 4-bit codes of at
+// most 7 at shift 4 and no prediction, a quiet tone.
+morvek_assets::Bytes xa_tone_groups(double hz, uint64_t first);
 // One Form 2 audio sector; coding 0x01 is stereo at 37,800 Hz.
 RawSector xa_audio(uint8_t file, uint8_t channel, uint8_t coding, morvek_assets::Bytes data);
 // `count` stereo 37,800 Hz sectors of one channel.

@@ -315,6 +315,30 @@ Result<Session> State::restore(const dravel::Source* source) && {
     return session;
 }
 
+void State::exchange_equal_assets(Session& live) {
+    m2::world::assets::Assets& a = assets;
+    m2::world::assets::Assets& b = live.assets;
+    auto& la = a.level;
+    auto& lb = b.level;
+    std::swap(la.stage, lb.stage);
+    std::swap(la.collision, lb.collision);
+    std::swap(la.objects, lb.objects);
+    std::swap(la.vram, lb.vram);
+    std::swap(la.background, lb.background);
+    std::swap(la.shading, lb.shading);
+    std::swap(la.grid, lb.grid);
+    std::swap(la.scenery, lb.scenery);
+    std::swap(la.object_models, lb.object_models);
+    std::swap(a.items, b.items);
+    std::swap(a.sprites, b.sprites);
+    std::swap(a.rigs, b.rigs);
+    std::swap(a.weapon_models, b.weapon_models);
+    std::swap(a.weapon_textures, b.weapon_textures);
+    std::swap(a.imported_models, b.imported_models);
+    std::swap(a.model_sources, b.model_sources);
+    std::swap(a.imported_part_names, b.imported_part_names);
+}
+
 void State::finish_reuse(Session& live) const {
     if (director && live.director) director->finish_reuse(*live.director);
 }

@@ -107,6 +107,12 @@ struct State : Owned {
     // After this state's contents were exchanged into `live`: the director
     // state finishes taking over the live director.
     void finish_reuse(Session& live) const;
+    // Exchanges again, between this state and `live`, the asset members
+    // that `reusable` found equal: right after a reuse's exchange it gives
+    // the session back its own allocations, by whose addresses the drawing
+    // keys its meshes (a decoded state holds copies). Done once more before
+    // an exchange is undone.
+    void exchange_equal_assets(Session& live);
 };
 
 // The borrowed form of a live session; it must not outlive the session.

@@ -104,6 +104,39 @@ TEST(ProgramFont, NamesSizeAndCoverage) {
     EXPECT_EQ(listed, facts["list"]);
 }
 
+// Every character outside ASCII that a string literal of the program's
+// sources holds, written out or escaped, has a glyph: a label the font
+// cannot draw shows as "?".
+TEST(ProgramFont, EveryTextOfTheSourcesHasItsGlyphs) {
+    const std::string script = R"py(
+import glob, os, re, sys
+from fontTools.ttLib import TTFont
+cmap = TTFont(sys.argv[1]).getBestCmap()
+literal = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
+missing = set()
+os.chdir(sys.argv[2])
+for path in glob.glob('pc/**/*.cpp', recursive=True) + glob.glob('pc/**/*.h', recursive=True):
+    for number, line in enumerate(open(path, encoding='utf-8'), 1):
+        if line.strip().startswith('//'):
+            continue
+        for match in literal.finditer(line):
+            text = match.group(1)
+            chars = [c for c in text if ord(c) >= 0x80]
+            chars += [chr(int(e, 16)) for e in re.findall(r'\\u([0-9A-Fa-f]{4})', text)]
+            for run in re.findall(r'(?:\\x[0-9A-Fa-f]{2})+', text):
+                try:
+                    chars += [c for c in bytes(int(h, 16) for h in re.findall(r'\\x([0-9A-Fa-f]{2})', run)).decode('utf-8') if ord(c) >= 0x80]
+                except UnicodeDecodeError:
+                    pass
+            missing |= {'%s:%d U+%04X' % (path, number, ord(c)) for c in chars if ord(c) not in cmap}
+print('\n'.join(sorted(missing)))
+)py";
+    const auto result = morvek_test::run({python(), "-c", script, built_font(), morvek_test::source_dir().string()},
+                                         {.timeout_seconds = 120});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "\n") << "texts the font cannot draw";
+}
+
 TEST(ProgramFont, TheEmbeddedBytesAreTheBuiltFile) {
     const auto file = morvek_test::read_bytes(built_font());
     const auto embedded = morvek_pc::fonts::embedded();

@@ -15,9 +15,15 @@
 #include "pc/renderer/renderer.h"
 #include "pc/settings/settings.h"
 #include "pc/startup/dialogs.h"
+#include "core/morvek2/input.h"
 #include "tests/support/fake_zenity.h"
 #include "tests/support/files.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/gpu_target.h"
+#include "tests/support/lit_frame.h"
+#include "tests/support/morvek2_kit.h"
 #include "tests/support/morvek2_world.h"
+#include "tests/support/native_sessions.h"
 #include "tests/support/test_paths.h"
 
 namespace morvek_pc::morvek2::native::rewind {
@@ -526,6 +532,79 @@ TEST(NativeRewindFiles, TheReportsBuildLabel) {
     const auto broken = build_label("{\"format\":");
     ASSERT_FALSE(broken.ok());
     EXPECT_EQ(broken.error().rfind("Invalid recording report: ", 0), 0u) << broken.error();
+}
+
+}  // namespace
+}  // namespace morvek_pc::morvek2::native::rewind
+
+namespace morvek_pc::morvek2::native::rewind {
+namespace {
+
+class GlNativeRewind : public morvek_test::GlTest {};
+
+// The kit's patrolled area as the window plays it: a campaign run of that
+// sequence, its area prepared.
+campaign::Playback kit_playback() {
+    campaign::Playback playback = morvek_test::session_playback(morvek_test::Morvek2Kit::shared().input(),
+                                                                morvek_test::kit_corner_session());
+    auto table = morvek_assets::morvek2::campaign::Campaign::load(playback.disc);
+    EXPECT_TRUE(table.ok()) << table.error();
+    auto run = morvek_core::morvek2::campaign::Run::create(*table, 0, morvek_test::kKitPatrolSequence, 2, 1);
+    EXPECT_TRUE(run.ok()) << run.error();
+    playback.campaign = std::move(table).value();
+    playback.run = std::move(run).value();
+    EXPECT_TRUE(playback.run.prepare_area(playback.campaign).ok());
+    auto session = Session::for_run(playback.disc, playback.run);
+    EXPECT_TRUE(session.ok()) << session.error();
+    playback.content.value = campaign::content::Gameplay{std::move(session).value()};
+    playback.generation = 1;
+    return playback;
+}
+
+// A sought frame is drawn as the window draws it: the kit's floor still
+// fills the bottom of the frame after a seek and after resuming there.
+TEST_F(GlNativeRewind, TheStageIsDrawnAtASoughtFrameAndAfterResuming) {
+    campaign::Playback playback = kit_playback();
+    auto session = [&]() -> Session& { return std::get<campaign::content::Gameplay>(playback.content.value).session; };
+    morvek_test::LitFrame frame(adapter(), {320, 180}, *session().assets.level.vram);
+    settings::Settings settings;
+    settings.rewind_seconds = 10;
+    settings.graphics.weather.mode = settings::weather::WeatherMode::Original;
+    settings.graphics.lighting.shadows = false;
+    const settings::Graphics graphics = preferences::graphics(settings);
+    frame.renderer.configure(graphics);
+    auto made = presentation::ContentDrawing::create(playback.content, graphics, frame.renderer);
+    ASSERT_TRUE(made.ok()) << made.error();
+    presentation::ContentDrawing drawing = std::move(made).value();
+    preferences::Menu menu;
+    Rewind rewinder;
+    Context context{playback, drawing, settings, menu, startup::native_dialogs(), &frame.renderer};
+
+    auto floor_is_green = [&](const char* when) {
+        ASSERT_TRUE(drawing.update(playback.content, frame.renderer, menu.tools, settings).ok()) << when;
+        ASSERT_TRUE(drawing.draw(frame.view, playback.content, frame.renderer).ok()) << when;
+        const morvek_test::Pixels pixels = morvek_test::read_texture(frame.renderer.device, frame.capture);
+        pixels.write_png(std::string("native_rewind_") + when);
+        const auto near = pixels.rgba(160, 175);
+        EXPECT_GT(near[1], near[0] + 40) << when << ": " << int(near[0]) << " " << int(near[1]) << " " << int(near[2]);
+    };
+    auto update = [&](uint16_t pad) {
+        Observation observation{observe(session()), pad, false, false};
+        ASSERT_TRUE(session().step(pad).ok());
+        ASSERT_TRUE(drawing.tick(playback.content, graphics).ok());
+        rewinder.observed(playback.content.tag(), observation, menu);
+        // The window prepares the frame, then records it.
+        ASSERT_TRUE(drawing.update(playback.content, frame.renderer, menu.tools, settings).ok());
+        EXPECT_EQ(rewinder.record(playback, drawing, settings, menu), std::nullopt);
+    };
+    for (int i = 0; i < 20; ++i) update(morvek_core::morvek2::input::kUp);
+    floor_is_green("live");
+    const auto sought = rewinder.seek(5, context);
+    ASSERT_TRUE(sought.ok()) << sought.error();
+    floor_is_green("sought");
+    ASSERT_TRUE(rewinder.resume().ok());
+    for (int i = 0; i < 3; ++i) update(0);
+    floor_is_green("resumed");
 }
 
 }  // namespace

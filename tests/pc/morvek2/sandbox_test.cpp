@@ -313,7 +313,7 @@ TEST(SandboxLoad, AMapWithoutALayoutStartsOnItsOpenFloor) {
     // The floor node's centre, where the drawn floor lies: the conversion
     // keeps a surface's far edges out of it (x -400 to 399, z -200 to 599
     // in tenths).
-    EXPECT_EQ(game->assets.stage.focus, (std::array<int32_t, 3>{-5, morvek_test::kSandboxBareFloor, 1995}));
+    EXPECT_EQ(game->assets.stage.focus, (std::array<int32_t, 3>{-5, 0, 1995}));
     EXPECT_EQ(game->assets.stage.start_facing(), 0);
     EXPECT_TRUE(game->assets.enemies.empty());
 }

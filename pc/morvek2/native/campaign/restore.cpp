@@ -123,7 +123,10 @@ Status Playback::restore_with(state::State&& state, const Finish& finish) {
     if (reused) {
         // 5.1 to 5.4.
         state.scene.swap(content);
+        Session* const live = saved_session ? &std::get<content::Gameplay>(content.value).session : nullptr;
+        if (live) saved_session->exchange_equal_assets(*live);
         if (Status finished = finish(content, true); !finished.ok()) {
+            if (live) saved_session->exchange_equal_assets(*live);
             state.scene.swap(content);
             return finished;
         }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "assets/audio/stream.h"
+#include "assets/morvek2/music.h"
 #include "core/morvek2/input.h"
 #include "pc/audio/output.h"
 #include "pc/morvek2/native/campaign/playback.h"
@@ -17,6 +19,7 @@
 #include "tests/support/audio_capture.h"
 #include "tests/support/morvek2_kit.h"
 #include "tests/support/native_sessions.h"
+#include "tests/support/test_paths.h"
 
 namespace morvek2_kit_play {
 namespace {
@@ -165,6 +168,37 @@ TEST(Morvek2KitPlay, TheMixerReceivesAVoiceWithinTheFirstSecond) {
     for (const auto& e : manual->log.entries()) voiced += e.kind == morvek_test::command::kPlayAt ? 1 : 0;
     EXPECT_GT(voiced, 0u);
     EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](float v) { return std::abs(v) > 1e-4f; }));
+}
+
+// The written kit's music table names eight themes of one interleaved XA
+// stream, and each theme decodes to a second of sound on its own channel.
+TEST(Morvek2KitPlay, EachMusicThemeIsASecondOfSound) {
+    namespace music = morvek_assets::morvek2::music;
+    const morvek_test::Morvek2Kit& kit = morvek_test::Morvek2Kit::shared();
+    morvek_test::TempDir home;
+    const morvek_test::WrittenDisc written = kit.game.write(home.path(), kit.files, morvek_test::SectorFormat::Mode2);
+    auto input = kit.game.open(written, kit.files);
+    ASSERT_TRUE(input.ok()) << input.error();
+    auto tracks = music::tracks(*input);
+    ASSERT_TRUE(tracks.ok()) << tracks.error();
+    ASSERT_EQ(tracks->size(), music::kMusicSlots);
+    std::vector<double> peaks;
+    for (size_t slot = 0; slot < tracks->size(); ++slot) {
+        const auto& track = (*tracks)[slot];
+        EXPECT_EQ(track.path, morvek_test::kKitMusicPath);
+        EXPECT_EQ(track.channel, slot);
+        auto clip = morvek_assets::audio::stream::Clip::load(input->disc, track);
+        ASSERT_TRUE(clip.ok()) << clip.error();
+        // 19 sectors of the channel (18 for the last three), 2,016 frames each.
+        EXPECT_EQ(clip->frames.size(), (slot < 6 ? 19u : 18u) * 2016) << slot;
+        int peak = 0;
+        for (const auto& frame : clip->frames) {
+            EXPECT_EQ(frame[0], frame[1]);
+            peak = std::max(peak, std::abs(int(frame[0])));
+        }
+        EXPECT_GT(peak, 1000) << slot;
+        EXPECT_LT(peak, 4000) << slot;
+    }
 }
 
 }  // namespace
