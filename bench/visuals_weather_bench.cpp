@@ -65,7 +65,7 @@ void WeatherGeometryAt720p(benchmark::State& state) {
     const glm::mat4 view = glm::lookAt(glm::vec3(kViewer[0], kViewer[1], kViewer[2]),
                                        glm::vec3(kViewer[0] + 3000, kViewer[1] + 600, kViewer[2] + 8000),
                                        glm::vec3(0, -1, 0));
-    const glm::mat4 camera = glm::perspective(glm::radians(60.0f), 1280.0f / 720.0f, 10.0f, 400000.0f) * view;
+    const glm::mat4 camera = glm::perspectiveRH_ZO(glm::radians(60.0f), 1280.0f / 720.0f, 10.0f, 400000.0f) * view;
     size_t vertices = 0;
     for (auto _ : state) {
         const auto g = w.geometry(camera, 0.5f, storm());

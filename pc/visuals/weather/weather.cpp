@@ -22,6 +22,13 @@ constexpr uint16_t kSplashAge = 14;
 
 float level01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
+// The unit direction a mode's precipitation falls in.
+Point fall_direction(const Profile& p, const settings::weather::Weather& s) {
+    const float h = float(s.heading) * kHeadingRadians;
+    const float drift = float(s.wind) * p.wind * p.gust;
+    return vec3::normalised_or_zero({drift * std::sin(h), p.fall, drift * std::cos(h)});
+}
+
 }  // namespace
 
 Profile profile(WeatherMode mode) {
@@ -133,8 +140,7 @@ void Weather::advance(uint64_t tick, const Point& viewer, const surfaces::Surfac
     const float h = float(s.heading) * kHeadingRadians;
     const float sin_h = std::sin(h);
     const float cos_h = std::cos(h);
-    const float drift = float(s.wind) * p.wind * p.gust;
-    const Point fall = vec3::normalised_or_zero({drift * sin_h, p.fall, drift * cos_h});
+    const Point fall = fall_direction(p, s);
     const bool turned = !direction || !((*direction)[0] == fall[0] && (*direction)[1] == fall[1] &&
                                         (*direction)[2] == fall[2]);
     direction = fall;
@@ -243,10 +249,7 @@ WeatherAmbience Weather::ambience(const surfaces::Surfaces& surfaces, const sett
     // 2.
     if ((rain == 0.0f && wind == 0.0f) || !view) return {};
     // 3.
-    const float h = float(s.heading) * kHeadingRadians;
-    const float drift = float(s.wind) * p.wind * p.gust;
-    const Point fall = vec3::normalised_or_zero({drift * std::sin(h), p.fall, drift * std::cos(h)});
-    const bool covered = detail::sheltered(surfaces, *view, fall, stage_top(surfaces));
+    const bool covered = detail::sheltered(surfaces, *view, fall_direction(p, s), stage_top(surfaces));
     return {rain, wind, covered ? 0.0f : 1.0f};
 }
 

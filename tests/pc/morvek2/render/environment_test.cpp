@@ -596,17 +596,24 @@ TEST(Morvek2Environment, ClearingLeavesContactAndBloodAndTheAudioTakesTheThunder
     EXPECT_EQ(e.blood.random, 4u);
 }
 
+// The graphics of the drawing tests: a clear sky, so that no rain is drawn.
+Graphics dry() {
+    Graphics g = graphics();
+    g.weather.mode = WeatherMode::Clear;
+    return g;
+}
+
 TEST(Morvek2Environment, UpdateDrawsThePoolsAsOneBloodBatch) {
     Built b;
     env::Environment& e = b.environment;
-    const auto none = e.update(b.stage.inputs(3), graphics(), b.r.renderer);
+    const auto none = e.update(b.stage.inputs(3), dry(), b.r.renderer);
     EXPECT_TRUE(none.vertices.empty());
     for (const auto& batch : none.batches) EXPECT_EQ(batch.range.start, batch.range.end) << "the contact's empty batches";
     morvek_pc::visuals::blood::Pool pool;
     pool.vertices.resize(6);
     e.blood.pools[5] = pool;
     e.blood.pools[6] = pool;
-    const auto drawn = e.update(b.stage.inputs(4), graphics(), b.r.renderer);
+    const auto drawn = e.update(b.stage.inputs(4), dry(), b.r.renderer);
     // The footprints' batch is there even with no prints.
     size_t filled = 0;
     for (const auto& batch : drawn.batches)
@@ -622,7 +629,7 @@ TEST(Morvek2Environment, UpdateDrawsTheContactEffectsThenTheImpactBursts) {
     const history::History h = contact_history(
         7, {fx::contact::Spark{{0, -1000, 2000}, false}, fx::contact::Splash{{600, -1000, 2500}, 1024}});
     Built b;
-    const auto g = b.environment.update(b.stage.inputs(7, &h), graphics(), b.r.renderer);
+    const auto g = b.environment.update(b.stage.inputs(7, &h), dry(), b.r.renderer);
     // Flags of the vertices of each non-empty batch, in order.
     std::vector<std::map<uint32_t, size_t>> drawn;
     for (const auto& batch : g.batches) {

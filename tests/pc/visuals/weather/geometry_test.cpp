@@ -21,10 +21,12 @@ using Settings = morvek_pc::settings::weather::Weather;
 
 constexpr uint32_t kFlags = rm::DOUBLE_SIDED | rm::FOG | rm::ALPHA | rm::SOFT;
 
-// From the origin along +z, +Y down.
+// From the origin along +z, +Y down; the near plane, where the weather
+// measures from, 10 ahead.
+constexpr float kNear = 10;
 glm::mat4 camera() {
     const glm::mat4 view = glm::lookAt(glm::vec3(0, 0, 0), glm::vec3(0, 0, 1), glm::vec3(0, -1, 0));
-    return glm::perspective(glm::radians(60.0f), 4.0f / 3.0f, 10.0f, 400000.0f) * view;
+    return glm::perspectiveRH_ZO(glm::radians(60.0f), 4.0f / 3.0f, kNear, 400000.0f) * view;
 }
 
 Settings settings(WeatherMode mode) {
@@ -78,7 +80,7 @@ TEST(WeatherGeometry, TheNearAndFarFades) {
     for (const WeatherMode mode : {WeatherMode::Rain, WeatherMode::Snow}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << int(mode) << " at " << c.z);
-            const auto g = with(mode, {at(c.z)}).geometry(camera(), 1, settings(mode));
+            const auto g = with(mode, {at(kNear + c.z)}).geometry(camera(), 1, settings(mode));
             const float opacity = mode == WeatherMode::Snow ? 0.65f : 0.34f;
             if (c.fade == 0) {
                 EXPECT_TRUE(g.vertices.empty());

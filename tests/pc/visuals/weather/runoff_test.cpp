@@ -2,6 +2,8 @@
 // eave drips at their interval and the sheet probes' draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "pc/visuals/weather/weather.h"
