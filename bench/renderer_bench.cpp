@@ -897,7 +897,7 @@ struct WetBench {
         g.weather.amount = 100;
         g.weather.reflections = 100;
         r->configure(g);
-        r->weather.values = {1.0f, 0.0f, 0.0f, 0.0f};
+        r->weather = {.wetness = 1.0f};
         stage = r->upload(morvek_test::synthetic_stage());
         casters = r->upload_shadow(morvek_test::synthetic_stage());
         morvek_test::VertexBuilder b;

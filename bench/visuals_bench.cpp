@@ -510,7 +510,7 @@ void ContactTickFullTable(benchmark::State& state) {
         game.roster.slots[i] = std::move(a);
         game.roster.live.push_back(i);
     }
-    morvek_pc::visuals::weather::Sample sample;
+    morvek_pc::visuals::weather::WeatherSample sample;
     sample.snow = 0.5f;
     Contact c;
     for (auto _ : state) {

@@ -8,6 +8,7 @@
 #include "pc/renderer/frame_camera.h"
 #include "pc/renderer/renderer.h"
 #include "pc/renderer/sky.h"
+#include "pc/visuals/weather/weather.h"
 
 namespace morvek_pc::renderer {
 
@@ -80,7 +81,7 @@ void bind_scene_groups(gpu::RenderPass& pass, const Renderer& r) {
 // every non-empty scenery mesh batched, and a plain batch's chunk in view.
 bool wet_surfaces_in_view(const std::vector<Mesh*>& scenery, const Weather& weather, const glm::mat4& view_projection,
                           float sway) {
-    if (!(weather.values[0] + weather.values[1] + weather.values[2] > 0.0f)) return false;
+    if (!(weather.wetness + weather.puddles + weather.snow > 0.0f)) return false;
     if (std::any_of(scenery.begin(), scenery.end(), [](const Mesh* m) { return m && m->count > 0 && !m->batched; }))
         return false;
     const auto frustum = culling::Frustum::create(view_projection);
@@ -95,8 +96,17 @@ bool wet_surfaces_in_view(const std::vector<Mesh*>& scenery, const Weather& weat
 
 bool snow_on_blood(const settings::Graphics& graphics, const Weather& weather) {
     const auto& w = graphics.weather;
-    return w.snow_drift != 0 && !raining(w.mode) && weather.values[2] > 0.0f &&
-           weather.values[0] + weather.values[1] == 0.0f;
+    return w.snow_drift != 0 && !raining(w.mode) && weather.snow > 0.0f && weather.wetness + weather.puddles == 0.0f;
+}
+
+Weather Weather::of(const visuals::weather::WeatherSample& sample) {
+    Weather w;
+    w.wetness = sample.wetness;
+    w.puddles = sample.puddles;
+    w.snow = sample.snow;
+    w.time = sample.time;
+    w.flash = sample.flash;
+    return w;
 }
 
 shadows::FrameLighting frame_lighting(const settings::Graphics& graphics, const visuals::sky::Daylight* daylight,
@@ -131,15 +141,17 @@ shadows::FrameLighting frame_lighting(const settings::Graphics& graphics, const 
                   float(w.snow_drift) / 100.0f};
         f.fall_speed = snowing(w.mode) ? kSnowFall : kRainFall;
         f.precipitation = w.direction();
-        const bool falling = weather.values[0] > 0.0f || weather.values[1] > 0.0f || weather.values[2] > 0.0f ||
+        const bool falling = weather.wetness > 0.0f || weather.puddles > 0.0f || weather.snow > 0.0f ||
                              w.mode == WeatherMode::Rainstorm || w.mode == WeatherMode::Snowstorm;
         if (falling) f.shelter_size = w.quality == 0 ? 256 : w.quality == 1 ? 512 : 1024;
         // The height bounds always follow the shelter the scene reads.
         f.weather_height_bounds = f.shelter_size > 1;
     }
     // The sample, the clock and the wind.
-    f.weather = weather.values;
+    // The shader's vector: wetness, snow, time, puddles.
+    f.weather = {weather.wetness, weather.snow, weather.time, weather.puddles};
     f.weather_code = weather.mode;
+    f.flash = weather.flash;
     f.time = clock;
     f.sway = float(graphics.motion.wind) / 100.0f;
     // The renderer adds whether a decal is projected.

@@ -41,6 +41,9 @@ namespace morvek_pc::visuals::models {
 class Models;
 struct Meshes;
 }
+namespace morvek_pc::visuals::weather {
+struct WeatherSample;
+}
 
 namespace morvek_pc::renderer {
 
@@ -78,10 +81,17 @@ struct FeedbackRequest {
     uint8_t mode = 0xFF;
 };
 
-// The frame's weather sample.
+// The frame's weather sample; `frame_lighting` lays it out for the shader.
 struct Weather {
-    std::array<float, 4> values{};
+    float wetness = 0;
+    float puddles = 0;
+    float snow = 0;
+    float time = 0;   // seconds
+    float flash = 0;  // lightning brightness
     uint32_t mode = 0;
+    bool operator==(const Weather&) const = default;
+
+    static Weather of(const visuals::weather::WeatherSample& sample);
 };
 
 // The frame's lighting and weather parameters for the shadow code: the sun

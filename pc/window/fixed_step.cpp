@@ -311,13 +311,18 @@ bool Application::game_tick(uint16_t pad) {
     }
     // 10. Rumble.
     controls.feedback(game, settings.frontend.rumble && focused && playing && !showcase, settings.vibration);
-    // 11. Thunder and ambience: silence until the view has weather.
+    // 11. Thunder and ambience: the view's weather while simulating,
+    // silence otherwise.
     const bool now_simulating = simulating();
-    const settings::weather::WeatherMode weather = settings.rendering()->graphics.weather.mode;
+    const settings::weather::Weather& weather_settings = settings.rendering()->graphics.weather;
+    const settings::weather::WeatherMode weather = weather_settings.mode;
     const bool thunder_allowed = now_simulating && (weather == settings::weather::WeatherMode::Rainstorm ||
                                                     weather == settings::weather::WeatherMode::Snowstorm);
-    const morvek_audio::ambience::Levels ambience{};
-    const std::optional<morvek_audio::thunder::ThunderCue> thunder;
+    const morvek_audio::ambience::Levels ambience =
+        view && now_simulating ? visuals::weather::levels(view->ambience(weather_settings))
+                               : morvek_audio::ambience::Levels{};
+    const std::optional<morvek_audio::thunder::ThunderCue> thunder =
+        view ? view->weather.storm.cue : std::nullopt;
     // 12. Sound and music.
     if (audio) {
         if (!audio->fast_forwarding) {

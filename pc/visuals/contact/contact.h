@@ -42,7 +42,7 @@ namespace morvek_pc::visuals::surfaces {
 struct Surfaces;
 }
 namespace morvek_pc::visuals::weather {
-struct Sample;
+struct WeatherSample;
 }
 
 namespace morvek_pc::visuals::contact {
@@ -128,7 +128,7 @@ struct Contact {
     // and arriving grappling hooks answered once each, then the footfalls
     // of its actors.
     void tick(const morvek_core::game::Game& game, const surfaces::Surfaces& surfaces,
-              const settings::Graphics& graphics, const weather::Sample& sample, const Point& eye);
+              const settings::Graphics& graphics, const weather::WeatherSample& sample, const Point& eye);
     // Moves, ages and removes for one update; lays wet marks and lets
     // leaves fall.
     void advance(const surfaces::Surfaces&, const settings::Graphics&, const Point& eye);
@@ -152,7 +152,7 @@ struct Contact {
     // What the actors' footfalls and landings kick up: snow, droplets and
     // rings, petals and leaves; nothing with the scatter switch off.
     void scatter(std::span<const steps::Actor> actors, const surfaces::Surfaces&, const settings::Graphics&,
-                 const weather::Sample&, const Point& eye);
+                 const weather::WeatherSample&, const Point& eye);
     // Wet marks, then the shown particles farthest first, then ripples, as
     // one batch of effect triangles; `blend` of the way into the last
     // update.

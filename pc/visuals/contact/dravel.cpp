@@ -48,7 +48,7 @@ std::vector<Actor> actors(const morvek_core::game::Game& game) {
 }  // namespace steps::dravel
 
 void Contact::tick(const morvek_core::game::Game& game, const surfaces::Surfaces& surfaces,
-                   const settings::Graphics& graphics, const weather::Sample& sample, const Point& eye) {
+                   const settings::Graphics& graphics, const weather::WeatherSample& sample, const Point& eye) {
     // 1. to 3.
     if (!begin_tick(game.tick, surfaces, graphics, eye)) return;
     // 4.

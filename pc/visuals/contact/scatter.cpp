@@ -51,7 +51,7 @@ const foliage::Canopy* canopy_over(const std::vector<foliage::Canopy>& canopies,
 }  // namespace
 
 void update::ground(Contact& c, const steps::Contact& footfall, const surfaces::Surfaces& surfaces,
-                    const settings::Graphics& graphics, const weather::Sample& sample) {
+                    const settings::Graphics& graphics, const weather::WeatherSample& sample) {
     const Point& p = footfall.hit.point;
     const float s = footfall.strength;
     // 1.
@@ -142,7 +142,7 @@ std::vector<Contact> track(Tracker& tracker, std::span<const Actor> actors, cons
 }  // namespace steps
 
 void Contact::scatter(std::span<const steps::Actor> actors, const surfaces::Surfaces& surfaces,
-                      const settings::Graphics& graphics, const weather::Sample& sample, const Point& eye) {
+                      const settings::Graphics& graphics, const weather::WeatherSample& sample, const Point& eye) {
     if (!graphics.effects.scatter) return;
     const std::vector<steps::Contact> footfalls = steps::track(steps, actors, surfaces, eye);
     for (const steps::Contact& footfall : footfalls) update::ground(*this, footfall, surfaces, graphics, sample);

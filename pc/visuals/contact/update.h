@@ -31,7 +31,7 @@ void advance(Contact& contact, const Cast& cast, const Project& project, const s
 // What one footfall kicks up, `graphics` giving the way rain and snow
 // fall and `sample` the ground's snow and wetness.
 void ground(Contact& contact, const steps::Contact& footfall, const surfaces::Surfaces& surfaces,
-            const settings::Graphics& graphics, const weather::Sample& sample);
+            const settings::Graphics& graphics, const weather::WeatherSample& sample);
 
 // Snow puffs or droplets kicked up by a footfall: `count` particles (at
 // most 120) of kind Snow or Droplet at `at`, thrown at up to `speed`.

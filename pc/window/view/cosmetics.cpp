@@ -42,14 +42,10 @@ void View::prewarm_weather(const morvek_core::game::Game& game, const settings::
     cosmetic_tick(game, settings, debug);
     if (!surfaces) return;
     const std::array<float, 3> eye = cosmetic_eye(debug, game.view);
-    const uint64_t updates = uint64_t(seconds) * 30;
     // 3.
     if (g.effects.leaves) contact.prewarm(*surfaces, g, eye, seconds);
-    // 4.
-    for (uint64_t t = 0; t < updates; ++t) weather.tick(t, eye, *surfaces, g.weather);
-    // 5.
-    weather.last_tick = game.tick;
-    weather.storm = {};
+    // 4 and 5.
+    weather.prewarm(game.tick, eye, *surfaces, g.weather, seconds);
 }
 
 void View::seek_weather(uint16_t seconds, uint64_t tick, const morvek_core::game::Game& game,
@@ -74,7 +70,7 @@ const visuals::surfaces::Surfaces& View::navigation_surfaces(const morvek_core::
     return *surfaces;
 }
 
-std::array<float, 3> View::ambience(const settings::weather::Weather& settings) const {
+visuals::weather::WeatherAmbience View::ambience(const settings::weather::Weather& settings) const {
     if (!surfaces) return {};
     return weather.ambience(*surfaces, settings);
 }

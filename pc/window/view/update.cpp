@@ -42,12 +42,6 @@ bool in_mission_mode(const campaign::Screen& screen) {
            std::holds_alternative<campaign::screen::DeathHold>(screen);
 }
 
-renderer::Weather renderer_weather(const visuals::weather::Sample& sample) {
-    renderer::Weather w;
-    w.values = {sample.wind, sample.snow, sample.time, sample.flash};
-    return w;
-}
-
 }  // namespace
 
 bool debug_camera_in_use(const debug::Debug& debug) {
@@ -166,7 +160,7 @@ void View::update(const campaign::Campaign& state, const settings::Settings& set
     else
         models.poses.clear();
     // 6.
-    renderer.weather = renderer_weather(weather.sample(g.weather, alpha));
+    renderer.weather = renderer::Weather::of(weather.sample(g.weather, alpha));
     // 7.
     const float time = presentation_time(preview_time, game.tick, alpha);
     renderer.clock = time;

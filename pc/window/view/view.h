@@ -282,9 +282,9 @@ public:
 
     // The stage-surface tree, built on first use.
     const visuals::surfaces::Surfaces& navigation_surfaces(const morvek_core::game::Game& game);
-    // The weather's ambient sound levels; zeros before the stage surfaces
-    // exist.
-    std::array<float, 3> ambience(const settings::weather::Weather& weather) const;
+    // The weather's ambient sound levels; silence before the stage
+    // surfaces exist.
+    visuals::weather::WeatherAmbience ambience(const settings::weather::Weather& weather) const;
     // The lamp nearest to the point, the earlier of equally near ones.
     std::optional<lighting::Source> nearest_lamp(const morvek_core::game::Game& game,
                                                  const std::array<float, 3>& point) const;

@@ -640,14 +640,14 @@ TEST(BloodCache, UncachedRangesSkipOnlyCachedReceivers) {
 TEST(BloodCache, SnowOnTheGroundPicksTheSnowPipeline) {
     struct Case {
         const char* name;
-        std::array<float, 4> weather;
+        morvek_pc::renderer::Weather weather;
         uint32_t drift;
         const char* pipeline;
     };
     const Case cases[] = {
-        {"snow lying", {0, 0, 1, 0}, 50, "cached_blood_snow"},
-        {"no drift", {0, 0, 1, 0}, 0, "cached_blood"},
-        {"still falling", {0.5f, 0, 1, 0}, 50, "cached_blood"},
+        {"snow lying", {.snow = 1}, 50, "cached_blood_snow"},
+        {"no drift", {.snow = 1}, 0, "cached_blood"},
+        {"still falling", {.wetness = 0.5f, .snow = 1}, 50, "cached_blood"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -656,7 +656,7 @@ TEST(BloodCache, SnowOnTheGroundPicksTheSnowPipeline) {
         g.weather.mode = morvek_pc::settings::weather::WeatherMode::Snow;
         g.weather.snow_drift = c.drift;
         f.renderer.configure(g);
-        f.renderer.weather.values = c.weather;
+        f.renderer.weather = c.weather;
         f.renderer.blood_cache = morvek_test::cache_for(f.renderer);
         PageBuilder b;
         stamps(b, floor_source({0, 0, 0}, 40), {0, 0, 0}, 4);
@@ -757,7 +757,7 @@ TEST(Decals, ThePipelineChangesOnlyWhereTheProjectedFlagDoes) {
     g.weather.mode = morvek_pc::settings::weather::WeatherMode::Snow;
     g.weather.snow_drift = 50;
     f.renderer.configure(g);
-    f.renderer.weather.values = {0, 0, 1, 0};
+    f.renderer.weather = {.snow = 1};
     EXPECT_THAT(pipelines_and_draws(f.draw_decals()),
                 ElementsAre("set pipeline \"alpha\"", "set pipeline \"snow_blood\"", "draw 6 1 0 0", "draw 6 1 0 0",
                             "set pipeline \"alpha\"", "draw 6 1 0 0", "draw 6 1 0 0", "set pipeline \"snow_blood\"",

@@ -12,6 +12,7 @@
 #include "pc/gpu/backend.h"
 #include "pc/renderer/materials.h"
 #include "pc/renderer/renderer.h"
+#include "pc/visuals/weather/weather.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/lit_frame.h"
 #include "tests/support/material_builder.h"
@@ -262,7 +263,7 @@ struct WetFrame : Frame {
             g.lighting.shadows = true;
             g.lighting.source_size = 100;
         });
-        renderer.weather.values = {0.6f, 0.0f, 0.0f, 0.0f};
+        renderer.weather = {.wetness = 0.6f};
         stage = renderer.upload(morvek_test::synthetic_stage());
     }
     glm::mat4 camera() const {
@@ -304,7 +305,7 @@ TEST(DrawLit, TheWetPathRunsOnlyUnderAllItsConditions) {
          false},
         {"a zero sample sum",
          [](WetFrame& f, std::vector<Mesh>&) {
-             f.renderer.weather.values = {0.4f, -0.4f, 0.0f, 1.0f};
+             f.renderer.weather = {.wetness = 0.4f, .puddles = -0.4f, .time = 1.0f};
              return Setup{{&f.stage}, f.camera()};
          },
          false},
@@ -505,12 +506,23 @@ TEST(FrameLighting, ADaylightSampleLightsTheFrame) {
     EXPECT_EQ(f.daylight, 0.75f);
 }
 
+// A sample's wetness, puddles, snow and time.
+Weather sampled(const std::array<float, 4>& v, uint32_t mode) {
+    Weather w;
+    w.wetness = v[0];
+    w.puddles = v[1];
+    w.snow = v[2];
+    w.time = v[3];
+    w.mode = mode;
+    return w;
+}
+
 TEST(FrameLighting, PrecipitationFollowsTheWeather) {
     struct Case {
         const char* name;
         WeatherMode mode;
         uint16_t quality;
-        std::array<float, 4> sample;
+        std::array<float, 4> sample;  // wetness, puddles, snow, time
         std::array<float, 4> rain;
         float fall;
         uint32_t shelter;
@@ -532,13 +544,13 @@ TEST(FrameLighting, PrecipitationFollowsTheWeather) {
         g.weather.reflections = 90;
         g.weather.snow_drift = 60;
         g.motion.wind = 30;
-        const auto f = morvek_pc::renderer::frame_lighting(g, nullptr, Weather{c.sample, 3}, 0, std::nullopt);
+        const auto f = morvek_pc::renderer::frame_lighting(g, nullptr, sampled(c.sample, 3), 0, std::nullopt);
         EXPECT_EQ(f.rain, c.rain) << c.name;
         EXPECT_EQ(f.fall_speed, c.fall) << c.name;
         EXPECT_EQ(f.shelter_size, c.shelter) << c.name;
         const std::array<float, 3> down{0, 1, 0};
         EXPECT_EQ(f.precipitation, c.mode == WeatherMode::Original ? down : g.weather.direction()) << c.name;
-        EXPECT_EQ(f.weather, c.sample) << c.name;
+        EXPECT_EQ(f.weather, (std::array<float, 4>{c.sample[0], c.sample[2], c.sample[3], c.sample[1]})) << c.name;
         EXPECT_EQ(f.weather_code, 3u) << c.name;
         EXPECT_EQ(f.sway, 0.3f) << c.name;
     }
@@ -564,8 +576,31 @@ TEST(FrameLighting, SnowLiesOnBloodOnlyWithSnowAndNoRain) {
         settings::Graphics g;
         g.weather.mode = c.mode;
         g.weather.snow_drift = c.drift;
-        EXPECT_EQ(morvek_pc::renderer::snow_on_blood(g, Weather{c.sample, 0}), c.snow) << c.name;
+        EXPECT_EQ(morvek_pc::renderer::snow_on_blood(g, sampled(c.sample, 0)), c.snow) << c.name;
     }
+}
+
+TEST(FrameLighting, TheShaderAndTheChecksReadOneSample) {
+    morvek_pc::visuals::weather::WeatherSample sample;
+    sample.wetness = 0.5f;
+    sample.puddles = 0.25f;
+    sample.snow = 0.75f;
+    sample.time = 3.0f;
+    sample.flash = 0.4f;
+    const Weather w = Weather::of(sample);
+    settings::Graphics g;
+    g.weather.mode = WeatherMode::Snow;
+    const auto f = morvek_pc::renderer::frame_lighting(g, nullptr, w, 0, std::nullopt);
+    EXPECT_EQ(f.weather, (std::array<float, 4>{0.5f, 0.75f, 3.0f, 0.25f}));
+    EXPECT_EQ(f.flash, 0.4f);
+    // The checks on the CPU read the same wetness, puddles and snow: the
+    // shelter resolution follows any of them, snow on blood needs the
+    // other two at 0.
+    EXPECT_EQ(f.shelter_size, 512u);
+    EXPECT_FALSE(morvek_pc::renderer::snow_on_blood(g, w));
+    EXPECT_TRUE(morvek_pc::renderer::snow_on_blood(g, Weather{.snow = 0.75f}));
+    EXPECT_EQ(morvek_pc::renderer::frame_lighting(g, nullptr, Weather{.puddles = 0.25f}, 0, std::nullopt).shelter_size,
+              512u);
 }
 
 }  // namespace

@@ -395,7 +395,7 @@ struct WetStage {
                 if (v.position[2] == 7000.0f) v.flags |= rm::UNLIT;
             f.stage = f.frame.renderer.upload(vertices);
         }
-        f.frame.renderer.weather.values = {1.0f, 0.0f, 0.0f, 0.0f};
+        f.frame.renderer.weather = {.wetness = 1.0f};
         // Behind the camera: drawn nowhere, but not plain scenery.
         morvek_test::VertexBuilder b;
         b.flags(rm::TEXTURED);
@@ -417,7 +417,7 @@ TEST_F(GlLitFrame, WetGroundReflectsAPointLight) {
     const Pixels wet_lit = s.draw(true, lights);
     ASSERT_TRUE(s.f.frame.renderer.wet_lighting->targets.has_value()) << "the wet path ran";
     const Pixels forward_lit = s.draw(false, lights);
-    s.f.frame.renderer.weather.values = {};
+    s.f.frame.renderer.weather = {};
     const Pixels dry_dark = s.draw(true, {});
     const Pixels dry_lit = s.draw(true, lights);
     EXPECT_TRUE(morvek_test::matches_golden(wet_lit, "wet_point_light"));

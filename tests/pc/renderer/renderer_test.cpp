@@ -225,7 +225,7 @@ TEST(Renderer, StartsAtTheStartUpState) {
     EXPECT_EQ(r.feedback_request.mode, 0xFF);
     EXPECT_FALSE(r.frame_delta.has_value());
     EXPECT_FALSE(r.fog_range.has_value());
-    EXPECT_EQ(r.weather.values, (std::array<float, 4>{}));
+    EXPECT_EQ(r.weather, morvek_pc::renderer::Weather{});
     EXPECT_EQ(r.clock, 0.0f);
     EXPECT_EQ(r.size, (renderer::Size{64, 48}));
     EXPECT_EQ(r.device.limits(), gpu::Limits{});

@@ -566,7 +566,7 @@ TEST_F(KitView, WeatherLampsAndStudioPreviewOperations) {
         ASSERT_TRUE(v.sky_clock);
         EXPECT_EQ(v.sky_clock->last_tick, played->tick);
         EXPECT_FALSE(v.surfaces);
-        EXPECT_EQ(v.ambience(quiet.graphics.weather), (std::array<float, 3>{})) << "no surfaces: zeros";
+        EXPECT_EQ(v.ambience(quiet.graphics.weather), morvek_pc::visuals::weather::WeatherAmbience{}) << "no surfaces: silence";
 
         morvek_pc::settings::Settings snow = quiet;
         snow.graphics.weather.mode = morvek_pc::settings::weather::WeatherMode::Snow;

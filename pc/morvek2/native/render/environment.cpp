@@ -284,7 +284,7 @@ void Environment::advance(const Inputs& in, const settings::Graphics& g) {
     const uint64_t first_weather = last_tick ? catch_up_start(last_tick, tick) : tick;
     for (uint64_t t = first_weather; t <= tick; ++t) {
         weather.tick(t, eye, surfaces, g.weather);
-        if (weather.thunder) thunder = weather.thunder;
+        if (weather.storm.cue) thunder = weather.storm.cue;
         footprint_step(t, weather.sample(g.weather, 1.0f).snow);
     }
     footprint_step(tick, weather.sample(g.weather, 1.0f).snow);
@@ -366,8 +366,7 @@ render_effects::Geometry Environment::update(const Inputs& in, const settings::G
     // 1.
     renderer.set_projected_decals(blood.projected_pages());
     // 2.
-    const visuals::weather::Sample sample = weather.sample(g.weather, 1.0f);
-    renderer.weather.values = {sample.wind, sample.snow, sample.time, sample.flash};
+    renderer.weather = renderer::Weather::of(weather.sample(g.weather, 1.0f));
     // 3.
     render_effects::Geometry out = weather.geometry(in.view_projection, 1.0f, g.weather);
     out.append(footprints.geometry(g.weather, in.view_projection, float(g.model_detail) / 100.0f));
@@ -385,7 +384,7 @@ render_effects::Geometry Environment::update(const Inputs& in, const settings::G
 }
 
 Audio Environment::audio(const settings::weather::Weather& settings) {
-    return {weather.ambience(surfaces, settings), std::exchange(thunder, std::nullopt)};
+    return {visuals::weather::levels(weather.ambience(surfaces, settings)), std::exchange(thunder, std::nullopt)};
 }
 
 void Environment::clear() {
@@ -399,7 +398,7 @@ void Environment::clear() {
 void Environment::clear_footprints() { footprints.clear(); }
 
 void Environment::seek_weather(uint16_t elapsed, const settings::weather::Weather& settings) {
-    weather.seek(elapsed, weather.last_tick.value_or(0), weather.eye.value_or(Point{}), surfaces, settings);
+    weather.seek_at_current_view(elapsed, surfaces, settings);
     clear_footprints();
     contact.clear_weather();
     thunder.reset();

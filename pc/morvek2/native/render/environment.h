@@ -147,7 +147,7 @@ struct State {
 
 // The weather's sound of the frame and the thunder not yet heard.
 struct Audio {
-    std::array<float, 3> ambience{};  // rain, wind and thunder levels
+    morvek_audio::ambience::Levels ambience{};  // rain, wind, exposure
     std::optional<ThunderCue> thunder;
 };
 

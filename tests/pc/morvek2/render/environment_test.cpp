@@ -461,16 +461,51 @@ TEST(Morvek2Environment, AQuadNamingASpriteOutsideTheTableIsLeftOut) {
     EXPECT_EQ(b.environment.blood_cursor, h.blood.sequence + 1);
 }
 
-TEST(Morvek2Environment, TheOriginalWeatherModeEmptiesTheWeatherAtTheNextAdvance) {
+TEST(Morvek2Environment, AStormsThunderIsHandedOnceARestoredStateHandsNoneAndTheOriginalModeEmptiesIt) {
     Built b;
     env::Environment& e = b.environment;
-    e.advance(b.stage.inputs(40), graphics());
-    e.weather.thunder = morvek_audio::thunder::ThunderCue{7, 0.5f, 0.0f, {}};
-    e.advance(b.stage.inputs(41), graphics());
-    EXPECT_EQ(e.thunder, e.weather.thunder);  // copied when raised
+    Graphics g = graphics();
+    g.weather.mode = WeatherMode::Rainstorm;
+    g.weather.lightning_interval = 8;
+    // The first flash comes 193 to 288 updates in and its thunder at most
+    // 134 after; the second flash's thunder comes later than 430.
+    std::vector<uint64_t> heard;
+    std::optional<uint64_t> flashed;
+    uint16_t thunder_at = 0;
+    env::state::State after;
+    for (uint64_t t = 1; t <= 430; ++t) {
+        e.advance(b.stage.inputs(t), g);
+        if (!flashed && e.weather.storm.flash == 0) {
+            flashed = t;
+            thunder_at = e.weather.storm.thunder_at;
+        }
+        if (e.weather.storm.cue) EXPECT_EQ(e.thunder, e.weather.storm.cue) << "copied when raised";
+        if (e.audio(g.weather).thunder) {
+            heard.push_back(t);
+            after = e.capture_state();
+        }
+        EXPECT_FALSE(e.thunder) << "taken once";
+    }
+    ASSERT_EQ(heard.size(), 1u);
+    ASSERT_TRUE(flashed);
+    EXPECT_GE(*flashed, 194u);
+    EXPECT_EQ(heard[0] - *flashed, thunder_at);
+
+    // The saved form leaves the storm's cue out: the restored update and
+    // the next one sound nothing.
+    const auto bytes = morvek_assets::codec::encode(after);
+    auto read = morvek_assets::codec::decode<env::state::State>(bytes);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_FALSE(read->weather.storm.cue);
+    e.restore_state(std::move(*read));
+    for (uint64_t t : {heard[0], heard[0] + 1}) {
+        e.advance(b.stage.inputs(t), g);
+        EXPECT_FALSE(e.audio(g.weather).thunder) << t;
+    }
+
     Graphics original = graphics();
     original.weather.mode = WeatherMode::Original;
-    e.advance(b.stage.inputs(42), original);
+    e.advance(b.stage.inputs(heard[0] + 2), original);
     EXPECT_EQ(e.weather, morvek_pc::visuals::weather::Weather{});
     EXPECT_FALSE(e.thunder);
 }
@@ -561,17 +596,24 @@ TEST(Morvek2Environment, ClearingLeavesContactAndBloodAndTheAudioTakesTheThunder
     EXPECT_EQ(e.blood.random, 4u);
 }
 
+// The graphics of the drawing tests: a clear sky, so that no rain is drawn.
+Graphics dry() {
+    Graphics g = graphics();
+    g.weather.mode = WeatherMode::Clear;
+    return g;
+}
+
 TEST(Morvek2Environment, UpdateDrawsThePoolsAsOneBloodBatch) {
     Built b;
     env::Environment& e = b.environment;
-    const auto none = e.update(b.stage.inputs(3), graphics(), b.r.renderer);
+    const auto none = e.update(b.stage.inputs(3), dry(), b.r.renderer);
     EXPECT_TRUE(none.vertices.empty());
     for (const auto& batch : none.batches) EXPECT_EQ(batch.range.start, batch.range.end) << "the contact's empty batches";
     morvek_pc::visuals::blood::Pool pool;
     pool.vertices.resize(6);
     e.blood.pools[5] = pool;
     e.blood.pools[6] = pool;
-    const auto drawn = e.update(b.stage.inputs(4), graphics(), b.r.renderer);
+    const auto drawn = e.update(b.stage.inputs(4), dry(), b.r.renderer);
     // The footprints' batch is there even with no prints.
     size_t filled = 0;
     for (const auto& batch : drawn.batches)
@@ -587,7 +629,7 @@ TEST(Morvek2Environment, UpdateDrawsTheContactEffectsThenTheImpactBursts) {
     const history::History h = contact_history(
         7, {fx::contact::Spark{{0, -1000, 2000}, false}, fx::contact::Splash{{600, -1000, 2500}, 1024}});
     Built b;
-    const auto g = b.environment.update(b.stage.inputs(7, &h), graphics(), b.r.renderer);
+    const auto g = b.environment.update(b.stage.inputs(7, &h), dry(), b.r.renderer);
     // Flags of the vertices of each non-empty batch, in order.
     std::vector<std::map<uint32_t, size_t>> drawn;
     for (const auto& batch : g.batches) {

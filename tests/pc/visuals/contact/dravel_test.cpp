@@ -26,7 +26,8 @@ using morvek_core::game::Game;
 using morvek_core::math::Vector3;
 using morvek_pc::settings::Graphics;
 using morvek_pc::visuals::surfaces::Surfaces;
-using morvek_pc::visuals::weather::Sample;
+using morvek_pc::visuals::weather::WeatherSample;
+using Sample = WeatherSample;
 using namespace morvek_pc::visuals::contact;
 
 constexpr fx::Colour kClash = {0xFF, 0x7F, 0x00};

@@ -17,7 +17,8 @@ namespace contact_scatter_test {
 
 using morvek_pc::settings::Graphics;
 using morvek_pc::visuals::surfaces::Surfaces;
-using morvek_pc::visuals::weather::Sample;
+using morvek_pc::visuals::weather::WeatherSample;
+using Sample = WeatherSample;
 using namespace morvek_pc::visuals::contact;
 namespace render_mesh = morvek_pc::render_mesh;
 

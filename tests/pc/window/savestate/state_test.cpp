@@ -108,8 +108,12 @@ TEST(SaveStatePayload, TheFieldsAfterTheGameAgainstHandWrittenBytes) {
         // motion (no tick, no springs), history
         {1, 0x01, 0x00, 0x01, 0x01, 0x03, 0x03, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x64, 0x00, 0x00, 0x64, 0x64, 0x03,
          0x00, 0x00, 0x06, 0x00, 0x03, 0x80, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-        {1, 7, 0xD8, 0x04, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {1, 7, 0xD8, 0x04, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0},
+        // weather: Original, no update, no seek, viewer or direction, four
+        // empty lists, three f32 levels 0, seed 0; its storm: seed 0, no
+        // countdown or flash, thunder at 0, f32 strength and pan 0, no bolt
+        Bytes(9, 0), Bytes(12, 0), {0}, {0, 0, 0, 0}, Bytes(8, 0), {0},
+        Bytes(21, 0),
         {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // audio: no tracks, position 0
     });
     const Bytes bytes = s.bytes();
