@@ -17,6 +17,7 @@
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -558,10 +559,13 @@ morvek_pc::settings::weather::Weather snowing() {
     return w;
 }
 
-// One update of 20 of the kit's heroes walking over the 20,000-triangle
-// floor in falling snow, each foot far enough from its last print to lay
-// a new one (40 prints: the most an update of 20 lays).
+// One update of 20 of the kit's heroes over the 20,000-triangle floor in
+// falling snow. Arg 0: walking 40 units an update, so that each foot
+// prints every tenth update (the average over a walk, the prints retiring
+// within their budget); arg 1: every foot far enough from its last print
+// to lay a new one (40 prints, the most an update of 20 lays).
 void FootprintsTickTwentyWalkers(benchmark::State& state) {
+    const bool all = state.range(0) == 1;
     const auto stage = contact_layer::floor_stage();
     const auto weather = snowing();
     morvek_core::game::Game game = morvek_test::MissionKit::shared(true);
@@ -570,31 +574,42 @@ void FootprintsTickTwentyWalkers(benchmark::State& state) {
     for (size_t i = 0; i < 20; ++i) {
         morvek_core::actor::Actor a = hero.clone();
         a.id = 9000 + i;
-        a.position = {int32_t(i % 5) * 1600 - 3200, 0, int32_t(i / 5) * 1600 - 3200};
+        a.position = {int32_t(i % 5) * 1600 - 3200, 0, int32_t(i / 5) * 1600 - 4000};
         game.roster.live.push_back(game.roster.slots.size());
         game.roster.slots.push_back(std::move(a));
     }
     fp::Footprints start;
     game.tick = 1;
     start.tick(game, nullptr, stage, weather, 0.5f);  // the feet cached, 40 prints laid
-    start.previous.clear();
-    fp::Footprints f;
-    size_t laid = 0;
+    if (all) start.previous.clear();
+    fp::Footprints f = start;
+    size_t prints = 0, updates = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        f = start;
-        game.tick = 2;
+        if (all) {
+            state.PauseTiming();
+            f = start;
+            game.tick = 1;
+            state.ResumeTiming();
+        } else if (updates % 150 == 149) {
+            state.PauseTiming();  // back to the start of the 6,000-unit walk
+            for (const size_t index : game.roster.live) game.roster.get_mut(index)->position.z -= 40 * 149;
+            state.ResumeTiming();
+        } else {
+            for (const size_t index : game.roster.live) game.roster.get_mut(index)->position.z += 40;
+        }
+        ++game.tick;
         const size_t before = f.marks.size();
-        state.ResumeTiming();
         f.tick(game, nullptr, stage, weather, 0.5f);
         benchmark::DoNotOptimize(f.marks.data());
-        laid = f.marks.size() - before;
+        prints += f.marks.size() > before ? f.marks.size() - before : 0;
+        ++updates;
     }
-    state.counters["prints"] = double(laid);
+    state.counters["prints_per_update"] = double(prints) / double(std::max<size_t>(updates, 1));
 }
-BENCHMARK(FootprintsTickTwentyWalkers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FootprintsTickTwentyWalkers)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// 512 prints of one stamp each, all in view.
+// 512 prints of 126 vertices each, all in view: the 65,536-vertex limit
+// nearly full.
 void FootprintsGeometry512(benchmark::State& state) {
     const auto stage = contact_layer::floor_stage();
     const auto weather = snowing();
@@ -609,8 +624,10 @@ void FootprintsGeometry512(benchmark::State& state) {
         stamp.normal = {0, -1, 0};
         stamp.radius = 190;
         stamp.depth = 30;
+        std::vector<morvek_pc::render_mesh::Vertex> vertices = stage.project(stamp);
+        vertices.resize(std::min<size_t>(vertices.size(), 126));
         fp::Mark mark;
-        mark.vertices = std::make_shared<const std::vector<morvek_pc::render_mesh::Vertex>>(stage.project(stamp));
+        mark.vertices = std::make_shared<const std::vector<morvek_pc::render_mesh::Vertex>>(std::move(vertices));
         mark.position = stamp.center;
         f.marks.push_back(std::move(mark));
     }
