@@ -9,17 +9,27 @@
 // Per displayed frame: 30 actors of 15 parts placed on the CPU, one vertex
 // transformed rigidly, skinned and as a plant, and a 15-part pose set.
 // Per update: the contact layer's full update, 2,048 particles each casting
-// once over a 20,000-triangle stage, and a spark burst at density 300.
+// once over a 20,000-triangle stage, and a spark burst at density 300; the
+// footprints of 20 walking actors over that stage. Per frame: 512 prints'
+// geometry and the braided rope at 96 segments.
 #include <benchmark/benchmark.h>
 
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+
+#include <algorithm>
 #include <limits>
 #include <string>
 
 #include "pc/render_mesh/indexed.h"
 #include "pc/settings/graphics.h"
 #include "pc/settings/presets.h"
+#include "pc/settings/weather.h"
+#include "core/effects/effects.h"
 #include "core/game/game.h"
 #include "pc/visuals/contact/contact.h"
+#include "pc/visuals/contact/rope.h"
+#include "pc/visuals/footprints.h"
 #include "pc/visuals/weather/weather.h"
 #include "pc/visuals/surfaces/surfaces.h"
 #include "pc/visuals/catalog.h"
@@ -535,5 +545,125 @@ void ContactTickFullTable(benchmark::State& state) {
 BENCHMARK(ContactTickFullTable)->Unit(benchmark::kMicrosecond);
 
 }  // namespace contact_layer
+
+namespace footprint_layer {
+
+namespace fp = morvek_pc::visuals::footprints;
+using morvek_pc::settings::weather::WeatherMode;
+
+morvek_pc::settings::weather::Weather snowing() {
+    morvek_pc::settings::weather::Weather w;
+    w.mode = WeatherMode::Snow;
+    w.footprints = true;
+    w.amount = 100;
+    return w;
+}
+
+// One update of 20 of the kit's heroes over the 20,000-triangle floor in
+// falling snow. Arg 0: walking 40 units an update, so that each foot
+// prints every tenth update (the average over a walk, the prints retiring
+// within their budget); arg 1: every foot far enough from its last print
+// to lay a new one (40 prints, the most an update of 20 lays).
+void FootprintsTickTwentyWalkers(benchmark::State& state) {
+    const bool all = state.range(0) == 1;
+    const auto stage = contact_layer::floor_stage();
+    const auto weather = snowing();
+    morvek_core::game::Game game = morvek_test::MissionKit::shared(true);
+    const morvek_core::actor::Actor hero = game.roster.get(game.player)->clone();
+    game.roster.live.clear();
+    for (size_t i = 0; i < 20; ++i) {
+        morvek_core::actor::Actor a = hero.clone();
+        a.id = 9000 + i;
+        a.position = {int32_t(i % 5) * 1600 - 3200, 0, int32_t(i / 5) * 1600 - 4000};
+        game.roster.live.push_back(game.roster.slots.size());
+        game.roster.slots.push_back(std::move(a));
+    }
+    fp::Footprints start;
+    game.tick = 1;
+    start.tick(game, nullptr, stage, weather, 0.5f);  // the feet cached, 40 prints laid
+    if (all) start.previous.clear();
+    fp::Footprints f = start;
+    size_t prints = 0, updates = 0;
+    for (auto _ : state) {
+        if (all) {
+            state.PauseTiming();
+            f = start;
+            game.tick = 1;
+            state.ResumeTiming();
+        } else if (updates % 150 == 149) {
+            state.PauseTiming();  // back to the start of the 6,000-unit walk
+            for (const size_t index : game.roster.live) game.roster.get_mut(index)->position.z -= 40 * 149;
+            state.ResumeTiming();
+        } else {
+            for (const size_t index : game.roster.live) game.roster.get_mut(index)->position.z += 40;
+        }
+        ++game.tick;
+        const size_t before = f.marks.size();
+        f.tick(game, nullptr, stage, weather, 0.5f);
+        benchmark::DoNotOptimize(f.marks.data());
+        prints += f.marks.size() > before ? f.marks.size() - before : 0;
+        ++updates;
+    }
+    state.counters["prints_per_update"] = double(prints) / double(std::max<size_t>(updates, 1));
+}
+BENCHMARK(FootprintsTickTwentyWalkers)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// 512 prints of 126 vertices each, all in view: the 65,536-vertex limit
+// nearly full.
+void FootprintsGeometry512(benchmark::State& state) {
+    const auto stage = contact_layer::floor_stage();
+    const auto weather = snowing();
+    fp::Footprints f;
+    f.begun = 0;
+    for (size_t i = 0; i < 512; ++i) {
+        const float x = float(int(i % 32) * 250 - 4000), z = float(int(i / 32) * 500 - 4000);
+        morvek_pc::visuals::surfaces::Stamp stamp;
+        stamp.direction = {0, 0, 1};
+        stamp.aspect = 0.48f;
+        stamp.center = {x, 0, z};
+        stamp.normal = {0, -1, 0};
+        stamp.radius = 190;
+        stamp.depth = 30;
+        std::vector<morvek_pc::render_mesh::Vertex> vertices = stage.project(stamp);
+        vertices.resize(std::min<size_t>(vertices.size(), 126));
+        fp::Mark mark;
+        mark.vertices = std::make_shared<const std::vector<morvek_pc::render_mesh::Vertex>>(std::move(vertices));
+        mark.position = stamp.center;
+        f.marks.push_back(std::move(mark));
+    }
+    size_t vertices = 0;
+    for (const auto& m : f.marks) vertices += m.vertices->size();
+    const glm::mat4 camera = glm::perspectiveRH_ZO(glm::radians(60.0f), 16.0f / 9.0f, 10.0f, 100000.0f) *
+                             glm::lookAtRH(glm::vec3(0, -6000, -7000), glm::vec3(0, 0, 0), glm::vec3(0, -1, 0));
+    for (auto _ : state) {
+        const auto g = f.geometry(weather, camera, 1.0f);
+        benchmark::DoNotOptimize(g.vertices.data());
+    }
+    state.counters["vertices"] = double(vertices);
+}
+BENCHMARK(FootprintsGeometry512)->Unit(benchmark::kMicrosecond);
+
+// The main game's flying rope fully flown across 30,000 units: 96 segments.
+void RopeNinetySixSegments(benchmark::State& state) {
+    morvek_core::game::Game game;
+    morvek_core::effects::wire::FlyWire w;
+    w.from = {0, 0, 0};
+    w.to = {30000, 0, 0};
+    w.middle = {15000, 0, 0};
+    w.control = {15000, -500, 0};
+    w.progress = 4096;
+    w.duration = 10;
+    game.effects.slots[0] = w;
+    size_t vertices = 0;
+    for (auto _ : state) {
+        const auto g = morvek_pc::visuals::contact::rope::dravel::geometry(game);
+        vertices = g.vertices.size();
+        benchmark::DoNotOptimize(g.vertices.data());
+    }
+    state.counters["segments"] = double(vertices / 48);
+}
+BENCHMARK(RopeNinetySixSegments)->Unit(benchmark::kMicrosecond);
+
+}  // namespace footprint_layer
 
 }  // namespace

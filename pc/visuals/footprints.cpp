@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <tuple>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "assets/checkpoint.h"
@@ -13,6 +15,7 @@
 #include "pc/renderer/culling.h"
 #include "pc/settings/weather.h"
 #include "pc/visuals/appearance/appearance.h"
+#include "pc/visuals/appearance/visit.h"
 #include "pc/visuals/surfaces/surfaces.h"
 #include "pc/visuals/pack/pack.h"
 
@@ -35,6 +38,7 @@ constexpr size_t kLiveMarks = 384;
 constexpr size_t kLiveVertices = 49152;
 constexpr size_t kPrintVertices = 3072;
 constexpr uint8_t kDrawState = 5;
+constexpr int64_t kStanding = 160;  // the largest height above the ground that counts as standing
 
 bool snow_mode(WeatherMode mode) {
     return mode == WeatherMode::Snow || mode == WeatherMode::Snowstorm || mode == WeatherMode::Blizzard;
@@ -233,10 +237,49 @@ void Footprints::retire_to_budget() {
     }
 }
 
-void Footprints::tick(const morvek_core::game::Game& game, const models::Models&, const surfaces::Surfaces& surfaces,
-                      const settings::weather::Weather& weather, float snow) {
-    // The main game's feet are not gathered in this build.
-    (void)begin(game.tick, surfaces, weather, snow);
+void Footprints::tick(const morvek_core::game::Game& game, const render_mesh::ModelSet* models,
+                      const surfaces::Surfaces& surfaces, const settings::weather::Weather& weather, float snow) {
+    if (!begin(game.tick, surfaces, weather, snow)) return;
+    // 1. Each living, standing actor's foot points by (render key, part key).
+    std::map<std::pair<size_t, size_t>, morvek_assets::model::Short3> points;
+    const auto& bodies = game.assets.character_models();
+    for (const size_t index : game.roster.live) {
+        const morvek_core::actor::Actor* actor = game.roster.get(index);
+        if (!actor || actor->health <= 0 || std::llabs(int64_t(actor->map.height)) > kStanding) continue;
+        const int16_t model = actor->mesh_kind;  // the body the presented walk draws
+        auto cached = model_feet.find(model);
+        if (cached == model_feet.end()) {
+            const auto body = bodies.find(model);
+            if (body == bodies.end()) continue;
+            cached = model_feet.emplace(model, feet(body->second)).first;
+        }
+        for (const Foot& foot : cached->second)
+            if (foot.part < actor->models.size()) points[{actor->id, actor->models[foot.part]}] = foot.point;
+    }
+    if (points.empty()) {
+        contacts({}, surfaces, weather, snow);
+        return;
+    }
+    // 2. Where the drawn parts put them.
+    std::vector<Contact> found;
+    appearance::visit_parts(
+        game, true, models, nullptr,
+        [&](const interpolation::Part& key, render_mesh::Geometries, const morvek_core::math::Matrix& m) {
+            const auto* part = std::get_if<interpolation::part::Actor>(&key);
+            if (!part) return;
+            const auto point = points.find({part->owner, part->node});
+            if (point == points.end()) return;
+            const auto& p = point->second;
+            const auto at = m.transform({p[0], p[1], p[2]});
+            interpolation::part::Actor unflagged = *part;
+            unflagged.rendered = false;
+            found.push_back({interpolation::Part{unflagged},
+                             {float(at.x), float(at.y), float(at.z)},
+                             {float(m.rotation[0][2]) / 4096.0f, float(m.rotation[1][2]) / 4096.0f,
+                              float(m.rotation[2][2]) / 4096.0f}});
+        });
+    // 3.
+    contacts(found, surfaces, weather, snow);
 }
 
 render_effects::Geometry Footprints::geometry(const settings::weather::Weather& settings,

@@ -42,8 +42,8 @@ struct Frustum;
 namespace morvek_pc::settings::weather {
 struct Weather;
 }
-namespace morvek_pc::visuals::models {
-class Models;
+namespace morvek_pc::render_mesh {
+class ModelSet;
 }
 namespace morvek_pc::visuals::surfaces {
 struct Surfaces;
@@ -138,10 +138,11 @@ struct Footprints {
                   float snow);
     // Gives the oldest live prints over 384 prints or 49,152 vertices their fade.
     void retire_to_budget();
-    // Follows the actors' feet one update at the given snow level. Not in
-    // this build: only the update is begun.
-    void tick(const morvek_core::game::Game&, const models::Models&, const surfaces::Surfaces&,
-              const settings::weather::Weather&, float /*snow*/);
+    // Follows the main game's living, standing actors' feet one update at
+    // the given snow level; `models` (may be null) dresses the actors as
+    // they are drawn.
+    void tick(const morvek_core::game::Game& game, const render_mesh::ModelSet* models,
+              const surfaces::Surfaces& surfaces, const settings::weather::Weather& weather, float snow);
     // As `tick` for the second game: the source is asked for its feet only
     // when the update lays prints.
     void tick_contacts(uint64_t tick, const std::function<std::vector<Contact>()>& source,

@@ -495,7 +495,7 @@ void View::cosmetic_tick(const morvek_core::game::Game& game, const settings::Se
         if (active.weather) weather.tick(game.tick, eye, *surfaces, g.weather);
         // 9.
         if (active.footprints)
-            footprints.tick(game, models, *surfaces, g.weather, weather.sample(g.weather, 1.0f).snow);
+            footprints.tick(game, &models, *surfaces, g.weather, weather.sample(g.weather, 1.0f).snow);
         if (active.contact) contact.tick(game, *surfaces, g, weather.sample(g.weather, 1.0f), eye);
     }
     // 10.

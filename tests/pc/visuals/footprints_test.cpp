@@ -5,14 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <optional>
+#include <variant>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "assets/codec.h"
+#include "core/game/game.h"
+#include "pc/renderer/renderer.h"
 #include "pc/settings/weather.h"
+#include "pc/visuals/contact/rope.h"
 #include "pc/visuals/surfaces/surfaces.h"
 #include "tests/support/capture.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/lit_frame.h"
+#include "tests/support/mission_kit.h"
 #include "tests/support/vertex_builder.h"
 
 namespace {
@@ -382,6 +391,215 @@ TEST(Footprints, TheSavedFormReadsBackAndFramesShareEachPrint) {
     frames.next_frame();
     ASSERT_TRUE(s.f.capture(frames));
     EXPECT_EQ(frames.log(), (std::vector<std::string>{"value", "value", "reference", "value", "reference", "value"}));
+}
+
+// ---------------------------------------------------------------------------
+// The main game's actors
+
+using morvek_core::game::Game;
+
+// The prints of each actor after one update of the kit's full cast, by the
+// owner of the foot.
+std::map<size_t, std::vector<const fp::Mark*>> prints_by_owner(const fp::Footprints& f) {
+    std::map<size_t, std::vector<const fp::Mark*>> out;
+    for (const auto& [key, at] : f.previous) {
+        const auto* foot = std::get_if<Actor>(&key);
+        if (!foot) continue;
+        out[foot->owner];
+        // Each print's foot is the one whose last position lies above it.
+        for (const fp::Mark& mark : f.marks)
+            if (std::abs(mark.position[0] - at[0]) < 1 && std::abs(mark.position[2] - at[2]) < 1)
+                out[foot->owner].push_back(&mark);
+    }
+    return out;
+}
+
+constexpr uint16_t kLeftOut = 0x80;  // an actor the drawing passes over
+
+TEST(FootprintsDravel, TheLivingStandingActorsFeetPrintUnderTheirDrawnParts) {
+    const Game& kit = morvek_test::MissionKit::shared(true);
+    // A living guard of the cast.
+    std::optional<size_t> found;
+    for (const size_t index : kit.roster.live)
+        if (index != kit.player && kit.roster.get(index)->health > 0 && !found) found = index;
+    ASSERT_TRUE(found);
+    const size_t guard = *found;
+    struct Case {
+        const char* name;
+        void (*change)(morvek_core::actor::Actor&);
+        size_t prints;  // of the changed actor
+    };
+    const Case cases[] = {
+        {"as the kit has it", [](morvek_core::actor::Actor&) {}, 2},
+        {"dead", [](morvek_core::actor::Actor& a) { a.health = 0; }, 0},
+        {"160 above the ground stands", [](morvek_core::actor::Actor& a) { a.map.height = -160; }, 2},
+        {"161 above it is off the ground", [](morvek_core::actor::Actor& a) { a.map.height = 161; }, 0},
+        {"a model the mission lacks", [](morvek_core::actor::Actor& a) { a.mesh_kind = a.drawn_mesh_kind = 999; }, 0},
+        {"fewer part keys than its feet", [](morvek_core::actor::Actor& a) { a.models.resize(1); }, 0},
+        {"left out of the drawing", [](morvek_core::actor::Actor& a) { a.attribute |= kLeftOut; }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game game = kit;
+        morvek_core::actor::Actor& changed = *game.roster.get_mut(guard);
+        changed.attribute &= uint16_t(~kLeftOut);  // drawn, as once the hero comes near
+        c.change(changed);
+        const Surfaces surfaces = Surfaces::stage(game, game.math, nullptr);
+        fp::Footprints f;
+        f.tick(game, nullptr, surfaces, snowing(), 0.5f);
+
+        const auto owners = prints_by_owner(f);
+        const auto mine = owners.find(changed.id);
+        EXPECT_EQ(mine == owners.end() ? 0u : mine->second.size(), c.prints);
+        const morvek_core::actor::Actor& hero = *game.roster.get(game.player);
+        ASSERT_TRUE(owners.contains(hero.id));
+        EXPECT_EQ(owners.at(hero.id).size(), 2u) << "both of the hero's feet";
+        EXPECT_TRUE(f.model_feet.contains(hero.mesh_kind));
+        EXPECT_EQ(f.model_feet.at(hero.mesh_kind).size(), 2u);
+        EXPECT_FALSE(f.model_feet.contains(999));
+        for (const auto& [key, at] : f.previous) {
+            const auto* foot = std::get_if<Actor>(&key);
+            ASSERT_NE(foot, nullptr);
+            EXPECT_FALSE(foot->rendered) << "the key's flag is cleared";
+            // The foot is under its actor, on the floor.
+            const morvek_core::actor::Actor* owner = nullptr;
+            for (const size_t index : game.roster.live)
+                if (game.roster.get(index)->id == foot->owner) owner = game.roster.get(index);
+            ASSERT_NE(owner, nullptr);
+            EXPECT_LT(std::hypot(at[0] - float(owner->position.x), at[2] - float(owner->position.z)), 400.0f);
+            EXPECT_NEAR(at[1], 0.0f, 160.0f);
+        }
+        for (const fp::Mark& mark : f.marks) {
+            EXPECT_NEAR(mark.position[1], 0.0f, 1e-3) << "on the kit's floor";
+            EXPECT_FALSE(mark.vertices->empty());
+        }
+    }
+}
+
+// The kit mission in falling snow, the hero walking its scripted path.
+struct SnowRun {
+    Game game = morvek_test::MissionKit::shared(true);
+    Surfaces surfaces = Surfaces::stage(game, game.math, nullptr);
+    Weather weather = snowing();
+    fp::Footprints f;
+
+    void play(size_t from, size_t updates) {
+        for (size_t i = from; i < from + updates; ++i) {
+            ASSERT_TRUE(game.step(morvek_test::scripted_pad(i)).ok()) << "update " << i;
+            f.tick(game, nullptr, surfaces, weather, 0.5f);
+        }
+    }
+};
+
+TEST(FootprintsDravel, AKitMissionInSnowRepeatsAndARestoreContinuesIt) {
+    using morvek_assets::codec::encode;
+    SnowRun a, b;
+    a.play(0, 300);
+    const morvek_core::actor::Actor& hero = *a.game.roster.get(a.game.player);
+    size_t heros = 0;
+    for (const auto& [key, at] : a.f.previous) heros += std::get<Actor>(key).owner == hero.id;
+    EXPECT_EQ(heros, 2u);
+    EXPECT_GT(a.f.marks.size(), 6u) << "the walk leaves a trail";
+    EXPECT_EQ(a.f.begun, a.game.tick);
+
+    b.play(0, 150);
+    auto restored = morvek_assets::codec::decode<fp::Footprints>(encode(b.f));
+    ASSERT_TRUE(restored) << restored.error();
+    b.f = std::move(*restored);
+    b.play(150, 150);
+    EXPECT_EQ(encode(b.f), encode(a.f)) << "a restore continues the unbroken run";
+
+    SnowRun again;
+    again.play(0, 300);
+    EXPECT_EQ(encode(again.f), encode(a.f));
+}
+
+// ---------------------------------------------------------------------------
+// Drawn
+
+class GlFootprintFrame : public morvek_test::GlTest {};
+
+TEST_F(GlFootprintFrame, TheHerosPrintsDarkenTheSnowAndTheThrownRopeIsBrown) {
+    using morvek_test::Pixels;
+    constexpr morvek_pc::renderer::Size kFrame{640, 480};
+    SnowRun run;
+    run.weather.footprint_seconds = 60;  // the trail still dark when drawn
+    run.play(0, 120);
+    ASSERT_FALSE(run.f.marks.empty());
+    // The game's camera drawn back 2,500 along its view, so that the trail
+    // behind the hero shows.
+    Game game = run.game;
+    game.view.translation.z += 2500;
+    const glm::mat4 view = morvek_test::game_view_projection(game, kFrame);
+
+    // The rope thrown from the hero's hand 3,000 aside, fully flown.
+    Game thrown = game;
+    const auto& hero = *thrown.roster.get(thrown.player);
+    ASSERT_GE(hero.part_matrices.size(), 15u);
+    morvek_core::effects::wire::FlyWire rope;
+    rope.from = hero.part_matrices[14].translation;
+    rope.to = {rope.from.x + 3000, rope.from.y - 800, rope.from.z};
+    rope.middle = {(rope.from.x + rope.to.x) / 2, (rope.from.y + rope.to.y) / 2, (rope.from.z + rope.to.z) / 2};
+    rope.control = {rope.middle.x, rope.middle.y - 300, rope.middle.z};
+    rope.progress = 4096;
+    rope.duration = 10;
+    thrown.effects.slots[0] = rope;
+    const morvek_pc::render_effects::Geometry cord = morvek_pc::visuals::contact::rope::dravel::geometry(thrown);
+    ASSERT_FALSE(cord.vertices.empty());
+
+    morvek_pc::render_effects::Geometry g = run.f.geometry(run.weather, view, 0);
+    const size_t prints = g.vertices.size();
+    ASSERT_GT(prints, 0u) << "the camera sees prints";
+    g.append(cord);
+    const Pixels drawn = morvek_test::game_frame(adapter(), kFrame, game, &g);
+    const Pixels plain = morvek_test::game_frame(adapter(), kFrame, game);
+    drawn.write_png("footprints_and_rope");
+    plain.write_png("footprints_and_rope_without");
+
+    const auto project = [&](const std::array<float, 3>& p) -> std::optional<std::pair<uint32_t, uint32_t>> {
+        const glm::vec4 clip = view * glm::vec4(p[0], p[1], p[2], 1);
+        if (clip.w <= 0) return std::nullopt;
+        const float x = (clip.x / clip.w * 0.5f + 0.5f) * float(kFrame.width);
+        const float y = (0.5f - clip.y / clip.w * 0.5f) * float(kFrame.height);
+        if (x < 0 || y < 0 || x >= float(kFrame.width) || y >= float(kFrame.height)) return std::nullopt;
+        return std::pair{uint32_t(x), uint32_t(y)};
+    };
+    const auto brightness = [](const Pixels& p, std::pair<uint32_t, uint32_t> at) {
+        const auto c = p.rgba(at.first, at.second);
+        return int(c[0]) + c[1] + c[2];
+    };
+    // The prints in view, away from the legs that hide them, darker than
+    // the ground without them.
+    const auto under_an_actor = [&](const std::array<float, 3>& p) {
+        for (const size_t index : game.roster.live) {
+            const auto& a = *game.roster.get(index);
+            if (std::hypot(p[0] - float(a.position.x), p[2] - float(a.position.z)) < 500) return true;
+        }
+        return false;
+    };
+    size_t seen = 0, darker = 0;
+    for (const fp::Mark& mark : run.f.marks) {
+        const auto at = project(mark.position);
+        if (!at || under_an_actor(mark.position)) continue;
+        ++seen;
+        darker += brightness(drawn, *at) < brightness(plain, *at);
+    }
+    ASSERT_GT(seen, 2u);
+    EXPECT_GE(darker * 4, seen * 3) << darker << " of " << seen;
+    // Along the rope's centre line brown pixels, red over green over blue.
+    size_t along = 0, brown = 0;
+    for (size_t v = 0; v + 48 <= cord.vertices.size(); v += 48) {
+        std::array<float, 3> centre{};
+        for (size_t k = 0; k < 48; ++k)
+            for (int a = 0; a < 3; ++a) centre[a] += cord.vertices[v + k].position[a] / 48.0f;
+        const auto at = project(centre);
+        if (!at) continue;
+        ++along;
+        const auto c = drawn.rgba(at->first, at->second);
+        brown += c[0] > c[1] && c[1] > c[2] && drawn.rgba(at->first, at->second) != plain.rgba(at->first, at->second);
+    }
+    ASSERT_GT(along, 2u);
+    EXPECT_GE(brown * 4, along * 3) << brown << " of " << along;
 }
 
 }  // namespace
