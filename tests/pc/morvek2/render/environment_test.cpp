@@ -100,7 +100,7 @@ TEST(Morvek2Environment, TheStageKeepsFloorFacesWithTheSceneryFlagAndSendsWaterT
     EXPECT_FALSE(made->last_tick);
     EXPECT_EQ(made->blood_cursor, 0u);
     EXPECT_FALSE(made->stale || made->blood_changed);
-    EXPECT_EQ(made->blood.configuration, morvek_pc::settings::blood::Blood{});
+    EXPECT_EQ(made->blood.settings, morvek_pc::settings::blood::Blood{});
 }
 
 TEST(Morvek2Environment, ShortSpriteTablesAndStaticsPastTheModelsAreRefused) {
@@ -138,7 +138,7 @@ TEST(Morvek2Environment, EachSystemCatchesUpTickByTickAtMostThirtyTicks) {
         e.contact.last_tick = c.last;
         e.contact.ripple({0, 0, 0}, 1.0f);
         e.footprints.begun = c.last;
-        e.blood.runoff_tick = c.last;
+        e.blood.last_tick = c.last;
         e.blood.runoff.push_back({});
         e.advance(b.stage.inputs(c.tick), graphics());
         EXPECT_EQ(ticks(e.weather.log, "tick"), c.weather);
@@ -151,7 +151,7 @@ TEST(Morvek2Environment, EachSystemCatchesUpTickByTickAtMostThirtyTicks) {
         EXPECT_EQ(ticks(e.footprints.log, "begin"), c.footprints);
         EXPECT_EQ(ticks(e.blood.log, "advance_runoff"), c.runoff);
         EXPECT_EQ(e.last_tick, c.tick);
-        EXPECT_EQ(e.blood.runoff_tick, c.tick);
+        EXPECT_EQ(e.blood.last_tick, c.tick);
         // The contact system keeps a later tick until the ticks pass it.
         EXPECT_EQ(e.contact.last_tick, c.last && *c.last > c.tick ? *c.last : c.tick);
     }
@@ -328,7 +328,7 @@ TEST(Morvek2Environment, TheDeathPoolGrowsToSixHundredAndSettlesAtStepForty) {
         e.advance(b.stage.inputs(151, &h), g);
         EXPECT_FALSE(e.pool_step);
         EXPECT_FALSE(e.blood.pools.contains(env::kDeathPoolKey));
-        EXPECT_FALSE(e.blood.pool_flags.contains(env::kDeathPoolKey));
+        EXPECT_FALSE(e.blood.pooled.contains(env::kDeathPoolKey));
     }
 }
 
@@ -341,7 +341,7 @@ TEST(Morvek2Environment, BloodQuadsReachTheBloodSystemByTheAcceptanceTable) {
         Style ground;
         bool retain;
         bool conform;
-        std::vector<std::string> expected;  // the blood calls besides configure
+        std::vector<std::string> expected;  // the blood calls
         bool stored;                        // a ground mark of the quad's six vertices
     };
     const Case cases[] = {
@@ -363,10 +363,7 @@ TEST(Morvek2Environment, BloodQuadsReachTheBloodSystemByTheAcceptanceTable) {
         g.blood.conform_retained = c.conform;
         Built b;
         b.environment.advance(b.stage.inputs(5, &h), g);
-        std::vector<std::string> seen;
-        for (const std::string& call : b.environment.blood.log.calls)
-            if (call.rfind("configure", 0) != 0) seen.push_back(call);
-        EXPECT_EQ(seen, c.expected);
+        EXPECT_EQ(b.environment.blood.log.calls, c.expected);
         EXPECT_EQ(b.environment.blood_cursor, h.blood.sequence + 1);
         const auto& marks = b.environment.blood.marks;
         EXPECT_EQ(marks.count, c.stored ? 1u : 0u);
@@ -427,15 +424,13 @@ TEST(Morvek2Environment, AModernSplatOverTheFloorIsStainedWhereTheCastMeetsIt) {
     Graphics g = graphics();
     g.blood.ground = Style::Modern;
     Built b;
-    const uint32_t random = b.environment.blood.random;
+    const uint32_t random = b.environment.blood.seed;
     b.environment.advance(b.stage.inputs(5, &h), g);
-    std::vector<std::string> seen;
-    for (const std::string& call : b.environment.blood.log.calls)
-        if (call.rfind("configure", 0) != 0) seen.push_back(call);
+    const std::vector<std::string>& seen = b.environment.blood.log.calls;
     ASSERT_EQ(seen.size(), 2u) << testing::PrintToString(seen);
     EXPECT_EQ(seen[0].rfind("project_contact 130 ", 0), 0u) << seen[0];
     EXPECT_EQ(seen[1].rfind("start_runoff 130 ", 0), 0u) << seen[1];
-    EXPECT_EQ(b.environment.blood.random, random * 1664525u + 1013904223u);  // one draw
+    EXPECT_EQ(b.environment.blood.seed, random * 1664525u + 1013904223u);  // one draw
     ASSERT_EQ(b.environment.blood.runoff.size(), 1u);
     const auto& runoff = b.environment.blood.runoff[0];
     EXPECT_NEAR(runoff.position[0], 130, 1e-3f);
@@ -508,9 +503,9 @@ env::state::State busy_state() {
     s.last_tick = 9;
     s.thunder = morvek_audio::thunder::ThunderCue{3, 0.25f, -0.5f, morvek_audio::thunder::ThunderStyle::Rolling};
     s.contact = morvek_test::busy_contact();
-    s.blood.random = 0xDEADBEEF;
+    s.blood.seed = 0xDEADBEEF;
     s.blood.pools[env::kDeathPoolKey] = {};
-    s.blood.pool_flags[env::kDeathPoolKey] = true;
+    s.blood.pooled[env::kDeathPoolKey] = true;
     s.blood_changed = true;
     s.blood_cursor = 300;
     s.pool_step = 40;
@@ -549,7 +544,7 @@ TEST(Morvek2Environment, ClearingLeavesContactAndBloodAndTheAudioTakesTheThunder
     EXPECT_FALSE(e.thunder);
 
     e.contact.ripples.push_back({});
-    e.blood.random = 4;
+    e.blood.seed = 4;
     e.weather.last_tick = 3;
     e.footprints.marks.emplace_back();
     e.thunder = morvek_audio::thunder::ThunderCue{};
@@ -558,7 +553,7 @@ TEST(Morvek2Environment, ClearingLeavesContactAndBloodAndTheAudioTakesTheThunder
     EXPECT_TRUE(e.footprints.marks.empty());
     EXPECT_FALSE(e.thunder);
     EXPECT_EQ(e.contact.ripples.size(), 1u);
-    EXPECT_EQ(e.blood.random, 4u);
+    EXPECT_EQ(e.blood.seed, 4u);
 }
 
 TEST(Morvek2Environment, UpdateDrawsThePoolsAsOneBloodBatch) {
@@ -568,7 +563,8 @@ TEST(Morvek2Environment, UpdateDrawsThePoolsAsOneBloodBatch) {
     EXPECT_TRUE(none.vertices.empty());
     for (const auto& batch : none.batches) EXPECT_EQ(batch.range.start, batch.range.end) << "the contact's empty batches";
     morvek_pc::visuals::blood::Pool pool;
-    pool.vertices.resize(6);
+    pool.patches.resize(2);
+    pool.patches[1].vertices.resize(6);
     e.blood.pools[5] = pool;
     e.blood.pools[6] = pool;
     const auto drawn = e.update(b.stage.inputs(4), graphics(), b.r.renderer);
