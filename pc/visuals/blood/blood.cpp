@@ -235,35 +235,6 @@ void Blood::surface_pool(const std::array<Point, 4>& corners, uint64_t key, cons
         pools.try_emplace(key, Pool{0, 0, {}, storage::kind::Death{player}});
 }
 
-void Blood::advance_runoff(uint64_t tick, const std::array<render_effects::QuadTexture, 3>& textures, size_t count,
-                           const Receivers&, uint16_t limit) {
-    log.add("advance_runoff", tick, int(textures[0].u), count, limit);
-}
-
-void Blood::start_runoff(const surfaces::Surfaces::Hit& hit, float size) {
-    log.add("start_runoff", hit.point[0], hit.point[1], hit.point[2], size);
-    runoff.push_back({std::nullopt, hit.point, hit.normal, size, 90, seed});
-}
-
-std::optional<Mark> Blood::project_contact(const surfaces::Surfaces::Hit& hit, float size, uint32_t seed) const {
-    log.add("project_contact", hit.point[0], hit.point[1], hit.point[2], size, seed);
-    return Mark{};
-}
-
-std::optional<Mark> Blood::project_original(const surfaces::Surfaces::Hit& hit, const Point&, float width,
-                                            float height, float radius, float depth,
-                                            const render_effects::QuadTexture& texture,
-                                            settings::blood::Style style) const {
-    log.add("project_original", hit.point[0], hit.point[1], hit.point[2], width, height, radius, depth,
-            int(texture.u), int(style));
-    return Mark{};
-}
-
-void Blood::original_texture(Mark& mark, const render_effects::QuadTexture& texture,
-                             settings::blood::Style style) const {
-    log.add("original_texture", mark.len(), int(texture.u), int(style));
-}
-
 void Blood::retain_gushes(const std::function<bool(uint64_t, const gush::Gush&)>& keep) {
     std::erase_if(gushes, [&](const auto& entry) { return !keep(entry.first, entry.second); });
     log.add("retain_gushes", gushes.size());

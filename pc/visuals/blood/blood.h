@@ -110,6 +110,24 @@ struct Configured : settings::blood::Blood {
     morvek_assets::Status codec_read(morvek_assets::codec::Reader& r);
 };
 
+// One retail blood sprite of the texture memory.
+using OriginalTexture = render_effects::QuadTexture;
+
+// A game matrix in floats (rotation / 4096), with its inverse; none when
+// the rotation's determinant is below 1e-4 in magnitude.
+struct FloatMatrix {
+    static constexpr float kDegenerate = 1e-4f;
+    std::array<Point, 3> rotation{};  // rows
+    std::array<Point, 3> inverse{};
+    Point translation{};
+
+    static std::optional<FloatMatrix> of(const morvek_core::math::Matrix& matrix);
+    Point to_world(const Point& p) const;
+    Point to_local(const Point& p) const;  // the inverse, about the translation
+    Point normal_to_world(const Point& n) const;
+    Point normal_to_local(const Point& n) const;  // by the transpose
+};
+
 // Whether the group asks the layer for anything at all.
 bool active(const settings::blood::Blood& settings);
 
@@ -169,22 +187,31 @@ struct Blood {
     // and becomes a stored mark.
     void surface_pool(const std::array<Point, 4>& corners, uint64_t key, const render_effects::QuadTexture& texture,
                       bool player, bool settle);
-    // Runoff one update on: three texture regions (of which `count` are
-    // used), what it runs over, and the stored-mark limit.
-    void advance_runoff(uint64_t tick, const std::array<render_effects::QuadTexture, 3>& textures, size_t count,
-                        const Receivers& receivers, uint16_t limit);
-    // Starts runoff at the hit, of the stain's size.
-    void start_runoff(const surfaces::Surfaces::Hit& hit, float size);
-    // A modern stain of the size at the hit, its shape drawn from `seed`.
-    std::optional<Mark> project_contact(const surfaces::Surfaces::Hit& hit, float size, uint32_t seed) const;
-    // An original-style stain at the hit: a box of half-extents `width`
-    // along `tangent` and `height` across it, reaching `radius` around the
-    // hit and `depth` into the surface.
-    std::optional<Mark> project_original(const surfaces::Surfaces::Hit& hit, const Point& tangent, float width,
-                                         float height, float radius, float depth,
-                                         const render_effects::QuadTexture& texture, settings::blood::Style style) const;
-    // Textures a flat original-style stain with the region in the style.
-    void original_texture(Mark& mark, const render_effects::QuadTexture& texture, settings::blood::Style style) const;
+    // Every trail one step down its surface, leaving a mark on even steps
+    // and on reaching level ground; `sprites` give the retail look (entries
+    // 0 and 2), `limit` bounds the stored marks.
+    void advance_runoff(std::span<const OriginalTexture> sprites, const Receivers& receivers, size_t limit);
+    // A trail where a stain landed on a wall or slope (on the stage, or on
+    // receiver `receiver`), unless runoff is off, 32 run, the surface is
+    // level, overhanging or water, or a trail on the same owner is near.
+    void start_runoff(const Receivers& receivers, std::optional<size_t> receiver,
+                      const surfaces::Surfaces::Hit& hit, float size);
+    // A contact splat of `size` at the hit on the stage (keeping its source
+    // ranges) or on receiver `receiver` (in the part's frame; no patches
+    // for a degenerate matrix).
+    Mark project_contact(const Receivers& receivers, std::optional<size_t> receiver,
+                         const surfaces::Surfaces::Hit& hit, float size, uint32_t seed) const;
+    // The stamp's rectangle of half extents `along` the axis and `across`
+    // it on the stage or the receiver, with the sprite's retail look.
+    Mark project_original(const Receivers& receivers, std::optional<size_t> receiver, const surfaces::Stamp& stamp,
+                          const Point& axis, float along, float across, const OriginalTexture& texture,
+                          settings::blood::Style style) const;
+    // The retail look: the sprite mapped over the stamp's own coordinates,
+    // white, without source ranges.
+    void original_texture(Mark& mark, const OriginalTexture& texture, settings::blood::Style style) const;
+    // Keeps a retail ground spot the game let go: as a billboard, or laid
+    // onto the surface under it with sprite 0, 2, 4 or 56 of `sprites`.
+    void retain_spot(const body::Sample& spot, std::span<const OriginalTexture> sprites, const Receivers& receivers);
     // Stores the mark, the oldest dropped beyond `limit` marks or the
     // vertex budget.
     void retain(Mark mark, size_t limit) { marks.insert(std::move(mark), limit); }

@@ -9,6 +9,7 @@
 
 #include "assets/fields.h"
 #include "pc/visuals/interpolation.h"
+#include "pc/visuals/surfaces/surfaces.h"
 
 namespace morvek_pc::visuals::blood::runoff {
 
@@ -23,5 +24,12 @@ struct Runoff {
     MORVEK_FIELDS(part, position, normal, size, life, seed)
     bool operator==(const Runoff&) const = default;
 };
+
+// The next point of a trail at `point` on a surface of `normal`, `step` down
+// the slope: a wall met on the way, else the surface under the target,
+// never water; none on level or overhanging ground, or when the point would
+// climb more than half a unit, jump too far or face down.
+std::optional<surfaces::Surfaces::Hit> downhill(const surfaces::Surfaces& surfaces, const std::array<float, 3>& point,
+                                                const std::array<float, 3>& normal, float step);
 
 }  // namespace morvek_pc::visuals::blood::runoff

@@ -179,6 +179,8 @@ static void replay_quad(visuals::blood::Blood& blood, const Surfaces& surfaces,
     // the quad is left out.
     if (quad.sprite >= textures.size()) return;
     const QuadTexture& texture = textures[quad.sprite];
+    // The environment's blood lands on the stage alone.
+    const visuals::blood::Receivers stage{&surfaces, {}};
     std::array<Point, 4> corners{};
     for (size_t i = 0; i < 4; ++i)
         corners[i] = {float(int64_t(quad.position.x) + quad.corners[i].x),
@@ -207,14 +209,18 @@ static void replay_quad(visuals::blood::Blood& blood, const Surfaces& surfaces,
     } else if (original(c.ground) && hit) {
         const float w = norm(a);
         const float h = norm(b);
-        mark = blood.project_original(*hit, scaled(a, 1.0f / w), w, h, std::sqrt(w * w + h * h), 80.0f, texture,
-                                      c.ground);
+        visuals::surfaces::Stamp stamp;
+        stamp.center = hit->point;
+        stamp.normal = hit->normal;
+        stamp.radius = std::sqrt(w * w + h * h);
+        stamp.depth = 80.0f;
+        mark = blood.project_original(stage, std::nullopt, stamp, scaled(a, 1.0f / w), w, h, texture, c.ground);
     } else if (c.ground == Style::Modern && hit) {
         blood.seed = blood.seed * 1664525u + 1013904223u;
-        mark = blood.project_contact(*hit, size, blood.seed);
+        mark = blood.project_contact(stage, std::nullopt, *hit, size, blood.seed);
     }
     if (mark) blood.retain(std::move(*mark), c.marks);
-    if (hit) blood.start_runoff(*hit, size);
+    if (hit) blood.start_runoff(stage, std::nullopt, *hit, size);
 }
 
 std::vector<visuals::contact::steps::Actor> step_actors(const m2::world::World& world) {
@@ -308,9 +314,10 @@ void Environment::advance(const Inputs& in, const settings::Graphics& g) {
     if (!blood.runoff.empty() && textured) {
         const QuadTexture& runoff = in.effect_textures[kRunoffTexture];
         const visuals::blood::Receivers receivers{&surfaces, {}};
+        const std::array<QuadTexture, 3> sprites{runoff, runoff, runoff};
         const uint64_t first = blood.last_tick ? catch_up_start(blood.last_tick, tick) : tick;
         for (uint64_t t = first; t <= tick; ++t)
-            blood.advance_runoff(t, {runoff, runoff, runoff}, 3, receivers, g.blood.marks);
+            blood.advance_runoff(sprites, receivers, std::max<uint16_t>(g.blood.marks, 32));
     }
     blood.last_tick = tick;
     // 7.

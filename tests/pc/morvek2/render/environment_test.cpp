@@ -23,6 +23,7 @@
 #include "tests/support/contact_state.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/renderer_frames.h"
+#include "tests/support/vertex_builder.h"
 
 namespace {
 
@@ -139,7 +140,12 @@ TEST(Morvek2Environment, EachSystemCatchesUpTickByTickAtMostThirtyTicks) {
         e.contact.ripple({0, 0, 0}, 1.0f);
         e.footprints.begun = c.last;
         e.blood.last_tick = c.last;
-        e.blood.runoff.push_back({});
+        // A trail on a long 45° slope steps once per caught-up tick.
+        e.surfaces = morvek_pc::visuals::surfaces::Surfaces::make(
+            morvek_test::VertexBuilder()
+                .quad({0, 0, -1000}, {10000, 10000, -1000}, {10000, 10000, 1000}, {0, 0, 1000})
+                .build());
+        e.blood.runoff.push_back({std::nullopt, {100, 100, 0}, {0.70710677f, -0.70710677f, 0}, 8, 90, 0});
         e.advance(b.stage.inputs(c.tick), graphics());
         EXPECT_EQ(ticks(e.weather.log, "tick"), c.weather);
         if (c.contact) {
@@ -149,7 +155,8 @@ TEST(Morvek2Environment, EachSystemCatchesUpTickByTickAtMostThirtyTicks) {
             EXPECT_TRUE(e.contact.ripples.empty());
         }
         EXPECT_EQ(ticks(e.footprints.log, "begin"), c.footprints);
-        EXPECT_EQ(ticks(e.blood.log, "advance_runoff"), c.runoff);
+        ASSERT_EQ(e.blood.runoff.size(), 1u);
+        EXPECT_EQ(e.blood.runoff[0].life, 90 - c.runoff.size());
         EXPECT_EQ(e.last_tick, c.tick);
         EXPECT_EQ(e.blood.last_tick, c.tick);
         // The contact system keeps a later tick until the ticks pass it.
@@ -341,15 +348,13 @@ TEST(Morvek2Environment, BloodQuadsReachTheBloodSystemByTheAcceptanceTable) {
         Style ground;
         bool retain;
         bool conform;
-        std::vector<std::string> expected;  // the blood calls
-        bool stored;                        // a ground mark of the quad's six vertices
+        bool stored;  // a ground mark of the quad's six vertices, in the retail look
     };
     const Case cases[] = {
-        {"modern beside the floor, no surface hit: nothing to project", Style::Modern, false, true, {}, false},
-        {"original without retain: never", Style::Original, false, false, {}, false},
-        {"original retained flat: the quad itself", Style::Original, true, false, {"original_texture 6 3 1"},
-         true},
-        {"original retained conformed, no hit", Style::OriginalHd, true, true, {}, false},
+        {"modern beside the floor, no surface hit: nothing to project", Style::Modern, false, true, false},
+        {"original without retain: never", Style::Original, false, false, false},
+        {"original retained flat: the quad itself", Style::Original, true, false, true},
+        {"original retained conformed, no hit", Style::OriginalHd, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,7 +368,6 @@ TEST(Morvek2Environment, BloodQuadsReachTheBloodSystemByTheAcceptanceTable) {
         g.blood.conform_retained = c.conform;
         Built b;
         b.environment.advance(b.stage.inputs(5, &h), g);
-        EXPECT_EQ(b.environment.blood.log.calls, c.expected);
         EXPECT_EQ(b.environment.blood_cursor, h.blood.sequence + 1);
         const auto& marks = b.environment.blood.marks;
         EXPECT_EQ(marks.count, c.stored ? 1u : 0u);
@@ -374,6 +378,10 @@ TEST(Morvek2Environment, BloodQuadsReachTheBloodSystemByTheAcceptanceTable) {
             EXPECT_TRUE(std::holds_alternative<morvek_pc::visuals::blood::storage::kind::Ground>(
                 marks.pages[0].entries[0].kind));
             EXPECT_EQ(marks.pages[0].vertices->size(), 6u);
+            for (const auto& v : *marks.pages[0].vertices) {
+                EXPECT_EQ(v.flags, 0x1831u);
+                EXPECT_EQ(v.color, (std::array<float, 3>{1, 1, 1}));
+            }
         }
         // Nothing is replayed twice.
         b.clear_logs();
@@ -426,17 +434,15 @@ TEST(Morvek2Environment, AModernSplatOverTheFloorIsStainedWhereTheCastMeetsIt) {
     Built b;
     const uint32_t random = b.environment.blood.seed;
     b.environment.advance(b.stage.inputs(5, &h), g);
-    const std::vector<std::string>& seen = b.environment.blood.log.calls;
-    ASSERT_EQ(seen.size(), 2u) << testing::PrintToString(seen);
-    EXPECT_EQ(seen[0].rfind("project_contact 130 ", 0), 0u) << seen[0];
-    EXPECT_EQ(seen[1].rfind("start_runoff 130 ", 0), 0u) << seen[1];
     EXPECT_EQ(b.environment.blood.seed, random * 1664525u + 1013904223u);  // one draw
-    ASSERT_EQ(b.environment.blood.runoff.size(), 1u);
-    const auto& runoff = b.environment.blood.runoff[0];
-    EXPECT_NEAR(runoff.position[0], 130, 1e-3f);
-    EXPECT_NEAR(runoff.position[1], 0, 1e-3f);
-    EXPECT_NEAR(runoff.position[2], 230, 1e-3f);
-    EXPECT_EQ(runoff.normal, (std::array<float, 3>{0, -1, 0}));  // facing the cast's start, above
+    const auto& marks = b.environment.blood.marks;
+    ASSERT_EQ(marks.count, 1u);
+    ASSERT_EQ(marks.pages.size(), 1u);
+    EXPECT_FALSE(marks.pages[0].vertices->empty());
+    for (const auto& v : *marks.pages[0].vertices) EXPECT_NEAR(v.position[1], -0.5f, 0.05f);  // just above
+    EXPECT_FALSE(marks.pages[0].sources->empty());  // the floor triangles it lies on
+    // Level ground starts no trail.
+    EXPECT_TRUE(b.environment.blood.runoff.empty());
 }
 
 TEST(Morvek2Environment, AQuadNamingASpriteOutsideTheTableIsLeftOut) {

@@ -97,8 +97,9 @@ Blood busy() {
     for (const DropOrigin origin : {DropOrigin::Wound, DropOrigin::Weapon, DropOrigin::Gush, DropOrigin::Severed})
         b.drops.push_back({origin, {0, 0, 0}, {1, 1, 1}, {0, 7, 0}, 20});
     b.runoff.push_back({part::StageObject{1}, {1, 2, 3}, {1, 0, 0}, 12.5f, 90, 77});
-    b.pools[7] = blood::Pool{30, 1234, {blood::Patch{std::nullopt, std::vector<morvek_pc::render_mesh::Vertex>(3), {}}},
-                             kind::Death{false}};
+    blood::Patch patch;
+    patch.vertices.resize(3);
+    b.pools[7] = blood::Pool{30, 1234, {patch}, kind::Death{false}};
     b.pools[8] = blood::Pool{24, 5678, {}, kind::Death{true}};
     b.pooled = {{7, false}, {8, true}};
     b.seed = 99;
@@ -344,7 +345,7 @@ TEST(BloodRecord, RoundTripsWithTheSettingsAsJsonText) {
     EXPECT_EQ(read->settings.ground, Style::Original);
 
     // Not UTF-8, not a group, a key of the wrong type, cut short.
-    for (const std::string bad : {std::string("\xC3\x28"), std::string("5"), std::string(R"({"amount":"x"})"),
+    for (const std::string& bad : {std::string("\xC3\x28"), std::string("5"), std::string(R"({"amount":"x"})"),
                                   std::string(R"({"amount":)")}) {
         const auto refused = codec::decode<Blood>(with_settings_text(bytes, text, Bytes(bad.begin(), bad.end())));
         EXPECT_FALSE(refused) << bad;
