@@ -708,7 +708,7 @@ void Morvek2EnvironmentAdvance(benchmark::State& state) {
     e.advance(in, g);
     for (auto _ : state) {
         // Back by `behind` ticks, every blood event not yet replayed.
-        e.last_tick = e.contact.last_tick = e.blood.runoff_tick = kEnvironmentTick - behind;
+        e.last_tick = e.contact.last_tick = e.blood.last_tick = kEnvironmentTick - behind;
         e.footprints.begun = kEnvironmentTick - behind;
         e.blood_cursor = 0;
         e.contact.ripples.clear();

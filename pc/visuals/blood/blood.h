@@ -1,5 +1,7 @@
-// The cosmetic blood state: drops, pools, wounds and weapon coatings that
-// follow the game's blood effects. Not in this build: nothing is kept.
+// The cosmetic blood layer beside a game: what it saw of the game's blood
+// effects and actors last update, and the wounds, drops, gushes, severed
+// bleeding, pools, stains, runoff and weapon coatings it added. It never
+// changes the game.
 #pragma once
 
 #include <array>
@@ -7,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <utility>
 #include <vector>
@@ -17,13 +20,16 @@
 #include "assets/result.h"
 #include "assets/texture/vram.h"
 #include "core/math/math.h"
+#include "core/effects/effects.h"
 #include "core/math/vector.h"
 #include "pc/render_effects/geometry.h"
 #include "pc/renderer/decals.h"
 #include "pc/settings/blood.h"
 #include "pc/visuals/blood/body.h"
 #include "pc/visuals/blood/drops.h"
+#include "pc/visuals/blood/ground.h"
 #include "pc/visuals/blood/gush.h"
+#include "pc/visuals/blood/runoff.h"
 #include "pc/visuals/blood/severed.h"
 #include "pc/visuals/blood/storage.h"
 #include "pc/visuals/blood/wounds.h"
@@ -35,6 +41,10 @@
 
 namespace morvek_assets::checkpoint {
 class Capture;
+}
+namespace morvek_assets::codec {
+class Reader;
+class Writer;
 }
 namespace morvek_core::game {
 struct Game;
@@ -56,24 +66,6 @@ using Point = std::array<float, 3>;
 
 using storage::Mark;
 
-// A pool still spreading on the ground.
-struct Pool {
-    std::array<Point, 4> corners{};  // (-,-), (+,-), (-,+), (+,+)
-    bool player = false;             // the player's own: the `player_death` setting governs it
-    std::vector<render_mesh::Vertex> vertices;
-    MORVEK_FIELDS(corners, player, vertices)
-    bool operator==(const Pool&) const = default;
-};
-
-// Blood running down from a stain.
-struct Runoff {
-    Point position{};
-    Point normal{};
-    float size = 0;
-    MORVEK_FIELDS(position, normal, size)
-    bool operator==(const Runoff&) const = default;
-};
-
 using Matrices = std::map<interpolation::Part, morvek_core::math::Matrix>;
 
 // Where one body part carrying attached blood is drawn this frame.
@@ -83,41 +75,111 @@ struct Attached {
     morvek_core::math::Matrix matrix;
 };
 
-// What runoff runs over: the stage, and the actors' bodies when given.
-struct Receivers {
-    const surfaces::Surfaces* surfaces = nullptr;
+// A moving stage object or door leaf that takes blood: its key (the same
+// as `body::transforms` gives it), its world matrix now, and the tree of its
+// drawn triangles in world space.
+struct Receiver {
+    interpolation::Part identity;
+    morvek_core::math::Matrix transform;
+    surfaces::Surfaces surfaces;
 };
 
+// What blood lands on during one update: the stage, and the moving objects
+// and door leaves of the game, placed objects first; never kept past the
+// update.
+struct Receivers {
+    const surfaces::Surfaces* surfaces = nullptr;
+    std::vector<Receiver> list;
+
+    // From the game's placed objects and door or gate leaves drawn through
+    // `models` (may be null: the disc faces); a table that disagrees with
+    // the game's lists is a message.
+    static morvek_assets::Result<Receivers> build(const morvek_core::game::Game& game,
+                                                  const render_mesh::ModelSet* models,
+                                                  const surfaces::Surfaces& stage);
+};
+
+// The blood settings group as the state keeps it: in the binary form its
+// compact JSON text, read back through the group's own reader and
+// validation.
+struct Configured : settings::blood::Blood {
+    Configured() = default;
+    Configured(const settings::blood::Blood& group) : settings::blood::Blood(group) {}
+
+    void codec_write(morvek_assets::codec::Writer& w) const;
+    morvek_assets::Status codec_read(morvek_assets::codec::Reader& r);
+};
+
+// One retail blood sprite of the texture memory.
+using OriginalTexture = render_effects::QuadTexture;
+
+// A game matrix in floats (rotation / 4096), with its inverse; none when
+// the rotation's determinant is below 1e-4 in magnitude.
+struct FloatMatrix {
+    static constexpr float kDegenerate = 1e-4f;
+    std::array<Point, 3> rotation{};  // rows
+    std::array<Point, 3> inverse{};
+    Point translation{};
+
+    static std::optional<FloatMatrix> of(const morvek_core::math::Matrix& matrix);
+    Point to_world(const Point& p) const;
+    Point to_local(const Point& p) const;  // the inverse, about the translation
+    Point normal_to_world(const Point& n) const;
+    Point normal_to_local(const Point& n) const;  // by the transpose
+};
+
+// Whether the group asks the layer for anything at all.
+bool active(const settings::blood::Blood& settings);
+
+// A sound the layer asks for this update: where, and its cue.
+using SoundRequest = std::pair<morvek_core::math::Vector3<int32_t>, int16_t>;
+
 struct Blood {
-    settings::blood::Blood configuration;  // the group last adopted
-    std::map<uint64_t, Pool> pools;        // by source key; the largest is the player's death pool
-    std::map<uint64_t, bool> pool_flags;   // by source key: whether the player's setting governs it
-    storage::Marks marks;                  // resting marks, oldest first
-    std::vector<wounds::Wound> wounds;     // bleeding wounds, oldest first
-    std::map<uint64_t, gush::Gush> gushes;  // by actor key
-    weapons::Weapons weapons;              // blood coats on weapon parts
-    std::vector<Drop> drops;               // flying, in spawning order
-    std::vector<Runoff> runoff;
-    std::optional<uint64_t> runoff_tick;   // the update runoff last advanced to
-    uint32_t random = 0;                   // the state of the marks' draws
+    std::optional<uint64_t> last_tick;  // the update last followed; none when fresh or reset
+    // This update's requests; not saved, so empty after loading.
+    std::vector<SoundRequest> sound_requests;
+    std::map<uint64_t, int16_t> health;  // by actor root coordinate, as of the last update
+    std::set<uint64_t> pending;          // fatal hits still waiting for their blood
+    std::vector<std::optional<body::Sample>> samples;  // per watched effect slot
+    storage::Marks marks;
+    storage::Queue<morvek_core::effects::Billboard> billboards;  // retained retail spots, oldest first
+    storage::Queue<wounds::Wound> wounds;                        // oldest first
+    std::map<uint64_t, gush::Gush> gushes;                       // by actor
+    std::map<uint64_t, uint16_t> severed;  // updates bled per actor; kSeveredStopped when over
+    weapons::Weapons weapons;
+    std::vector<Drop> drops;  // in spawning order
+    std::vector<runoff::Runoff> runoff;
+    std::map<uint64_t, Pool> pools;    // growing, by body identity
+    std::map<uint64_t, bool> pooled;   // bodies that had their pool: whether the player's
+    uint32_t seed = 0;                 // the cosmetic generator's state
+    Configured settings;               // the group last configured
     mutable CallLog log;  // const operations record too
 
-    MORVEK_FIELDS(configuration, pools, pool_flags, marks, wounds, gushes, weapons, drops, runoff, runoff_tick,
-                  random)
+    MORVEK_FIELDS(last_tick, health, pending, samples, marks, billboards, wounds, gushes, severed, weapons, drops,
+                  runoff, pools, pooled, seed, settings)
     bool operator==(const Blood&) const = default;
+
+    static constexpr uint16_t kSeveredStopped = 0xFFFF;
 
     // Into a rewind frame: its binary form, the stored marks' pages and
     // attached marks shared by identity.
     morvek_assets::Status capture(morvek_assets::checkpoint::Capture& capture) const;
 
-    // Restyles, drops or trims the stored marks and clears weapon coatings
-    // as the options require.
-    void configure(const settings::blood::Blood& settings);
-    // Removes every mark, drop and coating; nothing is stored yet.
-    void clear() {}
-    // The marks bound to a model set's parts are let go when the set is
-    // replaced. Not built yet: nothing is bound to a model set.
-    void invalidate_models() {}
+    // Adopts the group: nothing when equal; an inactive group empties the
+    // whole state; otherwise drops what the changed options no longer keep
+    // and trims to the mark limit.
+    void configure(const settings::blood::Blood& group);
+    // Removes every mark, drop, trail, pool and coating and stops the
+    // bleeding; the bodies that had their pool do not pool again.
+    void clear();
+    // Lets go of what is bound to models that may have changed: the marks
+    // on model parts, the wounds, the coatings; gushes stop.
+    void invalidate_models();
+    // The requests of `update`, none for an update this state did not
+    // follow.
+    std::vector<SoundRequest> sounds(uint64_t update) const;
+    // Every vertex of the live pools.
+    std::vector<render_mesh::Vertex> pool_vertices() const;
 
     // A pool over the four corners for the source key, projected or updated:
     // with `player` the `player_death` setting governs it, else the death
@@ -125,22 +187,31 @@ struct Blood {
     // and becomes a stored mark.
     void surface_pool(const std::array<Point, 4>& corners, uint64_t key, const render_effects::QuadTexture& texture,
                       bool player, bool settle);
-    // Runoff one update on: three texture regions (of which `count` are
-    // used), what it runs over, and the stored-mark limit.
-    void advance_runoff(uint64_t tick, const std::array<render_effects::QuadTexture, 3>& textures, size_t count,
-                        const Receivers& receivers, uint16_t limit);
-    // Starts runoff at the hit, of the stain's size.
-    void start_runoff(const surfaces::Surfaces::Hit& hit, float size);
-    // A modern stain of the size at the hit, its shape drawn from `seed`.
-    std::optional<Mark> project_contact(const surfaces::Surfaces::Hit& hit, float size, uint32_t seed) const;
-    // An original-style stain at the hit: a box of half-extents `width`
-    // along `tangent` and `height` across it, reaching `radius` around the
-    // hit and `depth` into the surface.
-    std::optional<Mark> project_original(const surfaces::Surfaces::Hit& hit, const Point& tangent, float width,
-                                         float height, float radius, float depth,
-                                         const render_effects::QuadTexture& texture, settings::blood::Style style) const;
-    // Textures a flat original-style stain with the region in the style.
-    void original_texture(Mark& mark, const render_effects::QuadTexture& texture, settings::blood::Style style) const;
+    // Every trail one step down its surface, leaving a mark on even steps
+    // and on reaching level ground; `sprites` give the retail look (entries
+    // 0 and 2), `limit` bounds the stored marks.
+    void advance_runoff(std::span<const OriginalTexture> sprites, const Receivers& receivers, size_t limit);
+    // A trail where a stain landed on a wall or slope (on the stage, or on
+    // receiver `receiver`), unless runoff is off, 32 run, the surface is
+    // level, overhanging or water, or a trail on the same owner is near.
+    void start_runoff(const Receivers& receivers, std::optional<size_t> receiver,
+                      const surfaces::Surfaces::Hit& hit, float size);
+    // A contact splat of `size` at the hit on the stage (keeping its source
+    // ranges) or on receiver `receiver` (in the part's frame; no patches
+    // for a degenerate matrix).
+    Mark project_contact(const Receivers& receivers, std::optional<size_t> receiver,
+                         const surfaces::Surfaces::Hit& hit, float size, uint32_t seed) const;
+    // The stamp's rectangle of half extents `along` the axis and `across`
+    // it on the stage or the receiver, with the sprite's retail look.
+    Mark project_original(const Receivers& receivers, std::optional<size_t> receiver, const surfaces::Stamp& stamp,
+                          const Point& axis, float along, float across, const OriginalTexture& texture,
+                          settings::blood::Style style) const;
+    // The retail look: the sprite mapped over the stamp's own coordinates,
+    // white, without source ranges.
+    void original_texture(Mark& mark, const OriginalTexture& texture, settings::blood::Style style) const;
+    // Keeps a retail ground spot the game let go: as a billboard, or laid
+    // onto the surface under it with sprite 0, 2, 4 or 56 of `sprites`.
+    void retain_spot(const body::Sample& spot, std::span<const OriginalTexture> sprites, const Receivers& receivers);
     // Stores the mark, the oldest dropped beyond `limit` marks or the
     // vertex budget.
     void retain(Mark mark, size_t limit) { marks.insert(std::move(mark), limit); }

@@ -71,31 +71,18 @@ Part normalised(Part key) {
     return key;
 }
 
-morvek_assets::Result<Transforms> transforms(const morvek_core::game::Game& game, const render_mesh::ModelSet* models,
-                                             const interpolation::Frame* frame, bool presented,
-                                             const std::set<Part>& wanted) {
-    Transforms result;
-    if (wanted.empty()) return result;
-
-    appearance::visit_parts_filtered(
-        game, presented, models, frame, [&](const Part& key) { return wanted.contains(normalised(key)); },
-        [&](const Part& key, render_mesh::Geometries, const Matrix& matrix) {
-            result.insert_or_assign(normalised(key), matrix);
-        });
-
+morvek_assets::Status visit_stage_parts(const morvek_core::game::Game& game, const StagePart& visit) {
     const auto& assets = game.assets;
-    const size_t model_count = assets.object_parts().size();
+    const auto& models = assets.object_parts();
     if (const auto& setup = assets.trial_setup) {
         for (const uint64_t index : setup->marked) {
             if (index >= assets.placements.size()) return fail(format("Missing placed object {}", index));
             const auto& placement = assets.placements[index];
             if (placement.position[1] > kParkedHeight) continue;
-            if (placement.part >= model_count) return fail(format("Missing model {}", placement.part));
-            const Part key = part::StageObject{size_t(index)};
-            if (!wanted.contains(key)) continue;
-            const Matrix computed{game.math.rotate_yxz({0, int16_t(placement.facing), 0}),
-                                  {placement.position[0], placement.position[1], placement.position[2]}};
-            result.insert_or_assign(key, from_frame(frame, key, computed));
+            if (placement.part >= models.size()) return fail(format("Missing model {}", placement.part));
+            const Matrix matrix{game.math.rotate_yxz({0, int16_t(placement.facing), 0}),
+                                {placement.position[0], placement.position[1], placement.position[2]}};
+            visit(part::StageObject{size_t(index)}, models[placement.part].geometry, matrix);
         }
     }
 
@@ -114,12 +101,28 @@ morvek_assets::Result<Transforms> transforms(const morvek_core::game::Game& game
         for (size_t leaf = 0; leaf < 2; ++leaf) {
             if (!row.models[leaf]) continue;
             const uint64_t model = *row.models[leaf];
-            if (model >= model_count) return fail(format("Missing door model {}", model));
-            const Part key = part::Hinged{n, leaf, size_t(model)};
-            if (!wanted.contains(key)) continue;
-            result.insert_or_assign(key, from_frame(frame, key, Matrix::compose(base, locals[leaf])));
+            if (model >= models.size()) return fail(format("Missing door model {}", model));
+            visit(part::Hinged{n, leaf, size_t(model)}, models[model].geometry, Matrix::compose(base, locals[leaf]));
         }
     }
+    return {};
+}
+
+morvek_assets::Result<Transforms> transforms(const morvek_core::game::Game& game, const render_mesh::ModelSet* models,
+                                             const interpolation::Frame* frame, bool presented,
+                                             const std::set<Part>& wanted) {
+    Transforms result;
+    if (wanted.empty()) return result;
+
+    appearance::visit_parts_filtered(
+        game, presented, models, frame, [&](const Part& key) { return wanted.contains(normalised(key)); },
+        [&](const Part& key, render_mesh::Geometries, const Matrix& matrix) {
+            result.insert_or_assign(normalised(key), matrix);
+        });
+
+    MORVEK_TRY(visit_stage_parts(game, [&](const Part& key, render_mesh::Geometries, const Matrix& matrix) {
+        if (wanted.contains(key)) result.insert_or_assign(key, from_frame(frame, key, matrix));
+    }));
     return result;
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -21,6 +22,9 @@
 
 namespace morvek_core::actor {
 struct Actor;
+}
+namespace morvek_core::game {
+struct Game;
 }
 
 namespace morvek_pc::visuals::blood::body {
@@ -71,6 +75,14 @@ bool corpse_ready(const morvek_core::actor::Actor& actor, const interpolation::F
 interpolation::Part normalised(interpolation::Part key);
 
 using Transforms = std::map<interpolation::Part, morvek_core::math::Matrix>;
+
+using StagePart = std::function<void(const interpolation::Part& key, render_mesh::Geometries geometries,
+                                     const morvek_core::math::Matrix& matrix)>;
+
+// Each moving stage object not parked out of play, then each leaf of each
+// door and gate, with its model and its world matrix from the game. A table
+// that disagrees with the game's lists (a restored state) is a message.
+morvek_assets::Status visit_stage_parts(const morvek_core::game::Game& game, const StagePart& visit);
 
 // The world matrix now of every wanted part that is drawn: actor parts from
 // the appearance visitor, moving stage objects and door or gate leaves from

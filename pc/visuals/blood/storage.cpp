@@ -5,6 +5,8 @@
 
 #include "assets/checkpoint.h"
 #include "assets/codec.h"
+#include "core/effects/effects.h"
+#include "pc/visuals/blood/wounds.h"
 
 namespace morvek_pc::visuals::blood::storage {
 
@@ -39,6 +41,8 @@ morvek_assets::Status Queue<T>::codec_read(morvek_assets::codec::Reader& r) {
 template struct Queue<Entry>;
 template struct Queue<Page>;
 template struct Queue<Attached>;
+template struct Queue<morvek_core::effects::Billboard>;
+template struct Queue<wounds::Wound>;
 
 bool Page::operator==(const Page& other) const {
     return entries == other.entries && *vertices == *other.vertices && *sources == *other.sources;

@@ -238,7 +238,7 @@ void View::update(const campaign::Campaign& state, const settings::Settings& set
     // 16.
     const float blend = interpolation ? alpha : 1.0f;
     const float wind = float(g.motion.wind) / 100.0f;
-    if (!in_mission || screens_shown || !blood_active(g.blood)) {
+    if (!in_mission || screens_shown || !visuals::blood::active(g.blood)) {
         (void)renderer.set_decals({});
     } else {
         (void)renderer.set_projected_decals(blood.projected_pages());

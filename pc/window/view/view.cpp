@@ -439,20 +439,9 @@ Status View::resize(uint32_t width, uint32_t height) {
 
 // --- The rest ----------------------------------------------------------------------------
 
-bool blood_active(const settings::blood::Blood& b) {
-    using settings::blood::Style;
-    if (b.amount == 0) return false;
-    const bool original_ground = b.ground == Style::Original || b.ground == Style::OriginalHd;
-    return b.ground == Style::Modern || (original_ground && b.retain_original) ||
-           (b.death != Style::Off && (b.player_death || b.retain_original || b.death == Style::Modern)) ||
-           (b.death != Style::Off && b.death_gush != 0 && b.gush_seconds != 0 && b.gush_style != Style::Off) ||
-           (b.severed != 0 && b.severed_seconds != 0 && b.severed_style != Style::Off) || b.weapons ||
-           b.model_stains || (b.seconds != 0 && b.drips != Style::Off);
-}
-
 Cosmetics active_cosmetics(const settings::Graphics& g) {
     Cosmetics active;
-    active.blood = blood_active(g.blood);
+    active.blood = visuals::blood::active(g.blood);
     active.weather = g.weather.mode != settings::weather::WeatherMode::Original;
     active.footprints = active.weather || g.weather.baked_snow;
     active.contact = g.effects.sparks || g.effects.splashes || g.effects.scatter || g.effects.leaves;

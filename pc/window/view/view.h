@@ -110,9 +110,6 @@ bool gui_covers_scene(const campaign::Screen& screen);
 // A duration in milliseconds; one that went backwards counts as 0.
 float milliseconds(std::chrono::steady_clock::duration duration);
 
-// Whether the cosmetic blood runs at all under these settings; the same
-// test decides whether blood decals are drawn.
-bool blood_active(const settings::blood::Blood& blood);
 // Which cosmetic systems advance with the game under the graphics settings.
 struct Cosmetics {
     bool blood = false;

@@ -63,7 +63,7 @@ TEST(ViewCosmetics, BloodIsActiveByEachTrigger) {
     for (const Case& c : cases) {
         Blood b = quiet_blood();
         c.change(b);
-        EXPECT_EQ(view::blood_active(b), c.active) << c.what;
+        EXPECT_EQ(morvek_pc::visuals::blood::active(b), c.active) << c.what;
     }
 }
 

@@ -173,12 +173,14 @@ static void replay_contact(visuals::contact::Contact& contact, const effects::Co
 static void replay_quad(visuals::blood::Blood& blood, const Surfaces& surfaces,
                         std::span<const QuadTexture> textures, uint64_t key, uint8_t phase, bool pool,
                         const effects::surface::Quad& quad) {
-    const settings::blood::Blood& c = blood.configuration;
+    const settings::blood::Blood& c = blood.settings;
     if (!accepted(phase, pool, c) || quad.secondary) return;
     // The image number comes from the recorded effects: outside the table
     // the quad is left out.
     if (quad.sprite >= textures.size()) return;
     const QuadTexture& texture = textures[quad.sprite];
+    // The environment's blood lands on the stage alone.
+    const visuals::blood::Receivers stage{&surfaces, {}};
     std::array<Point, 4> corners{};
     for (size_t i = 0; i < 4; ++i)
         corners[i] = {float(int64_t(quad.position.x) + quad.corners[i].x),
@@ -207,14 +209,18 @@ static void replay_quad(visuals::blood::Blood& blood, const Surfaces& surfaces,
     } else if (original(c.ground) && hit) {
         const float w = norm(a);
         const float h = norm(b);
-        mark = blood.project_original(*hit, scaled(a, 1.0f / w), w, h, std::sqrt(w * w + h * h), 80.0f, texture,
-                                      c.ground);
+        visuals::surfaces::Stamp stamp;
+        stamp.center = hit->point;
+        stamp.normal = hit->normal;
+        stamp.radius = std::sqrt(w * w + h * h);
+        stamp.depth = 80.0f;
+        mark = blood.project_original(stage, std::nullopt, stamp, scaled(a, 1.0f / w), w, h, texture, c.ground);
     } else if (c.ground == Style::Modern && hit) {
-        blood.random = blood.random * 1664525u + 1013904223u;
-        mark = blood.project_contact(*hit, size, blood.random);
+        blood.seed = blood.seed * 1664525u + 1013904223u;
+        mark = blood.project_contact(stage, std::nullopt, *hit, size, blood.seed);
     }
     if (mark) blood.retain(std::move(*mark), c.marks);
-    if (hit) blood.start_runoff(*hit, size);
+    if (hit) blood.start_runoff(stage, std::nullopt, *hit, size);
 }
 
 std::vector<visuals::contact::steps::Actor> step_actors(const m2::world::World& world) {
@@ -301,18 +307,19 @@ void Environment::advance(const Inputs& in, const settings::Graphics& g) {
         }
     }
     // 6.
-    const bool differs = !same_marks(blood.configuration, g.blood);
+    const bool differs = !same_marks(blood.settings, g.blood);
     blood.configure(g.blood);
     const bool replay = std::exchange(blood_changed, false) || differs;
     const bool textured = in.effect_textures.size() >= kEffectTextures;
     if (!blood.runoff.empty() && textured) {
         const QuadTexture& runoff = in.effect_textures[kRunoffTexture];
-        const visuals::blood::Receivers receivers{&surfaces};
-        const uint64_t first = blood.runoff_tick ? catch_up_start(blood.runoff_tick, tick) : tick;
+        const visuals::blood::Receivers receivers{&surfaces, {}};
+        const std::array<QuadTexture, 3> sprites{runoff, runoff, runoff};
+        const uint64_t first = blood.last_tick ? catch_up_start(blood.last_tick, tick) : tick;
         for (uint64_t t = first; t <= tick; ++t)
-            blood.advance_runoff(t, {runoff, runoff, runoff}, 3, receivers, g.blood.marks);
+            blood.advance_runoff(sprites, receivers, std::max<uint16_t>(g.blood.marks, 32));
     }
-    blood.runoff_tick = tick;
+    blood.last_tick = tick;
     // 7.
     if (in.history) {
         const native::contact::blood::History& marks = in.history->blood;
@@ -330,7 +337,7 @@ void Environment::advance(const Inputs& in, const settings::Graphics& g) {
         if (!corpse || corpse->flag) {
             if (pool_step) {
                 blood.pools.erase(kDeathPoolKey);
-                blood.pool_flags.erase(kDeathPoolKey);
+                blood.pooled.erase(kDeathPoolKey);
             }
             pool_step.reset();
         } else if (textured) {
@@ -343,7 +350,7 @@ void Environment::advance(const Inputs& in, const settings::Graphics& g) {
                                                       Point{at[0] + h, at[1], at[2] - h},
                                                       Point{at[0] - h, at[1], at[2] + h},
                                                       Point{at[0] + h, at[1], at[2] + h}};
-                const settings::blood::Blood& c = blood.configuration;
+                const settings::blood::Blood& c = blood.settings;
                 const bool settle = n + 1 == kDeathPoolSteps && (c.retain_original || c.death == Style::Modern);
                 blood.surface_pool(corners, kDeathPoolKey, in.effect_textures[kDeathPoolTexture], true, settle);
             }
@@ -371,8 +378,7 @@ render_effects::Geometry Environment::update(const Inputs& in, const settings::G
     render_effects::Geometry out = weather.geometry(in.view_projection, 1.0f, g.weather);
     out.append(footprints.geometry(g.weather, in.view_projection, float(g.model_detail) / 100.0f));
     render_effects::Geometry pools;
-    for (const auto& [key, pool] : blood.pools)
-        pools.vertices.insert(pools.vertices.end(), pool.vertices.begin(), pool.vertices.end());
+    pools.vertices = blood.pool_vertices();
     if (!pools.vertices.empty()) {
         pools.batches.push_back({{0, uint32_t(pools.vertices.size())}, kBlood});
         out.append(std::move(pools));
@@ -406,7 +412,7 @@ void Environment::seek_weather(uint16_t elapsed, const settings::weather::Weathe
 }
 
 void Environment::configure_blood(const settings::blood::Blood& settings) {
-    if (!same_marks(blood.configuration, settings)) blood_changed = true;
+    if (!same_marks(blood.settings, settings)) blood_changed = true;
     blood.configure(settings);
 }
 

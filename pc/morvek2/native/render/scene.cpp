@@ -15,12 +15,12 @@
 #include "pc/renderer/camera.h"
 #include "pc/renderer/renderer.h"
 #include "pc/settings/graphics.h"
+#include "pc/visuals/blood/blood.h"
 
 namespace morvek_pc::morvek2::native::render {
 
 namespace {
 
-using settings::blood::Style;
 using settings::weather::WeatherMode;
 
 // Fog reaches full strength this far beyond where it starts.
@@ -153,17 +153,7 @@ bool SceneDrawing::needs_environment(const settings::Graphics& graphics) {
     if (weather.mode != WeatherMode::Original || (weather.footprints && weather.baked_snow) ||
         graphics.water.enabled || effects.sparks || effects.splashes || effects.scatter || effects.leaves)
         return true;
-    const auto& blood = graphics.blood;
-    if (blood.amount != 0) {
-        const bool original = blood.ground == Style::Original || blood.ground == Style::OriginalHd;
-        const bool death = blood.death != Style::Off;
-        if (blood.ground == Style::Modern || (original && blood.retain_original) ||
-            (death && (blood.retain_original || blood.player_death || blood.death == Style::Modern)) ||
-            blood.model_stains || (blood.seconds != 0 && blood.drips != Style::Off) ||
-            (death && blood.gush_seconds != 0 && blood.death_gush != 0 && blood.gush_style != Style::Off) ||
-            (blood.severed != 0 && blood.severed_seconds != 0 && blood.severed_style != Style::Off) || blood.weapons)
-            return true;
-    }
+    if (visuals::blood::active(graphics.blood)) return true;
     return graphics.lighting.shadows && (graphics.sky.enabled || graphics.lighting.enabled);
 }
 

@@ -201,7 +201,7 @@ Status Wounds::tick(const Session& session, const Models& models, environment::E
         const auto visit = [&](const Visit& v) {
             if (needed.contains(v.key)) matrices[v.key] = v.matrix;
             if (weapon_parts.striking_parts.contains(v.key))
-                blood.weapons.contact(v.key, v.matrix, t, blood.configuration, v.meshes,
+                blood.weapons.contact(v.key, v.matrix, t, blood.settings, v.meshes,
                                       visuals::models::identity(v.part.geometry));
             const auto* actor = std::get_if<visuals::interpolation::part::Actor>(&v.key);
             if (!actor) return;
@@ -232,7 +232,7 @@ Status Wounds::tick(const Session& session, const Models& models, environment::E
         blood.wound_body(bodies->second, wound.second, direction, settings);
     }
     // 17.
-    blood.weapons.advance(t, weapon_parts.weapon_parts, matrices, blood.drops, blood.configuration);
+    blood.weapons.advance(t, weapon_parts.weapon_parts, matrices, blood.drops, blood.settings);
     // 18.
     blood.emit_severed_sources(sources, matrices, settings);
     // 19.
@@ -301,7 +301,7 @@ Result<render_effects::Geometry> geometry(const visuals::blood::Blood& blood, co
     // 3.
     std::vector<render_mesh::Vertex> vertices;
     blood.append_attached(view_projection, parts, deformations, vertices);
-    blood.weapons.append(vertices, matrices, blood.configuration, blend);
+    blood.weapons.append(vertices, matrices, blood.settings, blend);
     blood.append_drops(camera ? *camera : session.world.camera.view, blend,
                        session.assets.sprites.effects[kFlyingImage], vertices);
     // 4.

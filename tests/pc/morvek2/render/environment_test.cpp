@@ -23,6 +23,7 @@
 #include "tests/support/contact_state.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/renderer_frames.h"
+#include "tests/support/vertex_builder.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST(Morvek2Environment, TheStageKeepsFloorFacesWithTheSceneryFlagAndSendsWaterT
     EXPECT_FALSE(made->last_tick);
     EXPECT_EQ(made->blood_cursor, 0u);
     EXPECT_FALSE(made->stale || made->blood_changed);
-    EXPECT_EQ(made->blood.configuration, morvek_pc::settings::blood::Blood{});
+    EXPECT_EQ(made->blood.settings, morvek_pc::settings::blood::Blood{});
 }
 
 TEST(Morvek2Environment, ShortSpriteTablesAndStaticsPastTheModelsAreRefused) {
@@ -138,8 +139,13 @@ TEST(Morvek2Environment, EachSystemCatchesUpTickByTickAtMostThirtyTicks) {
         e.contact.last_tick = c.last;
         e.contact.ripple({0, 0, 0}, 1.0f);
         e.footprints.begun = c.last;
-        e.blood.runoff_tick = c.last;
-        e.blood.runoff.push_back({});
+        e.blood.last_tick = c.last;
+        // A trail on a long 45° slope steps once per caught-up tick.
+        e.surfaces = morvek_pc::visuals::surfaces::Surfaces::make(
+            morvek_test::VertexBuilder()
+                .quad({0, 0, -1000}, {10000, 10000, -1000}, {10000, 10000, 1000}, {0, 0, 1000})
+                .build());
+        e.blood.runoff.push_back({std::nullopt, {100, 100, 0}, {0.70710677f, -0.70710677f, 0}, 8, 90, 0});
         e.advance(b.stage.inputs(c.tick), graphics());
         EXPECT_EQ(ticks(e.weather.log, "tick"), c.weather);
         if (c.contact) {
@@ -149,9 +155,10 @@ TEST(Morvek2Environment, EachSystemCatchesUpTickByTickAtMostThirtyTicks) {
             EXPECT_TRUE(e.contact.ripples.empty());
         }
         EXPECT_EQ(ticks(e.footprints.log, "begin"), c.footprints);
-        EXPECT_EQ(ticks(e.blood.log, "advance_runoff"), c.runoff);
+        ASSERT_EQ(e.blood.runoff.size(), 1u);
+        EXPECT_EQ(e.blood.runoff[0].life, 90 - c.runoff.size());
         EXPECT_EQ(e.last_tick, c.tick);
-        EXPECT_EQ(e.blood.runoff_tick, c.tick);
+        EXPECT_EQ(e.blood.last_tick, c.tick);
         // The contact system keeps a later tick until the ticks pass it.
         EXPECT_EQ(e.contact.last_tick, c.last && *c.last > c.tick ? *c.last : c.tick);
     }
@@ -328,7 +335,7 @@ TEST(Morvek2Environment, TheDeathPoolGrowsToSixHundredAndSettlesAtStepForty) {
         e.advance(b.stage.inputs(151, &h), g);
         EXPECT_FALSE(e.pool_step);
         EXPECT_FALSE(e.blood.pools.contains(env::kDeathPoolKey));
-        EXPECT_FALSE(e.blood.pool_flags.contains(env::kDeathPoolKey));
+        EXPECT_FALSE(e.blood.pooled.contains(env::kDeathPoolKey));
     }
 }
 
@@ -341,15 +348,13 @@ TEST(Morvek2Environment, BloodQuadsReachTheBloodSystemByTheAcceptanceTable) {
         Style ground;
         bool retain;
         bool conform;
-        std::vector<std::string> expected;  // the blood calls besides configure
-        bool stored;                        // a ground mark of the quad's six vertices
+        bool stored;  // a ground mark of the quad's six vertices, in the retail look
     };
     const Case cases[] = {
-        {"modern beside the floor, no surface hit: nothing to project", Style::Modern, false, true, {}, false},
-        {"original without retain: never", Style::Original, false, false, {}, false},
-        {"original retained flat: the quad itself", Style::Original, true, false, {"original_texture 6 3 1"},
-         true},
-        {"original retained conformed, no hit", Style::OriginalHd, true, true, {}, false},
+        {"modern beside the floor, no surface hit: nothing to project", Style::Modern, false, true, false},
+        {"original without retain: never", Style::Original, false, false, false},
+        {"original retained flat: the quad itself", Style::Original, true, false, true},
+        {"original retained conformed, no hit", Style::OriginalHd, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,10 +368,6 @@ TEST(Morvek2Environment, BloodQuadsReachTheBloodSystemByTheAcceptanceTable) {
         g.blood.conform_retained = c.conform;
         Built b;
         b.environment.advance(b.stage.inputs(5, &h), g);
-        std::vector<std::string> seen;
-        for (const std::string& call : b.environment.blood.log.calls)
-            if (call.rfind("configure", 0) != 0) seen.push_back(call);
-        EXPECT_EQ(seen, c.expected);
         EXPECT_EQ(b.environment.blood_cursor, h.blood.sequence + 1);
         const auto& marks = b.environment.blood.marks;
         EXPECT_EQ(marks.count, c.stored ? 1u : 0u);
@@ -377,6 +378,10 @@ TEST(Morvek2Environment, BloodQuadsReachTheBloodSystemByTheAcceptanceTable) {
             EXPECT_TRUE(std::holds_alternative<morvek_pc::visuals::blood::storage::kind::Ground>(
                 marks.pages[0].entries[0].kind));
             EXPECT_EQ(marks.pages[0].vertices->size(), 6u);
+            for (const auto& v : *marks.pages[0].vertices) {
+                EXPECT_EQ(v.flags, 0x1831u);
+                EXPECT_EQ(v.color, (std::array<float, 3>{1, 1, 1}));
+            }
         }
         // Nothing is replayed twice.
         b.clear_logs();
@@ -427,21 +432,17 @@ TEST(Morvek2Environment, AModernSplatOverTheFloorIsStainedWhereTheCastMeetsIt) {
     Graphics g = graphics();
     g.blood.ground = Style::Modern;
     Built b;
-    const uint32_t random = b.environment.blood.random;
+    const uint32_t random = b.environment.blood.seed;
     b.environment.advance(b.stage.inputs(5, &h), g);
-    std::vector<std::string> seen;
-    for (const std::string& call : b.environment.blood.log.calls)
-        if (call.rfind("configure", 0) != 0) seen.push_back(call);
-    ASSERT_EQ(seen.size(), 2u) << testing::PrintToString(seen);
-    EXPECT_EQ(seen[0].rfind("project_contact 130 ", 0), 0u) << seen[0];
-    EXPECT_EQ(seen[1].rfind("start_runoff 130 ", 0), 0u) << seen[1];
-    EXPECT_EQ(b.environment.blood.random, random * 1664525u + 1013904223u);  // one draw
-    ASSERT_EQ(b.environment.blood.runoff.size(), 1u);
-    const auto& runoff = b.environment.blood.runoff[0];
-    EXPECT_NEAR(runoff.position[0], 130, 1e-3f);
-    EXPECT_NEAR(runoff.position[1], 0, 1e-3f);
-    EXPECT_NEAR(runoff.position[2], 230, 1e-3f);
-    EXPECT_EQ(runoff.normal, (std::array<float, 3>{0, -1, 0}));  // facing the cast's start, above
+    EXPECT_EQ(b.environment.blood.seed, random * 1664525u + 1013904223u);  // one draw
+    const auto& marks = b.environment.blood.marks;
+    ASSERT_EQ(marks.count, 1u);
+    ASSERT_EQ(marks.pages.size(), 1u);
+    EXPECT_FALSE(marks.pages[0].vertices->empty());
+    for (const auto& v : *marks.pages[0].vertices) EXPECT_NEAR(v.position[1], -0.5f, 0.05f);  // just above
+    EXPECT_FALSE(marks.pages[0].sources->empty());  // the floor triangles it lies on
+    // Level ground starts no trail.
+    EXPECT_TRUE(b.environment.blood.runoff.empty());
 }
 
 TEST(Morvek2Environment, AQuadNamingASpriteOutsideTheTableIsLeftOut) {
@@ -557,9 +558,9 @@ env::state::State busy_state() {
     s.last_tick = 9;
     s.thunder = morvek_audio::thunder::ThunderCue{3, 0.25f, -0.5f, morvek_audio::thunder::ThunderStyle::Rolling};
     s.contact = morvek_test::busy_contact();
-    s.blood.random = 0xDEADBEEF;
+    s.blood.seed = 0xDEADBEEF;
     s.blood.pools[env::kDeathPoolKey] = {};
-    s.blood.pool_flags[env::kDeathPoolKey] = true;
+    s.blood.pooled[env::kDeathPoolKey] = true;
     s.blood_changed = true;
     s.blood_cursor = 300;
     s.pool_step = 40;
@@ -598,7 +599,7 @@ TEST(Morvek2Environment, ClearingLeavesContactAndBloodAndTheAudioTakesTheThunder
     EXPECT_FALSE(e.thunder);
 
     e.contact.ripples.push_back({});
-    e.blood.random = 4;
+    e.blood.seed = 4;
     e.weather.last_tick = 3;
     e.footprints.marks.emplace_back();
     e.thunder = morvek_audio::thunder::ThunderCue{};
@@ -607,7 +608,7 @@ TEST(Morvek2Environment, ClearingLeavesContactAndBloodAndTheAudioTakesTheThunder
     EXPECT_TRUE(e.footprints.marks.empty());
     EXPECT_FALSE(e.thunder);
     EXPECT_EQ(e.contact.ripples.size(), 1u);
-    EXPECT_EQ(e.blood.random, 4u);
+    EXPECT_EQ(e.blood.seed, 4u);
 }
 
 // The graphics of the drawing tests: a clear sky, so that no rain is drawn.
@@ -624,7 +625,8 @@ TEST(Morvek2Environment, UpdateDrawsThePoolsAsOneBloodBatch) {
     EXPECT_TRUE(none.vertices.empty());
     for (const auto& batch : none.batches) EXPECT_EQ(batch.range.start, batch.range.end) << "the contact's empty batches";
     morvek_pc::visuals::blood::Pool pool;
-    pool.vertices.resize(6);
+    pool.patches.resize(2);
+    pool.patches[1].vertices.resize(6);
     e.blood.pools[5] = pool;
     e.blood.pools[6] = pool;
     const auto drawn = e.update(b.stage.inputs(4), dry(), b.r.renderer);

@@ -210,7 +210,7 @@ TEST(Morvek2Wounds, AProcessedTickCallsTheBloodSystemInOrder) {
     ASSERT_TRUE(rig.step(11).ok());
     std::vector<std::string> names;
     for (const std::string& line : rig.environment.blood.log.calls) names.push_back(line.substr(0, line.find(' ')));
-    EXPECT_EQ(names, (std::vector<std::string>{"configure", "retain_gushes", "retain_attached_parts",
+    EXPECT_EQ(names, (std::vector<std::string>{"retain_gushes", "retain_attached_parts",
                                                "emit_severed_sources", "advance_wounds"}));
     // The tick, the needed parts' matrices (the corpse's cut head) and image
     // 2 three times.
@@ -503,7 +503,7 @@ TEST(Morvek2Wounds, AChangeOfAComparedSettingMarksTheBloodChanged) {
     rig.settings.death_size = 150;
     ASSERT_TRUE(rig.step(12).ok());
     EXPECT_TRUE(rig.environment.blood_changed);
-    EXPECT_EQ(rig.environment.blood.configuration, rig.settings);
+    EXPECT_EQ(rig.environment.blood.settings, rig.settings);
 }
 
 // ---- Broken session data ---------------------------------------------------

@@ -87,6 +87,8 @@ TEST(SaveStatePayload, WriteReadWriteGivesTheSameBytesInPlayAndAfterDeath) {
 TEST(SaveStatePayload, TheFieldsAfterTheGameAgainstHandWrittenBytes) {
     const savestate::LiveState s = live(5);
     const std::string settings = codec::compact(codec::to_json(s.settings));
+    ASSERT_EQ(morvek_pc::settings::blood::Blood(s.view->blood.settings), morvek_pc::settings::blood::Blood{});
+    const std::string blood_settings = codec::compact(codec::to_json(morvek_pc::settings::blood::Blood{}));
     const Bytes game = codec::encode(kit_game());
     const Bytes expected = cat({
         {3, 2, 2, 2, 0},  // options: mission, character 1 zigzag, layout, Hard, no language
@@ -100,14 +102,18 @@ TEST(SaveStatePayload, TheFieldsAfterTheGameAgainstHandWrittenBytes) {
         Bytes(39, 0),  // the orbit camera at rest
         {1, 1, 'a', 5, 0xD8, 0x04, 1, 0x82, 0x02, 5},  // {"a": actor 5 model 300, voice 129, think -3}
         {1},                                            // edited
-        // view: blood (its configuration as last given, then no pools, no
-        // stored marks (no pages or attached marks, totals 0, next id 0),
-        // wounds, gushes, coatings, drops or runoff, random state 0),
-        // clock (tick 7, from 600, minute 1.5, previous 0), weather,
-        // footprints (no tick, no direction, feet, positions or prints), contact (no tick, seed 0, nine empty lists and maps), deaths,
-        // motion (no tick, no springs), history
-        {1, 0x01, 0x00, 0x01, 0x01, 0x03, 0x03, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x64, 0x00, 0x00, 0x64, 0x64, 0x03,
-         0x00, 0x00, 0x06, 0x00, 0x03, 0x80, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        // view: blood (no tick followed; no health, pending hits or
+        // samples; no stored marks (no pages or attached marks, totals 0,
+        // next id 0); no billboards, wounds, gushes, severed parts,
+        // coatings, drops, runoff, pools or pooled bodies; seed 0; its
+        // settings group as last given, as JSON text), clock (tick 7, from
+        // 600, minute 1.5, previous 0), weather, footprints (no tick, no
+        // direction, feet, positions or prints), contact (no tick, seed 0,
+        // nine empty lists and maps), deaths, motion (no tick, no springs),
+        // history
+        {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        varint(blood_settings.size()),
+        text_bytes(blood_settings),
         {1, 7, 0xD8, 0x04, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0},
         // weather: Original, no update, no seek, viewer or direction, four
         // empty lists, three f32 levels 0, seed 0; its storm: seed 0, no
