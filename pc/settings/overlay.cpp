@@ -179,8 +179,14 @@ void contents(ImGuiContext& context, const Geometry& shape, PageInputs& in) {
     if (shape.compact) {
         page_body(context, in);
     } else {
-        const float footer = kSeparatorSpacing + 1 + style.ItemSpacing.y * 3 + ImGui::GetFrameHeightWithSpacing() +
-                             (state.notice.empty() ? 0 : ImGui::GetTextLineHeightWithSpacing());
+        const float full_width = ImGui::GetWindowContentRegionMax().x - ImGui::GetWindowContentRegionMin().x;
+        const float status =
+            state.notice.empty()
+                ? 0
+                : ImGui::CalcTextSize(state.notice.c_str(), nullptr, false, full_width).y +
+                      style.ItemSpacing.y;
+        const float footer =
+            kSeparatorSpacing + 1 + style.ItemSpacing.y * 3 + ImGui::GetFrameHeightWithSpacing() + status;
         const float left = std::max(ImGui::GetContentRegionAvail().y - footer, 100.0f);
         if (ImGui::BeginChild("##settings-body", ImVec2(0, left), false, ImGuiWindowFlags_NoScrollbar))
             page_body(context, in);
