@@ -15,6 +15,7 @@
 #include "pc/settings/overlay/rewind.h"
 #include "pc/settings/overlay/widget.h"
 #include "pc/settings/settings.h"
+#include "pc/ui/fitted.h"
 #include "pc/visuals/appearance/picker.h"
 
 namespace morvek_pc::settings::overlay {
@@ -54,11 +55,10 @@ void weak(std::string_view text) {
     ImGui::PopTextWrapPos();
 }
 
-// A modal dialog shown while `wanted`; it stays open until its owner stops
-// asking for it.
-bool modal(const char* id, bool wanted, ImGuiWindowFlags flags) {
-    if (wanted && !ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
-    return ImGui::BeginPopupModal(id, nullptr, flags);
+// A centred modal dialog `width` points wide in all, open while its flag
+// is set: neither Escape nor a click outside closes it.
+bool modal(const char* id, bool open, float width) {
+    return ui::fitted::begin_modal(id, open, width - ImGui::GetStyle().WindowPadding.x * 2);
 }
 
 // Step 2: the dialog's requests carried out, a switch asked for becoming
@@ -74,9 +74,7 @@ std::vector<Edit> campaign_saves(ImGuiContext& context, menu::Menu& state) {
 
 void touch_dialog(menu::Menu& state, runtime::Runtime runtime, touch::Settings& controls) {
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(std::min(screen.x - 48, 440.0f), FLT_MAX));
-    if (!modal(kTouchDialog, state.touch_open, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar))
-        return;
+    if (!modal(kTouchDialog, state.touch_open, std::min(screen.x - 48, 440.0f))) return;
     ImGui::TextUnformatted("Touch controls");
     ImGui::PushTextWrapPos(0.0f);
     using touch::Visibility;
@@ -109,8 +107,7 @@ void touch_dialog(menu::Menu& state, runtime::Runtime runtime, touch::Settings& 
 void picker_dialog(ImGuiContext& context, menu::Menu& state, const Settings& settings,
                    visuals::appearance::Picker* picker, std::vector<Edit>& edits) {
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowSize(ImVec2(std::min(screen.x - 48, 640.0f), 0));
-    if (!modal(kPickerDialog, state.picker_open, ImGuiWindowFlags_NoTitleBar)) return;
+    if (!modal(kPickerDialog, state.picker_open, std::min(screen.x - 48, 640.0f))) return;
     ImGui::TextUnformatted("Player model");
     ImGui::SameLine();
     if (ImGui::Button("Done")) {
