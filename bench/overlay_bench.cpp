@@ -208,8 +208,8 @@ BENCHMARK(BM_LayoutFrame)->Unit(benchmark::kMicrosecond);
 
 // The settings window's controls in a headless GUI context (no painting):
 // one frame of the row widgets of the "Lighting" page, one of the rewind
-// timeline, and one of the page body on "Lighting" and on "Experiment"
-// with 30 inventory slots.
+// timeline, and one of the page body and one of the whole window on
+// "Lighting" and on "Experiment" with 30 inventory slots.
 namespace headless {
 
 namespace menu = morvek_pc::settings::menu;
@@ -335,5 +335,38 @@ void BM_PageBodyExperiment(benchmark::State& state) {
     state.counters["slots"] = double(tools.inventory.size());
 }
 BENCHMARK(BM_PageBodyExperiment)->Unit(benchmark::kMicrosecond);
+
+// One whole frame of the settings window, open on a page.
+void window_frame(benchmark::State& state, menu::Page page, const morvek_pc::debug::Debug& tools) {
+    const morvek_pc::settings::Settings settings;
+    menu::Menu state_menu;
+    state_menu.open = true;
+    state_menu.page = page;
+    const std::vector<uint32_t> samples = {1, 2, 4, 8};
+    Gui gui;
+    for (auto _ : state) {
+        ImGui::NewFrame();
+        std::vector<settings_overlay::Edit> edits =
+            settings_overlay::show(gui.context(), state_menu, samples, 12, settings, tools,
+                                   morvek_pc::settings::runtime::Runtime::Main, false, nullptr, nullptr);
+        ImGui::Render();
+        benchmark::DoNotOptimize(edits);
+    }
+}
+
+void BM_SettingsWindowLighting(benchmark::State& state) {
+    window_frame(state, menu::Page::Lighting, morvek_pc::debug::Debug::defaults());
+}
+BENCHMARK(BM_SettingsWindowLighting)->Unit(benchmark::kMicrosecond);
+
+void BM_SettingsWindowExperiment(benchmark::State& state) {
+    morvek_pc::debug::Debug tools = morvek_pc::debug::Debug::defaults();
+    for (size_t i = 0; i < 30; ++i)
+        tools.inventory.push_back({morvek_pc::debug::kInventoryNames[i % morvek_pc::debug::kInventoryNameCount], i,
+                                   uint8_t(i % 9)});
+    window_frame(state, menu::Page::Experiment, tools);
+    state.counters["slots"] = double(tools.inventory.size());
+}
+BENCHMARK(BM_SettingsWindowExperiment)->Unit(benchmark::kMicrosecond);
 
 }  // namespace headless

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "pc/settings/edit.h"
 #include "pc/settings/library.h"
 #include "pc/settings/menu.h"
+#include "pc/settings/runtime.h"
 
 struct ImGuiContext;
 
@@ -207,17 +209,45 @@ struct Edit {
     }
 };
 
-inline constexpr const char* kWindowTitle = "PC settings \xC2\xB7 F1";
-inline constexpr std::string_view kUnavailable = "The PC settings window is not available in this build";
+inline constexpr const char* kWindowTitle = "Settings & tools";
+// The modal dialogs' identities.
+inline constexpr const char* kTouchDialog = "Touch controls##settings-touch";
+inline constexpr const char* kPickerDialog = "Player model##settings-picker";
+inline constexpr const char* kCampaignSaves = "Campaign saves\u2026";
+inline constexpr const char* kResetSelected = "Reset selected (R)";
+inline constexpr std::string_view kNativeLine =
+    "Native Morvek 2 JP \u00b7 Dimmed controls are unavailable here; hover or select one for details.";
+inline constexpr std::string_view kRetroLine =
+    "Retro comparison is on. F8 restores your selected graphics; edits below are kept for that view.";
+// The status line's colour, RGB.
+inline constexpr uint32_t kStatusColour = 0xE7B368;
 
-// The settings window for one GUI pass over its state, the current
-// settings, the debug tools and the paused flag, with the preset library
-// and the model gallery when given: the edits the user made, in order.
-// Until the window is built, an open menu shows a stand-in that says so,
-// with the page, the rows about the selection (the keys still move and
-// change them) and the notice line.
-std::vector<Edit> show(ImGuiContext& context, menu::Menu& state, const Settings& settings,
-                       const debug::Debug* debug, bool paused, library::Manager* presets,
-                       visuals::appearance::Picker* extra);
+// The window's size rules on a screen of `width` × `height` points.
+struct Geometry {
+    float default_width = 610;
+    float default_height = 0;
+    float minimum_width = 0;
+    float minimum_height = 32;
+    float maximum_width = 0;
+    float maximum_height = 0;
+    bool compact = false;
+    float body_height = 0;  // the page body's height in the compact layout
+    float list_width = 0;   // the page list's column
+    float list_height = 0;  // the page list's largest height
+};
+Geometry geometry(float width, float height);
+
+// Drops the edits the runtime cannot carry out, the others kept in order.
+void keep_available(runtime::Runtime runtime, std::vector<Edit>& edits);
+
+// The settings window for one GUI pass: the campaign-saves dialog while it
+// is open, else the finished-download reload, then the floating rewind
+// panel while the window is closed, or the appearance-picker dialog, or the
+// window with the touch-controls dialog over it. The edits the user made,
+// in order, without those the runtime cannot carry out.
+std::vector<Edit> show(ImGuiContext& context, menu::Menu& state, std::span<const uint32_t> samples,
+                       uint64_t scene_lights, const Settings& settings, const debug::Debug& debug,
+                       runtime::Runtime runtime, bool paused, const library::Library* presets,
+                       visuals::appearance::Picker* picker);
 
 }  // namespace morvek_pc::settings::overlay

@@ -363,7 +363,9 @@ void Application::keyboard(const ev::KeyboardInput& input) {
     if (demo_key(key, pressed)) return;
     // 17. The settings window.
     if (menu.open) {
-        if (!pressed || menu.editing || menu.subwindow_open || menu.picker_open || gui_keyboard) return;
+        if (!pressed || menu.editing || menu.subwindow_open || menu.picker_open || menu.campaign_saves.visible ||
+            gui_keyboard)
+            return;
         if (key == Key::Tab) {
             menu.step_page(shift ? -1 : 1);
         } else if (key == Key::PageDown) {

@@ -112,6 +112,9 @@ std::string_view Application::track_notice() {
         if (!notice_seen.empty()) print_line(stdout, notice_seen);
     }
     if (notice_seen.empty()) return {};
+    // The settings window's status line keeps it until an edit replaces it;
+    // its five seconds over the game start when the window closes.
+    if (menu.open || menu.campaign_saves.visible) notice_since = now;
     // A clock that went back keeps the notice up. One that has had its time
     // goes, so that the same text set again is shown again.
     if (now >= notice_since && now - notice_since >= kNoticeDuration) {
@@ -164,7 +167,7 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
     if (!video_export) extras.notice = std::string(track_notice());
     if (showcase) extras.demo = &*showcase;
     if (before.frontend_shown) extras.frontend = overlay::Extras::Frontend{&*frontend, &campaign};
-    const overlay::Record record{&settings, &debug, paused};
+    const overlay::Record record{&settings, &debug, paused, view->lights.size()};
     return view->overlay->update(view->window()->sdl(), view->renderer, menu, record, std::move(extras));
 }
 

@@ -181,6 +181,7 @@ struct Record {
     const settings::Settings* settings = nullptr;
     const debug::Debug* debug = nullptr;
     bool paused = false;
+    uint64_t scene_lights = 0;  // the dynamic lights of the drawn scene
 };
 
 // What the user asked for in one update; empty when nothing was asked.
@@ -207,6 +208,7 @@ struct Frame {
     settings::menu::Menu& settings_window;
     const Record& record;
     bool gpu_timing = false;  // the renderer times its passes on the GPU
+    std::span<const uint32_t> samples = {};  // the multisample counts the GPU offers
 };
 using Layout = std::function<void(ImGuiContext&, const Frame&, Extras&, Outcome&)>;
 

@@ -87,9 +87,9 @@ bool same_lists(const ImDrawData& shapes, const Primitives& kept) {
 }
 
 // A settings-window prompt that takes the keyboard: one of its modal
-// dialogs, or a value being typed.
+// dialogs (the campaign saves too), or a value being typed.
 bool settings_prompt(const settings::menu::Menu& menu) {
-    return menu.picker_open || menu.touch_open || menu.editing.has_value();
+    return menu.picker_open || menu.touch_open || menu.editing.has_value() || menu.campaign_saves.visible;
 }
 
 }  // namespace
@@ -238,7 +238,7 @@ Outcome Overlay::update(SDL_Window* window, renderer::Renderer& renderer, settin
     gallery_ = {&changes_, painter ? &*painter : nullptr};
     io.UserData = &gallery_;
     ImGui::NewFrame();
-    const Frame frame{hide_text, settings_window, record, renderer.timer.has_value()};
+    const Frame frame{hide_text, settings_window, record, renderer.timer.has_value(), renderer.sample_counts};
     if (layout)
         layout(g, frame, extras, outcome);
     else

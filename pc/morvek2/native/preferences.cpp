@@ -193,8 +193,9 @@ Action Menu::show(ImGuiContext& context, Services& services) {
     tools.hint(context, settings.open);
     // 4.
     if (!settings.open) {
-        apply_all(settings::overlay::show(context, settings, services.settings, &tools.debug, services.paused, nullptr,
-                                          nullptr));
+        apply_all(settings::overlay::show(context, settings, services.sample_counts, services.scene_lights,
+                                          services.settings, tools.debug, settings::runtime::Runtime::Native,
+                                          services.paused, nullptr, nullptr));
         return action;
     }
     // 5. The lists the rows show.
@@ -233,8 +234,9 @@ Action Menu::show(ImGuiContext& context, Services& services) {
             apply(*edit, services, action);
     }
     // 8.
-    apply_all(settings::overlay::show(context, settings, services.settings, &tools.debug, services.paused,
-                                      &services.presets, nullptr));
+    apply_all(settings::overlay::show(context, settings, services.sample_counts, services.scene_lights,
+                                      services.settings, tools.debug, settings::runtime::Runtime::Native,
+                                      services.paused, &services.presets.library, services.picker));
     // 9.
     if (std::optional<settings::library::Choice> chosen = services.presets.show(context, services.settings))
         apply(settings::overlay::Edit{settings::overlay::Edit::VisualPreset{*chosen}}, services, action);
@@ -295,6 +297,8 @@ void Menu::back(::morvek_pc::controls::Controls& controls, settings::library::Ma
         controls.editor.capture.reset();
     } else if (presets.open) {
         presets.open = false;
+    } else if (settings.campaign_saves.visible) {
+        settings.campaign_saves.visible = false;
     } else if (settings.touch_open) {
         settings.touch_open = false;
     } else if (settings.picker_open) {

@@ -80,6 +80,8 @@ struct Services {
     ::morvek_pc::controls::Controls& controls;
     settings::library::Manager& presets;
     std::vector<uint32_t> sample_counts;  // the edge anti-aliasing the GPU supports
+    uint64_t scene_lights = 0;            // the dynamic lights of the drawn scene
+    ::morvek_pc::visuals::appearance::Picker* picker = nullptr;  // the gallery's, when one is lent
 };
 
 // The window state the menu's actions reach: the native window lends its

@@ -119,8 +119,11 @@ void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& out
         outcome.demo_action =
             demo::overlay::show(context, *extras.demo, settings, frame.record.debug, frame.record.paused);
     // 7.
-    outcome.edits = settings::overlay::show(context, settings_window, settings, frame.record.debug,
-                                            frame.record.paused, extras.presets, extras.settings_extra);
+    static const debug::Debug no_tools = debug::Debug::defaults();
+    outcome.edits = settings::overlay::show(
+        context, settings_window, frame.samples, frame.record.scene_lights, settings,
+        frame.record.debug ? *frame.record.debug : no_tools, settings::runtime::Runtime::Main, frame.record.paused,
+        extras.presets ? &extras.presets->library : nullptr, extras.settings_extra);
     // 8.
     if (settings_window.open && extras.presets)
         if (auto chosen = extras.presets->show(context, settings))

@@ -392,6 +392,13 @@ Status View::render(const gpu::TextureView& target, const morvek_core::game::Gam
         if (!debug.collision_only) scene = {{&stage_mesh}, {&character_mesh}, {}};
         // 5.
         MORVEK_TRY(renderer.draw_lit(target, camera, scene, &effects, lights, shadow_casters));
+    } else {
+        // No scene under the interface: a cleared picture, so that a window
+        // that closed leaves nothing of itself behind.
+        auto encoder = renderer.device.create_command_encoder("Behind the interface");
+        encoder.begin_render_pass(
+            {"Behind the interface", {{target, std::nullopt, gpu::LoadOp::Clear, kPreparingBackground}}, std::nullopt});
+        renderer.queue.submit(encoder.finish());
     }
     // 6.
     if (overlay) overlay->draw(renderer, target);

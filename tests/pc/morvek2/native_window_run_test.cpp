@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "pc/debug/debug.h"
+#include "pc/settings/menu.h"
+#include "pc/settings/store.h"
 #include "tests/support/files.h"
 #include "tests/support/morvek2_kit.h"
 #include "tests/support/png_reader.h"
@@ -316,6 +319,84 @@ TEST(Morvek2NativeWindowRun, KeysMoveThePlayerOnTheKitMapAndTheCloseButtonEndsTh
     const float before = along_ramp(pixel(b.picture, w / 2, h - 4));
     const float after = along_ramp(pixel(c.picture, w / 2, h - 4));
     EXPECT_GT(after, before + 0.02f) << before << " then " << after;
+}
+
+// F1 in the second game's window shows the shared "Settings & tools"
+// window, its native line under the header; Down and Right switch "Circle
+// confirms in menus" on, Escape closes the window and the settings file
+// holds the change.
+TEST(Morvek2NativeWindowRun, F1OpensTheSettingsWindowAndARowChangedThereIsSaved) {
+    if (!have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
+        GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
+    using morvek_pc::settings::menu::Item;
+    const std::vector<morvek_pc::settings::menu::Row> rows = morvek_pc::settings::menu::rows(
+        morvek_pc::settings::menu::Page::General, {}, morvek_pc::debug::Debug::defaults(), false);
+    ASSERT_GT(rows.size(), 1u);
+    ASSERT_EQ(rows[1].item, Item(Item::Kind::CircleConfirms));
+    const morvek_test::TempDir home;
+    const morvek_test::Morvek2KitFiles kit = morvek_test::write_morvek2_kit(home / "kit");
+    morvek_test::ProfiledProgram program(morvek_test::source_profile_json(), kit.profile_json);
+    const std::string body =
+        "def grab(path):\n"
+        "    geometry = tool('getwindowgeometry', window)\n"
+        "    x, y = geometry.split('Position: ')[1].split()[0].split(',')\n"
+        "    subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-y', '-f', 'x11grab', '-draw_mouse',\n"
+        "                    '0', '-grab_x', x, '-grab_y', y, '-video_size', '1280x720', '-i', os.environ['DISPLAY'],\n"
+        "                    '-frames:v', '1', '-update', '1', path])\n"
+        "if window:\n"
+        "    tool('mousemove', '--window', window, '1200', '700')\n"
+        "    tool('windowfocus', '--sync', window)\n"
+        "    shot_at(30, keep=False)\n"
+        "    tool('key', 'F1')\n"
+        "    time.sleep(3)\n"
+        "    grab(os.environ['OPEN_PICTURE'])\n"
+        "    # The menu reads a key as held in a frame: a slow frame misses a tap.\n"
+        "    def press(key):\n"
+        "        tool('keydown', key)\n"
+        "        time.sleep(1.2)\n"
+        "        tool('keyup', key)\n"
+        "        time.sleep(0.6)\n"
+        "    press('Down')\n"
+        "    press('Right')\n"
+        "    time.sleep(2)\n"
+        "    grab(os.environ['STEPPED_PICTURE'])\n"
+        "    tool('key', 'Escape')\n"
+        "    time.sleep(3)\n"
+        "    grab(os.environ['CLOSED_PICTURE'])\n"
+        "finish()\n";
+    const fs::path open = home / "open.png", stepped = home / "stepped.png", closed = home / "closed.png";
+    morvek_test::RunOptions o;
+    o.env = child_env(home);
+    o.env["OPEN_PICTURE"] = open.string();
+    o.env["STEPPED_PICTURE"] = stepped.string();
+    o.env["CLOSED_PICTURE"] = closed.string();
+    o.timeout_seconds = 1500;
+    const morvek_test::RunResult r =
+        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", std::string(kPrelude) + body,
+                          program.path().string(), kit.cue.string(), "--sequence", "9"},
+                         o);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (const auto& [from, to] : {std::pair{open, "morvek2_settings_open.png"},
+                                   std::pair{stepped, "morvek2_settings_stepped.png"},
+                                   std::pair{closed, "morvek2_settings_closed.png"}})
+        if (fs::exists(from)) fs::copy_file(from, morvek_test::output_dir() / to, fs::copy_options::overwrite_existing);
+    // The focused title bar of ImGui's dark style along the window's top,
+    // (24, 24) to (634, 44): there while open, gone once closed.
+    const auto title = [](const fs::path& path) {
+        const auto picture = morvek_test::read_png(path);
+        if (!picture || picture->width != 1280) return size_t(0);
+        size_t n = 0;
+        for (uint32_t y = 24; y < 44; ++y)
+            for (uint32_t x = 24; x < 634; ++x) n += pixel(*picture, x, y) == std::array<int, 3>{41, 74, 122};
+        return n;
+    };
+    EXPECT_GT(title(open), 5000u) << r.out << r.err;
+    EXPECT_GT(title(stepped), 5000u);
+    EXPECT_LT(title(closed), 100u);
+    const auto saved =
+        morvek_pc::settings::store::Store(home / "config" / "morvek-kelvash-dravel-pc" / "settings.json").load();
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_TRUE(saved.value().circle_confirm);
 }
 
 }  // namespace

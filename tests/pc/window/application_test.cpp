@@ -245,6 +245,30 @@ TEST(ApplicationNotice, ShownForFiveSecondsAndPrintedOnce) {
               "Loaded state 1 \u00b7 F3 to resume\n");
 }
 
+// While the settings window is open its status line keeps the notice until
+// an edit replaces it; its five seconds over the game start once the
+// window closes.
+TEST(ApplicationNotice, KeptWhileTheSettingsWindowIsOpen) {
+    ApplicationBuilder b;
+    auto app = build(b);
+    ASSERT_TRUE(app);
+    testing::internal::CaptureStdout();
+    app->menu.open = true;
+    app->menu.notice = "Enter a coordinate within +/-320000";
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(app->track_notice(), app->menu.notice);
+        b.clock.advance(std::chrono::seconds(1));
+    }
+    EXPECT_EQ(app->track_notice(), "Enter a coordinate within +/-320000");
+    app->menu.open = false;
+    EXPECT_EQ(app->track_notice(), app->menu.notice);
+    b.clock.advance(std::chrono::milliseconds(4900));
+    EXPECT_EQ(app->track_notice(), app->menu.notice);
+    b.clock.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(app->track_notice(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Enter a coordinate within +/-320000\n");
+}
+
 TEST(ApplicationStartup, AShowcaseReadsNoProgressAndAMutedOneIsSilent) {
     ApplicationBuilder b;
     fs::create_directories(b.data());

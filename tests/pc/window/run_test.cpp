@@ -10,6 +10,8 @@
 #include <string>
 
 #include "core/progress/save.h"
+#include "pc/debug/debug.h"
+#include "pc/settings/menu.h"
 #include "pc/settings/store.h"
 #include "tests/support/files.h"
 #include "tests/support/kit_replay.h"
@@ -473,7 +475,8 @@ const char* const kPictureHelpers =
 
 // Every key and button that reaches a window not built yet answers, and
 // none leaves the menus dead: on the quick launcher the arrows move its
-// cursor before and after F6; F1 and F7 open and close their stand-ins;
+// cursor before and after F6; F1 opens and closes the settings window and
+// F7 the randomizer's stand-in;
 // the tools panel's "Level Studio" answers with a notice; in the item shop
 // the panel's "Quick launcher" leads to the quick launcher, whose Escape
 // reaches the title, where Space still answers.
@@ -500,7 +503,7 @@ TEST(PlayWindow, NoKeyOrButtonLeavesADeadScreen) {
         "    note('Down after F6', changes('Down', launcher) is not None)\n"
         "    note('Up after F6', changes('Up', moved or launcher) == launcher)\n"
         "    opened = changes('F1', launcher)\n"
-        "    note('F1 shows the settings stand-in', opened is not None)\n"
+        "    note('F1 shows the settings window', opened is not None)\n"
         "    subprocess.run(grab_command() + ['-update', '1', os.environ['SETTINGS_PICTURE']])\n"
         "    note('F1 closes it', changes('F1', opened or launcher) == launcher)\n"
         "    opened = changes('F7', launcher)\n"
@@ -755,3 +758,85 @@ TEST(PlayWindow, TheFrontEndsTitleIsShownAndTheKeysMoveThroughItsPages) {
     EXPECT_GT(text_in(624, 646), 50u) << "no caption";
     EXPECT_GT(text_in(648, 672), 200u) << "no key help";
 }
+
+// F1 over the quick launcher with an unreadable settings.json: the
+// "Settings & tools" window with the start's refusal on its status line;
+// Tab and Shift+Tab step the pages there and back; the arrows step "Master
+// volume" down; F1 closes it and the written settings hold 95.
+TEST(PlayWindow, F1OpensTheSettingsWindowAndItsKeysChangeASetting) {
+    if (!have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
+        GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
+    const morvek_test::TempDir home;
+    const fs::path config = home / "config" / "morvek-kelvash-dravel-pc";
+    fs::create_directories(config);
+    ASSERT_TRUE(morvek_test::write_text(config / "settings.json", "{ not json"));
+    const std::vector<morvek_pc::settings::menu::Row> rows = morvek_pc::settings::menu::rows(
+        morvek_pc::settings::menu::Page::General, {}, morvek_pc::debug::Debug::defaults(), false);
+    size_t volume = 0;
+    while (volume < rows.size() && rows[volume].item.kind() != morvek_pc::settings::menu::Item::Kind::MasterVolume)
+        ++volume;
+    ASSERT_LT(volume, rows.size());
+    const std::string body = std::string(kPictureHelpers) +
+        "import os\n"
+        "if window:\n"
+        "    tool('mousemove', '--window', window, '1200', '700')\n"
+        "    tool('windowfocus', '--sync', window)\n"
+        "    # At once: the notice stays five seconds while the window is closed.\n"
+        "    start = middle()\n"
+        "    opened = changes('F1', start)\n"
+        "    note('F1 opens the window', opened is not None)\n"
+        "    time.sleep(1)\n"
+        "    opened = settle()\n"
+        "    subprocess.run(grab_command() + ['-update', '1', os.environ['SETTINGS_PICTURE']])\n"
+        "    paged = changes('Tab', opened)\n"
+        "    note('Tab shows the next page', paged is not None)\n"
+        "    # Back on General (the update line under its check box may have moved on).\n"
+        "    back = changes('shift+Tab', paged or opened)\n"
+        "    note('Shift+Tab shows another page again', back is not None and back != paged)\n"
+        "    for i in range(int(os.environ['VOLUME_ROW'])):\n"
+        "        tool('key', 'Down')\n"
+        "        time.sleep(0.2)\n"
+        "    tool('key', 'Left')\n"
+        "    time.sleep(1)\n"
+        "    settle()\n"
+        "    subprocess.run(grab_command() + ['-update', '1', os.environ['VOLUME_PICTURE']])\n"
+        "    tool('key', 'F1')\n"
+        "    time.sleep(1)\n"
+        "    closed = settle()\n"
+        "    note('F1 closes it', closed != opened)\n"
+        "finish(close)\n";
+    const fs::path shown = home / "settings.png", stepped = home / "volume.png";
+    const Played played = play_under_xvfb(home, body, {"--quick", "--mission", "3"},
+                                          {{"SDL_AUDIODRIVER", "none"},
+                                           {"SETTINGS_PICTURE", shown.string()},
+                                           {"VOLUME_PICTURE", stepped.string()},
+                                           {"VOLUME_ROW", std::to_string(volume)}});
+    const morvek_test::RunResult& r = played.result;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find(": NO"), std::string::npos) << r.out << r.err;
+    for (const auto& [from, to] : {std::pair{shown, "xvfb_settings_window.png"}, std::pair{stepped, "xvfb_settings_volume.png"}})
+        if (fs::exists(from)) fs::copy_file(from, morvek_test::output_dir() / to, fs::copy_options::overwrite_existing);
+    const auto picture = morvek_test::read_png(shown);
+    ASSERT_TRUE(picture) << "no picture of the window";
+    ASSERT_EQ(picture->width, 1280u);
+    // Pixels near `rgb` inside the window's default rectangle, (24, 24) to
+    // (634, 696), between rows `top` and `bottom`.
+    const auto near = [&](uint32_t rgb, uint32_t top, uint32_t bottom) {
+        size_t n = 0;
+        for (uint32_t y = top; y < bottom; ++y)
+            for (uint32_t x = 24; x < 634; ++x) {
+                const uint8_t* p = &picture->rgba[(size_t(y) * picture->width + x) * 4];
+                const auto close = [](int a, int b) { return a - b <= 4 && b - a <= 4; };
+                n += close(p[0], int(rgb >> 16)) && close(p[1], int((rgb >> 8) & 0xFF)) && close(p[2], int(rgb & 0xFF));
+            }
+        return n;
+    };
+    // The focused title bar, ImGui's dark style, along the top.
+    EXPECT_GT(near(0x294A7A, 24, 44), 5000u) << "no title bar";
+    // The status line's glyphs in their colour, under the page body.
+    EXPECT_GT(near(0xE7B368, 44, 696), 60u) << "no status line";
+    const auto saved = morvek_pc::settings::store::Store(config / "settings.json").load();
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(saved.value().volume, 95);
+}
+

@@ -74,7 +74,9 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
         preferences::Services services{nullptr,      app.gallery ? &app.gallery->library : nullptr,
                                        app.settings, app.paused,
                                        app.controls, app.presets,
-                                       renderer.sample_counts};
+                                       renderer.sample_counts,
+                                       arguments.lights,
+                                       app.gallery ? &app.gallery->picker : nullptr};
         preferences::Host host{app.playback, app.settings, app.controls, app.audio ? &*app.audio : nullptr,
                                app.gallery ? &app.gallery->library : nullptr, app.paused};
         overlay->custom(window->sdl(), renderer, [&](ImGuiContext& gui) {

@@ -795,12 +795,14 @@ TEST(Morvek2NativeWindowDraw, AWindowOfAnotherSizeSkipsOneFrameAndTheNextIsDrawn
     });
 }
 
-// The GUI windows the last frame built, in the order it began them (ImGui's
-// own debug window left out).
+// The top-level GUI windows the last frame built, in the order it began
+// them (child windows and ImGui's own debug window left out).
 std::vector<std::string> built_windows(const View& view) {
     std::vector<const ImGuiWindow*> active;
     for (const ImGuiWindow* window : view.overlay->context->Windows)
-        if (window->Active && std::string_view(window->Name).rfind("Debug##", 0) != 0) active.push_back(window);
+        if (window->Active && !(window->Flags & ImGuiWindowFlags_ChildWindow) &&
+            std::string_view(window->Name).rfind("Debug##", 0) != 0)
+            active.push_back(window);
     std::sort(active.begin(), active.end(), [](const ImGuiWindow* a, const ImGuiWindow* b) {
         return a->BeginOrderWithinContext < b->BeginOrderWithinContext;
     });
@@ -818,7 +820,7 @@ TEST(Morvek2NativeWindowDraw, TheGuiIsBuiltInItsOrderAndTheGamesPartsOnlyWhileTh
     };
     const Case cases[] = {
         {"the menu closed", false, false, {"##jp-status-overlay", "##jp-death-controls", kFpsWindow}},
-        {"the menu open", true, false, {"PC settings \xC2\xB7 F1", kFpsWindow}},
+        {"the menu open", true, false, {"Settings & tools", kFpsWindow}},
         // The clean photo view hides the game's GUI: the inspection overlay,
         // the death hold's controls and the frame rate.
         {"the clean photo view", false, true, {}},

@@ -297,9 +297,6 @@ TEST(Layout, AWindowNotBuiltYetSaysSoAndTakesNoInput) {
         std::vector<std::string> says;
     };
     const Case cases[] = {
-        {"settings", [](World& w) { w.settings_window.open = true; w.settings_window.notice = "Saved MSAA mode unavailable; using Off"; },
-         settings::overlay::kWindowTitle,
-         {std::string(settings::overlay::kUnavailable), "Saved MSAA mode unavailable; using Off", "F1 / Esc: close"}},
         {"randomizer",
          [](World& w) {
              w.randomizer.open = true;
