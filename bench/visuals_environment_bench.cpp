@@ -9,7 +9,6 @@
 #include "pc/visuals/interpolation.h"
 #include "pc/visuals/lights.h"
 #include "pc/visuals/pack/pack.h"
-#include "tests/support/actor_world.h"
 #include "tests/support/mission_kit.h"
 
 namespace {
@@ -20,20 +19,23 @@ using morvek_core::game::Game;
 constexpr int kLamps = 40;
 constexpr size_t kDoors = 5;  // two leaves each
 
-// The full-cast kit with its lantern placed 40 times, stage enemies to
-// make 40 characters and five doors whose second leaf is the lantern.
+// The full-cast kit (its 30 guards, the heroes and the story actors) after
+// a second of play, with its lantern placed 40 times and five doors whose
+// second leaf is the lantern.
 Game lamp_stage() {
     morvek_test::MissionKit kit(true);
     constexpr int16_t kLanternRecord = 2;
     for (int i = 1; i < kLamps; ++i)
         kit.disc.con.clone(kLanternRecord, {1000 + 1500 * (i % 8), 0, -2000 - 2500 * (i / 8)}, 256 * i);
-    for (int i = 0; i < 8; ++i) kit.disc.con.enemy(morvek_test::kGuardKind, {20000 + 800 * i, 0, -20000}, 1024);
     auto game = kit.game(1);
     if (!game.ok()) {
         std::cerr << "lamp stage: " << game.error() << "\n";
         std::abort();
     }
     Game g = std::move(game).value();
+    // A second of play: the cast posed and drawn.
+    for (int i = 0; i < 30; ++i)
+        if (!g.step(0).ok()) std::abort();
     g.assets.misc.hinged = {morvek_assets::misc::Hinged{{0, 1}, 1000}};
     g.misc.objects.clear();
     for (size_t i = 0; i < kDoors; ++i) {
