@@ -175,8 +175,8 @@ void Renderer::set_asset_pack(const materials::PackImages& images, const materia
 }
 
 void Renderer::set_emitters(const visuals::lights::Emitters& emitters) {
-    materials.set_emissions(emitters.regions);
-    materials.set_external_emissions(emitters.identities);
+    materials.set_emissions(emitters.region_emission);
+    materials.set_external_emissions(emitters.texture_emission);
 }
 
 uint32_t Renderer::bind_material(const visuals::models::Material& material) {

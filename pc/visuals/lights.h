@@ -10,6 +10,9 @@
 #pragma once
 
 #include <array>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
@@ -74,35 +77,81 @@ const Rule* select(std::span<const Rule> rules, const catalog::ModelSource& sour
 // The built-in table's text.
 extern const std::string_view kDefaults;
 
-struct Emitters {
-    std::map<catalog::Region, std::array<float, 4>> regions;
-    std::map<std::string, std::array<float, 4>> identities;
-    // The rule that decides each model identity that gives light.
-    std::map<std::string, Rule> lamps;
+// The measured lamp of one model, in the model's own space.
+struct Emitter {
+    std::string label{};                 // the rule's, else the model's
+    std::array<float, 3> position{};     // the bright samples' weighted centre plus the rule's offset
+    std::array<float, 3> color{};        // the rule's, else measured with its largest channel 1
+    float radius_scale = 1.0f;
+    bool flame = true;
 
-    // The emitters of the sources under the rules, tried from the last to
-    // the first per model (a disabled match excludes it). Finding the
-    // emitting texels is not in this build: a selected model's light stands
-    // at its origin plus the rule's offset.
+    bool operator==(const Emitter&) const = default;
+};
+
+// (emission, emission, emission, threshold) of the rule that found light in
+// a texture.
+using Emission = std::array<float, 4>;
+using RegionEmission = std::map<catalog::Region, Emission>;
+
+// Samples the model's drawn textured side faces (and caps with
+// `emit_caps`; only faces showing the rule's texture when it names one)
+// for texels at least as bright as the threshold. Every region with a
+// bright sample gets the rule's emission in `region_emission`; the lamp
+// stands at the samples' centre weighted by brightness and triangle area.
+// None without geometry or without a bright sample.
+std::optional<Emitter> detect(const catalog::ModelSource& model, const Rule& rule, const catalog::Vram& vram,
+                              const catalog::Regions& regions, RegionEmission& region_emission);
+
+// The identity of a geometry list that a model and its placed instances
+// share: its address and length.
+struct GeometryKey {
+    uintptr_t address = 0;
+    size_t length = 0;
+
+    auto operator<=>(const GeometryKey&) const = default;
+    static GeometryKey of(std::span<const morvek_assets::model::Geometry> geometry) {
+        return {reinterpret_cast<uintptr_t>(geometry.data()), geometry.size()};
+    }
+};
+
+// The lamps of one loaded stage, built once per stage or settings change.
+struct Emitters {
+    // The lamps of the stage's own placed models, placed once.
+    std::vector<lighting::Source> stage_sources;
+    // One per lamp model, found through the geometry list it draws.
+    std::map<GeometryKey, Emitter> by_geometry;
+    RegionEmission region_emission;
+    // The same by texture identity: per identity, the region greatest in
+    // region order.
+    std::map<std::string, Emission> texture_emission;
+
+    // The lamps of the sources under the rules (the rule deciding each
+    // model, tried from the last to the first); a later model drawing the
+    // same geometry list replaces an earlier one. No stage sources.
     static Emitters create(const catalog::Vram& vram, std::span<const catalog::ModelSource> sources,
                            std::span<const Rule> rules);
-    // The light of one placement of the model; none for a model no rule
-    // selects.
-    std::optional<lighting::Source> source(std::string_view model, const morvek_core::math::Matrix& placement) const;
+    // The light of a placed part drawing `geometry` under `placement`; none
+    // for a list that is no lamp model's.
+    std::optional<lighting::Source> source(std::span<const morvek_assets::model::Geometry> geometry,
+                                           const morvek_core::math::Matrix& placement) const;
+    // The same placed by the presented pose's matrix for the part when the
+    // pose holds one.
+    std::optional<lighting::Source> source(const interpolation::Part& key,
+                                           std::span<const morvek_assets::model::Geometry> geometry,
+                                           const morvek_core::math::Matrix& placement,
+                                           const interpolation::Frame* presented) const;
 
-    // The stage's lamps from its model sources and the light rules: the
-    // pack's when `asset_pack` is on and it has them, else the built-in.
+    // The main game's stage: its models under the light rules (the pack's
+    // when `asset_pack` is on and it has them, else the built-in), then
+    // the stage sources of its placed models.
     static Emitters build(const morvek_core::game::Game& game, const pack::Pack& pack, bool asset_pack);
-    // The lamps of the stage's own models, placed once per stage.
-    std::vector<lighting::Source> stage_sources;
-
-    // The light sources of every lamp for the current poses.
+    // The frame's lamps: the stage's, then those on every character's
+    // parts (the whole roster re-posed), then on the hinged parts, placed
+    // by the presented pose where it holds the part.
+    std::vector<lighting::Source> sources_presented(const morvek_core::game::Game& game,
+                                                    const interpolation::Frame* presented) const;
+    // The same without a presented pose.
     std::vector<lighting::Source> sources(const morvek_core::game::Game& game) const;
-    // The lamps a drawn character or hinged part carries, added to `out`
-    // (the visitor of the character and hinged part walks). Not in this
-    // build: no part carries a lamp.
-    void sources_presented(const interpolation::Part& key, const morvek_core::math::Matrix& matrix,
-                           std::vector<lighting::Source>& out) const;
 };
 
 }  // namespace morvek_pc::visuals::lights

@@ -115,7 +115,7 @@ constexpr uint16_t rgb(int r, int g, int b) { return uint16_t(r | g << 5 | b << 
 // Where the pictures lie in video memory (words, rows) and the texture page
 // and palette words that name them.
 constexpr std::array<uint16_t, 2> kCheckerAt = {640, 0}, kBrickAt = {704, 0}, kGradientAt = {768, 0},
-                                  kClothAt = {832, 0};
+                                  kClothAt = {832, 0}, kPaperAt = {896, 256};  // kKitPaperPage
 constexpr uint16_t kPaletteRow = 480;
 constexpr uint16_t palette_word(uint16_t x, uint16_t y) { return uint16_t(x / 16 | y << 6); }
 constexpr uint16_t kKitCheckerPage = 640 / 64;            // 4-bit
@@ -163,6 +163,9 @@ uint32_t brick_texel(int x, int y) {
 uint32_t gradient_texel(int x, int y) { return uint32_t(rgb(8 + x / 3, 10 + y / 4, 28 - y / 3)) | 0x8000; }
 // Bands of 8 rows and a seam down the middle in colour 1, the rest 2.
 uint32_t cloth_texel(int x, int y) { return (y / 8) % 2 == 0 || (x >= 30 && x < 34) ? 1 : 2; }
+// A paper lantern's glowing paper, warm and bright, between dark ribs
+// every 16 rows.
+uint32_t paper_texel(int, int y) { return y % 16 < 2 ? rgb(9, 5, 2) : rgb(31, 27, 16); }
 
 // The shop's rows with the slots on a grid of five columns, 32 × 30 apart,
 // as the page shows them.
@@ -206,8 +209,8 @@ uint8_t stage_music(size_t stage) {
     }
 }
 
-// TIM.TPD: the checker, the brick, the gradient, and the cloth once under
-// each of its palettes.
+// TIM.TPD: the checker, the brick, the gradient, the lantern's paper, and
+// the cloth once under each of its palettes.
 Bytes kit_pictures(size_t stage = kKitStage) {
     const std::vector<uint16_t> floor = floor_colours(stage);
     std::vector<Bytes> tims = {
@@ -215,6 +218,7 @@ Bytes kit_pictures(size_t stage = kKitStage) {
         texture_tim(1, kBrickAt, kBrickPalette, {0, rgb(21, 21, 19), rgb(22, 8, 5), rgb(26, 11, 6), rgb(17, 6, 4)},
                     brick_texel),
         texture_tim(2, kGradientAt, 0, {}, gradient_texel),
+        texture_tim(2, kPaperAt, 0, {}, paper_texel),
     };
     const std::pair<Palette, std::vector<uint16_t>> cloths[] = {
         {kHeroPalette, {0, rgb(27, 4, 4), rgb(28, 26, 20)}},
@@ -326,6 +330,16 @@ std::vector<model::Part> kit_map() {
             map_part(kKitStepX, kKitStepZ, std::move(step)), map_part(kBlockX, kBlockZ, std::move(block))};
 }
 
+// Object 1, a paper lantern: a paper box hanging 300 to 900 above the
+// ground on a dark post.
+model::Part kit_lantern(model::Part part) {
+    model::Geometry g;
+    add_box(g, {-250, -900, -250}, {250, -300, 250}, {kKitPaperPage, 0}, 0);
+    add_box(g, {-60, -300, -60}, {60, 0, 60}, {kClothPage, palette(kGuardPalette)}, 5);
+    part.geometry = {std::move(g)};
+    return part;
+}
+
 // The humanoid body's parts with faces: a box on each, reaching from the
 // part's joint toward the next (the front is -z), the head in skin.
 std::vector<model::Part> kit_body(Palette cloth) {
@@ -425,12 +439,13 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
     // What is drawn: the scenery, the pictures and the bodies' faces.
     disc.map = kit_map();
     disc.stage_pack = kit_pictures();
+    disc.objects[1] = kit_lantern(disc.objects[1]);
 
-    // STAGE.CON: two objects, a clone and a pickup.
+    // STAGE.CON: two objects (the second the lantern), a clone and a pickup.
     disc.con = StageObjects()
                    .object("GATE", {5000, 0, -5000}, 1024)
                    .skipped(1)
-                   .object("TREE", {8000, 0, -6000}, -2048)
+                   .object("LANTERN", kKitLantern, -2048)
                    .clone(0, {9000, 0, -9000}, 3072)
                    .pickup(5, {6000, 0, -4000});
 

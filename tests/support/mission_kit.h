@@ -89,6 +89,12 @@ inline constexpr int32_t kKitStepY = -1000;
 // kinds', the heads'); every face is gouraud textured with corner colours
 // about mid grey. Mission 1's copy of the stage checkers its floor in
 // other colours, so that a picture tells it from mission 3.
+// Object 1 of STAGE.CON, "LANTERN" at kKitLantern facing -2048, is a paper
+// lantern: a box of bright warm paper (15-bit, kKitPaperPage, 64 × 64 at
+// x 896, y 256; dark ribs on rows 16 k and 16 k + 1) hanging from y -900 to
+// -300 on a dark post, so that the built-in light rules take it for a lamp.
+inline constexpr std::array<int32_t, 3> kKitLantern = {8000, 0, -6000};
+inline constexpr uint16_t kKitPaperPage = 896 / 64 | 0x10 | 2 << 7;
 inline constexpr int32_t kKitSceneryX = 14000;
 inline constexpr int32_t kKitSceneryZ = -25000;
 inline constexpr int32_t kKitTile = 2000;

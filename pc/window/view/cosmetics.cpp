@@ -77,7 +77,7 @@ visuals::weather::WeatherAmbience View::ambience(const settings::weather::Weathe
 
 std::optional<lighting::Source> View::nearest_lamp(const morvek_core::game::Game& game,
                                                    const std::array<float, 3>& point) const {
-    const std::vector<lighting::Source> lamps = lamp_sources(game, game.roster.keep_all_active);
+    const std::vector<lighting::Source> lamps = lamp_sources(game);
     std::optional<size_t> best;
     float best_distance = 0;
     for (size_t i = 0; i < lamps.size(); ++i) {

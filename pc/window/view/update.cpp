@@ -18,7 +18,6 @@
 #include "pc/render_effects/style.h"
 #include "pc/render_mesh/characters.h"
 #include "pc/render_mesh/stage.h"
-#include "pc/render_mesh/visitors.h"
 #include "pc/renderer/camera.h"
 #include "pc/renderer/culling.h"
 #include "pc/settings/settings.h"
@@ -103,15 +102,8 @@ debug::overlay::Label label(std::string text, uint32_t anchor, std::array<float,
     return {std::move(text), anchor, position, kLabelColour};
 }
 
-std::vector<lighting::Source> View::lamp_sources(const morvek_core::game::Game& game, bool visible) const {
-    std::vector<lighting::Source> lamps = emitters.stage_sources;
-    const render_mesh::PartCallback carried = [&](const visuals::interpolation::Part& key, render_mesh::Geometries,
-                                                  const morvek_core::math::Matrix& matrix) {
-        emitters.sources_presented(key, matrix, lamps);
-    };
-    render_mesh::visit_character_parts(game, visible, carried);
-    render_mesh::visit_hinged_parts(game, carried);
-    return lamps;
+std::vector<lighting::Source> View::lamp_sources(const morvek_core::game::Game& game) const {
+    return emitters.sources_presented(game, frame ? &*frame : nullptr);
 }
 
 void View::update(const campaign::Campaign& state, const settings::Settings& settings, const debug::Debug& debug,
@@ -182,7 +174,7 @@ void View::update(const campaign::Campaign& state, const settings::Settings& set
     if (movable && debug.light_follow) movable = cosmetic_eye(debug, game.view);
     // 11.
     std::vector<lighting::Source> lamps;
-    if (g.lighting.enabled && g.lighting.lamps) lamps = lamp_sources(game, visible);
+    if (g.lighting.enabled && g.lighting.lamps) lamps = lamp_sources(game);
     std::vector<lighting::Source> selected =
         lighting::dravel::sources(game, g.lighting, focus, movable, std::move(lamps));
     if (g.lighting.enabled && g.lighting.count != 0) {

@@ -285,9 +285,9 @@ public:
     // The lamp nearest to the point, the earlier of equally near ones.
     std::optional<lighting::Source> nearest_lamp(const morvek_core::game::Game& game,
                                                  const std::array<float, 3>& point) const;
-    // The stage's lamps with those carried by drawn characters and hinged
-    // parts.
-    std::vector<lighting::Source> lamp_sources(const morvek_core::game::Game& game, bool visible) const;
+    // The stage's lamps with those carried by characters and hinged parts,
+    // placed as the presented frame draws them.
+    std::vector<lighting::Source> lamp_sources(const morvek_core::game::Game& game) const;
     // A level-studio terrain edit in place: true when done, false when the
     // view must be rebuilt in full (nothing changed then). `game` takes the
     // previous game's shared tables.

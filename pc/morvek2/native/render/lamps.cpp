@@ -20,9 +20,9 @@ constexpr uint16_t kRemoved = 0x8000;
 
 std::string group(uint32_t map, std::string_view name) { return "map" + std::to_string(map) + "/" + std::string(name); }
 
-void add(const Emitters& emitters, std::string_view model, const Matrix& placement,
+void add(const Emitters& emitters, std::span<const morvek_assets::model::Geometry> geometry, const Matrix& placement,
          std::vector<lighting::Source>& out) {
-    if (auto light = emitters.source(model, placement)) out.push_back(std::move(*light));
+    if (auto light = emitters.source(geometry, placement)) out.push_back(std::move(*light));
 }
 
 // An object's light turned about the vertical axis only; a model past the
@@ -31,7 +31,7 @@ void add_object(const Emitters& emitters, const morvek_assets::morvek2::level::L
                 const morvek_core::math::Math& math, std::optional<size_t> model, const Vector3<int32_t>& position,
                 int16_t yaw, std::vector<lighting::Source>& out) {
     if (!model || *model >= level.object_models->size()) return;
-    add(emitters, prop_key(level.index, *model), Matrix{math.rotate_yxz({0, yaw, 0}), position}, out);
+    add(emitters, (*level.object_models)[*model].geometry, Matrix{math.rotate_yxz({0, yaw, 0}), position}, out);
 }
 
 }  // namespace
@@ -67,12 +67,10 @@ Result<std::vector<lighting::Source>> sources(const Emitters& emitters,
     // 1. Map pieces.
     const auto& pieces = *level.scenery;
     for (size_t i = 0; i < pieces.size(); ++i)
-        add(emitters, terrain_key(level.index, i), scenery::piece_placement(pieces[i]), out);
+        add(emitters, pieces[i].geometry, scenery::piece_placement(pieces[i]), out);
     // 2. Statics.
-    const auto& models = *level.object_models;
     const auto placed = MORVEK_TRY(static_models(level, math, live ? live->rotations : std::nullopt));
-    for (const StaticModel& s : placed)
-        add(emitters, prop_key(level.index, size_t(s.model - models.data())), Matrix{s.rotation, s.position}, out);
+    for (const StaticModel& s : placed) add(emitters, s.model->geometry, Matrix{s.rotation, s.position}, out);
     // 3. Scenery objects: the live ones, else the level's.
     if (live) {
         for (const auto& o : live->environment.objects) {
