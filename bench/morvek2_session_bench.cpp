@@ -253,10 +253,10 @@ randomizer::Resources bench_resources(const Session& s) {
         const bool guard = i % 2 == 0;
         morvek_pc::visuals::appearance::library::Body body;
         body.key = "morvek2:body" + std::to_string(i);
-        body.morvek2 = morvek_pc::visuals::appearance::library::Morvek2Data{
-            .parts = s.assets.rigs.at(guard ? "guard" : "captain")->parts,
-            .model = guard ? "guard" : "captain",
-            .kind = guard ? morvek_test::kAreaGuard : morvek_test::kAreaCaptain};
+        body.model_path = std::string("morvek2/actors/") + (guard ? "guard" : "captain");
+        body.parts = s.assets.rigs.at(guard ? "guard" : "captain")->parts;
+        body.native = morvek_pc::visuals::appearance::library::Native{
+            .parts = body.parts, .actor = guard ? morvek_test::kAreaGuard : morvek_test::kAreaCaptain};
         r.library.index[body.key] = i;
         r.library.bodies.push_back(std::move(body));
     }

@@ -159,18 +159,16 @@ void hero_presentation(Context& c) {
     app::PartOffsets offsets;
     std::optional<std::vector<Matrix>> transforms;
     if (same)
-        offsets = app::offsets(appearance, c.game, show, *c.models);
+        offsets = app::offsets(appearance, c.game, show, c.presented);
     else
-        transforms = app::transforms(appearance, c.game, show, *c.models);
+        transforms = app::transforms(appearance, c.game, show, c.presented);
     const app::RenderedActor drawn = app::rendered_actor(c.game, *hero, show);
     const auto& substitute = *drawn;
     std::vector<Matrix> matrices = transforms ? *transforms : app::rendered_matrices(substitute, show, c.presented);
     if (!transforms && !offsets.empty()) {
         const size_t n = std::min(matrices.size(), substitute.models.size());
         for (size_t i = 0; i < n; ++i) {
-            const visuals::interpolation::Part key{visuals::interpolation::part::Actor{
-                substitute.id, substitute.models[i], substitute.drawn_mesh_kind, show}};
-            const auto found = offsets.find(key);
+            const auto found = offsets.find(substitute.models[i]);
             if (found == offsets.end()) continue;
             auto& t = matrices[i].translation;
             t.x = morvek_assets::wrap::add32(t.x, rounded_offset(found->second[0]));

@@ -61,7 +61,11 @@ const char* const kKitTraceInputs =
     "604 0\n";
 
 KitReplayFiles write_kit_replay(const std::filesystem::path& folder, bool movies) {
-    DravelDisc disc = MissionKit(true).dravel();
+    // The library variant: a body choice on the written disc loads the
+    // appearance library.
+    MissionKit kit(true);
+    kit.library = true;
+    DravelDisc disc = kit.dravel();
     if (movies) {
         for (const MovieFile& m : {MovieFile{"MORVEK/MOVIE/OPEN06.STR", 1878}, MovieFile{"MORVEK/MOVIE/TRAINING.STR", 246}})
             disc.extra_sectors[m.path] = movie_sectors(m);

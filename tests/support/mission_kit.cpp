@@ -513,11 +513,35 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
             disc.scripts[morvek_assets::script::cutscene_script_name(language, kKitStage, hero)] = cutscene;
 }
 
-std::map<std::string, Bytes> MissionKit::files() const {
-    MissionDisc written = disc;
-    if (stage_enemy) written.con.enemy(kGuardKind, {7000, 0, -7000}, 0);
-    return written.assets();
+MissionDisc MissionKit::written() const {
+    MissionDisc out = disc;
+    if (stage_enemy) out.con.enemy(kGuardKind, {7000, 0, -7000}, 0);
+    if (library) {
+        const std::vector<exe::MotionRegistration> beast = {
+            {0, kBeastClips[0]}, {0x100, kBeastClips[1]}, {0x200, kMissingClip}};
+        const std::pair<int16_t, const char*> rows[] = {{kNinjaKind, "NINJA"},
+                                                        {kBusiKind, "BUSI"},
+                                                        {kKumaKind, "KUMA"},
+                                                        {kFirstDogKind, "DOG"},
+                                                        {kSecondDogKind, "DOG"}};
+        for (const auto& [kind, name] : rows) {
+            auto row = character_definition(kind, 0, 240, 30, beast);
+            row.name = name;
+            out.characters.push_back(std::move(row));
+            if (kind != kBusiKind) out.bodies[name] = kit_body(kOtherPalette);
+        }
+        out.bodies[kRowlessModel] = kit_body(kOtherPalette);
+        const morvek_assets::motion::Clip& model = out.motions.at("COMMON").front();
+        for (const int16_t id : kBeastClips) {
+            auto clip = model;
+            clip.id = id;
+            out.motions["BEAST"].push_back(clip);
+        }
+    }
+    return out;
 }
+
+std::map<std::string, Bytes> MissionKit::files() const { return written().assets(); }
 
 namespace {
 
@@ -528,9 +552,27 @@ namespace {
 constexpr uint32_t kSoundScratch = 0x800C0000;
 constexpr uint32_t kBankPrefixText = 0x800C8000;
 
-void plant_sound(DravelDisc& game, const std::vector<size_t>& stages) {
+void plant_sound(DravelDisc& game, const std::vector<size_t>& stages, bool languages) {
     game.main.poke_u32(morvek_assets::audio::bank::kBankPrefixes, kBankPrefixText);
     game.main.poke_text(kBankPrefixText, "SOUND/SE");
+    if (languages) {
+        constexpr const char* kPrefixes[] = {"SOUND/FR", "SOUND/IT", "SOUND/JA"};
+        for (uint32_t language = 1; language <= 3; ++language) {
+            const uint32_t text = kBankPrefixText + 16 * language;
+            game.main.poke_u32(morvek_assets::audio::bank::kBankPrefixes + 4 * language, text);
+            game.main.poke_text(text, kPrefixes[language - 1]);
+            vab::Bank voices;
+            for (int slot = 0; slot < 16; ++slot)
+                voices.programs[slot] = vab::Program{1, uint8_t(90 + language), 64, {vab::Tone{.sample = 1}}};
+            std::vector<int16_t> pcm(28 * 8, int16_t(1000 * language));
+            voices.samples = {vab::encode(pcm, 0)};
+            for (const size_t number : stages)
+                for (const char* hero : {"V", "Q"})
+                    game.add_asset(std::string(kPrefixes[language - 1]) + "STAGE" + std::to_string(number + 1) + hero +
+                                       ".VAB",
+                                   vab::build(voices));
+        }
+    }
     std::vector<int16_t> pcm(28 * 8);
     for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t((i % 28) * 1000 - 14000);
     vab::Bank bank;
@@ -588,7 +630,7 @@ std::map<std::string, Bytes> restaged(const std::map<std::string, Bytes>& files,
 
 std::vector<size_t> MissionKit::stages() const {
     std::vector<size_t> out(kKitStages.begin(), kKitStages.end());
-    if (every_stage)
+    if (every_stage || library)
         for (size_t s = 0; s < kDiscStages; ++s)
             if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
     return out;
@@ -596,8 +638,9 @@ std::vector<size_t> MissionKit::stages() const {
 
 DravelDisc MissionKit::dravel() const {
     DravelDisc game;
-    const auto written = files();
-    disc.plant(game, written);
+    const MissionDisc planted = this->written();
+    const auto written = planted.assets();
+    planted.plant(game, written);
     const std::vector<size_t> carried = stages();
     // A real disc carries every mission, and start-up builds mission 1
     // before anything chooses another: the kit's stage is mission 1's, 2's
@@ -622,7 +665,7 @@ DravelDisc MissionKit::dravel() const {
             game.add_asset(path, std::move(bytes));
         }
     }
-    plant_sound(game, carried);
+    plant_sound(game, carried, library);
     for (auto& [name, bytes] : menu_files) game.add_asset(name, std::move(bytes));
     menus.poke(game.menu);
     menus.poke_main(game.main);
@@ -649,6 +692,7 @@ DravelDisc MissionKit::dravel() const {
     std::vector<int16_t> kinds = appearance;
     if (kinds.empty())
         for (const Row& row : kRows) kinds.push_back(row.kind);
+    if (appearance.empty() && library) kinds.insert(kinds.end(), {kNinjaKind, kSecondDogKind});
     TablePlanter planter(game.main, TablePlanter::kScratch + 0x8000);
     for (const size_t s : carried) planter.appearance(s, kinds);
     for (const auto& [s, cast] : other_appearances) planter.appearance(s, cast);

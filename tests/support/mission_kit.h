@@ -140,13 +140,26 @@ struct MissionKit {
     // The disc carries the kit's stage as every one of the eleven stages,
     // not only as kKitStages.
     bool every_stage = false;
+    // The library variant: what the appearance library reads beside the
+    // missions. Every stage is carried; the rows kLibraryRows follow the
+    // kit's (NINJA, BUSI without a model, KUMA, and two DOG rows sharing a
+    // name), with models NINJA, KUMA, DOG and kRowlessModel (no row) in no
+    // mission; HUMAN/MOTION/BEAST.AMD holds the animal rows' clips
+    // kBeastClips, which no mission loads (kMissingClip is in no file);
+    // kinds kNinjaKind and kSecondDogKind join every stage's cast; and each
+    // stage and hero has a voice bank in each of the four languages (sound
+    // stages 1 to 3 named "SOUND/FR", "SOUND/IT", "SOUND/JA"; their
+    // programs 0 to 15 are set, of volume 90 + the sound stage).
+    bool library = false;
     // The stages the disc carries: kKitStages, then the others in order
-    // with `every_stage`.
+    // with `every_stage` or `library`.
     std::vector<size_t> stages() const;
 
     // Every layout gets exactly `count` sword guards (kGuardKind).
     void set_sword_guards(size_t count);
 
+    // The disc's values with the fault switches and the variant applied.
+    MissionDisc written() const;
     // Every file, by short path.
     std::map<std::string, morvek_assets::Bytes> files() const;
     // The disc with the tables and files planted.
@@ -184,6 +197,18 @@ struct MissionKit {
 private:
     mutable std::list<morvek_assets::Bytes> executables_;  // every file `executable` was made from
 };
+
+// The library variant's rows and files (MissionKit::library).
+inline constexpr int16_t kNinjaKind = 40;
+inline constexpr int16_t kBusiKind = 41;
+inline constexpr int16_t kKumaKind = 42;
+inline constexpr int16_t kFirstDogKind = 43;
+inline constexpr int16_t kSecondDogKind = 44;
+inline constexpr const char* kRowlessModel = "STATUE";
+// The animal rows register idle (action 0) kBeastClips[0], action 0x100
+// kBeastClips[1] and action 0x200 kMissingClip.
+inline constexpr std::array<int16_t, 2> kBeastClips = {0x2E10, 0x2E11};
+inline constexpr int16_t kMissingClip = 0x2E99;
 
 // A pad for replays of the kit's game: walks, turns, jumps, attacks and
 // rests in turn, 23 updates each.

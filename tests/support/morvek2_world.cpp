@@ -4109,7 +4109,7 @@ namespace {
 
 namespace native = morvek_pc::morvek2::native;
 using morvek_pc::visuals::appearance::library::Body;
-using morvek_pc::visuals::appearance::library::Morvek2Data;
+using morvek_pc::visuals::appearance::library::Native;
 
 // A second-game body of one of the area's models.
 Body area_body(const native::Session& s, const std::string& key, int16_t kind, const std::string& model) {
@@ -4117,7 +4117,8 @@ Body area_body(const native::Session& s, const std::string& key, int16_t kind, c
     body.key = key;
     body.label = key;
     body.model_path = "morvek2/actors/" + model;
-    body.morvek2 = Morvek2Data{.parts = s.assets.rigs.at(model)->parts, .model = model, .kind = kind};
+    body.parts = s.assets.rigs.at(model)->parts;
+    body.native = Native{.parts = s.assets.rigs.at(model)->parts, .actor = kind};
     return body;
 }
 

@@ -87,11 +87,8 @@ void Active::replenish(morvek_core::morvek2::world::World& world) const {
 
 namespace {
 
-// The parts a body is drawn with; a main-game body's come with the
-// library's loading, none before.
-size_t model_parts(const visuals::appearance::library::Body& body) {
-    return body.morvek2 ? body.morvek2->parts.size() : 0;
-}
+// The model parts a body is drawn with.
+size_t model_parts(const visuals::appearance::library::Body& body) { return body.parts.size(); }
 
 bool motions_loaded(const m2a::registry::Actor& actor, const m2a::motions::Clips& clips) {
     return std::all_of(actor.motions.begin(), actor.motions.end(),

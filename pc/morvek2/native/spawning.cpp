@@ -66,7 +66,7 @@ std::string model_name(std::string_view key, int16_t kind) {
 }
 
 Result<int16_t> kind(const Library& library, const Body& body) {
-    if (body.morvek2) return body.morvek2->kind;
+    if (body.native) return body.native->actor;
     if (body.model_path == kCrowModel) return kCrowKind;
     const visuals::appearance::import::Donor donor =
         MORVEK_TRY(visuals::appearance::import::actor_behavior(library, body));
@@ -107,11 +107,12 @@ Result<int16_t> install(morvek_core::morvek2::world::assets::Assets& assets, con
     // 3.
     m2a::characters::Rig rig;
     std::vector<std::string> sources;
-    if (body.morvek2) {
-        rig.parts = body.morvek2->parts;
-        rig.vram = *body.morvek2->image;
+    if (body.native) {
+        rig.parts = body.native->parts;
+        rig.vram = *body.native->vram;
+        // A second-game body's model identities: its model path and the part.
         for (size_t part = 0; part < rig.parts.size(); ++part)
-            sources.push_back(body.morvek2->model + "/" + std::to_string(part));
+            sources.push_back(body.model_path + "/" + std::to_string(part));
     } else {
         const auto native = assets.rigs.find(installed.model);
         if (native == assets.rigs.end()) return fail("Missing Morvek 2 actor model");

@@ -1,61 +1,12 @@
 #include "pc/visuals/appearance/appearance.h"
 
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <limits>
+#include "pc/visuals/appearance/fitting.h"
 
 namespace morvek_pc::visuals::appearance {
 
 namespace {
 
-using morvek_core::math::Matrix;
-using Real3 = std::array<double, 3>;
-using Real9 = std::array<Real3, 3>;
-
-constexpr double kOne = 4096.0;
 constexpr std::string_view kNoLibrary = "Character appearance library is not available";
-
-Real9 rotation_of(const Matrix& m) {
-    Real9 out{};
-    for (size_t r = 0; r < 3; ++r)
-        for (size_t c = 0; c < 3; ++c) out[r][c] = double(m.rotation[r][c]) / kOne;
-    return out;
-}
-
-Real3 translation_of(const Matrix& m) {
-    return {double(m.translation.x), double(m.translation.y), double(m.translation.z)};
-}
-
-Real9 multiply(const Real9& a, const Real9& b) {
-    Real9 out{};
-    for (size_t r = 0; r < 3; ++r)
-        for (size_t c = 0; c < 3; ++c)
-            for (size_t k = 0; k < 3; ++k) out[r][c] += a[r][k] * b[k][c];
-    return out;
-}
-
-Real3 times(const Real9& a, const Real3& v) {
-    Real3 out{};
-    for (size_t r = 0; r < 3; ++r)
-        for (size_t k = 0; k < 3; ++k) out[r] += a[r][k] * v[k];
-    return out;
-}
-
-Real9 transpose(const Real9& a) {
-    Real9 out{};
-    for (size_t r = 0; r < 3; ++r)
-        for (size_t c = 0; c < 3; ++c) out[r][c] = a[c][r];
-    return out;
-}
-
-template <typename T>
-T round_to(double value) {
-    const double lo = double(std::numeric_limits<T>::min());
-    const double hi = double(std::numeric_limits<T>::max());
-    if (std::isnan(value)) return T(0);
-    return T(std::clamp(std::round(value), lo, hi));
-}
 
 }  // namespace
 
@@ -92,26 +43,15 @@ std::vector<std::optional<size_t>> parents(std::span<const morvek_assets::model:
     return out;
 }
 
-Matrix relocate(const Matrix& matrix, const Matrix& source, const Matrix& target) {
-    // Rotations are orthonormal, so the source frame is undone by its
-    // transpose.
-    const Real9 back = transpose(rotation_of(source));
-    const Real9 target_rotation = rotation_of(target);
-    const Real9 local_rotation = multiply(back, rotation_of(matrix));
-    Real3 offset = translation_of(matrix);
-    const Real3 origin = translation_of(source);
-    for (size_t k = 0; k < 3; ++k) offset[k] -= origin[k];
-    const Real3 local = times(back, offset);
-
-    const Real9 rotation = multiply(target_rotation, local_rotation);
-    const Real3 moved = times(target_rotation, local);
-    const Real3 base = translation_of(target);
-    Matrix out;
-    for (size_t r = 0; r < 3; ++r)
-        for (size_t c = 0; c < 3; ++c) out.rotation[r][c] = round_to<int16_t>(rotation[r][c] * kOne);
-    out.translation = {round_to<int32_t>(moved[0] + base[0]), round_to<int32_t>(moved[1] + base[1]),
-                       round_to<int32_t>(moved[2] + base[2])};
-    return out;
+morvek_core::math::Matrix relocate(const morvek_core::math::Matrix& matrix, const morvek_core::math::Matrix& source,
+                                   const morvek_core::math::Matrix& target) {
+    // The general inverse: 4.12 rotations are not exactly orthonormal, and
+    // a scaled anchor pair must still carry a hand onto its hand.
+    namespace fit = fitting;
+    const fit::Float9 turn = fit::multiply(fit::rotation_of(target), fit::inverse(fit::rotation_of(source)));
+    const fit::Float3 local = fit::minus(fit::translation_of(matrix), fit::translation_of(source));
+    return fit::to_matrix({fit::multiply(turn, fit::rotation_of(matrix)),
+                           fit::plus(fit::times(turn, local), fit::translation_of(target))});
 }
 
 std::map<std::string, Body> exported(const morvek_core::game::Game&) { return {}; }

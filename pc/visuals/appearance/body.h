@@ -6,11 +6,13 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/model/model.h"
 #include "assets/result.h"
 
 namespace morvek_pc::visuals::appearance {
@@ -41,5 +43,14 @@ struct Body {
     // skin and parent chain in order.
     morvek_assets::Status validate() const;
 };
+
+// The template document's parts of a disc model: a mesh file for each part
+// the export writes faces of, no skin, the given parent positions and the
+// model's offsets.
+std::vector<BodyPart> template_parts(std::span<const morvek_assets::model::Part> parts, int16_t model,
+                                     std::span<const std::optional<size_t>> parents);
+// One model part per body part, numbered by position, each with one empty
+// geometry block: the meshes attach by model identity.
+std::vector<morvek_assets::model::Part> rig_parts(const Body& body);
 
 }  // namespace morvek_pc::visuals::appearance

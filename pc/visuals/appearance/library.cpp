@@ -6,10 +6,6 @@
 
 namespace morvek_pc::visuals::appearance::library {
 
-morvek_assets::Result<Library> Library::load(const morvek_assets::game::GameAssets&) {
-    return morvek_assets::fail("Player bodies are not available in this build");
-}
-
 morvek_assets::Status Library::load_morvek2(const morvek_assets::morvek2::DiscInput&) { return {}; }
 
 const Body* Library::get(std::string_view key) const {

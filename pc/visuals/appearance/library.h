@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,8 +16,10 @@
 #include "assets/executable_tables.h"
 #include "assets/model/model.h"
 #include "assets/morvek2/disc_input.h"
-#include "assets/texture/vram.h"
+#include "assets/motion/clip.h"
 #include "assets/result.h"
+#include "assets/stage/imports.h"
+#include "assets/texture/vram.h"
 
 namespace morvek_assets::game {
 class GameAssets;
@@ -36,44 +39,75 @@ struct Imported;
 namespace morvek_pc::settings {
 struct Settings;
 }
+namespace morvek_pc::visuals::catalog {
+struct ModelSource;
+}
 
 namespace morvek_pc::visuals::appearance::library {
 
 using Choices = std::vector<std::pair<std::string, std::string>>;  // (key, label)
 
-// What a body of the second game's disc brings of its own.
-struct Morvek2Data {
+using Clips = std::vector<morvek_assets::motion::Clip>;
+
+// What a body of the second game's disc brings of its own: its rigged model
+// and the actor it plays.
+struct Native {
     std::vector<morvek_assets::model::Part> parts;
-    std::shared_ptr<const morvek_assets::texture::Vram> image = std::make_shared<const morvek_assets::texture::Vram>();
-    std::string model;  // its model file
-    int16_t kind = 0;   // its native actor kind
+    std::shared_ptr<const morvek_assets::texture::Vram> vram = std::make_shared<const morvek_assets::texture::Vram>();
+    int16_t actor = 0;
 };
 
-// One selectable body. Not in this build: the fields the choice lists read;
-// its parts, images and clips come with the library's loading.
+// One selectable body. Images, clips, voices and equipment are shared with
+// the other bodies that use them.
 struct Body {
     std::string key;  // "disc:", "resource:", "morvek2:" or "morvek2-jp:" and the body's name
     std::string label;
     std::string model_path;  // "HUMAN/….MAD", or "morvek2/actors/" and the name
+    std::vector<morvek_assets::model::Part> parts;
+    std::shared_ptr<const morvek_assets::texture::Vram> vram = std::make_shared<const morvek_assets::texture::Vram>();
     std::optional<morvek_assets::executable::Character> character;  // the row it takes its moves from
     std::shared_ptr<const morvek_core::game::moveset::Imported> imported;  // a second-game moveset
-    std::shared_ptr<const morvek_assets::audio::voice::VoiceSet> voice;
+    std::shared_ptr<const Clips> motions = std::make_shared<const Clips>();  // ascending clip number
+    std::shared_ptr<const morvek_assets::audio::voice::VoiceSet> voice;     // the Japanese one
     std::shared_ptr<const morvek_assets::weapon::Equipment> equipment;
-    std::optional<Morvek2Data> morvek2;  // a body of the second game's disc
+    std::optional<Native> native;  // a body of the second game's disc
+    int16_t think = 0;             // carried into the actors imported from it
+    std::optional<size_t> idle;    // position in motions
+    std::optional<morvek_assets::stage::imports::Voice> voice_source;
 
     // An imported moveset, or a character row on a model that is not a
     // second-game one.
     bool has_moveset() const;
     bool is_morvek2() const;
+    // The parts as texture-catalog sources under their model identities,
+    // borrowing the parts' geometry.
+    std::vector<catalog::ModelSource> sources() const;
 };
+
+// A main-game model stem's display label.
+std::string label(std::string_view stem);
+// The visible texels of the distinct texture regions the parts' faces use.
+uint64_t coverage(std::span<const morvek_assets::model::Part> parts, const morvek_assets::texture::Vram& vram);
+// The position of the first clip an idle (action 0) registration names, the
+// lists read in order.
+std::optional<size_t> idle(std::span<const morvek_assets::executable::MotionRegistration> own,
+                           std::span<const morvek_assets::executable::MotionRegistration> more,
+                           std::span<const morvek_assets::motion::Clip> clips);
 
 class Library {
 public:
     std::vector<Body> bodies;
     std::map<std::string, size_t, std::less<>> index;  // keys and aliases → position in bodies
+    // Main-game voice sets by (body key, language code).
+    std::map<std::pair<std::string, std::string>, std::shared_ptr<const morvek_assets::audio::voice::VoiceSet>> voices;
 
-    // Not in this build: refused with its text.
+    // Every body of the main disc, then those of each connected second-game
+    // disc; a second-game disc's failure is only printed.
     static morvek_assets::Result<Library> load(const morvek_assets::game::GameAssets& assets);
+    // Records the weapon equipment of the humanoid bodies. Not built yet:
+    // records none.
+    static morvek_assets::Status load_equipment(std::vector<Body>& bodies,
+                                                const morvek_assets::game::GameAssets& assets);
     // Adds the bodies of the second game's disc. Not built yet: adds none.
     morvek_assets::Status load_morvek2(const morvek_assets::morvek2::DiscInput& input);
     // The body a key or alias names; none when the index lacks it.

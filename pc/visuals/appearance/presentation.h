@@ -18,28 +18,28 @@
 namespace morvek_core::game {
 struct Game;
 }
-namespace morvek_pc::visuals::models {
-class Models;
-}
 
 namespace morvek_pc::visuals::appearance {
 
-using PartOffsets = std::map<interpolation::Part, std::array<float, 3>>;
+// Per scene node of the player's body parts (and held objects), the
+// displacement of a body of the model's shape from the model's joints.
+using PartOffsets = std::map<size_t, std::array<float, 3>>;
 
-// Per-part translation offsets, keyed by the hero's part keys, for a body
-// whose rig has the hero's shape. Bodies are not fitted in this build: none.
-PartOffsets offsets(const Appearance& appearance, const morvek_core::game::Game& game, bool show_characters,
-                    const models::Models& models);
-// The parts' whole transforms for a body of another shape. Not in this
-// build: none.
+// The player's displacements for a body whose parent list is the player
+// model's, as drawn (`presented`, the blended `frame`, which may be null).
+// Empty when the restored game's player model or nodes are missing.
+PartOffsets offsets(const Appearance& appearance, const morvek_core::game::Game& game, bool presented,
+                    const interpolation::Frame* frame);
+// The player's part matrices fitted onto a body of another shape; none
+// when the restored game's player model or nodes are missing.
 std::optional<std::vector<morvek_core::math::Matrix>> transforms(const Appearance& appearance,
-                                                                 const morvek_core::game::Game& game,
-                                                                 bool show_characters, const models::Models& models);
-// One world matrix per body part, fitted onto the posed model's parts
-// (`matrices` one per model part, `anchor` the first body part's scene
-// matrix, `severed` the dismembered part's index). Bodies are not fitted in
-// this build: each body part takes the model part's matrix of its index,
-// the identity past them.
+                                                                 const morvek_core::game::Game& game, bool presented,
+                                                                 const interpolation::Frame* frame);
+// One world matrix per body part, built down the body's hierarchy from each
+// model part's rotation relative to its parent and the body's own joint
+// offsets (`matrices` one per model part, `anchor` the first body part's
+// scene matrix, `severed` the dismembered part's index, taken unchanged).
+// No matrices give no fitting: an empty list.
 std::vector<morvek_core::math::Matrix> retarget(const Appearance& appearance,
                                                 std::span<const morvek_assets::model::Part> model_parts,
                                                 std::span<const morvek_core::math::Matrix> matrices,

@@ -215,7 +215,8 @@ TEST_F(GlFrame, ALibraryThatDoesNotLoadForAPlayerModelIsTheFailure) {
     const auto failed = capture::frame(game, dir / "out.png", *assets);
     testing::internal::GetCapturedStderr();
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "Player bodies are not available in this build");
+    // The kit's disc lacks stages the library loads.
+    EXPECT_TRUE(failed.error().starts_with("Missing AFS asset ")) << failed.error();
     EXPECT_FALSE(fs::exists(dir / "out.png"));
 }
 

@@ -236,8 +236,8 @@ TEST(Morvek2CampaignRandomizer, TheBodyFilterAdmitsLoadedMotionsOrAWearableBody)
     const auto body_of = [](size_t parts) {
         visuals::appearance::library::Body b;
         b.key = "morvek2:x";
-        b.morvek2.emplace();
-        b.morvek2->parts.resize(parts);
+        b.native.emplace();
+        b.parts.resize(parts);
         return b;
     };
     const m2a::registry::Actor loaded = actor_with({200, 201});
@@ -279,8 +279,9 @@ TEST(Morvek2CampaignRandomizer, TheCatalogMarksAWornBodyWithoutMotions) {
         visuals::appearance::library::Body hound;
         hound.key = "morvek2:hound";
         hound.label = "Hound";
-        hound.morvek2 = visuals::appearance::library::Morvek2Data{
-            .parts = std::vector<morvek_assets::model::Part>(parts), .model = "hound", .kind = morvek_test::kAreaHound};
+        hound.model_path = "morvek2/actors/hound";
+        hound.parts = std::vector<morvek_assets::model::Part>(parts);
+        hound.native = visuals::appearance::library::Native{.parts = hound.parts, .actor = morvek_test::kAreaHound};
         library.bodies.push_back(hound);
         const auto entries = randomizer::catalog_entries(library, registry, *s.assets.resources.clips);
         if (parts == 14) {

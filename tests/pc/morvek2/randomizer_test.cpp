@@ -52,7 +52,8 @@ Body body_of(const Session& s, const std::string& key, int16_t kind, const std::
     body.key = key;
     body.label = key;
     body.model_path = "morvek2/actors/" + model;
-    body.morvek2 = visuals::appearance::library::Morvek2Data{.parts = s.assets.rigs.at(model)->parts, .model = model, .kind = kind};
+    body.parts = s.assets.rigs.at(model)->parts;
+    body.native = visuals::appearance::library::Native{.parts = body.parts, .actor = kind};
     return body;
 }
 

@@ -48,8 +48,7 @@ Body morvek2_body(const Session& s, std::string key, int16_t kind) {
     body.key = std::move(key);
     body.label = "Guard two";
     body.model_path = "morvek2/actors/guard";
-    body.morvek2 = visuals::appearance::library::Morvek2Data{
-        .parts = s.assets.rigs.at("guard")->parts, .model = "guard", .kind = kind};
+    body.native = visuals::appearance::library::Native{.parts = s.assets.rigs.at("guard")->parts, .actor = kind};
     return body;
 }
 Body dravel_body(std::string key, std::string label, std::optional<int16_t> type) {
@@ -164,11 +163,11 @@ TEST(Morvek2Spawning, InstallingABodyOncePerKindCountingDownFromMinus2) {
     expected.model = "placed:morvek2:guard2:33";
     EXPECT_EQ(installed, expected);
     ASSERT_TRUE(s.assets.rigs.contains(expected.model));
-    EXPECT_EQ(s.assets.rigs.at(expected.model)->parts, body.morvek2->parts);
+    EXPECT_EQ(s.assets.rigs.at(expected.model)->parts, body.native->parts);
     const std::vector<std::string>& sources = s.assets.model_sources.at(expected.model);
-    ASSERT_EQ(sources.size(), body.morvek2->parts.size());
-    EXPECT_EQ(sources[0], "guard/0");
-    EXPECT_EQ(sources.back(), "guard/" + std::to_string(sources.size() - 1));
+    ASSERT_EQ(sources.size(), body.native->parts.size());
+    EXPECT_EQ(sources[0], "morvek2/actors/guard/0");
+    EXPECT_EQ(sources.back(), "morvek2/actors/guard/" + std::to_string(sources.size() - 1));
 }
 
 TEST(Morvek2Spawning, InstallRefusals) {

@@ -666,10 +666,14 @@ TEST(PresentedAttachments, ACastActorsAttachmentsAreDrawnOnceBeforeThePlayers) {
     actors[second].equipment = morvek_test::kit_equipment();
     models.cast = app::cast::Cast::create({std::move(look)}, std::move(actors));
     const auto list = steps::surfaces(game, true, std::nullopt, true, &models, nullptr, {});
-    // Where an entry rides on the second actor, in its (unfitted) body.
+    // Where an entry rides on the second actor, in its body fitted onto it.
+    const auto* actor = game.roster.get(second);
+    const auto fitted = app::retarget(models.cast.appearances[0], game.assets.character_models().at(actor->drawn_mesh_kind),
+                                      actor->part_matrices, game.scene.models[actor->models.front()].local,
+                                      std::nullopt);
     const auto on_second = [&](size_t entry) {
         const auto e = morvek_test::kit_equipment().entries[entry];
-        const auto& t = game.roster.get(second)->part_matrices[e.attachment].translation;
+        const auto& t = fitted.at(e.attachment).translation;
         return Position{float(t.x + e.offset[0]), float(t.y + e.offset[1]), float(t.z + e.offset[2])};
     };
     for (size_t entry = 0; entry < 5; ++entry) {

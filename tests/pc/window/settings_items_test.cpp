@@ -617,14 +617,27 @@ visuals::appearance::library::Library five_bodies() {
     auto imported = std::make_shared<morvek_core::game::moveset::Imported>();
     imported->voice = voice;
     visuals::appearance::library::Library library;
+    const auto body = [](std::string key, std::string label, std::string path,
+                         std::optional<morvek_assets::executable::Character> row,
+                         std::shared_ptr<const morvek_core::game::moveset::Imported> moves,
+                         std::shared_ptr<const morvek_assets::audio::voice::VoiceSet> voiced,
+                         std::shared_ptr<const morvek_assets::weapon::Equipment> weapons) {
+        Body b;
+        b.key = std::move(key);
+        b.label = std::move(label);
+        b.model_path = std::move(path);
+        b.character = std::move(row);
+        b.imported = std::move(moves);
+        b.voice = std::move(voiced);
+        b.equipment = std::move(weapons);
+        return b;
+    };
     library.bodies = {
-        Body{"disc:12", "Guard", "HUMAN/GUARD.MAD", morvek_assets::executable::Character{}, nullptr, voice, equipment,
-             std::nullopt},
-        Body{"morvek2:kit", "Kit", "morvek2/actors/kit", morvek_assets::executable::Character{}, nullptr, nullptr,
-             nullptr, std::nullopt},
-        Body{"morvek2:vorhal", "Vorhal", "morvek2/actors/vorhal", std::nullopt, imported, nullptr, equipment,
-             std::nullopt},
-        Body{"disc:13", "Crate", "HUMAN/CRATE.MAD", std::nullopt, nullptr, nullptr, nullptr, std::nullopt},
+        body("disc:12", "Guard", "HUMAN/GUARD.MAD", morvek_assets::executable::Character{}, nullptr, voice, equipment),
+        body("morvek2:kit", "Kit", "morvek2/actors/kit", morvek_assets::executable::Character{}, nullptr, nullptr,
+             nullptr),
+        body("morvek2:vorhal", "Vorhal", "morvek2/actors/vorhal", std::nullopt, imported, nullptr, equipment),
+        body("disc:13", "Crate", "HUMAN/CRATE.MAD", std::nullopt, nullptr, nullptr, nullptr),
     };
     for (size_t i = 0; i < library.bodies.size(); ++i) library.index[library.bodies[i].key] = i;
     return library;
@@ -666,7 +679,8 @@ TEST(OverlayRoundTripView, TheListsAreFilledOnceAndThePassRuns) {
         app->menu.open = true;
         app->menu.page = settings::menu::Page::PlayerModel;
         app->prepare_choices();
-        EXPECT_EQ(app->menu.notice, "Player bodies are not available in this build");
+        // The kit's disc lacks stages the library loads.
+        EXPECT_TRUE(app->menu.notice.starts_with("Missing AFS asset ")) << app->menu.notice;
         EXPECT_EQ(app->randomizer.notice, app->menu.notice);
         EXPECT_TRUE(app->menu.movesets.empty());
 
@@ -782,7 +796,9 @@ TEST(OverlayRoundTripView, ViewRows) {
         v.library.reset();
         v.frame = visuals::interpolation::Frame{};
         app->settings.weapon_model = "disc:12";
-        EXPECT_EQ(app->sync_model_moveset(), text("Player bodies are not available in this build"));
+        const auto synced = app->sync_model_moveset();
+        ASSERT_TRUE(synced);
+        EXPECT_TRUE(synced->starts_with("Missing AFS asset ")) << *synced;
         EXPECT_TRUE(v.frame.has_value());
         app->settings.weapon_model.clear();
         EXPECT_EQ(app->sync_model_moveset(), std::nullopt);

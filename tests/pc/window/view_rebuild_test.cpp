@@ -370,15 +370,31 @@ TEST_F(KitViewRebuild, ReloadEmptiesTheCosmeticStateAndFallsBackWhenTheModelsFai
 
 TEST_F(KitViewRebuild, BodiesTheLibraryAndPacksChangeTheViewOnlyWhenTheyLoad) {
     with_view([&](view::View& v) {
-        // The library is not in this build: refused, nothing changes.
+        // The kit's disc lacks stages the library loads: refused, nothing
+        // changes.
         Settings s;
         s.player_model = "disc:0001";
         auto generation = v.models.generation;
         const auto library = v.load_model_library(*assets_, game(), s);
         ASSERT_FALSE(library);
-        EXPECT_EQ(library.error(), "Player bodies are not available in this build");
+        EXPECT_THAT(library.error(), testing::StartsWith("Missing AFS asset "));
         EXPECT_FALSE(v.library);
         EXPECT_FALSE(rebuilt(v, generation));
+        // The library variant's disc: the library and its bodies as choices.
+        {
+            const morvek_test::TempDir home;
+            const morvek_test::ScopedEnv registry({{"MORVEK_M2_CONFIG", (home / "morvek2-disc.json").string()}});
+            morvek_test::MissionKit full;
+            full.library = true;
+            const auto disc = full.game_assets();
+            ASSERT_TRUE(disc.ok()) << disc.error();
+            const auto loaded = v.load_model_library(*disc, game(), s);
+            ASSERT_TRUE(loaded) << loaded.error();
+            ASSERT_TRUE(v.library);
+            ASSERT_NE(v.library->get("disc:1"), nullptr);
+            v.library.reset();
+            generation = v.models.generation;
+        }
 
         // Clearing the folder never reports the compatibility refusal.
         const auto bodies = v.bodies;

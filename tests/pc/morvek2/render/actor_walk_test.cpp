@@ -183,9 +183,12 @@ TEST(Morvek2ActorWalk, AnOverrideBodyDrawsThePlayerAtTheNativeJointsWithTheInsta
     const auto records = walk(set.models, cast, nullptr, &hand).value();
     const auto& player = cast.world.instances[morvek_test::kCastPlayer];
     size_t drawn = 0;
+    std::optional<Matrix> fitted_hand;
     for (const Record& r : records) {
         if (r.meshes != &set.models.player->appearance.meshes) continue;
         const size_t j = size_t(r.part - set.models.player->appearance.parts.data());
+        // The hand: the fitted body's last part.
+        if (j + 1 == render::custom::kJoints) fitted_hand = r.matrix;
         ASSERT_LT(j, render::custom::kJoints);
         const size_t node = player.rig.joints[render::custom::to_native[j]];
         EXPECT_EQ(r.key, render::part_key(morvek_test::kCastPlayerKind, player.rig.root, node));
@@ -195,7 +198,8 @@ TEST(Morvek2ActorWalk, AnOverrideBodyDrawsThePlayerAtTheNativeJointsWithTheInsta
     EXPECT_EQ(drawn, render::custom::kJoints);
     EXPECT_EQ(owned_by(records, player.rig.root), render::custom::kJoints);
     ASSERT_TRUE(hand.has_value());
-    EXPECT_EQ(hand->translation, world_of(cast, player.rig.joints[11]).translation);
+    ASSERT_TRUE(fitted_hand.has_value());
+    EXPECT_EQ(hand->translation, fitted_hand->translation);
 }
 
 TEST(Morvek2ActorWalk, AnOverrideBodyNeedsFifteenJoints) {

@@ -14,6 +14,7 @@
 #include "pc/renderer/renderer.h"
 #include "pc/settings/graphics.h"
 #include "pc/settings/presets.h"
+#include "pc/visuals/appearance/presentation.h"
 #include "pc/visuals/interpolation.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/lit_frame.h"
@@ -195,8 +196,11 @@ TEST_F(GlMorvek2CutsceneModels, AnOverrideStandsWhereItsOwnModelStood) {
     ASSERT_EQ(actor.matrices.size(), 15u);
 
     const float own = models::pose_bottom(built->models.at(morvek_test::kCutsceneBody), own_parts, **story_matrices);
-    std::vector<Matrix> unlifted(15);
-    for (size_t i = 0; i < 15; ++i) unlifted[i] = (**story_matrices)[render::custom::to_native[i]];
+    // The body fitted onto the joints in its order, then lifted.
+    std::vector<Matrix> ordered(15);
+    for (size_t i = 0; i < 15; ++i) ordered[i] = (**story_matrices)[render::custom::to_native[i]];
+    const std::vector<Matrix> unlifted = morvek_pc::visuals::appearance::retarget(
+        player_body.appearance, player_body.rig, ordered, ordered.front(), std::nullopt);
     const float before = models::pose_bottom(player_body.appearance.meshes, player_body.appearance.parts, unlifted);
     ASSERT_TRUE(std::isfinite(own) && std::isfinite(before));
     const int32_t lift = int32_t(std::lround(own - before));

@@ -9,6 +9,7 @@
 #include "assets/json_read.h"
 #include "tests/support/body_builder.h"
 #include "tests/support/json_checks.h"
+#include "tests/support/python_json.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ TEST(BodyJson, ReadsBothFormsAndRefusesStrangers) {
         {R"({"name": "A", "parts": [{"position": [0, 0]}]})",
          "invalid length 2, expected an array of length 3 at line 1 column 43"},
         {"7", "invalid type: integer `7`, expected struct Body at line 1 column 1"},
+        {R"({"name": "A", "parts": ["p"]})", "invalid type: string \"p\", expected struct BodyPart at line 1 column 27"},
     });
     // Reading does not validate: an invalid body is the user's to refuse.
     EXPECT_TRUE(codec::read_json<Body>(std::string_view(R"({"name": "", "parts": []})")).ok());
@@ -125,6 +127,85 @@ TEST(BodyJson, WritesSkinOnlyWhenGiven) {
     EXPECT_EQ(codec::compact(codec::to_json(*read)),
               R"({"name":"A","parts":[{"file":null,"parent":null,"position":[1,2,3]},)"
               R"({"file":"f","skin":"k","parent":0,"position":[0,0,0]}]})");
+}
+
+// Identities in ascending byte order, a repeated one keeping its last
+// value; pretty inside the manifest, as python3 reads it.
+TEST(BodyJson, TheIdentityMapInOrder) {
+    const auto read = codec::read_json<std::map<std::string, Body>>(std::string_view(
+        R"({"b": ["B", []], "a": ["first", []], "B": ["upper", []], "a": ["last", []]})"));
+    ASSERT_TRUE(read.ok()) << read.error();
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const auto& [id, body] : *read) names.emplace_back(id, body.name);
+    EXPECT_EQ(names, (std::vector<std::pair<std::string, std::string>>{{"B", "upper"}, {"a", "last"}, {"b", "B"}}));
+
+    std::map<std::string, Body> bodies = {{"runner", morvek_test::body("Runner")}};
+    bodies["runner"].parts[1] = {.file = "m/1.obj", .skin = "m/1.skin", .parent = 0, .position = {-1, 2, -3}};
+    const std::string pretty = codec::pretty(codec::to_json(bodies));
+    EXPECT_EQ(morvek_test::python_json_dump(pretty, true), pretty);
+    const auto back = codec::read_json<std::map<std::string, Body>>(std::string_view(pretty));
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(*back, bodies);
+}
+
+morvek_assets::model::Part model_part(std::vector<std::vector<uint8_t>> blocks, morvek_assets::model::Short3 offset) {
+    morvek_assets::model::Part part;
+    part.offset = offset;
+    for (const auto& flags : blocks) {
+        morvek_assets::model::Geometry g;
+        for (const uint8_t f : flags) g.faces.push_back(morvek_assets::model::Face{.flags = f});
+        part.geometry.push_back(g);
+    }
+    return part;
+}
+
+TEST(BodyParts, TemplateOfADiscModel) {
+    // Per part its geometry blocks, each the flag bytes of its faces.
+    const std::vector<std::vector<std::vector<uint8_t>>> blocks = {
+        {{1}},          // drawn
+        {{0, 1}},       // the first face lacks the bit
+        {{}, {3, 0}},   // a later block's first face has it
+        {{0}, {2}},     // no block's first face has it
+        {},             // no geometry
+    };
+    std::vector<morvek_assets::model::Part> parts;
+    for (size_t i = 0; i < 15; ++i)
+        parts.push_back(model_part(i < blocks.size() ? blocks[i] : std::vector<std::vector<uint8_t>>{},
+                                   {int16_t(i), int16_t(-100 * i), -32768}));
+    std::vector<std::optional<size_t>> parents(15);
+    parents[1] = 0;
+    parents[14] = 13;
+    const auto made = appearance::template_parts(parts, 0x94, parents);
+    ASSERT_EQ(made.size(), 15u);
+    EXPECT_EQ(made[0].file, "models/actors/0094/0.obj");
+    EXPECT_EQ(made[1].file, std::nullopt);
+    EXPECT_EQ(made[2].file, "models/actors/0094/2.obj");
+    EXPECT_EQ(made[3].file, std::nullopt);
+    EXPECT_EQ(made[4].file, std::nullopt);
+    for (size_t i = 0; i < 15; ++i) {
+        EXPECT_EQ(made[i].skin, std::nullopt);
+        EXPECT_EQ(made[i].parent, parents[i] ? std::optional<uint64_t>(*parents[i]) : std::nullopt);
+        EXPECT_EQ(made[i].position, parts[i].offset);
+    }
+    // A negative model number is its 16-bit pattern.
+    EXPECT_EQ(appearance::template_parts(parts, -2, parents)[0].file, "models/actors/fffe/0.obj");
+    Body templated{"Template", made};
+    EXPECT_TRUE(templated.validate().ok());
+}
+
+TEST(BodyParts, RigPartsOfABody) {
+    Body b = morvek_test::body();
+    b.parts[3].parent = 2;
+    b.parts[3].file = "m/3.obj";
+    const auto rig = appearance::rig_parts(b);
+    ASSERT_EQ(rig.size(), 15u);
+    for (size_t i = 0; i < rig.size(); ++i) {
+        EXPECT_EQ(rig[i].number, int16_t(i));
+        EXPECT_EQ(rig[i].parent, i == 3 ? 2 : -1);
+        EXPECT_EQ(rig[i].offset, b.parts[i].position);
+        ASSERT_EQ(rig[i].geometry.size(), 1u);
+        EXPECT_EQ(rig[i].geometry[0], morvek_assets::model::Geometry{});
+    }
 }
 
 }  // namespace

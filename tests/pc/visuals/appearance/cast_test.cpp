@@ -99,7 +99,8 @@ TEST(CastFrame, DrawsACastActorsBodyPartsInItsBodyAndKeepsThePose) {
 
     // The actor moves after its first part was drawn: the visit keeps the
     // pose it computed.
-    d.game.roster.get_mut(d.second)->part_matrices[1].translation.x += 5000;
+    // (The base follows the first part's matrix.)
+    d.game.roster.get_mut(d.second)->part_matrices[0].translation.x += 5000;
     ASSERT_TRUE(frame.visit(d.part(d.second, 1), nullptr, record));
     EXPECT_EQ(seen.back().matrix, posed[1]);
     EXPECT_EQ(seen.back().geometry, look.parts[1].geometry.data());

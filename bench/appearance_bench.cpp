@@ -1,0 +1,143 @@
+// The appearance library: its whole load from the kit's library variant
+// (what a player waits for when a body choice changes), with its peak
+// memory, and the texture coverage the load measures for every model it
+// pairs with a mission's image.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "assets/stage/mission_assets.h"
+#include "core/game/game.h"
+#include "pc/render_mesh/vertex.h"
+#include "pc/visuals/appearance/library.h"
+#include "pc/visuals/appearance/presentation.h"
+#include "pc/visuals/appearance/skin.h"
+#include "tests/support/env.h"
+#include "tests/support/mission_kit.h"
+#include "tests/support/peak_memory.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+namespace library = morvek_pc::visuals::appearance::library;
+
+morvek_assets::game::GameAssets library_disc() {
+    morvek_test::MissionKit kit;
+    kit.library = true;
+    return kit.game_assets().value();
+}
+
+void BM_LibraryLoad(benchmark::State& state) {
+    const morvek_test::TempDir home;
+    const morvek_test::ScopedEnv registry({{"MORVEK_M2_CONFIG", (home / "morvek2-disc.json").string()}});
+    const auto assets = library_disc();
+    const auto peak = morvek_test::peak_in_child(
+        [&] {
+            const auto loaded = library::Library::load(assets);
+            return std::string(loaded.ok() ? "" : loaded.error());
+        },
+        uint64_t(2) << 30);
+    if (!peak.finished || !peak.answer.empty()) state.SkipWithError(peak.answer.c_str());
+    state.counters["rss_growth_mb"] = double(peak.growth) / 1e6;
+    size_t bodies = 0;
+    for (auto _ : state) {
+        auto loaded = library::Library::load(assets);
+        if (!loaded.ok()) state.SkipWithError(loaded.error().c_str());
+        bodies = loaded.ok() ? loaded->bodies.size() : 0;
+        benchmark::DoNotOptimize(loaded);
+    }
+    state.counters["bodies"] = double(bodies);
+}
+BENCHMARK(BM_LibraryLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The kit's fifteen-part hero against ten mission images.
+void BM_LibraryCoverage(benchmark::State& state) {
+    const auto assets = library_disc();
+    const auto main = morvek_assets::executable::Executable::create(assets.main_executable()).value();
+    std::vector<morvek_assets::texture::Vram> images;
+    for (size_t stage = 0; stage < 10; ++stage)
+        images.push_back(morvek_assets::stage::MissionAssets::load_equipped(
+                             assets, main, stage, 0, 1, morvek_assets::script::Language::English, 0)
+                             .value()
+                             .vram);
+    const auto mission = morvek_assets::stage::MissionAssets::load_equipped(
+                             assets, main, 0, 0, 1, morvek_assets::script::Language::English, 0)
+                             .value();
+    const auto& parts = mission.character_models().at(0);
+    for (auto _ : state)
+        for (const auto& image : images) benchmark::DoNotOptimize(library::coverage(parts, image));
+    state.counters["parts"] = double(parts.size());
+}
+BENCHMARK(BM_LibraryCoverage)->Unit(benchmark::kMicrosecond);
+
+// ---- Fitting bodies ---------------------------------------------------------
+
+namespace app = morvek_pc::visuals::appearance;
+using morvek_core::math::Matrix;
+
+// The kit's hero model (fifteen parts) posed by its mission's game, and a
+// body of its shape with every joint a little further out.
+struct Fitted {
+    const morvek_core::game::Game& game = morvek_test::MissionKit::shared();
+    const morvek_core::actor::Actor& player = game.player_actor();
+    const std::vector<morvek_assets::model::Part>& model = game.assets.character_models().at(player.drawn_mesh_kind);
+    app::Appearance body;
+
+    Fitted() {
+        body.parts = model;
+        for (auto& part : body.parts) part.offset[1] = int16_t(part.offset[1] * 11 / 10);
+        body.parents = app::parents(body.parts);
+    }
+};
+
+void BM_Retarget15(benchmark::State& state) {
+    const Fitted f;
+    const Matrix& anchor = f.game.scene.models[f.player.models.front()].local;
+    for (auto _ : state) {
+        auto fitted = app::retarget(f.body, f.model, f.player.part_matrices, anchor, std::nullopt);
+        benchmark::DoNotOptimize(fitted);
+    }
+    state.counters["parts"] = double(f.body.parts.size());
+}
+BENCHMARK(BM_Retarget15)->Unit(benchmark::kNanosecond);
+
+void BM_Offsets15(benchmark::State& state) {
+    const Fitted f;
+    for (auto _ : state) {
+        auto offsets = app::offsets(f.body, f.game, false, nullptr);
+        benchmark::DoNotOptimize(offsets);
+    }
+}
+BENCHMARK(BM_Offsets15)->Unit(benchmark::kNanosecond);
+
+void BM_SkinPoseSet15(benchmark::State& state) {
+    const Fitted f;
+    app::skin::Pose pose = app::skin::Pose::create(f.model);
+    for (auto _ : state) {
+        pose.set(f.player.part_matrices, std::nullopt);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SkinPoseSet15)->Unit(benchmark::kNanosecond);
+
+// One vertex bound to four joints.
+void BM_SkinVertex(benchmark::State& state) {
+    const Fitted f;
+    app::skin::Pose pose = app::skin::Pose::create(f.model);
+    pose.set(f.player.part_matrices, std::nullopt);
+    app::skin::Influence influence;
+    influence.joints = {1, 2, 3, 4};
+    influence.weights = {0.4f, 0.3f, 0.2f, 0.1f};
+    const std::array<float, 3> offset{10, -20, 30};
+    morvek_pc::render_mesh::Vertex v{};
+    for (auto _ : state) {
+        v.position = {1, 2, 3};
+        v.normal = {0, 1, 0};
+        app::skin::vertex(v, influence, offset, pose.transforms());
+        benchmark::DoNotOptimize(v);
+    }
+}
+BENCHMARK(BM_SkinVertex)->Unit(benchmark::kNanosecond);
+
+}  // namespace

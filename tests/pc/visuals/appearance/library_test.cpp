@@ -1,0 +1,381 @@
+// The appearance library of the main disc: the bodies, keys, clips, voices
+// and shared images its load gathers from the kit's library variant, its
+// failures, and its small helpers (labels, coverage, idle clip, sources).
+#include "pc/visuals/appearance/library.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "assets/audio/bank.h"
+#include "assets/model/model.h"
+#include "assets/stage/mission_assets.h"
+#include "pc/visuals/catalog.h"
+#include "tests/support/env.h"
+#include "tests/support/files.h"
+#include "tests/support/mission_kit.h"
+#include "tests/support/test_paths.h"
+
+namespace appearance_library_test {
+
+namespace library = morvek_pc::visuals::appearance::library;
+namespace exe = morvek_assets::executable;
+namespace model = morvek_assets::model;
+using library::Body;
+using library::Library;
+using morvek_assets::texture::Vram;
+
+constexpr int16_t kDefaultThink = 0x4445;
+
+// The registry of second-game discs, for one scope: a file listing `entries`
+// (edition, path), or none.
+class Registry {
+public:
+    explicit Registry(const std::vector<std::pair<std::string, std::string>>& entries = {})
+        : env_({{"MORVEK_M2_CONFIG", (dir_ / "morvek2-disc.json").string()}}) {
+        if (entries.empty()) return;
+        std::string text = R"({"selected": null, "entries": [)";
+        for (size_t i = 0; i < entries.size(); ++i)
+            text += (i ? ", " : "") + std::string("[\"") + entries[i].first + "\", \"" + entries[i].second + "\"]";
+        morvek_test::write_text(dir_ / "morvek2-disc.json", text + "]}");
+    }
+    const morvek_test::TempDir& dir() const { return dir_; }
+
+private:
+    morvek_test::TempDir dir_;
+    morvek_test::ScopedEnv env_;
+};
+
+morvek_test::MissionKit library_kit() {
+    morvek_test::MissionKit kit;
+    kit.library = true;
+    return kit;
+}
+
+morvek_assets::Result<Library> load(const morvek_test::DravelDisc& disc) {
+    const auto assets = MORVEK_TRY(disc.open(disc.files()));
+    return Library::load(assets);
+}
+
+// The kit's library, loaded once.
+const Library& kit_library() {
+    static const Library loaded = [] {
+        const Registry none;
+        auto result = load(library_kit().dravel());
+        if (!result.ok()) {
+            ADD_FAILURE() << result.error();
+            return Library{};
+        }
+        return std::move(*result);
+    }();
+    return loaded;
+}
+
+const Body& body(const Library& l, std::string_view key) {
+    static const Body missing;
+    const Body* found = l.get(key);
+    EXPECT_NE(found, nullptr) << key;
+    return found ? *found : missing;
+}
+
+std::vector<int16_t> clip_ids(const Body& b) {
+    std::vector<int16_t> out;
+    for (const auto& clip : *b.motions) out.push_back(clip.id);
+    return out;
+}
+
+morvek_assets::stage::MissionAssets mission(size_t stage, uint16_t hero, uint32_t layout = 0) {
+    const morvek_test::MissionKit kit = library_kit();
+    const auto assets = kit.game_assets().value();
+    const auto main = exe::Executable::create(assets.main_executable()).value();
+    return morvek_assets::stage::MissionAssets::load_equipped(assets, main, stage, hero, layout,
+                                                              morvek_assets::script::Language::English, 0)
+        .value();
+}
+
+TEST(LibraryLoad, BodiesOfTheDiscWithTheirKeysModelsAndImages) {
+    const Library& l = kit_library();
+    const auto first = mission(0, 0);
+    const auto first_quira = mission(0, 1);
+    const auto last = mission(10, 1);
+    const auto kit = library_kit();
+    const auto& disc = kit.written();
+
+    struct Case {
+        std::string key, model_path, label;
+        std::optional<std::string> row;  // the row it moves by
+    };
+    const Case cases[] = {
+        {"disc:0", "HUMAN/VENDARYO.MAD", "Vendaryo \u00b7 VENDARYO", "VENDARYO"},
+        {"resource:HUMAN/VENDARUA.MAD", "HUMAN/VENDARUA.MAD", "Vendaryo (armour) \u00b7 VENDARUA", "VENDARYO"},
+        {"resource:HUMAN/QUIRAS.MAD", "HUMAN/QUIRAS.MAD", "Quira (alternate) \u00b7 QUIRAS", "QUIRA"},
+        {"disc:16", "HUMAN/GUARD.MAD", "GUARD", "GUARD"},
+        {"disc:40", "HUMAN/NINJA.MAD", "Murreth \u00b7 NINJA", "NINJA"},
+        {"disc:42", "HUMAN/KUMA.MAD", "Bear \u00b7 KUMA", "KUMA"},
+        {"disc:43", "HUMAN/DOG.MAD", "Dog \u00b7 DOG", "DOG"},
+        {"resource:HUMAN/STATUE.MAD", "HUMAN/STATUE.MAD", "STATUE", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const Body& b = body(l, c.key);
+        EXPECT_EQ(b.key, c.key);
+        EXPECT_EQ(b.model_path, c.model_path);
+        EXPECT_EQ(b.label, c.label);
+        EXPECT_EQ(b.character ? std::optional(b.character->name) : std::nullopt, c.row);
+        EXPECT_FALSE(b.native);
+        EXPECT_FALSE(b.imported);
+        const std::string stem = c.model_path.substr(6, c.model_path.size() - 10);
+        EXPECT_EQ(b.parts, disc.bodies.at(stem));
+    }
+    // One image per mission, shared by the bodies found in it.
+    const Body& guard = body(l, "disc:16");
+    EXPECT_EQ(*guard.vram, first.vram);
+    for (const char* key : {"disc:145", "disc:129", "disc:169", "disc:20"}) EXPECT_EQ(body(l, key).vram, guard.vram);
+    // The heroes' own packs on copies: the armour borrows Vendaryo's image.
+    Vram dressed = first.vram;
+    ASSERT_TRUE(dressed.upload_tpd_images(disc.hero_packs[0]).ok());
+    EXPECT_EQ(*body(l, "disc:0").vram, dressed);
+    EXPECT_EQ(*body(l, "resource:HUMAN/VENDARUA.MAD").vram, dressed);
+    EXPECT_NE(body(l, "resource:HUMAN/VENDARUA.MAD").vram, body(l, "disc:0").vram);
+    Vram quira = first_quira.vram;
+    ASSERT_TRUE(quira.upload_tpd_images(disc.hero_packs[1]).ok());
+    EXPECT_EQ(*body(l, "disc:1").vram, quira);
+    // A model no mission has: every image covers it alike, the last wins.
+    EXPECT_EQ(*body(l, "disc:40").vram, last.vram);
+    EXPECT_NE(*body(l, "disc:40").vram, mission(10, 0).vram);
+}
+
+TEST(LibraryLoad, ThinkValuesVoiceSourcesClipsAndIdles) {
+    const Library& l = kit_library();
+    const auto first = mission(0, 0);
+    const auto kit = library_kit();
+    // The mission's idle, when its registrations give one: the clip an
+    // animal found before its own.
+    const std::optional<size_t> mission_idle = library::idle({}, first.registrations, first.clips());
+
+    using Voice = morvek_assets::stage::imports::Voice;
+    const auto& guards = kit.disc.layouts[0].enemies;
+    ASSERT_FALSE(guards.empty());
+    ASSERT_NE(guards[0].think, 0);
+    // Cast slots: the kit's seven kinds, then NINJA and the second DOG.
+    struct Case {
+        std::string key;
+        int16_t think;
+        std::optional<Voice> voice;
+    };
+    const Case cases[] = {
+        {"disc:0", kDefaultThink, Voice{0, 0, 5}},
+        {"disc:1", kDefaultThink, Voice{0, 1, 5}},
+        {"resource:HUMAN/QUIRAA.MAD", kDefaultThink, Voice{0, 1, 5}},
+        {"disc:16", guards[0].think, Voice{0, 0, 8}},
+        {"disc:40", kDefaultThink, Voice{0, 0, 13}},
+        {"disc:42", kDefaultThink, std::nullopt},
+        // The first DOG row is in no cast; the second is.
+        {"disc:43", kDefaultThink, Voice{0, 0, 14}},
+        {"resource:HUMAN/STATUE.MAD", kDefaultThink, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const Body& b = body(l, c.key);
+        EXPECT_EQ(b.think, c.think);
+        EXPECT_EQ(b.voice_source, c.voice);
+    }
+
+    // Clips: the row's registrations (and the idle clip found before) in
+    // ascending number; one that no file carries is dropped.
+    for (const char* key : {"disc:40", "disc:42", "disc:43"}) {
+        SCOPED_TRACE(key);
+        const Body& b = body(l, key);
+        std::vector<int16_t> expected = {morvek_test::kBeastClips[0], morvek_test::kBeastClips[1]};
+        if (mission_idle) expected.push_back(first.clips()[*mission_idle].id);
+        std::ranges::sort(expected);
+        EXPECT_EQ(clip_ids(b), expected);
+        ASSERT_TRUE(b.idle);
+        EXPECT_EQ((*b.motions)[*b.idle].id, morvek_test::kBeastClips[0]);
+    }
+    const Body& hero = body(l, "disc:0");
+    EXPECT_TRUE(std::ranges::is_sorted(clip_ids(hero)));
+    std::set<int16_t> registered;
+    for (const auto& r : hero.character->motions) registered.insert(r.clip);
+    for (const int16_t id : clip_ids(hero)) EXPECT_TRUE(registered.contains(id)) << id;
+    ASSERT_TRUE(hero.idle);
+    EXPECT_EQ(clip_ids(body(l, "resource:HUMAN/VENDARUA.MAD")), clip_ids(hero));
+    const Body& statue = body(l, "resource:HUMAN/STATUE.MAD");
+    EXPECT_TRUE(statue.motions->empty());
+    EXPECT_FALSE(statue.idle);
+    EXPECT_FALSE(statue.voice);
+}
+
+TEST(LibraryLoad, VoicesInFourLanguagesSharedBySlot) {
+    const Library& l = kit_library();
+    size_t voiced = 0;
+    for (const Body& b : l.bodies) {
+        SCOPED_TRACE(b.key);
+        const bool has = l.voices.contains({b.key, "en"});
+        EXPECT_EQ(b.voice != nullptr, b.voice_source.has_value());
+        if (!b.voice_source) {
+            EXPECT_FALSE(has);
+            continue;
+        }
+        ++voiced;
+        std::set<const void*> distinct;
+        for (const char* code : {"en", "fr", "it", "ja"}) {
+            ASSERT_TRUE(l.voices.contains({b.key, code})) << code;
+            distinct.insert(l.voices.at({b.key, code}).get());
+        }
+        EXPECT_EQ(distinct.size(), 4u) << "one set per bank";
+        EXPECT_EQ(b.voice, l.voices.at({b.key, "ja"}));
+        // The Japanese bank's programs are louder than the French one's.
+        EXPECT_EQ(b.voice->bank->programs.at(0)->volume, 93);
+    }
+    EXPECT_EQ(l.voices.size(), 4 * voiced);
+    // One bank slot, one set: the hero and its armour.
+    EXPECT_EQ(body(l, "disc:0").voice, body(l, "resource:HUMAN/VENDARUA.MAD").voice);
+    EXPECT_EQ(body(l, "disc:1").voice, body(l, "resource:HUMAN/QUIRAS.MAD").voice);
+    EXPECT_NE(body(l, "disc:0").voice, body(l, "disc:16").voice);
+}
+
+TEST(LibraryLoad, SortedByLabelAndIndexedByKeysPathsAndRows) {
+    const Library& l = kit_library();
+    std::vector<std::string> labels;
+    for (const Body& b : l.bodies) labels.push_back(b.label);
+    EXPECT_TRUE(std::ranges::is_sorted(labels));
+    EXPECT_EQ(l.bodies.size(), 14u);  // every HUMAN model of the kit
+    for (size_t i = 0; i < l.bodies.size(); ++i) {
+        EXPECT_EQ(l.index.at(l.bodies[i].key), i);
+        EXPECT_EQ(l.index.at("resource:" + l.bodies[i].model_path), i);
+    }
+    // Both rows named DOG reach the one body.
+    EXPECT_EQ(l.get("disc:44"), l.get("disc:43"));
+    EXPECT_EQ(l.get("disc:44")->key, "disc:43");
+    // A row without a model file names nothing.
+    EXPECT_EQ(l.get("disc:41"), nullptr);
+}
+
+TEST(LibraryLoad, MainDiscFailuresEndTheLoad) {
+    const Registry none;
+    {
+        SCOPED_TRACE("a voice bank of one language");
+        auto disc = library_kit().dravel();
+        disc.main.poke_u32(morvek_assets::audio::bank::kBankPrefixes + 8, 0);
+        const auto loaded = load(disc);
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.error(), "EXE string before base");
+    }
+    {
+        SCOPED_TRACE("a model whose parts hang from each other");
+        auto kit = library_kit();
+        auto parts = kit.disc.bodies.at("GUARD");
+        parts.resize(2);
+        parts[0].parent = 1;
+        parts[1].parent = 0;
+        kit.disc.bodies["ZZLOOP"] = parts;
+        const auto loaded = load(kit.dravel());
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.error(), "Cyclic model hierarchy");
+    }
+}
+
+TEST(LibraryLoad, SecondGameDiscsOnlyPrintTheirFailures) {
+    const auto disc = library_kit().dravel();
+    {
+        SCOPED_TRACE("a path that is gone");
+        const Registry gone({{"Europe", "/nonexistent/morvek2.cue"}});
+        testing::internal::CaptureStderr();
+        const auto loaded = load(disc);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        ASSERT_TRUE(loaded.ok()) << loaded.error();
+        EXPECT_EQ(loaded->bodies.size(), kit_library().bodies.size());
+    }
+    {
+        SCOPED_TRACE("a file that is no disc");
+        Registry broken;
+        const auto file = broken.dir() / "broken.bin";
+        ASSERT_TRUE(morvek_test::write_text(file, "not a disc"));
+        const Registry listed({{"Japan", file.string()}});
+        testing::internal::CaptureStderr();
+        const auto loaded = load(disc);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(loaded.ok()) << loaded.error();
+        EXPECT_TRUE(printed.starts_with("Morvek 2 model library: ")) << printed;
+        EXPECT_EQ(std::ranges::count(printed, '\n'), 1) << printed;
+        EXPECT_TRUE(printed.ends_with("\n"));
+    }
+}
+
+// A model part of one face on a 15-bit page at (u, v) 0 to 3.
+model::Part textured_part(uint8_t u0, size_t faces = 1) {
+    model::Face face;
+    face.texture = model::Texture{0x100, 0};
+    for (const auto& [u, v] : {std::pair{u0, 0}, std::pair{uint8_t(u0 + 3), 0}, std::pair{u0, 3}})
+        face.corners.push_back(model::Corner{.uv = {u, uint8_t(v)}});
+    model::Geometry g;
+    g.faces.assign(faces, face);
+    model::Part part;
+    part.geometry = {g};
+    return part;
+}
+
+TEST(LibraryHelpers, LabelsCoverageAndIdle) {
+    EXPECT_EQ(library::label("KUMA"), "Bear \u00b7 KUMA");
+    EXPECT_EQ(library::label("kuma"), "kuma");
+    EXPECT_EQ(library::label(""), "");
+    EXPECT_EQ(library::label("VENDARUA"), "Vendaryo (armour) \u00b7 VENDARUA");
+
+    Vram vram;
+    // Texels at x 0 to 3 are opaque; 8 to 11 transparent (word 0).
+    for (size_t y = 0; y < 4; ++y)
+        for (size_t x = 0; x < 4; ++x) vram.pixels[y * 1024 + x] = 0x7FFF;
+    const model::Part twice = textured_part(0, 2);
+    EXPECT_EQ(library::coverage(std::span(&twice, 1), vram), 16u) << "one region counted once";
+    const std::vector<model::Part> both = {textured_part(0), textured_part(8)};
+    EXPECT_EQ(library::coverage(both, vram), 16u) << "a transparent region adds nothing";
+    model::Part plain = textured_part(0);
+    plain.geometry[0].faces[0].texture.reset();
+    EXPECT_EQ(library::coverage(std::span(&plain, 1), vram), 0u);
+    EXPECT_EQ(library::coverage(std::span(&twice, 1), Vram{}), 0u);
+
+    std::vector<morvek_assets::motion::Clip> clips(3);
+    clips[0].id = 5;
+    clips[1].id = 7;
+    clips[2].id = 7;
+    const std::vector<exe::MotionRegistration> own = {{0x100, 5}, {0, 9}}, more = {{0, 7}, {0, 5}};
+    EXPECT_EQ(library::idle(own, more, clips), 1u) << "a missing first clip, then the first 7";
+    EXPECT_EQ(library::idle(own, {}, clips), std::nullopt);
+    EXPECT_EQ(library::idle({}, {}, clips), std::nullopt);
+}
+
+TEST(LibraryHelpers, SourcesByModelIdentity) {
+    Body b;
+    b.label = "Guard";
+    b.parts.resize(2);
+    b.parts[1].geometry.resize(3);
+    b.model_path = "HUMAN/GUARD.MAD";
+    struct Case {
+        const char* what;
+        std::string path;
+        std::optional<int16_t> row;
+        std::string first, second;
+    };
+    const Case cases[] = {
+        {"a row", "HUMAN/GUARD.MAD", 148, "actors/0094/0", "actors/0094/1"},
+        {"no row", "HUMAN/GUARD.MAD", std::nullopt, "HUMAN/GUARD.MAD/0", "HUMAN/GUARD.MAD/1"},
+        {"second game with a row", "morvek2/actors/guard", 3, "morvek2/actors/guard/0", "morvek2/actors/guard/1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        b.model_path = c.path;
+        b.character.reset();
+        if (c.row) b.character = exe::Character{.kind = *c.row};
+        const auto sources = b.sources();
+        ASSERT_EQ(sources.size(), 2u);
+        EXPECT_EQ(sources[0].key, c.first);
+        EXPECT_EQ(sources[1].key, c.second);
+        EXPECT_EQ(sources[1].label, "Guard");
+        EXPECT_EQ(sources[1].geometry.data(), b.parts[1].geometry.data());
+        EXPECT_EQ(sources[1].kind, morvek_pc::visuals::catalog::kActor);
+    }
+}
+
+}  // namespace appearance_library_test
