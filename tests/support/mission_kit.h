@@ -89,6 +89,18 @@ inline constexpr int32_t kKitStepY = -1000;
 // kinds', the heads'); every face is gouraud textured with corner colours
 // about mid grey. Mission 1's copy of the stage checkers its floor in
 // other colours, so that a picture tells it from mission 3.
+// Against the far wall in the corner at kKitSceneryZ, out of the start's
+// view: a waterfall sheet facing +x at x kKitWaterfallX, over z
+// kKitWaterfallZ to kKitWaterfallZ + kKitWaterfallWidth, falling
+// kKitWaterfallHeight to the floor, textured with the cloth picture under
+// the blue palette (kKitWaterPage, kKitWaterPalette): a pack's water rule
+// for that texture makes it a waterfall.
+inline constexpr int32_t kKitWaterfallX = 300;
+inline constexpr int32_t kKitWaterfallZ = -24500;
+inline constexpr int32_t kKitWaterfallWidth = 1600;
+inline constexpr int32_t kKitWaterfallHeight = 1400;
+inline constexpr uint16_t kKitWaterPage = 832 / 64;
+inline constexpr uint16_t kKitWaterPalette = 5 | 480 << 6;
 inline constexpr int32_t kKitSceneryX = 14000;
 inline constexpr int32_t kKitSceneryZ = -25000;
 inline constexpr int32_t kKitTile = 2000;
