@@ -10,6 +10,7 @@
 
 #include "assets/json_read.h"
 #include "pc/visuals/appearance/skin.h"
+#include "pc/visuals/forest.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/visuals/refine.h"
 #include "pc/visuals/smooth.h"
@@ -151,28 +152,6 @@ constexpr float kUpright = 0.699999988f;
 constexpr float kTilt = 0.460000008f;
 constexpr float kMinCard = 20.0f;
 
-class Forest {
-public:
-    explicit Forest(size_t count) : parent_(count) {
-        for (size_t i = 0; i < count; ++i) parent_[i] = uint32_t(i);
-    }
-    uint32_t find(uint32_t v) {
-        while (parent_[v] != v) {
-            parent_[v] = parent_[parent_[v]];
-            v = parent_[v];
-        }
-        return v;
-    }
-    // The root of s becomes a child of the root of t.
-    void join(uint32_t t, uint32_t s) {
-        const uint32_t rt = find(t), rs = find(s);
-        parent_[rs] = rt;
-    }
-
-private:
-    std::vector<uint32_t> parent_;
-};
-
 // The group's triangles joined where they share a corner and face the same
 // way or back to back; cards by ascending root, triangles in input order.
 std::vector<std::vector<Vertex>> cards(const std::vector<Vertex>& group) {
@@ -186,7 +165,10 @@ std::vector<std::vector<Vertex>> cards(const std::vector<Vertex>& group) {
         for (size_t k = 0; k < 3; ++k) {
             auto& listed = corners[point(v[k].position)];
             for (const auto& [s, m] : listed)
-                if (std::abs(vec3::dot(m, normal)) > kSameCard) forest.join(t, s);
+                if (std::abs(vec3::dot(m, normal)) > kSameCard) {
+                    const uint32_t root = forest.find(t);
+                    forest.attach(forest.find(s), root);
+                }
             listed.emplace_back(t, normal);
         }
     }

@@ -14,6 +14,7 @@
 #include "assets/json_read.h"
 #include "pc/render_effects/presented_steps.h"
 #include "pc/settings/water.h"
+#include "pc/visuals/forest.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/visuals/smooth.h"
 #include "pc/visuals/vec3.h"
@@ -131,37 +132,30 @@ Point rounded(const Vec& p) {
             render_effects::presented::rounded_offset(p[2])};
 }
 
-// The waterfall components: a disjoint-set forest over the rounded corners,
-// each root holding its component's Y range.
+// The waterfall components over the rounded corners, each root holding its
+// component's Y range.
 class Components {
 public:
     uint32_t number(const Point& p) {
-        const auto [at, added] = numbers_.try_emplace(p, uint32_t(parent_.size()));
+        const auto [at, added] = numbers_.try_emplace(p, uint32_t(range_.size()));
         if (added) {
-            parent_.push_back(at->second);
+            forest_.add();
             range_.push_back({float(p[1]), float(p[1])});
         }
         return at->second;
     }
-    uint32_t find(uint32_t v) {
-        while (parent_[v] != v) {
-            parent_[v] = parent_[parent_[v]];
-            v = parent_[v];
-        }
-        return v;
-    }
     void join(uint32_t a, uint32_t b) {
-        const uint32_t ra = find(a), rb = find(b);
+        const uint32_t ra = forest_.find(a), rb = forest_.find(b);
         if (ra == rb) return;
-        parent_[rb] = ra;
+        forest_.attach(rb, ra);
         range_[ra] = {std::min(range_[ra].first, range_[rb].first), std::max(range_[ra].second, range_[rb].second)};
     }
     // The range of the component holding a point already numbered.
-    std::pair<float, float> range(const Point& p) { return range_[find(numbers_.at(p))]; }
+    std::pair<float, float> range(const Point& p) { return range_[forest_.find(numbers_.at(p))]; }
 
 private:
     std::map<Point, uint32_t> numbers_;
-    std::vector<uint32_t> parent_;
+    Forest forest_;
     std::vector<std::pair<float, float>> range_;  // smallest, largest Y
 };
 
