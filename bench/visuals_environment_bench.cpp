@@ -13,6 +13,7 @@
 
 #include "pc/settings/water.h"
 #include "pc/visuals/models/meshes.h"
+#include "pc/visuals/pack/pack.h"
 #include "pc/visuals/vegetation.h"
 #include "pc/visuals/vegetation/botanical.h"
 #include "pc/visuals/water.h"
@@ -32,8 +33,9 @@ std::vector<morvek_pc::visuals::models::Material> materials() {
             morvek_test::own_material("00000000000000000000000000000000", morvek_test::image(2, 2))};
 }
 
-// A level floor of 100-unit squares, and two sheets 2,000 tall of 10 × 10
-// squares (600 vertices each) hanging from it: 50,004 vertices in all.
+// A level floor of 100-unit squares, and two sheets 5,000 tall of 10 × 10
+// squares (600 vertices each; curved, their open edges stay over 30 long):
+// 50,004 vertices in all.
 std::vector<Vertex> stage() {
     morvek_test::VertexBuilder b;
     b.material(2);
@@ -42,11 +44,11 @@ std::vector<Vertex> stage() {
         b.quad({x, 0, z}, {x + 100, 0, z}, {x + 100, 0, z + 100}, {x, 0, z + 100});
     }
     b.material(1);
-    for (const float z0 : {-3000.0f, -9000.0f})
+    for (const float z0 : {-3000.0f, -12000.0f})
         for (int row = 0; row < 10; ++row)
             for (int col = 0; col < 10; ++col) {
-                const float x = float(col) * 200, y = -2000 + float(row) * 200;
-                b.quad({x, y, z0}, {x + 200, y, z0}, {x + 200, y + 200, z0}, {x, y + 200, z0});
+                const float x = float(col) * 500, y = -5000 + float(row) * 500;
+                b.quad({x, y, z0}, {x + 500, y, z0}, {x + 500, y + 500, z0}, {x, y + 500, z0});
             }
     return b.build();
 }
