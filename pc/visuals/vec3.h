@@ -43,4 +43,16 @@ inline Rows cofactors(const Rows& r) {
 }
 inline float determinant(const Rows& r, const Rows& cofactor) { return dot(r[0], cofactor[0]); }
 
+// The rows applied to a column vector.
+inline Vec times(const Rows& r, const Vec& v) { return {dot(r[0], v), dot(r[1], v), dot(r[2], v)}; }
+
+// The right-handed turn by `angle` radians about the unit axis a:
+// cos I + sin [a]x + (1 - cos) a aT.
+inline Rows axis_angle(const Vec& a, float angle) {
+    const float s = std::sin(angle), c = std::cos(angle), t = 1.0f - c;
+    return {Vec{c + a[0] * a[0] * t, a[0] * a[1] * t - a[2] * s, a[0] * a[2] * t + a[1] * s},
+            Vec{a[1] * a[0] * t + a[2] * s, c + a[1] * a[1] * t, a[1] * a[2] * t - a[0] * s},
+            Vec{a[2] * a[0] * t - a[1] * s, a[2] * a[1] * t + a[0] * s, c + a[2] * a[2] * t}};
+}
+
 }  // namespace morvek_pc::visuals::vec3

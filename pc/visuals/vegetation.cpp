@@ -1,10 +1,22 @@
 #include "pc/visuals/vegetation.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <optional>
+#include <utility>
 
 #include "assets/json_read.h"
+#include "pc/visuals/appearance/skin.h"
+#include "pc/visuals/forest.h"
 #include "pc/visuals/pack/pack.h"
+#include "pc/visuals/refine.h"
+#include "pc/visuals/smooth.h"
+#include "pc/visuals/vec3.h"
+#include "pc/visuals/vegetation/bamboo.h"
+#include "pc/visuals/vegetation/botanical.h"
 
 namespace morvek_pc::visuals::vegetation {
 
@@ -119,9 +131,182 @@ Rules rules(const pack::Pack& pack, bool use_pack) {
     return out;
 }
 
-void prepare(std::vector<render_mesh::Vertex>&, std::span<const models::Material>, const Rules&, uint16_t,
-             uint64_t&) {}
+namespace {
 
-void wind(std::vector<render_mesh::Vertex>&, std::span<const models::Material>, const Rules&) {}
+using render_mesh::Vertex;
+using vec3::Vec;
+
+// The kind of a triangle whose first vertex has material `number`; none
+// for an invalid number, an unlisted texture or one switched off.
+std::optional<Kind> kind_of(uint32_t number, std::span<const models::Material> materials, const Rules& rules) {
+    if (number == 0 || number > materials.size()) return std::nullopt;
+    const auto rule = rules.find(materials[number - 1].identity);
+    if (rule == rules.end() || rule->second == Kind::Off) return std::nullopt;
+    return rule->second;
+}
+
+constexpr float kShrubLimit = 0.0799999982f;
+constexpr float kTrunkLimit = 0.0250000004f;
+constexpr float kSameCard = 0.980000019f;
+constexpr float kUpright = 0.699999988f;
+constexpr float kTilt = 0.460000008f;
+constexpr float kMinCard = 20.0f;
+
+// The group's triangles joined where they share a corner and face the same
+// way or back to back; cards by ascending root, triangles in input order.
+std::vector<std::vector<Vertex>> cards(const std::vector<Vertex>& group) {
+    const size_t triangles = group.size() / 3;
+    Forest forest(triangles);
+    std::map<Point, std::vector<std::pair<uint32_t, Vec>>> corners;
+    for (uint32_t t = 0; t < triangles; ++t) {
+        const Vertex* v = &group[3 * size_t(t)];
+        const Vec normal = vec3::normalised_or_zero(
+            vec3::cross(vec3::sub(v[1].position, v[0].position), vec3::sub(v[2].position, v[0].position)));
+        for (size_t k = 0; k < 3; ++k) {
+            auto& listed = corners[point(v[k].position)];
+            for (const auto& [s, m] : listed)
+                if (std::abs(vec3::dot(m, normal)) > kSameCard) {
+                    const uint32_t root = forest.find(t);
+                    forest.attach(forest.find(s), root);
+                }
+            listed.emplace_back(t, normal);
+        }
+    }
+    std::map<uint32_t, std::vector<Vertex>> by_root;
+    for (uint32_t t = 0; t < triangles; ++t) {
+        auto& card = by_root[forest.find(t)];
+        card.insert(card.end(), group.begin() + ptrdiff_t(3 * t), group.begin() + ptrdiff_t(3 * t + 3));
+    }
+    std::vector<std::vector<Vertex>> out;
+    out.reserve(by_root.size());
+    for (auto& [root, card] : by_root) out.push_back(std::move(card));
+    return out;
+}
+
+// Step 6 for one card of a kind other than shrub and trunk.
+void rebuild_card(std::vector<Vertex> card, std::span<const models::Material> materials, Kind kind,
+                  uint16_t foliage, uint64_t& budget, std::vector<Vertex>& out) {
+    const uint64_t levels = std::min<uint64_t>(foliage, 2);
+    // 6.1
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    Vec low{kInfinity, kInfinity, kInfinity}, high{-kInfinity, -kInfinity, -kInfinity};
+    for (const Vertex& v : card)
+        for (size_t axis = 0; axis < 3; ++axis) {
+            low[axis] = std::min(low[axis], v.position[axis]);
+            high[axis] = std::max(high[axis], v.position[axis]);
+        }
+    const float size = std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]});
+    // 6.2
+    const Vec n = vec3::normalised_or_zero(
+        vec3::cross(vec3::sub(card[1].position, card[0].position), vec3::sub(card[2].position, card[0].position)));
+    const Vec axis = std::abs(n[1]) < kUpright ? Vec{0, 1, 0}
+                                               : vec3::normalised_or_zero(vec3::sub(card[1].position, card[0].position));
+    // 6.3
+    if (foliage >= 3 && kind != Kind::Grass) {
+        const auto rebuilt = kind == Kind::Bamboo ? bamboo::stalks(card, materials, budget)
+                                                  : botanical::canopy(card, materials, kind, foliage >= 4, budget);
+        out.insert(out.end(), rebuilt.begin(), rebuilt.end());
+        return;
+    }
+    // 6.4
+    const uint64_t cost = uint64_t(card.size()) * (4 * levels + 4);
+    if (size < kMinCard || budget < cost) {
+        out.insert(out.end(), card.begin(), card.end());
+        return;
+    }
+    // 6.5
+    budget -= cost;
+    smooth::curve(card, true, 2, 0.0f, 0.0f);
+    for (Vertex& v : card) v.flags |= render_mesh::FOLIAGE | render_mesh::DOUBLE_SIDED;
+    out.insert(out.end(), card.begin(), card.end());
+    // 6.6
+    if (foliage == 0) return;
+    const Vec pivot{(low[0] + high[0]) / 2.0f, kind == Kind::Grass ? high[1] : (low[1] + high[1]) / 2.0f,
+                    (low[2] + high[2]) / 2.0f};
+    const float limit = size >= 6000.0f || std::isnan(size) ? 1440.0f : size * 0.239999995f;
+    for (uint64_t l = 0; l < levels; ++l) {
+        const float sign = l == 0 ? 1.0f : -1.0f;
+        const vec3::Rows turn = vec3::axis_angle(axis, sign * kTilt);
+        const Vec offset = vec3::scale(n, sign * size * 0.0250000004f);
+        for (const Vertex& v : card) {
+            Vec d = vec3::sub(vec3::add(vec3::add(vec3::times(turn, vec3::sub(v.position, pivot)), pivot), offset),
+                              v.position);
+            const float d2 = vec3::dot(d, d);
+            if (d2 > limit * limit) d = vec3::scale(d, limit / std::sqrt(d2));
+            Vertex copy = v;
+            copy.position = vec3::add(v.position, d);
+            copy.normal = vec3::times(turn, v.normal);
+            out.push_back(copy);
+        }
+    }
+}
+
+}  // namespace
+
+Point point(const std::array<float, 3>& position) { return smooth::position_key(position); }
+
+void prepare(std::vector<Vertex>& vertices, std::span<const models::Material> materials, const Rules& rules,
+             uint16_t foliage, uint64_t& budget) {
+    // 1.
+    const uint16_t levels = std::min<uint16_t>(foliage, 2);
+    // 2.
+    std::map<Kind, std::vector<Vertex>> groups;
+    std::vector<Vertex> out;
+    out.reserve(vertices.size());
+    for (size_t t = 0; t + 3 <= vertices.size(); t += 3) {
+        const auto kind = kind_of(vertices[t].material, materials, rules);
+        auto& target = kind ? groups[*kind] : out;
+        target.insert(target.end(), vertices.begin() + ptrdiff_t(t), vertices.begin() + ptrdiff_t(t + 3));
+    }
+    // 3.
+    for (auto& [kind, group] : groups) {
+        if (kind == Kind::Shrub || kind == Kind::Trunk) {
+            // 4.
+            const bool shrub = kind == Kind::Shrub;
+            std::vector<appearance::skin::Influence> none;
+            refine::refine(group, shrub ? levels : 1, shrub ? kShrubLimit : kTrunkLimit, budget, false, none);
+            if (shrub) {
+                for (Vertex& v : group) v.flags |= render_mesh::FOLIAGE;
+                if (foliage >= 3) group = botanical::canopy(group, materials, kind, foliage >= 4, budget);
+            }
+            out.insert(out.end(), group.begin(), group.end());
+        } else {
+            // 5. and 6.
+            for (auto& card : cards(group)) rebuild_card(std::move(card), materials, kind, foliage, budget, out);
+        }
+    }
+    // 7.
+    vertices = std::move(out);
+}
+
+void wind(std::vector<Vertex>& vertices, std::span<const models::Material> materials, const Rules& rules) {
+    // 1.
+    std::map<uint32_t, Kind> kinds;
+    for (size_t i = 0; i < materials.size(); ++i)
+        if (const auto kind = kind_of(uint32_t(i + 1), materials, rules)) kinds.emplace(uint32_t(i + 1), *kind);
+    // 2.
+    if (vertices.empty() || kinds.empty()) return;
+    // 3.
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    float min_y = kInfinity, max_y = -kInfinity;
+    for (const Vertex& v : vertices)
+        if (kinds.contains(v.material)) {
+            min_y = std::min(min_y, v.position[1]);
+            max_y = std::max(max_y, v.position[1]);
+        }
+    float span = std::max(max_y - min_y, 100.0f);
+    if (std::isnan(max_y - min_y)) span = 100.0f;
+    // 4.
+    for (Vertex& v : vertices) {
+        const auto kind = kinds.find(v.material);
+        if (kind == kinds.end()) continue;
+        const float height = (max_y - v.position[1]) / span;
+        const float u = height > 0.0f ? std::min(height, 1.0f) : 0.0f;  // not a number: 0
+        auto weight = uint32_t(std::round(u * 255.0f));
+        const bool trunk = kind->second == Kind::Trunk;
+        if (trunk) weight /= 4;
+        v.flags |= render_mesh::FOLIAGE | (trunk ? 0u : render_mesh::FLUTTER) | weight << 24;
+    }
+}
 
 }  // namespace morvek_pc::visuals::vegetation

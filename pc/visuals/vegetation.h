@@ -4,6 +4,7 @@
 // and the per-vertex sway weights the renderer's wind reads.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -32,12 +33,21 @@ using Rules = std::map<std::string, Kind>;  // texture identity → kind
 Rules rules(const pack::Pack& pack, bool use_pack);
 
 // Rebuilds the vegetation of a mesh for the foliage level within the
-// shared budget. Not in this build: the list is left as it is.
+// shared budget: cards split and (at levels 1 and 2) copied tilted both
+// ways, shrubs and trunks refined, and from level 3 leaves, blossoms,
+// autumn and shrubs grown into canopies and bamboo cards into stalks. The
+// vegetation moves behind the other triangles, kind by kind.
 void prepare(std::vector<render_mesh::Vertex>& vertices, std::span<const models::Material> materials,
              const Rules& rules, uint16_t foliage, uint64_t& budget);
-// Writes the sway flags and weights. Not in this build: nothing changes.
+// The sway flags and weights: each vegetation vertex weighted by its height
+// above the lowest vegetation vertex of the list, trunks a quarter and
+// without flutter.
 void wind(std::vector<render_mesh::Vertex>& vertices, std::span<const models::Material> materials,
           const Rules& rules);
+
+// A position as the bit patterns of its coordinates, both zeros alike.
+using Point = std::array<uint32_t, 3>;
+Point point(const std::array<float, 3>& position);
 
 // The built-in table's text.
 extern const std::string_view kRules;

@@ -126,6 +126,7 @@ constexpr uint16_t kClothPage = 832 / 64;              // 4-bit
 enum Palette : uint16_t { kFloorPalette, kHeroPalette, kGuardPalette, kOtherPalette, kSkinPalette, kQuiraPalette };
 constexpr uint16_t palette(Palette p) { return palette_word(uint16_t(16 * p), kPaletteRow); }
 constexpr uint16_t kBrickPalette = palette_word(0, kPaletteRow + 1);
+static_assert(kKitWaterPage == kClothPage && kKitWaterPalette == palette(kQuiraPalette));
 
 // One picture of 64 × 64 texels: `depth` 0 (4-bit) or 1 (8-bit) through
 // `colours`, 2 (15-bit) the texel values themselves.
@@ -326,8 +327,17 @@ std::vector<model::Part> kit_map() {
     add_face(step, {{w, h, w}, {w, 0, w}, {r, 0, w}}, gradient, 7);
     model::Geometry block;
     add_box(block, {0, int16_t(kBlockY), 0}, {2000, 0, 2000}, brick, 0);
+    model::Geometry waterfall;
+    {
+        constexpr auto fall = int16_t(-kKitWaterfallHeight);
+        const int16_t x = lx(kKitWaterfallX);
+        const int16_t a = lz(kKitWaterfallZ), b = lz(kKitWaterfallZ + kKitWaterfallWidth);
+        add_face(waterfall, {{x, fall, a}, {x, fall, b}, {x, 0, a}, {x, 0, b}},
+                 {kClothPage, palette(kQuiraPalette)}, n++);
+    }
     return {map_part(cx, cz, std::move(floor)), map_part(cx, cz, std::move(walls)),
-            map_part(kKitStepX, kKitStepZ, std::move(step)), map_part(kBlockX, kBlockZ, std::move(block))};
+            map_part(kKitStepX, kKitStepZ, std::move(step)), map_part(kBlockX, kBlockZ, std::move(block)),
+            map_part(cx, cz, std::move(waterfall))};
 }
 
 // Object 1, a paper lantern: a paper box hanging 300 to 900 above the

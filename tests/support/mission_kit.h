@@ -95,6 +95,18 @@ inline constexpr int32_t kKitStepY = -1000;
 // -300 on a dark post, so that the built-in light rules take it for a lamp.
 inline constexpr std::array<int32_t, 3> kKitLantern = {8000, 0, -6000};
 inline constexpr uint16_t kKitPaperPage = 896 / 64 | 0x10 | 2 << 7;
+// Against the far wall in the corner at kKitSceneryZ, out of the start's
+// view: a waterfall sheet facing +x at x kKitWaterfallX, over z
+// kKitWaterfallZ to kKitWaterfallZ + kKitWaterfallWidth, falling
+// kKitWaterfallHeight to the floor, textured with the cloth picture under
+// the blue palette (kKitWaterPage, kKitWaterPalette): a pack's water rule
+// for that texture makes it a waterfall.
+inline constexpr int32_t kKitWaterfallX = 300;
+inline constexpr int32_t kKitWaterfallZ = -24500;
+inline constexpr int32_t kKitWaterfallWidth = 1600;
+inline constexpr int32_t kKitWaterfallHeight = 1400;
+inline constexpr uint16_t kKitWaterPage = 832 / 64;
+inline constexpr uint16_t kKitWaterPalette = 5 | 480 << 6;
 inline constexpr int32_t kKitSceneryX = 14000;
 inline constexpr int32_t kKitSceneryZ = -25000;
 inline constexpr int32_t kKitTile = 2000;

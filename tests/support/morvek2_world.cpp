@@ -4745,8 +4745,8 @@ VisualStage::VisualStage() : math(synthetic_math()) {
     namespace rm = morvek_pc::render_mesh;
     const auto piece = meshes::part_mesh(
         {environment_corner(0, 0, 0, 0), environment_corner(100, 0, 0, 0), environment_corner(0, 0, 100, 0),
-         environment_corner(0, 0, 0, rm::WATER), environment_corner(100, 0, 0, rm::WATER),
-         environment_corner(0, 0, 100, rm::WATER), environment_corner(0, -900, 0, rm::SKY),
+         environment_corner(0, 0, 0, rm::WATER | rm::WATERFALL), environment_corner(100, 0, 0, rm::WATER | rm::WATERFALL),
+         environment_corner(0, -600, 0, rm::WATER | rm::WATERFALL), environment_corner(0, -900, 0, rm::SKY),
          environment_corner(100, -900, 0, rm::SKY), environment_corner(0, -900, 100, rm::SKY)},
         0, -1, {10, 0, 20});
     const auto prop = meshes::part_mesh(

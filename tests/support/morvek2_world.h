@@ -2781,7 +2781,7 @@ const morvek_pc::morvek2::native::Session& hosted_stage_session();
 // ---------------------------------------------------------------------------
 // Stages of the visual environment and the lighting
 //
-//     VisualStage stage;  // one map piece (floor, water and sky faces), one static, five effect sprites
+//     VisualStage stage;  // one map piece (floor, waterfall and sky faces), one static, five effect sprites
 //     RecordedRenderer r;
 //     auto environment = Environment::create(stage.level, stage.meshes, stage.math, r.renderer, stage.textures);
 //     environment->advance(stage.inputs(100, &history), graphics);
@@ -2799,9 +2799,10 @@ struct VisualStage {
     // Five regions, entry i told apart by its u of i.
     std::vector<morvek_pc::render_effects::QuadTexture> textures;
 
-    // Map piece 0 at offset (10, 0, 20) holds a floor triangle, a water
-    // triangle and a sky triangle; object model 0 holds one floor triangle,
-    // placed by the one static at (500, 0, 0).
+    // Map piece 0 at offset (10, 0, 20) holds a floor triangle, a waterfall
+    // triangle rising 600 from its foot (0, 0, 0)-(100, 0, 0) and a sky
+    // triangle; object model 0 holds one floor triangle, placed by the one
+    // static at (500, 0, 0).
     VisualStage();
     VisualStage(const VisualStage&) = delete;
     // A view from (0, -1000, -3000) along +z; no world and no objects.

@@ -281,19 +281,10 @@ Mesh indexed(const std::vector<Vertex>& vertices, const std::vector<Influence>& 
     return mesh;
 }
 
-// Centre, lowest point and height of the vertices, for crown variation.
+// The plant shape of a model with vertices, for crown variation.
 std::optional<vegetation::botanical::Shape> shape_of(const std::vector<Vertex>& vertices) {
     if (vertices.empty()) return std::nullopt;
-    std::array<float, 3> low{vertices[0].position};
-    std::array<float, 3> high{vertices[0].position};
-    for (const auto& v : vertices) {
-        for (size_t axis = 0; axis < 3; ++axis) {
-            low[axis] = std::min(low[axis], v.position[axis]);
-            high[axis] = std::max(high[axis], v.position[axis]);
-        }
-    }
-    return vegetation::botanical::Shape{(low[0] + high[0]) * 0.5f, high[1], (low[2] + high[2]) * 0.5f,
-                                        std::max(high[1] - low[1], 1.0f)};
+    return vegetation::botanical::Shape::create(vertices);
 }
 
 }  // namespace

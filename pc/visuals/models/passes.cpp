@@ -2,7 +2,6 @@
 // posing them on the CPU, and the three texture passes.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "pc/render_mesh/indexed.h"
 #include "pc/visuals/models/meshes.h"
@@ -19,7 +18,6 @@ using Vec = std::array<float, 3>;
 using Rows = std::array<Vec, 3>;
 
 constexpr float kUnit = 1.0f / 4096.0f;
-constexpr float kWord = 1.0f / 16777216.0f;  // 2^-24
 
 Rows rows_of(const Matrix& m) {
     Rows r;
@@ -55,9 +53,6 @@ Vec normalised_or_zero(const Vec& n) {
     return {n[0] / length, n[1] / length, n[2] / length};
 }
 
-// A word's top 24 bits as a fraction of one.
-float fraction(uint32_t word) { return float(word >> 8) * kWord; }
-
 void set_fog(Vertex& v, bool instance) {
     v.flags = instance ? (v.flags | render_mesh::FOG) : (v.flags & ~render_mesh::FOG);
 }
@@ -65,23 +60,8 @@ void set_fog(Vertex& v, bool instance) {
 }  // namespace
 
 vegetation::botanical::Variant variant(const vegetation::botanical::Shape& shape, const Matrix& matrix) {
-    const uint32_t tx = uint32_t(matrix.translation.x);
-    const uint32_t ty = uint32_t(matrix.translation.y);
-    const uint32_t tz = uint32_t(matrix.translation.z);
-    const uint32_t h = ((((tx ^ 0x05CC1AA1u) * 0x01000193u) ^ ty) * 0x01000193u) ^ tz;
-    const float yaw = (fraction(h * 0x17385CA9u + 0x47502932u) - 0.5f) * 0.4f;
-    const uint32_t a = h * 0xAF490A95u + 0xD1CCF6E9u;
-    const uint32_t b = h * 0x0979E791u + 0xAAF95334u;
-    const uint32_t c = h * 0xAA9D885Du + 0x6252E503u;
-    const uint32_t d = h * 0x0019660Du + 0x3C6EF35Fu;
-    vegetation::botanical::Variant v;
-    v.shape = shape;
-    const float cos = std::cos(yaw);
-    const float sin = std::sin(yaw);
-    v.rotation = {{{cos, 0.0f, -sin}, {0.0f, 1.0f, 0.0f}, {sin, 0.0f, cos}}};
-    v.scale = {0.9f + 0.2f * fraction(a), 0.96f + 0.08f * fraction(b), 0.9f + 0.2f * fraction(c)};
-    v.phase = 2.0f * std::numbers::pi_v<float> * fraction(d);
-    return v;
+    return shape.variant(uint32_t(matrix.translation.x), uint32_t(matrix.translation.y),
+                         uint32_t(matrix.translation.z));
 }
 
 std::array<float, 9> rotation(const Matrix& matrix) {

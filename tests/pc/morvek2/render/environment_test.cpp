@@ -97,7 +97,11 @@ TEST(Morvek2Environment, TheStageKeepsFloorFacesWithTheSceneryFlagAndSendsWaterT
     ASSERT_TRUE(made) << made.error();
     // The piece's floor and the static's floor; the sky face is left out.
     EXPECT_EQ(made->surfaces.triangles.size(), 2u);
-    EXPECT_EQ(made->spray.faces, 1u);
+    // The waterfall's two sides and its foot, in the order of their rounded
+    // ends; the piece's offset is in tenths.
+    using morvek_pc::visuals::water::Edge;
+    const std::array<float, 3> foot_a{100, 0, 200}, foot_b{200, 0, 200}, top{100, -600, 200};
+    EXPECT_EQ(made->spray.edges, (std::vector<Edge>{{top, foot_a, false}, {foot_b, top, false}, {foot_a, foot_b, true}}));
     EXPECT_FALSE(made->last_tick);
     EXPECT_EQ(made->blood_cursor, 0u);
     EXPECT_FALSE(made->stale || made->blood_changed);
