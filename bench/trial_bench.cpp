@@ -1,11 +1,18 @@
 // The tile-mission forms of a full retail mission (ten characters with
 // 64-waypoint routes, 64 ornaments): the memory-card image both ways and the
 // binary form the save states carry. None runs per update; the editor's
-// opening decodes some 150 missions.
+// opening decodes some 150 missions. Then what opening the editor and
+// starting a tile mission read: the editor's tables (the SHA-256 of its
+// 555,008-byte executable first), a small theme and the collision map of a
+// full map of mixed kinds with 64 ornaments.
 #include <benchmark/benchmark.h>
 
 #include "assets/codec.h"
 #include "assets/trial/mission.h"
+#include "assets/trial/tables.h"
+#include "assets/trial/theme.h"
+#include "tests/support/fake_assets.h"
+#include "tests/support/trial_files.h"
 
 namespace {
 
@@ -63,5 +70,61 @@ void BM_TrialMissionBinaryRead(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TrialMissionBinaryRead)->Unit(benchmark::kMicrosecond);
+
+void BM_TrialTablesLoad(benchmark::State& state) {
+    morvek_test::DravelDisc game;
+    morvek_test::TrialFiles().install(game);
+    const auto opened = game.open(game.files());
+    if (!opened.ok()) {
+        state.SkipWithError(opened.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto tables = trial::Tables::load(*opened);
+        if (!tables.ok()) state.SkipWithError(tables.error().c_str());
+        benchmark::DoNotOptimize(tables);
+    }
+}
+BENCHMARK(BM_TrialTablesLoad)->Unit(benchmark::kMillisecond);
+
+morvek_test::FakeAssets theme_files() {
+    morvek_test::FakeAssets assets;
+    for (const auto& [path, bytes] : morvek_test::TrialFiles().volume) assets.files[path] = bytes;
+    return assets;
+}
+
+void BM_TrialThemeLoad(benchmark::State& state) {
+    const auto assets = theme_files();
+    for (auto _ : state) {
+        auto theme = trial::Theme::load(assets, 0);
+        if (!theme.ok()) state.SkipWithError(theme.error().c_str());
+        benchmark::DoNotOptimize(theme);
+    }
+}
+BENCHMARK(BM_TrialThemeLoad)->Unit(benchmark::kMillisecond);
+
+void BM_TrialCollision(benchmark::State& state) {
+    const trial::Theme theme = trial::Theme::load(theme_files(), 0).value();
+    Mission m = Mission::create(0, trial::mission::Objective::ReachLord, 0).value();
+    const uint8_t grounds[] = {morvek_test::kTrialGround, 1, morvek_test::kTrialLedge2, 3, 4, morvek_test::kTrialRamp1,
+                               6, morvek_test::kTrialWall, morvek_test::kTrialPit, morvek_test::kTrialWater};
+    const uint8_t ornaments[] = {morvek_test::kTrialPlain, morvek_test::kTrialCover, morvek_test::kTrialBlock,
+                                 morvek_test::kTrialShading};
+    for (size_t i = 0; i < m.map.size(); ++i) {
+        // Runs of equal ground, so that merging has work.
+        m.map[i].ground = uint8_t(grounds[(i / 3 + i / 96) % 10] | ((i % 4) << 6));
+        m.map[i].ornament = i % 16 == 5 ? ornaments[(i / 16) % 4] : 0xFF;
+    }
+    if (auto ok = theme.validate(m); !ok.ok()) {
+        state.SkipWithError(ok.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto map = theme.collision(m);
+        if (!map.ok()) state.SkipWithError(map.error().c_str());
+        benchmark::DoNotOptimize(map);
+    }
+}
+BENCHMARK(BM_TrialCollision)->Unit(benchmark::kMillisecond);
 
 }  // namespace
