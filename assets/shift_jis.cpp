@@ -52,6 +52,27 @@ const std::vector<char16_t>& double_byte_table() {
     return table;
 }
 
+// Each basic-plane character's first byte pair in the table (lead << 8 |
+// trail), 0 for none: the encoder's view of the decoder's one index.
+const std::vector<uint16_t>& reverse_table() {
+    static const std::vector<uint16_t> table = [] {
+        std::vector<uint16_t> t(0x10000, 0);
+        const std::vector<char16_t>& forward = double_byte_table();
+        for (unsigned lead = 0x81; lead <= 0xEA; ++lead) {
+            if (!sjis_lead(uint8_t(lead))) continue;
+            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+                if (!sjis_trail(uint8_t(trail))) continue;
+                const char16_t u = forward[pair_index(uint8_t(lead), uint8_t(trail))];
+                if (u != 0 && t[u] == 0) t[u] = uint16_t(lead << 8 | trail);
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+uint16_t pair_of(char32_t c) { return c < 0x10000 ? reverse_table()[c] : 0; }
+
 // Decodes one character at bytes[i]; returns the code point (U+FFFD for a
 // fault) and sets `used` to the bytes consumed.
 char32_t sjis_char(ByteSpan bytes, size_t i, size_t& used, bool& fault) {
@@ -105,6 +126,45 @@ std::optional<std::string> decode_sniffed(ByteSpan bytes) {
         case encoding::Mark::Utf16Be: return encoding::utf16_be_strict(rest);
     }
     return std::nullopt;
+}
+
+Encoded encode(std::string_view text) {
+    Encoded out;
+    out.bytes.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        const utf8::Decoded d = utf8::decode(text, at);
+        if (d.length == 0) {
+            out.unrepresentable = utf8::kReplacementCharacter;
+            return out;
+        }
+        at += d.length;
+        const char32_t c = d.code;
+        if (c <= 0x80) {
+            out.bytes.push_back(uint8_t(c));
+        } else if (c == 0xA5) {
+            out.bytes.push_back(0x5C);
+        } else if (c == 0x203E) {
+            out.bytes.push_back(0x7E);
+        } else if (c >= 0xFF61 && c <= 0xFF9F) {
+            out.bytes.push_back(uint8_t(c - 0xFF61 + 0xA1));
+        } else {
+            // The Standard's index holds U+FF0D where the published table
+            // holds U+2212: either names the one pair.
+            uint16_t pair = 0;
+            if (c == 0x2212 || c == 0xFF0D)
+                pair = pair_of(0xFF0D) ? pair_of(0xFF0D) : pair_of(0x2212);
+            else
+                pair = pair_of(c);
+            if (pair == 0) {
+                out.unrepresentable = c;
+                return out;
+            }
+            out.bytes.push_back(uint8_t(pair >> 8));
+            out.bytes.push_back(uint8_t(pair & 0xFF));
+        }
+    }
+    return out;
 }
 
 }  // namespace morvek_assets::shift_jis

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "assets/bytes.h"
 
@@ -23,5 +24,17 @@ std::optional<std::string> decode_strict(ByteSpan bytes);
 // UTF-8, after FF FE or FE FF strict UTF-16 in that byte order (the mark
 // dropped), otherwise decode_strict. None for malformed text.
 std::optional<std::string> decode_sniffed(ByteSpan bytes);
+
+// The WHATWG Encoding Standard's Shift_JIS encoder over the table `decode`
+// reads: U+0080 and below as single bytes, U+00A5 as 0x5C, U+203E as 0x7E,
+// the half-width katakana as single bytes, U+2212 as the full-width
+// hyphen-minus, else the first byte pair that decodes to the character.
+struct Encoded {
+    Bytes bytes;  // everything before the first unrepresentable character
+    // The first character Shift_JIS cannot represent (U+FFFD for a byte of
+    // the input that is not UTF-8); none when the whole text was encoded.
+    std::optional<char32_t> unrepresentable;
+};
+Encoded encode(std::string_view text);
 
 }  // namespace morvek_assets::shift_jis

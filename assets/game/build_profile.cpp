@@ -18,13 +18,15 @@ bool lower_hex_digest(const std::optional<std::string>& digest) { return !digest
 }  // namespace
 
 Status BuildProfile::validate() const {
+    static const std::optional<std::string> none;
     const struct {
         const char* path;
         const std::optional<std::string>& digest;
     } digests[] = {{"MORVEK/MAIN.EXE", main_exe.sha256},
                    {"MORVEK/DATA.VOL", data_vol.sha256},
                    {"MORVEK/MENU.EXE", menu_exe.sha256},
-                   {"MORVEK/ENDING.EXE", ending_exe.sha256}};
+                   {"MORVEK/ENDING.EXE", ending_exe.sha256},
+                   {"MORVEK/TRIAL.EXE", trial_exe ? trial_exe->sha256 : none}};
     for (const auto& d : digests)
         if (!lower_hex_digest(d.digest))
             return fail(std::string(d.path) + ": the digest must be 64 lower-case hexadecimal digits");

@@ -4,6 +4,7 @@
 // refuses every disc at the point where a digest would be compared.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -33,6 +34,9 @@ struct BuildProfile {
     VerifiedFile data_vol;
     VerifiedFile menu_exe;
     VerifiedFile ending_exe;
+    // The mission editor's executable, which only the tile missions read; a
+    // profile may leave it out.
+    std::optional<VerifiedFile> trial_exe;
     // Where the profile came from; named when a digest is missing. Not part of
     // the file.
     std::string origin;
@@ -43,7 +47,9 @@ struct BuildProfile {
         v("MORVEK/DATA.VOL", s.data_vol);
         v("MORVEK/MENU.EXE", s.menu_exe);
         v("MORVEK/ENDING.EXE", s.ending_exe);
+        v("MORVEK/TRIAL.EXE", s.trial_exe);
     }
+    static constexpr std::array<std::string_view, 1> json_omitted = {"MORVEK/TRIAL.EXE"};
     Status validate() const;
 
     // "Supported-build digests are not configured: {origin}"

@@ -4,10 +4,16 @@
 // missions are equal when every field is.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "assets/bytes.h"
 #include "assets/fields.h"
 #include "assets/result.h"
 
@@ -42,6 +48,7 @@ struct Point {
 
     MORVEK_FIELDS(x, z)
     bool operator==(const Point&) const = default;
+    bool valid() const { return uint16_t(x) < 32 && uint16_t(z) < 32; }
 };
 
 struct Waypoint {
@@ -70,6 +77,26 @@ struct Record {
     bool operator==(const Record&) const = default;
 };
 
+struct Mission;
+
+// The JSON form as read: `limits` may be left out.
+struct StoredMission {
+    std::optional<Limits> limits;
+    std::string title;
+    std::string author;
+    std::string password;
+    uint64_t theme = 0;
+    Objective objective = Objective::ReachLord;
+    bool stealth = false;
+    std::vector<Cell> map;
+    std::vector<Placement> placements;
+    std::vector<Record> records;
+    bool preserved_checksum_bit = false;
+
+    MORVEK_FIELDS(limits, title, author, password, theme, objective, stealth, map, placements, records,
+                  preserved_checksum_bit)
+};
+
 struct Mission {
     Limits limits;
     std::string title;
@@ -85,9 +112,45 @@ struct Mission {
 
     MORVEK_FIELDS(limits, title, author, password, theme, objective, stealth, map, placements, records,
                   preserved_checksum_bit)
+    // Reading a document or a save state builds the values only; their
+    // users validate them (a save state may hold a set-up never played).
+    using json_stored = StoredMission;
+    void codec_write(codec::Writer& w) const;
+    Status codec_read(codec::Reader& r);
+    static Mission from_stored(const StoredMission& stored);
     bool operator==(const Mission&) const = default;
+
+    // A fresh mission as the retail editor makes one; "Unknown trial theme"
+    // above 11. The target kind is the objective character of the objectives
+    // that name one.
+    static Result<Mission> create(uint64_t theme, Objective objective, int16_t target);
+    // Replaces the placements by the objective's defaults.
+    void reset_placements(int16_t target);
+    // None outside the map.
+    const Cell* cell(int16_t x, int16_t z) const;
+    Cell* cell(int16_t x, int16_t z);
+    // Files a best time, fastest first (a tie after the stored one); not
+    // stored when it falls tenth or later. Returns (inserted, position).
+    std::pair<bool, size_t> record(int32_t ticks, std::string name);
     // The rules every playable mission keeps.
     Status validate() const;
+
+    // The memory-card form: a 7,484-byte image, or the 8,192-byte block
+    // that wraps one. The checksum is not verified.
+    static Result<Mission> decode(ByteSpan bytes);
+    // Always the bare image.
+    Result<Bytes> encode() const;
 };
+
+inline constexpr size_t kImageSize = 7484;
+inline constexpr size_t kBlockSize = 8192;
+
+// The 27-bit checksum of an image's covered bytes; never 0.
+uint32_t checksum(ByteSpan image);
+// A text field up to its first zero byte: after a byte-order mark UTF-8 or
+// UTF-16, else Shift_JIS; malformed bytes become U+FFFD.
+std::string read_text(ByteSpan field);
+// Fills the whole field: the Shift_JIS bytes, then zeros, at least one.
+Status write_text(std::span<uint8_t> field, std::string_view text);
 
 }  // namespace morvek_assets::trial::mission

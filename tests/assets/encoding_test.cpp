@@ -24,10 +24,29 @@ struct Reference {
     bool strict_ok;        // whether decode(errors="strict") succeeds
 };
 
+// Runs a python3 script over hex input lines with the codec as its
+// argument; the lines it prints.
+std::vector<std::string> python_lines(const std::string& script, const std::string& codec,
+                                      const std::vector<std::string>& hex_lines) {
+    std::string input;
+    for (const auto& h : hex_lines) input += h + "\n";
+    morvek_test::RunOptions options;
+    options.input = input;
+    options.timeout_seconds = 120;
+    auto run = morvek_test::run({"python3", "-c", script, codec}, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> out;
+    std::istringstream lines(run.out);
+    std::string line;
+    while (std::getline(lines, line)) out.push_back(line);
+    EXPECT_EQ(out.size(), hex_lines.size());
+    return out;
+}
+
 // Decodes each input with python3's codec; one line per input.
 std::vector<Reference> python_decode(const std::string& codec, const std::vector<Bytes>& inputs) {
-    std::string input;
-    for (const auto& b : inputs) input += hex(b) + "\n";
+    std::vector<std::string> hex_lines;
+    for (const auto& b : inputs) hex_lines.push_back(hex(b));
     const std::string script =
         "import sys\n"
         "codec = sys.argv[1]\n"
@@ -38,19 +57,11 @@ std::vector<Reference> python_decode(const std::string& codec, const std::vector
         "    except UnicodeDecodeError:\n"
         "        ok = 0\n"
         "    print(b.decode(codec, 'replace').encode('utf-8').hex(), ok)\n";
-    morvek_test::RunOptions options;
-    options.input = input;
-    options.timeout_seconds = 120;
-    auto run = morvek_test::run({"python3", "-c", script, codec}, options);
     std::vector<Reference> out;
-    EXPECT_EQ(run.status, 0) << run.err;
-    std::istringstream lines(run.out);
-    std::string line;
-    while (std::getline(lines, line)) {
+    for (const std::string& line : python_lines(script, codec, hex_lines)) {
         const auto space = line.find(' ');
         out.push_back({line.substr(0, space), line.substr(space + 1) == "1"});
     }
-    EXPECT_EQ(out.size(), inputs.size());
     return out;
 }
 
@@ -184,6 +195,96 @@ TEST(ShiftJis, SniffedDecodeFollowsTheByteOrderMark) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(shift_jis::decode_sniffed(c.bytes), c.want);
+    }
+}
+
+// Encodes each UTF-8 text with python3's codec: the bytes as hex, or "-"
+// when the codec refuses the text.
+std::vector<std::string> python_encode(const std::string& codec, const std::vector<std::string>& texts) {
+    std::vector<std::string> hex_lines;
+    for (const auto& t : texts) hex_lines.push_back(hex(t));
+    const std::string script =
+        "import sys\n"
+        "for line in sys.stdin.read().split('\\n')[:-1]:\n"
+        "    try:\n"
+        "        print(bytes.fromhex(line).decode('utf-8').encode(sys.argv[1]).hex())\n"
+        "    except UnicodeEncodeError:\n"
+        "        print('-')\n";
+    std::vector<std::string> out = python_lines(script, codec, hex_lines);
+    for (auto& line : out)
+        if (line == "-") line.clear();
+    return out;
+}
+
+// Texts on which the Standard's encoder and python's shift_jis agree.
+const std::vector<std::string> kShiftJisTexts = {
+    "", "Plain ASCII ~ \\", "\u3072\u3089\u304c\u306a", "\u30ab\u30bf\u30ab\u30ca\u30fc",
+    "\u6f22\u5b57\u306e\u6587", "\u00a5100", "\u203e", "\uff76\uff9e\uff61\uff9f", "3\u22122",
+    "\u300c\u5fcd\u3073\u300d\u3000\u2015", "\u9ed2\u5fcd\u8005",
+};
+
+TEST(ShiftJis, EncodesAsPythonWhereTheStandardsAgree) {
+    if (!morvek_test::have_tool("python3")) GTEST_SKIP() << "python3 is not installed";
+    const auto want = python_encode("shift_jis", kShiftJisTexts);
+    ASSERT_EQ(want.size(), kShiftJisTexts.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        const auto& text = kShiftJisTexts[i];
+        const shift_jis::Encoded got = shift_jis::encode(text);
+        ASSERT_FALSE(got.unrepresentable) << text;
+        EXPECT_EQ(hex(got.bytes), want[i]) << text;
+        // The Standard's round trip: the yen sign and overline come back as
+        // the ASCII bytes' characters.
+        if (text.find("\u00a5") == std::string::npos && text.find("\u203e") == std::string::npos)
+            EXPECT_EQ(shift_jis::decode(got.bytes), text);
+    }
+}
+
+TEST(ShiftJis, EveryCharacterOfTheTableEncodesBackToItsPair) {
+    size_t pairs = 0;
+    for (unsigned lead = 0x81; lead <= 0xEA; ++lead) {
+        if (lead >= 0xA0 && lead <= 0xDF) continue;  // no lead bytes
+        for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+            const Bytes pair = {uint8_t(lead), uint8_t(trail)};
+            const auto text = shift_jis::decode_strict(pair);
+            if (!text) continue;  // unassigned
+            ++pairs;
+            EXPECT_EQ(shift_jis::encode(*text).bytes, pair) << hex(pair);
+        }
+    }
+    EXPECT_EQ(pairs, 6879u);
+}
+
+TEST(ShiftJis, EncoderMappingsOfTheStandard) {
+    struct Case {
+        std::string text;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"\u00a5", {0x5C}},       {"\u203e", {0x7E}},       {"\\~", {0x5C, 0x7E}},
+        {"\u2212", {0x81, 0x7C}}, {"\uff0d", {0x81, 0x7C}}, {"\x7f\u0080", {0x7F, 0x80}},
+        {"\uff61", {0xA1}},       {"\uff9f", {0xDF}},
+    };
+    for (const auto& c : cases) {
+        const shift_jis::Encoded got = shift_jis::encode(c.text);
+        EXPECT_FALSE(got.unrepresentable) << c.text;
+        EXPECT_EQ(got.bytes, c.bytes) << c.text;
+    }
+    struct Refused {
+        std::string text;
+        char32_t first;
+        Bytes before;
+    };
+    const Refused refused[] = {
+        {"ab\U0001F600c", 0x1F600, {'a', 'b'}},
+        {"\u00e9", 0xE9, {}},
+        {"\u3042\u00c0\u3044", 0xC0, {0x82, 0xA0}},
+        {"a\xff", 0xFFFD, {'a'}},  // not UTF-8
+    };
+    for (const auto& r : refused) {
+        const shift_jis::Encoded got = shift_jis::encode(r.text);
+        ASSERT_TRUE(got.unrepresentable) << hex(r.text);
+        EXPECT_EQ(*got.unrepresentable, r.first) << hex(r.text);
+        EXPECT_EQ(got.bytes, r.before) << hex(r.text);
     }
 }
 

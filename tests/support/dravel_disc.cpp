@@ -69,7 +69,7 @@ DravelDisc::Files DravelDisc::files() const {
         exe.poke_u32(record + 24, uint32_t(s.param));
         exe.poke_i16(game::kStageAuxAddress + 2 * uint32_t(i), s.aux);
     }
-    return Files{exe.build(), volume.build(), menu.build(), ending.build()};
+    return Files{exe.build(), volume.build(), menu.build(), ending.build(), trial};
 }
 
 game::BuildProfile DravelDisc::profile(const Files& f) {
@@ -79,6 +79,7 @@ game::BuildProfile DravelDisc::profile(const Files& f) {
     p.data_vol = {f.data_vol.size(), sha::hex_digest(f.data_vol)};
     p.menu_exe = {f.menu.size(), sha::hex_digest(f.menu)};
     p.ending_exe = {f.ending.size(), sha::hex_digest(f.ending)};
+    if (!f.trial.empty()) p.trial_exe = game::VerifiedFile{f.trial.size(), sha::hex_digest(f.trial)};
     p.origin = "test profile";
     return p;
 }
@@ -92,6 +93,7 @@ BuiltIso DravelDisc::iso(const Files& f) const {
     b.add("MORVEK/DATA.VOL", f.data_vol);
     b.add("MORVEK/MENU.EXE", f.menu);
     b.add("MORVEK/ENDING.EXE", f.ending);
+    if (!f.trial.empty()) b.add("MORVEK/TRIAL.EXE", f.trial);
     for (const auto& [path, data] : extra_files) b.add(path, data);
     for (const auto& [path, sectors] : extra_sectors) b.add_sectors(path, sectors);
     return b.build_iso();

@@ -51,6 +51,9 @@ public:
     VolumeBuilder volume;  // record 0 is the root K:/WORK/CDIMAGE
     ExeBuilder menu;
     ExeBuilder ending;
+    // MORVEK/TRIAL.EXE, the mission editor's executable (tests/support/
+    // trial_files); none when empty. The profile names its size and digest.
+    Bytes trial;
     // Further files of the disc image, by disc path.
     std::map<std::string, Bytes> extra_files;
     // Further files of raw sectors (XA audio), by disc path.
@@ -62,6 +65,7 @@ public:
 
     struct Files {
         Bytes main, data_vol, menu, ending;
+        Bytes trial;  // empty: no TRIAL.EXE
     };
     Files files() const;
 

@@ -717,6 +717,7 @@ DravelDisc MissionKit::dravel() const {
         s.focus = {10000, 0, -10000};
         s.aux = 1024;
     }
+    trial.install(game);
     return game;
 }
 

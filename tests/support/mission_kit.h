@@ -48,6 +48,7 @@
 #include "tests/support/dravel_disc.h"
 #include "tests/support/frontend_kit.h"
 #include "tests/support/mission_disc.h"
+#include "tests/support/trial_files.h"
 
 namespace morvek_test {
 
@@ -135,6 +136,8 @@ struct MissionKit {
     // The title and menus' files and tables; the menu heroes are the
     // mission's hero bodies.
     FrontendKit menus;
+    // The mission editor's TRIAL.EXE and TRIAL/ files, for the tile missions.
+    TrialFiles trial;
 
     // Executable tables: the controller commands and the stage's appearance
     // table (every kind of the kit when empty).

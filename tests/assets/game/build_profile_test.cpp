@@ -33,6 +33,21 @@ TEST(BuildProfile, WrittenTextReadsBack) {
     EXPECT_EQ(q.data_vol.size, 123u);
     EXPECT_EQ(q.menu_exe.sha256, std::string(64, 'c'));
     EXPECT_EQ(q.ending_exe.size, 5u);
+    EXPECT_FALSE(q.trial_exe);
+    EXPECT_EQ(p.json_text().find("TRIAL.EXE"), std::string::npos);  // left out when absent
+
+    // The mission editor's entry, optional, written when present.
+    p.trial_exe = VerifiedFile{555008, std::string(64, 'e')};
+    const BuildProfile t = BuildProfile::parse(p.json_text(), "x").value();
+    ASSERT_TRUE(t.trial_exe);
+    EXPECT_EQ(t.trial_exe->size, 555008u);
+    EXPECT_EQ(t.trial_exe->sha256, std::string(64, 'e'));
+    p.trial_exe->sha256 = "E";
+    const auto bad = BuildProfile::parse(p.json_text(), "x");
+    ASSERT_FALSE(bad.ok());
+    EXPECT_NE(bad.error().find("MORVEK/TRIAL.EXE: the digest must be 64 lower-case hexadecimal digits"),
+              std::string::npos)
+        << bad.error();
 }
 
 TEST(BuildProfile, Refusals) {

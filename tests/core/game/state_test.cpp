@@ -80,6 +80,10 @@ TEST(GameState, WrittenReadAndWrittenAgainGivesTheSameBytes) {
     // A tile-mission state set by hand on its setup.
     Game trial = MissionKit::shared();
     trial.assets.trial_setup.emplace();
+    // A restored tile mission must keep the mission's rules.
+    trial.assets.trial_setup->mission =
+        morvek_assets::trial::mission::Mission::create(0, morvek_assets::trial::mission::Objective::ReachLord, 16)
+            .value();
     trial.assets.trial_setup->characters = {0, 16};
     trial.trial.emplace();
     trial.trial->phase = trial::phase::Failed{trial::Reason::Spotted, 45};

@@ -1,0 +1,130 @@
+// The tile-mission forms of a full retail mission (ten characters with
+// 64-waypoint routes, 64 ornaments): the memory-card image both ways and the
+// binary form the save states carry. None runs per update; the editor's
+// opening decodes some 150 missions. Then what opening the editor and
+// starting a tile mission read: the editor's tables (the SHA-256 of its
+// 555,008-byte executable first), a small theme and the collision map of a
+// full map of mixed kinds with 64 ornaments.
+#include <benchmark/benchmark.h>
+
+#include "assets/codec.h"
+#include "assets/trial/mission.h"
+#include "assets/trial/tables.h"
+#include "assets/trial/theme.h"
+#include "tests/support/fake_assets.h"
+#include "tests/support/trial_files.h"
+
+namespace {
+
+using namespace morvek_assets;
+using trial::mission::Mission;
+
+Mission full_mission() {
+    Mission m = Mission::create(4, trial::mission::Objective::EliminateEnemies, 30).value();
+    m.title = "\u9ed2\u5fcd\u8005\u306e\u8a66\u7df4";
+    m.author = "Bench";
+    for (int i = 0; i < 10; ++i) m.records.push_back({300 + i, "Name" + std::to_string(i)});
+    m.placements.resize(10, trial::mission::Placement{30, {3, 3}, {}});
+    m.placements[0].kind = 0;
+    for (auto& p : m.placements)
+        for (int16_t k = 0; k < 64; ++k) p.route.push_back({{int16_t(k % 32), int16_t(k / 2)}, int16_t(k % 4), 1});
+    for (size_t i = 0; i < 64; ++i) m.map[i * 16].ornament = uint8_t(i);
+    return m;
+}
+
+void BM_TrialMissionDecode(benchmark::State& state) {
+    const Bytes image = full_mission().encode().value();
+    for (auto _ : state) {
+        auto m = Mission::decode(image);
+        if (!m.ok()) state.SkipWithError(m.error().c_str());
+        benchmark::DoNotOptimize(m);
+    }
+}
+BENCHMARK(BM_TrialMissionDecode)->Unit(benchmark::kMicrosecond);
+
+void BM_TrialMissionEncode(benchmark::State& state) {
+    const Mission m = full_mission();
+    for (auto _ : state) {
+        auto image = m.encode();
+        if (!image.ok()) state.SkipWithError(image.error().c_str());
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(BM_TrialMissionEncode)->Unit(benchmark::kMicrosecond);
+
+void BM_TrialMissionBinaryWrite(benchmark::State& state) {
+    const Mission m = full_mission();
+    for (auto _ : state) {
+        Bytes b = codec::encode(m);
+        benchmark::DoNotOptimize(b);
+    }
+}
+BENCHMARK(BM_TrialMissionBinaryWrite)->Unit(benchmark::kMicrosecond);
+
+void BM_TrialMissionBinaryRead(benchmark::State& state) {
+    const Bytes b = codec::encode(full_mission());
+    for (auto _ : state) {
+        auto m = codec::decode<Mission>(b);
+        if (!m.ok()) state.SkipWithError(m.error().c_str());
+        benchmark::DoNotOptimize(m);
+    }
+}
+BENCHMARK(BM_TrialMissionBinaryRead)->Unit(benchmark::kMicrosecond);
+
+void BM_TrialTablesLoad(benchmark::State& state) {
+    morvek_test::DravelDisc game;
+    morvek_test::TrialFiles().install(game);
+    const auto opened = game.open(game.files());
+    if (!opened.ok()) {
+        state.SkipWithError(opened.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto tables = trial::Tables::load(*opened);
+        if (!tables.ok()) state.SkipWithError(tables.error().c_str());
+        benchmark::DoNotOptimize(tables);
+    }
+}
+BENCHMARK(BM_TrialTablesLoad)->Unit(benchmark::kMillisecond);
+
+morvek_test::FakeAssets theme_files() {
+    morvek_test::FakeAssets assets;
+    for (const auto& [path, bytes] : morvek_test::TrialFiles().volume) assets.files[path] = bytes;
+    return assets;
+}
+
+void BM_TrialThemeLoad(benchmark::State& state) {
+    const auto assets = theme_files();
+    for (auto _ : state) {
+        auto theme = trial::Theme::load(assets, 0);
+        if (!theme.ok()) state.SkipWithError(theme.error().c_str());
+        benchmark::DoNotOptimize(theme);
+    }
+}
+BENCHMARK(BM_TrialThemeLoad)->Unit(benchmark::kMillisecond);
+
+void BM_TrialCollision(benchmark::State& state) {
+    const trial::Theme theme = trial::Theme::load(theme_files(), 0).value();
+    Mission m = Mission::create(0, trial::mission::Objective::ReachLord, 0).value();
+    const uint8_t grounds[] = {morvek_test::kTrialGround, 1, morvek_test::kTrialLedge2, 3, 4, morvek_test::kTrialRamp1,
+                               6, morvek_test::kTrialWall, morvek_test::kTrialPit, morvek_test::kTrialWater};
+    const uint8_t ornaments[] = {morvek_test::kTrialPlain, morvek_test::kTrialCover, morvek_test::kTrialBlock,
+                                 morvek_test::kTrialShading};
+    for (size_t i = 0; i < m.map.size(); ++i) {
+        // Runs of equal ground, so that merging has work.
+        m.map[i].ground = uint8_t(grounds[(i / 3 + i / 96) % 10] | ((i % 4) << 6));
+        m.map[i].ornament = i % 16 == 5 ? ornaments[(i / 16) % 4] : 0xFF;
+    }
+    if (auto ok = theme.validate(m); !ok.ok()) {
+        state.SkipWithError(ok.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto map = theme.collision(m);
+        if (!map.ok()) state.SkipWithError(map.error().c_str());
+        benchmark::DoNotOptimize(map);
+    }
+}
+BENCHMARK(BM_TrialCollision)->Unit(benchmark::kMillisecond);
+
+}  // namespace

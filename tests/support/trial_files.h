@@ -1,0 +1,75 @@
+// The mission editor's files of a main-game disc, made in code: TRIAL.EXE
+// (555,008 bytes) with the theme character lists, the cell vertex table, the
+// faces of every terrain kind, a character table and its motion registry;
+// and the data volume's TRIAL/ folder: sixteen presets and theme 0, a small
+// theme with a ground tile of every kind, plain, cover, block and shading
+// ornaments and a 4 m ornament. Tests edit the values, then install them.
+//
+//     TrialFiles trial;
+//     trial.theme_characters[3] = std::vector<int16_t>(64, 7);  // no terminator
+//     DravelDisc game;
+//     trial.install(game);
+//     auto tables = Tables::load(game.open(game.files()).value());
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assets/bytes.h"
+#include "assets/executable_tables.h"
+#include "assets/trial/mission.h"
+#include "assets/trial/tables.h"
+#include "tests/support/dravel_disc.h"
+
+namespace morvek_test {
+
+using morvek_assets::Bytes;
+
+// Tile numbers of theme 0: tile k − 1 is the ground tile of kind k.
+inline constexpr uint8_t kTrialGround = 0, kTrialLedge2 = 2, kTrialRamp1 = 5, kTrialWall = 7, kTrialPit = 8,
+                         kTrialWater = 9;
+inline constexpr uint8_t kTrialPlain = 10, kTrialCover = 11, kTrialBlock = 12, kTrialShading = 13,
+                         kTrialLedge4Ornament = 14;
+inline constexpr size_t kTrialImages = 2;
+
+// One tile record of a theme's LND file.
+struct TrialTileRecord {
+    TrialTileRecord(uint16_t tile_word = 0, std::string model_name = {})
+        : word(tile_word), model(std::move(model_name)) {}
+
+    uint16_t word = 0;              // kind << 4 | bits
+    std::string model;              // ornament tiles
+    std::array<int16_t, 10> textures{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};  // ground tiles
+};
+Bytes lnd(const std::vector<TrialTileRecord>& tiles);
+
+struct TrialFiles {
+    TrialFiles();
+
+    // Written as given, with a 0xFFFF after each list shorter than 64.
+    std::array<std::vector<int16_t>, 12> theme_characters;
+    // A cube of corners in half-cell units: corner 4k + i is corner i
+    // (0 north-west, 1 north-east, 2 south-east, 3 south-west) at height
+    // -k metres.
+    std::array<std::array<int16_t, 3>, 32> vertices{};
+    // Written with a side -1 record after each list shorter than 22.
+    std::array<std::vector<morvek_assets::trial::TerrainFace>, 10> faces;
+    std::vector<morvek_assets::executable::Character> characters;
+    std::vector<morvek_assets::executable::MotionRegistration> motions;
+    // Data-volume files by short path: PRESET0.MSN to PRESET15.MSN (theme i
+    // mod 12) and theme 0's LND, TPD and models.
+    std::map<std::string, Bytes> volume;
+
+    Bytes executable() const;
+    // TRIAL.EXE on the disc (named by its profile) and the volume files.
+    void install(DravelDisc& game) const;
+};
+
+// Theme 0's tile records as the default files hold them.
+std::vector<TrialTileRecord> trial_tiles();
+
+}  // namespace morvek_test
