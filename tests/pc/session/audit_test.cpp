@@ -101,9 +101,10 @@ TEST(Audit, ABodyThatCannotBePosedEndsIt) {
     EXPECT_EQ(lines_of(out.str()).size(), 2u) << out.str();
 }
 
-// The built program on the kit's disc image: the lines on standard output,
-// the loader's message on standard error and a failing exit.
-TEST(AuditCommand, TheKitsDiscEndsAtItsFirstMissingMission) {
+// The built program on the kit's disc image, which holds every stage: the
+// patterns line, then the training and the ten missions for each hero, and a
+// clean exit.
+TEST(AuditCommand, TheKitsDiscAuditsEveryMissionForBothHeroes) {
     const morvek_test::TempDir dir, home;
     const auto files = morvek_test::write_kit_replay(dir.path());
     const morvek_test::ProfiledProgram program{files.profile_json};
@@ -115,11 +116,13 @@ TEST(AuditCommand, TheKitsDiscEndsAtItsFirstMissingMission) {
              {"MORVEK_SETTINGS", std::nullopt}};
     o.timeout_seconds = 240;
     const auto run = morvek_test::run({program.path().string(), "audit", files.cue.string()}, o);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 0) << run.err;
     const auto lines = lines_of(run.out);
-    ASSERT_EQ(lines.size(), 9u) << run.out;
+    ASSERT_EQ(lines.size(), 23u) << run.out;
     EXPECT_TRUE(lines[0].ends_with(" command patterns")) << lines[0];
-    EXPECT_NE(run.err.find("Missing AFS asset"), std::string::npos) << run.err;
+    EXPECT_TRUE(lines[1].starts_with("Training Vendaryo: ")) << lines[1];
+    EXPECT_TRUE(lines[22].starts_with("Mission 10 Quira: ")) << lines[22];
+    EXPECT_EQ(run.err.find("Missing"), std::string::npos) << run.err;
 }
 
 }  // namespace

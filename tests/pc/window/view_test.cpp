@@ -314,8 +314,10 @@ TEST_F(KitView, TheCastersListTheCharactersAgainOnlyWithShadowModels) {
 TEST_F(KitView, AGuiScreenSkipsTheSceneAndADebugCameraWinsOverTheSampledFrame) {
     with_view([&](view::View& v) {
         constexpr gpu::Color kRed{1, 0, 0, 1};
+        // A screen without a scene starts from a cleared picture, not the
+        // last one: the GUI is drawn over opaque black.
         const auto red = rendered(v, game(), campaign::screen::Launcher{}, debug_, kRed);
-        EXPECT_TRUE(red.near(640, 360, {255, 0, 0, 255})) << "the scene was not drawn";
+        EXPECT_TRUE(red.near(640, 360, {0, 0, 0, 255})) << "the scene was drawn or the picture kept";
         const auto scene = rendered(v, game(), playing_, debug_, kRed);
         EXPECT_FALSE(scene.near(640, 360, {255, 0, 0, 255})) << "the scene cleared the target";
 

@@ -63,4 +63,10 @@ Matrix Player::attach(const Matrix& matrix, size_t joint, std::span<const Matrix
     return visuals::appearance::relocate(matrix, native[joint], override_joints[to_override[joint]]);
 }
 
+Matrix story_anchor(std::span<const morvek_assets::model::Part> rig, const Matrix& root) {
+    Matrix anchor = root;
+    if (!rig.empty()) anchor.translation = {rig[0].offset[0], rig[0].offset[1], rig[0].offset[2]};
+    return anchor;
+}
+
 }  // namespace morvek_pc::morvek2::native::render::custom

@@ -68,4 +68,12 @@ struct Player {
                                             std::span<const morvek_core::math::Matrix> override_joints);
 };
 
+// A cutscene poses its actors under an identity base, so its root matrix
+// holds the actor's placement: the retargeting anchor is the root's
+// rotation at the rig's first joint offset, which leaves the placement to
+// the base the retargeting derives (the root matrix itself would drop it
+// for a rig whose first joint has no height).
+morvek_core::math::Matrix story_anchor(std::span<const morvek_assets::model::Part> rig,
+                                       const morvek_core::math::Matrix& root);
+
 }  // namespace morvek_pc::morvek2::native::render::custom

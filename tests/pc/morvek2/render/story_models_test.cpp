@@ -200,7 +200,8 @@ TEST_F(GlMorvek2CutsceneModels, AnOverrideStandsWhereItsOwnModelStood) {
     std::vector<Matrix> ordered(15);
     for (size_t i = 0; i < 15; ++i) ordered[i] = (**story_matrices)[render::custom::to_native[i]];
     const std::vector<Matrix> unlifted = morvek_pc::visuals::appearance::retarget(
-        player_body.appearance, player_body.rig, ordered, ordered.front(), std::nullopt);
+        player_body.appearance, player_body.rig, ordered, render::custom::story_anchor(player_body.rig, ordered.front()),
+        std::nullopt);
     const float before = models::pose_bottom(player_body.appearance.meshes, player_body.appearance.parts, unlifted);
     ASSERT_TRUE(std::isfinite(own) && std::isfinite(before));
     const int32_t lift = int32_t(std::lround(own - before));

@@ -154,7 +154,9 @@ TEST_F(GlMorvek2CutsceneShadow, UnderAnOverrideItSpansTheBodysJoints) {
         const Story story = morvek_test::cutscene_shadow_host(legs.model);
         auto& r = renderer(story);
         models::Models set = build(story);
-        auto body = morvek_test::cutscene_body(story, legs.model, morvek_test::render_rig(15), r.graphics, r);
+        // A body whose own offsets part its feet: retargeting places its
+        // joints by them.
+        auto body = morvek_test::cutscene_body(story, legs.model, morvek_test::cutscene_feet_rig(), r.graphics, r);
         ASSERT_TRUE(body.ok()) << body.error();
         set.players.emplace(legs.model, std::move(*body));
         const auto posed = set.actor(story, 1, nullptr);

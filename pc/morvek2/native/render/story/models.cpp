@@ -298,8 +298,8 @@ Result<std::optional<Actor>> Models::actor(const native::story::Story& story, si
         if (model->second.parts.empty() || matrices.size() < kOverrideJoints) return invalid_override();
         std::vector<Matrix> ordered(kOverrideJoints);
         for (size_t i = 0; i < kOverrideJoints; ++i) ordered[i] = matrices[custom::to_native[i]];
-        std::vector<Matrix> retargeted =
-            visuals::appearance::retarget(body.appearance, body.rig, ordered, ordered.front(), std::nullopt);
+        std::vector<Matrix> retargeted = visuals::appearance::retarget(
+            body.appearance, body.rig, ordered, custom::story_anchor(body.rig, ordered.front()), std::nullopt);
         const float own = pose_bottom(meshes->second, model->second.parts, matrices);
         const float drawn = pose_bottom(body.appearance.meshes, body.appearance.parts, retargeted);
         if (std::isfinite(own) && std::isfinite(drawn)) {
