@@ -1,5 +1,7 @@
 #include "tests/support/mission_disc.h"
 
+#include <array>
+
 #include "assets/script/scripts.h"
 #include "assets/stage/mission_assets.h"
 #include "tests/support/ie_writer.h"
@@ -18,12 +20,26 @@ using morvek_assets::motion::Key;
 
 namespace {
 
+// Unlit untextured faces draw their corners' colour as it is, so a shape
+// left at colour 0 draws pure black: weapons on every body, items on the
+// floor and the corpse pool spread under the dead.
+constexpr std::array<uint8_t, 3> kShapeColour{150, 150, 160};
+constexpr std::array<uint8_t, 3> kPoolColour{96, 8, 8};
+constexpr std::array<uint8_t, 3> kShadowColour{40, 40, 48};
+constexpr uint32_t kPoolModel = 31;
+constexpr uint32_t kShadowModel = 25;
+
 // A triangle (kind 0) or a square (kind 2) over four vertices set off by `at`.
-model::Geometry shape(uint8_t kind, int16_t at) {
+model::Geometry shape(uint8_t kind, int16_t at, std::array<uint8_t, 3> colour = kShapeColour) {
     model::Geometry g;
     for (const auto& v : square_vertices(100)) g.vertices.push_back({int16_t(v[0] + at), v[1], v[2]});
     g.faces.push_back(kind == 0 ? polygon_face(0, {0, 1, 2}) : polygon_face(2, {0, 1, 2, 3}));
+    for (auto& corner : g.faces.back().corners) corner.colour = colour;
     return g;
+}
+
+std::array<uint8_t, 3> item_colour(uint32_t number) {
+    return number == kPoolModel ? kPoolColour : number == kShadowModel ? kShadowColour : kShapeColour;
 }
 
 model::Part part(int16_t parent, int16_t number, std::vector<model::Geometry> geometry) {
@@ -83,7 +99,7 @@ MissionDisc::MissionDisc(size_t stage_number, uint16_t hero_number)
     map = {part(-1, 0, {shape(2, 0)}), part(-1, 1, {shape(0, 300), shape(0, 600)})};
     objects = {part(-1, 0, {shape(0, 0)}), part(-1, 1, {shape(2, 50), shape(0, 70)})};
     for (uint32_t e = 0; e <= 32; ++e)
-        if (e < 22 || e > 24) items[e] = {shape(e % 2 == 0 ? 0 : 2, int16_t(e))};
+        if (e < 22 || e > 24) items[e] = {shape(e % 2 == 0 ? 0 : 2, int16_t(e), item_colour(e))};
 
     con.object("GATE", {100, 0, 200}, 1024)
         .skipped(1)
