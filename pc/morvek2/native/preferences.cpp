@@ -150,35 +150,45 @@ std::optional<settings::overlay::Edit> navigate(settings::menu::Menu& state, con
     }
 }
 
-PendingInput keyboard_input(ImGuiContext& context) {
+PendingInput keyboard_input(ImGuiContext& context, std::span<const KeyPress> presses) {
+    using Key = ::morvek_pc::controls::bindings::Key;
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
     const ImGuiIO& io = ImGui::GetIO();
-    const bool plain = !io.KeyShift && !io.KeyCtrl && !io.KeyAlt && !io.KeySuper;
-    const auto pressed = [&](SDL_Scancode key) { return ImGui::IsKeyPressed(int(key), false); };
+    const bool plain_now = !io.KeyShift && !io.KeyCtrl && !io.KeyAlt && !io.KeySuper;
+    const bool shift_now = io.KeyShift && !io.KeyCtrl && !io.KeyAlt && !io.KeySuper;
+    const auto pressed_now = [&](SDL_Scancode key) { return ImGui::IsKeyPressed(int(key), false); };
+    const auto kept = [&](Key key, bool shift) {
+        for (const KeyPress& p : presses)
+            if (p.key == key && p.shift == shift && !p.other) return true;
+        return false;
+    };
+    const auto plain = [&](SDL_Scancode code, Key key) { return (plain_now && pressed_now(code)) || kept(key, false); };
     // In table order; a later entry replaces an earlier one.
     PendingInput input;
-    const bool tab = pressed(SDL_SCANCODE_TAB);
-    if (tab && io.KeyShift && !io.KeyCtrl && !io.KeyAlt && !io.KeySuper) input = PendingInput::paging(-1);
-    if (plain) {
-        if (tab) input = PendingInput::paging(1);
-        if (pressed(SDL_SCANCODE_PAGEUP)) input = PendingInput::paging(-1);
-        if (pressed(SDL_SCANCODE_PAGEDOWN)) input = PendingInput::paging(1);
-        if (pressed(SDL_SCANCODE_R)) input = PendingInput{PendingInput::Kind::Reset, std::nullopt, 0};
-        if (pressed(SDL_SCANCODE_UP)) input = PendingInput::navigation(Command::Up);
-        if (pressed(SDL_SCANCODE_DOWN)) input = PendingInput::navigation(Command::Down);
-        if (pressed(SDL_SCANCODE_LEFT)) input = PendingInput::navigation(Command::Left);
-        if (pressed(SDL_SCANCODE_RIGHT)) input = PendingInput::navigation(Command::Right);
-        if (pressed(SDL_SCANCODE_RETURN)) input = PendingInput::navigation(Command::Confirm);
-        if (pressed(SDL_SCANCODE_SPACE)) input = PendingInput::navigation(Command::Confirm);
-    }
+    if ((shift_now && pressed_now(SDL_SCANCODE_TAB)) || kept(Key::Tab, true)) input = PendingInput::paging(-1);
+    if (plain(SDL_SCANCODE_TAB, Key::Tab)) input = PendingInput::paging(1);
+    if (plain(SDL_SCANCODE_PAGEUP, Key::PageUp)) input = PendingInput::paging(-1);
+    if (plain(SDL_SCANCODE_PAGEDOWN, Key::PageDown)) input = PendingInput::paging(1);
+    if (plain(SDL_SCANCODE_R, Key::KeyR)) input = PendingInput{PendingInput::Kind::Reset, std::nullopt, 0};
+    if (plain(SDL_SCANCODE_UP, Key::ArrowUp)) input = PendingInput::navigation(Command::Up);
+    if (plain(SDL_SCANCODE_DOWN, Key::ArrowDown)) input = PendingInput::navigation(Command::Down);
+    if (plain(SDL_SCANCODE_LEFT, Key::ArrowLeft)) input = PendingInput::navigation(Command::Left);
+    if (plain(SDL_SCANCODE_RIGHT, Key::ArrowRight)) input = PendingInput::navigation(Command::Right);
+    if (plain(SDL_SCANCODE_RETURN, Key::Enter)) input = PendingInput::navigation(Command::Confirm);
+    if (plain(SDL_SCANCODE_SPACE, Key::Space)) input = PendingInput::navigation(Command::Confirm);
     ImGui::SetCurrentContext(previous);
     return input;
 }
 
+void Menu::key_pressed(const KeyPress& press) {
+    if (settings.open) presses.push_back(press);
+}
+
 Action Menu::show(ImGuiContext& context, Services& services) {
-    // 1.
+    // 1. The presses since the last frame are this frame's, read or not.
     Action action;
+    const std::vector<KeyPress> typed_keys = std::exchange(presses, {});
     const auto apply_all = [&](const std::vector<settings::overlay::Edit>& edits) {
         for (const settings::overlay::Edit& edit : edits) apply(edit, services, action);
     };
@@ -220,7 +230,7 @@ Action Menu::show(ImGuiContext& context, Services& services) {
         ImGui::SetCurrentContext(previous);
         if (!gui_keyboard && !editor_open && !services.presets.open && !settings.touch_open &&
             !settings.subwindow_open)
-            if (PendingInput typed = keyboard_input(context); typed.kind != PendingInput::Kind::None)
+            if (PendingInput typed = keyboard_input(context, typed_keys); typed.kind != PendingInput::Kind::None)
                 input = std::move(typed);
     }
     // 7.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,9 +121,20 @@ settings::Graphics graphics(const settings::Settings& settings);
 std::optional<settings::overlay::Edit> navigate(settings::menu::Menu& state, const PendingInput& input,
                                                 const std::vector<settings::menu::Row>& rows);
 
-// The keyboard table: the input of this frame's listed key presses (the
-// last in table order wins), none without one.
-PendingInput keyboard_input(ImGuiContext& context);
+// One key press as the window's key event saw it, kept for the next `show`:
+// a tap that begins and ends between two frames is never in the GUI's
+// per-frame key state.
+struct KeyPress {
+    ::morvek_pc::controls::bindings::Key key{};
+    bool shift = false;
+    bool other = false;  // Control, Alt or the logo key held
+    bool operator==(const KeyPress&) const = default;
+};
+
+// The keyboard table: the input of this frame's listed key presses, those
+// the GUI reads as pressed and those of `presses` (the last in table order
+// wins), none without one.
+PendingInput keyboard_input(ImGuiContext& context, std::span<const KeyPress> presses = {});
 
 namespace behavior {
 // The enemy behaviour and reinforcement rows, stepped or reset; false for
@@ -136,6 +148,7 @@ struct Menu {
     settings::menu::Menu settings;  // its notice is the message line
     std::optional<::morvek_pc::randomizer::menu::Editor> randomizer;  // absent until first opened
     PendingInput pending_input;
+    std::vector<KeyPress> presses;  // since the last `show`, while the menu is open
     // The four view flags.
     bool diagnostics = false;   // the integration-diagnostics view is showing
     bool fast_forward = false;  // the cutscene fast-forward toggle
@@ -163,6 +176,8 @@ struct Menu {
     Action show(ImGuiContext& context, Services& services);
     // One pad press for the next `show`; `swap`: Circle confirms.
     void controller(uint16_t pressed, bool swap);
+    // One key press for the next `show`; kept only while the menu is open.
+    void key_pressed(const KeyPress& press);
     // One step of the back cascade, then the held input cleared.
     void back(::morvek_pc::controls::Controls& controls, settings::library::Manager& presets);
     // After a save state or rewind restored the game.

@@ -108,6 +108,10 @@ void Application::key_event(platform::ActiveEventLoop& loop, const ev::KeyboardI
             return;
         }
     } else if (input.pressed && !input.repeat) {
+        if (!consumed)
+            menu.key_pressed(preferences::KeyPress{
+                key, (modifiers & platform::kShift) != 0,
+                (modifiers & (platform::kControl | platform::kAlt | platform::kLogo)) != 0});
         switch (key) {
             case Key::F1:
                 menu.benchmark.shared.open = false;
