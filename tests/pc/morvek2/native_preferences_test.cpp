@@ -288,6 +288,56 @@ TEST(NativePreferencesShow, KeysThroughTheFrameStepThePages) {
     }
 }
 
+// A tap that went down and up between two frames never shows in the GUI's
+// key state: the window's key events keep it for the next frame, which
+// reads it once. The table's modifier rule holds for kept presses too.
+TEST(NativePreferencesShow, KeptPressesStepTheMenuOnceAndOnlyWhileOpen) {
+    using Key = ::morvek_pc::controls::bindings::Key;
+    struct Case {
+        const char* name;
+        std::vector<KeyPress> presses;
+        Page page;
+        size_t selected;
+    };
+    const Case cases[] = {
+        {"tab", {{Key::Tab}}, settings::menu::kPages[1], 0},
+        {"shift tab", {{Key::Tab, true}}, Page::Morvek2, 0},
+        {"control tab is no key of the table", {{Key::Tab, false, true}}, settings::menu::kPages[0], 0},
+        {"two downs in one frame: the table's input once", {{Key::ArrowDown}, {Key::ArrowDown}},
+         settings::menu::kPages[0], 1},
+        {"page down then up: the later entry of the table", {{Key::PageUp}, {Key::PageDown}},
+         settings::menu::kPages[1], 0},
+        {"a key of no entry", {{Key::KeyQ}}, settings::menu::kPages[0], 0},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        morvek_test::GuiHarness gui(1280, 720);
+        for (const KeyPress& p : c.presses) rig.menu.key_pressed(p);
+        EXPECT_TRUE(rig.menu.presses.empty()) << c.name << ": a closed menu keeps nothing";
+        rig.menu.settings.open = true;
+        gui.frame([&] { (void)rig.menu.show(*gui.context(), rig.services); });
+        for (const KeyPress& p : c.presses) rig.menu.key_pressed(p);
+        gui.frame([&] { (void)rig.menu.show(*gui.context(), rig.services); });
+        EXPECT_EQ(rig.menu.settings.page, c.page) << c.name;
+        EXPECT_EQ(rig.menu.settings.selected, c.selected) << c.name;
+        EXPECT_TRUE(rig.menu.presses.empty()) << c.name;
+        gui.frame([&] { (void)rig.menu.show(*gui.context(), rig.services); });
+        EXPECT_EQ(rig.menu.settings.page, c.page) << c.name << ": read once";
+        EXPECT_EQ(rig.menu.settings.selected, c.selected) << c.name << ": read once";
+    }
+    // Presses made while the bindings editor is open are dropped with the
+    // frame, not read once it closes.
+    Rig rig;
+    morvek_test::GuiHarness gui(1280, 720);
+    rig.menu.settings.open = true;
+    rig.controls.editor.open = true;
+    rig.menu.key_pressed({Key::Tab});
+    gui.frame([&] { (void)rig.menu.show(*gui.context(), rig.services); });
+    rig.controls.editor.open = false;
+    gui.frame([&] { (void)rig.menu.show(*gui.context(), rig.services); });
+    EXPECT_EQ(rig.menu.settings.page, settings::menu::kPages[0]);
+}
+
 TEST(NativePreferencesShow, KeysThroughTheFrameTriggerTheSelectedActionRow) {
     struct Case {
         SDL_Scancode key;

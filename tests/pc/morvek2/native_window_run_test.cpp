@@ -400,5 +400,98 @@ TEST(Morvek2NativeWindowRun, F1OpensTheSettingsWindowAndARowChangedThereIsSaved)
     EXPECT_TRUE(saved.value().circle_confirm);
 }
 
+// The same window worked with taps and the pointer: F1, Down and Right as
+// quick taps (a tap begins and ends between two frames of the sanitizer
+// build) switch "Circle confirms in menus" on; a click on the "FPS and tick
+// counter" box ticks it, and with the game paused under the window and no
+// input after the click the picture shows the tick; a click on the close
+// button closes the window. The settings file holds both changes.
+TEST(Morvek2NativeWindowRun, TapsAndThePointerWorkTheSettingsWindow) {
+    if (!have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
+        GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
+    using morvek_pc::settings::menu::Item;
+    const std::vector<morvek_pc::settings::menu::Row> rows = morvek_pc::settings::menu::rows(
+        morvek_pc::settings::menu::Page::General, {}, morvek_pc::debug::Debug::defaults(), false);
+    ASSERT_GT(rows.size(), 1u);
+    ASSERT_EQ(rows[1].item, Item(Item::Kind::CircleConfirms));
+    const morvek_test::TempDir home;
+    const morvek_test::Morvek2KitFiles kit = morvek_test::write_morvek2_kit(home / "kit");
+    morvek_test::ProfiledProgram program(morvek_test::source_profile_json(), kit.profile_json);
+    // The box and the close button where the window's default layout at
+    // 1280 x 720 puts them (the pictures show them there).
+    const std::string body =
+        "def grab(path):\n"
+        "    geometry = tool('getwindowgeometry', window)\n"
+        "    x, y = geometry.split('Position: ')[1].split()[0].split(',')\n"
+        "    subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-y', '-f', 'x11grab', '-draw_mouse',\n"
+        "                    '0', '-grab_x', x, '-grab_y', y, '-video_size', '1280x720', '-i', os.environ['DISPLAY'],\n"
+        "                    '-frames:v', '1', '-update', '1', path])\n"
+        "def click(x, y):\n"
+        "    tool('mousemove', '--window', window, str(x), str(y))\n"
+        "    time.sleep(1.5)\n"
+        "    tool('click', '1')\n"
+        "if window:\n"
+        "    tool('mousemove', '--window', window, '1200', '700')\n"
+        "    tool('windowfocus', '--sync', window)\n"
+        "    shot_at(30, keep=False)\n"
+        "    tool('key', 'F1')\n"
+        "    time.sleep(3)\n"
+        "    grab(os.environ['OPEN_PICTURE'])\n"
+        "    tool('key', 'Down')\n"
+        "    time.sleep(1)\n"
+        "    tool('key', 'Right')\n"
+        "    time.sleep(2)\n"
+        "    click(376, 510)\n"
+        "    time.sleep(4)\n"
+        "    grab(os.environ['CLICKED_PICTURE'])\n"
+        "    click(622, 35)\n"
+        "    time.sleep(4)\n"
+        "    grab(os.environ['CLOSED_PICTURE'])\n"
+        "finish()\n";
+    const fs::path open = home / "open.png", clicked = home / "clicked.png", closed = home / "closed.png";
+    morvek_test::RunOptions o;
+    o.env = child_env(home);
+    o.env["OPEN_PICTURE"] = open.string();
+    o.env["CLICKED_PICTURE"] = clicked.string();
+    o.env["CLOSED_PICTURE"] = closed.string();
+    o.timeout_seconds = 1500;
+    const morvek_test::RunResult r =
+        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", std::string(kPrelude) + body,
+                          program.path().string(), kit.cue.string(), "--sequence", "9"},
+                         o);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (const auto& [from, to] : {std::pair{open, "morvek2_settings_pointer_open.png"},
+                                   std::pair{clicked, "morvek2_settings_pointer_clicked.png"},
+                                   std::pair{closed, "morvek2_settings_pointer_closed.png"}})
+        if (fs::exists(from)) fs::copy_file(from, morvek_test::output_dir() / to, fs::copy_options::overwrite_existing);
+    const auto count = [](const fs::path& path, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
+                          std::array<int, 3> colour, int tolerance) {
+        const auto picture = morvek_test::read_png(path);
+        if (!picture || picture->width != 1280) return size_t(0);
+        size_t n = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x) {
+                const auto p = pixel(*picture, x, y);
+                bool near = true;
+                for (size_t c = 0; c < 3; ++c) near = near && std::abs(p[c] - colour[c]) <= tolerance;
+                n += near;
+            }
+        return n;
+    };
+    // The focused title bar of ImGui's dark style; the check mark's blue
+    // inside the box.
+    const std::array<int, 3> title_bar{41, 74, 122}, check{66, 150, 250};
+    EXPECT_GT(count(open, 24, 24, 634, 44, title_bar, 0), 5000u) << r.out << r.err;
+    EXPECT_EQ(count(open, 366, 500, 388, 522, check, 24), 0u) << "unticked before the click";
+    EXPECT_GT(count(clicked, 24, 24, 634, 44, title_bar, 0), 5000u);
+    EXPECT_GT(count(clicked, 366, 500, 388, 522, check, 24), 20u) << "the click's tick shown without further input";
+    EXPECT_LT(count(closed, 24, 24, 634, 44, title_bar, 0), 100u) << "the close button closed the window";
+    const auto saved =
+        morvek_pc::settings::store::Store(home / "config" / "morvek-kelvash-dravel-pc" / "settings.json").load();
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_TRUE(saved.value().circle_confirm) << "the taps";
+    EXPECT_TRUE(saved.value().show_fps) << "the click";
+}
+
 }  // namespace
 }  // namespace morvek2_window_run
