@@ -115,7 +115,9 @@ constexpr uint16_t rgb(int r, int g, int b) { return uint16_t(r | g << 5 | b << 
 // Where the pictures lie in video memory (words, rows) and the texture page
 // and palette words that name them.
 constexpr std::array<uint16_t, 2> kCheckerAt = {640, 0}, kBrickAt = {704, 0}, kGradientAt = {768, 0},
-                                  kClothAt = {832, 0}, kPaperAt = {896, 256};  // kKitPaperPage
+                                  kClothAt = {832, 0}, kPaperAt = {896, 256},  // kKitPaperPage
+    kLeavesAt = {896, 0}, kBambooAt = {960, 0},  // kKitLeavesPage, kKitBambooPage
+    kPoolAt = {896, 64};                         // kKitLeavesPage, 64 rows down
 constexpr uint16_t kPaletteRow = 480;
 constexpr uint16_t palette_word(uint16_t x, uint16_t y) { return uint16_t(x / 16 | y << 6); }
 constexpr uint16_t kKitCheckerPage = 640 / 64;            // 4-bit
@@ -167,6 +169,24 @@ uint32_t cloth_texel(int x, int y) { return (y / 8) % 2 == 0 || (x >= 30 && x < 
 // A paper lantern's glowing paper, warm and bright, between dark ribs
 // every 16 rows.
 uint32_t paper_texel(int, int y) { return y % 16 < 2 ? rgb(9, 5, 2) : rgb(31, 27, 16); }
+// Round clumps of radius 7 on a grid of 16, every third one orange, the
+// rest green; 0 (transparent) between them.
+uint32_t leaves_texel(int x, int y) {
+    const int cx = x / 16 * 16 + 8, cy = y / 16 * 16 + 8;
+    const int dx = x - cx, dy = y - cy;
+    if (dx * dx + dy * dy > 49) return 0;
+    const bool orange = (x / 16 + 2 * (y / 16)) % 3 == 0;
+    return orange ? rgb(28, 14, 3) : rgb(6 + (x + y) % 4, 20 + y / 16, 5);
+}
+// Deep blue with pale wavy crests.
+uint32_t pool_texel(int x, int y) {
+    return (y + (x / 8) % 4) % 12 == 0 ? rgb(14, 20, 26) | 0x8000 : rgb(3, 8, 18 + (x + y) % 3) | 0x8000;
+}
+// Four stalks 6 texels wide, every 16th column from 5, banded at the nodes.
+uint32_t bamboo_texel(int x, int y) {
+    if (x % 16 < 5 || x % 16 >= 11) return 0;
+    return y % 21 == 0 ? rgb(14, 16, 6) : rgb(16, 23, 7 + x % 16 - 5);
+}
 
 // The shop's rows with the slots on a grid of five columns, 32 × 30 apart,
 // as the page shows them.
@@ -210,8 +230,9 @@ uint8_t stage_music(size_t stage) {
     }
 }
 
-// TIM.TPD: the checker, the brick, the gradient, the lantern's paper, and
-// the cloth once under each of its palettes.
+// TIM.TPD: the checker, the brick, the gradient, the lantern's paper, the
+// leaves, the bamboo and the pool, and the cloth once under each of its
+// palettes.
 Bytes kit_pictures(size_t stage = kKitStage) {
     const std::vector<uint16_t> floor = floor_colours(stage);
     std::vector<Bytes> tims = {
@@ -220,6 +241,9 @@ Bytes kit_pictures(size_t stage = kKitStage) {
                     brick_texel),
         texture_tim(2, kGradientAt, 0, {}, gradient_texel),
         texture_tim(2, kPaperAt, 0, {}, paper_texel),
+        texture_tim(2, kLeavesAt, 0, {}, leaves_texel),
+        texture_tim(2, kBambooAt, 0, {}, bamboo_texel),
+        texture_tim(2, kPoolAt, 0, {}, pool_texel),
     };
     const std::pair<Palette, std::vector<uint16_t>> cloths[] = {
         {kHeroPalette, {0, rgb(27, 4, 4), rgb(28, 26, 20)}},
@@ -247,8 +271,10 @@ using Point = model::Short3;
 
 // A gouraud textured face over new vertices: a quad in strip order (top
 // left, top right, bottom left, bottom right as seen from its front) or a
-// triangle clockwise from its front, over the whole 64 × 64 picture.
-void add_face(model::Geometry& g, const std::vector<Point>& corners, model::Texture texture, int shade) {
+// triangle clockwise from its front, over the whole 64 × 64 picture (the
+// one `v0` rows down its page).
+void add_face(model::Geometry& g, const std::vector<Point>& corners, model::Texture texture, int shade,
+              uint8_t v0 = 0) {
     std::vector<uint16_t> vertices;
     for (const Point& c : corners) {
         vertices.push_back(uint16_t(g.vertices.size()));
@@ -259,7 +285,7 @@ void add_face(model::Geometry& g, const std::vector<Point>& corners, model::Text
     const std::array<std::array<uint8_t, 2>, 4> uv{{{0, 0}, {63, 0}, {0, 63}, {63, 63}}};
     const auto colours = shades(shade);
     for (size_t i = 0; i < face.corners.size(); ++i) {
-        face.corners[i].uv = uv[i];
+        face.corners[i].uv = {uv[i][0], uint8_t(uv[i][1] + v0)};
         face.corners[i].colour = colours[i];
     }
     g.faces.push_back(std::move(face));
@@ -289,8 +315,9 @@ model::Part map_part(int32_t x, int32_t z, model::Geometry geometry) {
 }
 
 // MAP.MAD: the checkered floor before the start, three brick walls round
-// it, the step (a block and the ramp up to it from +x) and the probe
-// block, each part's vertices about its offset.
+// it, the step (a block and the ramp up to it from +x), the probe block,
+// and the waterfall sheet with the vegetation cards, each part's vertices
+// about its offset.
 std::vector<model::Part> kit_map() {
     constexpr int32_t x0 = 0, x1 = kKitSceneryX, z0 = kKitSceneryZ, z1 = -1000;
     constexpr int32_t cx = (x0 + x1) / 2, cz = (z0 + z1) / 2;
@@ -334,6 +361,19 @@ std::vector<model::Part> kit_map() {
         const int16_t a = lz(kKitWaterfallZ), b = lz(kKitWaterfallZ + kKitWaterfallWidth);
         add_face(waterfall, {{x, fall, a}, {x, fall, b}, {x, 0, a}, {x, 0, b}},
                  {kClothPage, palette(kQuiraPalette)}, n++);
+    }
+    {  // the vegetation cards and the pool, in the same part: no scene coordinate of their own
+        const int16_t x = lx(kKitTreeX);
+        const int16_t a = lz(kKitTreeZ), b = lz(kKitTreeZ + kKitTreeWidth);
+        constexpr auto foot = int16_t(-kKitTreeFoot), crown = int16_t(-kKitTreeFoot - kKitTreeHeight);
+        add_face(waterfall, {{x, crown, a}, {x, crown, b}, {x, foot, a}, {x, foot, b}}, {kKitLeavesPage, 0}, n++);
+        const int16_t c = lz(kKitBambooZ), d = lz(kKitBambooZ + kKitTreeWidth);
+        constexpr auto top = int16_t(-kKitBambooHeight);
+        add_face(waterfall, {{x, top, c}, {x, top, d}, {x, 0, c}, {x, 0, d}}, {kKitBambooPage, 0}, n++);
+        // The pool's water, 2 above the floor.
+        const int16_t p0 = lx(kKitPoolX), p1 = lx(kKitPoolX + kKitPoolSize);
+        const int16_t q0 = lz(kKitPoolZ), q1 = lz(kKitPoolZ + kKitPoolSize);
+        add_face(waterfall, {{p0, -2, q1}, {p1, -2, q1}, {p0, -2, q0}, {p1, -2, q0}}, {kKitLeavesPage, 0}, n++, 64);
     }
     return {map_part(cx, cz, std::move(floor)), map_part(cx, cz, std::move(walls)),
             map_part(kKitStepX, kKitStepZ, std::move(step)), map_part(kBlockX, kBlockZ, std::move(block)),
@@ -430,11 +470,14 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
     while (disc.weapons.attacks.size() < kAttackRows)
         disc.weapons.attacks.insert(disc.weapons.attacks.end() - 1, morvek_assets::weapon::Attack{0, 30});
 
-    // The floor with the step and its ramp cut out of one strip and the
-    // block out of the strip nearest z 0 (terrain units are tenths).
+    // The floor with the step and its ramp cut out of one strip, the pool out
+    // of the next and the block out of the strip nearest z 0 (terrain units
+    // are tenths; a row's nodes in order of their least z).
     const auto t = [](int32_t world) { return int16_t(world / 10); };
     const int16_t ramp_x = t(kKitStepX + kKitStepWidth), ramp_end = t(kKitStepX + kKitStepWidth + kKitRampLength);
     const int16_t step_z0 = t(kKitStepZ), step_z1 = int16_t(t(kKitStepZ + kKitStepWidth) - 1);
+    const int16_t pool_x0 = t(kKitPoolX), pool_x1 = int16_t(t(kKitPoolX + kKitPoolSize) - 1);
+    const int16_t pool_z0 = t(kKitPoolZ), pool_z1 = int16_t(t(kKitPoolZ + kKitPoolSize) - 1);
     disc.terrain = {plain_row(
         100, {flat_node(0, t(kKitFloorZ), t(kKitFloorX) - 1, int16_t(step_z0 - 1), 0),
               flat_node(0, step_z0, int16_t(t(kKitStepX) - 1), step_z1, 0),
@@ -442,7 +485,11 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
               flat_node(ramp_x, step_z0, int16_t(ramp_end - 1), step_z1, t(kKitStepY), morvek_core::terrain::kAttributeSlopeX, 0xFFFF,
                         int16_t(-t(kKitStepY))),
               flat_node(ramp_end, step_z0, t(kKitFloorX) - 1, step_z1, 0),
-              flat_node(0, int16_t(step_z1 + 1), t(kKitFloorX) - 1, t(kBlockZ) - 1, 0),
+              flat_node(0, int16_t(step_z1 + 1), t(kKitFloorX) - 1, int16_t(pool_z0 - 1), 0),
+              flat_node(0, pool_z0, int16_t(pool_x0 - 1), pool_z1, 0),
+              flat_node(pool_x0, pool_z0, pool_x1, pool_z1, 0, kKitWading),
+              flat_node(int16_t(pool_x1 + 1), pool_z0, t(kKitFloorX) - 1, pool_z1, 0),
+              flat_node(0, int16_t(pool_z1 + 1), t(kKitFloorX) - 1, t(kBlockZ) - 1, 0),
               flat_node(0, t(kBlockZ), t(kBlockX) - 1, 0, 0),
               flat_node(t(kBlockX), t(kBlockZ), t(kBlockX + 2000) - 1, 0, t(kBlockY)),
               flat_node(t(kBlockX + 2000), t(kBlockZ), t(kKitFloorX) - 1, 0, 0)})};

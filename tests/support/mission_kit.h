@@ -108,6 +108,34 @@ inline constexpr int32_t kKitWaterfallWidth = 1600;
 inline constexpr int32_t kKitWaterfallHeight = 1400;
 inline constexpr uint16_t kKitWaterPage = 832 / 64;
 inline constexpr uint16_t kKitWaterPalette = 5 | 480 << 6;
+// Near the side wall at z -1,000, out of the start's view: two vegetation
+// cards facing +x, a leaves card (a 15-bit picture of round clumps, green
+// and orange, on transparent texels; kKitLeavesPage, 64 × 64 at x 896,
+// y 0) kKitTreeWidth wide and kKitTreeHeight high from (kKitTreeX,
+// kKitTreeZ), its foot kKitTreeFoot above the floor, and a bamboo card
+// (four opaque stalk columns, kKitBambooPage at x 960, y 0) as wide and
+// kKitBambooHeight high from the floor at (kKitTreeX, kKitBambooZ). A
+// pack's vegetation rules for those textures make them leaves (or autumn)
+// and bamboo; they are drawn scenery only and never touch the game.
+inline constexpr int32_t kKitTreeX = 11000;
+inline constexpr int32_t kKitTreeZ = -4600;
+inline constexpr int32_t kKitTreeWidth = 1600;
+inline constexpr int32_t kKitTreeHeight = 1800;
+inline constexpr int32_t kKitTreeFoot = 600;
+inline constexpr int32_t kKitBambooZ = -2400;
+inline constexpr int32_t kKitBambooHeight = 2400;
+inline constexpr uint16_t kKitLeavesPage = 896 / 64 | 2 << 7;
+inline constexpr uint16_t kKitBambooPage = 960 / 64 | 2 << 7;
+// A few steps from the leaves card toward +x: a wading pool of the
+// floor's height, kKitPoolSize square from (kKitPoolX, kKitPoolZ), whose
+// terrain carries the wading attribute (kKitWading): an actor walking
+// there throws up the game's water rings. Drawn 2 above the floor in a
+// deep blue 15-bit picture (kKitLeavesPage, 64 × 64 at x 896, y 64). Out
+// of the trace replay's path.
+inline constexpr int32_t kKitPoolX = 12400;
+inline constexpr int32_t kKitPoolZ = -3600;
+inline constexpr int32_t kKitPoolSize = 1200;
+inline constexpr uint16_t kKitWading = 0x0008;
 inline constexpr int32_t kKitSceneryX = 14000;
 inline constexpr int32_t kKitSceneryZ = -25000;
 inline constexpr int32_t kKitTile = 2000;
