@@ -5,13 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "assets/game/game_assets.h"
 #include "pc/campaign/campaign.h"
+#include "pc/debug/debug.h"
 #include "pc/settings/settings.h"
+#include "pc/window/view/view.h"
 #include "tests/support/env.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/view_loop.h"
 
 namespace morvek_test {
@@ -47,6 +53,21 @@ protected:
         c.game = game;
         c.screen = screen;
         return c;
+    }
+
+    // The view's picture of `played` on `screen` after an update under the
+    // settings, written to the test output as `name` and read back.
+    static std::optional<Picture> capture(morvek_pc::window::view::View& v, const morvek_core::game::Game& played,
+                                          const morvek_pc::campaign::Screen& screen,
+                                          const morvek_pc::settings::Settings& settings,
+                                          const morvek_pc::debug::Debug& debug, const std::string& name) {
+        v.update(on_screen(played, screen), settings, debug, std::nullopt, false, false, 60, 1.0f, true);
+        testing::internal::CaptureStderr();
+        const auto path = output_dir() / name;
+        const auto captured = v.capture(played, screen, debug, path);
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(captured) << captured.error();
+        return read_png(path);
     }
 
     ScopedEnv env_{{{"SDL_VIDEODRIVER", "offscreen"}}};

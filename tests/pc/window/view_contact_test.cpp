@@ -63,14 +63,8 @@ TEST_F(ContactKitView, WadingAndWalkingUnderTheCrownInRainAreDrawn) {
             std::optional<morvek_test::Picture> waded, dry;
             morvek_pc::settings::Settings off = settings;
             off.graphics.effects = {};
-            const auto capture = [&](const std::string& name, const morvek_pc::settings::Settings& s) {
-                v.update(on_screen(played, playing), s, debug, std::nullopt, false, false, 60, 1.0f, true);
-                testing::internal::CaptureStderr();
-                const auto path = morvek_test::output_dir() / name;
-                const auto captured = v.capture(played, playing, debug, path);
-                testing::internal::GetCapturedStderr();
-                EXPECT_TRUE(captured) << captured.error();
-                return morvek_test::read_png(path);
+            const auto frame = [&](const std::string& name, const morvek_pc::settings::Settings& s) {
+                return capture(v, played, playing, s, debug, name);
             };
             for (int i = 0; i < 90; ++i) {
                 ASSERT_TRUE(played.step(kForward).ok()) << "update " << i;
@@ -87,8 +81,8 @@ TEST_F(ContactKitView, WadingAndWalkingUnderTheCrownInRainAreDrawn) {
                 const auto* h = played.roster.get(played.player);
                 if (h->position.x >= morvek_test::kKitPoolX) ++wading_updates;
                 if (i == 20) {
-                    waded = capture("contact_kit_wading.png", settings);
-                    dry = capture("contact_kit_wading_effects_off.png", off);
+                    waded = frame("contact_kit_wading.png", settings);
+                    dry = frame("contact_kit_wading_effects_off.png", off);
                 }
             }
             EXPECT_GT(wading_updates, 10u);
@@ -96,7 +90,7 @@ TEST_F(ContactKitView, WadingAndWalkingUnderTheCrownInRainAreDrawn) {
             EXPECT_GT(marks, 0u) << "and wet marks";
             EXPECT_GT(droplets, 0u);
             EXPECT_GT(fallen, 0u) << "footfalls under the crown shake leaves down";
-            (void)capture("contact_kit_leaves.png", settings);
+            (void)frame("contact_kit_leaves.png", settings);
             ASSERT_TRUE(waded && dry);
             ASSERT_EQ(waded->rgba.size(), dry->rgba.size());
 

@@ -64,15 +64,7 @@ TEST_F(VegetationKitView, LeavesGrowPastTheCardStalksAreRoundAndOnlyTheyMoveInTh
             ASSERT_FALSE(bamboo.empty());
             const auto frame = [&](float time, const std::string& name) {
                 v.preview_time = time;
-                v.update(on_screen(game(), playing), settings, debug, std::nullopt, false, false, 60, 1.0f, true);
-                testing::internal::CaptureStderr();
-                const auto path = morvek_test::output_dir() / name;
-                const auto captured = v.capture(game(), playing, debug, path);
-                testing::internal::GetCapturedStderr();
-                EXPECT_TRUE(captured) << captured.error();
-                auto png = morvek_test::read_png(path);
-                EXPECT_TRUE(png);
-                return png;
+                return capture(v, game(), playing, settings, debug, name);
             };
             // The plain cards first, then rebuilt by the pack's rules.
             const auto plain = frame(1.0f, "vegetation_kit_cards.png");

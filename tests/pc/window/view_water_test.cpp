@@ -68,15 +68,7 @@ TEST_F(WaterKitView, TheWaterfallsFootSprays) {
 
             const auto frame = [&](uint16_t spray, const std::string& name) {
                 settings.graphics.water.spray = spray;
-                v.update(on_screen(game(), playing), settings, debug, std::nullopt, false, false, 60, 1.0f, true);
-                testing::internal::CaptureStderr();
-                const auto path = morvek_test::output_dir() / name;
-                const auto captured = v.capture(game(), playing, debug, path);
-                testing::internal::GetCapturedStderr();
-                EXPECT_TRUE(captured) << captured.error();
-                auto png = morvek_test::read_png(path);
-                EXPECT_TRUE(png);
-                return png;
+                return capture(v, game(), playing, settings, debug, name);
             };
             const auto plain = frame(0, "water_kit_waterfall_no_spray.png");
             const auto sprayed = frame(100, "water_kit_waterfall_spray.png");
