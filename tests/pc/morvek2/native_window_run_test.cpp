@@ -321,6 +321,15 @@ TEST(Morvek2NativeWindowRun, KeysMoveThePlayerOnTheKitMapAndTheCloseButtonEndsTh
     EXPECT_GT(after, before + 0.02f) << before << " then " << after;
 }
 
+// The window's picture, straight from the X server, into `path`.
+const char* const kGrab =
+    "def grab(path):\n"
+    "    geometry = tool('getwindowgeometry', window)\n"
+    "    x, y = geometry.split('Position: ')[1].split()[0].split(',')\n"
+    "    subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-y', '-f', 'x11grab', '-draw_mouse',\n"
+    "                    '0', '-grab_x', x, '-grab_y', y, '-video_size', '1280x720', '-i', os.environ['DISPLAY'],\n"
+    "                    '-frames:v', '1', '-update', '1', path])\n";
+
 // F1 in the second game's window shows the shared "Settings & tools"
 // window, its native line under the header; Down and Right switch "Circle
 // confirms in menus" on, Escape closes the window and the settings file
@@ -337,12 +346,6 @@ TEST(Morvek2NativeWindowRun, F1OpensTheSettingsWindowAndARowChangedThereIsSaved)
     const morvek_test::Morvek2KitFiles kit = morvek_test::write_morvek2_kit(home / "kit");
     morvek_test::ProfiledProgram program(morvek_test::source_profile_json(), kit.profile_json);
     const std::string body =
-        "def grab(path):\n"
-        "    geometry = tool('getwindowgeometry', window)\n"
-        "    x, y = geometry.split('Position: ')[1].split()[0].split(',')\n"
-        "    subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-y', '-f', 'x11grab', '-draw_mouse',\n"
-        "                    '0', '-grab_x', x, '-grab_y', y, '-video_size', '1280x720', '-i', os.environ['DISPLAY'],\n"
-        "                    '-frames:v', '1', '-update', '1', path])\n"
         "if window:\n"
         "    tool('mousemove', '--window', window, '1200', '700')\n"
         "    tool('windowfocus', '--sync', window)\n"
@@ -373,7 +376,7 @@ TEST(Morvek2NativeWindowRun, F1OpensTheSettingsWindowAndARowChangedThereIsSaved)
     o.env["CLOSED_PICTURE"] = closed.string();
     o.timeout_seconds = 1500;
     const morvek_test::RunResult r =
-        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", std::string(kPrelude) + body,
+        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", std::string(kPrelude) + kGrab + body,
                           program.path().string(), kit.cue.string(), "--sequence", "9"},
                          o);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -420,12 +423,6 @@ TEST(Morvek2NativeWindowRun, TapsAndThePointerWorkTheSettingsWindow) {
     // The box and the close button where the window's default layout at
     // 1280 x 720 puts them (the pictures show them there).
     const std::string body =
-        "def grab(path):\n"
-        "    geometry = tool('getwindowgeometry', window)\n"
-        "    x, y = geometry.split('Position: ')[1].split()[0].split(',')\n"
-        "    subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-y', '-f', 'x11grab', '-draw_mouse',\n"
-        "                    '0', '-grab_x', x, '-grab_y', y, '-video_size', '1280x720', '-i', os.environ['DISPLAY'],\n"
-        "                    '-frames:v', '1', '-update', '1', path])\n"
         "def click(x, y):\n"
         "    tool('mousemove', '--window', window, str(x), str(y))\n"
         "    time.sleep(1.5)\n"
@@ -456,7 +453,7 @@ TEST(Morvek2NativeWindowRun, TapsAndThePointerWorkTheSettingsWindow) {
     o.env["CLOSED_PICTURE"] = closed.string();
     o.timeout_seconds = 1500;
     const morvek_test::RunResult r =
-        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", std::string(kPrelude) + body,
+        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", std::string(kPrelude) + kGrab + body,
                           program.path().string(), kit.cue.string(), "--sequence", "9"},
                          o);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
