@@ -328,7 +328,23 @@ const char* const kGrab =
     "    x, y = geometry.split('Position: ')[1].split()[0].split(',')\n"
     "    subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-y', '-f', 'x11grab', '-draw_mouse',\n"
     "                    '0', '-grab_x', x, '-grab_y', y, '-video_size', '1280x720', '-i', os.environ['DISPLAY'],\n"
-    "                    '-frames:v', '1', '-update', '1', path])\n";
+    "                    '-frames:v', '1', '-update', '1', path])\n"
+    // A loaded machine's llvmpipe may draw one frame a second: a picture
+    // waits until the settings window's title bar is there (or gone).
+    "def title_pixels():\n"
+    "    geometry = tool('getwindowgeometry', window)\n"
+    "    x, y = geometry.split('Position: ')[1].split()[0].split(',')\n"
+    "    raw = subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-f', 'x11grab', '-draw_mouse', '0',\n"
+    "                          '-grab_x', x, '-grab_y', y, '-video_size', '1280x44', '-i', os.environ['DISPLAY'],\n"
+    "                          '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],\n"
+    "                         capture_output=True).stdout\n"
+    "    if len(raw) < 1280 * 44 * 3: return 0\n"
+    "    return sum(raw[(r * 1280 + c) * 3:(r * 1280 + c) * 3 + 3] == b'\\x29\\x4a\\x7a'\n"
+    "               for r in range(24, 44) for c in range(24, 634))\n"
+    "def wait_for_title(shown, seconds=90):\n"
+    "    deadline = time.time() + seconds\n"
+    "    while time.time() < deadline and (title_pixels() > 5000) != shown:\n"
+    "        time.sleep(0.5)\n";
 
 // F1 in the second game's window shows the shared "Settings & tools"
 // window, its native line under the header; Down and Right switch "Circle
@@ -358,14 +374,14 @@ TEST(Morvek2NativeWindowRun, F1OpensTheSettingsWindowAndARowChangedThereIsSaved)
         "        tool('keyup', key)\n"
         "        time.sleep(1.0)\n"
         "    press('F1')\n"
-        "    time.sleep(2)\n"
+        "    wait_for_title(True)\n"
         "    grab(os.environ['OPEN_PICTURE'])\n"
         "    press('Down')\n"
         "    press('Right')\n"
         "    time.sleep(2)\n"
         "    grab(os.environ['STEPPED_PICTURE'])\n"
         "    press('Escape')\n"
-        "    time.sleep(3)\n"
+        "    wait_for_title(False)\n"
         "    grab(os.environ['CLOSED_PICTURE'])\n"
         "finish()\n";
     const fs::path open = home / "open.png", stepped = home / "stepped.png", closed = home / "closed.png";
@@ -432,7 +448,7 @@ TEST(Morvek2NativeWindowRun, TapsAndThePointerWorkTheSettingsWindow) {
         "    tool('windowfocus', '--sync', window)\n"
         "    shot_at(30, keep=False)\n"
         "    tool('key', 'F1')\n"
-        "    time.sleep(3)\n"
+        "    wait_for_title(True)\n"
         "    grab(os.environ['OPEN_PICTURE'])\n"
         "    tool('key', 'Down')\n"
         "    time.sleep(1)\n"
@@ -442,7 +458,7 @@ TEST(Morvek2NativeWindowRun, TapsAndThePointerWorkTheSettingsWindow) {
         "    time.sleep(4)\n"
         "    grab(os.environ['CLICKED_PICTURE'])\n"
         "    click(622, 35)\n"
-        "    time.sleep(4)\n"
+        "    wait_for_title(False)\n"
         "    grab(os.environ['CLOSED_PICTURE'])\n"
         "finish()\n";
     const fs::path open = home / "open.png", clicked = home / "clicked.png", closed = home / "closed.png";
