@@ -43,6 +43,7 @@
 #include "core/morvek2/rig.h"
 #include "core/morvek2/terrain.h"
 #include "core/morvek2/terrain/probe.h"
+#include "core/morvek2/world/assets.h"
 #include "core/morvek2/world/controls.h"
 #include "core/morvek2/world/controls/events.h"
 #include "core/morvek2/world/world.h"
@@ -121,6 +122,13 @@ void refresh_contacts(const actor::Actor& actor, const rig::Rig& rig, collision:
 
 template <class Sink>
 struct Context {
+    // The context of the actor at `index` over the world and its assets:
+    // every agent but that one among the others. Built member by member,
+    // since braces over the whole record have the compiler clear all of it
+    // before filling it in, for every actor on every update.
+    Context(World& world, const assets::Assets& assets, size_t index, Sink& events, bool sheathe_enabled,
+            bool sheathe_request, bool input_enabled);
+
     ai::runtime::Others others;
     Rigs rigs;
     size_t index = 0;      // the current actor's
@@ -270,6 +278,46 @@ struct Context {
     Status dead(actor::Actor& actor, control::Request& request, uint32_t clock, Parts& parts,
                 const actor::Resources& tables, random::Random& random);
 };
+
+template <class Sink>
+Context<Sink>::Context(World& world, const assets::Assets& assets, size_t index, Sink& events, bool sheathe_enabled,
+                       bool sheathe_request, bool input_enabled)
+    : others(std::span<ai::runtime::Agent>(world.agents).first(std::min(index, world.agents.size())),
+             std::span<ai::runtime::Agent>(world.agents).subspan(std::min(index + 1, world.agents.size()))),
+      rigs(world.instances),
+      index(index),
+      player(world.player_id),
+      character(assets.hero),
+      area(world.area),
+      effects(world.effects),
+      collision(world.collision),
+      controls(world.controls),
+      camera(world.camera),
+      stealth_counter(world.stealth_counter),
+      statistics(world.statistics),
+      events(events),
+      view_distance(world.view_distance),
+      detection(world.ai.damage_escalation),
+      water(world.water),
+      special_gate(world.sequence),
+      difficulty(world.difficulty),
+      hidden_scene(world.hidden_scene),
+      sheathe_enabled(sheathe_enabled),
+      sheathe_request(sheathe_request),
+      input_enabled(input_enabled),
+      phase(world.script),
+      items(world.items),
+      scene(world.scene),
+      math(assets.resources.math),
+      effect_rules(assets.effect_rules),
+      alert(world.ai.global.perception.alert),
+      alert_durations(assets.combat_rules.alert_raise),
+      stage(world.stage_collision),
+      environment(world.environment),
+      tracking(world.tracking),
+      script(world.script),
+      fallback_point(world.fallback_point),
+      resurrecting(world.resurrecting) {}
 
 // --- Events ----------------------------------------------------------------
 

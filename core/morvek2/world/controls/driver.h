@@ -56,7 +56,9 @@ struct Driver {
     actor::Resources* resources = nullptr;
 
     // The driver of the actor at `index` over the world's parts: every agent
-    // but that one reached through the context's others.
+    // but that one reached through the context's others. Built member by
+    // member (see Context's constructor).
+    Driver(World& world, const assets::Assets& assets, size_t index, Sink& events, const Permissions& permissions);
     static Driver create(World& world, const assets::Assets& assets, size_t index, Sink& events,
                          const Permissions& permissions);
     static Driver create(World& world, assets::Assets& assets, size_t index, Sink& events,
@@ -157,53 +159,18 @@ inline bool in_range(int32_t v, int32_t low, int32_t high) { return v >= low && 
 }  // namespace detail
 
 template <class Sink>
+Driver<Sink>::Driver(World& world, const assets::Assets& assets, size_t index, Sink& events,
+                     const Permissions& permissions)
+    : random(world.random),
+      parts{world.stage_collision, assets.collision_rules, world.cursor, world.probe, world.water,
+            world.terrain_options},
+      context(world, assets, index, events, permissions.sheathe_enabled, permissions.sheathe_request,
+              permissions.input_enabled) {}
+
+template <class Sink>
 Driver<Sink> Driver<Sink>::create(World& world, const assets::Assets& assets, size_t index, Sink& events,
                                   const Permissions& permissions) {
-    std::span<ai::runtime::Agent> agents(world.agents);
-    const size_t before = std::min(index, agents.size());
-    const size_t after_start = std::min(index + 1, agents.size());
-    return Driver{
-        world.random,
-        Parts{world.stage_collision, assets.collision_rules, world.cursor, world.probe, world.water,
-              world.terrain_options},
-        Context<Sink>{ai::runtime::Others(agents.first(before), agents.subspan(after_start)),
-                      Rigs(world.instances),
-                      index,
-                      world.player_id,
-                      assets.hero,
-                      world.area,
-                      world.effects,
-                      world.collision,
-                      world.controls,
-                      world.camera,
-                      world.stealth_counter,
-                      world.statistics,
-                      events,
-                      world.view_distance,
-                      world.ai.damage_escalation,
-                      world.water,
-                      world.sequence,
-                      world.difficulty,
-                      world.hidden_scene,
-                      permissions.sheathe_enabled,
-                      permissions.sheathe_request,
-                      permissions.input_enabled,
-                      world.script,
-                      world.items,
-                      world.scene,
-                      assets.resources.math,
-                      assets.effect_rules,
-                      world.ai.global.perception.alert,
-                      assets.combat_rules.alert_raise,
-                      world.stage_collision,
-                      world.environment,
-                      nullptr,
-                      world.tracking,
-                      world.script,
-                      world.fallback_point,
-                      world.resurrecting,
-                      {}},
-    };
+    return Driver(world, assets, index, events, permissions);
 }
 
 template <class Sink>

@@ -595,6 +595,84 @@ TEST(Morvek2Driver, TheContextSearchesFromTheCurrentActor) {
     EXPECT_EQ(*best, kControlGuardSlot);
 }
 
+// The driver's parts and context are wired one by one: each value copied
+// from the world or the permissions, each part the world's own, the others
+// every agent but the current one.
+TEST(Morvek2Driver, TheContextHoldsTheWorldsValuesAndParts) {
+    ControlWorld w = ControlWorld::create();
+    World& world = w.world;
+    world.area = 7;
+    world.view_distance = 12345;
+    world.ai.damage_escalation = {11, 150};
+    world.water.surface = -321;
+    world.water.bottom = 654;
+    world.sequence = 95;
+    world.difficulty = 2;
+    world.hidden_scene = true;
+    world.script = 0x1234;
+    ControlRecord sink;
+    struct Case {
+        size_t slot;
+        Permissions permissions;
+    };
+    const std::vector<Case> cases = {
+        {kControlHeroSlot, {true, false, true}},
+        {kControlGuardSlot, {false, true, false}},
+        {world.agents.size(), {true, true, true}},  // past the end: every agent is another
+    };
+    for (const Case& c : cases) {
+        auto driver = Driver<ControlRecord>::create(world, w.assets, c.slot, sink, c.permissions);
+        const auto& x = driver.context;
+        EXPECT_EQ(&driver.random, &world.random);
+        EXPECT_EQ(&driver.parts.level, &world.stage_collision);
+        EXPECT_EQ(&driver.parts.constants, &w.assets.collision_rules);
+        EXPECT_EQ(&driver.parts.cursor, &world.cursor);
+        EXPECT_EQ(&driver.parts.probe, &world.probe);
+        EXPECT_EQ(&driver.parts.water, &world.water);
+        EXPECT_EQ(&driver.parts.options, &world.terrain_options);
+        EXPECT_EQ(driver.resources, &w.assets.resources);
+        const size_t others = std::min(c.slot, world.agents.size()) +
+                              (world.agents.size() - std::min(c.slot + 1, world.agents.size()));
+        EXPECT_EQ(x.others.len(), others + 1) << c.slot;
+        EXPECT_EQ(x.rigs.size(), world.instances.size());
+        EXPECT_EQ(x.index, c.slot);
+        EXPECT_EQ(x.player, world.player_id);
+        EXPECT_EQ(x.character, w.assets.hero);
+        EXPECT_EQ(x.area, 7u);
+        EXPECT_EQ(&x.effects, &world.effects);
+        EXPECT_EQ(&x.collision, &world.collision);
+        EXPECT_EQ(&x.controls, &world.controls);
+        EXPECT_EQ(&x.camera, &world.camera);
+        EXPECT_EQ(&x.stealth_counter, &world.stealth_counter);
+        EXPECT_EQ(&x.statistics, &world.statistics);
+        EXPECT_EQ(&x.events, &sink);
+        EXPECT_EQ(x.view_distance, 12345);
+        EXPECT_EQ(x.detection, world.ai.damage_escalation);
+        EXPECT_EQ(x.water, world.water);
+        EXPECT_EQ(x.special_gate, 95);
+        EXPECT_EQ(x.difficulty, 2);
+        EXPECT_TRUE(x.hidden_scene);
+        EXPECT_EQ(x.sheathe_enabled, c.permissions.sheathe_enabled);
+        EXPECT_EQ(x.sheathe_request, c.permissions.sheathe_request);
+        EXPECT_EQ(x.input_enabled, c.permissions.input_enabled);
+        EXPECT_EQ(x.phase, 0x1234);
+        EXPECT_EQ(&x.items, &world.items);
+        EXPECT_EQ(&x.scene, &world.scene);
+        EXPECT_EQ(&x.math, &w.assets.resources.math);
+        EXPECT_EQ(&x.effect_rules, &w.assets.effect_rules);
+        EXPECT_EQ(&x.alert, &world.ai.global.perception.alert);
+        EXPECT_EQ(&x.alert_durations, &w.assets.combat_rules.alert_raise);
+        EXPECT_EQ(&x.stage, &world.stage_collision);
+        EXPECT_EQ(&x.environment, &world.environment);
+        EXPECT_EQ(x.environment_events, nullptr);
+        EXPECT_EQ(&x.tracking, &world.tracking);
+        EXPECT_EQ(&x.script, &world.script);
+        EXPECT_EQ(&x.fallback_point, &world.fallback_point);
+        EXPECT_EQ(&x.resurrecting, &world.resurrecting);
+        EXPECT_TRUE(x.evicted.empty());
+    }
+}
+
 // --- The player's walking and sheathed locomotion in motion changes -------
 
 TEST(Morvek2Driver, MotionWalksAndScalesOnlyThePlayer) {
