@@ -1,16 +1,23 @@
-// The retail harness's file work: reading a recording observation by
+// The retail harness: its file work, reading a recording observation by
 // observation (10,000 records of one 2 KiB patch after the snapshot; a
 // one-hour recording holds 108,000 fields), and the tape save's streamed
-// digest of a 200 MiB recording with its memory peak.
+// digest of a 200 MiB recording with its memory peak; the state comparison
+// of a full-cast kit state (every item slot in use) beside one update of
+// that game; and a whole check of a mirror recording, in updates a second.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "core/game/game.h"
+#include "pc/retail/check.h"
+#include "pc/retail/compare.h"
 #include "pc/retail/observation.h"
 #include "pc/retail/tape.h"
+#include "tests/support/mission_kit.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/retail_recording.h"
 #include "tests/support/test_paths.h"
@@ -91,5 +98,72 @@ void BM_RetailTapeSaveDigest(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kRecordingBytes));
 }
 BENCHMARK(BM_RetailTapeSaveDigest)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The full-cast kit a second into play, every item slot holding a pickup.
+morvek_core::game::Game busy_game() {
+    morvek_core::game::Game game = morvek_test::MissionKit::shared(true);
+    for (size_t u = 0; u < 30; ++u) (void)game.step(morvek_test::scripted_pad(u));
+    for (auto& item : game.items.items)
+        if (item.behavior.empty()) {
+            item.behavior.value = morvek_core::items::state::behavior::Pickup{};
+            item.collision.size = 40;
+        }
+    return game;
+}
+
+void BM_RetailCompareState(benchmark::State& state) {
+    const morvek_core::game::Game game = busy_game();
+    Bytes painted;
+    morvek_test::RetailMirror::paint(game, painted);
+    retail::observation::Ram ram;
+    std::copy(painted.begin(), painted.end(), ram.image().begin());
+    for (auto _ : state) {
+        auto difference = retail::compare::state(game, ram);
+        if (difference) state.SkipWithError(difference->c_str());
+        benchmark::DoNotOptimize(difference);
+    }
+    state.counters["actors"] = double(game.roster.live.size());
+}
+BENCHMARK(BM_RetailCompareState)->Unit(benchmark::kMicrosecond);
+
+// One update of the same game, the yardstick of the comparison.
+void BM_RetailGameUpdate(benchmark::State& state) {
+    morvek_core::game::Game game = busy_game();
+    size_t u = 30;
+    for (auto _ : state) {
+        const auto stepped = game.step(morvek_test::scripted_pad(u++));
+        if (!stepped.ok()) state.SkipWithError(stepped.error().c_str());
+    }
+}
+BENCHMARK(BM_RetailGameUpdate)->Unit(benchmark::kMicrosecond);
+
+constexpr size_t kCheckedUpdates = 3000;
+
+void BM_RetailCheck(benchmark::State& state) {
+    const morvek_test::MissionKit kit;
+    const auto assets = kit.game_assets();
+    if (!assets.ok()) {
+        state.SkipWithError(assets.error().c_str());
+        return;
+    }
+    morvek_test::RetailRam start = morvek_test::RetailRam::of(morvek_test::MissionKit::shared());
+    start.seed = 0x5EED;
+    morvek_test::MirrorOptions options;
+    options.updates = kCheckedUpdates;
+    options.pad = morvek_test::scripted_pad;
+    const auto mirror = morvek_test::mirror_run(*assets, start, options);
+    const morvek_test::TempDir dir;
+    if (!mirror.recording.write(dir / "mirror.ram.gz")) state.SkipWithError("cannot write the recording");
+    for (auto _ : state) {
+        // The summary goes to standard output: away from the figures.
+        std::ofstream sink("/dev/null");
+        auto* kept = std::cout.rdbuf(sink.rdbuf());
+        const auto checked = retail::check(*assets, dir / "mirror.ram.gz", retail::Coverage::Scenario, 0, std::nullopt);
+        std::cout.rdbuf(kept);
+        if (!checked.ok()) state.SkipWithError(checked.error().c_str());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(mirror.pads.size()));
+}
+BENCHMARK(BM_RetailCheck)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "core/game/game.h"
 #include "core/items/state.h"
+#include "pc/retail/compare.h"
 #include "pc/retail/tape.h"
 #include "tests/support/files.h"
 
@@ -163,18 +164,13 @@ void put_coordinate(Bytes& ram, uint32_t address, const morvek_core::scene::Mode
     put_matrix(ram, address + 0x24, model.world);
 }
 
-constexpr std::array<uint32_t, 27> kProcedures = {
-    0,          0x8003E454, 0x80047B94, 0x80046528, 0x80040500, 0x8003F304, 0x8003FF68, 0x80044DE0, 0x800482AC,
-    0x80041090, 0x800469C0, 0x80043710, 0x800458A8, 0x8004A1D8, 0x80040C0C, 0x8004333C, 0x8003F8A0, 0x80041BF4,
-    0x80042120, 0x80042C1C, 0x80043DD4, 0x800460D0, 0x80047048, 0x8003EA84, 0x8003EEA4, 0x8004488C, 0x8003F18C};
-
 void paint_item(const morvek_core::game::Game& game, Bytes& ram, size_t i) {
     namespace state = morvek_core::items::state;
     using morvek_core::items::Processor;
     const auto& item = game.items.items[i];
     const uint32_t j = RetailMirror::item(i);
     const size_t variant = item.behavior.value.index();
-    put_retail_word(ram, j + 0x0C, kProcedures[variant]);
+    put_retail_word(ram, j + 0x0C, morvek_pc::retail::compare::kProcedures[variant]);
     if (variant == 0) return;
     uint32_t owner = 1;
     if (const auto slot = item.owner()) {
