@@ -130,15 +130,20 @@ Status check(const morvek_assets::game::GameAssets& assets, const std::filesyste
             tape::Initial initial = MORVEK_TRY(tape::Initial::capture(o, reader.ram()));
             Game built = MORVEK_TRY(initial.load(assets));
             initial.capture_sounds(built, reader.ram());
-            tape.missions.push_back(tape::Mission{.initial = std::move(initial), .entry_field = o.field});
+            tape::Mission mission;
+            mission.initial = std::move(initial);
+            mission.entry_field = o.field;
+            tape.missions.push_back(std::move(mission));
             std::fprintf(stderr, "Mission %d initialized at field %u seed %08x\n", int(built.assets.stage.mission),
                          unsigned(o.field), unsigned(o.seed));
             if (const auto difference = compare::state(built, reader.ram()))
                 return fail("Initial state: " + *difference);
-            reports.push_back(MissionReport{.mission = built.assets.stage.mission,
-                                            .stage = built.assets.stage.index,
-                                            .entry_field = o.field,
-                                            .initial_rng = o.seed});
+            MissionReport report;
+            report.mission = built.assets.stage.mission;
+            report.stage = built.assets.stage.index;
+            report.entry_field = o.field;
+            report.initial_rng = o.seed;
+            reports.push_back(report);
             game = std::move(built);
             continue;
         }

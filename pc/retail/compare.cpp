@@ -114,8 +114,12 @@ public:
         if (lines_.size() < kMaxLines) lines_.push_back(std::move(line));
     }
     size_t mark() const { return lines_.size(); }
-    // Puts `prefix` before every line added since `from`.
-    void prefix(size_t from, const std::string& prefix) {
+    // Puts the prefix `make` gives before every line added since `from`;
+    // made only when there is one.
+    template <class Make>
+    void prefix(size_t from, const Make& make) {
+        if (from == lines_.size()) return;
+        const std::string prefix = make();
         for (size_t i = from; i < lines_.size(); ++i) lines_[i] = prefix + lines_[i];
     }
     std::optional<std::string> text() const {
@@ -211,9 +215,14 @@ void running_fields(Lines& out, const Game& game, const Retail& r) {
         out.field("slot.size", slot.extent, r.s3(b + 0x18));
         out.field("slot.count", slot.contact_count, int32_t(r.i16(b + 0x16)));
         out.field("slot.class", slot.kind, r.i16(b + 0x1E));
-        std::vector<uint8_t> results(kContactBytes);
-        for (uint32_t k = 0; k < kContactBytes; ++k) results[k] = r.ram.byte(b + 0x24 + k);
-        out.field("slot.results.as_slice()", slot.contacts, results);
+        // Read in place; a list is made only for a line.
+        bool same = slot.contacts.size() == kContactBytes;
+        for (uint32_t k = 0; same && k < kContactBytes; ++k) same = slot.contacts[k] == r.ram.byte(b + 0x24 + k);
+        if (!same) {
+            std::vector<uint8_t> results(kContactBytes);
+            for (uint32_t k = 0; k < kContactBytes; ++k) results[k] = r.ram.byte(b + 0x24 + k);
+            out.field("slot.results.as_slice()", slot.contacts, results);
+        }
     }
 }
 
@@ -286,7 +295,7 @@ void actors(Lines& out, const Game& game, const Retail& r) {
                   std::array<uint8_t, 4>{r.ram.byte(a + 0x88), r.ram.byte(a + 0x89), r.ram.byte(a + 0x8A),
                                          r.ram.byte(a + 0x8B)});
         if (running && (actor->attribute & kUncompared) == 0) coordinates(out, game, *actor, a, r);
-        out.prefix(from, format("actor {} (kind {:x}): ", i, uint16_t(actor->kind)));
+        out.prefix(from, [&] { return format("actor {} (kind {:x}): ", i, uint16_t(actor->kind)); });
     }
 }
 
@@ -417,7 +426,7 @@ std::optional<std::string> state(const Game& game, const Ram& ram) {
     for (size_t i = 0; i < items.size(); ++i) {
         const size_t from = out.mark();
         item_fields(out, game, items[i], i, r);
-        out.prefix(from, format("item {} ({}): ", i, processor_text(items[i].processor())));
+        out.prefix(from, [&] { return format("item {} ({}): ", i, processor_text(items[i].processor())); });
     }
     // 5.
     return out.text();
