@@ -9,8 +9,10 @@
 //     while (auto next = MORVEK_TRY(reader.next())) { ... reader.ram().word(0x800976B0) ... }
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -63,14 +65,30 @@ struct Observation {
 // The RAM image with little-endian reads at retail addresses. Every byte of
 // a value is read at its own reduced address, so a value that starts at the
 // end of the image continues at its start: a read never leaves the image.
+// Whole words are copied from the image as they are.
+static_assert(std::endian::native == std::endian::little);
+
 class Ram {
 public:
     Ram() : bytes_(kRamBytes, 0) {}
 
     uint8_t byte(uint32_t address) const { return bytes_[address & kRamMask]; }
-    // The 16-bit value (`short` is the language's own word).
-    uint16_t half(uint32_t address) const { return uint16_t(byte(address) | byte(address + 1) << 8); }
-    uint32_t word(uint32_t address) const { return uint32_t(half(address)) | uint32_t(half(address + 2)) << 16; }
+    // The 16-bit value (`short` is the language's own word). Values inside
+    // the image are read at once; only one at its very end goes byte by byte.
+    uint16_t half(uint32_t address) const {
+        const uint32_t at = address & kRamMask;
+        if (at < kRamMask) return uint16_t(bytes_[at] | bytes_[at + 1] << 8);
+        return uint16_t(byte(address) | byte(address + 1) << 8);
+    }
+    uint32_t word(uint32_t address) const {
+        const uint32_t at = address & kRamMask;
+        if (at <= kRamMask - 3) {
+            uint32_t v;
+            std::memcpy(&v, bytes_.data() + at, 4);
+            return v;  // the little-endian host's order is the console's
+        }
+        return uint32_t(half(address)) | uint32_t(half(address + 2)) << 16;
+    }
     // `length` contiguous bytes; a slice passing the image's end is refused
     // with "Retail RAM read outside the image".
     Result<std::span<const uint8_t>> bytes(uint32_t address, size_t length) const;
