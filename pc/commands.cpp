@@ -10,9 +10,13 @@
 #include "assets/game/game_assets.h"
 #include "assets/morvek2/disc_input.h"
 #include "assets/morvek2/edition.h"
+#include "assets/parse.h"
+#include "assets/utf8.h"
 #include "core/game/game.h"
 #include "pc/capture/frame.h"
+#include "pc/cli.h"
 #include "pc/morvek2/native/benchmark.h"
+#include "pc/retail/check.h"
 #include "pc/session/audit.h"
 #include "pc/session/options.h"
 #include "pc/session/replay.h"
@@ -151,8 +155,32 @@ Status preview_materials(const Args&) { return not_available("preview-materials"
 Status preview_models(const Args&) { return not_available("preview-models"); }
 Status preview_sprites(const Args&) { return not_available("preview-sprites"); }
 Status prepare_web(const Args&) { return not_available("prepare-web"); }
-Status check_retail(const Args&) { return not_available("check-retail"); }
-Status prepare_retail(const Args&) { return not_available("prepare-retail"); }
+Status check_retail(const Args& args) {
+    retail::Coverage coverage = retail::Coverage::CompleteMissions;
+    uint64_t limit = 0;
+    if (args.size() == 4) {
+        const std::string word = morvek_assets::utf8::lossy(args[3]);
+        if (word == "--scenario") {
+            coverage = retail::Coverage::Scenario;
+        } else {
+            limit = MORVEK_TRY(morvek_assets::parse_int<uint64_t>(word));
+            coverage = retail::Coverage::Prefix;
+        }
+    }
+    auto disc = MORVEK_TRY(source::platform::open_disc_recording(std::filesystem::path(args.at(1)), nullptr));
+    const std::filesystem::path recording(args.at(2));
+    if (disc.find("MORVEK2/GAME.EXE").ok()) return retail::morvek2::check(disc, recording, coverage, limit);
+    auto profile = MORVEK_TRY(startup::supported_build());
+    const auto assets = MORVEK_TRY(morvek_assets::game::GameAssets::open(std::move(disc), std::move(profile)));
+    return retail::check(assets, recording, coverage, limit, std::nullopt);
+}
+Status prepare_retail(const Args& args) {
+    if (args.size() == 6 && args[5] != "--scenario") return fail(std::string(cli::kUsage));
+    const auto assets = MORVEK_TRY(opened(std::filesystem::path(args.at(1))));
+    const auto coverage = args.size() == 6 ? retail::Coverage::Scenario : retail::Coverage::CompleteMissions;
+    return retail::check(assets, std::filesystem::path(args.at(2)), coverage, 0,
+                         retail::Export{std::filesystem::path(args.at(3)), std::filesystem::path(args.at(4))});
+}
 Status record_retail(const Args&) { return not_available("record-retail"); }
 
 }  // namespace morvek_pc::commands

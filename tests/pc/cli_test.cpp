@@ -148,8 +148,6 @@ TEST(Cli, DispatchTable) {
 TEST(Cli, UnbuiltSubCommandsSaySo) {
     const std::vector<Args> cases = {
         {"demo", "d"},
-        {"check-retail", "d", "u"},
-        {"prepare-retail", "d", "u", "a", "r"},
         {"record-retail", "d", "r", "v"},
         {"inspect-report", "r.json"},
         {"import-m2-moves", "m.cue", "o.m2moves"},
@@ -162,6 +160,15 @@ TEST(Cli, UnbuiltSubCommandsSaySo) {
         {"render-m2", "d.cue", "m.cue", "o.png"},
     };
     for (const Args& args : cases) EXPECT_EQ(run(args).error(), args[0] + " is not available in this build");
+}
+
+// The retail sub-commands read their last word before opening anything.
+TEST(Cli, RetailWordsAreCheckedFirst) {
+    EXPECT_EQ(run({"check-retail", "d", "u", "-3"}).error(), "invalid digit found in string");
+    EXPECT_EQ(run({"check-retail", "d", "u", ""}).error(), "cannot parse integer from empty string");
+    EXPECT_EQ(run({"check-retail", "d", "u", "18446744073709551616"}).error(),
+              "number too large to fit in target type");
+    EXPECT_EQ(run({"prepare-retail", "d", "u", "a", "r", "--scenarios"}).error(), std::string(cli::kUsage));
 }
 
 TEST(Cli, HelpAndVersionRunNothing) {
