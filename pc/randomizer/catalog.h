@@ -7,12 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "assets/enum_json.h"
 #include "assets/fields.h"
 
 namespace morvek_pc::randomizer {
 
 enum class Group : uint8_t { Players, Guards, Bosses, Civilians, Animals };
 MORVEK_ENUM_NAMES(Group, "players", "guards", "bosses", "civilians", "animals")
+MORVEK_ENUM_JSON_STRICT(Group)
 
 struct Entry {
     std::string identifier;  // the library key

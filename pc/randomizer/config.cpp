@@ -1,16 +1,23 @@
 #include "pc/randomizer/config.h"
 
-#include <algorithm>
-
 namespace morvek_pc::randomizer::config {
 
+morvek_assets::script::Language game_language(Language language) {
+    switch (language) {
+        case Language::English: return morvek_assets::script::Language::English;
+        case Language::French: return morvek_assets::script::Language::French;
+        case Language::Italian: return morvek_assets::script::Language::Italian;
+        case Language::Japanese: break;
+    }
+    return morvek_assets::script::Language::Japanese;
+}
+
 bool Pool::admits(const Entry& entry) const {
-    if (!groups.empty() && std::find(groups.begin(), groups.end(), entry.group) == groups.end()) return false;
-    return bodies.empty() || std::find(bodies.begin(), bodies.end(), entry.identifier) != bodies.end();
+    return groups.contains(entry.group) && !blocked.contains(entry.identifier);
 }
 
 uint64_t Document::random(uint32_t round, std::string_view label, uint64_t index) const {
-    // FNV-1a over the seed, the round, the label and the index.
+    // FNV-1a over the seed's bytes, the round, the label and the index.
     uint64_t h = 0xCBF29CE484222325ull;
     const auto mix = [&h](uint64_t value, int bytes) {
         for (int i = 0; i < bytes; ++i) {
@@ -18,7 +25,7 @@ uint64_t Document::random(uint32_t round, std::string_view label, uint64_t index
             h *= 0x100000001B3ull;
         }
     };
-    mix(seed, 8);
+    for (char c : seed) mix(uint8_t(c), 1);
     mix(round, 4);
     for (char c : label) mix(uint8_t(c), 1);
     mix(index, 8);

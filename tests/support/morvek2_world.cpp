@@ -4175,7 +4175,7 @@ native::campaign::Playback randomizer_playback() {
 morvek_pc::randomizer::generate::Run seed_run(uint32_t round) {
     morvek_pc::randomizer::generate::Run run;
     run.document.format = "morvek2-jp-randomizer";
-    run.document.seed = 0x5EED;
+    run.document.seed = "5EED";
     run.document.rules.language = morvek_pc::randomizer::config::Language::Japanese;
     run.round = round;
     return run;

@@ -178,7 +178,8 @@ Result<std::optional<dravel::Source>> Resources::source(const generate::Plan& pl
     // 3.
     if (stage == stages.end() || !disc_path) return morvek_assets::fail("Connect the M1 disc used by this seed");
     dravel::Source opened =
-        MORVEK_TRY(dravel::Source::open(*disc_path, stage->index, plan.character == 1 ? 1 : 0, plan.layout, language));
+        MORVEK_TRY(dravel::Source::open(*disc_path, stage->index, plan.character == 1 ? 1 : 0, plan.layout,
+                                        morvek_pc::randomizer::config::game_language(language)));
     return std::optional<dravel::Source>(std::move(opened));
 }
 
@@ -214,8 +215,8 @@ Status Resources::apply(Session& session, const m2a::DiscInput& source, const Ac
     for (size_t i = 0; i < world.agents.size(); ++i) {
         if (i == world.player_id || randomizer_keeps(world, i, rules)) continue;
         // 2.1. Without a candidate nothing is drawn.
-        if (rules.enemies != 0 && !candidates.empty()) {
-            const uint64_t pick = rules.enemies == 1
+        if (rules.enemies != morvek_pc::randomizer::config::Enemies::Original && !candidates.empty()) {
+            const uint64_t pick = rules.enemies == morvek_pc::randomizer::config::Enemies::Mixed
                                       ? draw(active.run, label(sequence, kEnemyDraw), i, candidates.size())
                                       : draw(active.run, kEnemyDraw, 0, candidates.size());
             MORVEK_TRY(session.replace_actor(source, i, candidates[pick]->identifier, &library));
@@ -227,8 +228,8 @@ Status Resources::apply(Session& session, const m2a::DiscInput& source, const Ac
             a.rotation.y = int16_t(splitmix(state) & 0xFFF);
         }
         // 2.3.
-        const int32_t low = rules.enemy_health.minimum;
-        const int32_t span = std::max(0, rules.enemy_health.maximum - low);
+        const int32_t low = rules.enemy_health.min;
+        const int32_t span = std::max(0, int32_t(rules.enemy_health.max) - low);
         const uint64_t offset = draw(active.run, label(sequence, kHealthDraw), i, uint64_t(span) + 1);
         const int64_t percent = int64_t(low) + int64_t(offset);
         const int64_t scaled = std::clamp<int64_t>(int64_t(a.max_health) * percent / 100, 1, 32767);
@@ -242,8 +243,7 @@ Status Resources::apply(Session& session, const m2a::DiscInput& source, const Ac
     if (rules.pickups) {
         std::vector<uint8_t> pool;
         for (uint8_t item : kRandomizableItems)
-            if (std::find(rules.blocked_items.begin(), rules.blocked_items.end(), item) == rules.blocked_items.end())
-                pool.push_back(item);
+            if (!rules.blocked_items.contains(item)) pool.push_back(item);
         for (size_t index = 0; index < world.items.entries.size() && !pool.empty(); ++index) {
             auto* pickup = std::get_if<morvek_core::morvek2::items::pickup::Pickup>(&world.items.entries[index].state);
             if (!pickup || !randomizable_item(pickup->item)) continue;

@@ -69,17 +69,21 @@ Resources resources_for(const Session& s) {
     return r;
 }
 
-Active active_with(config::Rules rules, uint64_t seed = 11, uint32_t round = 2) {
+Active active_with(config::Rules rules, std::string seed = "11", uint32_t round = 2) {
     Active a;
-    a.run.document.seed = seed;
+    a.run.document.seed = std::move(seed);
     a.run.document.rules = std::move(rules);
     a.run.round = round;
     a.player_health = 90;
     return a;
 }
 
+// Nothing changed but what a test turns on, and no actor protected.
 config::Rules keep_all() {
     config::Rules rules;
+    rules.enemies = config::Enemies::Original;
+    rules.pickups = false;
+    rules.enemy_health = {100, 100};
     rules.protect_story = false;
     return rules;
 }
@@ -176,7 +180,7 @@ TEST(Morvek2Randomizer, DestinationsOfMissionsAndStages) {
 
 TEST(Morvek2Randomizer, OneBodyForEveryEnemyOfTheRound) {
     config::Rules rules = keep_all();
-    rules.enemies = 2;
+    rules.enemies = config::Enemies::Uniform;
     const Active active = active_with(rules);
     Session s = guarded_area();
     const Resources r = resources_for(s);
@@ -196,7 +200,7 @@ TEST(Morvek2Randomizer, OneBodyForEveryEnemyOfTheRound) {
 
 TEST(Morvek2Randomizer, ABodyPerEnemyDrawnByIndexAndArea) {
     config::Rules rules = keep_all();
-    rules.enemies = 1;
+    rules.enemies = config::Enemies::Mixed;
     const Active active = active_with(rules);
     for (uint16_t sequence : {uint16_t(100), uint16_t(185)}) {
         SCOPED_TRACE(sequence);
@@ -241,7 +245,7 @@ TEST(Morvek2Randomizer, KeptActors) {
         const size_t g = guards(s).front();
         c.edit(s, g);
         config::Rules rules;
-        rules.enemies = 2;
+        rules.enemies = config::Enemies::Uniform;
         rules.random_facing = true;
         rules.enemy_health = {50, 50};
         rules.protect_story = c.protect_story;
@@ -256,7 +260,7 @@ TEST(Morvek2Randomizer, KeptActors) {
 TEST(Morvek2Randomizer, HealthFacingAndEmptyCandidates) {
     struct Case {
         int16_t maximum;
-        int32_t percent;
+        uint16_t percent;
         int16_t expected;
     };
     for (const Case& c : std::vector<Case>{{100, 1, 1}, {20000, 200, 32767}, {300, 50, 150}}) {
@@ -264,8 +268,8 @@ TEST(Morvek2Randomizer, HealthFacingAndEmptyCandidates) {
         Session s = guarded_area();
         for (size_t g : guards(s)) s.world.agents[g].actor.max_health = c.maximum;
         config::Rules rules = keep_all();
-        rules.enemies = 1;
-        rules.enemy_pool.bodies = {"morvek2:none"};  // no candidate: no body changes
+        rules.enemies = config::Enemies::Mixed;
+        rules.enemy_pool.groups = {};  // no candidate: no body changes
         rules.enemy_health = {c.percent, c.percent};
         rules.random_facing = true;
         const Active active = active_with(rules);
@@ -329,7 +333,7 @@ int16_t kind_of(const Entry& e) { return e.identifier == "morvek2:a" ? morvek_te
 
 TEST(Morvek2Randomizer, SeveralEnemies) {
     config::Rules rules = keep_all();
-    rules.enemies = 1;
+    rules.enemies = config::Enemies::Mixed;
     const Active active = active_with(rules);
     Session s = crowded_area();
     ASSERT_EQ(guards(s).size(), 4u);
@@ -345,7 +349,7 @@ TEST(Morvek2Randomizer, SeveralEnemies) {
     EXPECT_GT(bodies.size(), 1u);
 
     // One body for all of them.
-    rules.enemies = 2;
+    rules.enemies = config::Enemies::Uniform;
     const Active shared = active_with(rules);
     Session t = crowded_area();
     ASSERT_TRUE(r.apply(t, disc(), shared).ok());
@@ -372,10 +376,10 @@ TEST(Morvek2Randomizer, LoadingWithoutAMainGameDisc) {
 
 TEST(Morvek2Randomizer, EqualSessionsGiveEqualWorldsAndActiveRoundTrips) {
     config::Rules rules = keep_all();
-    rules.enemies = 1;
+    rules.enemies = config::Enemies::Mixed;
     rules.random_facing = true;
     rules.enemy_health = {20, 180};
-    const Active active = active_with(rules, 99);
+    const Active active = active_with(rules, "99");
     Session a = guarded_area(), b = guarded_area();
     const Resources r = resources_for(a);
     ASSERT_TRUE(r.apply(a, disc(), active).ok());
