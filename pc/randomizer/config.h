@@ -3,9 +3,6 @@
 // comes from. Read strictly from JSON (codec::read_json): every key but the
 // optional ones is required, unknown and repeated keys are refused, and no
 // default is filled in while reading.
-//
-// Not built yet: the document's draw seeds are a stand-in mix of the seed
-// text, the round, the label and the index.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +10,15 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "assets/enum_json.h"
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "assets/script/language.h"
 #include "pc/randomizer/catalog.h"
+#include "pc/randomizer/random.h"
+#include "pc/randomizer/source.h"
 
 namespace morvek_pc::randomizer::config {
 
@@ -54,6 +55,12 @@ struct Range {
 
     MORVEK_FIELDS(min, max)
     bool operator==(const Range&) const = default;
+
+    // Ordered and within lowest to highest, else "{name}: use an ordered
+    // range within {lowest}–{highest}".
+    morvek_assets::Status validate(std::string_view name, uint16_t lowest, uint16_t highest) const;
+    // A draw of the range.
+    uint16_t draw(random::Random& random) const { return random.range(min, max); }
 };
 
 // Which entries a choice may take: the groups admitted, less single entries
@@ -68,12 +75,15 @@ struct Pool {
     MORVEK_FIELDS(groups, blocked)
     bool operator==(const Pool&) const = default;
 
-    // Group admitted and key not blocked; the role's flag is the caller's.
-    bool admits(const Entry& entry) const;
+    // All five groups, nothing blocked.
+    static Pool all();
+    // The entries a draw of the role picks from, in catalog order: group
+    // admitted, key not blocked, the role's flag set.
+    std::vector<const Entry*> choices_for(const std::vector<Entry>& entries, bool enemy) const;
 };
 
 // The rule set of a run. The member values are the defaults of a new
-// document.
+// document (`defaults`).
 struct Rules {
     static constexpr std::string_view json_name = "Rules";
     static constexpr bool json_deny_unknown = true;
@@ -112,6 +122,8 @@ struct Rules {
                   infinite_items, keep_grapple, blocked_items, pickups, enemies, enemy_pool, replace_civilians,
                   protect_story, enemy_health, random_facing, sight, keep_active)
     bool operator==(const Rules&) const = default;
+
+    static Rules defaults() { return Rules{}; }
 };
 
 struct Document {
@@ -126,8 +138,30 @@ struct Document {
     MORVEK_FIELDS(format, version, seed, rules)
     bool operator==(const Document&) const = default;
 
-    // The seed of one draw of the round.
-    uint64_t random(uint32_t round, std::string_view label, uint64_t index) const;
+    // The main game's default document.
+    static Document defaults() { return Document{}; }
+    // The default document of a game; the second game's speaks Japanese.
+    static Document for_source(Source source);
+    // The game of the format name; "Unknown randomizer game format".
+    morvek_assets::Result<Source> source() const;
+    // The checks that need no catalog: format, version and seed.
+    morvek_assets::Status validate_format() const;
+    // Every check against a catalog; the first failure's message.
+    morvek_assets::Status validate(const Catalog& catalog) const;
+    // A document of JSON text, its format checked.
+    static morvek_assets::Result<Document> import(std::string_view text);
+    // 12 lowercase hexadecimal digits of the compact text's SHA-256.
+    std::string fingerprint() const;
+    // The texts: pretty (exports, preferences) and compact (the fingerprint).
+    std::string pretty() const;
+    std::string compact() const;
+    Document clone() const { return *this; }
+
+    // The stream of one decision: a the round (mostly), b the index; the
+    // second game's labels are prefixed "m2-".
+    random::Random random(uint32_t a, std::string_view label, uint32_t b) const;
 };
+
+inline constexpr size_t kImportLimit = 65536;
 
 }  // namespace morvek_pc::randomizer::config

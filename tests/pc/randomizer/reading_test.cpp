@@ -427,21 +427,5 @@ TEST(RandomizerReading, BinaryFormKeepsTheFields) {
     EXPECT_EQ(codec::decode<Saved>(bytes).value(), saved);
 }
 
-TEST(RandomizerReading, PoolsAdmitByGroupLessBlockedKeys) {
-    const Entry guard{.identifier = "disc:7", .name = "Guard", .enemy = true, .group = Group::Guards};
-    struct Case {
-        Pool pool;
-        bool admitted;
-    };
-    const std::vector<Case> cases = {
-        {Pool{{Group::Guards}, {}}, true},
-        {Pool{{Group::Players, Group::Guards}, {"disc:8"}}, true},
-        {Pool{{Group::Guards}, {"disc:7"}}, false},
-        {Pool{{Group::Bosses}, {}}, false},
-        {Pool{{}, {}}, false},  // no group admits nothing
-    };
-    for (const Case& c : cases) EXPECT_EQ(c.pool.admits(guard), c.admitted) << codec::to_json_text(c.pool);
-}
-
 }  // namespace
 }  // namespace morvek_pc::randomizer
