@@ -8,11 +8,13 @@
 // - bool, integers (checked against their width), f32 and f64 (which also
 //   take integers), std::string.
 // - Enumerations (MORVEK_ENUM_NAMES): the name, case-sensitive, or an object
-//   whose only member is the name with the value null.
+//   whose only member is the name with the value null; with
+//   MORVEK_ENUM_JSON_STRICT any other value is "expected value", as serde's
+//   enum form has it.
 // - Tagged unions: a variant without fields as its name (or {"Name": null}),
 //   one with fields as {"Name": {...}} or {"Name": [...]}.
 // - std::optional: null is none; in a record an absent key is none too.
-// - std::vector; std::array, pairs and tuples of exact length; std::map with
+// - std::vector; std::set (any order, repeats dropped); std::array, pairs and tuples of exact length; std::map with
 //   string, integer (written as strings) or enumeration keys, where a key
 //   repeated in the map keeps the last value.
 // - Records, as an object or as an array of the field values in declaration
@@ -46,6 +48,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -286,12 +289,22 @@ Status read_enum(JsonPull& in, V& value) {
         }
         return in.error(format("unknown variant `{}`, {}", name, expected_one_of(names)));
     };
+    constexpr bool kStrict = requires { enum_json_strict(V{}); };
     const auto p = in.peek();
     if (p == '"') return pick(MORVEK_TRY(in.string()));
-    if (p != '{') return in.invalid_type("variant identifier");
+    if (p != '{') {
+        if constexpr (kStrict) return in.peek_error(p ? "expected value" : "EOF while parsing a value");
+        return in.invalid_type("variant identifier");
+    }
     MORVEK_TRY(in.enter());
     in.bump();
-    if (in.peek() != '"') return in.invalid_type("variant identifier");
+    if (const auto key = in.peek(); key != '"') {
+        if constexpr (kStrict)
+            return in.peek_error(!key          ? "EOF while parsing a value"
+                                 : key == '}' ? "expected value"
+                                              : "key must be a string");
+        return in.invalid_type("variant identifier");
+    }
     MORVEK_TRY(pick(MORVEK_TRY(in.string())));
     MORVEK_TRY(in.colon());
     MORVEK_TRY(in.null());
@@ -418,7 +431,8 @@ Status read_value(JsonPull& in, V& value) {
     } else if constexpr (std::is_same_v<V, std::string>) {
         value.assign(MORVEK_TRY(in.string()));
         return {};
-    } else if constexpr (is_vector<V>::value) {
+    } else if constexpr (is_vector<V>::value || is_set<V>::value) {
+        // A set takes its elements in any order and a repeat once.
         if (in.peek() != '[') return in.invalid_type("a sequence");
         MORVEK_TRY(in.enter());
         in.bump();
@@ -427,7 +441,10 @@ Status read_value(JsonPull& in, V& value) {
         while (MORVEK_TRY(in.next_element(first))) {
             typename V::value_type e{};
             MORVEK_TRY(read_json(in, e));
-            out.push_back(std::move(e));
+            if constexpr (is_set<V>::value)
+                out.insert(std::move(e));
+            else
+                out.push_back(std::move(e));
         }
         in.leave();
         MORVEK_TRY(in.end_array());

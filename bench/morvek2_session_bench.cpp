@@ -291,7 +291,7 @@ void BM_Morvek2RandomizerApply(benchmark::State& state) {
     const Session base = options_session();
     const randomizer::Resources r = bench_resources(base);
     randomizer::Active active;
-    active.run.document.rules.enemies = 1;
+    active.run.document.rules.enemies = morvek_pc::randomizer::config::Enemies::Mixed;
     active.run.document.rules.protect_story = false;
     active.run.document.rules.random_facing = true;
     active.run.document.rules.enemy_health = {50, 150};

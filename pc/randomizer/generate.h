@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct Plan {
 };
 
 struct Run {
+    static constexpr std::string_view json_name = "Run";
+    static constexpr bool json_deny_unknown = true;
+
     config::Document document;
     uint32_t round = 0;
 

@@ -53,6 +53,19 @@ struct Event {
     static Event start(generate::Run run) { return Event{Start{std::move(run)}}; }
 };
 
+// The setup menu's state file of one game: the document being set up and
+// the run in progress.
+struct Saved {
+    static constexpr std::string_view json_name = "Saved";
+    static constexpr bool json_deny_unknown = true;
+
+    generate::Run setup;
+    std::optional<generate::Run> current;
+
+    MORVEK_FIELDS(setup, current)
+    bool operator==(const Saved&) const = default;
+};
+
 struct Editor {
     std::filesystem::path path;
     bool open = false;

@@ -4150,7 +4150,7 @@ native::randomizer::Resources campaign_catalog() {
     r.stages[1].title = "Castle";
     r.campaign = morvek_assets::morvek2::campaign::Campaign::load(SessionDisc::shared().input()).value();
     r.destinations = native::randomizer::catalog_destinations(r.campaign, r.stages);
-    r.catalog = {.entries = r.entries, .destinations = r.destinations, .morvek2 = true};
+    r.catalog = {.entries = r.entries, .stages = r.destinations, .source = morvek_pc::randomizer::Source::morvek2()};
     r.disc_path = dravel_disc_path();
     return r;
 }
@@ -4175,7 +4175,7 @@ native::campaign::Playback randomizer_playback() {
 morvek_pc::randomizer::generate::Run seed_run(uint32_t round) {
     morvek_pc::randomizer::generate::Run run;
     run.document.format = "morvek2-jp-randomizer";
-    run.document.seed = 0x5EED;
+    run.document.seed = "5EED";
     run.document.rules.language = morvek_pc::randomizer::config::Language::Japanese;
     run.round = round;
     return run;

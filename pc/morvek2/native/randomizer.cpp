@@ -19,32 +19,14 @@ namespace m2a = morvek_assets::morvek2;
 using morvek_assets::Result;
 using morvek_assets::Status;
 
-uint64_t splitmix(uint64_t& state) {
-    state += 0x9E3779B97F4A7C15ull;
-    uint64_t z = state;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-uint64_t below(uint64_t seed, uint64_t n) {
-    // 2^64 mod n, in 64 bits.
-    const uint64_t threshold = (0 - n) % n;
-    uint64_t state = seed;
-    for (;;) {
-        const uint64_t out = splitmix(state);
-        if (out >= threshold) return out % n;
-    }
-}
-
 std::string label(size_t sequence, std::string_view kind) {
     std::string out = "area-" + std::to_string(sequence) + "-";
     out += kind;
     return out;
 }
 
-uint64_t draw(const generate::Run& run, std::string_view label, uint64_t index, uint64_t n) {
-    return below(run.document.random(run.round, label, index), n);
+uint64_t draw(const generate::Run& run, std::string_view label, uint32_t index, uint64_t n) {
+    return run.document.random(run.round, label, index).below(n);
 }
 
 Group group_of(int16_t kind) {
@@ -56,9 +38,7 @@ Group group_of(int16_t kind) {
     return Group::Guards;
 }
 
-bool randomizable_item(uint8_t item) {
-    return std::find(kRandomizableItems.begin(), kRandomizableItems.end(), item) != kRandomizableItems.end();
-}
+bool randomizable_item(uint8_t item) { return morvek_pc::randomizer::Source::morvek2().consumable(item); }
 
 settings::Settings Active::settings(const settings::Settings& base) const {
     settings::Settings out = base;
@@ -115,14 +95,10 @@ std::vector<Entry> catalog_entries(const visuals::appearance::library::Library& 
         const bool enemy = actor->health() > 0 && motions_loaded(*actor, clips);
         const std::optional<bool> motions = enemy ? std::optional<bool>(true) : admits(body, actor, clips);
         if (!motions) continue;
-        out.push_back({.identifier = body.key,
-                       .name = body.label,
-                       .enemy = enemy,
-                       .motions = *motions,
-                       .group = group_of(kind.value())});
+        // Every body listed may be worn by the player.
+        out.push_back({.key = body.key, .name = body.label, .player = true, .enemy = enemy, .group = group_of(kind.value())});
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Entry& a, const Entry& b) { return a.identifier < b.identifier; });
+    std::stable_sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
     return out;
 }
 
@@ -134,10 +110,10 @@ std::vector<Destination> catalog_destinations(const m2a::campaign::Campaign& cam
             if (!campaign.first_gameplay(hero, mission)) continue;
             std::string text = "M2 " + std::string(kHeroNames[hero]) + " \u00b7 ";
             text += mission == 0 ? std::string("Training") : "Mission " + std::to_string(mission);
-            out.emplace_back(uint32_t(hero * kMissionsPerHero + mission), std::move(text));
+            out.emplace_back(uint64_t(hero * kMissionsPerHero + mission), std::move(text));
         }
     for (const morvek_assets::game::Stage& stage : stages)
-        out.emplace_back(uint32_t(stage.index + kStageDestinations), "M1 \u00b7 " + stage.title);
+        out.emplace_back(stage.index + kStageDestinations, "M1 \u00b7 " + stage.title);
     std::stable_sort(out.begin(), out.end(), [](const Destination& a, const Destination& b) { return a.first < b.first; });
     return out;
 }
@@ -163,7 +139,7 @@ Result<Resources> Resources::load(const m2a::DiscInput& source, const std::optio
     // 5.
     out.campaign = MORVEK_TRY(m2a::campaign::Campaign::load(source));
     out.destinations = catalog_destinations(out.campaign, out.stages);
-    out.catalog = {.entries = out.entries, .destinations = out.destinations, .morvek2 = true};
+    out.catalog = {.entries = out.entries, .stages = out.destinations, .source = morvek_pc::randomizer::Source::morvek2()};
     return out;
 }
 
@@ -178,7 +154,8 @@ Result<std::optional<dravel::Source>> Resources::source(const generate::Plan& pl
     // 3.
     if (stage == stages.end() || !disc_path) return morvek_assets::fail("Connect the M1 disc used by this seed");
     dravel::Source opened =
-        MORVEK_TRY(dravel::Source::open(*disc_path, stage->index, plan.character == 1 ? 1 : 0, plan.layout, language));
+        MORVEK_TRY(dravel::Source::open(*disc_path, stage->index, plan.character == 1 ? 1 : 0, plan.layout,
+                                        morvek_pc::randomizer::config::game_language(language)));
     return std::optional<dravel::Source>(std::move(opened));
 }
 
@@ -206,30 +183,27 @@ Status Resources::apply(Session& session, const m2a::DiscInput& source, const Ac
     const size_t sequence = world.sequence;
 
     // 1.
-    std::vector<const Entry*> candidates;
-    for (const Entry& entry : entries)
-        if (entry.enemy && rules.enemy_pool.admits(entry)) candidates.push_back(&entry);
+    const std::vector<const Entry*> candidates = rules.enemy_pool.choices_for(entries, true);
 
     // 2.
     for (size_t i = 0; i < world.agents.size(); ++i) {
         if (i == world.player_id || randomizer_keeps(world, i, rules)) continue;
         // 2.1. Without a candidate nothing is drawn.
-        if (rules.enemies != 0 && !candidates.empty()) {
-            const uint64_t pick = rules.enemies == 1
-                                      ? draw(active.run, label(sequence, kEnemyDraw), i, candidates.size())
+        if (rules.enemies != morvek_pc::randomizer::config::Enemies::Original && !candidates.empty()) {
+            const uint64_t pick = rules.enemies == morvek_pc::randomizer::config::Enemies::Mixed
+                                      ? draw(active.run, label(sequence, kEnemyDraw), uint32_t(i), candidates.size())
                                       : draw(active.run, kEnemyDraw, 0, candidates.size());
-            MORVEK_TRY(session.replace_actor(source, i, candidates[pick]->identifier, &library));
+            MORVEK_TRY(session.replace_actor(source, i, candidates[pick]->key, &library));
         }
         morvek_core::morvek2::actor::Actor& a = world.agents[i].actor;
         // 2.2.
         if (rules.random_facing) {
-            uint64_t state = active.run.document.random(active.run.round, label(sequence, kFacingDraw), i);
-            a.rotation.y = int16_t(splitmix(state) & 0xFFF);
+            a.rotation.y = int16_t(active.run.document.random(active.run.round, label(sequence, kFacingDraw), uint32_t(i)).angle());
         }
         // 2.3.
-        const int32_t low = rules.enemy_health.minimum;
-        const int32_t span = std::max(0, rules.enemy_health.maximum - low);
-        const uint64_t offset = draw(active.run, label(sequence, kHealthDraw), i, uint64_t(span) + 1);
+        const int32_t low = rules.enemy_health.min;
+        const int32_t span = std::max(0, int32_t(rules.enemy_health.max) - low);
+        const uint64_t offset = draw(active.run, label(sequence, kHealthDraw), uint32_t(i), uint64_t(span) + 1);
         const int64_t percent = int64_t(low) + int64_t(offset);
         const int64_t scaled = std::clamp<int64_t>(int64_t(a.max_health) * percent / 100, 1, 32767);
         a.max_health = int16_t(scaled);
@@ -241,13 +215,13 @@ Status Resources::apply(Session& session, const m2a::DiscInput& source, const Ac
     // 3.
     if (rules.pickups) {
         std::vector<uint8_t> pool;
-        for (uint8_t item : kRandomizableItems)
-            if (std::find(rules.blocked_items.begin(), rules.blocked_items.end(), item) == rules.blocked_items.end())
-                pool.push_back(item);
+        const morvek_pc::randomizer::Source own = morvek_pc::randomizer::Source::morvek2();
+        for (const auto& [item, name] : own.items())
+            if (own.consumable(item) && !rules.blocked_items.contains(item)) pool.push_back(uint8_t(item));
         for (size_t index = 0; index < world.items.entries.size() && !pool.empty(); ++index) {
             auto* pickup = std::get_if<morvek_core::morvek2::items::pickup::Pickup>(&world.items.entries[index].state);
             if (!pickup || !randomizable_item(pickup->item)) continue;
-            pickup->item = pool[draw(active.run, label(sequence, kPickupDraw), index, pool.size())];
+            pickup->item = pool[draw(active.run, label(sequence, kPickupDraw), uint32_t(index), pool.size())];
         }
     }
 

@@ -48,10 +48,7 @@ namespace generate = morvek_pc::randomizer::generate;
 using morvek_pc::randomizer::Catalog;
 using morvek_pc::randomizer::Entry;
 using morvek_pc::randomizer::Group;
-using Destination = std::pair<uint32_t, std::string>;
-
-// Healing potion, antidote, shuriken to sleeping bomb, resurrection leaf.
-inline constexpr std::array<uint8_t, 18> kRandomizableItems{1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20};
+using Destination = morvek_pc::randomizer::Stage;
 inline constexpr std::array<std::string_view, 3> kHeroNames{"Vendaryo", "Quira", "Brennomar"};
 inline constexpr uint32_t kMissionsPerHero = 11;
 inline constexpr uint32_t kStageDestinations = 100;
@@ -71,18 +68,14 @@ inline constexpr uint8_t kGrapplingHook = 0;
 inline constexpr uint8_t kUnusedItem = 3;
 inline constexpr uint8_t kArmour = 19;
 
-// One step of the stream: the state advances, the output is mixed from it.
-uint64_t splitmix(uint64_t& state);
-// A draw in 0 to n - 1 (n above 0): the first output of the stream from
-// `seed` not below 2^64 mod n, modulo n.
-uint64_t below(uint64_t seed, uint64_t n);
 // "area-{sequence}-{kind}".
 std::string label(size_t sequence, std::string_view kind);
-// The run's draw of one label and index.
-uint64_t draw(const generate::Run& run, std::string_view label, uint64_t index, uint64_t n);
+// The run's draw in 0 to n - 1 of one label and index.
+uint64_t draw(const generate::Run& run, std::string_view label, uint32_t index, uint64_t n);
 
 // The randomizer group of a native kind.
 Group group_of(int16_t kind);
+// A pickup the randomizer may change: a consumable of the second game.
 bool randomizable_item(uint8_t item);
 
 // The run's state between areas, kept in save states.
@@ -137,7 +130,7 @@ struct Resources {
 };
 
 // Steps of `load`, each on what it reads.
-// One entry per library body of a registered kind, by identifier (stable).
+// One entry per library body of a registered kind, by key (stable).
 std::vector<Entry> catalog_entries(const visuals::appearance::library::Library& library,
                                    const morvek_assets::morvek2::registry::Registry& registry,
                                    const morvek_assets::morvek2::motions::Clips& clips);

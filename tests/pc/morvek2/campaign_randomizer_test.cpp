@@ -290,7 +290,7 @@ TEST(Morvek2CampaignRandomizer, TheCatalogMarksAWornBodyWithoutMotions) {
         }
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_FALSE(entries[0].enemy);
-        EXPECT_FALSE(entries[0].motions);
+        EXPECT_TRUE(entries[0].player);  // listed to be worn
         EXPECT_EQ(entries[0].group, randomizer::Group::Guards);  // kind 0x3c
     }
 }

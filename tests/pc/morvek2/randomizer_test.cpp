@@ -69,17 +69,22 @@ Resources resources_for(const Session& s) {
     return r;
 }
 
-Active active_with(config::Rules rules, uint64_t seed = 11, uint32_t round = 2) {
+Active active_with(config::Rules rules, std::string seed = "11", uint32_t round = 2) {
     Active a;
-    a.run.document.seed = seed;
+    a.run.document = config::Document::for_source(morvek_pc::randomizer::Source::morvek2());
+    a.run.document.seed = std::move(seed);
     a.run.document.rules = std::move(rules);
     a.run.round = round;
     a.player_health = 90;
     return a;
 }
 
+// Nothing changed but what a test turns on, and no actor protected.
 config::Rules keep_all() {
     config::Rules rules;
+    rules.enemies = config::Enemies::Original;
+    rules.pickups = false;
+    rules.enemy_health = {100, 100};
     rules.protect_story = false;
     return rules;
 }
@@ -92,31 +97,16 @@ std::string shown(const Session& s, size_t index) {
     return actor ? actor->model : "";
 }
 
-TEST(Morvek2Randomizer, DrawsFollowSplitMix64WithRejection) {
-    // From a python3 implementation of the same formula.
-    uint64_t state = 0;
-    EXPECT_EQ(randomizer::splitmix(state), 0xE220A8397B1DCDAFull);
-    EXPECT_EQ(state, 0x9E3779B97F4A7C15ull);
-    struct Case {
-        uint64_t seed;
-        uint64_t n;
-        uint64_t drawn;
-    };
-    const uint64_t half = (1ull << 63) + 1;  // rejects outputs below 2^63 - 1
-    const std::vector<Case> cases = {
-        {2, 7, 4},
-        {42, 7, 5},
-        {1000, 7, 0},
-        {0, half, 7070836379803831726ull},
-        {0xDEADBEEF, half, 6798300397302778145ull},  // the first output rejected
-        {0x0123456789ABCDEFull, half, 6157355942102028434ull},
-        {5, 1, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.seed);
-        EXPECT_EQ(randomizer::below(c.seed, c.n), c.drawn);
-    }
+TEST(Morvek2Randomizer, DrawsAreTheDocumentsStreams) {
+    const Active active = active_with(keep_all());
+    // The second game's labels carry its prefix.
+    const auto stream = morvek_pc::randomizer::random::Random::create("11", 2, "m2-area-185-enemy-health", 4);
+    EXPECT_EQ(randomizer::draw(active.run, randomizer::label(185, randomizer::kHealthDraw), 4, 7),
+              morvek_pc::randomizer::random::Random(stream).below(7));
     EXPECT_EQ(randomizer::label(185, randomizer::kHealthDraw), "area-185-enemy-health");
+    EXPECT_FALSE(randomizer::randomizable_item(3));
+    EXPECT_FALSE(randomizer::randomizable_item(19));
+    EXPECT_TRUE(randomizer::randomizable_item(20));
 }
 
 TEST(Morvek2Randomizer, GroupsOfKinds) {
@@ -144,7 +134,8 @@ TEST(Morvek2Randomizer, EntriesAreSortedStablyAndFlaggedAsEnemies) {
     const std::vector<Entry> entries = randomizer::catalog_entries(r.library, registry, clips);
     std::vector<std::pair<std::string, std::string>> keys;
     for (const Entry& e : entries) {
-        keys.emplace_back(e.identifier, e.name);
+        keys.emplace_back(e.key, e.name);
+        EXPECT_TRUE(e.player);
         EXPECT_TRUE(e.enemy);
         EXPECT_EQ(e.group, Group::Guards);
     }
@@ -176,15 +167,15 @@ TEST(Morvek2Randomizer, DestinationsOfMissionsAndStages) {
 
 TEST(Morvek2Randomizer, OneBodyForEveryEnemyOfTheRound) {
     config::Rules rules = keep_all();
-    rules.enemies = 2;
+    rules.enemies = config::Enemies::Uniform;
     const Active active = active_with(rules);
     Session s = guarded_area();
     const Resources r = resources_for(s);
     ASSERT_EQ(r.entries.size(), 3u);
     ASSERT_TRUE(r.apply(s, disc(), active).ok());
     const std::string expected = spawning::body::model_name(
-        r.entries[randomizer::draw(active.run, "enemy", 0, 3)].identifier,
-        r.entries[randomizer::draw(active.run, "enemy", 0, 3)].identifier == "morvek2:a" ? morvek_test::kAreaGuard
+        r.entries[randomizer::draw(active.run, "enemy", 0, 3)].key,
+        r.entries[randomizer::draw(active.run, "enemy", 0, 3)].key == "morvek2:a" ? morvek_test::kAreaGuard
                                                                                           : morvek_test::kAreaCaptain);
     for (size_t g : guards(s)) EXPECT_EQ(shown(s, g), expected) << g;
     // Another area of the round.
@@ -196,7 +187,7 @@ TEST(Morvek2Randomizer, OneBodyForEveryEnemyOfTheRound) {
 
 TEST(Morvek2Randomizer, ABodyPerEnemyDrawnByIndexAndArea) {
     config::Rules rules = keep_all();
-    rules.enemies = 1;
+    rules.enemies = config::Enemies::Mixed;
     const Active active = active_with(rules);
     for (uint16_t sequence : {uint16_t(100), uint16_t(185)}) {
         SCOPED_TRACE(sequence);
@@ -206,8 +197,8 @@ TEST(Morvek2Randomizer, ABodyPerEnemyDrawnByIndexAndArea) {
         ASSERT_TRUE(r.apply(s, disc(), active).ok());
         for (size_t g : guards(s)) {
             const Entry& e = r.entries[randomizer::draw(active.run, randomizer::label(sequence, "enemy"), g, 3)];
-            const int16_t kind = e.identifier == "morvek2:a" ? morvek_test::kAreaGuard : morvek_test::kAreaCaptain;
-            EXPECT_EQ(shown(s, g), spawning::body::model_name(e.identifier, kind)) << g;
+            const int16_t kind = e.key == "morvek2:a" ? morvek_test::kAreaGuard : morvek_test::kAreaCaptain;
+            EXPECT_EQ(shown(s, g), spawning::body::model_name(e.key, kind)) << g;
         }
     }
 }
@@ -241,7 +232,7 @@ TEST(Morvek2Randomizer, KeptActors) {
         const size_t g = guards(s).front();
         c.edit(s, g);
         config::Rules rules;
-        rules.enemies = 2;
+        rules.enemies = config::Enemies::Uniform;
         rules.random_facing = true;
         rules.enemy_health = {50, 50};
         rules.protect_story = c.protect_story;
@@ -256,7 +247,7 @@ TEST(Morvek2Randomizer, KeptActors) {
 TEST(Morvek2Randomizer, HealthFacingAndEmptyCandidates) {
     struct Case {
         int16_t maximum;
-        int32_t percent;
+        uint16_t percent;
         int16_t expected;
     };
     for (const Case& c : std::vector<Case>{{100, 1, 1}, {20000, 200, 32767}, {300, 50, 150}}) {
@@ -264,8 +255,8 @@ TEST(Morvek2Randomizer, HealthFacingAndEmptyCandidates) {
         Session s = guarded_area();
         for (size_t g : guards(s)) s.world.agents[g].actor.max_health = c.maximum;
         config::Rules rules = keep_all();
-        rules.enemies = 1;
-        rules.enemy_pool.bodies = {"morvek2:none"};  // no candidate: no body changes
+        rules.enemies = config::Enemies::Mixed;
+        rules.enemy_pool.groups = {};  // no candidate: no body changes
         rules.enemy_health = {c.percent, c.percent};
         rules.random_facing = true;
         const Active active = active_with(rules);
@@ -276,8 +267,8 @@ TEST(Morvek2Randomizer, HealthFacingAndEmptyCandidates) {
             EXPECT_EQ(a.max_health, c.expected);
             EXPECT_EQ(a.health, c.expected);
             EXPECT_EQ(a.kind, before.world.agents[g].actor.kind);
-            uint64_t state = active.run.document.random(active.run.round, randomizer::label(100, "facing"), g);
-            EXPECT_EQ(a.rotation.y, int16_t(randomizer::splitmix(state) & 0xFFF));
+            EXPECT_EQ(a.rotation.y,
+                      int16_t(active.run.document.random(active.run.round, randomizer::label(100, "facing"), uint32_t(g)).angle()));
         }
     }
 }
@@ -325,11 +316,11 @@ Session crowded_area() {
     return s;
 }
 
-int16_t kind_of(const Entry& e) { return e.identifier == "morvek2:a" ? morvek_test::kAreaGuard : morvek_test::kAreaCaptain; }
+int16_t kind_of(const Entry& e) { return e.key == "morvek2:a" ? morvek_test::kAreaGuard : morvek_test::kAreaCaptain; }
 
 TEST(Morvek2Randomizer, SeveralEnemies) {
     config::Rules rules = keep_all();
-    rules.enemies = 1;
+    rules.enemies = config::Enemies::Mixed;
     const Active active = active_with(rules);
     Session s = crowded_area();
     ASSERT_EQ(guards(s).size(), 4u);
@@ -339,18 +330,18 @@ TEST(Morvek2Randomizer, SeveralEnemies) {
     std::set<std::string> bodies;
     for (size_t g : guards(s)) {
         const Entry& e = r.entries[randomizer::draw(active.run, randomizer::label(s.world.sequence, "enemy"), g, 3)];
-        EXPECT_EQ(shown(s, g), spawning::body::model_name(e.identifier, kind_of(e))) << g;
+        EXPECT_EQ(shown(s, g), spawning::body::model_name(e.key, kind_of(e))) << g;
         bodies.insert(shown(s, g));
     }
     EXPECT_GT(bodies.size(), 1u);
 
     // One body for all of them.
-    rules.enemies = 2;
+    rules.enemies = config::Enemies::Uniform;
     const Active shared = active_with(rules);
     Session t = crowded_area();
     ASSERT_TRUE(r.apply(t, disc(), shared).ok());
     const Entry& e = r.entries[randomizer::draw(shared.run, "enemy", 0, 3)];
-    for (size_t g : guards(t)) EXPECT_EQ(shown(t, g), spawning::body::model_name(e.identifier, kind_of(e))) << g;
+    for (size_t g : guards(t)) EXPECT_EQ(shown(t, g), spawning::body::model_name(e.key, kind_of(e))) << g;
 }
 
 TEST(Morvek2Randomizer, LoadingWithoutAMainGameDisc) {
@@ -362,9 +353,9 @@ TEST(Morvek2Randomizer, LoadingWithoutAMainGameDisc) {
     EXPECT_TRUE(loaded->stages.empty());
     EXPECT_EQ(loaded->destinations, randomizer::catalog_destinations(campaign, {}));
     EXPECT_EQ(loaded->destinations.size(), 6u);  // the session disc's six missions, no stage
-    EXPECT_EQ(loaded->catalog.destinations, loaded->destinations);
+    EXPECT_EQ(loaded->catalog.stages, loaded->destinations);
     EXPECT_EQ(loaded->catalog.entries, loaded->entries);
-    EXPECT_TRUE(loaded->catalog.morvek2);
+    EXPECT_TRUE(loaded->catalog.source.is_morvek2());
     // The main game's disc is opened first: its failure is the result.
     const auto missing = Resources::load(disc(), std::filesystem::path("/nonexistent/m1.bin"));
     EXPECT_FALSE(missing.ok());
@@ -372,10 +363,10 @@ TEST(Morvek2Randomizer, LoadingWithoutAMainGameDisc) {
 
 TEST(Morvek2Randomizer, EqualSessionsGiveEqualWorldsAndActiveRoundTrips) {
     config::Rules rules = keep_all();
-    rules.enemies = 1;
+    rules.enemies = config::Enemies::Mixed;
     rules.random_facing = true;
     rules.enemy_health = {20, 180};
-    const Active active = active_with(rules, 99);
+    const Active active = active_with(rules, "99");
     Session a = guarded_area(), b = guarded_area();
     const Resources r = resources_for(a);
     ASSERT_TRUE(r.apply(a, disc(), active).ok());
