@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,10 @@
 #include "assets/result.h"
 
 namespace morvek_assets::terrain {
+
+namespace editing {
+struct SurfaceEdit;
+}
 
 // One surface: a 16-byte record of the image, fields in image order.
 struct Node {
@@ -116,6 +121,11 @@ struct AreaMap {
     Result<Node> node(uint64_t offset) const;
     // Moves one surface: writes its height and occupancy mask into the image.
     Status set_surface(uint64_t offset, int16_t y, uint16_t division);
+    // A new map with the surfaces replaced (assets/terrain/editing.h); a
+    // surface whose height changes may move to the layer the queries would
+    // look for it in. Only the rows that gain or lose surfaces are rebuilt,
+    // their arrays appended to the image. This map is not changed.
+    Result<AreaMap> edited(std::span<const editing::SurfaceEdit> edits) const;
 };
 
 }  // namespace morvek_assets::terrain

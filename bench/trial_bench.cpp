@@ -4,14 +4,27 @@
 // opening decodes some 150 missions. Then what opening the editor and
 // starting a tile mission read: the editor's tables (the SHA-256 of its
 // 555,008-byte executable first), a small theme and the collision map of a
-// full map of mixed kinds with 64 ornaments.
+// full map of mixed kinds with 64 ornaments, the stage built from it, the
+// whole tile-mission load, an editing stroke repairing ten full routes, the
+// user's library of 128 missions, and surface edits of a large area map.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+
 #include "assets/codec.h"
+#include "assets/game/game_assets.h"
+#include "assets/stage/mission_assets.h"
+#include "assets/terrain/editing.h"
+#include "assets/trial/editing.h"
 #include "assets/trial/mission.h"
 #include "assets/trial/tables.h"
+#include "assets/trial/terrain.h"
 #include "assets/trial/theme.h"
+#include "pc/trial/library.h"
+#include "tests/support/acm_writer.h"
 #include "tests/support/fake_assets.h"
+#include "tests/support/mission_disc.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/trial_files.h"
 
 namespace {
@@ -103,8 +116,8 @@ void BM_TrialThemeLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_TrialThemeLoad)->Unit(benchmark::kMillisecond);
 
-void BM_TrialCollision(benchmark::State& state) {
-    const trial::Theme theme = trial::Theme::load(theme_files(), 0).value();
+// Every kind in runs, variants turning, an ornament every 16 cells.
+Mission mixed_map() {
     Mission m = Mission::create(0, trial::mission::Objective::ReachLord, 0).value();
     const uint8_t grounds[] = {morvek_test::kTrialGround, 1, morvek_test::kTrialLedge2, 3, 4, morvek_test::kTrialRamp1,
                                6, morvek_test::kTrialWall, morvek_test::kTrialPit, morvek_test::kTrialWater};
@@ -115,6 +128,12 @@ void BM_TrialCollision(benchmark::State& state) {
         m.map[i].ground = uint8_t(grounds[(i / 3 + i / 96) % 10] | ((i % 4) << 6));
         m.map[i].ornament = i % 16 == 5 ? ornaments[(i / 16) % 4] : 0xFF;
     }
+    return m;
+}
+
+void BM_TrialCollision(benchmark::State& state) {
+    const trial::Theme theme = trial::Theme::load(theme_files(), 0).value();
+    const Mission m = mixed_map();
     if (auto ok = theme.validate(m); !ok.ok()) {
         state.SkipWithError(ok.error().c_str());
         return;
@@ -126,5 +145,109 @@ void BM_TrialCollision(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TrialCollision)->Unit(benchmark::kMillisecond);
+
+void BM_TrialStageBuild(benchmark::State& state) {
+    const trial::Theme theme = trial::Theme::load(theme_files(), 0).value();
+    const trial::Tables tables = morvek_test::TrialFiles().tables();
+    const Mission m = mixed_map();
+    for (auto _ : state) {
+        random::Random random(1);
+        auto terrain = theme.build(m, tables, random);
+        if (!terrain.ok()) state.SkipWithError(terrain.error().c_str());
+        benchmark::DoNotOptimize(terrain);
+    }
+}
+BENCHMARK(BM_TrialStageBuild)->Unit(benchmark::kMillisecond);
+
+void BM_TrialLoad(benchmark::State& state) {
+    morvek_test::DravelDisc disc;
+    const morvek_test::MissionDisc common;
+    common.plant(disc, common.assets());
+    const morvek_test::TrialFiles files;
+    files.install(disc);
+    const auto written = disc.files();
+    const auto game = disc.open(written);
+    if (!game.ok()) {
+        state.SkipWithError(game.error().c_str());
+        return;
+    }
+    const trial::Tables tables = trial::Tables::load(*game).value();
+    const trial::Theme theme = trial::Theme::load(*game, 0).value();
+    const Mission m = mixed_map();
+    for (auto _ : state) {
+        random::Random random(1);
+        auto assets = stage::MissionAssets::load_trial(*game, tables, theme, m, 0, random);
+        if (!assets.ok()) state.SkipWithError(assets.error().c_str());
+        benchmark::DoNotOptimize(assets);
+    }
+}
+BENCHMARK(BM_TrialLoad)->Unit(benchmark::kMillisecond);
+
+// Ten characters with 64-waypoint routes over open ground; each stroke paints
+// a cell no route crosses, so every route is walked whole.
+void BM_TrialPaintRepair(benchmark::State& state) {
+    const trial::Theme theme = trial::Theme::load(theme_files(), 0).value();
+    Mission m = Mission::create(0, trial::mission::Objective::EliminateEnemies, 30).value();
+    for (auto& c : m.map) c = {morvek_test::kTrialGround, 0xFF};
+    m.placements.resize(10, trial::mission::Placement{30, {0, 0}, {}});
+    m.placements[0].kind = 0;
+    for (size_t p = 0; p < m.placements.size(); ++p) {
+        const int16_t row = int16_t(2 * p);
+        m.placements[p].point = {0, row};
+        for (int16_t k = 0; k < 64; ++k) {
+            const int16_t x = k < 32 ? k : int16_t(63 - k);
+            const int16_t facing = k == 31 ? 2 : k < 31 ? 1 : 3;
+            m.placements[p].route.push_back({{x, int16_t(k < 32 ? row : row + 1)}, facing, 0});
+        }
+    }
+    bool wall = false;
+    for (auto _ : state) {
+        wall = !wall;
+        auto s = trial::editing::paint(m, theme, 5, 25, false, wall ? morvek_test::kTrialLedge2 : morvek_test::kTrialGround);
+        if (!s.ok()) state.SkipWithError(s.error().c_str());
+        benchmark::DoNotOptimize(m);
+    }
+}
+BENCHMARK(BM_TrialPaintRepair)->Unit(benchmark::kMicrosecond);
+
+void BM_TrialLibraryLoad(benchmark::State& state) {
+    morvek_test::TempDir dir;
+    morvek_pc::trial::library::Library library;
+    const Bytes image = Mission::create(4, trial::mission::Objective::EliminateEnemies, 30).value().encode().value();
+    library.missions.assign(128, image);
+    library.draft = image;
+    if (auto s = library.write(dir / "trials.json"); !s.ok()) {
+        state.SkipWithError(s.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto l = morvek_pc::trial::library::Library::load(dir / "trials.json");
+        if (!l.ok()) state.SkipWithError(l.error().c_str());
+        benchmark::DoNotOptimize(l);
+    }
+}
+BENCHMARK(BM_TrialLibraryLoad)->Unit(benchmark::kMillisecond);
+
+// 1,000 edits within the first `rows` layers of the 4,095-layer map: the
+// work follows the rows rebuilt, not the map's size.
+void BM_TerrainEdited(benchmark::State& state) {
+    const terrain::AreaMap map = morvek_test::layered_map();
+    const uint64_t rows = uint64_t(state.range(0));
+    std::vector<terrain::editing::SurfaceEdit> edits;
+    for (uint64_t i = 0; i < 1000; ++i) {
+        const uint64_t row = i % rows, surface = i / rows;
+        if (surface >= map.rows[row].count) break;
+        terrain::Node n = map.node(map.rows[row].node_offset(surface)).value();
+        n.division ^= 0x0001;  // stays in its layer
+        edits.push_back({row, surface, n});
+    }
+    for (auto _ : state) {
+        auto out = map.edited(edits);
+        if (!out.ok()) state.SkipWithError(out.error().c_str());
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["edits"] = double(edits.size());
+}
+BENCHMARK(BM_TerrainEdited)->Arg(63)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

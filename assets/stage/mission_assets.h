@@ -31,6 +31,7 @@
 #include "assets/misc/misc.h"
 #include "assets/model/model.h"
 #include "assets/motion/clip.h"
+#include "assets/random.h"
 #include "assets/result.h"
 #include "assets/script/scripts.h"
 #include "assets/stage/imports.h"
@@ -45,6 +46,13 @@ class Capture;
 }
 namespace morvek_assets::executable {
 class Executable;
+}
+namespace morvek_assets::game {
+class GameAssets;
+}
+namespace morvek_assets::trial {
+struct Tables;
+struct Theme;
 }
 
 namespace morvek_assets::stage {
@@ -153,6 +161,14 @@ struct MissionAssets {
     static Result<MissionAssets> load_equipped(const AssetReader& game, const executable::Executable& main,
                                                size_t stage, uint16_t hero, uint32_t layout,
                                                script::Language language, int8_t outfit);
+
+    // A tile mission on the game's engine: the theme's stage build (which
+    // draws from `random`; the game goes on from the state it leaves), the
+    // editor's own textures, characters, motions and weapon tables, and the
+    // setup the tile-mission runtime keeps. Hero 0 or 1.
+    static Result<MissionAssets> load_trial(const game::GameAssets& game, const trial::Tables& tables,
+                                            const trial::Theme& theme, const trial::mission::Mission& mission,
+                                            uint16_t hero, random::Random& random);
 
     // Triangles of the scenery and of every placed object (clones again):
     // per face its corner count minus 2, wrapping modulo 2^64.

@@ -11,6 +11,7 @@
 #include "assets/format.h"
 #include "assets/game/stage.h"
 #include "assets/model/arc.h"
+#include "assets/stage/common_files.h"
 #include "assets/stage/mission_assets.h"
 
 namespace morvek_assets::stage {
@@ -88,6 +89,29 @@ constexpr size_t kTankaSprites = 6;
 
 bool unread_item_entry(uint32_t entry) { return entry >= 22 && entry <= 24; }
 
+}  // namespace
+
+Result<std::vector<texture::Image>> upload_common_images(const AssetReader& game, texture::Vram& vram) {
+    const Bytes archive = MORVEK_TRY(game.asset("IMAGE/IMAGES.ARC"));
+    std::vector<texture::Image> images;
+    images.reserve(kCommonImages);
+    for (size_t i = 0; i < kCommonImages; ++i)
+        images.push_back(MORVEK_TRY(vram.upload_tim(MORVEK_TRY(model::arc_entry(archive, i)))));
+    return images;
+}
+
+Result<NumberedModels> read_item_models(const AssetReader& game) {
+    const Bytes archive = MORVEK_TRY(game.asset("IMAGE/MODELS.ARC"));
+    NumberedModels items;
+    for (uint32_t entry = 0; entry < kItemModelEntries; ++entry) {
+        if (unread_item_entry(entry)) continue;
+        items.emplace(entry, MORVEK_TRY(model::tmd_model(MORVEK_TRY(model::arc_entry(archive, entry)))));
+    }
+    return items;
+}
+
+namespace {
+
 // Story kinds −1 and −2 stand for kinds that depend on the hero.
 int16_t resolve_story_kind(int16_t kind, uint16_t hero) {
     if (kind == -1) return hero == 0 ? 3 : 2;
@@ -121,12 +145,7 @@ Result<MissionAssets> MissionAssets::load_equipped(const AssetReader& game, cons
     MORVEK_TRY(m.vram.upload_tpd(MORVEK_TRY(game.asset(format("HUMAN/{}.TPD", word)))));
 
     // 6. The common pictures.
-    {
-        const Bytes archive = MORVEK_TRY(game.asset("IMAGE/IMAGES.ARC"));
-        m.images.reserve(kCommonImages);
-        for (size_t i = 0; i < kCommonImages; ++i)
-            m.images.push_back(MORVEK_TRY(m.vram.upload_tim(MORVEK_TRY(model::arc_entry(archive, i)))));
-    }
+    m.images = MORVEK_TRY(upload_common_images(game, m.vram));
 
     // 7, 8. Scenery and objects.
     Parts map = MORVEK_TRY(model::archive(MORVEK_TRY(stage_file("MAP.MAD"))));
@@ -200,14 +219,7 @@ Result<MissionAssets> MissionAssets::load_equipped(const AssetReader& game, cons
     }
 
     // 20. The item models.
-    NumberedModels items;
-    {
-        const Bytes archive = MORVEK_TRY(game.asset("IMAGE/MODELS.ARC"));
-        for (uint32_t entry = 0; entry < kItemModelEntries; ++entry) {
-            if (unread_item_entry(entry)) continue;
-            items.emplace(entry, MORVEK_TRY(model::tmd_model(MORVEK_TRY(model::arc_entry(archive, entry)))));
-        }
-    }
+    NumberedModels items = MORVEK_TRY(read_item_models(game));
 
     // 21, 22. The font, and the tanka sprites of the first hero's last stage.
     m.font = MORVEK_TRY(font::Font::load(game, exe, m.vram));

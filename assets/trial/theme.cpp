@@ -83,9 +83,9 @@ int16_t Theme::height(const mission::Mission& mission, int16_t x, int16_t z, boo
     return clamp99(h);
 }
 
-Result<terrain::AreaMap> Theme::collision(const mission::Mission& mission) const {
+Result<morvek_assets::terrain::AreaMap> Theme::collision(const mission::Mission& mission) const {
     MORVEK_TRY(validate(mission));
-    std::vector<terrain::Node> nodes;
+    std::vector<morvek_assets::terrain::Node> nodes;
     for (int16_t z = kMapSide - 1; z >= 0; --z) {
         for (int16_t x = 0; x < kMapSide; ++x) {
             const mission::Cell& cell = *mission.cell(x, z);
@@ -116,7 +116,7 @@ Result<terrain::AreaMap> Theme::collision(const mission::Mission& mission) const
             const std::array<int16_t, 4> bounds = {int16_t(kCell * x), int16_t(-kCell * (z + 1)),
                                                    int16_t(kCell * x + kCell), int16_t(-kCell * z)};
             const auto node = [&](int16_t ny, int16_t ndy, uint16_t nattributes, uint16_t division) {
-                nodes.push_back(terrain::Node{ny, ndy, bounds, nattributes, division});
+                nodes.push_back(morvek_assets::terrain::Node{ny, ndy, bounds, nattributes, division});
             };
             const Tile* ornament = tile(cell.ornament);
             if (!ornament) {
@@ -155,19 +155,19 @@ Result<terrain::AreaMap> Theme::collision(const mission::Mission& mission) const
             }
         }
     }
-    terrain::merge(nodes, true);
-    terrain::merge(nodes, false);
+    morvek_assets::terrain::merge(nodes, true);
+    morvek_assets::terrain::merge(nodes, false);
 
-    std::vector<std::pair<int16_t, std::vector<terrain::Node>>> layers;
+    std::vector<std::pair<int16_t, std::vector<morvek_assets::terrain::Node>>> layers;
     std::vector<bool> taken(nodes.size(), false);
     for (int16_t level : {-8, -7, -6, -5, -4, -3, -2, -1, 0, 30}) {
         const int16_t layer_y = int16_t(100 * level);
-        std::vector<terrain::Node> layer;
+        std::vector<morvek_assets::terrain::Node> layer;
         for (size_t i = 0; i < nodes.size(); ++i) {
-            const terrain::Node& n = nodes[i];
+            const morvek_assets::terrain::Node& n = nodes[i];
             if (taken[i] || n.division == 0) continue;
             if (level != 0 ? (n.y != layer_y || n.dy != 0) : n.y > 0) continue;
-            terrain::Node copy = n;
+            morvek_assets::terrain::Node copy = n;
             if (n.attributes & 0x0004) copy.y = int16_t(copy.y + 10);
             if (level != 0) copy.dy = 0;
             layer.push_back(copy);
@@ -175,7 +175,7 @@ Result<terrain::AreaMap> Theme::collision(const mission::Mission& mission) const
         }
         layers.emplace_back(layer_y, std::move(layer));
     }
-    return terrain::AreaMap::from_nodes(layers);
+    return morvek_assets::terrain::AreaMap::from_nodes(layers);
 }
 
 }  // namespace morvek_assets::trial

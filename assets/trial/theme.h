@@ -14,12 +14,18 @@
 #include "assets/asset_reader.h"
 #include "assets/fields.h"
 #include "assets/model/model.h"
+#include "assets/random.h"
 #include "assets/result.h"
 #include "assets/terrain.h"
 #include "assets/texture/vram.h"
 #include "assets/trial/mission.h"
 
 namespace morvek_assets::trial {
+
+struct Tables;
+namespace terrain {
+struct Terrain;
+}
 
 enum class Walk : uint8_t { Flat, Ramp, Wall, Pit, Water };
 
@@ -78,7 +84,12 @@ struct Theme {
     // A cell's height in metres (negative up), clamped to ±99; -99 off the map.
     int16_t height(const mission::Mission& mission, int16_t x, int16_t z, bool with_ornament) const;
     // The walkable map: ten layers of merged cell nodes.
-    Result<terrain::AreaMap> collision(const mission::Mission& mission) const;
+    Result<morvek_assets::terrain::AreaMap> collision(const mission::Mission& mission) const;
+    // The stage a mission becomes: shaded, textured chunk meshes, the placed
+    // ornaments and the collision map. The shading draws from `random`, so
+    // the draws are part of the result.
+    Result<terrain::Terrain> build(const mission::Mission& mission, const Tables& tables,
+                                   random::Random& random) const;
 
     // The tile a map byte names (low six bits), none for 0xFF or past the tiles.
     const Tile* tile(uint8_t byte) const;

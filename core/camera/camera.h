@@ -21,10 +21,8 @@
 #include "core/actor/state.h"
 #include "core/math/math.h"
 #include "core/math/vector.h"
+#include "core/random.h"
 
-namespace morvek_core::random {
-struct Random;
-}
 namespace morvek_core::scene {
 class Scene;
 }

@@ -9,12 +9,10 @@
 #include "assets/fields.h"
 #include "assets/result.h"
 #include "core/math/vector.h"
+#include "core/random.h"
 
 namespace morvek_core::math {
 class Math;
-}
-namespace morvek_core::random {
-struct Random;
 }
 namespace morvek_core::actor {
 struct Context;

@@ -37,6 +37,7 @@
 #include "core/items/state.h"
 #include "core/math/math.h"
 #include "core/math/vector.h"
+#include "core/random.h"
 
 namespace morvek_core::actor {
 struct Actor;
@@ -57,9 +58,6 @@ class Collision;
 }
 namespace morvek_core::drawing {
 struct Drawing;
-}
-namespace morvek_core::random {
-struct Random;
 }
 namespace morvek_core::terrain {
 struct Cursor;

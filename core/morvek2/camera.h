@@ -14,10 +14,8 @@
 #include "core/math/math.h"
 #include "core/math/vector.h"
 #include "core/morvek2/camera/geometry.h"
+#include "core/random.h"
 
-namespace morvek_core::random {
-struct Random;
-}
 namespace morvek_core::morvek2::actor {
 struct Actor;
 }

@@ -1,4 +1,5 @@
 #include "assets/codec.h"
+#include "assets/terrain/editing.h"
 #include "core/terrain.h"
 #include "core/terrain_cache.h"
 
@@ -130,6 +131,17 @@ TEST(TerrainLevel, ChoiceOfNodeWithinARow) {
         const AreaMap map = terrain_map({{100, c.nodes}});
         EXPECT_EQ(query(map, p, c.flags), c.expected) << c.what;
     }
+}
+
+TEST(TerrainLevel, AnEditedSurfaceIsFoundInTheLayerItMovedTo) {
+    const AreaMap source = terrain_map({{0, {flat_node(0, 0, 99, 99, 0)}}, {100, {flat_node(200, 0, 299, 99, 100)}}});
+    Node raised = source.node(source.rows[0].node_offset(0)).value();
+    raised.y = 100;  // below the first layer's key: the queries skip that layer for it
+    const std::vector<morvek_assets::terrain::editing::SurfaceEdit> edits = {{0, 0, raised}};
+    const AreaMap edited = source.edited(edits).value();
+    EXPECT_EQ(query(source, {500, 990, 500}, 0), kNone);
+    EXPECT_EQ(query(edited, {500, 990, 500}, 0), 1000);
+    EXPECT_EQ(query(edited, {2500, 990, 500}, 0), 1000) << "the layer's own surface";
 }
 
 TEST(TerrainLevel, RowsAreSearchedFromTheKeyOn) {

@@ -3,7 +3,9 @@
 #include "assets/format.h"
 #include "assets/trial/theme.h"
 #include "tests/support/exe_builder.h"
+#include "tests/support/fake_assets.h"
 #include "tests/support/model_files.h"
+#include "tests/support/motion_files.h"
 #include "tests/support/rule_tables.h"
 #include "tests/support/texture_files.h"
 
@@ -14,10 +16,31 @@ using morvek_assets::store_u16_le;
 
 namespace {
 
-constexpr uint32_t kLoad = ExeBuilder::kDefaultLoad;
 constexpr uint32_t kScratch = 0x80090000;
+constexpr uint32_t kTrialDeathEvents = 0x80087C60;
 
 uint16_t word(uint16_t kind, uint16_t bits = 0) { return uint16_t(kind << 4 | bits); }
+
+// A body of two parts, told apart by `seed` (its strip's face count).
+std::vector<morvek_assets::model::Part> trial_body(size_t seed) {
+    return {morvek_assets::model::Part{-1, 0, {}, {strip_geometry(1 + seed % 3)}},
+            morvek_assets::model::Part{0, 1, {0, -300, 0}, {strip_geometry(1)}}};
+}
+
+morvek_assets::motion::Clip trial_clip(int16_t id) {
+    using morvek_assets::motion::Key;
+    return morvek_assets::motion::Clip{
+        id, 4, 0, 10, 0, {Key{{0, 0, 0}, 0}, Key{{0, 0, 50}, 4}}, {{Key{{0, 0, 0}, 0}, Key{{0, 512, 0}, 4}}}};
+}
+
+Bytes body_file(const std::vector<morvek_assets::model::Part>& parts) {
+    std::vector<MadPart> out;
+    for (const auto& p : parts) out.push_back(MadPart{p.parent, p.number, p.offset, tmd(p.geometry)});
+    return mad(out);
+}
+
+// A 16-bit picture of one block at (x, y).
+Bytes trial_picture(uint16_t x, uint16_t y, uint16_t fill) { return tim(0x02, {{x, y, 4, 2, {}, fill}}); }
 
 }  // namespace
 
@@ -48,7 +71,21 @@ std::vector<TrialTileRecord> trial_tiles() {
     tiles.push_back({word(5, trial::kBlockBit), "BLOCK"});
     tiles.push_back({word(1, 0x0400 | trial::kShadingBit), "LAMP"});
     tiles.push_back({word(5, 0x0400), "ROCK"});
+    for (uint16_t bits : {uint16_t(0x3000), uint16_t(0x2000)}) {
+        TrialTileRecord t{word(bits == 0x3000 ? 1 : 3, bits)};
+        t.textures[0] = 0;
+        tiles.push_back(t);
+    }
     return tiles;
+}
+
+const trial::Theme& trial_theme() {
+    static const trial::Theme theme = [] {
+        FakeAssets assets;
+        for (const auto& [path, bytes] : TrialFiles().volume) assets.files[path] = bytes;
+        return trial::Theme::load(assets, 0).value();
+    }();
+    return theme;
 }
 
 TrialFiles::TrialFiles() {
@@ -70,6 +107,26 @@ TrialFiles::TrialFiles() {
     motions = {{0, 0x100}, {1, 0x101}};
     characters = {{.kind = 0, .parameters = {0, 8, 100, 0, 0}, .name = "PLAYER", .motions = {{0, 0x100}}},
                   {.kind = 30, .parameters = {1, 8, 50, 0, 0}, .name = "GUARD", .motions = {{0, 0x200}}}};
+    // Every kind a default mission of any theme gathers: the second hero,
+    // the lord, 169, the theme lists' kinds.
+    const std::pair<int16_t, std::string> rows[] = {{1, "QUIRA"}, {6, "LORD"}, {31, "ARCHER"}, {169, "BOX"},
+                                                    {170, "HERB"}};
+    for (const auto& [kind, name] : rows) characters.push_back({.kind = kind, .name = name});
+    for (int16_t t = 0; t < 12; ++t) characters.push_back({.kind = int16_t(100 + t), .name = "T" + std::to_string(100 + t)});
+    for (size_t i = 0; i < characters.size(); ++i) bodies[characters[i].name] = trial_body(i);
+    clips["COMMON"] = {trial_clip(0), trial_clip(1)};
+    clips["VENDARYO"] = {trial_clip(0x10)};
+    clips["QUIRA"] = {trial_clip(0x11)};
+    for (int16_t t = 1; t <= 12; ++t) clips["TRIAL" + std::to_string(t)] = {trial_clip(int16_t(0x20 + t))};
+
+    weapons.at = morvek_assets::weapon::kTrialTables;
+    weapons.folder = {"TRIAL", "HUMAN", "WEAPON"};
+    weapons.models = {{19, "KATANA"}};
+    weapons.files = {{"KATANA", tmd({strip_geometry(2)})}};
+    weapons.attacks = {morvek_assets::weapon::Attack{0x500, 10, 4, 9, 12, 3, 5, 8}};
+    for (size_t l = 0; l < death_events.size(); ++l)
+        death_events[l] = {morvek_assets::executable::DeathEvent{int16_t(20 + l), 1, {int16_t(l), 0}},
+                           morvek_assets::executable::DeathEvent{int16_t(80 + l), morvek_assets::executable::kDeathEventEnd, {0, 0}}};
 
     for (size_t i = 0; i < 16; ++i) {
         auto m = trial::mission::Mission::create(i % 12, trial::mission::Objective(i % 5), 30).value();
@@ -79,14 +136,21 @@ TrialFiles::TrialFiles() {
     volume["TRIAL/THEME/THEME0.LND"] = lnd(trial_tiles());
     volume["TRIAL/THEME/THEME0.TPD"] =
         tpd({tim(0x02, {{0, 0, 64, 64, {}, 0x0100}}), tim(0x02, {{64, 0, 64, 64, {}, 0x0200}})});
+    volume["TRIAL/IMAGE/COMMON.TPD"] = tpd({trial_picture(256, 256, 0x1100), trial_picture(260, 256, 0x1200)});
+    volume["TRIAL/IMAGE/TRIALCMN.TPD"] = tpd({trial_picture(264, 256, 0x1300)});
+    for (uint16_t t = 1; t <= 12; ++t)
+        volume["TRIAL/IMAGE/TRIAL" + std::to_string(t) + ".TPD"] = tpd({trial_picture(uint16_t(268 + 4 * t), 256, uint16_t(0x1400 + t))});
+    volume["TRIAL/IMAGE/TIME.TIM"] = trial_picture(256, 260, 0x1500);
+    volume["TRIAL/IMAGE/ROUSOKU.ARC"] =
+        arc({trial_picture(260, 260, 0x1600), trial_picture(264, 260, 0x1700), trial_picture(268, 260, 0x1800)});
     const auto rock = strip_geometry(2);
     for (const char* name : {"ROCK", "COVER", "BLOCK", "LAMP"})
         volume[morvek_assets::format("TRIAL/THEME/{}.TMD", name)] = tmd({rock});
 }
 
 Bytes TrialFiles::executable() const {
-    ExeBuilder exe(kLoad);
-    exe.extend_to(kLoad + uint32_t(trial::kTrialSize - 2048));
+    ExeBuilder exe(kTrialLoad);
+    exe.extend_to(kTrialLoad + uint32_t(trial::kTrialSize - 2048));
     TablePlanter plant(exe, kScratch);
     for (size_t t = 0; t < 12; ++t) {
         std::vector<int16_t> list = theme_characters[t];
@@ -114,12 +178,28 @@ Bytes TrialFiles::executable() const {
     }
     plant.characters(characters, trial::kCharacterTableAddress);
     plant.motion_registry(trial::kMotionTableAddress, motions);
+    plant.death_events(death_events, kTrialDeathEvents);
+    weapons.plant(exe);
     return exe.build();
+}
+
+trial::Tables TrialFiles::tables() const {
+    trial::Tables t;
+    t.character_table = characters;
+    t.motion_table = motions;
+    t.theme_characters = theme_characters;
+    t.vertices = vertices;
+    t.faces = faces;
+    return t;
 }
 
 void TrialFiles::install(DravelDisc& game) const {
     game.trial = executable();
-    for (const auto& [path, bytes] : volume) game.add_asset(path, bytes);
+    std::map<std::string, Bytes> files = volume;  // a volume entry replaces the one written from the values
+    for (const auto& [name, parts] : bodies) files.emplace("TRIAL/HUMAN/" + name + ".MAD", body_file(parts));
+    for (const auto& [name, list] : clips) files.emplace("TRIAL/HUMAN/MOTION/" + name + ".AMD", amd(list));
+    for (const auto& [stem, file] : weapons.files) files.emplace(weapons.path(stem), file);
+    for (const auto& [path, bytes] : files) game.add_asset(path, bytes);
 }
 
 }  // namespace morvek_test

@@ -21,19 +21,33 @@
 
 #include "assets/bytes.h"
 #include "assets/executable_tables.h"
+#include "assets/model/model.h"
+#include "assets/motion/clip.h"
 #include "assets/trial/mission.h"
 #include "assets/trial/tables.h"
 #include "tests/support/dravel_disc.h"
+#include "tests/support/weapon_tables.h"
+
+namespace morvek_assets::trial {
+struct Theme;
+}
 
 namespace morvek_test {
 
 using morvek_assets::Bytes;
+
+// Where TRIAL.EXE loads: its tables reach 0x800971CC, past the end of a
+// file of its size loaded at the usual address.
+inline constexpr uint32_t kTrialLoad = 0x80012000;
 
 // Tile numbers of theme 0: tile k − 1 is the ground tile of kind k.
 inline constexpr uint8_t kTrialGround = 0, kTrialLedge2 = 2, kTrialRamp1 = 5, kTrialWall = 7, kTrialPit = 8,
                          kTrialWater = 9;
 inline constexpr uint8_t kTrialPlain = 10, kTrialCover = 11, kTrialBlock = 12, kTrialShading = 13,
                          kTrialLedge4Ornament = 14;
+// Ground tiles whose words set bit 12 and 13 (kTrialBit12), bit 13 alone
+// (kTrialBit13) for the tile-mission runtime's cell codes.
+inline constexpr uint8_t kTrialBit12 = 15, kTrialBit13 = 16;
 inline constexpr size_t kTrialImages = 2;
 
 // One tile record of a theme's LND file.
@@ -60,16 +74,33 @@ struct TrialFiles {
     std::array<std::vector<morvek_assets::trial::TerrainFace>, 10> faces;
     std::vector<morvek_assets::executable::Character> characters;
     std::vector<morvek_assets::executable::MotionRegistration> motions;
+    // The weapon tables (the tile-mission addresses and folder) and the
+    // stealth death events TRIAL.EXE carries for the loader.
+    WeaponTables weapons;
+    morvek_assets::executable::DeathEvents death_events;
+    // TRIAL/HUMAN/{name}.MAD of each character row by name, and
+    // TRIAL/HUMAN/MOTION/{name}.AMD: COMMON, VENDARYO, QUIRA, TRIAL1 to TRIAL12.
+    std::map<std::string, std::vector<morvek_assets::model::Part>> bodies;
+    std::map<std::string, std::vector<morvek_assets::motion::Clip>> clips;
     // Data-volume files by short path: PRESET0.MSN to PRESET15.MSN (theme i
-    // mod 12) and theme 0's LND, TPD and models.
+    // mod 12), theme 0's LND, TPD and models, and TRIAL/IMAGE's COMMON.TPD,
+    // TRIALCMN.TPD, TRIAL1.TPD to TRIAL12.TPD, TIME.TIM and ROUSOKU.ARC.
     std::map<std::string, Bytes> volume;
 
     Bytes executable() const;
-    // TRIAL.EXE on the disc (named by its profile) and the volume files.
+    // The tables TRIAL.EXE carries, without the file: for builders that
+    // need no disc.
+    morvek_assets::trial::Tables tables() const;
+    // TRIAL.EXE on the disc (named by its profile) and the volume files
+    // with the bodies, clips and weapon models (a volume entry of the same
+    // path is written in their place).
     void install(DravelDisc& game) const;
 };
 
 // Theme 0's tile records as the default files hold them.
 std::vector<TrialTileRecord> trial_tiles();
+
+// Theme 0 of the default files, loaded once.
+const morvek_assets::trial::Theme& trial_theme();
 
 }  // namespace morvek_test

@@ -11,15 +11,13 @@
 #include "assets/result.h"
 #include "core/math/vector.h"
 #include "core/morvek2/ai/variants.h"
+#include "core/random.h"
 
 namespace morvek_core::morvek2::actor {
 struct Actor;
 struct Resources;
 }  // namespace morvek_core::morvek2::actor
 
-namespace morvek_core::random {
-struct Random;
-}
 
 namespace morvek_core::morvek2::ai::status {
 

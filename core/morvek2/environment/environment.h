@@ -17,6 +17,7 @@
 #include "core/effects/texture.h"
 #include "core/math/vector.h"
 #include "core/morvek2/environment/scenery.h"
+#include "core/random.h"
 
 namespace morvek_assets::morvek2::level {
 struct Level;
@@ -30,9 +31,6 @@ struct Grid;
 }  // namespace morvek_assets::morvek2::level
 namespace morvek_core::math {
 class Math;
-}
-namespace morvek_core::random {
-struct Random;
 }
 namespace morvek_core::scene {
 class Scene;

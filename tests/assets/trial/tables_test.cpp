@@ -89,8 +89,8 @@ TEST(TrialTables, TableOutsideTheFile) {
     // A theme pointer past the file's end.
     DravelDisc game;
     trial.install(game);
-    const uint32_t past = 0x80010000 + uint32_t(kTrialSize - 2048) + 0x100;
-    store_u32_le(&game.trial[2048 + (kThemeListAddress + 44 - 0x80010000)], past);
+    const uint32_t past = morvek_test::kTrialLoad + uint32_t(kTrialSize - 2048) + 0x100;
+    store_u32_le(&game.trial[2048 + (kThemeListAddress + 44 - morvek_test::kTrialLoad)], past);
     const auto r = Tables::load(game.open(game.files()).value());
     EXPECT_EQ(error_of(r), format("Missing asset bytes {}+2, length {}", kTrialSize + 0x100, kTrialSize));
 }

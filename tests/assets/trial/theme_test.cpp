@@ -11,7 +11,7 @@ namespace {
 
 using namespace morvek_test;
 using mission::Mission;
-using terrain::Node;
+using morvek_assets::terrain::Node;
 
 FakeAssets theme_files() {
     FakeAssets assets;
@@ -40,7 +40,7 @@ std::array<int16_t, 4> cell_bounds(int16_t x, int16_t z) {
 }
 
 // Every node of every layer, with the layer's level.
-std::vector<std::pair<int16_t, Node>> layered(const terrain::AreaMap& map) {
+std::vector<std::pair<int16_t, Node>> layered(const morvek_assets::terrain::AreaMap& map) {
     std::vector<std::pair<int16_t, Node>> out;
     for (const auto& row : map.rows)
         for (uint32_t n = 0; n < row.count; ++n) out.emplace_back(int16_t(row.level - 2), map.node(row.node_offset(n)).value());
@@ -273,7 +273,7 @@ TEST(TrialTheme, MergePasses) {
     // A 2 × 2 block in list order (row 1 first, as the map lists rows from
     // the north): any size joins each row, then the rows.
     std::vector<Node> square = {flat(0, 1), flat(1, 1), flat(0, 0), flat(1, 0)};
-    terrain::merge(square, false);
+    morvek_assets::terrain::merge(square, false);
     EXPECT_EQ(square[0].bounds, (std::array<int16_t, 4>{0, -400, 400, 0}));
     EXPECT_EQ(square[0].division, 0xFFFF);
     for (size_t i = 1; i < 4; ++i) EXPECT_EQ(square[i].division, 0) << i;
@@ -281,15 +281,15 @@ TEST(TrialTheme, MergePasses) {
     // Same size: pass 0 finds no row pair, so a column stays unmerged.
     std::vector<Node> column = {flat(0, 2), flat(0, 1), flat(0, 0)};
     const auto before = column;
-    terrain::merge(column, true);
+    morvek_assets::terrain::merge(column, true);
     EXPECT_EQ(column, before);
     // ... while any size joins it whole.
-    terrain::merge(column, false);
+    morvek_assets::terrain::merge(column, false);
     EXPECT_EQ(column[0].bounds, (std::array<int16_t, 4>{0, -600, 200, 0}));
 
     // Same size joins pairs along a row, then pairs of equal pairs below.
     std::vector<Node> wide = {flat(0, 1), flat(1, 1), flat(0, 0), flat(1, 0)};
-    terrain::merge(wide, true);
+    morvek_assets::terrain::merge(wide, true);
     EXPECT_EQ(wide[0].bounds, (std::array<int16_t, 4>{0, -400, 400, 0}));
 
     // Slopes, part cells, covers and other heights stay apart.
@@ -298,7 +298,7 @@ TEST(TrialTheme, MergePasses) {
     apart[2].attributes = 0x3001;
     apart[3].y = -100;
     const auto kept = apart;
-    terrain::merge(apart, false);
+    morvek_assets::terrain::merge(apart, false);
     EXPECT_EQ(apart, kept);
 }
 

@@ -1,0 +1,95 @@
+#include "pc/trial/library.h"
+
+#include <system_error>
+
+#include "assets/codec_json.h"
+#include "assets/format.h"
+#include "assets/json_read.h"
+#include "assets/trial/mission.h"
+#include "pc/storage.h"
+
+namespace morvek_pc::trial::library {
+
+namespace {
+
+using morvek_assets::ByteSpan;
+using morvek_assets::fail;
+using morvek_assets::format;
+
+namespace fs = std::filesystem;
+
+bool valid(const Library& l) {
+    if (l.version != 1 || l.missions.size() > kMaxMissions || l.records.size() > kMaxRecordLists) return false;
+    for (const auto& list : l.records) {
+        if (list.size() > kMaxRecords) return false;
+        for (const auto& [ticks, name] : list)
+            if (uint32_t(ticks) > kMaxTicks || name.size() > kMaxName) return false;
+    }
+    return true;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+}  // namespace
+
+morvek_assets::Result<Library> Library::load(const fs::path& path) {
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) > kMaxFile && !ec)
+        return fail("Trial library is too large");
+    auto read = storage::read_if_exists(path, kMaxFile);
+    if (!read.ok()) return fail(format("Read trial library: {}", read.error()));
+    if (!*read) return defaults();
+    auto parsed = morvek_assets::codec::read_json<Library>(ByteSpan(**read));
+    if (!parsed.ok()) return fail(format("Read trial library: {}", parsed.error()));
+    if (!valid(*parsed)) return fail("Invalid trial library");
+    for (const Bytes& mission : parsed->missions) MORVEK_TRY(morvek_assets::trial::mission::Mission::decode(mission));
+    if (parsed->draft) MORVEK_TRY(morvek_assets::trial::mission::Mission::decode(*parsed->draft));
+    return std::move(*parsed);
+}
+
+morvek_assets::Status Library::write(const fs::path& path) const {
+    const std::string text = morvek_assets::codec::compact(morvek_assets::codec::to_json(*this));
+    return storage::atomic_write(path, ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+std::string share(morvek_assets::ByteSpan bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out(kSharePrefix);
+    out.reserve(out.size() + 2 * bytes.size());
+    for (uint8_t b : bytes) {
+        out.push_back(kDigits[b >> 4]);
+        out.push_back(kDigits[b & 15]);
+    }
+    return out;
+}
+
+morvek_assets::Result<Bytes> unshare(std::string_view text) {
+    while (!text.empty() && space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && space(text.back())) text.remove_suffix(1);
+    if (text.starts_with(kSharePrefix)) text.remove_prefix(kSharePrefix.size());
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return uint8_t(c) < 0x80; });
+    if ((text.size() != 2 * morvek_assets::trial::mission::kBlockSize &&
+         text.size() != 2 * morvek_assets::trial::mission::kImageSize) ||
+        !ascii)
+        return fail("Paste a complete Morvek mission share code");
+    Bytes out(text.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const int high = hex_digit(text[2 * i]), low = hex_digit(text[2 * i + 1]);
+        if (high < 0 || low < 0) return fail("Invalid mission share code");
+        out[i] = uint8_t(high << 4 | low);
+    }
+    return out;
+}
+
+std::string time(int32_t ticks) {
+    return format("{}:{:02}.{:02}", ticks / 1800, (ticks / 30) % 60, ((ticks % 30) * 100) / 30);
+}
+
+}  // namespace morvek_pc::trial::library
