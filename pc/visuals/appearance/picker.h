@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "pc/visuals/appearance/choices.h"
+
 struct ImGuiContext;
 
 namespace morvek_core::game {
@@ -29,13 +31,6 @@ struct Edit;
 }
 
 namespace morvek_pc::visuals::appearance {
-
-// (key, label) pairs, led by the entry after the game's own model; keys of
-// bodies from a folder begin with "pack:". Not in this build: none.
-inline std::vector<std::pair<std::string, std::string>> choices(const morvek_core::game::Game&, const pack::Pack&,
-                                                                const library::Library*) {
-    return {};
-}
 
 inline constexpr std::string_view kPickerUnavailable = "The appearance picker is not available in this build";
 
