@@ -1,25 +1,15 @@
-// The selectable player appearances and the picker that previews them.
+// The picker that previews the selectable player appearances.
 #pragma once
 
 #include <map>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "pc/visuals/appearance/choices.h"
 
 struct ImGuiContext;
 
-namespace morvek_core::game {
-struct Game;
-}
-namespace morvek_pc::visuals::pack {
-struct Pack;
-}
-namespace morvek_pc::visuals::appearance::library {
-class Library;
-}
 namespace morvek_pc::settings {
 struct Settings;
 }

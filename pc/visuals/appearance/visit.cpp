@@ -113,6 +113,8 @@ void visit_parts_filtered(const morvek_core::game::Game& game, bool presented, c
                           const render_mesh::PartCallback& visitor) {
     const auto* equipment = models ? models->player_equipment() : nullptr;
     const auto* cast = models ? models->actor_cast() : nullptr;
+    // The player's body and the skinned meshes are the visual model set's;
+    // the builders' test sets have neither.
     const auto* set = dynamic_cast<const models::Models*>(models);
     const Appearance* appearance = set && set->player ? &*set->player : nullptr;
     const morvek_core::actor::Actor* player = game.roster.get(game.player);
