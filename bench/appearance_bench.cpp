@@ -7,14 +7,23 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "assets/stage/mission_assets.h"
 #include "core/game/game.h"
 #include "pc/render_mesh/vertex.h"
+#include "pc/settings/graphics.h"
+#include "pc/visuals/appearance/appearance.h"
+#include "pc/visuals/appearance/choices.h"
 #include "pc/visuals/appearance/library.h"
+#include "pc/visuals/appearance/visit.h"
+#include "pc/visuals/models/models.h"
+#include "pc/visuals/pack/pack.h"
 #include "pc/visuals/appearance/presentation.h"
 #include "pc/visuals/appearance/skin.h"
 #include "tests/support/env.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/pack_folder.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/test_paths.h"
 
@@ -139,5 +148,101 @@ void BM_SkinVertex(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SkinVertex)->Unit(benchmark::kNanosecond);
+
+// ---- Building bodies and walking parts ---------------------------------------
+
+// A body change's hitch: the library's NINJA, drawn from its own image.
+void BM_AppearanceBuildLibrary(benchmark::State& state) {
+    const auto loaded = library::Library::load(library_disc());
+    if (!loaded.ok()) return state.SkipWithError(loaded.error().c_str());
+    const auto& game = morvek_test::MissionKit::shared();
+    morvek_pc::settings::Graphics graphics;
+    graphics.asset_pack = false;
+    const morvek_pc::visuals::pack::Pack none;
+    for (auto _ : state) {
+        auto built = app::Appearance::build(game, "disc:40", none, none, graphics, &*loaded);
+        if (!built.ok()) return state.SkipWithError(built.error().c_str());
+        benchmark::DoNotOptimize(built);
+    }
+}
+BENCHMARK(BM_AppearanceBuildLibrary)->Unit(benchmark::kMillisecond);
+
+// A model folder's body of fifteen 200-triangle meshes.
+void BM_AppearanceBuildCustom(benchmark::State& state) {
+    const morvek_test::TempDir dir;
+    morvek_test::PackFolder folder(dir.path() / "pack");
+    std::string obj;
+    for (int i = 0; i < 202; ++i) obj += "v " + std::to_string(i) + " " + std::to_string(i % 7) + " 0\n";
+    obj += "usemtl skin\n";
+    for (int i = 1; i <= 200; ++i) obj += "f " + std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + 2) + "\n";
+    folder.text("m.obj", obj);
+    nlohmann::json parts = nlohmann::json::array();
+    for (int i = 0; i < 15; ++i) {
+        nlohmann::json part = {{"file", "m.obj"}, {"position", {0, 10 * i, 0}}};
+        if (i) part["parent"] = i - 1;
+        parts.push_back(part);
+    }
+    folder.manifest["materials"] = {{"skin", nlohmann::json::object()}};
+    folder.manifest["player_models"] = {{"runner", {{"name", "Runner"}, {"parts", parts}}}};
+    folder.write();
+    const auto pack = morvek_pc::visuals::pack::Pack::load(folder.root());
+    if (!pack.ok()) return state.SkipWithError(pack.error().c_str());
+    const auto& game = morvek_test::MissionKit::shared();
+    const morvek_pc::visuals::pack::Pack none;
+    for (auto _ : state) {
+        auto built = app::Appearance::build(game, "pack:runner", none, *pack, morvek_pc::settings::Graphics{}, nullptr);
+        if (!built.ok()) return state.SkipWithError(built.error().c_str());
+        benchmark::DoNotOptimize(built);
+    }
+}
+BENCHMARK(BM_AppearanceBuildCustom)->Unit(benchmark::kMillisecond);
+
+// The choice list over a library of 200 bodies.
+void BM_Choices200(benchmark::State& state) {
+    const auto loaded = library::Library::load(library_disc());
+    if (!loaded.ok()) return state.SkipWithError(loaded.error().c_str());
+    library::Library big;
+    for (size_t i = 0; big.bodies.size() < 200; ++i) {
+        library::Body body = loaded->bodies[i % loaded->bodies.size()];
+        body.key += "#" + std::to_string(i);
+        big.bodies.push_back(std::move(body));
+    }
+    const auto& game = morvek_test::MissionKit::shared();
+    const morvek_pc::visuals::pack::Pack none;
+    for (auto _ : state) {
+        auto listed = app::choices(game, none, &big);
+        benchmark::DoNotOptimize(listed);
+    }
+}
+BENCHMARK(BM_Choices200)->Unit(benchmark::kMicrosecond);
+
+// One part walk of the kit's full-cast mission: no model set, the player in
+// a retargeted body, and in a skinned body of the model's shape.
+void BM_VisitParts(benchmark::State& state) {
+    const auto& game = morvek_test::MissionKit::shared(true);
+    const auto& player = game.player_actor();
+    const auto& model = game.assets.character_models().at(player.drawn_mesh_kind);
+    morvek_pc::visuals::models::Models models;
+    app::Appearance body;
+    body.parts = model;
+    if (state.range(0) == 1) body.parts[4].parent = body.parts[0].number;
+    for (auto& part : body.parts) part.offset[1] = int16_t(part.offset[1] * 11 / 10);
+    body.parents = app::parents(body.parts);
+    if (state.range(0) == 2) body.meshes.pose = app::skin::Pose::create(body.parts);
+    models.player = std::move(body);
+    const morvek_pc::render_mesh::ModelSet* set = state.range(0) == 0 ? nullptr : &models;
+    size_t parts = 0;
+    for (auto _ : state) {
+        parts = 0;
+        app::visit_parts(game, false, set, nullptr,
+                         [&](const morvek_pc::visuals::interpolation::Part&, morvek_pc::render_mesh::Geometries g,
+                             const Matrix& m) {
+                             parts += g.size();
+                             benchmark::DoNotOptimize(m);
+                         });
+    }
+    state.counters["geometries"] = double(parts);
+}
+BENCHMARK(BM_VisitParts)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

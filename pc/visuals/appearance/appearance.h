@@ -10,6 +10,7 @@
 
 #include "assets/model/model.h"
 #include "assets/result.h"
+#include "assets/texture/vram.h"
 #include "core/math/math.h"
 #include "pc/visuals/appearance/body.h"
 #include "pc/visuals/models/meshes.h"
@@ -23,8 +24,9 @@ class Library;
 
 namespace morvek_pc::visuals::appearance {
 
-// The bodies of the loaded mission's characters that an asset export offers
-// as player models, by name. Not in this build: none.
+// The template documents of the mission's fifteen-part models, keyed by
+// the model number in four hexadecimal digits; a model without a character
+// row has no name and is left out.
 std::map<std::string, Body> exported(const morvek_core::game::Game& game);
 
 struct Appearance {
@@ -32,22 +34,23 @@ struct Appearance {
     std::vector<std::optional<size_t>> parents;     // positions in parts
     models::Meshes meshes;
 
-    // The body a selection text names. Bodies are not built in this build:
-    // no appearance, so the player's own model is drawn.
+    // The body a selection text names: none for the empty text (the
+    // player's own model), a library key, "disc:" and a mission model
+    // number, or "pack:" and a body of the model folder.
     static morvek_assets::Result<std::optional<Appearance>> build(
         const morvek_core::game::Game& game, const std::string& selection, const pack::Pack& pack,
         const pack::Pack& model_pack, const settings::Graphics& graphics, const library::Library* library);
 
-    // The custom body `name` of the appearance library `library`, fitted to
-    // the character's rig. Not in this build: "Character appearance library
-    // is not available".
-    static morvek_assets::Result<Appearance> custom(std::string_view name, const pack::Pack& library,
-                                                    std::span<const morvek_assets::model::Part> rig,
+    // The model folder's body under `identity`, its parts drawn from the
+    // folder's files (pack features on whatever the settings say) against
+    // `vram`, the image the caller's drawing samples.
+    static morvek_assets::Result<Appearance> custom(std::string_view identity, const pack::Pack& folder,
+                                                    const morvek_assets::texture::Vram& vram,
                                                     const settings::Graphics& graphics);
-    // A body of fifteen prepared joints and their meshes. Not in this
-    // build: "Character appearance library is not available".
+    // Parts and the meshes a caller built for them, once their hierarchy
+    // holds together.
     static morvek_assets::Result<Appearance> from_parts(models::Meshes meshes,
-                                                        std::vector<morvek_assets::model::Part> joints);
+                                                        std::vector<morvek_assets::model::Part> parts);
 };
 
 // Each part's parent: the first part whose own number is its parent number;

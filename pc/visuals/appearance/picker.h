@@ -1,23 +1,15 @@
-// The selectable player appearances and the picker that previews them.
+// The picker that previews the selectable player appearances.
 #pragma once
 
 #include <map>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "pc/visuals/appearance/choices.h"
 
 struct ImGuiContext;
 
-namespace morvek_core::game {
-struct Game;
-}
-namespace morvek_pc::visuals::pack {
-struct Pack;
-}
-namespace morvek_pc::visuals::appearance::library {
-class Library;
-}
 namespace morvek_pc::settings {
 struct Settings;
 }
@@ -29,13 +21,6 @@ struct Edit;
 }
 
 namespace morvek_pc::visuals::appearance {
-
-// (key, label) pairs, led by the entry after the game's own model; keys of
-// bodies from a folder begin with "pack:". Not in this build: none.
-inline std::vector<std::pair<std::string, std::string>> choices(const morvek_core::game::Game&, const pack::Pack&,
-                                                                const library::Library*) {
-    return {};
-}
 
 inline constexpr std::string_view kPickerUnavailable = "The appearance picker is not available in this build";
 

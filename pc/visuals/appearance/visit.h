@@ -1,7 +1,8 @@
 // The one road by which the consumers of the main game's character geometry
 // see the drawn actors: every drawn part with its key, geometry and matrix,
-// the matrix taken from the interpolation frame where it holds the key (a
-// cast actor's parts in its cast body), then the attachments of the cast
+// the matrix taken from the interpolation frame where it holds the key (the
+// player's parts in its chosen body, a cast actor's in its cast body, each
+// skinned mesh posed for its actor), then the attachments of the cast
 // actors' equipment in ascending identity, then the player's imported
 // equipment.
 #pragma once

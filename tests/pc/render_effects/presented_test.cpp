@@ -753,11 +753,13 @@ TEST(PresentedHero, ASkinnedBodyFollowsTheHerosDrawnMatrices) {
     morvek_pc::visuals::models::Models skinned;
     app::Appearance body;
     body.parts = parts;
+    body.parents = app::parents(parts);
     body.meshes.pose = app::skin::Pose::create(parts);
     skinned.player = std::move(body);
     // A body without skin weights carries no pose and gets none.
     morvek_pc::visuals::models::Models rigid;
     rigid.player.emplace().parts = parts;
+    rigid.player->parents = app::parents(parts);
 
     steps::surfaces(game, true, std::nullopt, true, &skinned, nullptr, {});
     steps::surfaces(game, true, std::nullopt, true, &rigid, nullptr, {});

@@ -296,11 +296,11 @@ TEST_F(KitViewRebuild, ThePlayerKeyFollowsTheForcedModelAndOnlyKnownSettings) {
         EXPECT_EQ(v.model_key, "") << "the set-up's own application finds no such body";
         EXPECT_EQ(v.effective_model(named), "");
 
-        v.forced_model = "disc:0003";
+        v.forced_model = "disc:0000";
         auto generation = v.models.generation;
         ASSERT_TRUE(v.settings(named, game()));
         EXPECT_TRUE(rebuilt(v, generation));
-        EXPECT_EQ(v.model_key, "disc:0003");
+        EXPECT_EQ(v.model_key, "disc:0000");
 
         generation = v.models.generation;
         ASSERT_TRUE(v.settings(named, game()));
@@ -312,12 +312,12 @@ TEST_F(KitViewRebuild, ThePlayerKeyFollowsTheForcedModelAndOnlyKnownSettings) {
         EXPECT_EQ(v.model_key, "");
 
         // Rebuilt actor assets carry the key and start the history again.
-        v.forced_model = "disc:0004";
+        v.forced_model = "disc:+0";
         v.interpolation = true;
         generation = v.models.generation;
         ASSERT_TRUE(v.refresh_actor_assets(game(), named));
         EXPECT_TRUE(rebuilt(v, generation));
-        EXPECT_EQ(v.model_key, "disc:0004");
+        EXPECT_EQ(v.model_key, "disc:+0");
         EXPECT_TRUE(v.history.current);
         v.scenery_materials = {broken_scenery()};
         generation = v.models.generation;
@@ -336,7 +336,7 @@ TEST_F(KitViewRebuild, ReloadEmptiesTheCosmeticStateAndFallsBackWhenTheModelsFai
         v.frame = morvek_pc::visuals::interpolation::Frame{};
         v.pack_error = "old";
         v.vram_revision = 0;
-        v.forced_model = "disc:0005";
+        v.forced_model = "disc:0000";
         const uint32_t stage = v.stage_mesh.count;
         auto generation = v.models.generation;
 
@@ -349,7 +349,7 @@ TEST_F(KitViewRebuild, ReloadEmptiesTheCosmeticStateAndFallsBackWhenTheModelsFai
         EXPECT_EQ(v.vram_revision, game().assets.vram.revision);
         EXPECT_EQ(v.stage_mesh.count, stage);
         EXPECT_TRUE(rebuilt(v, generation));
-        EXPECT_EQ(v.model_key, "disc:0005");
+        EXPECT_EQ(v.model_key, "disc:0000");
         EXPECT_EQ(v.smooth_models, s.graphics.smooth_models) << "the copies follow the settings";
 
         // A failing build: the set without scenery or player, the error

@@ -16,10 +16,10 @@ using morvek_core::math::Matrix;
 }  // namespace
 
 Result<Player> Player::create(std::string_view body, const visuals::pack::Pack& library,
-                              const settings::Graphics& graphics, std::span<const morvek_assets::model::Part> native,
-                              renderer::Renderer& renderer) {
+                              const morvek_assets::texture::Vram& vram, const settings::Graphics& graphics,
+                              std::span<const morvek_assets::model::Part> native, renderer::Renderer& renderer) {
     visuals::appearance::Appearance appearance =
-        MORVEK_TRY(visuals::appearance::Appearance::custom(body, library, native, graphics));
+        MORVEK_TRY(visuals::appearance::Appearance::custom(body, library, vram, graphics));
     return from_appearance(std::move(appearance), native, renderer);
 }
 

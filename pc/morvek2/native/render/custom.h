@@ -40,8 +40,10 @@ struct Player {
     visuals::appearance::Appearance appearance;    // meshes bound to the renderer
     std::vector<morvek_assets::model::Part> rig;   // kJoints joints in override order, without geometry
 
-    // The library's body `body`, fitted onto the native rig `native`.
+    // The model folder's body `body` drawn against `vram`, fitted onto the
+    // native rig `native`.
     static morvek_assets::Result<Player> create(std::string_view body, const visuals::pack::Pack& library,
+                                                const morvek_assets::texture::Vram& vram,
                                                 const settings::Graphics& graphics,
                                                 std::span<const morvek_assets::model::Part> native,
                                                 renderer::Renderer& renderer);

@@ -157,7 +157,7 @@ Result<Drawing> Drawing::create(Session& session, renderer::Renderer& renderer, 
         if (!body.pack) return fail("Missing native player body pack");
         const auto& parts = rig->second->parts;
         visuals::appearance::Appearance appearance =
-            MORVEK_TRY(visuals::appearance::Appearance::custom(body.name, *body.pack, parts, graphics));
+            MORVEK_TRY(visuals::appearance::Appearance::custom(body.name, *body.pack, session_image(assets), graphics));
         models.player = MORVEK_TRY(custom::Player::from_appearance(std::move(appearance), parts, renderer));
     }
     // 3.

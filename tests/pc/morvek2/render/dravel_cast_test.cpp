@@ -68,10 +68,6 @@ public:
 TEST_F(Morvek2DravelCast, TwoActorsOfOneBodyShareItsAppearance) {
     director().cast = {bound[0], bound[1]};
     const auto made = cast();
-    // Bodies come from the appearance library, which this build does not
-    // hold yet: its message is passed on unchanged.
-    if (!made.ok() && made.error() == "Character appearance library is not available")
-        GTEST_SKIP() << made.error();
     ASSERT_TRUE(made.ok()) << made.error();
     ASSERT_EQ(made.value().appearances.size(), 1u);
     ASSERT_EQ(made.value().actors.size(), 2u);

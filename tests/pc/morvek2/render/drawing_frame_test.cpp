@@ -13,9 +13,12 @@
 #include "pc/renderer/renderer.h"
 #include "pc/settings/graphics.h"
 #include "pc/settings/presets.h"
+#include "pc/visuals/pack/pack.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/lit_frame.h"
 #include "tests/support/morvek2_world.h"
+#include "tests/support/pack_folder.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -295,6 +298,23 @@ TEST_F(GlMorvek2Drawing, ASessionRunThirtyUpdatesIsDrawnWhereItsActorsStand) {
     }
     // The same run gives the same picture.
     EXPECT_EQ(run_and_draw(adapter(), false).pixels.bytes, frame.pixels.bytes);
+}
+
+// A body of the model folder drawn in the player's place, its parts the
+// folder's boxes.
+TEST_F(GlMorvek2Drawing, ACustomBodyOfTheModelFolderIsThePlayers) {
+    Session session = morvek_test::drawn_session();
+    const morvek_test::TempDir dir;
+    session.player_model.custom = morvek_pc::morvek2::native::models::Custom{
+        .name = "body", .pack = morvek_pc::visuals::pack::Pack::bodies(morvek_test::chain_body(dir.path() / "bodies")).value()};
+    morvek_test::LitFrame frame(adapter(), {320, 240}, *session.assets.level.vram);
+    const auto drawing = render::Drawing::create(session, frame.renderer, retail_drawing_graphics());
+    ASSERT_TRUE(drawing.ok()) << drawing.error();
+    ASSERT_TRUE(drawing->models.player);
+    const auto& body = drawing->models.player->appearance;
+    ASSERT_EQ(body.parts.size(), 15u);
+    EXPECT_EQ(body.meshes.replaced, 15u);
+    EXPECT_EQ(body.parents[3], std::optional<size_t>(2));
 }
 
 // A custom player body is fitted to the rig the player's definition names;

@@ -149,13 +149,19 @@ TEST(Morvek2PlayerBody, BodyNeedsTheRigAndTheLibrary) {
     const auto missing = player::body(session, "nobody", graphics);
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), "Missing Morvek 2 model nobody");
-    // The conversion and the meshes succeed; the library then answers.
+    // The cinematic rig becomes a body of the fifteen override joints,
+    // each drawn by a mesh of its own geometry.
     const auto built = player::body(session, morvek_test::kRenderCinematicRig, graphics);
-    ASSERT_FALSE(built.ok());
-    EXPECT_EQ(built.error(), "Character appearance library is not available");
+    ASSERT_TRUE(built.ok()) << built.error();
+    ASSERT_EQ(built->parts.size(), 15u);
+    EXPECT_EQ(built->parents, morvek_pc::visuals::appearance::parents(built->parts));
+    for (const auto& part : built->parts)
+        if (!part.geometry.empty())
+            EXPECT_TRUE(built->meshes.meshes.contains(morvek_pc::visuals::models::identity(part.geometry)));
     const auto appearance = player::appearance(session, graphics);
-    ASSERT_FALSE(appearance.ok());
-    EXPECT_EQ(appearance.error(), "Character appearance library is not available");
+    ASSERT_TRUE(appearance.ok()) << appearance.error();
+    ASSERT_TRUE(*appearance);
+    EXPECT_EQ((*appearance)->parts, built->parts);
 
     // An identity list too short for a joint names no model.
     auto assets = morvek_test::render_assets();

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,11 +15,14 @@
 #include "pc/renderer/renderer.h"
 #include "pc/settings/graphics.h"
 #include "pc/settings/presets.h"
+#include "pc/visuals/pack/pack.h"
 #include "pc/visuals/appearance/presentation.h"
 #include "pc/visuals/interpolation.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/lit_frame.h"
 #include "tests/support/morvek2_world.h"
+#include "tests/support/pack_folder.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -218,6 +222,40 @@ TEST_F(GlMorvek2CutsceneModels, AnOverrideStandsWhereItsOwnModelStood) {
     EXPECT_EQ(refused.error(), "Invalid Morvek 2 cutscene override");
 }
 
+TEST_F(GlMorvek2CutsceneModels, ASkinPartsOverrideIsBuiltUnderItsModelId) {
+    Story story = morvek_test::cutscene_host();
+    story.player_model.models = {morvek_test::kCutsceneBody};
+    morvek_pc::morvek2::native::models::story::Skin skin;
+    skin.parts = morvek_test::render_rig(15);
+    skin.vram = std::make_shared<const morvek_assets::texture::Vram>(*story.stage.vram);
+    story.player_model.skin = std::move(skin);
+    auto built = build(story);
+    ASSERT_TRUE(built.ok()) << built.error();
+    ASSERT_EQ(built->players.size(), 1u);
+    const auto& player = built->players.at(morvek_test::kCutsceneBody);
+    ASSERT_EQ(player.appearance.parts, morvek_test::render_rig(15));
+    EXPECT_EQ(player.appearance.parents, morvek_pc::visuals::appearance::parents(player.appearance.parts));
+    EXPECT_EQ(player.rig.size(), 15u);
+}
+
+TEST_F(GlMorvek2CutsceneModels, ACustomBodyOverrideIsBuiltFromTheModelFolder) {
+    Story story = morvek_test::cutscene_host();
+    const morvek_test::TempDir dir;
+    story.player_model.models = {morvek_test::kCutsceneBody};
+    story.player_model.custom = morvek_pc::morvek2::native::models::Custom{
+        .name = "body", .pack = morvek_pc::visuals::pack::Pack::bodies(morvek_test::chain_body(dir.path() / "bodies")).value()};
+    auto built = build(story);
+    ASSERT_TRUE(built.ok()) << built.error();
+    const auto& player = built->players.at(morvek_test::kCutsceneBody);
+    ASSERT_EQ(player.appearance.parts.size(), 15u);
+    EXPECT_EQ(player.appearance.meshes.replaced, 15u);
+    // A body the folder lacks is said so.
+    story.player_model.custom->name = "nobody";
+    const auto missing = build(story);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), "Selected body is missing from the model folder");
+}
+
 TEST_F(GlMorvek2CutsceneModels, NothingPosedHasNoBottom) {
     const Story story = morvek_test::cutscene_host();
     auto built = build(story);
@@ -248,14 +286,6 @@ TEST_F(GlMorvek2CutsceneModels, BrokenScenesAreRefusedWithAMessage) {
              s.player_model.skin = morvek_pc::morvek2::native::models::story::Skin{};
          },
          "Invalid Morvek 2 cutscene override"},
-        {"a custom body needs the appearance library",
-         [](Story& s) {
-             s.player_model.models = {morvek_test::kCutsceneBody};
-             morvek_pc::morvek2::native::models::story::Skin skin;
-             skin.parts = morvek_test::render_rig(15);
-             s.player_model.skin = std::move(skin);
-         },
-         "Character appearance library is not available"},
         {"a broken joint chain",
          [](Story& s) { s.resources.models.at(morvek_test::kCutsceneBody).parts[3].parent = 77; },
          "Missing Morvek 2 joint"},

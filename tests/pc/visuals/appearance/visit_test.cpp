@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 #include <variant>
@@ -13,6 +14,7 @@
 
 #include "pc/visuals/appearance/cast.h"
 #include "pc/visuals/appearance/presentation.h"
+#include "pc/visuals/appearance/skin.h"
 #include "pc/visuals/models/models.h"
 #include "tests/support/mission_kit.h"
 
@@ -325,6 +327,219 @@ TEST(PartVisitCast, TheFilterSeesCastAttachmentKeysAndRejectedPartsStillPose) {
     };
     EXPECT_EQ(owned(drawn(v.game, false, &v.models, no_second).visits), (Owned{{v.second, 0}, {v.second, 4}}));
     EXPECT_TRUE(drawn(v.game, false, &v.models, [](const ip::Part&) { return false; }).visits.empty());
+}
+
+
+// The player drawn in a chosen body: a copy of its own model's parts (the
+// posed player's five) with the given edits, each part's geometry its own.
+struct PlayerVisit {
+    morvek_core::game::Game game = morvek_test::posed_game();
+    morvek_pc::visuals::models::Models models;
+
+    const morvek_core::actor::Actor& player() const { return *game.roster.get(game.player); }
+    std::vector<morvek_assets::model::Part> own() const {
+        return game.assets.character_models().at(player().drawn_mesh_kind);
+    }
+    void wear(std::vector<morvek_assets::model::Part> parts) {
+        for (auto& part : parts) part.geometry = {morvek_test::kit_geometry(int16_t(600 + part.number))};
+        app::Appearance body;
+        body.parents = app::parents(parts);
+        body.parts = std::move(parts);
+        models.player = std::move(body);
+    }
+    const app::Appearance& body() const { return *models.player; }
+    // The drawn player parts by body-part index.
+    std::map<size_t, std::pair<const morvek_assets::model::Geometry*, Matrix>> parts(const Drawn& d) const {
+        std::map<size_t, std::pair<const morvek_assets::model::Geometry*, Matrix>> out;
+        const auto& nodes = player().models;
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (d.geometry.contains({player().id, nodes[i]}))
+                out[i] = {d.geometry.at({player().id, nodes[i]}), d.matrix.at({player().id, nodes[i]})};
+        return out;
+    }
+};
+
+Matrix displaced(Matrix m, const std::array<float, 3>& by) {
+    m.translation.x += int32_t(std::lround(by[0]));
+    m.translation.y += int32_t(std::lround(by[1]));
+    m.translation.z += int32_t(std::lround(by[2]));
+    return m;
+}
+
+TEST(PartVisitPlayer, ABodyOfTheModelsShapeIsOffsetAndKeepsItsNodes) {
+    for (const bool presented : {false, true}) {
+        PlayerVisit v;
+        const Drawn plain = drawn(v.game, presented, &v.models);
+        auto parts = v.own();
+        for (auto& part : parts) part.offset = {int16_t(part.offset[0] + 7), part.offset[1], int16_t(part.offset[2] - 3)};
+        v.wear(parts);
+        const Drawn d = drawn(v.game, presented, &v.models);
+        const auto offsets = app::offsets(v.body(), v.game, presented, nullptr);
+        ASSERT_FALSE(offsets.empty());
+        const auto before = v.parts(plain), after = v.parts(d);
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(before.size(), after.size()) << presented;
+        for (const auto& [i, drawn_part] : after) {
+            SCOPED_TRACE(testing::Message() << "part " << i << (presented ? " presented" : ""));
+            EXPECT_EQ(drawn_part.first, v.body().parts[i].geometry.data());
+            const auto offset = offsets.find(v.player().models[i]);
+            ASSERT_NE(offset, offsets.end());
+            EXPECT_EQ(drawn_part.second, displaced(before.at(i).second, offset->second));
+        }
+        // The same keys in the same order as without the body.
+        ASSERT_EQ(d.visits.size(), plain.visits.size());
+        for (size_t k = 0; k < d.visits.size(); ++k) EXPECT_EQ(d.visits[k].first, plain.visits[k].first) << k;
+    }
+}
+
+TEST(PartVisitPlayer, ABodyOfAnotherShapeIsRetargetedAndItsMissingPartsAreNotDrawn) {
+    struct Case {
+        const char* name;
+        void (*edit)(std::vector<morvek_assets::model::Part>&);
+        size_t parts;
+    };
+    const Case cases[] = {
+        {"a parent changed", [](std::vector<morvek_assets::model::Part>& p) { p[4].parent = p[0].number; }, 5},
+        {"one part fewer", [](std::vector<morvek_assets::model::Part>& p) { p.pop_back(); }, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerVisit v;
+        auto parts = v.own();
+        ASSERT_EQ(parts.size(), 5u);
+        ASSERT_NE(parts[4].parent, parts[0].number);
+        c.edit(parts);
+        const Drawn plain = drawn(v.game, true, &v.models);
+        v.wear(parts);
+        const Drawn d = drawn(v.game, true, &v.models);
+        const auto transforms = app::transforms(v.body(), v.game, true, nullptr);
+        ASSERT_TRUE(transforms);
+        ASSERT_EQ(transforms->size(), c.parts);
+        const auto after = v.parts(d);
+        // Every body part the presented walk shows, but none past the body.
+        std::vector<size_t> indices;
+        for (const auto& [i, part] : after) {
+            indices.push_back(i);
+            EXPECT_EQ(part.first, v.body().parts[i].geometry.data()) << i;
+            EXPECT_EQ(part.second, (*transforms)[i]) << i;
+        }
+        std::vector<size_t> shown;
+        for (const auto& [i, part] : v.parts(plain))
+            if (i < c.parts) shown.push_back(i);
+        ASSERT_GE(shown.size(), 3u);
+        EXPECT_EQ(indices, shown);
+    }
+}
+
+TEST(PartVisitPlayer, AHeldObjectMovesWithTheBodyPartItHangsFrom) {
+    PlayerVisit v;
+    auto parts = v.own();
+    parts[4].parent = parts[0].number;
+    for (auto& part : parts) part.offset = {int16_t(part.offset[0] + 40), int16_t(part.offset[1] - 25), part.offset[2]};
+    const auto& weapons = v.player().weapons;
+    ASSERT_TRUE(weapons[0] && weapons[4]);
+    const size_t hung = weapons[0]->model, loose = weapons[4]->model;
+    // Slot 0's item hangs below body part 2 through a node of its own; slot
+    // 4's has no body part above it.
+    const size_t between = v.game.scene.add(v.player().models[2], Matrix{});
+    v.game.scene.models[hung].parent = between;
+    const Drawn plain = drawn(v.game, false, &v.models);
+    v.wear(parts);
+    const Drawn d = drawn(v.game, false, &v.models);
+    const auto transforms = app::transforms(v.body(), v.game, false, nullptr);
+    ASSERT_TRUE(transforms);
+    const auto id = v.player().id;
+    EXPECT_EQ(d.matrix.at({id, hung}),
+              app::relocate(plain.matrix.at({id, hung}), v.player().part_matrices[2], (*transforms)[2]));
+    EXPECT_NE(d.matrix.at({id, hung}), plain.matrix.at({id, hung}));
+    EXPECT_EQ(d.matrix.at({id, loose}), plain.matrix.at({id, loose}));
+    // A parent chain that leaves the scene ends the walk: the matrix stays.
+    v.game.scene.models[between].parent = v.game.scene.models.size() + 5;
+    const Drawn outside = drawn(v.game, false, &v.models);
+    EXPECT_EQ(outside.matrix.at({id, hung}), plain.matrix.at({id, hung}));
+}
+
+TEST(PartVisitPlayer, TheBodysSkinPoseFollowsThePlayerAndRejectingEverythingStillPosesIt) {
+    PlayerVisit v;
+    auto parts = v.own();
+    parts[4].parent = parts[0].number;
+    v.wear(parts);
+    v.models.player->meshes.pose = app::skin::Pose::create(v.body().parts);
+    const auto rest = *v.body().meshes.pose;
+    const Drawn d = drawn(v.game, false, &v.models, [](const ip::Part&) { return false; });
+    EXPECT_TRUE(d.visits.empty());
+    const auto transforms = app::transforms(v.body(), v.game, false, nullptr);
+    ASSERT_TRUE(transforms);
+    auto expected = rest;
+    expected.set(*transforms, app::attached_severed_pose(v.game, v.player(), v.body().parts, *transforms));
+    EXPECT_EQ(*v.body().meshes.pose, expected);
+    EXPECT_NE(*v.body().meshes.pose, rest);
+}
+
+TEST(PartVisitPlayer, AnOrdinarySkinnedMeshIsPosedOncePerRunOfOneActor) {
+    auto game = morvek_test::posed_game();
+    const auto& second = *game.roster.get(game.roster.live[1]);
+    const auto& model = game.assets.character_models().at(second.drawn_mesh_kind);
+    morvek_pc::visuals::models::Models models;
+    morvek_pc::visuals::models::Meshes skinned;
+    skinned.pose = app::skin::Pose::create(model);
+    models.extra.push_back(std::move(skinned));
+    for (const auto& part : model) models.extra_index[morvek_pc::visuals::models::identity(part.geometry)] = 0;
+    auto& pose = *models.extra[0].pose;
+    app::skin::Transform spoilt;
+    spoilt.translation = {1e9f, 1e9f, 1e9f};
+    // Each visit of the second actor's parts sees whether the walk set the
+    // pose since the last visit, then spoils it.
+    std::vector<bool> fresh;
+    app::visit_parts(game, false, &models, nullptr,
+                     [&](const ip::Part& key, morvek_pc::render_mesh::Geometries, const Matrix&) {
+                         const auto* p = std::get_if<ip::part::Actor>(&key);
+                         if (!p || p->owner != second.id) return;
+                         const auto& nodes = second.models;
+                         if (std::find(nodes.begin(), nodes.end(), p->node) == nodes.end()) return;
+                         fresh.push_back(pose.buffer.at(0).translation != spoilt.translation);
+                         std::fill(pose.buffer.begin(), pose.buffer.end(), spoilt);
+                     });
+    ASSERT_GE(fresh.size(), 2u);
+    EXPECT_TRUE(fresh[0]);
+    for (size_t i = 1; i < fresh.size(); ++i) EXPECT_FALSE(fresh[i]) << i;
+    // The pose is the second actor's own.
+    auto expected = app::skin::Pose::create(model);
+    expected.set(second.part_matrices, app::attached_severed_pose(game, second, model, second.part_matrices));
+    app::visit_parts(game, false, &models, nullptr, [](const ip::Part&, morvek_pc::render_mesh::Geometries, const Matrix&) {});
+    EXPECT_EQ(pose, expected);
+}
+
+TEST(PartVisitPlayer, ARestoredStateWithoutThePlayerOrItsModelDrawsItsOwnBody) {
+    struct Case {
+        const char* name;
+        void (*edit)(morvek_core::game::Game&);
+        bool player_drawn;
+    };
+    const Case cases[] = {
+        {"a model the mission lacks",
+         [](morvek_core::game::Game& g) { g.roster.get_mut(g.player)->drawn_mesh_kind = 4321; }, false},
+        {"an empty player slot", [](morvek_core::game::Game& g) { g.player = g.roster.slots.size() + 3; }, false},
+        {"an attachment past the matrices", [](morvek_core::game::Game&) {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerVisit v;
+        auto parts = v.own();
+        parts[4].parent = parts[0].number;
+        v.models.equipment = morvek_test::kit_equipment();
+        v.models.equipment->entries[0].attachment = 200;
+        const auto player_id = v.player().id;
+        c.edit(v.game);
+        v.wear(parts);
+        v.models.player->meshes.pose = app::skin::Pose::create(v.body().parts);
+        const Drawn d = drawn(v.game, true, &v.models);
+        bool body_geometry = false;
+        for (const auto& [key, geometry] : d.geometry)
+            for (const auto& part : v.body().parts) body_geometry |= key.first == player_id && geometry == part.geometry.data();
+        EXPECT_EQ(body_geometry, c.player_drawn);
+        for (const auto& [owner, piece] : owned(d.visits)) EXPECT_NE(piece, 0u);
+    }
 }
 
 }  // namespace appearance_visit_test

@@ -17,6 +17,7 @@
 #include "assets/codec_json.h"
 #include "assets/format.h"
 #include "core/game/game.h"
+#include "pc/visuals/appearance/appearance.h"
 #include "pc/visuals/lights.h"
 #include "pc/visuals/obj.h"
 #include "pc/visuals/pack/manifest.h"
@@ -182,8 +183,13 @@ TEST_F(TemplateExport, MaterialsAndPackDocument) {
     EXPECT_EQ(keys, (std::vector<std::string>{"version", "textures", "surfaces", "water", "vegetation", "motion",
                                               "models", "model_patches", "materials", "lights", "player_models"}));
     EXPECT_EQ(pack["version"], 1);
-    for (const char* empty : {"surfaces", "models", "model_patches", "player_models"})
-        EXPECT_EQ(pack[empty], Json::object()) << empty;
+    for (const char* empty : {"surfaces", "models", "model_patches"}) EXPECT_EQ(pack[empty], Json::object()) << empty;
+    // The mission's fifteen-part bodies as templates, by model number.
+    const auto bodies = morvek_pc::visuals::appearance::exported(game);
+    ASSERT_FALSE(bodies.empty());
+    ASSERT_EQ(pack["player_models"].size(), bodies.size());
+    for (const auto& [key, body] : bodies)
+        EXPECT_EQ(pack["player_models"][key], morvek_assets::codec::to_json(body)) << key;
     const auto catalog = read_json(out / "catalog.json");
     ASSERT_EQ(pack["textures"].size(), catalog["textures"].size());
     for (const auto& id : catalog["textures"])
@@ -311,6 +317,18 @@ for model in get(catalog, 'models'):
     assert sum(l.startswith('v ') for l in lines) == model['vertices'] == sum(l.startswith('vt ') for l in lines)
     assert sum(l.startswith('f ') for l in lines) == model['faces']
     assert {l[7:] for l in lines if l.startswith('usemtl ')} <= materials
+bodies = get(pack, 'player_models')
+assert bodies and keys(bodies) == sorted(keys(bodies))
+for key, body in bodies:
+    assert len(key) == 4 and int(key, 16) >= 0
+    body = dict(body)
+    assert body['name'] and len(body['parts']) == 15
+    for part in body['parts']:
+        part = dict(part)
+        assert len(part['position']) == 3
+        if part.get('file') is not None:
+            assert part['file'].startswith('models/actors/' + key + '/')
+            assert os.path.isfile(os.path.join(folder, part['file'])), part['file']
 print(len(textures), len(get(catalog, 'models')))
 )";
 

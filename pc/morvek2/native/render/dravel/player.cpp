@@ -10,6 +10,7 @@
 #include "core/motion/pose.h"
 #include "pc/morvek2/native/render/custom.h"
 #include "pc/morvek2/native/render/sources.h"
+#include "pc/morvek2/native/render/sprites.h"
 #include "pc/morvek2/native/session.h"
 #include "pc/visuals/heroes.h"
 #include "pc/visuals/pack/pack.h"
@@ -58,16 +59,10 @@ Result<std::optional<visuals::appearance::Appearance>> appearance(const Session&
                                                                   const settings::Graphics& graphics) {
     const auto& assets = session.assets;
     if (const auto& custom = session.player_model.custom; custom && custom->pack) {
-        // The body is fitted to the player's own rig when the assets hold it.
-        std::span<const Part> rig;
-        const auto& agents = session.world.agents;
-        if (session.world.player_id < agents.size())
-            if (const auto* definition =
-                    assets.resources.registry.actor(agents[session.world.player_id].actor.definition_kind()))
-                if (const auto found = assets.rigs.find(definition->model); found != assets.rigs.end())
-                    rig = found->second->parts;
+        // Drawn against the image the gameplay drawing samples.
+        const morvek_assets::texture::Vram image = sprites::with_sprite_texels(*assets.level.vram, assets.sprites.vram);
         return std::optional(
-            MORVEK_TRY(visuals::appearance::Appearance::custom(custom->name, *custom->pack, rig, graphics)));
+            MORVEK_TRY(visuals::appearance::Appearance::custom(custom->name, *custom->pack, image, graphics)));
     }
     if (assets.rigs.contains(std::string(kOverrideRig)))
         return std::optional(MORVEK_TRY(body(session, kOverrideRig, graphics)));

@@ -159,7 +159,8 @@ Result<Models> Models::create(const native::story::Story& story, const settings:
     const auto& scene = story.resources;
     // 1. The effect sprites (the blob shadows' among them) beside the
     // stage's texels.
-    MORVEK_TRY(renderer.update_vram(sprites::with_sprite_texels(*level.vram, story.sprites.vram)));
+    const morvek_assets::texture::Vram image = sprites::with_sprite_texels(*level.vram, story.sprites.vram);
+    MORVEK_TRY(renderer.update_vram(image));
 
     // 2.
     std::map<int16_t, sprites::Sprites> sprite_bindings;
@@ -227,8 +228,8 @@ Result<Models> Models::create(const native::story::Story& story, const settings:
         std::optional<visuals::appearance::Appearance> appearance;
         if (replaced.custom) {
             if (!replaced.custom->pack) return invalid_override();
-            appearance = MORVEK_TRY(visuals::appearance::Appearance::custom(
-                replaced.custom->name, *replaced.custom->pack, model->second.parts, graphics));
+            appearance = MORVEK_TRY(visuals::appearance::Appearance::custom(replaced.custom->name,
+                                                                            *replaced.custom->pack, image, graphics));
         } else {
             const auto& skin = *replaced.skin;
             if (!skin.vram) return invalid_override();
