@@ -16,8 +16,6 @@ namespace {
 
 using settings::blood::Style;
 
-bool original(Style style) { return style == Style::Original || style == Style::OriginalHd; }
-
 // The retail ground spots are kept, as marks or as sprites.
 bool spots_kept(const settings::blood::Blood& s) {
     return s.ground == Style::Modern || (original(s.ground) && s.retain_original);

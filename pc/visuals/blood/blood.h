@@ -62,6 +62,11 @@ struct Frame;
 
 namespace morvek_pc::visuals::blood {
 
+// The disc's own look, at its resolution or sharpened.
+inline bool original(settings::blood::Style style) {
+    return style == settings::blood::Style::Original || style == settings::blood::Style::OriginalHd;
+}
+
 using Point = std::array<float, 3>;
 
 using storage::Mark;

@@ -22,8 +22,6 @@ constexpr float kOverhang = 0.3f;    // above this the surface faces down
 constexpr float kNeighbour = 40000;  // 200 units, squared
 constexpr uint16_t kLife = 90;
 
-bool original(Style style) { return style == Style::Original || style == Style::OriginalHd; }
-
 }  // namespace
 
 void Blood::start_runoff(const Receivers& receivers, std::optional<size_t> receiver, const Surfaces::Hit& hit,
