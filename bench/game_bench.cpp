@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "assets/executable.h"
 #include "bench/allocations.h"
@@ -326,5 +327,59 @@ void BM_GameAudio(benchmark::State& state) {
         double(morvek_bench::allocations.load() - before) / double(state.iterations() ? state.iterations() : 1);
 }
 BENCHMARK(BM_GameAudio);
+
+// A tile mission of ten placements on the kit's variant, the player
+// standing on a crumbling floor beside a plate, two launchers on the map:
+// argument 0 is the whole update, averaged over whole seconds so that the
+// activation and the plates count once in 30; argument 1 is the tile
+// mission's own work of those updates alone (activation, traps, the timer
+// and markers, the finish step), without the rest of the update.
+void BM_TileMissionUpdate(benchmark::State& state) {
+    const t::MissionKit kit;
+    namespace mission = morvek_assets::trial::mission;
+    std::vector<mission::Placement> cast;
+    for (int16_t k = 0; k < 9; ++k)
+        cast.push_back({k % 3 == 0 ? t::kCitizenKind : t::kGuardKind,
+                        {int16_t(7 + k), int16_t(4 + k % 3)},
+                        {{{int16_t(7 + k), int16_t(4 + k % 3)}, 1, 1}, {{int16_t(7 + k), 12}, 0, 0}}});
+    auto setup = t::MissionKit::tile_setup(mission::Objective::EliminateEnemies, cast);
+    setup.cell_codes[32 * 5 + 6] = 0xFF;
+    setup.cell_codes[32 * 2 + 9] = 0x12;
+    setup.cell_codes[32 * 20 + 3] = 0x31;
+    setup.ornaments = {{{5, 5}, 0}};
+    auto game = kit.tile_game(setup, kSeed);
+    if (!game.ok()) {
+        state.SkipWithError(game.error().c_str());
+        return;
+    }
+    const bool own_work = state.range(0) == 1;
+    const auto update = [&]() -> morvek_assets::Status {
+        if (!own_work) return game->step(0);
+        if (game->clock % 30 == 0) MORVEK_TRY(game->activate_trial(false));
+        game->hud.sprites.clear();
+        game->draw_trial_hud();
+        MORVEK_TRY(game->trial_traps());
+        return game->trial_finish();
+    };
+    for (int n = 0; n < 60; ++n)
+        if (auto s = game->step(0); !s.ok()) {
+            state.SkipWithError(s.error().c_str());
+            return;
+        }
+    const game::Game start = *game;
+    for (auto _ : state) {
+        state.PauseTiming();
+        *game = start;
+        state.ResumeTiming();
+        for (int n = 0; n < 30; ++n)
+            if (auto s = update(); !s.ok()) {
+                state.SkipWithError(s.error().c_str());
+                return;
+            }
+    }
+    state.counters["time_per_update"] =
+        benchmark::Counter(double(state.iterations()) * 30, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TileMissionUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

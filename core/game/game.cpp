@@ -8,6 +8,7 @@
 #include "assets/camera/tables.h"
 #include "assets/executable.h"
 #include "core/actor/context.h"
+#include "core/game/trial/rules.h"
 
 namespace morvek_core::game {
 
@@ -52,6 +53,7 @@ Result<Game> Game::with_random(morvek_assets::stage::MissionAssets assets,
     Game game;
     game.assets = std::move(assets);
     game.random = random;
+    if (game.assets.trial_setup) MORVEK_TRY(trial::check_setup(*game.assets.trial_setup, game.assets));
     // 1.
     game.math = MORVEK_TRY(math::Math::create(MORVEK_TRY(executable.math_tables())));
     // 2.

@@ -172,6 +172,13 @@ struct Game {
     Status trial_traps();
     // The tile mission's second half: its clock, penalties and result.
     Status trial_finish();
+    // The first update of the cleared or failed sequence, on the state the
+    // finish step took out of the game.
+    Status begin_trial_result(trial::State& state, bool cleared);
+    // Actor i turns toward actor j; only its facing changes.
+    Status trial_face(size_t i, size_t j);
+    // Actor i starts a motion, its pose sampled once.
+    Status trial_motion(size_t i, uint16_t motion);
 
     // --- Stage events and activation ----------------------------------------
     // Hands off and re-arms the stage events before the world moves; may
@@ -308,6 +315,8 @@ struct Game {
     actor::ActionContext action_context();
 
 private:
+    // The finish step's rules by phase, on the state taken out.
+    Status trial_rules(trial::State& state);
     // Every active actor in roster order, each taken out for its steps.
     Status actor_pass(uint16_t pad);
     Status update_actor(actor::Actor& actor, uint16_t pad, const ai::profiles::Mission* mission);

@@ -4,6 +4,7 @@
 #include "assets/shared.h"
 #include "core/game/checks.h"
 #include "core/game/game.h"
+#include "core/game/trial/rules.h"
 
 namespace morvek_core::game {
 
@@ -56,7 +57,10 @@ Status Game::validate() const {
     // The tile-mission runtime runs exactly on a tile-mission setup.
     if (trial.has_value() != assets.trial_setup.has_value())
         return fail("Saved game's tile-mission state does not match its setup");
-    if (assets.trial_setup) MORVEK_TRY(assets.trial_setup->mission.validate());
+    if (assets.trial_setup) {
+        MORVEK_TRY(assets.trial_setup->mission.validate());
+        MORVEK_TRY(trial::check_setup(*assets.trial_setup, assets));
+    }
 
     // Armed events are looked up by index; their actors by slot.
     const size_t stage_events = assets.scripts.events.size();

@@ -170,13 +170,15 @@ Rotation Math::rotate_yxz(const Vector3<int16_t>& angles) const {
     return m;
 }
 
-int32_t Math::square_root(int32_t s) const {
+int32_t Math::square_root(int32_t s) const { return int32_t(square_root_fraction(s) >> 12); }
+
+uint32_t Math::square_root_fraction(int32_t s) const {
     if (s == 0 || s == -1) return 0;
     const uint32_t m = uint32_t(s ^ (s >> 31));
     const int n = even_leading_zeros(m);
     const int32_t v = mantissa(s, n);
     const int32_t e = tables_->square_root[size_t(v + 256)];
-    return int32_t(uint32_t(w::shl32(e, unsigned(30 - n) / 2)) >> 12);
+    return uint32_t(w::shl32(e, unsigned(30 - n) / 2));
 }
 
 int32_t Math::length(const Vector3<int32_t>& v) const {

@@ -93,6 +93,8 @@ public:
 
     // The table square root of a 32-bit sum, as every length uses it.
     int32_t square_root(int32_t sum) const;
+    // The same root with twelve fraction bits, before the final shift.
+    uint32_t square_root_fraction(int32_t sum) const;
     int32_t length(const Vector3<int32_t>& v) const;
     int32_t length_wide(const Vector3<int32_t>& v) const;
     int32_t vector_distance(const Vector3<int32_t>& v) const;

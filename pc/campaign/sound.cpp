@@ -18,8 +18,17 @@ const std::vector<morvek_assets::stage::imports::Voice>& voice_imports(const Cam
     return campaign.game.assets.imported_voices;
 }
 
-std::optional<uint32_t> tile_mission(const Campaign&) { return std::nullopt; }
-std::optional<uint8_t> tile_mission_track(const Campaign&) { return std::nullopt; }
+std::optional<uint32_t> tile_mission(const Campaign& campaign) {
+    const auto& setup = campaign.game.assets.trial_setup;
+    if (!campaign.game.trial || !setup || setup->mission.theme >= kTileMissionTracks.size()) return std::nullopt;
+    return uint32_t(setup->mission.theme);
+}
+
+std::optional<uint8_t> tile_mission_track(const Campaign& campaign) {
+    const std::optional<uint32_t> theme = tile_mission(campaign);
+    if (!theme) return std::nullopt;
+    return kTileMissionTracks[*theme];
+}
 
 std::optional<morvek2::Music> second_game_music(const Campaign& campaign) {
     if (!campaign.sandbox) return std::nullopt;

@@ -1,6 +1,7 @@
 // What the audio front reads of the campaign, one accessor each.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -22,10 +23,12 @@ uint32_t stage_number(const Campaign& campaign);
 uint16_t variant_flag(const Campaign& campaign);
 // The cast's borrowed voices, in list order.
 const std::vector<morvek_assets::stage::imports::Voice>& voice_imports(const Campaign& campaign);
-// The retail tile mission being played; none until those missions run.
+// The music number of each tile-mission theme.
+inline constexpr std::array<uint8_t, 12> kTileMissionTracks = {8, 0, 1, 2, 9, 10, 3, 4, 5, 6, 7, 18};
+// The running tile mission's theme (its sound bank); none outside a tile
+// mission.
 std::optional<uint32_t> tile_mission(const Campaign& campaign);
-// The music number the running tile mission plays now; none until those
-// missions run.
+// The music number of the running tile mission's theme; none outside one.
 std::optional<uint8_t> tile_mission_track(const Campaign& campaign);
 // The second-game disc's music; none without a sandbox.
 std::optional<morvek2::Music> second_game_music(const Campaign& campaign);

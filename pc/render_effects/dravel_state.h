@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <variant>
 
 #include "assets/script/language.h"
 #include "assets/texture/vram.h"
@@ -67,8 +68,11 @@ CaptionLines caption_glyphs(const Game& game);
 inline std::optional<morvek_assets::script::Language> caption_language(const Game& game) {
     return game.assets.scripts.language;
 }
-// While set, a tile mission's candle sprites are not drawn.
-inline bool candles_hidden(const Game&) { return false; }
+// While set, a tile mission's candle sprites are not drawn: once its result
+// begins, the last running update's markers stay off the result.
+inline bool candles_hidden(const Game& game) {
+    return game.trial && !std::holds_alternative<morvek_core::game::trial::phase::Running>(game.trial->phase);
+}
 
 // The tile mission's candle pictures and timer digit sheet.
 inline std::span<const morvek_assets::texture::Image> candle_table(const Game& game) {

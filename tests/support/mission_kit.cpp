@@ -790,6 +790,76 @@ Result<stage::MissionAssets> MissionKit::mission_assets(uint16_t hero, uint32_t 
     return assets;
 }
 
+Result<stage::MissionAssets> MissionKit::tile_mission_assets(morvek_assets::trial::setup::Setup setup,
+                                                             uint16_t hero) const {
+    auto assets = MORVEK_TRY(mission_assets(hero));
+    // The floor, row by row from the farthest (a layer's nodes rise in z;
+    // terrain units are tenths); a crumbling tile is a node of its own.
+    const auto crumbles = [&](int16_t c, int16_t r) {
+        return std::any_of(setup.ornaments.begin(), setup.ornaments.end(),
+                           [&](const auto& entry) { return entry.first.x == c && entry.first.z == r; });
+    };
+    std::vector<morvek_assets::terrain::Node> nodes;
+    for (int16_t r = 31; r >= 0; --r) {
+        const auto z0 = int16_t(-200 * r - 199), z1 = int16_t(-200 * r);
+        int16_t run = 0;
+        for (int16_t c = 0; c <= 32; ++c) {
+            if (c < 32 && !crumbles(c, r)) continue;
+            if (c > run) nodes.push_back(flat_node(int16_t(200 * run), z0, int16_t(200 * c - 1), z1, 0));
+            if (c < 32) nodes.push_back(flat_node(int16_t(200 * c), z0, int16_t(200 * c + 199), z1, 0, 0x1000));
+            run = int16_t(c + 1);
+        }
+    }
+    assets.terrain = MORVEK_TRY(morvek_assets::terrain::AreaMap::parse(write_acm({plain_row(100, nodes)})));
+    for (const auto& [cell, object] : setup.ornaments) {
+        if (object >= assets.placements.size()) continue;  // left for the refusal
+        assets.placements[object].position = {2000 * cell.x + 1000, 0, -2000 * cell.z - 1000};
+        if (std::find(setup.marked.begin(), setup.marked.end(), object) == setup.marked.end())
+            setup.marked.push_back(object);
+    }
+    // The objective kinds, as guards.
+    const auto guard = std::find_if(assets.characters.begin(), assets.characters.end(),
+                                    [](const exe::Character& c) { return c.kind == kGuardKind; });
+    if (guard == assets.characters.end()) return morvek_assets::fail("The kit lost its guard");
+    const exe::Character copied = *guard;
+    auto models = *assets.models;
+    for (const int16_t kind : {kTilePrincessKind, kTileLordKind, kTileHerbKind, kTileCivilianKind}) {
+        if (std::any_of(assets.characters.begin(), assets.characters.end(),
+                        [&](const exe::Character& c) { return c.kind == kind; }))
+            continue;
+        exe::Character added = copied;
+        added.kind = kind;
+        assets.characters.push_back(added);
+        models[kind] = models.at(kGuardKind);
+    }
+    assets.models = std::make_shared<const stage::CharacterModels>(std::move(models));
+    assets.trial_setup = std::move(setup);
+    return assets;
+}
+
+morvek_assets::trial::setup::Setup MissionKit::tile_setup(
+    morvek_assets::trial::mission::Objective objective,
+    std::vector<morvek_assets::trial::mission::Placement> placements) {
+    namespace mission = morvek_assets::trial::mission;
+    morvek_assets::trial::setup::Setup setup;
+    setup.mission = mission::Mission::create(0, objective, kGuardKind).value();
+    setup.mission.placements = {mission::Placement{0, {5, 5}, {}}};
+    for (auto& p : placements) setup.mission.placements.push_back(std::move(p));
+    setup.characters = {kHeroKind,         1,           kGuardKind,    kBossKind,        kCitizenKind,
+                        kTilePrincessKind, kTileLordKind, kTileHerbKind, kTileCivilianKind};
+    setup.cell_codes.assign(1024, 0);
+    setup.timer = kTileDigits;
+    setup.candles.assign(kTileMarkers.begin(), kTileMarkers.end());
+    return setup;
+}
+
+Result<morvek_core::game::Game> MissionKit::tile_game(morvek_assets::trial::setup::Setup setup, uint32_t seed,
+                                                      uint16_t hero) const {
+    auto assets = MORVEK_TRY(tile_mission_assets(std::move(setup), hero));
+    const auto main = MORVEK_TRY(executable());
+    return morvek_core::game::Game::with_random(std::move(assets), main, hero, morvek_core::random::Random(seed));
+}
+
 Result<morvek_core::game::Game> MissionKit::game(uint32_t seed, uint16_t hero, uint64_t layout) const {
     const auto opened = MORVEK_TRY(game_assets());
     morvek_pc::session::Options options;

@@ -42,6 +42,7 @@
 #include "assets/game/game_assets.h"
 #include "assets/result.h"
 #include "assets/stage/mission_assets.h"
+#include "assets/trial/setup.h"
 #include "assets/weapon/equipment.h"
 #include "core/game/game.h"
 #include "tests/support/actor_world.h"
@@ -216,6 +217,27 @@ struct MissionKit {
     morvek_assets::Result<morvek_assets::stage::MissionAssets> mission_assets(uint16_t hero = 0,
                                                                               uint32_t layout = 0) const;
 
+    // The tile-mission variant: the hero's mission assets with `setup` as
+    // their tile-mission setup, over a flat 32 × 32-tile floor at y 0 (the
+    // kit's floor without its step and block). The tiles of the setup's
+    // crumbling floors are floor nodes of their own with attribute 0x1000,
+    // each entry's placed object moved onto its tile's centre and marked as
+    // moving. Kinds kTileLordKind, kTilePrincessKind, kTileHerbKind and
+    // kTileCivilianKind join the cast as copies of the guard.
+    morvek_assets::Result<morvek_assets::stage::MissionAssets> tile_mission_assets(
+        morvek_assets::trial::setup::Setup setup, uint16_t hero = 0) const;
+    // A setup of `objective`: the mission as created for it, with the
+    // player on tile (5, 5) and `placements` after it; a trap map without
+    // traps, no crumbling floors, the digit sheet kTileDigits and the
+    // marker pictures kTileMarkers, and the kit's kinds as the appearance
+    // list.
+    static morvek_assets::trial::setup::Setup tile_setup(
+        morvek_assets::trial::mission::Objective objective,
+        std::vector<morvek_assets::trial::mission::Placement> placements);
+    // A tile mission's game through Game::with_random.
+    morvek_assets::Result<morvek_core::game::Game> tile_game(morvek_assets::trial::setup::Setup setup,
+                                                             uint32_t seed = 1, uint16_t hero = 0) const;
+
     // The kit's mission number, which the launch options select it by.
     static constexpr uint64_t kMission = kKitStage;
     // A new game of the mission through the launch options, with the
@@ -240,6 +262,17 @@ struct MissionKit {
 private:
     mutable std::list<morvek_assets::Bytes> executables_;  // every file `executable` was made from
 };
+
+// The tile-mission variant's added kinds and HUD pictures: a sheet of
+// eleven 8 × 10 glyphs stacked from v 20, and three 6 × 6 markers.
+inline constexpr int16_t kTilePrincessKind = 5;
+inline constexpr int16_t kTileLordKind = 6;
+inline constexpr int16_t kTileHerbKind = 170;
+inline constexpr int16_t kTileCivilianKind = 144;  // 0x90
+inline const morvek_assets::texture::Image kTileDigits{0x30, 0x40, {0, 20}, 8, 110};
+inline const std::array<morvek_assets::texture::Image, 3> kTileMarkers = {
+    morvek_assets::texture::Image{0x31, 0x40, {0, 0}, 6, 6}, morvek_assets::texture::Image{0x31, 0x40, {8, 0}, 6, 6},
+    morvek_assets::texture::Image{0x31, 0x40, {16, 0}, 6, 6}};
 
 // The library variant's rows and files (MissionKit::library).
 inline constexpr int16_t kNinjaKind = 40;

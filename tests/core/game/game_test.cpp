@@ -149,14 +149,15 @@ TEST(GameConstruction, ErrorsOfEachStepPassThrough) {
 }
 
 TEST(GameConstruction, CastWithoutItsPlayerIsRefused) {
-    // A tile mission without placements casts nobody.
+    // A tile mission without placements would cast nobody: its setup is
+    // refused first.
     const MissionKit kit;
     auto assets = kit.mission_assets(0, 1).value();
     assets.trial_setup = morvek_assets::trial::setup::Setup{};
     const auto executable = kit.executable().value();
     const auto game = Game::create(std::move(assets), executable, 0, kSeed);
     ASSERT_FALSE(game.ok());
-    EXPECT_EQ(game.error(), "The stage setup cast no player");
+    EXPECT_EQ(game.error(), "Invalid tile-mission setup");
 }
 
 TEST(GameQueries, OrbitFollowsTheCameraModeMask) {

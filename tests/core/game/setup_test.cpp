@@ -317,9 +317,13 @@ TEST(StageSetup, RefusedStages) {
 TEST(StageSetup, TileMissionRunsNoRetailPass) {
     Stage s;
     s.assets().trial_setup.emplace();
-    ASSERT_TRUE(s.construct().ok());
+    s.assets().trial_setup->mission.placements = {{0, {5, 5}, {}}, {kGuardKind, {6, 6}, {}}};
+    const auto cast = s.construct();
+    ASSERT_TRUE(cast.ok()) << cast.error();
     EXPECT_TRUE(s.assets().layouts.has_value());
-    EXPECT_EQ(s.world.random.calls, 0u);
+    EXPECT_EQ(s.kinds(), (std::vector<int16_t>{kHeroKind, kGuardKind}));
+    // Only the cast's draws: two facings and the guard's program.
+    EXPECT_EQ(s.world.random.calls, 4u);
     EXPECT_TRUE(s.world.props.objects.empty());
 }
 

@@ -85,6 +85,8 @@ TEST(GameState, WrittenReadAndWrittenAgainGivesTheSameBytes) {
         morvek_assets::trial::mission::Mission::create(0, morvek_assets::trial::mission::Objective::ReachLord, 16)
             .value();
     trial.assets.trial_setup->characters = {0, 16};
+    trial.assets.trial_setup->cell_codes.assign(1024, 0);
+    trial.assets.trial_setup->candles.resize(3);
     trial.trial.emplace();
     trial.trial->phase = trial::phase::Failed{trial::Reason::Spotted, 45};
     trial.trial->focus = trial.player;

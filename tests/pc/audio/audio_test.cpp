@@ -9,6 +9,7 @@
 
 #include "assets/game/game_assets.h"
 #include "pc/campaign/campaign.h"
+#include "pc/campaign/sound.h"
 #include "pc/source/disc_source.h"
 #include "tests/support/audio_capture.h"
 #include "tests/support/env.h"
@@ -360,6 +361,41 @@ TEST(AudioBank, TileMissionsAndVoiceImports) {
     EXPECT_EQ(imported->programs.size(), base->programs.size() + 2);
     cast.game.assets.imported_voices = {{3, 0, 0}, {3, 0, 500}};
     EXPECT_FALSE(game_bank(kit().assets, cast).ok());
+}
+
+// The running tile mission's theme picks its bank and its track; a campaign
+// mission has neither.
+TEST(AudioBank, ATileMissionsThemeGivesItsBankAndTrack) {
+    EXPECT_FALSE(campaign::tile_mission(kit().campaign));
+    EXPECT_FALSE(campaign::tile_mission_track(kit().campaign));
+    morvek_test::DravelDisc dravel = MissionKit().dravel();
+    morvek_test::vab::Bank tile;
+    tile.volume = 66;
+    dravel.add_asset("SOUND/TRIAL/TRIAL5R.VAB", morvek_test::vab::build(tile));
+    const auto files = dravel.files();
+    const GameAssets assets = std::move(dravel.open(files)).value();
+    const MissionKit mission_kit;
+    for (const uint16_t hero : {0, 1}) {
+        SCOPED_TRACE(hero);
+        auto setup = MissionKit::tile_setup(morvek_assets::trial::mission::Objective::ReachLord,
+                                            {{morvek_test::kGuardKind, {30, 30}, {}}});
+        setup.mission.theme = 4;
+        campaign::Campaign c = kit().campaign;
+        c.options.character = int16_t(hero);
+        auto game = mission_kit.tile_game(setup, 1, hero);
+        ASSERT_TRUE(game.ok()) << game.error();
+        c.game = std::move(game).value();
+        EXPECT_EQ(campaign::tile_mission(c), 4u);
+        EXPECT_EQ(campaign::tile_mission_track(c), 9);
+        const auto bank = game_bank(assets, c);
+        if (hero == 0) {
+            ASSERT_TRUE(bank.ok()) << bank.error();
+            EXPECT_EQ(bank->volume, 66);
+        } else {
+            ASSERT_FALSE(bank.ok());
+            EXPECT_NE(bank.error().find("TRIAL5A.VAB"), std::string::npos) << bank.error();
+        }
+    }
 }
 
 TEST(AudioFront, AFailingReloadChangesNothing) {

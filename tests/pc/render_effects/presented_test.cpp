@@ -541,6 +541,31 @@ TEST(PresentedEffects, ThePresentedFramesViewIsUsedWithoutAnOverride) {
     EXPECT_EQ(steps::view(effects(), Matrix{}, &frame).translation.z, 0);
 }
 
+// Once a tile mission's result begins, the last running update's markers
+// are not drawn over it.
+TEST(PresentedEffects, TileMissionCandlesHideOnceTheResultBegins) {
+    auto game = effects();
+    const morvek_assets::texture::Image candle{0x30, 0x40, {8, 8}, 20, 40};
+    game.assets.trial_setup->candles = {candle};
+    game.hud.sprites.push_back(morvek_core::hud::Sprite::make(candle, {0, 60}));
+    fx::style::Style pack;
+    pack.asset_pack = true;
+    const auto vector_candles = [](const std::vector<fx::Surface>& list) {
+        return count(list, [](const fx::Surface& s) { return s.vertices.size() == 480 && is_ui(s); });
+    };
+    namespace phase = morvek_core::game::trial::phase;
+    game.trial.emplace();
+    EXPECT_FALSE(fx::dravel_state::candles_hidden(game));
+    EXPECT_EQ(vector_candles(emit(game, true, std::nullopt, true, pack)), 1u);
+    for (const morvek_core::game::trial::Phase& after :
+         {morvek_core::game::trial::Phase{phase::Cleared{1}},
+          morvek_core::game::trial::Phase{phase::Failed{morvek_core::game::trial::Reason::TimeUp, 1}}}) {
+        game.trial->phase = after;
+        EXPECT_TRUE(fx::dravel_state::candles_hidden(game));
+        EXPECT_EQ(vector_candles(emit(game, true, std::nullopt, true, pack)), 0u);
+    }
+}
+
 TEST(PresentedEffects, PackCandlesReplaceTheirSpritesInATileMission) {
     auto game = effects();
     const morvek_assets::texture::Image candle{0x30, 0x40, {8, 8}, 20, 40};
