@@ -46,6 +46,9 @@ namespace morvek_assets::codec {
 class Reader;
 class Writer;
 }
+namespace morvek_core::actor {
+struct Actor;
+}
 namespace morvek_core::game {
 struct Game;
 }
@@ -113,6 +116,20 @@ struct Configured : settings::blood::Blood {
 // One retail blood sprite of the texture memory.
 using OriginalTexture = render_effects::QuadTexture;
 
+// The flags of a retail sprite's vertices (`BLOOD_HD` added for
+// "original_hd") and their opacity.
+inline constexpr uint32_t kRetailFlags = render_mesh::TEXTURED | render_mesh::DOUBLE_SIDED | render_mesh::FOG |
+                                         render_mesh::ALPHA | render_mesh::STAIN;
+inline constexpr float kRetailOpacity = 0.9f;
+
+// "original" or "original_hd".
+inline bool retail_style(settings::blood::Style style) {
+    return style == settings::blood::Style::Original || style == settings::blood::Style::OriginalHd;
+}
+
+// A stamp at the hit's point and normal.
+surfaces::Stamp stamp_at(const surfaces::Surfaces::Hit& hit, float size, float reach, uint32_t seed);
+
 // A game matrix in floats (rotation / 4096), with its inverse; none when
 // the rotation's determinant is below 1e-4 in magnitude.
 struct FloatMatrix {
@@ -161,6 +178,12 @@ struct Blood {
 
     static constexpr uint16_t kSeveredStopped = 0xFFFF;
 
+    // One step of the cosmetic generator: the new state.
+    uint32_t draw() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    }
+
     // Into a rewind frame: its binary form, the stored marks' pages and
     // attached marks shared by identity.
     morvek_assets::Status capture(morvek_assets::checkpoint::Capture& capture) const;
@@ -181,12 +204,29 @@ struct Blood {
     // Every vertex of the live pools.
     std::vector<render_mesh::Vertex> pool_vertices() const;
 
-    // A pool over the four corners for the source key, projected or updated:
-    // with `player` the `player_death` setting governs it, else the death
-    // style or `retain_original`; with `settle` it leaves the live pools
-    // and becomes a stored mark.
-    void surface_pool(const std::array<Point, 4>& corners, uint64_t key, const render_effects::QuadTexture& texture,
-                      bool player, bool settle);
+    // Pools for the bodies that came to rest this update and passed the
+    // settings, one draw each; a body that had its pool only refreshes its
+    // player flag.
+    void start_pools(const morvek_core::game::Game& game, const interpolation::Frame* frame);
+    // Every pool one update on: dropped with its body, waiting 24 updates,
+    // re-projected as it grows from the same seed, stored at 90 in the
+    // modern look or with `retain_original`.
+    void update_pools(const morvek_core::game::Game& game, const interpolation::Frame* frame,
+                      const Receivers& receivers, float amount, size_t limit);
+    // The retail pool model laid at the hit, grown by `growth` (0 to 1); a
+    // missing model or part list gives no patches.
+    Mark original_pool(const morvek_core::game::Game& game, const morvek_core::actor::Actor& actor,
+                       const surfaces::Surfaces::Hit& hit, float growth, float strength) const;
+    // The second game's pool of one body, projected on the stage under its
+    // quad; stored once the host's pool is finished.
+    void surface_pool(const surfaces::Surfaces& stage, const PoolSite& site);
+    // Whether the segment hit the stage or a receiver; a stain is left
+    // there (and a trail may start) when the settings keep ground blood.
+    bool stain(std::span<const OriginalTexture> sprites, const Receivers& receivers, const Point& from,
+               const Point& to, float size, size_t limit);
+    // Every drop one update on under gravity; a drop whose path meets a
+    // surface stains it and goes, with at most one sound an update.
+    void advance_drops(uint64_t update, std::span<const OriginalTexture> sprites, const Receivers& receivers);
     // Every trail one step down its surface, leaving a mark on even steps
     // and on reaching level ground; `sprites` give the retail look (entries
     // 0 and 2), `limit` bounds the stored marks.
@@ -247,8 +287,9 @@ struct Blood {
                          const std::map<interpolation::Part, Attached>& parts,
                          const std::map<interpolation::Part, motion::Pose>* deformations,
                          std::vector<render_mesh::Vertex>& vertices) const;
-    // The flying drops facing the camera.
-    void append_drops(const morvek_core::math::Matrix& camera, float blend, const morvek_assets::texture::Image& image,
+    // The flying drops as camera-facing quads blended between updates;
+    // without `sprite` the retail-textured drops keep the modern look.
+    void append_drops(const morvek_core::math::Matrix& camera, float blend, const std::optional<OriginalTexture>& sprite,
                       std::vector<render_mesh::Vertex>& vertices) const;
 
     // Follows the game's blood effects one update.

@@ -1,6 +1,8 @@
 #include "pc/visuals/blood/body.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <variant>
 
 #include "assets/format.h"
@@ -57,11 +59,27 @@ std::array<float, 3> translation(const Matrix& matrix) {
     return {float(matrix.translation.x), float(matrix.translation.y), float(matrix.translation.z)};
 }
 
-bool corpse_ready(const morvek_core::actor::Actor& actor, const interpolation::Frame* frame) {
-    const bool dead = actor.health == 0 && actor.status.number() == kDead;
+morvek_core::math::Vector3<int32_t> game_point(const std::array<float, 3>& p) {
+    const auto one = [](float v) -> int32_t {
+        if (std::isnan(v)) return 0;
+        if (v >= 2147483647.0f) return std::numeric_limits<int32_t>::max();
+        if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+        return int32_t(v);
+    };
+    return {one(p[0]), one(p[1]), one(p[2])};
+}
+
+const death::blood::Presented* presentation(const morvek_core::actor::Actor& actor,
+                                            const interpolation::Frame* frame) {
     if (frame && frame->presented && *frame->presented && actor.models.size() >= 2 &&
         actor.models[1] == (**frame->presented).coordinate)
-        return dead && (**frame->presented).resting;
+        return frame->presented->get();
+    return nullptr;
+}
+
+bool corpse_ready(const morvek_core::actor::Actor& actor, const interpolation::Frame* frame) {
+    const bool dead = actor.health == 0 && actor.status.number() == kDead;
+    if (const death::blood::Presented* presented = presentation(actor, frame)) return dead && presented->resting;
     return dead && actor.motion.loops < 0 && actor.velocity[1] == 0 && !(actor.map.attributes & kSlopeGround) &&
            uint16_t(actor.motion.action) != kFallingDeath;
 }

@@ -19,18 +19,7 @@ using Vertex = render_mesh::Vertex;
 
 constexpr float kContactReach = 15.0f;
 constexpr float kSpotReach = 80.0f;
-constexpr uint32_t kRetailFlags = render_mesh::TEXTURED | render_mesh::DOUBLE_SIDED | render_mesh::FOG |
-                                  render_mesh::ALPHA | render_mesh::STAIN;
-constexpr float kRetailOpacity = 0.9f;
 constexpr std::array<size_t, 4> kSpotSprites = {0, 2, 4, 56};
-
-// Saturating truncation toward zero; NaN gives 0.
-int32_t saturated(float v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0f) return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-    return int32_t(v);
-}
 
 }  // namespace
 
@@ -83,6 +72,8 @@ std::optional<Patch> receiver_patch(const Receiver& r, std::vector<Vertex> verti
     return patch;
 }
 
+}  // namespace
+
 surfaces::Stamp stamp_at(const Surfaces::Hit& hit, float size, float reach, uint32_t seed) {
     surfaces::Stamp stamp;
     stamp.center = hit.point;
@@ -92,8 +83,6 @@ surfaces::Stamp stamp_at(const Surfaces::Hit& hit, float size, float reach, uint
     stamp.seed = seed;
     return stamp;
 }
-
-}  // namespace
 
 Mark Blood::project_contact(const Receivers& receivers, std::optional<size_t> receiver, const Surfaces::Hit& hit,
                             float size, uint32_t seed) const {
@@ -165,7 +154,7 @@ void Blood::retain_spot(const body::Sample& spot, std::span<const OriginalTextur
     // 1.
     if (!settings.conform_retained) {
         morvek_core::effects::Billboard b;
-        b.position = {saturated(spot.position[0]), saturated(spot.position[1]), saturated(spot.position[2])};
+        b.position = body::game_point(spot.position);
         b.scale = {scale, scale};
         b.rotation = angle;
         b.graphic = morvek_core::effects::BloodImage{spot.variant};

@@ -22,8 +22,6 @@ constexpr float kOverhang = 0.3f;    // above this the surface faces down
 constexpr float kNeighbour = 40000;  // 200 units, squared
 constexpr uint16_t kLife = 90;
 
-bool original(Style style) { return style == Style::Original || style == Style::OriginalHd; }
-
 }  // namespace
 
 void Blood::start_runoff(const Receivers& receivers, std::optional<size_t> receiver, const Surfaces::Hit& hit,
@@ -101,7 +99,7 @@ void Blood::advance_runoff(std::span<const OriginalTexture> sprites, const Recei
         if (trail.life % 2 == 0 || h->normal[1] < kLevel) {
             Mark mark = project_contact(receivers, on, *h, width, trail.seed);
             bool made = true;
-            if (original(settings.ground)) {
+            if (retail_style(settings.ground)) {
                 // Entry 0 or 2 by the seed's lowest bit; a list without it makes no mark.
                 const size_t entry = size_t((trail.seed * 2u) & 2u);
                 made = entry < sprites.size();

@@ -303,7 +303,7 @@ Result<render_effects::Geometry> geometry(const visuals::blood::Blood& blood, co
     blood.append_attached(view_projection, parts, deformations, vertices);
     blood.weapons.append(vertices, matrices, blood.settings, blend);
     blood.append_drops(camera ? *camera : session.world.camera.view, blend,
-                       session.assets.sprites.effects[kFlyingImage], vertices);
+                       render_effects::QuadTexture::of(session.assets.sprites.effects[kFlyingImage]), vertices);
     // 4.
     render_effects::Geometry out;
     const uint32_t count = uint32_t(vertices.size());

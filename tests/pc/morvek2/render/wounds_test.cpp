@@ -616,7 +616,16 @@ TEST(Morvek2Wounds, NothingToDrawIsOneEmptyBatch) {
     EXPECT_EQ(g->batches[0].range.start, 0u);
     EXPECT_EQ(g->batches[0].range.end, 0u);
     EXPECT_EQ(g->batches[0].blend, 5);
-    EXPECT_EQ(rig.calls("append_drops").size(), 1u);
+
+    // A flying drop is six vertices of that batch.
+    rig.environment.blood.settings.drips = morvek_pc::settings::blood::Style::Modern;
+    rig.environment.blood.drops.push_back(
+        {morvek_pc::visuals::blood::DropOrigin::Wound, {0, -50, 0}, {0, -40, 0}, {0, 10, 0}, 20});
+    const auto one = render::wounds::geometry(rig.environment.blood, rig.session, rig.models, nullptr, nullptr,
+                                              std::nullopt, std::nullopt, 1.0f);
+    ASSERT_TRUE(one.ok()) << one.error();
+    EXPECT_EQ(one->vertices.size(), 6u);
+    EXPECT_EQ(one->batches.at(0).range.end, 6u);
 
     rig.session.assets.sprites.effects.resize(2);
     const auto short_table = render::wounds::geometry(rig.environment.blood, rig.session, rig.models, nullptr,
