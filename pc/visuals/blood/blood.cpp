@@ -244,21 +244,9 @@ std::vector<interpolation::Part> Blood::wound_parts() const {
 
 std::vector<interpolation::Part> Blood::attached_parts() const { return {}; }
 
-void Blood::wound_body(std::span<const body::BodyPart> parts, const Point& at, const std::optional<Point>& direction,
-                       const settings::blood::Blood&) {
-    log.add("wound_body", parts.size(), describe::vec(at), direction ? describe::vec(*direction) : "none");
-}
-
 void Blood::emit_severed_sources(std::span<const severed::Source> sources, const Matrices& matrices,
                                  const settings::blood::Blood&) {
     log.add("emit_severed_sources", sources.size(), matrices.size());
-}
-
-std::vector<morvek_core::math::Vector3<int32_t>> Blood::advance_wounds(
-    uint64_t tick, const Matrices& matrices, const surfaces::Surfaces&,
-    std::span<const morvek_assets::texture::Image> images) {
-    log.add("advance_wounds", tick, matrices.size(), images.size());
-    return {};
 }
 
 void Blood::append_attached(const std::optional<glm::mat4>&, const std::map<interpolation::Part, Attached>& parts,

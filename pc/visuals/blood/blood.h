@@ -183,6 +183,8 @@ struct Blood {
         seed = seed * 1664525u + 1013904223u;
         return seed;
     }
+    // A step as a number in [0, 1).
+    float uniform() { return float(draw() >> 8) * 5.96046448e-08f; }
 
     // Into a rewind frame: its binary form, the stored marks' pages and
     // attached marks shared by identity.
@@ -256,9 +258,9 @@ struct Blood {
     // vertex budget.
     void retain(Mark mark, size_t limit) { marks.insert(std::move(mark), limit); }
 
-    // The operations the second game's wound host calls one by one. Not in
-    // this build beyond the gush map: each records its call and changes
-    // nothing else.
+    // The operations the second game's wound host calls one by one. The
+    // attached-part retention, severed bleeding and attached drawing are
+    // not in this build: each records its call and changes nothing else.
 
     // Keeps the gushes whose actor key and gush satisfy `keep`.
     void retain_gushes(const std::function<bool(uint64_t, const gush::Gush&)>& keep);
@@ -269,18 +271,25 @@ struct Blood {
     // The parts of the current wounds, and those of the body-attached marks.
     std::vector<interpolation::Part> wound_parts() const;
     std::vector<interpolation::Part> attached_parts() const;
-    // Places a wound on the face of `parts` hit at `at`; `direction` points
-    // towards the attacker (zero: unknown way).
+    // Places a wound mark and a wound on the face of `parts` the blow hit
+    // at `at`: from `direction` (towards the attacker) when given and met,
+    // else the nearest face; nothing beyond 1,200 units.
     void wound_body(std::span<const body::BodyPart> parts, const Point& at, const std::optional<Point>& direction,
                     const settings::blood::Blood& settings);
+    // Ages the wounds (gone at their life or without a transform), drips
+    // every eighth update and spurts in the pulse's first three updates.
+    void emit_wounds(uint64_t update, const settings::blood::Blood& settings, const Matrices& transforms);
+    // The flowing gushes' pulses: the first three updates of every thirty,
+    // sharing the room left under 128 drops.
+    void emit_gushes(const settings::blood::Blood& settings, const Matrices& transforms);
     // Severed pieces and their stumps bleed.
     void emit_severed_sources(std::span<const severed::Source> sources, const Matrices& matrices,
                               const settings::blood::Blood& settings);
-    // Wound drips and gush spurts of `tick`, then the drops move against
-    // the stage; where drops landed, for a sound.
-    std::vector<morvek_core::math::Vector3<int32_t>> advance_wounds(
-        uint64_t tick, const Matrices& matrices, const surfaces::Surfaces& surfaces,
-        std::span<const morvek_assets::texture::Image> images);
+    // The second game's step: wound drips and spurts, gush pulses, then the
+    // drops against the stage; where drops landed, for a sound.
+    std::vector<morvek_core::math::Vector3<int32_t>> advance_wounds(uint64_t update, const Matrices& transforms,
+                                                                    const surfaces::Surfaces& surfaces,
+                                                                    std::span<const OriginalTexture> sprites);
     // The body-attached blood of the frame: marks outside `view_projection`
     // (when given) are skipped, parts missing from `parts` are not drawn.
     void append_attached(const std::optional<glm::mat4>& view_projection,

@@ -11,6 +11,7 @@
 #include "core/game/game.h"
 #include "pc/render_mesh/stage.h"
 #include "pc/visuals/blood/blood.h"
+#include "pc/visuals/blood/landing.h"
 #include "pc/visuals/death/blood.h"
 #include "pc/visuals/vec3.h"
 
@@ -244,21 +245,17 @@ void Blood::surface_pool(const Surfaces& stage, const PoolSite& site) {
 bool Blood::stain(std::span<const OriginalTexture> sprites, const Receivers& receivers, const Point& from,
                   const Point& to, float size, size_t limit) {
     // 1.
-    std::optional<Surfaces::Hit> hit = receivers.surfaces ? receivers.surfaces->cast(from, to) : std::nullopt;
-    std::optional<size_t> on;
-    for (size_t i = 0; i < receivers.list.size(); ++i)
-        if (const auto h = receivers.list[i].surfaces.cast(from, to); h && (!hit || h->fraction < hit->fraction)) {
-            hit = h;
-            on = i;
-        }
-    if (!hit) return false;
+    const std::optional<Landing> landed = land(receivers, from, to);
+    if (!landed) return false;
+    const Surfaces::Hit& hit = landed->hit;
+    const std::optional<size_t> on = landed->receiver;
     // 2.
     const Style ground = settings.ground;
     if (settings.amount == 0 || ground == Style::Off || (retail_style(ground) && !settings.retain_original))
         return true;
     // 3.
     const uint32_t r = draw();
-    Mark mark = project_contact(receivers, on, *hit, size, r);
+    Mark mark = project_contact(receivers, on, hit, size, r);
     // 4. A sprite list without the entry leaves no stain.
     if (retail_style(ground)) {
         const size_t i = size_t((2u * r) & 2u);
@@ -267,7 +264,7 @@ bool Blood::stain(std::span<const OriginalTexture> sprites, const Receivers& rec
     }
     // 5.
     retain(std::move(mark), limit);
-    start_runoff(receivers, on, *hit, size);
+    start_runoff(receivers, on, hit, size);
     return true;
 }
 

@@ -252,7 +252,7 @@ TEST(Morvek2Wounds, ADeathGushesUnlessInWaterOrThePlayersWithoutPlayerDeath) {
             const auto& flowing = std::get<gush::Flowing>(found->second);
             EXPECT_EQ(flowing.part, render::part_key(rig.actor(c.slot).definition_kind(), rig.key(c.slot), node));
             EXPECT_EQ(flowing.offset, (std::array<float, 3>{}));
-            EXPECT_EQ(flowing.elapsed, 0);
+            EXPECT_EQ(flowing.elapsed, 1);  // its first pulse in the same update
         }
         EXPECT_TRUE(rig.wounds.dying.empty());
     }
@@ -281,7 +281,8 @@ TEST(Morvek2Wounds, AnExistingGushIsNotRestartedAndEndsWithTheDeath) {
     rig.actor(kGuard).state = State::Dead;
     ASSERT_TRUE(rig.step(11, {rig.bleed(kGuard, {0, 0, 0})}).ok());
     EXPECT_TRUE(rig.calls("start_gush").empty());
-    EXPECT_EQ(rig.environment.blood.gushes.at(rig.key(kGuard)), running);
+    // Not restarted; its part is not drawn, so the emission stops it.
+    EXPECT_EQ(rig.environment.blood.gushes.at(rig.key(kGuard)), gush::Gush(gush::Stopped{}));
     // The body finished (a negative death phase): no longer dying, but
     // still a qualifying death, so the gush stays; a revived body ends it.
     rig.actor(kGuard).motion.loops = -1;
