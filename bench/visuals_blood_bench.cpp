@@ -5,7 +5,9 @@
 // (a settings change) and 1,000 patch visibility tests (under 0.2 ms). Each
 // update also places the parts blood follows (60 parts over 40 actors) and
 // builds the receivers of a busy stage (20 moving objects, 10 doors): each
-// under 1 ms.
+// under 1 ms. The update's drops (128 over a 20,000-triangle stage), runoff
+// (32 trails) and pools (8 growing) under 1 ms together; drawing 128 drops
+// under 0.2 ms a frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include "pc/visuals/blood/body.h"
 #include "tests/support/blood_pages.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/vertex_builder.h"
 
 namespace {
 
@@ -156,5 +159,133 @@ void BM_BloodReceivers20ObjectsAnd10Doors(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BloodReceivers20ObjectsAnd10Doors)->Unit(benchmark::kMicrosecond);
+
+namespace blood = morvek_pc::visuals::blood;
+using blood::Point;
+using morvek_pc::visuals::surfaces::Surfaces;
+
+// A 100 × 100 grid of 40-unit quads at Y 0 around the origin (20,000
+// triangles), with a 45° slope along its +x edge.
+Surfaces grid_stage() {
+    morvek_test::VertexBuilder b;
+    for (int i = 0; i < 100; ++i)
+        for (int j = 0; j < 100; ++j) {
+            const float x = float(i * 40 - 2000), z = float(j * 40 - 2000);
+            if (i == 99)
+                b.quad({x, 0, z}, {x + 40, 40, z}, {x + 40, 40, z + 40}, {x, 0, z + 40});
+            else
+                b.quad({x, 0, z}, {x + 40, 0, z}, {x + 40, 0, z + 40}, {x, 0, z + 40});
+        }
+    return Surfaces::make(b.build());
+}
+
+blood::Blood modern_blood() {
+    blood::Blood b;
+    morvek_pc::settings::blood::Blood g;
+    g.ground = g.death = g.drips = g.gush_style = morvek_pc::settings::blood::Style::Modern;
+    g.runoff = true;
+    b.settings = g;
+    return b;
+}
+
+// 128 drops over the grid at heights 40 to 1,300, so a few land each
+// update, as in a fight.
+std::vector<blood::Drop> flying_drops() {
+    std::vector<blood::Drop> drops;
+    for (int i = 0; i < 128; ++i) {
+        const Point at{float((i * 131) % 3600 - 1800), -40.0f - float((i * 37) % 1260), float((i * 71) % 3600 - 1800)};
+        drops.push_back({blood::DropOrigin(i % 4), at, at, {float(i % 7) - 3.0f, float(i % 11), 2.0f}, 90});
+    }
+    return drops;
+}
+
+void BM_BloodAdvanceDrops128(benchmark::State& state) {
+    const Surfaces stage = grid_stage();
+    const blood::Receivers receivers{&stage, {}};
+    const std::vector<blood::OriginalTexture> sprites(3);
+    blood::Blood b = modern_blood();
+    const std::vector<blood::Drop> drops = flying_drops();
+    uint64_t update = 0;
+    for (auto _ : state) {
+        b.drops = drops;
+        b.sound_requests.clear();
+        b.advance_drops(update++, sprites, receivers);
+        benchmark::DoNotOptimize(b.drops.size());
+    }
+}
+BENCHMARK(BM_BloodAdvanceDrops128)->Unit(benchmark::kMicrosecond);
+
+void BM_BloodAdvanceRunoff32(benchmark::State& state) {
+    const Surfaces stage = grid_stage();
+    const blood::Receivers receivers{&stage, {}};
+    const std::vector<blood::OriginalTexture> sprites(3);
+    blood::Blood b = modern_blood();
+    for (int i = 0; i < 32; ++i) {
+        const float z = float(i * 100 - 1600);
+        const auto hit = stage.cast({1980, -100, z}, {1980, 100, z});
+        if (!hit) state.SkipWithError("no slope");
+        if (hit) b.start_runoff(receivers, std::nullopt, *hit, 80);
+    }
+    if (b.runoff.size() != 32) state.SkipWithError("fewer than 32 trails");
+    const auto trails = b.runoff;
+    for (auto _ : state) {
+        b.runoff = trails;
+        b.advance_runoff(sprites, receivers, 8192);
+        benchmark::DoNotOptimize(b.runoff.size());
+    }
+}
+BENCHMARK(BM_BloodAdvanceRunoff32)->Unit(benchmark::kMicrosecond);
+
+// Eight bodies at rest on the grid, their pools growing (age 40).
+void BM_BloodUpdatePools8Growing(benchmark::State& state) {
+    morvek_core::game::Game g = morvek_test::posed_game();
+    const morvek_core::actor::Actor model = g.roster.get(g.roster.live[1])->clone();
+    g.roster.live.clear();
+    for (size_t i = 0; i < 8; ++i) {
+        morvek_core::actor::Actor a = model.clone();
+        a.id = g.roster.slots.size();
+        a.root_model = 1000 + i;
+        a.health = 0;
+        a.status = morvek_core::actor::state::State::Dead;
+        a.motion.loops = -1;
+        a.velocity = {0, 0, 0};
+        a.motion.action = 0x1107;
+        a.map.attributes = 0;
+        a.position = {int32_t(i * 400) - 1600, 0, 300};
+        g.roster.slots.push_back(std::move(a));
+        g.roster.live.push_back(g.roster.slots.size() - 1);
+    }
+    const Surfaces stage = grid_stage();
+    const blood::Receivers receivers{&stage, {}};
+    blood::Blood b = modern_blood();
+    b.start_pools(g, nullptr);
+    if (b.pools.size() != 8) state.SkipWithError("fewer than 8 pools");
+    for (auto& [body, pool] : b.pools) pool.age = 40;
+    const auto pools = b.pools;
+    b.update_pools(g, nullptr, receivers, 1.0f, 8192);
+    for (const auto& [body, pool] : b.pools)
+        if (pool.patches.empty() || pool.patches[0].vertices.empty()) state.SkipWithError("a pool off the stage");
+    for (auto _ : state) {
+        b.pools = pools;
+        b.update_pools(g, nullptr, receivers, 1.0f, 8192);
+        benchmark::DoNotOptimize(b.pools.size());
+    }
+}
+BENCHMARK(BM_BloodUpdatePools8Growing)->Unit(benchmark::kMicrosecond);
+
+void BM_BloodAppendDrops128(benchmark::State& state) {
+    blood::Blood b = modern_blood();
+    b.drops = flying_drops();
+    const morvek_core::math::Matrix camera{{{{4096, 0, 0}, {0, 3849, -1401}, {0, 1401, 3849}}}, {0, 500, 3000}};
+    const blood::OriginalTexture sprite{16, 16, 0x40, 0x50, 0, 0};
+    std::vector<morvek_pc::render_mesh::Vertex> vertices;
+    for (auto _ : state) {
+        vertices.clear();
+        b.append_drops(camera, 0.5f, sprite, vertices);
+        benchmark::DoNotOptimize(vertices.data());
+    }
+    if (vertices.size() != 128 * 6) state.SkipWithError("drops missing");
+}
+BENCHMARK(BM_BloodAppendDrops128)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "assets/font/font.h"
+#include "assets/texture/vram.h"
 
 namespace morvek_pc::render_effects {
 
@@ -167,6 +168,10 @@ float perspective_depth(float distance) {
     // far / (far − near) − far × near / ((far − near) × distance).
     const float z = 1.0002f - (kFar * kNear) / ((kFar - kNear) * distance);
     return std::clamp(z, 0.0f, 1.0f);
+}
+
+QuadTexture QuadTexture::of(const morvek_assets::texture::Image& image) {
+    return {image.width, image.height, image.page, image.clut, image.uv[0], image.uv[1]};
 }
 
 std::array<Vertex, 6> quad(const std::array<Vec3, 4>& positions, const std::array<Vec3, 4>& colors,

@@ -15,6 +15,9 @@
 namespace morvek_assets::font {
 struct Font;
 }
+namespace morvek_assets::texture {
+struct Image;
+}
 
 namespace morvek_pc::render_effects {
 
@@ -79,6 +82,9 @@ struct QuadTexture {
     uint16_t palette = 0;  // palette word
     uint8_t u = 0;         // origin inside the page
     uint8_t v = 0;
+
+    // A texture image's rectangle with its page and palette.
+    static QuadTexture of(const morvek_assets::texture::Image& image);
 };
 
 // Corners 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right as the

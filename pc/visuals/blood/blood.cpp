@@ -18,7 +18,7 @@ using settings::blood::Style;
 
 // The retail ground spots are kept, as marks or as sprites.
 bool spots_kept(const settings::blood::Blood& s) {
-    return s.ground == Style::Modern || (original(s.ground) && s.retain_original);
+    return s.ground == Style::Modern || (retail_style(s.ground) && s.retain_original);
 }
 
 bool gushing(const settings::blood::Blood& s) {
@@ -222,17 +222,6 @@ morvek_assets::Result<Receivers> Receivers::build(const morvek_core::game::Game&
     return out;
 }
 
-void Blood::surface_pool(const std::array<Point, 4>& corners, uint64_t key, const render_effects::QuadTexture& texture,
-                         bool player, bool settle) {
-    log.add("surface_pool", key, corners[0][0], corners[0][1], corners[0][2], corners[3][0], corners[3][1],
-            corners[3][2], int(texture.u), player, settle);
-    pooled[key] = player;
-    if (settle)
-        pools.erase(key);
-    else
-        pools.try_emplace(key, Pool{0, 0, {}, storage::kind::Death{player}});
-}
-
 void Blood::retain_gushes(const std::function<bool(uint64_t, const gush::Gush&)>& keep) {
     std::erase_if(gushes, [&](const auto& entry) { return !keep(entry.first, entry.second); });
     log.add("retain_gushes", gushes.size());
@@ -255,32 +244,15 @@ std::vector<interpolation::Part> Blood::wound_parts() const {
 
 std::vector<interpolation::Part> Blood::attached_parts() const { return {}; }
 
-void Blood::wound_body(std::span<const body::BodyPart> parts, const Point& at, const std::optional<Point>& direction,
-                       const settings::blood::Blood&) {
-    log.add("wound_body", parts.size(), describe::vec(at), direction ? describe::vec(*direction) : "none");
-}
-
 void Blood::emit_severed_sources(std::span<const severed::Source> sources, const Matrices& matrices,
                                  const settings::blood::Blood&) {
     log.add("emit_severed_sources", sources.size(), matrices.size());
-}
-
-std::vector<morvek_core::math::Vector3<int32_t>> Blood::advance_wounds(
-    uint64_t tick, const Matrices& matrices, const surfaces::Surfaces&,
-    std::span<const morvek_assets::texture::Image> images) {
-    log.add("advance_wounds", tick, matrices.size(), images.size());
-    return {};
 }
 
 void Blood::append_attached(const std::optional<glm::mat4>&, const std::map<interpolation::Part, Attached>& parts,
                             const std::map<interpolation::Part, motion::Pose>*,
                             std::vector<render_mesh::Vertex>&) const {
     log.add("append_attached", parts.size());
-}
-
-void Blood::append_drops(const morvek_core::math::Matrix&, float blend, const morvek_assets::texture::Image&,
-                         std::vector<render_mesh::Vertex>&) const {
-    log.add("append_drops", drops.size(), blend);
 }
 
 }  // namespace morvek_pc::visuals::blood

@@ -46,6 +46,9 @@ namespace morvek_assets::codec {
 class Reader;
 class Writer;
 }
+namespace morvek_core::actor {
+struct Actor;
+}
 namespace morvek_core::game {
 struct Game;
 }
@@ -118,6 +121,20 @@ struct Configured : settings::blood::Blood {
 // One retail blood sprite of the texture memory.
 using OriginalTexture = render_effects::QuadTexture;
 
+// The flags of a retail sprite's vertices (`BLOOD_HD` added for
+// "original_hd") and their opacity.
+inline constexpr uint32_t kRetailFlags = render_mesh::TEXTURED | render_mesh::DOUBLE_SIDED | render_mesh::FOG |
+                                         render_mesh::ALPHA | render_mesh::STAIN;
+inline constexpr float kRetailOpacity = 0.9f;
+
+// "original" or "original_hd".
+inline bool retail_style(settings::blood::Style style) {
+    return style == settings::blood::Style::Original || style == settings::blood::Style::OriginalHd;
+}
+
+// A stamp at the hit's point and normal.
+surfaces::Stamp stamp_at(const surfaces::Surfaces::Hit& hit, float size, float reach, uint32_t seed);
+
 // A game matrix in floats (rotation / 4096), with its inverse; none when
 // the rotation's determinant is below 1e-4 in magnitude.
 struct FloatMatrix {
@@ -166,6 +183,14 @@ struct Blood {
 
     static constexpr uint16_t kSeveredStopped = 0xFFFF;
 
+    // One step of the cosmetic generator: the new state.
+    uint32_t draw() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    }
+    // A step as a number in [0, 1).
+    float uniform() { return float(draw() >> 8) * 5.96046448e-08f; }
+
     // Into a rewind frame: its binary form, the stored marks' pages and
     // attached marks shared by identity.
     morvek_assets::Status capture(morvek_assets::checkpoint::Capture& capture) const;
@@ -186,12 +211,29 @@ struct Blood {
     // Every vertex of the live pools.
     std::vector<render_mesh::Vertex> pool_vertices() const;
 
-    // A pool over the four corners for the source key, projected or updated:
-    // with `player` the `player_death` setting governs it, else the death
-    // style or `retain_original`; with `settle` it leaves the live pools
-    // and becomes a stored mark.
-    void surface_pool(const std::array<Point, 4>& corners, uint64_t key, const render_effects::QuadTexture& texture,
-                      bool player, bool settle);
+    // Pools for the bodies that came to rest this update and passed the
+    // settings, one draw each; a body that had its pool only refreshes its
+    // player flag.
+    void start_pools(const morvek_core::game::Game& game, const interpolation::Frame* frame);
+    // Every pool one update on: dropped with its body, waiting 24 updates,
+    // re-projected as it grows from the same seed, stored at 90 in the
+    // modern look or with `retain_original`.
+    void update_pools(const morvek_core::game::Game& game, const interpolation::Frame* frame,
+                      const Receivers& receivers, float amount, size_t limit);
+    // The retail pool model laid at the hit, grown by `growth` (0 to 1); a
+    // missing model or part list gives no patches.
+    Mark original_pool(const morvek_core::game::Game& game, const morvek_core::actor::Actor& actor,
+                       const surfaces::Surfaces::Hit& hit, float growth, float strength) const;
+    // The second game's pool of one body, projected on the stage under its
+    // quad; stored once the host's pool is finished.
+    void surface_pool(const surfaces::Surfaces& stage, const PoolSite& site);
+    // Whether the segment hit the stage or a receiver; a stain is left
+    // there (and a trail may start) when the settings keep ground blood.
+    bool stain(std::span<const OriginalTexture> sprites, const Receivers& receivers, const Point& from,
+               const Point& to, float size, size_t limit);
+    // Every drop one update on under gravity; a drop whose path meets a
+    // surface stains it and goes, with at most one sound an update.
+    void advance_drops(uint64_t update, std::span<const OriginalTexture> sprites, const Receivers& receivers);
     // Every trail one step down its surface, leaving a mark on even steps
     // and on reaching level ground; `sprites` give the retail look (entries
     // 0 and 2), `limit` bounds the stored marks.
@@ -221,9 +263,9 @@ struct Blood {
     // vertex budget.
     void retain(Mark mark, size_t limit) { marks.insert(std::move(mark), limit); }
 
-    // The operations the second game's wound host calls one by one. Not in
-    // this build beyond the gush map: each records its call and changes
-    // nothing else.
+    // The operations the second game's wound host calls one by one. The
+    // attached-part retention, severed bleeding and attached drawing are
+    // not in this build: each records its call and changes nothing else.
 
     // Keeps the gushes whose actor key and gush satisfy `keep`.
     void retain_gushes(const std::function<bool(uint64_t, const gush::Gush&)>& keep);
@@ -234,26 +276,34 @@ struct Blood {
     // The parts of the current wounds, and those of the body-attached marks.
     std::vector<interpolation::Part> wound_parts() const;
     std::vector<interpolation::Part> attached_parts() const;
-    // Places a wound on the face of `parts` hit at `at`; `direction` points
-    // towards the attacker (zero: unknown way).
+    // Places a wound mark and a wound on the face of `parts` the blow hit
+    // at `at`: from `direction` (towards the attacker) when given and met,
+    // else the nearest face; nothing beyond 1,200 units.
     void wound_body(std::span<const body::BodyPart> parts, const Point& at, const std::optional<Point>& direction,
                     const settings::blood::Blood& settings);
+    // Ages the wounds (gone at their life or without a transform), drips
+    // every eighth update and spurts in the pulse's first three updates.
+    void emit_wounds(uint64_t update, const settings::blood::Blood& settings, const Matrices& transforms);
+    // The flowing gushes' pulses: the first three updates of every thirty,
+    // sharing the room left under 128 drops.
+    void emit_gushes(const settings::blood::Blood& settings, const Matrices& transforms);
     // Severed pieces and their stumps bleed.
     void emit_severed_sources(std::span<const severed::Source> sources, const Matrices& matrices,
                               const settings::blood::Blood& settings);
-    // Wound drips and gush spurts of `tick`, then the drops move against
-    // the stage; where drops landed, for a sound.
-    std::vector<morvek_core::math::Vector3<int32_t>> advance_wounds(
-        uint64_t tick, const Matrices& matrices, const surfaces::Surfaces& surfaces,
-        std::span<const morvek_assets::texture::Image> images);
+    // The second game's step: wound drips and spurts, gush pulses, then the
+    // drops against the stage; where drops landed, for a sound.
+    std::vector<morvek_core::math::Vector3<int32_t>> advance_wounds(uint64_t update, const Matrices& transforms,
+                                                                    const surfaces::Surfaces& surfaces,
+                                                                    std::span<const OriginalTexture> sprites);
     // The body-attached blood of the frame: marks outside `view_projection`
     // (when given) are skipped, parts missing from `parts` are not drawn.
     void append_attached(const std::optional<glm::mat4>& view_projection,
                          const std::map<interpolation::Part, Attached>& parts,
                          const std::map<interpolation::Part, motion::Pose>* deformations,
                          std::vector<render_mesh::Vertex>& vertices) const;
-    // The flying drops facing the camera.
-    void append_drops(const morvek_core::math::Matrix& camera, float blend, const morvek_assets::texture::Image& image,
+    // The flying drops as camera-facing quads blended between updates;
+    // without `sprite` the retail-textured drops keep the modern look.
+    void append_drops(const morvek_core::math::Matrix& camera, float blend, const std::optional<OriginalTexture>& sprite,
                       std::vector<render_mesh::Vertex>& vertices) const;
 
     // Follows the game's blood effects one update.

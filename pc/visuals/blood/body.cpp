@@ -1,6 +1,11 @@
 #include "pc/visuals/blood/body.h"
 
+#include <algorithm>
+#include <bit>
+
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <variant>
 
 #include "assets/format.h"
@@ -9,7 +14,12 @@
 #include "core/game/game.h"
 #include "core/misc/misc.h"
 #include "pc/visuals/appearance/visit.h"
+#include "pc/visuals/blood/blood.h"
+#include "pc/visuals/blood/describe.h"
+#include "pc/visuals/blood/landing.h"
 #include "pc/visuals/death/blood.h"
+#include "pc/visuals/surfaces/stamp.h"
+#include "pc/visuals/vec3.h"
 
 namespace morvek_pc::visuals::blood::body {
 
@@ -57,11 +67,27 @@ std::array<float, 3> translation(const Matrix& matrix) {
     return {float(matrix.translation.x), float(matrix.translation.y), float(matrix.translation.z)};
 }
 
-bool corpse_ready(const morvek_core::actor::Actor& actor, const interpolation::Frame* frame) {
-    const bool dead = actor.health == 0 && actor.status.number() == kDead;
+morvek_core::math::Vector3<int32_t> game_point(const std::array<float, 3>& p) {
+    const auto one = [](float v) -> int32_t {
+        if (std::isnan(v)) return 0;
+        if (v >= 2147483647.0f) return std::numeric_limits<int32_t>::max();
+        if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+        return int32_t(v);
+    };
+    return {one(p[0]), one(p[1]), one(p[2])};
+}
+
+const death::blood::Presented* presentation(const morvek_core::actor::Actor& actor,
+                                            const interpolation::Frame* frame) {
     if (frame && frame->presented && *frame->presented && actor.models.size() >= 2 &&
         actor.models[1] == (**frame->presented).coordinate)
-        return dead && (**frame->presented).resting;
+        return frame->presented->get();
+    return nullptr;
+}
+
+bool corpse_ready(const morvek_core::actor::Actor& actor, const interpolation::Frame* frame) {
+    const bool dead = actor.health == 0 && actor.status.number() == kDead;
+    if (const death::blood::Presented* presented = presentation(actor, frame)) return dead && presented->resting;
     return dead && actor.motion.loops < 0 && actor.velocity[1] == 0 && !(actor.map.attributes & kSlopeGround) &&
            uint16_t(actor.motion.action) != kFallingDeath;
 }
@@ -127,3 +153,97 @@ morvek_assets::Result<Transforms> transforms(const morvek_core::game::Game& game
 }
 
 }  // namespace morvek_pc::visuals::blood::body
+
+namespace morvek_pc::visuals::blood {
+
+namespace {
+
+using settings::blood::Style;
+using Vertex = render_mesh::Vertex;
+
+constexpr size_t kWounds = 64;
+constexpr float kFar = 1'440'000.0f;  // 1,200 units, squared
+constexpr float kStampScale = 0.800000012f;
+
+// The IEEE total order of f32 as a signed key.
+int32_t ordered(float v) {
+    const int32_t bits = std::bit_cast<int32_t>(v);
+    return bits < 0 ? int32_t(uint32_t(bits) ^ 0x7FFFFFFFu) : bits;
+}
+
+}  // namespace
+
+void Blood::wound_body(std::span<const body::BodyPart> parts, const Point& at, const std::optional<Point>& direction,
+                       const settings::blood::Blood& s) {
+    log.add("wound_body", parts.size(), describe::vec(at), direction ? describe::vec(*direction) : "none");
+    // 1.
+    struct Spot {
+        Point point{};
+        Point normal{};
+        size_t part = 0;
+    };
+    std::optional<Spot> spot;
+    const auto triangles = [&](const auto& each) {
+        for (size_t k = 0; k < parts.size(); ++k) {
+            const auto& v = parts[k].triangles;
+            for (size_t i = 0; i + 2 < v.size(); i += 3) each(k, render_mesh::Triangle{v[i], v[i + 1], v[i + 2]});
+        }
+    };
+    if (direction) {
+        const Point from = vec3::add(at, vec3::scale(*direction, 2000.0f));
+        const Point to = vec3::sub(at, vec3::scale(*direction, 600.0f));
+        std::optional<int32_t> nearest;
+        triangles([&](size_t k, const render_mesh::Triangle& t) {
+            const auto hit = surfaces::intersect(t, from, to);
+            if (!hit || (nearest && ordered(hit->fraction) >= *nearest)) return;
+            nearest = ordered(hit->fraction);
+            spot = Spot{hit->point, hit->normal, k};
+        });
+    }
+    if (!spot) {
+        float nearest = std::numeric_limits<float>::infinity();
+        bool any = false;
+        triangles([&](size_t k, const render_mesh::Triangle& t) {
+            const Point q = surfaces::closest(t, at);
+            const float d = vec3::distance2(q, at);
+            if (any && !(d < nearest)) return;
+            any = true;
+            nearest = d;
+            const Point n = vec3::cross(vec3::sub(t[1].position, t[0].position), vec3::sub(t[2].position, t[0].position));
+            spot = Spot{q, vec3::normalised_or_zero(n), k};
+        });
+    }
+    if (!spot) return;
+    // 2.
+    if (vec3::distance2(spot->point, at) > kFar) return;
+    // 3.
+    const uint32_t drawn = draw();
+    // 4.
+    surfaces::Stamp stamp;
+    stamp.center = spot->point;
+    stamp.normal = spot->normal;
+    stamp.radius = float(std::min<uint16_t>(s.amount, 200)) * kStampScale + 120.0f;
+    stamp.depth = 32.0f;
+    stamp.seed = drawn;
+    const surfaces::StampProjection prepared = surfaces::Stamp::prepare(stamp);
+    // 5.
+    Mark mark{{}, storage::kind::Model{}};
+    for (const body::BodyPart& part : parts) {
+        const std::optional<FloatMatrix> frame = FloatMatrix::of(part.matrix);
+        if (!frame) continue;
+        std::vector<Vertex> vertices;
+        const auto& v = part.triangles;
+        for (size_t i = 0; i + 2 < v.size(); i += 3) prepared.project({v[i], v[i + 1], v[i + 2]}, vertices);
+        if (!vertices.empty()) mark.patches.push_back(local_patch(*frame, part.part, std::move(vertices)));
+    }
+    // 6.
+    if (s.model_stains) retain(std::move(mark), std::max<size_t>(s.marks, 32));
+    // 7.
+    if (s.drips == Style::Off || s.seconds == 0) return;
+    const std::optional<FloatMatrix> frame = FloatMatrix::of(parts[spot->part].matrix);
+    if (!frame) return;
+    wounds.push_back({parts[spot->part].part, frame->to_local(spot->point), frame->normal_to_local(spot->normal), 0});
+    while (wounds.size() > kWounds) wounds.pop_front();
+}
+
+}  // namespace morvek_pc::visuals::blood

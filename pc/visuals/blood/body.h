@@ -66,6 +66,14 @@ std::optional<Sample> sample(const std::optional<morvek_core::effects::Effect>* 
 
 std::array<float, 3> translation(const morvek_core::math::Matrix& matrix);
 
+// A cosmetic point in game units: each coordinate truncated toward zero,
+// saturating at the 32-bit range, not-a-number 0.
+morvek_core::math::Vector3<int32_t> game_point(const std::array<float, 3>& p);
+
+// The frame's presentation when it presents this actor (by its second part).
+const death::blood::Presented* presentation(const morvek_core::actor::Actor& actor,
+                                            const interpolation::Frame* frame);
+
 // Whether a dead body has come to rest; the replayed actor of the frame's
 // presentation follows the presentation alone.
 bool corpse_ready(const morvek_core::actor::Actor& actor, const interpolation::Frame* frame);

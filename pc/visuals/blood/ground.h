@@ -3,10 +3,12 @@
 // stored as a mark.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "assets/fields.h"
+#include "pc/render_effects/geometry.h"
 #include "pc/visuals/blood/patch.h"
 #include "pc/visuals/blood/storage.h"
 
@@ -20,6 +22,15 @@ struct Pool {
 
     MORVEK_FIELDS(age, seed, patches, kind)
     bool operator==(const Pool&) const = default;
+};
+
+// One body's blood quad as the second game's host sees it this update.
+struct PoolSite {
+    std::array<std::array<float, 3>, 4> corners{};  // c0 … c3
+    uint64_t identity = 0;
+    render_effects::QuadTexture texture;  // for the retail styles
+    bool player = false;
+    bool finished = false;  // the host's pool stopped growing
 };
 
 }  // namespace morvek_pc::visuals::blood

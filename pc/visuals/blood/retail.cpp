@@ -2,6 +2,7 @@
 // retail sprite rectangle and its texturing, and the retail ground spots kept
 // after the game lets them go.
 #include "pc/visuals/blood/blood.h"
+#include "pc/visuals/blood/landing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,18 +20,7 @@ using Vertex = render_mesh::Vertex;
 
 constexpr float kContactReach = 15.0f;
 constexpr float kSpotReach = 80.0f;
-constexpr uint32_t kRetailFlags = render_mesh::TEXTURED | render_mesh::DOUBLE_SIDED | render_mesh::FOG |
-                                  render_mesh::ALPHA | render_mesh::STAIN;
-constexpr float kRetailOpacity = 0.9f;
 constexpr std::array<size_t, 4> kSpotSprites = {0, 2, 4, 56};
-
-// Saturating truncation toward zero; NaN gives 0.
-int32_t saturated(float v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0f) return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-    return int32_t(v);
-}
 
 }  // namespace
 
@@ -73,12 +63,28 @@ namespace {
 std::optional<Patch> receiver_patch(const Receiver& r, std::vector<Vertex> vertices) {
     const std::optional<FloatMatrix> frame = FloatMatrix::of(r.transform);
     if (!frame) return std::nullopt;
+    return local_patch(*frame, r.identity, std::move(vertices));
+}
+
+}  // namespace
+
+std::optional<Landing> land(const Receivers& receivers, const Point& from, const Point& to) {
+    std::optional<Landing> out;
+    if (receivers.surfaces)
+        if (const auto h = receivers.surfaces->cast(from, to)) out = Landing{*h, std::nullopt};
+    for (size_t i = 0; i < receivers.list.size(); ++i)
+        if (const auto h = receivers.list[i].surfaces.cast(from, to); h && (!out || h->fraction < out->hit.fraction))
+            out = Landing{*h, i};
+    return out;
+}
+
+Patch local_patch(const FloatMatrix& frame, const interpolation::Part& part, std::vector<Vertex> vertices) {
     for (Vertex& v : vertices) {
-        v.position = frame->to_local(v.position);
-        v.normal = frame->normal_to_local(v.normal);
+        v.position = frame.to_local(v.position);
+        v.normal = frame.normal_to_local(v.normal);
     }
     Patch patch;
-    patch.part = r.identity;
+    patch.part = part;
     patch.vertices = std::move(vertices);
     return patch;
 }
@@ -92,8 +98,6 @@ surfaces::Stamp stamp_at(const Surfaces::Hit& hit, float size, float reach, uint
     stamp.seed = seed;
     return stamp;
 }
-
-}  // namespace
 
 Mark Blood::project_contact(const Receivers& receivers, std::optional<size_t> receiver, const Surfaces::Hit& hit,
                             float size, uint32_t seed) const {
@@ -165,7 +169,7 @@ void Blood::retain_spot(const body::Sample& spot, std::span<const OriginalTextur
     // 1.
     if (!settings.conform_retained) {
         morvek_core::effects::Billboard b;
-        b.position = {saturated(spot.position[0]), saturated(spot.position[1]), saturated(spot.position[2])};
+        b.position = body::game_point(spot.position);
         b.scale = {scale, scale};
         b.rotation = angle;
         b.graphic = morvek_core::effects::BloodImage{spot.variant};
@@ -176,14 +180,10 @@ void Blood::retain_spot(const body::Sample& spot, std::span<const OriginalTextur
     // 2.
     const Point from{spot.position[0], spot.position[1] - 200.0f, spot.position[2]};
     const Point to{spot.position[0], spot.position[1] + 700.0f, spot.position[2]};
-    std::optional<Surfaces::Hit> hit = receivers.surfaces ? receivers.surfaces->cast(from, to) : std::nullopt;
-    std::optional<size_t> on;
-    for (size_t i = 0; i < receivers.list.size(); ++i)
-        if (const auto h = receivers.list[i].surfaces.cast(from, to); h && (!hit || h->fraction < hit->fraction)) {
-            hit = h;
-            on = i;
-        }
-    if (!hit || (hit->flags & render_mesh::WATER)) return;
+    const std::optional<Landing> landed = land(receivers, from, to);
+    if (!landed || (landed->hit.flags & render_mesh::WATER)) return;
+    const Surfaces::Hit* hit = &landed->hit;
+    const std::optional<size_t> on = landed->receiver;
     // 3. A sprite the list lacks leaves nothing.
     if (spot.variant >= kSpotSprites.size() || kSpotSprites[spot.variant] >= sprites.size()) return;
     const OriginalTexture& texture = sprites[kSpotSprites[spot.variant]];

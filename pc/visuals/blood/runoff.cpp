@@ -99,7 +99,7 @@ void Blood::advance_runoff(std::span<const OriginalTexture> sprites, const Recei
         if (trail.life % 2 == 0 || h->normal[1] < kLevel) {
             Mark mark = project_contact(receivers, on, *h, width, trail.seed);
             bool made = true;
-            if (original(settings.ground)) {
+            if (retail_style(settings.ground)) {
                 // Entry 0 or 2 by the seed's lowest bit; a list without it makes no mark.
                 const size_t entry = size_t((trail.seed * 2u) & 2u);
                 made = entry < sprites.size();

@@ -120,7 +120,7 @@ std::vector<render_effects::QuadTexture> effect_textures(const morvek_core::morv
     std::vector<render_effects::QuadTexture> out;
     out.reserve(assets.sprites.effects.size());
     for (const auto& e : assets.sprites.effects)
-        out.push_back(render_effects::QuadTexture{e.width, e.height, e.page, e.clut, e.uv[0], e.uv[1]});
+        out.push_back(render_effects::QuadTexture::of(e));
     return out;
 }
 

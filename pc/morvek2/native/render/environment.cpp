@@ -187,7 +187,7 @@ static void replay_quad(visuals::blood::Blood& blood, const Surfaces& surfaces,
                       float(int64_t(quad.position.y) + quad.corners[i].y),
                       float(int64_t(quad.position.z) + quad.corners[i].z)};
     if (pool) {
-        blood.surface_pool(corners, key, texture, false, phase == 1);
+        blood.surface_pool(surfaces, {corners, key, texture, false, phase == 1});
         return;
     }
     if (c.amount == 0 || c.ground == Style::Off || (original(c.ground) && !c.retain_original)) return;
@@ -216,8 +216,7 @@ static void replay_quad(visuals::blood::Blood& blood, const Surfaces& surfaces,
         stamp.depth = 80.0f;
         mark = blood.project_original(stage, std::nullopt, stamp, scaled(a, 1.0f / w), w, h, texture, c.ground);
     } else if (c.ground == Style::Modern && hit) {
-        blood.seed = blood.seed * 1664525u + 1013904223u;
-        mark = blood.project_contact(stage, std::nullopt, *hit, size, blood.seed);
+        mark = blood.project_contact(stage, std::nullopt, *hit, size, blood.draw());
     }
     if (mark) blood.retain(std::move(*mark), c.marks);
     if (hit) blood.start_runoff(stage, std::nullopt, *hit, size);
@@ -352,7 +351,7 @@ void Environment::advance(const Inputs& in, const settings::Graphics& g) {
                                                       Point{at[0] + h, at[1], at[2] + h}};
                 const settings::blood::Blood& c = blood.settings;
                 const bool settle = n + 1 == kDeathPoolSteps && (c.retain_original || c.death == Style::Modern);
-                blood.surface_pool(corners, kDeathPoolKey, in.effect_textures[kDeathPoolTexture], true, settle);
+                blood.surface_pool(surfaces, {corners, kDeathPoolKey, in.effect_textures[kDeathPoolTexture], true, settle});
             }
         }
     }

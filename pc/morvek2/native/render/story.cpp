@@ -33,7 +33,7 @@ std::vector<render_effects::QuadTexture> sprite_textures(const native::story::St
     std::vector<render_effects::QuadTexture> out;
     out.reserve(story.sprites.effects.size());
     for (const auto& e : story.sprites.effects)
-        out.push_back(render_effects::QuadTexture{e.width, e.height, e.page, e.clut, e.uv[0], e.uv[1]});
+        out.push_back(render_effects::QuadTexture::of(e));
     return out;
 }
 

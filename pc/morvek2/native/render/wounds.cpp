@@ -241,9 +241,9 @@ Status Wounds::tick(const Session& session, const Models& models, environment::E
 
 Status Wounds::advance(const Session& session, environment::Environment& environment, const Matrices& matrices) {
     MORVEK_TRY(effect_images(session));
-    const auto& image = session.assets.sprites.effects[kDropImage];
-    const std::array<morvek_assets::texture::Image, 3> images{image, image, image};
-    const auto landed = environment.blood.advance_wounds(session.world.tick, matrices, environment.surfaces, images);
+    const auto sprite = render_effects::QuadTexture::of(session.assets.sprites.effects[kDropImage]);
+    const std::array<render_effects::QuadTexture, 3> sprites{sprite, sprite, sprite};
+    const auto landed = environment.blood.advance_wounds(session.world.tick, matrices, environment.surfaces, sprites);
     landings.insert(landings.end(), landed.begin(), landed.end());
     if (landings.size() > kSounds) landings.erase(landings.begin(), landings.end() - ptrdiff_t(kSounds));
     return {};
@@ -303,7 +303,7 @@ Result<render_effects::Geometry> geometry(const visuals::blood::Blood& blood, co
     blood.append_attached(view_projection, parts, deformations, vertices);
     blood.weapons.append(vertices, matrices, blood.settings, blend);
     blood.append_drops(camera ? *camera : session.world.camera.view, blend,
-                       session.assets.sprites.effects[kFlyingImage], vertices);
+                       render_effects::QuadTexture::of(session.assets.sprites.effects[kFlyingImage]), vertices);
     // 4.
     render_effects::Geometry out;
     const uint32_t count = uint32_t(vertices.size());

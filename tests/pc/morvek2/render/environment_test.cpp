@@ -268,40 +268,56 @@ fx::surface::Quad pool_quad(int32_t x, fx::surface::Blend blend = fx::surface::B
     return q;
 }
 
+// A pending pool quad and the player's corpse, both over the piece's floor
+// triangle (x 100 to 200, z 200 to 300).
 history::History pool_history(uint64_t died) {
     history::History h = contact_history(died, {});
-    const fx::surface::Quad quads[] = {pool_quad(1000)};
+    fx::surface::Quad quad = pool_quad(0);
+    quad.position = {130, 0, 230};
+    const fx::surface::Quad quads[] = {quad};
     h.blood.record(quads);
-    h.corpse = history::Corpse{died, {100, 0, 200}, false};
+    h.corpse = history::Corpse{died, {130, 0, 230}, false};
     return h;
+}
+
+uint32_t after_draws(uint32_t seed, int n) {
+    for (int i = 0; i < n; ++i) seed = seed * 1664525u + 1013904223u;
+    return seed;
 }
 
 TEST(Morvek2Environment, ChangingTheDeathSizeReplaysThePendingPoolsOnceAndRedrawsTheDeathPool) {
     const history::History h = pool_history(10);
     Graphics g = graphics();
     g.blood.death = Style::Modern;
+    g.blood.player_death = true;
     Built b;
     env::Environment& e = b.environment;
     e.advance(b.stage.inputs(10, &h), g);
-    // The death style changed from the default: the pool appears, the death
-    // pool is drawn at step 1.
-    EXPECT_EQ(calls(e.blood.log, "surface_pool").size(), 3u);
+    // The death style changed from the default: the pending pool (its mark
+    // id 1) appears and is replayed once more from the same seed, and the
+    // death pool is drawn at step 1: two draws.
+    EXPECT_EQ(e.blood.seed, after_draws(0, 2));
+    ASSERT_EQ(e.blood.pools.size(), 2u);
+    ASSERT_TRUE(e.blood.pools.contains(1));
+    ASSERT_TRUE(e.blood.pools.contains(env::kDeathPoolKey));
+    EXPECT_FALSE(e.blood.pools.at(1).patches.empty());
+    EXPECT_EQ(e.blood.pools.at(env::kDeathPoolKey).kind,
+              morvek_pc::visuals::blood::storage::Kind(morvek_pc::visuals::blood::storage::kind::Death{true}));
     EXPECT_EQ(e.pool_step, 1u);
-    b.clear_logs();
+    const auto pools = e.blood.pools;
     e.advance(b.stage.inputs(10, &h), g);
-    EXPECT_TRUE(calls(e.blood.log, "surface_pool").empty());
+    EXPECT_EQ(e.blood.pools, pools);
+    EXPECT_EQ(e.blood.seed, after_draws(0, 2));
 
+    // The new size empties the pools; both come back, drawn afresh.
     g.blood.death_size = 150;
     e.advance(b.stage.inputs(10, &h), g);
-    const auto pools = calls(e.blood.log, "surface_pool");
-    ASSERT_EQ(pools.size(), 2u);
-    EXPECT_EQ(pools[0].substr(0, 15), "surface_pool 1 ");  // the pending pool's mark id
-    EXPECT_EQ(pools[1].substr(0, 13 + std::to_string(env::kDeathPoolKey).size()),
-              "surface_pool " + std::to_string(env::kDeathPoolKey));
+    EXPECT_EQ(e.blood.seed, after_draws(0, 4));
+    EXPECT_EQ(e.blood.pools.size(), 2u);
     EXPECT_FALSE(e.blood_changed);
-    b.clear_logs();
+    const auto resized = e.blood.pools;
     e.advance(b.stage.inputs(10, &h), g);
-    EXPECT_TRUE(calls(e.blood.log, "surface_pool").empty());
+    EXPECT_EQ(e.blood.pools, resized);
 }
 
 TEST(Morvek2Environment, TheDeathPoolGrowsToSixHundredAndSettlesAtStepForty) {
@@ -318,21 +334,32 @@ TEST(Morvek2Environment, TheDeathPoolGrowsToSixHundredAndSettlesAtStepForty) {
         Graphics g = graphics();
         g.blood.death = c.death;
         g.blood.retain_original = c.retain;
+        g.blood.player_death = true;
         Built b;
         env::Environment& e = b.environment;
         e.advance(b.stage.inputs(138, &h), g);
+        const auto grown = e.blood.pools;
+        ASSERT_TRUE(grown.contains(env::kDeathPoolKey));
         e.advance(b.stage.inputs(139, &h), g);
-        const auto pools = calls(e.blood.log, "surface_pool");
-        ASSERT_FALSE(pools.empty());
-        // Centre (100, 0, 200), half-width 10 · 39 + 210 = 600, texture 4,
-        // the player's, settling only with the style or the option.
-        EXPECT_EQ(pools.back(), "surface_pool " + std::to_string(env::kDeathPoolKey) + " -500 0 -400 700 0 800 4 1 " +
-                                    (c.settles ? "1" : "0"));
         EXPECT_EQ(e.pool_step, env::kDeathPoolSteps);
+        // Step 40 settles only with the style or the option; otherwise the
+        // live pool stays and is drawn.
         EXPECT_EQ(e.blood.pools.contains(env::kDeathPoolKey), !c.settles);
-        b.clear_logs();
+        EXPECT_EQ(e.blood.marks.count, c.settles ? 1u : 0u);
+        const auto* kept = c.settles ? &e.blood.marks.pages.at(0).vertices->front()
+                                     : &e.blood.pools.at(env::kDeathPoolKey).patches.at(0).vertices.front();
+        EXPECT_EQ(kept->flags & morvek_pc::render_mesh::TEXTURED,
+                  c.death == Style::Original ? morvek_pc::render_mesh::TEXTURED : 0u);
+        if (!c.settles) {
+            const auto drawn = e.update(b.stage.inputs(139, &h), g, b.r.renderer);
+            EXPECT_FALSE(e.blood.pool_vertices().empty());
+            EXPECT_GE(drawn.vertices.size(), e.blood.pool_vertices().size());
+        }
+        const auto pools = e.blood.pools;
+        const size_t marks = e.blood.marks.count;
         e.advance(b.stage.inputs(150, &h), g);
-        EXPECT_TRUE(calls(e.blood.log, "surface_pool").empty());
+        EXPECT_EQ(e.blood.pools, pools);
+        EXPECT_EQ(e.blood.marks.count, marks);
 
         // The record ends: the pool and its flag go.
         h.corpse->flag = true;

@@ -252,7 +252,7 @@ TEST(Morvek2Wounds, ADeathGushesUnlessInWaterOrThePlayersWithoutPlayerDeath) {
             const auto& flowing = std::get<gush::Flowing>(found->second);
             EXPECT_EQ(flowing.part, render::part_key(rig.actor(c.slot).definition_kind(), rig.key(c.slot), node));
             EXPECT_EQ(flowing.offset, (std::array<float, 3>{}));
-            EXPECT_EQ(flowing.elapsed, 0);
+            EXPECT_EQ(flowing.elapsed, 1);  // its first pulse in the same update
         }
         EXPECT_TRUE(rig.wounds.dying.empty());
     }
@@ -281,7 +281,8 @@ TEST(Morvek2Wounds, AnExistingGushIsNotRestartedAndEndsWithTheDeath) {
     rig.actor(kGuard).state = State::Dead;
     ASSERT_TRUE(rig.step(11, {rig.bleed(kGuard, {0, 0, 0})}).ok());
     EXPECT_TRUE(rig.calls("start_gush").empty());
-    EXPECT_EQ(rig.environment.blood.gushes.at(rig.key(kGuard)), running);
+    // Not restarted; its part is not drawn, so the emission stops it.
+    EXPECT_EQ(rig.environment.blood.gushes.at(rig.key(kGuard)), gush::Gush(gush::Stopped{}));
     // The body finished (a negative death phase): no longer dying, but
     // still a qualifying death, so the gush stays; a revived body ends it.
     rig.actor(kGuard).motion.loops = -1;
@@ -616,7 +617,16 @@ TEST(Morvek2Wounds, NothingToDrawIsOneEmptyBatch) {
     EXPECT_EQ(g->batches[0].range.start, 0u);
     EXPECT_EQ(g->batches[0].range.end, 0u);
     EXPECT_EQ(g->batches[0].blend, 5);
-    EXPECT_EQ(rig.calls("append_drops").size(), 1u);
+
+    // A flying drop is six vertices of that batch.
+    rig.environment.blood.settings.drips = morvek_pc::settings::blood::Style::Modern;
+    rig.environment.blood.drops.push_back(
+        {morvek_pc::visuals::blood::DropOrigin::Wound, {0, -50, 0}, {0, -40, 0}, {0, 10, 0}, 20});
+    const auto one = render::wounds::geometry(rig.environment.blood, rig.session, rig.models, nullptr, nullptr,
+                                              std::nullopt, std::nullopt, 1.0f);
+    ASSERT_TRUE(one.ok()) << one.error();
+    EXPECT_EQ(one->vertices.size(), 6u);
+    EXPECT_EQ(one->batches.at(0).range.end, 6u);
 
     rig.session.assets.sprites.effects.resize(2);
     const auto short_table = render::wounds::geometry(rig.environment.blood, rig.session, rig.models, nullptr,
