@@ -14,7 +14,9 @@
 
 #include "assets/codec.h"
 #include "core/game/game.h"
+#include "pc/controls/controls.h"
 #include "pc/debug/debug.h"
+#include "pc/debug/terrain.h"
 #include "pc/settings/settings.h"
 #include "pc/window/diagnostics/recent_inputs.h"
 #include "pc/window/savestate/state.h"
@@ -307,5 +309,50 @@ void BM_RecentInputsRecord(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RecentInputsRecord)->Unit(benchmark::kNanosecond);
+
+// The free camera's flight, every frame of a window that has it on.
+void BM_FreeCameraAdvance(benchmark::State& state) {
+    morvek_pc::controls::Controls controls;
+    controls.held_keys.insert(morvek_pc::controls::bindings::Key::KeyW);
+    controls.held_keys.insert(morvek_pc::controls::bindings::Key::KeyD);
+    morvek_pc::debug::camera::Camera camera;
+    for (auto _ : state) {
+        camera.advance(controls, 1.0f / 60, 12000.0f);
+        benchmark::DoNotOptimize(camera);
+    }
+}
+BENCHMARK(BM_FreeCameraAdvance)->Unit(benchmark::kNanosecond);
+
+// One floor pick, a click's or a studio frame's: over the kit mission's
+// collision floor, and over 20,000 surfaces (a large stage's) with the
+// ray meeting the last.
+void BM_TerrainPick(benchmark::State& state) {
+    namespace terrain = morvek_pc::debug::terrain;
+    std::vector<terrain::Surface> surfaces;
+    if (state.range(0) == 0) {
+        auto listed = terrain::surfaces(kit().game);
+        if (!listed) return state.SkipWithError(listed.error().c_str());
+        surfaces = std::move(*listed);
+    } else {
+        std::vector<morvek_assets::terrain::Node> nodes;
+        for (int16_t n = 0; n < 1250; ++n) {
+            const auto x = int16_t(n % 50 * 40), z = int16_t(n / 50 * 40);
+            nodes.push_back({0, 0, {x, z, int16_t(x + 39), int16_t(z + 39)}, 0, 0xFFFF});
+        }
+        auto map = morvek_assets::terrain::AreaMap::from_nodes({{0, nodes}});
+        if (!map) return state.SkipWithError(map.error().c_str());
+        surfaces = terrain::surfaces(*map).value();
+    }
+    // The kit's floor spans x 0 to 63,999 and z -64,000 to -1; the made
+    // one x 0 to 19,999 and z 0 to 9,999, its last cell at the far corner.
+    const terrain::Point origin = state.range(0) == 0 ? terrain::Point{10000, -20000, -10000}
+                                                      : terrain::Point{19990, -5000, 9990};
+    const terrain::Point down{0, 1, 0};
+    size_t hits = 0;
+    for (auto _ : state) hits += terrain::pick(surfaces, origin, down).has_value();
+    if (hits == 0) state.SkipWithError("the ray met no floor");
+    state.counters["surfaces"] = double(surfaces.size());
+}
+BENCHMARK(BM_TerrainPick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

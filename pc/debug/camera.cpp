@@ -7,9 +7,55 @@
 #include <glm/matrix.hpp>
 #include <glm/trigonometric.hpp>
 
+#include "pc/controls/controls.h"
+
 namespace morvek_pc::debug::camera {
 
-void Camera::advance(const controls::Controls&, float, float) {}
+namespace {
+
+using controls::bindings::Key;
+
+// A long frame (or none measured) flies as far as a tenth of a second.
+float clamped_seconds(float seconds) { return std::isnan(seconds) ? 0.1f : std::min(seconds, 0.1f); }
+
+// The on-screen controls' free-camera buttons, as pad bits.
+constexpr uint32_t kTouchDescend = 0x04;
+constexpr uint32_t kTouchBoost = 0x20;
+constexpr uint32_t kTouchRise = 0x40;
+
+}  // namespace
+
+void Camera::look(double dx, double dy) {
+    yaw += float(dx * 0.003);
+    pitch = std::clamp(pitch - float(dy * 0.003), -kPitchLimit, kPitchLimit);
+}
+
+void Camera::advance(const controls::Controls& controls, float seconds, float speed) {
+    const auto sticks = controls.sticks();
+    const float d = clamped_seconds(seconds);
+    yaw += sticks[1][0] * d * 2.0f;
+    pitch = std::clamp(pitch + sticks[1][1] * d * 2.0f, -kPitchLimit, kPitchLimit);
+    // `current` leaves out a button held over from before a mode change.
+    const uint32_t touch = controls.touched.current;
+    const auto key = [&](Key k) { return controls.held(k) ? 1.0f : 0.0f; };
+    const bool boosted =
+        controls.held(Key::ShiftLeft) || controls.held(Key::ShiftRight) || (touch & kTouchBoost) != 0;
+    const float forward = sticks[0][1] + key(Key::KeyW) - key(Key::KeyS);
+    const float right = sticks[0][0] + key(Key::KeyD) - key(Key::KeyA);
+    const float up = key(Key::KeyE) - key(Key::KeyQ) + ((touch & kTouchRise) ? 1.0f : 0.0f) -
+                     ((touch & kTouchDescend) ? 1.0f : 0.0f);
+    fly(forward, right, up, seconds, speed * (boosted ? 4.0f : 1.0f));
+}
+
+void Camera::fly(float forward, float right, float up, float seconds, float speed) {
+    const float d = clamped_seconds(seconds);
+    const float sy = std::sin(yaw), cy = std::cos(yaw), sp = std::sin(pitch), cp = std::cos(pitch);
+    const glm::vec3 f(sy * cp, -sp, cy * cp);
+    const glm::vec3 r(cy, 0.0f, -sy);
+    glm::vec3 v = forward * f + right * r + up * glm::vec3(0.0f, -1.0f, 0.0f);
+    if (const float squared = glm::dot(v, v); squared > 1.0f) v /= std::sqrt(squared);
+    for (int c = 0; c < 3; ++c) position[c] = std::clamp(position[c] + v[c] * speed * d, -kBound, kBound);
+}
 
 glm::mat4 Camera::matrix(float aspect) const {
     const float sy = std::sin(yaw), cy = std::cos(yaw), sp = std::sin(pitch), cp = std::cos(pitch);

@@ -25,8 +25,13 @@ using Point = std::array<float, 3>;
 // 300), where a camera taken from the game's view starts.
 inline constexpr float kGameFieldOfView = 43.602821f;
 
+// Pitch stays short of straight up or down so the right axis stays defined.
+inline constexpr float kPitchLimit = 1.56f;
+// The farthest the camera flies from the origin along any axis.
+inline constexpr float kBound = 320000.0f;
+
 // World units, negative y up. Yaw 0 looks along +z and grows towards +x;
-// pitch is positive looking up and stays within ±1.56.
+// pitch is positive looking up and stays within ±kPitchLimit.
 struct Camera {
     Point position{};
     float yaw = 0;    // radians
@@ -36,9 +41,15 @@ struct Camera {
     MORVEK_FIELDS(position, yaw, pitch, fov)
     bool operator==(const Camera&) const = default;
 
-    // Flies from the held controls over `seconds` at `speed` world units
-    // per second.
+    // Turns by a mouse movement: 0.003 radians a unit, moving down looks
+    // down.
+    void look(double dx, double dy);
+    // One frame of flight from the held controls at `speed` world units a
+    // second (Shift or the touch "Boost" four times that).
     void advance(const controls::Controls& controls, float seconds, float speed);
+    // Moves by forward, right and up amounts; a vector longer than 1 is cut
+    // to length 1, so diagonals fly no faster.
+    void fly(float forward, float right, float up, float seconds, float speed);
     // The view-projection matrix at a width / height aspect: column
     // vectors, depth 0 at the near plane (50 units) to 1 at 250,000.
     glm::mat4 matrix(float aspect) const;

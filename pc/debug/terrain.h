@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "assets/terrain.h"
+
+namespace morvek_core::game {
+struct Game;
+}
 
 namespace morvek_pc::debug::terrain {
 
@@ -26,11 +31,20 @@ struct Surface {
     bool operator==(const Surface&) const = default;
 };
 
-// The nearest point where the ray meets one of the surfaces, in game units.
-// The surface test comes with the debug tools' floor picking; until then
-// nothing is hit.
-inline std::optional<std::array<int32_t, 3>> pick(const std::vector<Surface>&, const Point&, const Point&) {
-    return std::nullopt;
-}
+// The stage's terrain map as quads, rows and nodes in map order and each
+// node's cells along z then x; a node outside the map's node data fails the
+// whole list.
+morvek_assets::Result<std::vector<Surface>> surfaces(const morvek_core::game::Game& game);
+morvek_assets::Result<std::vector<Surface>> surfaces(const morvek_assets::terrain::AreaMap& map);
+
+// The Moller-Trumbore test: the distance along `direction` where the ray
+// meets the triangle, if it does so between 0 and 250,000.
+std::optional<float> triangle(const Point& origin, const Point& direction, const Point& c0, const Point& c1,
+                              const Point& c2);
+
+// The nearest floor point under the ray, in world units, its height the
+// game's own floor level there (the ray's height at the hit is not used).
+std::optional<std::array<int32_t, 3>> pick(const std::vector<Surface>& surfaces, const Point& origin,
+                                           const Point& direction);
 
 }  // namespace morvek_pc::debug::terrain

@@ -18,8 +18,6 @@ using startup::print_line;
 namespace {
 
 constexpr double kFpsPeriod = 0.5;  // seconds between two frame-rate values
-constexpr float kFreeLook = 0.003f;  // radians per pixel of raw motion
-constexpr float kFreePitch = 1.56f;
 
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -571,9 +569,7 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
 void Application::device_event(platform::ActiveEventLoop&, platform::DeviceId, const platform::DeviceEvent& event) {
     if (native || !focused || menu.open) return;
     if (debug.free_camera && debug.looking) {
-        debug.free_camera->yaw += float(event.dx) * kFreeLook;
-        debug.free_camera->pitch =
-            std::clamp(debug.free_camera->pitch - float(event.dy) * kFreeLook, -kFreePitch, kFreePitch);
+        debug.free_camera->look(event.dx, event.dy);
         return;
     }
     if (orbit.mouse_look && !is_suspended() && orbit_available())

@@ -266,6 +266,21 @@ TEST_F(Morvek2NativeTools, MouseLookTurnsTheFreeCamera) {
 // ---------------------------------------------------------------------------
 // The tools' rows and queued work
 
+TEST_F(Morvek2NativeTools, TheFreeCameraFliesFromTheHeldKeysInGameplayOnly) {
+    tools.debug.free_camera = debug::camera::Camera{};
+    controls.key(Key::KeyW, true);
+    for (int frame = 0; frame < 30; ++frame) tools.advance(controls, 1.0f / 30, true, settings.navigation);
+    // A second at the tools' flight speed (thousands of units a second),
+    // straight ahead along +z.
+    const auto& flown = tools.debug.free_camera->position;
+    EXPECT_NEAR(flown[2], float(tools.debug.flight_speed) * 1000.0f, 1.0f);
+    EXPECT_EQ(flown[0], 0.0f);
+    EXPECT_EQ(flown[1], 0.0f);
+    const auto before = flown;
+    tools.advance(controls, 1.0f / 30, false, settings.navigation);
+    EXPECT_EQ(tools.debug.free_camera->position, before) << "no flight outside gameplay";
+}
+
 TEST_F(Morvek2NativeTools, ActorRowsTurnDegreesIntoGameAnglesAndBack) {
     campaign::Content content = gameplay();
     tools.sync(content, generation);

@@ -27,8 +27,6 @@ constexpr uint32_t kSheathe = 0x400;
 // The player's flag that keeps the camera from turning it.
 constexpr uint32_t kNoCameraControl = 0x04;
 
-constexpr float kMouseLook = 0.003f;  // radians per pixel
-constexpr float kLookPitch = 1.56f;
 constexpr int32_t kAimPitch = 910;
 constexpr float kWalkHysteresis = 0.03f;
 
@@ -89,8 +87,7 @@ void forget(Tools& t) {
 // The free camera or the orbit turns with a mouse movement.
 void look(Tools& t, double dx, double dy, const settings::navigation::Navigation& navigation) {
     if (auto& free = t.debug.free_camera) {
-        free->yaw += kMouseLook * float(dx);
-        free->pitch = std::clamp(free->pitch - kMouseLook * float(dy), -kLookPitch, kLookPitch);
+        free->look(dx, dy);
         return;
     }
     if (!t.debug.camera_actor && !t.camera_relative) return;
