@@ -12,9 +12,11 @@
 #include "assets/codec.h"
 #include "assets/executable.h"
 #include "assets/shop/shop.h"
+#include "assets/trial/mission.h"
 #include "core/game/game.h"
 #include "pc/campaign/campaign.h"
 #include "pc/visuals/appearance/library.h"
+#include "tests/support/actor_world.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/morvek2_kit.h"
 #include "tests/support/status_checks.h"
@@ -593,7 +595,13 @@ TEST(CampaignTick, TileMissionEndsInTheFrontEnd) {
     for (const auto outcome : {morvek_core::game::events::Outcome::Complete,
                                morvek_core::game::events::Outcome::GameOver}) {
         Campaign campaign = playing();
-        campaign.game.trial = morvek_core::game::trial::State{};
+        // A tile mission the update can run: the kit's, with one guard
+        // beside the player.
+        namespace mission = morvek_assets::trial::mission;
+        auto tile = MissionKit().tile_game(MissionKit::tile_setup(
+            mission::Objective::EliminateEnemies, {mission::Placement{morvek_test::kGuardKind, {30, 30}, {}}}));
+        ASSERT_TRUE(tile.ok()) << tile.error();
+        campaign.game = std::move(tile).value();
         campaign.game.events.outcome = outcome;
         const Progress progress = campaign.progress;
         ASSERT_TRUE(ran(campaign.tick(0)));

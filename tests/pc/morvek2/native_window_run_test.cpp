@@ -439,16 +439,21 @@ TEST(Morvek2NativeWindowRun, TapsAndThePointerWorkTheSettingsWindow) {
     // The box and the close button where the window's default layout at
     // 1280 x 720 puts them (the pictures show them there).
     const std::string body =
+        // The pointer's button is held across a slow frame or two; Dear
+        // ImGui sees a button by its state in a frame.
         "def click(x, y):\n"
         "    tool('mousemove', '--window', window, str(x), str(y))\n"
         "    time.sleep(1.5)\n"
-        "    tool('click', '1')\n"
+        "    tool('mousedown', '1')\n"
+        "    time.sleep(1.5)\n"
+        "    tool('mouseup', '1')\n"
         "if window:\n"
         "    tool('mousemove', '--window', window, '1200', '700')\n"
         "    tool('windowfocus', '--sync', window)\n"
         "    shot_at(30, keep=False)\n"
         "    tool('key', 'F1')\n"
         "    wait_for_title(True)\n"
+        "    time.sleep(3)\n"
         "    grab(os.environ['OPEN_PICTURE'])\n"
         "    tool('key', 'Down')\n"
         "    time.sleep(1)\n"
