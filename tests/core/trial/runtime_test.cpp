@@ -599,26 +599,33 @@ TileSetup busy() {
     return setup;
 }
 
-TEST(TileMissionRun, ReplaysAndRestoresToTheSameBytes) {
-    const Game start = made(busy(), 1234);
-    const auto run = [](Game game, size_t from, size_t to) {
-        for (size_t n = from; n < to; ++n) {
-            const morvek_assets::Status s = game.step(morvek_test::scripted_pad(n));
-            EXPECT_TRUE(ran(s)) << n;
-            if (!s.ok()) break;
-        }
-        return game;
-    };
-    const Game once = run(start, 0, 600);
-    const Game again = run(start, 0, 600);
+// Updates `from` to `to` with the scripted pad.
+Game played(Game game, size_t from, size_t to) {
+    for (size_t n = from; n < to; ++n) {
+        const morvek_assets::Status s = game.step(morvek_test::scripted_pad(n));
+        EXPECT_TRUE(ran(s)) << n;
+        if (!s.ok()) break;
+    }
+    return game;
+}
+
+// Played twice: the same bytes and draws; saved halfway, restored and
+// continued: the same bytes again.
+void expect_replays_and_restores(const Game& start, size_t updates) {
+    const Game once = played(start, 0, updates);
+    const Game again = played(start, 0, updates);
     EXPECT_EQ(codec::encode(once), codec::encode(again));
     EXPECT_EQ(once.random, again.random);
     EXPECT_GT(once.random.calls, start.random.calls);
+    EXPECT_GT(once.clock, start.clock);
 
-    const Game half = run(start, 0, 300);
-    Game restored = codec::decode<Game>(codec::encode(half)).value();
-    EXPECT_EQ(codec::encode(run(std::move(restored), 300, 600)), codec::encode(once));
+    const Game half = played(start, 0, updates / 2);
+    auto restored = codec::decode<Game>(codec::encode(half));
+    ASSERT_TRUE(restored.ok()) << restored.error();
+    EXPECT_EQ(codec::encode(played(std::move(restored).value(), updates / 2, updates)), codec::encode(once));
 }
+
+TEST(TileMissionRun, ReplaysAndRestoresToTheSameBytes) { expect_replays_and_restores(made(busy(), 1234), 600); }
 
 // ---------------------------------------------------------------------------
 // The finish step
@@ -983,25 +990,7 @@ TEST(TileMissionRun, ALoadedMissionPlaysItsPlacementsReplaysAndRestores) {
     }
     EXPECT_EQ(start.roster.get(start.roster.live[2])->patrol->points.size(), 5u) << "walked back, terminated";
 
-    const auto run = [](Game game, size_t from, size_t to) {
-        for (size_t n = from; n < to; ++n) {
-            const morvek_assets::Status s = game.step(morvek_test::scripted_pad(n));
-            EXPECT_TRUE(ran(s)) << n;
-            if (!s.ok()) break;
-        }
-        return game;
-    };
-    const Game once = run(start, 0, 300);
-    const Game again = run(start, 0, 300);
-    EXPECT_EQ(codec::encode(once), codec::encode(again));
-    EXPECT_EQ(once.random, again.random);
-    EXPECT_GT(once.random.calls, start.random.calls);
-    EXPECT_GT(once.clock, start.clock);
-
-    const Game half = run(start, 0, 150);
-    auto restored = codec::decode<Game>(codec::encode(half));
-    ASSERT_TRUE(restored.ok()) << restored.error();
-    EXPECT_EQ(codec::encode(run(std::move(restored).value(), 150, 300)), codec::encode(once));
+    expect_replays_and_restores(start, 300);
 }
 
 }  // namespace tile_runtime_test
