@@ -21,10 +21,12 @@ constexpr uint32_t kTrialDeathEvents = 0x80087C60;
 
 uint16_t word(uint16_t kind, uint16_t bits = 0) { return uint16_t(kind << 4 | bits); }
 
-// A body of two parts, told apart by `seed` (its strip's face count).
+// A body of a root, a chest and a head (part 2, which the player's
+// tracking turns), told apart by `seed` (its root strip's face count).
 std::vector<morvek_assets::model::Part> trial_body(size_t seed) {
     return {morvek_assets::model::Part{-1, 0, {}, {strip_geometry(1 + seed % 3)}},
-            morvek_assets::model::Part{0, 1, {0, -300, 0}, {strip_geometry(1)}}};
+            morvek_assets::model::Part{0, 1, {0, -300, 0}, {strip_geometry(1)}},
+            morvek_assets::model::Part{1, 2, {0, -200, 0}, {strip_geometry(1)}}};
 }
 
 morvek_assets::motion::Clip trial_clip(int16_t id) {
@@ -104,9 +106,12 @@ TrialFiles::TrialFiles() {
         for (size_t s = 0; s < k % 4; ++s)
             faces[k].push_back({int64_t(s), uint8_t(1 + s % 2), 1 + s, {s, (s + 1) % 4, 4 + (s + 1) % 4, 4 + s}});
     }
-    motions = {{0, 0x100}, {1, 0x101}};
-    characters = {{.kind = 0, .parameters = {0, 8, 100, 0, 0}, .name = "PLAYER", .motions = {{0, 0x100}}},
-                  {.kind = 30, .parameters = {1, 8, 50, 0, 0}, .name = "GUARD", .motions = {{0, 0x200}}}};
+    // Registrations name clips the motion files hold, so a loaded mission's
+    // actors find their first motion: the common ones COMMON's, the
+    // player's VENDARYO's.
+    motions = {{0, 0}, {1, 1}};
+    characters = {{.kind = 0, .parameters = {0, 8, 100, 0, 0}, .name = "PLAYER", .motions = {{0, 0x10}}},
+                  {.kind = 30, .parameters = {1, 8, 50, 0, 0}, .name = "GUARD", .motions = {{0, 1}}}};
     // Every kind a default mission of any theme gathers: the second hero,
     // the lord, 169, the theme lists' kinds.
     const std::pair<int16_t, std::string> rows[] = {{1, "QUIRA"}, {6, "LORD"}, {31, "ARCHER"}, {169, "BOX"},

@@ -11,11 +11,16 @@
 #include <vector>
 
 #include "assets/codec.h"
+#include "assets/game/game_assets.h"
+#include "assets/stage/mission_assets.h"
+#include "assets/trial/tables.h"
+#include "assets/trial/theme.h"
 #include "core/ai/programs.h"
 #include "core/game/game.h"
 #include "core/game/trial/rules.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/status_checks.h"
+#include "tests/support/trial_files.h"
 
 namespace morvek_core::game {
 namespace tile_runtime_test {
@@ -594,26 +599,33 @@ TileSetup busy() {
     return setup;
 }
 
-TEST(TileMissionRun, ReplaysAndRestoresToTheSameBytes) {
-    const Game start = made(busy(), 1234);
-    const auto run = [](Game game, size_t from, size_t to) {
-        for (size_t n = from; n < to; ++n) {
-            const morvek_assets::Status s = game.step(morvek_test::scripted_pad(n));
-            EXPECT_TRUE(ran(s)) << n;
-            if (!s.ok()) break;
-        }
-        return game;
-    };
-    const Game once = run(start, 0, 600);
-    const Game again = run(start, 0, 600);
+// Updates `from` to `to` with the scripted pad.
+Game played(Game game, size_t from, size_t to) {
+    for (size_t n = from; n < to; ++n) {
+        const morvek_assets::Status s = game.step(morvek_test::scripted_pad(n));
+        EXPECT_TRUE(ran(s)) << n;
+        if (!s.ok()) break;
+    }
+    return game;
+}
+
+// Played twice: the same bytes and draws; saved halfway, restored and
+// continued: the same bytes again.
+void expect_replays_and_restores(const Game& start, size_t updates) {
+    const Game once = played(start, 0, updates);
+    const Game again = played(start, 0, updates);
     EXPECT_EQ(codec::encode(once), codec::encode(again));
     EXPECT_EQ(once.random, again.random);
     EXPECT_GT(once.random.calls, start.random.calls);
+    EXPECT_GT(once.clock, start.clock);
 
-    const Game half = run(start, 0, 300);
-    Game restored = codec::decode<Game>(codec::encode(half)).value();
-    EXPECT_EQ(codec::encode(run(std::move(restored), 300, 600)), codec::encode(once));
+    const Game half = played(start, 0, updates / 2);
+    auto restored = codec::decode<Game>(codec::encode(half));
+    ASSERT_TRUE(restored.ok()) << restored.error();
+    EXPECT_EQ(codec::encode(played(std::move(restored).value(), updates / 2, updates)), codec::encode(once));
 }
+
+TEST(TileMissionRun, ReplaysAndRestoresToTheSameBytes) { expect_replays_and_restores(made(busy(), 1234), 600); }
 
 // ---------------------------------------------------------------------------
 // The finish step
@@ -931,6 +943,54 @@ TEST(TileMissionRun, ARunToItsResultReplaysAndRestores) {
     ASSERT_TRUE(std::holds_alternative<trial::phase::Cleared>(during.trial->phase));
     Game restored = codec::decode<Game>(codec::encode(during)).value();
     EXPECT_EQ(codec::encode(run(std::move(restored), 1000)), codec::encode(run(std::move(during), 1000)));
+}
+
+// A mission from the editor's files through the real loader, played: the
+// game starts from the generator state the stage build leaves.
+TEST(TileMissionRun, ALoadedMissionPlaysItsPlacementsReplaysAndRestores) {
+    const auto disc = kit().game_assets();
+    ASSERT_TRUE(disc.ok()) << disc.error();
+    const auto tables = morvek_assets::trial::Tables::load(*disc);
+    ASSERT_TRUE(tables.ok()) << tables.error();
+    const auto theme = morvek_assets::trial::Theme::load(*disc, 0);
+    ASSERT_TRUE(theme.ok()) << theme.error();
+    const auto main = kit().executable();
+    ASSERT_TRUE(main.ok()) << main.error();
+
+    mission::Mission m = mission::Mission::create(0, Objective::Assassinate, 30).value();
+    m.placements[0].point = {5, 5};
+    m.placements[1].point = {12, 5};
+    m.placements.push_back({30, {8, 9}, {{{8, 9}, 1, 2}, {{8, 12}, 0, 0}, {{11, 12}, 2, 0}}});
+    m.placements.push_back({100, {3, 3}, {}});
+    *m.cell(6, 6) = {morvek_test::kTrialBit12, 0xFF};  // a plate
+    *m.cell(9, 3) = {morvek_test::kTrialGround, morvek_test::kTrialCover};
+    random::Random random(4321);
+    auto loaded = morvek_assets::stage::MissionAssets::load_trial(*disc, *tables, *theme, m, 0, random);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    ASSERT_TRUE(loaded->trial_setup);
+    const TileSetup setup = *loaded->trial_setup;
+    ASSERT_EQ(setup.mission, m);
+    ASSERT_EQ(setup.cell_codes.at(6 + 32 * 6), 0xFF);
+    auto made_game = Game::with_random(std::move(loaded).value(), *main, 0, random);
+    ASSERT_TRUE(made_game.ok()) << made_game.error();
+    const Game start = std::move(made_game).value();
+
+    // Each placement an actor in the setup's order, on its tile's centre.
+    const auto& placements = setup.mission.placements;
+    ASSERT_TRUE(start.trial);
+    ASSERT_EQ(start.roster.live.size(), placements.size());
+    EXPECT_EQ(start.player, start.roster.live[0]);
+    for (size_t i = 0; i < placements.size(); ++i) {
+        SCOPED_TRACE(i);
+        const actor::Actor& a = *start.roster.get(start.roster.live[i]);
+        EXPECT_EQ(a.kind, placements[i].kind);
+        EXPECT_EQ(a.position[0], 2000 * placements[i].point.x + 1000);
+        EXPECT_EQ(a.position[2], -2000 * placements[i].point.z - 1000);
+        EXPECT_EQ(bool(a.patrol), !placements[i].route.empty());
+    }
+    EXPECT_EQ(start.roster.get(start.roster.live[2])->patrol->points.size(), 5u) << "walked back, terminated";
+
+    expect_replays_and_restores(start, 300);
 }
 
 }  // namespace tile_runtime_test
