@@ -6,8 +6,8 @@
 // update also places the parts blood follows (60 parts over 40 actors) and
 // builds the receivers of a busy stage (20 moving objects, 10 doors): each
 // under 1 ms. The update's drops (128 over a 20,000-triangle stage), runoff
-// (32 trails) and pools (8 growing) under 1 ms together; drawing 128 drops
-// under 0.2 ms a frame.
+// (32 trails down a slope) and pools (8 growing) under 1 ms together;
+// drawing 128 drops under 0.2 ms a frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -215,14 +215,26 @@ void BM_BloodAdvanceDrops128(benchmark::State& state) {
 }
 BENCHMARK(BM_BloodAdvanceDrops128)->Unit(benchmark::kMicrosecond);
 
+// A 45° slope of 40-unit quads, 400 across and 6,800 long, falling along +x:
+// room for 32 trails kept 200 units apart.
+Surfaces slope_stage() {
+    morvek_test::VertexBuilder b;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 170; ++j) {
+            const float x = float(i * 40), y = float(i * 40), z = float(j * 40 - 3400);
+            b.quad({x, y, z}, {x + 40, y + 40, z}, {x + 40, y + 40, z + 40}, {x, y, z + 40});
+        }
+    return Surfaces::make(b.build());
+}
+
 void BM_BloodAdvanceRunoff32(benchmark::State& state) {
-    const Surfaces stage = grid_stage();
+    const Surfaces stage = slope_stage();
     const blood::Receivers receivers{&stage, {}};
     const std::vector<blood::OriginalTexture> sprites(3);
     blood::Blood b = modern_blood();
     for (int i = 0; i < 32; ++i) {
-        const float z = float(i * 100 - 1600);
-        const auto hit = stage.cast({1980, -100, z}, {1980, 100, z});
+        const float z = float(i * 210 - 3300);
+        const auto hit = stage.cast({100, -1000, z}, {100, 1000, z});
         if (!hit) state.SkipWithError("no slope");
         if (hit) b.start_runoff(receivers, std::nullopt, *hit, 80);
     }
@@ -231,6 +243,7 @@ void BM_BloodAdvanceRunoff32(benchmark::State& state) {
     for (auto _ : state) {
         b.runoff = trails;
         b.advance_runoff(sprites, receivers, 8192);
+        if (b.runoff.size() != 32) state.SkipWithError("a trail ended");
         benchmark::DoNotOptimize(b.runoff.size());
     }
 }

@@ -40,32 +40,21 @@ struct Sip {
     }
 };
 
-void put_u64(std::vector<uint8_t>& out, uint64_t value) {
-    for (int i = 0; i < 8; ++i) out.push_back(uint8_t(value >> (8 * i)));
-}
-
 }  // namespace
 
 uint64_t fingerprint(const std::array<uint32_t, 48>& bits) {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(8 + 3 * (8 + 64));
-    put_u64(bytes, 3);
-    for (size_t v = 0; v < 3; ++v) {
-        put_u64(bytes, 16);
-        for (size_t w = 0; w < 16; ++w)
-            for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(bits[v * 16 + w] >> (8 * i)));
-    }
-    // SipHash-1-3, keys 0: one compression round per block, three to end.
+    // SipHash-1-3, keys 0, over the little-endian bytes of: the count 3, then
+    // per vertex its word count 16 and its 16 words (224 bytes, whole
+    // blocks), fed a block at a time without building the bytes.
+    constexpr uint64_t kBytes = 8 + 3 * (8 + 64);
     Sip s;
-    const size_t whole = bytes.size() / 8 * 8;
-    for (size_t at = 0; at < whole; at += 8) {
-        uint64_t m = 0;
-        for (int i = 0; i < 8; ++i) m |= uint64_t(bytes[at + i]) << (8 * i);
-        s.block(m);
+    s.block(3);
+    for (size_t v = 0; v < 3; ++v) {
+        s.block(16);
+        for (size_t w = 0; w < 16; w += 2)
+            s.block(uint64_t(bits[v * 16 + w]) | uint64_t(bits[v * 16 + w + 1]) << 32);
     }
-    uint64_t last = uint64_t(bytes.size() & 0xff) << 56;
-    for (size_t i = whole; i < bytes.size(); ++i) last |= uint64_t(bytes[i]) << (8 * (i - whole));
-    s.block(last);
+    s.block((kBytes & 0xff) << 56);
     s.v2 ^= 0xff;
     for (int i = 0; i < 3; ++i) s.round();
     return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
