@@ -337,7 +337,9 @@ bool Application::game_tick(uint16_t pad) {
                                                            s.sound.volume, s.sound.pan});
             }
         }
-        if (game.trial)
+        // The theme's track while the mission runs; once its result begins
+        // the result's own music request (below) is not replaced by it.
+        if (game.trial && std::holds_alternative<morvek_core::game::trial::phase::Running>(game.trial->phase))
             if (const std::optional<uint8_t> number = campaign::tile_mission_track(campaign))
                 fixed_step::tile_music(*audio, number);
         for (const std::optional<int16_t>& event : game.stream_requests) {

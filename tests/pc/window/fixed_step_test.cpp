@@ -18,6 +18,10 @@
 #include "tests/support/application_builder.h"
 #include "tests/support/files.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/actor_world.h"
+#include "tests/support/mission_kit.h"
+#include "assets/trial/mission.h"
+#include "core/game/trial/state.h"
 
 namespace morvek_pc::window {
 namespace {
@@ -597,6 +601,39 @@ TEST(FixedStepAudio, ATileMissionsTrackIsRequestedOnce) {
     run(std::nullopt, 30);
     EXPECT_EQ(count(kinds, kSetMusic), 1u);
     EXPECT_FALSE(audio.requested);
+}
+
+// Through the fixed step: a running tile mission of theme 4 hands its
+// track 9 on once over many updates; once its result begins, the result's
+// music request is what plays and the theme's track does not come back.
+TEST(FixedStepAudio, ATileMissionsTrackPlaysOnceThenTheResultsMusic) {
+    namespace mission = morvek_assets::trial::mission;
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    Heard heard;
+    ASSERT_TRUE(heard.attach(b, *app));
+    audio::Audio& audio = *app->audio;
+    auto setup = morvek_test::MissionKit::tile_setup(
+        mission::Objective::EliminateEnemies, {mission::Placement{morvek_test::kGuardKind, {30, 30}, {}}});
+    setup.mission.theme = 4;
+    auto tile = morvek_test::MissionKit().tile_game(std::move(setup));
+    ASSERT_TRUE(tile.ok()) << tile.error();
+    app->campaign.game = std::move(tile).value();
+    for (int i = 0; i < 20; ++i) app->advance_simulation(kFrame);
+    ASSERT_TRUE(app->campaign.game.trial);
+    ASSERT_TRUE(std::holds_alternative<morvek_core::game::trial::phase::Running>(app->campaign.game.trial->phase));
+    EXPECT_EQ(count(heard.kinds(), kSetMusic), 1u);
+    EXPECT_EQ(audio.requested, audio.catalog.music(9));
+
+    // The result begins and its music is requested (event 2, as the game's
+    // stream request hands it over).
+    app->campaign.game.trial->phase = morvek_core::game::trial::phase::Cleared{};
+    audio.track(audio.catalog.event(2));
+    const auto result = audio.requested;
+    ASSERT_NE(result, audio.catalog.music(9));
+    for (int i = 0; i < 10; ++i) app->advance_simulation(kFrame);
+    EXPECT_EQ(audio.requested, result) << "the theme's track came back over the result's music";
 }
 
 // With the game view: every update's snapshot goes into the view's
