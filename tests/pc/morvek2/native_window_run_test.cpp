@@ -439,13 +439,16 @@ TEST(Morvek2NativeWindowRun, TapsAndThePointerWorkTheSettingsWindow) {
     // The box and the close button where the window's default layout at
     // 1280 x 720 puts them (the pictures show them there).
     const std::string body =
-        // The pointer's button is held across a slow frame or two; Dear
-        // ImGui sees a button by its state in a frame.
+        // The pointer's button is held across a slow frame or two (a frame
+        // of the sanitizer build can take seconds with the whole suite
+        // running); Dear ImGui sees a button by its state in a frame. The
+        // taps are seconds apart too: two presses that one frame takes are
+        // one step (the later wins).
         "def click(x, y):\n"
         "    tool('mousemove', '--window', window, str(x), str(y))\n"
-        "    time.sleep(1.5)\n"
+        "    time.sleep(3)\n"
         "    tool('mousedown', '1')\n"
-        "    time.sleep(1.5)\n"
+        "    time.sleep(4)\n"
         "    tool('mouseup', '1')\n"
         "if window:\n"
         "    tool('mousemove', '--window', window, '1200', '700')\n"
@@ -456,11 +459,11 @@ TEST(Morvek2NativeWindowRun, TapsAndThePointerWorkTheSettingsWindow) {
         "    time.sleep(3)\n"
         "    grab(os.environ['OPEN_PICTURE'])\n"
         "    tool('key', 'Down')\n"
-        "    time.sleep(1)\n"
-        "    tool('key', 'Right')\n"
-        "    time.sleep(2)\n"
-        "    click(376, 510)\n"
         "    time.sleep(4)\n"
+        "    tool('key', 'Right')\n"
+        "    time.sleep(4)\n"
+        "    click(376, 510)\n"
+        "    time.sleep(6)\n"
         "    grab(os.environ['CLICKED_PICTURE'])\n"
         "    click(622, 35)\n"
         "    wait_for_title(False)\n"
