@@ -188,7 +188,19 @@ void Overlay::live_screen(SDL_Window* window, const renderer::Size& size) {
 
 void Overlay::feed(bool filtered) {
     for (const SDL_Event& e : input.queue) {
-        if (filtered && (e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING)) continue;
+        if (filtered && (e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING)) {
+            // The key stays the game's, but a modifier it holds down still
+            // counts for the pointer (a Ctrl+click types a slider's value).
+            if (e.type == SDL_KEYDOWN) {
+                ImGuiIO& io = context->IO;
+                const SDL_Keymod held = SDL_GetModState();
+                io.KeyCtrl = (held & KMOD_CTRL) != 0;
+                io.KeyShift = (held & KMOD_SHIFT) != 0;
+                io.KeyAlt = (held & KMOD_ALT) != 0;
+                io.KeySuper = (held & KMOD_GUI) != 0;
+            }
+            continue;
+        }
         if (e.type == SDL_MOUSEMOTION)
             input.pointer = ImVec2(float(e.motion.x), float(e.motion.y));
         else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE)

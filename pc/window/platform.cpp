@@ -121,6 +121,8 @@ WindowId window_of(const SDL_Event& e) {
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: return e.tfinger.windowID;
+        case SDL_TEXTINPUT: return e.text.windowID;
+        case SDL_TEXTEDITING: return e.edit.windowID;
         default: return 0;
     }
 }
@@ -200,6 +202,14 @@ Translated translate(const SDL_Event& e, double scale, std::array<uint32_t, 2> s
                              double(e.tfinger.y) * size[1]});
             break;
         }
+        case SDL_TEXTINPUT:
+            out.window = e.text.windowID;
+            put(event::TextInput{});
+            break;
+        case SDL_TEXTEDITING:
+            out.window = e.edit.windowID;
+            put(event::TextInput{});
+            break;
         default: break;
     }
     return out;

@@ -88,12 +88,17 @@ struct Touch {
 struct RedrawRequested {
     bool operator==(const RedrawRequested&) const = default;
 };
+// Typed or composed text for a focused text field; the source event holds
+// the characters.
+struct TextInput {
+    bool operator==(const TextInput&) const = default;
+};
 }  // namespace event
 
 using WindowEventKind =
     std::variant<event::Resized, event::CloseRequested, event::Focused, event::KeyboardInput,
                  event::ModifiersChanged, event::CursorMoved, event::MouseWheel, event::MouseInput, event::Touch,
-                 event::RedrawRequested>;
+                 event::RedrawRequested, event::TextInput>;
 
 struct WindowEvent {
     WindowEventKind kind;

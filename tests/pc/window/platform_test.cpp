@@ -1,5 +1,6 @@
 #include "pc/window/platform.h"
 
+#include <cstring>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -390,6 +391,20 @@ TEST(Translation, PointerWheelTouchAndWindowEvents) {
             EXPECT_EQ(kinds, std::vector<WindowEventKind>{*w.kind});
         else
             EXPECT_TRUE(kinds.empty());
+    }
+    // Typed and composed text reaches the window's text field.
+    for (const uint32_t type : {uint32_t(SDL_TEXTINPUT), uint32_t(SDL_TEXTEDITING)}) {
+        SDL_Event text{};
+        text.type = type;
+        if (type == SDL_TEXTINPUT) {
+            text.text.windowID = 9;
+            std::strcpy(text.text.text, "7");
+        } else {
+            text.edit.windowID = 9;
+        }
+        const auto typed = translate(text, 1.0, {1, 1}, 0, last);
+        EXPECT_EQ(typed.window, 9u);
+        EXPECT_EQ(window_events(typed), (std::vector<WindowEventKind>{ev::TextInput{}}));
     }
     SDL_Event quit{};
     quit.type = SDL_QUIT;

@@ -762,8 +762,9 @@ TEST(PlayWindow, TheFrontEndsTitleIsShownAndTheKeysMoveThroughItsPages) {
 // F1 over the quick launcher with an unreadable settings.json: the
 // "Settings & tools" window with the start's refusal on its status line;
 // Tab and Shift+Tab step the pages there and back; the arrows step "Master
-// volume" down; F1 closes it and the written settings hold 95.
-TEST(PlayWindow, F1OpensTheSettingsWindowAndItsKeysChangeASetting) {
+// volume" down to 95; a Ctrl+click on its slider, "35" typed and Return
+// keep 35; F1 closes it.
+TEST(PlayWindow, F1OpensTheSettingsWindowAndItsKeysAndTypedTextChangeASetting) {
     if (!have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
         GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
     const morvek_test::TempDir home;
@@ -800,6 +801,43 @@ TEST(PlayWindow, F1OpensTheSettingsWindowAndItsKeysChangeASetting) {
         "    time.sleep(1)\n"
         "    settle()\n"
         "    subprocess.run(grab_command() + ['-update', '1', os.environ['VOLUME_PICTURE']])\n"
+        "    import json\n"
+        "    def volume():\n"
+        "        try: return json.load(open(os.environ['SETTINGS_FILE'])).get('volume')\n"
+        "        except (OSError, ValueError): return None\n"
+        "    lines.append('volume after Left: %s\\n' % volume())\n"
+        "    # The selected row's label is drawn in its own colour: a Ctrl+click\n"
+        "    # on its slider starts typing, and the typed text is its value.\n"
+        "    r = raw()\n"
+        "    rows = [y for y in range(44, 696) if any(r[(y * 1280 + x) * 3:(y * 1280 + x) * 3 + 3] == bytes([234, 198, 133])\n"
+        "                                            for x in range(168, 360))]\n"
+        "    note('the selected row is seen', bool(rows))\n"
+        "    if rows:\n"
+        "        y = str((rows[0] + rows[-1]) // 2)\n"
+        "        tool('mousemove', '--window', window, '490', y)\n"
+        "        time.sleep(0.5)\n"
+        "        # Held until the slider has turned into a text field: the GUI\n"
+        "        # reads Ctrl once per frame, and frames may be seconds apart.\n"
+        "        before = middle()\n"
+        "        tool('keydown', 'ctrl')\n"
+        "        time.sleep(1.5)\n"
+        "        tool('mousedown', '1')\n"
+        "        end = time.time() + 30\n"
+        "        while time.time() < end and middle() == before: time.sleep(0.5)\n"
+        "        tool('mouseup', '1')\n"
+        "        settle()\n"
+        "        tool('keyup', 'ctrl')\n"
+        "        settle()\n"
+        "        tool('type', '--delay', '300', '35')\n"
+        "        settle()\n"
+        "        # A press the GUI must see down in a frame.\n"
+        "        tool('keydown', 'Return')\n"
+        "        time.sleep(2)\n"
+        "        tool('keyup', 'Return')\n"
+        "        end = time.time() + 30\n"
+        "        while time.time() < end and volume() != 35: time.sleep(0.5)\n"
+        "    note('the typed volume is kept', volume() == 35)\n"
+        "    tool('mousemove', '--window', window, '1200', '700')\n"
         "    tool('key', 'F1')\n"
         "    time.sleep(1)\n"
         "    closed = settle()\n"
@@ -810,7 +848,8 @@ TEST(PlayWindow, F1OpensTheSettingsWindowAndItsKeysChangeASetting) {
                                           {{"SDL_AUDIODRIVER", "none"},
                                            {"SETTINGS_PICTURE", shown.string()},
                                            {"VOLUME_PICTURE", stepped.string()},
-                                           {"VOLUME_ROW", std::to_string(volume)}});
+                                           {"VOLUME_ROW", std::to_string(volume)},
+                                           {"SETTINGS_FILE", (config / "settings.json").string()}});
     const morvek_test::RunResult& r = played.result;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find(": NO"), std::string::npos) << r.out << r.err;
@@ -837,6 +876,8 @@ TEST(PlayWindow, F1OpensTheSettingsWindowAndItsKeysChangeASetting) {
     EXPECT_GT(near(0xE7B368, 44, 696), 60u) << "no status line";
     const auto saved = morvek_pc::settings::store::Store(config / "settings.json").load();
     ASSERT_TRUE(saved.ok()) << saved.error();
-    EXPECT_EQ(saved.value().volume, 95);
+    // One step down from the default, then the typed value.
+    EXPECT_NE(r.out.find("volume after Left: 95\n"), std::string::npos) << r.out;
+    EXPECT_EQ(saved.value().volume, 35);
 }
 
