@@ -126,12 +126,25 @@ void BM_RetailCompareState(benchmark::State& state) {
 }
 BENCHMARK(BM_RetailCompareState)->Unit(benchmark::kMicrosecond);
 
-// One update of the same game, the yardstick of the comparison.
+// One update of the same game, the yardstick of the comparison: the busy
+// state's next ten seconds of play, begun again from it each time. Left to
+// run on, the game ends its mission within some thousands of updates and
+// then hardly updates at all, so that the figure followed the harness's
+// iteration count (34 us over the first 700 updates, 0.07 us over 7 million).
+constexpr size_t kYardstickUpdates = 300;
+
 void BM_RetailGameUpdate(benchmark::State& state) {
-    morvek_core::game::Game game = busy_game();
-    size_t u = 30;
+    const morvek_core::game::Game start = busy_game();
+    morvek_core::game::Game game = start;
+    size_t u = 0;
     for (auto _ : state) {
-        const auto stepped = game.step(morvek_test::scripted_pad(u++));
+        if (u == kYardstickUpdates) {
+            state.PauseTiming();
+            game = start;
+            u = 0;
+            state.ResumeTiming();
+        }
+        const auto stepped = game.step(morvek_test::scripted_pad(30 + u++));
         if (!stepped.ok()) state.SkipWithError(stepped.error().c_str());
     }
 }

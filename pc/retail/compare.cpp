@@ -105,9 +105,15 @@ std::string debug(const std::vector<T>& v) {
 
 class Lines {
 public:
+    // The test inline, the line out of the way: nearly every field is equal.
     template <class T>
-    void field(std::string_view expression, const T& native, const T& retail) {
-        if (native == retail) return;
+    [[gnu::always_inline]] void field(std::string_view expression, const T& native, const T& retail) {
+        if (native == retail) [[likely]]
+            return;
+        differ(expression, native, retail);
+    }
+    template <class T>
+    [[gnu::noinline, gnu::cold]] void differ(std::string_view expression, const T& native, const T& retail) {
         add(format("{}: native {}, retail {}", expression, debug(native), debug(retail)));
     }
     void add(std::string line) {
@@ -216,9 +222,7 @@ void running_fields(Lines& out, const Game& game, const Retail& r) {
         out.field("slot.count", slot.contact_count, int32_t(r.i16(b + 0x16)));
         out.field("slot.class", slot.kind, r.i16(b + 0x1E));
         // Read in place; a list is made only for a line.
-        bool same = slot.contacts.size() == kContactBytes;
-        for (uint32_t k = 0; same && k < kContactBytes; ++k) same = slot.contacts[k] == r.ram.byte(b + 0x24 + k);
-        if (!same) {
+        if (slot.contacts.size() != kContactBytes || !r.ram.same(b + 0x24, slot.contacts)) {
             std::vector<uint8_t> results(kContactBytes);
             for (uint32_t k = 0; k < kContactBytes; ++k) results[k] = r.ram.byte(b + 0x24 + k);
             out.field("slot.results.as_slice()", slot.contacts, results);
@@ -284,9 +288,11 @@ void actors(Lines& out, const Game& game, const Retail& r) {
                   std::array<uint16_t, 4>{r.ram.half(a + 0x18), r.ram.half(a + 0x1A), r.ram.half(a + 0x1C),
                                           r.ram.half(a + 0x1E)});
         out.field("actor.pad.hold_counter", actor->pad.hold_counter, r.ram.word(a + 0xB0));
-        std::array<uint8_t, 25> inventory{};
-        for (uint32_t k = 0; k < inventory.size(); ++k) inventory[k] = r.ram.byte(a + 0xB4 + k);
-        out.field("actor.inventory.as_slice()", actor->inventory, inventory);
+        if (!r.ram.same(a + 0xB4, actor->inventory)) {
+            std::array<uint8_t, 25> inventory{};
+            for (uint32_t k = 0; k < inventory.size(); ++k) inventory[k] = r.ram.byte(a + 0xB4 + k);
+            out.field("actor.inventory.as_slice()", actor->inventory, inventory);
+        }
         out.field("actor.aiming as u8", uint8_t(actor->aiming ? 1 : 0), r.ram.byte(a + 0xCD));
         out.field("actor.brain.chase", actor->brain.chase, std::array<int32_t, 2>{r.i32(a + 0x80), r.i32(a + 0x84)});
         const auto& brain = actor->brain;

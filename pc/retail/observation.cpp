@@ -31,7 +31,7 @@ Result<std::span<const uint8_t>> Ram::bytes(uint32_t address, size_t length) con
     return std::span<const uint8_t>(bytes_).subspan(offset, length);
 }
 
-morvek_core::math::Vector3<int32_t> Ram::vector(uint32_t address) const {
+morvek_core::math::Vector3<int32_t> Ram::wrapped_vector(uint32_t address) const {
     return {int32_t(word(address)), int32_t(word(address + 4)), int32_t(word(address + 8))};
 }
 
@@ -39,7 +39,7 @@ morvek_core::math::Vector3<int16_t> Ram::short_vector(uint32_t address) const {
     return {int16_t(half(address)), int16_t(half(address + 2)), int16_t(half(address + 4))};
 }
 
-morvek_core::math::Matrix Ram::matrix(uint32_t address) const {
+morvek_core::math::Matrix Ram::wrapped_matrix(uint32_t address) const {
     morvek_core::math::Matrix m;
     for (uint32_t r = 0; r < 3; ++r)
         for (uint32_t c = 0; c < 3; ++c) m.rotation[r][c] = int16_t(half(address + 2 * (3 * r + c)));

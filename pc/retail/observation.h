@@ -92,17 +92,48 @@ public:
     // `length` contiguous bytes; a slice passing the image's end is refused
     // with "Retail RAM read outside the image".
     Result<std::span<const uint8_t>> bytes(uint32_t address, size_t length) const;
-    morvek_core::math::Vector3<int32_t> vector(uint32_t address) const;
+    // Values read here are copied whole where they lie inside the image: a
+    // comparison reads them by the thousand.
+    morvek_core::math::Vector3<int32_t> vector(uint32_t address) const {
+        const uint32_t at = address & kRamMask;
+        if (at > kRamBytes - 12) return wrapped_vector(address);
+        morvek_core::math::Vector3<int32_t> v;
+        std::memcpy(&v.x, bytes_.data() + at, 4);
+        std::memcpy(&v.y, bytes_.data() + at + 4, 4);
+        std::memcpy(&v.z, bytes_.data() + at + 8, 4);
+        return v;
+    }
     morvek_core::math::Vector3<int16_t> short_vector(uint32_t address) const;
     // Nine 16-bit rotation values row-major at +0 to +16, the translation's
     // words at +20, +24 and +28 (+18 is padding).
-    morvek_core::math::Matrix matrix(uint32_t address) const;
+    morvek_core::math::Matrix matrix(uint32_t address) const {
+        static_assert(sizeof(morvek_core::math::Rotation) == 18);
+        const uint32_t at = address & kRamMask;
+        if (at > kRamBytes - 32) return wrapped_matrix(address);
+        morvek_core::math::Matrix m;
+        std::memcpy(&m.rotation, bytes_.data() + at, 18);
+        m.translation = vector(address + 20);
+        return m;
+    }
+    // Whether the bytes at `address` are `expected`, read in place.
+    bool same(uint32_t address, std::span<const uint8_t> expected) const {
+        const uint32_t at = address & kRamMask;
+        if (expected.size() <= kRamBytes - at)
+            return expected.empty() || std::memcmp(bytes_.data() + at, expected.data(), expected.size()) == 0;
+        for (size_t k = 0; k < expected.size(); ++k)
+            if (byte(address + uint32_t(k)) != expected[k]) return false;
+        return true;
+    }
 
     // The whole image, and the writes of the reader's patches.
     std::span<const uint8_t> image() const { return bytes_; }
     std::span<uint8_t> image() { return bytes_; }
 
 private:
+    // The reads that pass the image's end, byte by byte.
+    morvek_core::math::Vector3<int32_t> wrapped_vector(uint32_t address) const;
+    morvek_core::math::Matrix wrapped_matrix(uint32_t address) const;
+
     std::vector<uint8_t> bytes_;
 };
 

@@ -72,6 +72,20 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 uint32_t item_record(size_t i) { return RetailMirror::item(i); }
 
+// A byte list in the debug form, and one with a byte's low bit flipped.
+template <class List>
+std::string debug_bytes(const List& bytes) {
+    std::string out = "[";
+    for (size_t i = 0; i < bytes.size(); ++i) out += (i ? ", " : "") + std::to_string(unsigned(bytes[i]));
+    return out + "]";
+}
+template <class List>
+std::vector<uint8_t> flipped(const List& bytes, size_t at) {
+    std::vector<uint8_t> out(bytes.begin(), bytes.end());
+    out[at] ^= 1;
+    return out;
+}
+
 TEST(RetailCompare, AMirroredStateMatchesAndEachPaintedFaultGivesItsLine) {
     const Game& game = running_game();
     ASSERT_EQ(compared(game, mirror(game)), "");
@@ -106,6 +120,12 @@ TEST(RetailCompare, AMirroredStateMatchesAndEachPaintedFaultGivesItsLine) {
         {"the packet buffer index", [](Bytes& r) { put_retail_half(r, 0x976A4, 0); },
          morvek_assets::format("game.drawing.bytes: native {}, retail {}", game.drawing.bytes,
                                game.drawing.bytes + 0x10000)},
+        {"an inventory count", [](Bytes& r) { r[(RetailMirror::actor(1) + 0xB4 + 3) & 0x1FFFFF] ^= 1; },
+         second_prefix + "actor.inventory.as_slice(): native " + debug_bytes(second.inventory) + ", retail " +
+             debug_bytes(flipped(second.inventory, 3))},
+        {"one byte of a slot's results", [](Bytes& r) { r[(RetailMirror::slot(0) + 0x24 + 79) & 0x1FFFFF] ^= 1; },
+         "slot.results.as_slice(): native " + debug_bytes(game.collision.slots[0].contacts) + ", retail " +
+             debug_bytes(flipped(game.collision.slots[0].contacts, 79))},
         {"an empty slot's procedure", [](Bytes& r) { put_retail_word(r, item_record(0) + 0x0C, 0x8003E454); },
          "item 0 (None): procedure: native 0, retail 2147738708"},
     };

@@ -370,5 +370,33 @@ TEST(RetailRam, MatrixIsNineRowMajorHalvesThenTheTranslationAfterPadding) {
     EXPECT_EQ(m.translation, (morvek_core::math::Vector3<int32_t>{7, 8, 9}));
 }
 
+// Vectors, matrices and byte runs copied whole inside the image read what
+// their values' words and halves read one by one, at the last whole place
+// and past it, where the reads go on at the image's start.
+TEST(RetailRam, WholeReadsEqualTheirWordsAtEveryPlaceNearTheImagesEnd) {
+    Ram ram;
+    auto image = ram.image();
+    for (size_t i = 0; i < kRam; ++i) image[i] = uint8_t(i * 37 + i / 251);
+    for (uint32_t back = 1; back <= 40; ++back)
+        for (const uint32_t base : {0x80000000u, 0x00000000u}) {
+            const uint32_t a = base + uint32_t(kRam) - back;
+            SCOPED_TRACE(testing::Message() << "address " << std::hex << a);
+            const morvek_core::math::Vector3<int32_t> v{int32_t(ram.word(a)), int32_t(ram.word(a + 4)),
+                                                       int32_t(ram.word(a + 8))};
+            EXPECT_EQ(ram.vector(a), v);
+            morvek_core::math::Matrix m;
+            for (uint32_t k = 0; k < 9; ++k) m.rotation[k / 3][k % 3] = int16_t(ram.half(a + 2 * k));
+            m.translation = {int32_t(ram.word(a + 20)), int32_t(ram.word(a + 24)), int32_t(ram.word(a + 28))};
+            EXPECT_EQ(ram.matrix(a), m);
+
+            std::vector<uint8_t> run(25);
+            for (uint32_t k = 0; k < run.size(); ++k) run[k] = ram.byte(a + k);
+            EXPECT_TRUE(ram.same(a, run));
+            run[back % run.size()] ^= 1;
+            EXPECT_FALSE(ram.same(a, run));
+        }
+    EXPECT_TRUE(ram.same(0x801FFFFF, {}));
+}
+
 }  // namespace
 }  // namespace morvek_pc::retail::observation
