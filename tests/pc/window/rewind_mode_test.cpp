@@ -222,7 +222,9 @@ TEST(RewindMode, AnExportedStretchImportsIntoAFreshWindowAtItsFirstFrame) {
         EXPECT_EQ(app->export_rewind(), std::nullopt) << "a cancelled export says nothing";
         const std::string args = zenity.args();
         EXPECT_NE(args.find("Export rewind recording (contains game data; share privately)"), std::string::npos) << args;
-        EXPECT_NE(args.find("*.mreplay"), std::string::npos) << args;
+        EXPECT_NE(args.find("--file-filter=Morvek rewind recording | *.[mM][rR][eE][pP][lL][aA][yY]\n"),
+                  std::string::npos)
+            << args;
         const std::string name = "morvek-rewind-0.35.1-m" + std::to_string(app->campaign.options.mission) + "-" +
                                  std::to_string(oldest) + "-" + std::to_string(newest) + ".mreplay";
         EXPECT_NE(args.find(name), std::string::npos) << args;
