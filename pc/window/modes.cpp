@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "assets/format.h"
+#include "assets/sha256.h"
 #include "pc/cli.h"
 #include "pc/morvek2/native/rewind.h"
 #include "pc/savestate/container.h"
@@ -133,6 +134,12 @@ void set_recorded_view(rewind::Playback& playback, std::optional<bool> recorded)
     playback.option = recorded ? uint8_t(*recorded) : uint8_t(2);
 }
 
+// The disc identity recordings carry: the main executable's SHA-256, which
+// start-up verified against the supported build's.
+std::string disc_identity(const morvek_assets::game::GameAssets& assets) {
+    return morvek_assets::sha256::hex_digest(assets.main_executable());
+}
+
 uint64_t nanoseconds_since(std::chrono::steady_clock::time_point start) {
     return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
                         .count());
@@ -145,6 +152,7 @@ uint64_t nanoseconds_since(std::chrono::steady_clock::time_point start) {
 void Application::enter_rewind_playback(bool forward) {
     rewind_playback.playing = true;
     rewind_playback.backward = !forward;
+    debug.pause_view = true;
     flush_recording();
     finish_recording();
     controls.stop_rumble();
@@ -166,6 +174,10 @@ Status Application::rewind_to(size_t position) {
     rewind = std::move(history);
     if (restored.ok()) {
         rewind_playback.preview = true;
+        // The tools' pause: the frame in view, not the game's pause screen.
+        debug.pause_view = true;
+        // The shown frame is no step after the one drawn before it.
+        if (view) view->reset_interpolation(campaign.game);
         if (rewind_playback.recorded_graphics.value_or(false)) {
             debug.free_camera = view_record ? view_record->camera : std::nullopt;
             debug.camera_actor = view_record ? view_record->subject : std::nullopt;
@@ -266,7 +278,7 @@ std::optional<std::string> Application::export_rewind() {
         report.assign(fresh->begin(), fresh->end());
     }
     // 6.
-    const Result<morvek_assets::Bytes> bytes = rewind.export_recording({first, last}, std::move(report));
+    const Result<morvek_assets::Bytes> bytes = rewind.export_for({first, last}, std::move(report), disc_identity(assets));
     if (!bytes.ok()) return bytes.error();
     if (const Status written = storage::atomic_write(*chosen.value(), *bytes); !written.ok()) return written.error();
     // 7.
@@ -297,7 +309,7 @@ std::optional<std::string> Application::import_rewind() {
     if (!file.ok()) return file.error();
     if (auto refused = state_tools_available()) return refused;
     // 4.
-    auto imported = morvek_pc::rewind::History::import_recording(*file);
+    auto imported = morvek_pc::rewind::History::import_for(*file, disc_identity(assets));
     if (!imported.ok()) return imported.error();
     auto& [history, report] = imported.value();
     // 5.
