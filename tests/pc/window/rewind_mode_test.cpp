@@ -79,6 +79,7 @@ TEST(RewindMode, EverySeekShowsThatUpdateAndResumingPlaysOnAsTheUnbrokenRun) {
         EXPECT_TRUE(game_bytes(*app) == seen[k].game);
         EXPECT_TRUE(app->rewind_playback.preview);
         EXPECT_TRUE(app->paused);
+        EXPECT_TRUE(app->debug.pause_view) << "the frame in view, not the game's pause screen";
         const Result<std::vector<uint8_t>> payload = app->rewind.snapshot(k).value()->bytes();
         ASSERT_TRUE(payload.ok());
         EXPECT_TRUE(*payload == seen[k].payload) << "the frame's payload is the save state's of its update";
@@ -148,6 +149,7 @@ TEST(RewindMode, PlaybackStepsAtMostATenthOfASecondAFrameAndStopsAtTheEnds) {
     EXPECT_TRUE(app->rewind_playback.playing);
     EXPECT_TRUE(app->rewind_playback.backward);
     EXPECT_TRUE(app->paused);
+    EXPECT_TRUE(app->debug.pause_view);
     // A stalled half-second frame moves 3 updates at 100 %, not 15.
     app->settings.rewind_speed = 100;
     app->advance_simulation(0.5);
