@@ -504,4 +504,62 @@ void BM_DiagnosticReport(benchmark::State& state) {
 }
 BENCHMARK(BM_DiagnosticReport)->Unit(benchmark::kMillisecond);
 
+// `record_rewind` beside the update it follows on the kit's full-cast
+// mission (40 actors), rewind 30 s: the update (capture off) and the frame
+// timed apart, the frame as the benchmark's time.
+void BM_ShellRecordRewind(benchmark::State& state) {
+    morvek_test::ApplicationBuilder b(true);
+    auto app = playing_application(state, b);
+    if (!app) return;
+    std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
+    const uint16_t pad = uint16_t(app->controls.bindings.key(morvek_pc::controls::bindings::Key::KeyW));
+    using Clock = std::chrono::steady_clock;
+    double update_seconds = 0;
+    for (auto _ : state) {
+        app->settings.rewind_seconds = 0;
+        const Clock::time_point before = Clock::now();
+        if (!app->game_tick(pad)) {
+            state.SkipWithError("the update failed");
+            break;
+        }
+        const Clock::time_point updated = Clock::now();
+        app->settings.rewind_seconds = 30;
+        app->record_rewind(std::nullopt);
+        const Clock::time_point recorded = Clock::now();
+        update_seconds += std::chrono::duration<double>(updated - before).count();
+        state.SetIterationTime(std::chrono::duration<double>(recorded - updated).count());
+    }
+    state.counters["update_us"] = 1e6 * update_seconds / double(std::max<int64_t>(1, int64_t(state.iterations())));
+    state.counters["frames"] = double(app->rewind.entries.size());
+    state.counters["used_MiB"] = double(app->rewind.used) / double(1 << 20);
+    (void)quiet;
+}
+BENCHMARK(BM_ShellRecordRewind)->Iterations(900)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// `rewind_to` on the same mission's 900 recorded updates: a jump of 450
+// positions, alternately back and forth, each a whole restore of the game.
+void BM_ShellRewindTo(benchmark::State& state) {
+    morvek_test::ApplicationBuilder b(true);
+    auto app = playing_application(state, b);
+    if (!app) return;
+    std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
+    const uint16_t pad = uint16_t(app->controls.bindings.key(morvek_pc::controls::bindings::Key::KeyW));
+    app->settings.rewind_seconds = 30;
+    for (int i = 0; i < 900; ++i)
+        if (!app->game_tick(pad)) {
+            state.SkipWithError("the update failed");
+            return;
+        }
+    size_t position = 0;
+    for (auto _ : state) {
+        position = position == 0 ? 450 : 0;
+        if (const auto shown = app->rewind_to(position); !shown.ok()) {
+            state.SkipWithError(shown.error().c_str());
+            break;
+        }
+    }
+    (void)quiet;
+}
+BENCHMARK(BM_ShellRewindTo)->Unit(benchmark::kMillisecond);
+
 }  // namespace

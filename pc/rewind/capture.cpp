@@ -73,14 +73,15 @@ Status Recorder::words(std::span<const uint16_t> words) {
     else
         data.varint(words.size());
     const size_t start = data.bytes.size();
-    data.bytes.resize(start + 2 * words.size());
-    uint8_t* out = data.bytes.data() + start;
+    // Appended rather than zero-filled first: the picture is most of a frame.
     if constexpr (std::endian::native == std::endian::little) {
-        if (!words.empty()) std::memcpy(out, words.data(), 2 * words.size());
+        const auto* raw = reinterpret_cast<const uint8_t*>(words.data());
+        data.bytes.insert(data.bytes.end(), raw, raw + 2 * words.size());
     } else {
+        data.bytes.reserve(start + 2 * words.size());
         for (uint16_t w : words) {
-            *out++ = uint8_t(w);
-            *out++ = uint8_t(w >> 8);
+            data.bytes.push_back(uint8_t(w));
+            data.bytes.push_back(uint8_t(w >> 8));
         }
     }
     // Unchanged pictures are the rule: the history packs the parts equal to

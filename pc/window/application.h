@@ -282,6 +282,10 @@ public:
     std::optional<std::string> export_unarmed();
     // Branches the history at the shown frame and plays on from it.
     Status resume_rewind();
+    // Shows the history's frame at `position` (the game held on it).
+    Status rewind_to(size_t position);
+    // Shows an imported history's oldest frame.
+    Status load_recording(morvek_pc::rewind::History& history);
     // Captures the update just run (with what it recorded, or none after a
     // settings change) into the rewind history while capture applies.
     void record_rewind(const std::optional<morvek_pc::rewind::recording::Input>& input);
@@ -387,6 +391,8 @@ private:
     bool in_play() const;
     // Stops rewind playback and gives its held audio back.
     void stop_rewind_playback();
+    // Starts playing the recorded frames, the recording ended first.
+    void enter_rewind_playback(bool forward);
     // The orbit observes the debug follow target while it exists, else the
     // player.
     void observe_orbit();

@@ -106,10 +106,18 @@ void Application::advance_simulation(double seconds) {
         if ((!focused && settings.pause_on_defocus) || (menu.open && settings.pause_in_menu)) return;
         const uint64_t n = rewind_updates(rewind_playback.accumulator, settings.rewind_speed, seconds);
         if (n == 0) return;
-        (void)rewind_target(campaign.game.tick, n, rewind_playback.backward);
-        // The history keeps no frames yet: both ends are reached at once.
-        stop_rewind_playback();
-        state_notice("End of timeline playback \u00b7 F3: resume");
+        const uint64_t target = rewind_target(campaign.game.tick, n, rewind_playback.backward);
+        const size_t position = rewind.at_or_below(target).value_or(0);
+        const bool end = rewind_playback.backward ? position == 0 : position + 1 >= rewind.entries.size();
+        if (const Status shown = rewind_to(position); !shown.ok()) {
+            stop_rewind_playback();
+            state_notice(morvek_assets::format("Rewind stopped: {}", shown.error()));
+            return;
+        }
+        if (end) {
+            stop_rewind_playback();
+            state_notice("End of timeline playback \u00b7 F3: resume");
+        }
         return;
     }
     // 3. The single step.

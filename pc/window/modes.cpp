@@ -1,6 +1,15 @@
 // The application modes: showcase, benchmark, level studio, tile-mission
 // editor, second game, rewind and the input recording.
+#include <algorithm>
+#include <chrono>
+
 #include "assets/format.h"
+#include "assets/sha256.h"
+#include "pc/cli.h"
+#include "pc/morvek2/native/rewind.h"
+#include "pc/savestate/container.h"
+#include "pc/startup/dialogs.h"
+#include "pc/storage.h"
 #include "pc/startup/select.h"
 #include "pc/window/application.h"
 #include "pc/window/savestate/state.h"
@@ -74,25 +83,11 @@ Status Application::handle_native_morvek2_event(const platform::WindowEvent&) {
     return fail("Morvek 2 is not available in this build");
 }
 
-std::optional<std::string> Application::toggle_rewind() { return std::string("Rewind is not available in this build"); }
-std::optional<std::string> Application::seek_rewind(uint64_t) { return std::string("Rewind is not available in this build"); }
-std::optional<std::string> Application::play_rewind_forward() {
-    return std::string("Rewind is not available in this build");
-}
-std::optional<std::string> Application::export_rewind() { return std::string("Rewind is not available in this build"); }
-std::optional<std::string> Application::import_rewind() { return std::string("Rewind is not available in this build"); }
 std::optional<std::string> Application::import_unarmed() {
     return std::string("Imported second-game moves are not available in this build");
 }
 std::optional<std::string> Application::export_unarmed() {
     return std::string("Imported second-game moves are not available in this build");
-}
-Status Application::resume_rewind() {
-    // Without a captured update there is no shown frame to continue from.
-    if (rewind.entries.empty()) return fail("Rewind is not available in this build");
-    rewind_playback.playing = false;
-    rewind_playback.preview = false;
-    return {};
 }
 Status Application::studio_tick() { return {}; }
 bool Application::trial_records_eligible() const { return true; }
@@ -104,9 +99,11 @@ void Application::flush_recording() {
 
 void Application::finish_recording() {
     if (!recording) return;
-    const Status finished = recording->finish();
+    if (const Status finished = recording->finish(); !finished.ok()) {
+        recording_error(finished.error());
+        return;
+    }
     recording.reset();
-    if (!finished.ok()) print_line(stderr, morvek_assets::format("Recording: {}", finished.error()));
 }
 
 void Application::recording_error(const std::string& error) {
@@ -118,22 +115,241 @@ void Application::stop_edited_recording() {
     if (!recording) return;
     finish_recording();
     menu.notice = "Recording ended before gameplay edit";
+    print_line(stderr, "Recording ended before gameplay edit; the saved prefix remains replayable.");
+}
+
+namespace {
+
+namespace native_rewind = morvek_pc::morvek2::native::rewind;
+
+constexpr const char* kEnableFirst = "Enable rewind history under F1 \u2192 Simulation first";
+constexpr const char* kNoEarlier = "No earlier rewind state available";
+constexpr const char* kAtLatest = "Already at the latest recorded frame";
+constexpr const char* kPlaybackPaused = "Rewind paused \u00b7 F3: resume \u00b7 Ctrl+F12: continue back";
+constexpr const char* kImportTitle = "Import rewind recording";
+
+// The timeline offers the recorded-view choice only once it is set.
+void set_recorded_view(rewind::Playback& playback, std::optional<bool> recorded) {
+    playback.recorded_graphics = recorded;
+    playback.option = recorded ? uint8_t(*recorded) : uint8_t(2);
+}
+
+// The disc identity recordings carry: the main executable's SHA-256, which
+// start-up verified against the supported build's.
+std::string disc_identity(const morvek_assets::game::GameAssets& assets) {
+    return morvek_assets::sha256::hex_digest(assets.main_executable());
+}
+
+uint64_t nanoseconds_since(std::chrono::steady_clock::time_point start) {
+    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                        .count());
+}
+
+}  // namespace
+
+// Playback leaves the game paused on its frames: nothing that a replay of the
+// input could not reproduce may reach the recording, the pad or the pointer.
+void Application::enter_rewind_playback(bool forward) {
+    rewind_playback.playing = true;
+    rewind_playback.backward = !forward;
+    debug.pause_view = true;
+    flush_recording();
+    finish_recording();
+    controls.stop_rumble();
+    release_pointer();
+    sync_pause();
+    update_view();
+}
+
+Status Application::rewind_to(size_t position) {
+    const auto start = std::chrono::steady_clock::now();
+    morvek_pc::rewind::History history = std::move(rewind);
+    std::optional<morvek_pc::rewind::recording::Input> view_record;
+    if (position < history.entries.size()) view_record = history.entries[position].input;
+    const Status restored = [&]() -> Status {
+        const morvek_pc::rewind::Snapshot* frame = MORVEK_TRY(history.snapshot(position));
+        savestate::State state = MORVEK_TRY(frame->decode<savestate::State>());
+        return restore_snapshot(std::move(state), true);
+    }();
+    rewind = std::move(history);
+    if (restored.ok()) {
+        rewind_playback.preview = true;
+        // The tools' pause: the frame in view, not the game's pause screen.
+        debug.pause_view = true;
+        // The shown frame is no step after the one drawn before it.
+        if (view) view->reset_interpolation(campaign.game);
+        if (rewind_playback.recorded_graphics.value_or(false)) {
+            debug.free_camera = view_record ? view_record->camera : std::nullopt;
+            debug.camera_actor = view_record ? view_record->subject : std::nullopt;
+            debug.light = view_record ? view_record->light : std::nullopt;
+        }
+    }
+    rewind_playback.busy_nanoseconds += nanoseconds_since(start);
+    return restored;
+}
+
+std::optional<std::string> Application::seek_rewind(uint64_t tick) {
+    if (rewind.entries.empty()) return std::string(native_rewind::kNoHistory);
+    if (const Status shown = rewind_to(rewind.at_or_below(tick).value_or(0)); !shown.ok()) return shown.error();
+    rewind_playback.playing = false;
+    rewind_playback.accumulator = 0;
+    debug.step_requested = false;
+    sync_pause();
+    update_view();
+    return std::nullopt;
+}
+
+std::optional<std::string> Application::toggle_rewind() {
+    if (rewind_playback.playing) {
+        stop_rewind_playback();
+        update_view();
+        return std::string(kPlaybackPaused);
+    }
+    if (auto refused = state_tools_available()) return refused;
+    if (settings.rewind_seconds == 0 && rewind.entries.empty()) return std::string(kEnableFirst);
+    if (!rewind.previous(campaign.game.tick)) return std::string(kNoEarlier);
+    debug.step_requested = false;
+    rewind_playback.accumulator = 0;
+    paused = true;
+    enter_rewind_playback(false);
+    return std::nullopt;
+}
+
+std::optional<std::string> Application::play_rewind_forward() {
+    if (auto refused = state_tools_available()) return refused;
+    if (rewind.entries.empty() || rewind.entries.back().tick <= campaign.game.tick) return std::string(kAtLatest);
+    if (auto failed = seek_rewind(campaign.game.tick)) return failed;
+    enter_rewind_playback(true);
+    return std::nullopt;
+}
+
+Status Application::resume_rewind() {
+    if (rewind_playback.preview && !rewind.entries.empty()) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::optional<size_t> at = rewind.find(campaign.game.tick);
+        if (!at) return fail(native_rewind::kGone);
+        MORVEK_TRY(rewind.branch(*at));
+        rewind_playback.busy_nanoseconds += nanoseconds_since(start);
+    }
+    rewind_playback.preview = false;
+    set_recorded_view(rewind_playback, std::nullopt);
+    rewind_playback.imported.reset();
+    stop_rewind_playback();
+    return {};
 }
 
 void Application::clear_rewind() {
-    rewind.clear();
+    stop_rewind_playback();
+    rewind_playback.preview = false;
+    rewind_playback.range.reset();
+    set_recorded_view(rewind_playback, std::nullopt);
     rewind_playback.imported.reset();
+    rewind.clear();
+}
+
+std::optional<std::string> Application::export_rewind() {
+    // 1.
+    if (auto refused = state_tools_available()) return refused;
+    stop_rewind_playback();
+    // 2.
+    if (rewind.entries.empty()) return std::string(native_rewind::kNoHistory);
+    // 3.
+    const uint64_t oldest = rewind.entries.front().tick, newest = rewind.entries.back().tick;
+    uint64_t first = oldest, last = newest;
+    if (rewind_playback.range) {
+        first = std::clamp(rewind_playback.range->first, oldest, newest);
+        last = std::clamp(rewind_playback.range->second, oldest, newest);
+    }
+    // 4.
+    const startup::FileFilter filter{native_rewind::kFilterName, {native_rewind::kExtension}};
+    const std::string suggested = morvek_assets::format("morvek-rewind-{}-m{}-{}-{}.mreplay", program_version(),
+                                                        campaign.options.mission, first, last);
+    auto chosen = startup::native_dialogs().save_file(native_rewind::kExportTitle, filter, suggested);
+    reset_frame_clock();
+    if (!chosen.ok()) return chosen.error();
+    if (!chosen.value()) return std::nullopt;
+    // 5.
+    std::string report;
+    if (rewind_playback.imported) {
+        report = *rewind_playback.imported;
+    } else {
+        const Result<std::vector<uint8_t>> fresh = diagnostic_report();
+        if (!fresh.ok()) return fresh.error();
+        report.assign(fresh->begin(), fresh->end());
+    }
+    // 6.
+    const Result<morvek_assets::Bytes> bytes = rewind.export_for({first, last}, std::move(report), disc_identity(assets));
+    if (!bytes.ok()) return bytes.error();
+    if (const Status written = storage::atomic_write(*chosen.value(), *bytes); !written.ok()) return written.error();
+    // 7.
+    return morvek_assets::format("Exported ticks {}\u2013{} \u00b7 {:.1} MiB \u00b7 contains game data; share privately",
+                                 first, last, double(bytes->size()) / double(1 << 20));
+}
+
+Status Application::load_recording(morvek_pc::rewind::History& history) {
+    const morvek_pc::rewind::Snapshot* frame = MORVEK_TRY(history.snapshot(0));
+    savestate::State state = MORVEK_TRY(frame->decode<savestate::State>());
+    return restore_snapshot(std::move(state), true);
+}
+
+std::optional<std::string> Application::import_rewind() {
+    // 1.
+    if (auto refused = state_tools_available()) return refused;
+    stop_rewind_playback();
+    paused = true;
+    sync_pause();
+    // 2.
+    const startup::FileFilter filter{native_rewind::kFilterName, {native_rewind::kExtension}};
+    auto chosen = startup::native_dialogs().open_file(kImportTitle, filter);
+    reset_frame_clock();
+    if (!chosen.ok()) return chosen.error();
+    if (!chosen.value()) return std::nullopt;
+    // 3.
+    const Result<std::vector<uint8_t>> file = morvek_pc::savestate::read(*chosen.value());
+    if (!file.ok()) return file.error();
+    if (auto refused = state_tools_available()) return refused;
+    // 4.
+    auto imported = morvek_pc::rewind::History::import_for(*file, disc_identity(assets));
+    if (!imported.ok()) return imported.error();
+    auto& [history, report] = imported.value();
+    // 5.
+    const Result<std::string> build = native_rewind::build_label(report);
+    if (!build.ok()) return build.error();
+    // 6.
+    const settings::Settings kept_settings = settings;
+    const std::optional<bool> kept_view = rewind_playback.recorded_graphics;
+    set_recorded_view(rewind_playback, true);
+    // 7.
+    if (const Status loaded = load_recording(history); !loaded.ok()) {
+        settings = kept_settings;
+        set_recorded_view(rewind_playback, kept_view);
+        return loaded.error();
+    }
+    // 8.
+    const size_t frames = history.entries.size();
+    const uint64_t oldest = history.entries.front().tick;
+    rewind = std::move(history);
+    rewind_playback.playing = false;
+    rewind_playback.preview = true;
+    rewind_playback.accumulator = 0;
+    rewind_playback.range.reset();
+    rewind_playback.imported = std::move(report);
+    // 9.
+    if (auto failed = seek_rewind(oldest)) return failed;
+    return morvek_assets::format("Loaded {} recorded frames \u00b7 build {} \u00b7 inspect timeline or F3 to resume",
+                                 frames, *build);
 }
 
 // One frame per update: two calls in one update add one frame.
 void Application::record_rewind(const std::optional<morvek_pc::rewind::recording::Input>& input) {
     const bool running = std::holds_alternative<campaign::screen::Playing>(campaign.screen) ||
                          std::holds_alternative<campaign::screen::DeathHold>(campaign.screen);
-    if (settings.rewind_seconds == 0 || !running || halted || showcase || benchmarks.running() || studio_session ||
-        trial.visible || randomizer.open)
+    if (rewind_playback.playing || rewind_playback.preview || settings.rewind_seconds == 0 || !running || halted ||
+        showcase || benchmarks.running() || studio_session || trial.visible || randomizer.open)
         return;
     const uint64_t tick = campaign.game.tick;
     if (!rewind.entries.empty() && rewind.entries.back().tick >= tick) return;
+    const auto start = std::chrono::steady_clock::now();
     const Status recorded = [&]() -> Status {
         const savestate::LiveState state = MORVEK_TRY(snapshot());
         rewind.recorder.begin();
@@ -141,6 +357,7 @@ void Application::record_rewind(const std::optional<morvek_pc::rewind::recording
         morvek_pc::rewind::Snapshot frame = MORVEK_TRY(rewind.recorder.finish());
         return rewind.push(tick, settings.rewind_seconds, std::move(frame), input);
     }();
+    rewind_playback.busy_nanoseconds += nanoseconds_since(start);
     if (recorded.ok()) return;
     clear_rewind();
     settings.rewind_seconds = 0;

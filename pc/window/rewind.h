@@ -22,6 +22,7 @@ struct Playback {
     std::optional<std::string> imported;  // the source text of the last imported recording
     uint64_t update_nanoseconds = 0;  // this frame's update time, filled by the fixed step
     std::optional<audio::State> held_audio;  // the audio of the frame shown, given back when playback stops
+    uint64_t busy_nanoseconds = 0;  // spent capturing and restoring frames, for the performance displays
 
     bool operator==(const Playback&) const = default;
 };

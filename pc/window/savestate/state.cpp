@@ -9,6 +9,19 @@
 namespace morvek_pc::window::savestate {
 
 namespace codec = morvek_assets::codec;
+
+namespace {
+
+// The compact JSON text of the settings, kept while they stay equal: a
+// rewind frame is taken every update, and the settings rarely change.
+const std::string& settings_text(const settings::Settings& settings) {
+    thread_local std::optional<std::pair<settings::Settings, std::string>> last;
+    if (!last || !(last->first == settings)) last.emplace(settings, codec::compact(codec::to_json(settings)));
+    return last->second;
+}
+
+}  // namespace
+
 using morvek_assets::Result;
 using morvek_assets::Status;
 
@@ -48,7 +61,7 @@ Status BasicState<Held>::capture(morvek_assets::checkpoint::Capture& capture) co
     MORVEK_TRY(capture.value(frontend_flag));
     MORVEK_TRY(capture.value(campaign_flag));
     // A text's binary form is its length and bytes: the JSON field's form.
-    MORVEK_TRY(capture.shared(codec::compact(codec::to_json(settings))));
+    MORVEK_TRY(capture.shared(settings_text(settings)));
     MORVEK_TRY(capture.value(orbit));
     MORVEK_TRY(capture.value(imported));
     MORVEK_TRY(capture.value(edited));

@@ -127,8 +127,10 @@ TEST(WindowKeys, TheRulesInOrder) {
          }},
         {"F11 saves one, refused on the launcher", none, {key_down(SDL_SCANCODE_F11)},
          [](const Application& a) { EXPECT_EQ(a.menu.notice, "Start a mission before saving a state"); }},
-        {"control + F12 toggles rewind", none, {key_down(SDL_SCANCODE_F12)},
-         [](const Application& a) { EXPECT_EQ(a.menu.notice, "Rewind is not available in this build"); },
+        {"control + F12 asks for the rewind setting while nothing is kept", none, {key_down(SDL_SCANCODE_F12)},
+         [](const Application& a) {
+             EXPECT_EQ(a.menu.notice, "Enable rewind history under F1 \u2192 Simulation first");
+         },
          KMOD_LCTRL},
         {"F12 during a studio playtest only explains",
          [](Application& a) { a.studio_session = std::make_unique<studio::Session>(); },

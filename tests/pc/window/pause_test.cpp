@@ -303,17 +303,20 @@ TEST(PauseAudio, ARefusedRewindResumeLeavesTheGamePausedWithItsNotice) {
     ASSERT_TRUE(heard.attach(b, *app));
     app->set_paused(true);
     heard.entries();
-    // Previewing an empty history: there is no shown frame to go on from.
+    // Previewing an update the history no longer holds.
+    const uint64_t tick = app->campaign.game.tick;
+    morvek_test::push_frames(app->rewind, {tick + 5});
     app->rewind_playback.preview = true;
     app->set_paused(false);
     EXPECT_TRUE(app->paused);
     EXPECT_TRUE(app->rewind_playback.preview);
-    EXPECT_EQ(app->menu.notice, "Rewind is not available in this build");
+    EXPECT_EQ(app->menu.notice, "The selected rewind state is no longer available");
     EXPECT_EQ(heard.count(kPlayUi), 0u) << "no resume sound";
     EXPECT_FALSE(app->halted);
 
-    // With a captured update the resume goes through.
-    morvek_test::push_frames(app->rewind, {1});
+    // With the shown update in the history the resume goes through.
+    app->rewind.clear();
+    morvek_test::push_frames(app->rewind, {tick});
     app->set_paused(false);
     EXPECT_FALSE(app->paused);
     EXPECT_FALSE(app->rewind_playback.preview);

@@ -1,0 +1,355 @@
+// Rewind in the main window on the kit's application: capture once per
+// update, seeking, playback in both directions, resuming (the recorded
+// future dropped, the resumed run equal to the unbroken one), export and
+// import through the file dialogs, every message; and the input recording
+// ended by gameplay edits and write failures.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "assets/codec.h"
+#include "pc/window/application.h"
+#include "pc/window/savestate/state.h"
+#include "tests/support/application_builder.h"
+#include "tests/support/fake_zenity.h"
+#include "tests/support/files.h"
+#include "tests/support/rewind_frames.h"
+
+namespace morvek_pc::window {
+namespace {
+
+namespace codec = morvek_assets::codec;
+using morvek_assets::Bytes;
+using morvek_test::ApplicationBuilder;
+
+// Walking, turning and crouching in turns, so consecutive frames differ.
+uint16_t scripted_pad(uint64_t i) {
+    constexpr uint16_t kPads[] = {0x1000, 0x1000 | 0x2000, 0x4000, 0x8000, 0x0000, 0x1000 | 0x8000, 0x0004};
+    return kPads[(i / 17) % std::size(kPads)];
+}
+
+// What an update left: its tick, the game's bytes and a save state's payload.
+struct Seen {
+    uint64_t tick = 0;
+    Bytes game;
+    std::vector<uint8_t> payload;
+};
+
+// Runs updates `from` to `from + count`, keeping what each left when `seen`
+// is given.
+void run_updates(Application& app, uint64_t from, uint64_t count, std::vector<Seen>* seen = nullptr) {
+    for (uint64_t i = from; i < from + count; ++i) {
+        ASSERT_TRUE(app.game_tick(scripted_pad(i))) << "update " << i;
+        if (!seen) continue;
+        const Result<savestate::LiveState> state = app.snapshot();
+        ASSERT_TRUE(state.ok()) << state.error();
+        seen->push_back(Seen{app.campaign.game.tick, codec::encode(app.campaign.game), state->bytes()});
+    }
+}
+
+Bytes game_bytes(const Application& app) { return codec::encode(app.campaign.game); }
+
+std::unique_ptr<Application> recording_app(ApplicationBuilder& b) {
+    auto app = b.playing();
+    if (app) app->settings.rewind_seconds = 30;
+    return app;
+}
+
+TEST(RewindMode, EverySeekShowsThatUpdateAndResumingPlaysOnAsTheUnbrokenRun) {
+    ApplicationBuilder b;
+    auto app = recording_app(b);
+    ASSERT_TRUE(app);
+    std::vector<Seen> seen;
+    run_updates(*app, 0, 120, &seen);
+    const Bytes unbroken = game_bytes(*app);
+    ASSERT_EQ(app->rewind.entries.size(), 120u);
+
+    // Each kept update, shown, is the game as it stood then; its frame is
+    // the payload a save state of that update holds.
+    for (size_t k : {size_t(0), size_t(59), size_t(119), size_t(60)}) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(app->seek_rewind(seen[k].tick), std::nullopt);
+        EXPECT_EQ(app->campaign.game.tick, seen[k].tick);
+        EXPECT_TRUE(game_bytes(*app) == seen[k].game);
+        EXPECT_TRUE(app->rewind_playback.preview);
+        EXPECT_TRUE(app->paused);
+        EXPECT_TRUE(app->debug.pause_view) << "the frame in view, not the game's pause screen";
+        const Result<std::vector<uint8_t>> payload = app->rewind.snapshot(k).value()->bytes();
+        ASSERT_TRUE(payload.ok());
+        EXPECT_TRUE(*payload == seen[k].payload) << "the frame's payload is the save state's of its update";
+        const Result<savestate::LiveState> shown = app->snapshot();
+        ASSERT_TRUE(shown.ok()) << shown.error();
+        EXPECT_TRUE(shown->bytes() == seen[k].payload) << "a save state of the shown frame";
+    }
+    EXPECT_EQ(app->rewind.entries.size(), 120u) << "seeking keeps the history";
+
+    // Resuming at update 61 drops the 59 after it; the next update is the
+    // newest frame and the run goes on to the unbroken bytes.
+    app->set_paused(false);
+    EXPECT_FALSE(app->rewind_playback.preview);
+    ASSERT_EQ(app->rewind.entries.size(), 61u);
+    EXPECT_EQ(app->rewind.entries.back().tick, seen[60].tick);
+    run_updates(*app, 61, 1);
+    EXPECT_EQ(app->rewind.entries.size(), 62u);
+    EXPECT_EQ(app->rewind.entries.back().tick, app->campaign.game.tick);
+    run_updates(*app, 62, 58);
+    EXPECT_TRUE(game_bytes(*app) == unbroken);
+}
+
+TEST(RewindMode, SeeksAndMessages) {
+    ApplicationBuilder b;
+    auto app = recording_app(b);
+    ASSERT_TRUE(app);
+    // Nothing kept yet.
+    EXPECT_EQ(app->seek_rewind(5), "No rewind history available");
+    EXPECT_EQ(app->play_rewind_forward(), "Already at the latest recorded frame");
+    app->settings.rewind_seconds = 0;
+    EXPECT_EQ(app->toggle_rewind(), "Enable rewind history under F1 \u2192 Simulation first");
+    EXPECT_FALSE(app->rewind_playback.playing);
+    app->settings.rewind_seconds = 30;
+    EXPECT_EQ(app->toggle_rewind(), "No earlier rewind state available");
+
+    run_updates(*app, 0, 10);
+    // Two captures in one update keep one frame.
+    app->record_rewind(std::nullopt);
+    EXPECT_EQ(app->rewind.entries.size(), 10u);
+    const uint64_t oldest = app->rewind.entries.front().tick, newest = app->rewind.entries.back().tick;
+    EXPECT_EQ(app->play_rewind_forward(), "Already at the latest recorded frame");
+
+    // Before the oldest: the oldest; past the newest: the newest.
+    EXPECT_EQ(app->seek_rewind(0), std::nullopt);
+    EXPECT_EQ(app->campaign.game.tick, oldest);
+    EXPECT_EQ(app->seek_rewind(newest + 1000), std::nullopt);
+    EXPECT_EQ(app->campaign.game.tick, newest);
+    // Nothing is captured while a frame is shown.
+    app->record_rewind(std::nullopt);
+    EXPECT_EQ(app->rewind.entries.size(), 10u);
+
+    // A resume when the shown update is gone.
+    app->rewind.clear();
+    morvek_test::push_frames(app->rewind, {newest + 3});
+    EXPECT_EQ(app->resume_rewind().error(), "The selected rewind state is no longer available");
+}
+
+TEST(RewindMode, PlaybackStepsAtMostATenthOfASecondAFrameAndStopsAtTheEnds) {
+    ApplicationBuilder b;
+    auto app = recording_app(b);
+    ASSERT_TRUE(app);
+    run_updates(*app, 0, 20);
+    const uint64_t newest = app->campaign.game.tick;
+    const uint64_t oldest = app->rewind.entries.front().tick;
+
+    ASSERT_EQ(app->toggle_rewind(), std::nullopt);
+    EXPECT_TRUE(app->rewind_playback.playing);
+    EXPECT_TRUE(app->rewind_playback.backward);
+    EXPECT_TRUE(app->paused);
+    EXPECT_TRUE(app->debug.pause_view);
+    // A stalled half-second frame moves 3 updates at 100 %, not 15.
+    app->settings.rewind_speed = 100;
+    app->advance_simulation(0.5);
+    EXPECT_EQ(app->campaign.game.tick, newest - 3);
+    EXPECT_TRUE(app->rewind_playback.preview);
+    EXPECT_EQ(app->rewind.entries.size(), 20u) << "playback records nothing";
+
+    // Ctrl+F12 again holds the frame.
+    EXPECT_EQ(app->toggle_rewind(), "Rewind paused \u00b7 F3: resume \u00b7 Ctrl+F12: continue back");
+    EXPECT_FALSE(app->rewind_playback.playing);
+    app->advance_simulation(0.1);
+    EXPECT_EQ(app->campaign.game.tick, newest - 3);
+
+    // Forward to the newest frame, where playback ends with its notice.
+    ASSERT_EQ(app->play_rewind_forward(), std::nullopt);
+    EXPECT_TRUE(app->rewind_playback.playing);
+    EXPECT_FALSE(app->rewind_playback.backward);
+    app->advance_simulation(0.1);
+    EXPECT_EQ(app->campaign.game.tick, newest);
+    EXPECT_FALSE(app->rewind_playback.playing);
+    EXPECT_EQ(app->menu.notice, "End of timeline playback \u00b7 F3: resume");
+
+    // Backward at 400 %: 12 updates a tenth of a second, stopping at the oldest.
+    app->settings.rewind_speed = 400;
+    ASSERT_EQ(app->toggle_rewind(), std::nullopt);
+    app->advance_simulation(0.1);
+    EXPECT_EQ(app->campaign.game.tick, newest - 12);
+    app->advance_simulation(0.1);
+    EXPECT_EQ(app->campaign.game.tick, oldest);
+    EXPECT_FALSE(app->rewind_playback.playing);
+    EXPECT_EQ(app->menu.notice, "End of timeline playback \u00b7 F3: resume");
+}
+
+TEST(RewindMode, ACaptureFailureDisablesRewindOnceAndPlayGoesOn) {
+    ApplicationBuilder b;
+    auto app = recording_app(b);
+    ASSERT_TRUE(app);
+    run_updates(*app, 0, 3);
+    app->rewind.recorder.fail_after = 2;
+    run_updates(*app, 3, 1);
+    EXPECT_EQ(app->menu.notice, "Rewind disabled: Rewind capture failed");
+    EXPECT_EQ(app->settings.rewind_seconds, 0);
+    EXPECT_TRUE(app->rewind.entries.empty());
+    app->menu.notice.clear();
+    run_updates(*app, 4, 5);
+    EXPECT_EQ(app->menu.notice, "");
+    EXPECT_TRUE(app->rewind.entries.empty());
+}
+
+// Exports the whole history through a save dialog answering `path`.
+std::optional<std::string> export_to(Application& app, const std::filesystem::path& path) {
+    morvek_test::FakeZenity zenity("printf '%s\\n' '" + path.string() + "'");
+    return app.export_rewind();
+}
+
+std::optional<std::string> import_from(Application& app, const std::filesystem::path& path) {
+    morvek_test::FakeZenity zenity("printf '%s\\n' '" + path.string() + "'");
+    return app.import_rewind();
+}
+
+TEST(RewindMode, AnExportedStretchImportsIntoAFreshWindowAtItsFirstFrame) {
+    ApplicationBuilder b;
+    auto app = recording_app(b);
+    ASSERT_TRUE(app);
+    std::vector<Seen> seen;
+    run_updates(*app, 0, 40, &seen);
+    const uint64_t oldest = seen.front().tick, newest = seen.back().tick;
+
+    // The dialog's title, filter and proposed name.
+    {
+        morvek_test::FakeZenity zenity("exit 1");
+        EXPECT_EQ(app->export_rewind(), std::nullopt) << "a cancelled export says nothing";
+        const std::string args = zenity.args();
+        EXPECT_NE(args.find("Export rewind recording (contains game data; share privately)"), std::string::npos) << args;
+        EXPECT_NE(args.find("--file-filter=Morvek rewind recording | *.[mM][rR][eE][pP][lL][aA][yY]\n"),
+                  std::string::npos)
+            << args;
+        const std::string name = "morvek-rewind-0.35.1-m" + std::to_string(app->campaign.options.mission) + "-" +
+                                 std::to_string(oldest) + "-" + std::to_string(newest) + ".mreplay";
+        EXPECT_NE(args.find(name), std::string::npos) << args;
+        EXPECT_EQ(app->rewind.entries.size(), 40u);
+    }
+
+    // A range reaching past the history is clamped into it.
+    morvek_test::TempDir dir;
+    app->rewind_playback.range = std::pair{uint64_t(0), newest + 500};
+    const std::filesystem::path file = dir / "run.mreplay";
+    const std::optional<std::string> exported = export_to(*app, file);
+    ASSERT_TRUE(exported);
+    const std::string prefix = "Exported ticks " + std::to_string(oldest) + "\u2013" + std::to_string(newest) + " \u00b7 ";
+    EXPECT_TRUE(exported->starts_with(prefix) && exported->ends_with(" MiB \u00b7 contains game data; share privately"))
+        << *exported;
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    // A fresh window: a cancelled import leaves it paused, history and all.
+    ApplicationBuilder other;
+    auto fresh = other.playing();
+    ASSERT_TRUE(fresh);
+    fresh->settings.rewind_seconds = 30;
+    run_updates(*fresh, 0, 5);
+    {
+        morvek_test::FakeZenity zenity("exit 1");
+        EXPECT_EQ(fresh->import_rewind(), std::nullopt);
+        EXPECT_TRUE(fresh->paused);
+        EXPECT_EQ(fresh->rewind.entries.size(), 5u);
+        EXPECT_NE(zenity.args().find("Import rewind recording"), std::string::npos);
+    }
+    const std::optional<std::string> loaded = import_from(*fresh, file);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->starts_with("Loaded 40 recorded frames \u00b7 build ") &&
+                loaded->ends_with(" \u00b7 inspect timeline or F3 to resume"))
+        << *loaded;
+    EXPECT_EQ(fresh->campaign.game.tick, oldest);
+    EXPECT_TRUE(game_bytes(*fresh) == seen.front().game);
+    EXPECT_TRUE(fresh->rewind_playback.preview);
+    EXPECT_EQ(fresh->rewind_playback.recorded_graphics, true);
+    ASSERT_TRUE(fresh->rewind_playback.imported);
+
+    // Every imported frame is the exported run's update.
+    ASSERT_EQ(fresh->seek_rewind(seen[25].tick), std::nullopt);
+    EXPECT_TRUE(game_bytes(*fresh) == seen[25].game);
+
+    // Exported again, the imported report goes with it unchanged; after
+    // resuming a fresh report is made.
+    const std::string report = *fresh->rewind_playback.imported;
+    const std::filesystem::path again = dir / "again.mreplay";
+    ASSERT_TRUE(export_to(*fresh, again));
+    ApplicationBuilder third;
+    auto reader = third.playing();
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(import_from(*reader, again));
+    EXPECT_EQ(reader->rewind_playback.imported, report);
+    fresh->set_paused(false);
+    EXPECT_FALSE(fresh->rewind_playback.imported);
+    EXPECT_EQ(fresh->rewind.entries.back().tick, seen[25].tick);
+
+    // A file that is no recording changes nothing.
+    const std::filesystem::path junk = dir / "junk.mreplay";
+    morvek_test::write_text(junk, "not a recording");
+    const size_t kept = fresh->rewind.entries.size();
+    const std::optional<std::string> refused = import_from(*fresh, junk);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(fresh->rewind.entries.size(), kept);
+}
+
+// The input recording of a started mission ends on a gameplay edit, its
+// prefix kept; a write failure ends it with its message and play goes on.
+TEST(RewindMode, TheInputRecordingEndsOnAnEditOrAFailedWrite) {
+    const std::string edited = "Recording ended before gameplay edit; the saved prefix remains replayable.\n";
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "the flush fails" : "the flush is written");
+        // The mission started from the shop, as a player starts it.
+        ApplicationBuilder b;
+        b.record_path = b.home / "recordings";
+        auto app = b.built();
+        ASSERT_TRUE(app);
+        app->campaign.inventory();
+        testing::internal::CaptureStderr();
+        app->campaign_action(campaign::Command::Confirm);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(campaign::on<campaign::screen::Playing>(app->campaign));
+        ASSERT_TRUE(app->recording);
+        run_updates(*app, 0, 10);
+        if (full) {
+            const int full = ::open("/dev/full", O_WRONLY);
+            ASSERT_GE(full, 0);
+            ASSERT_GE(::dup2(full, app->recording->writer.descriptor()), 0);
+            ::close(full);
+        }
+        app->menu.notice.clear();
+        testing::internal::CaptureStderr();
+        app->stop_edited_recording();
+        const std::string printed = testing::internal::GetCapturedStderr();
+        if (full) {
+            // The write's failure first, then the edit's line.
+            EXPECT_TRUE(printed.starts_with("Recording stopped: ") && printed.ends_with("\n" + edited) &&
+                        std::count(printed.begin(), printed.end(), '\n') == 2)
+                << printed;
+        } else {
+            EXPECT_EQ(printed, edited);
+        }
+        EXPECT_FALSE(app->recording);
+        EXPECT_EQ(app->menu.notice, "Recording ended before gameplay edit");
+        // Later edits and flushes say nothing and play continues.
+        testing::internal::CaptureStderr();
+        app->stop_edited_recording();
+        app->flush_recording();
+        run_updates(*app, 10, 5);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+    // Without a recording an edit leaves the status line alone.
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    app->menu.notice = "kept";
+    testing::internal::CaptureStderr();
+    app->stop_edited_recording();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(app->menu.notice, "kept");
+}
+
+}  // namespace
+}  // namespace morvek_pc::window
