@@ -21,6 +21,7 @@
 #include "assets/trial/terrain.h"
 #include "assets/trial/theme.h"
 #include "pc/trial/library.h"
+#include "pc/trial/menu.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/fake_assets.h"
 #include "tests/support/mission_disc.h"
@@ -249,5 +250,25 @@ void BM_TerrainEdited(benchmark::State& state) {
     state.counters["edits"] = double(edits.size());
 }
 BENCHMARK(BM_TerrainEdited)->Arg(63)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The palette pictures of a theme of 64 textured ground tiles, each a
+// 64 × 64 picture of the theme's pack: once per theme load.
+void BM_TrialPalettePixels(benchmark::State& state) {
+    trial::Theme theme = trial::Theme::load(theme_files(), 0).value();
+    trial::Tile ground = theme.tiles.at(morvek_test::kTrialGround);
+    theme.tiles.assign(64, ground);
+    for (size_t t = 0; t < 64; ++t) theme.tiles[t].textures[0] = int16_t(t % theme.images.size());
+    size_t texels = 0;
+    for (auto _ : state) {
+        for (size_t t = 0; t < theme.tiles.size(); ++t) {
+            auto image = morvek_pc::trial::palette::pixels(theme, t);
+            if (!image) state.SkipWithError("no picture");
+            texels += image->rgba.size() / 4;
+            benchmark::DoNotOptimize(image);
+        }
+    }
+    state.counters["texels"] = benchmark::Counter(double(texels), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TrialPalettePixels)->Unit(benchmark::kMillisecond);
 
 }  // namespace

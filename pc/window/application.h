@@ -143,7 +143,7 @@ public:
         bool settings_open = false;
         bool subwindow_open = false;
         bool randomizer_open = false;
-        bool trial_visible = false;
+        bool trial_open = false;
         bool frontend_shown = false;
         bool picking = false;  // the showcase player's clip picker
     };

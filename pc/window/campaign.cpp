@@ -16,12 +16,9 @@ using campaign::Command;
 namespace screen = campaign::screen;
 
 constexpr std::string_view kRecordingRefused = "Recording disabled: gameplay modified";
-// The level studio's playtest requests and the tile mission's requests a
-// menu command stands for.
+// The level studio's playtest requests a menu command stands for.
 constexpr auto kPlaytestBack = level_editor::Request(15);
 constexpr auto kPlaytestRetry = level_editor::Request(14);
-constexpr auto kTrialBack = trial::Action(2);
-constexpr auto kTrialRetry = trial::Action(0);
 // The menu sounds: confirming and leaving, and moving the cursor.
 constexpr uint16_t kConfirmSound = 10;
 constexpr uint16_t kMoveSound = 11;
@@ -64,8 +61,8 @@ void Application::campaign_action(Command code) {
     if (held && code != Command::Confirm && code != Command::Back && code != Command::Retry) return;
     // 5.
     if (campaign.game.trial) {
-        if (code == Command::Back) trial_action(kTrialBack);
-        if (code == Command::Retry) trial_action(kTrialRetry);
+        if (code == Command::Back) trial_action(trial::Action::Return);
+        if (code == Command::Retry) trial_action(trial::Action::Play);
         return;
     }
     if (campaign.randomized && !held) {

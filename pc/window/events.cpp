@@ -111,7 +111,7 @@ void Application::touch_action(touch::SystemButton button) {
             return;
         case SystemButton::Pause:
             if (benchmark) return;
-            if (studio.open || morvek2_menu.connecting || trial.visible || randomizer.open || (frontend && frontend_screen()))
+            if (studio.open || morvek2_menu.connecting || trial.open || randomizer.open || (frontend && frontend_screen()))
                 return;
             if (showcase || (simulating() && !halted)) set_paused(!paused);
             return;
@@ -120,8 +120,8 @@ void Application::touch_action(touch::SystemButton button) {
                 cancel();
             } else if (menu.open) {
                 menu_action();
-            } else if (trial.visible) {
-                trial_action(trial::Action::Close);
+            } else if (trial.open) {
+                trial_action(trial::Action::Title);
             } else if (morvek2_menu.connecting) {
                 morvek2_action(campaign::Command::Back);
             } else if (randomizer.open) {
@@ -203,7 +203,7 @@ void Application::window_kind(platform::ActiveEventLoop& loop, const platform::W
     } else if (const auto* t = std::get_if<ev::Touch>(&event.kind)) {
         cursor = {t->x, t->y};
         const bool over_gui = view && view->pointer_over_ui();
-        if (t->phase == touch::Phase::Ended && !menu.open && !trial.visible && !studio.open && !randomizer.open &&
+        if (t->phase == touch::Phase::Ended && !menu.open && !trial.open && !studio.open && !randomizer.open &&
             !showcase && focused && (debug.free_camera || debug.click_teleport || debug.click_kill) && !over_gui)
             pick_debug_target();
     }
@@ -216,7 +216,7 @@ void Application::mouse_input(const ev::MouseInput& input) {
         release_pointer();
         return;
     }
-    if (menu.open || trial.visible || studio.open || randomizer.open || (view && view->pointer_over_ui()) || showcase)
+    if (menu.open || trial.open || studio.open || randomizer.open || (view && view->pointer_over_ui()) || showcase)
         return;
     const bool click_mode = debug.click_teleport || debug.click_kill;
     if (!(debug.free_camera || click_mode || orbit_enabled()) || !focused) return;
@@ -273,8 +273,8 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         return;
     }
     // 2. The tile-mission editor.
-    if (trial.visible) {
-        if (pressed && key == Key::Escape) trial_action(trial::Action::Close);
+    if (trial.open) {
+        if (pressed && key == Key::Escape) trial_action(trial::Action::Title);
         return;
     }
     // 3, 4. The studio workspace.
@@ -457,7 +457,7 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
         set_paused(true);
     } else if (focused) {
         const auto pad = controls::gamepad_command(polled.menu, in_play(), paused, settings.circle_confirm);
-        if (trial.visible) {
+        if (trial.open) {
             // The editor's tabs and pad commands come with the tile-mission editor.
         } else if (menu.open && !controls.editor.capture) {
             using controls::bindings::pad_bit;
@@ -515,7 +515,7 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
         }
     } else if (showcase) {
         advance_demo(delta);
-    } else if (!trial.visible && frontend && frontend_screen()) {
+    } else if (!trial.open && frontend && frontend_screen()) {
         frontend->narration_ready(audio ? &*audio : nullptr);
         if (const Status s = frontend->advance(delta, suspended, campaign, assets); !s.ok()) pause_error(s.error());
         frontend_events();

@@ -345,7 +345,7 @@ void Application::record_rewind(const std::optional<morvek_pc::rewind::recording
     const bool running = std::holds_alternative<campaign::screen::Playing>(campaign.screen) ||
                          std::holds_alternative<campaign::screen::DeathHold>(campaign.screen);
     if (rewind_playback.playing || rewind_playback.preview || settings.rewind_seconds == 0 || !running || halted ||
-        showcase || benchmarks.running() || studio_session || trial.visible || randomizer.open)
+        showcase || benchmarks.running() || studio_session || trial.open || randomizer.open)
         return;
     const uint64_t tick = campaign.game.tick;
     if (!rewind.entries.empty() && rewind.entries.back().tick >= tick) return;

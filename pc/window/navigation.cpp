@@ -280,8 +280,9 @@ std::optional<std::string> Application::edit_actor(settings::menu::Item::Kind ki
         default:
             return std::nullopt;
     }
-    // 9.
+    // 9. An edited cast sets no tile-mission record.
     debug.actors_edited = true;
+    trial.records_allowed = false;
     if (view) view->reset_interpolation(game);
     debug.update(game);
     return std::nullopt;

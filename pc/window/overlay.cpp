@@ -134,7 +134,7 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
     const uint8_t play = debug.free_camera ? touch::kModeFreeCamera
                          : playing         ? (paused ? touch::kModePaused : touch::kModePlay)
                                            : touch::kModeFrontEnd;
-    const bool modal = showcase.has_value() || randomizer.open || menu.open || trial.visible ||
+    const bool modal = showcase.has_value() || randomizer.open || menu.open || trial.open ||
                        morvek2_menu.connecting || benchmarks.running();
     if (video_export) {
         extras.export_time = double(video_export->frames) / 60.0;
@@ -163,7 +163,7 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
     extras.presets = &presets;
     extras.controls = &controls;
     if (!showcase) extras.morvek2_menu = &morvek2_menu;
-    if (on_launcher && !trial.visible && !showcase) extras.launcher = launcher_shell();
+    if (on_launcher && !trial.open && !showcase) extras.launcher = launcher_shell();
     if (!video_export) extras.notice = std::string(track_notice());
     if (showcase) extras.demo = &*showcase;
     if (before.frontend_shown) extras.frontend = overlay::Extras::Frontend{&*frontend, &campaign};
@@ -178,8 +178,8 @@ Application::OverlayFlags Application::prepare_overlay() {
     before.settings_open = menu.open;
     before.subwindow_open = menu.subwindow_open;
     before.randomizer_open = randomizer.open;
-    before.trial_visible = trial.visible;
-    before.frontend_shown = !trial.visible && frontend && front_end_screen(campaign.screen);
+    before.trial_open = trial.open;
+    before.frontend_shown = !trial.open && frontend && front_end_screen(campaign.screen);
     // 1.3.
     const morvek_core::game::Game& game = campaign.game;
     const std::string equipment(game.moveset.equipment.begin(), game.moveset.equipment.end());

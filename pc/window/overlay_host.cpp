@@ -100,7 +100,7 @@ void ContextFree::operator()(ImGuiContext* context) const { ImGui::DestroyContex
 
 bool keys_reach_gui(bool text_field, const settings::menu::Menu& settings_window, const Extras& extras) {
     if (text_field || settings_prompt(settings_window)) return true;
-    if (extras.trial && extras.trial->editor && extras.trial->editor->visible) return true;
+    if (extras.trial && extras.trial->editor && extras.trial->editor->open) return true;
     if (extras.studio && extras.studio->editor && extras.studio->editor->open) return true;
     if (extras.controls && extras.controls->editor.open) return true;
     if (extras.randomizer && extras.randomizer->editor && extras.randomizer->editor->open) return true;
@@ -216,7 +216,7 @@ Outcome Overlay::update(SDL_Window* window, renderer::Renderer& renderer, settin
     ImGuiContext& g = *context;
     ImGuiIO& io = g.IO;
     // 1.
-    const bool trial_open = extras.trial && extras.trial->editor && extras.trial->editor->visible;
+    const bool trial_open = extras.trial && extras.trial->editor && extras.trial->editor->open;
     hide_text = extras.frontend.has_value() || extras.launcher.has_value() || trial_open;
     // 2. and 3.
     if (extras.export_time) {

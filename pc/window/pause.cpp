@@ -44,7 +44,7 @@ bool Application::is_suspended() const {
         if (native->menu_open && settings.pause_in_menu) return true;
         if (controls.editor.open || presets.open) return true;
     } else {
-        if (paused || trial.visible || morvek2_menu.connecting) return true;
+        if (paused || trial.open || morvek2_menu.connecting) return true;
         if (!showcase && (studio.open || randomizer.open)) return true;
         if (showcase && (showcase->paused || showcase->picker)) return true;
         if ((menu.open && settings.pause_in_menu) || menu.subwindow_open) return true;
@@ -170,7 +170,7 @@ void Application::command(controls::MenuInput input) {
         return;
     }
     // 4.
-    if (trial.visible) {
+    if (trial.open) {
         if (code)
             if (const std::optional<trial::Action> asked = trial.controller(*code, assets)) trial_action(*asked);
         return;

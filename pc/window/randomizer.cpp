@@ -92,7 +92,7 @@ namespace {
 
 // The modes during which the randomizer stays shut.
 bool randomizer_blocked(const Application& app) {
-    return app.showcase || app.benchmarks.running() || app.trial.visible || app.studio_session ||
+    return app.showcase || app.benchmarks.running() || app.trial.open || app.studio_session ||
            app.campaign.game.trial;
 }
 

@@ -77,7 +77,7 @@ std::optional<std::string> Application::state_tools_available() const {
         return std::string(
             "Return from Level Studio before using campaign savestates or rewind; save the project to keep your map");
     if (showcase || benchmarks.running()) return std::string("Finish the demo or benchmark before using savestates");
-    if (trial.visible || randomizer.open) return std::string("Close the mission/randomizer editor before using savestates");
+    if (trial.open || randomizer.open) return std::string("Close the mission/randomizer editor before using savestates");
     return std::nullopt;
 }
 
@@ -182,7 +182,11 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
         library = MORVEK_TRY(visuals::appearance::library::Library::load(assets));
     // 7.
     const bool playtest = state.game.trial.has_value();
-    if (!same_scene && playtest) MORVEK_TRY(trial.restore_playtest(state.options.character));
+    if (!same_scene && playtest) {
+        if (!state.game.assets.trial_setup) return morvek_assets::fail("Invalid tile-mission setup");
+        MORVEK_TRY(trial.restore_playtest(assets, state.game.assets.trial_setup->mission,
+                                          int16_t(state.options.character)));
+    }
 
     // 8. Nothing below fails but the view's steps. A rewind restores out
     // of its own history, which stays.
@@ -199,7 +203,7 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
             parked_game.emplace(std::make_unique<Game>(std::move(campaign.game)), campaign.options);
     } else {
         parked_game.reset();
-        trial.visible = false;
+        trial.open = false;
     }
     campaign.game = std::move(state.game);
     // 11.

@@ -1,6 +1,7 @@
 #include "tests/support/trial_files.h"
 
 #include "assets/format.h"
+#include "assets/game/game_assets.h"
 #include "assets/trial/theme.h"
 #include "tests/support/exe_builder.h"
 #include "tests/support/fake_assets.h"
@@ -79,6 +80,22 @@ std::vector<TrialTileRecord> trial_tiles() {
         tiles.push_back(t);
     }
     return tiles;
+}
+
+const morvek_assets::game::GameAssets& trial_disc() {
+    static const morvek_assets::game::GameAssets assets = [] {
+        TrialFiles trial;
+        for (int t = 1; t < 12; ++t) {
+            if (t == 2) continue;
+            for (const char* ext : {"LND", "TPD"})
+                trial.volume[morvek_assets::format("TRIAL/THEME/THEME{}.{}", t, ext)] =
+                    trial.volume.at(morvek_assets::format("TRIAL/THEME/THEME0.{}", ext));
+        }
+        DravelDisc game;
+        trial.install(game);
+        return game.open(game.files()).value();
+    }();
+    return assets;
 }
 
 const trial::Theme& trial_theme() {

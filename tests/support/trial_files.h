@@ -31,6 +31,9 @@
 namespace morvek_assets::trial {
 struct Theme;
 }
+namespace morvek_assets::game {
+class GameAssets;
+}
 
 namespace morvek_test {
 
@@ -102,5 +105,9 @@ std::vector<TrialTileRecord> trial_tiles();
 
 // Theme 0 of the default files, loaded once.
 const morvek_assets::trial::Theme& trial_theme();
+
+// The default files on a disc, opened once, with every theme but 2 a copy
+// of theme 0, so that the challenges of those themes load.
+const morvek_assets::game::GameAssets& trial_disc();
 
 }  // namespace morvek_test

@@ -51,7 +51,7 @@ std::optional<std::string> Application::select_campaign(uint64_t slot) {
     storage = slot_storage;
     debug = std::move(tools).value();
     frontend = std::move(next_frontend);
-    trial.visible = false;
+    trial.open = false;
     parked_game.reset();
     randomizer.open = false;
     morvek2_menu.connecting = false;

@@ -22,6 +22,7 @@
 #include "pc/settings/settings.h"
 #include "pc/touch/overlay.h"
 #include "pc/trial/editor.h"
+#include "pc/trial/status.h"
 #include "pc/ui/theme.h"
 #include "pc/window/benchmark.h"
 
@@ -54,12 +55,38 @@ bool studio(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& 
     return false;
 }
 
-// Step 2, the tile-mission editor; its window, shortcuts and status area
-// come with the editor.
+// Step 2.2: the running tile mission's status area at the top centre.
+void trial_status(ImGuiContext& context, const trial::Editor& editor, const morvek_core::game::Game& game) {
+    const ImVec2 screen = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(screen.x / 2, kTrialStatusTop), ImGuiCond_Always, ImVec2(0.5f, 0.0f));
+    const auto& fill = trial::kStatusFill;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(trial::kStatusMargin, trial::kStatusMargin));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(fill[0], fill[1], fill[2], fill[3]));
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                   ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
+                                   ImGuiWindowFlags_NoInputs;
+    if (ImGui::Begin(kTrialStatus, nullptr, flags))
+        trial::status(context, game.assets.trial_setup->mission, editor.preview, *game.trial, true);
+    ImGui::End();
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(3);
+}
+
+// Step 2, the tile-mission editor; its window and shortcuts come with the
+// editor.
 void trial(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& outcome) {
-    (void)context, (void)frame;
+    (void)frame;
     if (!extras.trial || !extras.trial->editor) return;
-    if (!extras.trial->editor->visible) outcome.trial_action.reset();
+    const trial::Editor& editor = *extras.trial->editor;
+    if (editor.open) return;
+    outcome.trial_action.reset();
+    // A level-studio playtest shows its own bar instead; none runs before
+    // the studio's playtests exist.
+    const morvek_core::game::Game* game = extras.trial->game;
+    if (game && game->trial && game->assets.trial_setup) trial_status(context, editor, *game);
 }
 
 void tools_strip(ImGuiContext& context, const Extras& extras, Outcome& outcome) {

@@ -319,7 +319,7 @@ TEST(CampaignGlue, TheRandomizerMenuRefusals) {
     };
     const Row rows[] = {
         {"a showcase", [](Application& a) { a.showcase.emplace(); }, "Finish the demo or benchmark first"},
-        {"the tile-mission editor", [](Application& a) { a.trial.visible = true; },
+        {"the tile-mission editor", [](Application& a) { a.trial.open = true; },
          "Finish the demo or benchmark first"},
         {"no view", [](Application&) {}, "Renderer is not ready"},
     };
@@ -391,7 +391,7 @@ TEST(CampaignGlue, TheRandomizerToggle) {
     EXPECT_FALSE(app->menu.open || app->debug.looking);
     app->toggle_randomizer();
     EXPECT_FALSE(app->randomizer.open);
-    app->trial.visible = true;
+    app->trial.open = true;
     app->toggle_randomizer();
     EXPECT_FALSE(app->randomizer.open);
     EXPECT_EQ(app->native_toggle_randomizer(), std::optional<std::string>("Morvek 2 is not running"));

@@ -95,7 +95,7 @@ TEST(WindowKeys, TheRulesInOrder) {
          }},
         {"Escape closes the randomizer", [](Application& a) { a.randomizer.open = true; },
          {key_down(SDL_SCANCODE_ESCAPE)}, [](const Application& a) { EXPECT_FALSE(a.randomizer.open); }},
-        {"the tile-mission editor takes every key", [](Application& a) { a.trial.visible = true; },
+        {"the tile-mission editor takes every key", [](Application& a) { a.trial.open = true; },
          {key_down(SDL_SCANCODE_F9), key_down(SDL_SCANCODE_F1)},
          [](const Application& a) {
              EXPECT_FALSE(a.screenshot_requested);

@@ -559,8 +559,8 @@ TEST_F(OverlayHost, TextHidesBehindTheFrontEndTheLauncherAndTheOpenTileEditor) {
          [&](overlay::Extras& e) { e.launcher = ::morvek_pc::morvek2::menu::launcher::Shell{.options = options}; },
          true},
         {"the front end", [](overlay::Extras& e) { e.frontend = overlay::Extras::Frontend{}; }, true},
-        {"the tile editor closed", [&](overlay::Extras& e) { trial.visible = false, e.trial = {{&trial}}; }, false},
-        {"the tile editor open", [&](overlay::Extras& e) { trial.visible = true, e.trial = {{&trial}}; }, true},
+        {"the tile editor closed", [&](overlay::Extras& e) { trial.open = false, e.trial = {{&trial}}; }, false},
+        {"the tile editor open", [&](overlay::Extras& e) { trial.open = true, e.trial = {{&trial}}; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -59,7 +59,7 @@ TEST(PauseSuspension, FirstMatchInTheOrderGiven) {
         {"nothing open", [](Application&) {}, false},
         {"report pending", [](Application& a) { a.report_save.emplace(); }, true},
         {"paused", [](Application& a) { a.paused = true; }, true},
-        {"tile-mission editor", [](Application& a) { a.trial.visible = true; }, true},
+        {"tile-mission editor", [](Application& a) { a.trial.open = true; }, true},
         {"level studio", [](Application& a) { a.studio.open = true; }, true},
         {"level studio under a showcase", [](Application& a) {
              a.studio.open = true;
@@ -91,7 +91,7 @@ TEST(PauseSuspension, FirstMatchInTheOrderGiven) {
         // The hosted session decides alone: the main game's editors do not count.
         {"hosted session, tile-mission editor", [](Application& a) {
              a.native.emplace();
-             a.trial.visible = true;
+             a.trial.open = true;
          }, false},
         {"hosted session with an error", [](Application& a) { a.native.emplace().error = "lost"; }, true},
         {"hosted session, bindings editor", [](Application& a) {
@@ -128,7 +128,7 @@ TEST(PauseSuspension, FirstMatchInTheOrderGiven) {
         SCOPED_TRACE(row.name);
         app->report_save.reset();
         app->paused = false;
-        app->trial.visible = app->studio.open = app->morvek2_menu.connecting = app->randomizer.open = false;
+        app->trial.open = app->studio.open = app->morvek2_menu.connecting = app->randomizer.open = false;
         app->showcase.reset();
         app->native.reset();
         app->menu.open = app->menu.subwindow_open = false;
@@ -416,7 +416,7 @@ TEST(PauseCommands, EachRuleInOrder) {
              EXPECT_TRUE(a.morvek2_menu.connecting);
              EXPECT_FALSE(a.paused);
          }},
-        {"tile-mission editor: the toggle is ignored", [](Application& a) { a.trial.visible = true; },
+        {"tile-mission editor: the toggle is ignored", [](Application& a) { a.trial.open = true; },
          controls::Pause{}, stays_playing},
         {"randomizer: Back closes it", [](Application& a) { a.randomizer.open = true; }, Command::Back,
          [](const Application& a) { EXPECT_FALSE(a.randomizer.open); }},
