@@ -93,6 +93,10 @@ concept PullJson = requires(T& t, JsonPull& in) {
     { t.json_pull(in) } -> std::same_as<Status>;
 };
 
+// An alternative read as its one field's value alone (json_newtype).
+template <class T>
+concept NewtypeJson = requires { requires T::json_newtype; };
+
 template <class T>
 concept StoredJson = requires(const typename T::json_stored& stored) {
     { T::from_stored(stored) } -> std::same_as<T>;
@@ -349,7 +353,7 @@ Status read_variant(JsonPull& in, V& value, std::index_sequence<I...>) {
     (void)((index == I ? (status = [&]() -> Status {
                               using A = std::variant_alternative_t<I, V>;
                               A alt{};
-                              if constexpr (requires { requires A::json_newtype; }) {
+                              if constexpr (NewtypeJson<A>) {
                                   if (!tagged) return in.error("invalid type: unit variant, expected newtype variant");
                                   Status inner;
                                   A::fields(alt, [&](const char*, auto& field) { inner = read_json(in, field); });

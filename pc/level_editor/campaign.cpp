@@ -1,6 +1,7 @@
 #include "pc/level_editor/campaign.h"
 
-#include <set>
+#include <algorithm>
+#include <vector>
 
 #include "assets/format.h"
 
@@ -75,13 +76,20 @@ Status Campaign::validate() const {
         MORVEK_TRY(position(pickup.position));
         if (pickup.kind >= kItemKinds) return fail("Invalid item pickup");
     }
-    std::set<std::array<uint64_t, 2>> keys;
+    // Every failing edit gives the one message, so the repeated keys are
+    // found after the other checks, by sorting: this runs on every edit.
+    std::vector<std::array<uint64_t, 2>> keys;
+    keys.reserve(terrain.size());
     for (const Edit& edit : terrain) {
         const bool added = (edit.node.division & ~edit.original.division) != 0;
-        if (!keys.insert(edit.key).second || edit.original.bounds != edit.node.bounds || (edit.geometry && added) ||
-            !within_heights(edit.node.y) || !within_heights(int32_t(edit.node.y) + int32_t(edit.node.dy)))
+        if (edit.original.bounds != edit.node.bounds || (edit.geometry && added) || !within_heights(edit.node.y) ||
+            !within_heights(int32_t(edit.node.y) + int32_t(edit.node.dy)))
             return fail("Invalid or duplicate campaign terrain edit");
+        keys.push_back(edit.key);
     }
+    std::sort(keys.begin(), keys.end());
+    if (std::adjacent_find(keys.begin(), keys.end()) != keys.end())
+        return fail("Invalid or duplicate campaign terrain edit");
     return {};
 }
 
