@@ -26,6 +26,12 @@
 // Record policies (static members beside the fields):
 //   json_name = "Clip"         the name in "expected struct Clip" (default:
 //                              the C++ type name)
+//   json_struct_variant = true a tagged union's alternative with named
+//                              fields: "struct variant Trigger::Enter", its
+//                              json_name the union's and its own
+//   json_newtype = true        an alternative of one field, read as that
+//                              field's value alone: {"AfterTicks": 900}
+//                              (it writes itself so, with json_write)
 //   json_defaults = true       every field may be left out
 //   json_required = N          the first N fields must be given, the rest may
 //                              be left out
@@ -87,6 +93,10 @@ concept PullJson = requires(T& t, JsonPull& in) {
     { t.json_pull(in) } -> std::same_as<Status>;
 };
 
+// An alternative read as its one field's value alone (json_newtype).
+template <class T>
+concept NewtypeJson = requires { requires T::json_newtype; };
+
 template <class T>
 concept StoredJson = requires(const typename T::json_stored& stored) {
     { T::from_stored(stored) } -> std::same_as<T>;
@@ -116,6 +126,15 @@ constexpr std::string_view record_name() {
         return T::json_name;
     else
         return type_name<T>();
+}
+
+// "struct Clip", or "struct variant Trigger::Enter".
+template <class T>
+std::string record_description() {
+    if constexpr (requires { requires T::json_struct_variant; })
+        return format("struct variant {}", record_name<T>());
+    else
+        return format("struct {}", record_name<T>());
 }
 
 template <class V>
@@ -245,8 +264,8 @@ Status read_record_array(JsonPull& in, V& value) {
             ended = true;
             if (i < required)
                 status = in.container_error(
-                    ']', format("invalid length {}, expected struct {} with {} elements", i, record_name<V>(),
-                                names.size()));
+                    ']', format("invalid length {}, expected {} with {} element{}", i, record_description<V>(),
+                                names.size(), names.size() == 1 ? "" : "s"));
         } else {
             status = read_json(in, field);
             ++i;
@@ -258,7 +277,7 @@ Status read_record_array(JsonPull& in, V& value) {
 template <class V>
 Status read_record(JsonPull& in, V& value) {
     const auto p = in.peek();
-    if (p != '{' && p != '[') return in.invalid_type(format("struct {}", record_name<V>()));
+    if (p != '{' && p != '[') return in.invalid_type(record_description<V>());
     MORVEK_TRY(in.enter());
     in.bump();
     if (p == '{') {
@@ -334,7 +353,12 @@ Status read_variant(JsonPull& in, V& value, std::index_sequence<I...>) {
     (void)((index == I ? (status = [&]() -> Status {
                               using A = std::variant_alternative_t<I, V>;
                               A alt{};
-                              if (!PullJson<A> && !has_fields<A>()) {
+                              if constexpr (NewtypeJson<A>) {
+                                  if (!tagged) return in.error("invalid type: unit variant, expected newtype variant");
+                                  Status inner;
+                                  A::fields(alt, [&](const char*, auto& field) { inner = read_json(in, field); });
+                                  MORVEK_TRY(inner);
+                              } else if (!PullJson<A> && !has_fields<A>()) {
                                   if (tagged) MORVEK_TRY(in.null());
                               } else {
                                   if (!tagged) return in.error("invalid type: unit variant, expected struct variant");

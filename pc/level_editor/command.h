@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "assets/fields.h"
-#include "pc/level_editor/project.h"
+#include "pc/level_editor/events.h"
 
 namespace morvek_pc::level_editor {
 

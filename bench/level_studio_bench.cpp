@@ -1,0 +1,224 @@
+// The Level Studio's records where a user waits on them: reading and
+// writing a project's event list at its limit (4,096 events of 8 cues, read
+// when a project opens), pasting a whole-map terrain stamp (a click),
+// importing sound files (a 60-second Ogg, a 32 MiB WAV, with the WAV's peak
+// memory), building a 100,000-triangle custom model, validating 128 decoded
+// assets and a campaign at its maxima (both run on every edit).
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "assets/codec_json.h"
+#include "assets/json_read.h"
+#include "assets/trial/mission.h"
+#include "assets/trial/theme.h"
+#include "pc/level_editor/building.h"
+#include "pc/level_editor/campaign.h"
+#include "pc/level_editor/custom.h"
+#include "pc/level_editor/events.h"
+#include "tests/support/peak_memory.h"
+#include "tests/support/process.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/trial_files.h"
+
+namespace {
+
+namespace codec = morvek_assets::codec;
+namespace project = morvek_pc::level_editor::project;
+using morvek_pc::level_editor::building::Stamp;
+
+std::vector<project::Event> event_list() {
+    namespace actions = project::actions;
+    const project::Action cues[] = {
+        actions::Message{"The guards change shift at dawn.", 120}, actions::Sound{project::Game::Morvek, 3, 40, 127, 64},
+        actions::Music{project::Game::Morvek2, 12},                actions::CustomSound{std::string(64, 'c'), 100, 20},
+        actions::Weather{morvek_pc::settings::weather::WeatherMode::Rain}, actions::TimeOfDay{720},
+        actions::Flag{"gate-open", true},                          actions::Complete{}};
+    std::vector<project::Event> events;
+    for (uint32_t i = 0; i < 4096; ++i) {
+        project::Event e = project::Event::defaults();
+        e.name = "Event " + std::to_string(i);
+        e.trigger = i % 2 ? project::Trigger(project::triggers::Enter{{-1000, -2000, -3000}, {4000, 0, 6000}})
+                          : project::Trigger(project::triggers::AfterTicks{i * 30});
+        e.cues.clear();
+        for (const auto& action : cues) e.cues.push_back({30, action});
+        events.push_back(std::move(e));
+    }
+    return events;
+}
+
+void BM_StudioEventsWrite(benchmark::State& state) {
+    const auto events = event_list();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = codec::pretty(codec::to_json(events));
+        bytes = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * bytes));
+}
+BENCHMARK(BM_StudioEventsWrite)->Unit(benchmark::kMillisecond);
+
+void BM_StudioEventsRead(benchmark::State& state) {
+    const std::string text = codec::pretty(codec::to_json(event_list()));
+    for (auto _ : state) {
+        auto events = codec::read_json<std::vector<project::Event>>(std::string_view(text));
+        if (!events.ok()) state.SkipWithError(events.error().c_str());
+        benchmark::DoNotOptimize(events);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
+}
+BENCHMARK(BM_StudioEventsRead)->Unit(benchmark::kMillisecond);
+
+// A 32 × 32 stamp of mixed ground with 64 ornaments over the whole map,
+// with the player and the lord standing on it.
+void BM_StudioStampPaste(benchmark::State& state) {
+    using morvek_assets::trial::mission::Mission;
+    const auto& theme = morvek_test::trial_theme();
+    Mission m = Mission::create(0, morvek_assets::trial::mission::Objective::ReachLord, 0).value();
+    for (size_t i = 0; i < m.map.size(); ++i) m.map[i] = {i % 3 ? morvek_test::kTrialGround : morvek_test::kTrialLedge2, 0xFF};
+    for (size_t i = 0; i < 64; ++i) m.map[i * 16 + 1].ornament = morvek_test::kTrialPlain;
+    const Stamp stamp = Stamp::copy(m, {0, 0}, {31, 31}).value();
+    for (auto _ : state) {
+        Mission target = m;
+        const auto pasted = stamp.paste(target, theme, 0, 0);
+        if (!pasted.ok()) state.SkipWithError(pasted.error().c_str());
+        benchmark::DoNotOptimize(target);
+    }
+}
+BENCHMARK(BM_StudioStampPaste)->Unit(benchmark::kMicrosecond);
+
+namespace custom = morvek_pc::level_editor::custom;
+using morvek_assets::Bytes;
+
+Bytes read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A sound file made by sox once per run; empty when sox fails.
+const Bytes& sound(const std::string& name, const std::vector<std::string>& format,
+                   const std::vector<std::string>& synth) {
+    static std::map<std::string, Bytes> made;
+    static morvek_test::TempDir dir;
+    if (auto found = made.find(name); found != made.end()) return found->second;
+    // The format is the null input's, so nothing is resampled.
+    std::vector<std::string> argv = {"sox", "-D"};
+    argv.insert(argv.end(), format.begin(), format.end());
+    argv.push_back("-n");
+    argv.push_back((dir / name).string());
+    argv.insert(argv.end(), synth.begin(), synth.end());
+    morvek_test::run(argv, {.timeout_seconds = 300});
+    return made[name] = read_file(dir / name);
+}
+
+// 60 s of 44.1 kHz stereo Ogg Vorbis.
+const Bytes& ogg_minute() {
+    return sound("minute.ogg", {"-r", "44100", "-c", "2"}, {"synth", "60", "sine", "440", "sine", "660", "vol", "0.5"});
+}
+// Just under 32 MiB of 44.1 kHz 16-bit stereo WAV (about 190 s).
+const Bytes& wav_32mib() {
+    return sound("long.wav", {"-r", "44100", "-c", "2", "-b", "16"}, {"synth", "8388000s", "sine", "440", "vol", "0.5"});
+}
+
+void decode_sound(benchmark::State& state, const Bytes& file) {
+    if (file.empty()) return state.SkipWithError("sox could not make the file");
+    const auto bytes = std::make_shared<const Bytes>(file);
+    size_t frames = 0;
+    for (auto _ : state) {
+        auto clip = custom::audio::decode(bytes);
+        if (!clip.ok()) return state.SkipWithError(clip.error().c_str());
+        frames = clip->frames.size();
+        benchmark::DoNotOptimize(clip);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * file.size()));
+    state.counters["seconds"] = double(frames) / 44100;
+}
+
+void BM_StudioDecodeOggMinute(benchmark::State& state) { decode_sound(state, ogg_minute()); }
+BENCHMARK(BM_StudioDecodeOggMinute)->Unit(benchmark::kMillisecond);
+
+void BM_StudioDecodeWav32MiB(benchmark::State& state) {
+    decode_sound(state, wav_32mib());
+    // The decode's peak growth in a child: the 64 MiB clip and its buffer.
+    const auto bytes = std::make_shared<const Bytes>(wav_32mib());
+    const auto peak = morvek_test::peak_in_child(
+        [&] {
+            auto clip = custom::audio::decode(bytes);
+            return clip.ok() ? std::string() : clip.error();
+        },
+        uint64_t(1) << 30);
+    state.counters["peak_MiB"] = double(peak.growth) / (1 << 20);
+}
+BENCHMARK(BM_StudioDecodeWav32MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_StudioModelBuild(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "v " + std::to_string(i % 31) + " " + std::to_string(i % 17) + " 1\n";
+    for (int i = 0; i < 100000; ++i)
+        text += "usemtl m" + std::to_string(i % 8) + "\nf " + std::to_string(i % 998 + 1) + " " +
+                std::to_string(i % 998 + 2) + " " + std::to_string(i % 998 + 3) + "\n";
+    const custom::Asset model = custom::Asset::import("big.obj", custom::Kind::Model, Bytes(text.begin(), text.end())).value();
+    custom::Assets assets{{model.data.id(), model}};
+    const custom::Model settings{model.data.id(), 1000, true, {}};
+    for (auto _ : state) {
+        auto built = settings.build(assets, "studio/custom/0");
+        if (!built.ok()) return state.SkipWithError(built.error().c_str());
+        benchmark::DoNotOptimize(built);
+    }
+}
+BENCHMARK(BM_StudioModelBuild)->Unit(benchmark::kMillisecond);
+
+// 128 decoded assets: the workspace's check on every edit decodes nothing.
+void BM_StudioValidateAssets(benchmark::State& state) {
+    custom::Assets assets;
+    for (int i = 0; i < 128; ++i) {
+        const std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n# " + std::to_string(i) + "\n";
+        const custom::Asset a = custom::Asset::import("m" + std::to_string(i), custom::Kind::Model,
+                                                      Bytes(text.begin(), text.end()))
+                                    .value();
+        assets.emplace(a.data.id(), a);
+    }
+    for (auto _ : state) {
+        const auto status = custom::validate(assets);
+        if (!status.ok()) return state.SkipWithError(status.error().c_str());
+        benchmark::DoNotOptimize(status);
+    }
+}
+BENCHMARK(BM_StudioValidateAssets)->Unit(benchmark::kMicrosecond);
+
+// 256 actors with 1,024 patrol points, 16,384 props, 4,096 pickups, 32,768
+// terrain edits.
+void BM_StudioCampaignValidate(benchmark::State& state) {
+    namespace campaign = morvek_pc::level_editor::campaign;
+    campaign::Campaign c;
+    c.source = campaign::sources::Morvek{3, 1};
+    for (int i = 0; i < 256; ++i) {
+        campaign::Actor a;
+        a.name = "Guard " + std::to_string(i);
+        a.spawn.kind = 30;
+        a.spawn.position = {i * 100, 0, -i * 100};
+        for (int k = 0; k < 1024; ++k) a.spawn.patrol.push_back({{k, 0, i}, k % 300});
+        c.actors.push_back(std::move(a));
+    }
+    for (uint32_t i = 0; i < 16384; ++i) c.props.push_back({i % 200, false, {int32_t(i), 0, 0}, 0});
+    for (uint32_t i = 0; i < 4096; ++i) {
+        campaign::Pickup p;
+        p.kind = i % 25;
+        p.position = {int32_t(i), 0, 0};
+        c.pickups.push_back(p);
+    }
+    for (uint64_t i = 0; i < 32768; ++i) {
+        morvek_assets::terrain::Node n{int16_t(i % 100), 5, {0, 0, 9, 9}, 0, 0x0FFF};
+        c.terrain.push_back({{i / 64, i % 64}, n, n, true});
+    }
+    for (auto _ : state) {
+        const auto status = c.validate();
+        if (!status.ok()) return state.SkipWithError(status.error().c_str());
+        benchmark::DoNotOptimize(status);
+    }
+}
+BENCHMARK(BM_StudioCampaignValidate)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "pc/level_editor/campaign.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "assets/format.h"
+
+namespace morvek_pc::level_editor::campaign {
+
+using morvek_assets::fail;
+using morvek_assets::format;
+using morvek_assets::Status;
+
+std::string label(const Source& source) {
+    if (const auto* m1 = std::get_if<sources::Morvek>(&source))
+        return format("M1 · area {} · layout {}", m1->stage, m1->layout);
+    const auto& m2 = std::get<sources::Morvek2>(source);
+    return format("M2 Morvek 2 ({}) · map {} · sequence {}", m2.edition == Edition::Japan ? "Japan" : "Europe", m2.map,
+                  m2.sequence);
+}
+
+Actor Actor::from_stored(const Stored& stored) {
+    Actor actor;
+    actor.enabled = stored.enabled;
+    actor.story = stored.story;
+    actor.name = stored.name;
+    actor.source_kind = stored.source_kind;
+    const StoredEnemy& s = stored.spawn;
+    actor.spawn = morvek_assets::stage::Enemy{s.slot, s.kind, s.think, s.position, s.facing, s.patrol};
+    return actor;
+}
+
+Status position(const Point& point) {
+    for (const int32_t v : point)
+        if (v < -kCoordinateBound || v > kCoordinateBound)
+            return fail(format("Campaign position [{}, {}, {}] exceeds the supported coordinate range", point[0],
+                               point[1], point[2]));
+    return {};
+}
+
+namespace {
+
+Status actor(const Actor& a) {
+    if (a.enabled)
+        if (Status s = position(a.spawn.position); !s.ok()) return fail(a.name + ": " + s.error());
+    if (a.name.size() > kMaxName || a.spawn.patrol.size() > kMaxPatrol || a.spawn.kind < 0)
+        return fail("Invalid campaign character");
+    for (const auto& [point, wait] : a.spawn.patrol) {
+        MORVEK_TRY(position(point));
+        if (uint32_t(wait) > kMaxWait) return fail("Invalid patrol wait");
+    }
+    return {};
+}
+
+bool within_heights(int32_t v) { return v >= -kHeightBound && v <= kHeightBound; }
+
+}  // namespace
+
+Status Campaign::validate() const {
+    if (const auto* m1 = std::get_if<sources::Morvek>(&source)) {
+        if (m1->stage >= 11 || m1->layout >= 4) return fail("Invalid M1 campaign source");
+    } else {
+        const auto& m2 = std::get<sources::Morvek2>(source);
+        if (m2.map >= 24 || m2.sequence >= 300) return fail("Invalid M2 campaign source");
+    }
+    if (actors.size() > kMaxActors || props.size() > kMaxProps || pickups.size() > kMaxPickups ||
+        terrain.size() > kMaxEdits)
+        return fail("Campaign project exceeds the supported authoring limits");
+    MORVEK_TRY(position(start));
+    for (const Actor& a : actors) MORVEK_TRY(actor(a));
+    for (const auto& prop : props) {
+        if (Status s = position(prop.position); !s.ok()) return fail(format("Source prop {}: {}", prop.part, s.error()));
+        if (prop.part >= 65536) return fail("Invalid source prop");
+    }
+    for (const Pickup& pickup : pickups) {
+        MORVEK_TRY(position(pickup.position));
+        if (pickup.kind >= kItemKinds) return fail("Invalid item pickup");
+    }
+    // Every failing edit gives the one message, so the repeated keys are
+    // found after the other checks, by sorting: this runs on every edit.
+    std::vector<std::array<uint64_t, 2>> keys;
+    keys.reserve(terrain.size());
+    for (const Edit& edit : terrain) {
+        const bool added = (edit.node.division & ~edit.original.division) != 0;
+        if (edit.original.bounds != edit.node.bounds || (edit.geometry && added) || !within_heights(edit.node.y) ||
+            !within_heights(int32_t(edit.node.y) + int32_t(edit.node.dy)))
+            return fail("Invalid or duplicate campaign terrain edit");
+        keys.push_back(edit.key);
+    }
+    std::sort(keys.begin(), keys.end());
+    if (std::adjacent_find(keys.begin(), keys.end()) != keys.end())
+        return fail("Invalid or duplicate campaign terrain edit");
+    return {};
+}
+
+}  // namespace morvek_pc::level_editor::campaign
