@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -249,8 +250,21 @@ void BM_BloodAdvanceRunoff32(benchmark::State& state) {
 }
 BENCHMARK(BM_BloodAdvanceRunoff32)->Unit(benchmark::kMicrosecond);
 
-// Eight bodies at rest on the grid, their pools growing (age 40).
-void BM_BloodUpdatePools8Growing(benchmark::State& state) {
+// The eight bodies' pools at age 40, laid once.
+blood::Blood growing_pools(const morvek_core::game::Game& g, const blood::Receivers& receivers,
+                           benchmark::State& state) {
+    blood::Blood b = modern_blood();
+    b.start_pools(g, nullptr);
+    if (b.pools.size() != 8) state.SkipWithError("fewer than 8 pools");
+    for (auto& [body, pool] : b.pools) pool.age = 40;
+    b.update_pools(g, nullptr, receivers, 1.0f, 8192);
+    for (const auto& [body, pool] : b.pools)
+        if (pool.patches.empty() || pool.patches[0].vertices.empty()) state.SkipWithError("a pool off the stage");
+    return b;
+}
+
+// Eight dead guards at rest on the grid, 400 units apart.
+morvek_core::game::Game eight_corpses() {
     morvek_core::game::Game g = morvek_test::posed_game();
     const morvek_core::actor::Actor model = g.roster.get(g.roster.live[1])->clone();
     g.roster.live.clear();
@@ -268,23 +282,48 @@ void BM_BloodUpdatePools8Growing(benchmark::State& state) {
         g.roster.slots.push_back(std::move(a));
         g.roster.live.push_back(g.roster.slots.size() - 1);
     }
-    const Surfaces stage = grid_stage();
-    const blood::Receivers receivers{&stage, {}};
-    blood::Blood b = modern_blood();
-    b.start_pools(g, nullptr);
-    if (b.pools.size() != 8) state.SkipWithError("fewer than 8 pools");
-    for (auto& [body, pool] : b.pools) pool.age = 40;
-    const auto pools = b.pools;
-    b.update_pools(g, nullptr, receivers, 1.0f, 8192);
-    for (const auto& [body, pool] : b.pools)
-        if (pool.patches.empty() || pool.patches[0].vertices.empty()) state.SkipWithError("a pool off the stage");
+    return g;
+}
+
+// One update_pools a measured iteration, each from `pools` (copied
+// untimed).
+void update_from(benchmark::State& state, const morvek_core::game::Game& g, const blood::Receivers& receivers,
+                 blood::Blood& b, const std::map<uint64_t, blood::Pool>& pools) {
     for (auto _ : state) {
+        state.PauseTiming();
         b.pools = pools;
+        state.ResumeTiming();
         b.update_pools(g, nullptr, receivers, 1.0f, 8192);
         benchmark::DoNotOptimize(b.pools.size());
     }
 }
+
+// Each pool laid afresh, as on its first showing.
+void BM_BloodUpdatePools8Growing(benchmark::State& state) {
+    const morvek_core::game::Game g = eight_corpses();
+    const Surfaces stage = grid_stage();
+    const blood::Receivers receivers{&stage, {}};
+    blood::Blood b = growing_pools(g, receivers, state);
+    std::map<uint64_t, blood::Pool> pools = b.pools;
+    for (auto& [body, pool] : pools) {
+        pool.age = 40;
+        pool.patches.clear();
+    }
+    update_from(state, g, receivers, b, pools);
+}
 BENCHMARK(BM_BloodUpdatePools8Growing)->Unit(benchmark::kMicrosecond);
+
+// Each pool laid again over its last update's splat, as it grows from one
+// update to the next.
+void BM_BloodUpdatePools8Regrowing(benchmark::State& state) {
+    const morvek_core::game::Game g = eight_corpses();
+    const Surfaces stage = grid_stage();
+    const blood::Receivers receivers{&stage, {}};
+    blood::Blood b = growing_pools(g, receivers, state);
+    const std::map<uint64_t, blood::Pool> pools = b.pools;
+    update_from(state, g, receivers, b, pools);
+}
+BENCHMARK(BM_BloodUpdatePools8Regrowing)->Unit(benchmark::kMicrosecond);
 
 void BM_BloodAppendDrops128(benchmark::State& state) {
     blood::Blood b = modern_blood();

@@ -244,10 +244,12 @@ struct Blood {
     void start_runoff(const Receivers& receivers, std::optional<size_t> receiver,
                       const surfaces::Surfaces::Hit& hit, float size);
     // A contact splat of `size` at the hit on the stage (keeping its source
-    // ranges) or on receiver `receiver` (in the part's frame; no patches
-    // for a degenerate matrix).
+    // ranges, sharing those of `earlier` that name the same triangles) or
+    // on receiver `receiver` (in the part's frame; no patches for a
+    // degenerate matrix).
     Mark project_contact(const Receivers& receivers, std::optional<size_t> receiver,
-                         const surfaces::Surfaces::Hit& hit, float size, uint32_t seed) const;
+                         const surfaces::Surfaces::Hit& hit, float size, uint32_t seed,
+                         std::span<const surfaces::projected::SourceRange> earlier = {}) const;
     // The stamp's rectangle of half extents `along` the axis and `across`
     // it on the stage or the receiver, with the sprite's retail look.
     Mark project_original(const Receivers& receivers, std::optional<size_t> receiver, const surfaces::Stamp& stamp,

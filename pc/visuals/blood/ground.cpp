@@ -73,6 +73,13 @@ std::array<float, 4> turn_up_to(const Point& n) {
     return {axis[0] / s, axis[1] / s, axis[2] / s, s * 0.5f};
 }
 
+// The sources of a pool's last stage splat, which names most of the
+// triangles of the next, larger one.
+std::span<const surfaces::projected::SourceRange> earlier_sources(const std::vector<Patch>& patches) {
+    if (patches.empty()) return {};
+    return patches.front().sources;
+}
+
 Point rotated(const std::array<float, 4>& q, const Point& p) {
     const Point u{q[0], q[1], q[2]};
     const Point t = vec3::scale(vec3::cross(u, p), 2.0f);
@@ -142,7 +149,7 @@ void Blood::update_pools(const morvek_core::game::Game& game, const interpolatio
                 const float body = float(game.assets.characters[actor->definition].width());
                 const float size = std::clamp(1.4f * body, 300.0f, 900.0f) * std::sqrt(amount) * w *
                                    (0.8f * std::sqrt(g) + 0.2f);
-                mark = project_contact(receivers, std::nullopt, *hit, size, pool.seed);
+                mark = project_contact(receivers, std::nullopt, *hit, size, pool.seed, earlier_sources(pool.patches));
                 mark.kind = storage::kind::Death{player};
             } else {
                 mark.kind = storage::kind::Death{player};
@@ -224,7 +231,9 @@ void Blood::surface_pool(const Surfaces& stage, const PoolSite& site) {
         mark = project_original(receivers, std::nullopt, stamp, vec3::normalised_or_zero(along), ra, rb, site.texture,
                                 settings.death);
     } else {
-        mark = project_contact(receivers, std::nullopt, *hit, std::max(ra, rb), pool_seed);
+        mark = project_contact(receivers, std::nullopt, *hit, std::max(ra, rb), pool_seed,
+                               live != pools.end() ? earlier_sources(live->second.patches)
+                                                   : std::span<const surfaces::projected::SourceRange>{});
     }
     mark.kind = storage::kind::Death{site.player};
     // 6.

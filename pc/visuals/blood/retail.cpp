@@ -100,12 +100,13 @@ surfaces::Stamp stamp_at(const Surfaces::Hit& hit, float size, float reach, uint
 }
 
 Mark Blood::project_contact(const Receivers& receivers, std::optional<size_t> receiver, const Surfaces::Hit& hit,
-                            float size, uint32_t seed) const {
+                            float size, uint32_t seed,
+                            std::span<const surfaces::projected::SourceRange> earlier) const {
     Mark mark{{}, storage::kind::Ground{}};
     const surfaces::Stamp stamp = stamp_at(hit, size, kContactReach, seed);
     if (!receiver) {
         if (!receivers.surfaces) return mark;
-        Surfaces::Decal decal = receivers.surfaces->project_decal(stamp);
+        Surfaces::Decal decal = receivers.surfaces->project_decal(stamp, earlier);
         Patch patch;
         patch.vertices = std::move(decal.vertices);
         patch.sources = std::move(decal.sources);

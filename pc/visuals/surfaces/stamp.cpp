@@ -1,6 +1,9 @@
 #include "pc/visuals/surfaces/stamp.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
+#include <type_traits>
 
 #include "pc/visuals/vec3.h"
 
@@ -107,59 +110,10 @@ Vertex StampProjection::map(const Vertex& vertex) const {
     return out;
 }
 
-void StampProjection::project(const Triangle& triangle, std::vector<Vertex>& output) const {
-    if (triangle[0].flags & render_mesh::WATER) return;
-    const Point& v0 = triangle[0].position;
-    const Point facing = normalised_or_zero(cross(sub(triangle[1].position, v0), sub(triangle[2].position, v0)));
-    if (!(std::fabs(dot(stamp.normal, facing)) >= kCosineLimit && stamp.radius > 0.0f)) return;
-    std::vector<Vertex> polygon(triangle.begin(), triangle.end());
-    for (const Edge& edge : outline) {
-        clip(polygon, edge.direction, dot(edge.direction, stamp.center) + edge.distance);
-        if (polygon.empty()) return;
-    }
-    const Point& n = stamp.normal;
-    const float plane = dot(n, stamp.center);
-    clip(polygon, n, plane + stamp.depth);
-    if (polygon.empty()) return;
-    clip(polygon, {-n[0], -n[1], -n[2]}, stamp.depth - plane);
-    if (polygon.size() < 3) return;
-    // The running mean; the integer attributes and opacity stay P0's.
-    Vertex centre = polygon[0];
-    centre = towards(centre, polygon[1], 0.5f);
-    for (size_t i = 2; i < polygon.size(); ++i) centre = towards(centre, polygon[i], 1.0f / float(i + 1));
-    const int limit = stamp.direction ? 1 : 0;
-    const VertexMap transform = [this](const Vertex& v) { return map(v); };
-    for (size_t i = 0; i < polygon.size(); ++i)
-        stamp_triangle({centre, polygon[i], polygon[(i + 1) % polygon.size()]}, 0, limit, transform, output);
-}
+namespace {
 
-void clip(std::vector<Vertex>& polygon, const Point& normal, float offset) {
-    if (polygon.empty()) return;
-    const auto distance = [&](const Vertex& v) { return dot(normal, v.position) - offset; };
-    const bool last_inside = distance(polygon.back()) <= 0.0f;
-    bool mixed = false;
-    for (const Vertex& v : polygon) mixed |= (distance(v) <= 0.0f) != last_inside;
-    if (!mixed) {
-        if (!last_inside) polygon.clear();
-        return;
-    }
-    std::vector<Vertex> out;
-    out.reserve(polygon.size() + 1);
-    const Vertex* previous = &polygon.back();
-    float dp = distance(*previous);
-    for (const Vertex& current : polygon) {
-        const float dc = distance(current);
-        const bool previous_inside = dp <= 0.0f, current_inside = dc <= 0.0f;
-        if (previous_inside != current_inside) out.push_back(towards(*previous, current, dp / (dp - dc)));
-        if (current_inside) out.push_back(current);
-        previous = &current;
-        dp = dc;
-    }
-    polygon = std::move(out);
-}
-
-void stamp_triangle(const Triangle& triangle, int level, int limit, const VertexMap& map,
-                    std::vector<Vertex>& output) {
+template <class Map>
+void refine(const Triangle& triangle, int level, int limit, const Map& map, std::vector<Vertex>& output) {
     const Vertex c0 = map(triangle[0]), c1 = map(triangle[1]), c2 = map(triangle[2]);
     if (level < limit) {
         const Vertex m01 = towards(triangle[0], triangle[1], 0.5f);
@@ -172,16 +126,168 @@ void stamp_triangle(const Triangle& triangle, int level, int limit, const Vertex
         };
         if (off(c, (a0 + a1 + a2) / 3.0f) || off(m01, (a0 + a1) * 0.5f) || off(m12, (a1 + a2) * 0.5f) ||
             off(m20, (a2 + a0) * 0.5f)) {
-            stamp_triangle({triangle[0], m01, m20}, level + 1, limit, map, output);
-            stamp_triangle({m01, triangle[1], m12}, level + 1, limit, map, output);
-            stamp_triangle({m20, m12, triangle[2]}, level + 1, limit, map, output);
-            stamp_triangle({m01, m12, m20}, level + 1, limit, map, output);
+            refine({triangle[0], m01, m20}, level + 1, limit, map, output);
+            refine({m01, triangle[1], m12}, level + 1, limit, map, output);
+            refine({m20, m12, triangle[2]}, level + 1, limit, map, output);
+            refine({m01, m12, m20}, level + 1, limit, map, output);
             return;
         }
     }
     output.push_back(c0);
     output.push_back(c1);
     output.push_back(c2);
+}
+
+// A convex polygon cut from a triangle by at most fourteen planes (the
+// twelve sides and the slab's two faces), each adding at most one corner.
+constexpr size_t kMostCorners = 3 + 12 + 2;
+
+// Left unset until written: the default vertex's fields cost more to set
+// than most triangles cost to cut.
+template <size_t N>
+struct Scratch {
+    Scratch() {}
+    union {
+        std::array<Vertex, N> corners;
+    };
+    size_t size = 0;
+};
+static_assert(std::is_trivially_copyable_v<Vertex> && std::is_trivially_destructible_v<Vertex>);
+using Polygon = Scratch<kMostCorners>;
+
+enum class Cut { kept, gone, cut };
+
+// Sutherland-Hodgman: the part of `polygon` where normal · position −
+// offset ≤ 0, its corners handed to `emit` when the plane crosses it.
+template <class Emit>
+Cut cut(std::span<const Vertex> polygon, const Point& normal, float offset, Emit&& emit) {
+    if (polygon.empty()) return Cut::gone;
+    const auto distance = [&](const Vertex& v) { return dot(normal, v.position) - offset; };
+    const bool last_inside = distance(polygon.back()) <= 0.0f;
+    bool mixed = false;
+    for (const Vertex& v : polygon) mixed |= (distance(v) <= 0.0f) != last_inside;
+    if (!mixed) return last_inside ? Cut::kept : Cut::gone;
+    const Vertex* previous = &polygon.back();
+    float dp = distance(*previous);
+    for (const Vertex& current : polygon) {
+        const float dc = distance(current);
+        const bool previous_inside = dp <= 0.0f, current_inside = dc <= 0.0f;
+        if (previous_inside != current_inside) emit(towards(*previous, current, dp / (dp - dc)));
+        if (current_inside) emit(current);
+        previous = &current;
+        dp = dc;
+    }
+    return Cut::cut;
+}
+
+// The polygon being cut: in the two buffers while it fits them (a convex
+// one always does), else, after a rounding-bent cut, in a vector.
+struct Cutting {
+    Polygon buffers[2];
+    Polygon* polygon = &buffers[0];
+    Polygon* spare = &buffers[1];
+    std::vector<Vertex> wide;
+    bool spilled = false;
+
+    explicit Cutting(const Triangle& triangle) {
+        std::copy(triangle.begin(), triangle.end(), polygon->corners.begin());
+        polygon->size = 3;
+    }
+
+    std::span<const Vertex> corners() const {
+        if (spilled) return wide;
+        return {polygon->corners.data(), polygon->size};
+    }
+
+    // False when nothing is left.
+    bool by(const Point& normal, float offset) {
+        if (!spilled) {
+            spare->size = 0;
+            bool full = false;
+            const Cut c = cut(corners(), normal, offset, [&](const Vertex& v) {
+                if (spare->size == spare->corners.size()) full = true;
+                else spare->corners[spare->size++] = v;
+            });
+            if (!full) {
+                if (c == Cut::gone) polygon->size = 0;
+                if (c == Cut::cut) std::swap(polygon, spare);
+                return polygon->size != 0;
+            }
+            wide.assign(polygon->corners.begin(), polygon->corners.begin() + std::ptrdiff_t(polygon->size));
+            spilled = true;
+        }
+        clip(wide, normal, offset);
+        return !wide.empty();
+    }
+};
+
+float largest_magnitude(const Point& p) { return std::max({std::fabs(p[0]), std::fabs(p[1]), std::fabs(p[2])}); }
+
+}  // namespace
+
+void StampProjection::project(const Triangle& triangle, std::vector<Vertex>& output) const {
+    if (triangle[0].flags & render_mesh::WATER) return;
+    const Point& v0 = triangle[0].position;
+    const Point facing = normalised_or_zero(cross(sub(triangle[1].position, v0), sub(triangle[2].position, v0)));
+    if (!(std::fabs(dot(stamp.normal, facing)) >= kCosineLimit && stamp.radius > 0.0f)) return;
+    Cutting cutting(triangle);
+    // A triangle well inside the circle within every side keeps its corners
+    // through the sides' clips; the room covers their rounding.
+    float inner = outline[0].distance;
+    for (const Edge& edge : outline) inner = std::min(inner, edge.distance);
+    const float centre_size = largest_magnitude(stamp.center);
+    bool within = inner > 0.0f;
+    for (const Vertex& v : triangle) {
+        const float room = inner * 0.999f - 1e-5f * (centre_size + largest_magnitude(v.position) + inner);
+        const Point rel = sub(v.position, stamp.center);
+        within = within && room > 0.0f && dot(rel, rel) <= room * room;
+    }
+    if (!within)
+        for (const Edge& edge : outline)
+            if (!cutting.by(edge.direction, dot(edge.direction, stamp.center) + edge.distance)) return;
+    const Point& n = stamp.normal;
+    const float plane = dot(n, stamp.center);
+    if (!cutting.by(n, plane + stamp.depth)) return;
+    cutting.by({-n[0], -n[1], -n[2]}, stamp.depth - plane);
+    const std::span<const Vertex> p = cutting.corners();
+    const size_t count = p.size();
+    if (count < 3) return;
+    // The running mean; the integer attributes and opacity stay P0's.
+    Vertex centre = p[0];
+    centre = towards(centre, p[1], 0.5f);
+    for (size_t i = 2; i < count; ++i) centre = towards(centre, p[i], 1.0f / float(i + 1));
+    if (stamp.direction || count > kMostCorners) {
+        const auto transform = [this](const Vertex& v) { return map(v); };
+        const int limit = stamp.direction ? 1 : 0;
+        for (size_t i = 0; i < count; ++i)
+            refine({centre, p[i], p[(i + 1) % count]}, 0, limit, transform, output);
+        return;
+    }
+    // Unrefined, each fan triangle is its three corners mapped: each corner
+    // is mapped once.
+    const Vertex mapped_centre = map(centre);
+    Scratch<kMostCorners> mapped;
+    for (size_t i = 0; i < count; ++i) mapped.corners[i] = map(p[i]);
+    Scratch<3 * kMostCorners> fan;
+    for (size_t i = 0; i < count; ++i) {
+        fan.corners[fan.size++] = mapped_centre;
+        fan.corners[fan.size++] = mapped.corners[i];
+        fan.corners[fan.size++] = mapped.corners[(i + 1) % count];
+    }
+    output.insert(output.end(), fan.corners.begin(), fan.corners.begin() + std::ptrdiff_t(fan.size));
+}
+
+void clip(std::vector<Vertex>& polygon, const Point& normal, float offset) {
+    std::vector<Vertex> out;
+    out.reserve(polygon.size() + 1);
+    const Cut c = cut(polygon, normal, offset, [&](const Vertex& v) { out.push_back(v); });
+    if (c == Cut::gone) polygon.clear();
+    if (c == Cut::cut) polygon = std::move(out);
+}
+
+void stamp_triangle(const Triangle& triangle, int level, int limit, const VertexMap& map,
+                    std::vector<Vertex>& output) {
+    refine(triangle, level, limit, map, output);
 }
 
 }  // namespace morvek_pc::visuals::surfaces

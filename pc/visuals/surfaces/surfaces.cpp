@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "pc/render_mesh/stage.h"
@@ -268,10 +269,29 @@ std::vector<Vertex> Surfaces::project(const Stamp& stamp) const {
     return out;
 }
 
-Surfaces::Decal Surfaces::project_decal(const Stamp& stamp) const {
+Surfaces::Decal Surfaces::project_decal(const Stamp& stamp, std::span<const projected::SourceRange> earlier) const {
     const StampProjection projection = Stamp::prepare(stamp);
     const bool floor = !stamp.direction && stamp.normal == Point{0, -1, 0};
     Decal out;
+    if (floor) out.sources.reserve(earlier.size());
+    // Both walks visit the tree in one order, so the earlier source of a
+    // triangle lies a little past the last one shared, beyond those the
+    // stamp has left since.
+    constexpr size_t kLookAhead = 32;
+    size_t next = 0;
+    const auto source_of = [&](const Triangle& t) {
+        static_assert(sizeof(Triangle) == sizeof(projected::Source::bits));
+        const uint32_t first = std::bit_cast<uint32_t>(t[0].position[0]);
+        for (size_t k = next; k < std::min(earlier.size(), next + kLookAhead); ++k) {
+            const std::shared_ptr<const projected::Source>& s = earlier[k].source;
+            if (s && s->bits[0] == first &&
+                std::memcmp(s->bits.data(), static_cast<const void*>(t.data()), sizeof(Triangle)) == 0) {
+                next = k + 1;
+                return s;
+            }
+        }
+        return std::make_shared<const projected::Source>(projected::Source::create(t));
+    };
     walk_cube(stamp, [&](const Triangle& t) {
         const size_t before = out.vertices.size();
         projection.project(t, out.vertices);
@@ -280,8 +300,7 @@ Surfaces::Decal Surfaces::project_decal(const Stamp& stamp) const {
         const bool flat = !std::isnan(y) && t[1].position[1] == y && t[2].position[1] == y;
         const bool foliage = (t[0].flags | t[1].flags | t[2].flags) & render_mesh::FOLIAGE;
         if (flat && !foliage)
-            out.sources.push_back({{uint32_t(before), uint32_t(out.vertices.size())},
-                                   std::make_shared<const projected::Source>(projected::Source::create(t))});
+            out.sources.push_back({{uint32_t(before), uint32_t(out.vertices.size())}, source_of(t)});
     });
     return out;
 }

@@ -90,8 +90,10 @@ struct Surfaces {
     // The stamp laid onto every triangle near it.
     std::vector<render_mesh::Vertex> project(const Stamp& stamp) const;
     // As `project`; a round floor stamp (normal exactly (0, -1, 0)) also
-    // names the flat triangle behind each run of vertices.
-    Decal project_decal(const Stamp& stamp) const;
+    // names the flat triangle behind each run of vertices. The sources of
+    // `earlier`, an earlier decal of this tree in its order, are shared
+    // again where they name the same triangle (a mark re-laid as it grows).
+    Decal project_decal(const Stamp& stamp, std::span<const projected::SourceRange> earlier = {}) const;
     // A rectangle of half extents `along` `axis` and `across` it, in the
     // stamp's plane; the stamp's radius only bounds the search. The first
     // two colour components run from -1 to 1 over it.

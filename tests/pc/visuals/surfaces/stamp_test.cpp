@@ -208,6 +208,54 @@ TEST(Stamp, FloorDecalsNameTheirFlatTriangles) {
     }
 }
 
+// A pool re-laid each update as it grows: the earlier decal's sources are
+// shared again, and the decal is the one laid afresh.
+TEST(Stamp, AGrowingDecalSharesTheEarlierSources) {
+    VertexBuilder b;
+    for (int i = -10; i < 10; ++i)
+        for (int j = -10; j < 10; ++j) {
+            const float x = float(i * 40), z = float(j * 40);
+            b.quad({x, 0, z}, {x + 40, 0, z}, {x + 40, 0, z + 40}, {x, 0, z + 40});
+        }
+    const Surfaces grid = Surfaces::make(b.build());
+    Stamp small = floor_stamp();
+    small.radius = 120;
+    Stamp large = small;
+    large.radius = 190;
+    const Surfaces::Decal first = grid.project_decal(small);
+    ASSERT_GT(first.sources.size(), 20u);
+    const auto shared = [](const Surfaces::Decal& from, const Surfaces::Decal& to) {
+        size_t n = 0;
+        for (const auto& a : from.sources)
+            for (const auto& c : to.sources) n += a.source == c.source;
+        return n;
+    };
+    struct Case {
+        const char* name;
+        Stamp stamp;
+        bool all_shared;
+    };
+    Stamp moved = large;
+    moved.center = {95, 0, 0};  // some of the earlier triangles left behind
+    const Case cases[] = {{"grown", large, true}, {"the same", small, true}, {"moved", moved, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Surfaces::Decal again = grid.project_decal(c.stamp, first.sources);
+        const Surfaces::Decal fresh = grid.project_decal(c.stamp);
+        EXPECT_EQ(again.vertices, fresh.vertices);
+        EXPECT_EQ(again.sources, fresh.sources);
+        EXPECT_EQ(shared(first, fresh), 0u);
+        if (c.all_shared) EXPECT_EQ(shared(first, again), first.sources.size());
+        else EXPECT_GT(shared(first, again), first.sources.size() / 2);
+    }
+    // Sources of another mesh's triangles are never taken.
+    const Surfaces other = Surfaces::make(large_floor());
+    const Surfaces::Decal elsewhere = other.project_decal(floor_stamp());
+    const Surfaces::Decal again = grid.project_decal(large, elsewhere.sources);
+    EXPECT_EQ(again.sources, grid.project_decal(large).sources);
+    EXPECT_EQ(shared(elsewhere, again), 0u);
+}
+
 TEST(Stamp, RectanglesRunTheirCoordinatesFromEdgeToEdge) {
     const Surfaces floor = Surfaces::make(large_floor());
     Stamp s = floor_stamp();
