@@ -196,6 +196,7 @@ std::optional<std::string> sub_command_help(const std::string& name) {
     if (name == "demo") return demo_help();
     if (name == "benchmark") return benchmark_help();
     if (name == "render-m2-jp" || name == "play-m2-jp") return native_help();
+    if (name == "play-m2" || name == "render-m2" || name == "inspect-m2") return morvek2::help_text();
     const std::string prefix = "morvek-pc " + name + " ";
     std::string out;
     for (std::string_view line : kUsageLines)

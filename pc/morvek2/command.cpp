@@ -1,6 +1,8 @@
 #include "pc/morvek2/command.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,9 +13,18 @@
 #include <utility>
 #include <vector>
 
+#include "assets/format.h"
+#include "assets/game/game_assets.h"
+#include "assets/morvek2/edition.h"
+#include "assets/morvek2/layout.h"
+#include "assets/morvek2/level.h"
 #include "assets/parse.h"
 #include "assets/utf8.h"
+#include "core/game/game.h"
+#include "pc/capture/frame.h"
 #include "pc/morvek2/discs.h"
+#include "pc/morvek2/themes.h"
+#include "pc/morvek2/sandbox.h"
 #include "pc/morvek2/native/arguments.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/dravel_source.h"
@@ -22,10 +33,13 @@
 #include "pc/morvek2/native/session.h"
 #include "pc/morvek2/native/window/application.h"
 #include "pc/settings/settings.h"
+#include "pc/session/options.h"
 #include "pc/settings/store.h"
 #include "pc/source/disc_source.h"
+#include "pc/startup.h"
 #include "pc/startup/supported_build.h"
 #include "pc/storage.h"
+#include "pc/window/run.h"
 
 namespace morvek_pc::morvek2 {
 
@@ -201,6 +215,211 @@ Status dravel(morvek_assets::morvek2::DiscInput disc, const Options& o, settings
 
 }  // namespace
 
+// ---- play-m2, render-m2 and inspect-m2 ---------------------------------------
+
+namespace sandbox_command {
+
+using morvek_assets::format;
+using morvek_assets::morvek2::DiscInput;
+using morvek_assets::morvek2::edition::Edition;
+using morvek_assets::morvek2::layout::Layout;
+using morvek_assets::morvek2::level::Level;
+
+inline constexpr std::array<std::string_view, 5> kUsageLines = {
+    "morvek-pc inspect-m2 MORVEK2.cue",
+    "morvek-pc play-m2 DRAVEL.cue MORVEK2.cue [--map ID] [--sequence ID] [--mode native|sandbox] "
+    "[--difficulty easy|normal|hard]",
+    "morvek-pc render-m2 DRAVEL.cue MORVEK2.cue OUTPUT.png [OPTIONS]",
+    "Japan play defaults to native JP actors, AI, voices, swimming and campaign progression. The selected "
+    "sequence determines the original character. F1 opens settings; F6 returns to the launcher. Original "
+    "HUD/equipment presentation and some effects are still in development.",
+    "Europe and render-m2 use the Dravel scenery sandbox. Japan can opt in with --mode sandbox. Sandbox options: "
+    "--guards sword|spear|archer, --character vendaryo|quira, --music off|1..8. Map 7 is empty.",
+};
+
+inline constexpr std::string_view kNeedValue = "Sandbox options require a value";
+inline constexpr std::string_view kInvalidOption = "Invalid sandbox option";
+inline constexpr std::string_view kModeWords = "--mode needs native or sandbox";
+inline constexpr std::string_view kGuardWords = "--guards needs sword, spear or archer";
+inline constexpr std::string_view kMusicWords = "--music needs off or a theme number from 1 to 8";
+inline constexpr std::string_view kNativeNeeds = "Native mode requires play-m2 and a Japanese disc";
+inline constexpr std::string_view kNativeOverrides =
+    "Guard, character and theme overrides require --mode sandbox; native JP uses the selected sequence's cast "
+    "and audio";
+inline constexpr std::string_view kNoMission =
+    "No Japanese mission in that area; select a different --map or --sequence";
+
+// The main-game guard kinds the --guards words name.
+inline constexpr int16_t kSwordGuard = 16;
+inline constexpr int16_t kArcherGuard = 17;
+inline constexpr int16_t kSpearGuard = 18;
+
+enum class Mode : uint8_t { Native, Sandbox };
+
+struct Choices {
+    std::optional<uint64_t> map;
+    std::optional<uint64_t> sequence;
+    std::optional<Mode> mode;
+    std::optional<int16_t> guards;
+    std::optional<uint64_t> theme;  // 0 to 7
+    bool music_given = false;       // a theme number, not off or retail
+    bool character_given = false;
+    bool difficulty_given = false;
+    std::vector<std::string> passed;  // option, value, in order
+};
+
+// The number a --map or --sequence value names, with the parser's texts.
+Result<uint64_t> number(const std::string& value) { return morvek_assets::parse_int<uint64_t>(value); }
+
+Status read_pair(const std::string& name, const std::string& value, Choices& c) {
+    if (!morvek_assets::utf8::valid(value)) return fail(std::string(kInvalidOption));
+    if (!morvek_assets::utf8::valid(name)) return fail("Unknown sandbox option " + morvek_assets::utf8::lossy(name));
+    if (name == "--map") {
+        c.map = MORVEK_TRY(number(value));
+    } else if (name == "--sequence") {
+        c.sequence = MORVEK_TRY(number(value));
+    } else if (name == "--mode") {
+        if (value == "native") c.mode = Mode::Native;
+        else if (value == "sandbox") c.mode = Mode::Sandbox;
+        else return fail(std::string(kModeWords));
+    } else if (name == "--guards") {
+        if (value == "sword") c.guards = kSwordGuard;
+        else if (value == "spear") c.guards = kSpearGuard;
+        else if (value == "archer") c.guards = kArcherGuard;
+        else return fail(std::string(kGuardWords));
+    } else if (name == "--music") {
+        if (value == "off" || value == "retail") {
+            c.theme.reset();
+            c.music_given = false;
+        } else {
+            const auto theme = morvek_assets::parse_int<uint64_t>(value);
+            if (!theme.ok() || *theme < 1 || *theme > kThemeNames.size()) return fail(std::string(kMusicWords));
+            c.theme = *theme - 1;
+            c.music_given = true;
+        }
+    } else if (name == "--character" || name == "--difficulty" || name == "--language") {
+        c.character_given = c.character_given || name == "--character";
+        c.difficulty_given = c.difficulty_given || name == "--difficulty";
+        c.passed.push_back(name);
+        c.passed.push_back(value);
+    } else {
+        return fail("Unknown sandbox option " + name);
+    }
+    return {};
+}
+
+Result<Choices> read_options(const Args& args, size_t first) {
+    Choices c;
+    for (size_t i = first; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) return fail(std::string(kNeedValue));
+        MORVEK_TRY(read_pair(args[i], args[i + 1], c));
+    }
+    return c;
+}
+
+Result<DiscInput> open_second(const std::filesystem::path& path, const CommandParts& parts) {
+    morvek_assets::disc::Disc disc = MORVEK_TRY(source::platform::open_disc_recording(path, nullptr));
+    return DiscInput{std::move(disc), MORVEK_TRY(parts.morvek2_profile())};
+}
+
+// The map line's counts: terrain chunks, static props, unported effects.
+struct Counts {
+    size_t chunks = 0;
+    size_t statics = 0;
+    size_t unported = 0;
+};
+Counts counts(const Level& level) {
+    return {level.scenery->size(), level.objects.static_model_count(), level.objects.unrendered_count()};
+}
+
+void print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+Status inspect(const std::filesystem::path& path, const CommandParts& parts) {
+    const DiscInput input = MORVEK_TRY(open_second(path, parts));
+    for (const uint32_t map : MORVEK_TRY(Level::available(input))) {
+        const Level level =
+            MORVEK_TRY(Level::load_variant(input, map, morvek_assets::morvek2::level::Variant::Base, std::nullopt));
+        const Counts n = counts(level);
+        print(format("map {}: {} terrain chunks, {} static props, {} unported effects\n", map, n.chunks, n.statics,
+                     n.unported));
+    }
+    for (const Layout& layout : MORVEK_TRY(Layout::available(input)))
+        print(format("sequence {}: map {}, start [{}, {}, {}], {} actor placements\n", layout.sequence, layout.map,
+                     layout.start[0], layout.start[1], layout.start[2], layout.actors.size()));
+    return {};
+}
+
+Status play_native(const Args& args, const DiscInput& input, const Choices& c, const CommandParts& parts) {
+    // 1.
+    if (c.guards || c.music_given || c.character_given) return fail(std::string(kNativeOverrides));
+    // 2.
+    std::optional<uint64_t> sequence = c.sequence;
+    if (!sequence)
+        for (const Layout& layout : MORVEK_TRY(Layout::available(input)))
+            if (!c.map || layout.map == *c.map) {
+                sequence = layout.sequence;
+                break;
+            }
+    if (!sequence) return fail(std::string(kNoMission));
+    // 3.
+    const session::Options options = MORVEK_TRY(session::Options::parse(c.passed));
+    const std::filesystem::path main_path = args[1];
+    morvek_assets::game::GameAssets assets = MORVEK_TRY(parts.open_main(main_path));
+    window::Startup startup;
+    startup.morvek2 = std::make_pair(std::filesystem::path(args[2]), *sequence);
+    startup.quick = false;
+    if (c.difficulty_given) startup.difficulty = options.difficulty;
+    return parts.run_window(std::move(assets), options, main_path, std::move(startup));
+}
+
+Status sandbox(const Args& args, const DiscInput& input, const Choices& c, bool render,
+               const CommandParts& parts) {
+    // 1.
+    const session::Options options = MORVEK_TRY(session::Options::parse(c.passed));
+    const std::filesystem::path second = args[2];
+    std::optional<uint32_t> map;
+    if (c.map) {
+        if (*c.map > UINT32_MAX) return fail(std::string(morvek_assets::kParseTooLarge));
+        map = uint32_t(*c.map);
+    }
+    Sandbox opened = MORVEK_TRY(Sandbox::read(input, second.string(), map,
+                                              c.sequence ? std::optional<size_t>(size_t(*c.sequence)) : std::nullopt,
+                                              c.guards));
+    opened.music.theme = c.theme;
+    // 2.
+    if (!render) {
+        std::error_code error;
+        const std::filesystem::path canonical = std::filesystem::canonical(second, error);
+        if (error) return fail(second.string() + ": " + error.message());
+        MORVEK_TRY(discs::remember(canonical));
+    }
+    // 3.
+    const Counts n = counts(opened.level);
+    std::fprintf(stderr, "%s",
+                 format("Morvek 2 map {}: {} terrain chunks, {} static props; {} procedural effects not imported\n",
+                        opened.level.index, n.chunks, n.statics, n.unported)
+                     .c_str());
+    std::fflush(stderr);
+    // 4.
+    const std::filesystem::path main_path = args[1];
+    morvek_assets::game::GameAssets assets = MORVEK_TRY(parts.open_main(main_path));
+    // 5.
+    if (!render) {
+        window::Startup startup;
+        startup.sandbox = std::move(opened);
+        return parts.run_window(std::move(assets), options, main_path, std::move(startup));
+    }
+    // 6.
+    morvek_core::game::Game game = MORVEK_TRY(opened.load(assets, options));
+    for (uint32_t update = 0; update < capture::kRenderUpdates; ++update) MORVEK_TRY(game.step(0));
+    return capture::frame(game, std::filesystem::path(args[3]), assets);
+}
+
+}  // namespace sandbox_command
+
 Result<NativeOptions> native_options(const Args& args) {
     const bool render = !args.empty() && args[0] == "render-m2-jp";
     const size_t positional = std::min(args.size(), size_t(render ? 3 : 2));
@@ -228,7 +447,62 @@ Result<NativeOptions> native_options(const Args& args) {
     return o;
 }
 
-Status command(const Args& args) { return not_available(args.empty() ? "command" : args[0]); }
+CommandParts CommandParts::installed() {
+    CommandParts parts;
+    parts.morvek2_profile = [] { return startup::morvek2_supported_build(); };
+    parts.open_main = [](const std::filesystem::path& path) { return startup::open(path); };
+    parts.run_window = [](morvek_assets::game::GameAssets&& assets, const session::Options& options,
+                          const std::filesystem::path& path, window::Startup&& startup) {
+        return window::run(std::move(assets), options, path, std::nullopt, std::nullopt, std::move(startup));
+    };
+    return parts;
+}
+
+std::string usage_text() {
+    std::string out;
+    for (const std::string_view line : sandbox_command::kUsageLines) {
+        if (!out.empty()) out += '\n';
+        out += line;
+    }
+    return out;
+}
+
+std::string help_text() {
+    std::string out = usage_text() + "\nSandbox music (repeats the selected theme):\n";
+    for (size_t theme = 0; theme < kThemeNames.size(); ++theme)
+        out += morvek_assets::format("  {}: {}\n", theme + 1, kThemeNames[theme]);
+    return out;
+}
+
+Status command(const Args& args) { return command(args, CommandParts::installed()); }
+
+Status command(const Args& args, const CommandParts& parts) {
+    namespace sc = sandbox_command;
+    // 1.
+    if (args.size() <= 1 || args[1] == "--help") {
+        sc::print(help_text());
+        return {};
+    }
+    const std::string& name = args[0];
+    // 2.
+    if (name == "inspect-m2" && args.size() == 2) return sc::inspect(args[1], parts);
+    // 3.
+    const bool render = name == "render-m2";
+    const size_t positional = render ? 3 : 2;
+    if (args.size() < positional + 1) return fail(usage_text());
+    // 4.
+    const sc::Choices choices = MORVEK_TRY(sc::read_options(args, positional + 1));
+    // 5.
+    const morvek_assets::morvek2::DiscInput input = MORVEK_TRY(sc::open_second(args[2], parts));
+    const sc::Edition edition = MORVEK_TRY(morvek_assets::morvek2::edition::detect(input.disc));
+    // 6.
+    const bool japan = edition == sc::Edition::Japan;
+    const bool native = choices.mode == sc::Mode::Native || (!choices.mode && !render && japan);
+    if (native && (render || !japan)) return fail(std::string(sc::kNativeNeeds));
+    // 7 and 8.
+    if (native) return sc::play_native(args, input, choices, parts);
+    return sc::sandbox(args, input, choices, render, parts);
+}
 
 Status native_command(const Args& args) {
     if (args.empty()) return not_available("command");

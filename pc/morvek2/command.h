@@ -3,16 +3,48 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "assets/morvek2/build_profile.h"
 #include "pc/args.h"
+
+namespace morvek_assets::game {
+class GameAssets;
+}
+namespace morvek_pc::session {
+struct Options;
+}
+namespace morvek_pc::window {
+struct Startup;
+}
 
 namespace morvek_pc::morvek2 {
 
+// What play-m2, render-m2 and inspect-m2 reach beyond the discs: the second
+// game's profile, the main disc's verification and the main window.
+struct CommandParts {
+    std::function<Result<morvek_assets::morvek2::BuildProfile>()> morvek2_profile;
+    std::function<Result<morvek_assets::game::GameAssets>(const std::filesystem::path&)> open_main;
+    std::function<Status(morvek_assets::game::GameAssets&&, const session::Options&, const std::filesystem::path&,
+                         window::Startup&&)>
+        run_window;
+
+    // The profiles installed beside the program and the program's window.
+    static CommandParts installed();
+};
+
+// The five usage lines, joined by line feeds without a final one.
+std::string usage_text();
+// The usage text and the sandbox's themes, as help prints them.
+std::string help_text();
+
 // play-m2, render-m2 and inspect-m2; `args` holds the sub-command's name first.
 Status command(const Args& args);
+Status command(const Args& args, const CommandParts& parts);
 
 // play-m2-jp and render-m2-jp, the native second-game commands.
 Status native_command(const Args& args);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "pc/morvek2/command.h"
 #include "tests/support/box_log.h"
 #include "tests/support/process.h"
 #include "tests/support/test_paths.h"
@@ -155,9 +156,6 @@ TEST(Cli, UnbuiltSubCommandsSaySo) {
         {"preview-models", "d", "o", "1"},
         {"preview-sprites", "d", "o", "1"},
         {"prepare-web", "d", "o"},
-        {"inspect-m2", "m.cue"},
-        {"play-m2", "d.cue", "m.cue"},
-        {"render-m2", "d.cue", "m.cue", "o.png"},
     };
     for (const Args& args : cases) EXPECT_EQ(run(args).error(), args[0] + " is not available in this build");
 }
@@ -221,7 +219,9 @@ TEST(Cli, EverySubCommandAnswersHelpWithItsOwnUsage) {
         {"replay", "morvek-pc replay DISC INPUT.txt [OPTIONS] [--capture OUTPUT.png]\n"},
         {"export-assets", "morvek-pc export-assets DISC DIRECTORY [OPTIONS]\n"},
         {"export-interface", "morvek-pc export-interface DISC DIRECTORY\n"},
-        {"inspect-m2", "morvek-pc inspect-m2 MORVEK2.cue\n"},
+        {"inspect-m2", morvek2::help_text()},
+        {"play-m2", morvek2::help_text()},
+        {"render-m2", morvek2::help_text()},
         {"prepare-web", "morvek-pc prepare-web DISC DIRECTORY [--artwork]\n"},
     };
     for (const auto& [name, usage] : cases)

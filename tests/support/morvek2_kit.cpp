@@ -722,8 +722,9 @@ StageFiles sandbox_stage(uint32_t map) {
     return stage;
 }
 
-Morvek2Sandbox make_sandbox() {
+Morvek2Sandbox make_sandbox(Edition edition) {
     Morvek2Area area = playable_area();
+    area.edition = edition;
     area.map = kSandboxMap;
     const std::vector<std::pair<int16_t, int16_t>> own = {{0x0000, kAreaIdleClip}, {0x0003, kAreaWalkClip}};
     area.actors.push_back(
@@ -769,7 +770,12 @@ Morvek2Sandbox make_sandbox() {
 }  // namespace
 
 const Morvek2Sandbox& Morvek2Sandbox::shared() {
-    static const Morvek2Sandbox disc = make_sandbox();
+    static const Morvek2Sandbox disc = make_sandbox(Edition::Japan);
+    return disc;
+}
+
+const Morvek2Sandbox& Morvek2Sandbox::europe() {
+    static const Morvek2Sandbox disc = make_sandbox(Edition::Europe);
     return disc;
 }
 
@@ -785,6 +791,17 @@ Morvek2KitFiles write_morvek2_kit(const std::filesystem::path& folder) {
                         .image = written.image,
                         .profile = folder / std::string(morvek_assets::morvek2::kProfileFileName),
                         .profile_json = kit.game.profile(kit.files).json_text()};
+    write_text(out.profile, out.profile_json);
+    return out;
+}
+
+Morvek2KitFiles write_morvek2_sandbox(const std::filesystem::path& folder) {
+    const Morvek2Sandbox& disc = Morvek2Sandbox::shared();
+    const WrittenDisc written = disc.game.write(folder, disc.files, SectorFormat::Mode2);
+    Morvek2KitFiles out{.cue = written.cue,
+                        .image = written.image,
+                        .profile = folder / std::string(morvek_assets::morvek2::kProfileFileName),
+                        .profile_json = disc.game.profile(disc.files).json_text()};
     write_text(out.profile, out.profile_json);
     return out;
 }

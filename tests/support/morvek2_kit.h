@@ -134,6 +134,9 @@ struct Morvek2KitFiles {
 // Writes the kit's disc and the profile that verifies it into the folder.
 Morvek2KitFiles write_morvek2_kit(const std::filesystem::path& folder);
 
+// Writes the map sandbox's disc (below) and its profile the same way.
+Morvek2KitFiles write_morvek2_sandbox(const std::filesystem::path& folder);
+
 // The main game's profile of the source tree, which a profiled program
 // installs beside the kit's.
 std::string source_profile_json();
@@ -183,6 +186,8 @@ struct Morvek2Sandbox {
     Morvek2Disc::Files files;
 
     static const Morvek2Sandbox& shared();
+    // The same maps on a European disc.
+    static const Morvek2Sandbox& europe();
     morvek_assets::morvek2::DiscInput input() const { return game.input(files); }
 };
 

@@ -32,7 +32,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kit_disc [--morvek2] OUT_DIR\n"
+    "usage: kit_disc [--morvek2 | --morvek2-sandbox] OUT_DIR\n"
     "Writes the synthetic mission kit's disc (dravel.cue, dravel.bin), the supported-build.json that verifies\n"
     "it, a sample input file (run.txt) and the trace-digest input (trace.txt) into OUT_DIR, made when\n"
     "missing. An existing OUT_DIR must be empty or hold only these files.\n"
@@ -40,7 +40,10 @@ constexpr const char* kUsage =
     "morvek2-supported-build.json that verifies them. To play it:\n"
     "    mkdir -p build/release/bin/data && cp OUT_DIR/morvek2-supported-build.json build/release/bin/data/\n"
     "    xvfb-run -a scripts/run play-m2-jp OUT_DIR/morvek2.cue --sequence 28\n"
-    "    build/release/bin/morvek-pc render-m2-jp OUT_DIR/morvek2.cue frame.png --sequence 9\n";
+    "    build/release/bin/morvek-pc render-m2-jp OUT_DIR/morvek2.cue frame.png --sequence 9\n"
+    "With --morvek2-sandbox it writes, under the same names, a second-game disc of two maps for the\n"
+    "main game's sandbox (map 4 bare, map 5 with sequence 12 and four actors):\n"
+    "    build/release/bin/morvek-pc render-m2 dravel.cue OUT_DIR/morvek2.cue frame.png --sequence 12\n";
 
 const std::set<std::string> kWritten = {"dravel.cue", "dravel.bin", "supported-build.json", "run.txt", "trace.txt"};
 const std::set<std::string> kMorvek2Written = {"morvek2.cue", "morvek2.bin", "morvek2-supported-build.json"};
@@ -48,7 +51,8 @@ const std::set<std::string> kMorvek2Written = {"morvek2.cue", "morvek2.bin", "mo
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool morvek2 = argc == 3 && std::string_view(argv[1]) == "--morvek2";
+    const bool sandbox = argc == 3 && std::string_view(argv[1]) == "--morvek2-sandbox";
+    const bool morvek2 = sandbox || (argc == 3 && std::string_view(argv[1]) == "--morvek2");
     const int expected = morvek2 ? 3 : 2;
     const std::string_view first = argc == expected ? argv[expected - 1] : "";
     if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
@@ -80,7 +84,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (morvek2) {
-        const auto files = morvek_test::write_morvek2_kit(folder);
+        const auto files = sandbox ? morvek_test::write_morvek2_sandbox(folder) : morvek_test::write_morvek2_kit(folder);
         std::printf("%s\n%s\n", files.cue.string().c_str(), files.profile.string().c_str());
         return 0;
     }

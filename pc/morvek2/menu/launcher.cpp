@@ -13,6 +13,7 @@
 #include "assets/format.h"
 #include "pc/campaign/campaign.h"
 #include "pc/morvek2/menu.h"
+#include "pc/morvek2/themes.h"
 
 namespace morvek_pc::morvek2::menu::launcher {
 
@@ -49,9 +50,7 @@ constexpr std::array<int16_t, 9> kWaterDepths = {0, 400, 800, 2000, 4000, 6000, 
 constexpr int16_t kMaxWaterDepth = 16000;
 constexpr int kWaterDepthStep = 10;
 
-constexpr std::array<const char*, 8> kTrackNames = {
-    "Character selection", "Options", "Editor menu", "Boss battle", "Final battle",
-    "Editor \xE2\x80\x94 landscape", "Editor \xE2\x80\x94 settlement", "Editor \xE2\x80\x94 cave / ship"};
+constexpr const auto& kTrackNames = kThemeNames;
 constexpr const char* kAmbience = "Stage ambience (retail)";
 constexpr const char* kMainGame = "Kelvash Dravel";
 constexpr std::array<const char*, 3> kHeroNames = {"Vendaryo", "Quira", "Brennomar"};
@@ -99,7 +98,7 @@ std::optional<size_t> first_layout(const Menu& menu, uint32_t area) {
 }
 
 std::string_view track_name(std::optional<size_t> track) {
-    return track && *track < kTrackNames.size() ? kTrackNames[*track] : kAmbience;
+    return track && *track < kTrackNames.size() ? kTrackNames[*track] : std::string_view(kAmbience);
 }
 
 std::string_view game_name(std::optional<Edition> game) {
@@ -300,7 +299,7 @@ struct Drawing {
         if (begin_list("##music", track_name(menu.music))) {
             const size_t tracks = std::min(menu.music_tracks, kTrackNames.size());
             for (size_t track = 0; track < tracks; ++track)
-                if (ImGui::Selectable(kTrackNames[track], menu.music == track)) menu.music = track;
+                if (ImGui::Selectable(kTrackNames[track].data(), menu.music == track)) menu.music = track;
             if (ImGui::Selectable(kAmbience, track_name(menu.music) == kAmbience)) menu.music.reset();
             ImGui::EndCombo();
         }

@@ -116,8 +116,8 @@ Result<int16_t> install(morvek_core::morvek2::world::assets::Assets& assets, con
     } else {
         const auto native = assets.rigs.find(installed.model);
         if (native == assets.rigs.end()) return fail("Missing Morvek 2 actor model");
-        rig.parts = MORVEK_TRY(convert::placement_parts(body, *native->second));
-        sources = convert::native_sources(body, rig.parts);
+        rig.parts = MORVEK_TRY(convert::placement_parts(body, (*native->second).parts));
+        sources = convert::native_sources(body, rig.parts.size());
     }
     // 4.
     MORVEK_TRY(morvek_core::motion::Pose::create(rig.parts));
