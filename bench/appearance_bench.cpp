@@ -237,12 +237,12 @@ void BM_VisitParts(benchmark::State& state) {
     if (cast) {
         app::Appearance worn = body;
         std::map<uint64_t, app::cast::Actor> actors;
-        for (const size_t index : game.visible_actors) {
+        for (const size_t index : game.roster.live) {
             const auto* actor = game.roster.get(index);
             if (index == game.player || !actor || actors.size() == 4) continue;
             actors[actor->id] = app::cast::Actor{morvek_test::kit_equipment(), 0};
         }
-        if (actors.size() != 4) state.SkipWithError("the kit's mission shows fewer than four guards");
+        if (actors.size() != 4) state.SkipWithError("the kit's mission has fewer than four guards");
         models.cast = app::cast::Cast::create({std::move(worn)}, std::move(actors));
     }
     models.player = std::move(body);
@@ -251,7 +251,9 @@ void BM_VisitParts(benchmark::State& state) {
     for (auto _ : state) {
         parts = 0;
         visits = 0;
-        app::visit_parts(game, false, set, nullptr,
+        // The cast's guards stand outside the simulation's view: the walk
+        // of the presented state draws them all.
+        app::visit_parts(game, cast, set, nullptr,
                          [&](const morvek_pc::visuals::interpolation::Part&, morvek_pc::render_mesh::Geometries g,
                              const Matrix& m) {
                              parts += g.size();
