@@ -4,6 +4,7 @@
 // pairs with a mission's image.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "pc/render_mesh/vertex.h"
 #include "pc/settings/graphics.h"
 #include "pc/visuals/appearance/appearance.h"
+#include "pc/visuals/appearance/cast.h"
 #include "pc/visuals/appearance/choices.h"
 #include "pc/visuals/appearance/library.h"
 #include "pc/visuals/appearance/visit.h"
@@ -217,7 +219,9 @@ void BM_Choices200(benchmark::State& state) {
 BENCHMARK(BM_Choices200)->Unit(benchmark::kMicrosecond);
 
 // One part walk of the kit's full-cast mission: no model set, the player in
-// a retargeted body, and in a skinned body of the model's shape.
+// a retargeted body, in a skinned body of the model's shape, and in a
+// retargeted skinned body beside a cast of four in a skinned body of theirs
+// with the kit's equipment.
 void BM_VisitParts(benchmark::State& state) {
     const auto& game = morvek_test::MissionKit::shared(true);
     const auto& player = game.player_actor();
@@ -225,24 +229,60 @@ void BM_VisitParts(benchmark::State& state) {
     morvek_pc::visuals::models::Models models;
     app::Appearance body;
     body.parts = model;
-    if (state.range(0) == 1) body.parts[4].parent = body.parts[0].number;
+    const bool cast = state.range(0) == 3;
+    if (state.range(0) == 1 || cast) body.parts[4].parent = body.parts[0].number;
     for (auto& part : body.parts) part.offset[1] = int16_t(part.offset[1] * 11 / 10);
     body.parents = app::parents(body.parts);
-    if (state.range(0) == 2) body.meshes.pose = app::skin::Pose::create(body.parts);
+    if (state.range(0) >= 2) body.meshes.pose = app::skin::Pose::create(body.parts);
+    if (cast) {
+        app::Appearance worn = body;
+        std::map<uint64_t, app::cast::Actor> actors;
+        for (const size_t index : game.roster.live) {
+            const auto* actor = game.roster.get(index);
+            if (index == game.player || !actor || actors.size() == 4) continue;
+            actors[actor->id] = app::cast::Actor{morvek_test::kit_equipment(), 0};
+        }
+        if (actors.size() != 4) state.SkipWithError("the kit's mission has fewer than four guards");
+        models.cast = app::cast::Cast::create({std::move(worn)}, std::move(actors));
+    }
     models.player = std::move(body);
     const morvek_pc::render_mesh::ModelSet* set = state.range(0) == 0 ? nullptr : &models;
-    size_t parts = 0;
+    size_t parts = 0, visits = 0;
     for (auto _ : state) {
         parts = 0;
-        app::visit_parts(game, false, set, nullptr,
+        visits = 0;
+        // The cast's guards stand outside the simulation's view: the walk
+        // of the presented state draws them all.
+        app::visit_parts(game, cast, set, nullptr,
                          [&](const morvek_pc::visuals::interpolation::Part&, morvek_pc::render_mesh::Geometries g,
                              const Matrix& m) {
                              parts += g.size();
+                             ++visits;
                              benchmark::DoNotOptimize(m);
                          });
     }
     state.counters["geometries"] = double(parts);
+    state.counters["visits"] = double(visits);
 }
-BENCHMARK(BM_VisitParts)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VisitParts)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// One call of a part visitor through the walk's callback type: the walk
+// makes two per visited part (the roster's and the caller's).
+void BM_PartCallbackCall(benchmark::State& state) {
+    const morvek_pc::visuals::interpolation::Part key{morvek_pc::visuals::interpolation::part::Actor{}};
+    const Matrix matrix{};
+    size_t calls = 0;
+    const morvek_pc::render_mesh::PartCallback visitor =
+        [&](const morvek_pc::visuals::interpolation::Part&, morvek_pc::render_mesh::Geometries, const Matrix& m) {
+            ++calls;
+            benchmark::DoNotOptimize(m);
+        };
+    for (auto _ : state) {
+        visitor(key, {}, matrix);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(calls);
+}
+BENCHMARK(BM_PartCallbackCall)->Unit(benchmark::kNanosecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/game/moveset.h"
+#include "pc/settings/settings.h"
 
 namespace morvek_pc::visuals::appearance::library {
 
@@ -18,6 +19,8 @@ namespace {
 
 constexpr std::string_view kMorvek2Path = "morvek2/";
 constexpr const char* kFollowMoveset = "Follow moveset";
+constexpr const char* kPlayerChoicesUnavailable =
+    "The library's movesets, weapons and voices for the player are not available in this build";
 
 // The voice a body offers: its imported moveset's, else its own.
 bool voiced(const Body& body) {
@@ -51,7 +54,12 @@ Choices Library::equipment_choices() const {
     return choices;
 }
 
-morvek_assets::Result<bool> Library::apply_player(morvek_core::game::Game&, const settings::Settings&) const {
+morvek_assets::Result<bool> Library::apply_player(morvek_core::game::Game&, const settings::Settings& settings) const {
+    // A body chosen for its looks alone is drawn; its moves, weapons and
+    // voice are refused where the player chose them.
+    if (!settings.weapon_model.empty() || !settings.voice_model.empty() ||
+        (settings.model_moveset && !settings.moveset_model.empty()))
+        return morvek_assets::fail(kPlayerChoicesUnavailable);
     return false;
 }
 

@@ -104,8 +104,9 @@ public:
     // Every body of the main disc, then those of each connected second-game
     // disc; a second-game disc's failure is only printed.
     static morvek_assets::Result<Library> load(const morvek_assets::game::GameAssets& assets);
-    // Records the weapon equipment of the humanoid bodies. Not built yet:
-    // records none.
+    // Records the weapon equipment of the humanoid bodies (a row and fifteen
+    // parts) as a briefly run mission sets it up for their moves; bodies
+    // whose rows share the weapon values share one equipment.
     static morvek_assets::Status load_equipment(std::vector<Body>& bodies,
                                                 const morvek_assets::game::GameAssets& assets);
     // Adds the bodies of the second game's disc. Not built yet: adds none.

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <set>
 #include <system_error>
 
@@ -15,7 +17,9 @@
 #include "assets/game/game_assets.h"
 #include "assets/model/model.h"
 #include "assets/stage/mission_assets.h"
+#include "core/game/game.h"
 #include "core/motion/pose.h"
+#include "core/random.h"
 #include "pc/morvek2/discs.h"
 #include "pc/source/disc_source.h"
 #include "pc/startup/supported_build.h"
@@ -407,6 +411,39 @@ Result<Library> Library::load(const morvek_assets::game::GameAssets& assets) {
     return library;
 }
 
-Status Library::load_equipment(std::vector<Body>&, const morvek_assets::game::GameAssets&) { return {}; }
+Status Library::load_equipment(std::vector<Body>& bodies, const morvek_assets::game::GameAssets& assets) {
+    // The weapons a body's moves bring: a body with a row and the main
+    // game's fifteen parts.
+    constexpr size_t kHumanoidParts = 15;
+    // 2. (the mission is read through the parsed executable, so it opens first)
+    const auto main = MORVEK_TRY(exe::Executable::create(assets.main_executable()));
+    // 1.
+    auto stage = MORVEK_TRY(mission(assets, main, 0, 0, 1));
+    // 3.
+    morvek_core::random::Random random(0);
+    random.calls = 1;
+    auto game = MORVEK_TRY(morvek_core::game::Game::with_random(std::move(stage), main, 0, random));
+    // 4.
+    for (int update = 0; update < 30; ++update) MORVEK_TRY(game.step(0));
+    // 5.
+    const auto image = std::make_shared<const Vram>(game.assets.vram);
+    // 6. Rows agreeing in their second and fifth values bring one equipment.
+    std::map<std::pair<int16_t, int16_t>, std::shared_ptr<const morvek_assets::weapon::Equipment>> cache;
+    for (Body& body : bodies) {
+        if (!body.character || body.parts.size() != kHumanoidParts) continue;
+        const std::pair key{body.character->parameters[0], body.character->parameters[3]};
+        if (const auto found = cache.find(key); found != cache.end()) {
+            body.equipment = found->second;
+            continue;
+        }
+        MORVEK_TRY(game.set_player_moveset(body.character, *body.motions, false, false));
+        auto shared =
+            std::make_shared<const morvek_assets::weapon::Equipment>(MORVEK_TRY(game.player_equipment(image)));
+        cache.emplace(key, shared);
+        body.equipment = std::move(shared);
+    }
+    // 7.
+    return {};
+}
 
 }  // namespace morvek_pc::visuals::appearance::library

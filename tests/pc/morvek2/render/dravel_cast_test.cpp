@@ -6,12 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "pc/morvek2/native/dravel_source.h"
 #include "pc/morvek2/native/session.h"
 #include "pc/settings/graphics.h"
+#include "pc/visuals/appearance/cast_frame.h"
+#include "pc/visuals/appearance/presentation.h"
+#include "pc/visuals/appearance/skin.h"
+#include "pc/visuals/appearance/visit.h"
+#include "pc/visuals/models/models.h"
 #include "tests/support/morvek2_world.h"
 
 namespace morvek_pc::morvek2::native::render::dravel::cast {
@@ -157,5 +164,73 @@ TEST_F(Morvek2DravelCast, ABrokenSessionGivesItsMessage) {
     }
 }
 
+// A cinematic under way shows the bound actors: the stage state keeps them
+// hidden from the main game's drawing until one starts.
+TEST_F(Morvek2DravelCast, TheWalkDrawsTheCastInItsBodyAndTwoActorsShareItsSkinInTurn) {
+    director().cast = {bound[0], bound[1]};
+    auto& game = director().game;
+    for (size_t i : {bound[0], bound[1]}) actor(i).attribute &= uint16_t(~0x80);
+    // Apart, so the two actors' poses differ.
+    for (auto& m : actor(bound[1]).part_matrices) m.translation.y += 777;
+    game.visible_actors = {game.player, bound[0], bound[1]};
+    auto made = cast();
+    ASSERT_TRUE(made.ok()) << made.error();
+    visuals::models::Models models;
+    models.cast = std::move(made.value());
+    ASSERT_EQ(models.cast.appearances.size(), 1u);
+    auto& look = models.cast.appearances[0];
+    ASSERT_EQ(look.parts.size(), 15u);
+    if (!look.meshes.pose) look.meshes.pose = visuals::appearance::skin::Pose::create(look.parts);
+    for (const bool presented : {false, true}) {
+        SCOPED_TRACE(presented ? "presented" : "simulated");
+        // Per cast actor: the body-part indices drawn in the cast body, and
+        // the skin pose each of its parts was drawn with.
+        std::map<size_t, std::vector<size_t>> drawn;
+        std::map<size_t, std::vector<std::vector<visuals::appearance::skin::Transform>>> skins;
+        std::map<size_t, std::map<size_t, morvek_core::math::Matrix>> matrices;
+        std::vector<size_t> owners;  // the cast actors in visit order
+        visuals::appearance::visit_parts(
+            game, presented, &models, nullptr,
+            [&](const visuals::interpolation::Part& key, render_mesh::Geometries g,
+                const morvek_core::math::Matrix& m) {
+                const auto* p = std::get_if<visuals::interpolation::part::Actor>(&key);
+                if (!p) return;
+                for (size_t k = 0; k < look.parts.size(); ++k) {
+                    if (look.parts[k].geometry.data() != g.data()) continue;
+                    drawn[p->owner].push_back(k);
+                    skins[p->owner].push_back(look.meshes.pose->buffer);
+                    matrices[p->owner][k] = m;
+                    if (owners.empty() || owners.back() != p->owner) owners.push_back(p->owner);
+                }
+            });
+        std::vector<size_t> every(15);
+        for (size_t k = 0; k < every.size(); ++k) every[k] = k;
+        const size_t first = actor(bound[0]).id, second = actor(bound[1]).id;
+        ASSERT_EQ(drawn.size(), 2u);
+        EXPECT_EQ(drawn[first], every);
+        EXPECT_EQ(drawn[second], every);
+        // One run per actor, each posing the shared skin for itself.
+        EXPECT_EQ(owners.size(), 2u);
+        const auto expected = [&](size_t index) {
+            visuals::appearance::cast::CastFrame frame(models.cast, game, nullptr, presented);
+            frame.visit(visuals::interpolation::part::Actor{actor(index).id, actor(index).models[0],
+                                                            actor(index).drawn_mesh_kind, presented},
+                        nullptr, [](const auto&, auto, const auto&) {});
+            return frame.poses().at(actor(index).id);
+        };
+        for (const size_t index : {bound[0], bound[1]}) {
+            const auto pose = expected(index);
+            const size_t id = actor(index).id;
+            for (size_t k = 0; k < 15; ++k) EXPECT_EQ(matrices[id][k], pose.matrices[k]) << id << " " << k;
+            auto skin = visuals::appearance::skin::Pose::create(look.parts);
+            skin.set(pose.matrices,
+                     visuals::appearance::attached_severed_pose(game, *pose.actor, look.parts, pose.matrices));
+            for (const auto& seen : skins[id]) EXPECT_EQ(seen, skin.buffer) << id;
+        }
+        EXPECT_NE(skins[first].front(), skins[second].front());
+    }
+}
+
 }  // namespace
 }  // namespace morvek_pc::morvek2::native::render::dravel::cast
+

@@ -6,11 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "assets/audio/bank.h"
 #include "assets/model/model.h"
 #include "assets/stage/mission_assets.h"
+#include "core/game/game.h"
+#include "core/random.h"
+#include "pc/settings/settings.h"
 #include "pc/visuals/catalog.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
@@ -315,6 +321,99 @@ model::Part textured_part(uint8_t u0, size_t faces = 1) {
     model::Part part;
     part.geometry = {g};
     return part;
+}
+
+// The weapons the humanoid bodies' moves bring, read from the game the load
+// runs: stage 0 for hero 0 in layout 1, one second of quiet updates.
+TEST(LibraryEquipment, HumanoidBodiesGetTheirRowsWeaponsSharedByKey) {
+    const Library& l = kit_library();
+    const auto kit = library_kit();
+    const auto assets = kit.game_assets().value();
+    const auto main = exe::Executable::create(assets.main_executable()).value();
+    morvek_core::random::Random random(0);
+    random.calls = 1;
+    auto game = morvek_core::game::Game::with_random(mission(0, 0, 1), main, 0, random).value();
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(game.step(0).ok());
+    const auto image = std::make_shared<const Vram>(game.assets.vram);
+    const auto expected = [&](const Body& b) {
+        EXPECT_TRUE(game.set_player_moveset(b.character, *b.motions, false, false).ok());
+        return game.player_equipment(image).value();
+    };
+
+    const Body& guard = body(l, "disc:16");
+    const Body& ninja = body(l, "disc:40");
+    ASSERT_EQ(guard.parts.size(), 15u);
+    ASSERT_TRUE(guard.character && ninja.character);
+    ASSERT_NE(std::pair(guard.character->parameters[0], guard.character->parameters[3]),
+              std::pair(ninja.character->parameters[0], ninja.character->parameters[3]));
+    std::vector<Body> bodies(7, guard);
+    for (Body& b : bodies) b.equipment.reset();
+    bodies[1].parts.pop_back();                   // 14 parts
+    bodies[2].parts.push_back(guard.parts[0]);    // 16 parts
+    bodies[3].character.reset();                  // no row
+    bodies[4].character->kind = 999;              // another row, the same weapon values
+    bodies[4].character->parameters[1] += 5;
+    bodies[5] = ninja;
+    bodies[5].equipment.reset();
+    bodies[6].equipment = std::make_shared<const morvek_assets::weapon::Equipment>();  // replaced
+    const auto untouched = std::make_shared<const morvek_assets::weapon::Equipment>();
+    bodies[1].equipment = untouched;
+    ASSERT_TRUE(Library::load_equipment(bodies, assets).ok());
+
+    ASSERT_TRUE(bodies[0].equipment);
+    EXPECT_EQ(*bodies[0].equipment, expected(guard));
+    EXPECT_FALSE(bodies[0].equipment->entries.empty());
+    EXPECT_EQ(bodies[1].equipment, untouched);
+    EXPECT_FALSE(bodies[2].equipment);
+    EXPECT_FALSE(bodies[3].equipment);
+    EXPECT_EQ(bodies[4].equipment, bodies[0].equipment);
+    EXPECT_EQ(bodies[6].equipment, bodies[0].equipment);
+    ASSERT_TRUE(bodies[5].equipment);
+    EXPECT_NE(bodies[5].equipment, bodies[0].equipment);
+    EXPECT_EQ(*bodies[5].equipment, expected(ninja));
+    // The library's own load gave its humanoid bodies theirs.
+    EXPECT_TRUE(guard.equipment);
+    EXPECT_FALSE(body(l, "resource:HUMAN/STATUE.MAD").equipment);
+}
+
+// Until the player takes a body's moves, a moveset, weapon or voice chosen
+// from the library is refused in words; a body chosen for its looks is not.
+TEST(LibraryEquipment, ThePlayersMovesWeaponsAndVoiceAreRefusedWhereChosen) {
+    const Library& l = kit_library();
+    auto game = morvek_test::MissionKit::shared();
+    struct Case {
+        const char* name;
+        void (*edit)(morvek_pc::settings::Settings&);
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a body alone", [](morvek_pc::settings::Settings& s) { s.player_model = "disc:16"; }, false},
+        {"the body's own moves", [](morvek_pc::settings::Settings& s) {
+             s.player_model = "disc:16";
+             s.model_moveset = true;
+         }, false},
+        {"a moveset chosen but off", [](morvek_pc::settings::Settings& s) { s.moveset_model = "disc:40"; }, false},
+        {"a moveset", [](morvek_pc::settings::Settings& s) {
+             s.model_moveset = true;
+             s.moveset_model = "disc:40";
+         }, true},
+        {"a weapon", [](morvek_pc::settings::Settings& s) { s.weapon_model = "disc:16"; }, true},
+        {"a voice", [](morvek_pc::settings::Settings& s) { s.voice_model = "disc:16"; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        morvek_pc::settings::Settings settings;
+        c.edit(settings);
+        const auto applied = l.apply_player(game, settings);
+        if (c.refused) {
+            ASSERT_FALSE(applied.ok());
+            EXPECT_EQ(applied.error(),
+                      "The library's movesets, weapons and voices for the player are not available in this build");
+        } else {
+            ASSERT_TRUE(applied.ok()) << applied.error();
+            EXPECT_FALSE(*applied);
+        }
+    }
 }
 
 TEST(LibraryHelpers, LabelsCoverageAndIdle) {

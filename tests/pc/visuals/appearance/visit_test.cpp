@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -16,6 +18,8 @@
 #include "pc/visuals/appearance/presentation.h"
 #include "pc/visuals/appearance/skin.h"
 #include "pc/visuals/models/models.h"
+#include "pc/savestate/container.h"
+#include "pc/window/savestate/state.h"
 #include "tests/support/mission_kit.h"
 
 namespace appearance_visit_test {
@@ -539,6 +543,66 @@ TEST(PartVisitPlayer, ARestoredStateWithoutThePlayerOrItsModelDrawsItsOwnBody) {
             for (const auto& part : v.body().parts) body_geometry |= key.first == player_id && geometry == part.geometry.data();
         EXPECT_EQ(body_geometry, c.player_drawn);
         for (const auto& [owner, piece] : owned(d.visits)) EXPECT_NE(piece, 0u);
+    }
+}
+
+// The same mends on states that came back through a save file: the slot
+// container's bytes decoded and the loader's checks run, then drawn with a
+// body of the model's shape (the walk's own matrices carry the equipment).
+TEST(PartVisitPlayer, StatesReadBackFromASaveFileDrawWithoutFaults) {
+    namespace container = morvek_pc::savestate;
+    namespace savestate = morvek_pc::window::savestate;
+    struct Case {
+        const char* name;
+        void (*edit)(morvek_core::game::Game&);
+        std::string refusal;  // the reader's (the state is never drawn), or empty
+        bool body_drawn;
+        size_t matrices;  // the player's body-part matrices in the state
+    };
+    const Case cases[] = {
+        {"a model the mission lacks",
+         [](morvek_core::game::Game& g) { g.roster.get_mut(g.player)->drawn_mesh_kind = 4321; }, "", false, 15},
+        {"body-part matrices cut short",
+         [](morvek_core::game::Game& g) { g.roster.get_mut(g.player)->part_matrices.resize(2); }, "", true, 2},
+        {"a player index past the roster", [](morvek_core::game::Game& g) { g.player = g.roster.slots.size() + 3; },
+         "Cannot decode this savestate: Saved game breaks its roster", false, 0},
+        {"an empty player slot", [](morvek_core::game::Game& g) { g.roster.slots[g.player].reset(); },
+         "Cannot decode this savestate: Roster lists empty slot 0", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The kit's running mission: a state the loader takes as it is.
+        PlayerVisit v;
+        v.game = morvek_test::MissionKit::shared();
+        auto parts = v.own();
+        for (auto& part : parts) part.offset = {int16_t(part.offset[0] + 7), part.offset[1], part.offset[2]};
+        c.edit(v.game);
+        savestate::LiveState live{std::cref(v.game)};
+        const auto bytes = container::encode(live);
+        ASSERT_TRUE(bytes.ok()) << bytes.error();
+        auto read = container::decode<savestate::State>(*bytes);
+        if (!read.ok()) {
+            EXPECT_EQ(read.error(), c.refusal);
+            continue;
+        }
+        EXPECT_EQ(c.refusal, "");
+        const auto checked = read->validate();
+        EXPECT_TRUE(checked.ok()) << checked.error();
+        const auto& game = read->game;
+        v.wear(parts);
+        v.models.player->meshes.pose = app::skin::Pose::create(v.body().parts);
+        v.models.equipment = morvek_test::kit_equipment();
+        const Drawn d = drawn(game, false, &v.models);
+        const auto* player = game.roster.get(game.player);
+        bool body_geometry = false;
+        for (const auto& [key, geometry] : d.geometry)
+            for (const auto& part : v.body().parts)
+                body_geometry |= player && key.first == player->id && geometry == part.geometry.data();
+        EXPECT_EQ(body_geometry, c.body_drawn);
+        // Only attachments on the matrices the state has.
+        for (const auto& [owner, piece] : owned(d.visits))
+            EXPECT_LT(v.models.equipment->entries.at(piece).attachment, c.matrices) << piece;
+        if (c.matrices == 0) EXPECT_TRUE(owned(d.visits).empty());
     }
 }
 
