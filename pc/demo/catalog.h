@@ -7,15 +7,22 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "core/ai/profiles.h"
 #include "pc/demo/framing.h"
 #include "pc/demo/randomized.h"
 #include "pc/demo/remake.h"
 #include "pc/demo/studio.h"
 #include "pc/frontend/showcase.h"
+
+namespace morvek_assets::codec {
+class JsonPull;
+}
 
 namespace morvek_pc::demo::catalog {
 
@@ -114,6 +121,10 @@ struct Feature {
     morvek_core::ai::profiles::Combat behavior = morvek_core::ai::profiles::Combat::Original;  // of `EnemyBehavior`
 
     bool operator==(const Feature&) const = default;
+
+    // JSON form: the name, or an object whose one key is the name and whose
+    // value is the feature's data (null for a feature without data).
+    morvek_assets::Status json_pull(morvek_assets::codec::JsonPull& in);
 };
 MORVEK_ENUM_NAMES(Feature::Name, "randomizer", "studio", "remake", "presets", "lanterns", "fire-lights",
                   "flame-motion", "shadows", "moon", "day-cycle", "rain", "rainstorm", "snowstorm", "blizzard",
@@ -134,12 +145,26 @@ MORVEK_ENUM_NAMES(Feature::Name, "randomizer", "studio", "remake", "presets", "l
 enum class Shot : uint8_t { Player, Lamp, Fire, Guard, Wide, Cinematic, Gameplay };
 MORVEK_ENUM_NAMES(Shot, "player", "lamp", "fire", "guard", "wide", "cinematic", "gameplay")
 
+// A recording as a catalog writes it: the path as a string.
+struct StoredRecording {
+    static constexpr std::string_view json_name = "Recording";
+    static constexpr size_t json_required = 1;
+    static constexpr bool json_deny_unknown = true;
+
+    std::string path;
+    uint32_t start_tick = 0;
+
+    MORVEK_FIELDS(path, start_tick)
+};
+
 // An input recording that drives the player.
 struct Recording {
     std::filesystem::path path;  // a user catalog's relative path is joined onto the catalog's folder
     uint32_t start_tick = 0;     // recorded updates played before the clip's clock starts
 
     MORVEK_FIELDS(path, start_tick)
+    using json_stored = StoredRecording;
+    static Recording from_stored(const StoredRecording& s) { return {s.path, s.start_tick}; }
     bool operator==(const Recording&) const = default;
 };
 
@@ -170,5 +195,9 @@ struct Clip {
                   artwork, fog, camera, recording, hud, sharp_text, weather_warmup, frontend, music, randomizer)
     bool operator==(const Clip&) const = default;
 };
+
+// A catalog's bytes as its clips in catalog order, or the one message of the
+// first fault: the reader's, or that of the first clip breaking a rule.
+morvek_assets::Result<std::vector<Clip>> parse(std::span<const uint8_t> bytes);
 
 }  // namespace morvek_pc::demo::catalog

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "assets/fields.h"
 #include "assets/result.h"
+#include "pc/debug/camera.h"
 #include "pc/demo/presentation.h"
 #include "pc/render_mesh/vertex.h"
 
@@ -27,7 +29,16 @@ struct Path {
     float fov = 55.0f;           // vertical, degrees
 
     MORVEK_FIELDS(eye, target, end_eye, end_target, follow_player, fov)
+    // A catalog names the clip in front of a failed check, so reading leaves it to the catalog.
+    static constexpr std::string_view json_name = "Path";
+    static constexpr size_t json_required = 4;
+    static constexpr bool json_deny_unknown = true;
+    static constexpr bool json_validate = false;
     bool operator==(const Path&) const = default;
+
+    // The pose at a fraction of the clip (0 the start, 1 the end), eased in
+    // and out; eye and target move with the same eased fraction.
+    debug::camera::Camera sample(float fraction) const;
 
     // A path every pose of which can be drawn: finite, within the world,
     // and never through its own target.
@@ -63,13 +74,12 @@ struct Path {
     }
 };
 
-// Writes the yaw and pitch from which the focus area of `radius` is
-// unobstructed into the scene and answers true; false leaves the scene as
-// it was. Until the search lands it finds nothing.
-inline bool unobstructed_area(presentation::Scene& scene, std::span<const render_mesh::Vertex> triangles,
-                              float radius) {
-    (void)scene, (void)triangles, (void)radius;
-    return false;
-}
+// Turns the scene's orbit until the focus area of `radius` (the focus and
+// the four points `radius` away along ±x and ±z) is in clear view of the
+// triangles, writes that yaw and pitch into the scene and answers true;
+// false leaves the scene as it was. Brute force, once per staged scene.
+bool unobstructed_area(presentation::Scene& scene, std::span<const render_mesh::Vertex> triangles, float radius);
+// The same for the focus point alone.
+bool unobstructed(presentation::Scene& scene, std::span<const render_mesh::Vertex> triangles);
 
 }  // namespace morvek_pc::demo::framing

@@ -44,15 +44,37 @@ struct Player {
     bool front_end_scene = false;
     bool paused = false;
 
+    // A player over a catalog: every clip in catalog order, each checked.
+    static Player create(std::vector<catalog::Clip> catalog);
+
     bool exports() const { return video.has_value(); }
-    // The randomizer menu's tab the current clip shows; the clips' staging
-    // comes with the showcase's clips.
-    uint8_t randomizer_tab() const { return 0; }
     // The clip at the current position of the order, if any.
     const catalog::Clip* clip() const {
         if (position >= order.size() || order[position] >= clips.size()) return nullptr;
         return &clips[order[position]];
     }
+    // Moves to the next clip of the order, or back to the first when
+    // looping, with the clock restarted; false halts the player where it is.
+    bool next();
+    // Restarts the clock at an index into the order, the last one past its end.
+    void reset(size_t index);
+    // Consumes one clip tick (10^9 units of `clock`) and answers the game
+    // updates to run for it; none while less than a tick is pending or halted.
+    std::optional<uint16_t> step(bool cinematic);
+    // The playback speed at the current moment, percent.
+    uint16_t current_speed() const;
+    // The blend factor between the last two game updates, 0 to 1.
+    float alpha() const;
+    // The scripted pad mask of a game update of the current clip.
+    uint16_t buttons(uint64_t update) const;
+    // The randomizer menu's tab the current clip shows now, if any.
+    std::optional<uint8_t> randomizer_tab() const;
+    // The current clip's progress, 0 to 1.
+    float progress() const;
 };
+
+// The section of `count` equal sections a fraction falls in: clamped, the
+// last for a fraction that is not a number, 0 for no sections.
+size_t section(float fraction, size_t count);
 
 }  // namespace morvek_pc::demo

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct Scene {
     std::optional<float> distance;                // orbit distance, world units
 
     MORVEK_FIELDS(run, inputs, spawn, facing, item, engage, menu_tabs, distance)
+    static constexpr std::string_view json_name = "Scene";
+    static constexpr size_t json_required = 1;
+    static constexpr bool json_deny_unknown = true;
     bool operator==(const Scene&) const = default;
 };
 

@@ -35,4 +35,8 @@ MORVEK_ENUM_NAMES(Feature, "modern-presets", "retro", "gameplay-profiles", "snow
                   "tree-variation", "branch-wind", "seasonal-fall", "grapple", "water-contact", "snow-scatter",
                   "puddle-scatter")
 
+// The pad mask the scripted player of a remake clip holds at a game update
+// of a clip of `seconds`; 0 when none.
+uint16_t buttons(Feature feature, uint64_t update, uint16_t seconds);
+
 }  // namespace morvek_pc::demo::remake

@@ -193,7 +193,7 @@ Application::OverlayFlags Application::prepare_overlay() {
     // 1.4.
     if (showcase) {
         if (showcase->randomized)
-            randomizer.stage_showcase(showcase->randomized->run, showcase->randomizer_tab());
+            randomizer.stage_showcase(showcase->randomized->run, showcase->randomizer_tab().value_or(0));
         else
             randomizer.open = false;
     }

@@ -157,7 +157,7 @@ Status Benchmarks::load_scene(const morvek_assets::morvek2::DiscInput& disc, ren
         const render::Geometry geometry = MORVEK_TRY(drawing->models.geometry(
             staged_session.world, staged_session.assets, staged_session.frame, graphics, render::Inputs{}));
         // 10.
-        (void)::morvek_pc::demo::framing::unobstructed_area(framing, geometry.scenery, 0.0f);
+        (void)::morvek_pc::demo::framing::unobstructed(framing, geometry.scenery);
     }
     // 11.
     const auto eye = [&](float a) {
