@@ -430,7 +430,7 @@ TEST(KitDiscTool, UsageAndFoldersItDidNotWrite) {
     in_dir.cwd = dir.path().string();
     const auto help = morvek_test::run({tool.string(), "--help"}, in_dir);
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: kit_disc [--morvek2] OUT_DIR\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("usage: kit_disc [--morvek2 | --morvek2-sandbox] OUT_DIR\n", 0), 0u) << help.out;
     EXPECT_TRUE(morvek_test::folder_names(dir.path()).empty()) << "no folder named --help";
     EXPECT_EQ(morvek_test::run({tool.string()}, in_dir).status, 2);
 
