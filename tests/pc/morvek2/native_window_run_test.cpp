@@ -325,6 +325,7 @@ TEST(Morvek2NativeWindowRun, KeysMoveThePlayerOnTheKitMapAndTheCloseButtonEndsTh
 const char* const kGrab =
     "def grab(path):\n"
     "    geometry = tool('getwindowgeometry', window)\n"
+    "    if 'Position: ' not in geometry: return\n"
     "    x, y = geometry.split('Position: ')[1].split()[0].split(',')\n"
     "    subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-y', '-f', 'x11grab', '-draw_mouse',\n"
     "                    '0', '-grab_x', x, '-grab_y', y, '-video_size', '1280x720', '-i', os.environ['DISPLAY'],\n"
@@ -333,6 +334,9 @@ const char* const kGrab =
     // waits until the settings window's title bar is there (or gone).
     "def title_pixels():\n"
     "    geometry = tool('getwindowgeometry', window)\n"
+    "    # A window already gone has no geometry: nothing shown, and the script\n"
+    "    # goes on to finish(), which prints how the program ended.\n"
+    "    if 'Position: ' not in geometry: return 0\n"
     "    x, y = geometry.split('Position: ')[1].split()[0].split(',')\n"
     "    raw = subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-f', 'x11grab', '-draw_mouse', '0',\n"
     "                          '-grab_x', x, '-grab_y', y, '-video_size', '1280x44', '-i', os.environ['DISPLAY'],\n"
