@@ -118,7 +118,9 @@ public:
     Choices equipment_choices() const;
     Choices voice_choices() const;
     // Gives the player the moves, weapons and voice the settings choose;
-    // whether the game changed. Not in this build: nothing changes.
+    // whether the game changed. Not in this build: a chosen library moveset,
+    // weapon or voice is refused with a message; a body chosen for its looks
+    // alone changes nothing here.
     morvek_assets::Result<bool> apply_player(morvek_core::game::Game& game, const settings::Settings& settings) const;
 };
 
