@@ -13,6 +13,7 @@
 #include "assets/stage/mission_assets.h"
 #include "core/game/game.h"
 #include "pc/render_mesh/vertex.h"
+#include "pc/sheathing/imports.h"
 #include "pc/settings/graphics.h"
 #include "pc/visuals/appearance/appearance.h"
 #include "pc/visuals/appearance/cast.h"
@@ -23,6 +24,7 @@
 #include "pc/visuals/pack/pack.h"
 #include "pc/visuals/appearance/presentation.h"
 #include "pc/visuals/appearance/skin.h"
+#include "tests/support/brennomar_moves.h"
 #include "tests/support/env.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/pack_folder.h"
@@ -284,5 +286,49 @@ void BM_PartCallbackCall(benchmark::State& state) {
     benchmark::DoNotOptimize(calls);
 }
 BENCHMARK(BM_PartCallbackCall)->Unit(benchmark::kNanosecond);
+
+// The moves file: a document of the longest tracks the check allows (241
+// keys each), padded with white space to the 2 MiB limit, read and checked;
+// and the fixture's twelve moves written.
+void BM_MovesFileDecode2MiB(benchmark::State& state) {
+    morvek_assets::morvek2::Moves moves = morvek_test::brennomar_moves();
+    for (auto& move : moves.attacks) {
+        const auto longest = [](std::vector<morvek_assets::motion::Key>& keys) {
+            keys.resize(241);
+            for (size_t t = 0; t < keys.size(); ++t)
+                keys[t] = {{int16_t(-30000 + int(t) * 7), int16_t(12345 - int(t)), int16_t(-999)}, int16_t(t)};
+        };
+        longest(move.clip.root);
+        for (auto& bone : move.clip.bones) longest(bone);
+    }
+    morvek_assets::Bytes bytes = morvek_pc::sheathing::imports::encode(moves).value();
+    if (bytes.size() > morvek_pc::sheathing::imports::kMovesFileLimit) {
+        state.SkipWithError("the document outgrew the limit");
+        return;
+    }
+    bytes.resize(morvek_pc::sheathing::imports::kMovesFileLimit, ' ');
+    for (auto _ : state) {
+        auto read = morvek_pc::sheathing::imports::decode(bytes);
+        if (!read.ok()) {
+            state.SkipWithError(read.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(read);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_MovesFileDecode2MiB)->Unit(benchmark::kMillisecond);
+
+void BM_MovesFileEncode(benchmark::State& state) {
+    const morvek_assets::morvek2::Moves moves = morvek_test::brennomar_moves();
+    size_t size = 0;
+    for (auto _ : state) {
+        auto bytes = morvek_pc::sheathing::imports::encode(moves);
+        size = bytes.value().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = double(size);
+}
+BENCHMARK(BM_MovesFileEncode)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

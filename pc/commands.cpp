@@ -20,9 +20,11 @@
 #include "pc/session/audit.h"
 #include "pc/session/options.h"
 #include "pc/session/replay.h"
+#include "pc/sheathing/imports.h"
 #include "pc/source/disc_source.h"
 #include "pc/startup.h"
 #include "pc/startup/supported_build.h"
+#include "pc/storage.h"
 #include "pc/visuals/export/export.h"
 #include "pc/visuals/export/interface.h"
 #include "pc/window/benchmark.h"
@@ -134,7 +136,14 @@ Status audit(const Args& args) {
     return status;
 }
 Status inspect_report(const Args&) { return not_available("inspect-report"); }
-Status import_m2_moves(const Args&) { return not_available("import-m2-moves"); }
+Status import_m2_moves(const Args& args) {
+    const auto moves = MORVEK_TRY(sheathing::imports::from_path(std::filesystem::path(args.at(1))));
+    const morvek_assets::Bytes bytes = MORVEK_TRY(sheathing::imports::encode(moves));
+    MORVEK_TRY(storage::atomic_write(std::filesystem::path(args.at(2)), bytes));
+    std::cout << "Exported Brennomar moves for personal use. Import the .m2moves file under F1 > Movement.\n";
+    std::cout.flush();
+    return {};
+}
 Status render(const Args& args) {
     const std::vector<std::string> launch(args.begin() + 3, args.end());
     const auto options = MORVEK_TRY(session::Options::parse(launch));

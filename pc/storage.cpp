@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <atomic>
@@ -95,8 +96,9 @@ void sync_folder(const fs::path& folder) {
 // Reads a regular file of at most `limit` bytes. The open never waits: a FIFO
 // without a writer opens at once and is refused like every other file that is
 // not regular, so that a variable naming a FIFO or /dev/zero cannot hang the
-// program or fill its memory.
-Result<Bytes> read_file(const fs::path& path, uint64_t limit) {
+// program or fill its memory. With `cut`, a longer file gives its first
+// `limit` bytes instead of a failure.
+Result<Bytes> read_file(const fs::path& path, uint64_t limit, bool cut = false) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return morvek_assets::os_fail(errno);
     struct stat st {};
@@ -110,12 +112,12 @@ Result<Bytes> read_file(const fs::path& path, uint64_t limit) {
         if (S_ISDIR(st.st_mode)) return morvek_assets::os_fail(EISDIR);
         return fail("Not a regular file");
     }
-    if (uint64_t(st.st_size) > limit) {
+    if (uint64_t(st.st_size) > limit && !cut) {
         ::close(fd);
         return fail(format("File exceeds {} bytes", limit));
     }
     Bytes bytes;
-    bytes.reserve(size_t(st.st_size));
+    bytes.reserve(size_t(std::min<uint64_t>(uint64_t(st.st_size), limit)));
     uint8_t buffer[8192];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -128,6 +130,10 @@ Result<Bytes> read_file(const fs::path& path, uint64_t limit) {
         if (n == 0) break;
         // The file may have grown since fstat.
         if (uint64_t(n) > limit - bytes.size()) {
+            if (cut) {
+                bytes.insert(bytes.end(), buffer, buffer + (limit - bytes.size()));
+                break;
+            }
             ::close(fd);
             return fail(format("File exceeds {} bytes", limit));
         }
@@ -277,6 +283,8 @@ Status replace_file(const fs::path& source, const fs::path& target) {
 }
 
 Result<Bytes> read(const fs::path& path, uint64_t limit) { return read_file(path, limit); }
+
+Result<Bytes> read_prefix(const fs::path& path, uint64_t limit) { return read_file(path, limit, true); }
 
 Result<std::optional<Bytes>> read_if_exists(const fs::path& path, uint64_t limit) {
     auto bytes = read_file(path, limit);

@@ -101,6 +101,10 @@ Status replace_file(const std::filesystem::path& source, const std::filesystem::
 // operating system's error text, "Not a regular file" (a FIFO or a device is
 // refused without waiting or reading) or "File exceeds {limit} bytes".
 Result<Bytes> read(const std::filesystem::path& path, uint64_t limit);
+// As read, but a longer file gives its first `limit` bytes: a reader that
+// refuses an oversized file by its own rule sees that it is too long
+// without it being loaded whole.
+Result<Bytes> read_prefix(const std::filesystem::path& path, uint64_t limit);
 // As read, but a file that does not exist gives nothing instead of a failure.
 Result<std::optional<Bytes>> read_if_exists(const std::filesystem::path& path, uint64_t limit);
 

@@ -61,6 +61,9 @@ struct Moves {
     static constexpr std::string_view json_name = "Moves";
     static constexpr size_t json_required = 2;
     static constexpr bool json_omit_absent = true;
+    // Checked by the moves file's reader after the JSON, whose message then
+    // stands without a position.
+    static constexpr bool json_validate = false;
     bool operator==(const Moves&) const = default;
 
     // The format tag, the twelve moves in table order, and each move's hit

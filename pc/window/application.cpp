@@ -7,8 +7,9 @@
 #include "assets/utf8.h"
 #include "pc/online/updates.h"
 #include "pc/startup/select.h"
-#include "pc/visuals/appearance/sheathing.h"
-#include "pc/visuals/appearance/walking.h"
+#include "pc/sheathing/imports.h"
+#include "pc/sheathing/sheathing.h"
+#include "pc/walking/walking.h"
 
 namespace morvek_pc::window {
 

@@ -4,8 +4,8 @@
 #include "assets/format.h"
 #include "pc/campaign/sound.h"
 #include "pc/startup/select.h"
-#include "pc/visuals/appearance/sheathing.h"
-#include "pc/visuals/appearance/walking.h"
+#include "pc/sheathing/sheathing.h"
+#include "pc/walking/walking.h"
 #include "pc/window/application.h"
 
 namespace morvek_pc::window {

@@ -8,7 +8,7 @@
 #include "core/game/game.h"
 #include "pc/campaign/sound.h"
 #include "pc/startup/select.h"
-#include "pc/visuals/appearance/walking.h"
+#include "pc/walking/walking.h"
 #include "pc/window/application.h"
 
 namespace morvek_pc::window {

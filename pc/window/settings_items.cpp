@@ -7,7 +7,8 @@
 #include "core/game/game.h"
 #include "pc/settings/edit.h"
 #include "pc/settings/gameplay.h"
-#include "pc/visuals/appearance/sheathing.h"
+#include "pc/sheathing/imports.h"
+#include "pc/sheathing/sheathing.h"
 #include "pc/window/application.h"
 #include "pc/window/settings_refusals.h"
 

@@ -5,8 +5,8 @@
 
 #include "core/game/game.h"
 #include "pc/settings/gameplay.h"
-#include "pc/visuals/appearance/sheathing.h"
-#include "pc/visuals/appearance/walking.h"
+#include "pc/sheathing/sheathing.h"
+#include "pc/walking/walking.h"
 #include "pc/window/application.h"
 
 namespace morvek_pc::window {

@@ -151,7 +151,6 @@ TEST(Cli, UnbuiltSubCommandsSaySo) {
         {"demo", "d"},
         {"record-retail", "d", "r", "v"},
         {"inspect-report", "r.json"},
-        {"import-m2-moves", "m.cue", "o.m2moves"},
         {"preview-materials", "d", "o", "1"},
         {"preview-models", "d", "o", "1"},
         {"preview-sprites", "d", "o", "1"},

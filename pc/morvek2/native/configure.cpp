@@ -14,7 +14,7 @@
 #include "core/morvek2/sheathing.h"
 #include "pc/morvek2/convert.h"
 #include "pc/morvek2/native/session.h"
-#include "pc/visuals/appearance/sheathing.h"
+#include "pc/sheathing/sheathing.h"
 
 namespace morvek_pc::morvek2::native {
 

@@ -32,6 +32,9 @@ namespace morvek_pc::morvek2::native::campaign {
 struct Content;
 }
 
+namespace morvek_pc::startup {
+class Dialogs;
+}
 namespace morvek_pc::audio::output {
 class Output;
 }
@@ -206,7 +209,8 @@ struct Menu {
     // Opens or closes the randomizer editor; `dravel_disc`: the remembered
     // first-game disc, if any.
     Status toggle_randomizer(Host& host, const std::optional<std::filesystem::path>& dravel_disc);
-    void export_unarmed(Host& host);
+    // The disc's moves exported through the save dialog.
+    void export_unarmed(Host& host, ::morvek_pc::startup::Dialogs& dialogs);
     void preview_audio(Host& host, audio::output::Output* output);
     void apply_tools(Host& host, uint32_t width, uint32_t height);
 

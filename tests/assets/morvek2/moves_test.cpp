@@ -98,9 +98,11 @@ TEST(BrennomarMoves, JsonLeavesOutAbsentOptions) {
 
 TEST(BrennomarMoves, JsonReaderErrors) {
     // The array form stands for the fields in order; a short document is
-    // read, then refused by the check.
-    EXPECT_EQ(codec::read_json<Moves>(std::string_view(R"(["morvek2-brennomar-v1", []])")).error(),
-              "Not a supported Brennomar moveset at line 1 column 28");
+    // read, and the check is left to the moves file's reader.
+    const auto short_form = codec::read_json<Moves>(std::string_view(R"(["morvek2-brennomar-v1", []])"));
+    ASSERT_TRUE(short_form.ok()) << short_form.error();
+    EXPECT_EQ(short_form->format, "morvek2-brennomar-v1");
+    EXPECT_EQ(short_form->validate().error(), "Not a supported Brennomar moveset");
     EXPECT_EQ(codec::read_json<Moves>(std::string_view(R"({"attacks": []})")).error(),
               "missing field `format` at line 1 column 15");
     EXPECT_EQ(codec::read_json<Moves>(std::string_view("3")).error(),

@@ -17,6 +17,7 @@
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/preferences_action.h"
 #include "pc/morvek2/native/session.h"
+#include "pc/sheathing/imports.h"
 #include "pc/settings/gameplay.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/settings/library.h"
@@ -24,6 +25,8 @@
 #include "pc/settings/overlay/rewind.h"
 #include "pc/settings/runtime.h"
 #include "pc/settings/settings.h"
+#include "pc/startup/dialogs.h"
+#include "tests/support/brennomar_moves.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
 #include "tests/support/test_paths.h"
@@ -836,6 +839,50 @@ TEST(NativePreferencesHost, APlacedActorIsNamedAndSelected) {
     rig.menu.apply_spawn(host, spawning::Request{spawning::Source{morvek_test::kSpawnGuard}, {}, 0, false}, nullptr);
     EXPECT_EQ(rig.menu.message(), "Start a mission before placing actors");
     EXPECT_FALSE(rig.menu.changed);
+}
+
+// A save dialog answering in place of a user, recording what it was asked.
+struct AnsweringDialogs : startup::Dialogs {
+    std::optional<std::filesystem::path> answer;
+    std::vector<std::string> asked;
+    void message_box(std::string_view, std::string_view, startup::BoxLevel) override {}
+    Result<std::optional<std::filesystem::path>> open_file(std::string_view, const startup::FileFilter&) override {
+        return std::optional<std::filesystem::path>();
+    }
+    Result<std::optional<std::filesystem::path>> save_file(std::string_view title, const startup::FileFilter& filter,
+                                                           std::string_view suggested) override {
+        asked = {std::string(title), filter.name, filter.extensions.at(0), std::string(suggested)};
+        return answer;
+    }
+};
+
+// The running disc's moves go where the dialog points; a cancel leaves the
+// notice as it was.
+TEST(NativePreferencesHost, ExportingTheMovesWritesThroughTheDialog) {
+    Rig rig;
+    morvek_test::Morvek2Disc game;
+    const morvek_test::BrennomarFiles files = morvek_test::brennomar_files();
+    game.add_brennomar(morvek_test::mot(files.mot), morvek_test::attack_table(files.attacks));
+    const morvek_test::Morvek2Disc::Files written = game.files();
+    Session session = Session::load(morvek_test::SessionDisc::shared().input(), morvek_test::kSessionSequences[0], 7).value();
+    campaign::Playback playback = morvek_test::session_playback(game.input(written), std::move(session));
+    Host host{playback, rig.settings, rig.controls, nullptr, nullptr, rig.paused};
+
+    AnsweringDialogs dialogs;
+    rig.menu.notice("before");
+    rig.menu.export_unarmed(host, dialogs);
+    EXPECT_EQ(rig.menu.message(), "before");
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"Export Brennomar moves (game data; for personal use)",
+                                                       "Brennomar moves", "m2moves", "brennomar.m2moves"}));
+
+    dialogs.answer = rig.folder / "out.m2moves";
+    rig.menu.export_unarmed(host, dialogs);
+    EXPECT_EQ(rig.menu.message(),
+              "Exported Brennomar moves from the running JP disc. Import the .m2moves file in M1 on your other "
+              "devices; native M2 already has these moves.");
+    const Result<morvek_assets::morvek2::Moves> back = sheathing::imports::from_path(*dialogs.answer);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(back.value(), morvek_assets::morvek2::import(game.input(written)).value());
 }
 
 TEST(NativePreferencesHost, CampaignSlotsNeedTheCatalog) {

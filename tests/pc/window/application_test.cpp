@@ -7,7 +7,9 @@
 #include <string>
 
 #include "pc/settings/store.h"
+#include "pc/sheathing/imports.h"
 #include "pc/storage.h"
+#include "tests/support/brennomar_moves.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/driver_allocations.h"
 #include "tests/support/files.h"
@@ -90,9 +92,20 @@ TEST(ApplicationStartup, UnusableImportedMovesFallBackWithoutReachingTheFile) {
     auto app = build(b);
     ASSERT_TRUE(app);
     EXPECT_EQ(app->settings.sheathing.unarmed_style, UnarmedStyle::Murreth);
-    EXPECT_EQ(app->menu.notice, "Imported second-game moves are not available in this build");
+    EXPECT_EQ(app->menu.notice, "Import Brennomar's moves in F1 > Movement first: No such file or directory");
     ASSERT_TRUE(app->store.write(app->settings).ok());
     EXPECT_EQ(read_settings(b).sheathing.unarmed_style, UnarmedStyle::Brennomar);
+}
+
+TEST(ApplicationStartup, StoredImportedMovesKeepTheirStyle) {
+    ApplicationBuilder b;
+    write_settings(b, [](settings::Settings& s) { s.sheathing.unarmed_style = UnarmedStyle::Brennomar; });
+    const auto stored = storage::UserFile::path(storage::UserFile::M2Moves);
+    ASSERT_TRUE(stored.ok());
+    ASSERT_TRUE(storage::atomic_write(*stored, sheathing::imports::encode(morvek_test::brennomar_moves()).value()).ok());
+    auto app = build(b);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->settings.sheathing.unarmed_style, UnarmedStyle::Brennomar);
 }
 
 TEST(ApplicationStartup, TheModelFolderVariableHoldsForTheRunOnly) {

@@ -13,11 +13,14 @@
 #include "core/game/game.h"
 #include "core/game/moveset.h"
 #include "pc/settings/gameplay.h"
+#include "pc/sheathing/imports.h"
+#include "pc/storage.h"
 #include "pc/visuals/appearance/library.h"
 #include "pc/window/overlay/layout.h"
 #include "pc/window/application.h"
 #include "pc/window/overlay.h"
 #include "tests/support/application_builder.h"
+#include "tests/support/brennomar_moves.h"
 #include "tests/support/driver_allocations.h"
 
 namespace morvek_pc::window {
@@ -227,12 +230,18 @@ TEST(ApplyItem, UnarmedStyleNeedsTheImportedMoves) {
     ASSERT_TRUE(app);
     using morvek_core::game::sheathing::UnarmedStyle;
     EXPECT_EQ(app->apply_item(Kind::UnarmedStyle, 1),
-              text("Imported second-game moves are not available in this build"));
+              text("Import Brennomar's moves in F1 > Movement first: No such file or directory"));
     EXPECT_EQ(app->settings.sheathing.unarmed_style, UnarmedStyle::Murreth);
     // Back from the imported style needs nothing.
     app->settings.sheathing.unarmed_style = UnarmedStyle::Brennomar;
     EXPECT_EQ(app->apply_item(Kind::UnarmedStyle, 1), std::nullopt);
     EXPECT_EQ(app->settings.sheathing.unarmed_style, UnarmedStyle::Murreth);
+    // With a stored moves file the imported style is taken.
+    const auto stored = storage::UserFile::path(storage::UserFile::M2Moves);
+    ASSERT_TRUE(stored.ok());
+    ASSERT_TRUE(storage::atomic_write(*stored, sheathing::imports::encode(morvek_test::brennomar_moves()).value()).ok());
+    EXPECT_EQ(app->apply_item(Kind::UnarmedStyle, 1), std::nullopt);
+    EXPECT_EQ(app->settings.sheathing.unarmed_style, UnarmedStyle::Brennomar);
 }
 
 TEST(ApplyItem, ToggleRowsReachSettingsAndGame) {

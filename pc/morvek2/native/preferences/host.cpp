@@ -9,7 +9,7 @@
 #include "pc/morvek2/native/preferences_action.h"
 #include "pc/settings/settings.h"
 #include "pc/storage.h"
-#include "pc/visuals/appearance/sheathing.h"
+#include "pc/sheathing/imports.h"
 
 namespace morvek_pc::morvek2::native::preferences {
 
@@ -129,14 +129,18 @@ void Menu::preview_audio(Host& host, audio::output::Output* output) {
         notice(played.error());
 }
 
-void Menu::export_unarmed(Host& host) {
+void Menu::export_unarmed(Host& host, ::morvek_pc::startup::Dialogs& dialogs) {
     const Result<morvek_assets::morvek2::Moves> moves = morvek_assets::morvek2::import(host.playback.disc);
     if (!moves.ok()) {
         notice(moves.error());
         return;
     }
-    const Status saved = ::morvek_pc::sheathing::imports::save(moves.value());
-    notice(saved.ok() ? std::string(kExported) : saved.error());
+    // A cancelled dialog leaves the notice as it was.
+    const Result<bool> saved = ::morvek_pc::sheathing::imports::export_moves(moves.value(), dialogs);
+    if (!saved.ok())
+        notice(saved.error());
+    else if (saved.value())
+        notice(std::string(kExported));
 }
 
 }  // namespace morvek_pc::morvek2::native::preferences

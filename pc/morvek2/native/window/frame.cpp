@@ -436,7 +436,7 @@ void Application::carry_out(preferences::Action& action) {
         last_frame = clock();
     }
     if (action.export_unarmed) {
-        menu.export_unarmed(host);
+        menu.export_unarmed(host, startup::native_dialogs());
         transport.accumulator = 0;
         last_frame = clock();
     }

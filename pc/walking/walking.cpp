@@ -1,4 +1,4 @@
-#include "pc/visuals/appearance/walking.h"
+#include "pc/walking/walking.h"
 
 namespace morvek_pc::walking {
 

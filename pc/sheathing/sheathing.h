@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "assets/morvek2/moves.h"
 #include "assets/motion/clip.h"
 #include "assets/result.h"
 #include "core/game/sheathing.h"
@@ -19,13 +18,6 @@ struct Game;
 }
 
 namespace morvek_pc::sheathing {
-
-namespace imports {
-// The imported moves of the user's second-game moves file.
-morvek_assets::Result<morvek_assets::morvek2::Moves> load();
-// Writes the moves as the user's second-game moves file.
-morvek_assets::Status save(const morvek_assets::morvek2::Moves& moves);
-}  // namespace imports
 
 // The main game's boss character's attack clips: (its motion slot, the
 // clip) in the character's order; "Missing Murreth character" without it.
