@@ -49,9 +49,9 @@ void Application::window_event(platform::ActiveEventLoop& loop, platform::Window
             pause_error(handled.error());
             return;
         }
-        print_line(stderr, format("JP sequence {}: {}", native->sequence, handled.error()));
+        print_line(stderr, format("JP sequence {}: {}", native->playback.run.sequence, handled.error()));
         native->error = handled.error();
-        if (native->content == morvek2::native::kGameplayContent) native->step_request = false;
+        native->playback.content.clear_feedback();
         paused = true;
         sync_pause();
         return;
