@@ -7,7 +7,10 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <imgui.h>
+#include <nlohmann/json.hpp>
 
+#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -21,6 +24,7 @@
 #include "pc/online/artwork.h"
 #include "pc/online/download.h"
 #include "pc/online/updates.h"
+#include "pc/performance/performance.h"
 #include "pc/settings/overlay/page.h"
 #include "pc/settings/overlay/rewind.h"
 #include "pc/settings/overlay/widget.h"
@@ -370,3 +374,47 @@ void BM_SettingsWindowExperiment(benchmark::State& state) {
 BENCHMARK(BM_SettingsWindowExperiment)->Unit(benchmark::kMicrosecond);
 
 }  // namespace headless
+
+// The frame-time monitor: one presented frame's record into full histories,
+// and the report's snapshot of them.
+namespace monitor {
+
+using morvek_pc::performance::CpuFrame;
+using morvek_pc::performance::GpuSample;
+using morvek_pc::performance::Performance;
+
+// 301 frames recorded: every history full.
+Performance full(std::chrono::steady_clock::time_point& now, uint64_t& sequence) {
+    Performance p;
+    for (size_t i = 0; i <= morvek_pc::performance::kHistory; ++i) {
+        now += std::chrono::microseconds(16667 + 97 * (i % 13));
+        p.record_at(now, CpuFrame{1.5f, 2.5f, 0, 3, float(i % 7), 4, 1}, GpuSample{++sequence, {1, 2, 3, 4}, std::array<float, 8>{}});
+    }
+    return p;
+}
+
+void BM_MonitorRecordAt(benchmark::State& state) {
+    std::chrono::steady_clock::time_point now{};
+    uint64_t sequence = 0;
+    Performance p = full(now, sequence);
+    for (auto _ : state) {
+        now += std::chrono::microseconds(16667);
+        p.record_at(now, CpuFrame{1.5f, 2.5f, 0, 3, 0.5f, 4, 1}, GpuSample{++sequence, {1, 2, 3, 4}, std::array<float, 8>{}});
+        benchmark::DoNotOptimize(p.cpu.size());
+    }
+}
+BENCHMARK(BM_MonitorRecordAt)->Unit(benchmark::kNanosecond);
+
+void BM_MonitorSnapshot(benchmark::State& state) {
+    std::chrono::steady_clock::time_point now{};
+    uint64_t sequence = 0;
+    const Performance p = full(now, sequence);
+    for (auto _ : state) {
+        nlohmann::json snapshot = p.diagnostic_snapshot();
+        benchmark::DoNotOptimize(snapshot);
+    }
+    state.counters["cpu_rows"] = double(p.cpu.size());
+}
+BENCHMARK(BM_MonitorSnapshot)->Unit(benchmark::kMicrosecond);
+
+}  // namespace monitor

@@ -230,6 +230,28 @@ void BM_CampaignTickAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_CampaignTickAlone);
 
+// One hosted tick of the second game's kit campaign (`step_native_morvek2`),
+// beside the transport's own pass: the tools' input, the gameplay settings,
+// the transport's update and the audio marker.
+void BM_HostedTick(benchmark::State& state) {
+    morvek_test::ApplicationBuilder b;
+    auto app = b.built();
+    if (!app) {
+        state.SkipWithError("no application");
+        return;
+    }
+    morvek_test::host_kit(*app);
+    for (auto _ : state) {
+        const auto stepped = app->step_native_morvek2();
+        if (!stepped.ok()) {
+            state.SkipWithError(stepped.error().c_str());
+            break;
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_HostedTick)->Unit(benchmark::kMicrosecond);
+
 // `is_suspended` on a playing application with nothing open: every
 // condition is tested before the answer.
 void BM_IsSuspended(benchmark::State& state) {

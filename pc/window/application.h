@@ -270,8 +270,18 @@ public:
     // What the quick launcher reads of the application.
     morvek_pc::morvek2::menu::launcher::Shell launcher_shell() const;
     void morvek2_action(campaign::Command command);
-    Status start_native_morvek2();
+    // The hosted second game (window/morvek2/hosted): entered from the
+    // launcher or start-up, one tick while paused, the shared commands,
+    // left to the launcher or the main title.
+    Status start_native_morvek2(morvek2::native::NativeEntry entry);
+    // Entering with the playback built; a previous hosted state is replaced.
+    Status enter_native_morvek2(morvek_pc::morvek2::native::campaign::Playback playback);
     Status handle_native_morvek2_event(const platform::WindowEvent& event);
+    // True: the content asked to go back.
+    Result<bool> step_native_morvek2();
+    Status leave_native_morvek2();
+    Status back_from_native_morvek2();
+    Status native_morvek2_touch(morvek2::native::NativeCommand command);
     std::optional<std::string> toggle_rewind();
     // The rewind timeline and the imported moves.
     std::optional<std::string> seek_rewind(uint64_t tick);

@@ -128,21 +128,21 @@ Result<std::vector<uint8_t>> Application::diagnostic_report() const {
 Result<std::vector<uint8_t>> Application::native_diagnostic_report() const {
     const auto& session = *native;
     // 1.
-    json out = morvek_pc::morvek2::native::diagnostics::report(session, settings, controls);
+    json out = morvek_pc::morvek2::native::diagnostics::report(session.playback, session.transport.recent,
+                                                                session.menu, settings, controls);
     // 2.
     json& runtime = out["runtime"];
     if (!runtime.is_object()) runtime = json::object();
     runtime["paused"] = paused;
     runtime["suspended"] = is_suspended();
     runtime["focused"] = focused;
-    runtime["error"] = session.error.empty() ? json(nullptr) : json(session.error);
+    runtime["error"] = or_null(session.error);
     runtime["audio_active"] = audio.has_value();
     runtime["performance"] = performance.diagnostic_snapshot();
     // 3.
     if (view) {
         json renderer = view->diagnostic_snapshot();
-        const auto lights = morvek_pc::morvek2::native::diagnostics::Lighting::count(session);
-        renderer["lights"] = or_null(lights);
+        renderer["lights"] = or_null(session.light_count(settings.graphics.lighting));
         renderer["fps"] = std::isfinite(fps) ? json(double(fps)) : json(nullptr);
         out["renderer"] = std::move(renderer);
         out["effective_graphics"] = sorted(morvek_assets::codec::to_json(view->graphics()));
@@ -152,9 +152,7 @@ Result<std::vector<uint8_t>> Application::native_diagnostic_report() const {
 }
 
 std::string Application::report_file_name() const {
-    if (native)
-        return morvek_assets::format("morvek-report-{}-m2jp-s{}-tick{}.json", program_version(), native->sequence,
-                                     native->content_tick);
+    if (native) return morvek_pc::morvek2::native::diagnostics::filename(native->playback);
     return morvek_assets::format("morvek-report-{}-m{}-tick{}.json", program_version(), campaign.options.mission,
                                  campaign.game.tick);
 }
@@ -182,7 +180,7 @@ void Application::poll_diagnostics() {
     // 3.
     if (text) {
         menu.notice = *text;
-        if (native) native->status = *text;
+        if (native) native->menu.notice(*text);
     }
     // 4.
     sync_pause();

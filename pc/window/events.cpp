@@ -49,9 +49,9 @@ void Application::window_event(platform::ActiveEventLoop& loop, platform::Window
             pause_error(handled.error());
             return;
         }
-        print_line(stderr, format("JP sequence {}: {}", native->sequence, handled.error()));
+        print_line(stderr, format("JP sequence {}: {}", native->playback.run.sequence, handled.error()));
         native->error = handled.error();
-        if (native->content == morvek2::native::kGameplayContent) native->step_request = false;
+        native->playback.content.clear_feedback();
         paused = true;
         sync_pause();
         return;
@@ -499,7 +499,7 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     // 9. The simulation timer.
     const bool show_performance = benchmarks.running() || settings.show_performance;
     rewind_playback.update_nanoseconds = 0;
-    const Instant simulation_started = clock();
+    rewind_playback.busy_nanoseconds = 0;
     // 10. Suspension and the audio.
     const bool suspended = is_suspended();
     sync_audio_pause();
@@ -525,25 +525,27 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     }
     // 12. The debug tools.
     debug.update(campaign.game);
-    // 13. The timings.
-    const double update_time = double(rewind_playback.update_nanoseconds) / 1e9;
-    const double simulation_time = std::max(0.0, seconds(clock() - simulation_started) - update_time);
-    // 14. The view refresh, only when something it shows can have changed.
+    // 13. The timings: the rewind recorder's share comes out of the time up
+    // to the view update.
     const Instant view_started = clock();
+    performance::CpuFrame measured;
+    measured.rewind = float(double(rewind_playback.busy_nanoseconds) / 1e6);
+    measured.simulation_audio = std::max(0.0f, performance::milliseconds(view_started - started) - measured.rewind);
+    // 14. The view refresh, only when something it shows can have changed.
     const bool orbiting = orbit_enabled();
     if (showcase || campaign.game.tick != tick || rewind_playback.playing || (fps_changed && settings.show_fps) ||
         debug.free_camera || (orbiting && !suspended) ||
         (!orbiting && !suspended && settings.graphics.animated_presentation() && simulating()))
         update_view();
-    const double view_time = seconds(clock() - view_started);
     // 15. The GUI round trip.
     const Instant gui_started = clock();
+    measured.geometry_uploads = performance::milliseconds(gui_started - view_started);
     update_overlay();
     if (native) return;
     // 16. Front-end events and the exit checks.
     frontend_events();
     if (exit_requested || (showcase && showcase->exit && showcase->halted)) loop.exit();
-    const double gui_time = seconds(clock() - gui_started);
+    measured.overlay = performance::milliseconds(clock() - gui_started);
     // 17. A requested screenshot.
     if (screenshot_requested) save_screenshot();
     // 18.
@@ -555,10 +557,13 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
         end_loop(loop, drawn.error());
         return;
     }
-    if (*drawn) ++fps_frames;
+    if (*drawn) {
+        ++fps_frames;
+        measured.submit = (*drawn)->first;
+        measured.present_wait = (*drawn)->second;
+    }
     // 20. The performance sample.
-    performance.record_at({seconds(clock() - started), simulation_time, update_time, view_time, gui_time, 0.0},
-                          started);
+    performance.record_at(started, measured, performance::gpu_sample(view->renderer.timer ? &*view->renderer.timer : nullptr));
     // 21. Between frames, one piece of the programs the first screens did
     // not wait for.
     view->prepare_later();

@@ -78,7 +78,6 @@ void Application::morvek2_action(campaign::Command code) {
     sync_pause();
     update_view();
 }
-Status Application::start_native_morvek2() { return fail("Morvek 2 is not available in this build"); }
 Status Application::handle_native_morvek2_event(const platform::WindowEvent&) {
     return fail("Morvek 2 is not available in this build");
 }

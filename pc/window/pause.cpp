@@ -40,8 +40,8 @@ constexpr uint16_t kResumeSound = 10;
 bool Application::is_suspended() const {
     if (report_save) return true;
     if (native) {
-        if (paused || !native->error.empty() || native->modal_open || native->pending_request) return true;
-        if (native->menu_open && settings.pause_in_menu) return true;
+        if (paused || native->error || native->menu.modal_open() || native->menu.benchmarking()) return true;
+        if (native->menu.open() && settings.pause_in_menu) return true;
         if (controls.editor.open || presets.open) return true;
     } else {
         if (paused || trial.open || morvek2_menu.connecting) return true;
@@ -104,8 +104,9 @@ void Application::sync_pause() {
 }
 
 void Application::sync_audio_pause() {
-    const bool suspend = is_suspended() || (native && native->held_stream);
-    const bool hosted_music = !native || (!native->silenced_content() && !native->music_excluded && !native->modal_open);
+    const bool suspend = is_suspended() || (native && native->holds_audio());
+    const bool hosted_music =
+        !native || (!native->silenced_content() && !native->cinematic() && !native->menu.modal_open());
     const bool keep_music = settings.music_while_paused &&
                             (campaign::on<campaign::screen::Playing>(campaign) || campaign::on<campaign::screen::DeathHold>(campaign) ||
                              native) &&

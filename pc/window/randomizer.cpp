@@ -148,8 +148,7 @@ void Application::randomizer_action(const randomizer::menu::Event& event) {
 
 std::optional<std::string> Application::native_toggle_randomizer() {
     if (!native) return std::string("Morvek 2 is not running");
-    // The menu's toggle takes the hosted session's playback as its host,
-    // which the hosted session does not hold yet.
+    // The hosted randomizer comes with the hosted save states and rewind.
     return std::string(morvek_pc::morvek2::native::preferences::kHostedRandomizerUnavailable);
 }
 

@@ -289,7 +289,7 @@ void Application::state_notice(std::string notice) {
 
 std::optional<std::string> Application::native_state_action(bool) {
     if (!native) return std::string("Open native M2 before using its savestates");
-    // A hosted second game cannot be created in this build yet.
+    // The hosted save states come with the hosted rewind.
     return std::string("Morvek 2 is not available in this build");
 }
 

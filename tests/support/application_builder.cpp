@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <stdexcept>
 #include "tests/support/application_builder.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "tests/support/dravel_disc.h"
 #include "tests/support/driver_allocations.h"
 #include "tests/support/files.h"
+#include "tests/support/morvek2_kit.h"
 
 namespace morvek_test {
 
@@ -211,5 +213,19 @@ std::vector<size_t> kinds(const std::vector<CommandLog::Entry>& entries) {
 }
 
 size_t count(const std::vector<size_t>& kinds, size_t kind) { return size_t(std::count(kinds.begin(), kinds.end(), kind)); }
+
+morvek_assets::Result<morvek_pc::morvek2::native::campaign::Playback> kit_campaign(uint32_t seed) {
+    return morvek_pc::morvek2::native::campaign::Playback::load(Morvek2Kit::shared().input(), kKitSequence, 2, seed,
+                                                                std::nullopt, std::nullopt);
+}
+
+morvek_pc::window::morvek2::native::Native& host_kit(morvek_pc::window::Application& app, uint32_t seed) {
+    auto playback = kit_campaign(seed);
+    // A kit that does not load ends the test with its message.
+    if (!playback.ok()) throw std::runtime_error("The second game's kit campaign: " + playback.error());
+    app.native.reset();
+    app.native.emplace(morvek_pc::window::morvek2::native::Native::create(std::move(playback).value(), app.settings));
+    return *app.native;
+}
 
 }  // namespace morvek_test

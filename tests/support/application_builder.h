@@ -80,6 +80,11 @@ public:
     std::unique_ptr<morvek_pc::window::Application> playing();
 };
 
+// The second game's kit campaign at kKitSequence (difficulty 2, no
+// progress file), and a hosted state over it in the application's place.
+morvek_assets::Result<morvek_pc::morvek2::native::campaign::Playback> kit_campaign(uint32_t seed);
+morvek_pc::window::morvek2::native::Native& host_kit(morvek_pc::window::Application& app, uint32_t seed = 1);
+
 // The kit's mission started from the launcher's start row through the
 // campaign's own commands, its shop checkpoint taken.
 morvek_assets::Status start_playing(morvek_pc::window::Application& app);

@@ -272,15 +272,4 @@ std::string filename(const campaign::Playback& playback) {
                                  content_tick(playback.content));
 }
 
-nlohmann::json report(const ::morvek_pc::window::morvek2::native::Native&, const settings::Settings&,
-                      const controls::Controls&) {
-    return nlohmann::json{{"format", morvek_pc::diagnostics::kReportFormat},
-                          {"schema_version", morvek_pc::diagnostics::kSchemaVersion}};
-}
-
-std::optional<uint64_t> Lighting::count(const ::morvek_pc::window::morvek2::native::Native& session) {
-    if (session.content == 0) return std::nullopt;
-    return uint64_t(0);
-}
-
 }  // namespace morvek_pc::morvek2::native::diagnostics

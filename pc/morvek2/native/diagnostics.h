@@ -26,9 +26,6 @@ struct Settings;
 namespace morvek_pc::controls {
 class Controls;
 }
-namespace morvek_pc::window::morvek2::native {
-struct Native;
-}
 
 namespace morvek_pc::morvek2::native::campaign {
 struct Playback;
@@ -87,16 +84,5 @@ std::string filename(const campaign::Playback& playback);
 // The world section of a gameplay report.
 nlohmann::json world(const morvek_core::morvek2::world::World& world);
 
-// The main window's hosted session, which holds no playback of its own:
-// only the members that make the report readable back.
-nlohmann::json report(const ::morvek_pc::window::morvek2::native::Native& session, const settings::Settings& settings,
-                      const ::morvek_pc::controls::Controls& controls);
-
-// The dynamic lights of the hosted session's world scene.
-struct Lighting {
-    // The number while a world is shown (none are built yet), 0 for other
-    // content, none without content.
-    static std::optional<uint64_t> count(const ::morvek_pc::window::morvek2::native::Native& session);
-};
 
 }  // namespace morvek_pc::morvek2::native::diagnostics

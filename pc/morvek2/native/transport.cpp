@@ -111,8 +111,8 @@ std::optional<int64_t> Campaign::stream_position() const {
         return int64_t(prologue->prologue.state.frames);
     if (const auto* intro = std::get_if<campaign::content::Introduction>(&value))
         return int64_t(intro->introduction.state.frames);
-    // The story's tick comes with its playback; until then it starts at 0.
-    if (std::holds_alternative<campaign::content::Story>(value)) return int64_t(0);
+    // The dialogue follows the cutscene's own frame.
+    if (const auto* story = std::get_if<campaign::content::Story>(&value)) return int64_t(story->host.playback.frame);
     return std::nullopt;
 }
 

@@ -1,38 +1,95 @@
-// The hosted second-game session: while present it takes every window event
-// and draws its own GUI.
+// The second game hosted in the main window: while present it takes every
+// window event, and the main game's campaign stands still.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/preferences.h"
+#include "pc/morvek2/native/presentation.h"
+#include "pc/morvek2/native/rewind.h"
+#include "pc/morvek2/native/transport.h"
+#include "pc/settings/settings.h"
+
+namespace morvek_core::game {
+struct Game;
+}
 
 namespace morvek_pc::window::morvek2::native {
+
+namespace m2 = ::morvek_pc::morvek2::native;
 
 // The content kinds whose music stops with a pause: a movie (1), the
 // prologue (3), the introduction (6) and the 3-D cutscenes (7, 8).
 inline constexpr uint32_t kPauseSilencedContent = 0x1CA;
-// The content kind of a gameplay session.
+inline constexpr uint8_t kTitleContent = 0;
+inline constexpr uint8_t kTitleMovieContent = 1;
+inline constexpr uint8_t kSelectionContent = 2;
 inline constexpr uint8_t kGameplayContent = 5;
+inline constexpr uint8_t kStoryContent = 8;
+
+// How the mode is entered.
+enum class NativeEntry : uint8_t { Campaign, Title };
+// The commands keys, pad and touch buttons share.
+enum class NativeCommand : uint8_t { ToggleMenu, Pause, Back, Refresh, Leave };
+
+// The rewind recorder's CPU time of the frame, reset after rebuilds.
+struct FrameSamples {
+    float rewind = 0;  // milliseconds
+};
+
+// The content whose audio was last started, resynchronised or silenced.
+struct AudioMarker {
+    uint64_t content = 0;  // the playback's content number
+    bool silenced = false;  // silenced for review: start it again
+};
 
 struct Native {
-    uint64_t sequence = 0;  // the sequence playing now
-    std::string error;
-    std::string status;
-    // The states the session exposes to the shell, kept up to date by it.
-    bool menu_open = false;       // its own menu
-    bool modal_open = false;      // one of its modal screens or dialogs
-    bool pending_request = false;  // a save-state or rewind operation not yet carried out
-    bool step_request = false;     // one gameplay update asked for while paused
-    uint8_t content = 0;          // the kind of content playing
-    uint64_t content_tick = 0;    // the update counter of that content
-    bool world_scene = false;
-    bool held_stream = false;     // a stream open that does not play through pauses
-    bool music_excluded = false;  // a gameplay state whose music stops with a pause
-    morvek_pc::morvek2::native::preferences::Menu preferences;
+    m2::campaign::Playback playback;
+    std::optional<uint64_t> drawing_mark;  // content number the drawing was built or confirmed for
+    FrameSamples frame_samples;
+    std::optional<AudioMarker> audio_marker;
+    std::optional<m2::presentation::ContentDrawing> drawing;
+    m2::preferences::Menu menu;
+    m2::rewind::Rewind rewind;
+    m2::transport::Transport transport;
+    std::unique_ptr<morvek_core::game::Game> donor;  // built on the first body override that needs it
+    std::optional<std::string> error;  // while present, play is suspended
+    settings::Graphics graphics;       // the renderer was last configured with
+    bool body_changed = false;
+    bool screenshot = false;
 
+    // A fresh hosted state over `playback`.
+    static Native create(m2::campaign::Playback playback, const settings::Settings& settings);
+    Native(m2::campaign::Playback playback, m2::preferences::Menu menu, settings::Graphics graphics);
+    Native(Native&&) noexcept;
+    Native& operator=(Native&&) noexcept;
+    ~Native();
+
+    uint8_t content() const { return playback.content.tag(); }
+    // The preferences menu is open, one of its dialogs or confirmations
+    // waits, or a benchmark runs.
+    bool menu_busy() const;
     // The content's music stops with a pause.
-    bool silenced_content() const { return content < 32 && ((kPauseSilencedContent >> content) & 1) != 0; }
+    bool silenced_content() const {
+        const uint8_t kind = content();
+        return kind < 32 && ((kPauseSilencedContent >> kind) & 1) != 0;
+    }
+    // Gameplay while its main-game cinematic runs: music stops with a pause.
+    bool cinematic() const;
+    // A death hold that is not a live death scene holds the audio too.
+    bool holds_audio() const;
+    // The report's "lights": the drawing's lights in gameplay or a 3-D
+    // cutscene, 0 for other content, none before the drawing exists.
+    std::optional<uint64_t> light_count(const settings::Lighting& lighting) const;
+    // The content drawing while it was built for the current content.
+    m2::presentation::ContentDrawing* current_drawing();
+    // After the Level Studio: the drawing is built again and the transport
+    // starts over on the restored content.
+    void restore_after_studio(::morvek_pc::audio::output::Output* output);
 };
 
 }  // namespace morvek_pc::window::morvek2::native

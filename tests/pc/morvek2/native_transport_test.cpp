@@ -16,6 +16,7 @@
 #include "tests/support/audio_capture.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
+#include "tests/support/morvek2_world.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/virtual_pad.h"
 
@@ -443,6 +444,23 @@ TEST(NativeTransportAudio, SeekPositionsByContent) {
         rig.playback.position_ = c.position;
         rig.transport.restored(rig.playback, &*rig.output);
         EXPECT_EQ(rig.seeks(), c.seconds ? std::vector<double>{*c.seconds} : std::vector<double>{});
+    }
+}
+
+// A restore into a 3-D cutscene seeks its dialogue to the cutscene's own
+// frame, a negative one to the start.
+TEST(NativeTransportAudio, ACutsceneSeeksItsDialogueToItsFrame) {
+    for (const auto& [frame, seconds] : {std::pair<int16_t, double>{300, 10.0}, {-4, 0.0}}) {
+        SCOPED_TRACE(frame);
+        auto loaded = morvek_test::story_playback();
+        ASSERT_TRUE(loaded.ok()) << loaded.error();
+        campaign::Playback playback = std::move(loaded).value();
+        std::get<campaign::content::Story>(playback.content.value).host.playback.frame = frame;
+        Rig rig;
+        Campaign steppable{playback, rig.settings.graphics};
+        EXPECT_EQ(steppable.stream_position(), std::optional<int64_t>(frame));
+        rig.transport.restored(steppable, &*rig.output);
+        EXPECT_EQ(rig.seeks(), std::vector<double>{seconds});
     }
 }
 

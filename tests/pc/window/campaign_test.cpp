@@ -395,11 +395,11 @@ TEST(CampaignGlue, TheRandomizerToggle) {
     app->toggle_randomizer();
     EXPECT_FALSE(app->randomizer.open);
     EXPECT_EQ(app->native_toggle_randomizer(), std::optional<std::string>("Morvek 2 is not running"));
-    // The hosted session lends no playback to the second game's menu yet.
-    app->native.emplace();
+    // The hosted randomizer comes with the hosted save states.
+    morvek_test::host_kit(*app);
     EXPECT_EQ(app->native_toggle_randomizer(),
               std::optional<std::string>("The Morvek 2 randomizer is not available in this build"));
-    EXPECT_FALSE(app->native->preferences.randomizer_open());
+    EXPECT_FALSE(app->native->menu.randomizer_open());
 }
 
 TEST(CampaignSwitch, RefusalsLeaveTheCampaign) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <variant>
 #include <vector>
 
 #include "pc/audio/audio.h"
@@ -90,34 +91,35 @@ TEST(PauseSuspension, FirstMatchInTheOrderGiven) {
          }, false},
         // The hosted session decides alone: the main game's editors do not count.
         {"hosted session, tile-mission editor", [](Application& a) {
-             a.native.emplace();
+             morvek_test::host_kit(a);
              a.trial.open = true;
          }, false},
-        {"hosted session with an error", [](Application& a) { a.native.emplace().error = "lost"; }, true},
+        {"hosted session with an error", [](Application& a) { morvek_test::host_kit(a).error = "lost"; }, true},
         {"hosted session, bindings editor", [](Application& a) {
-             a.native.emplace();
+             morvek_test::host_kit(a);
              a.controls.editor.open = true;
          }, true},
         {"hosted session, preset library", [](Application& a) {
-             a.native.emplace();
+             morvek_test::host_kit(a);
              a.presets.open = true;
          }, true},
         {"hosted session paused", [](Application& a) {
-             a.native.emplace();
+             morvek_test::host_kit(a);
              a.paused = true;
          }, true},
         {"hosted session, unfocused", [](Application& a) {
-             a.native.emplace();
+             morvek_test::host_kit(a);
              a.focused = false;
          }, true},
-        {"hosted session, a modal screen", [](Application& a) { a.native.emplace().modal_open = true; }, true},
-        {"hosted session, a state request pending", [](Application& a) { a.native.emplace().pending_request = true; },
-         true},
-        {"hosted session, its menu, pause_in_menu", [](Application& a) { a.native.emplace().menu_open = true; }, true},
+        {"hosted session, a modal screen",
+         [](Application& a) { morvek_test::host_kit(a).menu.settings.subwindow_open = true; }, true},
+        {"hosted session, its menu, pause_in_menu",
+         [](Application& a) { morvek_test::host_kit(a).menu.settings.open = true; }, true},
         {"hosted session, its menu, pause_in_menu off", [](Application& a) {
-             a.native.emplace().menu_open = true;
+             morvek_test::host_kit(a).menu.settings.open = true;
              a.settings.pause_in_menu = false;
          }, false},
+        {"hosted session playing", [](Application& a) { morvek_test::host_kit(a); }, false},
     };
     ApplicationBuilder b;
     auto app = b.built();
@@ -221,6 +223,12 @@ TEST(PauseAudio, ThePausePairIsSentWhenItChanges) {
     EXPECT_FALSE(audio.music_while_paused);
 }
 
+// The content of a kind, default-made: only its kind matters to the pause.
+template <size_t Kind>
+void show(morvek2::native::Native& n) {
+    n.playback.content.value.emplace<Kind>();
+}
+
 // A hosted session's pause pair: its content and screens decide whether
 // music plays through the pause; a stream it holds silences the output.
 TEST(PauseAudio, AHostedSessionsContentDecidesTheMusic) {
@@ -232,18 +240,23 @@ TEST(PauseAudio, AHostedSessionsContentDecidesTheMusic) {
         bool suspend;
         bool keep;
     };
+    const auto hold = [](Native& n) { n.playback.hold.pending.emplace(); };
     const std::vector<Row> rows = {
         {"gameplay, paused", [](Native&) {}, true, true, true},
-        {"a movie", [](Native& n) { n.content = 1; }, true, true, false},
-        {"the prologue", [](Native& n) { n.content = 3; }, true, true, false},
-        {"the introduction", [](Native& n) { n.content = 6; }, true, true, false},
-        {"a 3-D cutscene", [](Native& n) { n.content = 7; }, true, true, false},
-        {"another 3-D cutscene", [](Native& n) { n.content = 8; }, true, true, false},
-        {"content kind 2", [](Native& n) { n.content = 2; }, true, true, true},
-        {"content kind 200", [](Native& n) { n.content = 200; }, true, true, true},
-        {"an excluded gameplay state", [](Native& n) { n.music_excluded = true; }, true, true, false},
-        {"a modal screen", [](Native& n) { n.modal_open = true; }, false, true, false},
-        {"a held stream while playing", [](Native& n) { n.held_stream = true; }, false, true, true},
+        {"a movie", show<1>, true, true, false},
+        {"the prologue", show<3>, true, true, false},
+        {"the introduction", show<6>, true, true, false},
+        {"a 3-D cutscene", show<7>, true, true, false},
+        {"another 3-D cutscene", show<8>, true, true, false},
+        {"the mission selection", show<2>, true, true, true},
+        {"a modal screen", [](Native& n) { n.menu.settings.subwindow_open = true; }, false, true, false},
+        {"a death hold while playing", hold, false, true, true},
+        {"a live death scene while playing",
+         [&](Native& n) {
+             hold(n);
+             n.playback.hold.live_death_scene = true;
+         },
+         false, false, true},
         {"playing", [](Native&) {}, false, false, true},
     };
     ApplicationBuilder b;
@@ -254,7 +267,7 @@ TEST(PauseAudio, AHostedSessionsContentDecidesTheMusic) {
     app->settings.music_while_paused = true;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        row.setup(app->native.emplace());
+        row.setup(morvek_test::host_kit(*app));
         app->paused = row.paused;
         app->sync_audio_pause();
         EXPECT_EQ(app->audio->paused, row.suspend);
@@ -349,29 +362,32 @@ TEST(PauseHalting, NeitherThePauseToggleNorTheSingleStepLeavesIt) {
     EXPECT_FALSE(app->pause_diagnostic);
 }
 
-// A hosted session that refuses an event keeps its text and pauses; its
-// pending step request goes only while gameplay is its content.
+// A hosted session that refuses an event keeps its text and pauses; the
+// session's pending controller request goes.
 TEST(PauseHalting, AHostedSessionsRefusedEventPausesIt) {
-    for (const uint8_t content : {morvek2::native::kGameplayContent, uint8_t{8}}) {
-        SCOPED_TRACE(int(content));
-        ApplicationBuilder b;
-        auto app = b.playing();
-        ASSERT_TRUE(app);
-        testing::internal::CaptureStderr();
-        deliver(*app, {key_down(SDL_SCANCODE_W)}, [&](platform::ActiveEventLoop&) {
-            auto& native = app->native.emplace();
-            native.sequence = 7;
-            native.content = content;
-            native.step_request = true;
-        });
-        const std::string printed = testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(app->native);
-        EXPECT_NE(printed.find("JP sequence 7: " + app->native->error), std::string::npos) << printed;
-        EXPECT_FALSE(app->native->error.empty());
-        EXPECT_EQ(app->native->step_request, content != morvek2::native::kGameplayContent);
-        EXPECT_TRUE(app->paused);
-        EXPECT_FALSE(app->halted);
-    }
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    testing::internal::CaptureStderr();
+    deliver(*app, {key_down(SDL_SCANCODE_W)}, [&](platform::ActiveEventLoop&) {
+        auto& native = morvek_test::host_kit(*app);
+        std::get<morvek_pc::morvek2::native::campaign::content::Gameplay>(native.playback.content.value)
+            .session.feedback.motor_a = 1;
+    });
+    const std::string printed = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(app->native);
+    ASSERT_TRUE(app->native->error);
+    EXPECT_NE(printed.find("JP sequence 9: " + *app->native->error), std::string::npos) << printed;
+    EXPECT_EQ(std::get<morvek_pc::morvek2::native::campaign::content::Gameplay>(app->native->playback.content.value)
+                  .session.feedback.motor_a,
+              0);
+    EXPECT_TRUE(app->paused);
+    EXPECT_FALSE(app->halted);
+    // The single tick is refused while the error stands.
+    const uint64_t tick = app->native->playback.content.tick();
+    const auto stepped = app->step_native_morvek2();
+    ASSERT_TRUE(stepped.ok()) << stepped.error();
+    EXPECT_EQ(app->native->playback.content.tick(), tick);
 }
 
 TEST(PauseCommands, TheResultsGuard) {

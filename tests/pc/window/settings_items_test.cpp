@@ -461,7 +461,7 @@ TEST(OverlayRoundTrip, NothingWhileASecondGameSessionIsHosted) {
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
-    app->native = morvek2::native::Native{};
+    morvek_test::host_kit(*app);
     app->settings.model_moveset = true;
     app->menu.notice = "kept";
     app->menu.movesets = {{"", "Selected player body"}};

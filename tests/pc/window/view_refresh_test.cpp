@@ -236,7 +236,7 @@ TEST(ViewRefresh, WithoutAViewTheCopiesAreWrittenAndTheScreenshotRefused) {
     EXPECT_EQ(app->menu.notice, "Screenshot: Window is not ready");
 
     // A hosted second-game session draws itself: nothing is copied.
-    app->native.emplace();
+    morvek_test::host_kit(*app);
     app->debug.rewind_view = kUnrefreshed;
     app->update_view();
     EXPECT_EQ(app->debug.rewind_view, kUnrefreshed);

@@ -65,7 +65,7 @@ template <>
 Result<Scene> State::create(const Source& source) && {
     const morvek_core::game::Game& game = director.game;
     // 1.
-    MORVEK_TRY(savestate::validate_game(game));
+    MORVEK_TRY(::morvek_pc::savestate::validate_game(game));
     // 2. A source's layout 0 takes any of the stage's layouts.
     const auto& mission = game.assets;
     const morvek_core::actor::Actor* hero = player(game);
@@ -87,7 +87,7 @@ template <>
 Result<bool> State::reusable(const Director& live) const {
     const morvek_core::game::Game& saved = director.game;
     const morvek_core::game::Game& running = live.game;
-    MORVEK_TRY(savestate::validate_game(saved));
+    MORVEK_TRY(::morvek_pc::savestate::validate_game(saved));
     const auto& a = saved.assets;
     const auto& b = running.assets;
     const morvek_core::actor::Actor* hero = player(saved);

@@ -30,9 +30,7 @@ constexpr double kFpsPeriod = 0.5;
 constexpr uint16_t kPolledCircle = 0x0020, kPolledCross = 0x0040, kPolledStart = 0x0800;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-float milliseconds(Clock::duration d) {
-    return d < Clock::duration::zero() ? 0.0f : float(std::chrono::duration<double, std::milli>(d).count());
-}
+using performance::milliseconds;
 
 template <class... F>
 struct Overloaded : F... {
@@ -193,6 +191,7 @@ void Application::frame(platform::ActiveEventLoop& loop) {
     if (view) present_settings(models_changed);
     // 19.
     preferences::Action action;
+    const Clock::time_point view_started = clock();
     if (view) {
         if (float* blend = view->drawing.blend())
             *blend = graphics.interpolation ? transport.interpolation(steppable, word) : 1.0f;
@@ -201,6 +200,7 @@ void Application::frame(platform::ActiveEventLoop& loop) {
         if (const Status s = view->drawing.update(playback.content, view->renderer, menu.tools, settings); !s.ok())
             fail(s.error());
     }
+    const float geometry_uploads = milliseconds(clock() - view_started);
     if (view && view->generation == playback.generation && !menu.changed)
         if (std::optional<std::string> message = rewind.record(playback, view->drawing, settings, menu))
             menu.notice(*message);
@@ -228,14 +228,15 @@ void Application::frame(platform::ActiveEventLoop& loop) {
     // 23.
     timing.capture += milliseconds(rewind.busy);
     if (view) {
-        performance::Frame measured;
-        measured.frame = milliseconds(clock() - start);
-        measured.update = timing.update;
-        measured.simulation = timing.capture;
-        measured.view = timing.content;
-        measured.gui = timing.upload + timing.paint;
-        measured.draw = timing.acquire + timing.present;
-        view->performance.record_at(measured, start);
+        performance::CpuFrame measured;
+        measured.submit = timing.content + timing.paint;
+        measured.present_wait = timing.acquire + timing.present;
+        measured.simulation_audio = timing.update;
+        measured.rewind = timing.capture;
+        measured.geometry_uploads = geometry_uploads;
+        measured.overlay = timing.upload;
+        view->performance.record_at(start, measured,
+                                    performance::gpu_sample(view->renderer.timer ? &*view->renderer.timer : nullptr));
     }
     // 24.
     if (exit_requested) loop.exit();

@@ -1,5 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 #include <imgui_internal.h>
 
 #include <algorithm>
@@ -624,6 +626,22 @@ std::optional<std::array<float, 4>> window_box(const View& view, std::string_vie
             return std::array<float, 4>{window->Pos.x, window->Pos.y, window->Pos.x + window->Size.x,
                                         window->Pos.y + window->Size.y};
     return std::nullopt;
+}
+
+// Ten drawn frames leave nine CPU rows in the report: a row waits for the
+// next frame's start, which gives its interval.
+TEST(Morvek2NativeWindowDraw, TenFramesGiveTheReportNineCpuRows) {
+    with_loop([&](platform::ActiveEventLoop& loop) {
+        Drawn d(gameplay());
+        if (!d.open(loop)) return;
+        d.w.run(loop, 10, 60);
+        const Result<std::string> bytes = d.w.app.diagnostic_report(false);
+        ASSERT_TRUE(bytes.ok()) << bytes.error();
+        const nlohmann::json report = nlohmann::json::parse(bytes.value());
+        const nlohmann::json& cpu = report["runtime"]["performance"]["cpu"];
+        ASSERT_EQ(cpu.size(), 9u) << report["runtime"]["performance"].dump();
+        for (const nlohmann::json& row : cpu) EXPECT_NEAR(row[0].get<double>(), 1000.0 / 60, 1e-3);
+    });
 }
 
 TEST(Morvek2NativeWindowDraw, TheFrameRateSitsAtTheTopRightAndTheDeathHoldControlsAtTheCentreBottom) {

@@ -1,0 +1,181 @@
+// The second game hosted in the main window: entering, the single tick, the
+// shared commands and leaving.
+#include <utility>
+
+#include "pc/window/application.h"
+#include "pc/window/morvek2/entry.h"
+
+namespace morvek_pc::window {
+
+namespace {
+
+namespace m2 = ::morvek_pc::morvek2::native;
+using morvek_assets::fail;
+using morvek2::native::NativeCommand;
+using morvek2::native::NativeEntry;
+
+constexpr const char* kNotRunning = "Morvek 2 is not running";
+constexpr const char* kReviewUnavailable = "Rewind review of Morvek 2 is not available in this build";
+
+}  // namespace
+
+Status Application::start_native_morvek2(NativeEntry entry) {
+    // 1, 2. Nothing changes before the playback exists.
+    const morvek2::native::Launch launch{morvek2_menu, campaign.options, campaign.stages, campaign.starting_seed,
+                                         disc_path};
+    return enter_native_morvek2(
+        MORVEK_TRY(morvek2::native::playback_for(entry, launch, morvek2::native::Openers::product())));
+}
+
+Status Application::enter_native_morvek2(m2::campaign::Playback playback) {
+    // 3.1.
+    if (recording) {
+        if (const Status flushed = recording->flush(); !flushed.ok()) recording_error(flushed.error());
+        recording.reset();
+    }
+    // 3.2, 3.3.
+    performance.reset();
+    release_pointer();
+    // 3.4.
+    if (frontend) frontend->leave();
+    // 3.5.
+    if (audio) {
+        audio->fast_forward(false);
+        audio->track(std::nullopt);
+        audio->output.send(audio::output::ClearEffects{});
+        audio->applied_screen.reset();
+        playback.content.start_audio(audio->output);
+    }
+    // 3.6. A previous hosted state goes.
+    native.reset();
+    native.emplace(morvek2::native::Native::create(std::move(playback), settings));
+    // 3.7.
+    morvek2_menu.connecting = false;
+    morvek2_menu.importing_title = false;
+    controls.clear();
+    menu.open = false;
+    randomizer.open = false;
+    paused = false;
+    halted = false;
+    pause_diagnostic.reset();
+    // 3.8.
+    sync_pause();
+    return {};
+}
+
+Result<bool> Application::step_native_morvek2() {
+    if (!native) return fail(kNotRunning);
+    morvek2::native::Native& n = *native;
+    if (report_save || n.error) return false;
+    controls.stop_rumble();
+    if (n.rewind.reviewing)
+        if (const auto resumed = n.rewind.resume(); !resumed.ok()) return fail(resumed.error());
+    uint16_t pad = 0;
+    if (!n.rewind.reviewing) {
+        MORVEK_TRY(n.playback.configure_murreth(assets, settings));
+        MORVEK_TRY(n.playback.configure(settings));
+        pad = n.menu.tools.input(n.playback.content, controls, settings, focused && !n.menu_busy());
+    }
+    // The transport's single update: the audio started and sought when the
+    // content's marker is stale, the recent input, the tick, the rewind
+    // observation, the drawing's tick, the sounds, the audio again.
+    m2::transport::Campaign steppable{n.playback, settings.graphics};
+    m2::transport::Host host;
+    host.drawing = n.current_drawing();
+    host.controls = &controls;
+    host.vibration = &settings.vibration;
+    host.rewind = &n.rewind;
+    host.settings = &settings;
+    host.menu = &n.menu;
+    host.clock = clock;
+    const m2::transport::Ran ran =
+        MORVEK_TRY(n.transport.frame_step(steppable, pad, audio ? &audio->output : nullptr, host));
+    n.audio_marker = morvek2::native::AudioMarker{n.playback.generation, false};
+    n.playback.content.clear_feedback();
+    if (ran.changed) last_frame = clock();
+    if (ran.second) {
+        n.menu.settings.open = true;
+        controls.clear();
+    }
+    return ran.first;
+}
+
+Status Application::leave_native_morvek2() {
+    controls.stop_rumble();
+    native.reset();
+    performance.reset();
+    controls.close_editor();
+    controls.clear();
+    menu.subwindow_open = false;
+    touch.fingers.clear();
+    controls.clear();
+    campaign.use_launcher = true;
+    campaign.screen = campaign::screen::Launcher{};
+    campaign.cursor = campaign::kStartRow;
+    MORVEK_TRY(reload_game_with_preview(nullptr, false));
+    update_view();
+    update_overlay();
+    return {};
+}
+
+Status Application::back_from_native_morvek2() {
+    if (!native) return fail(kNotRunning);
+    const uint8_t kind = native->content();
+    MORVEK_TRY(leave_native_morvek2());
+    if (kind == morvek2::native::kTitleContent || kind == morvek2::native::kTitleMovieContent) open_title();
+    return {};
+}
+
+Status Application::native_morvek2_touch(NativeCommand command) {
+    if (!native) return fail(kNotRunning);
+    morvek2::native::Native& n = *native;
+    switch (command) {
+        case NativeCommand::ToggleMenu:
+            n.menu.pending_input = {};
+            n.menu.settings.editing.reset();
+            n.menu.settings.open = !n.menu.settings.open;
+            controls.clear();
+            break;
+        case NativeCommand::Pause:
+            // The rewind resume command comes with the hosted rewind actions.
+            if (n.rewind.reviewing)
+                n.menu.notice(kReviewUnavailable);
+            else
+                paused = !paused;
+            break;
+        case NativeCommand::Back: {
+            auto* title = std::get_if<m2::campaign::content::Title>(&n.playback.content.value);
+            if (n.menu.open() || n.menu.modal_open() || n.menu.benchmarking() || n.menu.diagnostics) {
+                n.menu.back(controls, presets);
+            } else if (n.menu.tools.armed()) {
+                n.menu.tools.disarm();
+            } else if (n.menu.tools.own_camera()) {
+                n.menu.tools.release_camera();
+                controls.clear();
+            } else if (title && title->screen.state.notice) {
+                n.playback.action = m2::campaign::action::Continue{};
+                controls.clear();
+            } else if (n.content() == morvek2::native::kSelectionContent) {
+                n.playback.action = m2::campaign::action::Leave{};
+                controls.clear();
+            } else {
+                return back_from_native_morvek2();
+            }
+            break;
+        }
+        case NativeCommand::Refresh:
+            break;
+        case NativeCommand::Leave:
+            return leave_native_morvek2();
+    }
+    // The common tail.
+    if (!native->menu.open()) {
+        controls.close_editor();
+        controls.clear();
+        menu.subwindow_open = false;
+    }
+    sync_pause();
+    return {};
+}
+
+}  // namespace morvek_pc::window

@@ -1,0 +1,405 @@
+// The main window hosting the second game: where an entry's playback comes
+// from and what a refused entry leaves alone, what entering clears, the
+// single tick, the shared commands and leaving, the hosted report and the
+// Level Studio's return.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "assets/codec.h"
+#include "assets/format.h"
+#include "pc/morvek2/native/campaign/state.h"
+#include "pc/cli.h"
+#include "pc/window/application.h"
+#include "pc/window/morvek2/entry.h"
+#include "tests/support/application_builder.h"
+#include "tests/support/env.h"
+#include "tests/support/files.h"
+#include "tests/support/morvek2_kit.h"
+#include "tests/support/morvek2_world.h"
+
+namespace morvek_pc::window {
+namespace {
+
+namespace hosted = morvek2::native;
+namespace m2 = ::morvek_pc::morvek2::native;
+using hosted::NativeCommand;
+using hosted::NativeEntry;
+using morvek_assets::morvek2::edition::Edition;
+using morvek_test::ApplicationBuilder;
+using Playback = m2::campaign::Playback;
+
+constexpr const char* kJapanesePath = "/discs/jp.cue";
+constexpr const char* kEuropeanPath = "/discs/eu.cue";
+
+// Openers that hand out the kit's disc and the kit's hosted stage, and
+// count what they were asked for.
+struct FakeDiscs {
+    std::vector<std::string> opened;
+    std::optional<std::string> refusal;  // every disc open fails with it
+    bool campaign_disc = false;          // the campaign fixture's disc, with its title, instead of the kit's
+    hosted::Openers openers() {
+        hosted::Openers o;
+        o.second_game = [this](const std::filesystem::path& path) -> morvek_assets::Result<morvek_assets::morvek2::DiscInput> {
+            opened.push_back(path.string());
+            if (refusal) return morvek_assets::fail(*refusal);
+            if (campaign_disc) return morvek_test::CampaignDisc::shared().input();
+            return morvek_test::Morvek2Kit::shared().input();
+        };
+        // The stage's opening is where this fixture stops: its arguments
+        // are the answer.
+        o.stage = [this](const std::filesystem::path& path, uint64_t stage, uint16_t character, uint64_t layout,
+                         morvek_assets::script::Language language) -> morvek_assets::Result<m2::dravel::Source> {
+            opened.push_back(path.string());
+            return morvek_assets::fail(morvek_assets::format("stage {} hero {} layout {} language {}", stage,
+                                                             character, layout, int(language)));
+        };
+        return o;
+    }
+};
+
+TEST(HostedEntry, ThePlaybackFollowsTheLauncher) {
+    const morvek_test::TempDir home;
+    morvek_test::ScopedEnv env({{"HOME", home.path().string()},
+                                {"XDG_CONFIG_HOME", (home / "config").string()},
+                                {"XDG_DATA_HOME", (home / "data").string()}});
+    struct Case {
+        const char* name;
+        NativeEntry entry;
+        std::function<void(morvek_pc::morvek2::menu::Menu&, session::Options&)> setup;
+        std::optional<std::string> refusal;  // of the disc opens
+        std::variant<std::string, uint8_t> answer;  // the message, or the content kind
+        bool campaign_disc = false;
+    };
+    const auto dravel = [](morvek_pc::morvek2::menu::Menu& m, session::Options& o) {
+        m.second_game_rules = true;
+        m.discs = {{Edition::Europe, kEuropeanPath}, {Edition::Japan, kJapanesePath}};
+        o.mission = 1;
+        o.layout = 2;
+    };
+    const auto launcher_disc = [](morvek_pc::morvek2::menu::Menu& m, session::Options&) {
+        m.game = Edition::Japan;
+        m.discs = {{Edition::Japan, kJapanesePath}};
+        m.connected_path = kJapanesePath;
+    };
+    const std::vector<Case> cases = {
+        {"a European disc only", NativeEntry::Campaign,
+         [&](auto& m, auto& o) {
+             dravel(m, o);
+             m.discs = {{Edition::Europe, kEuropeanPath}};
+         },
+         std::nullopt, std::string(hosted::kNoJapaneseDisc)},
+        {"an unknown mission", NativeEntry::Campaign,
+         [&](auto& m, auto& o) {
+             dravel(m, o);
+             o.mission = 77;
+         },
+         std::nullopt, std::string(hosted::kUnknownDravelMission)},
+        {"a random layout", NativeEntry::Campaign,
+         [&](auto& m, auto& o) {
+             dravel(m, o);
+             o.layout = 0;
+         },
+         std::nullopt, std::string(hosted::kDravelLayout)},
+        {"the Japanese disc refused", NativeEntry::Campaign, dravel, "bad disc", std::string("bad disc")},
+        {"a Dravel stage", NativeEntry::Campaign, dravel, std::nullopt, std::string("stage 4 hero 0 layout 2 language 0")},
+        {"a Dravel stage, the second hero in Japanese", NativeEntry::Campaign,
+         [&](auto& m, auto& o) {
+             dravel(m, o);
+             m.hero = 1;
+             o.language = morvek_assets::script::Language::Japanese;
+         },
+         std::nullopt, std::string("stage 4 hero 1 layout 2 language 3")},
+        {"the title", NativeEntry::Title, launcher_disc, std::nullopt, uint8_t{0}, true},
+        // The switch for the main game's stages counts only with the main game as source.
+        {"the title with the switch on", NativeEntry::Title,
+         [&](auto& m, auto& o) {
+             dravel(m, o);
+             m.connected_path = kJapanesePath;
+         },
+         std::nullopt, uint8_t{0}, true},
+        {"no mission layout", NativeEntry::Campaign, launcher_disc, std::nullopt,
+         std::string(hosted::kNoJapaneseLayout)},
+        {"the selected layout", NativeEntry::Campaign,
+         [&](auto& m, auto& o) {
+             launcher_disc(m, o);
+             m.patrol_layout = morvek_test::kKitSequence;
+         },
+         std::nullopt, uint8_t{5}},
+    };
+    const std::vector<morvek_assets::game::Stage> stages = {{.index = 4, .mission = 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        morvek_pc::morvek2::menu::Menu launcher;
+        session::Options options;
+        c.setup(launcher, options);
+        FakeDiscs discs;
+        discs.refusal = c.refusal;
+        discs.campaign_disc = c.campaign_disc;
+        const hosted::Launch launch{launcher, options, stages, 7, "/discs/dravel.cue"};
+        auto made = hosted::playback_for(c.entry, launch, discs.openers());
+        if (const auto* message = std::get_if<std::string>(&c.answer)) {
+            ASSERT_FALSE(made.ok());
+            EXPECT_EQ(made.error(), *message);
+            continue;
+        }
+        ASSERT_TRUE(made.ok()) << made.error();
+        EXPECT_EQ(made.value().content.tag(), std::get<uint8_t>(c.answer));
+        EXPECT_EQ(made.value().run.difficulty, 2) << "the main game's Normal plus one";
+    }
+}
+
+TEST(HostedEntry, ACatalogThatCannotBeReadRefusesTheEntry) {
+    const morvek_test::TempDir home;
+    morvek_test::ScopedEnv env({{"HOME", home.path().string()},
+                                {"XDG_CONFIG_HOME", (home / "config").string()},
+                                {"XDG_DATA_HOME", (home / "data").string()}});
+    const auto progress = campaign_saves::Game(campaign_saves::Game::Second).path();
+    ASSERT_TRUE(progress.ok()) << progress.error();
+    const std::filesystem::path index = std::filesystem::path(progress.value().native() + ".campaigns") / "index.json";
+    morvek_test::write_text(index, R"({"version": 1, "active": 3, "next": 4, "slots": [{"id": 0, "name": "Campaign 1"}]})");
+    morvek_pc::morvek2::menu::Menu launcher;
+    launcher.game = Edition::Japan;
+    launcher.connected_path = kJapanesePath;
+    const session::Options options;
+    const std::vector<morvek_assets::game::Stage> stages;
+    FakeDiscs discs;
+    auto made = hosted::playback_for(NativeEntry::Title, hosted::Launch{launcher, options, stages, 7, {}},
+                                     discs.openers());
+    ASSERT_FALSE(made.ok());
+    EXPECT_NE(made.error().find("Invalid campaign catalog"), std::string::npos) << made.error();
+}
+
+TEST(HostedEntry, ARefusalLeavesTheApplicationAsItWas) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    app->morvek2_menu.second_game_rules = true;
+    app->morvek2_menu.discs = {{Edition::Europe, kEuropeanPath}};
+    app->morvek2_menu.connecting = true;
+    app->paused = true;
+    app->performance.record(performance::CpuFrame{}, std::nullopt);
+    const campaign::Screen screen = app->campaign.screen;
+    const Status entered = app->start_native_morvek2(NativeEntry::Campaign);
+    ASSERT_FALSE(entered.ok());
+    EXPECT_EQ(entered.error(), hosted::kNoJapaneseDisc);
+    EXPECT_FALSE(app->native);
+    EXPECT_TRUE(app->paused && app->morvek2_menu.connecting);
+    EXPECT_TRUE(app->performance.pending);
+    EXPECT_TRUE(app->campaign.screen == screen);
+    EXPECT_TRUE(app->frontend);
+}
+
+TEST(HostedEntry, EnteringClearsTheMainGamesPauseAndWindows) {
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    app->pause_error("lost");
+    app->morvek2_menu.connecting = app->morvek2_menu.importing_title = true;
+    app->menu.open = app->randomizer.open = true;
+    app->performance.record(performance::CpuFrame{}, std::nullopt);
+    const campaign::Screen screen = app->campaign.screen;
+    auto playback = morvek_test::kit_campaign(3);
+    ASSERT_TRUE(playback.ok()) << playback.error();
+    ASSERT_TRUE(app->enter_native_morvek2(std::move(playback).value()).ok());
+    ASSERT_TRUE(app->native);
+    EXPECT_FALSE(app->paused || app->halted || app->pause_diagnostic);
+    EXPECT_FALSE(app->morvek2_menu.connecting || app->morvek2_menu.importing_title);
+    EXPECT_FALSE(app->menu.open || app->randomizer.open);
+    EXPECT_FALSE(app->performance.pending);
+    EXPECT_FALSE(app->native->drawing || app->native->drawing_mark || app->native->audio_marker || app->native->error);
+    EXPECT_TRUE(app->campaign.screen == screen) << "the main campaign keeps its screen";
+    EXPECT_FALSE(app->is_suspended());
+}
+
+TEST(HostedStep, OneTickAdvancesTheContentByOne) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    hosted::Native& n = morvek_test::host_kit(*app);
+    const uint64_t tick = n.playback.content.tick();
+    const auto stepped = app->step_native_morvek2();
+    ASSERT_TRUE(stepped.ok()) << stepped.error();
+    EXPECT_FALSE(stepped.value());
+    EXPECT_EQ(n.playback.content.tick(), tick + 1);
+    ASSERT_TRUE(n.audio_marker);
+    EXPECT_EQ(n.audio_marker->content, n.playback.generation);
+    // A pending report save holds the tick back.
+    app->report_save.emplace();
+    const auto held = app->step_native_morvek2();
+    ASSERT_TRUE(held.ok());
+    EXPECT_FALSE(held.value());
+    EXPECT_EQ(n.playback.content.tick(), tick + 1);
+    app->report_save.reset();
+}
+
+// A tick that begins another content plays none of its sounds and starts
+// the new content's audio.
+TEST(HostedStep, AContentChangeRestartsTheAudio) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    morvek_test::Heard heard;
+    ASSERT_TRUE(heard.attach(b, *app));
+    auto played = Playback::load(morvek_test::CampaignDisc::shared().input(), morvek_test::kSessionSequences[0], 2, 7,
+                                 m2::campaign::Loadout{}, std::nullopt);
+    ASSERT_TRUE(played.ok()) << played.error();
+    ASSERT_TRUE(app->enter_native_morvek2(std::move(played).value()).ok());
+    hosted::Native& n = *app->native;
+    const auto first = app->step_native_morvek2();
+    ASSERT_TRUE(first.ok()) << first.error();
+    (void)heard.kinds();
+    const uint64_t generation = n.playback.generation;
+    n.playback.action = m2::campaign::action::ToMissionSelection{};
+    const auto changed = app->step_native_morvek2();
+    ASSERT_TRUE(changed.ok()) << changed.error();
+    ASSERT_NE(n.playback.generation, generation);
+    const std::vector<size_t> kinds = heard.kinds();
+    EXPECT_EQ(morvek_test::count(kinds, morvek_test::command::kPlay), 0u);
+    EXPECT_GE(morvek_test::count(kinds, morvek_test::command::kClearEffects), 1u);
+    EXPECT_EQ(n.audio_marker->content, n.playback.generation);
+}
+
+TEST(HostedStep, TheSameSeedGivesTheSameCampaign) {
+    auto run = [] {
+        ApplicationBuilder b;
+        auto app = b.built();
+        EXPECT_TRUE(app);
+        if (!app) return std::vector<uint8_t>{};
+        hosted::Native& n = morvek_test::host_kit(*app, 11);
+        for (int i = 0; i < 300; ++i) {
+            const auto stepped = app->step_native_morvek2();
+            EXPECT_TRUE(stepped.ok()) << stepped.error();
+            if (!stepped.ok()) break;
+        }
+        const auto taken = n.playback.snapshot();
+        EXPECT_TRUE(taken.ok()) << taken.error();
+        return taken.ok() ? m2::campaign::state::serialise(taken.value()) : std::vector<uint8_t>{};
+    };
+    const std::vector<uint8_t> first = run();
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(first, run());
+}
+
+TEST(HostedCommands, BackClosesTheInnermostThingFirst) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    hosted::Native& n = morvek_test::host_kit(*app);
+    n.menu.settings.open = true;
+    ASSERT_TRUE(app->native_morvek2_touch(NativeCommand::Back).ok());
+    ASSERT_TRUE(app->native);
+    EXPECT_FALSE(n.menu.open());
+    n.menu.tools.debug.free_camera = debug::camera::Camera{};
+    ASSERT_TRUE(app->native_morvek2_touch(NativeCommand::Back).ok());
+    ASSERT_TRUE(app->native);
+    EXPECT_FALSE(n.menu.tools.debug.free_camera);
+    // At the mission selection: the marker for the playback.
+    auto selection = m2::selection::Selection::load(morvek_test::CampaignDisc::shared().input(),
+                                                   morvek_core::morvek2::progress::Progress{}, false);
+    ASSERT_TRUE(selection.ok()) << selection.error();
+    n.playback.content.value = m2::campaign::content::MissionSelection{std::move(selection).value()};
+    ASSERT_TRUE(app->native_morvek2_touch(NativeCommand::Back).ok());
+    ASSERT_TRUE(app->native);
+    ASSERT_TRUE(n.playback.action);
+    EXPECT_EQ(n.playback.action->index(), 2u) << "Leave";
+}
+
+TEST(HostedCommands, BackAtTheOutermostLevelLeaves) {
+    struct Case {
+        const char* name;
+        bool title;
+        bool main_title;  // the main game's title, else its quick launcher
+    };
+    for (const Case c : {Case{"from gameplay", false, false}, Case{"from the title", true, true}}) {
+        SCOPED_TRACE(c.name);
+        ApplicationBuilder b;
+        auto app = b.playing();
+        ASSERT_TRUE(app);
+        hosted::Native& n = morvek_test::host_kit(*app);
+        if (c.title) {
+            auto title = m2::title::Title::load(morvek_test::CampaignDisc::shared().input());
+            ASSERT_TRUE(title.ok()) << title.error();
+            n.playback.content.value = m2::campaign::content::Title{std::move(title).value()};
+        }
+        app->performance.record(performance::CpuFrame{}, std::nullopt);
+        testing::internal::CaptureStdout();
+        const Status left = app->native_morvek2_touch(NativeCommand::Back);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(left.ok()) << left.error();
+        EXPECT_FALSE(app->native);
+        EXPECT_FALSE(app->performance.pending);
+        if (c.main_title) {
+            EXPECT_TRUE(std::holds_alternative<campaign::screen::Frontend>(app->campaign.screen));
+        } else {
+            EXPECT_TRUE(std::holds_alternative<campaign::screen::Launcher>(app->campaign.screen));
+            EXPECT_EQ(app->campaign.cursor, campaign::kStartRow);
+        }
+    }
+}
+
+TEST(HostedCommands, PauseToggleMenuAndLeave) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    hosted::Native& n = morvek_test::host_kit(*app);
+    ASSERT_TRUE(app->native_morvek2_touch(NativeCommand::Pause).ok());
+    EXPECT_TRUE(app->paused && app->is_suspended());
+    ASSERT_TRUE(app->native_morvek2_touch(NativeCommand::Pause).ok());
+    EXPECT_FALSE(app->paused);
+    ASSERT_TRUE(app->native_morvek2_touch(NativeCommand::ToggleMenu).ok());
+    EXPECT_TRUE(n.menu.open());
+    EXPECT_TRUE(n.menu_busy());
+    ASSERT_TRUE(app->native_morvek2_touch(NativeCommand::ToggleMenu).ok());
+    EXPECT_FALSE(n.menu.open());
+    app->menu.subwindow_open = true;
+    ASSERT_TRUE(app->native_morvek2_touch(NativeCommand::Refresh).ok());
+    EXPECT_FALSE(app->menu.subwindow_open) << "the common tail with the menu closed";
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(app->native_morvek2_touch(NativeCommand::Leave).ok());
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(app->native);
+    EXPECT_TRUE(std::holds_alternative<campaign::screen::Launcher>(app->campaign.screen));
+}
+
+TEST(HostedReport, ItIsTheSecondGamesReport) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    morvek_test::host_kit(*app);
+    ASSERT_TRUE(app->step_native_morvek2().ok());
+    const auto bytes = app->diagnostic_report();
+    ASSERT_TRUE(bytes.ok()) << bytes.error();
+    const nlohmann::json report = nlohmann::json::parse(bytes.value());
+    EXPECT_EQ(report["engine"], "morvek2-jp");
+    EXPECT_EQ(report["session"]["sequence"], morvek_test::kKitSequence);
+    EXPECT_EQ(report["runtime"]["screen"], "playing");
+    EXPECT_TRUE(report["runtime"]["performance"].is_object());
+    EXPECT_EQ(report["recent_inputs"]["inputs"].size(), 1u);
+    EXPECT_EQ(app->report_file_name(),
+              "morvek-report-" + std::string(program_version()) + "-m2jp-s9-tick1.json");
+}
+
+TEST(HostedStudio, TheReturnRebuildsTheDrawingAndRestartsTheClock) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    hosted::Native& n = morvek_test::host_kit(*app);
+    ASSERT_TRUE(app->step_native_morvek2().ok());
+    n.drawing.emplace();
+    n.drawing_mark = n.playback.generation;
+    n.transport.updates = 12;
+    n.restore_after_studio(nullptr);
+    EXPECT_FALSE(n.drawing || n.drawing_mark);
+    EXPECT_EQ(n.transport.updates, 0u);
+    EXPECT_EQ(n.transport.audio_sync, n.playback.generation);
+}
+
+}  // namespace
+}  // namespace morvek_pc::window
