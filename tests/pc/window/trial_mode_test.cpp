@@ -147,26 +147,46 @@ TEST(TrialMode, OpeningEndsTheInputRecording) {
 }
 
 // A run ends once its result sequence has played, not when the result
-// begins: only then is its end state set, which the best time needs.
+// begins: only then is its end state set, which a best time needs.
 TEST(TrialMode, AFinishedRunComesBackAfterItsResultSequence) {
-    ApplicationBuilder b;
-    auto app = trial_editing(b);
-    ASSERT_TRUE(app && app->trial.open);
-    app->trial_action(trial::Action::Play);
-    ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->trial.status;
-    ASSERT_TRUE(app->game_tick(0));
-    app->campaign.game.trial->phase = game_trial::phase::Failed{game_trial::Reason::Spotted, 0};
-    int updates = 0;
-    while (!app->trial.open && updates < 600) {
-        app->game_tick(0);
-        ++updates;
-        if (updates == 1) EXPECT_FALSE(app->trial.open) << "the result has only begun";
+    struct Case {
+        const char* name;
+        game_trial::Phase phase;
+        bool practice;  // the sight changed during the run
+        const char* begins;
+        const char* ends;
+    };
+    const Case cases[] = {
+        {"spotted", game_trial::phase::Failed{game_trial::Reason::Spotted, 0}, false, "You were spotted — ", ""},
+        {"cleared", game_trial::phase::Cleared{0}, false, "Mission complete — ", " · Record #1"},
+        {"cleared in practice", game_trial::phase::Cleared{0}, true, "Mission complete — ",
+         " · Practice: no time record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationBuilder b;
+        auto app = trial_editing(b);
+        ASSERT_TRUE(app && app->trial.open);
+        app->trial_action(trial::Action::Play);
+        ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->trial.status;
+        if (c.practice) app->settings.sight_percent = 90;
+        ASSERT_TRUE(app->game_tick(0));
+        app->settings.sight_percent = 100;
+        app->campaign.game.trial->phase = c.phase;
+        int updates = 0;
+        while (!app->trial.open && updates < 600) {
+            app->game_tick(0);
+            ++updates;
+            if (updates == 1) EXPECT_FALSE(app->trial.open) << "the result has only begun";
+        }
+        ASSERT_TRUE(app->trial.open) << "no return after " << updates << " updates";
+        EXPECT_GT(updates, 150) << "the result sequence plays first";
+        const std::string& status = app->trial.status;
+        EXPECT_TRUE(status.starts_with(c.begins) && status.ends_with(c.ends)) << status;
+        EXPECT_NE(trial::playtest_result(app->campaign.game).end, 0);
+        EXPECT_FALSE(campaign::on<campaign::screen::Playing>(app->campaign));
+        EXPECT_EQ(app->trial.mission->records.size(), c.ends == std::string(" · Record #1") ? 1u : 0u);
     }
-    ASSERT_TRUE(app->trial.open) << "no return after " << updates << " updates";
-    EXPECT_GT(updates, 150) << "the result sequence plays first";
-    EXPECT_TRUE(app->trial.status.starts_with("You were spotted — ")) << app->trial.status;
-    EXPECT_EQ(trial::playtest_result(app->campaign.game).end, 2);
-    EXPECT_FALSE(campaign::on<campaign::screen::Playing>(app->campaign));
 }
 
 TEST(TrialMode, WhichRunsMaySetABestTime) {
