@@ -2,7 +2,8 @@
 // llvmpipe: an update whose small layout stays the same (the copy kept), one
 // whose layout changes every frame (the copy replaced), and the draw of a
 // settings-sized window over a 1280 × 720 frame, beside BM_DrawOverlay; and
-// one frame of the in-game layout; and, headless, the settings window's row
+// one frame of the in-game layout, and one with the tile-mission editor
+// open; and, headless, the settings window's row
 // widgets and rewind timeline.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/game/game_assets.h"
 #include "pc/debug/debug.h"
 #include "pc/gpu/context.h"
 #include "pc/randomizer/menu.h"
@@ -26,9 +28,12 @@
 #include "pc/settings/overlay/widget.h"
 #include "pc/settings/settings.h"
 #include "pc/touch/overlay.h"
+#include "pc/trial/editor.h"
 #include "pc/window/benchmark.h"
 #include "pc/window/overlay.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/trial_files.h"
 
 namespace {
 
@@ -203,6 +208,34 @@ void BM_LayoutFrame(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(h->overlay->update(h->window, *h->renderer, menu, record, extras()));
 }
 BENCHMARK(BM_LayoutFrame)->Unit(benchmark::kMicrosecond);
+
+// One frame of the in-game layout with the tile-mission editor open on its
+// Terrain tab: the whole-screen window over the textured 32 × 32 map (its
+// tile pictures registered in the first frame), the rest closed.
+void BM_LayoutTrialEditor(benchmark::State& state) {
+    Host* h = ready(state);
+    if (!h) return;
+    const morvek_assets::game::GameAssets& disc = morvek_test::trial_disc();
+    morvek_test::TempDir dir;
+    auto editor = morvek_pc::trial::Editor::create(dir / "trials.json").value();
+    if (const auto entered = editor.enter(disc); !entered.ok()) {
+        state.SkipWithError(entered.error().c_str());
+        return;
+    }
+    editor.tab = morvek_pc::trial::Tab::Terrain;
+    morvek_pc::settings::Settings settings;
+    morvek_pc::settings::menu::Menu menu;
+    overlay::Record record{&settings};
+    const auto extras = [&] {
+        overlay::Extras e;
+        e.trial = overlay::Extras::Trial{&editor, &disc, nullptr};
+        return e;
+    };
+    for (int i = 0; i < 3; ++i) h->overlay->update(h->window, *h->renderer, menu, record, extras());
+    if (editor.textures.empty() || !editor.open) state.SkipWithError("the editor shows no tile pictures");
+    for (auto _ : state) benchmark::DoNotOptimize(h->overlay->update(h->window, *h->renderer, menu, record, extras()));
+}
+BENCHMARK(BM_LayoutTrialEditor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
