@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assets/game/game_assets.h"
+#include "bench/headless_gui.h"
 #include "pc/debug/debug.h"
 #include "pc/gpu/context.h"
 #include "pc/randomizer/menu.h"
@@ -248,32 +249,7 @@ namespace headless {
 namespace menu = morvek_pc::settings::menu;
 namespace settings_overlay = morvek_pc::settings::overlay;
 
-// A context of 1280 × 720 with its font atlas built, made current for a
-// scope.
-class Gui {
-public:
-    Gui() : before_(ImGui::GetCurrentContext()), context_(ImGui::CreateContext()) {
-        ImGui::SetCurrentContext(context_);
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(1280, 720);
-        io.DeltaTime = 1.0f / 60;
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
-    ~Gui() {
-        ImGui::DestroyContext(context_);
-        ImGui::SetCurrentContext(before_);
-    }
-    Gui(const Gui&) = delete;
-    Gui& operator=(const Gui&) = delete;
-    ImGuiContext& context() { return *context_; }
-
-private:
-    ImGuiContext* before_;
-    ImGuiContext* context_;
-};
+using Gui = morvek_bench::HeadlessGui;
 
 void BM_RowWidgetsLighting(benchmark::State& state) {
     const morvek_pc::settings::Settings settings;

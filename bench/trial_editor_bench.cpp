@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "assets/format.h"
+#include "bench/headless_gui.h"
 #include "assets/game/game_assets.h"
 #include "assets/trial/mission.h"
 #include "pc/startup/dialogs.h"
@@ -91,35 +92,12 @@ struct NoDialogs final : morvek_pc::startup::Dialogs {
     }
 };
 
-// A 1280 x 720 context with its font atlas built, current for a scope.
-class EditorGui {
-public:
-    EditorGui() : before_(ImGui::GetCurrentContext()), context_(ImGui::CreateContext()) {
-        ImGui::SetCurrentContext(context_);
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(1280, 720);
-        io.DeltaTime = 1.0f / 60;
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
-    ~EditorGui() {
-        ImGui::DestroyContext(context_);
-        ImGui::SetCurrentContext(before_);
-    }
-    EditorGui(const EditorGui&) = delete;
-    EditorGui& operator=(const EditorGui&) = delete;
-    void frame(Editor& editor, NoDialogs& dialogs) {
-        ImGui::NewFrame();
-        benchmark::DoNotOptimize(editor.show(*context_, disc(), dialogs));
-        ImGui::Render();
-    }
-
-private:
-    ImGuiContext* before_;
-    ImGuiContext* context_;
-};
+// One frame of the open editor's window, laid out and not painted.
+void editor_frame(morvek_bench::HeadlessGui& gui, Editor& editor, NoDialogs& dialogs) {
+    ImGui::NewFrame();
+    benchmark::DoNotOptimize(editor.show(gui.context(), disc(), dialogs));
+    ImGui::Render();
+}
 
 void editor_frames(benchmark::State& state, morvek_pc::trial::Tab tab, size_t missions) {
     morvek_test::TempDir dir;
@@ -131,9 +109,9 @@ void editor_frames(benchmark::State& state, morvek_pc::trial::Tab tab, size_t mi
     for (size_t i = 0; i < editor.mission->map.size(); ++i)
         editor.mission->map[i].ground = uint8_t((i % 10) | ((i % 4) << 6));
     NoDialogs dialogs;
-    EditorGui gui;
-    for (int i = 0; i < 3; ++i) gui.frame(editor, dialogs);
-    for (auto _ : state) gui.frame(editor, dialogs);
+    morvek_bench::HeadlessGui gui;
+    for (int i = 0; i < 3; ++i) editor_frame(gui, editor, dialogs);
+    for (auto _ : state) editor_frame(gui, editor, dialogs);
     state.counters["vertices"] = double(ImGui::GetDrawData() ? ImGui::GetDrawData()->TotalVtxCount : 0);
 }
 
