@@ -106,11 +106,13 @@ void Application::trial_action(trial::Action action) {
             // 8.
             if (audio)
                 if (const std::optional<uint8_t> track = campaign::tile_mission_track(campaign)) audio->music(*track);
-            // 9. The preview shows the built map without running it.
+            // 9. The preview shows the built map without running it: the
+            // tools' pause, which keeps the game in view, not the game's.
             if (action == Action::Preview) {
                 if (!debug.free_camera) debug.toggle_camera(campaign.game);
                 debug.focus(campaign.game);
                 paused = true;
+                debug.pause_view = true;
             }
             // 10.
             sync_pause();

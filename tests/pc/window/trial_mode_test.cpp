@@ -91,6 +91,7 @@ TEST(TrialMode, APreviewStartsPausedAndNeverRecords) {
     EXPECT_TRUE(app->trial.preview);
     EXPECT_FALSE(app->trial.records_allowed);
     EXPECT_TRUE(app->paused);
+    EXPECT_TRUE(app->debug.pause_view) << "the map in view, not the game's pause screen";
     EXPECT_TRUE(app->is_suspended());
     // The free camera itself comes with the debug tools (their toggle does
     // nothing yet); the preview asks for it and aims it at the player.
