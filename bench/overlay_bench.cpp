@@ -2,7 +2,8 @@
 // llvmpipe: an update whose small layout stays the same (the copy kept), one
 // whose layout changes every frame (the copy replaced), and the draw of a
 // settings-sized window over a 1280 × 720 frame, beside BM_DrawOverlay; and
-// one frame of the in-game layout; and, headless, the settings window's row
+// one frame of the in-game layout, and one with the tile-mission editor
+// open; and, headless, the settings window's row
 // widgets and rewind timeline.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -16,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "assets/game/game_assets.h"
+#include "bench/headless_gui.h"
 #include "pc/debug/debug.h"
 #include "pc/gpu/context.h"
 #include "pc/randomizer/menu.h"
@@ -30,9 +33,12 @@
 #include "pc/settings/overlay/widget.h"
 #include "pc/settings/settings.h"
 #include "pc/touch/overlay.h"
+#include "pc/trial/editor.h"
 #include "pc/window/benchmark.h"
 #include "pc/window/overlay.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/trial_files.h"
 
 namespace {
 
@@ -208,6 +214,34 @@ void BM_LayoutFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutFrame)->Unit(benchmark::kMicrosecond);
 
+// One frame of the in-game layout with the tile-mission editor open on its
+// Terrain tab: the whole-screen window over the textured 32 × 32 map (its
+// tile pictures registered in the first frame), the rest closed.
+void BM_LayoutTrialEditor(benchmark::State& state) {
+    Host* h = ready(state);
+    if (!h) return;
+    const morvek_assets::game::GameAssets& disc = morvek_test::trial_disc();
+    morvek_test::TempDir dir;
+    auto editor = morvek_pc::trial::Editor::create(dir / "trials.json").value();
+    if (const auto entered = editor.enter(disc); !entered.ok()) {
+        state.SkipWithError(entered.error().c_str());
+        return;
+    }
+    editor.tab = morvek_pc::trial::Tab::Terrain;
+    morvek_pc::settings::Settings settings;
+    morvek_pc::settings::menu::Menu menu;
+    overlay::Record record{&settings};
+    const auto extras = [&] {
+        overlay::Extras e;
+        e.trial = overlay::Extras::Trial{&editor, &disc, nullptr};
+        return e;
+    };
+    for (int i = 0; i < 3; ++i) h->overlay->update(h->window, *h->renderer, menu, record, extras());
+    if (editor.textures.empty() || !editor.open) state.SkipWithError("the editor shows no tile pictures");
+    for (auto _ : state) benchmark::DoNotOptimize(h->overlay->update(h->window, *h->renderer, menu, record, extras()));
+}
+BENCHMARK(BM_LayoutTrialEditor)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 // The settings window's controls in a headless GUI context (no painting):
@@ -219,32 +253,7 @@ namespace headless {
 namespace menu = morvek_pc::settings::menu;
 namespace settings_overlay = morvek_pc::settings::overlay;
 
-// A context of 1280 × 720 with its font atlas built, made current for a
-// scope.
-class Gui {
-public:
-    Gui() : before_(ImGui::GetCurrentContext()), context_(ImGui::CreateContext()) {
-        ImGui::SetCurrentContext(context_);
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(1280, 720);
-        io.DeltaTime = 1.0f / 60;
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
-    ~Gui() {
-        ImGui::DestroyContext(context_);
-        ImGui::SetCurrentContext(before_);
-    }
-    Gui(const Gui&) = delete;
-    Gui& operator=(const Gui&) = delete;
-    ImGuiContext& context() { return *context_; }
-
-private:
-    ImGuiContext* before_;
-    ImGuiContext* context_;
-};
+using Gui = morvek_bench::HeadlessGui;
 
 void BM_RowWidgetsLighting(benchmark::State& state) {
     const morvek_pc::settings::Settings settings;

@@ -1,11 +1,20 @@
 // The tile-mission editor's key presses: an edit and its undo with a full
 // undo list, and stepping through a library of 128 missions (each step
-// decodes one entry and loads its theme).
+// decodes one entry and loads its theme). Then one frame of its window in
+// a headless GUI (the layout, no painting): the Terrain tab's 1,024 cells,
+// and the Missions tab over 128 library entries, each decoded per frame.
 #include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "assets/format.h"
+#include "bench/headless_gui.h"
 #include "assets/game/game_assets.h"
 #include "assets/trial/mission.h"
+#include "pc/startup/dialogs.h"
 #include "pc/trial/editor.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/trial_files.h"
@@ -69,5 +78,49 @@ void BM_TrialEditorNextMission(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TrialEditorNextMission)->Unit(benchmark::kMicrosecond);
+
+// Dialogs that are never shown: no frame here opens one.
+struct NoDialogs final : morvek_pc::startup::Dialogs {
+    void message_box(std::string_view, std::string_view, morvek_pc::startup::BoxLevel) override {}
+    morvek_assets::Result<std::optional<std::filesystem::path>> open_file(
+        std::string_view, const morvek_pc::startup::FileFilter&) override {
+        return std::optional<std::filesystem::path>();
+    }
+    morvek_assets::Result<std::optional<std::filesystem::path>> save_file(
+        std::string_view, const morvek_pc::startup::FileFilter&, std::string_view) override {
+        return std::optional<std::filesystem::path>();
+    }
+};
+
+// One frame of the open editor's window, laid out and not painted.
+void editor_frame(morvek_bench::HeadlessGui& gui, Editor& editor, NoDialogs& dialogs) {
+    ImGui::NewFrame();
+    benchmark::DoNotOptimize(editor.show(gui.context(), disc(), dialogs));
+    ImGui::Render();
+}
+
+void editor_frames(benchmark::State& state, morvek_pc::trial::Tab tab, size_t missions) {
+    morvek_test::TempDir dir;
+    Editor editor = opened(dir, missions);
+    if (editor.library.missions.size() != missions) state.SkipWithError("the library did not load");
+    editor.open = true;
+    editor.tab = tab;
+    // A map of mixed kinds, each cell its own tile.
+    for (size_t i = 0; i < editor.mission->map.size(); ++i)
+        editor.mission->map[i].ground = uint8_t((i % 10) | ((i % 4) << 6));
+    NoDialogs dialogs;
+    morvek_bench::HeadlessGui gui;
+    for (int i = 0; i < 3; ++i) editor_frame(gui, editor, dialogs);
+    for (auto _ : state) editor_frame(gui, editor, dialogs);
+    state.counters["vertices"] = double(ImGui::GetDrawData() ? ImGui::GetDrawData()->TotalVtxCount : 0);
+}
+
+void BM_TrialEditorTerrainFrame(benchmark::State& state) { editor_frames(state, morvek_pc::trial::Tab::Terrain, 0); }
+BENCHMARK(BM_TrialEditorTerrainFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_TrialEditorMissionsFrame(benchmark::State& state) {
+    editor_frames(state, morvek_pc::trial::Tab::Missions, 128);
+}
+BENCHMARK(BM_TrialEditorMissionsFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "pc/trial/editor.h"
 
+#include <SDL_scancode.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -247,6 +248,41 @@ void Editor::actor_list(ImGuiContext& context) {
 void Editor::next_tab(int delta) {
     const int n = int(kTabs);
     tab = Tab(((int(tab) + delta) % n + n) % n);
+}
+
+void Editor::keyboard(ImGuiContext& context, const morvek_assets::game::GameAssets& disc) {
+    ImGuiContext* const before = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(&context);
+    const ImGuiIO& io = ImGui::GetIO();
+    // The GUI's key states are indexed by SDL's scancodes. Held arrows
+    // repeat as the system's key repeat would.
+    const auto pressed = [](SDL_Scancode key, bool repeat = false) { return ImGui::IsKeyPressed(key, repeat); };
+    // 1.
+    if (pressed(SDL_SCANCODE_F5)) action = Action::Play;
+    // 2.
+    if (io.KeyCtrl && pressed(SDL_SCANCODE_Z)) undo_edit();
+    // 3.
+    if (pressed(SDL_SCANCODE_TAB)) next_tab(io.KeyShift ? -1 : 1);
+    const bool enter = pressed(SDL_SCANCODE_RETURN) || pressed(SDL_SCANCODE_KP_ENTER);
+    if (tab == Tab::Missions) {
+        // 4.
+        if (pressed(SDL_SCANCODE_UP, true)) next_mission(-1, disc);
+        if (pressed(SDL_SCANCODE_DOWN, true)) next_mission(1, disc);
+        if (enter) action = Action::Play;
+    } else if (tab == Tab::Terrain || tab == Tab::Characters || tab == Tab::Patrols) {
+        // 5.
+        if (pressed(SDL_SCANCODE_LEFT, true)) cursor.x = step(cursor.x, -1);
+        if (pressed(SDL_SCANCODE_RIGHT, true)) cursor.x = step(cursor.x, 1);
+        if (pressed(SDL_SCANCODE_UP, true)) cursor.z = step(cursor.z, -1);
+        if (pressed(SDL_SCANCODE_DOWN, true)) cursor.z = step(cursor.z, 1);
+        if (pressed(SDL_SCANCODE_R)) rotation = uint8_t((rotation + 1) & 3);
+        const bool erase = pressed(SDL_SCANCODE_DELETE);
+        if (enter || erase) {
+            use_cell(erase);
+            commit();
+        }
+    }
+    ImGui::SetCurrentContext(before);
 }
 
 void Editor::next_mission(int delta, const morvek_assets::game::GameAssets& disc) {

@@ -135,6 +135,9 @@ struct Editor {
     size_t objective_count() const;
 
     void next_tab(int delta);
+    // The shortcuts of one frame, in their order; each key acts once
+    // however often it was pressed.
+    void keyboard(ImGuiContext& context, const morvek_assets::game::GameAssets& disc);
     // Built-in challenges, then library missions, wrapping round.
     void next_mission(int delta, const morvek_assets::game::GameAssets& disc);
     // A menu command of a pad while the editor is open.
@@ -160,6 +163,11 @@ struct Editor {
     // The same from a file the user picks.
     std::optional<std::string> file_import(const morvek_assets::game::GameAssets& disc, startup::Dialogs& dialogs);
 
+    // One frame of the open editor: the tile pictures made when there are
+    // none, the shortcuts unless a text field has the keyboard, the window
+    // over the whole screen; the pending request is taken out.
+    std::optional<Action> show(ImGuiContext& context, const morvek_assets::game::GameAssets& disc,
+                               startup::Dialogs& dialogs);
     // The window's content, filling the current window: the toolbar, the
     // tabs, the header, the lock row, the status line and the tab's page.
     void content(ImGuiContext& context, const morvek_assets::game::GameAssets& disc, startup::Dialogs& dialogs);
@@ -171,6 +179,9 @@ struct Editor {
     void actors(ImGuiContext& context);
     void palette(ImGuiContext& context);
 };
+
+// The full-screen window of the open editor.
+inline constexpr const char* kWindowName = "##trial-editor";
 
 // Larger files are no mission: an .msn or one 8 KiB memory-card block.
 inline constexpr size_t kMaxMissionFile = 8192;

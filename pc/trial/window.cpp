@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "assets/format.h"
 #include "assets/game/game_assets.h"
@@ -32,6 +33,8 @@ namespace fs = std::filesystem;
 
 const ImVec4 kGoldText(1.0f, 215.0f / 255.0f, 0.0f, 1.0f);
 constexpr const char* kTabLabels[kTabs] = {"Missions", "Terrain", "Characters", "Patrols", "Settings", "Share"};
+// Tab is the editor's own key: it never moves into a text field.
+constexpr ImGuiWindowFlags kNoTabbing = ImGuiWindowFlags_NoNavInputs;
 constexpr float kTileButtonWidth = 78, kTileButtonHeight = 52, kTileStride = 82, kTilePicture = 44;
 
 const startup::FileFilter& mission_filter(bool read) {
@@ -448,7 +451,7 @@ struct Page {
             ImGui::TableNextColumn();
             map_column();
             ImGui::TableNextColumn();
-            ImGui::BeginChild("trial-tools", ImVec2(0, 0), false);
+            ImGui::BeginChild("trial-tools", ImVec2(0, 0), false, kNoTabbing);
             ImGui::BeginDisabled(locked());
             if (e.tab == Tab::Terrain) terrain_panel();
             else if (e.tab == Tab::Characters) characters_panel();
@@ -543,7 +546,7 @@ struct Page {
         if (ImGui::BeginTable("trial-missions", 2, ImGuiTableFlags_SizingStretchSame)) {
             ImGui::TableNextColumn();
             ImGui::TextUnformatted("Built-in challenges");
-            ImGui::BeginChild("trial-builtins", ImVec2(0, 0), false);
+            ImGui::BeginChild("trial-builtins", ImVec2(0, 0), false, kNoTabbing);
             for (size_t i = 0; i < e.builtins.size(); ++i) {
                 const Mission& m = e.builtins[i];
                 const bool current = e.selection == Selection{Origin::BuiltIn, i};
@@ -563,7 +566,7 @@ struct Page {
             ImGui::TableNextColumn();
             ImGui::TextUnformatted("Your missions");
             const float list_height = std::max(100.0f, ImGui::GetContentRegionAvail().y - 210.0f);
-            ImGui::BeginChild("trial-library", ImVec2(0, list_height), false);
+            ImGui::BeginChild("trial-library", ImVec2(0, list_height), false, kNoTabbing);
             if (e.library.missions.empty())
                 ImGui::TextWrapped("Save a draft to add it here. Use Share to exchange missions.");
             for (size_t i = 0; i < e.library.missions.size(); ++i) {
@@ -706,6 +709,27 @@ struct Page {
 };
 
 }  // namespace
+
+std::optional<Action> Editor::show(ImGuiContext& context, const morvek_assets::game::GameAssets& disc,
+                                   startup::Dialogs& dialogs) {
+    ImGuiContext* const before = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(&context);
+    const ImGuiIO& io = ImGui::GetIO();
+    if (textures.empty())
+        if (const auto* gallery = static_cast<const renderer::overlay::Gallery*>(io.UserData);
+            gallery && gallery->changes)
+            prepare_textures(*gallery->changes);
+    if (!io.WantTextInput) keyboard(context, disc);
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                   kNoTabbing;
+    if (ImGui::Begin(kWindowName, nullptr, flags)) content(context, disc, dialogs);
+    ImGui::End();
+    ImGui::SetCurrentContext(before);
+    return std::exchange(action, std::nullopt);
+}
 
 void Editor::content(ImGuiContext& context, const morvek_assets::game::GameAssets& disc, startup::Dialogs& dialogs) {
     ImGuiContext* const before = ImGui::GetCurrentContext();

@@ -457,13 +457,16 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
         set_paused(true);
     } else if (focused) {
         const auto pad = controls::gamepad_command(polled.menu, in_play(), paused, settings.circle_confirm);
+        using controls::bindings::pad_bit;
+        using controls::bindings::Target;
+        constexpr uint16_t kL1 = pad_bit(Target::L1);
+        constexpr uint16_t kR1 = pad_bit(Target::R1);
         if (trial.open) {
-            // The editor's tabs and pad commands come with the tile-mission editor.
+            if (polled.menu & (kL1 | kR1)) trial.next_tab(polled.menu & kL1 ? -1 : 1);
+            if (pad && std::holds_alternative<campaign::Command>(*pad))
+                if (const auto asked = trial.controller(std::get<campaign::Command>(*pad), assets))
+                    trial_action(*asked);
         } else if (menu.open && !controls.editor.capture) {
-            using controls::bindings::pad_bit;
-            using controls::bindings::Target;
-            constexpr uint16_t kL1 = pad_bit(Target::L1);
-            constexpr uint16_t kR1 = pad_bit(Target::R1);
             if (polled.menu & (kL1 | kR1)) {
                 menu.step_page(polled.menu & kL1 ? -1 : 1);
                 controls.clear();

@@ -378,12 +378,12 @@ bool Application::game_tick(uint16_t pad) {
         step_accumulator = 0;
         return false;
     }
-    // 16. A finished tile mission ends; a run that stops qualifying for
+    // 16. A tile mission ends once its result sequence has (its end state
+    // set), not when the result begins; a run that stops qualifying for
     // records loses them for good.
     if (game.trial && !studio_session) {
         if (!trial_records_eligible()) trial.records_allowed = false;
-        if (!std::holds_alternative<morvek_core::game::trial::phase::Running>(game.trial->phase))
-            trial_action(trial::Action::Return);
+        if (trial::playtest_result(game).end != 0) trial_action(trial::Action::Return);
     }
     // 17. The rewind capture.
     record_rewind(input);

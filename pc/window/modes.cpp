@@ -2,9 +2,16 @@
 // editor, second game, rewind and the input recording.
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <utility>
 
+#include "assets/executable.h"
 #include "assets/format.h"
 #include "assets/sha256.h"
+#include "assets/stage/mission_assets.h"
+#include "core/game/game.h"
+#include "core/random.h"
+#include "pc/campaign/sound.h"
 #include "pc/cli.h"
 #include "pc/morvek2/native/rewind.h"
 #include "pc/savestate/container.h"
@@ -35,8 +42,120 @@ void Application::studio_action(level_editor::Request request) {
 Status Application::refresh_studio() { return {}; }
 void Application::advance_studio_preview(double) {}
 
-void Application::trial_action(trial::Action) {}
-void Application::open_trial() { menu.notice = "The mission editor is not available in this build"; }
+void Application::open_trial() {
+    // 1.
+    if (showcase || benchmarks.running() || campaign.randomized) return;
+    // 2, 3.
+    if (const Status entered = trial.enter(assets); !entered.ok()) {
+        if (frontend)
+            frontend->notice = entered.error();
+        else
+            pause_error(entered.error());
+        return;
+    }
+    // 4.
+    menu.open = false;
+    randomizer.open = false;
+    finish_recording();
+    sync_pause();
+    update_view();
+}
+
+void Application::trial_action(trial::Action action) {
+    using trial::Action;
+    // A failure is the editor's status line, with the editor shown.
+    const auto refuse = [&](std::string text) {
+        trial.status = std::move(text);
+        trial.open = true;
+        sync_pause();
+        update_view();
+    };
+    switch (action) {
+        case Action::Play:
+        case Action::Preview: {
+            // 1.
+            if (const Status saved = trial.persist(); !saved.ok()) return refuse(saved.error());
+            // 2.
+            if (!trial.mission) return refuse("Choose a trial mission first");
+            if (!trial.theme || !trial.tables) return refuse("Trial theme is not loaded");
+            // 3, 4.
+            const uint16_t hero = trial.hero == 1 ? 1 : 0;
+            morvek_core::random::Random random(1);
+            auto loaded = morvek_assets::stage::MissionAssets::load_trial(assets, *trial.tables, *trial.theme,
+                                                                           *trial.mission, hero, random);
+            if (!loaded.ok()) return refuse(loaded.error());
+            auto main = morvek_assets::executable::Executable::create(assets.main_executable());
+            if (!main.ok()) return refuse(main.error());
+            auto built = morvek_core::game::Game::with_random(std::move(loaded).value(), main.value(), hero, random);
+            if (!built.ok()) return refuse(built.error());
+            // 5. The game from before the first play is kept to go back to.
+            morvek_core::game::Game replaced = std::exchange(campaign.game, std::move(built).value());
+            if (!parked_game)
+                parked_game.emplace(std::make_unique<morvek_core::game::Game>(std::move(replaced)), campaign.options);
+            // 6.
+            campaign.options.character = int16_t(hero);
+            campaign.screen = campaign::screen::Playing{};
+            campaign.pending.reset();
+            trial.open = false;
+            trial.preview = action == Action::Preview;
+            trial.records_allowed = action == Action::Play;
+            menu.open = false;
+            // 7. After a failure here the new game stays behind the editor.
+            if (auto reloaded = reload_game_with_preview(nullptr, false); !reloaded.ok())
+                return refuse(reloaded.error());
+            // 8.
+            if (audio)
+                if (const std::optional<uint8_t> track = campaign::tile_mission_track(campaign)) audio->music(*track);
+            // 9. The preview shows the built map without running it: the
+            // tools' pause, which keeps the game in view, not the game's.
+            if (action == Action::Preview) {
+                if (!debug.free_camera) debug.toggle_camera(campaign.game);
+                debug.focus(campaign.game);
+                paused = true;
+                debug.pause_view = true;
+            }
+            // 10.
+            sync_pause();
+            update_view();
+            return;
+        }
+        case Action::Return:
+            // 1.
+            trial.finished(campaign.game);
+            // 2.
+            campaign.screen = campaign::screen::Frontend{};
+            paused = false;
+            menu.open = false;
+            // 3.
+            if (audio) audio->screen(campaign::screen_number(campaign));
+            // 4. The mission's game stays loaded behind the editor.
+            sync_pause();
+            update_view();
+            return;
+        case Action::Title: {
+            // 1.
+            if (const Status saved = trial.persist(); !saved.ok()) return refuse(saved.error());
+            // 2.
+            trial.open = false;
+            trial.preview = false;
+            // 3.
+            if (parked_game) {
+                auto [game, options] = std::move(*parked_game);
+                parked_game.reset();
+                campaign.game = std::move(*game);
+                campaign.options = std::move(options);
+                campaign.screen = campaign::screen::Frontend{};
+                if (auto reloaded = reload_game_with_preview(nullptr, false); !reloaded.ok())
+                    return refuse(reloaded.error());
+            }
+            // 4.
+            open_title();
+            sync_pause();
+            update_view();
+            return;
+        }
+    }
+}
 
 Status Application::apply_morvek2(const morvek_pc::morvek2::menu::Action& request) {
     using Action = morvek_pc::morvek2::menu::Action;
@@ -89,7 +208,26 @@ std::optional<std::string> Application::export_unarmed() {
     return std::string("Imported second-game moves are not available in this build");
 }
 Status Application::studio_tick() { return {}; }
-bool Application::trial_records_eligible() const { return true; }
+bool Application::trial_records_eligible() const {
+    const settings::Settings& s = settings;
+    // 1 to 7: the rules the records were set under.
+    if (s.keep_enemies_active || s.independent_attacks || s.quick_shuriken_dodge || s.strict_corpse_sight ||
+        s.guard_controls)
+        return false;
+    if (s.circle_action == morvek_core::input::CircleAction::Guard) return false;
+    if (s.walking.enabled || s.sheathing.enabled || s.bleeding.enabled) return false;
+    if (s.dismemberment.enabled || s.dismemberment.player || s.dismemberment.execution_scene) return false;
+    if (s.damage_escalation.increment != 0 && s.damage_escalation.maximum != 0) return false;
+    if (s.attack_assist || s.behavior_profiles.enabled || s.multi_target_attacks) return false;
+    if (s.sight_percent != 100 || s.model_moveset) return false;
+    // 8. No god mode, no unseen player.
+    const morvek_core::game::Game& game = campaign.game;
+    if (const auto* player = game.roster.get(game.player); player && player->invulnerable) return false;
+    if (game.intelligence.ignore_player) return false;
+    // 9, 10. The tools' speed and cameras.
+    if (debug.simulation_speed_percent != 100) return false;
+    return !debug.free_camera && debug.followed_actor(game) == nullptr;
+}
 
 void Application::flush_recording() {
     if (!recording) return;

@@ -215,7 +215,8 @@ void Application::apply_overlay(const OverlayFlags& before, const overlay::Outco
         return;
     }
     if (outcome.trial_action) {
-        trial_action(static_cast<trial::Action>(*outcome.trial_action));
+        if (*outcome.trial_action <= uint8_t(trial::Action::Title))
+            trial_action(static_cast<trial::Action>(*outcome.trial_action));
         return;
     }
     if (outcome.menu_action) {

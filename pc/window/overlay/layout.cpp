@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/controls/controls.h"
@@ -20,6 +21,7 @@
 #include "pc/settings/menu.h"
 #include "pc/settings/overlay.h"
 #include "pc/settings/settings.h"
+#include "pc/startup/dialogs.h"
 #include "pc/touch/overlay.h"
 #include "pc/trial/editor.h"
 #include "pc/trial/status.h"
@@ -75,13 +77,20 @@ void trial_status(ImGuiContext& context, const trial::Editor& editor, const morv
     ImGui::PopStyleVar(3);
 }
 
-// Step 2, the tile-mission editor; its window and shortcuts come with the
-// editor.
-void trial(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& outcome) {
-    (void)frame;
+// Step 2, the tile-mission editor: open, its window and shortcuts; closed,
+// the running mission's status area.
+void trial(ImGuiContext& context, Extras& extras, Outcome& outcome) {
     if (!extras.trial || !extras.trial->editor) return;
-    const trial::Editor& editor = *extras.trial->editor;
-    if (editor.open) return;
+    trial::Editor& editor = *extras.trial->editor;
+    if (editor.open) {
+        std::optional<trial::Action> asked;
+        if (extras.trial->disc)
+            asked = editor.show(context, *extras.trial->disc, startup::native_dialogs());
+        else
+            asked = std::exchange(editor.action, std::nullopt);
+        outcome.trial_action = asked ? std::optional<uint8_t>(uint8_t(*asked)) : std::nullopt;
+        return;
+    }
     outcome.trial_action.reset();
     // A level-studio playtest shows its own bar instead; none runs before
     // the studio's playtests exist.
@@ -123,7 +132,7 @@ void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& out
         ImGui::SetCurrentContext(before);
         return;
     }
-    trial(context, frame, extras, outcome);
+    trial(context, extras, outcome);
     // 3.
     if (extras.frontend && extras.frontend->frontend && extras.frontend->host) {
         const bool input = !settings_window.open && !extras.demo && !randomizer_open(extras);

@@ -101,6 +101,19 @@ struct WindowWorld {
             }
         return std::nullopt;
     }
+    // A widget of a child window under a pushed index, found as `find` does.
+    std::optional<ImVec2> find_row(const char* part, int index, const char* label) {
+        gui.frame(body());
+        ImGuiWindow* holder = child(part);
+        if (!holder) return std::nullopt;
+        const ImGuiID id = ImHashStr(label, 0, ImHashData(&index, sizeof(index), holder->ID));
+        for (float y = holder->Pos.y + 1; y < holder->Pos.y + holder->Size.y; y += 3)
+            for (float x = holder->Pos.x + 1; x < holder->Pos.x + holder->Size.x; x += 6) {
+                gui.frame(body(), ImVec2(x, y));
+                if (gui.context()->HoveredId == id) return ImVec2(x, y);
+            }
+        return std::nullopt;
+    }
     std::map<std::string, ImVec2> found;
     bool enabled(ImVec2 at) {
         gui.frame(body(), at);
@@ -497,6 +510,92 @@ TEST_F(GlTrialWindow, TheMapIsDrawnWithItsCursorAndTrapMarker) {
     EXPECT_TRUE(pixels.near(uint32_t(trap.x), uint32_t(trap.y), {255, 165, 0, 255}, 4));
     const ImVec2 plain = map->centre(6, 4);
     EXPECT_TRUE(pixels.near(uint32_t(plain.x), uint32_t(plain.y), {144, 238, 144, 255}, 4));
+}
+
+// Remove in the library list drops that entry, moves the selection with
+// the rows after it and saves the library; removing the selected entry
+// leaves its mission current as the draft.
+TEST(TrialMissionsTab, RemoveDropsALibraryEntryAndSavesTheLibrary) {
+    WindowWorld w;
+    w.editor.tab = Tab::Missions;
+    for (const char* title : {"First", "Second", "Third"}) {
+        Mission m = sample();
+        m.title = title;
+        w.editor.library.missions.push_back(m.encode().value());
+    }
+    Mission second = Mission::decode(w.editor.library.missions[1]).value();
+    ASSERT_TRUE(w.editor.select(second, Origin::Library, 1, window_disc()).ok());
+    for (int i = 0; i < 3; ++i) w.gui.frame(w.body());
+
+    const auto first = w.find_row("trial-library", 0, "Remove");
+    ASSERT_TRUE(first) << "no Remove on the first row";
+    w.gui.click(*first, w.body());
+    ASSERT_EQ(w.editor.library.missions.size(), 2u);
+    EXPECT_EQ(Mission::decode(w.editor.library.missions[0]).value().title, "Second");
+    EXPECT_EQ(w.editor.selection, (Selection{Origin::Library, 0})) << "the selection moves up with its row";
+    const auto stored = library::Library::load(w.dir / "trials.json");
+    ASSERT_TRUE(stored.ok()) << stored.error();
+    EXPECT_EQ(stored->missions.size(), 2u) << "saved at once";
+
+    const auto selected = w.find_row("trial-library", 0, "Remove");
+    ASSERT_TRUE(selected);
+    w.gui.click(*selected, w.body());
+    EXPECT_EQ(w.editor.library.missions.size(), 1u);
+    EXPECT_EQ(w.editor.selection, (Selection{Origin::Draft, 0}));
+    EXPECT_EQ(w.editor.mission->title, "Second") << "the mission stays current";
+}
+
+// The Settings tab's objective button appears only for another objective,
+// puts that objective's default characters on clear ground and is one undo
+// state.
+TEST(TrialSettingsTab, TheObjectiveButtonResetsTheCharactersOnClearGround) {
+    WindowWorld w;
+    w.editor.tab = Tab::Settings;
+    ASSERT_EQ(w.editor.mission->objective, Objective::ReachLord);
+    EXPECT_FALSE(w.find("Change objective and reset character placements", 0, 720)) << "same objective: no button";
+    // A rock where the princess will stand.
+    w.editor.mission->map[16 * 32 + 16].ornament = morvek_test::kTrialPlain;
+    w.editor.selected = 1;
+    w.editor.objective_choice = Objective::ProtectPrincess;
+    const size_t undo = w.editor.undo.size();
+    w.press("Change objective and reset character placements", 0, 720);
+    const Mission& m = *w.editor.mission;
+    EXPECT_EQ(m.objective, Objective::ProtectPrincess);
+    ASSERT_EQ(m.placements.size(), 3u);
+    EXPECT_EQ(m.placements[2].kind, 5);
+    EXPECT_EQ(m.placements[2].point, (mission::Point{16, 16}));
+    EXPECT_EQ(m.map[16 * 32 + 16].ornament, 0xFF) << "the rock is gone from under the princess";
+    EXPECT_EQ(w.editor.selected, 0u);
+    EXPECT_EQ(w.editor.undo.size(), undo + 1);
+    EXPECT_FALSE(w.find("Change objective and reset character placements", 0, 720));
+}
+
+// Create on the Missions tab and "Create fresh map with this theme" on the
+// Settings tab each make a new draft of the chosen theme and objective.
+TEST(TrialMissionsTab, CreateAndAFreshMapMakeNewDrafts) {
+    WindowWorld w;
+    w.editor.tab = Tab::Missions;
+    w.editor.objective_choice = Objective::FindHerb;
+    w.editor.theme_choice = 3;
+    w.press("Create", 0, 120);
+    EXPECT_EQ(w.editor.tab, Tab::Terrain);
+    EXPECT_EQ(w.editor.status, "New draft. Paint terrain, place characters, then playtest.");
+    EXPECT_EQ(w.editor.selection, (Selection{Origin::Draft, 0}));
+    EXPECT_EQ(w.editor.mission->title, "New mission");
+    EXPECT_EQ(w.editor.mission->theme, 3u);
+    EXPECT_EQ(w.editor.mission->objective, Objective::FindHerb);
+    ASSERT_EQ(w.editor.mission->placements.size(), 2u);
+    EXPECT_EQ(w.editor.mission->placements[1].kind, 170);
+
+    w.editor.tab = Tab::Settings;
+    EXPECT_FALSE(w.find("Create fresh map with this theme", 0, 720)) << "the mission's own theme: no button";
+    w.editor.mission->title = "Painted";
+    w.editor.theme_choice = 5;
+    w.press("Create fresh map with this theme", 0, 720);
+    EXPECT_EQ(w.editor.mission->theme, 5u);
+    EXPECT_EQ(w.editor.mission->title, "New mission") << "a fresh map";
+    EXPECT_EQ(w.editor.mission->objective, Objective::FindHerb);
+    EXPECT_TRUE(w.editor.undo.empty());
 }
 
 }  // namespace

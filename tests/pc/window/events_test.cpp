@@ -115,8 +115,14 @@ TEST(WindowKeys, TheRulesInOrder) {
              EXPECT_FALSE(a.morvek2_menu.connecting);
              EXPECT_TRUE(a.screenshot_requested);
          }},
-        {"F10 outside play answers that the mission editor is not there", none, {key_down(SDL_SCANCODE_F10)},
-         [](const Application& a) { EXPECT_EQ(a.menu.notice, "The mission editor is not available in this build"); }},
+        {"F10 outside play opens the mission editor", none, {key_down(SDL_SCANCODE_F10)},
+         [](const Application& a) { EXPECT_TRUE(a.trial.open); }},
+        {"the mission editor takes Escape as leaving to the title",
+         [](Application& a) { a.open_trial(); }, {key_down(SDL_SCANCODE_ESCAPE), key_down(SDL_SCANCODE_F9)},
+         [](const Application& a) {
+             EXPECT_FALSE(a.trial.open);
+             EXPECT_TRUE(a.screenshot_requested) << "its keys back to the title";
+         }},
         {"F2 answers that the free camera is not there", none, {key_down(SDL_SCANCODE_F2)},
          [](const Application& a) { EXPECT_EQ(a.menu.notice, "The free camera is not available in this build"); }},
         {"F12 loads a state", none, {key_down(SDL_SCANCODE_F12)},

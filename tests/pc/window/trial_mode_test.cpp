@@ -1,0 +1,279 @@
+// The tile-mission editor's side of the application on the kit: opening
+// it, playing and previewing its missions, coming back when a run has
+// ended, leaving to the title, the pad while it is open, and which runs
+// may set a best time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <variant>
+
+#include "core/game/game.h"
+#include "pc/window/application.h"
+#include "tests/support/application_builder.h"
+#include "tests/support/files.h"
+#include "tests/support/virtual_pad.h"
+
+namespace morvek_pc::window {
+namespace {
+
+using morvek_test::ApplicationBuilder;
+namespace game_trial = morvek_core::game::trial;
+
+// The kit's title with the editor opened on built-in challenge 1.
+std::unique_ptr<Application> trial_editing(ApplicationBuilder& b) {
+    auto app = b.built();
+    if (!app) return app;
+    app->menu.open = true;
+    app->open_trial();
+    EXPECT_TRUE(app->trial.open) << app->menu.notice << app->pause_diagnostic.value_or("");
+    EXPECT_FALSE(app->menu.open) << "the settings window closes";
+    return app;
+}
+
+TEST(TrialMode, PlayReturnPlayAndTitleGoBackToTheGameFromBeforeTheFirstPlay) {
+    ApplicationBuilder b;
+    auto app = trial_editing(b);
+    ASSERT_TRUE(app && app->trial.open);
+    const morvek_core::game::Game before = app->campaign.game;
+    const session::Options options = app->campaign.options;
+
+    app->trial.hero = 1;
+    app->trial_action(trial::Action::Play);
+    ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->trial.status;
+    EXPECT_FALSE(app->trial.open);
+    EXPECT_TRUE(app->trial.records_allowed);
+    EXPECT_FALSE(app->trial.preview);
+    EXPECT_TRUE(campaign::on<campaign::screen::Playing>(app->campaign));
+    EXPECT_EQ(app->campaign.options.character, 1) << "the editor's hero";
+    EXPECT_FALSE(app->is_suspended());
+    EXPECT_TRUE(std::filesystem::exists(b.data() / "trials.json")) << "the draft saved before the run";
+
+    // Back in the editor with the mission's game kept behind it.
+    app->trial_action(trial::Action::Return);
+    EXPECT_TRUE(app->trial.open);
+    EXPECT_EQ(app->trial.status, "Returned to editor; your map is unchanged");
+    EXPECT_TRUE(app->campaign.game.trial.has_value());
+    EXPECT_FALSE(campaign::on<campaign::screen::Playing>(app->campaign));
+
+    // A second play replaces the first run, not the kept game.
+    app->trial.hero = 0;
+    app->trial_action(trial::Action::Play);
+    ASSERT_TRUE(app->campaign.game.trial.has_value());
+    app->trial_action(trial::Action::Return);
+    app->trial_action(trial::Action::Title);
+    EXPECT_FALSE(app->trial.open);
+    EXPECT_FALSE(app->parked_game.has_value());
+    EXPECT_TRUE(app->campaign.game == before) << "the game from before the first play";
+    EXPECT_EQ(app->campaign.options.character, options.character);
+    EXPECT_TRUE(campaign::on<campaign::screen::Frontend>(app->campaign)) << "the title";
+}
+
+TEST(TrialMode, TitleWithoutPlayChangesNoGame) {
+    ApplicationBuilder b;
+    auto app = trial_editing(b);
+    ASSERT_TRUE(app && app->trial.open);
+    const morvek_core::game::Game before = app->campaign.game;
+    app->trial_action(trial::Action::Title);
+    EXPECT_FALSE(app->trial.open);
+    EXPECT_TRUE(app->campaign.game == before);
+    EXPECT_TRUE(campaign::on<campaign::screen::Frontend>(app->campaign));
+}
+
+TEST(TrialMode, APreviewStartsPausedAndNeverRecords) {
+    ApplicationBuilder b;
+    auto app = trial_editing(b);
+    ASSERT_TRUE(app && app->trial.open);
+    app->trial_action(trial::Action::Preview);
+    ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->trial.status;
+    EXPECT_TRUE(app->trial.preview);
+    EXPECT_FALSE(app->trial.records_allowed);
+    EXPECT_TRUE(app->paused);
+    EXPECT_TRUE(app->debug.pause_view) << "the map in view, not the game's pause screen";
+    EXPECT_TRUE(app->is_suspended());
+    // The free camera itself comes with the debug tools (their toggle does
+    // nothing yet); the preview asks for it and aims it at the player.
+}
+
+TEST(TrialMode, PlayWithoutAMissionOrThemeStaysInTheEditor) {
+    ApplicationBuilder b;
+    auto app = trial_editing(b);
+    ASSERT_TRUE(app && app->trial.open);
+    const morvek_core::game::Game before = app->campaign.game;
+    app->trial.theme.reset();
+    app->trial_action(trial::Action::Play);
+    EXPECT_EQ(app->trial.status, "Trial theme is not loaded");
+    EXPECT_TRUE(app->trial.open);
+    app->trial.mission.reset();
+    app->trial_action(trial::Action::Preview);
+    EXPECT_EQ(app->trial.status, "Choose a trial mission first");
+    EXPECT_TRUE(app->trial.open);
+    EXPECT_TRUE(app->campaign.game == before);
+    EXPECT_FALSE(app->parked_game.has_value());
+}
+
+TEST(TrialMode, TheEditorStaysShutDuringARandomizerRun) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    app->campaign.randomized.emplace();
+    app->open_trial();
+    EXPECT_FALSE(app->trial.open);
+    app->campaign.randomized.reset();
+    // F10 outside play opens it.
+    morvek_test::deliver(*app, {morvek_test::key_down(SDL_SCANCODE_F10), morvek_test::key_up(SDL_SCANCODE_F10)});
+    EXPECT_TRUE(app->trial.open);
+}
+
+TEST(TrialMode, OpeningEndsTheInputRecording) {
+    ApplicationBuilder b;
+    b.record_path = b.home / "recordings";
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    app->campaign.inventory();
+    testing::internal::CaptureStderr();
+    app->campaign_action(campaign::Command::Confirm);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(app->recording);
+    for (int i = 0; i < 12; ++i) ASSERT_TRUE(app->game_tick(0x1000));
+    app->open_trial();
+    EXPECT_TRUE(app->trial.open);
+    EXPECT_FALSE(app->recording);
+    // The header's four lines and the run of the twelve updates after them.
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(*b.record_path)) text += morvek_test::read_text(entry.path());
+    EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 4) << text;
+}
+
+// A run ends once its result sequence has played, not when the result
+// begins: only then is its end state set, which a best time needs.
+TEST(TrialMode, AFinishedRunComesBackAfterItsResultSequence) {
+    struct Case {
+        const char* name;
+        game_trial::Phase phase;
+        bool practice;  // the sight changed during the run
+        const char* begins;
+        const char* ends;
+    };
+    const Case cases[] = {
+        {"spotted", game_trial::phase::Failed{game_trial::Reason::Spotted, 0}, false, "You were spotted — ", ""},
+        {"cleared", game_trial::phase::Cleared{0}, false, "Mission complete — ", " · Record #1"},
+        {"cleared in practice", game_trial::phase::Cleared{0}, true, "Mission complete — ",
+         " · Practice: no time record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationBuilder b;
+        auto app = trial_editing(b);
+        ASSERT_TRUE(app && app->trial.open);
+        app->trial_action(trial::Action::Play);
+        ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->trial.status;
+        if (c.practice) app->settings.sight_percent = 90;
+        ASSERT_TRUE(app->game_tick(0));
+        app->settings.sight_percent = 100;
+        app->campaign.game.trial->phase = c.phase;
+        int updates = 0;
+        while (!app->trial.open && updates < 600) {
+            app->game_tick(0);
+            ++updates;
+            if (updates == 1) EXPECT_FALSE(app->trial.open) << "the result has only begun";
+        }
+        ASSERT_TRUE(app->trial.open) << "no return after " << updates << " updates";
+        EXPECT_GT(updates, 150) << "the result sequence plays first";
+        const std::string& status = app->trial.status;
+        EXPECT_TRUE(status.starts_with(c.begins) && status.ends_with(c.ends)) << status;
+        EXPECT_NE(trial::playtest_result(app->campaign.game).end, 0);
+        EXPECT_FALSE(campaign::on<campaign::screen::Playing>(app->campaign));
+        EXPECT_EQ(app->trial.mission->records.size(), c.ends == std::string(" · Record #1") ? 1u : 0u);
+    }
+}
+
+TEST(TrialMode, WhichRunsMaySetABestTime) {
+    struct Case {
+        const char* name;
+        std::function<void(Application&)> change;
+        bool eligible;
+    };
+    const Case cases[] = {
+        {"as set up", [](Application&) {}, true},
+        {"sight 90 %", [](Application& a) { a.settings.sight_percent = 90; }, false},
+        {"escalation 3, 0", [](Application& a) { a.settings.damage_escalation = {3, 0}; }, true},
+        {"escalation 3, 5", [](Application& a) { a.settings.damage_escalation = {3, 5}; }, false},
+        {"circle guards", [](Application& a) { a.settings.circle_action = morvek_core::input::CircleAction::Guard; },
+         false},
+        {"circle crouches",
+         [](Application& a) { a.settings.circle_action = morvek_core::input::CircleAction::Crouch; }, true},
+        {"walking", [](Application& a) { a.settings.walking.enabled = true; }, false},
+        {"execution scene", [](Application& a) { a.settings.dismemberment.execution_scene = true; }, false},
+        {"behaviour profiles", [](Application& a) { a.settings.behavior_profiles.enabled = true; }, false},
+        {"guard controls", [](Application& a) { a.settings.guard_controls = true; }, false},
+        {"god mode", [](Application& a) { a.campaign.game.player_actor().invulnerable = true; }, false},
+        {"unseen player", [](Application& a) { a.campaign.game.intelligence.ignore_player = true; }, false},
+        {"half speed", [](Application& a) { a.debug.simulation_speed_percent = 50; }, false},
+        {"free camera", [](Application& a) { a.debug.free_camera.emplace(); }, false},
+    };
+    ApplicationBuilder b;
+    auto app = trial_editing(b);
+    ASSERT_TRUE(app && app->trial.open);
+    app->trial_action(trial::Action::Play);
+    ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->trial.status;
+    const settings::Settings settings = app->settings;
+    const morvek_core::game::Game game = app->campaign.game;
+    const debug::Debug tools = app->debug;
+    for (const Case& c : cases) {
+        app->settings = settings;
+        app->campaign.game = game;
+        app->debug = tools;
+        c.change(*app);
+        EXPECT_EQ(app->trial_records_eligible(), c.eligible) << c.name;
+    }
+    // Lost for good once seen in an update, whatever comes after.
+    app->settings = settings;
+    app->campaign.game = game;
+    app->debug = tools;
+    ASSERT_TRUE(app->game_tick(0));
+    EXPECT_TRUE(app->trial.records_allowed);
+    app->settings.sight_percent = 90;
+    ASSERT_TRUE(app->game_tick(0));
+    app->settings.sight_percent = 100;
+    ASSERT_TRUE(app->game_tick(0));
+    EXPECT_FALSE(app->trial.records_allowed);
+}
+
+// The pad while the editor is open: the shoulders turn its tabs, a menu
+// command goes to the editor and its request is carried out.
+TEST(TrialMode, ThePadTurnsTheTabsAndPlays) {
+    ApplicationBuilder b;
+    b.env.set("SDL_JOYSTICK_HIDAPI", "0");
+    auto app = trial_editing(b);
+    ASSERT_TRUE(app && app->trial.open);
+    morvek_test::VirtualPad pad("Virtual pad");
+    ASSERT_TRUE(pad.attached());
+    app->controls.poll(true);
+    const auto frame_after = [&](const std::function<void()>& input) {
+        morvek_test::deliver(
+            *app, {},
+            [&](platform::ActiveEventLoop& loop) {
+                input();
+                app->window_event(loop, 0, platform::WindowEvent{platform::event::RedrawRequested{}, nullptr});
+            },
+            KMOD_NONE, false);
+    };
+    testing::internal::CaptureStdout();  // the controller's name, when first used
+    frame_after([&] { pad.press(SDL_CONTROLLER_BUTTON_LEFTSHOULDER); });
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(app->trial.tab, trial::Tab::Share);
+    frame_after([&] { pad.release(SDL_CONTROLLER_BUTTON_LEFTSHOULDER); });
+    frame_after([&] { pad.press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER); });
+    EXPECT_EQ(app->trial.tab, trial::Tab::Missions);
+    frame_after([&] { pad.release(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER); });
+    EXPECT_TRUE(app->trial.open);
+    frame_after([&] { pad.press(SDL_CONTROLLER_BUTTON_A); });
+    EXPECT_FALSE(app->trial.open) << app->trial.status;
+    EXPECT_TRUE(app->campaign.game.trial.has_value()) << "the mission plays";
+}
+
+}  // namespace
+}  // namespace morvek_pc::window
