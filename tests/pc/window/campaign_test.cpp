@@ -257,6 +257,41 @@ TEST(CampaignGlue, TheReloadCopiesEveryGameplayOption) {
     }
 }
 
+// A reload forces the run's body on the view: none without a run, the
+// default one for a run without a player model, else the plan's key.
+TEST(CampaignGlue, AReloadForcesTheRunsBody) {
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    testing::internal::CaptureStdout();
+    morvek_test::deliver(*app, {}, [&](platform::ActiveEventLoop&) {
+        ASSERT_TRUE(app->view) << "the resume made the view";
+        struct Case {
+            const char* name;
+            std::optional<std::optional<std::string>> run_model;  // none: no run
+            std::optional<std::string> forced;
+        };
+        const Case cases[] = {
+            {"a run with a body", std::optional<std::string>("disc:0"), "disc:0"},
+            {"a run without one", std::optional<std::string>(), ""},
+            {"no run", std::nullopt, std::nullopt},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            app->campaign.randomized.reset();
+            if (c.run_model) {
+                app->campaign.randomized.emplace();
+                app->campaign.randomized->plan.player_model = *c.run_model;
+            }
+            const Result<bool> reloaded = app->reload_game_with_preview(nullptr, false);
+            ASSERT_TRUE(reloaded.ok()) << reloaded.error();
+            EXPECT_EQ(app->view->forced_model, c.forced);
+        }
+        app->view.reset();  // released while its window lives
+    }, KMOD_NONE, true, true);
+    testing::internal::GetCapturedStdout();
+}
+
 // A studio terrain refreshed in place spares the view's reload; one that
 // cannot be refreshed reloads it.
 TEST(CampaignGlue, AStudioTerrainRefreshedInPlaceSkipsTheViewReload) {
