@@ -244,7 +244,8 @@ TEST(RandomizerPlan, Inventories) {
     d.rules.item_types = {19, 20};
     uint32_t round = 0;
     while (d.random(round, "item-types", 0).range(19, 20) != 20) ++round;
-    const std::vector<uint8_t> capped = with([](config::Rules& r) { r.item_types = {19, 20}; }, Source::main_game(), round);
+    const std::vector<uint8_t> capped =
+        with([](config::Rules& r) { r.item_types = {19, 20}; }, Source::main_game(), round);
     EXPECT_EQ(std::ranges::count(capped, 0), 0) << round;
 }
 

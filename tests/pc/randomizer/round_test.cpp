@@ -126,7 +126,8 @@ TEST(RandomizerRound, OriginalEnemiesStillRollFacingHealthAndReinforcements) {
         ++rolled;
         EXPECT_EQ(now.rotation[1], int16_t(d.random(6, "facing", uint32_t(s)).angle()));
         random::Random percent = d.random(6, "enemy-health", uint32_t(s));
-        const int32_t expected = std::clamp<int32_t>(was.max_health * d.rules.enemy_health.draw(percent) / 100, 1, 32767);
+        const int32_t scaled = was.max_health * d.rules.enemy_health.draw(percent) / 100;
+        const int32_t expected = std::clamp<int32_t>(scaled, 1, 32767);
         EXPECT_EQ(now.max_health, expected);
         EXPECT_EQ(now.health, was.health < 0 ? -1 : expected);
     }
