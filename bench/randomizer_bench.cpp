@@ -2,16 +2,25 @@
 // state file is read on a click or at start-up: a seed document of about
 // 60 KiB (long blocked sets) and a menu state of about 128 KiB; the
 // validation and fingerprint the setup window runs each frame; the
-// derivation of one decision's stream.
+// derivation of one decision's stream; the plan the setup window draws
+// every frame while open; and the randomizer's share of a round's load
+// (plan, pickup rerolls, the enemy walk's draws and settings) on the kit's
+// full cast, apart from the game's construction.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "assets/codec_json.h"
 #include "assets/json_read.h"
 #include "pc/randomizer/config.h"
 #include "pc/randomizer/generate.h"
 #include "pc/randomizer/menu.h"
+#include "core/game/game.h"
+#include "tests/support/mission_kit.h"
+#include "tests/support/randomizer_catalog.h"
 
 namespace {
 
@@ -85,5 +94,74 @@ void BM_RandomizerStreamDerivation(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_RandomizerStreamDerivation);
+
+void check(const morvek_assets::Status& status) {
+    if (status.ok()) return;
+    std::fprintf(stderr, "%s\n", status.error().c_str());
+    std::abort();
+}
+
+// A library's worth of bodies over every group, and the disc's stages.
+Catalog plan_catalog() {
+    std::vector<morvek_test::CatalogRow> rows;
+    for (int i = 0; i < 120; ++i)
+        rows.push_back({"disc:" + std::to_string(1000 + i), "Body " + std::to_string(i), Group(i % 5)});
+    std::vector<Stage> stages;
+    for (uint64_t m = 0; m < 11; ++m) stages.emplace_back(m, "Stage " + std::to_string(m));
+    return morvek_test::randomizer_catalog(rows, stages);
+}
+
+// Every label of the plan draws.
+generate::Run open_run() {
+    generate::Run run;
+    auto& r = run.document.rules;
+    r.stages = config::Stages::Tour;
+    r.layout = 0;
+    r.difficulty.reset();
+    r.player = config::Player::Models;
+    r.item_types = {6, 12};
+    r.keep_grapple = false;
+    run.round = 41;
+    return run;
+}
+
+void BM_RandomizerPlan(benchmark::State& state) {
+    const Catalog catalog = plan_catalog();
+    const generate::Run run = open_run();
+    for (auto _ : state) {
+        auto plan = run.plan(catalog);
+        if (!plan.ok()) check(morvek_assets::fail(plan.error()));
+        benchmark::DoNotOptimize(plan);
+    }
+}
+BENCHMARK(BM_RandomizerPlan)->Unit(benchmark::kMicrosecond);
+
+void BM_RandomizerRoundShare(benchmark::State& state) {
+    const morvek_test::MissionKit kit;
+    const auto assets = kit.mission_assets(1, 1);
+    if (!assets.ok()) check(morvek_assets::fail(assets.error()));
+    const morvek_core::game::Game& cast = morvek_test::MissionKit::shared(true);
+    const auto library = morvek_test::randomizer_library({{"disc:0", 0}, {"disc:1", 1}, {"disc:16", 16}});
+    const Catalog catalog = plan_catalog();
+    generate::Run run = open_run();
+    run.document.rules.player = config::Player::Protagonists;
+    run.document.rules.enemies = config::Enemies::Original;
+    run.document.rules.random_facing = true;
+    size_t actors = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        morvek_core::game::Game game = cast;
+        auto mission = assets.value();
+        state.ResumeTiming();
+        auto plan = run.plan(catalog);
+        run.reroll_pickups(mission);
+        check(run.enemies(game, library, catalog.entries));
+        actors = game.roster.live.size();
+        benchmark::DoNotOptimize(plan);
+        benchmark::DoNotOptimize(mission);
+    }
+    state.counters["actors"] = double(actors);
+}
+BENCHMARK(BM_RandomizerRoundShare)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -383,8 +383,12 @@ Status Campaign::start_randomizer(randomizer::generate::Run run, const morvek_as
     // first.
     const session::Options restore = randomized ? randomized->options : options;
     const uint32_t seed = randomized ? randomized->seed : starting_seed;
-    // 2. The plan's mission, layout, hero and difficulty and the run's
-    // language become the options once the plan and the run carry them.
+    // 2.
+    options.mission = plan.mission;
+    options.layout = plan.layout;
+    options.character = plan.character;
+    options.difficulty = morvek_core::ai::Difficulty(std::min<uint8_t>(plan.difficulty, 2));
+    options.language = randomizer::config::game_language(run.document.rules.language);
     // 3.
     game = std::move(next);
     sandbox.reset();

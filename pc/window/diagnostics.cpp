@@ -93,8 +93,8 @@ Result<std::vector<uint8_t>> Application::diagnostic_report() const {
         {"difficulty", difficulty < std::size(kDifficulties) ? json(kDifficulties[difficulty]) : json(nullptr)},
         {"language", language < std::size(kLanguages) ? kLanguages[language] : kLanguages[0]},
         {"starting_seed", campaign.starting_seed},
-        // A run's document and round come with the randomizer's runs.
-        {"randomizer", campaign.randomized ? json::object() : json(nullptr)},
+        {"randomizer",
+         campaign.randomized ? sorted(morvek_assets::codec::to_json(campaign.randomized->run)) : json(nullptr)},
     };
     json shell = {
         {"recording_source", recording_source(rewind_playback.imported)},

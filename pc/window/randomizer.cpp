@@ -68,11 +68,12 @@ Result<bool> Application::reload_game_with_preview(const morvek_core::game::Game
             print_line(stderr, morvek_assets::format("Audio: {}", reloaded.error()));
         audio->screen(campaign::screen_number(campaign));
     }
-    // 5. A run forces its body choice; the run has none of its own yet, so
-    // it forces the default body.
+    // 5. A run forces its plan's body, the default one when it has none.
     bool refreshed = false;
     if (view) {
-        view->forced_model = campaign.randomized ? std::optional<std::string>(std::string()) : std::nullopt;
+        view->forced_model = campaign.randomized
+                                 ? std::optional<std::string>(campaign.randomized->plan.player_model.value_or(""))
+                                 : std::nullopt;
         if (studio_terrain) {
             const Result<bool> in_place = view->refresh_studio_terrain(*studio_terrain, campaign.game, settings);
             refreshed = in_place.ok() && in_place.value();

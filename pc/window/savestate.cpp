@@ -251,7 +251,9 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
     // 15.
     if (view) {
         if (library) view->library = std::move(*library);
-        view->forced_model = campaign.randomized ? std::optional<std::string>(std::string()) : std::nullopt;
+        view->forced_model = campaign.randomized
+                                 ? std::optional<std::string>(campaign.randomized->plan.player_model.value_or(""))
+                                 : std::nullopt;
         if (same_scene) {
             if (graphics_change) MORVEK_TRY(view->settings(settings, campaign.game));
         } else if (const Status reloaded = view->reload(campaign.game, settings); !reloaded.ok()) {

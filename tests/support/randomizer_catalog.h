@@ -4,6 +4,7 @@
 //     const Catalog c = morvek_test::randomizer_catalog({{"disc:0", "Hero", Group::Players}}, {{1, "Dojo"}});
 //     const Library l = morvek_test::randomizer_library({{"disc:7", 0x21}, {"resource:rock", std::nullopt}});
 //     morvek_test::python_stream("abc", 2, "stage", 0, 5);  // the first five values
+//     morvek_test::python_plan(document_json, 4, catalog_json);  // a plan's JSON text
 #pragma once
 
 #include <cstdint>
@@ -39,5 +40,10 @@ morvek_pc::visuals::appearance::library::Library randomizer_library(
 // python3's hashlib and a SplitMix64 of its own.
 std::vector<uint64_t> python_stream(const std::string& seed, uint32_t a, const std::string& label, uint32_t b,
                                     size_t count);
+
+// The plan of (document, round) over a catalog as python3 works it out from
+// the JSON forms with a stream, draws and item tables of its own: the plan's
+// JSON text, keys in field order.
+std::string python_plan(const std::string& document_json, uint32_t round, const std::string& catalog_json);
 
 }  // namespace morvek_test

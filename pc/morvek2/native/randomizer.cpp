@@ -232,7 +232,7 @@ Status Resources::apply(Session& session, const m2a::DiscInput& source, const Ac
 
     // 5.
     if (morvek_core::morvek2::actor::Actor* player = world.player()) {
-        if (active.plan.health) player->max_health = *active.plan.health;
+        if (active.plan.health) player->max_health = int16_t(*active.plan.health);
         player->health = active.player_health;
     }
     world.keep_all_active = rules.keep_active;

@@ -79,6 +79,10 @@ struct Body {
     // second-game one.
     bool has_moveset() const;
     bool is_morvek2() const;
+    // Gives the game's player this body's moves with the two movement
+    // switches. Not in this build: refused with a message.
+    morvek_assets::Status apply_moveset(morvek_core::game::Game& game, bool player_movement,
+                                        bool no_idle_taunts) const;
     // The parts as texture-catalog sources under their model identities,
     // borrowing the parts' geometry.
     std::vector<catalog::ModelSource> sources() const;

@@ -19,6 +19,7 @@
 #include "tests/support/actor_world.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/morvek2_kit.h"
+#include "tests/support/randomizer_catalog.h"
 #include "tests/support/status_checks.h"
 
 namespace morvek_pc::campaign {
@@ -988,17 +989,58 @@ TEST(CampaignSandbox, NeverRecordsACheckpoint) {
     EXPECT_FALSE(campaign.pending);
 }
 
-TEST(CampaignRandomizer, UnavailableRunsChangeNothing) {
+TEST(CampaignRandomizer, ARunThatDoesNotLoadChangesNothing) {
+    // No bodies: the default rules find no enemy model.
     const visuals::appearance::library::Library library;
     Campaign campaign = launched();
     const Campaign before = campaign;
     const auto started = campaign.start_randomizer({}, kit_assets(), library);
     ASSERT_FALSE(started.ok());
-    EXPECT_EQ(started.error(), "The randomizer is not available in this build");
+    EXPECT_EQ(started.error(), "Allow at least one enemy model");
     EXPECT_TRUE(campaign == before);
     // Without a run there is nothing to leave.
     ASSERT_TRUE(ran(campaign.end_randomizer(kit_assets())));
     EXPECT_TRUE(campaign == before);
+}
+
+TEST(CampaignRandomizer, ARoundTakesItsPlansOptionsUntilTheRunEnds) {
+    const auto library = morvek_test::randomizer_library({{"disc:0", 0}, {"disc:1", 1}});
+    randomizer::generate::Run run;
+    run.document.seed = "campaign";
+    run.document.rules.mission = MissionKit::kMission;
+    run.document.rules.layout = 0;
+    run.document.rules.difficulty.reset();
+    run.document.rules.language = randomizer::config::Language::Italian;
+    run.document.rules.enemies = randomizer::config::Enemies::Original;
+    Campaign campaign = launched();
+    const session::Options before = campaign.options;
+    const uint32_t seed = campaign.starting_seed;
+    campaign.pending = saved_record();
+    for (uint32_t round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        run.round = round;
+        ASSERT_TRUE(ran(campaign.start_randomizer(run, kit_assets(), library)));
+        ASSERT_TRUE(campaign.randomized);
+        const auto loaded = run.load(kit_assets(), library).value();
+        EXPECT_EQ(campaign.randomized->run, run);
+        EXPECT_EQ(campaign.randomized->plan, loaded.second);
+        EXPECT_TRUE(campaign.game == loaded.first);
+        // The options to go back to are those from before the first round.
+        EXPECT_EQ(campaign.randomized->options, before);
+        EXPECT_EQ(campaign.randomized->seed, seed);
+        const auto& plan = loaded.second;
+        EXPECT_EQ(campaign.options.mission, plan.mission);
+        EXPECT_EQ(campaign.options.layout, plan.layout);
+        EXPECT_EQ(campaign.options.character, plan.character);
+        EXPECT_EQ(uint8_t(campaign.options.difficulty), plan.difficulty);
+        EXPECT_EQ(campaign.options.language, Language::Italian);
+        EXPECT_TRUE(std::holds_alternative<screen::Playing>(campaign.screen));
+        EXPECT_FALSE(campaign.pending);
+    }
+    ASSERT_TRUE(ran(campaign.end_randomizer(kit_assets())));
+    EXPECT_FALSE(campaign.randomized);
+    EXPECT_EQ(campaign.options, before);
+    EXPECT_EQ(campaign.starting_seed, seed);
 }
 
 TEST(CampaignRandomizer, LeavingRestoresTheOptionsAndSeedFromBefore) {

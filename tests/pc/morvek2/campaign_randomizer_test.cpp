@@ -202,14 +202,22 @@ TEST(Morvek2CampaignRandomizer, RefusedRoundsLeaveThePlaybackAsItWas) {
         EXPECT_EQ(started.error(), c.error);
         EXPECT_EQ(position(p), before);
     }
-    // Without a catalog nothing is planned; with one the planner answers.
+    // Without a catalog nothing is planned; a run the catalog refuses keeps
+    // the validation's message.
     Playback p = busy_playback();
     const Bytes before = position(p);
-    EXPECT_EQ(p.start_randomizer(seed_run()).error(), "The randomizer is not available in this build");
+    generate::Run main_game = seed_run();
+    main_game.document.format = "morvek-randomizer";
+    EXPECT_EQ(p.start_randomizer(main_game).error(), "This seed is for the other game. Open its randomizer to use it.");
     p.runtime.resources.reset();
     EXPECT_EQ(p.start_randomizer(seed_run()).error(), "Load the native randomizer catalog first");
     p.runtime.resources = randomizer_playback().runtime.resources;
     EXPECT_EQ(position(p), before);
+    // With one the run starts on its plan.
+    const auto started = p.start_randomizer(seed_run());
+    ASSERT_TRUE(started.ok()) << started.error();
+    ASSERT_TRUE(p.runtime.randomizer);
+    EXPECT_EQ(p.runtime.randomizer->plan, seed_run().plan(p.runtime.resources->catalog).value());
 }
 
 TEST(Morvek2CampaignRandomizer, TheStageOfAPlanOpensFromTheCatalogsDisc) {
@@ -364,18 +372,19 @@ Playback run_on(Content panel) {
 }
 
 TEST(Morvek2CampaignRandomizer, TheFailurePanelRestartsOnCircleAndEndsOnCross) {
-    // Circle newly pressed restarts the round: the planner is reached (and
-    // answers with its notice in this build), the playback stays.
+    // Circle newly pressed restarts the round from its plan.
     Playback p = run_on(Content{content::MissionFailed{}});
-    Bytes before = position(p);
     const auto restarted = p.step(kCircle);
-    ASSERT_FALSE(restarted.ok());
-    EXPECT_EQ(restarted.error(), "The randomizer is not available in this build");
-    EXPECT_EQ(position(p), before);
+    ASSERT_TRUE(restarted.ok()) << restarted.error();
+    ASSERT_TRUE(p.runtime.randomizer);
+    EXPECT_EQ(p.runtime.randomizer->run, seed_run());
+    EXPECT_EQ(p.runtime.randomizer->plan, seed_run().plan(p.runtime.resources->catalog).value());
+    EXPECT_TRUE(std::holds_alternative<content::Gameplay>(p.content.value));
     // Circle held from the previous step decides nothing, and the panel's own
     // retry needs a new press too.
+    p = run_on(Content{content::MissionFailed{}});
     p.previous_pad = kCircle;
-    before = position(p);
+    Bytes before = position(p);
     const auto held = p.step(kCircle);
     ASSERT_TRUE(held.ok()) << held.error();
     EXPECT_EQ(held->transition, false);
@@ -397,12 +406,14 @@ TEST(Morvek2CampaignRandomizer, ContinueOnTheResultsStartsTheNextRound) {
     sheet.pending = 0;
     sheet.countdown = 1;
     Playback p = run_on(Content{content::Results{sheet}});
-    const Bytes before = position(p);
     const auto next = p.step(0);
-    ASSERT_FALSE(next.ok());
-    EXPECT_EQ(next.error(), "The randomizer is not available in this build");
-    EXPECT_EQ(position(p), before);
+    ASSERT_TRUE(next.ok()) << next.error();
+    ASSERT_TRUE(p.runtime.randomizer);
+    const generate::Run following = seed_run().next().value();
+    EXPECT_EQ(p.runtime.randomizer->run, following);
+    EXPECT_EQ(p.runtime.randomizer->plan, following.plan(p.runtime.resources->catalog).value());
     // After the last round there is none.
+    p = run_on(Content{content::Results{sheet}});
     p.runtime.randomizer->run.round = std::numeric_limits<uint32_t>::max();
     const auto last = p.step(0);
     ASSERT_FALSE(last.ok());

@@ -186,7 +186,7 @@ TEST(CampaignRestore, ARandomizerStatePlansItsRunAgain) {
     Finisher finisher;
     // The planner's own message, passed on.
     EXPECT_EQ(playback.restore_with(std::move(state), finisher.step()).error(),
-              "The randomizer is not available in this build");
+              "Invalid mission, layout, protagonist or difficulty");
     EXPECT_EQ(fingerprint(playback), before);
     EXPECT_EQ(finisher.calls, 0u);
 }

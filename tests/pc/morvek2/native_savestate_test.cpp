@@ -333,13 +333,13 @@ TEST_F(GlNativeSaveState, ARewindRestoreReusesTheDrawingOnlyForUnchangedGraphics
     EXPECT_EQ(rig.settings.graphics, quick_graphics());
 }
 
-// Disabled: the randomizer's planner is not in this build, so a state of a
-// run cannot be restored yet ("The randomizer is not available in this
-// build").
-TEST_F(GlNativeSaveState, DISABLED_AStateOfARandomizerRunKeepsTheLiveEnemySetting) {
+// The restore plans the run again and compares, so the run starts through
+// the planner.
+TEST_F(GlNativeSaveState, AStateOfARandomizerRunKeepsTheLiveEnemySetting) {
     campaign::Playback playback = morvek_test::randomizer_playback();
-    ASSERT_TRUE(playback.start_planned(morvek_test::seed_run(), morvek_test::mission_plan(morvek_test::kPlanMission))
-                    .ok());
+    const auto started = playback.start_randomizer(morvek_test::seed_run());
+    ASSERT_TRUE(started.ok()) << started.error();
+    const auto plan = playback.runtime.randomizer->plan;
     Rig rig(adapter(), std::move(playback));
     rig.playback.keep_enemies_active = true;
     const Bytes bytes = rig.file();
@@ -348,6 +348,9 @@ TEST_F(GlNativeSaveState, DISABLED_AStateOfARandomizerRunKeepsTheLiveEnemySettin
     ASSERT_TRUE(restored.ok()) << restored.error();
     EXPECT_TRUE(rig.playback.keep_enemies_active);
     EXPECT_FALSE(rig.settings.keep_enemies_active);
+    ASSERT_TRUE(rig.playback.runtime.randomizer);
+    EXPECT_EQ(rig.playback.runtime.randomizer->run, morvek_test::seed_run());
+    EXPECT_EQ(rig.playback.runtime.randomizer->plan, plan);
 }
 
 TEST_F(GlNativeSaveState, RewindFramesShareTheSettingsTextAndStopAtTheFirstFailure) {

@@ -11,7 +11,9 @@
 
 #include "pc/audio/audio.h"
 #include "pc/campaign_saves.h"
+#include "pc/savestate/container.h"
 #include "pc/window/application.h"
+#include "pc/window/savestate/state.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/driver_allocations.h"
 #include "tests/support/files.h"
@@ -255,6 +257,56 @@ TEST(CampaignGlue, TheReloadCopiesEveryGameplayOption) {
         EXPECT_FALSE(reloaded.value());
         EXPECT_TRUE(row.found(app->campaign.game));
     }
+}
+
+// A reload forces the run's body on the view: none without a run, the
+// default one for a run without a player model, else the plan's key.
+TEST(CampaignGlue, AReloadForcesTheRunsBody) {
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    testing::internal::CaptureStdout();
+    morvek_test::deliver(*app, {}, [&](platform::ActiveEventLoop&) {
+        ASSERT_TRUE(app->view) << "the resume made the view";
+        struct Case {
+            const char* name;
+            std::optional<std::optional<std::string>> run_model;  // none: no run
+            std::optional<std::string> forced;
+        };
+        const Case cases[] = {
+            {"a run with a body", std::optional<std::string>("disc:0"), "disc:0"},
+            {"a run without one", std::optional<std::string>(), ""},
+            {"no run", std::nullopt, std::nullopt},
+        };
+        const auto hold = [&](const Case& c) {
+            app->campaign.randomized.reset();
+            if (!c.run_model) return;
+            app->campaign.randomized.emplace();
+            app->campaign.randomized->plan.player_model = *c.run_model;
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            hold(c);
+            const Result<bool> reloaded = app->reload_game_with_preview(nullptr, false);
+            ASSERT_TRUE(reloaded.ok()) << reloaded.error();
+            EXPECT_EQ(app->view->forced_model, c.forced);
+        }
+        // A restored state forces the body of the run it carries.
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string("restored: ") + c.name);
+            hold(c);
+            auto live = app->snapshot();
+            ASSERT_TRUE(live.ok()) << live.error();
+            auto state = morvek_pc::savestate::decode<savestate::State>(morvek_pc::savestate::encode(*live).value());
+            ASSERT_TRUE(state.ok()) << state.error();
+            app->campaign.randomized.reset();
+            app->view->forced_model = "stale";
+            ASSERT_TRUE(app->restore_snapshot(std::move(state).value(), false).ok());
+            EXPECT_EQ(app->view->forced_model, c.forced);
+        }
+        app->view.reset();  // released while its window lives
+    }, KMOD_NONE, true, true);
+    testing::internal::GetCapturedStdout();
 }
 
 // A studio terrain refreshed in place spares the view's reload; one that

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "assets/codec_json.h"
 #include "pc/cli.h"
 #include "pc/diagnostics/encode.h"
 #include "pc/window/application.h"
@@ -100,6 +101,18 @@ TEST(DiagnosticReport, ValuesThatFollowTheSession) {
     r = report_of(*app);
     EXPECT_EQ(r["debug"]["rewind_ticks"], 8);
     EXPECT_EQ(r["session"]["language"], "Italian");
+
+    // A run's document and round.
+    EXPECT_TRUE(r["session"]["randomizer"].is_null());
+    campaign::Randomized randomized;
+    randomized.run.document.seed = "reported";
+    randomized.run.round = 12;
+    app->campaign.randomized = randomized;
+    r = report_of(*app);
+    EXPECT_EQ(r["session"]["randomizer"], json(morvek_assets::codec::to_json(randomized.run)));
+    EXPECT_EQ(r["session"]["randomizer"]["round"], 12);
+    EXPECT_EQ(r["session"]["randomizer"]["document"]["seed"], "reported");
+    app->campaign.randomized.reset();
 
     app->campaign.options.mission = 3;
     app->campaign.game.tick = 4520;

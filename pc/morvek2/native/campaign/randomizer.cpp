@@ -91,7 +91,8 @@ Status Playback::start_planned(const generate::Run& round, const generate::Plan&
     if (source) MORVEK_TRY(fresh.restore_area(session.world, session.assets, true));
     // 8.
     const morvek_core::morvek2::actor::Actor* player = session.world.player();
-    const int16_t health = plan.health ? *plan.health : player ? player->health : int16_t(0);
+    // Validation keeps a planned health within 999.
+    const int16_t health = plan.health ? int16_t(*plan.health) : player ? player->health : int16_t(0);
     // 9.
     native::randomizer::Active active{.run = round, .plan = plan, .player_health = health};
     MORVEK_TRY(resources.apply(session, disc, active));
