@@ -13,6 +13,7 @@
 #include "assets/morvek2/edition.h"
 #include "pc/visuals/appearance/library.h"
 #include "pc/visuals/appearance/library/morvek2/moveset.h"
+#include "tests/support/library_bodies.h"
 #include "tests/support/morvek2_disc.h"
 #include "tests/support/morvek2_files.h"
 
@@ -95,18 +96,8 @@ Library main_library(bool with_busi = true) {
     return l;
 }
 
-const Body& body(const Library& l, const std::string& key) {
-    static const Body missing;
-    const Body* found = l.get(key);
-    EXPECT_NE(found, nullptr) << key;
-    return found ? *found : missing;
-}
-
-std::vector<int16_t> clip_ids(const Body& b) {
-    std::vector<int16_t> out;
-    for (const auto& c : *b.motions) out.push_back(c.id);
-    return out;
-}
+using morvek_test::body;
+using morvek_test::clip_ids;
 
 TEST(Morvek2Bodies, EachCharacterBorrowsFromItsSourceBody) {
     Library l = main_library();
