@@ -4,6 +4,7 @@
 // pairs with a mission's image.
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "pc/visuals/appearance/cast.h"
 #include "pc/visuals/appearance/choices.h"
 #include "pc/visuals/appearance/library.h"
+#include "pc/visuals/appearance/library/morvek2/moveset.h"
 #include "pc/visuals/appearance/visit.h"
 #include "pc/visuals/models/models.h"
 #include "pc/visuals/pack/pack.h"
@@ -27,6 +29,8 @@
 #include "tests/support/brennomar_moves.h"
 #include "tests/support/env.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/morvek2_disc.h"
+#include "tests/support/morvek2_files.h"
 #include "tests/support/pack_folder.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/test_paths.h"
@@ -41,18 +45,23 @@ morvek_assets::game::GameAssets library_disc() {
     return kit.game_assets().value();
 }
 
+// The resident growth of one `work` in a child (its message empty when it
+// succeeds) as the counter rss_growth_mb; a failure skips the benchmark.
+void record_peak(benchmark::State& state, const std::function<std::string()>& work) {
+    const auto peak = morvek_test::peak_in_child(work, uint64_t(2) << 30);
+    if (!peak.finished || !peak.answer.empty())
+        state.SkipWithError(peak.finished ? peak.answer.c_str() : "the load ended its child");
+    state.counters["rss_growth_mb"] = double(peak.growth) / 1e6;
+}
+
 void BM_LibraryLoad(benchmark::State& state) {
     const morvek_test::TempDir home;
     const morvek_test::ScopedEnv registry({{"MORVEK_M2_CONFIG", (home / "morvek2-disc.json").string()}});
     const auto assets = library_disc();
-    const auto peak = morvek_test::peak_in_child(
-        [&] {
-            const auto loaded = library::Library::load(assets);
-            return std::string(loaded.ok() ? "" : loaded.error());
-        },
-        uint64_t(2) << 30);
-    if (!peak.finished || !peak.answer.empty()) state.SkipWithError(peak.answer.c_str());
-    state.counters["rss_growth_mb"] = double(peak.growth) / 1e6;
+    record_peak(state, [&] {
+        const auto loaded = library::Library::load(assets);
+        return std::string(loaded.ok() ? "" : loaded.error());
+    });
     size_t bodies = 0;
     for (auto _ : state) {
         auto loaded = library::Library::load(assets);
@@ -83,6 +92,96 @@ void BM_LibraryCoverage(benchmark::State& state) {
     state.counters["parts"] = double(parts.size());
 }
 BENCHMARK(BM_LibraryCoverage)->Unit(benchmark::kMicrosecond);
+
+// ---- Second-game movesets and bodies --------------------------------------
+
+// A second-game disc of 60 actor kinds (3 to 62), each registering 40 clips
+// of the table's rows (drawn from 600 clips of 15 joints, so kinds share
+// clips) with a sword whose contact makes its first attack, and a model per
+// kind.
+struct Morvek2LibraryDisc {
+    morvek_test::Morvek2Disc game{morvek_assets::morvek2::edition::Edition::Japan};
+    morvek_test::Morvek2Disc::Files files;
+
+    Morvek2LibraryDisc() {
+        namespace moveset = library::morvek2::moveset;
+        constexpr int16_t kSword = 0x0101;
+        morvek_test::GameModule module;
+        std::vector<int16_t> keys;
+        for (const auto& row : moveset::kActions)
+            if (row.key < 0x900) keys.push_back(row.key);
+        keys.resize(38);
+        keys.push_back(0x900);
+        keys.push_back(0x901);
+        std::vector<morvek_test::AttackRecord> attacks;
+        for (int16_t kind = 3; kind < 63; ++kind) {
+            morvek_test::ModuleActor actor{.kind = kind, .name = "kind" + std::to_string(kind),
+                                           .words = {100, kSword, 64, 0, 0}};
+            for (size_t i = 0; i < keys.size(); ++i)
+                actor.motions.emplace_back(keys[i], int16_t(1 + (kind * 10 + int(i)) % 600));
+            module.actors.push_back(std::move(actor));
+        }
+        module.casts.resize(24);
+        game.module = morvek_test::game_module(module);
+        morvek_test::Mot mot;
+        for (int16_t id = 1; id <= 600; ++id) {
+            morvek_test::MotClip clip{.id = id, .frames = 30, .root = morvek_test::ramp(30)};
+            clip.joints.assign(15, morvek_test::ramp(30, id));
+            mot.clips.push_back(std::move(clip));
+            attacks.push_back({.motion = id, .power = 5, .start = 3, .end = 9, .mask = 1u << 9});
+        }
+        game.add_motions(0, 0, morvek_test::mot(mot));
+        game.add_weapon_files({.registry = {{.id = kSword, .model = "katana", .joint = 9, .kind = 1, .radius = 30}},
+                               .attacks = attacks,
+                               .models = {{"katana", morvek_test::tagged_model(40)}},
+                               .textures = morvek_test::texture_archive(morvek_test::small_tims(8))});
+        for (int16_t kind = 3; kind < 63; ++kind)
+            game.add_actor("kind" + std::to_string(kind), morvek_test::tagged_model(kind),
+                           morvek_test::texture_archive(morvek_test::small_tims(4)));
+        files = game.files();
+    }
+    morvek_assets::morvek2::DiscInput input() const { return game.input(files); }
+};
+
+void BM_Morvek2MovesetLoad(benchmark::State& state) {
+    const Morvek2LibraryDisc disc;
+    const auto input = disc.input();
+    const auto registry = morvek_assets::morvek2::registry::Registry::load(input).value();
+    const morvek_assets::morvek2::audio::Voices voices;
+    record_peak(state, [&] {
+        const auto loaded = library::morvek2::moveset::load(input, registry, voices);
+        return std::string(loaded.ok() ? "" : loaded.error());
+    });
+    size_t kinds = 0;
+    for (auto _ : state) {
+        auto loaded = library::morvek2::moveset::load(input, registry, voices);
+        if (!loaded.ok()) state.SkipWithError(loaded.error().c_str());
+        kinds = loaded.ok() ? loaded->size() : 0;
+        benchmark::DoNotOptimize(loaded);
+    }
+    state.counters["kinds"] = double(kinds);
+}
+BENCHMARK(BM_Morvek2MovesetLoad)->Unit(benchmark::kMillisecond);
+
+void BM_LibraryLoadMorvek2(benchmark::State& state) {
+    const Morvek2LibraryDisc disc;
+    const auto input = disc.input();
+    record_peak(state, [&] {
+        library::Library l;
+        const auto added = l.load_morvek2(input);
+        return std::string(added.ok() ? "" : added.error());
+    });
+    size_t bodies = 0;
+    for (auto _ : state) {
+        library::Library l;
+        const auto added = l.load_morvek2(input);
+        if (!added.ok()) state.SkipWithError(added.error().c_str());
+        bodies = l.bodies.size();
+        benchmark::DoNotOptimize(l);
+    }
+    state.counters["bodies"] = double(bodies);
+}
+BENCHMARK(BM_LibraryLoadMorvek2)->Unit(benchmark::kMillisecond);
 
 // ---- Fitting bodies ---------------------------------------------------------
 

@@ -2788,6 +2788,13 @@ namespace morvek_test {
 
 namespace {
 
+// Registry kinds of the names the heroes' alias models stand for, in no
+// cast, and the clip of "bren2"'s first attack, in a bundle of its own.
+constexpr int16_t kSessionVendaryo = 80;
+constexpr int16_t kSessionBrenomar = 81;
+constexpr int16_t kSessionBren2 = 82;
+constexpr int16_t kSessionStrikeClip = 0x140;
+
 SessionDisc make_session_disc() {
     SessionDisc s{.area = playable_area(), .game = Morvek2Disc(Edition::Japan), .files = {}};
     Morvek2Area& area = s.area;
@@ -2809,6 +2816,19 @@ SessionDisc make_session_disc() {
     area.campaign.starts[22] = uint16_t(kSessionSequences[3]);
 
     area.stage.collision["map.mcd"] = session_floor();
+    // The registry names the heroes' alias models stand for, as on a real
+    // disc, so its character list reads: "bren2" with a first attack of its
+    // own, which gives "bren2_m" its actor kind.
+    const std::vector<std::pair<int16_t, int16_t>> idle = {{0x0000, kAreaIdleClip}};
+    area.actors.push_back(area_actor(kSessionVendaryo, "vendaryo", kAreaHeroWeapon, idle));
+    area.actors.push_back(area_actor(kSessionBrenomar, "brenomar", kAreaHeroWeapon, idle));
+    area.actors.push_back(area_actor(kSessionBren2, "bren2", kAreaGuardWeapon,
+                                     {{0x0000, kAreaIdleClip}, {0x0900, kSessionStrikeClip}}));
+    // Their models are also the selection screen's first and third.
+    area.models["vendaryo"] = {tagged_model(1), texture_archive(small_tims(1))};
+    area.models["brenomar"] = {tagged_model(3), texture_archive(small_tims(1))};
+    area.bundles[{2, 5}] = mot({.clips = {area_clip(kSessionStrikeClip, 12)}});
+    area.weapons.attacks->push_back({.motion = kSessionStrikeClip, .power = 1, .start = 2, .end = 6, .mask = 1u << 1});
     s.game = area.disc();
     // The training stage scrolls its water.
     StageFiles training = area.stage;
@@ -2829,7 +2849,7 @@ SessionDisc make_session_disc() {
     SoundFiles sound{.letters = "VQB"};
     uint8_t tag = 1;
     for (char letter : {'V', 'Q', 'B'})
-        for (uint32_t map : {uint32_t(0), uint32_t(area.map)}) sound.stage_banks[{letter, map}] = program_bank(tag++, 4);
+        for (uint32_t map : {uint32_t(0), uint32_t(area.map)}) sound.stage_banks[{letter, map}] = program_bank(tag++, 8);
     s.game.add_sound_banks(sound);
     // The training course, its narration table and stream.
     LessonTables lessons;
@@ -4027,13 +4047,13 @@ CampaignDisc make_campaign_disc(bool training) {
     s.game.add_frontend_files(frontend);
     // The title's and the selection's files and the menu bank; every hero
     // is offered mission 0, without texts (the title's tables lie after the
-    // slots). The session's own "quira" is the second menu model.
+    // slots). The session's own "vendaryo", "quira" and "brenomar" are the
+    // menu models.
     MenuRules rules;
     for (auto& row : rules.rows) row[0] = 1;
     rules.first_sequence.fill(0x0100);
     rules.second_sequence.fill(0x0200);
     s.game.add_menu_files({.rules = rules, .rigs = false});
-    add_menu_rigs(s.game, {"vendaryo", "brenomar"});
     // The equipment screen of a level-3 area, or of a hosted stage (area 8).
     add_equipment_files(s.game, false, 36, {8});
     s.game.add_sound_banks({.menu = program_bank(9, 5)});

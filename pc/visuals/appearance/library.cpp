@@ -2,12 +2,12 @@
 
 #include <array>
 
+#include "assets/stage/mission_assets.h"
+#include "core/game/game.h"
 #include "core/game/moveset.h"
 #include "pc/settings/settings.h"
 
 namespace morvek_pc::visuals::appearance::library {
-
-morvek_assets::Status Library::load_morvek2(const morvek_assets::morvek2::DiscInput&) { return {}; }
 
 const Body* Library::get(std::string_view key) const {
     const auto found = index.find(key);
@@ -46,6 +46,41 @@ std::string equipment_label(const Body& body) {
 bool Body::is_morvek2() const { return model_path.starts_with(kMorvek2Path); }
 
 bool Body::has_moveset() const { return imported != nullptr || (character.has_value() && !is_morvek2()); }
+
+std::optional<morvek_assets::executable::Character> Body::moveset_character() const {
+    if (imported) return imported->character;
+    if (character && !is_morvek2()) return character;
+    return std::nullopt;
+}
+
+std::shared_ptr<const morvek_assets::audio::voice::VoiceSet> Body::moveset_voice() const {
+    if (imported) return imported->voice.value_or(nullptr);
+    return voice;
+}
+
+morvek_assets::Status Body::apply_moveset(morvek_core::game::Game& game, bool player_movement,
+                                          bool no_idle_taunts) const {
+    if (imported) return game.set_imported_player_moveset(*imported, player_movement, no_idle_taunts);
+    MORVEK_TRY(game.set_player_moveset(moveset_character(), *motions, player_movement, no_idle_taunts));
+    const auto& active = game.moveset.moveset_character;
+    if (!game.moveset.key || !active || *active >= game.assets.characters.size() || !voice) return {};
+    auto sets = std::make_shared<morvek_assets::stage::VoiceSets>(*game.assets.voice_sets);
+    (*sets)[game.assets.characters[*active].kind] = voice;
+    game.assets.voice_sets = std::move(sets);
+    return {};
+}
+
+morvek_assets::Result<const Body*> Library::moveset(const settings::Settings& settings) const {
+    // 1.
+    if (!settings.model_moveset) return nullptr;
+    // 2.
+    const std::string& key = settings.moveset_model.empty() ? settings.player_model : settings.moveset_model;
+    // 3.
+    if (const Body* body = get(key); body && body->has_moveset()) return body;
+    // 4.
+    if (settings.moveset_model.empty()) return nullptr;
+    return morvek_assets::fail("Moveset unavailable: " + key);
+}
 
 Choices Library::equipment_choices() const {
     Choices choices{{"", kFollowMoveset}};

@@ -79,8 +79,12 @@ struct Body {
     // second-game one.
     bool has_moveset() const;
     bool is_morvek2() const;
-    // Gives the game's player this body's moves with the two movement
-    // switches. Not in this build: refused with a message.
+    // The row the moves come from: the imported moveset's, else the body's
+    // own under the rule of has_moveset.
+    std::optional<morvek_assets::executable::Character> moveset_character() const;
+    // The imported moveset's voice (possibly none), else the body's own.
+    std::shared_ptr<const morvek_assets::audio::voice::VoiceSet> moveset_voice() const;
+    // Puts the body's moves on the player; the game's messages unchanged.
     morvek_assets::Status apply_moveset(morvek_core::game::Game& game, bool player_movement,
                                         bool no_idle_taunts) const;
     // The parts as texture-catalog sources under their model identities,
@@ -113,10 +117,14 @@ public:
     // whose rows share the weapon values share one equipment.
     static morvek_assets::Status load_equipment(std::vector<Body>& bodies,
                                                 const morvek_assets::game::GameAssets& assets);
-    // Adds the bodies of the second game's disc. Not built yet: adds none.
+    // Adds the bodies of the second game's disc not yet held; the bodies
+    // added before a failure stay.
     morvek_assets::Status load_morvek2(const morvek_assets::morvek2::DiscInput& input);
     // The body a key or alias names; none when the index lacks it.
     const Body* get(std::string_view key) const;
+    // The body whose moves the settings choose, none when they choose none;
+    // a message only for a moveset chosen by name that no body brings.
+    morvek_assets::Result<const Body*> moveset(const settings::Settings& settings) const;
     // The settings window's lists, each starting with (empty key, "Follow
     // moveset"), then the bodies with equipment or a voice in library order.
     Choices equipment_choices() const;

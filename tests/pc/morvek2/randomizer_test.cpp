@@ -356,6 +356,11 @@ TEST(Morvek2Randomizer, LoadingWithoutAMainGameDisc) {
     EXPECT_EQ(loaded->catalog.stages, loaded->destinations);
     EXPECT_EQ(loaded->catalog.entries, loaded->entries);
     EXPECT_TRUE(loaded->catalog.source.is_morvek2());
+    // The disc's own characters join the library, and the entries draw from them.
+    const auto* guard = loaded->library.get("morvek2-jp:guard");
+    ASSERT_TRUE(guard && guard->native);
+    EXPECT_EQ(guard->native->actor, morvek_test::kAreaGuard);
+    EXPECT_FALSE(loaded->entries.empty());
     // The main game's disc is opened first: its failure is the result.
     const auto missing = Resources::load(disc(), std::filesystem::path("/nonexistent/m1.bin"));
     EXPECT_FALSE(missing.ok());

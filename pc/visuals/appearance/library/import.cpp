@@ -12,12 +12,3 @@ morvek_assets::Result<Imported> import_actor(morvek_core::game::Game&, const Lib
 }
 
 }  // namespace morvek_pc::visuals::appearance::library::import
-
-namespace morvek_pc::visuals::appearance::library {
-
-// Library movesets arrive with the player's appearance hand-over.
-morvek_assets::Status Body::apply_moveset(morvek_core::game::Game&, bool, bool) const {
-    return morvek_assets::fail("Library movesets are not available in this build");
-}
-
-}  // namespace morvek_pc::visuals::appearance::library

@@ -20,6 +20,7 @@
 #include "pc/visuals/catalog.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
+#include "tests/support/library_bodies.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/test_paths.h"
 
@@ -78,18 +79,8 @@ const Library& kit_library() {
     return loaded;
 }
 
-const Body& body(const Library& l, std::string_view key) {
-    static const Body missing;
-    const Body* found = l.get(key);
-    EXPECT_NE(found, nullptr) << key;
-    return found ? *found : missing;
-}
-
-std::vector<int16_t> clip_ids(const Body& b) {
-    std::vector<int16_t> out;
-    for (const auto& clip : *b.motions) out.push_back(clip.id);
-    return out;
-}
+using morvek_test::body;
+using morvek_test::clip_ids;
 
 morvek_assets::stage::MissionAssets mission(size_t stage, uint16_t hero, uint32_t layout = 0) {
     const morvek_test::MissionKit kit = library_kit();
