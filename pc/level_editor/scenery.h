@@ -1,4 +1,5 @@
-// The level-studio project document.
+// Which game a studio item comes from, and the scenery entries that place
+// one of its disc models or a custom model.
 #pragma once
 
 #include <array>
