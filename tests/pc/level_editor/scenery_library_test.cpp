@@ -186,6 +186,9 @@ TEST_F(SecondGameScenery, AHeldKeyAnswersAfterTheDiscIsGoneAndFailuresAddNothing
     const fs::path cue = connect();
     SceneryLibrary library;
     EXPECT_EQ(text_of(library.load(first_game, Game::Morvek2, 24, counted())), "Morvek 2 map index must be 0–23");
+    // Not cut to 32 bits, where it would name map 3.
+    EXPECT_EQ(text_of(library.load(first_game, Game::Morvek2, (uint64_t{1} << 32) + 3, counted())),
+              "Morvek 2 map index must be 0–23");
     EXPECT_TRUE(library.sources().empty());
     ASSERT_EQ(text_of(library.load(first_game, Game::Morvek2, 3, counted())), "ok");
     const int calls = profile_calls;
