@@ -3,7 +3,10 @@
 // when a project opens), pasting a whole-map terrain stamp (a click),
 // importing sound files (a 60-second Ogg, a 32 MiB WAV, with the WAV's peak
 // memory), building a 100,000-triangle custom model, validating 128 decoded
-// assets and a campaign at its maxima (both run on every edit).
+// assets, a campaign and a project at their maxima (all run on every
+// edit); loading a scenery source from each game's disc (once per source
+// and workspace) and a 10 MiB project file's encode and decode (a save and
+// an open).
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -16,9 +19,17 @@
 #include "pc/level_editor/building.h"
 #include "pc/level_editor/campaign.h"
 #include "pc/level_editor/custom.h"
+#include "pc/level_editor/assets.h"
 #include "pc/level_editor/events.h"
+#include "pc/level_editor/project.h"
+#include "pc/morvek2/discs.h"
+#include "tests/support/env.h"
+#include "tests/support/fake_assets.h"
+#include "tests/support/mission_disc.h"
+#include "tests/support/morvek2_disc.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/process.h"
+#include "tests/support/studio_project.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/trial_files.h"
 
@@ -220,5 +231,115 @@ void BM_StudioCampaignValidate(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StudioCampaignValidate)->Unit(benchmark::kMillisecond);
+
+// The mission kit's stage 3: two object models and the stage's image.
+void BM_StudioSceneryLoadStage(benchmark::State& state) {
+    const morvek_test::MissionDisc disc(3, 0);
+    morvek_test::DravelDisc planted;
+    disc.plant_tables(planted.main);
+    morvek_test::FakeAssets game;
+    game.main = planted.files().main;
+    const auto files = disc.assets();
+    game.files.insert(files.begin(), files.end());
+    for (auto _ : state) {
+        morvek_pc::level_editor::assets::SceneryLibrary library;
+        const auto status = library.load(game, project::Game::Morvek, 3);
+        if (!status.ok()) return state.SkipWithError(status.error().c_str());
+        benchmark::DoNotOptimize(library);
+    }
+}
+BENCHMARK(BM_StudioSceneryLoadStage)->Unit(benchmark::kMillisecond);
+
+// A second-game map of 64 props under a shading table, from a written
+// image selected in the registry.
+void BM_StudioSceneryLoadMap(benchmark::State& state) {
+    morvek_test::Morvek2Disc game(morvek_test::Edition::Europe);
+    morvek_test::StageFiles stage;
+    std::array<std::array<uint8_t, 3>, 256> table{};
+    for (size_t i = 0; i < 256; ++i) table[i] = {uint8_t(i), 7, uint8_t(255 - i)};
+    stage.fog = morvek_test::fog_tim(table);
+    std::vector<morvek_assets::Bytes> props;
+    for (int16_t i = 0; i < 64; ++i) props.push_back(morvek_test::tagged_model(int16_t(100 + i)));
+    stage.variants = {{morvek_assets::morvek2::level::objects::Variant::Base, {props, {}}}};
+    game.add_stage(3, stage);
+    const auto files = game.files();
+    morvek_test::TempDir dir;
+    morvek_test::ScopedEnv env{{{"MORVEK_M2_CONFIG", (dir.path() / "morvek2-disc.json").string()}}};
+    const auto cue = game.write(dir.path(), files, morvek_test::SectorFormat::Iso, "disc").cue;
+    if (!morvek_pc::morvek2::discs::remember(cue).ok()) return state.SkipWithError("remember");
+    const auto profile = game.profile(files);
+    const morvek_test::FakeAssets first_game;
+    for (auto _ : state) {
+        morvek_pc::level_editor::assets::SceneryLibrary library;
+        const auto status = library.load(first_game, project::Game::Morvek2, 3, [&] {
+            return morvek_assets::Result<morvek_assets::morvek2::BuildProfile>(profile);
+        });
+        if (!status.ok()) return state.SkipWithError(status.error().c_str());
+        benchmark::DoNotOptimize(library);
+    }
+}
+BENCHMARK(BM_StudioSceneryLoadMap)->Unit(benchmark::kMillisecond);
+
+// 8,192 scenery entries of one custom model (its triangles decoded before
+// the loop), and 4,096 events: /0 the last of 1,024 cues and the others of
+// 8, /1 every one of 1,024.
+void BM_StudioProjectValidate(benchmark::State& state) {
+    namespace studio = morvek_test::studio;
+    project::Project p = studio::tile_project();
+    const std::string model = studio::add_obj(p, 1000);
+    p.limits.scenery = 8192;
+    p.limits.events = 4096;
+    p.limits.cues = 1024;
+    for (int32_t i = 0; i < 8192; ++i) studio::add_custom_scenery(p, model).position = {i * 30, 0, -i * 30};
+    const project::Action cues[] = {project::actions::Message{"The guards change shift at dawn.", 120},
+                                    project::actions::Sound{project::Game::Morvek, 3, 40, 127, 64},
+                                    project::actions::Music{project::Game::Morvek2, 4},
+                                    project::actions::TimeOfDay{720}, project::actions::Flag{"gate-open", true},
+                                    project::actions::StopMusic{}, project::actions::Complete{},
+                                    project::actions::Fail{}};
+    for (uint32_t i = 0; i < 4096; ++i) {
+        const size_t count = state.range(0) == 1 || i == 4095 ? 1024 : 8;
+        std::vector<project::Cue> list;
+        list.reserve(count);
+        for (size_t k = 0; k < count; ++k) list.push_back({uint32_t(k % 2), cues[k % 8]});
+        studio::add_event(p, i % 2 ? project::Trigger(project::triggers::Enter{{-1000, -2000, -3000}, {4000, 0, 6000}})
+                                   : project::Trigger(project::triggers::AfterTicks{i * 26}),
+                          std::move(list));
+    }
+    if (const auto first = p.validate(); !first.ok()) return state.SkipWithError(first.error().c_str());
+    for (auto _ : state) {
+        const auto status = p.validate();
+        benchmark::DoNotOptimize(status);
+    }
+}
+BENCHMARK(BM_StudioProjectValidate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A project file of about 10 MiB: a 6 MiB sound file (8 MiB of base64),
+// 2,048 scenery entries and 512 events of 16 cues.
+void BM_StudioProjectRoundTrip(benchmark::State& state) {
+    namespace studio = morvek_test::studio;
+    project::Project p = studio::tile_project();
+    const auto wav = morvek_pc::level_editor::custom::Asset::import("ambience.wav", morvek_pc::level_editor::custom::Kind::Audio,
+                                                                    studio::wav_file(3 * 1024 * 1024));
+    if (!wav.ok()) return state.SkipWithError(wav.error().c_str());
+    p.assets.emplace(wav->data.id(), *wav);
+    p.limits.scenery = 8192;
+    p.limits.events = 4096;
+    for (int32_t i = 0; i < 2048; ++i) studio::add_scenery(p, project::Game::Morvek2, 4, uint64_t(i)).position = {i, 0, i};
+    for (uint32_t i = 0; i < 512; ++i)
+        studio::add_event(p, project::triggers::AfterTicks{i},
+                          std::vector<project::Cue>(16, {30, project::actions::Message{"A line of text to show.", 90}}));
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const auto file = p.encode();
+        if (!file.ok()) return state.SkipWithError(file.error().c_str());
+        const auto back = project::Project::decode(*file);
+        if (!back.ok()) return state.SkipWithError(back.error().c_str());
+        bytes = file->size();
+        benchmark::DoNotOptimize(back);
+    }
+    state.counters["MiB"] = double(bytes) / 1048576.0;
+}
+BENCHMARK(BM_StudioProjectRoundTrip)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 #include "assets/fields.h"
 #include "assets/result.h"
-#include "pc/level_editor/project.h"
+#include "pc/level_editor/scenery.h"
 #include "pc/settings/weather.h"
 
 namespace morvek_pc::level_editor::project {

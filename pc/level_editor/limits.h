@@ -7,8 +7,13 @@
 #include <string_view>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 
 struct ImGuiContext;
+
+namespace morvek_pc::level_editor::project {
+struct Project;
+}
 
 namespace morvek_pc::level_editor::limits {
 
@@ -33,6 +38,11 @@ struct Limits {
     uint64_t cues = kDefaultCues;  // of any one event
     MORVEK_FIELDS(characters, props, pickups, terrain, scenery, events, cues)
     bool operator==(const Limits&) const = default;
+
+    // The project's use of each limit against these and the tile mission's
+    // own, in order; the first over its allowance, or an allowance over its
+    // maximum.
+    morvek_assets::Status validate(const project::Project& project) const;
 };
 
 // One row of the limits window's three-column table: the label, the use and

@@ -3,7 +3,7 @@
 
 #include "assets/codec_json.h"
 #include "assets/json_read.h"
-#include "pc/level_editor/project.h"
+#include "pc/level_editor/scenery.h"
 #include "tests/support/json_checks.h"
 
 namespace morvek_pc::level_editor::project {
