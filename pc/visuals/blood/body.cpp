@@ -1,7 +1,6 @@
 #include "pc/visuals/blood/body.h"
 
 #include <algorithm>
-#include <bit>
 
 #include <cmath>
 #include <cstdlib>
@@ -205,12 +204,6 @@ constexpr size_t kWounds = 64;
 constexpr float kFar = 1'440'000.0f;  // 1,200 units, squared
 constexpr float kStampScale = 0.800000012f;
 
-// The IEEE total order of f32 as a signed key.
-int32_t ordered(float v) {
-    const int32_t bits = std::bit_cast<int32_t>(v);
-    return bits < 0 ? int32_t(uint32_t(bits) ^ 0x7FFFFFFFu) : bits;
-}
-
 }  // namespace
 
 void Blood::wound_body(std::span<const body::BodyPart> parts, const Point& at, const std::optional<Point>& direction,
@@ -234,8 +227,8 @@ void Blood::wound_body(std::span<const body::BodyPart> parts, const Point& at, c
         std::optional<int32_t> nearest;
         triangles([&](size_t k, const render_mesh::Triangle& t) {
             const auto hit = surfaces::intersect(t, from, to);
-            if (!hit || (nearest && ordered(hit->fraction) >= *nearest)) return;
-            nearest = ordered(hit->fraction);
+            if (!hit || (nearest && total_order(hit->fraction) >= *nearest)) return;
+            nearest = total_order(hit->fraction);
             spot = Spot{hit->point, hit->normal, k};
         });
     }

@@ -1,7 +1,6 @@
 #include "pc/visuals/blood/weapons.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <optional>
 #include <span>
@@ -12,6 +11,7 @@
 #include "pc/settings/blood.h"
 #include "pc/visuals/appearance/visit.h"
 #include "pc/visuals/blood/blood.h"
+#include "pc/visuals/blood/landing.h"
 #include "pc/visuals/models/meshes.h"
 #include "pc/visuals/vec3.h"
 
@@ -34,12 +34,6 @@ constexpr size_t kDropRoom = 128;
 constexpr uint16_t kAttacking = 7;
 constexpr int16_t kFirstHold = 1812;
 constexpr int16_t kLastHold = 1817;
-
-// The IEEE total order of f32 as a signed key.
-int32_t ordered(float v) {
-    const int32_t bits = std::bit_cast<int32_t>(v);
-    return bits < 0 ? int32_t(uint32_t(bits) ^ 0x7FFFFFFFu) : bits;
-}
 
 // The game matrix's rotation in floats, row by row.
 vec3::Rows rotation(const Matrix& m) {
@@ -79,7 +73,7 @@ std::vector<Vertex> coat_vertices(std::span<const Vertex> mesh, bool metal_only,
 
     std::optional<int32_t> farthest;
     for (const Vertex& v : out) {
-        const int32_t key = ordered(vec3::dot(v.position, v.position));
+        const int32_t key = total_order(vec3::dot(v.position, v.position));
         if (farthest && key < *farthest) continue;
         farthest = key;
         tip = v.position;
@@ -122,7 +116,7 @@ Vec lowest(const Coating& coat, const vec3::Rows& r, const Vec& t, const Vec& ti
     Vec at = tip;
     for (const Vertex& v : coat.vertices) {
         const Vec p = placed(r, t, v.position);
-        const int32_t key = ordered(p[1]);
+        const int32_t key = total_order(p[1]);
         if (deepest && key < *deepest) continue;
         deepest = key;
         at = p;
