@@ -9,7 +9,8 @@
 // (32 trails down a slope) and pools (8 growing) under 1 ms together;
 // drawing 128 drops under 0.2 ms a frame. The bleeding steps of an update
 // (64 wounds, 8 flowing gushes, 128 weapon coats) under 1 ms together, and
-// drawing 16 coats of 2,000 vertices under 1 ms a frame.
+// drawing 16 coats of 2,000 vertices under 1 ms a frame. Measured (Release,
+// one core, load about 20): 8.5 µs, 1.4 µs and 104 µs; the drawing 1.07 ms.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

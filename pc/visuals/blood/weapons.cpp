@@ -288,7 +288,11 @@ void Weapons::append(std::vector<Vertex>& vertices, const Matrices& transforms, 
     // 1.
     const float t = std::isnan(blend) ? 0.0f : std::clamp(blend, 0.0f, 1.0f);
     const float u = 1.0f - t;
-    // 2.
+    // 2. One growth for the whole frame.
+    size_t total = 0;
+    for (const auto& [part, coat] : coatings)
+        if (transforms.contains(part)) total += coat.vertices.size();
+    vertices.reserve(vertices.size() + total);
     for (const auto& [part, coat] : coatings) {
         const auto matrix = transforms.find(part);
         if (matrix == transforms.end()) continue;
@@ -297,7 +301,6 @@ void Weapons::append(std::vector<Vertex>& vertices, const Matrices& transforms, 
         const float w = settings.weapon_flow == 0 ? 0.0f : coat.wetness;
         const Vec g = vec3::add(vec3::scale(coat.flow, t), vec3::scale(coat.previous_flow, u));
         const float opacity = std::min(float(settings.weapon_coverage) * coat.amount / 100.0f, 1.0f);
-        vertices.reserve(vertices.size() + coat.vertices.size());
         for (Vertex v : coat.vertices) {
             const Vec n = vec3::normalised_or_zero(v.normal);
             const Vec along = vec3::sub(g, vec3::scale(n, vec3::dot(g, n)));
