@@ -7,7 +7,10 @@
 // builds the receivers of a busy stage (20 moving objects, 10 doors): each
 // under 1 ms. The update's drops (128 over a 20,000-triangle stage), runoff
 // (32 trails down a slope) and pools (8 growing) under 1 ms together;
-// drawing 128 drops under 0.2 ms a frame.
+// drawing 128 drops under 0.2 ms a frame. The bleeding steps of an update
+// (64 wounds, 8 flowing gushes, 128 weapon coats) under 1 ms together, and
+// drawing 16 coats of 2,000 vertices under 1 ms a frame. Measured (Release,
+// one core, load about 20): 8.5 µs, 1.4 µs and 104 µs; the drawing 1.07 ms.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -339,5 +342,138 @@ void BM_BloodAppendDrops128(benchmark::State& state) {
     if (vertices.size() != 128 * 6) state.SkipWithError("drops missing");
 }
 BENCHMARK(BM_BloodAppendDrops128)->Unit(benchmark::kMicrosecond);
+
+// ---- Wounds, gushes and weapon coats ----------------------------------------
+
+namespace wounds_bench {
+
+using morvek_core::math::Matrix;
+using morvek_pc::visuals::interpolation::Part;
+namespace part = morvek_pc::visuals::interpolation::part;
+
+morvek_pc::settings::blood::Blood bleeding() {
+    morvek_pc::settings::blood::Blood s;
+    s.drips = morvek_pc::settings::blood::Style::Modern;
+    s.seconds = 60;
+    s.spurts = 200;
+    s.amount = 200;
+    s.death_gush = 200;
+    s.gush_seconds = 15;
+    s.weapon_flow = 100;
+    return s;
+}
+
+// A part turned a little off the axes, so no matrix is trivial.
+Matrix turned(int32_t i) {
+    return Matrix{morvek_core::math::Rotation{{{4000, 500, 0}, {-500, 4000, 300}, {0, -300, 4050}}}, {i * 10, -500, i}};
+}
+
+// 64 wounds on 16 parts, each part drawn; the drop list emptied each time so
+// every pulse has room.
+void BM_BloodEmitWounds64(benchmark::State& state) {
+    blood::Blood b;
+    blood::Matrices transforms;
+    for (int i = 0; i < 64; ++i) {
+        const Part key = part::Actor{size_t(i / 16), size_t(i % 16), 900, false};
+        transforms[key] = turned(i);
+        b.wounds.push_back({key, {1, 2, 3}, {0, 0, -1}, uint16_t(i % 18)});
+    }
+    const auto s = bleeding();
+    const auto wounds = b.wounds;
+    uint64_t update = 0;
+    for (auto _ : state) {
+        b.wounds = wounds;
+        b.drops.clear();
+        b.emit_wounds(update, s, transforms);
+        update = (update + 8) % 64;  // every call drips
+        benchmark::DoNotOptimize(b.drops.size());
+    }
+}
+BENCHMARK(BM_BloodEmitWounds64)->Unit(benchmark::kMicrosecond);
+
+void BM_BloodEmitGushes8(benchmark::State& state) {
+    blood::Blood b;
+    blood::Matrices transforms;
+    for (int i = 0; i < 8; ++i) {
+        const Part key = part::Actor{size_t(i), 1, 900, false};
+        transforms[key] = turned(i);
+        b.gushes[uint64_t(i)] = blood::gush::Flowing{key, {0, -100, 0}, 0};
+    }
+    const auto s = bleeding();
+    const auto gushes = b.gushes;
+    for (auto _ : state) {
+        b.gushes = gushes;
+        b.drops.clear();
+        b.emit_gushes(s, transforms);
+        benchmark::DoNotOptimize(b.drops.size());
+    }
+}
+BENCHMARK(BM_BloodEmitGushes8)->Unit(benchmark::kMicrosecond);
+
+// A metal blade of `triangles` triangles along +x.
+std::vector<morvek_pc::render_mesh::Vertex> blade(int triangles) {
+    morvek_test::VertexBuilder b;
+    b.flags(morvek_pc::render_mesh::WEAPON_METAL);
+    for (int i = 0; i < triangles; ++i) {
+        const float x = float(i * 4);
+        b.triangle({x, 0, 0}, {x + 4, 0, 0}, {x, 30, float(i % 3)});
+    }
+    return b.build();
+}
+
+blood::weapons::Weapons coats(size_t count, int triangles, blood::Matrices& transforms,
+                              blood::weapons::Present& present) {
+    blood::weapons::Weapons w;
+    const auto mesh = blade(triangles);
+    const auto s = bleeding();
+    for (size_t i = 0; i < count; ++i) {
+        const Part key = part::Actor{i, 40, 9, false};
+        transforms[key] = turned(int32_t(i));
+        present[key] = i % 2 == 0;
+        w.contact(key, transforms[key], i, s, [&] { return mesh; });
+    }
+    return w;
+}
+
+// 128 coats of 60 triangles, half of them swung 100 units a tick, on a
+// tick where every coat drips or flings.
+void BM_BloodWeaponsAdvance128(benchmark::State& state) {
+    blood::Matrices transforms;
+    blood::weapons::Present present;
+    const blood::weapons::Weapons start = coats(128, 60, transforms, present);
+    blood::Matrices moved = transforms;
+    for (auto& [key, m] : moved) m.translation.x += 100;
+    const auto s = bleeding();
+    blood::weapons::Weapons w = start;
+    std::vector<blood::Drop> drops;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w = start;
+        drops.clear();
+        state.ResumeTiming();
+        w.advance(60, present, moved, drops, s);
+        benchmark::DoNotOptimize(drops.size());
+    }
+    if (w.coatings.size() != 128) state.SkipWithError("coats missing");
+}
+BENCHMARK(BM_BloodWeaponsAdvance128)->Unit(benchmark::kMicrosecond);
+
+// 16 coats of about 2,000 vertices (a blade of 666 triangles).
+void BM_BloodWeaponsAppend16(benchmark::State& state) {
+    blood::Matrices transforms;
+    blood::weapons::Present present;
+    const blood::weapons::Weapons w = coats(16, 666, transforms, present);
+    const auto s = bleeding();
+    std::vector<morvek_pc::render_mesh::Vertex> vertices;
+    for (auto _ : state) {
+        vertices.clear();
+        w.append(vertices, transforms, s, 0.5f);
+        benchmark::DoNotOptimize(vertices.data());
+    }
+    if (vertices.size() != 16 * 1998) state.SkipWithError("coat vertices missing");
+}
+BENCHMARK(BM_BloodWeaponsAppend16)->Unit(benchmark::kMicrosecond);
+
+}  // namespace wounds_bench
 
 }  // namespace

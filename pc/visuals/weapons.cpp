@@ -1,11 +1,11 @@
 #include "pc/visuals/weapons.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
 
-#include "pc/visuals/blood/describe.h"
 
 namespace morvek_pc::visuals::weapons {
 
@@ -115,28 +115,6 @@ void mark_metal(std::vector<render_mesh::Vertex>& vertices, const morvek_assets:
         if (metal >= 2)
             for (size_t k = 0; k < 3; ++k) vertices[t + k].flags |= render_mesh::WEAPON_METAL;
     }
-}
-
-}  // namespace morvek_pc::visuals::weapons
-
-namespace morvek_pc::visuals::weapons {
-
-void Weapons::contact(const interpolation::Part& part, const morvek_core::math::Matrix&, uint64_t tick,
-                      const settings::blood::Blood&, const models::Meshes&, models::Identity) {
-    log.add("contact", blood::describe::part(part), tick);
-}
-
-void Weapons::advance(uint64_t tick, const std::map<interpolation::Part, bool>& present, const Matrices& matrices,
-                      std::vector<blood::Drop>&, const settings::blood::Blood&) {
-    std::string parts;
-    for (const auto& [part, attacking] : present)
-        parts += (parts.empty() ? "" : ", ") + blood::describe::part(part) + (attacking ? " attacking" : " idle");
-    log.add("advance", tick, matrices.size(), "[" + parts + "]");
-}
-
-void Weapons::append(std::vector<render_mesh::Vertex>&, const Matrices& matrices, const settings::blood::Blood&,
-                     float blend) const {
-    log.add("append", matrices.size(), blend);
 }
 
 }  // namespace morvek_pc::visuals::weapons

@@ -32,12 +32,12 @@
 #include "pc/visuals/blood/runoff.h"
 #include "pc/visuals/blood/severed.h"
 #include "pc/visuals/blood/storage.h"
+#include "pc/visuals/blood/weapons.h"
 #include "pc/visuals/blood/wounds.h"
 #include "pc/visuals/call_log.h"
 #include "pc/visuals/interpolation.h"
 #include "pc/visuals/models/identity.h"
 #include "pc/visuals/surfaces/surfaces.h"
-#include "pc/visuals/weapons.h"
 
 namespace morvek_assets::checkpoint {
 class Capture;
@@ -269,6 +269,15 @@ struct Blood {
     // attached-part retention, severed bleeding and attached drawing are
     // not in this build: each records its call and changes nothing else.
 
+    // The main game's deaths one update on: gushes kept only for the dead
+    // (the player's as the settings allow), stopped for a body that cannot
+    // gush, opened in the update of death, anchored at the first contact
+    // one of the body's parts owns, stopped for a corpse that came to rest
+    // before. `now` is this update's health by root coordinate; `health`
+    // still holds the last update's.
+    void track_gushes(const morvek_core::game::Game& game, const render_mesh::ModelSet* models,
+                      const interpolation::Frame* frame, const std::map<uint64_t, int16_t>& now,
+                      std::span<const body::Contact> contacts, const settings::blood::Blood& settings);
     // Keeps the gushes whose actor key and gush satisfy `keep`.
     void retain_gushes(const std::function<bool(uint64_t, const gush::Gush&)>& keep);
     // A flowing gush on `part` at `offset` for the actor, unless it has one.
@@ -303,6 +312,16 @@ struct Blood {
                          const std::map<interpolation::Part, Attached>& parts,
                          const std::map<interpolation::Part, motion::Pose>* deformations,
                          std::vector<render_mesh::Vertex>& vertices) const;
+    // The second game's weapon coats one tick on, their drops thrown into
+    // `drops`, with the configured settings.
+    void advance_weapons(uint64_t tick, const weapons::Present& present, const Matrices& transforms) {
+        weapons.advance(tick, present, transforms, drops, settings);
+    }
+    // The coats' triangles of the frame, with the configured settings.
+    void append_weapon_blood(std::vector<render_mesh::Vertex>& vertices, const Matrices& transforms,
+                             float blend) const {
+        weapons.append(vertices, transforms, settings, blend);
+    }
     // The flying drops as camera-facing quads blended between updates;
     // without `sprite` the retail-textured drops keep the modern look.
     void append_drops(const morvek_core::math::Matrix& camera, float blend, const std::optional<OriginalTexture>& sprite,

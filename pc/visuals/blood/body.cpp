@@ -1,7 +1,6 @@
 #include "pc/visuals/blood/body.h"
 
 #include <algorithm>
-#include <bit>
 
 #include <cmath>
 #include <cstdlib>
@@ -15,9 +14,9 @@
 #include "core/misc/misc.h"
 #include "pc/visuals/appearance/visit.h"
 #include "pc/visuals/blood/blood.h"
-#include "pc/visuals/blood/describe.h"
 #include "pc/visuals/blood/landing.h"
 #include "pc/visuals/death/blood.h"
+#include "pc/render_mesh/stage.h"
 #include "pc/visuals/surfaces/stamp.h"
 #include "pc/visuals/vec3.h"
 
@@ -134,6 +133,46 @@ morvek_assets::Status visit_stage_parts(const morvek_core::game::Game& game, con
     return {};
 }
 
+std::vector<BodyPart> collect(const morvek_core::game::Game& game, const render_mesh::ModelSet* models,
+                              const interpolation::Frame* frame, uint64_t victim) {
+    std::vector<BodyPart> out;
+    const morvek_core::actor::Actor* actor = nullptr;
+    for (size_t i = 0; i < game.roster.slots.size() && !actor; ++i)
+        if (const auto* a = game.roster.get(i); a && a->root_model == victim) actor = a;
+    if (!actor) return out;
+    appearance::visit_parts(game, true, models, frame,
+                            [&](const Part& key, render_mesh::Geometries geometries, const Matrix& matrix) {
+                                const auto* k = std::get_if<part::Actor>(&key);
+                                if (!k || k->owner != actor->id ||
+                                    std::find(actor->models.begin(), actor->models.end(), k->node) ==
+                                        actor->models.end())
+                                    return;
+                                BodyPart body{{}, normalised(key), matrix};
+                                render_mesh::append_geometry(body.triangles, geometries, matrix, models);
+                                out.push_back(std::move(body));
+                            });
+    return out;
+}
+
+std::optional<std::array<float, 3>> blow_direction(const morvek_core::game::Game& game,
+                                                   const std::array<float, 3>& contact, uint64_t victim) {
+    constexpr float kReach2 = 9'000'000.0f;  // 3,000 units
+    std::optional<std::pair<float, std::array<float, 3>>> nearest;
+    for (size_t i = 0; i < game.roster.slots.size(); ++i) {
+        const auto* a = game.roster.get(i);
+        if (!a || a->root_model == victim || a->health <= 0) continue;
+        const std::array<float, 3> q{float(a->position.x), contact[1], float(a->position.z)};
+        const float d2 = vec3::distance2(q, contact);
+        if (!(d2 < kReach2) || (nearest && !(d2 < nearest->first))) continue;
+        nearest = std::pair{d2, q};
+    }
+    if (!nearest) return std::nullopt;
+    const std::array<float, 3> d = vec3::sub(nearest->second, contact);
+    const float inverse = 1.0f / std::sqrt(vec3::dot(d, d));
+    if (!(std::isfinite(inverse) && inverse > 0.0f)) return std::array<float, 3>{0.0f, 0.0f, 0.0f};
+    return vec3::scale(d, inverse);
+}
+
 morvek_assets::Result<Transforms> transforms(const morvek_core::game::Game& game, const render_mesh::ModelSet* models,
                                              const interpolation::Frame* frame, bool presented,
                                              const std::set<Part>& wanted) {
@@ -165,17 +204,10 @@ constexpr size_t kWounds = 64;
 constexpr float kFar = 1'440'000.0f;  // 1,200 units, squared
 constexpr float kStampScale = 0.800000012f;
 
-// The IEEE total order of f32 as a signed key.
-int32_t ordered(float v) {
-    const int32_t bits = std::bit_cast<int32_t>(v);
-    return bits < 0 ? int32_t(uint32_t(bits) ^ 0x7FFFFFFFu) : bits;
-}
-
 }  // namespace
 
 void Blood::wound_body(std::span<const body::BodyPart> parts, const Point& at, const std::optional<Point>& direction,
                        const settings::blood::Blood& s) {
-    log.add("wound_body", parts.size(), describe::vec(at), direction ? describe::vec(*direction) : "none");
     // 1.
     struct Spot {
         Point point{};
@@ -195,8 +227,8 @@ void Blood::wound_body(std::span<const body::BodyPart> parts, const Point& at, c
         std::optional<int32_t> nearest;
         triangles([&](size_t k, const render_mesh::Triangle& t) {
             const auto hit = surfaces::intersect(t, from, to);
-            if (!hit || (nearest && ordered(hit->fraction) >= *nearest)) return;
-            nearest = ordered(hit->fraction);
+            if (!hit || (nearest && total_order(hit->fraction) >= *nearest)) return;
+            nearest = total_order(hit->fraction);
             spot = Spot{hit->point, hit->normal, k};
         });
     }

@@ -92,6 +92,18 @@ using StagePart = std::function<void(const interpolation::Part& key, render_mesh
 // that disagrees with the game's lists (a restored state) is a message.
 morvek_assets::Status visit_stage_parts(const morvek_core::game::Game& game, const StagePart& visit);
 
+// The drawn surface of the victim (by root coordinate) in world space, one
+// entry per drawn body part in the visitor's order: the model set's
+// deformed mesh, else the plain faces. Empty when no actor has that root.
+std::vector<BodyPart> collect(const morvek_core::game::Game& game, const render_mesh::ModelSet* models,
+                              const interpolation::Frame* frame, uint64_t victim);
+
+// The way across the ground from the contact towards the nearest other
+// living actor within 3,000 units (the lower slot on ties); zero when it
+// stands at the contact, none without one.
+std::optional<std::array<float, 3>> blow_direction(const morvek_core::game::Game& game,
+                                                   const std::array<float, 3>& contact, uint64_t victim);
+
 // The world matrix now of every wanted part that is drawn: actor parts from
 // the appearance visitor, moving stage objects and door or gate leaves from
 // the game, the frame's matrix winning for the latter two. A table that

@@ -128,7 +128,6 @@ void Blood::emit_gushes(const settings::blood::Blood& s, const Matrices& transfo
 std::vector<morvek_core::math::Vector3<int32_t>> Blood::advance_wounds(uint64_t update, const Matrices& transforms,
                                                                        const surfaces::Surfaces& surfaces,
                                                                        std::span<const OriginalTexture> sprites) {
-    log.add("advance_wounds", update, transforms.size(), sprites.size());
     sound_requests.clear();
     const settings::blood::Blood& s = settings;
     emit_wounds(update, s, transforms);

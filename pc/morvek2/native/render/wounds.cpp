@@ -63,27 +63,6 @@ Status effect_images(const Session& session) {
     return {};
 }
 
-// The way from the hit to the nearest other living, active actor within
-// reach, measured across the ground; the lowest slot wins a tie.
-std::optional<vec3::Vec> attacker_direction(const m2::world::World& world, size_t count, size_t wounded,
-                                            const vec3::Vec& hit) {
-    std::optional<std::pair<float, vec3::Vec>> best;
-    for (size_t j = 0; j < count; ++j) {
-        const m2::actor::Actor& actor = world.agents[j].actor;
-        if (j == wounded || actor.health <= 0 || (actor.flags & kInactive) != 0) continue;
-        const vec3::Vec point{float(actor.position.x), hit[1], float(actor.position.z)};
-        const vec3::Vec d = vec3::sub(point, hit);
-        const float distance2 = vec3::dot(d, d);
-        if (!(distance2 < kAttackerReach2)) continue;
-        if (!best || distance2 < best->first) best = std::pair{distance2, point};
-    }
-    if (!best) return std::nullopt;
-    const vec3::Vec d = vec3::sub(best->second, hit);
-    const float inverse = 1.0f / std::sqrt(vec3::dot(d, d));
-    if (!(std::isfinite(inverse) && inverse > 0.0f)) return vec3::Vec{0.0f, 0.0f, 0.0f};
-    return vec3::scale(d, inverse);
-}
-
 }  // namespace
 
 Status Wounds::tick(const Session& session, const Models& models, environment::Environment& environment,
@@ -232,7 +211,7 @@ Status Wounds::tick(const Session& session, const Models& models, environment::E
         blood.wound_body(bodies->second, wound.second, direction, settings);
     }
     // 17.
-    blood.weapons.advance(t, weapon_parts.weapon_parts, matrices, blood.drops, blood.settings);
+    blood.advance_weapons(t, weapon_parts.weapon_parts, matrices);
     // 18.
     blood.emit_severed_sources(sources, matrices, settings);
     // 19.
@@ -276,6 +255,25 @@ void Wounds::clear() {
     landings.clear();
 }
 
+std::optional<std::array<float, 3>> attacker_direction(const m2::world::World& world, size_t count, size_t wounded,
+                                            const vec3::Vec& hit) {
+    std::optional<std::pair<float, vec3::Vec>> best;
+    for (size_t j = 0; j < count; ++j) {
+        const m2::actor::Actor& actor = world.agents[j].actor;
+        if (j == wounded || actor.health <= 0 || (actor.flags & kInactive) != 0) continue;
+        const vec3::Vec point{float(actor.position.x), hit[1], float(actor.position.z)};
+        const vec3::Vec d = vec3::sub(point, hit);
+        const float distance2 = vec3::dot(d, d);
+        if (!(distance2 < kAttackerReach2)) continue;
+        if (!best || distance2 < best->first) best = std::pair{distance2, point};
+    }
+    if (!best) return std::nullopt;
+    const vec3::Vec d = vec3::sub(best->second, hit);
+    const float inverse = 1.0f / std::sqrt(vec3::dot(d, d));
+    if (!(std::isfinite(inverse) && inverse > 0.0f)) return vec3::Vec{0.0f, 0.0f, 0.0f};
+    return vec3::scale(d, inverse);
+}
+
 Result<render_effects::Geometry> geometry(const visuals::blood::Blood& blood, const Session& session,
                                           const Models& models, const visuals::interpolation::Frame* sampled,
                                           const std::map<Part, visuals::motion::Pose>* deformations,
@@ -301,7 +299,7 @@ Result<render_effects::Geometry> geometry(const visuals::blood::Blood& blood, co
     // 3.
     std::vector<render_mesh::Vertex> vertices;
     blood.append_attached(view_projection, parts, deformations, vertices);
-    blood.weapons.append(vertices, matrices, blood.settings, blend);
+    blood.append_weapon_blood(vertices, matrices, blend);
     blood.append_drops(camera ? *camera : session.world.camera.view, blend,
                        render_effects::QuadTexture::of(session.assets.sprites.effects[kFlyingImage]), vertices);
     // 4.

@@ -11,6 +11,7 @@
 // ticks only.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -45,6 +46,9 @@ class Models;
 }
 namespace morvek_pc::morvek2::native::render::environment {
 struct Environment;
+}
+namespace morvek_core::morvek2::world {
+struct World;
 }
 
 namespace morvek_pc::morvek2::native::render::wounds {
@@ -81,6 +85,12 @@ struct Wounds {
     // `hurt`, `dying` and `landings` emptied; `health` and `last_tick` kept.
     void clear();
 };
+
+// The way from the hit to the nearest other living, active actor of the
+// first `count` slots within 3,000 units, measured across the ground; the
+// lowest slot wins a tie; zero when it stands at the hit, none without one.
+std::optional<std::array<float, 3>> attacker_direction(const morvek_core::morvek2::world::World& world, size_t count,
+                                                       size_t wounded, const std::array<float, 3>& hit);
 
 // The frame's body-attached blood, coated weapons and flying drops as one
 // batch of blend 5. `sampled` is the displayed moment's matrices (none

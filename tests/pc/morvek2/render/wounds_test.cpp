@@ -1,6 +1,6 @@
-// The wound watcher over the drawn cast: which calls of the blood system
-// each tick makes (read from its call record), the weapon-part rules, the
-// landing sounds, the saved form and the frame geometry.
+// The wound watcher over the drawn cast: the wounds, gushes, coats and drops
+// each tick leaves in the blood system, the weapon-part rules, the landing
+// sounds, the saved form and the frame geometry.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,8 +19,8 @@
 #include "pc/morvek2/native/session.h"
 #include "pc/settings/blood.h"
 #include "pc/visuals/blood/blood.h"
-#include "pc/visuals/blood/describe.h"
 #include "tests/support/morvek2_world.h"
+#include "tests/support/vertex_builder.h"
 
 namespace morvek2_wounds_test {
 
@@ -62,7 +62,6 @@ struct Rig {
         settings.death_gush = 100;
         settings.weapons = true;
         environment.blood.log.enabled = true;
-        environment.blood.weapons.log.enabled = true;
     }
 
     m2::actor::Actor& actor(size_t slot) { return session.world.agents[slot].actor; }
@@ -85,13 +84,22 @@ struct Rig {
     std::vector<std::string> calls(std::string_view name) const {
         return named(environment.blood.log.calls, name);
     }
-    std::vector<std::string> weapon_calls(std::string_view name) const {
-        return named(environment.blood.weapons.log.calls, name);
+    void forget_calls() { environment.blood.log.calls.clear(); }
+    // The body marks the wounds placed so far (the settings keep marks
+    // without wounds).
+    size_t wound_marks() const { return environment.blood.marks.attached.size(); }
+    // A drop far above the stage, first in the list: how many drop steps
+    // ran since is 90 less its life.
+    void plant_drop() {
+        environment.blood.drops.insert(environment.blood.drops.begin(),
+                                       {morvek_pc::visuals::blood::DropOrigin::Wound, kHigh, kHigh, {}, 90});
     }
-    void forget_calls() {
-        environment.blood.log.calls.clear();
-        environment.blood.weapons.log.calls.clear();
+    int drop_steps() const {
+        const auto& drops = environment.blood.drops;
+        if (drops.empty() || drops.front().position[1] > kHigh[1] + 1000) return -1;
+        return 90 - drops.front().life;
     }
+    static constexpr std::array<float, 3> kHigh{0, -1'000'000, 0};
 
     static std::vector<std::string> named(const std::vector<std::string>& lines, std::string_view name) {
         std::vector<std::string> out;
@@ -101,15 +109,6 @@ struct Rig {
         return out;
     }
 };
-
-// The position and direction of a recorded wound_body call ("parts at
-// direction"), with the part count checked to be above zero.
-std::pair<std::string, std::string> placed(const std::string& call) {
-    const size_t first = call.find(' ');
-    const size_t second = call.find(' ', first + 1);
-    EXPECT_NE(call.substr(0, first), "0") << call;
-    return {call.substr(first + 1, second - first - 1), call.substr(second + 1)};
-}
 
 // ---- Wounds ----------------------------------------------------------------
 
@@ -123,39 +122,40 @@ struct Beat {
 struct Script {
     const char* name;
     std::vector<Beat> beats;
-    std::vector<std::string> wounds;  // the positions of the wound_body calls
+    size_t wounds = 0;                // the wound marks placed
     bool waiting = false;             // the guard still in `hurt` at the end
 };
 
 TEST(Morvek2Wounds, HitsPlaceOneWoundAtTheFirstBloodEventOfTheHurtState) {
     const std::vector<Script> scripts = {
         {"hurt at two consecutive ticks, two events in the second",
-         {{10, 100, State::Hurt, {}}, {11, 80, State::Hurt, {{1, 2, 3}, {4, 5, 6}}}},
-         {"(1,2,3)"},
+         // The second lies beyond the body's reach: taken, it would place nothing.
+         {{10, 100, State::Hurt, {}}, {11, 80, State::Hurt, {{1, 2, 3}, {90000, 5, 6}}}},
+         1,
          false},
         {"hit points lost without an event wait for a later one",
          {{10, 100, State::Hurt, {}}, {11, 80, State::Hurt, {}}, {12, 80, State::Hurt, {{7, 8, 9}}}},
-         {"(7,8,9)"},
+         1,
          false},
         {"waiting without an event",
          {{10, 100, State::Hurt, {}}, {11, 80, State::Hurt, {}}, {12, 80, State::Hurt, {}}},
-         {},
+         0,
          true},
         {"leaving the hurt state drops the waiting wound",
          {{10, 100, State::Hurt, {}}, {11, 80, State::Hurt, {}}, {12, 80, State::Normal, {{7, 8, 9}}}},
-         {},
+         0,
          false},
         {"a dead body with a running death motion still takes it",
          {{10, 100, State::Dead, {}}, {11, 0, State::Dead, {{5, 5, 5}}}},
-         {"(5,5,5)"},
+         1,
          false},
         {"hit points lost outside the hurt state",
          {{10, 100, State::Normal, {}}, {11, 80, State::Normal, {{1, 2, 3}}}},
-         {},
+         0,
          false},
         {"a tick after a rewind",
          {{10, 100, State::Hurt, {}}, {5, 80, State::Hurt, {{1, 2, 3}}}},
-         {},
+         0,
          false},
     };
     for (const Script& script : scripts) {
@@ -168,9 +168,7 @@ TEST(Morvek2Wounds, HitsPlaceOneWoundAtTheFirstBloodEventOfTheHurtState) {
             for (const Spot& at : beat.events) events.push_back(rig.bleed(kGuard, at));
             ASSERT_TRUE(rig.step(beat.tick, events).ok());
         }
-        std::vector<std::string> positions;
-        for (const std::string& call : rig.calls("wound_body")) positions.push_back(placed(call).first);
-        EXPECT_EQ(positions, script.wounds);
+        EXPECT_EQ(rig.wound_marks(), script.wounds);
         EXPECT_EQ(rig.wounds.hurt.contains(rig.key(kGuard)), script.waiting);
         EXPECT_EQ(rig.wounds.last_tick, script.beats.back().tick);
     }
@@ -186,11 +184,12 @@ TEST(Morvek2Wounds, ATickThatDoesNotFollowOnlyReseeds) {
     rig.actor(kGuard).health = 60;
     rig.wounds.landings = {{1, 2, 3}};
     rig.forget_calls();
+    rig.plant_drop();
 
     ASSERT_TRUE(rig.step(4, {rig.bleed(kGuard, {1, 2, 3})}).ok());
-    EXPECT_TRUE(rig.calls("wound_body").empty());
+    EXPECT_EQ(rig.wound_marks(), 0u);
     EXPECT_TRUE(rig.calls("start_gush").empty());
-    EXPECT_TRUE(rig.calls("advance_wounds").empty());  // the drops do not move
+    EXPECT_EQ(rig.drop_steps(), 0);  // the drops do not move
     EXPECT_TRUE(rig.wounds.landings.empty());
     EXPECT_TRUE(rig.wounds.hurt.empty());
     EXPECT_EQ(rig.wounds.health.at(rig.key(kGuard)), 60);
@@ -198,24 +197,22 @@ TEST(Morvek2Wounds, ATickThatDoesNotFollowOnlyReseeds) {
 
     // The same tick again is already processed; the next one runs.
     ASSERT_TRUE(rig.step(4).ok());
-    EXPECT_TRUE(rig.calls("advance_wounds").empty());
+    EXPECT_EQ(rig.drop_steps(), 0);
     ASSERT_TRUE(rig.step(5).ok());
-    EXPECT_EQ(rig.calls("advance_wounds").size(), 1u);
+    EXPECT_EQ(rig.drop_steps(), 1);
 }
 
 TEST(Morvek2Wounds, AProcessedTickCallsTheBloodSystemInOrder) {
     Rig rig;
     ASSERT_TRUE(rig.step(10).ok());
     rig.forget_calls();
+    rig.plant_drop();
     ASSERT_TRUE(rig.step(11).ok());
     std::vector<std::string> names;
     for (const std::string& line : rig.environment.blood.log.calls) names.push_back(line.substr(0, line.find(' ')));
-    EXPECT_EQ(names, (std::vector<std::string>{"retain_gushes", "retain_attached_parts",
-                                               "emit_severed_sources", "advance_wounds"}));
-    // The tick, the needed parts' matrices (the corpse's cut head) and image
-    // 2 three times.
-    EXPECT_EQ(rig.calls("advance_wounds"), (std::vector<std::string>{"11 1 3"}));
-    EXPECT_EQ(rig.weapon_calls("advance").size(), 1u);
+    EXPECT_EQ(names, (std::vector<std::string>{"retain_gushes", "retain_attached_parts", "emit_severed_sources"}));
+    // Then the drop step, once.
+    EXPECT_EQ(rig.drop_steps(), 1);
 }
 
 // ---- Gushes ----------------------------------------------------------------
@@ -302,13 +299,13 @@ TEST(Morvek2Wounds, TheWoundPointsAtTheNearestLivingActiveActorWithinReach) {
         Spot player;
         std::optional<Spot> hidden;  // shown and alive at this place
         Spot corpse;
-        std::string direction;
+        std::optional<std::array<float, 3>> direction;
     };
     const std::vector<Case> cases = {
-        {"nobody within 3,000", {3600, 0, 0}, std::nullopt, {700, 0, 0}, "none"},
-        {"an attacker at the hit's x and z", {600, -900, 0}, std::nullopt, {0, 0, 1500}, "(0,0,0)"},
-        {"a tie goes to the lower slot", {1600, 0, 0}, Spot{-400, 0, 0}, {0, 0, 1500}, "(1,0,0)"},
-        {"the nearer one wins", {1600, 0, 0}, Spot{600, 0, 500}, {0, 0, 1500}, "(0,0,1)"},
+        {"nobody within 3,000", {3600, 0, 0}, std::nullopt, {700, 0, 0}, std::nullopt},
+        {"an attacker at the hit's x and z", {600, -900, 0}, std::nullopt, {0, 0, 1500}, std::array<float, 3>{0, 0, 0}},
+        {"a tie goes to the lower slot", {1600, 0, 0}, Spot{-400, 0, 0}, {0, 0, 1500}, std::array<float, 3>{1, 0, 0}},
+        {"the nearer one wins", {1600, 0, 0}, Spot{600, 0, 500}, {0, 0, 1500}, std::array<float, 3>{0, 0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,14 +316,16 @@ TEST(Morvek2Wounds, TheWoundPointsAtTheNearestLivingActiveActorWithinReach) {
             rig.actor(kHidden).flags &= ~uint32_t(0x8);
             rig.actor(kHidden).position = {(*c.hidden)[0], (*c.hidden)[1], (*c.hidden)[2]};
         }
+        const auto& world = rig.session.world;
+        const auto direction = render::wounds::attacker_direction(
+            world, std::min(world.agents.size(), world.instances.size()), kGuard, {600, -100, 0});
+        EXPECT_EQ(direction, c.direction);
+        // Through the tick: one wound mark at the hit.
         rig.actor(kGuard).state = State::Hurt;
         ASSERT_TRUE(rig.step(10).ok());
         rig.actor(kGuard).health = 50;
         ASSERT_TRUE(rig.step(11, {rig.bleed(kGuard, kHit)}).ok());
-        const auto calls = rig.calls("wound_body");
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(placed(calls[0]).first, "(600,-100,0)");
-        EXPECT_EQ(placed(calls[0]).second, c.direction);
+        EXPECT_EQ(rig.wound_marks(), 1u);
     }
 }
 
@@ -353,9 +352,13 @@ TEST(Morvek2Wounds, WeaponsInTheHandsStrikeAndStowedOnesOnlyCoat) {
     // Through the tick: the striking sword touches blood during the walk.
     ASSERT_TRUE(rig.step(10).ok());
     ASSERT_TRUE(rig.step(11, {}, {kGuard}).ok());
-    EXPECT_EQ(rig.weapon_calls("contact"), (std::vector<std::string>{
-                                               morvek_pc::visuals::blood::describe::part(sword) + " 11"}));
-    ASSERT_EQ(rig.weapon_calls("advance").size(), 1u);
+    const auto& coats = rig.environment.blood.weapons.coatings;
+    ASSERT_EQ(coats.size(), 1u);
+    ASSERT_TRUE(coats.contains(sword));
+    EXPECT_EQ(coats.at(sword).contact_tick, 11u);
+    EXPECT_FLOAT_EQ(coats.at(sword).amount, 0.7f);
+    // Advanced once after the contact: a tick of drying.
+    EXPECT_EQ(coats.at(sword).wetness, 1.0f + -0.000555555569f);
 }
 
 TEST(Morvek2Wounds, ThePlayerStrikesABleedingTarget) {
@@ -447,13 +450,13 @@ TEST(Morvek2Wounds, AnActorTheWeaponRulesCannotResolveEndsTheTick) {
         if (c.unknown_weapon) rig.models.weapon_names.erase(rig.cast.guard_stowed);
         if (c.missing_model) rig.session.assets.weapon_models.clear();
         ASSERT_TRUE(rig.step(10).ok());
-        rig.forget_calls();
+        rig.plant_drop();
         const auto status = rig.step(11, {}, {kGuard});
         ASSERT_FALSE(status.ok());
         EXPECT_EQ(status.error(), c.message);
         // The tick's state stays; the drop step does not run.
         EXPECT_EQ(rig.wounds.last_tick, 11u);
-        EXPECT_TRUE(rig.calls("advance_wounds").empty());
+        EXPECT_EQ(rig.drop_steps(), 0);
     }
 }
 
@@ -468,15 +471,18 @@ TEST(Morvek2Wounds, AmountZeroForgetsTheActorsWhileTheDropsRunOut) {
     ASSERT_FALSE(rig.wounds.hurt.empty());
     rig.settings.amount = 0;
     rig.forget_calls();
+    rig.plant_drop();
     ASSERT_TRUE(rig.step(12).ok());
     EXPECT_TRUE(rig.wounds.health.empty());
     EXPECT_TRUE(rig.wounds.hurt.empty());
     EXPECT_TRUE(rig.wounds.dying.empty());
-    EXPECT_EQ(rig.calls("advance_wounds"), (std::vector<std::string>{"12 0 3"}));
+    // Switched off, the layer is emptied: the drop step runs over nothing.
+    EXPECT_TRUE(rig.environment.blood.drops.empty());
     EXPECT_TRUE(rig.calls("retain_gushes").empty());
-    // The same tick twice moves the drops once.
+    // The same tick twice runs the drop step once.
+    rig.plant_drop();
     ASSERT_TRUE(rig.step(12).ok());
-    EXPECT_EQ(rig.calls("advance_wounds").size(), 1u);
+    EXPECT_EQ(rig.drop_steps(), 0);
     EXPECT_EQ(rig.wounds.last_tick, 12u);
 }
 
@@ -488,9 +494,10 @@ TEST(Morvek2Wounds, EverythingOffResetsLikeAmountZero) {
     rig.settings.weapons = false;
     rig.settings.severed = 0;
     ASSERT_TRUE(rig.step(10).ok());
+    rig.plant_drop();
     ASSERT_TRUE(rig.step(11).ok());
     EXPECT_TRUE(rig.wounds.health.empty());
-    EXPECT_EQ(rig.calls("advance_wounds").size(), 2u);
+    EXPECT_EQ(rig.drop_steps(), 1);
     EXPECT_TRUE(rig.calls("retain_gushes").empty());
 }
 
@@ -569,6 +576,79 @@ TEST(Morvek2Wounds, LandingsSoundFromTheListenerOnACopyOfTheAudioState) {
     EXPECT_EQ(int(left.left), 110);
     EXPECT_EQ(int(left.right), 121);
     EXPECT_EQ((*sounds)[0].bank, rig.session.bank);
+}
+
+TEST(Morvek2Wounds, OfTenLandingsTheLastEightAreKeptForTheSounds) {
+    Rig rig;
+    rig.environment.surfaces = morvek_pc::visuals::surfaces::Surfaces::make(
+        morvek_test::VertexBuilder().quad({-5000, 0, -5000}, {5000, 0, -5000}, {5000, 0, 5000}, {-5000, 0, 5000}).build());
+    ASSERT_TRUE(rig.step(10).ok());
+    // A landing sounds only in updates that are a multiple of four: a drop
+    // just above the floor lands in each of ten of them.
+    std::vector<Vector3<int32_t>> landed;
+    for (uint32_t tick = 11; tick <= 48; ++tick) {
+        const std::array<float, 3> above{float(tick * 100), -5, 0};
+        if (tick % 4 == 0)
+            rig.environment.blood.drops.push_back(
+                {morvek_pc::visuals::blood::DropOrigin::Wound, above, above, {0, 20, 0}, 90});
+        ASSERT_TRUE(rig.step(tick).ok());
+        if (tick % 4 != 0) continue;
+        landed.push_back({int32_t(tick * 100), 22, 0});  // where the drop is after its step
+        ASSERT_EQ(rig.wounds.landings.size(), std::min<size_t>(landed.size(), 8)) << tick;
+    }
+    ASSERT_EQ(landed.size(), 10u);
+    EXPECT_EQ(rig.wounds.landings, std::vector<Vector3<int32_t>>(landed.begin() + 2, landed.end()));
+    EXPECT_TRUE(rig.environment.blood.sound_requests.empty());
+}
+
+// A fight over 300 ticks: the guard is struck and bleeds every 20 ticks
+// while the other guard swings at it, and dies at tick 200.
+void fight(Rig& rig, uint32_t from, uint32_t to) {
+    for (uint32_t tick = from; tick < to; ++tick) {
+        auto& guard = rig.actor(kGuard);
+        std::vector<native::contact::Wound> events;
+        std::set<size_t> melee;
+        if (tick % 20 == 5 && guard.health > 0) {
+            guard.state = tick >= 200 ? State::Dead : State::Hurt;
+            guard.health = tick >= 200 ? 0 : int16_t(guard.health - 5);
+        }
+        if (tick % 20 == 6) events.push_back(rig.bleed(kGuard, {int32_t(tick % 40), -int32_t(tick % 30), 0}));
+        if (tick % 5 == 0) melee.insert(kGuard);
+        ASSERT_TRUE(rig.step(tick, events, melee).ok()) << tick;
+    }
+}
+
+TEST(Morvek2Wounds, AFightIsTheSameBytesTwiceAndAcrossASaveState) {
+    const auto run = [](Rig& rig) {
+        rig.settings.drips = morvek_pc::settings::blood::Style::Modern;
+        rig.settings.spurts = 150;
+        rig.settings.weapon_flow = 100;
+        rig.actor(kGuard).flags |= 0x40;
+        rig.actor(kGuard).state = State::Attack;
+    };
+    Rig first, second;
+    run(first);
+    run(second);
+    fight(first, 1, 301);
+    fight(second, 1, 301);
+    const auto bytes = codec::encode(first.environment.blood);
+    EXPECT_EQ(codec::encode(second.environment.blood), bytes);
+    EXPECT_FALSE(first.environment.blood.weapons.coatings.empty());
+    EXPECT_FALSE(first.environment.blood.gushes.empty());
+
+    // Saved at tick 150 and restored into a fresh rig, the fight goes on
+    // to the same bytes.
+    Rig saved;
+    run(saved);
+    fight(saved, 1, 151);
+    Rig restored;
+    run(restored);
+    restored.session.world = saved.session.world;
+    restored.environment.blood =
+        codec::decode<morvek_pc::visuals::blood::Blood>(codec::encode(saved.environment.blood)).value();
+    restored.wounds = codec::decode<Wounds>(codec::encode(saved.wounds)).value();
+    fight(restored, 151, 301);
+    EXPECT_EQ(codec::encode(restored.environment.blood), bytes);
 }
 
 // ---- The saved form --------------------------------------------------------

@@ -93,7 +93,7 @@ Blood busy() {
     b.wounds.push_back({kLimb, {1, 2, 3}, {0, -1, 0}, 12});
     b.gushes = {{7, blood::gush::Flowing{kLimb, {4, 5, 6}, 3}}};
     b.severed = {{7, 5}};
-    b.weapons.coatings[Part{part::Actor{7, 9, 301, false}}] = morvek_pc::visuals::weapons::Coating{.amount = 0.5f};
+    b.weapons.coatings[Part{part::Actor{7, 9, 301, false}}] = morvek_pc::visuals::blood::weapons::Coating{.amount = 0.5f};
     for (const DropOrigin origin : {DropOrigin::Wound, DropOrigin::Weapon, DropOrigin::Gush, DropOrigin::Severed})
         b.drops.push_back({origin, {0, 0, 0}, {1, 1, 1}, {0, 7, 0}, 20});
     b.runoff.push_back({part::StageObject{1}, {1, 2, 3}, {1, 0, 0}, 12.5f, 90, 77});
