@@ -8,9 +8,14 @@
 #include <vector>
 
 #include "pc/demo/overlay.h"
+#include "pc/renderer/overlay.h"
+#include "pc/renderer/renderer.h"
 #include "pc/settings/settings.h"
 #include "tests/support/demo_clip.h"
+#include "tests/support/gl_gui_test.h"
+#include "tests/support/gpu_target.h"
 #include "tests/support/gui_harness.h"
+#include "tests/support/lit_frame.h"
 
 namespace demo_overlay_test {
 namespace {
@@ -166,6 +171,45 @@ TEST(DemoOverlay, TheControlsReturnTheirActions) {
     ASSERT_NE(clips_label, sweep.end());
     gui.click(clips_label->second.at, body);
     EXPECT_TRUE(s.player.picker);
+}
+
+// The caption panel through the real painter: its dark frame at the top
+// left, the red frame around it untouched.
+class GlDemoOverlay : public morvek_test::GlGuiTest {};
+
+TEST_F(GlDemoOverlay, TheCaptionPanelDarkensItsCornerOnly) {
+    namespace overlay = morvek_pc::renderer::overlay;
+    morvek_test::LitFrame frame(adapter(), {64, 64}, {});
+    auto painter = overlay::Painter::create(frame.renderer.device);
+    ASSERT_TRUE(painter);
+    std::vector<overlay::TextureId> waiting;
+    frame.renderer.update_overlay_textures(*painter, waiting, {true, {}, {}});
+    morvek_test::Target target(frame.renderer.device);
+    {
+        auto encoder = frame.renderer.device.create_command_encoder("Clear");
+        auto pass = encoder.begin_render_pass({"Clear", {target.attachment({1, 0, 0, 1})}, std::nullopt});
+        pass.end();
+        frame.renderer.queue.submit(encoder.finish());
+    }
+    Player player = clips(1);
+    player.transport = false;
+    player.clips[0].shot = catalog::Shot::Player;  // top left, 24 in
+    const morvek_pc::settings::Settings settings;
+    // A new panel measures itself unseen first.
+    for (int i = 0; i < 2; ++i)
+        gui_->frame([&] { (void)morvek_pc::demo::overlay::show(*gui_->context(), player, settings, nullptr, false); });
+    ImGui::NewFrame();
+    (void)morvek_pc::demo::overlay::show(*ImGui::GetCurrentContext(), player, settings, nullptr, false);
+    ImGui::Render();
+    frame.renderer.draw_overlay(target.view(), *painter, ImGui::GetDrawData(), {64, 64, 1.0f});
+    const auto pixels = target.read();
+    pixels.write_png("demo_overlay_caption");
+    // Black at 215 of 255 over red leaves about 40 of the red.
+    for (const uint32_t y : {40u, 60u})
+        EXPECT_LT(pixels.rgba(30, y)[0], 80) << "inside the panel's margin at row " << y;
+    EXPECT_TRUE(pixels.near(10, 10, {255, 0, 0, 255}, 0)) << "left of and above the panel";
+    EXPECT_TRUE(pixels.near(10, 60, {255, 0, 0, 255}, 0)) << "left of the panel";
+    EXPECT_TRUE(pixels.near(40, 10, {255, 0, 0, 255}, 0)) << "above the panel";
 }
 
 }  // namespace
