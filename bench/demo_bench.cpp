@@ -8,10 +8,17 @@
 #include <vector>
 
 #include "core/game/game.h"
+#include "pc/debug/debug.h"
+#include "pc/demo/catalog.h"
+#include "pc/demo/framing.h"
+#include "pc/demo/player.h"
+#include "pc/demo/scripts.h"
+#include "pc/settings/settings.h"
 #include "pc/window/demo/remake.h"
 #include "pc/visuals/models/models.h"
 #include "pc/window/demo/setups.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/vertex_builder.h"
 
 namespace {
 
@@ -72,5 +79,113 @@ void BM_DemoPlantSearch(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DemoPlantSearch)->Unit(benchmark::kMillisecond);
+
+// The built-in showcase catalog, parsed at every use.
+void BM_DemoCatalogParse(benchmark::State& state) {
+    const auto text = morvek_pc::demo::catalog::builtin_text(morvek_pc::demo::catalog::Builtin::Showcase);
+    for (auto _ : state) {
+        auto clips = morvek_pc::demo::catalog::parse(text);
+        if (!clips.ok()) {
+            state.SkipWithError("the catalog failed");
+            break;
+        }
+        benchmark::DoNotOptimize(clips);
+    }
+}
+BENCHMARK(BM_DemoCatalogParse)->Unit(benchmark::kMillisecond);
+
+// The framing search's worst case: 50,000 triangles, every candidate view
+// blocked by a box around the focus that comes last in the list.
+void BM_DemoFramingBlocked(benchmark::State& state) {
+    morvek_test::VertexBuilder builder;
+    for (int i = 0; i < 49988; ++i) {
+        const float x = float(i % 200) * 500.0f + 40000.0f, z = float(i / 200) * 500.0f + 40000.0f;
+        builder.triangle({x, 0, z}, {x + 400, 0, z}, {x, 0, z + 400});
+    }
+    const float h = 1000;
+    builder.quad({-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h})
+        .quad({-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h})
+        .quad({-h, -h, -h}, {-h, -h, h}, {-h, h, h}, {-h, h, -h})
+        .quad({h, -h, -h}, {h, -h, h}, {h, h, h}, {h, h, -h})
+        .quad({-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h})
+        .quad({-h, h, -h}, {h, h, -h}, {h, h, h}, {-h, h, h});
+    const auto triangles = builder.build();
+    for (auto _ : state) {
+        morvek_pc::demo::presentation::Scene scene;
+        scene.distance = 3000;
+        if (morvek_pc::demo::framing::unobstructed_area(scene, triangles, 200)) {
+            state.SkipWithError("a view was found");
+            break;
+        }
+        benchmark::DoNotOptimize(scene);
+    }
+}
+BENCHMARK(BM_DemoFramingBlocked)->Unit(benchmark::kMillisecond);
+
+// One clip tick of the clock and its scripted buttons.
+void BM_DemoTick(benchmark::State& state) {
+    auto clips = morvek_pc::demo::catalog::builtin();
+    if (!clips.ok()) std::abort();
+    morvek_pc::demo::Player player = morvek_pc::demo::Player::create(std::move(clips).value());
+    player.reset(33);  // the simulation clip: its speed follows its sections
+    uint64_t mask = 0;
+    for (auto _ : state) {
+        player.clock += 1'000'000'000;
+        const auto n = player.step(false);
+        mask += player.buttons(player.updates) + n.value_or(0);
+        if (player.ticks > 60 * 14) player.reset(33);
+    }
+    benchmark::DoNotOptimize(mask);
+}
+BENCHMARK(BM_DemoTick)->Unit(benchmark::kNanosecond);
+
+// A frame of a clip of each feature: its script, camera and readout.
+void BM_DemoFrame(benchmark::State& state) {
+    namespace catalog = morvek_pc::demo::catalog;
+    const auto feature = catalog::Feature::Name(state.range(0));
+    catalog::Clip clip;
+    clip.id = "clip";
+    clip.title = "Clip";
+    clip.seconds = 20;
+    clip.feature.name = feature;
+    clip.shot = catalog::Shot::Wide;
+    if (feature == catalog::Feature::Name::Cinematics) clip.shot = catalog::Shot::Cinematic;
+    morvek_pc::demo::Player player = morvek_pc::demo::Player::create({clip});
+    const Game& game = two_guards();
+    morvek_pc::settings::Settings settings;
+    morvek_pc::debug::Debug tools = morvek_pc::debug::Debug::defaults();
+    state.SetLabel(std::string(enum_names(catalog::Feature::Name{})[size_t(feature)]));
+    for (auto _ : state) {
+        player.ticks = (player.ticks + 7) % 1200;
+        morvek_pc::demo::presentation::animate(player, settings, &tools);
+        auto camera = morvek_pc::demo::presentation::camera(player, game, true);
+        auto readout = morvek_pc::demo::presentation::readout(player, settings, &tools);
+        benchmark::DoNotOptimize(camera);
+        benchmark::DoNotOptimize(readout);
+    }
+}
+BENCHMARK(BM_DemoFrame)->DenseRange(0, 80)->Unit(benchmark::kMicrosecond);
+
+// What a clip change waits for: a plain clip's game and its settling second.
+void BM_DemoLoadGame(benchmark::State& state) {
+    static const auto assets = morvek_test::MissionKit().game_assets();
+    if (!assets.ok()) std::abort();
+    morvek_pc::demo::catalog::Clip clip;
+    clip.id = "clip";
+    clip.title = "Clip";
+    clip.seconds = 10;
+    clip.mission = morvek_test::MissionKit::kMission;
+    clip.feature.name = morvek_pc::demo::catalog::Feature::Name::Moon;
+    morvek_pc::demo::Player player = morvek_pc::demo::Player::create({clip});
+    for (auto _ : state) {
+        auto loaded = player.load_game(*assets, std::nullopt, nullptr);
+        if (!loaded.ok()) {
+            state.SkipWithError("the clip did not load");
+            break;
+        }
+        benchmark::DoNotOptimize(loaded);
+    }
+}
+BENCHMARK(BM_DemoLoadGame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/game/game.h"
 #include "pc/capture/frame.h"
 #include "pc/cli.h"
+#include "pc/demo/player.h"
 #include "pc/morvek2/native/benchmark.h"
 #include "pc/retail/check.h"
 #include "pc/session/audit.h"
@@ -85,7 +86,17 @@ morvek_assets::Result<morvek_assets::game::GameAssets> opened(const std::filesys
 
 }  // namespace
 
-Status demo(const Args&) { return not_available("demo"); }
+Status demo(const Args& args) {
+    if (args.at(1) == "--list") {
+        bool studio = false;
+        for (const std::string& argument : args) studio = studio || argument == "--studio";
+        return demo::Player::list(studio);
+    }
+    const std::vector<std::string> rest(args.begin() + 2, args.end());
+    MORVEK_TRY(demo::Player::parse(rest));
+    // The options are sound; playing the clips is not there yet.
+    return not_available("demo");
+}
 Status benchmark(const Args& args) {
     const std::vector<std::string> rest(args.begin() + 2, args.end());
     window::benchmark::Options request = MORVEK_TRY(window::benchmark::Options::parse(rest));

@@ -200,4 +200,14 @@ struct Clip {
 // first fault: the reader's, or that of the first clip breaking a rule.
 morvek_assets::Result<std::vector<Clip>> parse(std::span<const uint8_t> bytes);
 
+// The catalogs the program carries: what `demo` plays, what `--studio`
+// plays, and the benchmark's scenes.
+enum class Builtin : uint8_t { Showcase, Studio, Benchmark };
+// A built-in catalog's text, as the source tree holds it.
+std::span<const uint8_t> builtin_text(Builtin which);
+// The built-in showcase catalog, parsed anew at every call.
+morvek_assets::Result<std::vector<Clip>> builtin();
+// The same for any built-in catalog.
+morvek_assets::Result<std::vector<Clip>> builtin(Builtin which);
+
 }  // namespace morvek_pc::demo::catalog

@@ -33,13 +33,11 @@ struct Action {
     bool operator==(const Action&) const = default;
 };
 
-// The showcase's on-screen interface for one GUI pass: captions, controls
-// and the clip picker; it writes only the player's view flags and returns
-// every other wish.
-inline std::optional<Action> show(ImGuiContext& context, Player& player, const settings::Settings& settings,
-                                  const debug::Debug* debug, bool paused) {
-    (void)context, (void)player, (void)settings, (void)debug, (void)paused;
-    return std::nullopt;
-}
+// The showcase's on-screen interface for one GUI pass: captions, controls,
+// the clip picker and the scripted teleport's marker. It writes only the
+// player's `picker`, `captions`, `loop` and `checked`, and returns every
+// other wish.
+std::optional<Action> show(ImGuiContext& context, Player& player, const settings::Settings& settings,
+                           const debug::Debug* debug, bool paused);
 
 }  // namespace morvek_pc::demo::overlay

@@ -4,12 +4,20 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "assets/result.h"
 #include "pc/campaign/campaign.h"
 #include "pc/demo/catalog.h"
 #include "pc/demo/presentation.h"
+#include "pc/session/options.h"
+
+namespace morvek_pc::visuals::appearance::library {
+class Library;
+}
 
 namespace morvek_pc::demo {
 
@@ -46,6 +54,15 @@ struct Player {
 
     // A player over a catalog: every clip in catalog order, each checked.
     static Player create(std::vector<catalog::Clip> catalog);
+    // The player of a `demo` run from the arguments after the disc, or the
+    // first misuse's message.
+    static morvek_assets::Result<Player> parse(std::span<const std::string> arguments);
+    // Prints the showcase catalog, or the level-studio catalog, two lines a
+    // clip.
+    static morvek_assets::Status list(bool studio);
+    // The player of a benchmark run: its scenes, each `seconds` long, quiet
+    // and without captions.
+    static morvek_assets::Result<Player> benchmark(uint16_t seconds);
 
     bool exports() const { return video.has_value(); }
     // The clip at the current position of the order, if any.
@@ -71,6 +88,13 @@ struct Player {
     std::optional<uint8_t> randomizer_tab() const;
     // The current clip's progress, 0 to 1.
     float progress() const;
+    // The current clip's game in its repeatable starting state, with its
+    // launch options, or one message. `recorded` and `randomized` are
+    // cleared first and set anew for the clip. A randomizer clip needs the
+    // character model library.
+    morvek_assets::Result<std::pair<morvek_core::game::Game, session::Options>> load_game(
+        const morvek_assets::game::GameAssets& assets, std::optional<morvek_assets::script::Language> language,
+        const visuals::appearance::library::Library* library);
 };
 
 // The section of `count` equal sections a fraction falls in: clamped, the

@@ -32,4 +32,21 @@ struct Scene {
     bool operator==(const Scene&) const = default;
 };
 
+// The shaping of the clip scripts, over a clip's progress 0 to 1.
+// 0 until 0.12, rising to 1 at 0.5 and back to 0 at 0.88.
+float pulse(float x);
+// The stage of `count` equal stages the progress is in; the last for a
+// progress that is not a number.
+size_t stage(float progress, size_t count);
+// Off, on, off, on over the clip's quarters.
+bool alternating(float progress);
+
+// One of `count` equal parts of a clip and the progress within it.
+struct Part {
+    size_t index = 0;
+    float local = 0;
+    bool operator==(const Part&) const = default;
+};
+Part part(float fraction, size_t count);
+
 }  // namespace morvek_pc::demo::presentation

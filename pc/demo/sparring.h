@@ -9,12 +9,9 @@
 
 namespace morvek_pc::demo {
 
-// Turns the partner (an occupied actor slot) to face the player and
-// settles the game. Until the showcase's clip loading lands it changes
-// nothing.
-inline morvek_assets::Status sparring(morvek_core::game::Game& game, size_t partner) {
-    (void)game, (void)partner;
-    return {};
-}
+// Turns the partner (an occupied actor slot) to face the player, makes both
+// of them unhurtable, the partner hardy and the game hard, and settles it
+// for three seconds.
+morvek_assets::Status sparring(morvek_core::game::Game& game, size_t partner);
 
 }  // namespace morvek_pc::demo

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "assets/fields.h"
 
@@ -28,5 +29,8 @@ enum class Feature : uint8_t {
 };
 MORVEK_ENUM_NAMES(Feature, "workspace", "terrain", "stamps", "scenery", "characters", "patrols", "lighting",
                   "weather", "regions", "sounds", "playtest", "projects", "views", "mixed")
+
+// The caption line of a studio clip.
+std::string_view readout(Feature feature);
 
 }  // namespace morvek_pc::demo::studio

@@ -149,7 +149,8 @@ TEST(DemoSetups, TrackingSettlesTwoGuardsAndPutsThemBack) {
     Scene scene;
     scene.partner = 5;
     ASSERT_TRUE(morvek_test::ran(tracking::setup(game, scene)));
-    EXPECT_EQ(game.tick, tick + 90);
+    // Each sparring partner settles for three seconds, then the pair together.
+    EXPECT_EQ(game.tick, tick + 90 + 2 * 90);
     // The start faces 1024 (toward -x): A 1500 ahead and 700 to the side,
     // B 1100 behind and 250 to the other side.
     ASSERT_EQ(h, 1024);
