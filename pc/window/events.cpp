@@ -146,7 +146,7 @@ void Application::touch_action(touch::SystemButton button) {
             if (benchmark) return;
             if (debug.free_camera) {
                 debug.selected_actor = campaign.game.player;
-                debug.focus(campaign.game);
+                debug.focus(campaign.game, false);
             } else if (const auto* actor = debug.followed_actor(campaign.game)
                                               ? debug.followed_actor(campaign.game)
                                               : campaign.game.roster.get(campaign.game.player)) {
@@ -524,7 +524,7 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
         start_ending();
     }
     // 12. The debug tools.
-    debug.update(campaign.game);
+    (void)debug.update(campaign.game);
     // 13. The timings.
     const double update_time = double(rewind_playback.update_nanoseconds) / 1e9;
     const double simulation_time = std::max(0.0, seconds(clock() - simulation_started) - update_time);
