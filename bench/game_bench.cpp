@@ -14,6 +14,7 @@
 #include "bench/allocations.h"
 #include "core/game/game.h"
 #include "pc/campaign/campaign.h"
+#include "pc/debug/debug.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/script_builder.h"
 
@@ -98,6 +99,31 @@ void BM_GameStep(benchmark::State& state) {
     state.counters["allocations_per_update"] = double(allocated) / double(update - first ? update - first : 1);
 }
 BENCHMARK(BM_GameStep)->Arg(0)->Arg(1);
+
+// BM_GameStep/0 with the debug tools' refresh after every update, as the
+// shell runs it: the difference is the tools' share (one trail sample, the
+// rows rewritten in place).
+void BM_GameStepWithTools(benchmark::State& state) {
+    const t::MissionKit kit(true);
+    auto game = kit.game(kSeed);
+    if (!game.ok()) return state.SkipWithError(game.error().c_str());
+    auto tools = morvek_pc::debug::Debug::create(*game);
+    if (!tools.ok()) return state.SkipWithError(tools.error().c_str());
+    uint64_t update = 0;
+    for (; update < 300; ++update) {
+        if (auto stepped = game->step(scripted_pad(update)); !stepped.ok())
+            return state.SkipWithError(stepped.error().c_str());
+        (void)tools->update(*game);
+    }
+    for (auto _ : state) {
+        auto stepped = game->step(scripted_pad(update++));
+        if (!stepped.ok()) return state.SkipWithError(stepped.error().c_str());
+        auto refreshed = tools->update(*game);
+        if (!refreshed.ok()) return state.SkipWithError(refreshed.error().c_str());
+    }
+    state.counters["updates"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GameStepWithTools);
 
 // The same mission's update through the campaign, as the shell runs every
 // update: started from the launcher's shop with the benchmark's seed, then

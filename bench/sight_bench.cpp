@@ -2,12 +2,17 @@
 // guards searched over 32 consecutive updates (so each runs its full test
 // once), and the profile gate and combat choice for 30 guards of a mission
 // with 200 stage events and 16 story actors. The per-update counter gives one
-// update's share.
+// update's share. Then the debug tools' sight occluders over the kit's
+// stage mesh: built once on first use, and one end-point cast (the sight
+// overlay makes 2 × 3 × 65 of them per guard each frame).
 #include <benchmark/benchmark.h>
 
 #include "core/actor/sight.h"
 #include "core/ai/profiles.h"
 #include "core/roster/roster.h"
+#include "pc/debug/sight.h"
+#include "pc/render_mesh/stage.h"
+#include "tests/support/mission_kit.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/actor_world.h"
 
@@ -107,5 +112,35 @@ void BM_ProfileRules(benchmark::State& state) {
     if (steered != kGuards * state.iterations()) state.SkipWithError("not every guard steered");
 }
 BENCHMARK(BM_ProfileRules);
+
+const std::vector<morvek_pc::render_mesh::Vertex>& kit_stage() {
+    static const auto* mesh = [] {
+        const morvek_core::game::Game& game = t::MissionKit::shared();
+        return new std::vector<morvek_pc::render_mesh::Vertex>(
+            morvek_pc::render_mesh::stage(game, game.math, nullptr));
+    }();
+    return *mesh;
+}
+
+void BM_OccludersCreate(benchmark::State& state) {
+    const auto& mesh = kit_stage();
+    for (auto _ : state) {
+        auto occluders = morvek_pc::debug::sight::Occluders::create(mesh);
+        benchmark::DoNotOptimize(occluders);
+    }
+    state.counters["triangles"] = double(mesh.size() / 3);
+}
+BENCHMARK(BM_OccludersCreate)->Unit(benchmark::kMicrosecond);
+
+// A guard's sight line across the kit's floor toward its raised block.
+void BM_OccluderEndpoint(benchmark::State& state) {
+    const auto occluders = morvek_pc::debug::sight::Occluders::create(kit_stage());
+    const morvek_pc::debug::sight::Occluders::Point start{2000, -900, -2000}, end{20000, -300, -30000};
+    for (auto _ : state) {
+        auto at = occluders.endpoint(start, end);
+        benchmark::DoNotOptimize(at);
+    }
+}
+BENCHMARK(BM_OccluderEndpoint);
 
 }  // namespace

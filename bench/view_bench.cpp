@@ -16,6 +16,7 @@
 #include "core/game/game.h"
 #include "pc/controls/controls.h"
 #include "pc/debug/debug.h"
+#include "pc/debug/overlay.h"
 #include "pc/debug/terrain.h"
 #include "pc/settings/settings.h"
 #include "pc/window/diagnostics/recent_inputs.h"
@@ -354,5 +355,32 @@ void BM_TerrainPick(benchmark::State& state) {
     state.counters["surfaces"] = double(surfaces.size());
 }
 BENCHMARK(BM_TerrainPick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The free camera as the game's view, once a frame while it flies.
+void BM_SourceView(benchmark::State& state) {
+    morvek_pc::debug::camera::Camera camera{{12000, -1500, -30000}, 0.7f, -0.3f, 43.6f};
+    for (auto _ : state) {
+        camera.yaw += 1e-6f;
+        auto view = camera.source_view();
+        benchmark::DoNotOptimize(view);
+    }
+}
+BENCHMARK(BM_SourceView);
+
+// The light markers of 64 sources, once a frame while markers show.
+void BM_LightMarkers(benchmark::State& state) {
+    std::vector<morvek_pc::lighting::Source> sources(64);
+    for (size_t i = 0; i < sources.size(); ++i) {
+        sources[i].label = "Fire";
+        sources[i].light.position = {float(i % 8) * 600.0f - 2100.0f, -400.0f, 3000.0f + float(i / 8) * 700.0f};
+        sources[i].light.color = {1.0f, 0.6f, 0.2f};
+    }
+    const glm::mat4 camera = morvek_pc::debug::camera::Camera{}.matrix(16.0f / 9.0f);
+    for (auto _ : state) {
+        auto drawn = morvek_pc::debug::overlay::light_markers(camera, 16.0f / 9.0f, sources, 4);
+        benchmark::DoNotOptimize(drawn);
+    }
+}
+BENCHMARK(BM_LightMarkers)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <glm/matrix.hpp>
 #include <glm/trigonometric.hpp>
 
+#include "core/game/game.h"
 #include "pc/controls/controls.h"
+#include "pc/renderer/camera.h"
 
 namespace morvek_pc::debug::camera {
 
@@ -22,6 +24,32 @@ float clamped_seconds(float seconds) { return std::isnan(seconds) ? 0.1f : std::
 constexpr uint32_t kTouchDescend = 0x04;
 constexpr uint32_t kTouchBoost = 0x20;
 constexpr uint32_t kTouchRise = 0x40;
+
+// The camera's forward, right and up axes.
+struct Axes {
+    glm::vec3 forward;
+    glm::vec3 right;
+    glm::vec3 up;
+};
+
+Axes axes_of(float yaw, float pitch) {
+    const float sy = std::sin(yaw), cy = std::cos(yaw), sp = std::sin(pitch), cp = std::cos(pitch);
+    const glm::vec3 f(sy * cp, -sp, cy * cp);
+    const glm::vec3 r = glm::normalize(glm::cross(f, glm::vec3(0, -1, 0)));
+    return {f, r, glm::cross(r, f)};
+}
+
+// A 4.12 rotation element, rounded half away from zero into 16 bits.
+int16_t fixed_element(float v) {
+    return int16_t(std::clamp(std::round(double(v) * 4096.0), -32768.0, 32767.0));
+}
+
+// A world-unit translation, rounded half away from zero and saturated; a
+// value that is not a number gives 0.
+int32_t saturated(float v) {
+    if (std::isnan(v)) return 0;
+    return int32_t(std::clamp(std::round(double(v)), -2147483648.0, 2147483647.0));
+}
 
 }  // namespace
 
@@ -58,10 +86,7 @@ void Camera::fly(float forward, float right, float up, float seconds, float spee
 }
 
 glm::mat4 Camera::matrix(float aspect) const {
-    const float sy = std::sin(yaw), cy = std::cos(yaw), sp = std::sin(pitch), cp = std::cos(pitch);
-    const glm::vec3 f(sy * cp, -sp, cy * cp);
-    const glm::vec3 r = glm::normalize(glm::cross(f, glm::vec3(0, -1, 0)));
-    const glm::vec3 u = glm::cross(r, f);
+    const auto [f, r, u] = axes_of(yaw, pitch);
     const glm::vec3 eye(position[0], position[1], position[2]);
     // Rows R, U and -F; glm indexes [column][row].
     glm::mat4 view(1.0f);
@@ -95,24 +120,32 @@ Ray ray(const glm::mat4& view_projection, float x, float y) {
     return {{near.x, near.y, near.z}, {direction.x, direction.y, direction.z}};
 }
 
-// The fixed-point form comes with the debug tools' camera conversions; until
-// then effects that face the camera face the identity view.
-morvek_core::math::Matrix Camera::source_view() const { return morvek_core::math::Matrix::identity(); }
+morvek_core::math::Matrix Camera::source_view() const {
+    // The game's camera space has y down and z forward: rows R, -U and F.
+    const auto [f, r, u] = axes_of(yaw, pitch);
+    const glm::vec3 eye(position[0], position[1], position[2]);
+    const glm::vec3 rows[3] = {r, -u, f};
+    morvek_core::math::Matrix out;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) out.rotation[row][column] = fixed_element(rows[row][column]);
+        out.translation[size_t(row)] = saturated(-glm::dot(rows[row], eye));
+    }
+    return out;
+}
+
+Camera Camera::from_game(const morvek_core::game::Game& game) {
+    Camera camera = from_view(game.view, 300.0f);
+    camera.fov = kGameFieldOfView;
+    return camera;
+}
 
 Camera Camera::from_view(const morvek_core::math::Matrix& view, float distance) {
-    // Camera point = R × world point + t with R in 4.12: the eye is -Rᵀt and
-    // the forward axis the third row of R.
-    constexpr float kUnit = 1.0f / 4096.0f;
-    float r[3][3];
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column) r[row][column] = float(view.rotation[row][column]) * kUnit;
+    // The eye and the axes of the view matrix's full inverse: a 4.12
+    // rotation is not quite orthonormal, so its transpose would miss.
+    const glm::mat4 inverse = glm::inverse(renderer::view_matrix(view));
     Camera camera;
-    for (int c = 0; c < 3; ++c) {
-        float p = 0;
-        for (int row = 0; row < 3; ++row) p -= r[row][c] * float(view.translation[row]);
-        camera.position[c] = p;
-    }
-    const glm::vec3 forward = glm::normalize(glm::vec3(r[2][0], r[2][1], r[2][2]));
+    camera.position = {inverse[3][0], inverse[3][1], inverse[3][2]};
+    const glm::vec3 forward = glm::normalize(-glm::vec3(inverse[2]));
     camera.yaw = std::atan2(forward.x, forward.z);
     camera.pitch = std::asin(std::clamp(-forward.y, -1.0f, 1.0f));
     camera.fov = 2.0f * std::atan(120.0f / distance) * 57.29577951f;

@@ -13,6 +13,9 @@
 #include "assets/fields.h"
 #include "core/math/math.h"
 
+namespace morvek_core::game {
+struct Game;
+}
 namespace morvek_pc::controls {
 class Controls;
 }
@@ -53,12 +56,16 @@ struct Camera {
     // The view-projection matrix at a width / height aspect: column
     // vectors, depth 0 at the near plane (50 units) to 1 at 250,000.
     glm::mat4 matrix(float aspect) const;
-    // The camera as the game's fixed-point view, for effects that face it.
+    // The camera as the game's fixed-point view (4.12 rotation, whole world
+    // units), for effects that face it: the renderer's view matrix of it is
+    // this camera's view up to that rounding.
     morvek_core::math::Matrix source_view() const;
     // A camera at the game view's place looking its way, with the field of
     // view of a projection at `distance` over the 240-line screen:
     // 2·atan(120 ÷ distance).
     static Camera from_view(const morvek_core::math::Matrix& view, float distance);
+    // A camera at the game's current view, with its field of view.
+    static Camera from_game(const morvek_core::game::Game& game);
 };
 
 // A picking ray: an origin on the near plane and a unit direction.

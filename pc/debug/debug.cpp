@@ -4,7 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "core/ai/profiles.h"
+#include "core/collision.h"
 #include "core/game/game.h"
+#include "pc/renderer/camera.h"
 #include "pc/debug/inspection.h"
 #include "pc/debug/overlay.h"
 #include "pc/lighting/light.h"
@@ -12,17 +15,137 @@
 
 namespace morvek_pc::debug {
 
-morvek_assets::Result<Debug> Debug::create(const morvek_core::game::Game& game) {
+namespace {
+
+using morvek_core::game::Game;
+
+constexpr const char* kNoPlayer = "Missing player actor";
+constexpr size_t kInventoryRows = 19;  // slots 0 to 18; slot 19 never has a row
+
+void camera_reset(Debug& d) {
+    d.free_camera.reset();
+    d.camera_actor.reset();
+    d.orbit_camera.reset();
+    d.looking = false;
+    d.teleport_armed = false;
+    d.place_actor = false;
+}
+
+Vec3 position_of(const morvek_core::actor::Actor& actor) {
+    return {float(actor.position.x), float(actor.position.y), float(actor.position.z)};
+}
+
+// The rows that copy the game: god mode, never noticed, the inventory,
+// bandages and armour.
+void mirror(Debug& d, const Game& game, const morvek_core::actor::Actor& player) {
+    d.god_mode = player.invulnerable;
+    d.stealth = game.intelligence.ignore_player;
+    d.inventory.clear();  // keeps its room for the rows
+    for (size_t slot = 0; slot < kInventoryRows; ++slot)
+        d.inventory.push_back({kInventoryNames[slot], slot, player.inventory[slot]});
+    d.bandages = player.bleeding ? std::optional<uint16_t>(player.bleeding->bandages) : std::nullopt;
+    d.armor = game.combat.armor;
+}
+
+// The selected guard's override and profile rows.
+void profile_rows(Debug& d, const Game& game) {
+    namespace profiles = morvek_core::ai::profiles;
+    constexpr uint8_t kFollowGlobal = 255;
+    const morvek_core::actor::Actor* actor = game.roster.get(d.selected_actor);
+    const profiles::Mission mission = actor ? profiles::Mission::of(game.assets) : profiles::Mission{};
+    if (!actor || !profiles::eligible(*actor, mission, game.player)) {
+        d.combat_override = Debug::kNotOverridable;
+        d.combat_profile = Debug::kAuthoredAi;
+        return;
+    }
+    const profiles::Overrides& own = actor->behavior_overrides;
+    d.combat_override = own.combat ? uint8_t(*own.combat) : kFollowGlobal;
+    d.idle_override = own.idle ? uint8_t(*own.idle) : kFollowGlobal;
+    const profiles::Settings& settings = game.intelligence.behavior_profiles;
+    d.combat_profile = settings.applies(*actor, mission, game.player, game.intelligence.difficulty)
+                           ? uint8_t(profiles::combat(settings, *actor))
+                           : Debug::kAuthoredAi;
+}
+
+// The view the tools look through: the orbit camera, else the game's.
+camera::Camera view_of(const Debug& d, const Game& game) {
+    return d.orbit_camera ? *d.orbit_camera : camera::Camera::from_game(game);
+}
+
+}  // namespace
+
+morvek_assets::Result<Debug> Debug::create(const Game& game) {
+    const morvek_core::actor::Actor* player = game.roster.get(game.player);
+    if (!player) return morvek_assets::fail(kNoPlayer);
     Debug out;
     out.selected_actor = game.player;
-    if (const auto* player = game.roster.get(game.player))
-        out.target = {player->position.x, player->position.y, player->position.z};
-    out.sight_percent = game.intelligence.sight_percent;
+    out.target = {player->position.x, player->position.y, player->position.z};
     out.trail_tick = game.tick;
+    out.sight_percent = game.intelligence.sight_percent;
+    out.inventory.reserve(kInventoryRows);
+    mirror(out, game, *player);
+    out.surfaces = MORVEK_TRY(terrain::surfaces(game));
     return out;
 }
 
-void Debug::update(const morvek_core::game::Game&) {}
+morvek_assets::Status Debug::update(const Game& game) {
+    const morvek_core::actor::Actor* player = game.roster.get(game.player);
+    if (!player) return morvek_assets::fail(kNoPlayer);
+    // 1.
+    if (camera_actor && !followed_actor(game)) camera_reset(*this);
+    // 2.
+    profile_rows(*this, game);
+    // 3. to 5.
+    mirror(*this, game, *player);
+    // 6.
+    record_trail(game.tick, position_of(*player));
+    return {};
+}
+
+morvek_assets::Status Debug::reload(const Game& game) {
+    const morvek_core::actor::Actor* player = game.roster.get(game.player);
+    if (!player) return morvek_assets::fail(kNoPlayer);
+    // 1.
+    click_teleport = false;
+    click_kill = false;
+    MORVEK_TRY(update(game));
+    // 2.
+    camera_reset(*this);
+    // 3.
+    imported_actor_models.clear();
+    actors_edited = false;
+    bookmark.reset();
+    light.reset();
+    light_follow = false;
+    // 4.
+    selected_actor = game.player;
+    target = {player->position.x, player->position.y, player->position.z};
+    // 5.
+    auto listed = terrain::surfaces(game);
+    if (!listed) {
+        surfaces.clear();
+        return morvek_assets::fail(listed.error());
+    }
+    surfaces = std::move(*listed);
+    // 6.
+    occluders.reset();
+    trail.clear();
+    trail_tick = game.tick;
+    return {};
+}
+
+void Debug::record_trail(uint64_t tick, const Vec3& position) {
+    if (tick == trail_tick) return;
+    if (tick < trail_tick) trail.clear();
+    trail_tick = tick;
+    trail.push_back(position);
+    if (trail.size() > kTrailLength) trail.pop_front();
+}
+
+void Debug::clear_trail() {
+    trail.clear();
+    trail_tick = 0;
+}
 
 void Debug::draw_trail(overlay::Builder& builder) const {
     if (!show_trail) return;
@@ -37,19 +160,88 @@ void Debug::draw_trail(overlay::Builder& builder) const {
         builder.line({a[0], a[1] - kRaise, a[2]}, {b[0], b[1] - kRaise, b[2]}, kTrail);
     }
 }
-void Debug::focus(const morvek_core::game::Game&) {}
-morvek_assets::Status Debug::focus_light(const lighting::Source&, const morvek_core::game::Game&) { return {}; }
-// The tools' own state for a new game comes with them.
-morvek_assets::Status Debug::reload(const morvek_core::game::Game&) { return {}; }
-void Debug::toggle_camera(const morvek_core::game::Game&) {}
-const morvek_core::actor::Actor* Debug::followed_actor(const morvek_core::game::Game& game) const {
+
+Vec3 Debug::eye(const Game& game) const {
+    if (!free_camera && orbit_camera) return orbit_camera->position;
+    if (free_camera) return free_camera->position;
+    return camera::Camera::from_game(game).position;
+}
+
+glm::mat4 Debug::matrix(const Game& game, float aspect) const {
+    if (free_camera) return free_camera->matrix(aspect);
+    if (orbit_camera) return orbit_camera->matrix(aspect);
+    return renderer::game_camera(game.view, aspect);
+}
+
+camera::Camera& Debug::free_camera_on(const Game& game) {
+    if (!free_camera) free_camera = view_of(*this, game);
+    camera_actor.reset();
+    return *free_camera;
+}
+
+void Debug::focus(const Game& game, bool overhead) {
+    // 1.
+    const morvek_core::actor::Actor* actor = game.roster.get(selected_actor);
+    if (!actor) actor = game.roster.get(game.player);
+    if (!actor) return;
+    // 2.
+    camera::Camera& c = free_camera_on(game);
+    // 3. and 4.: cos and sin of the pitch, the distance folded into the
+    // height.
+    const float across = overhead ? 0.020794876f * 18000.0f : 0.9553365f * 6000.0f;
+    const float rise = overhead ? 17996.107f : 1773.1213f;
+    const Vec3 p = position_of(*actor);
+    c.position = {p[0] - std::sin(c.yaw) * across, p[1] - 900.0f - rise, p[2] - std::cos(c.yaw) * across};
+    c.pitch = overhead ? -1.55f : -0.3f;
+}
+
+morvek_assets::Status Debug::focus_light(const lighting::Source&, const Game&) { return {}; }
+
+void Debug::toggle_camera(const Game& game) {
+    if (free_camera) {
+        camera_reset(*this);
+        return;
+    }
+    const camera::Camera view = view_of(*this, game);
+    const bool followed = camera_actor.has_value();
+    camera_reset(*this);
+    if (!followed) free_camera = view;
+}
+
+const morvek_core::actor::Actor* Debug::followed_actor(const Game& game) const {
     if (!camera_actor) return nullptr;
     const morvek_core::actor::Actor* actor = game.roster.get(camera_actor->index);
     return actor && uint64_t(actor->id) == camera_actor->serial ? actor : nullptr;
 }
-// Body-box picking comes with the debug tools' actor boxes; until then no
-// actor is hit.
-bool Debug::pick_actor(const morvek_core::game::Game&, const camera::Point&, const camera::Point&) { return false; }
+
+std::optional<size_t> Debug::pick_actor(const Game& game, const camera::Point& origin,
+                                        const camera::Point& direction) {
+    namespace collision = morvek_core::collision;
+    const collision::Collision& boxes = game.collision;
+    std::optional<std::pair<float, size_t>> nearest;
+    for (size_t i = 0; i < boxes.used && i < boxes.slots.size(); ++i) {
+        const collision::Slot& slot = boxes.slots[i];
+        // An actor's own body volume: owned, not an attack volume, on one
+        // of its body parts.
+        const auto* owner = slot.owner ? std::get_if<collision::owner::Actor>(&*slot.owner) : nullptr;
+        if (!owner || !slot.model || (slot.kind & collision::kKindAttack)) continue;
+        const morvek_core::actor::Actor* actor = game.roster.get(owner->index);
+        if (!actor || (actor->attribute & morvek_core::actor::kDormant)) continue;
+        if (std::find(actor->models.begin(), actor->models.end(), *slot.model) == actor->models.end()) continue;
+        if (click_kill && owner->index == game.player) continue;
+        const Vec3 min{float(slot.position.x) - float(slot.extent[0]), float(slot.position.y) - float(slot.extent[1]),
+                       float(slot.position.z) - float(slot.extent[2])};
+        const Vec3 max{float(slot.position.x) + float(slot.extent[0]), float(slot.position.y) + float(slot.extent[1]),
+                       float(slot.position.z) + float(slot.extent[2])};
+        const auto t = ray_box(origin, direction, min, max);
+        if (t && (!nearest || *t < nearest->first)) nearest = {{*t, owner->index}};
+    }
+    if (!nearest) return std::nullopt;
+    selected_actor = nearest->second;
+    inspect_actor = true;
+    return nearest->second;
+}
+
 // The tools come later; the two that play keys reach say so meanwhile.
 morvek_assets::Result<bool> Debug::change_tool(const settings::menu::Item& item, int32_t, morvek_core::game::Game&) {
     using Kind = settings::menu::Item::Kind;
@@ -71,15 +263,6 @@ std::optional<camera::Camera> current_view(const Debug& d, const inspection::Sna
     if (d.free_camera) return d.free_camera;
     if (d.orbit_camera) return d.orbit_camera;
     return scene.camera;
-}
-
-void camera_reset(Debug& d) {
-    d.free_camera.reset();
-    d.camera_actor.reset();
-    d.orbit_camera.reset();
-    d.looking = false;
-    d.teleport_armed = false;
-    d.place_actor = false;
 }
 
 // The on/off rows.

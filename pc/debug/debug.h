@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
+
 #include "pc/debug/camera.h"
 #include "pc/debug/sight.h"
 #include "pc/debug/terrain.h"
@@ -163,28 +165,49 @@ struct Debug {
     // The defaults of every field, lists empty.
     static Debug defaults() { return Debug{}; }
     // Fresh tools for a game: the player selected and the teleport target at
-    // its feet, the game's sight distance and update number.
+    // its feet, the game's sight distance and update number, the mirrored
+    // rows and the stage's terrain surfaces (whose error text it returns).
     static morvek_assets::Result<Debug> create(const morvek_core::game::Game& game);
 
-    // The per-update refresh of the mirrors from the game.
-    void update(const morvek_core::game::Game& game);
+    // The refresh after every change of the game: a follow whose actor is
+    // gone ends, the selected guard's profile rows, the mirrors, and one
+    // trail sample a tick.
+    morvek_assets::Status update(const morvek_core::game::Game& game);
+    // The tools made to follow a rebuilt game: modes and cameras off, the
+    // player selected, surfaces listed again, occluders and trail dropped.
+    // When the surfaces fail the rest of it has happened.
+    morvek_assets::Status reload(const morvek_core::game::Game& game);
+    // At most one sample a tick; an earlier tick (a rewind, a restore)
+    // starts the trail again.
+    void record_trail(uint64_t tick, const Vec3& position);
+    void clear_trail();
     // The trail's steps 20 units above the recorded feet while it shows;
     // a step of 4000 or more is a teleport and is left out.
     void draw_trail(overlay::Builder& builder) const;
-    // Points the free camera at the selected actor.
-    void focus(const morvek_core::game::Game& game);
+    // The eye of the current view: the orbit camera (unless the free one
+    // flies), the free camera, else the game's camera.
+    Vec3 eye(const morvek_core::game::Game& game) const;
+    // The current view's view-projection at a width / height aspect.
+    glm::mat4 matrix(const morvek_core::game::Game& game, float aspect) const;
+    // The free camera, switched on at the current view when it is off;
+    // following stops.
+    camera::Camera& free_camera_on(const morvek_core::game::Game& game);
+    // Frames the selected actor (else the player) with the free camera:
+    // from behind along its heading, or from nearly straight above.
+    void focus(const morvek_core::game::Game& game, bool overhead);
     // Points the free camera at a light source; the light tools come with
     // the debug tools' lighting page.
     morvek_assets::Status focus_light(const lighting::Source& source, const morvek_core::game::Game& game);
-    // The tools made to follow a newly built game.
-    morvek_assets::Status reload(const morvek_core::game::Game& game);
-    // Switches the free camera on or off.
+    // F2: the free camera off, or on at the current view; while an actor
+    // is followed it returns to the game's camera instead.
     void toggle_camera(const morvek_core::game::Game& game);
     // The actor the follow target names while its slot still holds it.
     const morvek_core::actor::Actor* followed_actor(const morvek_core::game::Game& game) const;
-    // The nearest actor whose body box the ray meets becomes the selected
-    // actor (never the player in click-to-kill mode); whether one was hit.
-    bool pick_actor(const morvek_core::game::Game& game, const camera::Point& origin, const camera::Point& direction);
+    // The owner of the nearest body box the ray meets becomes the selected
+    // actor, shown inspected (never the player in click-to-kill mode); its
+    // index, or none when nothing is hit.
+    std::optional<size_t> pick_actor(const morvek_core::game::Game& game, const camera::Point& origin,
+                                     const camera::Point& direction);
     // A debug-tool row edited or reset; whether the tools handled it.
     morvek_assets::Result<bool> change_tool(const settings::menu::Item& item, int32_t direction,
                                             morvek_core::game::Game& game);

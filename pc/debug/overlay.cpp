@@ -197,4 +197,18 @@ Drawn Builder::finish() && {
     return drawn;
 }
 
+Drawn light_markers(const glm::mat4& matrix, float aspect, std::span<const lighting::Source> sources,
+                    size_t shadows) {
+    constexpr float kMarkerReach = 80.0f;
+    Builder builder(matrix, aspect, false);
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const lighting::Light& light = sources[i].light;
+        const Vec3& p = light.position;
+        builder.box_at({p[0] - kMarkerReach, p[1] - kMarkerReach, p[2] - kMarkerReach},
+                       {p[0] + kMarkerReach, p[1] + kMarkerReach, p[2] + kMarkerReach}, light.color);
+        builder.label_at(p, i < shadows ? sources[i].label + " [shadow candidate]" : sources[i].label, light.color);
+    }
+    return std::move(builder).finish();
+}
+
 }  // namespace morvek_pc::debug::overlay

@@ -99,11 +99,10 @@ private:
     std::vector<Label> labels_;
 };
 
-// A marker and a label for each light source, the first `shadows` marked as
-// casting shadows. Not in this build: no markers.
-inline Drawn light_markers(const glm::mat4& /*camera*/, float /*aspect*/, std::span<const lighting::Source> /*sources*/,
-                           uint32_t /*shadows*/) {
-    return {};
-}
+// A box 160 units wide round each light source in its colour and, where
+// the source projects, its label; the first `shadows` sources, in the
+// frame's light order, are marked as shadow candidates.
+Drawn light_markers(const glm::mat4& matrix, float aspect, std::span<const lighting::Source> sources,
+                    size_t shadows);
 
 }  // namespace morvek_pc::debug::overlay

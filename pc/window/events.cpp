@@ -146,7 +146,7 @@ void Application::touch_action(touch::SystemButton button) {
             if (benchmark) return;
             if (debug.free_camera) {
                 debug.selected_actor = campaign.game.player;
-                debug.focus(campaign.game);
+                debug.focus(campaign.game, false);
             } else if (const auto* actor = debug.followed_actor(campaign.game)
                                               ? debug.followed_actor(campaign.game)
                                               : campaign.game.roster.get(campaign.game.player)) {
@@ -527,7 +527,7 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
         start_ending();
     }
     // 12. The debug tools.
-    debug.update(campaign.game);
+    (void)debug.update(campaign.game);
     // 13. The timings: the rewind recorder's share comes out of the time up
     // to the view update.
     const Instant view_started = clock();

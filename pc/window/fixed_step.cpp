@@ -308,7 +308,7 @@ bool Application::game_tick(uint16_t pad) {
         view->cosmetic_tick(game, settings, debug);
     }
     // 8. The debug tools' mirrors.
-    debug.update(game);
+    (void)debug.update(game);
     // 9. The orbit follows.
     const bool playing = campaign::on<campaign::screen::Playing>(campaign);
     const bool scene = !showcase && !benchmarks.running();

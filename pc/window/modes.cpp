@@ -510,7 +510,7 @@ void Application::set_behavior_profiles(const morvek_core::ai::profiles::Setting
     if (!(game.intelligence.behavior_profiles == profiles)) stop_edited_recording();
     settings.behavior_profiles = profiles;
     game.set_behavior_profiles(profiles);
-    debug.update(game);
+    (void)debug.update(game);
 }
 
 }  // namespace morvek_pc::window

@@ -25,28 +25,6 @@ std::optional<std::string> error_text(const morvek_assets::Status& status) {
     return status.error();
 }
 
-// The game's own camera as a free camera: the inverse of its view matrix
-// gives the eye and the direction.
-debug::camera::Camera free_camera_of_game(const Game& game) {
-    const glm::mat4 inverse = glm::inverse(renderer::view_matrix(game.view));
-    glm::vec3 forward = -glm::vec3(inverse[2]);
-    const float length = std::sqrt(forward.x * forward.x + forward.y * forward.y + forward.z * forward.z);
-    if (length > 0) forward /= length;
-    debug::camera::Camera camera;
-    camera.position = {inverse[3][0], inverse[3][1], inverse[3][2]};
-    camera.yaw = std::atan2(forward.x, forward.z);
-    camera.pitch = std::asin(std::clamp(-forward.y, -1.0f, 1.0f));
-    camera.fov = debug::camera::kGameFieldOfView;
-    return camera;
-}
-
-// Switches the free camera on when it is off, from the orbit copy when
-// present, else from the game's view; any follow ends.
-void start_free_camera(debug::Debug& debug, const Game& game) {
-    if (!debug.free_camera) debug.free_camera = debug.orbit_camera ? *debug.orbit_camera : free_camera_of_game(game);
-    debug.camera_actor.reset();
-}
-
 }  // namespace
 
 DevicePoint device_point(std::array<double, 2> cursor, std::array<uint32_t, 2> size) {
@@ -180,7 +158,7 @@ void Application::pick_debug_target() {
         }
     } else {
         // 6.
-        const bool hit = debug.pick_actor(game, ray.origin, ray.direction);
+        const bool hit = debug.pick_actor(game, ray.origin, ray.direction).has_value();
         if (debug.click_kill) {
             if (hit) {
                 if (const auto refused = edit_actor(Kind::KillSelectedActor)) menu.notice = *refused;
@@ -211,7 +189,7 @@ std::optional<std::string> Application::teleport() {
 
 std::optional<std::string> Application::pick_teleport_destination() {
     if (!campaign::on<campaign::screen::Playing>(campaign)) return std::string("Start a mission before teleporting");
-    start_free_camera(debug, campaign.game);
+    (void)debug.free_camera_on(campaign.game);
     debug.teleport_armed = true;
     debug.place_actor = false;
     debug.click_kill = false;
@@ -235,7 +213,7 @@ std::optional<std::string> Application::edit_actor(settings::menu::Item::Kind ki
     }
     // 3.
     if (kind == Kind::PickPointOnFloor) {
-        start_free_camera(debug, game);
+        (void)debug.free_camera_on(game);
         debug.teleport_armed = false;
         debug.place_actor = true;
         debug.click_teleport = false;
@@ -284,8 +262,7 @@ std::optional<std::string> Application::edit_actor(settings::menu::Item::Kind ki
     debug.actors_edited = true;
     trial.records_allowed = false;
     if (view) view->reset_interpolation(game);
-    debug.update(game);
-    return std::nullopt;
+    return error_text(debug.update(game));
 }
 
 }  // namespace morvek_pc::window

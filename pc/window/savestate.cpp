@@ -232,7 +232,7 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
         debug = std::move(*tools);
         debug.savestate_slot = slot;
     }
-    debug.update(campaign.game);
+    (void)debug.update(campaign.game);
     debug.imported_actor_models = std::move(state.imported);
     debug.actors_edited = state.edited;
     orbit = state.orbit;

@@ -208,7 +208,7 @@ void Application::resync_gameplay() {
     }
     if (!(ai.behavior_profiles == settings.behavior_profiles)) stop_edited_recording();
     game.set_behavior_profiles(settings.behavior_profiles);
-    debug.update(game);
+    (void)debug.update(game);
     (void)sync_model_moveset();
 }
 

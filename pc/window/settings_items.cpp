@@ -215,7 +215,7 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
             stop_edited_recording();
             game.combat.armor = !game.combat.armor;
             debug.armor = !debug.armor;  // the practice tool's change, undone by the presets
-            debug.update(game);
+            (void)debug.update(game);
             return std::nullopt;
         case Kind::GameplayPreset: {
             const auto current = settings::gameplay::current(settings, debug);
@@ -448,7 +448,7 @@ std::optional<std::string> Application::practice_tools_off() {
     stop_edited_recording();
     game.intelligence.ignore_player = false;
     debug.stealth = false;
-    debug.update(game);
+    (void)debug.update(game);
     return std::nullopt;
 }
 

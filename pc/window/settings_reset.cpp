@@ -129,7 +129,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
             stop_edited_recording();
             ai.ignore_player = false;
             debug.stealth = false;
-            debug.update(game);
+            (void)debug.update(game);
             return std::nullopt;
         case Kind::ClickToTeleport:
             debug.click_teleport = default_tools.click_teleport;

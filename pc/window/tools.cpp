@@ -55,8 +55,7 @@ std::optional<std::string> Application::set_stealth(bool on) {
     game.intelligence.ignore_player = on;
     if (on) game.intelligence.alert = 0;
     debug.stealth = on;
-    debug.update(game);
-    return std::nullopt;
+    return text_of(debug.update(game));
 }
 
 std::optional<std::string> Application::set_god_mode(bool on) {
@@ -66,8 +65,7 @@ std::optional<std::string> Application::set_god_mode(bool on) {
     Game& game = campaign.game;
     game.player_actor().invulnerable = on;
     debug.god_mode = on;
-    debug.update(game);
-    return std::nullopt;
+    return text_of(debug.update(game));
 }
 
 std::optional<std::string> Application::set_inventory(size_t slot, uint8_t count) {
@@ -77,8 +75,7 @@ std::optional<std::string> Application::set_inventory(size_t slot, uint8_t count
     if (auto failed = text_of(game.set_inventory(slot, count))) return failed;
     for (debug::InventorySlot& row : debug.inventory)
         if (row.slot == slot) row.count = count;
-    debug.update(game);
-    return std::nullopt;
+    return text_of(debug.update(game));
 }
 
 std::optional<std::string> Application::set_walking(bool on) {

@@ -8,8 +8,16 @@
 #include <string>
 #include <vector>
 
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
+
 #include "assets/codec.h"
+#include "core/game/game.h"
 #include "pc/controls/controls.h"
+#include "pc/render_effects/presented.h"
+#include "pc/render_mesh/vertex.h"
+#include "pc/renderer/camera.h"
+#include "tests/support/mission_kit.h"
 #include "tests/support/env.h"
 #include "tests/support/process.h"
 #include "tests/support/test_paths.h"
@@ -237,6 +245,171 @@ TEST(CameraFly, EachCoordinateStopsAtTheBoundAndTheOthersKeepMoving) {
     camera.fly(0, 0, -1, 0.1f, 4000000.0f);
     EXPECT_EQ(camera.position[1], kBound);
     EXPECT_EQ(camera.position[0], kBound);
+}
+
+// ---------------------------------------------------------------------------
+// The game's view
+
+glm::vec3 forward_of(const Camera& c) {
+    return {std::sin(c.yaw) * std::cos(c.pitch), -std::sin(c.pitch), std::cos(c.yaw) * std::cos(c.pitch)};
+}
+
+// Where a world point lands on screen (device x and y) and its depth.
+glm::vec3 device(const glm::mat4& view_projection, const glm::vec3& p) {
+    const glm::vec4 c = view_projection * glm::vec4(p, 1.0f);
+    return glm::vec3(c) / c.w;
+}
+
+struct Pose {
+    const char* name;
+    Camera camera;
+};
+const Pose kPoses[] = {
+    {"level", {{1200.0f, -800.0f, -30000.0f}, 0.0f, 0.0f, kGameFieldOfView}},
+    {"pitched 1.2", {{-5000.0f, -2500.0f, 12000.0f}, 0.7f, 1.2f, kGameFieldOfView}},
+    {"yaw -3", {{64000.0f, 150.0f, -64000.0f}, -3.0f, -0.4f, kGameFieldOfView}},
+};
+
+TEST(CameraSourceView, TheGameViewOfTheRecordSeesWhatTheCameraSees) {
+    for (const Pose& pose : kPoses) {
+        SCOPED_TRACE(pose.name);
+        const Camera& c = pose.camera;
+        const glm::mat4 game = renderer::game_camera(c.source_view(), 4.0f / 3.0f);
+        const glm::mat4 own = c.matrix(4.0f / 3.0f);
+        const glm::vec3 eye(c.position[0], c.position[1], c.position[2]);
+        const glm::vec3 f = forward_of(c);
+        const glm::vec3 r(std::cos(c.yaw), 0.0f, -std::sin(c.yaw));
+        const glm::vec3 u = glm::cross(r, f);
+        // Points ahead, off to each side, above and below: the same place on
+        // screen within the 4.12 rounding.
+        for (const glm::vec3 offset : {f * 3000.0f, f * 3000.0f + r * 900.0f, f * 8000.0f - u * 1500.0f,
+                                       f * 20000.0f + r * -6000.0f + u * 4000.0f}) {
+            const glm::vec3 a = device(game, eye + offset), b = device(own, eye + offset);
+            EXPECT_NEAR(a.x, b.x, 2e-3f);
+            EXPECT_NEAR(a.y, b.y, 2e-3f);
+            EXPECT_NEAR(a.z, b.z, 1e-4f);
+        }
+        // And back: the same camera.
+        const Camera back = Camera::from_view(c.source_view(), 300.0f);
+        // The 4.12 rotation turns the eye by up to about 1/8192 of its
+        // distance from the origin.
+        const float reach = 1.0f + glm::length(eye) * 3e-4f;
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(back.position[k], c.position[k], reach) << k;
+        EXPECT_NEAR(std::remainder(back.yaw - c.yaw, 6.2831853f), 0.0f, 1e-3f);
+        EXPECT_NEAR(back.pitch, c.pitch, 1e-3f);
+        EXPECT_NEAR(back.fov, kGameFieldOfView, 1e-4f);
+    }
+}
+
+TEST(CameraSourceView, RoundsHalfAwayFromZeroAndSaturatesTheTranslation) {
+    // Level along +z: rows R = (1, 0, 0), -U = (0, 1, 0) and F = (0, 0, 1),
+    // translation (-x, -y, -z).
+    struct Case {
+        const char* name;
+        Point position;
+        morvek_core::math::Vector3<int32_t> translation;
+    };
+    const Case cases[] = {
+        {"halves away from zero", {2.5f, -3.5f, 0.5f}, {-3, 4, -1}},
+        {"beyond 2^31 on x", {3.0e9f, 10.0f, -3.0e9f}, {INT32_MIN, -10, INT32_MAX}},
+        // Each row's dot product meets the NaN, even times 0.
+        {"NaN y", {100.0f, std::nanf(""), 200.0f}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Camera camera{c.position, 0.0f, 0.0f, kGameFieldOfView};
+        const morvek_core::math::Matrix view = camera.source_view();
+        EXPECT_EQ(view.rotation, morvek_core::math::kIdentityRotation);
+        EXPECT_EQ(view.translation, c.translation);
+    }
+    // A quarter turn: right is -z, forward +x, and 4096 stays in range.
+    const Camera turned{{0, 0, 0}, std::acos(-1.0f) / 2, 0.0f, kGameFieldOfView};
+    const morvek_core::math::Rotation want = {{{0, 0, -4096}, {0, 4096, 0}, {4096, 0, 0}}};
+    EXPECT_EQ(turned.source_view().rotation, want);
+}
+
+TEST(CameraFromGame, StartsAtTheGamesViewWithItsFieldOfView) {
+    morvek_test::MissionKit kit;
+    const auto game = kit.game(1);
+    ASSERT_TRUE(game) << game.error();
+    ASSERT_NE(game->view, morvek_core::math::Matrix::identity()) << "the kit's camera has placed its view";
+    const Camera camera = Camera::from_game(*game);
+    EXPECT_EQ(camera.fov, kGameFieldOfView);
+    const glm::mat4 inverse = glm::inverse(renderer::view_matrix(game->view));
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(camera.position[k], inverse[3][k], 1e-3f * std::fabs(inverse[3][k]) + 0.01f) << k;
+    const glm::vec3 forward = glm::normalize(-glm::vec3(inverse[2]));
+    const glm::vec3 f = forward_of(camera);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(f[k], forward[k], 1e-3f) << k;
+    // The game draws what the free camera started with.
+    const glm::vec3 ahead = glm::vec3(inverse[3]) + forward * 5000.0f + glm::vec3(700, 300, 0);
+    const glm::vec3 a = device(renderer::game_camera(game->view, 1.5f), ahead);
+    const glm::vec3 b = device(camera.matrix(1.5f), ahead);
+    EXPECT_NEAR(a.x, b.x, 2e-3f);
+    EXPECT_NEAR(a.y, b.y, 2e-3f);
+}
+
+TEST(CameraRay, TheCentreOfTheCamerasOwnMatrixLooksAheadFromTheNearPlane) {
+    for (const Pose& pose : kPoses) {
+        SCOPED_TRACE(pose.name);
+        const Camera& c = pose.camera;
+        const Ray centre = ray(c.matrix(16.0f / 9.0f), 0.0f, 0.0f);
+        const glm::vec3 f = forward_of(c);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(centre.direction[k], f[k], 1e-4f) << k;
+            EXPECT_NEAR(centre.origin[k], c.position[k] + f[k] * 50.0f, 0.05f) << k;
+        }
+    }
+    // The top right corner leans right and up of ahead.
+    const Camera level{{0, 0, 0}, 0.0f, 0.0f, kGameFieldOfView};
+    const Ray corner = ray(level.matrix(1.0f), 1.0f, 1.0f);
+    EXPECT_GT(corner.direction[0], 0.0f);
+    EXPECT_LT(corner.direction[1], 0.0f) << "negative y is up";
+    EXPECT_NEAR(corner.direction[0], -corner.direction[1], 1e-5f);
+}
+
+// The effects of a game seen through the free camera: a camera-facing
+// sprite turns its face to the camera, not to the world's z axis, while
+// world-fixed effects (the weapon trail beside it) stay as they are.
+TEST(CameraSourceView, CameraFacingSpritesFaceTheFreeCamera) {
+    const morvek_core::game::Game game = morvek_test::effects_game();
+    ASSERT_FALSE(game.effects.billboards.empty());
+    const auto& at = game.effects.billboards[0].position;
+    const glm::vec3 sprite(float(at.x), float(at.y), float(at.z));
+    Camera camera{{0, 0, 0}, 2.0f, 0.5f, kGameFieldOfView};
+    const glm::vec3 eye = sprite - forward_of(camera) * 3000.0f;
+    camera.position = {eye.x, eye.y, eye.z};
+    using Corners = std::array<glm::vec3, 3>;
+    // The triangles centred within 12 units of the sprite (it is 21 by 16
+    // units; the ribbon of a world line beside it reaches farther).
+    const auto near_sprite = [&](const morvek_core::math::Matrix& view) {
+        const auto geometry = render_effects::build_presented({}, game, false, view, false, nullptr, nullptr, {});
+        std::vector<Corners> out;
+        for (size_t k = 0; k + 2 < geometry.vertices.size(); k += 3) {
+            const auto* v = &geometry.vertices[k];
+            if (v[0].flags & render_mesh::SCREEN) continue;
+            Corners c;
+            for (int i = 0; i < 3; ++i) c[i] = {v[i].position[0], v[i].position[1], v[i].position[2]};
+            if (glm::length((c[0] + c[1] + c[2]) / 3.0f - sprite) <= 12.0f) out.push_back(c);
+        }
+        return out;
+    };
+    const auto facing = [](const Corners& c, const glm::vec3& towards) {
+        return std::fabs(glm::dot(glm::normalize(glm::cross(c[1] - c[0], c[2] - c[0])), towards));
+    };
+    const std::vector<Corners> fixed = near_sprite(morvek_core::math::Matrix::identity());
+    const std::vector<Corners> seen = near_sprite(camera.source_view());
+    size_t turned = 0;
+    for (const Corners& c : seen) {
+        if (std::find(fixed.begin(), fixed.end(), c) != fixed.end()) continue;  // world-fixed
+        EXPECT_NEAR(facing(c, glm::normalize(eye - c[0])), 1.0f, 0.01f);
+        ++turned;
+    }
+    EXPECT_EQ(turned, 2u) << "the sprite's two triangles";
+    EXPECT_EQ(seen.size(), fixed.size());
+    // Through the game's own (identity) view the same sprite faces along z.
+    size_t along_z = 0;
+    for (const Corners& c : fixed) along_z += facing(c, {0, 0, 1}) > 0.99f;
+    EXPECT_GE(along_z, 2u);
 }
 
 }  // namespace

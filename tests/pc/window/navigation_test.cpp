@@ -352,6 +352,9 @@ TEST(Picking, ClicksWithoutAHitTellWhy) {
             app->debug.click_kill = false;
             app->debug.click_teleport = true;
             app->menu.notice.clear();
+            // The kit's floor reaches every corner of the view: a stage
+            // without a listed floor.
+            app->debug.surfaces.clear();
             app->pick_debug_target();
             EXPECT_EQ(app->menu.notice, "No collision floor at that point");
             // The studio's presentation picks nothing.

@@ -170,8 +170,10 @@ TEST(ApplyItem, InventoryRows) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     auto& inventory = app->campaign.game.player_actor().inventory;
-    EXPECT_EQ(app->apply_item(Item::inventory(4), 1), text("Invalid inventory slot"));
-    app->debug.inventory.push_back({"Grenade", 4, 254});
+    // The tools list slots 0 to 18; slot 19 never has a row.
+    EXPECT_EQ(app->apply_item(Item::inventory(19), 1), text("Invalid inventory slot"));
+    inventory[4] = 254;
+    ASSERT_TRUE(app->debug.update(app->campaign.game));
     EXPECT_EQ(app->apply_item(Item::inventory(4), std::numeric_limits<int32_t>::max()), std::nullopt);
     EXPECT_EQ(inventory[4], 255);
 
