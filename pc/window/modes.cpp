@@ -110,7 +110,7 @@ void Application::trial_action(trial::Action action) {
             // tools' pause, which keeps the game in view, not the game's.
             if (action == Action::Preview) {
                 if (!debug.free_camera) debug.toggle_camera(campaign.game);
-                debug.focus(campaign.game);
+                debug.focus(campaign.game, false);
                 paused = true;
                 debug.pause_view = true;
             }

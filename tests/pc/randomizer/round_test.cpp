@@ -289,12 +289,6 @@ TEST(RandomizerRound, LoadFailuresKeepNothing) {
          "Detection percentage: use an ordered range within 0–400"},
         {"a failed import", [](Document& d) { d.rules.enemies = config::Enemies::Mixed; },
          "Actor import is not available in this build"},
-        {"a library moveset",
-         [](Document& d) {
-             d.rules.player = config::Player::Models;
-             d.rules.player_pool.groups = {Group::Bosses};
-         },
-         "Library movesets are not available in this build"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,6 +298,14 @@ TEST(RandomizerRound, LoadFailuresKeepNothing) {
         ASSERT_FALSE(loaded.ok());
         EXPECT_EQ(loaded.error(), c.message);
     }
+    // With the moveset switch a boss body's moves go onto the player.
+    generate::Run boss{kit_document(), 0};
+    boss.document.rules.player = config::Player::Models;
+    boss.document.rules.player_pool.groups = {Group::Bosses};
+    const auto moved = boss.load(assets, kit_library());
+    ASSERT_TRUE(moved.ok()) << moved.error();
+    EXPECT_TRUE(moved.value().second.player_model.has_value());
+    EXPECT_TRUE(moved.value().first.moveset.key.has_value());
     // Without the moveset switch a models round keeps the hero's own moves.
     generate::Run models{kit_document(), 0};
     models.document.rules.player = config::Player::Models;
