@@ -20,8 +20,11 @@
 #include "assets/trial/tables.h"
 #include "assets/trial/terrain.h"
 #include "assets/trial/theme.h"
+#include "bench/headless_gui.h"
+#include "core/game/trial/state.h"
 #include "pc/trial/library.h"
 #include "pc/trial/menu.h"
+#include "pc/trial/status.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/fake_assets.h"
 #include "tests/support/mission_disc.h"
@@ -270,5 +273,26 @@ void BM_TrialPalettePixels(benchmark::State& state) {
     state.counters["texels"] = benchmark::Counter(double(texels), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_TrialPalettePixels)->Unit(benchmark::kMillisecond);
+
+// The running tile mission's status area laid out in a frame of its own
+// (the objective line, the keys and a note), as the overlay adds it to
+// every displayed frame.
+void BM_TrialStatusArea(benchmark::State& state) {
+    morvek_bench::HeadlessGui gui;
+    const morvek_assets::trial::mission::Mission mission =
+        morvek_assets::trial::mission::Mission::create(0, morvek_assets::trial::mission::Objective{}, 30).value();
+    morvek_core::game::trial::State running;
+    running.notice = morvek_core::game::trial::Notice{"Spotted!", 30};
+    for (auto _ : state) {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(640, 8), ImGuiCond_Always, ImVec2(0.5f, 0));
+        ImGui::Begin("status", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
+        morvek_pc::trial::status(gui.context(), mission, false, running, true);
+        ImGui::End();
+        ImGui::Render();
+        benchmark::DoNotOptimize(ImGui::GetDrawData());
+    }
+}
+BENCHMARK(BM_TrialStatusArea)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
