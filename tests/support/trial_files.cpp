@@ -117,11 +117,13 @@ TrialFiles::TrialFiles() {
         vertices[4 * k + 3] = {-1, y, -1};
     }
     for (size_t k = 0; k < 10; ++k) {
-        // A top face at the kind's level and one side face per kind number.
+        // A top face at the kind's level and one side face per kind number,
+        // corners in the quad's strip order (the texture's (0,0), (63,0),
+        // (0,31), (63,31) corners) so both triangles cover the face.
         const uint64_t top = 4 * (k % 8);
-        faces[k].push_back({4, 0, 0, {top, top + 1, top + 2, top + 3}});
+        faces[k].push_back({4, 0, 0, {top, top + 1, top + 3, top + 2}});
         for (size_t s = 0; s < k % 4; ++s)
-            faces[k].push_back({int64_t(s), uint8_t(1 + s % 2), 1 + s, {s, (s + 1) % 4, 4 + (s + 1) % 4, 4 + s}});
+            faces[k].push_back({int64_t(s), uint8_t(1 + s % 2), 1 + s, {s, (s + 1) % 4, 4 + s, 4 + (s + 1) % 4}});
     }
     // Registrations name clips the motion files hold, so a loaded mission's
     // actors find their first motion: the common ones COMMON's, the

@@ -117,7 +117,8 @@ TEST(TrialStage, OneGroundCellByHand) {
                                                       {-1000, 0, 1000}}));
     ASSERT_EQ(g.faces.size(), 1u);
     const model::Face& f = g.faces[0];
-    EXPECT_EQ(corner_vertices(f), (std::vector<uint16_t>{3, 0, 1, 2}));
+    // Strip order: corners 0 and 3 are opposite, so both triangles cover it.
+    EXPECT_EQ(corner_vertices(f), (std::vector<uint16_t>{3, 0, 2, 1}));
     EXPECT_EQ(corner_shades(f), (std::vector<uint8_t>{16, 16, 16, 16}));
     const texture::Image& image = stage_theme().images[0];
     EXPECT_EQ(f.texture, (model::Texture{image.page, image.clut}));
@@ -148,8 +149,8 @@ TEST(TrialStage, WaterVerticesAndTheirDrawnShades) {
     EXPECT_EQ(random.calls, 8u);
     ASSERT_EQ(t.parts.size(), 1u);
     const model::Geometry& g = t.parts[0].geometry[0];
-    EXPECT_EQ(g.vertices, (std::vector<model::Short3>{{-1000, -900, 1000}, {1000, -900, 1000}, {1000, -900, -1000},
-                                                      {-1000, -900, -1000}}));
+    EXPECT_EQ(g.vertices, (std::vector<model::Short3>{{-1000, -900, 1000}, {1000, -900, 1000}, {-1000, -900, -1000},
+                                                      {1000, -900, -1000}}));
     Stepper by_hand;
     std::vector<uint8_t> shades;
     for (int i = 0; i < 4; ++i) shades.push_back(by_hand.vertex_shade(-9));
