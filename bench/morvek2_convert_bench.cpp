@@ -2,19 +2,27 @@
 // session does whenever the player's body changes: the moves and weapons of
 // a body with 60 registered actions and 12 attacks against the kit's game
 // as the donor, and the placement of a 15-part body on the native rig.
+// Beside them, `inspect-m2` over a disc that fills all 24 map folders.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "core/game/game.h"
+#include "assets/morvek2/level.h"
 #include "core/morvek2/world/assets.h"
+#include "pc/morvek2/command.h"
 #include "pc/morvek2/convert.h"
 #include "pc/visuals/appearance/library.h"
 #include "tests/support/body_builder.h"
 #include "tests/support/clip_builder.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/morvek2_kit.h"
 #include "tests/support/morvek2_world.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -90,5 +98,49 @@ void BM_Morvek2NativeParts(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Morvek2NativeParts)->Unit(benchmark::kMicrosecond);
+
+// The kit's disc with its stage in every one of the 24 map folders, each
+// listed and loaded as the command does, the disc verified first.
+void BM_Morvek2InspectTwentyFourMaps(benchmark::State& state) {
+    const morvek_test::Morvek2Kit& kit = morvek_test::Morvek2Kit::shared();
+    morvek_test::Morvek2Disc game = kit.game;
+    for (uint32_t map = 0; map < morvek_assets::morvek2::level::kMapCount; ++map) {
+        if (map == morvek_test::kKitMap) continue;
+        morvek_test::StageFiles stage = kit.area.stage;
+        // The maps whose water scrolls need its texture.
+        stage.water = map == 0 || map == 9 || (map >= 16 && map <= 19);
+        game.add_stage(map, stage);
+    }
+    const auto files = game.files();
+    const auto maps = morvek_assets::morvek2::level::Level::available(game.input(files));
+    if (!maps.ok()) return state.SkipWithError(maps.error().c_str());
+    state.counters["maps"] = double(maps->size());
+    const morvek_test::TempDir dir;
+    const auto written = game.write(dir.path(), files, morvek_test::SectorFormat::Mode2);
+    morvek_pc::morvek2::CommandParts parts;
+    parts.morvek2_profile = [profile = game.profile(files)] {
+        return morvek_assets::Result<morvek_assets::morvek2::BuildProfile>(profile);
+    };
+    const morvek_pc::Args args{"inspect-m2", written.cue.string()};
+    // The listing goes to standard output: out of the way while timed.
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+    std::string failed;
+    for (auto _ : state) {
+        const auto status = morvek_pc::morvek2::command(args, parts);
+        if (!status.ok()) {
+            failed = status.error();
+            break;
+        }
+    }
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    if (!failed.empty()) state.SkipWithError(failed.c_str());
+}
+BENCHMARK(BM_Morvek2InspectTwentyFourMaps)->Unit(benchmark::kMillisecond);
 
 }  // namespace
