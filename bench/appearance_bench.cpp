@@ -15,6 +15,7 @@
 #include "core/game/game.h"
 #include "pc/render_mesh/vertex.h"
 #include "pc/sheathing/imports.h"
+#include "pc/sheathing/sheathing.h"
 #include "pc/settings/graphics.h"
 #include "pc/visuals/appearance/appearance.h"
 #include "pc/visuals/appearance/cast.h"
@@ -24,6 +25,7 @@
 #include "pc/visuals/appearance/visit.h"
 #include "pc/visuals/models/models.h"
 #include "pc/visuals/pack/pack.h"
+#include "pc/walking/walking.h"
 #include "pc/visuals/appearance/presentation.h"
 #include "pc/visuals/appearance/skin.h"
 #include "tests/support/brennomar_moves.h"
@@ -429,5 +431,56 @@ void BM_MovesFileEncode(benchmark::State& state) {
     state.counters["bytes"] = double(size);
 }
 BENCHMARK(BM_MovesFileEncode)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// A change of the movement settings: sheathing with Murreth's attacks from
+// the kit's disc installed on a fresh player (the motion files, the
+// character table and the stage's cast read), then walking.
+void BM_SheathingConfigureMurreth(benchmark::State& state) {
+    const auto assets = morvek_test::MissionKit().game_assets();
+    if (!assets.ok()) return state.SkipWithError(assets.error().c_str());
+    const morvek_core::game::Game base = morvek_test::MissionKit::shared();
+    const morvek_core::game::sheathing::Settings settings{
+        .enabled = true, .unarmed = true, .unarmed_style = morvek_core::game::sheathing::UnarmedStyle::Murreth};
+    for (auto _ : state) {
+        state.PauseTiming();
+        morvek_core::game::Game game = base;
+        state.ResumeTiming();
+        const auto done = morvek_pc::sheathing::configure(game, *assets, settings);
+        if (!done.ok()) return state.SkipWithError(done.error().c_str());
+        benchmark::DoNotOptimize(game.player_actor().sheathing);
+    }
+}
+BENCHMARK(BM_SheathingConfigureMurreth)->Unit(benchmark::kMillisecond);
+
+void BM_WalkingConfigure(benchmark::State& state) {
+    const auto assets = morvek_test::MissionKit().game_assets();
+    if (!assets.ok()) return state.SkipWithError(assets.error().c_str());
+    const morvek_core::game::Game base = morvek_test::MissionKit::shared();
+    for (auto _ : state) {
+        state.PauseTiming();
+        morvek_core::game::Game game = base;
+        state.ResumeTiming();
+        const auto done = morvek_pc::walking::configure(game, *assets, true);
+        if (!done.ok()) return state.SkipWithError(done.error().c_str());
+        benchmark::DoNotOptimize(game.walking);
+    }
+}
+BENCHMARK(BM_WalkingConfigure)->Unit(benchmark::kMillisecond);
+
+// The per-update rule, over tilts that change every call.
+void BM_WalkingRequested(benchmark::State& state) {
+    float tilt = 0.0f;
+    bool walking = false;
+    for (auto _ : state) {
+        tilt = tilt > 1.0f ? 0.0f : tilt + 0.0137f;
+        walking = morvek_pc::walking::requested(0, tilt, 50, walking);
+        benchmark::DoNotOptimize(walking);
+    }
+}
+BENCHMARK(BM_WalkingRequested);
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "core/misc/hinged.h"
 #include "core/visibility.h"
+#include "pc/sheathing/sheathing.h"
 
 namespace morvek_pc::render_mesh {
 
@@ -14,7 +15,6 @@ namespace {
 using morvek_core::actor::Actor;
 using morvek_core::game::Game;
 using morvek_core::math::Math;
-using morvek_core::math::Rotation;
 using morvek_core::math::Vector3;
 using morvek_assets::stage::MissionAssets;
 namespace part = visuals::interpolation::part;
@@ -25,21 +25,6 @@ constexpr uint16_t kWeaponDrawn = 0x40;
 constexpr uint16_t kLeftOut = 0x80;
 // A placement parked out of play by a tile mission.
 constexpr int32_t kParkedHeight = 999999;
-
-// A sheathed weapon's place on its body part.
-struct Sheath {
-    size_t slot;
-    int16_t kind;
-    size_t body_part;
-    Matrix local;
-};
-const std::array<Sheath, 3> kSheaths = {{
-    {2, 0, 1, Matrix{Rotation{{{3439, 20, -2225}, {-2225, 30, -3439}, {0, 4096, 36}}}, {-198, -535, 134}}},
-    {2, 1, 0, Matrix{Rotation{{{-1167, 300, -3915}, {-3926, -89, 1163}, {0, 4084, 312}}}, {269, -134, 60}}},
-    {3, 1, 0, Matrix{Rotation{{{-977, -583, 3935}, {3978, -143, 966}, {0, 4052, 601}}}, {-269, -119, 40}}},
-}};
-
-bool sheathed_model(int16_t number) { return number == 4 || number == 19; }
 
 Matrix placement_matrix(const Math& math, const morvek_assets::stage::Placement& placement) {
     Matrix m;
@@ -106,14 +91,14 @@ void visit_actor(const Game& game, const Actor& actor, bool presented, const Par
 
     if ((actor.attribute & kWeaponDrawn) || !actor.sheathing) return;
     const auto& sheathed = *game.assets.weapons.grips;
-    for (const Sheath& sheath : kSheaths) {
-        if (sheath.kind != actor.kind) continue;
-        const auto& weapon = actor.weapons[sheath.slot];
-        if (!weapon || !sheathed_model(weapon->number)) continue;
-        const auto model = sheathed.find(weapon->number);
-        if (model == sheathed.end() || sheath.body_part >= actor.part_matrices.size()) continue;
-        const Matrix matrix = Matrix::compose(actor.part_matrices[sheath.body_part], sheath.local);
-        callback(key(weapon->model, weapon->number), model->second, matrix);
+    for (const size_t slot : {size_t(2), size_t(3)}) {
+        const auto mount = sheathing::stowed_mount(actor, slot);
+        if (!mount) continue;
+        const auto& weapon = *actor.weapons[slot];
+        const auto model = sheathed.find(weapon.number);
+        if (model == sheathed.end() || mount->part >= actor.part_matrices.size()) continue;
+        const Matrix matrix = Matrix::compose(actor.part_matrices[mount->part], mount->matrix);
+        callback(key(weapon.model, weapon.number), model->second, matrix);
     }
 }
 

@@ -1,7 +1,60 @@
 #include "pc/walking/walking.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "assets/executable.h"
+#include "assets/executable_tables.h"
+#include "assets/game/game_assets.h"
+#include "core/game/game.h"
+
 namespace morvek_pc::walking {
 
-morvek_assets::Status configure(morvek_core::game::Game&, const morvek_assets::game::GameAssets&, bool) { return {}; }
+namespace {
+
+namespace exe = morvek_assets::executable;
+using morvek_assets::fail;
+
+constexpr int16_t kFirstHeroNinja = 32;
+constexpr int16_t kOtherHeroNinja = 34;
+constexpr uint16_t kWalkAction = 0x0200;
+
+}  // namespace
+
+morvek_assets::Status configure(morvek_core::game::Game& game, const morvek_assets::game::GameAssets& assets,
+                                bool enabled) {
+    // 1.
+    if (game.walking.has_value() == enabled) return {};
+    // 2.
+    if (!enabled) return game.set_player_walk(std::nullopt);
+    // 3.
+    const int16_t model = game.player_actor().kind == 0 ? kFirstHeroNinja : kOtherHeroNinja;
+    const auto main = MORVEK_TRY(exe::Executable::create(assets.main_executable()));
+    const auto rows = MORVEK_TRY(main.characters_at(exe::kCharacterTableAddress));
+    const auto ninja = std::find_if(rows.begin(), rows.end(), [model](const exe::Character& c) { return c.kind == model; });
+    if (ninja == rows.end()) return fail("Missing ninja walking registration");
+    const auto registration = std::find_if(ninja->motions.begin(), ninja->motions.end(),
+                                           [](const auto& r) { return uint16_t(r.action) == kWalkAction; });
+    if (registration == ninja->motions.end()) return fail("Missing ninja walking registration");
+    // 4.
+    const auto bytes = MORVEK_TRY(assets.asset("HUMAN/MOTION/STAGE2.AMD"));
+    const auto clips = MORVEK_TRY(morvek_assets::motion::parse(bytes));
+    const auto clip = std::find_if(clips.begin(), clips.end(),
+                                   [id = registration->clip](const auto& c) { return c.id == id; });
+    if (clip == clips.end()) return fail("Missing ninja walking animation");
+    // 5.
+    return game.set_player_walk(*clip);
+}
+
+bool requested(uint16_t buttons, float tilt, uint16_t threshold, bool walking) {
+    // 1.
+    if (buttons & kWalkBit) return true;
+    // 2.
+    if (!(tilt > 0) || std::isinf(tilt)) return false;
+    // 3.
+    const double limit = double(std::clamp<uint16_t>(threshold, 25, 95)) / 100.0 + (walking ? 0.03 : -0.03);
+    // 4.
+    return limit > double(tilt);
+}
 
 }  // namespace morvek_pc::walking

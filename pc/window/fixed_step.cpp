@@ -53,14 +53,6 @@ float stick_magnitude(float length, uint16_t deadzone) {
     return std::isnan(m) ? 1.0f : std::min(1.0f, m);
 }
 
-bool walks(uint16_t mask, float magnitude, uint16_t threshold, bool was_walking) {
-    if (mask & kWalkBit) return true;
-    if (!(magnitude > 0) || std::isinf(magnitude)) return false;
-    const double t = double(std::clamp<uint16_t>(threshold, 25, 95)) / 100.0;
-    const double h = was_walking ? 0.03 : -0.03;
-    return t + h > double(magnitude);
-}
-
 uint16_t remap(uint16_t mask, const std::array<std::array<uint16_t, 8>, 4>& schemes, uint8_t scheme) {
     const uint16_t before = mask;
     const auto& chosen = schemes[std::min<size_t>(scheme, 3)];
@@ -215,7 +207,8 @@ uint16_t Application::update_pad() {
         pad = uint16_t(mask);
         // 4. Walking, 5. sheathing.
         if (game.walking)
-            game.walking->latch(true, walks(pad, magnitude, settings.walking.threshold, game.walking->held));
+            game.walking->latch(true,
+                                walking::requested(pad, magnitude, settings.walking.threshold, game.walking->held));
         if (player.sheathing) player.sheathing->latch(true, pad & kSheatheBit);
     }
     // 6. The shell's own bits never reach the game.

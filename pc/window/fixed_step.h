@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "pc/walking/walking.h"
+
 namespace morvek_pc::audio {
 class Audio;
 }
@@ -22,7 +24,7 @@ inline constexpr uint32_t kMaxUpdates = 2048;
 inline constexpr double kRewindFrameLimit = 0.1;
 
 // The pad bits the shell keeps for itself.
-inline constexpr uint16_t kWalkBit = 0x0200;
+inline constexpr uint16_t kWalkBit = walking::kWalkBit;
 inline constexpr uint16_t kSheatheBit = 0x0400;
 inline constexpr uint16_t kGameBits = 0xF9FF;
 inline constexpr uint16_t kDirectionBits = 0xF000;
@@ -44,9 +46,6 @@ uint64_t rewind_target(uint64_t current, uint64_t updates, bool backward);
 // The analogue magnitude of a stick of length `length` past the dead zone
 // clamp(deadzone, 5, 40) %: 0 inside it or when not finite, NaN as 1.
 float stick_magnitude(float length, uint16_t deadzone);
-// Whether the player walks at `magnitude` with the threshold
-// clamp(threshold, 25, 95) % and ±0.03 of hysteresis from `was_walking`.
-bool walks(uint16_t mask, float magnitude, uint16_t threshold, bool was_walking);
 // Each default-scheme bit group of `mask` moved to the chosen scheme's, in
 // order, every group read from the mask as it was before.
 uint16_t remap(uint16_t mask, const std::array<std::array<uint16_t, 8>, 4>& schemes, uint8_t scheme);

@@ -95,8 +95,12 @@ std::optional<std::string> Application::set_sheathing(sheathing_rules::Settings&
     group.damage = std::clamp<uint16_t>(group.damage, 100, 400);
     Game& game = campaign.game;
     const auto moves_before = game.moveset;
+    const size_t voices_before = game.assets.imported_voices.size();
     if (auto failed = text_of(sheathing::configure(game, assets, group))) return failed;
-    if (!(game.moveset == moves_before) && audio)
+    // A new moveset or the weapon sounds' borrowed voice changes the bank.
+    const bool bank_changed =
+        !(game.moveset == moves_before) || game.assets.imported_voices.size() != voices_before;
+    if (bank_changed && audio)
         if (auto failed = text_of(audio->refresh_actor_bank(assets, campaign))) return failed;
     if (group != settings.sheathing) {
         stop_edited_recording();

@@ -413,6 +413,49 @@ std::vector<model::Part> kit_body(Palette cloth) {
     return body;
 }
 
+// The ninja and Murreth rows with their clips and timing rows; the timing
+// rows go after the rows the clash rule reads by slot.
+void add_sheathing_rows(MissionDisc& disc) {
+    const auto moving = [](int16_t id, int16_t duration, int16_t speed) {
+        return morvek_assets::motion::Clip{id, duration, 0, speed, 0,
+                                           {{{0, 0, 0}, 0}, {{0, 0, int16_t(speed * duration)}, duration}},
+                                           {{{{0, 0, 0}, 0}, {{0, 256, 0}, duration}}}};
+    };
+    auto& clips = disc.motions["STAGE" + std::to_string(kKitStage + 1)];
+    std::vector<exe::MotionRegistration> sheathing;
+    constexpr std::array<int16_t, 4> kSheathingActions = {0x0000, 0x0002, 0x080E, 0x080F};
+    for (size_t i = 0; i < kSheathingClips.size(); ++i) {
+        clips.push_back(moving(kSheathingClips[i], 30, 0));
+        sheathing.push_back({kSheathingActions[i], kSheathingClips[i]});
+    }
+    clips.push_back(moving(kNinjaWalkClip, 30, 12));
+    const exe::MotionRegistration walk{0x0200, kNinjaWalkClip};
+    std::vector<exe::MotionRegistration> both = sheathing;
+    both.push_back(walk);
+    const std::pair<int16_t, std::vector<exe::MotionRegistration>> ninjas[] = {
+        {kWalkingNinjaKind, {walk}}, {kFirstSheathNinjaKind, sheathing}, {kOtherNinjaKind, both}};
+    for (const auto& [kind, registrations] : ninjas) {
+        auto row = character_definition(kind, 0, 240, 60, registrations);
+        row.name = "NINJA" + std::to_string(kind);
+        disc.characters.push_back(std::move(row));
+    }
+    std::vector<exe::MotionRegistration> murreth;
+    for (size_t i = 0; i < kMurrethAttacks; ++i) {
+        const auto action = int16_t(i < 14 ? 0x0700 + i : 0x0711 + (i - 14));
+        const auto id = int16_t(kFirstMurrethClip + i);
+        clips.push_back(moving(id, 24, 0));
+        murreth.push_back({action, id});
+        disc.weapons.attacks.insert(disc.weapons.attacks.end() - 1,
+                                    morvek_assets::weapon::Attack{.clip = id, .power = 20, .start = 4, .end = 12});
+    }
+    // The unarmed weapon's contacts (model 2), which the second game's
+    // conversion of these attacks reads.
+    disc.weapons.hitboxes.push_back({.model = 2, .offset = {0, 300, 0}, .radius = 120});
+    auto boss = character_definition(kMurrethKind, 0, 320, 200, murreth);
+    boss.name = "MURRETH";
+    disc.characters.push_back(std::move(boss));
+}
+
 }  // namespace
 
 MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
@@ -469,6 +512,7 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
         }
     while (disc.weapons.attacks.size() < kAttackRows)
         disc.weapons.attacks.insert(disc.weapons.attacks.end() - 1, morvek_assets::weapon::Attack{0, 30});
+    add_sheathing_rows(disc);
 
     // The floor with the step and its ramp cut out of one strip, the pool out
     // of the next and the block out of the strip nearest z 0 (terrain units
@@ -751,7 +795,9 @@ DravelDisc MissionKit::dravel() const {
         for (const Row& row : kRows) kinds.push_back(row.kind);
     if (appearance.empty() && library) kinds.insert(kinds.end(), {kNinjaKind, kSecondDogKind});
     TablePlanter planter(game.main, TablePlanter::kScratch + 0x8000);
-    for (const size_t s : carried) planter.appearance(s, kinds);
+    std::vector<int16_t> first_stage = kinds;
+    first_stage.insert(first_stage.end(), {kFirstSheathNinjaKind, kOtherNinjaKind});
+    for (const size_t s : carried) planter.appearance(s, s == kFirstStage ? first_stage : kinds);
     for (const auto& [s, cast] : other_appearances) planter.appearance(s, cast);
     planter.body_tables(slope_tables())
         .commands(commands)
@@ -766,6 +812,40 @@ DravelDisc MissionKit::dravel() const {
     }
     trial.install(game);
     return game;
+}
+
+namespace {
+
+class CountingReadAt final : public morvek_assets::ReadAt {
+public:
+    CountingReadAt(Bytes bytes, std::shared_ptr<uint64_t> reads) : inner_(std::move(bytes)), reads_(std::move(reads)) {}
+    uint64_t len() const override { return inner_.len(); }
+    morvek_assets::Status read_exact_at(uint64_t offset, std::span<uint8_t> buffer) const override {
+        ++*reads_;
+        return inner_.read_exact_at(offset, buffer);
+    }
+
+private:
+    morvek_assets::MemoryReadAt inner_;
+    std::shared_ptr<uint64_t> reads_;
+};
+
+}  // namespace
+
+CountedKit::CountedKit() : reads_(std::make_shared<uint64_t>(0)) {
+    const DravelDisc game = MissionKit().dravel();
+    const auto files = game.files();
+    auto disc = morvek_assets::disc::Disc::detect(std::make_unique<CountingReadAt>(game.iso(files).image, reads_));
+    if (!disc.ok()) ADD_FAILURE() << disc.error();
+    auto opened = morvek_assets::game::GameAssets::open(std::move(disc).value(), DravelDisc::profile(files));
+    if (!opened.ok()) ADD_FAILURE() << opened.error();
+    assets_ = std::make_unique<morvek_assets::game::GameAssets>(std::move(opened).value());
+    executable_ = std::make_unique<exe::Executable>(exe::Executable::create(assets_->main_executable()).value());
+}
+
+const CountedKit& CountedKit::shared() {
+    static const CountedKit* kit = new CountedKit();
+    return *kit;
 }
 
 Result<morvek_assets::game::GameAssets> MissionKit::game_assets() const {

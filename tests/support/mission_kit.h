@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -285,6 +286,41 @@ inline constexpr const char* kRowlessModel = "STATUE";
 // kBeastClips[1] and action 0x200 kMissingClip.
 inline constexpr std::array<int16_t, 2> kBeastClips = {0x2E10, 0x2E11};
 inline constexpr int16_t kMissingClip = 0x2E99;
+
+// The draw / sheathe and walking edits' rows, in every kit: the ninja
+// characters (model kWalkingNinjaKind registers walking, kFirstSheathNinjaKind
+// the four sheathing motions, kOtherNinjaKind both) and the boss Murreth,
+// whose sixteen unarmed attacks kMurrethAttacks (actions 0x700–0x70D,
+// 0x711, 0x712) each have a timing row, and the unarmed weapon (model 2)
+// has its contacts. Their clips are in the kit stage's
+// motion file, and so in every stage's (STAGE2.AMD, STAGE4.AMD among them);
+// no mission's cast names them. Stage 1's appearance list ends with
+// kFirstSheathNinjaKind and kOtherNinjaKind.
+inline constexpr int16_t kWalkingNinjaKind = 32;
+inline constexpr int16_t kFirstSheathNinjaKind = 33;
+inline constexpr int16_t kOtherNinjaKind = 34;
+inline constexpr int16_t kMurrethKind = 135;
+// Idle, turn, draw and sheathe (actions 0, 2, 0x80E, 0x80F).
+inline constexpr std::array<int16_t, 4> kSheathingClips = {0x400, 0x401, 0x402, 0x403};
+inline constexpr int16_t kNinjaWalkClip = 0x404;
+inline constexpr int16_t kFirstMurrethClip = 0x410;
+inline constexpr size_t kMurrethAttacks = 16;
+
+// The kit's disc opened once through a counter of the image's reads, so
+// that a test sees whether an operation went to the disc.
+class CountedKit {
+public:
+    static const CountedKit& shared();
+    const morvek_assets::game::GameAssets& assets() const { return *assets_; }
+    const morvek_assets::executable::Executable& executable() const { return *executable_; }
+    uint64_t reads() const { return *reads_; }
+
+private:
+    CountedKit();
+    std::shared_ptr<uint64_t> reads_;
+    std::unique_ptr<morvek_assets::game::GameAssets> assets_;
+    std::unique_ptr<morvek_assets::executable::Executable> executable_;
+};
 
 // A pad for replays of the kit's game: walks, turns, jumps, attacks and
 // rests in turn, 23 updates each.

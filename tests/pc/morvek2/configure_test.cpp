@@ -10,6 +10,7 @@
 #include "assets/codec.h"
 #include "core/morvek2/sheathing.h"
 #include "pc/morvek2/native/session.h"
+#include "tests/support/mission_kit.h"
 #include "tests/support/morvek2_world.h"
 
 namespace morvek_pc::morvek2::native::configure_tests {
@@ -370,6 +371,19 @@ morvek_assets::weapon::Weapons boss_tables(const std::vector<int16_t>& numbers) 
 }
 
 using BossAttacks = std::vector<std::pair<int16_t, morvek_assets::motion::Clip>>;
+
+// Over the main game's kit disc, the boss's attacks come from its own
+// motion file and timing table.
+TEST(Morvek2Configure, MurrethsAttacksInstallFromTheMainDisc) {
+    Session s = loaded();
+    const auto done = s.configure_murreth(morvek_test::CountedKit::shared().assets(),
+                                          unarmed_settings(UnarmedStyle::Murreth));
+    ASSERT_TRUE(done.ok()) << done.error();
+    ASSERT_TRUE(s.world.player()->unarmed);
+    const auto& moves = *s.world.player()->unarmed->moves;
+    EXPECT_EQ(moves.style, UnarmedStyle::Murreth);
+    EXPECT_TRUE(moves.clips.contains(0x900));
+}
 
 TEST(Morvek2Configure, MurrethMapsSlotsConvertsClipsAndLinks) {
     Session s = loaded();

@@ -46,6 +46,8 @@ Result<Sandbox> read(std::optional<uint32_t> map, std::optional<size_t> sequence
 morvek_test::MissionKit casting_kit() {
     morvek_test::MissionKit kit;
     kit.other_appearances[4] = {morvek_test::kGuardKind, 17, voices::kSpeaker};
+    // Stage 1's cast names the second hero's ninja, the speaker's kind.
+    kit.other_appearances[morvek_test::kFirstStage] = {morvek_test::kGuardKind, morvek_test::kFirstSheathNinjaKind};
     for (size_t stage = 5; stage < morvek_assets::executable::kSoundStages; ++stage)
         kit.other_appearances[stage] = {morvek_test::kGuardKind};
     return kit;

@@ -13,6 +13,7 @@
 
 #include "assets/format.h"
 #include "core/progress/save.h"
+#include "pc/walking/walking.h"
 #include "pc/window/application.h"
 #include "pc/audio/audio.h"
 #include "tests/support/application_builder.h"
@@ -119,8 +120,13 @@ TEST(FixedStepArithmetic, WalkingAndTheDeadZone) {
         {"negative", 0, -0.5f, 50, true, false},
         {"NaN", 0, nan, 50, true, false},
         {"infinite", 0, std::numeric_limits<float>::infinity(), 50, true, false},
+        {"NaN with the walk bit", fstep::kWalkBit, nan, 50, false, true},
+        {"threshold 25: 0.23 walking stays (0.28)", 0, 0.23f, 25, true, true},
+        {"threshold 25: 0.23 running stays (0.22)", 0, 0.23f, 25, false, false},
+        {"threshold 100 is 95: 0.93 walking", 0, 0.93f, 100, true, true},
     };
-    for (const Walk& w : walks) EXPECT_EQ(fstep::walks(w.mask, w.magnitude, w.threshold, w.was_walking), w.want) << w.name;
+    for (const Walk& w : walks)
+        EXPECT_EQ(morvek_pc::walking::requested(w.mask, w.magnitude, w.threshold, w.was_walking), w.want) << w.name;
 
     // Dead zone 0 behaves as 5 %, 60 as 40 %.
     EXPECT_EQ(fstep::stick_magnitude(0.05f, 0), 0.0f);
