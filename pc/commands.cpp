@@ -16,6 +16,7 @@
 #include "pc/capture/frame.h"
 #include "pc/cli.h"
 #include "pc/demo/player.h"
+#include "pc/diagnostics/inspect.h"
 #include "pc/morvek2/native/benchmark.h"
 #include "pc/retail/check.h"
 #include "pc/session/audit.h"
@@ -146,7 +147,14 @@ Status audit(const Args& args) {
     std::cout.flush();
     return status;
 }
-Status inspect_report(const Args&) { return not_available("inspect-report"); }
+Status inspect_report(const Args& args) {
+    const morvek_assets::Bytes bytes =
+        MORVEK_TRY(storage::read_prefix(std::filesystem::path(args.at(1)), diagnostics::kInspectReadLimit));
+    const std::string text = MORVEK_TRY(diagnostics::inspect(bytes));
+    std::cout << text;
+    std::cout.flush();
+    return {};
+}
 Status import_m2_moves(const Args& args) {
     const auto moves = MORVEK_TRY(sheathing::imports::from_path(std::filesystem::path(args.at(1))));
     const morvek_assets::Bytes bytes = MORVEK_TRY(sheathing::imports::encode(moves));

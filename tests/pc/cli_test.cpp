@@ -150,7 +150,6 @@ TEST(Cli, UnbuiltSubCommandsSaySo) {
     const std::vector<Args> cases = {
         {"demo", "d"},
         {"record-retail", "d", "r", "v"},
-        {"inspect-report", "r.json"},
         {"preview-materials", "d", "o", "1"},
         {"preview-models", "d", "o", "1"},
         {"preview-sprites", "d", "o", "1"},
