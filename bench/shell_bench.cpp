@@ -14,7 +14,10 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "pc/audio/audio.h"
+#include "pc/diagnostics/game.h"
 #include "core/game/bleeding.h"
 #include "pc/visuals/appearance/library.h"
 #include "pc/window/application.h"
@@ -525,6 +528,22 @@ void BM_DiagnosticReport(benchmark::State& state) {
     state.counters["report_bytes"] = double(size);
 }
 BENCHMARK(BM_DiagnosticReport)->Unit(benchmark::kMillisecond);
+
+// The report's simulation snapshot alone of the same full-cast mission.
+void BM_DiagnosticGameSnapshot(benchmark::State& state) {
+    morvek_test::ApplicationBuilder b(true);
+    auto app = playing_application(state, b);
+    if (!app) return;
+    for (int i = 0; i < 600; ++i) app->game_tick(0x1000);
+    size_t actors = 0;
+    for (auto _ : state) {
+        const nlohmann::json snapshot = morvek_pc::diagnostics::game(app->campaign.game);
+        actors = snapshot["actors"].size();
+        benchmark::DoNotOptimize(snapshot);
+    }
+    state.counters["actors"] = double(actors);
+}
+BENCHMARK(BM_DiagnosticGameSnapshot)->Unit(benchmark::kMillisecond);
 
 // `record_rewind` beside the update it follows on the kit's full-cast
 // mission (40 actors), rewind 30 s: the update (capture off) and the frame

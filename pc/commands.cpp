@@ -14,8 +14,10 @@
 #include "assets/utf8.h"
 #include "core/game/game.h"
 #include "pc/capture/frame.h"
+#include "pc/capture/sprites.h"
 #include "pc/cli.h"
 #include "pc/demo/player.h"
+#include "pc/diagnostics/inspect.h"
 #include "pc/morvek2/native/benchmark.h"
 #include "pc/retail/check.h"
 #include "pc/session/audit.h"
@@ -84,6 +86,18 @@ morvek_assets::Result<morvek_assets::game::GameAssets> opened(const std::filesys
     return morvek_assets::game::GameAssets::open(std::move(disc), std::move(profile));
 }
 
+// The pieces between commas, empty ones kept.
+std::vector<std::string> split_commas(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t comma = text.find(','); comma != std::string::npos; comma = text.find(',', start)) {
+        out.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    out.push_back(text.substr(start));
+    return out;
+}
+
 }  // namespace
 
 Status demo(const Args& args) {
@@ -146,7 +160,14 @@ Status audit(const Args& args) {
     std::cout.flush();
     return status;
 }
-Status inspect_report(const Args&) { return not_available("inspect-report"); }
+Status inspect_report(const Args& args) {
+    const morvek_assets::Bytes bytes =
+        MORVEK_TRY(storage::read_prefix(std::filesystem::path(args.at(1)), diagnostics::kInspectReadLimit));
+    const std::string text = MORVEK_TRY(diagnostics::inspect(bytes));
+    std::cout << text;
+    std::cout.flush();
+    return {};
+}
 Status import_m2_moves(const Args& args) {
     const auto moves = MORVEK_TRY(sheathing::imports::from_path(std::filesystem::path(args.at(1))));
     const morvek_assets::Bytes bytes = MORVEK_TRY(sheathing::imports::encode(moves));
@@ -173,7 +194,14 @@ Status export_interface(const Args& args) {
 }
 Status preview_materials(const Args&) { return not_available("preview-materials"); }
 Status preview_models(const Args&) { return not_available("preview-models"); }
-Status preview_sprites(const Args&) { return not_available("preview-sprites"); }
+Status preview_sprites(const Args& args) {
+    const std::vector<std::string> launch(args.begin() + 4, args.end());
+    const auto options = MORVEK_TRY(session::Options::parse(launch));
+    const auto assets = MORVEK_TRY(startup::open(std::filesystem::path(args.at(1))));
+    const morvek_core::game::Game game = MORVEK_TRY(options.load(assets));
+    if (!morvek_assets::utf8::valid(args.at(3))) return fail("Sprite indices must be UTF-8");
+    return capture::sprites::render(game, std::filesystem::path(args.at(2)), split_commas(args.at(3)));
+}
 Status prepare_web(const Args&) { return not_available("prepare-web"); }
 Status check_retail(const Args& args) {
     retail::Coverage coverage = retail::Coverage::CompleteMissions;

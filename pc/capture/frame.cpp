@@ -34,16 +34,14 @@ using morvek_assets::fail;
 using morvek_assets::Result;
 using morvek_assets::Status;
 
-namespace {
-
-// The visual settings of a capture: the file MORVEK_SETTINGS names, else
-// the built-in defaults; never the user's own file.
 Result<settings::Settings> capture_settings() {
     const char* chosen = std::getenv("MORVEK_SETTINGS");
     if (!chosen || !*chosen) return settings::Settings{};
     const auto path = MORVEK_TRY(storage::UserFile::path(storage::UserFile::Settings));
     return settings::store::Store(path).load();
 }
+
+namespace {
 
 // MORVEK_MODEL_DIR when set and valid text, else the setting; empty for
 // no model pack.

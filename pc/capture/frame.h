@@ -47,6 +47,11 @@ bool lightning_first(const settings::Graphics& graphics);
 std::vector<lighting::Light> frame_lights(const settings::Graphics& graphics, std::vector<lighting::Source> lightning,
                                           std::vector<lighting::Source> sources);
 
+// The settings of every headless capture: the file MORVEK_SETTINGS names
+// (a missing one is the defaults), else the built-in defaults; never the
+// user's own file.
+morvek_assets::Result<settings::Settings> capture_settings();
+
 // The effect style of a capture: the game view's, but modern death and
 // ground blood drawn as the original, and no retained ground blood.
 render_effects::style::Style effect_style(const settings::Settings& settings);

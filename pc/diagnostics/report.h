@@ -22,11 +22,17 @@ class Controls;
 
 namespace morvek_pc::diagnostics::report {
 
-// The members every report has. Only the two that make a report readable
-// back ("format", "schema_version") exist yet; the build, platform, notes,
-// settings, debug and controls members come with the report document.
+// The members every report has: "format", "schema_version",
+// "created_unix_ms", "build", "platform", "notes", "settings" (a non-empty
+// model folder hidden), "debug" (the tools' 31 members) and "controls".
+// Floats are written widened, non-finite ones as null.
 nlohmann::json report(const settings::Settings& settings, const debug::Debug& debug,
                       const controls::Controls& controls);
+
+// A value tree of the record codec (whose floats are single precision
+// written in their shortest form) with each float widened as a report
+// writes it: 0.1 becomes 0.10000000149011612.
+nlohmann::json widened(nlohmann::json value);
 
 // The folders to hide, longest first (a folder inside another goes first):
 // the model folder, `settings_folder`, HOME, USERPROFILE, APPDATA,

@@ -101,7 +101,8 @@ Result<std::vector<uint8_t>> Application::diagnostic_report() const {
         {"input_encoding", "PS1 pad mask (Dravel; directional buttons in high byte)"},
         {"engine", "dravel"},
         {"disc", {{"edition", morvek_assets::game::kProductCode}, {"main_exe_sha256", main_exe_digest()}}},
-        {"effective_graphics", view ? sorted(morvek_assets::codec::to_json(view->graphics())) : json(nullptr)},
+        {"effective_graphics",
+         view ? report::widened(sorted(morvek_assets::codec::to_json(view->graphics()))) : json(nullptr)},
         {"runtime", std::move(runtime)},
         {"session", std::move(session)},
         {"game", ::morvek_pc::diagnostics::game(game)},
@@ -145,7 +146,7 @@ Result<std::vector<uint8_t>> Application::native_diagnostic_report() const {
         renderer["lights"] = or_null(session.light_count(settings.graphics.lighting));
         renderer["fps"] = std::isfinite(fps) ? json(double(fps)) : json(nullptr);
         out["renderer"] = std::move(renderer);
-        out["effective_graphics"] = sorted(morvek_assets::codec::to_json(view->graphics()));
+        out["effective_graphics"] = report::widened(sorted(morvek_assets::codec::to_json(view->graphics())));
     }
     // 4.
     return report::finish(std::move(out), settings, settings_folder(settings_path));

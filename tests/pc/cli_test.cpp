@@ -150,10 +150,8 @@ TEST(Cli, UnbuiltSubCommandsSaySo) {
     const std::vector<Args> cases = {
         {"demo", "d"},
         {"record-retail", "d", "r", "v"},
-        {"inspect-report", "r.json"},
         {"preview-materials", "d", "o", "1"},
         {"preview-models", "d", "o", "1"},
-        {"preview-sprites", "d", "o", "1"},
         {"prepare-web", "d", "o"},
     };
     for (const Args& args : cases) EXPECT_EQ(run(args).error(), args[0] + " is not available in this build");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include "assets/codec_json.h"
 #include "pc/cli.h"
 #include "pc/diagnostics/encode.h"
+#include "pc/storage.h"
 #include "pc/window/application.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/fake_zenity.h"
@@ -45,9 +47,14 @@ TEST(DiagnosticReport, TheShellsKeysOnAKitMission) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     json r = report_of(*app);
-    EXPECT_EQ(keys(r), (std::vector<std::string>{"debug", "disc", "effective_graphics", "engine", "format", "game",
-                                                 "input_encoding", "performance", "recent_inputs", "recording_source",
-                                                 "renderer", "runtime", "schema_version", "session"}));
+    EXPECT_EQ(keys(r), (std::vector<std::string>{"build", "controls", "created_unix_ms", "debug", "disc",
+                                                 "effective_graphics", "engine", "format", "game", "input_encoding",
+                                                 "notes", "performance", "platform", "recent_inputs",
+                                                 "recording_source", "renderer", "runtime", "schema_version",
+                                                 "session", "settings"}));
+    EXPECT_EQ(r["debug"].size(), 36u);
+    EXPECT_EQ(r["game"]["tick"], app->campaign.game.tick);
+    EXPECT_EQ(r["game"]["actors"].size(), app->campaign.game.roster.live.size());
     EXPECT_EQ(r["engine"], "dravel");
     EXPECT_EQ(r["input_encoding"], "PS1 pad mask (Dravel; directional buttons in high byte)");
     EXPECT_EQ(r["disc"]["edition"], "VKRM-662.07");
@@ -118,6 +125,118 @@ TEST(DiagnosticReport, ValuesThatFollowTheSession) {
     app->campaign.game.tick = 4520;
     EXPECT_EQ(app->report_file_name(),
               "morvek-report-" + std::string(morvek_pc::program_version()) + "-m3-tick4520.json");
+}
+
+// The members every report has: the build and platform facts of this
+// program, the notes, the settings with the model folder hidden, the tools.
+TEST(DiagnosticReport, TheCommonMembers) {
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    json r = report_of(*app);
+    EXPECT_EQ(r["format"], "morvek-diagnostic-report");
+    EXPECT_EQ(r["schema_version"], 1);
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    ASSERT_TRUE(r["created_unix_ms"].is_number_unsigned());
+    EXPECT_LE(r["created_unix_ms"].get<int64_t>(), now);
+    EXPECT_GT(r["created_unix_ms"].get<int64_t>(), now - 60'000);
+
+    const json& build = r["build"];
+    EXPECT_EQ(keys(build), (std::vector<std::string>{"compiler", "debug_assertions", "profile", "revision", "target",
+                                                     "version"}));
+    EXPECT_EQ(build["version"], morvek_pc::program_version());
+    const std::string revision = build["revision"];
+    EXPECT_EQ(revision.size(), 40u);
+    EXPECT_EQ(revision.find_first_not_of("0123456789abcdef"), std::string::npos) << revision;
+    // This program describes itself: a Linux build on this machine.
+#if defined(NDEBUG)
+    EXPECT_EQ(build["profile"], "release");
+    EXPECT_EQ(build["debug_assertions"], false);
+#else
+    EXPECT_EQ(build["profile"], "debug");
+    EXPECT_EQ(build["debug_assertions"], true);
+#endif
+    EXPECT_EQ(build["target"], "x86_64-pc-linux-gnu");
+    EXPECT_FALSE(build["compiler"].get<std::string>().empty());
+    const json& platform = r["platform"];
+    EXPECT_EQ(platform["os"], "linux");
+    EXPECT_EQ(platform["architecture"], "x86_64");
+    EXPECT_EQ(platform["pointer_bits"], 64);
+    EXPECT_EQ(platform["byte_order"], "little");
+    EXPECT_GT(platform["available_threads"].get<int>(), 0);
+    const auto uname = morvek_test::run({"uname", "-s", "-r", "-v", "-m"});
+    ASSERT_EQ(uname.status, 0);
+    EXPECT_EQ(platform["version"].get<std::string>() + "\n", uname.out);
+
+    ASSERT_EQ(r["notes"].size(), 4u);
+    EXPECT_EQ(r["notes"][0], "No disc assets, raw process memory, saved campaign or filesystem paths are required to "
+                             "read this report.");
+    EXPECT_EQ(r["notes"][3], "Personal path roots are redacted. Review custom names and errors before sharing. "
+                             "Nothing is uploaded automatically.");
+    EXPECT_EQ(r["settings"], json(morvek_assets::codec::to_json(app->settings)));
+    EXPECT_EQ(r["controls"], app->controls.diagnostic_settings());
+
+    // The tools: 31 members of their own and the shell's five.
+    const json& tools = r["debug"];
+    EXPECT_EQ(tools["free_camera"], nullptr);
+    EXPECT_EQ(tools["light"], nullptr);
+    EXPECT_EQ(tools["camera_actor"], nullptr);
+    EXPECT_EQ(tools["imported_actor_models"], json::array());
+    EXPECT_EQ(tools["snap_to_floor"], true);
+    EXPECT_EQ(tools["simulation_speed_percent"], 100);
+    app->debug.free_camera = debug::camera::Camera{{1.5f, -2.0f, 0.1f}, std::nanf(""), 0.25f, 2.0f};
+    app->debug.light = debug::Vec3{0.1f, INFINITY, 3.0f};
+    app->debug.camera_actor = debug::camera::Subject{2, 99};
+    app->debug.imported_actor_models["zeta"] = {};
+    app->debug.imported_actor_models["alpha"] = {};
+    app->debug.target = {-5, 6, 7};
+    app->debug.god_mode = true;
+    r = report_of(*app);
+    const json& changed = r["debug"];
+    EXPECT_EQ(changed.size(), 36u);
+    EXPECT_EQ(changed["free_camera"], (json{{"position", {1.5, -2.0, double(0.1f)}},
+                                            {"yaw_radians", nullptr},
+                                            {"pitch_radians", 0.25},
+                                            {"fov_degrees", 2.0}}));
+    EXPECT_EQ(changed["light"], (json{double(0.1f), nullptr, 3.0}));
+    EXPECT_EQ(changed["camera_actor"], 2);  // the index alone, not the serial
+    EXPECT_EQ(changed["imported_actor_models"], (json{"alpha", "zeta"}));
+    EXPECT_EQ(changed["target"], (json{-5, 6, 7}));
+    EXPECT_EQ(changed["god_mode"], true);
+    const auto bytes = app->diagnostic_report();
+    ASSERT_TRUE(bytes.ok());
+    const std::string text(bytes->begin(), bytes->end());
+    // A float holding 0.1 is written widened; one holding 2 keeps its point.
+    EXPECT_NE(text.find("0.10000000149011612"), std::string::npos);
+    EXPECT_NE(text.find("\"fov_degrees\": 2.0"), std::string::npos);
+}
+
+// Two reports of one state differ in the time alone; a model folder is
+// hidden where it is set and wherever else it appears, an empty one stays.
+TEST(DiagnosticReport, SameStateAndTheModelFolder) {
+    morvek_test::TempDir models;
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    json first = report_of(*app);
+    json second = report_of(*app);
+    EXPECT_EQ(first["settings"]["model_directory"], "");
+    first.erase("created_unix_ms");
+    second.erase("created_unix_ms");
+    EXPECT_EQ(first, second);
+
+    const std::string folder = (models / "My Models").string();
+    app->settings.model_directory = folder;
+    app->exit_error = "Could not read " + folder + "/hero.glb";
+    const auto bytes = app->diagnostic_report();
+    ASSERT_TRUE(bytes.ok());
+    const std::string text(bytes->begin(), bytes->end());
+    EXPECT_EQ(text.find(folder), std::string::npos);
+    const json r = report_of(*app);
+    EXPECT_EQ(r["settings"]["model_directory"], "<redacted>");
+    EXPECT_EQ(r["runtime"]["error"], "Could not read <redacted>/hero.glb");
 }
 
 // Every object of the written text has its keys in ascending byte order,
@@ -222,6 +341,93 @@ TEST(DiagnosticReport, SavedThroughTheDialog) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_TRUE(app->menu.notice.starts_with("Could not save diagnostic report: ")) << app->menu.notice;
+}
+
+// `inspect-report` through the built program: the summary of a saved main
+// report and of a second-game one, and each refusal with its text.
+TEST(InspectReport, TheBuiltProgram) {
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(app->game_tick(0));
+    const auto bytes = app->diagnostic_report();
+    ASSERT_TRUE(bytes.ok());
+    const json report = *::morvek_pc::diagnostics::decode(*bytes);
+    morvek_test::TempDir dir;
+    const auto inspect = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {morvek_test::program().string(), "inspect-report"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return morvek_test::run(argv, {.timeout_seconds = 120});
+    };
+    const auto summary_of = [&](const std::string& name, const std::string& text) {
+        EXPECT_TRUE(morvek_test::write_text(dir / name, text));
+        const auto run = inspect({(dir / name).string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out.ends_with("}\n"));
+        EXPECT_EQ(run.err, "");
+        return json::parse(run.out);
+    };
+
+    const json main = summary_of("main.json", std::string(bytes->begin(), bytes->end()));
+    EXPECT_EQ(keys(main), (std::vector<std::string>{"activation", "ai", "build", "debug", "engine", "model_override",
+                                                    "performance", "platform", "renderer", "runtime", "session",
+                                                    "story"}));
+    EXPECT_EQ(main["engine"], "dravel");
+    EXPECT_EQ(main["story"], nullptr);
+    EXPECT_EQ(main["model_override"], nullptr);
+    EXPECT_EQ(main["ai"], report["game"]["ai"]);
+    EXPECT_EQ(main["activation"], report["game"]["activation"]);
+    EXPECT_EQ(main["build"], report["build"]);
+    EXPECT_EQ(main["performance"]["average_ms"], report["performance"]["frame_average"]);
+    EXPECT_EQ(main["performance"]["p95_ms"], report["performance"]["frame_p95"]);
+    // Pretty, two spaces.
+    const auto printed = inspect({(dir / "main.json").string()});
+    EXPECT_TRUE(printed.out.starts_with("{\n  \"activation\": {\n    \"")) << printed.out.substr(0, 40);
+
+    // A second-game report keeps its frame times under "runtime".
+    const json second = summary_of(
+        "m2.json", "\xEF\xBB\xBF" R"({"format":"morvek-diagnostic-report","schema_version":1,"engine":"morvek2-jp",)"
+                   R"("runtime":{"performance":{"frame_average":16.5}},"story":{"scene":4},"model_override":"x"})");
+    EXPECT_EQ(second["engine"], "morvek2-jp");
+    EXPECT_EQ(second["performance"], (json{{"average_ms", nullptr}, {"p95_ms", nullptr}}));
+    EXPECT_EQ(second["story"], (json{{"scene", 4}}));
+    EXPECT_EQ(second["model_override"], "x");
+    EXPECT_EQ(second["ai"], nullptr);
+    EXPECT_EQ(second["build"], nullptr);
+
+    // The refusals: each exits 1 with its text and prints nothing.
+    std::string oversized = R"({"format":"morvek-diagnostic-report","schema_version":1})";
+    oversized.resize(16'777'217, ' ');
+    ASSERT_TRUE(morvek_test::write_text(dir / "big.json", oversized));
+    oversized.resize(16'777'216);
+    ASSERT_TRUE(morvek_test::write_text(dir / "limit.json", oversized));
+    ASSERT_TRUE(morvek_test::write_text(dir / "deep.json", morvek_test::nested_json({.depth = 1'000'000})));
+    ASSERT_TRUE(morvek_test::write_text(dir / "other.json", R"({"format":"morvek-diagnostic-report","schema_version":1.0})"));
+    const std::string missing = (dir / "missing.json").string();
+    const std::string missing_text = morvek_pc::storage::read_prefix(missing, 1).error();
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string error;  // the start of the text; empty: the summary
+    } cases[] = {
+        {"16 MiB and one byte", {(dir / "big.json").string()}, "Diagnostic report exceeds 16 MiB\n"},
+        {"exactly 16 MiB", {(dir / "limit.json").string()}, ""},
+        {"a missing file", {missing}, missing_text + "\n"},
+        {"two arguments", {(dir / "main.json").string(), "x"}, std::string(morvek_pc::cli::kUsage) + "\n"},
+        {"1,000,000 nested arrays", {(dir / "deep.json").string()}, "Invalid diagnostic JSON: recursion limit"},
+        {"schema_version 1.0", {(dir / "other.json").string()}, "Unsupported diagnostic report format/version\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = inspect(c.args);
+        if (c.error.empty()) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with(c.error)) << run.err;
+    }
 }
 
 }  // namespace
