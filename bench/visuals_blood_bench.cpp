@@ -11,6 +11,10 @@
 // (64 wounds, 8 flowing gushes, 128 weapon coats) under 1 ms together, and
 // drawing 16 coats of 2,000 vertices under 1 ms a frame. Measured (Release,
 // one core, load about 20): 8.5 µs, 1.4 µs and 104 µs; the drawing 1.07 ms.
+// Each displayed frame draws the animated blood (200 attached marks of 300
+// vertices over 30 parts, 16 coats, 128 drops and 100 kept billboards at
+// 1280 × 720) within its share of the 33 ms frame, and each update bleeds
+// eight severed sources.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
