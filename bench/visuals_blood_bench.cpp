@@ -11,6 +11,10 @@
 // (64 wounds, 8 flowing gushes, 128 weapon coats) under 1 ms together, and
 // drawing 16 coats of 2,000 vertices under 1 ms a frame. Measured (Release,
 // one core, load about 20): 8.5 µs, 1.4 µs and 104 µs; the drawing 1.07 ms.
+// Each displayed frame draws the animated blood (200 attached marks of 300
+// vertices over 30 parts, 16 coats, 128 drops and 100 kept billboards at
+// 1280 × 720) within its share of the 33 ms frame, and each update bleeds
+// eight severed sources.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -26,6 +30,7 @@
 #include "pc/visuals/appearance/visit.h"
 #include "pc/visuals/blood/blood.h"
 #include "pc/visuals/blood/body.h"
+#include "pc/visuals/models/models.h"
 #include "tests/support/blood_pages.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/vertex_builder.h"
@@ -475,5 +480,128 @@ void BM_BloodWeaponsAppend16(benchmark::State& state) {
 BENCHMARK(BM_BloodWeaponsAppend16)->Unit(benchmark::kMicrosecond);
 
 }  // namespace wounds_bench
+
+// ---- The frame's animated blood and severed bleeding ------------------------
+
+namespace animated_bench {
+
+using morvek_core::math::Matrix;
+using morvek_pc::visuals::interpolation::Part;
+namespace part = morvek_pc::visuals::interpolation::part;
+using wounds_bench::turned;
+
+// A 1280 × 720 perspective view from z -3000 looking down +z at the origin.
+glm::mat4 wide_view() {
+    return glm::perspective(glm::radians(60.0f), 1280.0f / 720.0f, 10.0f, 100000.0f) *
+           glm::lookAt(glm::vec3(0, 0, -3000), glm::vec3(0, 0, 0), glm::vec3(0, -1, 0));
+}
+
+// 200 wound marks of 300 vertices spread over `parts`.
+void wound_marks(blood::Blood& b, const std::vector<Part>& parts) {
+    for (int i = 0; i < 200; ++i)
+        b.marks.insert(MarkBuilder(storage::kind::Model{}).patch(300, float(i % 40), parts[size_t(i) % parts.size()]).build(),
+                       8192);
+}
+
+// The attached marks alone: 200 marks over 30 parts, each part placed.
+void BM_BloodAppendAttached200Over30Parts(benchmark::State& state) {
+    blood::Blood b;
+    std::vector<Part> parts;
+    std::map<Part, blood::Attached> lookup;
+    for (size_t i = 0; i < 30; ++i) {
+        parts.push_back(part::Actor{i / 15, i % 15, 900, false});
+        lookup[parts.back()] = {nullptr, 0, turned(int32_t(i))};
+    }
+    wound_marks(b, parts);
+    const glm::mat4 view = wide_view();
+    std::vector<morvek_pc::render_mesh::Vertex> vertices;
+    for (auto _ : state) {
+        vertices.clear();
+        b.append_attached(view, lookup, nullptr, vertices);
+        benchmark::DoNotOptimize(vertices.data());
+    }
+    if (vertices.size() != 200 * 300) state.SkipWithError("attached vertices missing");
+}
+BENCHMARK(BM_BloodAppendAttached200Over30Parts)->Unit(benchmark::kMicrosecond);
+
+// A whole frame on the posed kit game: 200 marks over its drawn body parts,
+// 16 coats of 2,000 vertices, 128 drops and 100 kept billboards.
+void BM_BloodAnimatedGeometry(benchmark::State& state) {
+    morvek_core::game::Game game = morvek_test::posed_game();
+    game.assets.images.assign(62, {});
+    for (auto& image : game.assets.images) image.width = image.height = 16;
+    const morvek_pc::visuals::models::Models models;
+    std::vector<Part> parts;
+    morvek_pc::visuals::appearance::visit_parts(game, false, nullptr, nullptr,
+                                                [&](const Part& key, morvek_pc::render_mesh::Geometries, const Matrix&) {
+                                                    if (std::holds_alternative<part::Actor>(key))
+                                                        parts.push_back(blood::body::normalised(key));
+                                                });
+    if (parts.empty()) {
+        state.SkipWithError("no drawn parts");
+        return;
+    }
+    blood::Blood b;
+    wound_marks(b, parts);
+    blood::Matrices transforms;
+    blood::weapons::Present present;
+    b.weapons = wounds_bench::coats(16, 666, transforms, present);
+    for (int i = 0; i < 128; ++i) {
+        const std::array<float, 3> p{float(i * 10), -200, 100};
+        b.drops.push_back({blood::DropOrigin::Wound, p, p, {1, 5, 0}, 90});
+    }
+    for (int i = 0; i < 100; ++i) {
+        morvek_core::effects::Billboard kept;
+        kept.position = {i * 20 - 1000, 0, 500};
+        kept.scale = {4096, 4096};
+        kept.graphic = morvek_core::effects::BloodImage{uint8_t(i % 4)};
+        kept.colour = {128, 128, 128};
+        b.billboards.push_back(kept);
+    }
+    const blood::FrameView view{wide_view(), std::nullopt, 0.5f, 0.1f};
+    std::vector<morvek_pc::render_mesh::Vertex> reused;
+    size_t drawn = 0;
+    for (auto _ : state) {
+        auto g = b.animated_geometry(game, models, nullptr, view, std::move(reused));
+        drawn = g.vertices.size();
+        reused = std::move(g.vertices);
+        benchmark::DoNotOptimize(reused.data());
+    }
+    state.counters["vertices"] = double(drawn);
+    state.counters["parts"] = double(parts.size());
+}
+BENCHMARK(BM_BloodAnimatedGeometry)->Unit(benchmark::kMicrosecond);
+
+// Eight loose cuts bleeding in an update where every piece drips and every
+// stump spurts, the drops emptied each time.
+void BM_BloodEmitSevered8(benchmark::State& state) {
+    std::vector<blood::severed::Source> sources;
+    blood::Matrices transforms;
+    for (size_t i = 0; i < 8; ++i) {
+        blood::severed::Source s;
+        s.part = part::Actor{i, 10, 900, false};
+        s.stump = part::Actor{i, 11, 900, false};
+        s.joint = turned(int32_t(i));
+        s.actor = 100 + i;
+        transforms[s.part] = turned(int32_t(i));
+        transforms[*s.stump] = turned(int32_t(i + 8));
+        sources.push_back(s);
+    }
+    auto settings = wounds_bench::bleeding();
+    settings.severed = 200;
+    blood::Blood b;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.drops.clear();
+        b.severed.clear();
+        state.ResumeTiming();
+        b.emit_severed_sources(sources, transforms, settings);
+        benchmark::DoNotOptimize(b.drops.size());
+    }
+    if (b.drops.empty()) state.SkipWithError("severed drops missing");
+}
+BENCHMARK(BM_BloodEmitSevered8)->Unit(benchmark::kMicrosecond);
+
+}  // namespace animated_bench
 
 }  // namespace

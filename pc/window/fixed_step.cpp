@@ -13,6 +13,7 @@
 #include "pc/navigation/saturate.h"
 #include "pc/window/application.h"
 #include "pc/startup/select.h"
+#include "pc/visuals/death/blood.h"
 
 namespace morvek_pc::window {
 
@@ -327,9 +328,17 @@ bool Application::game_tick(uint16_t pad) {
     // 12. Sound and music.
     if (audio) {
         if (!audio->fast_forwarding) {
-            // The cosmetic blood's emitters come with the view.
-            const std::span<const morvek_core::effects::Sound> blood;
-            const auto sounds = game.audio(std::nullopt, blood, settings.burning_sound);
+            // The game's requests with a replayed death's blood in place of
+            // the game's own on that body, then the cosmetic blood's.
+            const bool cosmetic = view && !settings.retro;
+            const visuals::interpolation::Frame* replay =
+                cosmetic && view->deaths.present ? &*view->deaths.present : nullptr;
+            std::vector<morvek_core::effects::Sound> extra;
+            for (const morvek_core::effects::Sound* sound : visuals::death::blood::sounds(game.effects, replay))
+                extra.push_back(*sound);
+            if (cosmetic)
+                for (const visuals::blood::SoundRequest& request : view->blood.sounds(game.tick)) extra.push_back(request);
+            const auto sounds = game.audio(std::nullopt, extra, settings.burning_sound);
             if (!sounds.ok()) {
                 startup::print_line(stderr, morvek_assets::format("Audio: {}", sounds.error()));
             } else {

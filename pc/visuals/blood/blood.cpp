@@ -180,16 +180,7 @@ void Blood::clear() {
 
 void Blood::invalidate_models() {
     // 1.
-    storage::Queue<storage::Attached> kept;
-    for (storage::Attached& a : marks.attached) {
-        if (!std::holds_alternative<storage::kind::Model>(a.mark->kind)) {
-            kept.push_back(std::move(a));
-            continue;
-        }
-        marks.count -= 1;
-        marks.vertices -= a.mark->len();
-    }
-    marks.attached = std::move(kept);
+    marks.retain_attached([](const Mark& m) { return !std::holds_alternative<storage::kind::Model>(m.kind); });
     // 2.
     wounds.clear();
     weapons.clear();
@@ -232,27 +223,10 @@ void Blood::start_gush(uint64_t actor, const interpolation::Part& part, const Po
     gushes.try_emplace(actor, gush::Flowing{part, offset, 0});
 }
 
-void Blood::retain_attached_parts(const std::function<bool(const interpolation::Part&)>&) {
-    log.add("retain_attached_parts");
-}
-
 std::vector<interpolation::Part> Blood::wound_parts() const {
     std::vector<interpolation::Part> parts;
     for (const wounds::Wound& wound : wounds) parts.push_back(wound.part);
     return parts;
-}
-
-std::vector<interpolation::Part> Blood::attached_parts() const { return {}; }
-
-void Blood::emit_severed_sources(std::span<const severed::Source> sources, const Matrices& matrices,
-                                 const settings::blood::Blood&) {
-    log.add("emit_severed_sources", sources.size(), matrices.size());
-}
-
-void Blood::append_attached(const std::optional<glm::mat4>&, const std::map<interpolation::Part, Attached>& parts,
-                            const std::map<interpolation::Part, motion::Pose>*,
-                            std::vector<render_mesh::Vertex>&) const {
-    log.add("append_attached", parts.size());
 }
 
 }  // namespace morvek_pc::visuals::blood

@@ -150,6 +150,20 @@ struct FloatMatrix {
     Point normal_to_local(const Point& n) const;  // by the transpose
 };
 
+// What a displayed frame hands the blood geometry: the view-projection to
+// cull against (nothing culled without one), a camera replacing the game's
+// for drops and kept billboards, the blend between the last two updates
+// and the wind as a fraction.
+struct FrameView {
+    std::optional<glm::mat4> view_projection;
+    std::optional<morvek_core::math::Matrix> camera;
+    float blend = 1.0f;
+    float wind = 0.0f;
+};
+
+// The game's retail blood sprites: its sprite images in order.
+std::vector<OriginalTexture> retail_sprites(const morvek_core::game::Game& game);
+
 // Whether the group asks the layer for anything at all.
 bool active(const settings::blood::Blood& settings);
 
@@ -265,9 +279,8 @@ struct Blood {
     // vertex budget.
     void retain(Mark mark, size_t limit) { marks.insert(std::move(mark), limit); }
 
-    // The operations the second game's wound host calls one by one. The
-    // attached-part retention, severed bleeding and attached drawing are
-    // not in this build: each records its call and changes nothing else.
+    // The operations the second game's wound host calls one by one; each
+    // also records its call.
 
     // The main game's deaths one update on: gushes kept only for the dead
     // (the player's as the settings allow), stopped for a body that cannot
@@ -282,9 +295,11 @@ struct Blood {
     void retain_gushes(const std::function<bool(uint64_t, const gush::Gush&)>& keep);
     // A flowing gush on `part` at `offset` for the actor, unless it has one.
     void start_gush(uint64_t actor, const interpolation::Part& part, const Point& offset);
-    // Keeps the body-attached marks whose parts all satisfy `keep`.
+    // Keeps the body-attached marks whose parts all satisfy `keep` (a patch
+    // without a part is not asked).
     void retain_attached_parts(const std::function<bool(const interpolation::Part&)>& keep);
-    // The parts of the current wounds, and those of the body-attached marks.
+    // The parts of the current wounds, and those of the body-attached
+    // marks' patches (oldest mark first, duplicates kept).
     std::vector<interpolation::Part> wound_parts() const;
     std::vector<interpolation::Part> attached_parts() const;
     // Places a wound mark and a wound on the face of `parts` the blow hit
@@ -298,7 +313,9 @@ struct Blood {
     // The flowing gushes' pulses: the first three updates of every thirty,
     // sharing the room left under 128 drops.
     void emit_gushes(const settings::blood::Blood& settings, const Matrices& transforms);
-    // Severed pieces and their stumps bleed.
+    // Severed pieces drip from the cut and loose pieces' stumps spurt for
+    // `severed_seconds`, counted per actor; actors without a source lose
+    // their count.
     void emit_severed_sources(std::span<const severed::Source> sources, const Matrices& matrices,
                               const settings::blood::Blood& settings);
     // The second game's step: wound drips and spurts, gush pulses, then the
@@ -306,12 +323,14 @@ struct Blood {
     std::vector<morvek_core::math::Vector3<int32_t>> advance_wounds(uint64_t update, const Matrices& transforms,
                                                                     const surfaces::Surfaces& surfaces,
                                                                     std::span<const OriginalTexture> sprites);
-    // The body-attached blood of the frame: marks outside `view_projection`
-    // (when given) are skipped, parts missing from `parts` are not drawn.
+    // The body-attached blood of the frame: patches outside `view_projection`
+    // (when given) are skipped, parts missing from `parts` or degenerate
+    // are not drawn; `deformations` bend the parts that carry a pose; the
+    // wind fraction widens the culling margin as it sways the bodies.
     void append_attached(const std::optional<glm::mat4>& view_projection,
                          const std::map<interpolation::Part, Attached>& parts,
                          const std::map<interpolation::Part, motion::Pose>* deformations,
-                         std::vector<render_mesh::Vertex>& vertices) const;
+                         std::vector<render_mesh::Vertex>& vertices, float wind = 0.0f) const;
     // The second game's weapon coats one tick on, their drops thrown into
     // `drops`, with the configured settings.
     void advance_weapons(uint64_t tick, const weapons::Present& present, const Matrices& transforms) {
@@ -327,25 +346,29 @@ struct Blood {
     void append_drops(const morvek_core::math::Matrix& camera, float blend, const std::optional<OriginalTexture>& sprite,
                       std::vector<render_mesh::Vertex>& vertices) const;
 
-    // Follows the game's blood effects one update.
-    void tick(const morvek_core::game::Game&, const models::Models&, const surfaces::Surfaces&,
-              const settings::blood::Blood&, const interpolation::Frame* /*frame*/) {}
+    // Follows the main game one update: the game's blood effects and their
+    // spots and stains, wounds, gushes, weapon coats, severed bleeding,
+    // drops, runoff and death pools, within the limits. A call for the
+    // update already followed changes nothing; any other jump of the update
+    // number starts afresh. `frame` is the death replays' while one is
+    // shown. A table the game should keep consistent but a restored state
+    // broke is a message.
+    morvek_assets::Status tick(const morvek_core::game::Game& game, const models::Models& models,
+                               const surfaces::Surfaces& surfaces, const settings::blood::Blood& group,
+                               const interpolation::Frame* frame);
     // The stored marks' pages, oldest first, for the renderer's projected
     // decals; valid while the store is unchanged.
     std::vector<renderer::decals::Page> projected_pages() const;
     // The marks on moving parts, oldest first.
     const storage::Queue<storage::Attached>& attached_marks() const { return marks.attached; }
-    // The drops, streams and wounds of this frame, built into `buffer`
-    // (emptied first, its capacity kept).
-    render_effects::Geometry animated_geometry(const morvek_core::game::Game&, const models::Models&,
-                                                       const interpolation::Frame* /*frame*/,
-                                                       const glm::mat4& /*camera*/,
-                                                       const std::optional<morvek_core::math::Matrix>& /*debug_view*/,
-                                                       float /*blend*/, float /*wind*/,
-                                                       std::vector<render_mesh::Vertex> buffer) const {
-        buffer.clear();
-        return {std::move(buffer), {}};
-    }
+    // The blood of this frame that is not in the stored pages: pools,
+    // weapon coats, marks on moving parts, drops, then the kept retail
+    // billboards in a batch of their own; built into `vertices` (emptied
+    // first, its capacity kept). A part the frame does not draw, or whose
+    // matrix is degenerate, draws none of its blood.
+    render_effects::Geometry animated_geometry(const morvek_core::game::Game& game, const models::Models& models,
+                                               const interpolation::Frame* presented, const FrameView& view,
+                                               std::vector<render_mesh::Vertex> vertices) const;
 };
 
 }  // namespace morvek_pc::visuals::blood

@@ -49,7 +49,12 @@ Matrix from_frame(const interpolation::Frame* frame, const Part& key, const Matr
 
 std::optional<Sample> sample(const std::optional<morvek_core::effects::Effect>* slot, bool marked) {
     if (!slot || !*slot) return std::nullopt;
-    const auto* blood = std::get_if<morvek_core::effects::blood::Blood>(&**slot);
+    return sample(&**slot, marked);
+}
+
+std::optional<Sample> sample(const morvek_core::effects::Effect* effect, bool marked) {
+    if (!effect) return std::nullopt;
+    const auto* blood = std::get_if<morvek_core::effects::blood::Blood>(effect);
     if (!blood) return std::nullopt;
     Sample s;
     s.position = {float(blood->position.x), float(blood->position.y), float(blood->position.z)};
@@ -173,21 +178,26 @@ std::optional<std::array<float, 3>> blow_direction(const morvek_core::game::Game
     return vec3::scale(d, inverse);
 }
 
+morvek_assets::Status visit_wanted(const morvek_core::game::Game& game, const render_mesh::ModelSet* models,
+                                   const interpolation::Frame* frame, bool presented, const std::set<Part>& wanted,
+                                   const StagePart& visit) {
+    if (wanted.empty()) return {};
+    appearance::visit_parts_filtered(
+        game, presented, models, frame, [&](const Part& key) { return wanted.contains(normalised(key)); },
+        [&](const Part& key, render_mesh::Geometries geometries, const Matrix& matrix) { visit(key, geometries, matrix); });
+    return visit_stage_parts(game, [&](const Part& key, render_mesh::Geometries geometries, const Matrix& matrix) {
+        if (wanted.contains(key)) visit(key, geometries, from_frame(frame, key, matrix));
+    });
+}
+
 morvek_assets::Result<Transforms> transforms(const morvek_core::game::Game& game, const render_mesh::ModelSet* models,
                                              const interpolation::Frame* frame, bool presented,
                                              const std::set<Part>& wanted) {
     Transforms result;
-    if (wanted.empty()) return result;
-
-    appearance::visit_parts_filtered(
-        game, presented, models, frame, [&](const Part& key) { return wanted.contains(normalised(key)); },
-        [&](const Part& key, render_mesh::Geometries, const Matrix& matrix) {
-            result.insert_or_assign(normalised(key), matrix);
-        });
-
-    MORVEK_TRY(visit_stage_parts(game, [&](const Part& key, render_mesh::Geometries, const Matrix& matrix) {
-        if (wanted.contains(key)) result.insert_or_assign(key, from_frame(frame, key, matrix));
-    }));
+    MORVEK_TRY(visit_wanted(game, models, frame, presented, wanted,
+                            [&](const Part& key, render_mesh::Geometries, const Matrix& matrix) {
+                                result.insert_or_assign(normalised(key), matrix);
+                            }));
     return result;
 }
 

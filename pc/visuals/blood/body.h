@@ -63,6 +63,7 @@ struct Contact {
 
 // The slot's blood effect, none for an empty slot or another kind.
 std::optional<Sample> sample(const std::optional<morvek_core::effects::Effect>* slot, bool marked);
+std::optional<Sample> sample(const morvek_core::effects::Effect* effect, bool marked);
 
 std::array<float, 3> translation(const morvek_core::math::Matrix& matrix);
 
@@ -103,6 +104,13 @@ std::vector<BodyPart> collect(const morvek_core::game::Game& game, const render_
 // stands at the contact, none without one.
 std::optional<std::array<float, 3>> blow_direction(const morvek_core::game::Game& game,
                                                    const std::array<float, 3>& contact, uint64_t victim);
+
+// Every wanted part (by its blood key) that is drawn, under the key it is
+// drawn with, with its geometry and its world matrix now, as `transforms`
+// gives them.
+morvek_assets::Status visit_wanted(const morvek_core::game::Game& game, const render_mesh::ModelSet* models,
+                                   const interpolation::Frame* frame, bool presented,
+                                   const std::set<interpolation::Part>& wanted, const StagePart& visit);
 
 // The world matrix now of every wanted part that is drawn: actor parts from
 // the appearance visitor, moving stage objects and door or gate leaves from

@@ -6,10 +6,16 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "assets/model/model.h"
 #include "core/math/math.h"
 #include "pc/visuals/interpolation.h"
+
+namespace morvek_core::game {
+struct Game;
+}
 
 namespace morvek_pc::visuals::blood::severed {
 
@@ -25,5 +31,14 @@ struct Source {
     // The piece, then the stump when there is one.
     std::vector<interpolation::Part> parts() const;
 };
+
+// The normalised mean of the part's listed vertices (a vertex listed twice
+// counts twice); (0, -1, 0) without vertices or when it does not normalise.
+std::array<float, 3> cut_direction(const morvek_assets::model::Part& part);
+
+// One source per actor of the main game with a severed part, in slot order.
+// An actor whose model, part or pose the game's tables lack (a restored
+// state) bleeds nothing.
+std::vector<Source> sources(const morvek_core::game::Game& game);
 
 }  // namespace morvek_pc::visuals::blood::severed

@@ -226,4 +226,17 @@ morvek_assets::Status Marks::validate() const {
     return {};
 }
 
+void Marks::retain_attached(const std::function<bool(const Mark&)>& keep) {
+    Queue<Attached> kept;
+    for (Attached& a : attached) {
+        if (keep(*a.mark)) {
+            kept.push_back(std::move(a));
+            continue;
+        }
+        count -= 1;
+        vertices -= a.mark->len();
+    }
+    attached = std::move(kept);
+}
+
 }  // namespace morvek_pc::visuals::blood::storage

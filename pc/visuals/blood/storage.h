@@ -147,6 +147,8 @@ struct Marks {
     // Removes every mark whose kind fails `keep`; a page whose entries all
     // pass keeps its arrays.
     void retain_kind(const std::function<bool(const Kind&)>& keep);
+    // Removes every attached mark that fails `keep`, the rest in order.
+    void retain_attached(const std::function<bool(const Mark&)>& keep);
     // Into a rewind frame: page arrays and attached marks shared by
     // identity, so what did not change is referred to, not written again.
     morvek_assets::Status capture(morvek_assets::checkpoint::Capture& capture) const;

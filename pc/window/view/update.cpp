@@ -234,7 +234,7 @@ void View::update(const campaign::Campaign& state, const settings::Settings& set
         (void)renderer.set_decals({});
     } else {
         (void)renderer.set_projected_decals(blood.projected_pages());
-        geometry.append(blood.animated_geometry(game, models, presented, camera, debug_view, blend, wind,
+        geometry.append(blood.animated_geometry(game, models, presented, {camera, debug_view, blend, wind},
                                                 std::move(blood_geometry)));
     }
     // 17 to 20.

@@ -486,7 +486,11 @@ void View::cosmetic_tick(const morvek_core::game::Game& game, const settings::Se
         // 6.
         if (!surfaces) surfaces = visuals::surfaces::Surfaces::stage(game, game.math, &models);
         // 7.
-        if (active.blood) blood.tick(game, models, *surfaces, g.blood, present);
+        if (active.blood)
+            if (const Status followed = blood.tick(game, models, *surfaces, g.blood, present); !followed.ok()) {
+                std::cerr << "Cosmetic blood: " << followed.error() << "\n";
+                blood.last_tick.reset();
+            }
         // 8.
         if (active.weather) weather.tick(game.tick, eye, *surfaces, g.weather);
         // 9.

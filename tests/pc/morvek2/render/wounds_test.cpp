@@ -215,6 +215,29 @@ TEST(Morvek2Wounds, AProcessedTickCallsTheBloodSystemInOrder) {
     EXPECT_EQ(rig.drop_steps(), 1);
 }
 
+TEST(Morvek2Wounds, ASeveredCorpseBleedsFromTheTickItsCutIsFirstSeen) {
+    for (const bool cut : {true, false}) {
+        Rig rig;
+        rig.cast = morvek_test::wound_cast(0, cut);
+        rig.session = native::Session::from_parts(rig.cast.world, rig.cast.assets,
+                                                  std::make_shared<const morvek_assets::audio::bank::Bank>());
+        rig.meshes = morvek_test::cast_meshes(rig.session.assets);
+        rig.models.actors = rig.meshes.actors;
+        rig.models.weapons = rig.meshes.weapons;
+        rig.models.items = rig.meshes.items;
+        rig.settings.severed = 100;
+        ASSERT_TRUE(rig.step(10).ok());
+        EXPECT_TRUE(rig.environment.blood.drops.empty());
+        ASSERT_TRUE(rig.step(11).ok());
+        const auto& drops = rig.environment.blood.drops;
+        const auto severed = std::count_if(drops.begin(), drops.end(), [](const auto& d) {
+            return d.origin == morvek_pc::visuals::blood::DropOrigin::Severed;
+        });
+        EXPECT_EQ(severed > 0, cut);
+        EXPECT_EQ(rig.environment.blood.severed.size(), cut ? 1u : 0u);
+    }
+}
+
 // ---- Gushes ----------------------------------------------------------------
 
 TEST(Morvek2Wounds, ADeathGushesUnlessInWaterOrThePlayersWithoutPlayerDeath) {

@@ -35,7 +35,8 @@ TEST(BloodSample, OnlyABloodEffectIsSampled) {
     const std::optional<effects::Effect> empty, flash = effects::Effect{effects::impact::Flash{}},
                                                 bleed = effects::Effect{effects::blood::Bleed{}},
                                                 spurt = effects::Effect{blood};
-    EXPECT_FALSE(body::sample(nullptr, false));
+    EXPECT_FALSE(body::sample(static_cast<const std::optional<effects::Effect>*>(nullptr), false));
+    EXPECT_FALSE(body::sample(static_cast<const effects::Effect*>(nullptr), false));
     EXPECT_FALSE(body::sample(&empty, false));
     EXPECT_FALSE(body::sample(&flash, false));
     EXPECT_FALSE(body::sample(&bleed, true));
