@@ -51,17 +51,6 @@ void gameplay_into_game(morvek_core::game::Game& game, const settings::Settings&
     ai.circle_action = s.circle_action;
 }
 
-void combat_into_game(morvek_core::game::Game& game, const settings::Settings& s) {
-    auto bleeding = s.bleeding;
-    bleeding.validate();
-    game.set_bleeding(bleeding);
-    game.combat.dismemberment = s.dismemberment;
-    game.set_damage_escalation(s.damage_escalation.increment, s.damage_escalation.maximum);
-    game.combat.multi_target_attacks = s.multi_target_attacks;
-    game.combat.attack_assist = s.attack_assist;
-    game.set_behavior_profiles(s.behavior_profiles);
-}
-
 // The clip's counters from zero at position `index` of the order.
 void rewind_clip(demo::Player& player, size_t index) {
     player.reset(index);
@@ -69,6 +58,19 @@ void rewind_clip(demo::Player& player, size_t index) {
 }
 
 }  // namespace
+
+void showcase::combat_into_game(morvek_core::game::Game& game, const settings::Settings& s) {
+    auto bleeding = s.bleeding;
+    bleeding.validate();
+    game.set_bleeding(bleeding);
+    game.combat.dismemberment = s.dismemberment;
+    // The game restarts the encounters' escalation when it switches on or
+    // off, and clamps the values.
+    game.set_damage_escalation(s.damage_escalation.increment, s.damage_escalation.maximum);
+    game.combat.multi_target_attacks = s.multi_target_attacks;
+    game.combat.attack_assist = s.attack_assist;
+    game.set_behavior_profiles(s.behavior_profiles);
+}
 
 Status Application::start_demo_clip() {
     // 1. Level Studio clips take the studio's own start, which this build
@@ -133,7 +135,7 @@ Status Application::start_demo_clip() {
     gameplay_into_game(g, settings, debug);
     MORVEK_TRY(walking::configure(g, assets, settings.walking.enabled));
     MORVEK_TRY(sheathing::configure(g, assets, settings.sheathing));
-    combat_into_game(g, settings);
+    showcase::combat_into_game(g, settings);
     // 17. A showcase never writes the progress file.
     campaign.options = std::move(options);
     campaign.screen = campaign::screen::Playing{};
@@ -398,7 +400,7 @@ void Application::run_demo_frames() {
         }
         // 3.4.
         gameplay_into_game(game, settings, debug);
-        combat_into_game(game, settings);
+        showcase::combat_into_game(game, settings);
         // 3.5.
         if (audio) {
             const bool fast = clip.feature.name == Name::Cinematics ? game.cinematic.active : showcase->speed != 100;

@@ -14,6 +14,12 @@
 namespace morvek_pc::window {
 class Application;
 }
+namespace morvek_core::game {
+struct Game;
+}
+namespace morvek_pc::settings {
+struct Settings;
+}
 
 namespace morvek_pc::window::showcase {
 
@@ -26,6 +32,11 @@ std::array<float, 2> direction(const std::array<float, 3>& from, const std::arra
 // The body choices of a player of `model`: its own disc body left out, then
 // the default body, the artwork pack's and the rest, each in its order.
 void sort_bodies(std::vector<std::pair<std::string, std::string>>& models, int16_t model);
+
+// The combat groups of the settings given to the game: bleeding (clamped),
+// dismemberment, damage escalation, the attack rules and the behaviour
+// profiles.
+void combat_into_game(morvek_core::game::Game& game, const settings::Settings& settings);
 
 // Aims the clip's orbit at its shot's subject, places and poses the actors
 // it needs and leaves the finished scene in the showcase player.
