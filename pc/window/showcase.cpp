@@ -375,7 +375,7 @@ void Application::run_demo_frames() {
         const uint64_t length = uint64_t(clip.seconds) * 60;
         // 1.
         if (clip.feature.name == Name::Cinematics && showcase->ticks < length &&
-            showcase->ticks % (uint64_t(clip.seconds) * 20) == 0) {
+            showcase->ticks % (length / 3) == 0) {
             showcase->updates -= n;
             if (const Status started = start_demo_clip(); !started.ok()) pause_error(started.error());
             return;

@@ -251,6 +251,38 @@ TEST(ShowcaseMode, ClipsRunTheirTicksEndAndHalt) {
     if (!ran) GTEST_SKIP() << "No view";
 }
 
+// A cinematics clip is staged again a third and two thirds through, with
+// its counters kept, and ends at its length.
+TEST(ShowcaseMode, ACinematicsClipRestagesAtItsThirds) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    const bool ran = with_showcase_view(*app, [&] {
+        app->showcase = demo::Player::create({showcase_clip("cut", Name::Cinematics, 12, catalog::Shot::Cinematic)});
+        demo::Player& player = *app->showcase;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(app->start_demo_clip().ok());
+        const std::string line = "Demo 1/1: cut \u2014 cut title\n";
+        advance_clip_ticks(*app, 239);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
+        testing::internal::CaptureStdout();
+        advance_clip_ticks(*app, 1);
+        EXPECT_EQ(player.ticks, 240u);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
+        testing::internal::CaptureStdout();
+        advance_clip_ticks(*app, 240);
+        EXPECT_EQ(player.ticks, 480u);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
+        EXPECT_FALSE(player.halted);
+        testing::internal::CaptureStdout();
+        advance_clip_ticks(*app, 240);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_TRUE(player.halted);
+        EXPECT_EQ(player.ticks, 720u);
+    });
+    if (!ran) GTEST_SKIP() << "No view";
+}
+
 TEST(ShowcaseMode, ActionsAndKeysMoveThroughTheOrder) {
     ApplicationBuilder b;
     auto app = b.built();
