@@ -2,7 +2,12 @@
 // dominated by its 90 settling updates on the kit mission.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +22,8 @@
 #include "pc/window/demo/remake.h"
 #include "pc/visuals/models/models.h"
 #include "pc/window/demo/setups.h"
+#include "pc/window/application.h"
+#include "tests/support/application_builder.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/vertex_builder.h"
 
@@ -189,3 +196,94 @@ void BM_DemoLoadGame(benchmark::State& state) {
 BENCHMARK(BM_DemoLoadGame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// Standard output sent to /dev/null for the object's life: each clip start
+// prints its line.
+struct Quiet {
+    int saved = -1;
+    Quiet() {
+        std::fflush(stdout);
+        saved = ::dup(1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::close(null);
+    }
+    ~Quiet() {
+        std::fflush(stdout);
+        ::dup2(saved, 1);
+        ::close(saved);
+    }
+};
+
+// The kit's application with its view (software GL) and a showcase of one
+// guard clip; `body` runs inside the loop's first resume.
+void with_showcase(benchmark::State& state, const std::function<void(morvek_pc::window::Application&)>& body) {
+    namespace catalog = morvek_pc::demo::catalog;
+    morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
+    morvek_test::ApplicationBuilder b;
+    std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
+    auto built = b.build();
+    if (!built.ok()) {
+        state.SkipWithError(built.error().c_str());
+        return;
+    }
+    auto app = std::move(built).value();
+    catalog::Clip clip;
+    clip.id = "blood";
+    clip.title = "Blood";
+    clip.seconds = 600;
+    clip.mission = 1;
+    clip.feature.name = catalog::Feature::Name::Blood;
+    clip.shot = catalog::Shot::Guard;
+    bool ran = false;
+    morvek_test::deliver(*app, {}, [&](morvek_pc::window::platform::ActiveEventLoop&) {
+        if (!app->view) return;
+        ran = true;
+        app->showcase = morvek_pc::demo::Player::create({clip});
+        const Quiet quiet_out;
+        if (const auto started = app->start_demo_clip(); !started.ok()) {
+            state.SkipWithError(started.error().c_str());
+        } else {
+            body(*app);
+        }
+        app->view.reset();
+    }, KMOD_NONE, true, true);
+    (void)quiet;
+    if (!ran) state.SkipWithError("No view");
+}
+
+}  // namespace
+
+// The pause a viewer sees between clips: a guard clip started on the kit.
+void BM_DemoStartClip(benchmark::State& state) {
+    with_showcase(state, [&](morvek_pc::window::Application& app) {
+        for (auto _ : state) {
+            if (const auto started = app.start_demo_clip(); !started.ok()) {
+                state.SkipWithError(started.error().c_str());
+                break;
+            }
+        }
+    });
+}
+BENCHMARK(BM_DemoStartClip)->Unit(benchmark::kMillisecond);
+
+// One displayed frame of the guard clip: one clip tick (an update every
+// second tick) at 100 %; 16 ticks (8 updates and 16 ticks of scripts) stand
+// for the 8 updates a frame runs at 1600 %.
+void BM_DemoRunFrames(benchmark::State& state) {
+    const unsigned ticks = unsigned(state.range(0));
+    with_showcase(state, [&](morvek_pc::window::Application& app) {
+        for (auto _ : state) {
+            app.showcase->clock += (unsigned __int128)ticks * 1'000'000'000u;
+            app.run_demo_frames();
+            if (app.halted) {
+                state.SkipWithError(app.pause_diagnostic.value_or("paused").c_str());
+                break;
+            }
+        }
+        state.SetLabel(std::to_string(app.showcase->updates) + " updates");
+    });
+}
+BENCHMARK(BM_DemoRunFrames)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);

@@ -26,6 +26,7 @@
 #include "pc/sheathing/imports.h"
 #include "pc/source/disc_source.h"
 #include "pc/startup.h"
+#include "pc/window/run.h"
 #include "pc/startup/supported_build.h"
 #include "pc/storage.h"
 #include "pc/visuals/export/export.h"
@@ -107,9 +108,11 @@ Status demo(const Args& args) {
         return demo::Player::list(studio);
     }
     const std::vector<std::string> rest(args.begin() + 2, args.end());
-    MORVEK_TRY(demo::Player::parse(rest));
-    // The options are sound; playing the clips is not there yet.
-    return not_available("demo");
+    demo::Player player = MORVEK_TRY(demo::Player::parse(rest));
+    const std::filesystem::path disc(args.at(1));
+    auto assets = MORVEK_TRY(startup::open(disc));
+    return window::run(std::move(assets), session::Options{}, disc, std::nullopt, std::move(player),
+                       window::Startup{});
 }
 Status benchmark(const Args& args) {
     const std::vector<std::string> rest(args.begin() + 2, args.end());

@@ -21,9 +21,6 @@ class Library;
 
 namespace morvek_pc::demo {
 
-// What the showcase's keys and buttons ask of the player.
-enum class Action : uint8_t { TogglePause, NextClip, PreviousClip, Restart, Picker };
-
 struct Player {
     presentation::Scene scene;                   // staged scene of the current clip
     std::optional<std::filesystem::path> video;  // an offline video export (--video)

@@ -58,6 +58,11 @@ namespace morvek_pc::window {
 namespace overlay {
 struct Outcome;
 }
+}  // namespace morvek_pc::window
+namespace morvek_pc::demo::overlay {
+struct Action;
+}
+namespace morvek_pc::window {
 namespace savestate {
 template <class Held>
 struct BasicState;
@@ -257,7 +262,8 @@ public:
     void advance_demo(double seconds);
     void run_demo_frames();
     bool demo_key(controls::bindings::Key key, bool pressed);
-    void demo_action(demo::Action action);
+    // The showcase overlay's action (its clip index for playing one clip).
+    void demo_action(demo::overlay::Action action);
     Status start_benchmark();
     Status benchmark_frame();
     Status finish_benchmark(std::string_view reason);

@@ -26,12 +26,6 @@ namespace morvek_pc::window {
 using morvek_assets::fail;
 using startup::print_line;
 
-Status Application::start_demo_clip() { return {}; }
-void Application::advance_demo(double) {}
-void Application::run_demo_frames() {}
-bool Application::demo_key(controls::bindings::Key, bool) { return false; }
-void Application::demo_action(demo::Action) {}
-
 Status Application::start_benchmark() { return fail(std::string(benchmark::kUnavailable)); }
 Status Application::benchmark_frame() { return {}; }
 Status Application::finish_benchmark(std::string_view) { return {}; }

@@ -38,22 +38,6 @@ std::optional<std::string> text_of(const Status& status) {
     return status.error();
 }
 
-std::optional<demo::Action> showcase_action(const demo::overlay::Action& action) {
-    using Code = demo::overlay::Action::Code;
-    switch (action.code) {
-        case Code::TogglePause:
-            return demo::Action::TogglePause;
-        case Code::PreviousClip:
-            return demo::Action::PreviousClip;
-        case Code::NextClip:
-            return demo::Action::NextClip;
-        case Code::Restart:
-            return demo::Action::Restart;
-        default:
-            return std::nullopt;
-    }
-}
-
 }  // namespace
 
 void Application::update_overlay() {
@@ -241,8 +225,7 @@ void Application::apply_overlay(const OverlayFlags& before, const overlay::Outco
         if (auto failed = text_of(finish_benchmark("Cancelled by user"))) pause_error(std::move(*failed));
         return;
     }
-    if (outcome.demo_action)
-        if (const auto action = showcase_action(*outcome.demo_action)) demo_action(*action);
+    if (outcome.demo_action) demo_action(*outcome.demo_action);
     if (outcome.frontend_action) {
         const campaign::Command code = *outcome.frontend_action;
         if (std::holds_alternative<campaign::screen::Results>(campaign.screen))

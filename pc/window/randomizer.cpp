@@ -7,6 +7,7 @@
 #include "pc/sheathing/sheathing.h"
 #include "pc/walking/walking.h"
 #include "pc/window/application.h"
+#include "pc/window/showcase.h"
 
 namespace morvek_pc::window {
 
@@ -40,16 +41,7 @@ Status Application::apply_gameplay() {
     ai.circle_action = settings.circle_action;
     MORVEK_TRY(walking::configure(game, assets, settings.walking.enabled));
     MORVEK_TRY(sheathing::configure(game, assets, settings.sheathing));
-    auto bleeding = settings.bleeding;
-    bleeding.validate();
-    game.set_bleeding(bleeding);
-    game.combat.dismemberment = settings.dismemberment;
-    // The game restarts the encounters' escalation when it switches on or
-    // off, and clamps the values.
-    game.set_damage_escalation(settings.damage_escalation.increment, settings.damage_escalation.maximum);
-    game.combat.multi_target_attacks = settings.multi_target_attacks;
-    game.combat.attack_assist = settings.attack_assist;
-    game.set_behavior_profiles(settings.behavior_profiles);
+    showcase::combat_into_game(game, settings);
     return {};
 }
 

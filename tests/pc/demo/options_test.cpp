@@ -8,6 +8,8 @@
 #include "pc/demo/player.h"
 #include "tests/support/demo_clip.h"
 #include "tests/support/files.h"
+#include "tests/support/kit_replay.h"
+#include "tests/support/profiled_program.h"
 #include "tests/support/process.h"
 #include "tests/support/test_paths.h"
 
@@ -180,9 +182,36 @@ TEST(DemoProgram, ListsTheCatalogsAndAnswersItsOptions) {
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(bad.err, "Choose --loop or --exit, not both\n");
-    const auto good = morvek_test::run({morvek_test::program().string(), "demo", "disc.cue", "--clips", "moon"});
-    EXPECT_EQ(good.status, 1);
-    EXPECT_EQ(good.err, "demo is not available in this build\n");
+}
+
+// The built program plays two clips of the kit's mission in its window and
+// ends with the order.
+TEST(DemoProgram, PlaysTheClipsAndExits) {
+    morvek_test::TempDir dir;
+    const morvek_test::KitReplayFiles files = morvek_test::write_kit_replay(dir.path());
+    const morvek_test::ProfiledProgram program{files.profile_json};
+    morvek_test::TempDir home;
+    morvek_test::RunOptions o;
+    // The GL driver keeps allocations past the leak check, so the child
+    // runs without it.
+    o.env = {{"ASAN_OPTIONS", "detect_leaks=0"},
+             {"HOME", home.path().string()},
+             {"XDG_CONFIG_HOME", (home / "config").string()},
+             {"XDG_DATA_HOME", (home / "data").string()},
+             {"MORVEK_DISC_CACHE", (home / "cache").string()},
+             {"MORVEK_SETTINGS", std::nullopt},
+             {"LIBGL_ALWAYS_SOFTWARE", "1"},
+             {"SDL_AUDIODRIVER", "dummy"},
+             {"SDL_VIDEODRIVER", "offscreen"}};
+    o.timeout_seconds = 240;
+    const auto played = morvek_test::run({program.path().string(), "demo", files.cue.string(), "--clips",
+                                          "lanterns,guard-controls", "--duration", "2", "--exit"},
+                                         o);
+    EXPECT_EQ(played.status, 0) << played.err;
+    EXPECT_NE(played.out.find("\nDemo 1/2: lanterns \u2014 Light from the world"), std::string::npos) << played.out;
+    EXPECT_NE(played.out.find("\nDemo 2/2: guard-controls \u2014 Guard, dash and roll\n"), std::string::npos) << played.out;
+    // Nothing is written to the user's settings.
+    EXPECT_FALSE(std::filesystem::exists(home / "config" / "morvek-kelvash-dravel-pc" / "settings.json"));
 }
 
 }  // namespace

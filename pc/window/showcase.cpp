@@ -1,0 +1,541 @@
+// The showcase mode: a clip started from its own game, settings, scene and
+// sound, then driven frame by frame with its scripts, keys and buttons.
+#include "pc/window/showcase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <glm/matrix.hpp>
+
+#include "assets/format.h"
+#include "core/actor/actor.h"
+#include "core/ai/programs.h"
+#include "core/game/game.h"
+#include "core/game/sheathing.h"
+#include "core/game/walking.h"
+#include "pc/demo/overlay.h"
+#include "pc/demo/scripts.h"
+#include "pc/renderer/camera.h"
+#include "pc/settings/presets.h"
+#include "pc/startup/dialogs.h"
+#include "pc/visuals/pack/location.h"
+#include "pc/window/application.h"
+
+namespace morvek_pc::window {
+
+namespace {
+
+using morvek_assets::fail;
+using morvek_assets::format;
+using Name = demo::catalog::Feature::Name;
+using Item = settings::menu::Item;
+
+constexpr unsigned __int128 kFrameCap = 6'000'000'000;  // 0.1 s in nanoseconds × 60
+
+// The gameplay settings written into the game at a clip's start and at every
+// clip tick; the sight follows the debug tools' percentage.
+void gameplay_into_game(morvek_core::game::Game& game, const settings::Settings& s, const debug::Debug& debug) {
+    game.roster.keep_all_active = s.keep_enemies_active;
+    game.roster.reinforcement_limit =
+        s.reinforcement_limit == 0 ? std::nullopt : std::optional<size_t>(s.reinforcement_limit);
+    game.roster.reinforcement_call = s.reinforcement_call;
+    auto& ai = game.intelligence;
+    ai.sight_percent = debug.sight_percent;
+    ai.independent_attacks = s.independent_attacks;
+    ai.quick_shuriken_dodge = s.quick_shuriken_dodge;
+    ai.strict_corpse_sight = s.strict_corpse_sight;
+    ai.guard_controls = s.guard_controls;
+    ai.guard_draw = s.guard_draw;
+    ai.circle_action = s.circle_action;
+}
+
+// The clip's counters from zero at position `index` of the order.
+void rewind_clip(demo::Player& player, size_t index) {
+    player.reset(index);
+    player.picker = false;
+}
+
+}  // namespace
+
+void showcase::combat_into_game(morvek_core::game::Game& game, const settings::Settings& s) {
+    auto bleeding = s.bleeding;
+    bleeding.validate();
+    game.set_bleeding(bleeding);
+    game.combat.dismemberment = s.dismemberment;
+    // The game restarts the encounters' escalation when it switches on or
+    // off, and clamps the values.
+    game.set_damage_escalation(s.damage_escalation.increment, s.damage_escalation.maximum);
+    game.combat.multi_target_attacks = s.multi_target_attacks;
+    game.combat.attack_assist = s.attack_assist;
+    game.set_behavior_profiles(s.behavior_profiles);
+}
+
+Status Application::start_demo_clip() {
+    // 1. Level Studio clips take the studio's own start, which this build
+    // does not have.
+    if (showcase && showcase->clip() && showcase->clip()->feature.name == Name::Studio)
+        return fail("Studio clips are not available in this build");
+    // 3.
+    if (!showcase) return {};
+    // 4.
+    clear_rewind();
+    // 5.
+    if (!showcase->clip()) return fail("Demo has no clip to play");
+    const demo::catalog::Clip clip = *showcase->clip();
+    // 6.
+    if (!view) return fail("Demo window is not ready");
+    // 7.
+    if ((clip.randomizer || clip.feature.name == Name::Gunfire) && !view->library)
+        MORVEK_TRY(view->load_model_library(assets, campaign.game, settings));
+    // 8.
+    auto [game, options] = MORVEK_TRY(
+        showcase->load_game(assets, campaign.options.language, view->library ? &*view->library : nullptr));
+    // 9.
+    {
+        const settings::Settings previous = settings;
+        settings::Settings fresh;
+        fresh.model_directory = previous.model_directory;
+        fresh.volume = previous.volume;
+        fresh.show_hud = clip.hud;
+        fresh.sharp_text = clip.sharp_text;
+        fresh.subtitle_language.reset();
+        fresh.graphics = settings::presets::preset(clip.preset);
+        fresh.graphics.asset_pack = visuals::pack::location::configured(false).has_value();
+        if (clip.preset >= 8 && clip.preset <= 12) fresh.graphics.weather.mode = previous.graphics.weather.mode;
+        if (benchmarks.running()) fresh = benchmarks.run->settings;
+        settings = std::move(fresh);
+    }
+    // 10. The staging works on the running game, so the clip's game takes
+    // its place here; its options and screen follow at 17.
+    campaign.game = std::move(game);
+    morvek_core::game::Game& g = campaign.game;
+    debug = MORVEK_TRY(debug::Debug::create(g));
+    // 11.
+    if (clip.randomizer) {
+        settings.keep_enemies_active = g.roster.keep_all_active;
+        debug.sight_percent = g.intelligence.sight_percent;
+    }
+    // 12.
+    view->forced_model = showcase->randomized
+                             ? std::optional<std::string>(showcase->randomized->plan.player_model.value_or(""))
+                             : std::nullopt;
+    // 13.
+    MORVEK_TRY(view->reload(g, settings));
+    // 14.
+    MORVEK_TRY(showcase::stage(*this, clip));
+    // 15.
+    if (!benchmarks.running())
+        demo::presentation::animate(*showcase, settings, &debug);
+    else
+        settings = benchmarks.run->settings;
+    debug.free_camera = demo::presentation::camera(*showcase, g, settings.graphics.interpolation);
+    // 16.
+    gameplay_into_game(g, settings, debug);
+    MORVEK_TRY(walking::configure(g, assets, settings.walking.enabled));
+    MORVEK_TRY(sheathing::configure(g, assets, settings.sheathing));
+    showcase::combat_into_game(g, settings);
+    // 17. A showcase never writes the progress file.
+    campaign.options = std::move(options);
+    campaign.screen = campaign::screen::Playing{};
+    campaign.pending.reset();
+    // 18.
+    if (clip.frontend) {
+        if (!frontend) return fail("Demo frontend is not loaded");
+        MORVEK_TRY(frontend->stage_showcase(*clip.frontend, assets, campaign));
+    }
+    // 19.
+    menu.open = false;
+    paused = false;
+    halted = false;
+    pause_diagnostic.reset();
+    controls.clear();
+    fps = 0;
+    fps_seconds = 0;
+    fps_frames = 0;
+    performance.clear();
+    // 20.
+    MORVEK_TRY(view->settings(settings, g));
+    view->prewarm_weather(g, settings, debug, clip.weather_warmup);
+    view->reset_interpolation(g);
+    // 21.
+    if (benchmarks.running()) benchmarks.run->artwork = view->artwork_status();
+    // 22.
+    if (audio) {
+        MORVEK_TRY(audio->reload(assets, campaign));
+        audio->master_volume(showcase->muted ? 0 : settings.volume);
+        audio->screen(campaign::screen_number(campaign));
+        if (clip.music) audio->music(*clip.music);
+        audio->pause(false);
+    }
+    // 24.
+    startup::print_line(stdout, format("Demo {}/{}: {} \u2014 {}", showcase->position + 1, showcase->order.size(),
+                                       clip.id, clip.title));
+    // 25.
+    last_frame = clock();
+    update_view();
+    return {};
+}
+
+void Application::advance_demo(double seconds) {
+    // 1.
+    if (is_suspended() || halted || !showcase) return;
+    // 2.
+    if (seconds <= 0.1)
+        showcase->clock += (unsigned __int128)(std::max(0.0, seconds) * 60e9);
+    else
+        showcase->clock += kFrameCap;
+    // 3.
+    run_demo_frames();
+}
+
+namespace {
+
+// The per-update scripts of update `t` of the clip.
+void update_script(Application& app, const demo::catalog::Clip& clip, uint64_t t) {
+    morvek_core::game::Game& game = app.campaign.game;
+    switch (clip.feature.name) {
+        case Name::Bleeding:
+            if (t == 150) {
+                game.intelligence.ignore_player = true;
+                app.debug.stealth = true;
+            }
+            break;
+        case Name::Sheathing:
+        case Name::UnarmedAttacks:
+            if (auto& sheathing = game.player_actor().sheathing) {
+                const bool press = t == 10 || (clip.feature.name == Name::UnarmedAttacks && t == 300);
+                if (press) {
+                    sheathing->requested = !sheathing->held;
+                    sheathing->held = true;
+                } else {
+                    sheathing->requested = false;
+                    sheathing->held = false;
+                }
+            }
+            break;
+        case Name::AnalogWalking:
+            if (game.walking) game.walking->held = t < 90 || (t >= 120 && t < 210);
+            break;
+        default:
+            break;
+    }
+}
+
+// The projected click of the experiment clip: true when it moved the player.
+bool experiment_click(Application& app, const std::array<int32_t, 3>& target) {
+    const morvek_core::game::Game& game = app.campaign.game;
+    const std::array<uint32_t, 2> size = app.view->size;
+    const float aspect = size[1] == 0 ? 1.0f : float(size[0]) / float(size[1]);
+    const glm::mat4 matrix = app.debug.free_camera ? app.debug.free_camera->matrix(aspect)
+                                                   : renderer::game_camera(game.view, aspect);
+    const glm::vec4 clip = matrix * glm::vec4(float(target[0]), float(target[1]), float(target[2]), 1.0f);
+    const float x = clip.x / clip.w, y = clip.y / clip.w;
+    app.cursor = {(x + 1) * 0.5 * size[0], (1 - y) * 0.5 * size[1]};
+    const auto before = game.player_actor().position;
+    app.pick_debug_target();
+    return !(app.campaign.game.player_actor().position == before);
+}
+
+// The per-frame scripts; false ends the frame (the application paused).
+bool frame_script(Application& app, const demo::catalog::Clip& clip) {
+    demo::Player& player = *app.showcase;
+    morvek_core::game::Game& game = app.campaign.game;
+    const uint64_t ticks = player.ticks;
+    const uint64_t s = clip.seconds;
+    const float p = player.progress();
+    switch (clip.feature.name) {
+        case Name::Remake:
+            switch (clip.feature.remake) {
+                case demo::remake::Feature::GameplayProfiles: {
+                    const uint64_t k = std::isnan(p) ? 4 : std::min<uint64_t>(uint64_t(std::floor(5 * p)), 4);
+                    if (ticks == 1 || (s != 0 && ticks % (s * 12) == 0)) {
+                        if (auto refused = app.set_gameplay_preset(k)) {
+                            app.pause_error(*refused);
+                            return false;
+                        }
+                    }
+                    app.menu.open = true;
+                    app.menu.page = settings::menu::Page::General;
+                    app.menu.selected = 0;
+                    break;
+                }
+                case demo::remake::Feature::ClearWeather:
+                    if (ticks == s * 30 && app.view) app.view->clear_weather();
+                    break;
+                case demo::remake::Feature::Grapple:
+                case demo::remake::Feature::WaterContact:
+                    if (ticks == s * 30)
+                        if (const Status started = app.start_demo_clip(); !started.ok()) app.pause_error(started.error());
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case Name::Experiment: {
+            const uint64_t t8 = uint64_t(double(s) * 7.5), t4 = s * 15, t38 = uint64_t(double(s) * 22.5),
+                           t58 = uint64_t(double(s) * 37.5);
+            app.menu.page = settings::menu::Page::Experiment;
+            app.menu.open = ticks < t38;
+            app.menu.selected = ticks < t8 ? 3 : ticks < t4 ? 0 : 2;
+            if (ticks == t8) {
+                std::optional<std::string> refused = app.apply_item(Item::Kind::GiveAllEquipment, 1);
+                if (!refused) refused = app.set_inventory(4, 255);
+                if (!refused) refused = app.set_god_mode(true);
+                if (refused) {
+                    app.pause_error(*refused);
+                    return false;
+                }
+            }
+            if (ticks == t4) {
+                const bool playing = campaign::on<campaign::screen::Playing>(app.campaign);
+                if (!playing || game.cinematic.active || game.player_actor().health <= 0) {
+                    app.pause_error("Experiment controls require a living player outside a cutscene");
+                    return false;
+                }
+                app.stop_edited_recording();
+                game.intelligence.ignore_player = true;
+                game.intelligence.alert = 0;
+                (void)app.debug.update(game);
+                if (auto refused = app.apply_item(Item::Kind::ClickToTeleport, 1)) {
+                    app.pause_error(*refused);
+                    return false;
+                }
+            }
+            const auto& o = player.scene.origin;
+            if (ticks >= t58)
+                app.debug.target = {morvek_assets::wrap::add32(o.x, 5000), o.y, o.z};
+            else if (ticks >= t38)
+                app.debug.target = {morvek_assets::wrap::add32(o.x, 2500), o.y, o.z};
+            if ((ticks == s * 30 || ticks == s * 45) && app.view) {
+                if (!experiment_click(app, app.debug.target)) {
+                    app.pause_error(format("Experiment demo could not teleport: {}", app.menu.notice));
+                    return false;
+                }
+                app.view->reset_interpolation(game);
+            }
+            break;
+        }
+        case Name::GuardControls:
+            if (ticks == 360 && player.scene.partner) {
+                if (auto* partner = game.roster.get_mut(*player.scene.partner)) {
+                    auto decoded = morvek_core::ai::programs::Programs::decode(0);
+                    if (!decoded.ok()) {
+                        app.pause_error(decoded.error());
+                        return false;
+                    }
+                    partner->think = decoded.value();
+                    partner->attribute &= uint16_t(~morvek_core::actor::kSightOn);
+                }
+            }
+            break;
+        case Name::Teleport:
+            if (ticks == s * 20 || ticks == s * 40) {
+                morvek_core::math::Vector3<int32_t> to = player.scene.origin;
+                if (ticks == s * 20) to.x = morvek_assets::wrap::add32(to.x, 1500);
+                if (const Status moved = game.teleport_player(to, true); !moved.ok()) {
+                    app.pause_error(moved.error());
+                    return false;
+                }
+                if (app.view) app.view->reset_interpolation(game);
+            }
+            break;
+        case Name::Photo:
+            app.menu.page = settings::menu::Page::General;
+            app.menu.open = p >= 0.6666667f;
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+// The end of the current clip: the next one of the order, or the halt.
+void end_clip(Application& app) {
+    demo::Player& player = *app.showcase;
+    if (player.next()) {
+        if (const Status started = app.start_demo_clip(); !started.ok()) app.pause_error(started.error());
+        return;
+    }
+    if (app.audio) app.audio->pause(true);
+}
+
+}  // namespace
+
+void Application::run_demo_frames() {
+    if (!showcase) return;
+    morvek_core::game::Game& game = campaign.game;
+    const bool studio_clip = showcase->clip() && showcase->clip()->feature.name == Name::Studio;
+    while (const std::optional<uint16_t> stepped = showcase->step(campaign.game.cinematic.active)) {
+        const demo::catalog::Clip* current = showcase->clip();
+        if (!current) return;
+        const demo::catalog::Clip clip = *current;
+        const uint16_t n = *stepped;
+        const uint64_t length = uint64_t(clip.seconds) * 60;
+        // 1.
+        if (clip.feature.name == Name::Cinematics && showcase->ticks < length &&
+            showcase->ticks % (length / 3) == 0) {
+            showcase->updates -= n;
+            if (const Status started = start_demo_clip(); !started.ok()) pause_error(started.error());
+            return;
+        }
+        // 2. Studio clips never start in this build.
+        if (studio_clip) return;
+        // 3.1.
+        const uint64_t u = showcase->updates - n;
+        std::vector<uint16_t> pads;
+        if (!clip.frontend)
+            for (uint16_t k = 0; k < n; ++k) pads.push_back(showcase->buttons(u + k));
+        // 3.2.
+        const settings::Settings before = settings;
+        if (!benchmarks.running()) demo::presentation::animate(*showcase, settings, &debug);
+        // 3.3.
+        if (clip.frontend && frontend) {
+            if (const Status s = frontend->advance(1.0 / 60.0, false, campaign, assets); !s.ok()) {
+                pause_error(s.error());
+                return;
+            }
+            frontend->events.clear();
+        }
+        // 3.4.
+        gameplay_into_game(game, settings, debug);
+        showcase::combat_into_game(game, settings);
+        // 3.5.
+        if (audio) {
+            const bool fast = clip.feature.name == Name::Cinematics ? game.cinematic.active : showcase->speed != 100;
+            audio->fast_forward(fast);
+        }
+        // 3.6.
+        size_t ran = 0;
+        for (const uint16_t pad : pads) {
+            update_script(*this, clip, u + ran);
+            showcase->scene.previous = showcase->scene.current;
+            const bool was_cinematic = game.cinematic.active;
+            const bool updated = game_tick(pad);
+            const auto& at = game.player_actor().position;
+            showcase->scene.current = {float(at.x), float(at.y), float(at.z)};
+            if (!updated) break;
+            ++ran;
+            if (clip.feature.name == Name::Cinematics && was_cinematic && !game.cinematic.active) break;
+        }
+        showcase->updates -= pads.size() - ran;
+        // 3.7.
+        if (halted) return;
+        // 3.8.
+        if (!frame_script(*this, clip)) return;
+        if (halted) return;
+        // 3.9.
+        showcase->cinematic = game.cinematic.active;
+        // 3.10.
+        debug.free_camera = demo::presentation::camera(*showcase, game, settings.graphics.interpolation);
+        // 3.11.
+        if (!(settings == before) && view) {
+            if (const Status applied = view->settings(settings, game); !applied.ok()) {
+                pause_error(applied.error());
+                return;
+            }
+        }
+        // 3.12, 4.
+        if (showcase->ticks >= length && !benchmarks.running()) {
+            end_clip(*this);
+            return;
+        }
+    }
+    // 5.
+    if (!studio_clip && showcase && !halted)
+        debug.free_camera = demo::presentation::camera(*showcase, game, settings.graphics.interpolation);
+}
+
+void Application::demo_action(demo::overlay::Action action) {
+    using Code = demo::overlay::Action::Code;
+    if (action.code == Code::TogglePause) {
+        set_paused(!paused);
+        return;
+    }
+    if (!showcase) return;
+    demo::Player& player = *showcase;
+    const size_t last = player.order.empty() ? 0 : player.order.size() - 1;
+    switch (action.code) {
+        case Code::PreviousClip:
+            rewind_clip(player, std::min(last, player.position == 0 ? 0 : player.position - 1));
+            break;
+        case Code::NextClip:
+            if (player.position + 1 < player.order.size()) {
+                rewind_clip(player, player.position + 1);
+            } else if (player.loop) {
+                rewind_clip(player, 0);
+            } else {
+                player.halted = true;
+                player.clock = 0;
+                return;
+            }
+            break;
+        case Code::Restart:
+            rewind_clip(player, std::min(last, player.position));
+            break;
+        case Code::PlayClip:
+            if (action.clip >= player.clips.size()) return;
+            player.order = {action.clip};
+            rewind_clip(player, 0);
+            break;
+        case Code::PlaySelected: {
+            std::vector<size_t> chosen;
+            for (size_t i = 0; i < player.clips.size() && i < player.checked.size(); ++i)
+                if (player.checked[i]) chosen.push_back(i);
+            // The overlay offers this only with a clip checked.
+            if (chosen.empty()) return;
+            player.order = std::move(chosen);
+            rewind_clip(player, 0);
+            break;
+        }
+        case Code::Exit:
+            exit_requested = true;
+            return;
+        case Code::TogglePause:
+            return;
+    }
+    menu.open = false;
+    if (const Status started = start_demo_clip(); !started.ok()) pause_error(started.error());
+}
+
+bool Application::demo_key(controls::bindings::Key key, bool pressed) {
+    using Key = controls::bindings::Key;
+    using Code = demo::overlay::Action::Code;
+    if (!showcase || menu.open) return false;
+    if (!pressed) return true;
+    switch (key) {
+        case Key::Space:
+        case Key::KeyP:
+        case Key::F3:
+            demo_action({Code::TogglePause});
+            break;
+        case Key::ArrowLeft:
+            demo_action({Code::PreviousClip});
+            break;
+        case Key::ArrowRight:
+            demo_action({Code::NextClip});
+            break;
+        case Key::Home:
+            demo_action({Code::Restart});
+            break;
+        case Key::Escape:
+            demo_action({Code::Exit});
+            break;
+        case Key::Tab:
+            showcase->picker = !showcase->picker;
+            sync_pause();
+            break;
+        case Key::KeyH:
+            showcase->captions = !showcase->captions;
+            break;
+        case Key::KeyV:
+            showcase->transport = !showcase->transport;
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+}  // namespace morvek_pc::window

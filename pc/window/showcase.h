@@ -1,0 +1,45 @@
+// The showcase mode's staging of a clip's scene, and the small pieces of it
+// that are checked on their own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assets/result.h"
+#include "pc/demo/catalog.h"
+
+namespace morvek_pc::window {
+class Application;
+}
+namespace morvek_core::game {
+struct Game;
+}
+namespace morvek_pc::settings {
+struct Settings;
+}
+
+namespace morvek_pc::window::showcase {
+
+// A world coordinate for a teleport: rounded to the nearest integer, a value
+// above the 32-bit range saturated and one that is not a number 0.
+int32_t coordinate(float v);
+// The unit (x, z) step from the light towards `from`; (0, 0) when the two
+// stand on one vertical.
+std::array<float, 2> direction(const std::array<float, 3>& from, const std::array<float, 3>& light);
+// The body choices of a player of `model`: its own disc body left out, then
+// the default body, the artwork pack's and the rest, each in its order.
+void sort_bodies(std::vector<std::pair<std::string, std::string>>& models, int16_t model);
+
+// The combat groups of the settings given to the game: bleeding (clamped),
+// dismemberment, damage escalation, the attack rules and the behaviour
+// profiles.
+void combat_into_game(morvek_core::game::Game& game, const settings::Settings& settings);
+
+// Aims the clip's orbit at its shot's subject, places and poses the actors
+// it needs and leaves the finished scene in the showcase player.
+morvek_assets::Status stage(Application& app, const demo::catalog::Clip& clip);
+
+}  // namespace morvek_pc::window::showcase
