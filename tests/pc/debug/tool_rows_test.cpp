@@ -281,7 +281,9 @@ TEST(ToolRows, EveryRowChangesWhatItsTableSays) {
             EXPECT_EQ(got.value(), std::get<bool>(c.answer));
         }
         EXPECT_TRUE(d == want);
-        if (d.free_camera && want.free_camera) EXPECT_EQ(*d.free_camera, *want.free_camera);
+        if (d.free_camera && want.free_camera) {
+            EXPECT_EQ(*d.free_camera, *want.free_camera);
+        }
         EXPECT_EQ(d.light, want.light);
         EXPECT_EQ(d.target, want.target);
         EXPECT_EQ(d.selected_actor, want.selected_actor);
@@ -317,7 +319,9 @@ TEST(ToolRows, FocusFramesTheSelectedActorFromTheView) {
         EXPECT_NEAR(f.position[0], c.at[0] - std::sin(f.yaw) * across, 0.05f);
         EXPECT_NEAR(f.position[1], c.at[1] - 900 - std::sin(c.pitch) * c.distance, 0.05f);
         EXPECT_NEAR(f.position[2], c.at[2] - std::cos(f.yaw) * across, 0.05f);
-        if (c.item == Kind::FocusPlayer) EXPECT_EQ(d.selected_actor, 0u);
+        if (c.item == Kind::FocusPlayer) {
+            EXPECT_EQ(d.selected_actor, 0u);
+        }
     }
     Debug d;
     d.selected_actor = 5;
@@ -423,7 +427,9 @@ TEST(ToolRows, AGameSceneAndItsSnapshotAnswerAlike) {
         const auto x = a.change_tool(live, row, 1);
         const auto y = b.change_tool(copy, row, 1);
         ASSERT_EQ(x.ok(), y.ok());
-        if (!x.ok()) EXPECT_EQ(x.error(), y.error());
+        if (!x.ok()) {
+            EXPECT_EQ(x.error(), y.error());
+        }
         EXPECT_TRUE(a == b);
     }
     for (const Item& row : {Item(Kind::SelectedActor), Item::teleport(2), Item(Kind::CameraFieldOfView)}) {
