@@ -10,6 +10,8 @@
 #include "core/actor/sight.h"
 #include "core/ai/profiles.h"
 #include "core/roster/roster.h"
+#include "pc/debug/debug.h"
+#include "pc/debug/dravel/overlay.h"
 #include "pc/debug/sight.h"
 #include "pc/render_mesh/stage.h"
 #include "tests/support/mission_kit.h"
@@ -144,3 +146,38 @@ void BM_OccluderEndpoint(benchmark::State& state) {
 BENCHMARK(BM_OccluderEndpoint);
 
 }  // namespace
+
+// The main game's debug overlay of the full-cast kit mission, every frame
+// while the tools show: every layer on (each watching guard's sight fan
+// casting 2 × 3 × 65 lines into the stage), or every layer off.
+void BM_DravelOverlay(benchmark::State& state) {
+    const bool on = state.range(0) != 0;
+    morvek_core::game::Game game = t::MissionKit::shared(true);
+    auto made = morvek_pc::debug::Debug::create(game);
+    if (!made) {
+        state.SkipWithError(made.error().c_str());
+        return;
+    }
+    morvek_pc::debug::Debug tools = std::move(*made);
+    size_t watching = 0;
+    for (size_t i : game.roster.live) {
+        morvek_core::actor::Actor& a = *game.roster.get_mut(i);
+        if (i == game.player || a.kind != t::kGuardKind) continue;
+        a.attribute |= morvek_core::actor::kSightOn;
+        a.attribute &= uint16_t(~morvek_core::actor::kDormant);
+        ++watching;
+    }
+    for (bool* layer : {&tools.hitboxes, &tools.sight, &tools.collision, &tools.patrols, &tools.events, &tools.labels,
+                        &tools.show_trail, &tools.inspect_actor})
+        *layer = on;
+    // The occluders are built on first use, once per mission.
+    size_t vertices = morvek_pc::debug::dravel::overlay::build(tools, game, 16.0f / 9.0f).geometry.vertices.size();
+    for (auto _ : state) {
+        auto drawn = morvek_pc::debug::dravel::overlay::build(tools, game, 16.0f / 9.0f);
+        vertices = drawn.geometry.vertices.size();
+        benchmark::DoNotOptimize(drawn);
+    }
+    state.counters["guards"] = double(on ? watching : 0);
+    state.counters["vertices"] = double(vertices);
+}
+BENCHMARK(BM_DravelOverlay)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);

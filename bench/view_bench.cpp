@@ -144,7 +144,7 @@ void frame_bench(benchmark::State& state, bool draw) {
         view::View& v = *made;
         v.interpolation = true;
         v.reset_interpolation(k.game);
-        const morvek_pc::debug::Debug debug = morvek_pc::debug::Debug::defaults();
+        morvek_pc::debug::Debug debug = morvek_pc::debug::Debug::defaults();
         const morvek_pc::campaign::Screen playing = morvek_pc::campaign::screen::Playing{};
         morvek_pc::campaign::Campaign shown;
         shown.game = k.game;

@@ -7,6 +7,7 @@
 #include "core/ai/profiles.h"
 #include "core/collision.h"
 #include "core/game/game.h"
+#include "assets/format.h"
 #include "pc/renderer/camera.h"
 #include "pc/debug/inspection.h"
 #include "pc/debug/overlay.h"
@@ -179,34 +180,9 @@ camera::Camera& Debug::free_camera_on(const Game& game) {
     return *free_camera;
 }
 
-void Debug::focus(const Game& game, bool overhead) {
-    // 1.
-    const morvek_core::actor::Actor* actor = game.roster.get(selected_actor);
-    if (!actor) actor = game.roster.get(game.player);
-    if (!actor) return;
-    // 2.
-    camera::Camera& c = free_camera_on(game);
-    // 3. and 4.: cos and sin of the pitch, the distance folded into the
-    // height.
-    const float across = overhead ? 0.020794876f * 18000.0f : 0.9553365f * 6000.0f;
-    const float rise = overhead ? 17996.107f : 1773.1213f;
-    const Vec3 p = position_of(*actor);
-    c.position = {p[0] - std::sin(c.yaw) * across, p[1] - 900.0f - rise, p[2] - std::cos(c.yaw) * across};
-    c.pitch = overhead ? -1.55f : -0.3f;
-}
+void Debug::focus(const Game& game, bool overhead) { (void)focus_inspection(inspection::GameScene(game), overhead); }
 
-morvek_assets::Status Debug::focus_light(const lighting::Source&, const Game&) { return {}; }
-
-void Debug::toggle_camera(const Game& game) {
-    if (free_camera) {
-        camera_reset(*this);
-        return;
-    }
-    const camera::Camera view = view_of(*this, game);
-    const bool followed = camera_actor.has_value();
-    camera_reset(*this);
-    if (!followed) free_camera = view;
-}
+void Debug::toggle_camera(const Game& game) { (void)toggle_inspection_camera(inspection::GameScene(game)); }
 
 const morvek_core::actor::Actor* Debug::followed_actor(const Game& game) const {
     if (!camera_actor) return nullptr;
@@ -242,32 +218,31 @@ std::optional<size_t> Debug::pick_actor(const Game& game, const camera::Point& o
     return nearest->second;
 }
 
-// The tools come later; the two that play keys reach say so meanwhile.
-morvek_assets::Result<bool> Debug::change_tool(const settings::menu::Item& item, int32_t, morvek_core::game::Game&) {
-    using Kind = settings::menu::Item::Kind;
-    if (item.kind() == Kind::FreeCamera) return morvek_assets::fail("The free camera is not available in this build");
-    if (item.kind() == Kind::CleanPhotoView)
-        return morvek_assets::fail("The clean photo view is not available in this build");
-    return false;
-}
-morvek_assets::Result<bool> Debug::reset_tool(const settings::menu::Item&, morvek_core::game::Game&) { return false; }
-
 namespace {
 
+using Kind = settings::menu::Item::Kind;
+using morvek_assets::fail;
+
 constexpr const char* kNoView = "Start a mission or a 3D cutscene before using the camera.";
+constexpr const char* kNoLightView = "Start a mission or a 3D cutscene before placing a light.";
+constexpr const char* kNoInspectView = "Start a mission or a 3D cutscene before inspecting lights.";
+constexpr const char* kNoPlayerHere = "No player in this scene";
+constexpr const char* kGone = "The selected actor is no longer in this mission";
 constexpr int32_t kTargetLimit = 320000;
+constexpr float kLightLimit = 320000.0f;
+constexpr uint16_t kFlightSpeed = 12;
+constexpr std::array<uint16_t, 6> kSpeeds{25, 50, 100, 200, 400, 0};
 
 // The view the tools look through: the free camera, the orbit camera, the
 // scene's own.
-std::optional<camera::Camera> current_view(const Debug& d, const inspection::Snapshot& scene) {
+std::optional<camera::Camera> current_view(const Debug& d, const inspection::Scene& scene) {
     if (d.free_camera) return d.free_camera;
     if (d.orbit_camera) return d.orbit_camera;
-    return scene.camera;
+    return scene.camera();
 }
 
 // The on/off rows.
-bool* switch_of(Debug& d, settings::menu::Item::Kind kind) {
-    using Kind = settings::menu::Item::Kind;
+bool* switch_of(Debug& d, Kind kind) {
     switch (kind) {
         case Kind::CleanPhotoView: return &d.photo_mode;
         case Kind::Hitboxes: return &d.hitboxes;
@@ -291,130 +266,266 @@ int32_t rounded(float v) {
     return int32_t(std::clamp(r, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max())));
 }
 
-morvek_assets::Status follow_selected(Debug& d, const inspection::Snapshot& scene) {
-    const auto actor = scene.actor(d.selected_actor);
-    if (!actor) return morvek_assets::fail("The selected actor is no longer in this mission");
-    camera_reset(d);
-    d.camera_actor = camera::Subject{actor->id, actor->serial};
-    return {};
+std::array<int32_t, 3> rounded(const Vec3& p) { return {rounded(p[0]), rounded(p[1]), rounded(p[2])}; }
+
+// (p + step) mod n in 0 to n − 1.
+size_t stepped(size_t p, int32_t step, size_t n) {
+    const int64_t length = int64_t(n);
+    const int64_t moved = (int64_t(p) + step) % length;
+    return size_t(moved < 0 ? moved + length : moved);
 }
 
-constexpr std::array<uint16_t, 6> kSpeeds{25, 50, 100, 200, 400, 0};
+morvek_assets::Result<size_t> axis_of(const settings::menu::Item& item, const char* what) {
+    if (item.payload() > 2) return fail(morvek_assets::format("Invalid {} axis {}", what, item.payload()));
+    return size_t(item.payload());
+}
 
 }  // namespace
 
-// The rows that need only the snapshot; the others are the host's.
-morvek_assets::Result<bool> Debug::change_tool(const inspection::Snapshot& scene, const settings::menu::Item& item,
-                                               int32_t direction) {
-    using Kind = settings::menu::Item::Kind;
-    if (item.kind() == Kind::SnapToFloor) {
+morvek_assets::Result<bool> Debug::change_tool(const inspection::Scene& scene, const settings::menu::Item& item,
+                                               int32_t step) {
+    const Kind kind = item.kind();
+    if (kind == Kind::SnapToFloor) {
         snap_to_floor = !snap_to_floor;
         return true;
     }
-    if (bool* on = switch_of(*this, item.kind())) {
+    if (bool* on = switch_of(*this, kind)) {
         *on = !*on;
         return true;
     }
-    switch (item.kind()) {
+    switch (kind) {
         case Kind::SightTargetStance:
-            sight_stance = uint8_t((((int32_t(sight_stance) + direction) % 3) + 3) % 3);
+            sight_stance = uint8_t(stepped(sight_stance, step, 3));
             return true;
-        case Kind::FreeCamera: {
-            if (free_camera) {
-                camera_reset(*this);
-                return true;
-            }
-            const std::optional<camera::Camera> view = orbit_camera ? orbit_camera : scene.camera;
-            const bool followed = camera_actor.has_value();
-            if (!followed && !view) return morvek_assets::fail(kNoView);
-            camera_reset(*this);
-            if (!followed) free_camera = view;
-            return true;
-        }
+        case Kind::FreeCamera: MORVEK_TRY(toggle_inspection_camera(scene)); return true;
         case Kind::FlightSpeed:
-            flight_speed = uint16_t(std::clamp<int32_t>(int32_t(flight_speed) + 2 * direction, 2, 100));
+            flight_speed = uint16_t(std::clamp<int64_t>(int64_t(flight_speed) + 2 * int64_t(step), 2, 100));
             return true;
-        case Kind::SimulationSpeed: {
-            const auto at = std::find(kSpeeds.begin(), kSpeeds.end(), simulation_speed_percent);
-            const int32_t p = at == kSpeeds.end() ? 0 : int32_t(at - kSpeeds.begin());
-            const int32_t n = int32_t(kSpeeds.size());
-            simulation_speed_percent = kSpeeds[size_t(((p + direction) % n + n) % n)];
-            return true;
-        }
-        case Kind::SelectedActor: {
-            if (scene.actors.empty()) return morvek_assets::fail("No gameplay actors in this scene.");
-            const int32_t n = int32_t(scene.actors.size());
-            int32_t p = 0;
-            for (int32_t i = 0; i < n; ++i)
-                if (scene.actors[size_t(i)].id == selected_actor) p = i;
-            selected_actor = scene.actors[size_t(((p + direction) % n + n) % n)].id;
-            if (camera_actor) MORVEK_TRY(follow_selected(*this, scene));
+        case Kind::CameraFieldOfView: {
+            const std::optional<camera::Camera> view = current_view(*this, scene);
+            if (!view) return fail(kNoView);
+            camera_actor.reset();
+            if (!free_camera) free_camera = view;
+            free_camera->fov = std::clamp(view->fov + 5.0f * float(step), 20.0f, 110.0f);
             return true;
         }
+        case Kind::FocusPlayer:
+            if (!scene.actor(scene.player())) return fail("No gameplay actor selected.");
+            if (!current_view(*this, scene)) return fail(kNoView);
+            selected_actor = scene.player();
+            MORVEK_TRY(focus_inspection(scene, false));
+            return true;
+        case Kind::FocusSelectedActor: MORVEK_TRY(focus_inspection(scene, false)); return true;
+        case Kind::OverheadView: MORVEK_TRY(focus_inspection(scene, true)); return true;
         case Kind::FollowSelectedActor:
             if (camera_actor) {
                 camera_reset(*this);
                 return true;
             }
-            MORVEK_TRY(follow_selected(*this, scene));
+            MORVEK_TRY(follow_selected(scene));
             return true;
+        case Kind::SaveCameraBookmark: {
+            const std::optional<camera::Camera> view = current_view(*this, scene);
+            if (!view) return fail(kNoView);
+            bookmark = view;
+            return true;
+        }
+        case Kind::RecallCameraBookmark: {
+            if (!bookmark) return fail("No camera bookmark saved");
+            const camera::Camera saved = *bookmark;
+            camera_reset(*this);
+            free_camera = saved;
+            return true;
+        }
+        case Kind::SelectedActor: {
+            const std::vector<inspection::Actor> listed = scene.actors();
+            if (listed.empty()) return fail("No gameplay actors in this scene.");
+            size_t p = 0;
+            for (size_t i = 0; i < listed.size(); ++i)
+                if (listed[i].index == selected_actor) {
+                    p = i;
+                    break;
+                }
+            const size_t before = selected_actor;
+            selected_actor = listed[stepped(p, step, listed.size())].index;
+            if (camera_actor)
+                if (auto followed = follow_selected(scene); !followed.ok()) {
+                    selected_actor = before;
+                    return fail(followed.error());
+                }
+            return true;
+        }
         case Kind::Teleport: {
-            if (item.payload() > 2) return morvek_assets::fail("Invalid teleport axis");
-            int32_t& axis = target[item.payload()];
-            const int64_t moved = int64_t(axis) + int64_t(direction) * 100;
-            axis = int32_t(std::clamp<int64_t>(moved, -kTargetLimit, kTargetLimit));
+            const size_t axis = MORVEK_TRY(axis_of(item, "teleport"));
+            const int64_t moved = int64_t(target[axis]) + int64_t(step) * 100;
+            target[axis] = int32_t(std::clamp<int64_t>(moved, -kTargetLimit, kTargetLimit));
             return true;
         }
         case Kind::CopyPlayerPosition: {
-            const auto player = scene.actor(scene.player);
-            if (!player) return morvek_assets::fail("No player in this scene");
-            target = {rounded(player->position[0]), rounded(player->position[1]), rounded(player->position[2])};
+            const auto player = scene.actor(scene.player());
+            if (!player) return fail(kNoPlayerHere);
+            target = rounded(player->position);
+            return true;
+        }
+        case Kind::CopyCameraPosition:
+            if (!free_camera) return fail("Enable free camera first");
+            target = rounded(free_camera->position);
+            return true;
+        case Kind::SimulationSpeed: {
+            const auto at = std::find(kSpeeds.begin(), kSpeeds.end(), simulation_speed_percent);
+            const size_t p = at == kSpeeds.end() ? 0 : size_t(at - kSpeeds.begin());
+            simulation_speed_percent = kSpeeds[stepped(p, step, kSpeeds.size())];
+            return true;
+        }
+        case Kind::MovableLight:
+            if (light) {
+                light.reset();
+            } else {
+                light = MORVEK_TRY(inspection_eye(scene));
+            }
+            light_follow = false;
+            return true;
+        case Kind::PlaceLightAtCamera: {
+            const std::optional<camera::Camera> view = current_view(*this, scene);
+            if (!view) return fail(kNoLightView);
+            light = view->position;
+            light_follow = false;
+            return true;
+        }
+        case Kind::PlaceLightAbovePlayer: {
+            const auto player = scene.actor(scene.player());
+            if (!player) return fail(kNoPlayerHere);
+            const Vec3& p = player->position;
+            light = Vec3{p[0] + 2000.0f, p[1] - 4000.0f, p[2] + 2000.0f};
+            light_follow = false;
+            return true;
+        }
+        case Kind::LightFollowsCamera: {
+            const std::optional<camera::Camera> view = current_view(*this, scene);
+            if (!view) return fail(kNoLightView);
+            if (light_follow) {
+                light = view->position;
+                light_follow = false;
+            } else {
+                if (!light) light = view->position;
+                light_follow = true;
+            }
+            return true;
+        }
+        case Kind::Light: {
+            const size_t axis = MORVEK_TRY(axis_of(item, "light"));
+            const std::optional<camera::Camera> view = current_view(*this, scene);
+            if (!view) return fail(kNoLightView);
+            light_follow = false;
+            if (!light) light = view->position;
+            (*light)[axis] = std::clamp((*light)[axis] + 500.0f * float(step), -kLightLimit, kLightLimit);
             return true;
         }
         default: return false;
     }
 }
 
-morvek_assets::Result<bool> Debug::reset_tool(const inspection::Snapshot& scene, const settings::menu::Item& item) {
-    using Kind = settings::menu::Item::Kind;
-    if (bool* on = switch_of(*this, item.kind())) {
+morvek_assets::Result<bool> Debug::reset_tool(const inspection::Scene& scene, const settings::menu::Item& item) {
+    const Kind kind = item.kind();
+    if (bool* on = switch_of(*this, kind)) {
         *on = false;
         return true;
     }
-    switch (item.kind()) {
+    switch (kind) {
         case Kind::SnapToFloor: snap_to_floor = true; return true;
         case Kind::SightTargetStance: sight_stance = 0; return true;
         case Kind::FreeCamera:
         case Kind::FollowSelectedActor: camera_reset(*this); return true;
-        case Kind::FlightSpeed: flight_speed = 12; return true;
-        case Kind::SimulationSpeed: simulation_speed_percent = 100; return true;
+        case Kind::FlightSpeed: flight_speed = kFlightSpeed; return true;
+        case Kind::CameraFieldOfView:
+            if (free_camera) {
+                const std::optional<camera::Camera> own = scene.camera();
+                if (!own) return fail("No camera in this scene");
+                free_camera->fov = own->fov;
+            }
+            return true;
         case Kind::SelectedActor:
-            selected_actor = scene.player;
-            if (camera_actor) MORVEK_TRY(follow_selected(*this, scene));
+            selected_actor = scene.player();
+            if (camera_actor) MORVEK_TRY(follow_selected(scene));
             return true;
         case Kind::Teleport: {
-            if (item.payload() > 2) return morvek_assets::fail("Invalid teleport axis");
-            const auto player = scene.actor(scene.player);
-            target[item.payload()] = player ? rounded(player->position[item.payload()]) : 0;
+            const size_t axis = MORVEK_TRY(axis_of(item, "teleport"));
+            const auto player = scene.actor(scene.player());
+            target[axis] = player ? rounded(player->position[axis]) : 0;
+            return true;
+        }
+        case Kind::SimulationSpeed: simulation_speed_percent = 100; return true;
+        case Kind::MovableLight:
+            light.reset();
+            light_follow = false;
+            return true;
+        case Kind::LightFollowsCamera:
+            if (light_follow) {
+                if (const auto view = current_view(*this, scene); view && light) light = view->position;
+                light_follow = false;
+            }
+            return true;
+        case Kind::Light: {
+            const size_t axis = MORVEK_TRY(axis_of(item, "light"));
+            if (light) (*light)[axis] = 0;
             return true;
         }
         default: return false;
     }
 }
 
-morvek_assets::Result<camera::Camera> Debug::inspection_camera(const inspection::Snapshot& scene) {
-    if (!free_camera) {
-        const std::optional<camera::Camera> view = current_view(*this, scene);
-        if (!view) return morvek_assets::fail(kNoView);
-        camera_actor.reset();
-        free_camera = view;
+morvek_assets::Status Debug::toggle_inspection_camera(const inspection::Scene& scene) {
+    // 1.
+    if (free_camera) {
+        camera_reset(*this);
+        return {};
     }
-    return *free_camera;
+    // 2.
+    const std::optional<camera::Camera> view = orbit_camera ? orbit_camera : scene.camera();
+    const bool followed = camera_actor.has_value();
+    if (!followed && !view) return fail(kNoView);
+    camera_reset(*this);
+    if (!followed) free_camera = view;
+    return {};
 }
 
-morvek_assets::Status Debug::focus_light(const inspection::Snapshot& scene, const lighting::Source& source) {
+morvek_assets::Status Debug::focus_inspection(const inspection::Scene& scene, bool overhead) {
+    // 1.
+    std::optional<inspection::Actor> actor = scene.actor(selected_actor);
+    if (!actor) actor = scene.actor(scene.player());
+    if (!actor) return fail("No gameplay actor selected.");
+    // 2.
     const std::optional<camera::Camera> view = current_view(*this, scene);
-    if (!view) return morvek_assets::fail("Start a mission or a 3D cutscene before inspecting lights.");
+    if (!view) return fail(kNoView);
+    camera_actor.reset();
+    if (!free_camera) free_camera = view;
+    camera::Camera& c = *free_camera;
+    // 3. and 4.: cos and sin of the pitch, the distance folded in.
+    const float across = overhead ? 0.020794876f * 18000.0f : 0.9553365f * 6000.0f;
+    const float rise = overhead ? 17996.107f : 1773.1213f;
+    const Vec3& p = actor->position;
+    c.position = {p[0] - std::sin(c.yaw) * across, p[1] - 900.0f - rise, p[2] - std::cos(c.yaw) * across};
+    c.pitch = overhead ? -1.55f : -0.3f;
+    return {};
+}
+
+morvek_assets::Status Debug::follow_selected(const inspection::Scene& scene) {
+    const auto actor = scene.actor(selected_actor);
+    if (!actor) return fail(kGone);
+    free_camera.reset();
+    orbit_camera.reset();
+    looking = false;
+    teleport_armed = false;
+    place_actor = false;
+    camera_actor = camera::Subject{actor->index, actor->serial};
+    return {};
+}
+
+morvek_assets::Status Debug::focus_light(const inspection::Scene& scene, const lighting::Source& source) {
+    // 1.
+    const std::optional<camera::Camera> view = current_view(*this, scene);
+    if (!view) return fail(kNoInspectView);
+    // 2.
     const Vec3& l = source.light.position;
     Vec3 d = {l[0] - view->position[0], l[1] - view->position[1], l[2] - view->position[2]};
     const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
@@ -424,6 +535,7 @@ morvek_assets::Status Debug::focus_light(const inspection::Snapshot& scene, cons
         d = {};
     }
     const float yaw = std::atan2(d[0], d[2]);
+    // 3.
     camera_reset(*this);
     camera::Camera placed;
     placed.position = {l[0] - std::sin(yaw) * 0.9553365f * 4500.0f, l[1] - 1329.841f,
@@ -433,6 +545,36 @@ morvek_assets::Status Debug::focus_light(const inspection::Snapshot& scene, cons
     placed.fov = view->fov;
     free_camera = placed;
     return {};
+}
+
+morvek_assets::Result<Vec3> Debug::inspection_eye(const inspection::Scene& scene) const {
+    const std::optional<camera::Camera> view = current_view(*this, scene);
+    if (!view) return fail(kNoLightView);
+    return view->position;
+}
+
+std::optional<Vec3> Debug::light_position(const inspection::Scene& scene) const {
+    if (!light_follow) return light;
+    const std::optional<camera::Camera> view = current_view(*this, scene);
+    if (!view || !light) return std::nullopt;
+    return view->position;
+}
+
+morvek_assets::Result<camera::Camera> Debug::inspection_camera(const inspection::Scene& scene) {
+    if (!free_camera) {
+        const std::optional<camera::Camera> view = current_view(*this, scene);
+        if (!view) return fail(kNoView);
+        camera_actor.reset();
+        free_camera = view;
+    }
+    return *free_camera;
+}
+
+std::optional<inspection::Actor> Debug::followed_inspection(const inspection::Snapshot& snapshot) const {
+    if (!camera_actor) return std::nullopt;
+    const auto actor = snapshot.actor(camera_actor->index);
+    if (!actor || actor->serial != camera_actor->serial) return std::nullopt;
+    return actor;
 }
 
 std::optional<float> ray_box(const Vec3& origin, const Vec3& direction, const Vec3& min, const Vec3& max) {

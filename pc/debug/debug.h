@@ -20,6 +20,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "pc/debug/camera.h"
+#include "pc/debug/inspection.h"
 #include "pc/debug/sight.h"
 #include "pc/debug/terrain.h"
 #include "assets/result.h"
@@ -36,9 +37,6 @@ struct Source;
 }
 namespace morvek_pc::settings::menu {
 class Item;
-}
-namespace morvek_pc::debug::inspection {
-struct Snapshot;
 }
 namespace morvek_pc::debug::overlay {
 class Builder;
@@ -195,9 +193,6 @@ struct Debug {
     // Frames the selected actor (else the player) with the free camera:
     // from behind along its heading, or from nearly straight above.
     void focus(const morvek_core::game::Game& game, bool overhead);
-    // Points the free camera at a light source; the light tools come with
-    // the debug tools' lighting page.
-    morvek_assets::Status focus_light(const lighting::Source& source, const morvek_core::game::Game& game);
     // F2: the free camera off, or on at the current view; while an actor
     // is followed it returns to the game's camera instead.
     void toggle_camera(const morvek_core::game::Game& game);
@@ -208,19 +203,30 @@ struct Debug {
     // index, or none when nothing is hit.
     std::optional<size_t> pick_actor(const morvek_core::game::Game& game, const camera::Point& origin,
                                      const camera::Point& direction);
-    // A debug-tool row edited or reset; whether the tools handled it.
-    morvek_assets::Result<bool> change_tool(const settings::menu::Item& item, int32_t direction,
-                                            morvek_core::game::Game& game);
-    morvek_assets::Result<bool> reset_tool(const settings::menu::Item& item, morvek_core::game::Game& game);
 
-    // The same rows over a host's snapshot of its scene.
-    morvek_assets::Result<bool> change_tool(const inspection::Snapshot& scene, const settings::menu::Item& item,
-                                            int32_t direction);
-    morvek_assets::Result<bool> reset_tool(const inspection::Snapshot& scene, const settings::menu::Item& item);
+    // The tools-window rows over either game's scene: true when the row is
+    // one of these tools' and was applied, false when the caller handles
+    // it. A row that answers a text has changed nothing.
+    morvek_assets::Result<bool> change_tool(const inspection::Scene& scene, const settings::menu::Item& item,
+                                            int32_t step);
+    morvek_assets::Result<bool> reset_tool(const inspection::Scene& scene, const settings::menu::Item& item);
+    // F2 over a scene.
+    morvek_assets::Status toggle_inspection_camera(const inspection::Scene& scene);
+    // Frames the selected actor (else the player) from the current view.
+    morvek_assets::Status focus_inspection(const inspection::Scene& scene, bool overhead);
+    // The orbit camera follows the selected actor.
+    morvek_assets::Status follow_selected(const inspection::Scene& scene);
+    // Looks at a light source from 4500 units, slightly above.
+    morvek_assets::Status focus_light(const inspection::Scene& scene, const lighting::Source& source);
+    // The eye of the current view: the free camera, the orbit camera, the
+    // scene's own.
+    morvek_assets::Result<Vec3> inspection_eye(const inspection::Scene& scene) const;
+    // Where the movable light is this frame, if anywhere.
+    std::optional<Vec3> light_position(const inspection::Scene& scene) const;
     // The free camera, switched on at the current view when it is off.
-    morvek_assets::Result<camera::Camera> inspection_camera(const inspection::Snapshot& scene);
-    // Frames a light source from the current view.
-    morvek_assets::Status focus_light(const inspection::Snapshot& scene, const lighting::Source& source);
+    morvek_assets::Result<camera::Camera> inspection_camera(const inspection::Scene& scene);
+    // The followed actor while the snapshot lists it with the same serial.
+    std::optional<inspection::Actor> followed_inspection(const inspection::Snapshot& snapshot) const;
 
     bool operator==(const Debug&) const = default;
 };

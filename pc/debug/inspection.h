@@ -1,17 +1,22 @@
-// What a running simulation shows the inspection tool: a summary of each
-// actor and of the camera, in floating point for display.
+// What the inspection tools see of a running scene: a summary of each
+// actor, the player's index and the scene's own camera. The main game's
+// mission and the second game's copied snapshot both offer it, so every
+// tools-window row acts the same in both games.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "pc/debug/camera.h"
 
 namespace morvek_core::game {
 struct Game;
+}
+namespace morvek_core::actor {
+struct Actor;
 }
 
 namespace morvek_pc::debug::inspection {
@@ -20,24 +25,16 @@ namespace morvek_pc::debug::inspection {
 inline constexpr float kFieldOfView = camera::kGameFieldOfView;
 
 struct Actor {
-    size_t id = 0;
+    size_t index = 0;     // roster index
     uint64_t serial = 0;  // tells a reused slot apart
-    size_t root_model = 0;
-    std::array<float, 3> position{};
-    float model_height = 0;  // of the actor's definition
-    int16_t facing = 0;
-    int16_t kind = 0;
+    camera::Point position{};
+    int16_t height = 0;  // of the body record; labels sit above it
+    int16_t facing = 0;  // yaw, 4096 a turn
+    uint16_t kind = 0;
     int16_t health = 0;
-    bool dormant = false;
+    bool suspended = false;
 
     friend bool operator==(const Actor&, const Actor&) = default;
-};
-
-struct Camera {
-    std::array<float, 3> eye{};
-    float yaw = 0;    // radians, atan2 of the view direction's x and z
-    float pitch = 0;  // radians, positive looking up
-    float field_of_view = kFieldOfView;
 };
 
 class Scene {
@@ -45,34 +42,55 @@ public:
     virtual ~Scene() = default;
     // None for an empty slot or an index past the actors.
     virtual std::optional<Actor> actor(size_t index) const = 0;
-    // Every actor in the simulation's own order; tools find one by its id.
+    // The scene's actors in its own order.
     virtual std::vector<Actor> actors() const = 0;
-    virtual Camera camera() const = 0;
+    // None while the scene shows nothing in 3-D.
+    virtual std::optional<camera::Camera> camera() const = 0;
+    virtual size_t player() const = 0;
 };
 
-// A main-game mission seen through the interface; it borrows the game.
+// A main-game mission; it borrows the game. Its camera is always there.
 class GameScene final : public Scene {
 public:
     explicit GameScene(const morvek_core::game::Game& game) : game_(game) {}
 
     std::optional<Actor> actor(size_t index) const override;
+    // The gameplay actors in the game's order; a listed slot that is
+    // empty (a restored state can name one) is left out.
     std::vector<Actor> actors() const override;
-    Camera camera() const override;
+    std::optional<camera::Camera> camera() const override;
+    size_t player() const override;
 
 private:
     const morvek_core::game::Game& game_;
 };
 
-// A scene of copied summaries, built each frame by a host that has no
-// `Game`: the actors in the host's own order, the player's index and the
-// scene's camera, absent while no 3-D scene shows.
-struct Snapshot {
-    std::vector<Actor> actors;
-    size_t player = 0;
-    std::optional<camera::Camera> camera;
+// Copied summaries, built each frame by a host that has no `Game`: the
+// actors in the host's own order, the player's index and the scene's
+// camera, absent while no 3-D scene shows.
+class Snapshot final : public Scene {
+public:
+    Snapshot(std::vector<Actor> actors, size_t player, std::optional<camera::Camera> camera)
+        : actors_(std::move(actors)), player_(player), camera_(camera) {}
 
     // The first listed actor with that index.
-    std::optional<Actor> actor(size_t index) const;
+    std::optional<Actor> actor(size_t index) const override;
+    std::vector<Actor> actors() const override { return actors_; }
+    std::optional<camera::Camera> camera() const override { return camera_; }
+    size_t player() const override { return player_; }
+    const std::vector<Actor>& listed() const { return actors_; }
+
+private:
+    std::vector<Actor> actors_;
+    size_t player_ = 0;
+    std::optional<camera::Camera> camera_;
 };
 
 }  // namespace morvek_pc::debug::inspection
+
+namespace morvek_pc::debug::dravel {
+
+// The summary of one of the game's actors.
+inspection::Actor actor(const morvek_core::game::Game& game, const morvek_core::actor::Actor& actor);
+
+}  // namespace morvek_pc::debug::dravel

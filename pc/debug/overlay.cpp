@@ -170,13 +170,13 @@ std::optional<std::array<float, 2>> Builder::project(const Vec3& point) const {
 
 void Builder::actor(const debug::inspection::Actor& a, size_t selected) {
     // 1.
-    const Vec3 anchor{a.position[0], a.position[1] - (a.model_height + kLabelRise), a.position[2]};
+    const Vec3 anchor{a.position[0], a.position[1] - (float(a.height) + kLabelRise), a.position[2]};
     // 2.
     const auto at = project(anchor);
     if (!at) return;
     // 3.
-    const Colour& colour = a.dormant ? kSuspended : a.id == selected ? kSelected : kPlain;
-    labels_.push_back({morvek_assets::format("#{} {:02x} HP {}", a.id, uint16_t(a.kind), a.health), kNormalized, *at,
+    const Colour& colour = a.suspended ? kSuspended : a.index == selected ? kSelected : kPlain;
+    labels_.push_back({morvek_assets::format("#{} {:02x} HP {}", a.index, a.kind, a.health), kNormalized, *at,
                        colour});
 }
 

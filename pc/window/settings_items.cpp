@@ -79,7 +79,7 @@ std::optional<std::string> Application::apply_item(const settings::menu::Item& i
         return std::nullopt;
     }
     // 5.
-    auto tool = debug.change_tool(item, direction, game);
+    auto tool = debug.change_tool(debug::inspection::GameScene(game), item, direction);
     if (!tool.ok()) return tool.error();
     if (tool.value()) {
         if (kind == Kind::SaveCameraBookmark) menu.notice = "Camera bookmark saved";
@@ -407,7 +407,9 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
             const std::array<float, 3> point = view::cosmetic_eye(debug, game.view);
             const std::optional<lighting::Source> lamp = view->nearest_lamp(game, point);
             if (!lamp) return std::string(kNoLamps);
-            if (const Status focused_on = debug.focus_light(*lamp, game); !focused_on.ok()) return focused_on.error();
+            if (const Status focused_on = debug.focus_light(debug::inspection::GameScene(game), *lamp);
+                !focused_on.ok())
+                return focused_on.error();
             settings.graphics.lighting.markers = true;
             const auto& at = lamp->light.position;
             menu.notice = morvek_assets::format("{} at [{}, {}, {}]", lamp->label, at[0], at[1], at[2]);

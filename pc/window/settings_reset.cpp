@@ -66,7 +66,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
         return std::nullopt;
     }
     // 3.
-    auto tool = debug.reset_tool(item, game);
+    auto tool = debug.reset_tool(debug::inspection::GameScene(game), item);
     if (!tool.ok()) return tool.error();
     if (tool.value()) return std::nullopt;
     // 4.

@@ -60,7 +60,7 @@ protected:
     static std::optional<Picture> capture(morvek_pc::window::view::View& v, const morvek_core::game::Game& played,
                                           const morvek_pc::campaign::Screen& screen,
                                           const morvek_pc::settings::Settings& settings,
-                                          const morvek_pc::debug::Debug& debug, const std::string& name) {
+                                          morvek_pc::debug::Debug debug, const std::string& name) {
         v.update(on_screen(played, screen), settings, debug, std::nullopt, false, false, 60, 1.0f, true);
         testing::internal::CaptureStderr();
         const auto path = output_dir() / name;

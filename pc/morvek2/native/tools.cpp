@@ -48,7 +48,7 @@ std::array<int32_t, 3> rounded(const std::array<float, 3>& p) { return {rounded(
 
 const debug::inspection::Actor* listed(const Tools& t, size_t index) {
     for (const auto& a : t.snapshot)
-        if (a.id == index) return &a;
+        if (a.index == index) return &a;
     return nullptr;
 }
 
@@ -177,9 +177,9 @@ Status Tools::edit_actor(const settings::menu::Item& item, int16_t& facing) {
     if (!selected) return fail("Start a mission and select an actor first");
     switch (item.kind()) {
         case Kind::MoveSelectedHere:
-            actor_edit = Reposition{selected->id, debug.target, int16_t(int32_t(facing) * 4096 / 360), debug.snap_to_floor};
+            actor_edit = Reposition{selected->index, debug.target, int16_t(int32_t(facing) * 4096 / 360), debug.snap_to_floor};
             return {};
-        case Kind::RemoveSelected: actor_edit = Remove{selected->id}; return {};
+        case Kind::RemoveSelected: actor_edit = Remove{selected->index}; return {};
         case Kind::CopySelectedPosition: {
             debug.target = rounded(selected->position);
             const int32_t heading = ((int32_t(selected->facing) % 4096) + 4096) % 4096;

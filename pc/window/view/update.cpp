@@ -106,7 +106,7 @@ std::vector<lighting::Source> View::lamp_sources(const morvek_core::game::Game& 
     return emitters.sources_presented(game, frame ? &*frame : nullptr);
 }
 
-void View::update(const campaign::Campaign& state, const settings::Settings& settings, const debug::Debug& debug,
+void View::update(const campaign::Campaign& state, const settings::Settings& settings, debug::Debug& debug,
                   const std::optional<std::string>& results, bool paused, bool menu_open, float fps, float alpha,
                   bool fixed_step) {
     const morvek_core::game::Game& game = state.game;

@@ -230,7 +230,7 @@ public:
     // lights, shadow casters, effects, decals, texts, labels and the window
     // title of the campaign's game and screen; `results` the message that
     // stopped the game, if any.
-    void update(const campaign::Campaign& state, const settings::Settings& settings, const debug::Debug& debug,
+    void update(const campaign::Campaign& state, const settings::Settings& settings, debug::Debug& debug,
                 const std::optional<std::string>& results, bool paused, bool menu_open, float fps, float alpha,
                 bool fixed_step);
 

@@ -9,6 +9,7 @@
 #include "core/ai/profiles.h"
 #include "core/game/game.h"
 #include "pc/debug/overlay.h"
+#include "tests/pc/debug/debug_kit.h"
 #include "tests/support/mission_kit.h"
 
 namespace morvek_pc::debug {
@@ -78,33 +79,7 @@ using morvek_test::MissionKit;
 namespace profiles = morvek_core::ai::profiles;
 
 // The kit's game with a guard that profiles may steer.
-struct Kit {
-    Game game = MissionKit::shared(true);
-    size_t guard = 0;
-
-    Kit() {
-        const auto found = std::find_if(game.roster.live.begin(), game.roster.live.end(), [&](size_t i) {
-            return game.roster.get(i)->kind == morvek_test::kGuardKind;
-        });
-        if (found == game.roster.live.end()) {
-            ADD_FAILURE() << "the kit has no guard";
-            return;
-        }
-        guard = *found;
-        morvek_core::actor::Actor& g = *game.roster.get_mut(guard);
-        g.script_kind.reset();
-        g.health = 40;
-        g.scripted = false;
-        g.attribute |= morvek_core::actor::kSightOn;
-        g.attribute &= uint16_t(~morvek_core::actor::kDormant);
-        g.think.combat = morvek_core::ai::programs::Combat::CallAid;
-    }
-    Debug tools() const {
-        auto made = Debug::create(game);
-        EXPECT_TRUE(made) << made.error();
-        return made ? std::move(*made) : Debug{};
-    }
-};
+using test::Kit;
 
 TEST(DebugCreate, StartsAtThePlayerWithTheGamesRows) {
     Kit kit;

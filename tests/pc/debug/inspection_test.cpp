@@ -27,15 +27,16 @@ TEST(Inspection, ActorSummariesFollowTheRoster) {
 
     const auto summary = scene.actor(game.player);
     ASSERT_TRUE(summary);
-    EXPECT_EQ(summary->id, game.player);
-    EXPECT_EQ(summary->root_model, player.root_model);
+    EXPECT_EQ(summary->index, game.player);
+    EXPECT_EQ(summary->serial, uint64_t(player.id));
     EXPECT_EQ(summary->position, (std::array<float, 3>{1200.0f, -30.0f, -4500.0f}));
-    EXPECT_EQ(summary->model_height, float(game.assets.characters.at(player.definition).height()));
+    EXPECT_EQ(summary->height, game.assets.characters.at(player.definition).height());
     EXPECT_EQ(summary->facing, 1024);
-    EXPECT_EQ(summary->kind, player.kind);
+    EXPECT_EQ(summary->kind, uint16_t(player.kind));
     EXPECT_EQ(summary->health, 77);
-    EXPECT_FALSE(summary->dormant);
-    EXPECT_TRUE(scene.actor(guard)->dormant);
+    EXPECT_FALSE(summary->suspended);
+    EXPECT_TRUE(scene.actor(guard)->suspended);
+    EXPECT_EQ(scene.player(), game.player);
 
     EXPECT_FALSE(scene.actor(game.roster.slots.size() - 1));  // empty
     EXPECT_FALSE(scene.actor(game.roster.slots.size()));      // past the roster
@@ -44,6 +45,22 @@ TEST(Inspection, ActorSummariesFollowTheRoster) {
     const auto all = scene.actors();
     ASSERT_EQ(all.size(), game.roster.live.size());
     for (size_t k = 0; k < all.size(); ++k) EXPECT_EQ(all[k], *scene.actor(game.roster.live[k]));
+
+    // A restored state's gameplay list may name an empty slot: left out.
+    game.roster.live.insert(game.roster.live.begin() + 1, game.roster.slots.size() - 1);
+    EXPECT_EQ(scene.actors(), all);
+}
+
+TEST(Inspection, SnapshotFindsTheFirstPresentEntry) {
+    Actor a{.index = 4, .serial = 1, .health = 10};
+    Actor b{.index = 4, .serial = 2, .health = 20};
+    Actor p{.index = 0, .serial = 9};
+    const Snapshot with{{p, a, b}, 0, std::nullopt};
+    EXPECT_EQ(with.actor(4)->serial, 1u);
+    EXPECT_FALSE(with.actor(5));
+    EXPECT_FALSE(with.camera());
+    EXPECT_EQ(with.player(), 0u);
+    EXPECT_EQ(with.actors().size(), 3u);
 }
 
 TEST(Inspection, CameraSummaryFromTheView) {
@@ -64,13 +81,14 @@ TEST(Inspection, CameraSummaryFromTheView) {
         auto cam = game.camera;
         ASSERT_TRUE(cam.set_view(c.eye, c.at, game.math).ok());
         game.view = cam.view;
-        const Camera summary = GameScene(game).camera();
-        EXPECT_NEAR(summary.eye[0], float(c.eye.x), 8.0f);
-        EXPECT_NEAR(summary.eye[1], float(c.eye.y), 8.0f);
-        EXPECT_NEAR(summary.eye[2], float(c.eye.z), 8.0f);
-        EXPECT_NEAR(summary.yaw, c.yaw, 0.01f);
-        EXPECT_NEAR(summary.pitch, c.pitch, 0.01f);
-        EXPECT_EQ(std::bit_cast<uint32_t>(summary.field_of_view), 0x422E694Au);
+        const auto summary = GameScene(game).camera();
+        ASSERT_TRUE(summary);
+        EXPECT_NEAR(summary->position[0], float(c.eye.x), 8.0f);
+        EXPECT_NEAR(summary->position[1], float(c.eye.y), 8.0f);
+        EXPECT_NEAR(summary->position[2], float(c.eye.z), 8.0f);
+        EXPECT_NEAR(summary->yaw, c.yaw, 0.01f);
+        EXPECT_NEAR(summary->pitch, c.pitch, 0.01f);
+        EXPECT_EQ(std::bit_cast<uint32_t>(summary->fov), 0x422E694Au);
     }
 }
 

@@ -40,7 +40,7 @@ TEST_F(LitKitView, AnAwakeFirePropLightsTheFrame) {
     lighting.radius = 12;
     const Light expected{0, {float(fire.position.x), -400, float(fire.position.z)}, {1.0f, 0.57f, 0.25f}, 12000,
                          true};
-    const auto debug = morvek_pc::debug::Debug::defaults();
+    auto debug = morvek_pc::debug::Debug::defaults();
     const morvek_pc::campaign::Screen playing = morvek_pc::campaign::screen::Playing{};
     with_view(
         [&](view::View& v) {
@@ -91,7 +91,7 @@ TEST_F(LitKitView, TheLanternLightsTheFloorAndItsPaperGlows) {
     lighting.lamps = true;
     lighting.fires = false;
     lighting.count = 4;
-    const auto debug = morvek_pc::debug::Debug::defaults();
+    auto debug = morvek_pc::debug::Debug::defaults();
     const morvek_pc::campaign::Screen playing = morvek_pc::campaign::screen::Playing{};
     const auto out = morvek_test::output_dir();
     std::optional<morvek_test::Picture> lit, unlit, plain;

@@ -122,15 +122,15 @@ TEST(DebugOverlayBuilder, LabelsOnlyInsideTheMarginInFrontOfTheCamera) {
 TEST(DebugOverlayBuilder, ActorLabelsAreGreyWhileSuspendedEvenWhenSelected) {
     Builder b(glm::mat4(1.0f), 1.0f, false);
     debug::inspection::Actor a;
-    a.id = 3;
+    a.index = 3;
     a.kind = 0x2a;
     a.health = 40;
-    a.model_height = 100;
+    a.height = 100;
     a.position = {0, 400, 0.5f};  // the anchor 400 units up lies at the centre
     b.actor(a, 3);
-    a.dormant = true;
+    a.suspended = true;
     b.actor(a, 3);
-    a.dormant = false;
+    a.suspended = false;
     b.actor(a, 4);
     ASSERT_EQ(b.labels().size(), 3u);
     EXPECT_EQ(b.labels()[0].text, "#3 2a HP 40");

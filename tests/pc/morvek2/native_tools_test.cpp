@@ -420,6 +420,44 @@ TEST_F(Morvek2NativeTools, RemovingTheFollowedActorStopsTheFollowAndSelectsThePl
               "Removed actor #" + std::to_string(guard) + ". Retry restores the original layout.");
 }
 
+// The camera, bookmark and light rows act on the tools as in the main
+// game, over the copied snapshot; without a 3-D view they say so.
+TEST_F(Morvek2NativeTools, TheCameraAndLightRowsWorkOverTheSnapshot) {
+    campaign::Content content = gameplay();
+    tools.sync(content, generation);
+    const size_t guard = guard_of(session_of(content));
+    tools.game_camera = debug::camera::Camera{{0, -2000, -8000}, 0.25f, -0.1f, 50};
+    tools.debug.selected_actor = guard;
+    ASSERT_TRUE(tools.change(Kind::FocusSelectedActor, 1).ok());
+    ASSERT_TRUE(tools.debug.free_camera);
+    const auto& at = tools.snapshot[guard].position;
+    EXPECT_NEAR(tools.debug.free_camera->position[1], at[1] - 900 - 1773.1213f, 0.05f);
+    EXPECT_EQ(tools.debug.free_camera->yaw, 0.25f);
+    ASSERT_TRUE(tools.change(Kind::SaveCameraBookmark, 1).ok());
+    const auto saved = tools.debug.free_camera;
+    ASSERT_TRUE(tools.change(Kind::FreeCamera, 1).ok());
+    EXPECT_FALSE(tools.debug.free_camera);
+    ASSERT_TRUE(tools.change(Kind::RecallCameraBookmark, 1).ok());
+    EXPECT_EQ(tools.debug.free_camera, saved);
+    ASSERT_TRUE(tools.change(Kind::CameraFieldOfView, 2).ok());
+    EXPECT_EQ(tools.debug.free_camera->fov, 60);
+    ASSERT_TRUE(tools.reset(Kind::CameraFieldOfView).ok());
+    EXPECT_EQ(tools.debug.free_camera->fov, 50);
+    ASSERT_TRUE(tools.change(Kind::PlaceLightAbovePlayer, 1).ok());
+    const auto& player = tools.snapshot[tools.player].position;
+    EXPECT_EQ(tools.debug.light, (debug::Vec3{player[0] + 2000, player[1] - 4000, player[2] + 2000}));
+    ASSERT_TRUE(tools.reset(Kind::MovableLight).ok());
+    EXPECT_FALSE(tools.debug.light);
+
+    ASSERT_TRUE(tools.change(Kind::FreeCamera, 1).ok());
+    tools.game_camera.reset();  // no 3-D scene
+    EXPECT_EQ(tools.change(Kind::PlaceLightAtCamera, 1).error(),
+              "Start a mission or a 3D cutscene before placing a light.");
+    EXPECT_EQ(tools.change(Kind::SaveCameraBookmark, 1).error(),
+              "Start a mission or a 3D cutscene before using the camera.");
+    EXPECT_TRUE(tools.change(Kind::CopyPlayerPosition, 1).ok());
+}
+
 TEST_F(Morvek2NativeTools, SwitchingTheSoundTriggersOffStopsTheNarration) {
     campaign::Content content = gameplay();
     tools.sync(content, generation);

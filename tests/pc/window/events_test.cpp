@@ -123,8 +123,14 @@ TEST(WindowKeys, TheRulesInOrder) {
              EXPECT_FALSE(a.trial.open);
              EXPECT_TRUE(a.screenshot_requested) << "its keys back to the title";
          }},
-        {"F2 answers that the free camera is not there", none, {key_down(SDL_SCANCODE_F2)},
-         [](const Application& a) { EXPECT_EQ(a.menu.notice, "The free camera is not available in this build"); }},
+        {"F2 flies the free camera from the game's view, twice lands it", none,
+         {key_down(SDL_SCANCODE_F2)},
+         [](const Application& a) {
+             EXPECT_EQ(a.debug.free_camera, debug::camera::Camera::from_game(a.campaign.game));
+             EXPECT_EQ(a.menu.notice, "");
+         }},
+        {"F2 twice lands it", none, {key_down(SDL_SCANCODE_F2), key_down(SDL_SCANCODE_F2)},
+         [](const Application& a) { EXPECT_FALSE(a.debug.free_camera); }},
         {"F12 loads a state", none, {key_down(SDL_SCANCODE_F12)},
          [](const Application& a) {
              EXPECT_TRUE(a.menu.notice.starts_with("Load ") &&

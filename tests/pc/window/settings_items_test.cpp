@@ -105,9 +105,6 @@ TEST(ApplyItem, RefusalsAndTheirTexts) {
         {Item::inventory(3), kRefused},
         {Kind::GiveAllEquipment, kRefused},
         {Kind::ClearEquipment, kRefused},
-        {Kind::Hitboxes, "This control has no editable value"},
-        {Kind::SightTargetStance, "This control has no editable value"},
-        {Kind::LightFollowsCamera, "This control has no editable value"},
         {Kind::CombatProfile, "Behaviour profiles are not available in this build"},
     };
     app->debug.inventory.push_back({"Caltrops", 3, 2});
@@ -869,6 +866,30 @@ TEST(OverlayRoundTrip, TheVibrationChoiceFollowsTheSetting) {
     app->settings.frontend.rumble = !again.frontend.rumble;
     app->apply_settings(again);
     EXPECT_EQ(app->frontend->value_cursor, 0u);
+}
+
+// In a mission the tools' rows act on the game's scene: F10's photo view,
+// F2's free camera at the game's view, the bookmark with its notice and the
+// light placed at the eye.
+TEST(ApplyItem, ToolRowsInAMission) {
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->apply_item(Kind::CleanPhotoView, 1), std::nullopt);
+    EXPECT_TRUE(app->debug.photo_mode);
+    EXPECT_EQ(app->apply_item(Kind::FreeCamera, 1), std::nullopt);
+    ASSERT_TRUE(app->debug.free_camera);
+    EXPECT_EQ(*app->debug.free_camera, debug::camera::Camera::from_game(app->campaign.game));
+    app->menu.notice.clear();
+    EXPECT_EQ(app->apply_item(Kind::SaveCameraBookmark, 1), std::nullopt);
+    EXPECT_EQ(app->menu.notice, "Camera bookmark saved");
+    EXPECT_EQ(app->debug.bookmark, app->debug.free_camera);
+    EXPECT_EQ(app->apply_item(Kind::PlaceLightAtCamera, 1), std::nullopt);
+    EXPECT_EQ(app->debug.light, app->debug.free_camera->position);
+    EXPECT_EQ(app->apply_item(Kind::CopyCameraPosition, 1), std::nullopt);
+    EXPECT_EQ(app->apply_item(Kind::FreeCamera, 1), std::nullopt);
+    EXPECT_FALSE(app->debug.free_camera);
+    EXPECT_EQ(app->apply_item(Kind::CopyCameraPosition, 1), std::string("Enable free camera first"));
 }
 
 }  // namespace

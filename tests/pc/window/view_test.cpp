@@ -122,7 +122,7 @@ TEST(ViewDraw, DurationsGoingBackwardsCountAsZero) {
 
 class KitView : public morvek_test::KitViewTest {
 protected:
-    const morvek_pc::debug::Debug debug_ = morvek_pc::debug::Debug::defaults();
+    morvek_pc::debug::Debug debug_ = morvek_pc::debug::Debug::defaults();
     const campaign::Screen playing_ = campaign::screen::Playing{};
 };
 

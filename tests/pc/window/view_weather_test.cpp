@@ -55,7 +55,7 @@ morvek_pc::settings::Settings stormy(WeatherMode mode) {
 }
 
 TEST_F(WeatherKitView, ARainstormsStreaksAreBluerAndItsFlashBrightensTheFrame) {
-    const auto debug = morvek_pc::debug::Debug::defaults();
+    auto debug = morvek_pc::debug::Debug::defaults();
     const morvek_pc::campaign::Screen playing = morvek_pc::campaign::screen::Playing{};
     const std::filesystem::path out = morvek_test::output_dir();
     // The frame after `updates` cosmetic updates; with `flash`, also the

@@ -296,7 +296,7 @@ void Tools::update_camera(const campaign::Content& content, presentation::Conten
     const Session* session = gameplay(content);
     if (render::Drawing* d = drawing.gameplay(); session && d) {
         if (session->interpolation)
-            if (const auto root = session->interpolation->root(session->world.tick, target->id, blend))
+            if (const auto root = session->interpolation->root(session->world.tick, target->index, blend))
                 point = {(*root)[0], (*root)[1] - kTargetRise, (*root)[2]};
         if (renderer)
             if (auto built = d->navigation_surfaces(*session, *renderer); built.ok()) surfaces = *built;

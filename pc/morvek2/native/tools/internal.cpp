@@ -34,18 +34,14 @@ namespace {
 
 const debug::inspection::Actor* listed(const Tools& tools, size_t index) {
     for (const auto& a : tools.snapshot)
-        if (a.id == index) return &a;
+        if (a.index == index) return &a;
     return nullptr;
 }
 
 }  // namespace
 
 std::optional<debug::inspection::Actor> follow_target(const Tools& tools) {
-    if (const auto& followed = tools.debug.camera_actor) {
-        const debug::inspection::Actor* a = listed(tools, followed->index);
-        if (a && a->serial == followed->serial) return *a;
-        return std::nullopt;
-    }
+    if (tools.debug.camera_actor) return tools.debug.followed_inspection(scene(tools));
     if (tools.camera_relative && tools.controllable && !tools.debug.free_camera)
         if (const debug::inspection::Actor* a = listed(tools, tools.player)) return *a;
     return std::nullopt;
@@ -64,7 +60,7 @@ std::array<float, 3> target_point(const debug::inspection::Actor& target) {
 }
 
 void follow(Tools& tools, const debug::inspection::Actor& target) {
-    tools.camera.observe(tools.tick, ::morvek_pc::navigation::Target{{target.id, target.serial}, target.position,
+    tools.camera.observe(tools.tick, ::morvek_pc::navigation::Target{{target.index, target.serial}, target.position,
                                                                      target.facing});
 }
 
@@ -88,14 +84,14 @@ debug::inspection::Actor summary(const morvek_core::morvek2::ai::runtime::Agent&
     constexpr uint32_t kSuspended = 0x08;
     const auto& a = agent.actor;
     debug::inspection::Actor out;
-    out.id = index;
+    out.index = index;
     out.serial = (uint64_t(uint16_t(a.kind)) << 16) | uint16_t(agent.slot);
     out.position = {float(a.position.x), float(a.position.y), float(a.position.z)};
-    out.model_height = float(a.dimensions[1]);
+    out.height = a.dimensions[1];
     out.facing = a.rotation.y;
-    out.kind = a.kind;
+    out.kind = uint16_t(a.kind);
     out.health = a.health;
-    out.dormant = (a.flags & kSuspended) != 0;
+    out.suspended = (a.flags & kSuspended) != 0;
     return out;
 }
 

@@ -77,7 +77,7 @@ TEST_F(GlAppearanceView, ThePlayerIsDrawnInTheChosenBody) {
     const auto folder = red_bodies(dir, played);
     morvek_pc::settings::Settings settings;
     settings.model_directory = folder.string();
-    const auto debug = morvek_pc::debug::Debug::defaults();
+    auto debug = morvek_pc::debug::Debug::defaults();
     const morvek_pc::campaign::Screen playing = morvek_pc::campaign::screen::Playing{};
     const auto out = morvek_test::output_dir();
     std::optional<morvek_test::Picture> own, fitted, other;
