@@ -5,7 +5,8 @@
 // derivation of one decision's stream; the plan the setup window draws
 // every frame while open; and the randomizer's share of a round's load
 // (plan, pickup rerolls, the enemy walk's draws and settings) on the kit's
-// full cast, apart from the game's construction.
+// full cast, apart from the game's construction; and one frame of the
+// open setup window on its Preview tab.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "pc/randomizer/config.h"
 #include "pc/randomizer/generate.h"
 #include "pc/randomizer/menu.h"
+#include "bench/headless_gui.h"
 #include "core/game/game.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/randomizer_catalog.h"
@@ -163,5 +165,31 @@ void BM_RandomizerRoundShare(benchmark::State& state) {
     state.counters["actors"] = double(actors);
 }
 BENCHMARK(BM_RandomizerRoundShare)->Unit(benchmark::kMicrosecond);
+
+// One frame of the open setup window on its Preview tab (the page plans
+// once, the window's plan line again, both fingerprint) over a catalog of
+// 300 entries and 40 stages, a run in progress shown in the banner.
+void BM_RandomizerWindowPreviewFrame(benchmark::State& state) {
+    std::vector<morvek_test::CatalogRow> rows;
+    for (int i = 0; i < 300; ++i)
+        rows.push_back({"disc:" + std::to_string(1000 + i), "Body " + std::to_string(i), Group(i % 5)});
+    std::vector<Stage> stages;
+    for (uint64_t m = 0; m < 40; ++m) stages.emplace_back(m, "Stage " + std::to_string(m));
+    const Catalog catalog = morvek_test::randomizer_catalog(rows, stages);
+    morvek_bench::HeadlessGui gui;
+    menu::Editor editor = menu::Editor::create("/nonexistent/randomizer.json");
+    editor.setup = open_run();
+    editor.open = true;
+    editor.tab = uint8_t(menu::Tab::Preview);
+    const generate::Run run = open_run();
+    const generate::Plan plan = run.plan(catalog).value();
+    for (auto _ : state) {
+        ImGui::NewFrame();
+        auto event = editor.show(gui.context(), &catalog, menu::Active{&run, &plan}, false);
+        ImGui::Render();
+        benchmark::DoNotOptimize(event);
+    }
+}
+BENCHMARK(BM_RandomizerWindowPreviewFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,8 +1,13 @@
-// The randomizer menu of the main game: its setup, kept in randomizer.json.
+// The randomizer's setup window of one game: the seed document and roll
+// being edited, kept with the last started run in a preferences file, its
+// preview, the shared seed text, and the events it hands to its host.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,20 +15,15 @@
 #include <vector>
 
 #include "assets/fields.h"
-#include "assets/result.h"
 #include "pc/randomizer/generate.h"
-#include "pc/ui/theme.h"
 
 struct ImGuiContext;
 
-namespace morvek_assets::game {
-class GameAssets;
-}
-
 namespace morvek_pc::randomizer::menu {
 
-inline constexpr const char* kWindowTitle = "Randomizer (F7)";
-inline constexpr std::string_view kUnavailable = "The randomizer is not available in this build";
+inline constexpr const char* kWindowTitle = "Randomizer";
+// Larger preferences files are refused before they are read.
+inline constexpr uint64_t kPreferencesLimit = 131072;
 
 // What the setup window hands to its host; at most one a frame.
 namespace events {
@@ -53,8 +53,8 @@ struct Event {
     static Event start(generate::Run run) { return Event{Start{std::move(run)}}; }
 };
 
-// The setup menu's state file of one game: the document being set up and
-// the run in progress.
+// The preferences file of one game: the setup being edited and the last
+// run started from it.
 struct Saved {
     static constexpr std::string_view json_name = "Saved";
     static constexpr bool json_deny_unknown = true;
@@ -66,44 +66,74 @@ struct Saved {
     bool operator==(const Saved&) const = default;
 };
 
-struct Editor {
-    std::filesystem::path path;
-    bool open = false;
-    std::string notice;  // the window's status line
-    std::optional<generate::Run> current;  // the run in progress, as last saved
-
-
-    // The setup saved at `path`, for the main game as source.
-    static morvek_assets::Result<Editor> for_source(std::filesystem::path path,
-                                                    const morvek_assets::game::GameAssets& source) {
-        (void)source;
-        Editor editor;
-        editor.path = std::move(path);
-        return editor;
-    }
-    // The setup window for one GUI pass while open, over the run in
-    // progress (if any), the plan and whether the setup is saved; the event
-    // of the frame.
-    // Until the window is built, an open menu shows a stand-in that says so.
-    std::optional<Event> show(ImGuiContext& context, const generate::Run* run, const generate::Plan* plan,
-                              bool persist, bool no_showcase) {
-        (void)run, (void)plan, (void)persist, (void)no_showcase;
-        if (!open) return std::nullopt;
-        std::vector<std::string> lines = {std::string(kUnavailable)};
-        if (!notice.empty() && notice != kUnavailable) lines.push_back(notice);
-        lines.push_back("F7 / Esc: close");
-        ui::theme::placeholder(context, kWindowTitle, lines);
-        return std::nullopt;
-    }
-    // Writes the setup and the run in progress to `path`; the file's
-    // contents come with the setup window, so nothing is written yet.
-    morvek_assets::Status save() const { return {}; }
-    // Notes that the run handed over has started; the note comes with the
-    // setup window.
-    void started() {}
-    // Shows a showcase's randomizer document on one of the window's tabs;
-    // the window's tabs come with the randomizer's setup.
-    void stage_showcase(const generate::Run& document, uint8_t tab) { (void)document, (void)tab; }
+// The run being played and the plan of its round.
+struct Active {
+    const generate::Run* run = nullptr;
+    const generate::Plan* plan = nullptr;
 };
+
+// The window's pages, in tab order.
+enum class Tab : uint8_t { Setup, Player, Enemies, Stages, Items, Preview, Share };
+inline constexpr size_t kTabs = 7;
+
+struct Editor {
+    generate::Run setup;  // its round is the roll index
+    std::string notice;
+    std::string search;  // the pool lists' filter, cleared by a tab choice
+    std::string share;   // the share page's text
+    std::filesystem::path path;
+    std::optional<generate::Run> current;  // the last run started from here
+    uint8_t tab = 0;
+    bool open = false;
+
+    // A closed editor of the game on its first page: the game's default
+    // document at roll 0, then what the preferences at `path` hold; a file
+    // that cannot be used becomes the notice.
+    static Editor for_source(std::filesystem::path path, Source source);
+    // The main game's.
+    static Editor create(std::filesystem::path path) { return for_source(std::move(path), Source::main_game()); }
+
+    // One frame of the window while open, over the catalog of the editor's
+    // game (none while it is prepared) and the run in progress; a changed
+    // setup is saved at the end of the frame when `persist` holds. The event
+    // a button chose.
+    std::optional<Event> show(ImGuiContext& context, const Catalog* catalog, std::optional<Active> active,
+                              bool persist);
+    // Writes the setup and `current`; a failure becomes the notice.
+    void save();
+    // The host started `run`: it becomes `current`, is saved, and the window
+    // closes.
+    void started(const generate::Run& run);
+    // Poses the window for a showcase clip: open or closed, and when open
+    // the clip's run on `tab`, shared, with no saved run or notice. Nothing
+    // is saved.
+    void stage_showcase(const generate::Run& run, bool open_flag, uint8_t tab_shown);
+};
+
+// "ninja-" and the time's nanoseconds since 1970 in lowercase hexadecimal
+// (0 before 1970).
+std::string new_seed(std::chrono::system_clock::time_point now);
+
+// The widgets the pages are built from. The name of a stage: the second game's catalog name or "Unavailable
+// mission"; the main game's "Training" / "Mission {n}" · name or "Unknown".
+std::string stage_name(const Catalog& catalog, uint64_t mission);
+// A check box ticked while `key` is not blocked; true when changed.
+bool allowed(std::set<uint64_t>& blocked, uint64_t key, const char* label);
+bool allowed(std::set<std::string>& blocked, const std::string& key, const char* label);
+// Two number fields over the range, clamped to lowest–highest, the other
+// bound following an edited one; true when changed.
+bool range(const char* label, config::Range& value, uint16_t lowest, uint16_t highest);
+// The role's pool: the groups, the search, the quick buttons and the
+// entries' list.
+void pool(std::string& search, config::Pool& value, const Catalog& catalog, bool enemy);
+
+// The training stages of the catalog: the main game's mission 0; the
+// second game's multiples of 11 below 100, and 100.
+std::set<uint64_t> training_stages(const Catalog& catalog);
+// The entries a role's list shows for a search: those the role may take
+// whose lowercased name holds the lowercased search, by name bytes, stable.
+std::vector<const Entry*> listed(const Catalog& catalog, std::string_view search, bool enemy);
+// The preset's rules over the source's defaults; none for an unknown name.
+std::optional<config::Rules> preset(std::string_view name, Source source);
 
 }  // namespace morvek_pc::randomizer::menu

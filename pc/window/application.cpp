@@ -182,8 +182,8 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
     benchmarks.description = kBenchmarkDescription;
     showcase = std::move(showcase_in);
     // 20, 21. The randomizer and tile-mission editors.
-    randomizer = MORVEK_TRY(randomizer::menu::Editor::for_source(MORVEK_TRY(UserFile::path(UserFile::Randomizer)),
-                                                                 assets));
+    randomizer = randomizer::menu::Editor::for_source(MORVEK_TRY(UserFile::path(UserFile::Randomizer)),
+                                                      randomizer::Source::main_game());
     trial = MORVEK_TRY(trial::Editor::create(MORVEK_TRY(UserFile::path(UserFile::Trials))));
     // 22. The second-game launcher in its initial state, no session.
     morvek2_menu = {};

@@ -130,11 +130,15 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
     overlay::Extras::Randomizer group;
     group.editor = &randomizer;
     if (showcase) {
-        if (randomizer.open && showcase->randomized) group.run = &showcase->randomized->run;
+        if (randomizer.open && showcase->randomized) {
+            group.run = &showcase->randomized->run;
+            group.plan = &showcase->randomized->plan;
+        }
     } else if (campaign.randomized) {
         group.run = &campaign.randomized->run;
         group.plan = &campaign.randomized->plan;
     }
+    if (randomizer.open && view->library) group.catalog = randomizer::Catalog::create(*view->library, campaign.stages);
     group.tools = !showcase && (on_launcher || before.frontend_shown);
     extras.randomizer = group;
     extras.settings_extra = &view->picker;
@@ -177,7 +181,8 @@ Application::OverlayFlags Application::prepare_overlay() {
     // 1.4.
     if (showcase) {
         if (showcase->randomized)
-            randomizer.stage_showcase(showcase->randomized->run, showcase->randomizer_tab().value_or(0));
+            randomizer.stage_showcase(showcase->randomized->run, showcase->randomizer_tab().has_value(),
+                                      showcase->randomizer_tab().value_or(0));
         else
             randomizer.open = false;
     }

@@ -132,6 +132,7 @@ struct Extras {
         const randomizer::generate::Plan* plan = nullptr;
         bool persist = true;
         bool tools = false;  // the tools strip is asked for
+        std::optional<randomizer::Catalog> catalog;  // while the editor is open with the library loaded
     };
     struct Touch {
         touch::Overlay* overlay = nullptr;

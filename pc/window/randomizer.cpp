@@ -121,7 +121,7 @@ void Application::randomizer_action(const randomizer::menu::Event& event) {
         if (!view->library) return refuse(std::string(kRendererNotReady));
         if (const Status started = campaign.start_randomizer(start->run, assets, *view->library); !started.ok())
             return refuse(started.error());
-        randomizer.started();
+        randomizer.started(start->run);
     } else {
         if (const Status ended = campaign.end_randomizer(assets); !ended.ok()) return refuse(ended.error());
         randomizer.open = false;

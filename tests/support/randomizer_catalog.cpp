@@ -21,6 +21,15 @@ randomizer::Catalog randomizer_catalog(const std::vector<CatalogRow>& rows, std:
     return out;
 }
 
+randomizer::Catalog sample_main_catalog() {
+    using randomizer::Group;
+    return randomizer_catalog(
+        {{"disc:0", "Hero", Group::Players}, {"disc:1", "Heroine", Group::Players}, {"disc:7", "Guard", Group::Guards},
+         {"disc:8", "Archer", Group::Guards}, {"disc:9", "Monk", Group::Civilians, true, false},
+         {"resource:dog", "Dog", Group::Animals}},
+        {{0, "Training"}, {1, "Dojo"}, {2, "Castle"}, {3, "Harbour"}, {5, "Temple"}});
+}
+
 library::Library randomizer_library(const std::vector<std::pair<std::string, std::optional<int16_t>>>& bodies) {
     library::Library out;
     for (const auto& [key, kind] : bodies) {

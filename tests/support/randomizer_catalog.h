@@ -31,6 +31,10 @@ morvek_pc::randomizer::Catalog randomizer_catalog(
     const std::vector<CatalogRow>& rows, std::vector<morvek_pc::randomizer::Stage> stages,
     morvek_pc::randomizer::Source source = morvek_pc::randomizer::Source::main_game());
 
+// A main-game catalog of six bodies over every group (a civilian only for
+// the player, a dog) and the stages 0, 1, 2, 3 and 5.
+morvek_pc::randomizer::Catalog sample_main_catalog();
+
 // A library of bodies (key, character kind), each labelled "label of {key}";
 // none for a body without a character definition.
 morvek_pc::visuals::appearance::library::Library randomizer_library(

@@ -175,8 +175,12 @@ void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& out
         const bool morvek2_window = extras.morvek2_menu && extras.morvek2_menu->connecting;
         if (group.tools && !settings_window.open && !randomizer_open(extras) && !morvek2_window)
             tools_strip(context, extras, outcome);
-        if (group.editor)
-            outcome.randomizer_event = group.editor->show(context, group.run, group.plan, group.persist, !extras.demo);
+        if (group.editor) {
+            std::optional<randomizer::menu::Active> active;
+            if (group.run && group.plan) active = randomizer::menu::Active{group.run, group.plan};
+            outcome.randomizer_event = group.editor->show(context, group.catalog ? &*group.catalog : nullptr, active,
+                                                          group.persist && !extras.demo);
+        }
     }
     // 12.
     if (extras.morvek2_menu) {

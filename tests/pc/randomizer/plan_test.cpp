@@ -20,13 +20,7 @@ namespace {
 namespace codec = morvek_assets::codec;
 using config::Document;
 
-Catalog main_catalog() {
-    return morvek_test::randomizer_catalog(
-        {{"disc:0", "Hero", Group::Players}, {"disc:1", "Heroine", Group::Players}, {"disc:7", "Guard", Group::Guards},
-         {"disc:8", "Archer", Group::Guards}, {"disc:9", "Monk", Group::Civilians, true, false},
-         {"resource:dog", "Dog", Group::Animals}},
-        {{0, "Training"}, {1, "Dojo"}, {2, "Castle"}, {3, "Harbour"}, {5, "Temple"}});
-}
+Catalog main_catalog() { return morvek_test::sample_main_catalog(); }
 
 Catalog second_catalog() {
     return morvek_test::randomizer_catalog(

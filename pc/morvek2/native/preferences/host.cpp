@@ -56,9 +56,8 @@ Status Menu::toggle_randomizer(Host& host, const std::optional<std::filesystem::
     benchmark.shared.open = false;
     if (!randomizer) {
         std::filesystem::path path = MORVEK_TRY(storage::UserFile::path(storage::UserFile::M2Randomizer));
-        ::morvek_pc::randomizer::menu::Editor editor;
-        editor.path = std::move(path);
-        randomizer = std::move(editor);
+        randomizer = ::morvek_pc::randomizer::menu::Editor::for_source(std::move(path),
+                                                                      ::morvek_pc::randomizer::Source::morvek2());
     }
     randomizer->open = !randomizer->open;
     if (randomizer->open) {
@@ -76,9 +75,12 @@ std::optional<::morvek_pc::randomizer::menu::Event> Menu::show_randomizer(ImGuiC
     // remembered with the setup.
     if (active && randomizer->current != active->run) {
         randomizer->current = active->run;
-        if (const Status saved = randomizer->save(); !saved.ok()) randomizer->notice = saved.error();
+        randomizer->save();
     }
-    return randomizer->show(context, active ? &active->run : nullptr, active ? &active->plan : nullptr, true, true);
+    const auto& resources = host.playback.runtime.resources;
+    std::optional<::morvek_pc::randomizer::menu::Active> shown;
+    if (active) shown = ::morvek_pc::randomizer::menu::Active{&active->run, &active->plan};
+    return randomizer->show(context, resources ? &resources->catalog : nullptr, shown, true);
 }
 
 Status Menu::randomizer_action(Host& host, const ::morvek_pc::randomizer::menu::Event& outcome) {
@@ -97,7 +99,7 @@ Status Menu::randomizer_action(Host& host, const ::morvek_pc::randomizer::menu::
         }
         return started;
     }
-    if (randomizer) randomizer->started();
+    if (randomizer) randomizer->started(start->run);
     settings.open = false;
     changed = true;
     return {};

@@ -285,43 +285,25 @@ TEST(Layout, TheBenchmarkWindowsCancelReachesTheOutcome) {
     EXPECT_FALSE(none.shown(benchmark::texts::kIdleTitle));
 }
 
-// A window that is not built yet answers with its stand-in: its title over
-// the "… is not available in this build" line and the keys that work, and
-// it takes neither the pointer nor the keyboard, so the shell's keys and
-// the front end's clicks go on working under it.
-TEST(Layout, AWindowNotBuiltYetSaysSoAndTakesNoInput) {
-    struct Case {
-        const char* name;
-        std::function<void(World&)> arrange;
-        const char* title;
-        std::vector<std::string> says;
+// The randomizer window: the loading line until the group brings the
+// catalog, then its pages and start row.
+TEST(Layout, TheRandomizerWindowWaitsForItsCatalog) {
+    World w;
+    w.randomizer.open = true;
+    w.arrange = [&w](Extras& e) { e.randomizer = {{&w.randomizer}}; };
+    w.frames(2);
+    ASSERT_TRUE(w.shown(randomizer::menu::kWindowTitle));
+    const std::string loading = w.gui.text(w.body());
+    EXPECT_NE(loading.find("Loading the full disc catalog"), std::string::npos) << loading;
+    w.arrange = [&w](Extras& e) {
+        e.randomizer = {{&w.randomizer}};
+        e.randomizer->catalog = randomizer::Catalog{{}, {{1, "Dojo"}}, randomizer::Source::main_game()};
     };
-    const Case cases[] = {
-        {"randomizer",
-         [](World& w) {
-             w.randomizer.open = true;
-             w.arrange = [&w](Extras& e) { e.randomizer = {{&w.randomizer}}; };
-         },
-         randomizer::menu::kWindowTitle, {std::string(randomizer::menu::kUnavailable), "F7 / Esc: close"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        World w;
-        c.arrange(w);
-        w.frames(2);
-        ASSERT_TRUE(w.shown(c.title));
-        const std::string text = w.gui.text(w.body());
-        for (const std::string& line : c.says) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-        // The pointer over its middle and a click there: the GUI wants
-        // neither, and no window took the focus.
-        const ImGuiWindow* window = w.gui.window(c.title);
-        const ImVec2 middle(window->Pos.x + window->Size.x / 2, window->Pos.y + window->Size.y / 2);
-        w.gui.click(middle, w.body());
-        w.gui.frame(w.body(), middle);
-        EXPECT_FALSE(w.gui.io().WantCaptureMouse);
-        EXPECT_FALSE(w.gui.io().WantCaptureKeyboard);
-        EXPECT_EQ(w.gui.context()->NavWindow, nullptr);
-    }
+    w.frames(2);
+    const std::string shown = w.gui.text(w.body());
+    EXPECT_EQ(shown.find("Loading the full disc catalog"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Start randomized run"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Seed phrase"), std::string::npos) << shown;
     // Closed, none of them is drawn.
     World closed;
     closed.arrange = [&closed](Extras& e) {
