@@ -447,3 +447,90 @@ TEST(HostedEvents, KeysAsRouted) {
 
 }  // namespace
 }  // namespace morvek_pc::window
+
+namespace morvek_pc::window {
+namespace {
+
+using Kind = settings::menu::Item::Kind;
+namespace profiles = morvek_core::ai::profiles;
+
+TEST(BehaviorRows, TheProfileRowsStepAndReset) {
+    struct Case {
+        const char* name;
+        std::function<void(profiles::Settings&)> from;
+        Kind row;
+        int32_t step;
+        bool reset;
+        std::function<bool(const profiles::Settings&)> expected;
+    };
+    const std::vector<Case> cases = {
+        {"combat forward from mixed", [](auto& p) { p.combat = profiles::Combat::Mixed; }, Kind::CombatProfile, 1,
+         false, [](const auto& p) { return p.combat == profiles::Combat::Original; }},
+        {"combat back from original", [](auto& p) { p.combat = profiles::Combat::Original; }, Kind::CombatProfile, -1,
+         false, [](const auto& p) { return p.combat == profiles::Combat::Mixed; }},
+        {"combat reset", [](auto& p) { p.combat = profiles::Combat::Coward; }, Kind::CombatProfile, 5, true,
+         [](const auto& p) { return p.combat == profiles::Combat::Mixed; }},
+        {"idle back from original", [](auto& p) { p.idle = profiles::Idle::Original; }, Kind::UndetectedBehavior, -1,
+         false, [](const auto& p) { return p.idle == profiles::Idle::TracePlayer; }},
+        {"the seed stays at its top", [](auto& p) { p.seed = 65535; }, Kind::AssignmentSeed, 10, false,
+         [](const auto& p) { return p.seed == 65535; }},
+        {"the seed stays at 0", [](auto& p) { p.seed = 0; }, Kind::AssignmentSeed, -3, false,
+         [](const auto& p) { return p.seed == 0; }},
+        {"the seed reset", [](auto& p) { p.seed = 900; }, Kind::AssignmentSeed, 0, true,
+         [](const auto& p) { return p.seed == 1; }},
+        {"quick turns reset on", [](auto& p) { p.quick_turns = false; }, Kind::PatrolQuickTurns, 0, true,
+         [](const auto& p) { return p.quick_turns; }},
+        {"profiles toggled", [](auto& p) { p.enabled = false; }, Kind::BehaviorProfiles, 1, false,
+         [](const auto& p) { return p.enabled; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationBuilder b;
+        auto app = b.playing();
+        ASSERT_TRUE(app);
+        c.from(app->settings.behavior_profiles);
+        EXPECT_FALSE(app->edit_behavior(c.row, c.step, c.reset));
+        EXPECT_TRUE(c.expected(app->settings.behavior_profiles));
+        EXPECT_TRUE(app->campaign.game.intelligence.behavior_profiles == app->settings.behavior_profiles)
+            << "the running game follows";
+    }
+}
+
+TEST(BehaviorRows, TheGuardRowsCycleThroughFollowGlobal) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->edit_behavior(Kind::GuardCombatOverride, 1, false),
+              std::optional<std::string>("Start a mission before editing guard behavior"));
+    app = b.playing();
+    ASSERT_TRUE(app);
+    morvek_core::game::Game& game = app->campaign.game;
+    app->debug.selected_actor = game.player;
+    EXPECT_EQ(app->edit_behavior(Kind::GuardCombatOverride, 1, false),
+              std::optional<std::string>(
+                  "Select an ordinary living guard; story actors, bosses, civilians and animals are protected"));
+    // The first guard that takes an override.
+    std::optional<size_t> guard;
+    for (size_t i = 0; i < 64 && !guard; ++i) {
+        app->debug.selected_actor = i;
+        ASSERT_TRUE(app->debug.update(game).ok());
+        if (app->debug.combat_override != debug::Debug::kNotOverridable) guard = i;
+    }
+    ASSERT_TRUE(guard) << "the kit's mission has a guard";
+    app->debug.selected_actor = *guard;
+    const auto overrides = [&] { return game.roster.get(*guard)->behavior_overrides; };
+    EXPECT_FALSE(app->edit_behavior(Kind::GuardCombatOverride, 1, false));
+    EXPECT_EQ(overrides().combat, profiles::Combat::Original) << "after Follow global";
+    EXPECT_FALSE(app->edit_behavior(Kind::GuardCombatOverride, 6, false));
+    EXPECT_EQ(overrides().combat, profiles::Combat::Mixed);
+    EXPECT_FALSE(app->edit_behavior(Kind::GuardCombatOverride, 1, false));
+    EXPECT_FALSE(overrides().combat) << "mixed wraps to Follow global";
+    EXPECT_FALSE(app->edit_behavior(Kind::GuardIdleOverride, -1, false));
+    EXPECT_EQ(overrides().idle, profiles::Idle::TracePlayer);
+    EXPECT_FALSE(app->edit_behavior(Kind::GuardIdleOverride, 3, true));
+    EXPECT_FALSE(overrides().idle) << "a reset follows the global profile";
+    EXPECT_TRUE(app->debug.actors_edited);
+}
+
+}  // namespace
+}  // namespace morvek_pc::window
