@@ -19,6 +19,7 @@
 #include "pc/morvek2/sandbox.h"
 #include "pc/morvek2/native/rewind.h"
 #include "pc/savestate/container.h"
+#include "pc/sheathing/imports.h"
 #include "pc/startup/dialogs.h"
 #include "pc/storage.h"
 #include "pc/startup/select.h"
@@ -324,11 +325,50 @@ void Application::morvek2_action(const morvek_pc::morvek2::menu::Action& action)
     sync_pause();
     update_view();
 }
+// The settings window's status line shows the returned text.
 std::optional<std::string> Application::import_unarmed() {
-    return std::string("Imported second-game moves are not available in this build");
+    namespace imports = morvek_pc::sheathing::imports;
+    // 1. One filter over the discs and the exported moves: the dialogs take one.
+    const startup::FileFilter filter{
+        "Morvek 2 disc or archive",
+        {"cue", "bin", "iso", "zip", "tar", "gz", "tgz", "zst", "tzst", "xz", "txz", imports::kExtension}};
+    auto chosen = startup::native_dialogs().open_file("Import Brennomar moves from your Morvek 2 disc", filter);
+    if (!chosen.ok()) return chosen.error();
+    if (!chosen.value()) {
+        reset_frame_clock();
+        return std::nullopt;
+    }
+    // 2 to 4.
+    const Status stored = [&]() -> Status {
+        const morvek_assets::morvek2::Moves moves = MORVEK_TRY(imports::from_path(*chosen.value()));
+        const morvek_assets::Bytes bytes = MORVEK_TRY(imports::encode(moves));
+        const std::filesystem::path file = MORVEK_TRY(storage::UserFile::path(storage::UserFile::M2Moves));
+        return storage::atomic_write(file, bytes);
+    }();
+    if (!stored.ok()) return stored.error();
+    // 5.
+    morvek_core::game::sheathing::Settings group = settings.sheathing;
+    group.enabled = true;
+    group.unarmed = true;
+    group.unarmed_style = morvek_core::game::sheathing::UnarmedStyle::Brennomar;
+    if (auto refused = set_sheathing(group)) return refused;
+    // 6.
+    if (!studio_session)
+        if (auto written = store.write(settings); !written.ok()) return written.error();
+    // 7. The time the dialog was open is not simulated.
+    reset_frame_clock();
+    return std::string("Imported Brennomar punches and kicks. Sheathe your weapons to use them (H by default).");
 }
+
 std::optional<std::string> Application::export_unarmed() {
-    return std::string("Imported second-game moves are not available in this build");
+    namespace imports = morvek_pc::sheathing::imports;
+    const Result<morvek_assets::morvek2::Moves> moves = imports::load();
+    if (!moves.ok()) return moves.error();
+    const Result<bool> written = imports::export_moves(*moves, startup::native_dialogs());
+    reset_frame_clock();
+    if (!written.ok()) return written.error();
+    if (!*written) return std::nullopt;
+    return std::string("Exported imported game data for personal use on your other devices.");
 }
 Status Application::studio_tick() { return {}; }
 bool Application::trial_records_eligible() const {

@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "pc/sheathing/imports.h"
 #include "pc/source/disc_source.h"
 #include "pc/window/application.h"
 #include "pc/window/morvek2/connect.h"
 #include "tests/support/application_builder.h"
+#include "tests/support/brennomar_moves.h"
+#include "tests/support/fake_zenity.h"
 #include "tests/support/files.h"
 #include "tests/support/morvek2_kit.h"
 #include "tests/support/morvek2_world.h"
@@ -530,6 +533,64 @@ TEST(BehaviorRows, TheGuardRowsCycleThroughFollowGlobal) {
     EXPECT_FALSE(app->edit_behavior(Kind::GuardIdleOverride, 3, true));
     EXPECT_FALSE(overrides().idle) << "a reset follows the global profile";
     EXPECT_TRUE(app->debug.actors_edited);
+}
+
+}  // namespace
+}  // namespace morvek_pc::window
+
+namespace morvek_pc::window {
+namespace {
+
+// The moves file the import reads: the fixture's moves, encoded.
+std::filesystem::path moves_file(const std::filesystem::path& folder) {
+    const auto bytes = morvek_pc::sheathing::imports::encode(morvek_test::brennomar_moves());
+    EXPECT_TRUE(bytes.ok()) << bytes.error();
+    const std::filesystem::path path = folder / "mine.m2moves";
+    morvek_test::write_text(path, std::string(bytes.value().begin(), bytes.value().end()));
+    return path;
+}
+
+TEST(UnarmedMoves, ImportStoresTheMovesAndTurnsThemOn) {
+    for (const bool studio : {false, true}) {
+        SCOPED_TRACE(studio ? "with the studio open" : "alone");
+        ApplicationBuilder b;
+        auto app = b.built();
+        ASSERT_TRUE(app);
+        if (studio) app->studio_session = std::make_unique<studio::Session>();
+        const std::filesystem::path source = moves_file(b.home.path());
+        const morvek_test::FakeZenity zenity("printf '%s\\n' '" + source.string() + "'");
+        EXPECT_EQ(app->import_unarmed(),
+                  std::optional<std::string>(
+                      "Imported Brennomar punches and kicks. Sheathe your weapons to use them (H by default)."));
+        const auto& group = app->settings.sheathing;
+        EXPECT_TRUE(group.enabled && group.unarmed);
+        EXPECT_EQ(group.unarmed_style, morvek_core::game::sheathing::UnarmedStyle::Brennomar);
+        const auto stored = morvek_pc::sheathing::imports::load();
+        ASSERT_TRUE(stored.ok()) << stored.error();
+        EXPECT_TRUE(stored.value() == morvek_test::brennomar_moves());
+        EXPECT_EQ(std::filesystem::exists(b.settings_file()), !studio) << "the studio keeps settings.json as it was";
+        EXPECT_NE(zenity.args().find("Import Brennomar moves from your Morvek 2 disc"), std::string::npos);
+    }
+}
+
+TEST(UnarmedMoves, ExportAnswers) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    const auto missing = app->export_unarmed();
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->rfind("Import Brennomar's moves in F1 > Movement first: ", 0), 0u) << *missing;
+    {
+        const morvek_test::FakeZenity zenity("printf '%s\\n' '" + moves_file(b.home.path()).string() + "'");
+        ASSERT_TRUE(app->import_unarmed());
+    }
+    const morvek_test::FakeZenity cancelled("exit 1");
+    EXPECT_FALSE(app->export_unarmed()) << "a cancelled export shows nothing";
+    const std::filesystem::path target = b.home / "copy.m2moves";
+    const morvek_test::FakeZenity chosen("printf '%s\\n' '" + target.string() + "'");
+    EXPECT_EQ(app->export_unarmed(),
+              std::optional<std::string>("Exported imported game data for personal use on your other devices."));
+    EXPECT_TRUE(std::filesystem::exists(target));
 }
 
 }  // namespace
