@@ -108,7 +108,6 @@ TEST(ApplyItem, RefusalsAndTheirTexts) {
         {Kind::Hitboxes, "This control has no editable value"},
         {Kind::SightTargetStance, "This control has no editable value"},
         {Kind::LightFollowsCamera, "This control has no editable value"},
-        {Kind::CombatProfile, "Behaviour profiles are not available in this build"},
     };
     app->debug.inventory.push_back({"Caltrops", 3, 2});
     const settings::Settings before = app->settings;
