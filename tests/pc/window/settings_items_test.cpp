@@ -510,9 +510,10 @@ TEST(OverlayRoundTrip, AModeActionDiscardsThePassEdits) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     overlay::Outcome outcome;
-    outcome.menu_action = morvek_pc::morvek2::menu::Action{};
+    using Action = morvek_pc::morvek2::menu::Action;
+    outcome.menu_action = Action{Action::SelectGame{morvek_assets::morvek2::edition::Edition::Japan}};
     app->apply_overlay(app->prepare_overlay(), outcome);
-    EXPECT_EQ(app->morvek2_menu.notice, "Morvek 2 is not available in this build");
+    EXPECT_EQ(app->morvek2_menu.notice, "Connect this edition's disc first");
     EXPECT_TRUE(app->morvek2_menu.connecting);
 }
 
