@@ -10,6 +10,7 @@
 #include "pc/sheathing/imports.h"
 #include "pc/sheathing/sheathing.h"
 #include "pc/walking/walking.h"
+#include "pc/window/morvek2/connect.h"
 
 namespace morvek_pc::window {
 
@@ -195,7 +196,7 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
         morvek2_menu.path_text = morvek_assets::utf8::lossy(startup.morvek2->first.string());
         MORVEK_TRY(apply_morvek2(morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Connect{}}));
         morvek2_launch.selection = startup.morvek2->second;
-        morvek2_launch.preselected.reset();
+        morvek2_launch.preselected = morvek2::native::preselect(morvek2_menu, size_t(morvek2_launch.selection));
         MORVEK_TRY(start_native_morvek2(morvek2::native::NativeEntry::Campaign));
     }
     startup_ = std::move(startup);

@@ -46,6 +46,7 @@
 #include "pc/video/export.h"
 #include "pc/window/benchmark.h"
 #include "pc/window/diagnostics/recent_inputs.h"
+#include "pc/window/morvek2/entry.h"
 #include "pc/window/morvek2/native.h"
 #include "pc/window/platform.h"
 #include "pc/window/rewind.h"
@@ -275,7 +276,8 @@ public:
     Status apply_morvek2(const morvek_pc::morvek2::menu::Action& request);
     // What the quick launcher reads of the application.
     morvek_pc::morvek2::menu::launcher::Shell launcher_shell() const;
-    void morvek2_action(campaign::Command command);
+    // A launcher action whose failure stays in the launcher, shown.
+    void morvek2_action(const morvek_pc::morvek2::menu::Action& action);
     // The hosted second game (window/morvek2/hosted): entered from the
     // launcher or start-up, one tick while paused, the shared commands,
     // left to the launcher or the main title.
@@ -283,6 +285,14 @@ public:
     // Entering with the playback built; a previous hosted state is replaced.
     Status enter_native_morvek2(morvek_pc::morvek2::native::campaign::Playback playback);
     Status handle_native_morvek2_event(const platform::WindowEvent& event);
+    // One presented frame of the hosted game on its fixed clock.
+    Status native_morvek2_redraw();
+    // A key while hosted; `gui_keyboard`: the GUI wants the keys.
+    Status native_morvek2_key(const platform::event::KeyboardInput& input, bool gui_keyboard);
+    // After presenting, what the hosted GUI pass asked for; `before` the
+    // settings before the pass.
+    Status native_morvek2_requests(morvek_pc::morvek2::native::preferences::Action& action,
+                                   const settings::Settings& before);
     // True: the content asked to go back.
     Result<bool> step_native_morvek2();
     Status leave_native_morvek2();
@@ -353,6 +363,8 @@ public:
         std::optional<size_t> preselected;
     };
     Morvek2Launch morvek2_launch;
+    // How the launcher's discs are opened: the program's, or a test's.
+    morvek2::native::Openers morvek2_openers = morvek2::native::Openers::product();
     std::optional<morvek2::native::Native> native;
     std::optional<std::pair<std::unique_ptr<morvek_core::game::Game>, session::Options>> parked_game;
     debug::Debug debug;

@@ -43,6 +43,7 @@ void Application::window_event(platform::ActiveEventLoop& loop, platform::Window
     // 1. The hosted second-game session takes every event.
     if (native) {
         const Status handled = handle_native_morvek2_event(event);
+        if (exit_requested) loop.exit();
         if (handled.ok()) return;
         controls.stop_rumble();
         if (!native) {
@@ -123,7 +124,7 @@ void Application::touch_action(touch::SystemButton button) {
             } else if (trial.open) {
                 trial_action(trial::Action::Title);
             } else if (morvek2_menu.connecting) {
-                morvek2_action(campaign::Command::Back);
+                morvek2_action(morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Close{}});
             } else if (randomizer.open) {
                 toggle_randomizer();
             } else if (showcase) {
@@ -288,7 +289,7 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         if (!pressed) return;
         if (key == Key::Escape ||
             ((key == Key::ArrowLeft || key == Key::ArrowRight) && morvek2_menu.importing_title && !gui_keyboard))
-            morvek2_action(campaign::Command::Back);
+            morvek2_action(morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Close{}});
         return;
     }
     // 6. F10 outside play opens an editor.

@@ -83,15 +83,11 @@ void frontend_sound(audio::Audio& audio, const frontend::Event::Cue& e) {
     audio.output.send(audio::output::PlayNote{uint16_t(e.number)});
 }
 
-// The second game's launcher, its refusal shown in it.
+// The second game's native title from its first Japanese disc, a refusal
+// shown in the launcher.
 void open_second_game(Application& app) {
     using morvek_pc::morvek2::menu::Action;
-    if (const Status opened = app.apply_morvek2(Action{Action::OpenLauncher{}}); !opened.ok()) {
-        app.morvek2_menu.notice = opened.error();
-        app.morvek2_menu.connecting = true;
-    }
-    app.sync_pause();
-    app.update_view();
+    app.morvek2_action(Action{Action::TitleImport{}});
 }
 
 }  // namespace

@@ -3,22 +3,28 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "assets/executable.h"
 #include "assets/format.h"
 #include "assets/sha256.h"
+#include "assets/utf8.h"
 #include "assets/stage/mission_assets.h"
 #include "core/game/game.h"
 #include "core/random.h"
 #include "pc/campaign/sound.h"
 #include "pc/cli.h"
+#include "pc/morvek2/discs.h"
+#include "pc/morvek2/sandbox.h"
 #include "pc/morvek2/native/rewind.h"
 #include "pc/savestate/container.h"
+#include "pc/sheathing/imports.h"
 #include "pc/startup/dialogs.h"
 #include "pc/storage.h"
 #include "pc/startup/select.h"
 #include "pc/window/application.h"
+#include "pc/window/morvek2/connect.h"
 #include "pc/window/savestate/state.h"
 
 namespace morvek_pc::window {
@@ -153,53 +159,210 @@ void Application::trial_action(trial::Action action) {
 
 Status Application::apply_morvek2(const morvek_pc::morvek2::menu::Action& request) {
     using Action = morvek_pc::morvek2::menu::Action;
-    if (std::holds_alternative<Action::Close>(request.change)) {
-        morvek2_menu.connecting = false;
-        controls.clear();
-        return {};
-    }
-    // The main game's half of the request: the quick launcher on its start
-    // row, the windows in front of it closed, play resumed.
-    if (std::holds_alternative<Action::OpenLauncher>(request.change)) {
-        morvek2_menu.connecting = false;
-        randomizer.open = false;
-        menu.open = false;
-        if (frontend) {
-            frontend->quick_launcher();
-            frontend_events();
-        } else {
-            campaign.use_launcher = true;
-            campaign.screen = campaign::screen::Launcher{};
+    using morvek_assets::morvek2::edition::Edition;
+    using morvek2::native::NativeEntry;
+    auto& launcher = morvek2_menu;
+    // Connect, which the opening, browsing and game actions end with.
+    const auto connect = [&]() -> Status {
+        // 1 to 11.
+        MORVEK_TRY(morvek2::native::connect(launcher, morvek2_openers));
+        // 12. The appearance library also holds the second game's characters.
+        if (view) {
+            view->library.reset();
+            view->picker.clear();
+            menu.movesets.clear();
+            menu.equipment_sets.clear();
+            menu.voices.clear();
         }
-        campaign.cursor = campaign::kStartRow;
-        paused = false;
-        controls.clear();
-        return {};
-    }
-    return fail(std::string(morvek_pc::morvek2::menu::kUnavailable));
+        // 13. The connection stands either way.
+        if (!launcher.importing_title) return {};
+        if (launcher.game == Edition::Japan) return start_native_morvek2(NativeEntry::Title);
+        return fail("This disc is connected. The native title menu currently requires the Japanese edition.");
+    };
+    const bool connected = launcher.path_text == launcher.connected_path;
+    return std::visit(
+        [&]<typename T>(const T& change) -> Status {
+            if constexpr (std::is_same_v<T, Action::OpenConnection>) {
+                // 1.
+                const bool mission = campaign::on<campaign::screen::Playing>(campaign) ||
+                                     campaign::on<campaign::screen::DeathHold>(campaign);
+                if (mission || showcase) return {};
+                // 2.
+                launcher.connecting = true;
+                launcher.importing_title = false;
+                randomizer.open = false;
+                menu.open = false;
+                // 3.
+                if (!launcher.path_text.empty()) return {};
+                const std::optional<std::filesystem::path> remembered = morvek_pc::morvek2::discs::disc_path();
+                if (!remembered) return {};
+                launcher.path_text = morvek_assets::utf8::lossy(remembered->string());
+                return connect();
+            } else if constexpr (std::is_same_v<T, Action::Close>) {
+                launcher.connecting = false;
+                launcher.importing_title = false;
+                controls.clear();
+                return {};
+            } else if constexpr (std::is_same_v<T, Action::Browse>) {
+                const startup::FileFilter filter{
+                    "Morvek 2 disc or archive",
+                    {"cue", "bin", "iso", "zip", "tar", "gz", "tgz", "zst", "tzst", "xz", "txz"}};
+                auto chosen = startup::native_dialogs().open_file("Select your Morvek 2 disc", filter);
+                reset_frame_clock();
+                if (!chosen.ok()) return fail(chosen.error());
+                if (!chosen.value()) return {};
+                launcher.path_text = morvek_assets::utf8::lossy(chosen.value()->string());
+                return connect();
+            } else if constexpr (std::is_same_v<T, Action::Connect>) {
+                return connect();
+            } else if constexpr (std::is_same_v<T, Action::StartEdition>) {
+                // 1.
+                if (!connected) return fail("Load the selected disc first");
+                // 2.
+                if (launcher.game == Edition::Japan && !launcher.scenery_sandbox)
+                    return start_native_morvek2(NativeEntry::Campaign);
+                // 3, 4.
+                const std::optional<int16_t> guards =
+                    launcher.patrol_layout ? launcher.guards : std::optional<int16_t>{};
+                const std::filesystem::path disc = std::filesystem::u8path(launcher.path_text);
+                morvek_pc::morvek2::Sandbox sandbox = MORVEK_TRY(morvek_pc::morvek2::Sandbox::read(
+                    MORVEK_TRY(morvek2_openers.second_game(disc)), disc.string(), launcher.area,
+                    launcher.patrol_layout, guards));
+                sandbox.music.theme = launcher.music;
+                sandbox.guard_models = launcher.guard_models;
+                // 5, 6.
+                const session::Options kept = campaign.options;
+                campaign.options.character = launcher.sandbox_character;
+                if (const Status started = campaign.start_sandbox(std::move(sandbox), assets); !started.ok()) {
+                    campaign.options = kept;
+                    return started;
+                }
+                // 7.
+                finish_recording();
+                launcher.connecting = false;
+                MORVEK_TRY(reload_game_with_preview(nullptr, false));
+                return {};
+            } else if constexpr (std::is_same_v<T, Action::NativeMissionSelection>) {
+                // The native title leads to both the saved game and the
+                // mission selection.
+                if (launcher.game == Edition::Japan && !launcher.scenery_sandbox && connected)
+                    return start_native_morvek2(NativeEntry::Title);
+                return {};
+            } else if constexpr (std::is_same_v<T, Action::SelectGame>) {
+                if (!change.game) {
+                    launcher.game.reset();
+                    launcher.notice.clear();
+                    return {};
+                }
+                const auto disc = std::ranges::find_if(launcher.discs, [&](const auto& d) { return d.first == *change.game; });
+                if (disc == launcher.discs.end()) return fail("Connect this edition's disc first");
+                launcher.path_text = disc->second;
+                return connect();
+            } else if constexpr (std::is_same_v<T, Action::SetOptions>) {
+                campaign.options = change.options;
+                return {};
+            } else if constexpr (std::is_same_v<T, Action::StartMission>) {
+                // 1.
+                if (!frontend) {
+                    auto made = frontend::Frontend::create(assets, disc_path, campaign, settings.frontend);
+                    if (!made.ok()) return fail(made.error());
+                    frontend = std::move(made).value();
+                }
+                // 2. The main game's launcher, on its continue or start row.
+                campaign.cursor = change.continue_saved ? campaign::kContinueRow : campaign::kStartRow;
+                campaign_action(campaign::Command::Confirm);
+                return {};
+            } else if constexpr (std::is_same_v<T, Action::StartWithSecondGameRules>) {
+                if (!launcher.game && launcher.second_game_rules) return start_native_morvek2(NativeEntry::Campaign);
+                return fail("Select Morvek 2 gameplay rules for a Dravel stage first");
+            } else if constexpr (std::is_same_v<T, Action::OpenLauncher>) {
+                // The main game's half of the request: the quick launcher on
+                // its start row, the windows in front of it closed, play
+                // resumed.
+                launcher.connecting = false;
+                randomizer.open = false;
+                menu.open = false;
+                if (frontend) {
+                    frontend->quick_launcher();
+                    frontend_events();
+                } else {
+                    campaign.use_launcher = true;
+                    campaign.screen = campaign::screen::Launcher{};
+                }
+                campaign.cursor = campaign::kStartRow;
+                paused = false;
+                controls.clear();
+                return {};
+            } else {
+                static_assert(std::is_same_v<T, Action::TitleImport>);
+                // 1.
+                launcher.connecting = true;
+                launcher.importing_title = true;
+                launcher.notice.clear();
+                controls.clear();
+                launcher.refresh_discs();
+                // 2, 3.
+                const std::optional<std::string> japanese = launcher.japanese_disc();
+                launcher.path_text = japanese.value_or(std::string());
+                if (!japanese) return {};
+                return connect();
+            }
+        },
+        request.change);
 }
 
-void Application::morvek2_action(campaign::Command code) {
-    using campaign::Command;
-    const bool sideways = (code == Command::Left || code == Command::Right) && morvek2_menu.importing_title;
-    if (code != Command::Back && !sideways) return;
-    if (const Status closed = apply_morvek2(morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Close{}});
-        !closed.ok()) {
-        morvek2_menu.notice = closed.error();
+void Application::morvek2_action(const morvek_pc::morvek2::menu::Action& action) {
+    if (const Status applied = apply_morvek2(action); !applied.ok()) {
+        morvek2_menu.notice = applied.error();
         morvek2_menu.connecting = true;
     }
     sync_pause();
     update_view();
 }
-Status Application::handle_native_morvek2_event(const platform::WindowEvent&) {
-    return fail("Morvek 2 is not available in this build");
+// The settings window's status line shows the returned text.
+std::optional<std::string> Application::import_unarmed() {
+    namespace imports = morvek_pc::sheathing::imports;
+    // 1. One filter over the discs and the exported moves: the dialogs take one.
+    const startup::FileFilter filter{
+        "Morvek 2 disc or archive",
+        {"cue", "bin", "iso", "zip", "tar", "gz", "tgz", "zst", "tzst", "xz", "txz", imports::kExtension}};
+    auto chosen = startup::native_dialogs().open_file("Import Brennomar moves from your Morvek 2 disc", filter);
+    if (!chosen.ok()) return chosen.error();
+    if (!chosen.value()) {
+        reset_frame_clock();
+        return std::nullopt;
+    }
+    // 2 to 4.
+    const Status stored = [&]() -> Status {
+        const morvek_assets::morvek2::Moves moves = MORVEK_TRY(imports::from_path(*chosen.value()));
+        const morvek_assets::Bytes bytes = MORVEK_TRY(imports::encode(moves));
+        const std::filesystem::path file = MORVEK_TRY(storage::UserFile::path(storage::UserFile::M2Moves));
+        return storage::atomic_write(file, bytes);
+    }();
+    if (!stored.ok()) return stored.error();
+    // 5.
+    morvek_core::game::sheathing::Settings group = settings.sheathing;
+    group.enabled = true;
+    group.unarmed = true;
+    group.unarmed_style = morvek_core::game::sheathing::UnarmedStyle::Brennomar;
+    if (auto refused = set_sheathing(group)) return refused;
+    // 6.
+    if (!studio_session)
+        if (auto written = store.write(settings); !written.ok()) return written.error();
+    // 7. The time the dialog was open is not simulated.
+    reset_frame_clock();
+    return std::string("Imported Brennomar punches and kicks. Sheathe your weapons to use them (H by default).");
 }
 
-std::optional<std::string> Application::import_unarmed() {
-    return std::string("Imported second-game moves are not available in this build");
-}
 std::optional<std::string> Application::export_unarmed() {
-    return std::string("Imported second-game moves are not available in this build");
+    namespace imports = morvek_pc::sheathing::imports;
+    const Result<morvek_assets::morvek2::Moves> moves = imports::load();
+    if (!moves.ok()) return moves.error();
+    const Result<bool> written = imports::export_moves(*moves, startup::native_dialogs());
+    reset_frame_clock();
+    if (!written.ok()) return written.error();
+    if (!*written) return std::nullopt;
+    return std::string("Exported imported game data for personal use on your other devices.");
 }
 Status Application::studio_tick() { return {}; }
 bool Application::trial_records_eligible() const {
@@ -495,8 +658,66 @@ void Application::record_rewind(const std::optional<morvek_pc::rewind::recording
     state_notice(morvek_assets::format("Rewind disabled: {}", recorded.error()));
 }
 
-std::optional<std::string> Application::edit_behavior(settings::menu::Item::Kind, int32_t, bool) {
-    return std::string("Behaviour profiles are not available in this build");
+std::optional<std::string> Application::edit_behavior(settings::menu::Item::Kind item, int32_t step, bool reset) {
+    using Kind = settings::menu::Item::Kind;
+    namespace profiles = morvek_core::ai::profiles;
+    morvek_core::game::Game& game = campaign.game;
+    // (value + step) modulo the count, taken non-negative.
+    const auto cycle = [&](int64_t value, int64_t count) { return ((value + step) % count + count) % count; };
+    if (item != Kind::GuardCombatOverride && item != Kind::GuardIdleOverride) {
+        // 1.
+        profiles::Settings next = settings.behavior_profiles;
+        switch (item) {
+            case Kind::BehaviorProfiles: next.enabled = !reset && !next.enabled; break;
+            case Kind::LaterMissionProgression: next.progression = !reset && !next.progression; break;
+            case Kind::PatrolQuickTurns: next.quick_turns = reset || !next.quick_turns; break;
+            case Kind::CombatProfile:
+                next.combat = reset ? profiles::Combat::Mixed : profiles::Combat(cycle(int64_t(next.combat), 7));
+                break;
+            case Kind::UndetectedBehavior:
+                next.idle = reset ? profiles::Idle::Original : profiles::Idle(cycle(int64_t(next.idle), 4));
+                break;
+            case Kind::AssignmentSeed:
+                next.seed = reset ? uint16_t(1) : uint16_t(std::clamp<int64_t>(int64_t(next.seed) + step, 0, 65535));
+                break;
+            default: return std::nullopt;
+        }
+        // 2 to 4.
+        if (!(game.intelligence.behavior_profiles == next)) stop_edited_recording();
+        settings.behavior_profiles = next;
+        game.set_behavior_profiles(next);
+        (void)debug.update(game);
+        return std::nullopt;
+    }
+    // 1.
+    const bool mission = campaign::on<campaign::screen::Playing>(campaign) ||
+                         campaign::on<campaign::screen::DeathHold>(campaign);
+    if (!mission || showcase || benchmarks.running()) return std::string("Start a mission before editing guard behavior");
+    // 2.
+    (void)debug.update(game);
+    const morvek_core::actor::Actor* actor = game.roster.get(debug.selected_actor);
+    if (debug.combat_override == debug::Debug::kNotOverridable || !actor)
+        return std::string("Select an ordinary living guard; story actors, bosses, civilians and animals are protected");
+    // 3. The cycle: none ("Follow global"), then every value in order.
+    profiles::Overrides overrides = actor->behavior_overrides;
+    if (item == Kind::GuardCombatOverride) {
+        const int64_t at = overrides.combat ? int64_t(*overrides.combat) + 1 : 0;
+        const int64_t next = reset ? 0 : cycle(at, 8);
+        overrides.combat = next == 0 ? std::nullopt : std::optional(profiles::Combat(next - 1));
+    } else {
+        const int64_t at = overrides.idle ? int64_t(*overrides.idle) + 1 : 0;
+        const int64_t next = reset ? 0 : cycle(at, 5);
+        overrides.idle = next == 0 ? std::nullopt : std::optional(profiles::Idle(next - 1));
+    }
+    // 4.
+    if (const Status applied = game.set_actor_behavior(debug.selected_actor, overrides); !applied.ok())
+        return applied.error();
+    // 5.
+    stop_edited_recording();
+    debug.actors_edited = true;
+    trial.records_allowed = false;
+    (void)debug.update(game);
+    return std::nullopt;
 }
 
 void Application::set_behavior_profiles(const morvek_core::ai::profiles::Settings& profiles) {

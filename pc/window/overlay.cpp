@@ -209,12 +209,7 @@ void Application::apply_overlay(const OverlayFlags& before, const overlay::Outco
         return;
     }
     if (outcome.menu_action) {
-        if (auto failed = text_of(apply_morvek2(*outcome.menu_action))) {
-            morvek2_menu.notice = std::move(*failed);
-            morvek2_menu.connecting = true;
-        }
-        sync_pause();
-        update_view();
+        morvek2_action(*outcome.menu_action);
         return;
     }
     if (outcome.randomizer_event) {

@@ -167,7 +167,9 @@ void Application::command(controls::MenuInput input) {
     }
     // 3.
     if (morvek2_menu.connecting) {
-        if (code) morvek2_action(*code);
+        const bool sideways = (code == Command::Left || code == Command::Right) && morvek2_menu.importing_title;
+        if (code == Command::Back || sideways)
+            morvek2_action(morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Close{}});
         return;
     }
     // 4.
@@ -228,12 +230,7 @@ void Application::action(campaign::Command code) {
         campaign.options = shell.options;
         campaign.cursor = shell.row;
         if (request) {
-            if (const Status applied = apply_morvek2(*request); !applied.ok()) {
-                morvek2_menu.notice = applied.error();
-                morvek2_menu.connecting = true;
-            }
-            sync_pause();
-            update_view();
+            morvek2_action(*request);
             if (handled) return;
         } else if (handled) {
             update_view();

@@ -738,6 +738,12 @@ Morvek2Sandbox make_sandbox(Edition edition) {
     area.intervals = std::vector<int16_t>(24, 30);
 
     Morvek2Sandbox out{.game = area.disc(), .files = {}};
+    // The campaign tables stand at the Japanese addresses; the layouts'
+    // sequence records must also stand where a European disc keeps them.
+    if (edition == Edition::Europe)
+        for (size_t sequence = 0; sequence < area.campaign.sequences.size(); ++sequence)
+            if (const auto& record = area.campaign.sequences[sequence]; record.code != 0)
+                out.game.plant_sequence(sequence, record.code, record.value);
     out.game.add_stage(kSandboxBareMap, sandbox_stage(kSandboxBareMap));
     const int32_t near = kSandboxNear;
     const Bytes layout = layout_file(

@@ -12,10 +12,10 @@ namespace {
 namespace m2 = ::morvek_pc::morvek2::native;
 using morvek_assets::fail;
 using morvek2::native::NativeCommand;
+using morvek2::native::kReviewUnavailable;
 using morvek2::native::NativeEntry;
 
 constexpr const char* kNotRunning = "Morvek 2 is not running";
-constexpr const char* kReviewUnavailable = "Rewind review of Morvek 2 is not available in this build";
 
 }  // namespace
 
@@ -24,7 +24,7 @@ Status Application::start_native_morvek2(NativeEntry entry) {
     const morvek2::native::Launch launch{morvek2_menu, campaign.options, campaign.stages, campaign.starting_seed,
                                          disc_path};
     return enter_native_morvek2(
-        MORVEK_TRY(morvek2::native::playback_for(entry, launch, morvek2::native::Openers::product())));
+        MORVEK_TRY(morvek2::native::playback_for(entry, launch, morvek2_openers)));
 }
 
 Status Application::enter_native_morvek2(m2::campaign::Playback playback) {

@@ -31,6 +31,8 @@ inline constexpr uint8_t kSelectionContent = 2;
 inline constexpr uint8_t kGameplayContent = 5;
 inline constexpr uint8_t kStoryContent = 8;
 
+inline constexpr const char* kReviewUnavailable = "Rewind review of Morvek 2 is not available in this build";
+
 // How the mode is entered.
 enum class NativeEntry : uint8_t { Campaign, Title };
 // The commands keys, pad and touch buttons share.

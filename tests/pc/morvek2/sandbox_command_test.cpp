@@ -169,7 +169,7 @@ TEST(Morvek2SubCommands, HelpUsageAndOptionRefusals) {
         {{"play-m2", d, e, "--mode", "native"}, 1, "", native},
         // Without --mode a European disc plays the sandbox, which reads its
         // layouts: the European kit's sequence table is not planted.
-        {{"play-m2", d, e}, 1, "", "Unexpected Morvek 2 gameplay sequence\n"},
+        {{"play-m2", d, e}, 1, "", "Missing Morvek 2 map o:\\cdimage\\game\\stage\\map0\n"},
         {{"play-m2", d, j, "--guards", "sword"}, 1, "", overrides},
         {{"play-m2", d, j, "--character", "quira"}, 1, "", overrides},
         {{"play-m2", d, j, "--music", "2"}, 1, "", overrides},

@@ -357,7 +357,7 @@ TEST(ApplicationStartup, StepFailuresEndStartUpWithTheirText) {
          },
          [] { return std::string("Sandbox guards must be Dravel kinds 16\xE2\x80\x93" "20"); }},
         {"second-game disc", [](ApplicationBuilder& b) { b.startup.morvek2 = {{"/m2.cue", 7}}; },
-         [] { return std::string("Morvek 2 is not available in this build"); }},
+         [] { return std::string("/m2.cue: No such file or directory"); }},
         {"unknown mission", [](ApplicationBuilder& b) { b.options.mission = 9; }, [] { return std::string(); }},
     };
     for (const auto& c : cases) {

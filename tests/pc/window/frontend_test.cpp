@@ -384,13 +384,12 @@ TEST(FrontendGlueEvents, TheRestInATable) {
              ASSERT_TRUE(a.menu.campaign_saves.catalog);
              EXPECT_EQ(a.menu.campaign_saves.cards.size(), 1u);
          }},
-        {"the second game's launcher is the quick launcher on its start row", [](Application&) {},
+        {"the second game without a Japanese disc opens the disc connection", [](Application&) {},
          {Event::SecondGame{}},
          [](const Application& a) {
-             EXPECT_FALSE(a.morvek2_menu.connecting);
+             EXPECT_TRUE(a.morvek2_menu.connecting && a.morvek2_menu.importing_title);
              EXPECT_EQ(a.morvek2_menu.notice, "");
-             EXPECT_EQ(a.campaign.screen, campaign::Screen(campaign::screen::Launcher{}));
-             EXPECT_EQ(a.campaign.cursor, campaign::kStartRow);
+             EXPECT_FALSE(a.native);
          }},
         {"the end of the ending shows the same results",
          [&](Application& a) { a.campaign.screen = campaign::screen::Ending{report}; }, {Event::EndingFinished{}},
@@ -458,8 +457,8 @@ TEST(FrontendGlueEvents, QuitEndsTheLoopAtTheFrame) {
 
 // --- Menu commands ------------------------------------------------------------------------
 
-// The title's way to the second game is the launcher both games share:
-// the quick launcher, on its start row.
+// The title's way to the second game: its first Japanese disc connected
+// and its native title started.
 TEST(FrontendGlueAction, LeftOrRightOnTheTitleOpensTheLauncher) {
     struct Case {
         const char* name;
@@ -488,12 +487,11 @@ TEST(FrontendGlueAction, LeftOrRightOnTheTitleOpensTheLauncher) {
         ASSERT_TRUE(app);
         c.setup(*app);
         app->frontend_action(c.command);
-        EXPECT_FALSE(app->morvek2_menu.connecting);
+        // Without a Japanese disc the disc connection opens in its title form.
+        EXPECT_EQ(app->morvek2_menu.connecting, c.opens);
+        EXPECT_EQ(app->morvek2_menu.importing_title, c.opens);
         EXPECT_EQ(app->morvek2_menu.notice, "");
-        EXPECT_EQ(campaign::on<campaign::screen::Launcher>(app->campaign), c.opens);
-        if (c.opens) {
-            EXPECT_EQ(app->campaign.cursor, campaign::kStartRow);
-        }
+        EXPECT_FALSE(app->native);
         EXPECT_FALSE(app->halted);
     }
     {

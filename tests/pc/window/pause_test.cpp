@@ -368,8 +368,11 @@ TEST(PauseHalting, AHostedSessionsRefusedEventPausesIt) {
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
+    // F8 saves the settings, which cannot be written here.
+    std::filesystem::remove_all(b.config());
+    morvek_test::write_text(b.config(), "not a folder");
     testing::internal::CaptureStderr();
-    deliver(*app, {key_down(SDL_SCANCODE_W)}, [&](platform::ActiveEventLoop&) {
+    deliver(*app, {key_down(SDL_SCANCODE_F8)}, [&](platform::ActiveEventLoop&) {
         auto& native = morvek_test::host_kit(*app);
         std::get<morvek_pc::morvek2::native::campaign::content::Gameplay>(native.playback.content.value)
             .session.feedback.motor_a = 1;
@@ -574,7 +577,7 @@ TEST(PauseCommands, TheLauncherMenuTakesTheArrowsFirst) {
     EXPECT_EQ(app->campaign.cursor, 13u);
     app->command(Command::Right);
     EXPECT_TRUE(app->morvek2_menu.connecting);
-    EXPECT_EQ(app->morvek2_menu.notice, morvek_pc::morvek2::menu::kUnavailable);
+    EXPECT_EQ(app->morvek2_menu.notice, "") << "no disc remembered: the connection view only";
     EXPECT_FALSE(app->morvek2_menu.second_game_rules);
 }
 

@@ -105,7 +105,6 @@ TEST(ApplyItem, RefusalsAndTheirTexts) {
         {Item::inventory(3), kRefused},
         {Kind::GiveAllEquipment, kRefused},
         {Kind::ClearEquipment, kRefused},
-        {Kind::CombatProfile, "Behaviour profiles are not available in this build"},
     };
     app->debug.inventory.push_back({"Caltrops", 3, 2});
     const settings::Settings before = app->settings;
@@ -508,9 +507,10 @@ TEST(OverlayRoundTrip, AModeActionDiscardsThePassEdits) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     overlay::Outcome outcome;
-    outcome.menu_action = morvek_pc::morvek2::menu::Action{};
+    using Action = morvek_pc::morvek2::menu::Action;
+    outcome.menu_action = Action{Action::SelectGame{morvek_assets::morvek2::edition::Edition::Japan}};
     app->apply_overlay(app->prepare_overlay(), outcome);
-    EXPECT_EQ(app->morvek2_menu.notice, "Morvek 2 is not available in this build");
+    EXPECT_EQ(app->morvek2_menu.notice, "Connect this edition's disc first");
     EXPECT_TRUE(app->morvek2_menu.connecting);
 }
 

@@ -61,8 +61,6 @@ using BenchmarkRequest = ::morvek_pc::window::benchmark::Options;
 
 // The player's character key of a drawn frame: this and the name.
 inline constexpr std::string_view kCharacterPrefix = "morvek2-jp:";
-// Screenshots: this, the campaign sequence, "-" and the content's tick.
-inline constexpr std::string_view kScreenshotPrefix = "morvek2-";
 inline constexpr std::string_view kMurrethDisc =
     "Open Dravel once with play to connect its disc for Murreth attacks. Brennomar uses the current M2 disc.";
 // The frame-rate area's GUI name.

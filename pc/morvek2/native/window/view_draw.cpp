@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "assets/format.h"
-#include "pc/capture/readback.h"
 #include "pc/morvek2/native/campaign/panels.h"
 #include "pc/morvek2/native/preferences_action.h"
+#include "pc/morvek2/native/screenshot.h"
 #include "pc/morvek2/native/window/application.h"
 #include "pc/window/view/view.h"
 
@@ -117,19 +117,9 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
     if (overlay) overlay->draw(renderer, target);
     // 7.
     if (screenshot) {
-        const std::string name =
-            morvek_assets::format("{}{}-{}", kScreenshotPrefix, app.playback.run.sequence, content.tick());
-        Result<std::filesystem::path> path = capture::screenshot_file(name);
-        if (path.ok()) {
-            const Status written = capture::render_to_png(
-                renderer, configuration.width, configuration.height, configuration.format, path.value(),
-                [&](renderer::Renderer& r, const gpu::TextureView& shot) -> Status {
-                    MORVEK_TRY(drawing.draw(shot, content, r));
-                    if (overlay) overlay->draw(r, shot);
-                    return {};
-                });
-            if (!written.ok()) path = morvek_assets::fail(written.error());
-        }
+        const Result<std::filesystem::path> path =
+            save_screenshot(renderer, configuration.width, configuration.height, configuration.format,
+                            app.playback.run.sequence, content, drawing, overlay ? &*overlay : nullptr);
         app.menu.screenshot_result(path);
     }
     timing.paint += elapsed_ms(app.clock() - paint_start);

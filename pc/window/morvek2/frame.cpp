@@ -1,0 +1,519 @@
+// The second game hosted in the main window: the routing of every window
+// event and the presented frame on the second game's 30 Hz clock.
+#include <imgui.h>
+
+#include <algorithm>
+#include <chrono>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "assets/format.h"
+#include "assets/texture/vram.h"
+#include "pc/morvek2/native/models.h"
+#include "pc/morvek2/native/preferences_action.h"
+#include "pc/morvek2/native/screenshot.h"
+#include "pc/morvek2/native/window/application.h"
+#include "pc/renderer/configuration.h"
+#include "pc/visuals/models/options.h"
+#include "pc/window/application.h"
+
+namespace morvek_pc::window {
+
+namespace {
+
+namespace m2 = ::morvek_pc::morvek2::native;
+namespace ev = platform::event;
+using controls::bindings::Key;
+using morvek_assets::fail;
+using morvek2::native::kReviewUnavailable;
+using morvek2::native::NativeCommand;
+
+constexpr double kHostedFpsPeriod = 0.5;  // seconds between two frame-rate values
+// The controls' newly pressed pad bits carry the console's two bytes
+// exchanged.
+constexpr uint16_t kPolledCircle = 0x0020, kPolledCross = 0x0040, kPolledStart = 0x0800;
+// Left or right in the second game's own pad word.
+constexpr uint16_t kPadSideways = 0x00A0;
+constexpr const char* kStatesUnavailable = "Morvek 2 savestates in the main window are not available in this build";
+constexpr const char* kRandomizerUnavailable = "The Morvek 2 randomizer is not available in this build";
+
+double elapsed_seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The menu-entry marker Enter sets, by content: 0 continues, 1 retries.
+std::optional<uint8_t> enter_marker(uint8_t content) {
+    switch (content) {
+        case 0:   // title
+        case 2:   // selection
+        case 3:   // prologue
+        case 4:   // equipment
+        case 9:   // results
+            return 0;
+        case 10:  // mission failed
+        case 11:  // campaign complete
+            return 1;
+        default:
+            return std::nullopt;
+    }
+}
+
+void set_marker(m2::campaign::Playback& playback, uint8_t marker) {
+    if (marker == 0)
+        playback.action = m2::campaign::action::Continue{};
+    else
+        playback.action = m2::campaign::action::Retry{};
+}
+
+bool film_content(uint8_t kind) { return m2::transport::in(m2::transport::kCinematicKinds, kind); }
+
+}  // namespace
+
+Status Application::handle_native_morvek2_event(const platform::WindowEvent& event) {
+    morvek2::native::Native& n = *native;
+    const auto* key_input = std::get_if<ev::KeyboardInput>(&event.kind);
+    // 1.2. Touches reach the on-screen controls first.
+    if (const auto* t = std::get_if<ev::Touch>(&event.kind); t && view) {
+        const double scale = view->window() ? view->window()->scale_factor() : 1.0;
+        const touch::EventResult result = touch.event(t->id, t->phase, float(t->x / scale), float(t->y / scale));
+        controls.touch(touch.sample());
+        if (result.consumed) return {};
+    }
+    // 1.4, 1.5.
+    bool gui_keyboard = false;
+    bool over_gui = false;
+    if (view && view->overlay) {
+        SDL_Window* window = view->window() ? view->window()->sdl() : nullptr;
+        over_gui = view->overlay->pointer_over_ui();
+        gui_keyboard = view->overlay->event(window, event).consumed && key_input;
+    }
+    const bool pointer_game = focused && !n.menu_busy() && !over_gui;
+    n.menu.tools.event(event, pointer_game, settings.navigation);
+    // 2.
+    return std::visit(
+        [&]<typename T>(const T& kind) -> Status {
+            if constexpr (std::is_same_v<T, ev::Resized>) {
+                if (!view) return {};
+                return view->resize(kind.width, kind.height);
+            } else if constexpr (std::is_same_v<T, ev::Focused>) {
+                focused = kind.focused;
+                if (!focused) modifiers = 0;
+                sync_pause();
+                return {};
+            } else if constexpr (std::is_same_v<T, ev::CloseRequested>) {
+                controls.stop_rumble();
+                exit_requested = true;
+                return {};
+            } else if constexpr (std::is_same_v<T, ev::ModifiersChanged>) {
+                modifiers = kind.modifiers;
+                return {};
+            } else if constexpr (std::is_same_v<T, ev::RedrawRequested>) {
+                return native_morvek2_redraw();
+            } else if constexpr (std::is_same_v<T, ev::KeyboardInput>) {
+                return native_morvek2_key(kind, gui_keyboard);
+            } else {
+                return {};
+            }
+        },
+        event.kind);
+}
+
+Status Application::native_morvek2_key(const platform::event::KeyboardInput& input, bool gui_keyboard) {
+    // 3. Only the window's own keys.
+    if (!focused || input.synthetic || input.repeat || !input.key) return {};
+    morvek2::native::Native& n = *native;
+    const Key key = *input.key;
+    const uint8_t content = n.content();
+    // 3.1.
+    if (input.pressed && key == Key::F10 && (modifiers & platform::kShift) != 0 &&
+        content == morvek2::native::kTitleContent && !n.menu_busy()) {
+        studio_action(level_editor::Request::Open);
+        return {};
+    }
+    // 3.2.
+    if (controls.editor.capture) {
+        if (input.pressed) controls.editor_key(key);
+        return {};
+    }
+    // 3.3, 4. Releases always reach the controls.
+    if (!input.pressed) {
+        controls.key(key, false);
+        return {};
+    }
+    if (!gui_keyboard)
+        n.menu.key_pressed(m2::preferences::KeyPress{
+            key, (modifiers & platform::kShift) != 0,
+            (modifiers & (platform::kControl | platform::kAlt | platform::kLogo)) != 0});
+    const bool overlay_focus = n.menu.open() || (n.menu.modal_open() && gui_keyboard);
+    if (!overlay_focus && content == morvek2::native::kGameplayContent)
+        if (const auto command = controls.key_command(key, true, paused);
+            command && std::holds_alternative<controls::Pause>(*command))
+            return native_morvek2_touch(NativeCommand::Pause);
+    // Like an unbound key: to the controls unless the GUI wants the keys.
+    const auto unbound = [&]() -> Status {
+        if (!overlay_focus && !gui_keyboard) controls.key(key, true);
+        return {};
+    };
+    switch (key) {
+        case Key::Escape:
+            return native_morvek2_touch(NativeCommand::Back);
+        case Key::F1:
+            n.menu.benchmark.shared.open = false;
+            return native_morvek2_touch(NativeCommand::ToggleMenu);
+        case Key::F2:
+            if (overlay_focus) return {};
+            if (const Status s = n.menu.tools.change(settings::menu::Item(settings::menu::Item::Kind::FreeCamera), 1);
+                !s.ok())
+                n.menu.notice(s.error());
+            controls.clear();
+            return {};
+        case Key::F3:
+            return native_morvek2_touch(NativeCommand::Pause);
+        case Key::F4: {
+            if (!paused || n.error) return unbound();
+            const Result<bool> stepped = step_native_morvek2();
+            if (!stepped.ok()) return fail(stepped.error());
+            if (*stepped) return back_from_native_morvek2();
+            return {};
+        }
+        case Key::F6:
+            return leave_native_morvek2();
+        case Key::F7:
+            n.menu.notice(kRandomizerUnavailable);
+            return {};
+        case Key::F8: {
+            settings.retro = !settings.retro;
+            if (auto written = store.write(settings); !written.ok()) return fail(written.error());
+            return unbound();
+        }
+        case Key::F9:
+            n.screenshot = true;
+            n.menu.settings.open = false;
+            return {};
+        case Key::F10:
+            if (overlay_focus) return {};
+            return n.menu.tools.change(settings::menu::Item(settings::menu::Item::Kind::CleanPhotoView), 1);
+        case Key::F11:
+            n.menu.notice(kStatesUnavailable);
+            return {};
+        case Key::F12:
+            if (controls.held(Key::ControlLeft) || controls.held(Key::ControlRight))
+                n.menu.notice(kReviewUnavailable);
+            else
+                n.menu.notice(kStatesUnavailable);
+            return {};
+        default:
+            break;
+    }
+    if (overlay_focus || n.menu_busy()) return unbound();
+    switch (key) {
+        case Key::Backspace:
+            if (film_content(content) || n.cinematic()) controls.key(key, true);
+            return {};
+        case Key::Enter:
+        case Key::NumpadEnter:
+            if (n.playback.hold.pending)
+                set_marker(n.playback, 0);
+            else if (const std::optional<uint8_t> marker = enter_marker(content))
+                set_marker(n.playback, *marker);
+            return unbound();
+        case Key::ArrowLeft:
+        case Key::ArrowRight:
+            if (content == morvek2::native::kTitleContent) return back_from_native_morvek2();
+            return unbound();
+        case Key::ArrowUp:
+        case Key::ArrowDown:
+            if (content == morvek2::native::kTitleContent) {
+                controls.key(key, true);
+                return {};
+            }
+            return unbound();
+        default:
+            return unbound();
+    }
+}
+
+Status Application::native_morvek2_redraw() {
+    morvek2::native::Native& n = *native;
+    m2::campaign::Playback& playback = n.playback;
+    const Instant started = clock();
+    audio::output::Output* output = audio ? &audio->output : nullptr;
+    // 1. The second game's benchmarks run in their own window.
+    if (n.menu.benchmarking()) {
+        n.menu.benchmark.shared.request.reset();
+        n.menu.benchmark.shared.queued.reset();
+        n.menu.benchmark.shared.open = false;
+        n.menu.notice("Morvek 2 benchmarks in the main window are not available in this build");
+    }
+    // 2. The pad.
+    const controls::Polled polled = controls.poll(focused);
+    if (polled.disconnected) {
+        paused = true;
+        sync_pause();
+    }
+    n.menu.controller(polled.menu, settings.circle_confirm);
+    if (!n.menu_busy()) {
+        const uint16_t confirm = settings.circle_confirm ? kPolledCircle : kPolledCross;
+        if (playback.hold.pending) {
+            if ((polled.pressed & (confirm | kPolledStart)) != 0) set_marker(playback, 0);
+        } else if ((polled.pressed & kPolledStart) != 0 && n.content() == morvek2::native::kGameplayContent) {
+            paused = !paused;
+            sync_pause();
+        }
+    }
+    // 3.
+    const Instant now = clock();
+    const auto delta = now > last_frame ? now - last_frame : Instant::duration::zero();
+    last_frame = now;
+    // 4, 5. Review waits for the hosted rewind actions; nothing enters it.
+    // 6.
+    sync_audio_pause();
+    // 7.
+    uint16_t pad = 0;
+    const bool input_allowed = focused && !n.menu_busy();
+    if (!n.rewind.reviewing) {
+        MORVEK_TRY(playback.configure_murreth(assets, settings));
+        MORVEK_TRY(playback.configure(settings));
+        pad = n.menu.tools.input(playback.content, controls, settings, input_allowed);
+    }
+    // 8.
+    m2::transport::Options options;
+    options.pad = pad;
+    options.multiplier = settings.cutscene_speed;
+    options.percentage = n.menu.tools.speed();
+    options.fast_forward = controls.held(Key::Backspace) || n.menu.fast_forward;
+    options.paused = is_suspended();
+    const uint64_t word = options.pack();
+    // 9.
+    if (n.content() == morvek2::native::kTitleContent && (pad & kPadSideways) != 0) {
+        MORVEK_TRY(leave_native_morvek2());
+        open_title();
+        return {};
+    }
+    // 10.
+    const settings::Graphics graphics = m2::preferences::graphics(settings);
+    MORVEK_TRY(playback.content.interpolate(graphics.interpolation));
+    // 11.
+    const bool cinematic = film_content(n.content()) || n.cinematic();
+    bool rumble = focused && !options.paused && settings.frontend.rumble && options.percentage != 0;
+    if (rumble && cinematic) rumble = !options.fast_forward && settings.cutscene_speed == 1;
+    // 12.
+    m2::transport::Campaign steppable{playback, graphics};
+    m2::transport::Ran ran;
+    if (!n.rewind.reviewing) {
+        m2::transport::Host host;
+        host.drawing = n.current_drawing();
+        host.controls = &controls;
+        host.vibration = &settings.vibration;
+        host.rumble_allowed = rumble;
+        host.rewind = &n.rewind;
+        host.settings = &settings;
+        host.menu = &n.menu;
+        host.clock = clock;
+        ran = MORVEK_TRY(n.transport.advance(steppable, std::chrono::duration_cast<std::chrono::nanoseconds>(delta),
+                                             word, output, host));
+        n.audio_marker = morvek2::native::AudioMarker{playback.generation, false};
+    } else {
+        n.transport.preview(steppable, output);
+    }
+    // 13.
+    std::optional<controls::rumble::MotorState> motors;
+    if (const auto* gameplay = std::get_if<m2::campaign::content::Gameplay>(&playback.content.value);
+        gameplay && !n.cinematic())
+        motors = m2::transport::motors(gameplay->session.feedback);
+    const bool live_hold = playback.hold.pending && playback.hold.live_death_scene;
+    controls.native_feedback(motors, rumble && (!playback.hold.pending || live_hold), settings.vibration);
+    n.menu.tools.sync(playback.content, playback.generation);
+    n.menu.tools.advance(controls, float(elapsed_seconds(delta)), input_allowed, settings.navigation);
+    // 14.
+    if (ran.first) return back_from_native_morvek2();
+    if (ran.second) {
+        n.menu.settings.open = true;
+        controls.clear();
+    }
+    if (ran.changed) last_frame = clock();
+    // 15.
+    fps_seconds += float(elapsed_seconds(delta));
+    if (fps_seconds >= float(kHostedFpsPeriod)) {
+        fps = float(fps_frames) / fps_seconds;
+        fps_frames = 0;
+        fps_seconds = 0;
+    }
+    // 16.
+    performance::CpuFrame measured;
+    measured.rewind = n.frame_samples.rewind;
+    n.frame_samples = {};
+    measured.simulation_audio = std::max(0.0f, performance::milliseconds(clock() - started) - measured.rewind);
+    if (!view) return {};
+    // 17. Bodies.
+    const Instant graphics_started = clock();
+    view->presentation_settings(settings);
+    bool body_changed = std::exchange(n.body_changed, false);
+    if (playback.runtime.randomizer) {
+        const visuals::pack::Pack no_bodies;
+        Result<bool> applied = playback.randomizer_models(settings, view->bodies ? *view->bodies : no_bodies);
+        if (applied.ok())
+            body_changed = body_changed || applied.value();
+        else
+            n.menu.notice(applied.error());
+    } else {
+        using settings::menu::Page;
+        const bool body_page = n.menu.open() && (n.menu.settings.page == Page::TeleportActor ||
+                                                 n.menu.settings.page == Page::PlayerModel);
+        const bool current = playback.content.current_model(playback.run.hero, settings);
+        if (!view->library && (body_page || !current)) {
+            if (const Status loaded = view->load_model_library(assets, campaign.game, settings); !loaded.ok())
+                n.menu.notice(loaded.error());
+            else if (current)
+                if (auto own = playback.content.embedded_bodies()) view->bodies = std::move(*own);
+        }
+        if (view->library) {
+            const visuals::pack::Pack no_bodies;
+            const visuals::pack::Pack& bodies = view->bodies ? *view->bodies : no_bodies;
+            if (auto* gameplay = std::get_if<m2::campaign::content::Gameplay>(&playback.content.value)) {
+                const m2::models::Override before = gameplay->session.player_model;
+                if (const Status synced = m2::models::Override::sync_optional(gameplay->session, n.donor.get(),
+                                                                              *view->library, bodies, settings);
+                    !synced.ok())
+                    n.menu.notice(synced.error());
+                else if (!(gameplay->session.player_model == before))
+                    body_changed = true;
+                if (body_changed) MORVEK_TRY(gameplay->session.reset_interpolation());
+            } else if (auto* story = std::get_if<m2::campaign::content::Story>(&playback.content.value)) {
+                Result<bool> synced = m2::models::story::Override::sync(story->host, *view->library, bodies, settings);
+                if (synced.ok())
+                    body_changed = body_changed || synced.value();
+                else
+                    n.menu.notice(synced.error());
+            }
+        }
+    }
+    // 18. The renderer and the drawing only when something they show changed.
+    const bool same_content = n.drawing_mark == playback.generation;
+    if (!same_content || !(graphics == n.graphics) || body_changed || !n.drawing) {
+        view->renderer.configure(graphics);
+        const bool same_models = visuals::models::options::Options::from(n.graphics) ==
+                                 visuals::models::options::Options::from(graphics);
+        if (!n.drawing) {
+            n.drawing = MORVEK_TRY(m2::presentation::ContentDrawing::create(playback.content, graphics, view->renderer));
+        } else if (!same_content || !same_models || body_changed) {
+            MORVEK_TRY(n.drawing->replace(playback.content, morvek_assets::texture::Vram{}, graphics, view->renderer,
+                                          same_content));
+        }
+        n.drawing_mark = playback.generation;
+        n.graphics = graphics;
+        last_frame = clock();
+        n.frame_samples = {};
+    }
+    // 19.
+    m2::presentation::ContentDrawing& drawing = *n.drawing;
+    if (float* blend = drawing.blend()) *blend = graphics.interpolation ? n.transport.interpolation(steppable, word) : 1.0f;
+    n.menu.tools.update_camera(playback.content, drawing, settings, drawing.blend() ? *drawing.blend() : 1.0f,
+                               &view->renderer);
+    MORVEK_TRY(drawing.update(playback.content, view->renderer, n.menu.tools, settings));
+    if (std::optional<std::string> message = n.rewind.record(playback, drawing, settings, n.menu))
+        n.menu.notice(*message);
+    n.rewind.sync(n.menu);
+    measured.geometry_uploads = performance::milliseconds(clock() - graphics_started);
+    // 20. The GUI pass.
+    const Instant gui_started = clock();
+    const settings::Settings before = settings;
+    m2::preferences::Action action;
+    if (view->overlay && view->window()) {
+        const bool clean = n.menu.tools.clean();
+        const bool game_gui = !n.menu_busy();
+        m2::preferences::Services services{nullptr,  view->library ? &*view->library : nullptr,
+                                           settings, paused,
+                                           controls, presets,
+                                           view->renderer.sample_counts,
+                                           n.light_count(settings.graphics.lighting).value_or(0),
+                                           view->library ? &view->picker : nullptr};
+        view->overlay->custom(view->window()->sdl(), view->renderer, [&](ImGuiContext& gui) {
+            drawing.paint(playback.content, gui);
+            if (game_gui)
+                if (std::optional<m2::campaign::Action> chosen =
+                        playback.content.controls(gui, settings.circle_confirm, false))
+                    playback.action = std::move(chosen);
+            n.menu.cutscene_controls(gui, cinematic);
+            if (game_gui && playback.hold.pending && !clean) playback.death_controls(gui, false);
+            action = n.menu.show(gui, services);
+            if (settings.show_fps && !clean) m2::window::fps_area(gui, fps);
+        });
+    }
+    measured.overlay = performance::milliseconds(clock() - gui_started);
+    if (action.reload_artwork) {
+        const Instant reload_started = clock();
+        const Status rebuilt =
+            drawing.replace(playback.content, morvek_assets::texture::Vram{}, graphics, view->renderer, true);
+        n.menu.notice(rebuilt.ok() ? std::string("Artwork reloaded") : rebuilt.error());
+        measured.geometry_uploads += performance::milliseconds(clock() - reload_started);
+    }
+    // 21.
+    const bool mute = n.rewind.reviewing || options.percentage == 0 ||
+                      (cinematic && (options.fast_forward || settings.cutscene_speed != 1));
+    MORVEK_TRY(drawing.presentation_audio(playback.content, graphics, mute, output));
+    // 22.
+    if (view->window())
+        view->window()->set_title(morvek_assets::format("Morvek 2 Japan \u00b7 sequence {} \u00b7 tick {}",
+                                                        playback.run.sequence, playback.content.tick()));
+    // 23.
+    auto presented = MORVEK_TRY(view->present([&](const gpu::TextureView& target, renderer::Renderer& r) -> Status {
+        return drawing.draw(target, playback.content, r);
+    }));
+    if (presented) {
+        ++fps_frames;
+        measured.submit = presented->first;
+        measured.present_wait = presented->second;
+    }
+    if (std::exchange(n.screenshot, false))
+        n.menu.screenshot_result(m2::save_screenshot(view->renderer, view->config.width, view->config.height,
+                                                     view->config.format, playback.run.sequence, playback.content,
+                                                     drawing, view->overlay ? &*view->overlay : nullptr));
+    performance.record_at(started, measured,
+                          performance::gpu_sample(view->renderer.timer ? &*view->renderer.timer : nullptr));
+    // 24. The pass's requests.
+    return native_morvek2_requests(action, before);
+}
+
+Status Application::native_morvek2_requests(m2::preferences::Action& action, const settings::Settings& before) {
+    morvek2::native::Native& n = *native;
+    m2::preferences::Host host{n.playback, settings, controls, audio ? &audio->output : nullptr,
+                               view && view->library ? &*view->library : nullptr, paused};
+    if (!(settings == before)) {
+        if (audio) audio->output.send(audio::output::SetVolume{settings.volume});
+        if (auto written = store.write(settings); !written.ok()) return fail(written.error());
+    }
+    if (action.pack && view) {
+        view->bodies = *action.pack;
+        view->picker.clear();
+    }
+    if (view && n.drawing) {
+        if (action.spawn) n.menu.apply_spawn(host, *action.spawn, view->library ? &*view->library : nullptr);
+        if (action.clear_blood) n.drawing->clear_blood();
+        if (action.weather) n.drawing->seek_weather(*action.weather, settings.graphics);
+        if (action.clear_weather) n.drawing->clear_weather(true);
+        if (action.clear_footprints) n.drawing->clear_weather(false);
+        n.menu.apply_tools(host, view->config.width, view->config.height);
+    }
+    n.menu.preview_audio(host, audio ? &audio->output : nullptr);
+    if (action.advance && !n.error) {
+        const Result<bool> stepped = step_native_morvek2();
+        if (!stepped.ok()) return fail(stepped.error());
+        if (*stepped) return back_from_native_morvek2();
+    }
+    if (action.mission_selection) {
+        n.playback.action = m2::campaign::action::ToMissionSelection{};
+        n.menu.settings.open = false;
+        paused = false;
+        controls.clear();
+    }
+    if (action.state) n.menu.notice(kStatesUnavailable);
+    if (action.rewind) n.menu.notice(kReviewUnavailable);
+    if (action.toggle_randomizer || action.randomizer) n.menu.notice(kRandomizerUnavailable);
+    if (action.save_diagnostics)
+        if (std::optional<std::string> message = save_diagnostics()) n.menu.notice(*message);
+    if (action.quick_launcher) return leave_native_morvek2();
+    sync_pause();
+    return {};
+}
+
+}  // namespace morvek_pc::window
