@@ -126,25 +126,21 @@ TEST(StudioLibrary, ReaderFaultsAndTheLibrarysOwnLimits) {
         std::function<void(ordered_json&)> change;
         std::string expected;  // "ok" or the message's beginning
     };
+    // The first project `n` times.
+    auto copies = [](int n) {
+        return [n](ordered_json& t) {
+            const ordered_json p = t["projects"][0];
+            t["projects"] = ordered_json::array();
+            for (int i = 0; i < n; ++i) t["projects"].push_back(p);
+        };
+    };
     const std::vector<Case> cases = {
         {"version 2", [](ordered_json& t) { t["version"] = 2; }, "Unsupported Level Studio library"},
         {"a 513-byte name", [](ordered_json& t) { t["record_name"] = std::string(513, 'n'); },
          "Unsupported Level Studio library"},
         {"a 512-byte name", [](ordered_json& t) { t["record_name"] = std::string(512, 'n'); }, "ok"},
-        {"129 projects",
-         [](ordered_json& t) {
-             const ordered_json p = t["projects"][0];
-             t["projects"] = ordered_json::array();
-             for (int i = 0; i < 129; ++i) t["projects"].push_back(p);
-         },
-         "Unsupported Level Studio library"},
-        {"128 projects",
-         [](ordered_json& t) {
-             const ordered_json p = t["projects"][0];
-             t["projects"] = ordered_json::array();
-             for (int i = 0; i < 128; ++i) t["projects"].push_back(p);
-         },
-         "ok"},
+        {"129 projects", copies(129), "Unsupported Level Studio library"},
+        {"128 projects", copies(128), "ok"},
         {"no draft", [](ordered_json& t) { t.erase("draft"); }, "ok"},
         {"no record_name", [](ordered_json& t) { t.erase("record_name"); },
          "Read Level Studio library: missing field `record_name` at line 1 column "},
