@@ -1,9 +1,12 @@
 #include "pc/level_editor/campaign.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "assets/format.h"
+#include "pc/level_editor/campaign/mesh.h"
 
 namespace morvek_pc::level_editor::campaign {
 
@@ -91,6 +94,55 @@ Status Campaign::validate() const {
     if (std::adjacent_find(keys.begin(), keys.end()) != keys.end())
         return fail("Invalid or duplicate campaign terrain edit");
     return {};
+}
+
+namespace {
+
+// Whether the point lies over the surface: the far edges reach e further on
+// a first-game map.
+bool over(const morvek_assets::terrain::Node& node, const Point& p, bool second_game) {
+    const float e = second_game ? 0.0f : 10.0f;
+    const float x = float(p[0]), z = float(p[2]);
+    return 10.0f * float(node.bounds[0]) <= x && x < 10.0f * float(node.bounds[2]) + e &&
+           10.0f * float(node.bounds[1]) <= z && z < 10.0f * float(node.bounds[3]) + e;
+}
+
+}  // namespace
+
+void Campaign::edit_surface(Edit edit, bool carry) {
+    using morvek_assets::terrain::Node;
+    const bool second_game = std::holds_alternative<sources::Morvek2>(source);
+    // 1.
+    Node current = edit.original;
+    for (const Edit& stored : terrain)
+        if (stored.key == edit.key) current = stored.node;
+    // 2.
+    const Node& next = edit.node;
+    const bool moves = next.y != current.y || next.dy != current.dy || next.division != current.division ||
+                       (next.attributes >> 14) != (current.attributes >> 14);
+    if (carry && moves) {
+        auto follow = [&](Point& p) {
+            if (!over(current, p, second_game)) return;
+            const std::array<float, 3> at{float(p[0]), float(p[1]), float(p[2])};
+            const float h_current = mesh::height(current, at, second_game);
+            if (!(std::fabs(at[1] - h_current) <= 200.0f)) return;
+            const double shift = std::round(double(mesh::height(next, at, second_game) - h_current));
+            if (std::isnan(shift)) return;
+            const double y = std::clamp(double(p[1]) + shift, double(std::numeric_limits<int32_t>::min()),
+                                        double(std::numeric_limits<int32_t>::max()));
+            p[1] = int32_t(y);
+        };
+        follow(start);
+        for (Actor& a : actors) {
+            follow(a.spawn.position);
+            for (auto& [point, wait] : a.spawn.patrol) follow(point);
+        }
+        for (auto& prop : props) follow(prop.position);
+        for (Pickup& pickup : pickups) follow(pickup.position);
+    }
+    // 3-4.
+    std::erase_if(terrain, [&](const Edit& stored) { return stored.key == edit.key; });
+    if (!(edit.node == edit.original)) terrain.push_back(std::move(edit));
 }
 
 }  // namespace morvek_pc::level_editor::campaign

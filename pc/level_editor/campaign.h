@@ -141,6 +141,10 @@ struct Campaign {
     bool operator==(const Campaign&) const = default;
 
     morvek_assets::Status validate() const;
+    // Stores the surface's edit in place of any earlier one of its key (none
+    // when it is back to the disc's state); with `carry`, what stood on the
+    // surface follows its new height.
+    void edit_surface(Edit edit, bool carry);
 };
 
 // Each coordinate within ±320,000.

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -198,3 +200,41 @@ struct Event {
 morvek_assets::Status flag_name(std::string_view name);
 
 }  // namespace morvek_pc::level_editor::project
+
+namespace morvek_pc::level_editor::events {
+
+// One cue of a fired event waiting to fall due.
+struct Queued {
+    uint64_t due = 0;
+    uint64_t event = 0;  // position in the event list
+    uint64_t cue = 0;
+    MORVEK_FIELDS(due, event, cue)
+    auto operator<=>(const Queued&) const = default;
+};
+
+// The running game at one tick, as the events see it.
+struct Situation {
+    std::vector<bool> defeated;  // by project character index, 0 the player
+    uint64_t tick = 0;
+    std::array<int32_t, 3> player{};  // x, y, z; y down
+    MORVEK_FIELDS(defeated, tick, player)
+};
+
+// The events' state through one playtest; never stored. The default is the
+// state at the start of every playtest.
+struct Runtime {
+    std::optional<uint64_t> last_tick;
+    std::vector<bool> fired;   // per event position, never cleared in a run
+    std::vector<bool> active;  // the condition at the last step: rising edges
+    std::vector<Queued> queue;
+    std::map<std::string, bool> flags;
+    MORVEK_FIELDS(last_tick, fired, active, queue, flags)
+    bool operator==(const Runtime&) const = default;
+
+    // The actions that fell due at this tick, in delivery order, the Flag
+    // actions among them already applied. A tick not above the last one
+    // changes nothing.
+    std::vector<project::Action> step(const std::vector<project::Event>& events, const Situation& situation);
+};
+
+}  // namespace morvek_pc::level_editor::events

@@ -1,5 +1,6 @@
 #include "pc/level_editor/project.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -107,7 +108,11 @@ Status action(const Action& a, const custom::Assets& assets) {
     return {};
 }
 
-Status event(const Event& e, const Project& project, uint64_t characters) {
+using Tracks = std::vector<std::pair<Game, uint64_t>>;
+
+// The music tracks of an enabled event join `tracks`, which stops growing
+// once it holds one more than a project may use.
+Status event(const Event& e, const Project& project, uint64_t characters, Tracks& tracks) {
     if (e.name.size() > kMaxText || e.cues.size() > project.limits.cues)
         return fail("Event name or cue queue is too large");
     MORVEK_TRY(trigger(e.trigger, characters));
@@ -117,6 +122,11 @@ Status event(const Event& e, const Project& project, uint64_t characters) {
         if (sum < due || sum > kHour) return fail("Event queue exceeds one hour");
         due = sum;
         MORVEK_TRY(action(cue.action, project.assets));
+        if (const auto* music = std::get_if<actions::Music>(&cue.action); music && e.enabled) {
+            const std::pair<Game, uint64_t> track{music->game, music->track};
+            if (tracks.size() <= kMaxMusicTracks && std::find(tracks.begin(), tracks.end(), track) == tracks.end())
+                tracks.push_back(track);
+        }
     }
     return {};
 }
@@ -180,15 +190,11 @@ Status Project::validate() const {
         }
         MORVEK_TRY(scenery_entry(entry));
     }
-    // 12.
-    for (const Event& e : events) MORVEK_TRY(event(e, *this, characters));
+    // 12, gathering step 13's tracks on the way: one walk over the cues,
+    // which at the maxima are far larger than the caches.
+    Tracks tracks;
+    for (const Event& e : events) MORVEK_TRY(event(e, *this, characters, tracks));
     // 13.
-    std::set<std::pair<Game, uint64_t>> tracks;
-    for (const Event& e : events) {
-        if (!e.enabled) continue;
-        for (const Cue& cue : e.cues)
-            if (const auto* music = std::get_if<actions::Music>(&cue.action)) tracks.emplace(music->game, music->track);
-    }
     if (tracks.size() > kMaxMusicTracks) return fail("A project supports up to eight distinct music tracks");
     return {};
 }
