@@ -7,6 +7,7 @@
 
 #include <glm/matrix.hpp>
 
+#include "core/ai/programs.h"
 #include "core/game/game.h"
 #include "pc/debug/terrain.h"
 #include "pc/renderer/camera.h"
@@ -234,9 +235,22 @@ std::optional<std::string> Application::edit_actor(settings::menu::Item::Kind ki
             auto imported = visuals::appearance::library::import::import_actor(game, *view->library, menu.spawn_key,
                                                                                debug.imported_actor_models);
             if (!imported.ok()) return imported.error();
-            // The rest of placing reads the imported actor's kind, program and
-            // behaviour, which arrive with the importer.
-            return std::string("Actor import is not available in this build");
+            const auto program = morvek_core::ai::programs::Programs::decode(uint16_t(imported->think));
+            if (!program.ok()) return program.error();
+            const auto placed = game.place_actor(size_t(imported->actor.character), uint16_t(imported->actor.model),
+                                                 *program, destination, heading, debug.snap_to_floor);
+            if (!placed.ok()) return placed.error();
+            if (morvek_core::actor::Actor* actor = game.roster.get_mut(*placed); actor && imported->voice_bank)
+                actor->sound_kind = imported->voice_bank;
+            debug.selected_actor = *placed;
+            debug.actors_edited = true;
+            trial.records_allowed = false;
+            // The actor stays placed when its models or sounds fail.
+            if (auto failed = error_text(view->refresh_actor_assets(game, settings))) return failed;
+            if (audio)
+                if (auto failed = error_text(audio->refresh_actor_bank(assets, campaign))) return failed;
+            menu.notice = "Placed actor #" + std::to_string(*placed) + ". Edits last until retry.";
+            break;
         }
         case Kind::MoveSelectedHere:
             // 6.

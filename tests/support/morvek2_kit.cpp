@@ -22,6 +22,7 @@
 #include "tests/support/files.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/model_files.h"
+#include "tests/support/morvek2_hero_names.h"
 #include "tests/support/morvek2_files.h"
 #include "tests/support/sector_builder.h"
 #include "tests/support/texture_files.h"
@@ -648,6 +649,9 @@ Morvek2Kit make_kit() {
     area.stage.collision["map.mcd"] = kit_collision();
     area.collision_rules = collision_rules();
     area.items.textures = hud_item_textures();
+    // The registry names the heroes' alias models stand for, so the
+    // character list (the model library's second-game bodies) reads.
+    add_hero_registry_names(area);
     kit.game = area.disc();
     {
         namespace fx = morvek_assets::morvek2::effects;
@@ -682,7 +686,9 @@ Morvek2Kit make_kit() {
     uint8_t tag = 1;
     for (char letter : {'V', 'Q', 'B'})
         sound.stage_banks[{letter, uint32_t(kKitMap)}] = program_bank(tag++, kKitSounds, kKitSoundFrames);
-    sound.ambience_banks[uint32_t(kKitMap)] = program_bank(tag, 3, kKitSoundFrames);
+    sound.ambience_banks[uint32_t(kKitMap)] = program_bank(tag++, 3, kKitSoundFrames);
+    // The heroes' voices, which the model library reads from map 0's banks.
+    for (char letter : {'V', 'Q', 'B'}) sound.stage_banks[{letter, 0}] = program_bank(tag++, 8);
     // The eight music themes, a tone each on its own channel of one
     // interleaved stream: a second of sound a theme.
     std::vector<CueRecord> cues;

@@ -2783,17 +2783,25 @@ void PlacedScene::touch(size_t model, std::vector<size_t> contacts) {
 // ---- Native sessions -------------------------------------------------------
 
 #include "assets/morvek2/tutorial.h"
+#include "tests/support/morvek2_hero_names.h"
 
 namespace morvek_test {
 
-namespace {
+void add_hero_registry_names(Morvek2Area& area) {
+    constexpr int16_t kVendaryo = 80, kBrenomar = 81, kBren2 = 82;
+    constexpr int16_t kStrikeClip = 0x140;
+    const std::vector<std::pair<int16_t, int16_t>> idle = {{0x0000, kAreaIdleClip}};
+    area.actors.push_back(area_actor(kVendaryo, "vendaryo", kAreaHeroWeapon, idle));
+    area.actors.push_back(area_actor(kBrenomar, "brenomar", kAreaHeroWeapon, idle));
+    // "bren2"'s first attack gives "bren2_m" its actor kind.
+    area.actors.push_back(area_actor(kBren2, "bren2", kAreaGuardWeapon, {{0x0000, kAreaIdleClip}, {0x0900, kStrikeClip}}));
+    area.models["vendaryo"] = {tagged_model(1), texture_archive(small_tims(1))};
+    area.models["brenomar"] = {tagged_model(3), texture_archive(small_tims(1))};
+    area.bundles[{2, 5}] = mot({.clips = {area_clip(kStrikeClip, 12)}});
+    area.weapons.attacks->push_back({.motion = kStrikeClip, .power = 1, .start = 2, .end = 6, .mask = 1u << 1});
+}
 
-// Registry kinds of the names the heroes' alias models stand for, in no
-// cast, and the clip of "bren2"'s first attack, in a bundle of its own.
-constexpr int16_t kSessionVendaryo = 80;
-constexpr int16_t kSessionBrenomar = 81;
-constexpr int16_t kSessionBren2 = 82;
-constexpr int16_t kSessionStrikeClip = 0x140;
+namespace {
 
 SessionDisc make_session_disc() {
     SessionDisc s{.area = playable_area(), .game = Morvek2Disc(Edition::Japan), .files = {}};
@@ -2816,19 +2824,10 @@ SessionDisc make_session_disc() {
     area.campaign.starts[22] = uint16_t(kSessionSequences[3]);
 
     area.stage.collision["map.mcd"] = session_floor();
-    // The registry names the heroes' alias models stand for, as on a real
-    // disc, so its character list reads: "bren2" with a first attack of its
-    // own, which gives "bren2_m" its actor kind.
-    const std::vector<std::pair<int16_t, int16_t>> idle = {{0x0000, kAreaIdleClip}};
-    area.actors.push_back(area_actor(kSessionVendaryo, "vendaryo", kAreaHeroWeapon, idle));
-    area.actors.push_back(area_actor(kSessionBrenomar, "brenomar", kAreaHeroWeapon, idle));
-    area.actors.push_back(area_actor(kSessionBren2, "bren2", kAreaGuardWeapon,
-                                     {{0x0000, kAreaIdleClip}, {0x0900, kSessionStrikeClip}}));
-    // Their models are also the selection screen's first and third.
-    area.models["vendaryo"] = {tagged_model(1), texture_archive(small_tims(1))};
-    area.models["brenomar"] = {tagged_model(3), texture_archive(small_tims(1))};
-    area.bundles[{2, 5}] = mot({.clips = {area_clip(kSessionStrikeClip, 12)}});
-    area.weapons.attacks->push_back({.motion = kSessionStrikeClip, .power = 1, .start = 2, .end = 6, .mask = 1u << 1});
+    // The registry names the heroes' alias models stand for, so its
+    // character list reads; their models are also the selection screen's
+    // first and third.
+    add_hero_registry_names(area);
     s.game = area.disc();
     // The training stage scrolls its water.
     StageFiles training = area.stage;

@@ -16,7 +16,7 @@
 #include "pc/morvek2/convert.h"
 #include "pc/morvek2/native/interpolation.h"
 #include "pc/morvek2/native/session.h"
-#include "pc/visuals/appearance/behavior.h"
+#include "pc/visuals/appearance/library/import.h"
 #include "pc/visuals/appearance/library.h"
 
 namespace morvek_pc::morvek2::native {
@@ -68,10 +68,10 @@ std::string model_name(std::string_view key, int16_t kind) {
 Result<int16_t> kind(const Library& library, const Body& body) {
     if (body.native) return body.native->actor;
     if (body.model_path == kCrowModel) return kCrowKind;
-    const visuals::appearance::import::Donor donor =
-        MORVEK_TRY(visuals::appearance::import::actor_behavior(library, body));
-    if (!donor.type) return fail("This body has no source actor definition");
-    switch (*donor.type) {
+    const Body& donor = *MORVEK_TRY(visuals::appearance::library::import::actor_behavior(library, body));
+    if (!donor.character) return fail("This body has no source actor definition");
+    const uint16_t type = uint16_t(donor.character->kind);
+    switch (type) {
         case 4:
             return int16_t(19);
         case 5:
@@ -87,11 +87,11 @@ Result<int16_t> kind(const Library& library, const Body& body) {
             break;
     }
     if (const std::optional<int16_t> native =
-            morvek_core::morvek2::world::assets::Assets::dravel_actor_kind(*donor.type))
+            morvek_core::morvek2::world::assets::Assets::dravel_actor_kind(type))
         return *native;
-    char type[16];
-    std::snprintf(type, sizeof type, "0x%x", unsigned(*donor.type));
-    return fail(body.label + " has no native M2 actor counterpart (" + type + ")");
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%x", unsigned(type));
+    return fail(body.label + " has no native M2 actor counterpart (" + hex + ")");
 }
 
 Result<int16_t> install(morvek_core::morvek2::world::assets::Assets& assets, const Body& body, int16_t kind) {
@@ -159,7 +159,10 @@ Result<spawning::Prepared> Session::prepare_actor(const DiscInput& source, const
     if (body) {
         out.model_kind = MORVEK_TRY(spawning::body::install(assets, *body, out.kind));
         std::shared_ptr<const VoiceSet> voice = body->voice;
-        if (!voice) voice = MORVEK_TRY(visuals::appearance::import::actor_behavior(*library, *body)).voice;
+        // A body with no behaviour body of its own simply has no voice.
+        if (!voice)
+            if (const auto donor = visuals::appearance::library::import::actor_behavior(*library, *body); donor.ok())
+                voice = (*donor)->voice;
         out.voice = voice ? std::optional(voice) : std::nullopt;
     } else {
         out.model_kind = out.kind;

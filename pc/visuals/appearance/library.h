@@ -125,14 +125,22 @@ public:
     // The body whose moves the settings choose, none when they choose none;
     // a message only for a moveset chosen by name that no body brings.
     morvek_assets::Result<const Body*> moveset(const settings::Settings& settings) const;
+    // The voice a selection names (a body key, or "voice:" + language code
+    // + ":" + key) in the language numbered 0 to 3; none for the empty one.
+    morvek_assets::Result<std::shared_ptr<const morvek_assets::audio::voice::VoiceSet>> voice_in(
+        std::string_view selection, size_t language) const;
+    // voice_in in Japanese, the second game's own language.
+    morvek_assets::Result<std::shared_ptr<const morvek_assets::audio::voice::VoiceSet>> voice(
+        std::string_view selection) const;
+    // The body with equipment a selection names; none for the empty one.
+    morvek_assets::Result<const Body*> weapon(std::string_view selection) const;
     // The settings window's lists, each starting with (empty key, "Follow
     // moveset"), then the bodies with equipment or a voice in library order.
     Choices equipment_choices() const;
     Choices voice_choices() const;
     // Gives the player the moves, weapons and voice the settings choose;
-    // whether the game changed. Not in this build: a chosen library moveset,
-    // weapon or voice is refused with a message; a body chosen for its looks
-    // alone changes nothing here.
+    // whether the game changed. A failure keeps what the steps before it
+    // changed.
     morvek_assets::Result<bool> apply_player(morvek_core::game::Game& game, const settings::Settings& settings) const;
 };
 

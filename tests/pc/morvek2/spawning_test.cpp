@@ -124,7 +124,8 @@ TEST(Morvek2Spawning, BodyKinds) {
         {dravel_body("disc:A", "Ninja", 4), 19, ""},
         {dravel_body("disc:B", "Ninja", 5), 18, ""},
         {dravel_body("disc:C", "Ninja", 6), 16, ""},
-        {dravel_body("disc:D", "Nobody", std::nullopt), std::nullopt, "This body has no source actor definition"},
+        {dravel_body("disc:D", "Nobody", std::nullopt), std::nullopt,
+         "No animal behavior is available for this resource-only model"},
         {dravel_body("disc:E", "Lantern", 166), std::nullopt,
          "Lantern is a scripted scenery model; it has no native M2 actor controller"},
         {dravel_body("disc:F", "Bell", 167), std::nullopt,
@@ -145,6 +146,17 @@ TEST(Morvek2Spawning, BodyKinds) {
             EXPECT_EQ(result.error(), c.message);
         }
     }
+}
+
+// A body without a row of its own takes the kind of the animal body
+// nearest in size.
+TEST(Morvek2Spawning, AResourceOnlyBodyTakesAnAnimalDonorsKind) {
+    Body dog = dravel_body("disc:DOG", "Dog", 0xA2);
+    dog.character->parameters[2] = 10;
+    Library library = library_of({dog});
+    const auto kind = spawning::body::kind(library, dravel_body("resource:X", "Thing", std::nullopt));
+    ASSERT_TRUE(kind.ok()) << kind.error();
+    EXPECT_EQ(*kind, 122);
 }
 
 TEST(Morvek2Spawning, InstallingABodyOncePerKindCountingDownFromMinus2) {

@@ -219,14 +219,15 @@ TEST(RandomizerRound, TheWalkSkipsThePlayerKind169CiviliansAndTheStory) {
     }
 }
 
-TEST(RandomizerRound, AFailedImportEndsTheWalkWithItsMessage) {
+// A drawn body whose imported moves hold no initial motion stops the walk.
+TEST(RandomizerRound, AFailedReplacementEndsTheWalkWithItsMessage) {
     Cast cast;
     generate::Run run{kit_document(), 0};
     run.document.rules.enemies = config::Enemies::Uniform;
     const Catalog catalog = Catalog::create(kit_library(), {});
     const auto status = run.enemies(cast.game, kit_library(), catalog.entries);
     ASSERT_FALSE(status.ok());
-    EXPECT_EQ(status.error(), "Actor import is not available in this build");
+    EXPECT_EQ(status.error(), "Actor has no initial motion");
     EXPECT_EQ(run.enemies(cast.game, kit_library(), {}).error(), "Allow at least one enemy model");
 }
 
@@ -287,8 +288,8 @@ TEST(RandomizerRound, LoadFailuresKeepNothing) {
     const std::vector<Case> cases = {
         {"an invalid document", [](Document& d) { d.rules.sight = {9, 3}; },
          "Detection percentage: use an ordered range within 0–400"},
-        {"a failed import", [](Document& d) { d.rules.enemies = config::Enemies::Mixed; },
-         "Actor import is not available in this build"},
+        {"a failed replacement", [](Document& d) { d.rules.enemies = config::Enemies::Mixed; },
+         "Actor has no initial motion"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,8 +1,6 @@
 // A library body turned into an actor kind of a running mission's assets:
-// the imported actor, its voice bank and its behaviour program. Declared
-// here, in its home, so the debug tools can keep the models the actor
-// editor brought in and save states can carry them; the importer arrives
-// with its own work.
+// the imported actor, its voice bank and its behaviour program, and the
+// body whose behaviour such an actor takes.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +18,7 @@ struct Game;
 }
 namespace morvek_pc::visuals::appearance::library {
 class Library;
+struct Body;
 }
 
 namespace morvek_pc::visuals::appearance::library::import {
@@ -35,8 +34,12 @@ struct Imported {
     bool operator==(const Imported&) const = default;
 };
 
+// The body whose behaviour an actor built from `body` takes: the body itself
+// with a character row, else the animal body nearest in part count.
+morvek_assets::Result<const Body*> actor_behavior(const Library& library, const Body& body);
+
 // The body `key` of the library imported into the running mission, cached
-// in `cache` by key.
+// in `cache` by key; a failed import adds nothing.
 morvek_assets::Result<Imported> import_actor(morvek_core::game::Game& game, const Library& library,
                                              std::string_view key, std::map<std::string, Imported>& cache);
 

@@ -8,20 +8,26 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "assets/audio/bank.h"
+#include "assets/codec.h"
 #include "assets/model/model.h"
 #include "assets/stage/mission_assets.h"
 #include "core/game/game.h"
+#include "core/game/moveset.h"
+#include "core/ai/programs.h"
 #include "core/random.h"
 #include "pc/settings/settings.h"
+#include "pc/visuals/appearance/library/import.h"
 #include "pc/visuals/catalog.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
 #include "tests/support/library_bodies.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/morvek2_kit.h"
 #include "tests/support/test_paths.h"
 
 namespace appearance_library_test {
@@ -367,44 +373,358 @@ TEST(LibraryEquipment, HumanoidBodiesGetTheirRowsWeaponsSharedByKey) {
     EXPECT_FALSE(body(l, "resource:HUMAN/STATUE.MAD").equipment);
 }
 
-// Until the player takes a body's moves, a moveset, weapon or voice chosen
-// from the library is refused in words; a body chosen for its looks is not.
-TEST(LibraryEquipment, ThePlayersMovesWeaponsAndVoiceAreRefusedWhereChosen) {
+using Voice = std::shared_ptr<const morvek_assets::audio::voice::VoiceSet>;
+
+morvek_assets::Bytes bytes(std::string_view text) { return morvek_assets::Bytes(text.begin(), text.end()); }
+
+// The voice-set map's entry under a slot; none when absent.
+Voice slot(const morvek_core::game::Game& game, int16_t key) {
+    const auto found = game.assets.voice_sets->find(key);
+    return found == game.assets.voice_sets->end() ? nullptr : found->second;
+}
+
+// A game of the library kit in English: stage 0 for hero 0 in layout 1.
+morvek_core::game::Game kit_game() {
+    const auto kit = library_kit();
+    const auto assets = kit.game_assets().value();
+    const auto main = exe::Executable::create(assets.main_executable()).value();
+    morvek_core::random::Random random(0);
+    random.calls = 1;
+    return morvek_core::game::Game::with_random(mission(0, 0, 1), main, 0, random).value();
+}
+
+TEST(LibraryQueries, VoiceSelectionsOfMainGameBodies) {
     const Library& l = kit_library();
-    auto game = morvek_test::MissionKit::shared();
+    const Body& guard = body(l, "disc:16");
+    ASSERT_TRUE(guard.voice);
+    const std::string own = guard.key;
+    const std::string alias = "resource:" + guard.model_path;
+    ASSERT_EQ(l.get(alias), &guard);
+    const std::string statue = body(l, "resource:HUMAN/STATUE.MAD").key;
     struct Case {
-        const char* name;
-        void (*edit)(morvek_pc::settings::Settings&);
-        bool refused;
+        std::string selection;
+        size_t language;
+        std::string code;   // of the expected entry under the guard's own key; empty for none
+        std::string error;  // empty on success
     };
     const Case cases[] = {
-        {"a body alone", [](morvek_pc::settings::Settings& s) { s.player_model = "disc:16"; }, false},
-        {"the body's own moves", [](morvek_pc::settings::Settings& s) {
-             s.player_model = "disc:16";
-             s.model_moveset = true;
-         }, false},
-        {"a moveset chosen but off", [](morvek_pc::settings::Settings& s) { s.moveset_model = "disc:40"; }, false},
-        {"a moveset", [](morvek_pc::settings::Settings& s) {
-             s.model_moveset = true;
-             s.moveset_model = "disc:40";
-         }, true},
-        {"a weapon", [](morvek_pc::settings::Settings& s) { s.weapon_model = "disc:16"; }, true},
-        {"a voice", [](morvek_pc::settings::Settings& s) { s.voice_model = "disc:16"; }, true},
+        {"", 0, "", ""},
+        {"voice:ja", 0, "", "Invalid voice selection"},
+        {"voice::" + own, 0, "", "Voice unavailable: voice::" + own},
+        {"voice:xx:" + own, 0, "", "Voice unavailable: voice:xx:" + own},
+        // A fixed language whatever the game's.
+        {"voice:fr:" + own, 3, "fr", ""},
+        {own, 1, "fr", ""},
+        {own, 3, "ja", ""},
+        // An alias finds the voice under the body's own key.
+        {alias, 2, "it", ""},
+        {"nobody", 0, "", "Voice unavailable: nobody"},
+        {statue, 0, "", "Voice unavailable: " + statue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selection);
+        const auto found = l.voice_in(c.selection, c.language);
+        if (!c.error.empty()) {
+            ASSERT_FALSE(found.ok());
+            EXPECT_EQ(found.error(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(found.ok()) << found.error();
+        if (c.code.empty())
+            EXPECT_FALSE(*found);
+        else
+            EXPECT_EQ(*found, l.voices.at({own, c.code}));
+    }
+    // The second game's own language.
+    EXPECT_EQ(l.voice(own).value(), l.voices.at({own, "ja"}));
+}
+
+TEST(LibraryQueries, VoiceSelectionsOfSecondGameBodies) {
+    const auto set = [] { return std::make_shared<const morvek_assets::audio::voice::VoiceSet>(); };
+    const Voice moves_voice = set(), own_voice = set();
+    Library l;
+    const auto add = [&l, &own_voice](std::string name, std::optional<std::optional<Voice>> imported) {
+        Body b;
+        b.key = "morvek2-jp:" + name;
+        b.model_path = "morvek2/actors/" + name;
+        b.voice = own_voice;
+        if (imported) {
+            auto moves = std::make_shared<morvek_core::game::moveset::Imported>();
+            moves->voice = *imported;
+            b.imported = moves;
+        }
+        l.index[b.key] = l.bodies.size();
+        l.bodies.push_back(std::move(b));
+    };
+    add("moves", Voice(moves_voice));
+    add("mute", std::optional<Voice>{});  // an imported moveset without a voice
+    add("plain", std::nullopt);
+    EXPECT_EQ(l.voice_in("morvek2-jp:moves", 0).value(), moves_voice);
+    EXPECT_EQ(l.voice_in("morvek2-jp:plain", 0).value(), own_voice);
+    for (const char* selection : {"morvek2-jp:mute", "voice:en:morvek2-jp:moves"}) {
+        const auto refused = l.voice_in(selection, 0);
+        ASSERT_FALSE(refused.ok()) << selection;
+        EXPECT_EQ(refused.error(), "Voice unavailable: " + std::string(selection));
+    }
+    // Without voiced bodies the list holds only the moveset's own.
+    Library silent;
+    silent.bodies.push_back(l.bodies[1]);
+    silent.bodies[0].voice.reset();
+    silent.index[silent.bodies[0].key] = 0;
+    EXPECT_EQ(silent.voice_choices(), (library::Choices{{"", "Follow moveset"}}));
+}
+
+TEST(LibraryQueries, WeaponSelections) {
+    const Library& l = kit_library();
+    EXPECT_EQ(l.weapon("").value(), nullptr);
+    EXPECT_EQ(l.weapon("disc:16").value(), &body(l, "disc:16"));
+    for (const char* selection : {"resource:HUMAN/STATUE.MAD", "nobody"}) {
+        const auto refused = l.weapon(selection);
+        ASSERT_FALSE(refused.ok()) << selection;
+        EXPECT_EQ(refused.error(), "Weapon equipment unavailable: " + std::string(selection));
+    }
+}
+
+// The player takes the moves, weapon and voice the settings name, each
+// change reported once.
+TEST(LibraryPlayer, MovesWeaponAndVoiceFromTheSettings) {
+    const Library& l = kit_library();
+    auto game = kit_game();
+    const Body& guard = body(l, "disc:16");
+    const Body& ninja = body(l, "disc:40");
+    const Body& hero = body(l, "disc:0");
+    ASSERT_TRUE(guard.character && ninja.character && ninja.equipment && ninja.voice);
+    morvek_pc::settings::Settings s;
+    s.player_model = "disc:16";
+    // A body chosen for its looks alone changes nothing.
+    EXPECT_FALSE(l.apply_player(game, s).value());
+    EXPECT_FALSE(game.moveset.key);
+
+    s.model_moveset = true;
+    EXPECT_TRUE(l.apply_player(game, s).value());
+    EXPECT_EQ(game.moveset.key, guard.character->kind);
+    // The moveset's voice in the game's language, not the body's Japanese.
+    EXPECT_EQ(slot(game, guard.character->kind), l.voices.at({guard.key, "en"}));
+    EXPECT_FALSE(l.apply_player(game, s).value());
+
+    s.weapon_model = "disc:40";
+    s.voice_model = "voice:fr:" + hero.key;
+    EXPECT_TRUE(l.apply_player(game, s).value());
+    EXPECT_EQ(game.moveset.equipment, bytes("disc:40"));
+    EXPECT_EQ(slot(game, -1), ninja.voice);
+    EXPECT_EQ(slot(game, -2), l.voices.at({hero.key, "fr"}));
+    EXPECT_EQ(game.moveset.extra, bytes(s.voice_model));
+    EXPECT_FALSE(l.apply_player(game, s).value());
+
+    // The empty voice after a voice empties slot -2.
+    s.voice_model.clear();
+    EXPECT_TRUE(l.apply_player(game, s).value());
+    EXPECT_FALSE(slot(game, -2));
+    EXPECT_FALSE(l.apply_player(game, s).value());
+
+    // A weapon no body brings fails before the moves change.
+    s.moveset_model = "disc:40";
+    s.weapon_model = "resource:HUMAN/STATUE.MAD";
+    const auto refused = l.apply_player(game, s);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "Weapon equipment unavailable: resource:HUMAN/STATUE.MAD");
+    EXPECT_EQ(game.moveset.key, guard.character->kind);
+
+    // Moves off: the hero's own moves back.
+    s.model_moveset = false;
+    s.weapon_model.clear();
+    EXPECT_TRUE(l.apply_player(game, s).value());
+    EXPECT_FALSE(game.moveset.key);
+    EXPECT_TRUE(game.moveset.equipment.empty());
+    EXPECT_FALSE(l.apply_player(game, s).value());
+}
+
+// A later step's failure keeps what the earlier ones installed.
+TEST(LibraryPlayer, AFailingWeaponKeepsTheNewMoves) {
+    Library l = kit_library();
+    auto broken = std::make_shared<morvek_assets::weapon::Equipment>();
+    broken->entries.push_back({.slot = 99});
+    l.bodies[l.index.at("disc:40")].equipment = broken;
+    auto game = kit_game();
+    morvek_pc::settings::Settings s;
+    s.model_moveset = true;
+    s.moveset_model = "disc:16";
+    s.weapon_model = "disc:40";
+    const auto applied = l.apply_player(game, s);
+    ASSERT_FALSE(applied.ok());
+    EXPECT_EQ(applied.error(), "Invalid imported weapon slot");
+    EXPECT_EQ(game.moveset.key, body(l, "disc:16").character->kind);
+    // A moveset no body brings, chosen by name.
+    s.moveset_model = "nobody";
+    EXPECT_EQ(l.apply_player(game, s).error(), "Moveset unavailable: nobody");
+}
+
+// A second-game body's imported moveset, its weapons and voice.
+TEST(LibraryPlayer, ASecondGameBodysMovesAndWeapons) {
+    Library l = kit_library();
+    ASSERT_TRUE(l.load_morvek2(morvek_test::Morvek2Kit::shared().input()).ok());
+    const Body& quira = body(l, "morvek2-jp:quira");
+    ASSERT_TRUE(quira.imported && quira.imported->voice && *quira.imported->voice);
+    auto game = kit_game();
+    morvek_pc::settings::Settings s;
+    s.model_moveset = true;
+    s.moveset_model = quira.key;
+    EXPECT_TRUE(l.apply_player(game, s).value());
+    EXPECT_EQ(game.moveset.key, quira.imported->character.kind);
+    EXPECT_TRUE(game.player_actor().imported_moveset);
+    EXPECT_EQ(slot(game, quira.imported->character.kind), *quira.imported->voice);
+    EXPECT_FALSE(l.apply_player(game, s).value());
+    s.weapon_model = quira.key;
+    s.voice_model = quira.key;
+    EXPECT_TRUE(l.apply_player(game, s).value());
+    EXPECT_EQ(slot(game, -1), *quira.imported->voice);
+    EXPECT_EQ(slot(game, -2), *quira.imported->voice);
+    EXPECT_FALSE(l.apply_player(game, s).value());
+}
+
+namespace import = library::import;
+
+// Bodies without a row take the behaviour of the animal body nearest in
+// part count, then of the smaller fourth value, then the earlier one.
+TEST(LibraryImport, BehaviourDonors) {
+    const auto make = [](std::string key, size_t parts, std::optional<int16_t> kind, int16_t fourth) {
+        Body b;
+        b.key = std::move(key);
+        b.parts.resize(parts);
+        if (kind) {
+            b.character = exe::Character{.kind = *kind};
+            b.character->parameters[2] = fourth;
+        }
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Body> bodies;  // the custom body first
+        std::string expected;      // empty: the no-animal message
+    };
+    const Case cases[] = {
+        {"the smaller fourth value on equal distance",
+         {make("custom", 15, {}, 0), make("small", 14, 0xA1, 5), make("large", 16, 0xA2, 3)}, "large"},
+        {"the earlier on a full tie",
+         {make("custom", 15, {}, 0), make("small", 14, 0xA1, 3), make("large", 16, 0xA2, 3)}, "small"},
+        {"the nearest first",
+         {make("custom", 15, {}, 0), make("far", 10, 0x1A3, 1), make("near", 17, 0xA2, 9)}, "near"},
+        {"never a fourth value of 0, nor a row outside the animals",
+         {make("custom", 15, {}, 0), make("tired", 15, 0xA1, 0), make("guard", 15, 16, 4), make("dog", 20, 0xA4, 2)},
+         "dog"},
+        {"a row of its own", {make("custom", 15, 16, 0), make("dog", 15, 0xA4, 2)}, "custom"},
+        {"no animal", {make("custom", 15, {}, 0), make("guard", 15, 16, 4)}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        morvek_pc::settings::Settings settings;
-        c.edit(settings);
-        const auto applied = l.apply_player(game, settings);
-        if (c.refused) {
-            ASSERT_FALSE(applied.ok());
-            EXPECT_EQ(applied.error(),
-                      "The library's movesets, weapons and voices for the player are not available in this build");
+        Library l;
+        l.bodies = c.bodies;
+        const auto found = import::actor_behavior(l, l.bodies[0]);
+        if (c.expected.empty()) {
+            ASSERT_FALSE(found.ok());
+            EXPECT_EQ(found.error(), "No animal behavior is available for this resource-only model");
         } else {
-            ASSERT_TRUE(applied.ok()) << applied.error();
-            EXPECT_FALSE(*applied);
+            ASSERT_TRUE(found.ok()) << found.error();
+            EXPECT_EQ((*found)->key, c.expected);
         }
     }
+}
+
+TEST(LibraryImport, ABodyJoinsTheMissionOncePerCache) {
+    Library l = kit_library();
+    ASSERT_TRUE(l.load_morvek2(morvek_test::Morvek2Kit::shared().input()).ok());
+    // A copy of the guard without idle registrations and with zero sizes.
+    Body bare = body(l, "disc:16");
+    bare.key = "custom:bare";
+    std::erase_if(bare.character->motions, [](const exe::MotionRegistration& r) { return r.action == 0; });
+    bare.character->parameters[1] = bare.character->parameters[2] = bare.character->parameters[3] = 0;
+    ASSERT_TRUE(bare.idle && bare.voice_source);
+    l.index[bare.key] = l.bodies.size();
+    l.bodies.push_back(bare);
+
+    auto game = kit_game();
+    std::map<std::string, import::Imported> cache;
+    const Body& guard = body(l, "disc:16");
+    const size_t voices = game.assets.imported_voices.size();
+    const size_t characters = game.assets.characters.size();
+    const auto first = import::import_actor(game, l, "disc:16", cache);
+    ASSERT_TRUE(first.ok()) << first.error();
+    EXPECT_EQ(first->think, guard.think);
+    EXPECT_EQ(first->voice_bank, int16_t(128 + voices));
+    ASSERT_EQ(game.assets.imported_voices.size(), voices + 1);
+    EXPECT_EQ(game.assets.imported_voices.back(), *guard.voice_source);
+    // Again, and through an alias: the cached one, nothing added.
+    for (const std::string key : {std::string("disc:16"), "resource:" + guard.model_path}) {
+        const auto again = import::import_actor(game, l, key, cache);
+        ASSERT_TRUE(again.ok()) << key;
+        EXPECT_EQ(*again, *first);
+    }
+    EXPECT_EQ(game.assets.imported_voices.size(), voices + 1);
+    EXPECT_EQ(game.assets.characters.size(), characters + 1);
+    EXPECT_EQ(cache.size(), 1u);
+    // Registrations holding an idle stay as they are (their clips renumbered).
+    const auto actions = [](const exe::Character& c) {
+        std::vector<int16_t> out;
+        for (const auto& r : c.motions) out.push_back(r.action);
+        return out;
+    };
+    const exe::Character& made = game.assets.characters[first->actor.character];
+    EXPECT_EQ(actions(made), actions(*guard.character));
+    // A main-game body keeps the importer's model key.
+    EXPECT_FALSE(game.assets.imported_models->at(first->actor.model).name);
+
+    // Without an idle: one appended; the sizes raised to 1.
+    const auto raised = import::import_actor(game, l, bare.key, cache);
+    ASSERT_TRUE(raised.ok()) << raised.error();
+    const exe::Character& bare_made = game.assets.characters[raised->actor.character];
+    std::vector<int16_t> expected = actions(*bare.character);
+    expected.push_back(0);
+    EXPECT_EQ(actions(bare_made), expected);
+    EXPECT_EQ(bare_made.parameters[1], 1);
+    EXPECT_EQ(bare_made.parameters[2], 1);
+    EXPECT_EQ(bare_made.parameters[3], 1);
+    EXPECT_NE(raised->actor.model, first->actor.model);
+
+    // A second-game body's model key is its path.
+    const auto quira = import::import_actor(game, l, "morvek2-jp:quira", cache);
+    ASSERT_TRUE(quira.ok()) << quira.error();
+    EXPECT_EQ(game.assets.imported_models->at(quira->actor.model).name, "morvek2/actors/quira");
+
+    // Failures add nothing.
+    const auto before = game.assets.characters.size();
+    Library statue_only;
+    statue_only.bodies = {body(l, "resource:HUMAN/STATUE.MAD")};
+    statue_only.index = {{statue_only.bodies[0].key, 0}};
+    const std::tuple<const Library*, std::string, const char*> failures[] = {
+        {&l, "nobody", "Unknown actor model"},
+        {&statue_only, statue_only.bodies[0].key, "No animal behavior is available for this resource-only model"}};
+    for (const auto& [from, key, message] : failures) {
+        const auto refused = import::import_actor(game, *from, key, cache);
+        ASSERT_FALSE(refused.ok()) << key;
+        EXPECT_EQ(refused.error(), message);
+    }
+    EXPECT_EQ(cache.size(), 3u);
+    EXPECT_EQ(game.assets.characters.size(), before);
+    // The imported actor can be placed.
+    const auto program = morvek_core::ai::programs::Programs::decode(uint16_t(first->think));
+    ASSERT_TRUE(program.ok()) << program.error();
+    const auto& start = game.player_actor().position;
+    const auto placed = game.place_actor(size_t(first->actor.character), uint16_t(first->actor.model), *program,
+                                         {start.x + 1000, start.y, start.z}, 0, true);
+    ASSERT_TRUE(placed.ok()) << placed.error();
+    EXPECT_TRUE(game.roster.get(*placed));
+}
+
+// The record's binary form: the actor's, a presence byte and a zigzag
+// voice bank, then a zigzag `think`.
+TEST(LibraryImport, TheRecordsBinaryForm) {
+    const morvek_assets::stage::imports::Actor actor{5, 300};
+    auto voiced = morvek_assets::codec::encode(actor);
+    voiced.insert(voiced.end(), {1, 0x82, 0x02, 0x05});  // 129, -3
+    EXPECT_EQ(morvek_assets::codec::encode(import::Imported{actor, int16_t(129), -3}), voiced);
+    auto silent = morvek_assets::codec::encode(actor);
+    silent.insert(silent.end(), {0, 0x06});  // 3
+    EXPECT_EQ(morvek_assets::codec::encode(import::Imported{actor, std::nullopt, 3}), silent);
 }
 
 TEST(LibraryHelpers, LabelsCoverageAndIdle) {

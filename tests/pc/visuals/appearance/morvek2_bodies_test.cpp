@@ -16,6 +16,7 @@
 #include "tests/support/library_bodies.h"
 #include "tests/support/morvek2_disc.h"
 #include "tests/support/morvek2_files.h"
+#include "tests/support/morvek2_kit.h"
 
 namespace morvek2_bodies_test {
 
@@ -246,6 +247,24 @@ TEST(Morvek2Bodies, ACharacterWithoutAnActorStopsTheDiscAndKeepsTheBodiesBefore)
     const auto refused = empty.load_morvek2(game.input(files));
     ASSERT_FALSE(refused.ok());
     EXPECT_TRUE(empty.bodies.empty());
+}
+
+// The kit's second-game disc, which the program plays, holds the registry
+// names its heroes' alias models stand for, so every character joins.
+TEST(Morvek2Bodies, TheKitsDiscAddsEveryHeroAlias) {
+    Library l = main_library();
+    const auto added = l.load_morvek2(morvek_test::Morvek2Kit::shared().input());
+    ASSERT_TRUE(added.ok()) << added.error();
+    for (const char* key : {"morvek2-jp:venda", "morvek2-jp:vendaryo", "morvek2-jp:quiraa", "morvek2-jp:quira",
+                            "morvek2-jp:brena", "morvek2-jp:brena_m", "morvek2-jp:brenomar", "morvek2-jp:bren2_m"}) {
+        const Body& b = body(l, key);
+        EXPECT_TRUE(b.native) << key;
+        EXPECT_TRUE(b.imported) << key;
+    }
+    const Body& masked = body(l, "morvek2-jp:bren2_m");
+    const Body& bren2 = body(l, "morvek2-jp:bren2");
+    ASSERT_TRUE(masked.native && bren2.native);
+    EXPECT_EQ(masked.native->actor, bren2.native->actor);
 }
 
 }  // namespace morvek2_bodies_test
