@@ -13,6 +13,8 @@
 
 #include "assets/stage/mission_assets.h"
 #include "core/game/game.h"
+#include "core/random.h"
+#include "pc/settings/settings.h"
 #include "pc/render_mesh/vertex.h"
 #include "pc/sheathing/imports.h"
 #include "pc/sheathing/sheathing.h"
@@ -21,6 +23,7 @@
 #include "pc/visuals/appearance/cast.h"
 #include "pc/visuals/appearance/choices.h"
 #include "pc/visuals/appearance/library.h"
+#include "pc/visuals/appearance/library/import.h"
 #include "pc/visuals/appearance/library/morvek2/moveset.h"
 #include "pc/visuals/appearance/visit.h"
 #include "pc/visuals/models/models.h"
@@ -431,6 +434,55 @@ void BM_MovesFileEncode(benchmark::State& state) {
     state.counters["bytes"] = double(size);
 }
 BENCHMARK(BM_MovesFileEncode)->Unit(benchmark::kMicrosecond);
+
+// ---- The player's settings and imported actors ---------------------------
+
+// A game of the library kit: stage 0 for hero 0 in layout 1.
+morvek_assets::Result<morvek_core::game::Game> library_game(const morvek_assets::game::GameAssets& assets) {
+    const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));
+    auto mission = MORVEK_TRY(morvek_assets::stage::MissionAssets::load_equipped(
+        assets, main, 0, 0, 1, morvek_assets::script::Language::English, 0));
+    morvek_core::random::Random random(0);
+    random.calls = 1;
+    return morvek_core::game::Game::with_random(std::move(mission), main, 0, random);
+}
+
+// The settings sync the shell runs with settings already applied: the
+// moves, weapon and voice of one body, nothing to change.
+void BM_ApplyPlayerUnchanged(benchmark::State& state) {
+    const auto assets = library_disc();
+    const auto loaded = library::Library::load(assets);
+    auto game = library_game(assets);
+    if (!loaded.ok() || !game.ok()) return state.SkipWithError("the kit did not load");
+    morvek_pc::settings::Settings settings;
+    settings.model_moveset = true;
+    settings.player_model = settings.weapon_model = settings.voice_model = "disc:16";
+    const auto first = loaded->apply_player(*game, settings);
+    if (!first.ok()) return state.SkipWithError(first.error().c_str());
+    for (auto _ : state) {
+        auto applied = loaded->apply_player(*game, settings);
+        benchmark::DoNotOptimize(applied);
+    }
+}
+BENCHMARK(BM_ApplyPlayerUnchanged)->Unit(benchmark::kNanosecond);
+
+// One actor import that misses the cache: the pause of "Place new actor".
+void BM_ImportActorMiss(benchmark::State& state) {
+    const auto assets = library_disc();
+    const auto loaded = library::Library::load(assets);
+    const auto game = library_game(assets);
+    if (!loaded.ok() || !game.ok()) return state.SkipWithError("the kit did not load");
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto copy = *game;
+        std::map<std::string, library::import::Imported> cache;
+        state.ResumeTiming();
+        auto imported = library::import::import_actor(copy, *loaded, "disc:16", cache);
+        if (!imported.ok()) return state.SkipWithError(imported.error().c_str());
+        benchmark::DoNotOptimize(imported);
+    }
+}
+BENCHMARK(BM_ImportActorMiss)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

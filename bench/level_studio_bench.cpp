@@ -22,6 +22,8 @@
 #include "pc/level_editor/assets.h"
 #include "pc/level_editor/events.h"
 #include "pc/level_editor/project.h"
+#include "pc/level_editor/campaign/mesh.h"
+#include "pc/level_editor/store.h"
 #include "pc/morvek2/discs.h"
 #include "tests/support/env.h"
 #include "tests/support/fake_assets.h"
@@ -341,5 +343,148 @@ void BM_StudioProjectRoundTrip(benchmark::State& state) {
     state.counters["MiB"] = double(bytes) / 1048576.0;
 }
 BENCHMARK(BM_StudioProjectRoundTrip)->Unit(benchmark::kMillisecond);
+
+// One playtest step over `range(0)` events of every trigger kind, each with
+// 10 cues still queued (their delays far off), at a rising tick.
+void BM_StudioRuntimeStep(benchmark::State& state) {
+    namespace events = morvek_pc::level_editor::events;
+    const size_t count = size_t(state.range(0));
+    std::vector<project::Event> list;
+    for (size_t i = 0; i < count; ++i) {
+        project::Event e;
+        e.name = "Event";
+        e.once = i % 2 == 0;
+        switch (i % 5) {
+            case 0: e.trigger = project::triggers::Start{}; break;
+            case 1: e.trigger = project::triggers::AfterTicks{0}; break;
+            case 2: e.trigger = project::triggers::Enter{{-1000, -1000, -1000}, {1000, 1000, 1000}}; break;
+            case 3: e.trigger = project::triggers::Defeated{i % 4}; break;
+            default: e.trigger = project::triggers::Flag{"door", false}; break;
+        }
+        for (uint32_t k = 0; k < 10; ++k)
+            e.cues.push_back({k == 0 ? 100000000u : 1000u, project::actions::Message{"Far off.", 30}});
+        list.push_back(std::move(e));
+    }
+    events::Runtime runtime;
+    events::Situation situation{{false, false, true, true}, 0, {0, 0, 0}};
+    runtime.step(list, situation);
+    // Events whose trigger holds at the first step (a flag trigger waits
+    // for its flag) have their cues queued.
+    if (runtime.queue.empty()) return state.SkipWithError("the cues are not queued");
+    for (auto _ : state) {
+        ++situation.tick;
+        auto actions = runtime.step(list, situation);
+        benchmark::DoNotOptimize(actions);
+    }
+    state.counters["queued"] = double(runtime.queue.size());
+}
+BENCHMARK(BM_StudioRuntimeStep)->Arg(256)->Arg(4096)->Unit(benchmark::kNanosecond);
+
+// A library of 128 projects, 40 of them holding the same 8 MiB sound file
+// (the most the 512 MiB file bound lets hold it): the load's time, and in a
+// child its peak and retained memory growth.
+void BM_StudioLibraryLoad(benchmark::State& state) {
+    namespace studio = morvek_test::studio;
+    namespace store = morvek_pc::level_editor::store;
+    namespace custom = morvek_pc::level_editor::custom;
+    morvek_test::TempDir dir;
+    const auto path = dir.path() / "level-studio.json";
+    {
+        const auto wav = custom::Asset::import("ambience.wav", custom::Kind::Audio, studio::wav_file(4 * 1024 * 1024));
+        if (!wav.ok()) return state.SkipWithError(wav.error().c_str());
+        store::Library library;
+        for (int i = 0; i < 128; ++i) {
+            project::Project p = studio::tile_project();
+            if (i < 40) p.assets.emplace(wav->data.id(), *wav);
+            library.projects.push_back(std::move(p));
+        }
+        if (const auto s = library.write(path); !s.ok()) return state.SkipWithError(s.error().c_str());
+    }
+    for (auto _ : state) {
+        const auto library = store::Library::load(path);
+        if (!library.ok()) return state.SkipWithError(library.error().c_str());
+        benchmark::DoNotOptimize(library);
+    }
+    const auto peak = morvek_test::peak_in_child(
+        [&] {
+            const auto library = store::Library::load(path);
+            if (!library.ok()) return library.error();
+            const auto& first = library->projects[0].assets.begin()->second.data;
+            for (size_t i = 1; i < 40; ++i)
+                if (!library->projects[i].assets.begin()->second.data.shares(first)) return std::string("unshared");
+            return std::string("shared");
+        },
+        uint64_t(4) << 30);
+    if (peak.answer != "shared") return state.SkipWithError(("peak run: " + peak.answer).c_str());
+    state.counters["file_MiB"] = double(std::filesystem::file_size(path)) / 1048576.0;
+    state.counters["peak_MiB"] = double(peak.growth) / 1048576.0;
+}
+BENCHMARK(BM_StudioLibraryLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One surface raised with all 16 sub-cells visited over a chunk of 2,000
+// floor triangles (1,000 quads of 100 units); the sculpt starts from the
+// disc's chunk each time.
+void BM_StudioTerrainSculpt(benchmark::State& state) {
+    namespace mesh = morvek_pc::level_editor::campaign::mesh;
+    using morvek_assets::model::Face;
+    morvek_assets::model::Part chunk;
+    morvek_assets::model::Geometry g;
+    constexpr int kColumns = 40, kRows = 25;
+    for (int r = 0; r <= kRows; ++r)
+        for (int c = 0; c <= kColumns; ++c) g.vertices.push_back({int16_t(c * 100), 0, int16_t(r * 100)});
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c) {
+            Face f;
+            f.mode = 0x2C;
+            f.flags = 1;
+            const auto a = uint16_t(r * (kColumns + 1) + c);
+            for (const uint16_t v : {a, uint16_t(a + 1), uint16_t(a + kColumns + 1), uint16_t(a + kColumns + 2)}) {
+                morvek_assets::model::Corner corner;
+                corner.vertex = v;
+                f.corners.push_back(corner);
+            }
+            g.faces.push_back(std::move(f));
+        }
+    chunk.geometry.push_back(std::move(g));
+    // Over the middle 2,000 × 1,200 units, one sub-cell cut.
+    const morvek_assets::terrain::Node original{0, 0, {100, 50, 299, 169}, 0, 0xFFFF};
+    morvek_assets::terrain::Node node = original;
+    node.y = -50;
+    node.division = 0xFFDF;
+    uint64_t found = 0;
+    for (auto _ : state) {
+        std::vector<morvek_assets::model::Part> parts = {chunk};
+        const auto result = mesh::sculpt(parts, original, node, false);
+        if (!result.ok()) return state.SkipWithError(result.error().c_str());
+        found = *result;
+        benchmark::DoNotOptimize(parts);
+    }
+    state.counters["found"] = double(found);
+}
+BENCHMARK(BM_StudioTerrainSculpt)->Unit(benchmark::kMillisecond);
+
+// One surface edit carrying what stands on it: 256 actors of 1,024 patrol
+// points each, every point over the surface.
+void BM_StudioTerrainEditCarry(benchmark::State& state) {
+    namespace campaign = morvek_pc::level_editor::campaign;
+    campaign::Campaign c;
+    c.source = campaign::sources::Morvek{3, 1};
+    for (int i = 0; i < 256; ++i) {
+        campaign::Actor a;
+        a.spawn.position = {i, 0, i};
+        for (int k = 0; k < 1024; ++k) a.spawn.patrol.push_back({{k, 0, i}, 0});
+        c.actors.push_back(std::move(a));
+    }
+    const morvek_assets::terrain::Node original{0, 0, {0, 0, 199, 199}, 0, 0xFFFF};
+    morvek_assets::terrain::Node up = original;
+    up.y = -1;
+    bool raise = true;
+    for (auto _ : state) {
+        c.edit_surface({{0, 0}, original, raise ? up : original, true}, true);
+        raise = !raise;
+        benchmark::DoNotOptimize(c);
+    }
+}
+BENCHMARK(BM_StudioTerrainEditCarry)->Unit(benchmark::kMillisecond);
 
 }  // namespace

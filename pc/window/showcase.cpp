@@ -15,12 +15,16 @@
 #include "core/game/game.h"
 #include "core/game/sheathing.h"
 #include "core/game/walking.h"
+#include "pc/campaign/sound.h"
 #include "pc/demo/overlay.h"
 #include "pc/demo/scripts.h"
 #include "pc/renderer/camera.h"
 #include "pc/settings/presets.h"
+#include "pc/sheathing/sheathing.h"
 #include "pc/startup/dialogs.h"
+#include "pc/startup/select.h"
 #include "pc/visuals/pack/location.h"
+#include "pc/walking/walking.h"
 #include "pc/window/application.h"
 
 namespace morvek_pc::window {

@@ -18,6 +18,7 @@
 #include "pc/lighting/dravel.h"
 #include "pc/render_mesh/stage.h"
 #include "pc/startup/dialogs.h"
+#include "pc/startup/select.h"
 #include "pc/window/application.h"
 #include "pc/window/demo/remake.h"
 #include "pc/window/demo/setups.h"

@@ -397,7 +397,6 @@ TEST(ResetItem, RefusalsAndRowsWithoutAValue) {
          "Available during native Morvek 2 Japan play. Use F6 to select an imported JP mission first."},
         {Kind::Screenshot, "This action has no value to reset"},
         {Kind::RestoreDefaults, "This action has no value to reset"},
-        {Kind::BehaviorProfiles, "Behaviour profiles are not available in this build"},
     };
     const settings::Settings before = app->settings;
     for (const auto& [item, text] : cases) EXPECT_EQ(app->reset_item(item), std::optional<std::string>(text)) << text;

@@ -355,16 +355,15 @@ TEST(ApplyItem, PreviewModelShadowsSetsTheLighting) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     app->settings.graphics.blob_shadows = true;
-    // The light is placed by the debug tools, which take no row yet: their
-    // refusal comes back and the confirmation is not given.
-    EXPECT_EQ(app->apply_item(Kind::PreviewModelShadows, 1), text("This control has no editable value"));
+    // The debug tools place the light, and the confirmation is given.
+    EXPECT_EQ(app->apply_item(Kind::PreviewModelShadows, 1), std::nullopt);
     const auto& l = app->settings.graphics.lighting;
     EXPECT_TRUE(l.enabled && l.shadows);
     EXPECT_FALSE(l.fires || l.lamps);
     EXPECT_EQ(l.shadow_count, 1);
     EXPECT_EQ(l.ambient, 25);
     EXPECT_FALSE(app->settings.graphics.blob_shadows);
-    EXPECT_EQ(app->menu.notice, "");
+    EXPECT_EQ(app->menu.notice, "Preview ready: close F1; move or attack");
 }
 
 // Everything the two sequences reset, away from its default first.
@@ -543,12 +542,12 @@ TEST(OverlayRoundTrip, TheLastEditsTextStays) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     app->apply_overlay(app->prepare_overlay(),
-                       edits({apply(Kind::Hitboxes, 1), apply(Kind::EnemySightDistance, 1)}));
+                       edits({apply(Kind::SoundTriggers, 1), apply(Kind::EnemySightDistance, 1)}));
     EXPECT_EQ(app->menu.notice, "");
     EXPECT_EQ(app->settings.sight_percent, 125);
     app->apply_overlay(app->prepare_overlay(),
-                       edits({apply(Kind::EnemySightDistance, 1), apply(Kind::Hitboxes, 1)}));
-    EXPECT_EQ(app->menu.notice, "This control has no editable value");
+                       edits({apply(Kind::EnemySightDistance, 1), apply(Kind::SoundTriggers, 1)}));
+    EXPECT_EQ(app->menu.notice, "Sound-trigger inspection is available during native Morvek 2 Japan play.");
     EXPECT_EQ(app->settings.sight_percent, 150);
 }
 
@@ -818,8 +817,9 @@ TEST(OverlayRoundTripView, ViewRows) {
     });
 }
 
-// A showcase stages the randomizer menu only with a randomizer document;
-// a change of its clip picker in the pass re-derives the pause.
+// A showcase stages the randomizer menu only with a randomizer document
+// whose clip shows a tab (none here: the window stays shut); a change of
+// its clip picker in the pass re-derives the pause.
 TEST(OverlayRoundTrip, TheShowcaseDecidesTheRandomizerMenuAndItsPickerThePause) {
     ApplicationBuilder b;
     auto app = b.playing();
@@ -831,7 +831,7 @@ TEST(OverlayRoundTrip, TheShowcaseDecidesTheRandomizerMenuAndItsPickerThePause) 
     app->showcase->randomized = campaign::Randomized{};
     app->randomizer.open = true;
     app->prepare_overlay();
-    EXPECT_TRUE(app->randomizer.open);
+    EXPECT_FALSE(app->randomizer.open);
 
     app->randomizer.open = false;
     app->showcase->randomized.reset();

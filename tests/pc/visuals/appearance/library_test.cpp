@@ -284,7 +284,7 @@ TEST(LibraryLoad, SecondGameDiscsOnlyPrintTheirFailures) {
     const auto disc = library_kit().dravel();
     {
         SCOPED_TRACE("a path that is gone");
-        const Registry gone({{"Europe", "/nonexistent/morvek2.cue"}});
+        const Registry gone({{"Europe", std::string("/nonexistent/morvek2.cue")}});
         testing::internal::CaptureStderr();
         const auto loaded = load(disc);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
