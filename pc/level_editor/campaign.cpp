@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "assets/format.h"
@@ -98,14 +99,37 @@ Status Campaign::validate() const {
 
 namespace {
 
-// Whether the point lies over the surface: the far edges reach e further on
+// The surface's footprint in world units: the far edges reach e further on
 // a first-game map.
-bool over(const morvek_assets::terrain::Node& node, const Point& p, bool second_game) {
-    const float e = second_game ? 0.0f : 10.0f;
-    const float x = float(p[0]), z = float(p[2]);
-    return 10.0f * float(node.bounds[0]) <= x && x < 10.0f * float(node.bounds[2]) + e &&
-           10.0f * float(node.bounds[1]) <= z && z < 10.0f * float(node.bounds[3]) + e;
-}
+struct Footprint {
+    float x0, x1, z0, z1;
+
+    Footprint(const morvek_assets::terrain::Node& node, bool second_game) {
+        const float e = second_game ? 0.0f : 10.0f;
+        x0 = 10.0f * float(node.bounds[0]);
+        x1 = 10.0f * float(node.bounds[2]) + e;
+        z0 = 10.0f * float(node.bounds[1]);
+        z1 = 10.0f * float(node.bounds[3]) + e;
+    }
+    bool over(const Point& p) const {
+        const float x = float(p[0]), z = float(p[2]);
+        return x0 <= x && x < x1 && z0 <= z && z < z1;
+    }
+};
+
+// The surface's height at a point; a level surface's is worked out once.
+struct Surface {
+    const morvek_assets::terrain::Node& node;
+    bool second_game;
+    std::optional<float> level;
+
+    Surface(const morvek_assets::terrain::Node& n, bool game)
+        : node(n), second_game(game),
+          level(mesh::level(n, game) ? std::optional<float>(mesh::height(n, {0, 0, 0}, game)) : std::nullopt) {}
+    float at(const std::array<float, 3>& point) const {
+        return level ? *level : mesh::height(node, point, second_game);
+    }
+};
 
 }  // namespace
 
@@ -121,12 +145,18 @@ void Campaign::edit_surface(Edit edit, bool carry) {
     const bool moves = next.y != current.y || next.dy != current.dy || next.division != current.division ||
                        (next.attributes >> 14) != (current.attributes >> 14);
     if (carry && moves) {
+        const Footprint footprint(current, second_game);
+        const Surface before(current, second_game), after(next, second_game);
+        // Between two level surfaces every point moves by the same rounded step.
+        const std::optional<double> level_shift =
+            before.level && after.level ? std::optional<double>(std::round(double(*after.level - *before.level)))
+                                        : std::nullopt;
         auto follow = [&](Point& p) {
-            if (!over(current, p, second_game)) return;
+            if (!footprint.over(p)) return;
             const std::array<float, 3> at{float(p[0]), float(p[1]), float(p[2])};
-            const float h_current = mesh::height(current, at, second_game);
+            const float h_current = before.at(at);
             if (!(std::fabs(at[1] - h_current) <= 200.0f)) return;
-            const double shift = std::round(double(mesh::height(next, at, second_game) - h_current));
+            const double shift = level_shift ? *level_shift : std::round(double(after.at(at) - h_current));
             if (std::isnan(shift)) return;
             const double y = std::clamp(double(p[1]) + shift, double(std::numeric_limits<int32_t>::min()),
                                         double(std::numeric_limits<int32_t>::max()));

@@ -86,6 +86,11 @@ struct SetAside {
 
 }  // namespace
 
+bool level(const Node& node, bool second_game) {
+    const unsigned ramp = node.attributes >> 14;
+    return second_game ? ramp != 2 && ramp != 3 : ramp != 1 && ramp != 2;
+}
+
 float height(const Node& node, const Float3& point, bool second_game) {
     const float e = second_game ? 0.0f : 10.0f;
     const float x0 = 10.0f * float(node.bounds[0]), z0 = 10.0f * float(node.bounds[1]);

@@ -27,6 +27,9 @@ struct Vertex {
 // * 10 with l the ramp parameter along the surface's ramp axis, whose codes
 // and far-edge allowance differ between the games.
 float height(const morvek_assets::terrain::Node& node, const std::array<float, 3>& point, bool second_game);
+// Whether the surface is level: no ramp code of the game, so its height is
+// the same at every point.
+bool level(const morvek_assets::terrain::Node& node, bool second_game);
 
 // The polygon as a fan of new three-corner faces copying the template
 // (never sharing a vertex); triangles of no area are skipped. Fails when the
