@@ -30,8 +30,7 @@ using morvek_core::math::Rotation;
 constexpr int16_t kFirstHeroNinja = 33;
 constexpr int16_t kOtherHeroNinja = 34;
 constexpr int16_t kMurreth = 135;
-constexpr const char* kNinjaMotions = "HUMAN/MOTION/STAGE2.AMD";
-constexpr const char* kMurrethMotions = "HUMAN/MOTION/STAGE4.AMD";
+constexpr std::string_view kMurrethMotions = "HUMAN/MOTION/STAGE4.AMD";
 constexpr std::array<uint16_t, 4> kSheathingCodes = {0x0000, 0x0002, 0x080E, 0x080F};
 // The stage whose sound bank holds the ninja's weapon sounds.
 constexpr uint64_t kSoundStage = 1;
@@ -39,23 +38,6 @@ constexpr uint64_t kFirstCastSlot = 6;
 constexpr uint16_t kWeaponDrawn = 0x0040;
 
 bool murreth_code(uint16_t code) { return (code >= 0x0700 && code <= 0x070D) || code == 0x0711 || code == 0x0712; }
-
-Result<exe::Character> character(const exe::Executable& main, int16_t model, const char* missing) {
-    const auto rows = MORVEK_TRY(main.characters_at(exe::kCharacterTableAddress));
-    const auto found = std::find_if(rows.begin(), rows.end(), [model](const exe::Character& c) { return c.kind == model; });
-    if (found == rows.end()) return fail(missing);
-    return *found;
-}
-
-const Clip* clip_of(const std::vector<Clip>& clips, int16_t id) {
-    const auto found = std::find_if(clips.begin(), clips.end(), [id](const Clip& c) { return c.id == id; });
-    return found == clips.end() ? nullptr : &*found;
-}
-
-Result<std::vector<Clip>> motions(const morvek_assets::game::GameAssets& assets, const char* name) {
-    const auto bytes = MORVEK_TRY(assets.asset(name));
-    return morvek_assets::motion::parse(bytes);
-}
 
 // The four sheathing motions of the hero's ninja character.
 Result<Motions<Clip>> sheathing_motions(const morvek_assets::game::GameAssets& assets, const exe::Executable& main,
@@ -93,6 +75,23 @@ const std::array<Sheath, 3> kSheaths = {{
 }};
 
 }  // namespace
+
+Result<exe::Character> character(const exe::Executable& main, int16_t model, std::string_view missing) {
+    const auto rows = MORVEK_TRY(main.characters_at(exe::kCharacterTableAddress));
+    const auto found = std::find_if(rows.begin(), rows.end(), [model](const exe::Character& c) { return c.kind == model; });
+    if (found == rows.end()) return fail(std::string(missing));
+    return *found;
+}
+
+Result<std::vector<Clip>> motions(const morvek_assets::game::GameAssets& assets, std::string_view name) {
+    const auto bytes = MORVEK_TRY(assets.asset(name));
+    return morvek_assets::motion::parse(bytes);
+}
+
+const Clip* clip_of(const std::vector<Clip>& clips, int16_t id) {
+    const auto found = std::find_if(clips.begin(), clips.end(), [id](const Clip& c) { return c.id == id; });
+    return found == clips.end() ? nullptr : &*found;
+}
 
 Result<std::vector<std::pair<int16_t, Clip>>> murreth_attacks(const morvek_assets::game::GameAssets& assets) {
     // 1.

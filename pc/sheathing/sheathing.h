@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "assets/executable.h"
+#include "assets/executable_tables.h"
 #include "assets/motion/clip.h"
 #include "assets/result.h"
 #include "core/game/sheathing.h"
@@ -25,6 +28,18 @@ struct Actor;
 }
 
 namespace morvek_pc::sheathing {
+
+// The motion file of the ninja characters, which the walking edit reads too.
+inline constexpr std::string_view kNinjaMotions = "HUMAN/MOTION/STAGE2.AMD";
+
+// The disc readers both edits use: a character of the main executable's
+// table by model number (`missing` when there is none), a motion file's
+// clips, and the first clip of an id.
+morvek_assets::Result<morvek_assets::executable::Character> character(
+    const morvek_assets::executable::Executable& main, int16_t model, std::string_view missing);
+morvek_assets::Result<std::vector<morvek_assets::motion::Clip>> motions(const morvek_assets::game::GameAssets& assets,
+                                                                        std::string_view name);
+const morvek_assets::motion::Clip* clip_of(const std::vector<morvek_assets::motion::Clip>& clips, int16_t id);
 
 // The boss Murreth's unarmed attacks: (action code, clip) in the order of
 // the character's registrations.

@@ -7,6 +7,7 @@
 #include "assets/executable_tables.h"
 #include "assets/game/game_assets.h"
 #include "core/game/game.h"
+#include "pc/sheathing/sheathing.h"
 
 namespace morvek_pc::walking {
 
@@ -30,18 +31,14 @@ morvek_assets::Status configure(morvek_core::game::Game& game, const morvek_asse
     // 3.
     const int16_t model = game.player_actor().kind == 0 ? kFirstHeroNinja : kOtherHeroNinja;
     const auto main = MORVEK_TRY(exe::Executable::create(assets.main_executable()));
-    const auto rows = MORVEK_TRY(main.characters_at(exe::kCharacterTableAddress));
-    const auto ninja = std::find_if(rows.begin(), rows.end(), [model](const exe::Character& c) { return c.kind == model; });
-    if (ninja == rows.end()) return fail("Missing ninja walking registration");
-    const auto registration = std::find_if(ninja->motions.begin(), ninja->motions.end(),
+    const exe::Character ninja = MORVEK_TRY(sheathing::character(main, model, "Missing ninja walking registration"));
+    const auto registration = std::find_if(ninja.motions.begin(), ninja.motions.end(),
                                            [](const auto& r) { return uint16_t(r.action) == kWalkAction; });
-    if (registration == ninja->motions.end()) return fail("Missing ninja walking registration");
+    if (registration == ninja.motions.end()) return fail("Missing ninja walking registration");
     // 4.
-    const auto bytes = MORVEK_TRY(assets.asset("HUMAN/MOTION/STAGE2.AMD"));
-    const auto clips = MORVEK_TRY(morvek_assets::motion::parse(bytes));
-    const auto clip = std::find_if(clips.begin(), clips.end(),
-                                   [id = registration->clip](const auto& c) { return c.id == id; });
-    if (clip == clips.end()) return fail("Missing ninja walking animation");
+    const auto clips = MORVEK_TRY(sheathing::motions(assets, sheathing::kNinjaMotions));
+    const morvek_assets::motion::Clip* clip = sheathing::clip_of(clips, registration->clip);
+    if (!clip) return fail("Missing ninja walking animation");
     // 5.
     return game.set_player_walk(*clip);
 }
