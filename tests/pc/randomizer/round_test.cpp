@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,108 @@ TEST(RandomizerRound, AFailedReplacementEndsTheWalkWithItsMessage) {
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error(), "Actor has no initial motion");
     EXPECT_EQ(run.enemies(cast.game, kit_library(), {}).error(), "Allow at least one enemy model");
+}
+
+// The library the kit's disc gives: its bodies with their own moves, which
+// import as working actors.
+const visuals::appearance::library::Library& disc_library() {
+    static const visuals::appearance::library::Library loaded = [] {
+        MissionKit kit;
+        kit.library = true;
+        auto library = visuals::appearance::library::Library::load(kit.game_assets().value());
+        if (!library.ok()) {
+            ADD_FAILURE() << library.error();
+            return visuals::appearance::library::Library{};
+        }
+        return std::move(*library);
+    }();
+    return loaded;
+}
+
+// Uniform rounds draw one body from slot 0's stream for every enemy and
+// reinforcement; mixed rounds draw each slot's body from its own stream, so
+// a slot's body does not depend on which others were eligible.
+TEST(RandomizerRound, ReplacedEnemiesWearTheBodiesTheirStreamsDraw) {
+    const auto& library = disc_library();
+    const Catalog catalog = Catalog::create(library, {});
+    for (const auto mode : {config::Enemies::Uniform, config::Enemies::Mixed}) {
+        const bool mixed = mode == config::Enemies::Mixed;
+        SCOPED_TRACE(mixed ? "mixed" : "uniform");
+        for (const bool civilians : {true, false}) {
+            SCOPED_TRACE(civilians);
+            Cast cast;
+            const Game before = cast.game;
+            generate::Run run{kit_document(), 3};
+            run.document.rules.enemies = mode;
+            run.document.rules.replace_civilians = civilians;
+            const auto choices = run.document.rules.enemy_pool.choices_for(catalog.entries, true);
+            ASSERT_GE(choices.size(), 2u);
+            std::set<std::string> keys;
+            const auto drawn = [&](const char* label, uint32_t b) -> const visuals::appearance::library::Body& {
+                random::Random body = run.document.random(3, label, mixed ? b : 0);
+                const std::string& key = choices[size_t(body.below(choices.size()))]->key;
+                keys.insert(key);
+                return *library.get(key);
+            };
+            const auto status = run.enemies(cast.game, library, catalog.entries);
+            ASSERT_TRUE(status.ok()) << status.error();
+
+            const auto& records = cast.game.assets.imported_model_records();
+            const auto& models = cast.game.assets.character_models();
+            std::set<int16_t> kinds;
+            size_t replaced = 0;
+            for (const size_t s : cast.others) {
+                SCOPED_TRACE(s);
+                const auto& was = *before.roster.get(s);
+                const auto& now = *cast.game.roster.get(s);
+                const bool civilian = (uint16_t(was.kind) & 0xF0) == 0x90;
+                if (was.kind == morvek_test::kHiddenKind || (!civilians && civilian)) {
+                    EXPECT_EQ(now.mesh_kind, was.mesh_kind);
+                    continue;
+                }
+                const auto& body = drawn("enemy", uint32_t(s));
+                ASSERT_TRUE(records.contains(now.mesh_kind));
+                EXPECT_EQ(records.at(now.mesh_kind).vram, body.vram);
+                EXPECT_EQ(models.at(now.mesh_kind).size(), body.parts.size());
+                ASSERT_TRUE(body.character);
+                EXPECT_EQ(now.kind, body.character->kind);
+                EXPECT_TRUE(now.motion.clip.has_value());
+                kinds.insert(now.mesh_kind);
+                ++replaced;
+            }
+            ASSERT_GE(replaced, 2u);
+            if (!mixed) EXPECT_EQ(kinds.size(), 1u);
+            for (uint32_t slot = 0; slot < cast.game.assets.reinforcements.size(); ++slot) {
+                const auto& made = cast.game.assets.reinforcements[slot];
+                const auto& body = mixed ? drawn("reinforcement", slot) : drawn("enemy", 0);
+                ASSERT_TRUE(made && made->actor) << slot;
+                EXPECT_EQ(records.at(made->actor->model).vram, body.vram) << slot;
+            }
+            // Each body joins once, whatever the number of slots wearing it.
+            EXPECT_EQ(records.size() - before.assets.imported_model_records().size(), keys.size());
+        }
+    }
+}
+
+TEST(RandomizerRound, AMixedRoundOfLibraryBodiesLoadsAndPlaysTheSameTwice) {
+    const MissionKit& kit = pickup_kit();
+    const auto assets = kit.game_assets().value();
+    generate::Run run{kit_document(), 5};
+    run.document.rules.enemies = config::Enemies::Mixed;
+    auto first = run.load(assets, disc_library());
+    ASSERT_TRUE(first.ok()) << first.error();
+    auto second = run.load(assets, disc_library());
+    ASSERT_TRUE(second.ok()) << second.error();
+    Game& a = first.value().first;
+    Game& b = second.value().first;
+    ASSERT_EQ(codec::encode(a), codec::encode(b));
+    EXPECT_GT(a.assets.imported_model_records().size(), 0u);
+    for (size_t update = 0; update < 300; ++update) {
+        const uint16_t pad = morvek_test::scripted_pad(update);
+        ASSERT_TRUE(a.step(pad).ok()) << update;
+        ASSERT_TRUE(b.step(pad).ok()) << update;
+    }
+    EXPECT_EQ(codec::encode(a), codec::encode(b));
 }
 
 TEST(RandomizerRound, LoadSetsThePlanOnTheGame) {
