@@ -130,10 +130,10 @@ Status benchmark(const Args& args) {
                 morvek_assets::morvek2::DiscInput{std::move(opened), std::move(profile)}, std::move(request));
         }
     }
-    MORVEK_TRY(startup::open(disc));
-    // Refused before a window opens: the driver that would run in it is
-    // not there yet.
-    return fail(std::string(window::benchmark::kUnavailable));
+    auto assets = MORVEK_TRY(startup::open(disc));
+    window::Startup startup;
+    startup.benchmark = std::move(request);
+    return window::run(std::move(assets), session::Options{}, disc, std::nullopt, std::nullopt, std::move(startup));
 }
 Status replay(const Args& args) {
     std::optional<std::filesystem::path> capture;

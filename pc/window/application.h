@@ -265,9 +265,14 @@ public:
     bool demo_key(controls::bindings::Key key, bool pressed);
     // The showcase overlay's action (its clip index for playing one clip).
     void demo_action(demo::overlay::Action action);
-    Status start_benchmark();
+    // The benchmark driver: the player's campaign put aside, the built-in
+    // scenes played one 1/60-s step per rendered frame, then put back.
+    Status start_benchmark(benchmark::Options options);
     Status benchmark_frame();
-    Status finish_benchmark(std::string_view reason);
+    Status finish_benchmark(std::optional<std::string> reason);
+    // A driver error: the exit error of a run that closes the program,
+    // else a pause with the text.
+    void benchmark_failed(std::string text);
     void studio_action(level_editor::Request request);
     Status refresh_studio();
     void advance_studio_preview(double seconds);

@@ -37,6 +37,7 @@ std::optional<T> benchmark_number(std::string_view text) {
 
 Result<Options> Options::parse(std::span<const std::string> args) {
     Options options;
+    options.close_when_done = true;
     bool automatic = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
@@ -269,7 +270,7 @@ bool Run::next_trial(std::ostream& out) {
         std::span<const SceneResult>(report.scenes).subspan(std::min<size_t>(trial_start, report.scenes.size()));
     const bool more = tuner->advance(settings.graphics, results, trial_start);
     const tuning::Trial& newest = tuner->trials.back();
-    out << "Auto tuning: " << newest.change << " \u2014 " << newest.reason << "\n";
+    out << "\rAuto tuning: " << newest.change << " \u2014 " << newest.reason << "\n";
     out.flush();
     if (more) {
         trial_start = report.scenes.size();

@@ -33,8 +33,6 @@ struct Timer;
 
 namespace morvek_pc::window::benchmark {
 
-// What every road to a run answers until the benchmark driver exists.
-inline constexpr std::string_view kUnavailable = "The benchmark is not available in this build";
 inline constexpr uint64_t kWarmupFrames = 60;
 inline constexpr uint8_t kReportSchema = 3;
 inline constexpr std::array<const char*, 8> kSceneColumns = {
@@ -52,10 +50,12 @@ struct Options {
     uint16_t target_fps = 0;                      // the tuner's frame-rate target
     uint16_t seconds = 8;                         // length of every scene
     bool offscreen = false;                       // frames drawn into an offscreen target
+    bool close_when_done = false;                 // the sub-command's run: the program ends with it
 
     bool operator==(const Options&) const = default;
 
-    // The `benchmark` sub-command's options (the arguments after DISC).
+    // The `benchmark` sub-command's options (the arguments after DISC),
+    // which always close the program when the run ends.
     static morvek_assets::Result<Options> parse(std::span<const std::string> args);
 };
 
@@ -187,8 +187,7 @@ struct Benchmarks {
     uint16_t target_fps = 60;
     bool open = false;
     // The sub-command's request handed over at start-up, until the first
-    // frame takes it; a run that arrives this way closes the window when
-    // it ends.
+    // frame takes it.
     std::optional<Options> queued;
 
     bool running() const { return run.has_value(); }

@@ -95,7 +95,7 @@ void Application::touch_action(touch::SystemButton button) {
     using touch::SystemButton;
     const bool benchmark = benchmarks.running();
     auto cancel = [this] {
-        if (const Status s = finish_benchmark("Cancelled by user"); !s.ok()) pause_error(s.error());
+        if (const Status s = finish_benchmark("Cancelled by user"); !s.ok()) benchmark_failed(s.error());
     };
     auto menu_action = [this] {
         morvek2_menu.connecting = false;
@@ -173,17 +173,22 @@ void Application::touch_action(touch::SystemButton button) {
 
 void Application::window_kind(platform::ActiveEventLoop& loop, const platform::WindowEvent& event) {
     if (const auto* r = std::get_if<ev::Resized>(&event.kind)) {
-        // A benchmark run cancels on a resize once its clip has drawn two
-        // frames; no run exists before the benchmark driver.
+        // A benchmark run cancels on a resize once its scene has drawn two
+        // frames; the first frame's resize is the run's own.
         if (view) {
+            const bool moved = view->size != std::array<uint32_t, 2>{r->width, r->height};
             if (const Status s = view->resize(r->width, r->height); !s.ok()) end_loop(loop, s.error());
+            if (moved && benchmarks.running() && benchmarks.run->frames >= 2)
+                if (const Status s = finish_benchmark("Cancelled: window size changed"); !s.ok())
+                    benchmark_failed(s.error());
         }
     } else if (std::holds_alternative<ev::CloseRequested>(event.kind)) {
         loop.exit();
     } else if (const auto* f = std::get_if<ev::Focused>(&event.kind)) {
         if (!f->focused) {
-            if (benchmarks.running()) {
-                if (const Status s = finish_benchmark("Cancelled: window lost focus"); !s.ok()) pause_error(s.error());
+            if (benchmarks.running() && !benchmarks.run->options.offscreen) {
+                if (const Status s = finish_benchmark("Cancelled: window lost focus"); !s.ok())
+                    benchmark_failed(s.error());
             }
             controls.editor.capture.reset();
             modifiers = 0;
@@ -269,7 +274,7 @@ void Application::keyboard(const ev::KeyboardInput& input) {
     // 1. A benchmark takes only Escape.
     if (benchmarks.running()) {
         if (pressed && key == Key::Escape) {
-            if (const Status s = finish_benchmark("Cancelled by user"); !s.ok()) pause_error(s.error());
+            if (const Status s = finish_benchmark("Cancelled by user"); !s.ok()) benchmark_failed(s.error());
         }
         return;
     }
@@ -440,10 +445,11 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     // The sub-command's request ends the program when it cannot start; the
     // window's leaves a notice.
     if (benchmarks.queued || benchmarks.request) {
-        const bool from_command_line = benchmarks.queued.has_value();
+        benchmark::Options asked = benchmarks.queued ? *benchmarks.queued : *benchmarks.request;
+        const bool from_command_line = asked.close_when_done;
         benchmarks.queued.reset();
         benchmarks.request.reset();
-        if (const Status s = start_benchmark(); !s.ok()) {
+        if (const Status s = start_benchmark(std::move(asked)); !s.ok()) {
             if (from_command_line) {
                 end_loop(loop, s.error());
                 return;
@@ -511,12 +517,7 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     const uint64_t tick = campaign.game.tick;
     // 11. Exactly one of benchmark, showcase, front end or game.
     if (benchmarks.running()) {
-        if (const Status s = benchmark_frame(); !s.ok()) {
-            if (exit_requested)
-                exit_error = s.error();
-            else
-                pause_error(s.error());
-        }
+        if (const Status s = benchmark_frame(); !s.ok()) benchmark_failed(s.error());
     } else if (showcase) {
         advance_demo(delta);
     } else if (!trial.open && frontend && frontend_screen()) {
@@ -555,9 +556,19 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     // 18.
     if (!view) return;
     (void)show_performance;
-    // 19. Benchmarks draw into their own target with their run.
-    auto drawn = view->draw(campaign.game, campaign.screen, debug);
-    if (!drawn) {
+    // 19. An offscreen benchmark draws into its run's target and waits for
+    // the frame; everything else presents.
+    Result<std::optional<view::Times>> drawn = std::optional<view::Times>{};
+    if (benchmarks.running() && benchmarks.run->target) {
+        auto times = view->benchmark_draw(*benchmarks.run->target, campaign.game, campaign.screen, debug);
+        if (times.ok())
+            drawn = std::optional<view::Times>(*times);
+        else
+            drawn = std::move(times).take_error();
+    } else {
+        drawn = view->draw(campaign.game, campaign.screen, debug);
+    }
+    if (!drawn.ok()) {
         end_loop(loop, drawn.error());
         return;
     }
@@ -566,8 +577,11 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
         measured.submit = (*drawn)->first;
         measured.present_wait = (*drawn)->second;
     }
-    // 20. The performance sample.
-    performance.record_at(started, measured, performance::gpu_sample(view->renderer.timer ? &*view->renderer.timer : nullptr));
+    // 20. The performance sample; a benchmark records every drawn frame.
+    const renderer::timing::Timer* timer = view->renderer.timer ? &*view->renderer.timer : nullptr;
+    performance.record_at(started, measured, performance::gpu_sample(timer));
+    if (*drawn && benchmarks.running() && performance.cpu.size() != 0)
+        benchmarks.run->record(performance.cpu[performance.cpu.size() - 1], timer);
     // 21. Between frames, one piece of the programs the first screens did
     // not wait for.
     view->prepare_later();

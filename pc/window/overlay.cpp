@@ -222,7 +222,7 @@ void Application::apply_overlay(const OverlayFlags& before, const overlay::Outco
         update_view();
     }
     if (outcome.benchmark_cancelled) {
-        if (auto failed = text_of(finish_benchmark("Cancelled by user"))) pause_error(std::move(*failed));
+        if (auto failed = text_of(finish_benchmark("Cancelled by user"))) benchmark_failed(std::move(*failed));
         return;
     }
     if (outcome.demo_action) demo_action(*outcome.demo_action);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -249,6 +250,12 @@ double Window::scale_factor() const {
 void Window::request_redraw() {
     auto& rs = shared_->redraws;
     if (std::find(rs.begin(), rs.end(), id_) == rs.end()) rs.push_back(id_);
+}
+
+void Window::request_inner_size(uint32_t width, uint32_t height) {
+    const double scale = scale_factor();
+    const auto units = [scale](uint32_t pixels) { return int(std::lround(double(pixels) / scale)); };
+    SDL_SetWindowSize(window_, std::max(units(width), 1), std::max(units(height), 1));
 }
 
 void Window::set_title(std::string_view title) { SDL_SetWindowTitle(window_, std::string(title).c_str()); }

@@ -133,6 +133,8 @@ public:
     // The loop delivers one redraw event per pending request, after the
     // queue is drained.
     void request_redraw();
+    // Asks for an inner size in physical pixels; the resize event follows.
+    void request_inner_size(uint32_t width, uint32_t height);
     void set_title(std::string_view title);
     // Locked is relative mouse mode, confined the window grab; failures are
     // SDL's texts.

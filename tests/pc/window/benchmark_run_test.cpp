@@ -1,14 +1,14 @@
 // A benchmark run: its settings, the frame recording with warm-up and GPU
-// sequence numbers, the scene summaries, the tuner's passes and the end of
-// the run, through the test driver.
+// sequence numbers and the scene summaries; the driver's scenes and passes
+// are tested on the kit beside it.
 #include <gtest/gtest.h>
 
 #include <glm/glm.hpp>
-#include <sstream>
+#include <optional>
 
 #include "pc/settings/presets.h"
+#include "pc/renderer/timing.h"
 #include "pc/window/benchmark.h"
-#include "tests/support/benchmark_driver.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/renderer_frames.h"
 
@@ -17,9 +17,6 @@ namespace {
 using morvek_pc::performance::CpuFrame;
 using morvek_pc::settings::Settings;
 using morvek_pc::settings::weather::WeatherMode;
-using morvek_test::BenchmarkDriver;
-using morvek_test::DrawnFrame;
-using morvek_test::scripted_timer;
 namespace benchmark = morvek_pc::window::benchmark;
 namespace presets = morvek_pc::settings::presets;
 
@@ -33,6 +30,18 @@ morvek_pc::gpu::AdapterInfo adapter() {
 benchmark::Run make_run(morvek_test::RecordedRenderer& f, benchmark::Options options, const Settings& current = {}) {
     return benchmark::Run::make(std::any(7), std::move(options), current, f.renderer, adapter(), {640, 480},
                                 "Original assets");
+}
+
+// A timer whose latest sample is `sequence` with these pass times, begun
+// frames counted to `counter`.
+morvek_pc::renderer::timing::Timer scripted_timer(uint64_t sequence, uint64_t counter, std::array<float, 4> stages,
+                                                  std::optional<std::array<float, 8>> scene = std::nullopt) {
+    morvek_pc::renderer::timing::Timer t;
+    t.result_frame = sequence;
+    t.frame_counter = counter;
+    t.stages = stages;
+    t.scene_stages = scene;
+    return t;
 }
 
 CpuFrame cpu(float interval, float work = 2.0f) { return {work, 0.5f, interval, work, 9.0f, work, work}; }
@@ -168,141 +177,6 @@ TEST(BenchmarkRun, RecordingSkipsTheWarmUpAndCountsEachGpuSampleOnce) {
     }
     ASSERT_TRUE(run.finish_scene("garden"));
     EXPECT_EQ(run.report.scenes[1].gpu, benchmark::Distribution{});
-}
-
-TEST(BenchmarkRun, EightSecondScenesMeasure420Frames) {
-    morvek_test::RecordedRenderer f;
-    benchmark::Benchmarks state;
-    state.run = make_run(f, {});
-    BenchmarkDriver driver{{"rooftops", "garden"}};
-    driver.frame = [](size_t, uint64_t frame) { return DrawnFrame{cpu(16.0f), scripted_timer(frame, frame, {1, 1, 1, 1})}; };
-    std::ostringstream out;
-    const auto finished = driver.run(state, out);
-    ASSERT_TRUE(finished);
-    EXPECT_FALSE(finished->cancelled);
-    EXPECT_FALSE(finished->error);
-    EXPECT_EQ(std::any_cast<int>(finished->saved), 7);
-    EXPECT_FALSE(finished->timing);
-    EXPECT_FALSE(state.running());
-    EXPECT_TRUE(state.open);
-    ASSERT_TRUE(state.report);
-    ASSERT_EQ(state.report->scenes.size(), 2u);
-    EXPECT_EQ(state.report->scenes[0].frame.samples, 420u);
-    EXPECT_EQ(state.report->scenes[1].gpu.samples, 420u);
-    EXPECT_EQ(out.str(),
-              "Benchmark Current graphics / rooftops: 62.5 FPS, frame p95 16.00 ms, CPU p95 8.00 ms, GPU p95 4.00 ms "
-              "(420 samples)\n"
-              "Benchmark Current graphics / garden: 62.5 FPS, frame p95 16.00 ms, CPU p95 8.00 ms, GPU p95 4.00 ms "
-              "(420 samples)\n");
-
-    // Without a run, finishing does nothing and keeps the last report.
-    EXPECT_FALSE(state.finish("Cancelled by user", out));
-    ASSERT_TRUE(state.report);
-    EXPECT_FALSE(state.report->cancelled);
-}
-
-TEST(BenchmarkRun, ASceneWithoutADrawnFrameCancelsTheRun) {
-    morvek_test::RecordedRenderer f;
-    benchmark::Benchmarks state;
-    benchmark::Options o;
-    o.seconds = 2;
-    state.run = make_run(f, o);
-    BenchmarkDriver driver{{"rooftops", "garden"}};
-    driver.frame = [](size_t scene, uint64_t) -> std::optional<DrawnFrame> {
-        if (scene == 1) return std::nullopt;
-        return DrawnFrame{cpu(10.0f), std::nullopt};
-    };
-    std::ostringstream out;
-    const auto finished = driver.run(state, out);
-    ASSERT_TRUE(finished);
-    EXPECT_EQ(finished->cancelled, "No frames were measured; keep the game visible");
-    ASSERT_TRUE(state.report);
-    EXPECT_EQ(state.report->cancelled, "No frames were measured; keep the game visible");
-    EXPECT_EQ(state.report->scenes.size(), 1u);
-}
-
-TEST(BenchmarkRun, ATuningRunPassesOverTheScenesUntilTheTunerIsDone) {
-    morvek_test::RecordedRenderer f;
-    f.renderer.sample_counts = {1, 2, 4};
-    Settings current;
-    current.graphics.samples = 4;
-    benchmark::Options o;
-    o.automatic = true;
-    o.target_fps = 60;
-    o.seconds = 2;
-    {
-        // Fast enough at once: one pass, "Modern Ultra".
-        benchmark::Benchmarks state;
-        state.run = make_run(f, o, current);
-        BenchmarkDriver driver{{"rooftops"}};
-        driver.frame = [](size_t, uint64_t frame) {
-            return DrawnFrame{cpu(16.0f), scripted_timer(frame, frame, {1, 1, 1, 1})};
-        };
-        std::ostringstream out;
-        const auto finished = driver.run(state, out);
-        ASSERT_TRUE(finished);
-        EXPECT_EQ(driver.passes, 1u);
-        EXPECT_EQ(out.str().substr(0, out.str().find('\n') + 1),
-                  "Auto tuning: Modern Ultra \u2014 All scenes meet the target\n");
-        ASSERT_TRUE(finished->recommendation);
-        EXPECT_EQ(finished->recommendation->quality, "Modern Ultra");
-        EXPECT_TRUE(finished->recommendation->met_target);
-        EXPECT_EQ(finished->recommendation->target_fps, 60);
-        EXPECT_EQ(finished->recommendation->size, (std::array<uint32_t, 2>{640, 480}));
-        EXPECT_TRUE(finished->recommendation->visual.sharp_text);
-        EXPECT_EQ(state.report->selected_trial, 0u);
-        EXPECT_EQ(state.report->trials.size(), 1u);
-        EXPECT_EQ(state.report->recommendation, finished->recommendation);
-    }
-    {
-        // GPU-bound until the first change: the second pass is accepted and
-        // meets the target.
-        benchmark::Benchmarks state;
-        state.run = make_run(f, o, current);
-        BenchmarkDriver driver{{"rooftops", "garden"}};
-        benchmark::Run* run = &*state.run;
-        const morvek_pc::settings::Graphics ultra = run->settings.graphics;
-        driver.frame = [run, ultra](size_t, uint64_t frame) {
-            const float pass = run->settings.graphics == ultra ? 6.0f : 1.0f;
-            return DrawnFrame{cpu(16.0f), scripted_timer(frame, frame, {pass, pass, pass, pass})};
-        };
-        std::ostringstream out;
-        const auto finished = driver.run(state, out);
-        ASSERT_TRUE(finished);
-        EXPECT_EQ(driver.passes, 2u);
-        ASSERT_EQ(state.report->scenes.size(), 4u);
-        ASSERT_TRUE(state.report->trials.size() == 2 && state.report->scenes.size() == 4);
-        EXPECT_EQ(state.report->scenes[2].quality, "Trial 2 \u00b7 " + state.report->trials[1].change);
-        EXPECT_EQ(state.report->scenes[1].quality, "Modern Ultra");
-        ASSERT_EQ(state.report->trials.size(), 2u);
-        EXPECT_EQ(state.report->trials[1].first_scene, 2u);
-        EXPECT_EQ(state.report->trials[1].scene_count, 2u);
-        EXPECT_EQ(state.report->selected_trial, 1u);
-        ASSERT_TRUE(finished->recommendation);
-        EXPECT_EQ(finished->recommendation->quality, "Selectively tuned Ultra");
-        EXPECT_NE(finished->recommendation->visual.graphics, ultra);
-        EXPECT_EQ(finished->recommendation->visual.graphics, state.report->scenes[3].graphics);
-    }
-    {
-        // Cancelled in the second pass: the first trial stays, no recommendation.
-        benchmark::Benchmarks state;
-        state.run = make_run(f, o, current);
-        BenchmarkDriver driver{{"rooftops"}};
-        benchmark::Benchmarks* s = &state;
-        driver.frame = [s](size_t, uint64_t frame) -> std::optional<DrawnFrame> {
-            if (s->run->tuner->trials.size() == 1) return std::nullopt;
-            return DrawnFrame{cpu(16.0f), scripted_timer(frame, frame, {6, 6, 6, 6})};
-        };
-        std::ostringstream out;
-        const auto finished = driver.run(state, out);
-        ASSERT_TRUE(finished);
-        EXPECT_TRUE(finished->cancelled);
-        EXPECT_FALSE(finished->recommendation);
-        ASSERT_EQ(state.report->trials.size(), 1u);
-        EXPECT_EQ(state.report->trials[0].change, "Modern Ultra");
-        EXPECT_FALSE(state.report->selected_trial);
-        EXPECT_FALSE(state.report->recommendation);
-    }
 }
 
 // On Mesa: the renderer's own timer, switched on by the run, yields samples

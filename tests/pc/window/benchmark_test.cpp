@@ -287,9 +287,8 @@ TEST(BenchmarkReport, AFailedWriteKeepsTheEarlierReportWhole) {
 }
 
 // The sub-command as a child process on the kit disc: a refusal before the
-// disc is read, and an accepted request that verifies the disc and is then
-// refused before any window opens, the driver not being built yet.
-TEST(BenchmarkCommand, RefusesBadOptionsAndHandsAGoodRequestToTheWindow) {
+// disc is read, and an accepted request run to its end.
+TEST(BenchmarkCommand, RefusesBadOptionsAndRunsAGoodRequestToItsEnd) {
     TempDir dir;
     const morvek_test::KitReplayFiles files = morvek_test::write_kit_replay(dir.path());
     const morvek_test::ProfiledProgram program(files.profile_json);
@@ -317,15 +316,23 @@ TEST(BenchmarkCommand, RefusesBadOptionsAndHandsAGoodRequestToTheWindow) {
     const auto both = run({"benchmark", (dir / "missing.cue").string(), "--preset", "Moonlit", "--auto", "60"});
     EXPECT_NE(both.err.find("Choose --auto or --preset, not both"), std::string::npos) << both.err;
 
-    const auto accepted =
-        run({"benchmark", files.cue.string(), "--seconds", "2", "--output", (dir / "report.json").string()});
-    // The request passed the walk and the disc was verified; then the
-    // refusal, with no help text and no renderer: no window was opened.
-    EXPECT_EQ(accepted.status, 1) << accepted.err;
-    EXPECT_EQ(accepted.out, "") << accepted.out;
-    EXPECT_EQ(accepted.err, "The benchmark is not available in this build\n") << accepted.err;
-    EXPECT_EQ(accepted.err.find("Missing AFS asset"), std::string::npos) << accepted.err;
-    EXPECT_FALSE(fs::exists(dir / "report.json"));
+    // A good request runs the main game's five scenes offscreen, prints a
+    // line for each and writes the report, then the program ends.
+    const auto accepted = run({"benchmark", files.cue.string(), "--seconds", "2", "--offscreen", "--size", "320x320",
+                               "--output", (dir / "report.json").string()});
+    EXPECT_EQ(accepted.status, 0) << accepted.err;
+    const std::vector<std::string> ids = {"village-lights", "snow-courtyard", "garden-water", "checkpoint-guards",
+                                          "waterfall"};
+    for (const std::string& id : ids)
+        EXPECT_NE(accepted.out.find("Benchmark Current graphics / " + id + ": "), std::string::npos) << accepted.out;
+    ASSERT_TRUE(fs::exists(dir / "report.json"));
+    if (!morvek_test::have_tool("python3")) return;
+    const auto read = morvek_test::run(
+        {"python3", "-c",
+         "import json, sys\nd = json.load(open(sys.argv[1]))\n"
+         "print(' '.join(s['id'] for s in d['scenes']), d['size'], d['offscreen'], d['cancelled'])",
+         (dir / "report.json").string()});
+    EXPECT_EQ(read.out, "village-lights snow-courtyard garden-water checkpoint-guards waterfall [320, 320] True None\n");
 }
 
 }  // namespace

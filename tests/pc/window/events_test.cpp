@@ -367,13 +367,15 @@ TEST(WindowFrame, AQueuedBenchmarkStartsBeforeAnythingElse) {
     {
         // From the sub-command: the loop ends with the text and the frame stops.
         ApplicationBuilder b;
-        b.startup.benchmark = benchmark::Options{};
+        benchmark::Options asked;
+        asked.close_when_done = true;
+        b.startup.benchmark = asked;
         auto app = b.built();
         ASSERT_TRUE(app);
         const auto before = app->last_frame;
         b.clock.advance(1s);
         frame(*app, 2);
-        EXPECT_EQ(app->exit_error, "The benchmark is not available in this build");
+        EXPECT_EQ(app->exit_error, "Window is not ready");
         EXPECT_EQ(app->last_frame, before);
         EXPECT_FALSE(app->benchmarks.queued);
     }
@@ -386,7 +388,7 @@ TEST(WindowFrame, AQueuedBenchmarkStartsBeforeAnythingElse) {
         b.clock.advance(1s);
         frame(*app);
         EXPECT_FALSE(app->exit_error);
-        EXPECT_EQ(app->menu.notice, "The benchmark is not available in this build");
+        EXPECT_EQ(app->menu.notice, "Window is not ready");
         EXPECT_EQ(app->last_frame, b.clock.now());
     }
 }
