@@ -351,5 +351,35 @@ TEST(RewindMode, TheInputRecordingEndsOnAnEditOrAFailedWrite) {
     EXPECT_EQ(app->menu.notice, "kept");
 }
 
+// Losing focus flushes the recording: the file holds the run in progress,
+// and the recording goes on.
+TEST(RewindMode, LosingFocusFlushesTheInputRecording) {
+    ApplicationBuilder b;
+    b.record_path = b.home / "recordings";
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    app->campaign.inventory();
+    testing::internal::CaptureStderr();
+    app->campaign_action(campaign::Command::Confirm);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(app->recording);
+    const auto files = [&] {
+        std::vector<std::filesystem::path> out;
+        for (const auto& entry : std::filesystem::directory_iterator(b.home / "recordings")) out.push_back(entry.path());
+        return out;
+    }();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string header = morvek_test::read_text(files[0]);
+    // Ten updates of one pad: a run the recorder still holds.
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(app->game_tick(0x0010));
+    EXPECT_EQ(morvek_test::read_text(files[0]), header);
+    morvek_test::deliver(*app, {morvek_test::window_event(SDL_WINDOWEVENT_FOCUS_LOST)});
+    const std::string flushed = morvek_test::read_text(files[0]);
+    ASSERT_GT(flushed.size(), header.size());
+    EXPECT_EQ(flushed.substr(0, header.size()), header);
+    EXPECT_EQ(flushed.substr(header.size()), "10 0010\n");
+    EXPECT_TRUE(app->recording);
+}
+
 }  // namespace
 }  // namespace morvek_pc::window
