@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "tests/support/mission_kit.h"
 #include "tests/support/process.h"
 
 namespace morvek_test {
@@ -44,6 +45,25 @@ library::Library randomizer_library(const std::vector<std::pair<std::string, std
         out.bodies.push_back(std::move(body));
     }
     return out;
+}
+
+const library::Library& kit_body_library() {
+    static const library::Library loaded = [] {
+        MissionKit kit;
+        kit.library = true;
+        auto assets = kit.game_assets();
+        if (!assets.ok()) {
+            ADD_FAILURE() << assets.error();
+            return library::Library{};
+        }
+        auto made = library::Library::load(*assets);
+        if (!made.ok()) {
+            ADD_FAILURE() << made.error();
+            return library::Library{};
+        }
+        return std::move(*made);
+    }();
+    return loaded;
 }
 
 std::vector<uint64_t> python_stream(const std::string& seed, uint32_t a, const std::string& label, uint32_t b,

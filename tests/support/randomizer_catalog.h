@@ -3,6 +3,7 @@
 //
 //     const Catalog c = morvek_test::randomizer_catalog({{"disc:0", "Hero", Group::Players}}, {{1, "Dojo"}});
 //     const Library l = morvek_test::randomizer_library({{"disc:7", 0x21}, {"resource:rock", std::nullopt}});
+//     const Library& bodies = morvek_test::kit_body_library();  // importable
 //     morvek_test::python_stream("abc", 2, "stage", 0, 5);  // the first five values
 //     morvek_test::python_plan(document_json, 4, catalog_json);  // a plan's JSON text
 #pragma once
@@ -39,6 +40,10 @@ morvek_pc::randomizer::Catalog sample_main_catalog();
 // none for a body without a character definition.
 morvek_pc::visuals::appearance::library::Library randomizer_library(
     const std::vector<std::pair<std::string, std::optional<int16_t>>>& bodies);
+
+// The library the mission kit's disc gives (its library variant): bodies
+// with their own moves, which import as working actors. Loaded once.
+const morvek_pc::visuals::appearance::library::Library& kit_body_library();
 
 // The first `count` values of the stream of (seed, a, label, b), from
 // python3's hashlib and a SplitMix64 of its own.

@@ -9,6 +9,7 @@
 #include "assets/codec.h"
 #include "core/ai/difficulty.h"
 #include "pc/demo/player.h"
+#include "pc/demo/randomized.h"
 #include "pc/demo/sparring.h"
 #include "pc/demo/studio.h"
 #include "pc/recording/recorder.h"
@@ -16,6 +17,7 @@
 #include "tests/support/demo_clip.h"
 #include "tests/support/files.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/randomizer_catalog.h"
 #include "tests/support/sword_guard_game.h"
 #include "tests/support/test_paths.h"
 
@@ -187,6 +189,39 @@ TEST(DemoStaging, ARandomizerClipNeedsTheLibraryAndTheNextClipForgetsIt) {
     ASSERT_TRUE(p.next());
     ASSERT_TRUE(p.load_game(kit_assets(), std::nullopt, nullptr).ok());
     EXPECT_FALSE(p.recorded || p.randomized);
+}
+
+// A randomizer clip over the kit disc's own bodies: the roll's round with
+// its enemies replaced, settled, with the clip's inputs, the same twice.
+TEST(DemoStaging, ARandomizerClipRollsARoundOfLibraryBodies) {
+    const auto& library = morvek_test::kit_body_library();
+    catalog::Clip roll = clip(Name::Randomizer);
+    roll.randomizer = morvek_pc::demo::randomized::Scene{};
+    auto& run = roll.randomizer->run;
+    run.document.seed = "demo round";
+    run.document.rules.mission = kMission;
+    run.document.rules.layout = 1;
+    run.document.rules.enemies = morvek_pc::randomizer::config::Enemies::Mixed;
+    roll.randomizer->inputs = {{30, 0x0010}, {15, 0}};
+    auto rolled = run.load(kit_assets(), library);
+    ASSERT_TRUE(rolled.ok()) << rolled.error();
+    const auto plan = rolled->second;
+    roll.character = int16_t(plan.character);
+    Player p = Player::create({roll});
+    const auto loaded = p.load_game(kit_assets(), std::nullopt, &library);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    const Game& game = loaded->first;
+    EXPECT_EQ(game.tick, rolled->first.tick + 30);
+    EXPECT_FALSE(game.assets.imported_model_records().empty());
+    ASSERT_TRUE(p.randomized);
+    EXPECT_EQ(p.randomized->plan, plan);
+    EXPECT_EQ(loaded->second.mission, plan.mission);
+    ASSERT_TRUE(p.recorded);
+    EXPECT_EQ(p.recorded->size(), 45u);
+    EXPECT_EQ(p.recorded->front(), 0x0010);
+    const auto again = p.load_game(kit_assets(), std::nullopt, &library);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(codec::encode(again->first), codec::encode(game));
 }
 
 TEST(DemoSparring, ThePartnerFacesThePlayerAndNeitherCanBeHurt) {

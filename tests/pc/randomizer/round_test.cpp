@@ -232,27 +232,11 @@ TEST(RandomizerRound, AFailedReplacementEndsTheWalkWithItsMessage) {
     EXPECT_EQ(run.enemies(cast.game, kit_library(), {}).error(), "Allow at least one enemy model");
 }
 
-// The library the kit's disc gives: its bodies with their own moves, which
-// import as working actors.
-const visuals::appearance::library::Library& disc_library() {
-    static const visuals::appearance::library::Library loaded = [] {
-        MissionKit kit;
-        kit.library = true;
-        auto library = visuals::appearance::library::Library::load(kit.game_assets().value());
-        if (!library.ok()) {
-            ADD_FAILURE() << library.error();
-            return visuals::appearance::library::Library{};
-        }
-        return std::move(*library);
-    }();
-    return loaded;
-}
-
 // Uniform rounds draw one body from slot 0's stream for every enemy and
 // reinforcement; mixed rounds draw each slot's body from its own stream, so
 // a slot's body does not depend on which others were eligible.
 TEST(RandomizerRound, ReplacedEnemiesWearTheBodiesTheirStreamsDraw) {
-    const auto& library = disc_library();
+    const auto& library = morvek_test::kit_body_library();
     const Catalog catalog = Catalog::create(library, {});
     for (const auto mode : {config::Enemies::Uniform, config::Enemies::Mixed}) {
         const bool mixed = mode == config::Enemies::Mixed;
@@ -318,9 +302,9 @@ TEST(RandomizerRound, AMixedRoundOfLibraryBodiesLoadsAndPlaysTheSameTwice) {
     const auto assets = kit.game_assets().value();
     generate::Run run{kit_document(), 5};
     run.document.rules.enemies = config::Enemies::Mixed;
-    auto first = run.load(assets, disc_library());
+    auto first = run.load(assets, morvek_test::kit_body_library());
     ASSERT_TRUE(first.ok()) << first.error();
-    auto second = run.load(assets, disc_library());
+    auto second = run.load(assets, morvek_test::kit_body_library());
     ASSERT_TRUE(second.ok()) << second.error();
     Game& a = first.value().first;
     Game& b = second.value().first;
