@@ -9,7 +9,7 @@
 #include "bench/allocations.h"
 #include "pc/renderer/timing.h"
 #include "pc/window/benchmark.h"
-#include "tests/support/benchmark_driver.h"
+#include "tests/support/benchmark_timer.h"
 #include "tests/support/renderer_frames.h"
 #include "tests/support/test_paths.h"
 

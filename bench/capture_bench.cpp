@@ -14,6 +14,7 @@
 #include "core/game/game.h"
 #include "pc/capture/frame.h"
 #include "pc/capture/readback.h"
+#include "pc/capture/review.h"
 #include "pc/gpu/context.h"
 #include "pc/render_mesh/characters.h"
 #include "pc/render_mesh/stage.h"
@@ -217,5 +218,39 @@ void BM_CaptureFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CaptureFrame)->Unit(benchmark::kMillisecond);
+
+// The asset review's renderer for the kit mission, made once a preview.
+void BM_ReviewCreate(benchmark::State& state) {
+    const Game* game = rendered_game(state);
+    if (!game || !pin_mesa(state)) return;
+    unsetenv("MORVEK_SETTINGS");
+    for (auto _ : state) {
+        auto review = capture::review::Review::create(*game);
+        if (!review) return state.SkipWithError(review.error().c_str());
+        benchmark::DoNotOptimize(review->graphics);
+    }
+}
+BENCHMARK(BM_ReviewCreate)->Unit(benchmark::kMillisecond);
+
+// One view's pair of images (the disc's textures, then the pack's) at
+// 1280 x 720: what the previews pay 6 to 12 times a subject.
+void BM_ReviewCapturePair(benchmark::State& state) {
+    const Game* game = rendered_game(state);
+    if (!game || !pin_mesa(state)) return;
+    unsetenv("MORVEK_SETTINGS");
+    auto review = capture::review::Review::create(*game);
+    if (!review) return state.SkipWithError(review.error().c_str());
+    morvek_pc::renderer::Mesh backdrop = review->backdrop(0.5f);
+    morvek_pc::renderer::Mesh* meshes[] = {&backdrop};
+    const morvek_test::TempDir dir;
+    const QuietErr quiet;
+    for (auto _ : state) {
+        for (const bool pack : {false, true}) {
+            const auto saved = review->capture(glm::mat4(1.0f), meshes, nullptr, pack, dir / (pack ? "b.png" : "a.png"));
+            if (!saved) return state.SkipWithError(saved.error().c_str());
+        }
+    }
+}
+BENCHMARK(BM_ReviewCapturePair)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -48,12 +48,16 @@
 #include "core/morvek2/progress.h"
 #include "core/morvek2/world/assets.h"
 #include "pc/morvek2/native/save.h"
+#include "pc/source/disc_source.h"
+#include "pc/window/morvek2/connect.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/brennomar_moves.h"
 #include "tests/support/capture.h"
+#include "tests/support/env.h"
 #include "tests/support/model_files.h"
 #include "tests/support/morvek2_disc.h"
 #include "tests/support/morvek2_files.h"
+#include "tests/support/morvek2_kit.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/pattern.h"
 #include "tests/support/peak_memory.h"
@@ -1099,6 +1103,34 @@ void BM_CampaignParse(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CampaignParse)->Unit(benchmark::kMicrosecond);
+
+// What the user waits for after picking a disc in the quick launcher: the
+// kit's Japanese disc opened, verified, listed and remembered.
+void BM_Morvek2Connect(benchmark::State& state) {
+    morvek_test::TempDir home;
+    morvek_test::ScopedEnv env{{{"HOME", home.path().string()},
+                                {"XDG_CONFIG_HOME", (home / "config").string()},
+                                {"XDG_DATA_HOME", (home / "data").string()}}};
+    const auto cue = morvek_test::write_morvek2_kit(home / "kit").cue;
+    morvek_pc::window::morvek2::native::Openers open;
+    open.second_game = [](const std::filesystem::path& path) -> morvek_assets::Result<morvek_assets::morvek2::DiscInput> {
+        morvek_assets::disc::Disc disc = MORVEK_TRY(morvek_pc::source::platform::open_disc_recording(path, nullptr));
+        const auto& kit = morvek_test::Morvek2Kit::shared();
+        return morvek_assets::morvek2::DiscInput{std::move(disc), kit.game.profile(kit.files)};
+    };
+    open.stage = morvek_pc::window::morvek2::native::Openers::product().stage;
+    for (auto _ : state) {
+        morvek_pc::morvek2::menu::Menu launcher;
+        launcher.path_text = cue.string();
+        const auto connected = morvek_pc::window::morvek2::native::connect(launcher, open);
+        if (!connected.ok()) {
+            state.SkipWithError(std::string(connected.error()).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(launcher);
+    }
+}
+BENCHMARK(BM_Morvek2Connect)->Unit(benchmark::kMillisecond);
 
 // Every sequence's mission for each hero, as the campaign run asks on each
 // sequence change.

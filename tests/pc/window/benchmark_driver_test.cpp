@@ -13,6 +13,7 @@
 #include "assets/codec.h"
 #include "pc/window/application.h"
 #include "tests/support/application_builder.h"
+#include "tests/support/benchmark_timer.h"
 #include "tests/support/driver_allocations.h"
 #include "tests/support/files.h"
 #include "tests/support/rewind_frames.h"
@@ -64,15 +65,6 @@ struct Drawn {
     std::optional<renderer::timing::Timer> timer;
 };
 
-// A timer whose newest sample is `sequence`, with these pass times.
-renderer::timing::Timer timer(uint64_t sequence, std::array<float, 4> stages) {
-    renderer::timing::Timer t;
-    t.result_frame = sequence;
-    t.frame_counter = sequence;
-    t.stages = stages;
-    return t;
-}
-
 // The shell's part of a run: one driver frame a redraw, then the frame's
 // timings recorded when it was presented.
 Driven drive(Application& app, const std::function<std::optional<Drawn>(const benchmark::Run&)>& frame) {
@@ -95,7 +87,9 @@ Driven drive(Application& app, const std::function<std::optional<Drawn>(const be
     return out;
 }
 
-std::optional<Drawn> presented(const benchmark::Run&) { return Drawn{cpu(16.0f), timer(0, {1, 1, 1, 1})}; }
+std::optional<Drawn> presented(const benchmark::Run&) {
+    return Drawn{cpu(16.0f), morvek_test::scripted_timer(0, 0, {1, 1, 1, 1})};
+}
 
 TEST(BenchmarkDriver, StartsAreRefusedInOrder) {
     ApplicationBuilder b;
@@ -293,7 +287,7 @@ TEST(BenchmarkDriver, ATuningRunPassesOverTheScenesAgainUntilTheTunerIsDone) {
         const settings::Graphics ultra = app->benchmarks.run->settings.graphics;
         const Driven two = drive(*app, [&](const benchmark::Run& run) {
             const float pass = run.settings.graphics == ultra ? 6.0f : 1.0f;
-            return Drawn{cpu(16.0f), timer(0, {pass, pass, pass, pass})};
+            return Drawn{cpu(16.0f), morvek_test::scripted_timer(0, 0, {pass, pass, pass, pass})};
         });
         ASSERT_TRUE(app->benchmarks.report);
         const benchmark::Report& report = *app->benchmarks.report;
@@ -319,7 +313,7 @@ TEST(BenchmarkDriver, ATuningRunPassesOverTheScenesAgainUntilTheTunerIsDone) {
         ASSERT_TRUE(start(*app, options, 1).ok());
         drive(*app, [&](const benchmark::Run& run) -> std::optional<Drawn> {
             if (run.tuner->trials.size() == 1) return std::nullopt;
-            return Drawn{cpu(16.0f), timer(0, {6, 6, 6, 6})};
+            return Drawn{cpu(16.0f), morvek_test::scripted_timer(0, 0, {6, 6, 6, 6})};
         });
         ASSERT_TRUE(app->benchmarks.report);
         EXPECT_TRUE(app->benchmarks.report->cancelled);

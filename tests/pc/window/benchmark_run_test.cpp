@@ -7,12 +7,14 @@
 #include <optional>
 
 #include "pc/settings/presets.h"
-#include "pc/renderer/timing.h"
 #include "pc/window/benchmark.h"
+#include "tests/support/benchmark_timer.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/renderer_frames.h"
 
 namespace {
+
+using morvek_test::scripted_timer;
 
 using morvek_pc::performance::CpuFrame;
 using morvek_pc::settings::Settings;
@@ -30,18 +32,6 @@ morvek_pc::gpu::AdapterInfo adapter() {
 benchmark::Run make_run(morvek_test::RecordedRenderer& f, benchmark::Options options, const Settings& current = {}) {
     return benchmark::Run::make(std::any(7), std::move(options), current, f.renderer, adapter(), {640, 480},
                                 "Original assets");
-}
-
-// A timer whose latest sample is `sequence` with these pass times, begun
-// frames counted to `counter`.
-morvek_pc::renderer::timing::Timer scripted_timer(uint64_t sequence, uint64_t counter, std::array<float, 4> stages,
-                                                  std::optional<std::array<float, 8>> scene = std::nullopt) {
-    morvek_pc::renderer::timing::Timer t;
-    t.result_frame = sequence;
-    t.frame_counter = counter;
-    t.stages = stages;
-    t.scene_stages = scene;
-    return t;
 }
 
 CpuFrame cpu(float interval, float work = 2.0f) { return {work, 0.5f, interval, work, 9.0f, work, work}; }
