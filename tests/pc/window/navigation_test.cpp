@@ -389,9 +389,13 @@ TEST(ActorTool, PlaceNewActorBringsALibraryBodyIntoTheMission) {
             app->view->library.reset();
             app->menu.spawn_key = "disc:16";
             EXPECT_EQ(app->apply_item(Kind::PlaceNewActor, 1), "Wait for the model library to finish loading");
-            const auto loaded = app->view->load_model_library(app->assets, game, app->settings);
-            ASSERT_TRUE(loaded.ok()) << loaded.error();
-            ASSERT_TRUE(app->view->library);
+            // The actor page loads the library and lists its bodies through
+            // the picker.
+            app->menu.open = true;
+            app->menu.page = settings::menu::Page::TeleportActor;
+            app->prepare_choices();
+            ASSERT_TRUE(app->view->library) << app->menu.notice;
+            EXPECT_EQ(app->view->picker.library, &*app->view->library);
             const auto* body = app->view->library->get("disc:16");
             ASSERT_TRUE(body);
             const auto& start = game.player_actor().position;
