@@ -59,6 +59,14 @@ morvek_assets::executable::Character row(int16_t kind, std::string name) {
     return out;
 }
 
+// The folder written and read as a pack; a failure fails the test.
+pack::Pack read_back(const morvek_test::PackFolder& folder) {
+    folder.write();
+    auto loaded = pack::Pack::load(folder.root());
+    EXPECT_TRUE(loaded.ok()) << loaded.error();
+    return loaded.ok() ? std::move(*loaded) : pack::Pack{};
+}
+
 // A folder with a replacement model for every part of mission model 148
 // and the player bodies "runner" (every part a mesh) and "walker".
 struct Folder {
@@ -77,10 +85,7 @@ struct Folder {
         folder.manifest["materials"] = {{"skin", nlohmann::json::object()}};
         folder.manifest["player_models"] = {{"runner", {{"name", "Runner"}, {"parts", parts}}},
                                             {"walker", {{"name", "Walker"}, {"parts", parts}}}};
-        folder.write();
-        auto loaded = pack::Pack::load(folder.root());
-        EXPECT_TRUE(loaded.ok()) << loaded.error();
-        if (loaded.ok()) value = std::move(*loaded);
+        value = read_back(folder);
     }
     morvek_test::TempDir dir;
     pack::Pack value;
@@ -318,10 +323,7 @@ struct OneBody {
             parts.push_back(part);
         }
         folder.manifest["player_models"] = {{"b", {{"name", "B"}, {"parts", parts}}}};
-        folder.write();
-        auto loaded = pack::Pack::load(folder.root());
-        EXPECT_TRUE(loaded.ok()) << loaded.error();
-        if (loaded.ok()) value = std::move(*loaded);
+        value = appearance_build_test::read_back(folder);
     }
     morvek_test::TempDir dir;
     pack::Pack value;
