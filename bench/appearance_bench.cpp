@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "pc/visuals/appearance/library.h"
 #include "pc/visuals/appearance/library/import.h"
 #include "pc/visuals/appearance/library/morvek2/moveset.h"
+#include "pc/visuals/appearance/picker/preview.h"
 #include "pc/visuals/appearance/visit.h"
 #include "pc/visuals/models/models.h"
 #include "pc/visuals/pack/pack.h"
@@ -329,7 +331,7 @@ BENCHMARK(BM_Choices200)->Unit(benchmark::kMicrosecond);
 // retargeted skinned body beside a cast of four in a skinned body of theirs
 // with the kit's equipment.
 void BM_VisitParts(benchmark::State& state) {
-    const auto& game = morvek_test::MissionKit::shared(true);
+    auto game = morvek_test::MissionKit::shared(true);
     const auto& player = game.player_actor();
     const auto& model = game.assets.character_models().at(player.drawn_mesh_kind);
     morvek_pc::visuals::models::Models models;
@@ -342,10 +344,14 @@ void BM_VisitParts(benchmark::State& state) {
     if (state.range(0) >= 2) body.meshes.pose = app::skin::Pose::create(body.parts);
     if (cast) {
         app::Appearance worn = body;
+        // Four guards shown, as a cinematic shows the actors it binds: the
+        // mission keeps its guards left out of the drawing until then.
         std::map<uint64_t, app::cast::Actor> actors;
-        for (const size_t index : game.roster.live) {
-            const auto* actor = game.roster.get(index);
+        for (const size_t index : std::vector<size_t>(game.roster.live)) {
+            auto* actor = game.roster.get_mut(index);
             if (index == game.player || !actor || actors.size() == 4) continue;
+            actor->attribute &= uint16_t(~0x80);
+            game.visible_actors.push_back(index);
             actors[actor->id] = app::cast::Actor{morvek_test::kit_equipment(), 0};
         }
         if (actors.size() != 4) state.SkipWithError("the kit's mission has fewer than four guards");
@@ -353,22 +359,26 @@ void BM_VisitParts(benchmark::State& state) {
     }
     models.player = std::move(body);
     const morvek_pc::render_mesh::ModelSet* set = state.range(0) == 0 ? nullptr : &models;
-    size_t parts = 0, visits = 0;
+    size_t parts = 0, visits = 0, worn = 0;
+    std::set<const morvek_assets::model::Geometry*> cast_geometry;
+    if (const auto* c = models.actor_cast())
+        for (const auto& part : c->appearances.front().parts) cast_geometry.insert(part.geometry.data());
     for (auto _ : state) {
         parts = 0;
         visits = 0;
-        // The cast's guards stand outside the simulation's view: the walk
-        // of the presented state draws them all.
+        worn = 0;
         app::visit_parts(game, cast, set, nullptr,
                          [&](const morvek_pc::visuals::interpolation::Part&, morvek_pc::render_mesh::Geometries g,
                              const Matrix& m) {
                              parts += g.size();
                              ++visits;
+                             worn += cast_geometry.contains(g.data());
                              benchmark::DoNotOptimize(m);
                          });
     }
     state.counters["geometries"] = double(parts);
     state.counters["visits"] = double(visits);
+    state.counters["cast_parts"] = double(worn);
 }
 BENCHMARK(BM_VisitParts)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
@@ -465,6 +475,34 @@ void BM_ApplyPlayerUnchanged(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ApplyPlayerUnchanged)->Unit(benchmark::kNanosecond);
+
+// One card's preview painted: a fifteen-part library body on its idle clip,
+// sampled, posed, sorted and added to the canvas (per card per frame).
+void BM_PickerPreviewPaint(benchmark::State& state) {
+    const auto assets = library_disc();
+    const auto loaded = library::Library::load(assets);
+    const auto game = library_game(assets);
+    if (!loaded.ok() || !game.ok()) return state.SkipWithError("the kit did not load");
+    const morvek_pc::visuals::pack::Pack none;
+    const library::Body* body = nullptr;
+    for (const auto& b : loaded->bodies)
+        if (!body && b.parts.size() == 15 && b.idle) body = &b;
+    if (!body) return state.SkipWithError("the kit library has no fifteen-part body with an idle clip");
+    auto preview = morvek_pc::visuals::appearance::picker::Preview::create(body->key, *game, none, &*loaded,
+                                                                           std::nullopt);
+    if (!preview.ok()) return state.SkipWithError(preview.error().c_str());
+    double time = 0;
+    size_t triangles = 0;
+    for (auto _ : state) {
+        auto canvas = morvek_pc::frontend::draw::Frame::create({1280, 720}, nullptr);
+        preview->paint({0, 0, 100, 118}, canvas, time);
+        time += 1.0 / 30;
+        triangles = canvas.vertices.size() / 3;
+        benchmark::DoNotOptimize(canvas);
+    }
+    state.counters["triangles"] = double(triangles);
+}
+BENCHMARK(BM_PickerPreviewPaint)->Unit(benchmark::kMicrosecond);
 
 // One actor import that misses the cache: the pause of "Place new actor".
 void BM_ImportActorMiss(benchmark::State& state) {

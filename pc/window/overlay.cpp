@@ -66,6 +66,8 @@ void Application::prepare_choices() {
             menu.notice = loaded.error();
         }
     }
+    // The actor tools list the library's bodies through the picker.
+    view->picker.library = view->library ? &*view->library : nullptr;
     // 1.7.
     menu.bodies.clear();
     for (const auto& [key, label] : view->choices) menu.bodies.push_back(Entry{key, label});

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <variant>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 
 #include "core/game/game.h"
 #include "pc/debug/camera.h"
+#include "pc/visuals/appearance/visit.h"
 #include "pc/window/application.h"
 #include "tests/support/application_builder.h"
 
@@ -362,6 +366,86 @@ TEST(Picking, ClicksWithoutAHitTellWhy) {
             app->debug.studio_presentation = true;
             app->pick_debug_target();
             EXPECT_EQ(app->menu.notice, "");
+        },
+        KMOD_NONE, true, true);
+    if (!ran) GTEST_SKIP() << "No view";
+}
+
+// "Place new actor" with a body of the model library: placed at the tools'
+// destination, selected, named in the notice and drawn in the body's parts;
+// an unknown body places nothing.
+TEST(ActorTool, PlaceNewActorBringsALibraryBodyIntoTheMission) {
+    ApplicationBuilder b;
+    b.kit.library = true;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    bool ran = false;
+    morvek_test::deliver(
+        *app, {},
+        [&](platform::ActiveEventLoop&) {
+            if (!app->view) return;
+            ran = true;
+            morvek_core::game::Game& game = app->campaign.game;
+            app->view->library.reset();
+            app->menu.spawn_key = "disc:16";
+            EXPECT_EQ(app->apply_item(Kind::PlaceNewActor, 1), "Wait for the model library to finish loading");
+            // The actor page loads the library and lists its bodies through
+            // the picker.
+            app->menu.open = true;
+            app->menu.page = settings::menu::Page::TeleportActor;
+            app->prepare_choices();
+            ASSERT_TRUE(app->view->library) << app->menu.notice;
+            EXPECT_EQ(app->view->picker.library, &*app->view->library);
+            const auto* body = app->view->library->get("disc:16");
+            ASSERT_TRUE(body);
+            const auto& start = game.player_actor().position;
+            app->debug.target = {start.x + 1000, start.y, start.z - 500};
+            app->debug.snap_to_floor = false;
+            app->menu.spawn_facing = 90;
+            const size_t live = game.roster.live.size();
+
+            app->menu.spawn_key = "nobody";
+            EXPECT_EQ(app->apply_item(Kind::PlaceNewActor, 1), "Unknown actor model");
+            EXPECT_EQ(game.roster.live.size(), live);
+            EXPECT_FALSE(app->debug.actors_edited);
+            EXPECT_TRUE(app->debug.imported_actor_models.empty());
+
+            app->menu.spawn_key = "disc:16";
+            ASSERT_EQ(app->apply_item(Kind::PlaceNewActor, 1), std::nullopt);
+            const size_t placed = app->debug.selected_actor;
+            EXPECT_NE(placed, game.player);
+            EXPECT_EQ(app->menu.notice, "Placed actor #" + std::to_string(placed) + ". Edits last until retry.");
+            EXPECT_EQ(game.roster.live.size(), live + 1);
+            EXPECT_TRUE(app->debug.actors_edited);
+            const morvek_core::actor::Actor* actor = game.roster.get(placed);
+            ASSERT_TRUE(actor);
+            EXPECT_EQ(actor->position.x, app->debug.target[0]);
+            EXPECT_EQ(actor->position.y, app->debug.target[1]);
+            EXPECT_EQ(actor->position.z, app->debug.target[2]);
+            EXPECT_EQ(actor->rotation[1], 1024);
+
+            // Every body part of the new actor is drawn with the body's
+            // geometry, in the body's order.
+            std::vector<size_t> drawn;
+            visuals::appearance::visit_parts(
+                game, true, &app->view->models, nullptr,
+                [&](const visuals::interpolation::Part& key, render_mesh::Geometries geometry,
+                    const morvek_core::math::Matrix&) {
+                    const auto* part = std::get_if<visuals::interpolation::part::Actor>(&key);
+                    if (!part || part->owner != actor->id) return;
+                    const auto& nodes = actor->models;
+                    const auto at = std::find(nodes.begin(), nodes.end(), part->node);
+                    if (at == nodes.end()) return;
+                    const size_t i = size_t(at - nodes.begin());
+                    ASSERT_LT(i, body->parts.size());
+                    EXPECT_TRUE(std::equal(geometry.begin(), geometry.end(), body->parts[i].geometry.begin(),
+                                           body->parts[i].geometry.end()))
+                        << "part " << i;
+                    drawn.push_back(i);
+                });
+            std::vector<size_t> expected(body->parts.size());
+            for (size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+            EXPECT_EQ(drawn, expected);
         },
         KMOD_NONE, true, true);
     if (!ran) GTEST_SKIP() << "No view";

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -84,6 +85,36 @@ TEST(PartVisit, EquipmentClassesByDrawnFlagAndDrawStyle) {
             EXPECT_EQ(app::attachment_visible(k, c.drawn, c.draw),
                       std::find(c.visited.begin(), c.visited.end(), k) != c.visited.end())
                 << c.drawn << " " << int(c.draw) << " class " << k;
+    }
+}
+
+// Without a model set the walk is the roster's: every part in the roster's
+// order with its own geometry, the frame's matrix where the frame holds the
+// key, nothing more.
+TEST(PartVisit, WithoutAModelSetEveryPartKeepsItsGeometryAndTakesTheFramesMatrix) {
+    using Triple = std::tuple<ip::Part, const morvek_assets::model::Geometry*, Matrix>;
+    const auto game = morvek_test::posed_game();
+    for (const bool presented : {false, true}) {
+        SCOPED_TRACE(presented ? "presented" : "simulated");
+        std::vector<Triple> roster, walked;
+        morvek_pc::render_mesh::visit_character_parts(
+            game, presented, [&](const ip::Part& key, morvek_pc::render_mesh::Geometries g, const Matrix& m) {
+                roster.emplace_back(key, g.data(), m);
+            });
+        ASSERT_GE(roster.size(), 3u);
+        ip::Frame frame;
+        const Matrix blended{morvek_core::math::kIdentityRotation, {-500, 600, 700}};
+        frame.parts[std::get<0>(roster[1])] = blended;
+        app::visit_parts(game, presented, nullptr, &frame,
+                         [&](const ip::Part& key, morvek_pc::render_mesh::Geometries g, const Matrix& m) {
+                             walked.emplace_back(key, g.data(), m);
+                         });
+        ASSERT_EQ(walked.size(), roster.size());
+        for (size_t k = 0; k < walked.size(); ++k) {
+            EXPECT_EQ(std::get<0>(walked[k]), std::get<0>(roster[k])) << k;
+            EXPECT_EQ(std::get<1>(walked[k]), std::get<1>(roster[k])) << k;
+            EXPECT_EQ(std::get<2>(walked[k]), k == 1 ? blended : std::get<2>(roster[k])) << k;
+        }
     }
 }
 
