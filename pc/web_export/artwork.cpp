@@ -81,7 +81,8 @@ Status include_briefings(const morvek_assets::game::GameAssets& assets, uint8_t 
     const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main));
     for (const auto& stage : stages) {
         if (stage.mission <= 0) continue;
-        const auto briefing = MORVEK_TRY(morvek_assets::frontend::mission::Briefing::load(main, language, stage.index, 0));
+        const auto briefing =
+            MORVEK_TRY(morvek_assets::frontend::mission::Briefing::load(main, language, stage.index, 0));
         MORVEK_TRY(add_picture(assets, briefing.first_page, identities));
         if (!briefing.second_page.empty()) MORVEK_TRY(add_picture(assets, briefing.second_page, identities));
     }
@@ -93,7 +94,8 @@ Result<std::optional<web_assets::Artwork>> configured(const std::filesystem::pat
     std::optional<std::filesystem::path> location;
     const auto sibling = candidate(destination);
     std::error_code ignored;
-    if (sibling && !std::getenv("MORVEK_ASSET_PACK") && std::filesystem::is_regular_file(*sibling / "pack.json", ignored))
+    if (sibling && !std::getenv("MORVEK_ASSET_PACK") &&
+        std::filesystem::is_regular_file(*sibling / "pack.json", ignored))
         location = *sibling;
     else
         location = pack::location::configured(false);

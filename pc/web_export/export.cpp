@@ -126,11 +126,11 @@ Status audio(const disc::Disc& plain, const morvek_assets::executable::Executabl
                 pcm.push_back(uint8_t(uint16_t(sample) & 0xFF));
                 pcm.push_back(uint8_t(uint16_t(sample) >> 8));
             }
-        MORVEK_TRY(encode(program,
-                          {"-hide_banner", "-loglevel", "error", "-nostdin", "-f", "s16le", "-ar",
-                           std::to_string(clip.rate), "-ac", "2", "-i", "pipe:0", "-c:a", "libopus", "-b:a", "128k",
-                           "-y"},
-                          destination / name, name, [&](const process::Descriptor& input) { return input.write_all(pcm); }));
+        MORVEK_TRY(
+            encode(program,
+                   {"-hide_banner", "-loglevel", "error", "-nostdin", "-f", "s16le", "-ar", std::to_string(clip.rate),
+                    "-ac", "2", "-i", "pipe:0", "-c:a", "libopus", "-b:a", "128k", "-y"},
+                   destination / name, name, [&](const process::Descriptor& input) { return input.write_all(pcm); }));
         manifest.audio.push_back(name);
         if (i % 25 == 0) std::cout << format("Audio {}/{}", i, tracks.size()) << '\n';
         ++i;
@@ -183,16 +183,12 @@ Result<Recording> walk(const std::filesystem::path& disc_path, artwork::Identiti
     Recording recording{pages, MORVEK_TRY(morvek_assets::game::GameAssets::open(std::move(disc), std::move(profile)))};
     const auto& assets = recording.assets;
 
-    const campaign::Campaign campaign = MORVEK_TRY(campaign::Campaign::create(first_mission(0, std::nullopt), assets, std::nullopt));
+    const campaign::Campaign campaign =
+        MORVEK_TRY(campaign::Campaign::create(first_mission(0, std::nullopt), assets, std::nullopt));
     MORVEK_TRY(sheathing::preload(assets));
     if (full) MORVEK_TRY(visuals::death::Deaths::load(assets));
-    frontend::Preferences preferences;
-    preferences.control_scheme = 0;
-    preferences.music = 96;
-    preferences.effects = 96;
-    preferences.stereo = true;
-    preferences.rumble = true;
-    preferences.auto_save = true;
+    const frontend::Preferences preferences{
+        .control_scheme = 0, .stereo = true, .rumble = true, .auto_save = true, .music = 96, .effects = 96};
     frontend::Frontend front = MORVEK_TRY(frontend::Frontend::create(assets, disc_path, campaign, preferences));
     const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main));
     for (const uint8_t language : kWalkLanguages) {

@@ -75,9 +75,9 @@ KitReplayFiles write_kit_replay(const std::filesystem::path& folder, bool movies
         // The endings are short; the first hero's has no sound.
         MovieFile silent{"MORVEK/MOVIE/ENDVENDA.STR", 12};
         silent.audio_every = 0;
-        for (const MovieFile& m : {MovieFile{"MORVEK/MOVIE/OPEN06.STR", 1878}, MovieFile{"MORVEK/MOVIE/TRAINING.STR", 246},
-                                   silent, MovieFile{"MORVEK/MOVIE/ENDQUIRA.STR", 12},
-                                   MovieFile{"MORVEK/MOVIE/ENDING.STR", 12}})
+        for (const MovieFile& m :
+             {MovieFile{"MORVEK/MOVIE/OPEN06.STR", 1878}, MovieFile{"MORVEK/MOVIE/TRAINING.STR", 246}, silent,
+              MovieFile{"MORVEK/MOVIE/ENDQUIRA.STR", 12}, MovieFile{"MORVEK/MOVIE/ENDING.STR", 12}})
             disc.extra_sectors[m.path] = movie_sectors(m);
         disc.add_asset("ANIM/ENGLISH/STAGE14V.CAD", CadBuilder()
                                                        .wait(30)

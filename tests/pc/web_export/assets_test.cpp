@@ -53,7 +53,8 @@ TEST(WebAssets, ManifestDocument) {
     for (const auto& [key, value] : keys.items()) names.push_back(key);
     EXPECT_EQ(names, (std::vector<std::string>{"version", "length", "format", "start_sector", "boot", "game", "audio",
                                                "movies"}));
-    const auto back = Manifest::read(morvek_assets::ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    const auto back =
+        Manifest::read(morvek_assets::ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_EQ(*back, manifest);
 

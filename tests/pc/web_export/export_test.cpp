@@ -297,7 +297,9 @@ TEST_F(WebExport, ArtworkAndRefresh) {
     pack.manifest["recipes"] = {{menu, {{"base", {{"file", "tex/layer.png"}}}, {"steps", {{{"op", "opaque"}}}}}}};
     pack.manifest["models"] = {{"0094", "models/a.obj"}};
     pack.manifest["player_models"] = {
-        {"body", {{"name", "Body"}, {"parts", {{{"file", "models/a.obj"}, {"skin", "tex/menu.png"}, {"position", {0, 0, 0}}}}}}}};
+        {"body",
+         {{"name", "Body"},
+          {"parts", {{{"file", "models/a.obj"}, {"skin", "tex/menu.png"}, {"position", {0, 0, 0}}}}}}}};
     pack.write();
 
     const auto r = run({tree.string()}, fake("encode"));
@@ -412,7 +414,8 @@ TEST(WebRefresh, NewPagesInRunsOf64) {
               (std::vector<std::string>{"pages/boot-000.gz", "pages/menu-001.gz", "pages/menu-002.gz"}));
     morvek_test::write_text(dir.path() / "manifest.json", manifest.write());
     morvek_test::write_bytes(dir.path() / "image.bin", image);
-    const auto r = morvek_test::run({"python3", "-c", kCheckPages, dir.path().string(), (dir.path() / "image.bin").string()});
+    const auto r =
+        morvek_test::run({"python3", "-c", kCheckPages, dir.path().string(), (dir.path() / "image.bin").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const json p = json::parse(r.out);
     std::vector<uint32_t> expected;
