@@ -13,7 +13,6 @@
 #include "assets/disc.h"
 #include "assets/game/build_profile.h"
 #include "assets/game/game_assets.h"
-#include "assets/json_read.h"
 #include "pc/source/disc_source.h"
 #include "pc/web_assets.h"
 #include "pc/web_export/artwork.h"
@@ -275,7 +274,7 @@ TEST_F(WebExport, EncoderArgumentsAndFailure) {
 // The sibling pack copied into the tree, and the --artwork refresh.
 TEST_F(WebExport, ArtworkAndRefresh) {
     // The identity of one briefing picture, as the export finds it.
-    auto profile = morvek_assets::codec::read_json<morvek_assets::game::BuildProfile>(files.profile_json);
+    auto profile = morvek_assets::game::BuildProfile::parse(files.profile_json, "kit");
     ASSERT_TRUE(profile.ok()) << profile.error();
     auto disc = source::platform::open_disc(files.cue);
     ASSERT_TRUE(disc.ok());
