@@ -7,7 +7,9 @@
 #include <chrono>
 #include <filesystem>
 
+#include "assets/cache.h"
 #include "pc/source/disc_source.h"
+#include "pc/web_assets.h"
 #include "tests/support/files.h"
 #include "tests/support/iso_builder.h"
 #include "tests/support/process.h"
@@ -97,5 +99,26 @@ BENCHMARK(BM_DiscLogicalRead)
     ->Arg(int(SectorFormat::Mode2))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// One browser page file: the bundle of 64 pages of the raw Mode 2 image
+// (4 MiB) from the disc's source, then its gzip at level 6.
+void BM_WebPageFile(benchmark::State& state) {
+    auto disc = morvek_pc::source::platform::open_disc(images().mode2);
+    if (!disc) return state.SkipWithError(disc.error().c_str());
+    std::vector<uint32_t> pages(morvek_pc::web_assets::kPagesPerFile);
+    for (uint32_t i = 0; i < pages.size(); ++i) pages[i] = 100 + i;
+    size_t packed = 0;
+    for (auto _ : state) {
+        auto bundle = morvek_assets::cache::Cache::bundle(disc->source(), pages);
+        if (!bundle) return state.SkipWithError(bundle.error().c_str());
+        auto file = morvek_pc::web_assets::gzip(*bundle);
+        if (!file) return state.SkipWithError(file.error().c_str());
+        packed = file->size();
+        benchmark::DoNotOptimize(file->data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pages.size() * morvek_assets::cache::kPageSize));
+    state.counters["gzip_bytes"] = double(packed);
+}
+BENCHMARK(BM_WebPageFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

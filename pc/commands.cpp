@@ -31,6 +31,7 @@
 #include "pc/storage.h"
 #include "pc/visuals/export/export.h"
 #include "pc/visuals/export/interface.h"
+#include "pc/web_export/export.h"
 #include "pc/window/benchmark.h"
 
 namespace morvek_pc::commands {
@@ -205,7 +206,10 @@ Status preview_sprites(const Args& args) {
     if (!morvek_assets::utf8::valid(args.at(3))) return fail("Sprite indices must be UTF-8");
     return capture::sprites::render(game, std::filesystem::path(args.at(2)), split_commas(args.at(3)));
 }
-Status prepare_web(const Args&) { return not_available("prepare-web"); }
+Status prepare_web(const Args& args) {
+    return web_export::export_tree(std::filesystem::path(args.at(1)), std::filesystem::path(args.at(2)),
+                                   args.size() == 4);
+}
 Status check_retail(const Args& args) {
     retail::Coverage coverage = retail::Coverage::CompleteMissions;
     uint64_t limit = 0;

@@ -155,6 +155,7 @@ Result<Child> Child::spawn(const std::vector<std::string>& argv, const Options& 
             posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, error_path.c_str(),
                                              O_WRONLY | O_CREAT | O_TRUNC, 0644);
             break;
+        case Errors::Inherit: break;
     }
     sigset_t defaults, mask;
     sigemptyset(&defaults);

@@ -47,8 +47,8 @@ private:
     int fd_ = -1;
 };
 
-// Where a child's standard error goes.
-enum class Errors : uint8_t { Discard, Capture, File };
+// Where a child's standard error goes; Inherit shares the caller's.
+enum class Errors : uint8_t { Discard, Capture, File, Inherit };
 
 struct Options {
     bool pipe_input = false;   // else /dev/null

@@ -151,7 +151,6 @@ TEST(Cli, UnbuiltSubCommandsSaySo) {
         {"record-retail", "d", "r", "v"},
         {"preview-materials", "d", "o", "1"},
         {"preview-models", "d", "o", "1"},
-        {"prepare-web", "d", "o"},
     };
     for (const Args& args : cases) EXPECT_EQ(run(args).error(), args[0] + " is not available in this build");
 }

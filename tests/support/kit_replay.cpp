@@ -1,9 +1,14 @@
 #include "tests/support/kit_replay.h"
 
+#include "assets/frontend/movie.h"
+#include "assets/script/language.h"
+
 #include "tests/support/files.h"
 #include "tests/support/frontend_kit.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/script_builder.h"
+#include "tests/support/sound_catalog.h"
+#include "tests/support/xa_track.h"
 
 namespace morvek_test {
 
@@ -67,7 +72,12 @@ KitReplayFiles write_kit_replay(const std::filesystem::path& folder, bool movies
     kit.library = true;
     DravelDisc disc = kit.dravel();
     if (movies) {
-        for (const MovieFile& m : {MovieFile{"MORVEK/MOVIE/OPEN06.STR", 1878}, MovieFile{"MORVEK/MOVIE/TRAINING.STR", 246}})
+        // The endings are short; the first hero's has no sound.
+        MovieFile silent{"MORVEK/MOVIE/ENDVENDA.STR", 12};
+        silent.audio_every = 0;
+        for (const MovieFile& m :
+             {MovieFile{"MORVEK/MOVIE/OPEN06.STR", 1878}, MovieFile{"MORVEK/MOVIE/TRAINING.STR", 246}, silent,
+              MovieFile{"MORVEK/MOVIE/ENDQUIRA.STR", 12}, MovieFile{"MORVEK/MOVIE/ENDING.STR", 12}})
             disc.extra_sectors[m.path] = movie_sectors(m);
         disc.add_asset("ANIM/ENGLISH/STAGE14V.CAD", CadBuilder()
                                                        .wait(30)
@@ -78,6 +88,34 @@ KitReplayFiles write_kit_replay(const std::filesystem::path& folder, bool movies
                                                        .blank()
                                                        .wait(0)
                                                        .bytes());
+        // A catalogue whose every cue lies on the disc, as a browser export
+        // encodes them all: 19 music tracks and one voice per table, 26
+        // distinct tracks over the four languages, each 150 sectors.
+        catalog::Tables tables = catalog::sample();
+        for (uint8_t music = 0; music < 19; ++music) {
+            tables.music[music].second = catalog::Cue{music, 0x00, 0x00, 0x00, 0x01};
+            disc.extra_sectors["MORVEK/XA/" + tables.music[music].first.substr(0, 6)] =
+                xa_sectors(150, music, 1, 100u + music);
+        }
+        const catalog::Cue first_second{0, 0x00, 0x00, 0x00, 0x01};
+        tables.voice_files.push_back("\\MORVEK\\XA\\STAGE2.XA;1");
+        tables.voice_files.push_back("\\MORVEK\\XA\\STAGE3.XA;1");
+        tables.low = {{2, first_second}};
+        tables.high = {{1, first_second}};
+        tables.shared = {{12, first_second}};
+        tables.stages[0] = {{30, catalog::Cue{0, 0x00, 0x01, 0x00, 0x02}}};
+        for (int stage = 1; stage <= 3; ++stage) tables.stages[stage] = {{31, first_second}};
+        for (const char* name : {"LOW", "HIGH", "STAGE1", "STAGE2", "STAGE3"})
+            disc.extra_sectors["MORVEK/XA/" + std::string(name) + ".XA"] = xa_sectors(150, 0, 1, 200);
+        disc.extra_sectors["MORVEK/XA/SHARED.XA"] = xa_sectors(300, 0, 1, 201);
+        // The kit's own tables lie at this scratch address; these replace them.
+        catalog::poke(disc.main, tables, 0x800C0000);
+        // Every other movie's captions in every language: none shown.
+        for (const auto language : morvek_assets::script::kLanguages)
+            for (uint8_t m = 1; m < 5; ++m) {
+                const auto name = *morvek_assets::frontend::subtitles(morvek_assets::frontend::Movie(m), language);
+                if (name != "ANIM/ENGLISH/STAGE14V.CAD") disc.add_asset(name, CadBuilder().wait(0).bytes());
+            }
     }
     const auto files = disc.files();
     KitReplayFiles out;

@@ -1,0 +1,263 @@
+#include "pc/web_export/export.h"
+
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+
+#include "assets/audio/bank.h"
+#include "assets/audio/catalog.h"
+#include "assets/audio/stream.h"
+#include "assets/cache.h"
+#include "assets/executable.h"
+#include "assets/format.h"
+#include "assets/frontend/movie.h"
+#include "core/game/game.h"
+#include "pc/campaign/campaign.h"
+#include "pc/frontend/frontend.h"
+#include "pc/frontend/movie.h"
+#include "pc/process.h"
+#include "pc/session/options.h"
+#include "pc/sheathing/sheathing.h"
+#include "pc/startup.h"
+#include "pc/startup/supported_build.h"
+#include "pc/storage.h"
+#include "pc/visuals/death/death.h"
+#include "pc/web_assets.h"
+#include "pc/web_export/walk.h"
+
+namespace morvek_pc::web_export {
+
+using morvek_assets::Bytes;
+using morvek_assets::ByteSpan;
+using morvek_assets::fail;
+using morvek_assets::format;
+using morvek_assets::Result;
+using morvek_assets::Status;
+namespace disc = morvek_assets::disc;
+namespace script = morvek_assets::script;
+
+namespace {
+
+// The five game files, read whole after the walk.
+constexpr std::array<std::string_view, 5> kGameFiles = {"MORVEK/MAIN.EXE", "MORVEK/MENU.EXE", "MORVEK/ENDING.EXE",
+                                                        "MORVEK/TRIAL.EXE", "MORVEK/DATA.VOL"};
+
+session::Options first_mission(int16_t hero, std::optional<script::Language> language) {
+    session::Options options;
+    options.mission = 1;
+    options.layout = 1;
+    options.character = hero;
+    options.difficulty = morvek_core::ai::Difficulty::Normal;
+    options.language = language;
+    return options;
+}
+
+Status system_error(const std::error_code& error) { return fail(error.message()); }
+
+Status write_file(const std::filesystem::path& path, ByteSpan bytes) { return storage::atomic_write(path, bytes); }
+
+Status write_text(const std::filesystem::path& path, const std::string& text) {
+    return write_file(path, ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+// "Web asset destination must be empty" for any first entry; a missing
+// destination is fine.
+Status empty_destination(const std::filesystem::path& destination) {
+    std::error_code error;
+    const auto status = std::filesystem::status(destination, error);
+    if (status.type() == std::filesystem::file_type::not_found) return {};
+    if (error) return system_error(error);
+    std::filesystem::directory_iterator listing(destination, error);
+    if (error) return system_error(error);
+    if (listing != std::filesystem::directory_iterator()) return fail("Web asset destination must be empty");
+    return {};
+}
+
+// One encoder run over the whole input; "Encode {name}" for a failed exit.
+Status encode(const std::string& program, std::vector<std::string> arguments, const std::filesystem::path& output,
+              const std::string& name, const std::function<Status(const process::Descriptor&)>& feed) {
+    arguments.insert(arguments.begin(), program);
+    arguments.push_back(output.string());
+    process::Options options;
+    options.pipe_input = true;
+    options.errors = process::Errors::Inherit;
+    process::Child child = MORVEK_TRY(process::Child::spawn(arguments, options));
+    Status fed = feed(child.input);
+    child.input.close();
+    const process::Exit exit = MORVEK_TRY(child.wait());
+    MORVEK_TRY(fed);
+    if (!exit.success()) return fail("Encode " + name);
+    return {};
+}
+
+Status page_files(const disc::Disc& plain, std::string_view group, const std::vector<uint32_t>& pages,
+                  const std::filesystem::path& destination, std::vector<std::string>& names) {
+    for (size_t at = 0, i = 0; at < pages.size(); at += web_assets::kPagesPerFile, ++i) {
+        const size_t count = std::min(web_assets::kPagesPerFile, pages.size() - at);
+        const Bytes bundle = MORVEK_TRY(
+            morvek_assets::cache::Cache::bundle(plain.source(), std::span(pages).subspan(at, count)));
+        const std::string name = web_assets::page_file(group, i);
+        MORVEK_TRY(write_file(destination / name, MORVEK_TRY(web_assets::gzip(bundle))));
+        names.push_back(name);
+    }
+    std::cout << format("{}: {} pages, {:.1} MiB uncompressed", group, pages.size(),
+                        double(pages.size()) * double(morvek_assets::cache::kPageSize) / 1048576.0)
+              << '\n';
+    return {};
+}
+
+Status audio(const disc::Disc& plain, const morvek_assets::executable::Executable& main,
+             const std::filesystem::path& destination, const std::string& program, web_assets::Manifest& manifest) {
+    namespace stream = morvek_assets::audio::stream;
+    std::map<std::string, stream::Track> tracks;
+    for (const uint8_t language : kWalkLanguages) {
+        const auto catalog = MORVEK_TRY(morvek_assets::audio::catalog::Catalog::load(main, language));
+        for (stream::Track& track : catalog.tracks()) tracks.emplace(web_assets::track_file(track), std::move(track));
+    }
+    size_t i = 0;
+    for (const auto& [name, track] : tracks) {
+        const stream::Clip clip = MORVEK_TRY(stream::Clip::load(plain, track));
+        Bytes pcm;
+        pcm.reserve(clip.frames.size() * 4);
+        for (const auto& frame : clip.frames)
+            for (const int16_t sample : frame) {
+                pcm.push_back(uint8_t(uint16_t(sample) & 0xFF));
+                pcm.push_back(uint8_t(uint16_t(sample) >> 8));
+            }
+        MORVEK_TRY(
+            encode(program,
+                   {"-hide_banner", "-loglevel", "error", "-nostdin", "-f", "s16le", "-ar", std::to_string(clip.rate),
+                    "-ac", "2", "-i", "pipe:0", "-c:a", "libopus", "-b:a", "128k", "-y"},
+                   destination / name, name, [&](const process::Descriptor& input) { return input.write_all(pcm); }));
+        manifest.audio.push_back(name);
+        if (i % 25 == 0) std::cout << format("Audio {}/{}", i, tracks.size()) << '\n';
+        ++i;
+    }
+    return {};
+}
+
+Status movies(const disc::Disc& plain, const std::filesystem::path& destination, const std::string& program,
+              web_assets::Manifest& manifest) {
+    for (size_t index = 0; index < web_assets::kMovieCount; ++index) {
+        const std::string_view path = web_assets::kMoviePaths[index];
+        const disc::Entry entry = MORVEK_TRY(plain.find(path));
+        const std::string name = web_assets::movie_file(index);
+        const uint64_t sectors = (uint64_t(entry.size) + disc::kBlockSize - 1) / disc::kBlockSize;
+        const auto feed = [&](const process::Descriptor& input) -> Status {
+            std::array<uint8_t, disc::kRawSectorSize> raw{};
+            std::fill(raw.begin() + 1, raw.begin() + 11, uint8_t(0xFF));
+            raw[15] = 2;
+            for (uint64_t s = 0; s < sectors; ++s) {
+                if (uint64_t(entry.extent) + s > UINT32_MAX) return fail("Invalid movie sector");
+                const disc::XaSector sector = MORVEK_TRY(plain.xa_sector(uint32_t(entry.extent + s)));
+                std::copy(sector.begin(), sector.end(), raw.begin() + disc::kSectorHeaderSize);
+                MORVEK_TRY(input.write_all(raw));
+            }
+            return {};
+        };
+        MORVEK_TRY(encode(program,
+                          {"-hide_banner", "-loglevel", "error", "-nostdin", "-f", "psxstr", "-i", "pipe:0", "-map",
+                           "0:v:0", "-map", "0:a:0?", "-vf", "scale=320:240", "-c:v", "libvpx-vp9", "-crf", "15",
+                           "-b:v", "0", "-deadline", "good", "-cpu-used", "4", "-c:a", "libopus", "-b:a", "128k", "-y"},
+                          destination / name, name, feed));
+        manifest.movies.push_back(name);
+        std::cout << "Movie " << path << '\n';
+    }
+    return {};
+}
+
+}  // namespace
+
+Status read_whole(const disc::Disc& disc, std::string_view path) {
+    const disc::DiscFile file = MORVEK_TRY(disc.file(path));
+    MORVEK_TRY(file.read(0, file.len()));
+    return {};
+}
+
+Result<Recording> walk(const std::filesystem::path& disc_path, artwork::Identities& identities, bool full) {
+    auto pages = std::make_shared<source::platform::PageSet>();
+    auto disc = MORVEK_TRY(source::platform::open_disc_recording(disc_path, pages));
+    auto profile = MORVEK_TRY(startup::supported_build());
+    Recording recording{pages, MORVEK_TRY(morvek_assets::game::GameAssets::open(std::move(disc), std::move(profile)))};
+    const auto& assets = recording.assets;
+
+    const campaign::Campaign campaign =
+        MORVEK_TRY(campaign::Campaign::create(first_mission(0, std::nullopt), assets, std::nullopt));
+    MORVEK_TRY(sheathing::preload(assets));
+    if (full) MORVEK_TRY(visuals::death::Deaths::load(assets));
+    const frontend::Preferences preferences{
+        .control_scheme = 0, .stereo = true, .rumble = true, .auto_save = true, .music = 96, .effects = 96};
+    frontend::Frontend front = MORVEK_TRY(frontend::Frontend::create(assets, disc_path, campaign, preferences));
+    const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main));
+    for (const uint8_t language : kWalkLanguages) {
+        MORVEK_TRY(front.language(assets, language));
+        for (const auto& [identity, image] : front.artwork_images()) identities.insert(identity);
+        MORVEK_TRY(artwork::include_briefings(assets, language, identities));
+        if (!full) continue;
+        const auto spoken = script::Language(language);
+        for (const int16_t hero : {int16_t(0), int16_t(1)}) {
+            const morvek_core::game::Game game = MORVEK_TRY(first_mission(hero, spoken).load(assets));
+            const auto& player = game.player_actor();
+            MORVEK_TRY(morvek_assets::audio::bank::Bank::load(assets, main, uint32_t(game.assets.stage.index),
+                                                               uint16_t(player.kind), language));
+        }
+        for (size_t index = 0; index < web_assets::kMovieCount; ++index) {
+            const auto movie = morvek_assets::frontend::Movie(index);
+            if (const auto name = morvek_assets::frontend::subtitles(movie, spoken)) MORVEK_TRY(assets.asset(*name));
+            if (const auto name = morvek_assets::frontend::voices(movie, spoken)) MORVEK_TRY(assets.asset(*name));
+        }
+    }
+    return recording;
+}
+
+Status export_tree(const std::filesystem::path& disc_path, const std::filesystem::path& destination,
+                   bool artwork_only) {
+    // 1. The disc verified.
+    MORVEK_TRY(startup::open(disc_path));
+    // 2. The refresh instead.
+    if (artwork_only) return artwork::update(disc_path, destination);
+    // 3, 4. The destination.
+    MORVEK_TRY(empty_destination(destination));
+    for (const char* folder : {"pages", "audio", "movies"}) {
+        std::error_code error;
+        std::filesystem::create_directories(destination / folder, error);
+        if (error) return system_error(error);
+    }
+    // 5, 6. The recorded walk.
+    artwork::Identities identities;
+    const Recording recording = MORVEK_TRY(walk(disc_path, identities, true));
+    // 7. The boot set.
+    const std::vector<uint32_t> boot = MORVEK_TRY(recording.pages->pages());
+    // 8, 9. The game files whole; the rest of their pages.
+    for (const std::string_view path : kGameFiles) MORVEK_TRY(read_whole(recording.assets.disc, path));
+    const std::set<uint32_t> boot_set(boot.begin(), boot.end());
+    std::vector<uint32_t> game;
+    for (const uint32_t page : MORVEK_TRY(recording.pages->pages()))
+        if (!boot_set.contains(page)) game.push_back(page);
+    // 10. The plain disc.
+    const disc::Disc plain = MORVEK_TRY(source::platform::open_disc(disc_path));
+    web_assets::Manifest manifest;
+    manifest.version = 1;
+    manifest.length = plain.source().len();
+    manifest.format = std::string(disc::name(plain.format()));
+    manifest.start_sector = plain.start();
+    // 11. The artwork.
+    manifest.artwork = MORVEK_TRY(artwork::configured(destination, identities));
+    // 12. The page files.
+    MORVEK_TRY(page_files(plain, "boot", boot, destination, manifest.boot));
+    MORVEK_TRY(page_files(plain, "game", game, destination, manifest.game));
+    // 13, 14. The encodes.
+    const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(recording.assets.main));
+    const char* variable = std::getenv(frontend::movie::kFfmpegVariable);
+    const std::string program = variable ? variable : "ffmpeg";
+    MORVEK_TRY(audio(plain, main, destination, program, manifest));
+    MORVEK_TRY(movies(plain, destination, program, manifest));
+    // 15, 16.
+    MORVEK_TRY(write_text(destination / "manifest.json", manifest.write()));
+    std::cout << "Prepared browser assets in " << destination.string() << '\n';
+    return {};
+}
+
+}  // namespace morvek_pc::web_export
