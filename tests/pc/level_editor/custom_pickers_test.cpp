@@ -140,8 +140,8 @@ TEST(CustomModelPicker, ATextureComboOffersVertexColoursThenTexturesInIdOrder) {
     EXPECT_EQ(list.find("sound.wav"), std::string::npos) << list;
     EXPECT_EQ(list.find("crate.obj"), std::string::npos) << list;
 
-    // Choosing a texture, then vertex colours again.
-    // The list's entries are selectables under the popup's own ID scope.
+    // Choosing a texture, then vertex colours again: the list's entries are
+    // selectables salted by the asset ID inside the popup.
     ImGuiWindow* popup = p.gui.popups().back();
     const auto entries = p.gui.sweep(popup->Name, p.body);
     const auto entry = entries.find(ImHashStr("first.png", 0, ImHashStr(first.c_str(), 0, popup->ID)));
