@@ -6,28 +6,38 @@
 // assets, a campaign and a project at their maxima (all run on every
 // edit); loading a scenery source from each game's disc (once per source
 // and workspace) and a 10 MiB project file's encode and decode (a save and
-// an open).
+// an open); loading a campaign map of each game (once per source and hero)
+// and building its playtest with 1,000 collision edits or 20 edits that
+// reshape the drawn floor, and the playtest game made from it (each "Play").
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "assets/codec_json.h"
+#include "assets/executable.h"
+#include "assets/game/game_assets.h"
 #include "assets/json_read.h"
 #include "assets/trial/mission.h"
 #include "assets/trial/theme.h"
+#include "core/game/game.h"
 #include "pc/level_editor/building.h"
 #include "pc/level_editor/campaign.h"
 #include "pc/level_editor/custom.h"
 #include "pc/level_editor/assets.h"
 #include "pc/level_editor/events.h"
 #include "pc/level_editor/project.h"
+#include "pc/level_editor/campaign/cache.h"
 #include "pc/level_editor/campaign/mesh.h"
 #include "pc/level_editor/store.h"
 #include "pc/morvek2/discs.h"
+#include "tests/support/acm_writer.h"
 #include "tests/support/env.h"
 #include "tests/support/fake_assets.h"
 #include "tests/support/mission_disc.h"
+#include "tests/support/mission_kit.h"
+#include "tests/support/morvek2_kit.h"
 #include "tests/support/morvek2_disc.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/process.h"
@@ -486,5 +496,110 @@ void BM_StudioTerrainEditCarry(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StudioTerrainEditCarry)->Unit(benchmark::kMillisecond);
+
+// The mission kit with 1,000 more small surfaces in a row of their own, far
+// from the drawn scenery, for the edit benchmarks.
+struct CampaignKit {
+    CampaignKit() {
+        std::vector<morvek_assets::terrain::Node> nodes;
+        for (int16_t i = 0; i < 1000; ++i)
+            nodes.push_back(morvek_test::flat_node(int16_t(200 + 2 * (i % 100)), int16_t(-6000 + 2 * (i / 100)),
+                                                   int16_t(201 + 2 * (i % 100)), int16_t(-5999 + 2 * (i / 100)), 0));
+        kit.disc.terrain.push_back(morvek_test::plain_row(90, nodes));
+        game = std::make_unique<morvek_assets::game::GameAssets>(kit.game_assets().value());
+    }
+    morvek_test::MissionKit kit;
+    std::unique_ptr<morvek_assets::game::GameAssets> game;
+};
+
+const CampaignKit& campaign_kit() {
+    static const CampaignKit kit;
+    return kit;
+}
+
+void BM_StudioCampaignLoadStage(benchmark::State& state) {
+    namespace campaign = morvek_pc::level_editor::campaign;
+    const CampaignKit& kit = campaign_kit();
+    for (auto _ : state) {
+        auto cache = campaign::Cache::load(*kit.game, campaign::sources::Morvek{morvek_test::kKitStage, 1}, 0);
+        if (!cache.ok()) return state.SkipWithError(cache.error().c_str());
+        benchmark::DoNotOptimize(cache);
+    }
+}
+BENCHMARK(BM_StudioCampaignLoadStage)->Unit(benchmark::kMillisecond);
+
+// The sandbox's map and sequence from a written European disc.
+void BM_StudioCampaignLoadMap(benchmark::State& state) {
+    namespace campaign = morvek_pc::level_editor::campaign;
+    const auto& disc = morvek_test::Morvek2Sandbox::europe();
+    morvek_test::TempDir dir;
+    morvek_test::ScopedEnv env{{{"MORVEK_M2_CONFIG", (dir.path() / "morvek2-disc.json").string()}}};
+    const auto cue = disc.game.write(dir.path(), disc.files, morvek_test::SectorFormat::Mode2, "disc").cue;
+    if (!morvek_pc::morvek2::discs::remember(cue).ok()) return state.SkipWithError("remember");
+    const auto profile = disc.game.profile(disc.files);
+    const CampaignKit& kit = campaign_kit();
+    const campaign::Source source =
+        campaign::sources::Morvek2{morvek_test::kSandboxMap, morvek_test::kSandboxSequence,
+                                   morvek_assets::morvek2::edition::Edition::Europe};
+    for (auto _ : state) {
+        auto cache = campaign::Cache::load(*kit.game, source, 0, [&] {
+            return morvek_assets::Result<morvek_assets::morvek2::BuildProfile>(profile);
+        });
+        if (!cache.ok()) return state.SkipWithError(cache.error().c_str());
+        benchmark::DoNotOptimize(cache);
+    }
+}
+BENCHMARK(BM_StudioCampaignLoadMap)->Unit(benchmark::kMillisecond);
+
+// /0: the 1,000 small surfaces raised, collision only; /1: the step's top and
+// 19 of the small surfaces lowered with the drawn floor following (the small
+// ones have none under them and change only low attribute bits).
+void BM_StudioCampaignBuild(benchmark::State& state) {
+    namespace campaign = morvek_pc::level_editor::campaign;
+    const CampaignKit& kit = campaign_kit();
+    const auto cache = campaign::Cache::load(*kit.game, campaign::sources::Morvek{morvek_test::kKitStage, 1}, 0);
+    if (!cache.ok()) return state.SkipWithError(cache.error().c_str());
+    const bool geometry = state.range(0) == 1;
+    campaign::Campaign c = cache.value().campaign;
+    size_t smalls = 0;
+    for (const auto& [key, node] : cache.value().nodes) {
+        const bool small = node.x_max() - node.x_min() == 1 && node.z_max() - node.z_min() == 1;
+        const bool step = node.x_min() * 10 == morvek_test::kKitStepX && node.z_min() * 10 == morvek_test::kKitStepZ;
+        if (geometry ? !(step || (small && smalls < 19)) : !small) continue;
+        smalls += small;
+        campaign::Edit e{key, node, node, geometry};
+        if (geometry && small)
+            e.node.attributes ^= 0x0004;
+        else
+            e.node.y = int16_t(e.node.y + (step ? 20 : -1));
+        c.terrain.push_back(e);
+    }
+    state.counters["edits"] = double(c.terrain.size());
+    for (auto _ : state) {
+        auto built = cache.value().build(c);
+        if (!built.ok()) return state.SkipWithError(built.error().c_str());
+        benchmark::DoNotOptimize(built);
+    }
+}
+BENCHMARK(BM_StudioCampaignBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What a user waits for after "Play" on a held first-game map: the build and
+// the game made from it.
+void BM_StudioCampaignPlaytest(benchmark::State& state) {
+    namespace campaign = morvek_pc::level_editor::campaign;
+    const CampaignKit& kit = campaign_kit();
+    const auto cache = campaign::Cache::load(*kit.game, campaign::sources::Morvek{morvek_test::kKitStage, 1}, 0);
+    if (!cache.ok()) return state.SkipWithError(cache.error().c_str());
+    const auto main = morvek_assets::executable::Executable::create(kit.game->main_executable());
+    if (!main.ok()) return state.SkipWithError(main.error().c_str());
+    for (auto _ : state) {
+        auto built = cache.value().build(cache.value().campaign);
+        if (!built.ok()) return state.SkipWithError(built.error().c_str());
+        auto game = morvek_core::game::Game::create(std::move(built).value(), main.value(), 0, 1);
+        if (!game.ok()) return state.SkipWithError(game.error().c_str());
+        benchmark::DoNotOptimize(game);
+    }
+}
+BENCHMARK(BM_StudioCampaignPlaytest)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -100,21 +100,19 @@ Status Campaign::validate() const {
 namespace {
 
 // The surface's footprint in world units: the far edges reach e further on
-// a first-game map.
+// a first-game map. Its edges are whole numbers within 16 bits × 10, so
+// comparing integers gives what comparing the points as floats would.
 struct Footprint {
-    float x0, x1, z0, z1;
+    int64_t x0, x1, z0, z1;
 
     Footprint(const morvek_assets::terrain::Node& node, bool second_game) {
-        const float e = second_game ? 0.0f : 10.0f;
-        x0 = 10.0f * float(node.bounds[0]);
-        x1 = 10.0f * float(node.bounds[2]) + e;
-        z0 = 10.0f * float(node.bounds[1]);
-        z1 = 10.0f * float(node.bounds[3]) + e;
+        const int64_t e = second_game ? 0 : 10;
+        x0 = 10 * int64_t(node.bounds[0]);
+        x1 = 10 * int64_t(node.bounds[2]) + e;
+        z0 = 10 * int64_t(node.bounds[1]);
+        z1 = 10 * int64_t(node.bounds[3]) + e;
     }
-    bool over(const Point& p) const {
-        const float x = float(p[0]), z = float(p[2]);
-        return x0 <= x && x < x1 && z0 <= z && z < z1;
-    }
+    bool over(const Point& p) const { return x0 <= p[0] && p[0] < x1 && z0 <= p[2] && p[2] < z1; }
 };
 
 // The surface's height at a point; a level surface's is worked out once.
@@ -151,24 +149,40 @@ void Campaign::edit_surface(Edit edit, bool carry) {
         const std::optional<double> level_shift =
             before.level && after.level ? std::optional<double>(std::round(double(*after.level - *before.level)))
                                         : std::nullopt;
-        auto follow = [&](Point& p) {
+        const auto moved = [](int32_t y, int64_t shift) {
+            return int32_t(std::clamp<int64_t>(int64_t(y) + shift, std::numeric_limits<int32_t>::min(),
+                                               std::numeric_limits<int32_t>::max()));
+        };
+        // The whole shift in world units, held as a whole number.
+        const auto follow_ramp = [&](Point& p) {
             if (!footprint.over(p)) return;
             const std::array<float, 3> at{float(p[0]), float(p[1]), float(p[2])};
             const float h_current = before.at(at);
             if (!(std::fabs(at[1] - h_current) <= 200.0f)) return;
-            const double shift = level_shift ? *level_shift : std::round(double(after.at(at) - h_current));
+            const double shift = std::round(double(after.at(at) - h_current));
             if (std::isnan(shift)) return;
-            const double y = std::clamp(double(p[1]) + shift, double(std::numeric_limits<int32_t>::min()),
-                                        double(std::numeric_limits<int32_t>::max()));
-            p[1] = int32_t(y);
+            p[1] = moved(p[1], int64_t(shift));
         };
-        follow(start);
-        for (Actor& a : actors) {
-            follow(a.spawn.position);
-            for (auto& [point, wait] : a.spawn.patrol) follow(point);
-        }
-        for (auto& prop : props) follow(prop.position);
-        for (Pickup& pickup : pickups) follow(pickup.position);
+        // Between level surfaces the height and the step are the same at
+        // every point.
+        const float h_level = before.level.value_or(0.0f);
+        const int64_t step = level_shift ? int64_t(*level_shift) : 0;
+        const auto follow_level = [&](Point& p) {
+            if (footprint.over(p) && std::fabs(float(p[1]) - h_level) <= 200.0f) p[1] = moved(p[1], step);
+        };
+        const auto each = [&](auto&& follow) {
+            follow(start);
+            for (Actor& a : actors) {
+                follow(a.spawn.position);
+                for (auto& [point, wait] : a.spawn.patrol) follow(point);
+            }
+            for (auto& prop : props) follow(prop.position);
+            for (Pickup& pickup : pickups) follow(pickup.position);
+        };
+        if (level_shift)
+            each(follow_level);
+        else
+            each(follow_ramp);
     }
     // 3-4.
     std::erase_if(terrain, [&](const Edit& stored) { return stored.key == edit.key; });
