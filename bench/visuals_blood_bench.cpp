@@ -30,6 +30,7 @@
 #include "pc/visuals/appearance/visit.h"
 #include "pc/visuals/blood/blood.h"
 #include "pc/visuals/blood/body.h"
+#include "pc/visuals/death/death.h"
 #include "pc/visuals/models/models.h"
 #include "tests/support/blood_pages.h"
 #include "tests/support/mission_kit.h"
@@ -603,5 +604,50 @@ void BM_BloodEmitSevered8(benchmark::State& state) {
 BENCHMARK(BM_BloodEmitSevered8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace animated_bench
+
+// An alternate death of the kit's hero, one update of its replay: the
+// frame number, the slide's terrain probe, the sampled pose, the part map
+// and its own blood. A replay lasts about a second, so it only needs its
+// small share of the 33 ms update.
+namespace death_bench {
+
+void BM_DeathsTickDuringAReplay(benchmark::State& state) {
+    morvek_core::game::Game game = morvek_test::MissionKit::shared();
+    auto& p = game.player_actor();
+    p.health = 0;
+    p.status = morvek_core::actor::state::State::Dead;
+    p.motion.action = 0x1100;
+    p.motion.clip = morvek_test::clip_index(game.assets, morvek_test::clip::kDeath);
+    p.motion.count = 5;
+    p.motion.loops = 0;
+    p.map.height = 0;
+    p.velocity = {0, 0, 0};
+    p.position = {20000, 0, -20000};
+    game.cinematic.active = false;
+    game.tick = 1000;
+    const auto loaded = morvek_pc::visuals::death::Deaths::load(morvek_test::CountedKit::shared().assets());
+    if (!loaded) {
+        state.SkipWithError(loaded.error().c_str());
+        return;
+    }
+    morvek_pc::visuals::death::Deaths deaths = *loaded;
+    // Each run replays the same 20 updates of the clip from its start.
+    uint64_t step = 0;
+    for (auto _ : state) {
+        game.tick = 1000 + step % 20;
+        if (step % 20 == 0) deaths.reset();
+        ++step;
+        const auto ticked = deaths.tick(game, 100);
+        if (!ticked.ok()) {
+            state.SkipWithError(ticked.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(deaths.frame);
+    }
+    if (!deaths.frame) state.SkipWithError("no replay frame");
+}
+BENCHMARK(BM_DeathsTickDuringAReplay)->Unit(benchmark::kMicrosecond);
+
+}  // namespace death_bench
 
 }  // namespace

@@ -332,7 +332,7 @@ bool Application::game_tick(uint16_t pad) {
             // the game's own on that body, then the cosmetic blood's.
             const bool cosmetic = view && !settings.retro;
             const visuals::interpolation::Frame* replay =
-                cosmetic && view->deaths.present ? &*view->deaths.present : nullptr;
+                cosmetic && view->deaths.frame ? &*view->deaths.frame : nullptr;
             std::vector<morvek_core::effects::Sound> extra;
             for (const morvek_core::effects::Sound* sound : visuals::death::blood::sounds(game.effects, replay))
                 extra.push_back(*sound);
