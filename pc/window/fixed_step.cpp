@@ -316,7 +316,9 @@ bool Application::game_tick(uint16_t pad) {
     // 11. Thunder and ambience: the view's weather while simulating,
     // silence otherwise.
     const bool now_simulating = simulating();
-    const settings::weather::Weather& weather_settings = settings.rendering()->graphics.weather;
+    // The view is kept for the step: with `retro` it owns the settings read.
+    const settings::RenderingView rendering = settings.rendering();
+    const settings::weather::Weather& weather_settings = rendering->graphics.weather;
     const settings::weather::WeatherMode weather = weather_settings.mode;
     const bool thunder_allowed = now_simulating && (weather == settings::weather::WeatherMode::Rainstorm ||
                                                     weather == settings::weather::WeatherMode::Snowstorm);
