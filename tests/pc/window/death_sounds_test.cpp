@@ -12,23 +12,13 @@
 #include "tests/support/application_builder.h"
 #include "tests/support/audio_capture.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/hero_death.h"
 
 namespace morvek_pc::window {
 namespace {
 
 using morvek_test::ApplicationBuilder;
 namespace dblood = visuals::death::blood;
-
-// The hero's death as the editor's kill of an actor gives it.
-void kill_hero(morvek_core::game::Game& game) {
-    auto victim = game.roster.take(game.player);
-    ASSERT_TRUE(victim) << victim.error();
-    auto ctx = game.context();
-    auto rules = game.action_context();
-    const auto killed = (*victim)->force_death(ctx, rules);
-    EXPECT_TRUE(killed.ok()) << killed.error();
-    ASSERT_TRUE(game.roster.restore(std::move(*victim)).ok());
-}
 
 TEST(DeathSounds, TheReplaysBloodIsHeardAndNoRequestPlaysTwice) {
     morvek_test::pin_software_driver();
@@ -47,7 +37,7 @@ TEST(DeathSounds, TheReplaysBloodIsHeardAndNoRequestPlaysTwice) {
         [&](platform::ActiveEventLoop&) {
             viewed = app->view.has_value();
             if (!viewed) return;
-            kill_hero(app->campaign.game);
+            morvek_test::kill_hero(app->campaign.game);
             for (int update = 0; update < 60; ++update) {
                 heard.entries();
                 ASSERT_TRUE(app->game_tick(0));

@@ -15,6 +15,7 @@
 #include "pc/settings/settings.h"
 #include "pc/window/view/view.h"
 #include "tests/support/kit_view_test.h"
+#include "tests/support/hero_death.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/png_reader.h"
 
@@ -26,18 +27,6 @@ using morvek_pc::campaign::Screen;
 using morvek_pc::settings::blood::Style;
 
 class DeathKitView : public morvek_test::KitViewTest {};
-
-// The hero's death as the editor's kill of an actor gives it: the death
-// motion entered, no health left.
-void kill_hero(morvek_core::game::Game& game) {
-    auto victim = game.roster.take(game.player);
-    ASSERT_TRUE(victim) << victim.error();
-    auto ctx = game.context();
-    auto rules = game.action_context();
-    const auto killed = (*victim)->force_death(ctx, rules);
-    EXPECT_TRUE(killed.ok()) << killed.error();
-    ASSERT_TRUE(game.roster.restore(std::move(*victim)).ok());
-}
 
 struct Seen {
     std::optional<morvek_test::Picture> picture;
@@ -56,7 +45,7 @@ TEST_F(DeathKitView, AKilledHeroFallsWithAnotherMotionDrawnFromTheReplay) {
         settings.graphics.blood.death = Style::Modern;
         morvek_core::game::Game played = game();
         for (int i = 0; i < 10; ++i) EXPECT_TRUE(played.step(0).ok());
-        kill_hero(played);
+        morvek_test::kill_hero(played);
         Seen seen;
         with_view(
             [&](view::View& v) {
