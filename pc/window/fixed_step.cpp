@@ -316,7 +316,9 @@ bool Application::game_tick(uint16_t pad) {
     // 11. Thunder and ambience: the view's weather while simulating,
     // silence otherwise.
     const bool now_simulating = simulating();
-    const settings::weather::Weather& weather_settings = settings.rendering()->graphics.weather;
+    // The view is kept for the step: with `retro` it owns the settings read.
+    const settings::RenderingView rendering = settings.rendering();
+    const settings::weather::Weather& weather_settings = rendering->graphics.weather;
     const settings::weather::WeatherMode weather = weather_settings.mode;
     const bool thunder_allowed = now_simulating && (weather == settings::weather::WeatherMode::Rainstorm ||
                                                     weather == settings::weather::WeatherMode::Snowstorm);
@@ -332,7 +334,7 @@ bool Application::game_tick(uint16_t pad) {
             // the game's own on that body, then the cosmetic blood's.
             const bool cosmetic = view && !settings.retro;
             const visuals::interpolation::Frame* replay =
-                cosmetic && view->deaths.present ? &*view->deaths.present : nullptr;
+                cosmetic && view->deaths.frame ? &*view->deaths.frame : nullptr;
             std::vector<morvek_core::effects::Sound> extra;
             for (const morvek_core::effects::Sound* sound : visuals::death::blood::sounds(game.effects, replay))
                 extra.push_back(*sound);

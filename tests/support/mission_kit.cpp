@@ -456,6 +456,34 @@ void add_sheathing_rows(MissionDisc& disc) {
     disc.characters.push_back(std::move(boss));
 }
 
+// The death motions the view's alternate deaths read: the heroes' own death
+// clips (copies of the common file's, so the pool of the stage's and the
+// hero's motion files finds them) and one moving death per ninja row, each
+// registered for both death states. The game's own clips come first, so
+// nothing the game plays changes.
+void add_death_clips(MissionDisc& disc, const std::vector<morvek_assets::motion::Clip>& common) {
+    auto& clips = disc.motions["STAGE" + std::to_string(kKitStage + 1)];
+    for (const auto& c : common)
+        if (c.id == clip::kDeath || c.id == clip::kKnockdown) clips.push_back(c);
+    struct Fall {
+        int16_t kind, id, duration, forward, side;
+    };
+    constexpr Fall kFalls[] = {{kWalkingNinjaKind, 0x420, 40, 20, 0},
+                               {kFirstSheathNinjaKind, 0x421, 30, 0, 15},
+                               {kOtherNinjaKind, 0x422, 50, -10, 10}};
+    for (const Fall& fall : kFalls) {
+        clips.push_back(morvek_assets::motion::Clip{
+            fall.id, fall.duration, 0, fall.forward, fall.side,
+            {{{0, 0, 0}, 0}, {{0, 0, 0}, fall.duration}},
+            {{{{0, 0, 0}, 0}, {{1024, 0, 0}, fall.duration}}}});
+        for (auto& row : disc.characters)
+            if (row.kind == fall.kind) {
+                row.motions.push_back({0x1100, fall.id});
+                row.motions.push_back({0x1101, fall.id});
+            }
+    }
+}
+
 }  // namespace
 
 MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
@@ -513,6 +541,7 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
     while (disc.weapons.attacks.size() < kAttackRows)
         disc.weapons.attacks.insert(disc.weapons.attacks.end() - 1, morvek_assets::weapon::Attack{0, 30});
     add_sheathing_rows(disc);
+    add_death_clips(disc, actors.clips());
 
     // The floor with the step and its ramp cut out of one strip, the pool out
     // of the next and the block out of the strip nearest z 0 (terrain units

@@ -43,7 +43,7 @@ void View::restore_state(state::State state, const morvek_core::game::Game& game
     frame.reset();
     history = std::move(state.history);
     motion = std::move(state.motion);
-    const visuals::interpolation::Frame* present = deaths.present ? &*deaths.present : nullptr;
+    const visuals::interpolation::Frame* present = deaths.frame ? &*deaths.frame : nullptr;
     motion.rebind(game, models, present);
 }
 

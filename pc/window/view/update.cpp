@@ -131,7 +131,7 @@ void View::update(const campaign::Campaign& state, const settings::Settings& set
     // 3.
     std::optional<visuals::interpolation::Frame> sampled;
     if (interpolation) sampled = history.sample(game.tick, alpha);
-    if (!sampled && !settings.retro && deaths.present) sampled = deaths.present;
+    if (!sampled && !settings.retro && deaths.frame) sampled = deaths.frame;
     frame = std::move(sampled);
     const visuals::interpolation::Frame* presented = frame ? &*frame : nullptr;
     const morvek_core::math::Matrix& game_view = frame ? frame->view : game.view;

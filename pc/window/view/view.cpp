@@ -468,12 +468,12 @@ void View::cosmetic_tick(const morvek_core::game::Game& game, const settings::Se
     // 1.
     if (const Status played = deaths.tick(game, settings.alternate_death_chance); !played.ok()) {
         std::cerr << "Player death animation: " << played.error() << "\n";
-        deaths.present.reset();
+        deaths.frame.reset();
     }
     // 2.
-    const bool presenting = deaths.present && !settings.retro;
-    if (presenting) history.present(game.tick, *deaths.present);
-    const visuals::interpolation::Frame* present = presenting ? &*deaths.present : nullptr;
+    const bool presenting = deaths.frame && !settings.retro;
+    if (presenting) history.present(game.tick, *deaths.frame);
+    const visuals::interpolation::Frame* present = presenting ? &*deaths.frame : nullptr;
     // 3.
     if (!sky_clock) sky_clock.emplace();
     sky_clock->tick(game.tick, g.sky);
@@ -528,7 +528,7 @@ void View::reset_interpolation(const morvek_core::game::Game& game) {
         return;
     }
     history.reset_to(visuals::interpolation::Snapshot::create(game));
-    if (deaths.present) history.present(game.tick, *deaths.present);
+    if (deaths.frame) history.present(game.tick, *deaths.frame);
 }
 
 void View::clear_weather() {

@@ -546,6 +546,24 @@ TEST(FixedStepAudio, TheOrderOfAnUpdatesSounds) {
     }
 }
 
+// The retro look reads its weather from settings of its own, which the step
+// keeps while it reads them (the sanitizer build sees a read after they went).
+TEST(FixedStepAudio, TheRetroLookKeepsItsSettingsForTheAmbience) {
+    ApplicationBuilder b(true);
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    Heard heard;
+    ASSERT_TRUE(heard.attach(b, *app));
+    app->settings.retro = true;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(app->game_tick(0));
+        const std::vector<size_t> kinds = heard.kinds();
+        ASSERT_GE(kinds.size(), 2u);
+        EXPECT_EQ(kinds[kinds.size() - 2], kAmbience);
+        EXPECT_EQ(kinds.back(), kThunder);
+    }
+}
+
 TEST(FixedStepAudio, PacingSwitchesFastForward) {
     ApplicationBuilder b;
     auto app = b.playing();

@@ -109,7 +109,8 @@ TEST(SaveStatePayload, TheFieldsAfterTheGameAgainstHandWrittenBytes) {
         // settings group as last given, as JSON text), clock (tick 7, from
         // 600, minute 1.5, previous 0), weather, footprints (no tick, no
         // direction, feet, positions or prints), contact (no tick, seed 0,
-        // nine empty lists and maps), deaths, motion (no tick, no springs),
+        // nine empty lists and maps), deaths (no clips, death or frame),
+        // motion (no tick, no springs),
         // history
         {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
         varint(blood_settings.size()),
@@ -119,7 +120,7 @@ TEST(SaveStatePayload, TheFieldsAfterTheGameAgainstHandWrittenBytes) {
         // empty lists, three f32 levels 0, seed 0; its storm: seed 0, no
         // countdown or flash, thunder at 0, f32 strength and pan 0, no bolt
         Bytes(9, 0), Bytes(12, 0), {0}, {0, 0, 0, 0}, Bytes(8, 0), {0},
-        Bytes(21, 0),
+        Bytes(23, 0),
         {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // audio: no tracks, position 0
     });
     const Bytes bytes = s.bytes();
