@@ -85,8 +85,9 @@ void vertical_separator() {
 }
 
 // A fixed panel window; true while it is drawn.
-bool begin_panel(const char* name, ImVec2 at, ImVec2 size, ImU32 fill, float margin, bool auto_height) {
-    ImGui::SetNextWindowPos(at, ImGuiCond_Always);
+bool begin_panel(const char* name, ImVec2 at, ImVec2 size, ImU32 fill, float margin, bool auto_height,
+                 ImVec2 pivot = ImVec2(0, 0)) {
+    ImGui::SetNextWindowPos(at, ImGuiCond_Always, pivot);
     if (auto_height)
         ImGui::SetNextWindowSizeConstraints(ImVec2(size.x, ui::kMinPanelHeight), ImVec2(size.x, FLT_MAX));
     else
@@ -284,12 +285,12 @@ void Editor::panels(ImGuiContext& context, const morvek_assets::game::GameAssets
     if (begin_panel(ui::kTabPanel, ImVec2(0, top), ImVec2(screen.x, 0), rgb(30, 31, 33), 8, true)) tab_bar();
     top += ImGui::GetWindowHeight();
     ImGui::End();
-    // Bottom panel: the status bar, its height known from its last frame.
-    float bottom = ui::kMinPanelHeight;
-    if (ImGuiWindow* last = ImGui::FindWindowByName(ui::kStatusPanel)) bottom = std::max(bottom, last->Size.y);
-    if (begin_panel(ui::kStatusPanel, ImVec2(0, screen.y - bottom), ImVec2(screen.x, 0),
-                    ImGui::GetColorU32(ImGuiCol_WindowBg), ImGui::GetStyle().WindowPadding.x, true))
+    // Bottom panel: the status bar, standing on the bottom edge at its
+    // current height.
+    if (begin_panel(ui::kStatusPanel, ImVec2(0, screen.y), ImVec2(screen.x, 0), ImGui::GetColorU32(ImGuiCol_WindowBg),
+                    ImGui::GetStyle().WindowPadding.x, true, ImVec2(0, 1)))
         status_bar();
+    const float bottom = ImGui::GetWindowHeight();
     ImGui::End();
     // Left side panel, resizable.
     const float middle = std::max(0.0f, screen.y - bottom - top);

@@ -17,7 +17,11 @@
 #include "pc/settings/settings.h"
 #include "pc/window/overlay.h"
 #include "pc/window/overlay/layout.h"
+#include "pc/renderer/overlay.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/gpu_target.h"
 #include "tests/support/gui_harness.h"
+#include "tests/support/lit_frame.h"
 #include "tests/support/studio_project.h"
 #include "tests/support/studio_workspace.h"
 
@@ -379,6 +383,43 @@ TEST(StudioLayout, APlaytestShowsOneBarWhoseButtonReturnsOnce) {
     l.frame();
     bar = l.gui.window(ui::kPlaytestBar);
     EXPECT_TRUE(bar == nullptr || !bar->Active);
+}
+
+// The frame drawn through the real painter: the two top panels' fills, the
+// gold status line over the bottom panel.
+class GlStudioWindow : public morvek_test::GlTest {};
+
+TEST_F(GlStudioWindow, ThePanelsShowTheirFillsAndTheStatusInGold) {
+    constexpr uint32_t kWidth = 1280, kHeight = 720;
+    morvek_test::LitFrame frame(adapter(), {kWidth, kHeight}, {});
+    Window s;
+    s.e.status = "Project saved";
+    s.gui.make_current();
+    auto painter = renderer::overlay::Painter::create(frame.renderer.device);
+    ASSERT_TRUE(painter);
+    std::vector<renderer::overlay::TextureId> waiting;
+    const renderer::overlay::TextureChanges fonts{true, {}, {}};
+    frame.renderer.update_overlay_textures(*painter, waiting, fonts);
+    s.frame();
+    s.frame();
+    s.gui.make_current();
+    frame.renderer.draw_overlay(frame.view, *painter, ImGui::GetDrawData(), {kWidth, kHeight, 1.0f});
+    const auto pixels = morvek_test::read_texture(frame.renderer.device, frame.capture);
+    pixels.write_png("studio_window_frame");
+
+    ImGuiWindow* top = s.gui.window(ui::kTopPanel);
+    ImGuiWindow* tabs = s.gui.window(ui::kTabPanel);
+    ImGuiWindow* bottom = s.gui.window(ui::kStatusPanel);
+    ASSERT_TRUE(top && tabs && bottom);
+    EXPECT_TRUE(pixels.near(2, 2, {22, 23, 25, 255}, 2));
+    EXPECT_TRUE(pixels.near(2, uint32_t(tabs->Pos.y + 2), {30, 31, 33, 255}, 2));
+    EXPECT_NEAR(tabs->Pos.y, top->Size.y, 1.0f);
+    EXPECT_NEAR(bottom->Pos.y + bottom->Size.y, float(kHeight), 1.0f);
+    // Some text of the bottom panel is gold (255, 215, 0).
+    bool gold = false;
+    for (uint32_t y = uint32_t(bottom->Pos.y); y < kHeight && !gold; ++y)
+        for (uint32_t x = 0; x < 400 && !gold; ++x) gold = pixels.near(x, y, {255, 215, 0, 255}, 24);
+    EXPECT_TRUE(gold);
 }
 
 }  // namespace
