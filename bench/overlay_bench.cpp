@@ -20,6 +20,7 @@
 #include "assets/game/game_assets.h"
 #include "bench/headless_gui.h"
 #include "pc/debug/debug.h"
+#include "pc/level_editor/editor.h"
 #include "pc/gpu/context.h"
 #include "pc/randomizer/menu.h"
 #include "pc/renderer/renderer.h"
@@ -37,6 +38,7 @@
 #include "pc/window/benchmark.h"
 #include "pc/window/overlay.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/studio_workspace.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/trial_files.h"
 
@@ -425,5 +427,28 @@ void BM_MonitorSnapshot(benchmark::State& state) {
     state.counters["cpu_rows"] = double(p.cpu.size());
 }
 BENCHMARK(BM_MonitorSnapshot)->Unit(benchmark::kMicrosecond);
+
+// One frame of the in-game layout with the Level Studio workspace open and
+// idle: the side panel's snapshot, the window and the end-of-frame commit.
+void BM_LayoutStudio(benchmark::State& state) {
+    Host* h = ready(state);
+    if (!h) return;
+    morvek_test::StudioWorkspace workspace;
+    auto& editor = workspace.editor;
+    if (!editor.tables) return state.SkipWithError("the workspace did not enter");
+    editor.active = true;
+    morvek_pc::settings::Settings settings;
+    morvek_pc::settings::menu::Menu menu;
+    overlay::Record record{&settings};
+    const auto extras = [&] {
+        overlay::Extras e;
+        e.studio = overlay::Extras::Studio{&editor, &morvek_test::studio_disc()};
+        return e;
+    };
+    for (int i = 0; i < 3; ++i) h->overlay->update(h->window, *h->renderer, menu, record, extras());
+    for (auto _ : state) benchmark::DoNotOptimize(h->overlay->update(h->window, *h->renderer, menu, record, extras()));
+    if (!editor.history.undo.empty()) state.SkipWithError("an idle frame made an undo state");
+}
+BENCHMARK(BM_LayoutStudio)->Unit(benchmark::kMicrosecond);
 
 }  // namespace monitor

@@ -1,29 +1,220 @@
-// The level-studio workspace and its library, kept in level-studio.json.
+// The Level Studio workspace: the open project with its whole-project undo
+// history, the user's library kept in level-studio.json, the retail tables
+// and theme of the open map, the window's tool, selection, camera and view
+// state, the status line and the one command the window leaves for the
+// application.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "assets/result.h"
+#include "assets/trial/mission.h"
+#include "assets/trial/tables.h"
+#include "assets/trial/theme.h"
+#include "pc/controls/bindings.h"
+#include "pc/debug/camera.h"
+#include "pc/debug/terrain.h"
+#include "pc/level_editor/assets.h"
+#include "pc/level_editor/building.h"
+#include "pc/level_editor/campaign.h"
+#include "pc/level_editor/command.h"
+#include "pc/level_editor/custom.h"
+#include "pc/level_editor/events.h"
+#include "pc/level_editor/history.h"
+#include "pc/level_editor/project.h"
+#include "pc/level_editor/store.h"
+#include "pc/renderer/overlay.h"
+#include "pc/settings/graphics.h"
+
+struct ImGuiContext;
+
+namespace morvek_assets::game {
+class GameAssets;
+}
+namespace morvek_assets::stage {
+struct MissionAssets;
+}
 
 namespace morvek_pc::level_editor {
+
+namespace campaign {
+// The retail campaign map a campaign project is built on, read from the
+// user's discs.
+struct Cache;
+}  // namespace campaign
 
 // What the shell asks of the level studio.
 enum class Request : uint8_t { Open, Close };
 
-struct Editor {
-    std::filesystem::path path;
-    bool open = false;
-    std::string message;  // the editor's status line
+using Cell = std::pair<int16_t, int16_t>;  // column x, row y
 
-    static morvek_assets::Result<Editor> create(std::filesystem::path path) {
-        Editor editor;
-        editor.path = std::move(path);
-        return editor;
-    }
-    // Saves the library.
-    morvek_assets::Status persist() { return {}; }
+// The default ground tile of each theme, as new maps are filled.
+inline constexpr std::array<uint8_t, 12> kDefaultTiles = {0, 0, 0, 0, 11, 0, 0, 1, 0, 0, 0, 0};
+inline constexpr uint64_t kNeverBuilt = ~uint64_t(0);
+
+struct Editor {
+    // Owning fields.
+    project::Project project;
+    std::string status;  // shown in the bottom bar and over a playtest
+    std::optional<morvek_assets::trial::Tables> tables;  // present once entered
+    std::optional<morvek_assets::trial::Theme> theme;   // of the open map
+    events::Runtime runtime;
+    std::vector<debug::terrain::Surface> terrain_surfaces;  // the preview stage's, for picking
+    assets::SceneryLibrary scenery_sources;
+    std::filesystem::path library_path;
+    store::Library library;
+    std::optional<project::Project> stashed_project;  // a campaign project as opened
+    std::vector<morvek_assets::trial::mission::Mission> presets;
+    history::History history;
+    std::string palette_filter;
+    std::string share_text;
+    std::string password_entry;
+    std::vector<std::optional<renderer::overlay::TextureId>> tile_textures;  // per tile of `theme`
+    std::optional<Command> command;
+    std::vector<std::pair<std::string, std::string>> appearance_choices;  // (key, label)
+    std::map<std::pair<uint8_t, uint64_t>, std::vector<std::pair<uint16_t, std::string>>> bank_sounds;
+    std::vector<std::string> track_labels;  // retail music tracks 0 to 18
+    std::optional<building::Stamp> stamp;
+    std::shared_ptr<const campaign::Cache> campaign_cache;  // none until a campaign map is read
+    std::vector<std::pair<campaign::Source, std::string>> campaign_sources;
+    std::set<controls::bindings::Key> held_keys;  // W, A, S, D, Q and E
+
+    // Value fields.
+    std::optional<size_t> slot;  // the library entry the project saves into
+    uint64_t revision = 0;
+    uint64_t preview_revision = kNeverBuilt;
+    debug::camera::Camera camera{{33000.0f, -28000.0f, -6000.0f}, 3.1415927f, -0.72f, 55.0f};
+    settings::Graphics graphics;  // what new projects start with
+    uint8_t tab = 0;   // 0 Terrain … 7 Assets
+    uint8_t tool = 1;  // 0 Select / move … 5 Stamp
+    uint8_t tile = 0;
+    uint8_t rotation = 0;
+    bool ground_layer = true;
+    Cell hover_cell{16, 16};
+    campaign::Point hover_point{};
+    std::optional<std::pair<Cell, Cell>> area;
+    std::optional<size_t> selected_scenery;
+    std::optional<std::array<uint64_t, 2>> selected_surface;
+    std::optional<size_t> selected_prop;
+    std::optional<size_t> selected_pickup;
+    size_t selected_actor = 0;
+    size_t selected_event = 0;
+    std::array<float, 2> map_pan{};
+    float map_zoom = 1.0f;
+    int32_t grid_step = 500;
+    uint64_t new_theme = 0;
+    uint8_t new_objective = 0;
+    bool map_view = false;
+    bool guides = true;
+    bool unlocked = true;
+    bool active = false;   // open and editing
+    bool testing = false;  // a playtest runs
+    bool limits_open = false;
+    bool showcase = false;  // staged by a showcase clip: no library, no keys
+    int16_t brush = 1;
+    std::optional<Cell> stroke_cell;
+    custom::Kind import_kind = custom::Kind::Model;
+    int16_t new_kind = 140;
+    int16_t new_wait = 0;
+    int16_t new_facing = 0;
+    uint8_t browse_game = 0;
+    uint64_t browse_area = 0;
+    bool keep_on_surface = true;
+    uint8_t environment_page = 0;
+    uint16_t weather_preview_time = 0;
+
+    // The "New mission" of theme 0 over the default library; reads nothing.
+    static Editor create(std::filesystem::path library_path);
+
+    // Reads the library, the retail tables, the sixteen retail missions and
+    // the music track names, then opens the library's draft; once entered,
+    // returns at once.
+    morvek_assets::Status enter(const morvek_assets::game::GameAssets& disc);
+    // Opens the project with a fresh history; on failure nothing changes.
+    morvek_assets::Status select(project::Project next, const morvek_assets::game::GameAssets& disc);
+    // Into the project's library entry, or a new one for a copy or a project
+    // that has none; the library is written at once.
+    morvek_assets::Status save(bool copy);
+    // Writes the library with the open project as its draft; nothing before
+    // the first `enter` or while a showcase stages the workspace.
+    morvek_assets::Status persist();
+    // A playtest's time offered to the mission's best times: the position
+    // taken, from 0. The library entry follows; the next persist writes it.
+    std::optional<size_t> record(int32_t ticks);
+    project::Project new_project(morvek_assets::trial::mission::Mission mission) const;
+    // Keeps the cache when it holds that source for that hero.
+    morvek_assets::Status load_campaign_cache(const morvek_assets::game::GameAssets& disc,
+                                              const campaign::Source& source, int16_t character);
+    // The playable stage of the open campaign project.
+    morvek_assets::Result<morvek_assets::stage::MissionAssets> campaign_mission(
+        const morvek_assets::game::GameAssets& disc);
+    // One picture per tile of `theme`, set in the frame's texture changes
+    // (the context's gallery; nothing without one).
+    void prepare_textures(ImGuiContext& context);
+    void prepare_textures(renderer::overlay::TextureChanges& changes);
+
+    // One step back (or forward with `redo`); uncommitted edits become an
+    // undo state first.
+    void undo(bool redo);
+    // Every editing path calls this before its change.
+    void snapshot() { history.snapshot(project); }
+    // Ends the gesture; a new undo state raises `revision`.
+    bool commit();
+    // Replaces (and drops) the command pending.
+    void request(Command next) { command = std::move(next); }
+    // The camera looking down at `target` from 6000 units back along its yaw.
+    void frame(const debug::camera::Point& target);
+
+    // The studio window, drawn every frame while the workspace exists: true
+    // when it is open and ends the overlay's layout. Closed during a
+    // playtest it draws nothing (the layout shows the playtest bar).
+    bool show(ImGuiContext& context, const morvek_assets::game::GameAssets& disc);
+
+    // The side panel's pages and the operations its keys reach.
+    void palette(ImGuiContext& context);
+    void area_controls(ImGuiContext& context);
+    void characters(ImGuiContext& context);
+    void scenery(ImGuiContext& context, const morvek_assets::game::GameAssets& disc);
+    void campaign_scenery(ImGuiContext& context);
+    void campaign_terrain(ImGuiContext& context);
+    void events(ImGuiContext& context);
+    void environment(ImGuiContext& context);
+    void mission(ImGuiContext& context);
+    void campaign_mission_ui(ImGuiContext& context);
+    void custom_assets(ImGuiContext& context);
+    void projects(ImGuiContext& context, const morvek_assets::game::GameAssets& disc);
+    void viewport(ImGuiContext& context);
+    void limits_window(ImGuiContext& context);
+    void camera_views(ImGuiContext& context);
+    void frame_selection();
+    void copy_area(ImGuiContext& context);
+    void sample_cell();
+    // One grid step along axis 0 X, 1 Y or 2 Z, `direction` −1 or +1.
+    void nudge_scenery(uint8_t axis, int32_t direction);
+    void ground_scenery();
+
+    // The window's parts, in the frame's order.
+    void shortcuts(ImGuiContext& context);
+    void rotate();
+    void remove_or_duplicate(bool remove);
+    void panels(ImGuiContext& context, const morvek_assets::game::GameAssets& disc);
+    void top_bar();
+    void tool_bar(ImGuiContext& context);
+    void tab_bar();
+    void status_bar();
+    void side_panel(ImGuiContext& context, const morvek_assets::game::GameAssets& disc);
 };
+
+// "studio-tile-{index}".
+renderer::overlay::TextureId tile_texture_id(size_t tile);
 
 }  // namespace morvek_pc::level_editor

@@ -86,9 +86,14 @@ std::optional<renderer::overlay::Image> pixels(const morvek_assets::trial::Theme
             number = size_t(uint16_t(slot));
             break;
         }
-    if (!number || *number >= theme.images.size()) return std::nullopt;
+    if (!number) return std::nullopt;
+    return record_pixels(theme, *number);
+}
+
+std::optional<renderer::overlay::Image> record_pixels(const morvek_assets::trial::Theme& theme, size_t number) {
+    if (number >= theme.images.size()) return std::nullopt;
     // 2. Each texel through the page and palette of the image record.
-    const morvek_assets::texture::Image& record = theme.images[*number];
+    const morvek_assets::texture::Image& record = theme.images[number];
     renderer::overlay::Image image;
     image.width = record.width;
     image.height = record.height;
@@ -113,9 +118,11 @@ std::string image_name(size_t tile) { return morvek_assets::format("trial-tile-{
 
 // FNV-1a of the name: stable across frames and runs, distinct for the 64
 // tile names.
-renderer::overlay::TextureId texture_id(size_t tile) {
+renderer::overlay::TextureId texture_id(size_t tile) { return texture_id(image_name(tile)); }
+
+renderer::overlay::TextureId texture_id(std::string_view name) {
     uint64_t hash = 0xCBF29CE484222325ull;
-    for (unsigned char c : image_name(tile)) {
+    for (unsigned char c : name) {
         hash ^= c;
         hash *= 0x100000001B3ull;
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/trial/mission.h"
@@ -40,9 +41,14 @@ inline constexpr int16_t kHerbKind = 170;
 // A tile's picture from its first face texture (none for a tile without
 // one, such as an ornament, or past the tiles).
 std::optional<renderer::overlay::Image> pixels(const morvek_assets::trial::Theme& theme, size_t tile);
+// The picture of the theme's image record `number`, nearest sampled, with
+// colour word 0 transparent; none past the records.
+std::optional<renderer::overlay::Image> record_pixels(const morvek_assets::trial::Theme& theme, size_t number);
 // The GUI image name of a tile, and the one id it is registered under.
 std::string image_name(size_t tile);
 renderer::overlay::TextureId texture_id(size_t tile);
+// The id of any GUI image name: stable across frames and runs.
+renderer::overlay::TextureId texture_id(std::string_view name);
 // Every tile's picture set in the frame's changes, in tile order; a tile
 // without a picture gets none.
 std::vector<std::optional<renderer::overlay::TextureId>> register_images(

@@ -190,7 +190,7 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
     morvek2_menu = {};
     native.reset();
     // 23. The level studio.
-    studio = MORVEK_TRY(level_editor::Editor::create(MORVEK_TRY(UserFile::path(UserFile::Studio))));
+    studio = level_editor::Editor::create(MORVEK_TRY(UserFile::path(UserFile::Studio)));
     // 25. A second-game disc connected and its session started at once.
     if (startup.morvek2) {
         morvek2_menu.path_text = morvek_assets::utf8::lossy(startup.morvek2->first.string());

@@ -45,7 +45,7 @@ bool Application::gameplay_modified() const {
 
 void Application::campaign_action(Command code) {
     // 1.
-    if (studio.open) return;
+    if (studio.active) return;
     if (studio_session) {
         if (code == Command::Back) studio_action(kPlaytestBack);
         if (code == Command::Retry) studio_action(kPlaytestRetry);

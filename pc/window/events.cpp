@@ -71,7 +71,7 @@ void Application::window_event(platform::ActiveEventLoop& loop, platform::Window
         return;
     }
     // 4. Touches reach the on-screen controls first.
-    if (const auto* t = std::get_if<ev::Touch>(&event.kind); t && view && !studio.open) {
+    if (const auto* t = std::get_if<ev::Touch>(&event.kind); t && view && !studio.active) {
         const double scale = view->window() ? view->window()->scale_factor() : 1.0;
         const touch::EventResult result =
             touch.event(t->id, phase_of(*t), float(t->x / scale), float(t->y / scale));
@@ -112,7 +112,7 @@ void Application::touch_action(touch::SystemButton button) {
             return;
         case SystemButton::Pause:
             if (benchmark) return;
-            if (studio.open || morvek2_menu.connecting || trial.open || randomizer.open || (frontend && frontend_screen()))
+            if (studio.active || morvek2_menu.connecting || trial.open || randomizer.open || (frontend && frontend_screen()))
                 return;
             if (showcase || (simulating() && !halted)) set_paused(!paused);
             return;
@@ -209,7 +209,7 @@ void Application::window_kind(platform::ActiveEventLoop& loop, const platform::W
     } else if (const auto* t = std::get_if<ev::Touch>(&event.kind)) {
         cursor = {t->x, t->y};
         const bool over_gui = view && view->pointer_over_ui();
-        if (t->phase == touch::Phase::Ended && !menu.open && !trial.open && !studio.open && !randomizer.open &&
+        if (t->phase == touch::Phase::Ended && !menu.open && !trial.open && !studio.active && !randomizer.open &&
             !showcase && focused && (debug.free_camera || debug.click_teleport || debug.click_kill) && !over_gui)
             pick_debug_target();
     }
@@ -222,7 +222,7 @@ void Application::mouse_input(const ev::MouseInput& input) {
         release_pointer();
         return;
     }
-    if (menu.open || trial.open || studio.open || randomizer.open || (view && view->pointer_over_ui()) || showcase)
+    if (menu.open || trial.open || studio.active || randomizer.open || (view && view->pointer_over_ui()) || showcase)
         return;
     const bool click_mode = debug.click_teleport || debug.click_kill;
     if (!(debug.free_camera || click_mode || orbit_enabled()) || !focused) return;
@@ -284,8 +284,8 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         return;
     }
     // 3, 4. The studio workspace.
-    if (studio.open && showcase && key != Key::F9 && demo_key(key, pressed)) return;
-    if (studio.open) {
+    if (studio.active && showcase && key != Key::F9 && demo_key(key, pressed)) return;
+    if (studio.active) {
         if (pressed && key == Key::F9) screenshot_requested = true;
         return;
     }
@@ -335,7 +335,7 @@ void Application::keyboard(const ev::KeyboardInput& input) {
     // 12. Save states and rewind.
     if (pressed && (key == Key::F11 || key == Key::F12)) {
         if (studio_session) {
-            studio.message = "Save the Studio project to keep this mission; playtests restart from that project";
+            studio.status = "Save the Studio project to keep this mission; playtests restart from that project";
         } else {
             std::optional<std::string> notice =
                 control && key == Key::F12 ? toggle_rewind() : state_action(key == Key::F12);
@@ -495,7 +495,7 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     if (!showcase) advance_studio_preview(delta);
     advance_navigation(delta);
     // 7. The free camera.
-    if (focused && !showcase && !studio.open && !menu.open && !randomizer.open && debug.free_camera)
+    if (focused && !showcase && !studio.active && !menu.open && !randomizer.open && debug.free_camera)
         debug.free_camera->advance(controls, float(delta), float(debug.flight_speed) * 1000.0f);
     // 8. The frame-rate counter.
     bool fps_changed = false;

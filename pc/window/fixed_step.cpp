@@ -378,7 +378,7 @@ bool Application::game_tick(uint16_t pad) {
         return false;
     }
     // 15. An open level-studio editor stops the updates.
-    if (studio.open) {
+    if (studio.active) {
         step_accumulator = 0;
         return false;
     }

@@ -201,8 +201,8 @@ void Application::apply_overlay(const OverlayFlags& before, const overlay::Outco
             studio_action(level_editor::Request::Close);
         return;
     }
-    if (studio.open) {
-        if (auto failed = text_of(refresh_studio())) studio.message = std::move(*failed);
+    if (studio.active) {
+        if (auto failed = text_of(refresh_studio())) studio.status = std::move(*failed);
         return;
     }
     if (outcome.trial_action) {

@@ -101,7 +101,7 @@ void ContextFree::operator()(ImGuiContext* context) const { ImGui::DestroyContex
 bool keys_reach_gui(bool text_field, const settings::menu::Menu& settings_window, const Extras& extras) {
     if (text_field || settings_prompt(settings_window)) return true;
     if (extras.trial && extras.trial->editor && extras.trial->editor->open) return true;
-    if (extras.studio && extras.studio->editor && extras.studio->editor->open) return true;
+    if (extras.studio && extras.studio->editor && extras.studio->editor->active) return true;
     if (extras.controls && extras.controls->editor.open) return true;
     if (extras.randomizer && extras.randomizer->editor && extras.randomizer->editor->open) return true;
     return false;

@@ -14,6 +14,7 @@
 #include "pc/fonts/paint.h"
 #include "pc/frontend/frontend.h"
 #include "pc/level_editor/editor.h"
+#include "pc/level_editor/ui.h"
 #include "pc/morvek2/menu.h"
 #include "pc/performance/performance.h"
 #include "pc/randomizer/menu.h"
@@ -44,16 +45,21 @@ bool randomizer_open(const Extras& extras) {
 }
 
 // Step 1, the level-studio workspace: true when it is open, which ends the
-// layout. Its panels, shortcuts and playtest bar come with the studio.
+// layout; closed, the playtest bar over a studio playtest.
 bool studio(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& outcome) {
     if (!extras.studio || !extras.studio->editor) return false;
-    if (extras.studio->editor->open) {
+    level_editor::Editor& editor = *extras.studio->editor;
+    const bool shown = extras.studio->disc ? editor.show(context, *extras.studio->disc) : editor.active;
+    if (shown) {
+        outcome.studio_command = std::exchange(editor.command, std::nullopt);
         if (extras.demo)
             outcome.demo_action = demo::overlay::show(context, *extras.demo, current_settings(frame.record),
                                                       frame.record.debug, frame.record.paused);
         return true;
     }
     outcome.studio_command.reset();
+    if (editor.testing && !frame.settings_window.open && !frame.hide_text)
+        level_editor::ui::playtest_bar(context, editor, outcome.studio_command);
     return false;
 }
 

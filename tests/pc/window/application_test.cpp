@@ -433,7 +433,7 @@ TEST(ApplicationStartup, StartValues) {
     EXPECT_EQ(app->presets.path, b.config() / "presets.json");
     EXPECT_EQ(app->randomizer.path, b.config() / "randomizer.json");
     EXPECT_EQ(app->trial.library_path, b.data() / "trials.json");
-    EXPECT_EQ(app->studio.path, b.data() / "level-studio.json");
+    EXPECT_EQ(app->studio.library_path, b.data() / "level-studio.json");
     EXPECT_EQ(app->storage.path, b.data() / "progress.sav");
     EXPECT_TRUE(app->focused);
     EXPECT_FALSE(app->paused || app->halted || app->exit_requested || app->screenshot_requested);

@@ -101,7 +101,7 @@ TEST(WindowKeys, TheRulesInOrder) {
              EXPECT_FALSE(a.screenshot_requested);
              EXPECT_FALSE(a.menu.open);
          }},
-        {"the studio workspace keeps F9 only", [](Application& a) { a.studio.open = true; },
+        {"the studio workspace keeps F9 only", [](Application& a) { a.studio.active = true; },
          {key_down(SDL_SCANCODE_F8), key_down(SDL_SCANCODE_F9)},
          [](const Application& a) {
              EXPECT_FALSE(a.settings.retro);
@@ -148,7 +148,7 @@ TEST(WindowKeys, TheRulesInOrder) {
          [](Application& a) { a.studio_session = std::make_unique<studio::Session>(); },
          {key_down(SDL_SCANCODE_F12)},
          [](const Application& a) {
-             EXPECT_EQ(a.studio.message,
+             EXPECT_EQ(a.studio.status,
                        "Save the Studio project to keep this mission; playtests restart from that project");
              EXPECT_EQ(a.menu.notice, "");
          }},

@@ -479,7 +479,7 @@ TEST(OverlayRoundTrip, AStudioActionDuringAShowcaseIsDropped) {
     overlay::Outcome outcome = edits({apply(Kind::EnemySightDistance, 1)});
     outcome.studio_command = level_editor::Command{level_editor::Command::Open{}};
     app->apply_overlay(before, outcome);
-    EXPECT_FALSE(app->studio.open);
+    EXPECT_FALSE(app->studio.active);
     EXPECT_EQ(app->settings.sight_percent, 125);
 }
 

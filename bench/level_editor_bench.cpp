@@ -1,0 +1,82 @@
+// The Level Studio workspace where a user feels it: the undo snapshot and
+// comparison an idle studio pays every frame (a large project: 1,024 cells,
+// 256 characters with routes, 512 scenery entries, 64 events and 32 MiB of
+// shared custom audio), and a save into a library of 20 projects (the
+// "Save" button: the commit, the validation and the library's atomic
+// write); and one idle frame of the studio window at 1280 × 720.
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include "bench/headless_gui.h"
+#include "pc/level_editor/editor.h"
+#include "tests/support/studio_project.h"
+#include "tests/support/studio_workspace.h"
+
+namespace {
+
+namespace project = morvek_pc::level_editor::project;
+namespace studio = morvek_test::studio;
+using morvek_assets::trial::mission::Placement;
+
+project::Project large_project() {
+    project::Project p = studio::tile_project();
+    p.mission.limits.characters = 256;
+    p.mission.placements.resize(2);
+    for (int16_t i = 0; p.mission.placements.size() < 256; ++i) {
+        const int16_t x = int16_t(i % 30), z = int16_t(i / 30);
+        p.mission.placements.push_back(Placement{studio::kGuardKind, {x, z}, {{{x, z}, 1, 0}, {{x, int16_t(z + 1)}, 3, 2}}});
+    }
+    for (int i = 0; i < 512; ++i) studio::add_scenery(p).position = {i * 100, 0, -i * 100};
+    for (int i = 0; i < 64; ++i) studio::add_event(p, project::triggers::AfterTicks{uint32_t(i * 30)});
+    // Just under the 32 MiB a custom asset may hold.
+    auto wav = morvek_pc::level_editor::custom::Asset::import("ambience.wav", morvek_pc::level_editor::custom::Kind::Audio,
+                                                              studio::wav_file(16 * 1024 * 1024 - 64));
+    if (wav.ok()) p.assets.emplace(wav->data.id(), std::move(wav).value());
+    return p;
+}
+
+void BM_StudioHistoryCommitUnchanged(benchmark::State& state) {
+    morvek_pc::level_editor::Editor e = morvek_pc::level_editor::Editor::create("unused.json");
+    e.project = large_project();
+    if (e.project.assets.empty()) return state.SkipWithError("the WAV did not import");
+    for (auto _ : state) {
+        e.snapshot();
+        benchmark::DoNotOptimize(e.commit());
+    }
+    if (!e.history.undo.empty()) state.SkipWithError("an unchanged project made an undo state");
+}
+BENCHMARK(BM_StudioHistoryCommitUnchanged)->Unit(benchmark::kMicrosecond);
+
+void BM_StudioSaveTwentyProjects(benchmark::State& state) {
+    morvek_test::StudioWorkspace w;
+    auto& e = w.editor;
+    if (!e.tables) return state.SkipWithError("the workspace did not enter");
+    e.library.projects.assign(19, studio::tile_project());
+    if (!e.save(false).ok()) return state.SkipWithError("the first save failed");
+    for (auto _ : state) {
+        const morvek_assets::Status saved = e.save(false);
+        if (!saved.ok()) return state.SkipWithError(saved.error().c_str());
+    }
+    state.counters["projects"] = double(e.library.projects.size());
+}
+BENCHMARK(BM_StudioSaveTwentyProjects)->Unit(benchmark::kMillisecond);
+
+// The snapshot, the window's layout and the commit of an idle frame.
+void BM_StudioIdleFrame(benchmark::State& state) {
+    morvek_test::StudioWorkspace w;
+    auto& e = w.editor;
+    if (!e.tables) return state.SkipWithError("the workspace did not enter");
+    e.active = true;
+    morvek_bench::HeadlessGui gui;
+    const auto frame = [&] {
+        ImGui::NewFrame();
+        benchmark::DoNotOptimize(e.show(gui.context(), morvek_test::studio_disc()));
+        ImGui::Render();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    for (auto _ : state) frame();
+    if (!e.history.undo.empty()) state.SkipWithError("an idle frame made an undo state");
+}
+BENCHMARK(BM_StudioIdleFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

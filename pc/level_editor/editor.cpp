@@ -1,0 +1,262 @@
+#include "pc/level_editor/editor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "assets/audio/catalog.h"
+#include "assets/executable.h"
+#include "assets/format.h"
+#include "assets/game/game_assets.h"
+#include "assets/stage/mission_assets.h"
+#include "pc/settings/presets.h"
+#include "pc/trial/menu.h"
+
+namespace morvek_pc::level_editor {
+
+using morvek_assets::fail;
+using morvek_assets::Result;
+using morvek_assets::Status;
+namespace mission = morvek_assets::trial::mission;
+
+namespace {
+
+// The catalog's music list is the same in every sound stage.
+constexpr uint8_t kMusicStage = 0;
+constexpr int32_t kMusicTracks = 19;
+
+std::vector<std::string> track_labels(const morvek_assets::audio::catalog::Catalog& catalog) {
+    std::vector<std::string> labels;
+    for (int32_t n = 0; n < kMusicTracks; ++n) {
+        std::string name = "Unavailable";
+        if (const auto track = catalog.music(n)) {
+            const size_t slash = track->path.rfind('/');
+            name = slash == std::string::npos ? track->path : track->path.substr(slash + 1);
+        }
+        labels.push_back(morvek_assets::format("{:02} · {}", n, name));
+    }
+    return labels;
+}
+
+}  // namespace
+
+renderer::overlay::TextureId tile_texture_id(size_t tile) {
+    return trial::palette::texture_id(morvek_assets::format("studio-tile-{}", tile));
+}
+
+Editor Editor::create(std::filesystem::path library_path) {
+    Editor e;
+    // 1. Theme 0 always has a default map.
+    e.project = project::Project::create(mission::Mission::create(0, mission::Objective::ReachLord, 140).value());
+    // 2-4.
+    e.library = store::Library::defaults();
+    e.library_path = std::move(library_path);
+    e.graphics = settings::presets::preset(0);
+    return e;
+}
+
+Status Editor::enter(const morvek_assets::game::GameAssets& disc) {
+    // 1.
+    if (tables) return {};
+    // 2.
+    store::Library loaded = store::Library::defaults();
+    if (!showcase) loaded = MORVEK_TRY(store::Library::load(library_path));
+    // 3.
+    morvek_assets::trial::Tables read = MORVEK_TRY(morvek_assets::trial::Tables::load(disc));
+    // 4.
+    presets = MORVEK_TRY(morvek_assets::trial::Tables::presets(disc));
+    // 5.
+    const morvek_assets::executable::Executable main = MORVEK_TRY(morvek_assets::executable::Executable::create(disc.main));
+    const auto catalog = MORVEK_TRY(morvek_assets::audio::catalog::Catalog::load(main, kMusicStage));
+    track_labels = level_editor::track_labels(catalog);
+    // 6-7.
+    project::Project opening = loaded.draft ? *loaded.draft : project;
+    MORVEK_TRY(select(std::move(opening), disc));
+    // 8.
+    library = std::move(loaded);
+    tables = std::move(read);
+    return {};
+}
+
+Status Editor::select(project::Project next, const morvek_assets::game::GameAssets& disc) {
+    // 1.
+    MORVEK_TRY(next.validate());
+    // 2.
+    morvek_assets::trial::Theme loaded = MORVEK_TRY(morvek_assets::trial::Theme::load(disc, next.mission.theme));
+    MORVEK_TRY(loaded.validate(next.mission));
+    // 3.
+    if (next.campaign) {
+        MORVEK_TRY(load_campaign_cache(disc, next.campaign->source, next.character));
+        hover_point = next.campaign->start;
+    }
+    // 4.
+    map_zoom = 1.0f;
+    map_pan = {0.0f, 0.0f};
+    selected_surface.reset();
+    selected_prop.reset();
+    selected_pickup.reset();
+    new_theme = next.mission.theme;
+    new_objective = uint8_t(next.mission.objective);
+    tile = next.mission.theme < kDefaultTiles.size() ? kDefaultTiles[next.mission.theme] : 0;
+    unlocked = next.mission.password.empty();
+    password_entry.clear();
+    if (!next.mission.placements.empty())
+        hover_cell = {next.mission.placements[0].point.x, next.mission.placements[0].point.z};
+    // 5.
+    if (!next.views.empty()) {
+        const building::View& view = next.views.front();
+        camera.position = view.position;
+        camera.yaw = view.yaw;
+        camera.pitch = view.pitch;
+        camera.fov = view.fov;
+    } else if (next.campaign) {
+        const campaign::Point& start = next.campaign->start;
+        frame({float(start[0]), float(start[1]), float(start[2])});
+    } else if (next.graphics.fog) {
+        const auto [x, y] = hover_cell;
+        const float height = float(loaded.height(next.mission, x, y, false)) * 1000.0f;
+        frame({float(x) * 2000.0f + 1000.0f, height, -float(y) * 2000.0f - 1000.0f});
+    }
+    // 6.
+    project = std::move(next);
+    theme = std::move(loaded);
+    tile_textures.clear();
+    history = {};
+    selected_scenery.reset();
+    area.reset();
+    slot.reset();
+    selected_actor = 0;
+    selected_event = 0;
+    stashed_project.reset();
+    ++revision;
+    return {};
+}
+
+void Editor::frame(const debug::camera::Point& target) {
+    // cos 0.3 and 6000 × sin 0.3.
+    constexpr float kLevel = 0.9553365f, kRise = 1773.1213f, kBack = 6000.0f;
+    camera.pitch = -0.3f;
+    camera.position = {target[0] - std::sin(camera.yaw) * kLevel * kBack, target[1] - kRise,
+                       target[2] - std::cos(camera.yaw) * kLevel * kBack};
+}
+
+bool Editor::commit() {
+    const bool made = history.commit(project);
+    if (made) ++revision;
+    return made;
+}
+
+Status Editor::save(bool copy) {
+    // 1-2.
+    commit();
+    MORVEK_TRY(project.validate());
+    // 3.
+    project.mark_saved();
+    // 4.
+    store::Library kept = library;
+    const std::optional<size_t> kept_slot = slot;
+    // 5.
+    if (!copy && slot && *slot < library.projects.size()) {
+        library.projects[*slot] = project;
+    } else {
+        if (library.projects.size() >= store::kMaxProjects)
+            return fail("Project library is full; export a project before removing a copy");
+        library.projects.push_back(project);
+        slot = library.projects.size() - 1;
+    }
+    // 6.
+    if (Status written = persist(); !written.ok()) {
+        library = std::move(kept);
+        slot = kept_slot;
+        return written;
+    }
+    status = "Project saved";
+    return {};
+}
+
+Status Editor::persist() {
+    // 1.
+    if (showcase || !tables) return {};
+    // 2-3.
+    commit();
+    MORVEK_TRY(project.validate());
+    // 4.
+    project.mark_saved();
+    library.draft = project;
+    return library.write(library_path);
+}
+
+std::optional<size_t> Editor::record(int32_t ticks) {
+    // 1.
+    const auto [stored, rank] = project.mission.record(ticks, library.record_name);
+    // 2.
+    if (slot && *slot < library.projects.size()) library.projects[*slot] = project;
+    // 3.
+    if (!stored) return std::nullopt;
+    return rank;
+}
+
+project::Project Editor::new_project(mission::Mission mission) const {
+    project::Project p = project::Project::create(std::move(mission));
+    p.graphics = graphics;
+    return p;
+}
+
+Status Editor::load_campaign_cache(const morvek_assets::game::GameAssets&, const campaign::Source&, int16_t) {
+    return fail("Campaign maps are not available in this build");
+}
+
+Result<morvek_assets::stage::MissionAssets> Editor::campaign_mission(const morvek_assets::game::GameAssets& disc) {
+    // 1.
+    if (!project.campaign) return fail("No campaign source");
+    // 2.
+    MORVEK_TRY(load_campaign_cache(disc, project.campaign->source, project.character));
+    // 3. Built by the cache once campaign maps are read.
+    return fail("Campaign maps are not available in this build");
+}
+
+void Editor::prepare_textures(ImGuiContext& context) {
+    const auto* gallery = static_cast<const renderer::overlay::Gallery*>(context.IO.UserData);
+    if (gallery && gallery->changes) prepare_textures(*gallery->changes);
+}
+
+void Editor::prepare_textures(renderer::overlay::TextureChanges& changes) {
+    tile_textures.clear();
+    if (!theme) return;
+    tile_textures.resize(theme->tiles.size());
+    for (size_t i = 0; i < theme->tiles.size(); ++i) {
+        // A slot with its top bit set is unused; one naming a record the
+        // theme lacks gives the tile no picture.
+        const auto& slots = theme->tiles[i].textures;
+        const auto used = std::find_if(slots.begin(), slots.end(), [](int16_t s) { return s >= 0; });
+        if (used == slots.end()) continue;
+        auto image = trial::palette::record_pixels(*theme, size_t(*used));
+        if (!image) continue;
+        tile_textures[i] = tile_texture_id(i);
+        changes.set.emplace_back(*tile_textures[i], std::move(*image));
+    }
+}
+
+void Editor::undo(bool redo) {
+    // 1.
+    history.commit(project);
+    // 2.
+    std::vector<project::Project>& from = redo ? history.redo : history.undo;
+    std::vector<project::Project>& to = redo ? history.undo : history.redo;
+    if (from.empty()) return;
+    project::Project restored = std::move(from.back());
+    from.pop_back();
+    to.push_back(std::move(project));
+    project = std::move(restored);
+    // 3.
+    const uint64_t characters = project.actor_count();
+    selected_actor = std::min<uint64_t>(selected_actor, characters == 0 ? 0 : characters - 1);
+    selected_event = project.events.empty() ? 0 : std::min(selected_event, project.events.size() - 1);
+    // 4.
+    ++revision;
+}
+
+}  // namespace morvek_pc::level_editor
