@@ -1,5 +1,6 @@
 #include "pc/level_editor/editor.h"
 
+#include "pc/level_editor/campaign/cache.h"
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -205,8 +206,14 @@ project::Project Editor::new_project(mission::Mission mission) const {
     return p;
 }
 
-Status Editor::load_campaign_cache(const morvek_assets::game::GameAssets&, const campaign::Source&, int16_t) {
-    return fail("Campaign maps are not available in this build");
+Status Editor::load_campaign_cache(const morvek_assets::game::GameAssets& disc, const campaign::Source& source,
+                                   int16_t character) {
+    // 1. The key: the source's kind and numbers (and edition), and the hero.
+    if (campaign_cache && campaign_cache->source == source && campaign_cache->character == character) return {};
+    // 2. A failure keeps the old cache.
+    campaign::Cache loaded = MORVEK_TRY(campaign::Cache::load(disc, source, character));
+    campaign_cache = std::make_shared<const campaign::Cache>(std::move(loaded));
+    return {};
 }
 
 Result<morvek_assets::stage::MissionAssets> Editor::campaign_mission(const morvek_assets::game::GameAssets& disc) {
@@ -214,8 +221,8 @@ Result<morvek_assets::stage::MissionAssets> Editor::campaign_mission(const morve
     if (!project.campaign) return fail("No campaign source");
     // 2.
     MORVEK_TRY(load_campaign_cache(disc, project.campaign->source, project.character));
-    // 3. Built by the cache once campaign maps are read.
-    return fail("Campaign maps are not available in this build");
+    // 3.
+    return campaign_cache->build(*project.campaign);
 }
 
 void Editor::prepare_textures(ImGuiContext& context) {

@@ -13,9 +13,11 @@
 #include <string>
 
 #include "assets/stage/mission_assets.h"
+#include "pc/level_editor/campaign/cache.h"
 #include "pc/level_editor/store.h"
 #include "pc/settings/presets.h"
 #include "tests/support/files.h"
+#include "tests/support/mission_kit.h"
 #include "tests/support/studio_project.h"
 #include "tests/support/studio_workspace.h"
 
@@ -264,14 +266,49 @@ TEST(StudioWorkspace, ARefusedSelectLeavesTheWorkspaceAsItWas) {
     EXPECT_EQ(e.project, before);
     EXPECT_EQ(e.revision, revision);
 
-    // A campaign map needs its source map read from the disc.
-    EXPECT_EQ(text_of(e.select(studio::campaign_project(), studio_disc())),
-              "Campaign maps are not available in this build");
+    // A campaign map needs its source map on the disc; this one has no stages.
+    EXPECT_NE(text_of(e.select(studio::campaign_project(), studio_disc())), "ok");
     EXPECT_EQ(e.project, before);
+    EXPECT_FALSE(e.campaign_cache);
     Editor fresh = Editor::create("unused.json");
     auto mission = fresh.campaign_mission(studio_disc());
     ASSERT_FALSE(mission.ok());
     EXPECT_EQ(mission.error(), "No campaign source");
+}
+
+// A campaign project reads its map once per source and hero, and its
+// playtest mission is built from the cache with the project's edits.
+TEST(StudioWorkspace, ACampaignProjectReadsItsMapOncePerSourceAndHero) {
+    const morvek_test::MissionKit kit;
+    const auto disc = kit.game_assets();
+    ASSERT_TRUE(disc.ok()) << disc.error();
+    morvek_test::TempDir dir;
+    Editor e = Editor::create(dir / "level-studio.json");
+    ASSERT_EQ(text_of(e.enter(*disc)), "ok");
+    Project p = studio::campaign_project();
+    p.campaign->source = campaign::sources::Morvek{morvek_test::kKitStage, 1};
+    p.campaign->terrain.clear();
+    ASSERT_EQ(text_of(e.select(p, *disc)), "ok");
+    ASSERT_TRUE(e.campaign_cache);
+    const auto* first = e.campaign_cache.get();
+    EXPECT_EQ(e.campaign_cache->source, p.campaign->source);
+    EXPECT_EQ(e.hover_point, p.campaign->start);
+    // The same source and hero keep the cache; another hero reads again.
+    ASSERT_EQ(text_of(e.select(p, *disc)), "ok");
+    EXPECT_EQ(e.campaign_cache.get(), first);
+    auto built = e.campaign_mission(*disc);
+    ASSERT_TRUE(built.ok()) << built.error();
+    EXPECT_EQ(built->enemies.size(), p.campaign->actors.size());
+    EXPECT_EQ(e.campaign_cache.get(), first);
+    p.character = 1;
+    ASSERT_EQ(text_of(e.select(p, *disc)), "ok");
+    EXPECT_NE(e.campaign_cache.get(), first);
+    EXPECT_EQ(e.campaign_cache->character, 1);
+    // A layout the stage lacks keeps the cache it had.
+    const auto* second = e.campaign_cache.get();
+    p.campaign->source = campaign::sources::Morvek{morvek_test::kKitStage, 4};
+    EXPECT_NE(text_of(e.select(p, *disc)), "ok");
+    EXPECT_EQ(e.campaign_cache.get(), second);
 }
 
 TEST(StudioWorkspace, ARecordReachesTheLibraryEntryOnlyWhenTheProjectHasOne) {
