@@ -182,3 +182,67 @@ TEST(PerformanceWindow, CaptureGpuAndClearWhileFrozen) {
 
 }  // namespace
 }  // namespace morvek_pc::performance
+
+// The window through the real painter at 1280 × 720, saved for a look: a
+// full history with a slow wave in the simulation, the GPU passes and the
+// breakdown open.
+#include "pc/renderer/overlay.h"
+#include "pc/renderer/renderer.h"
+#include "tests/support/gl_gui_test.h"
+#include "tests/support/gpu_target.h"
+#include "tests/support/lit_frame.h"
+
+namespace morvek_pc::performance {
+namespace {
+
+class GlPerformanceWindow : public morvek_test::GlGuiTest {};
+
+TEST_F(GlPerformanceWindow, AFullHistoryDrawsItsCharts) {
+    namespace overlay = morvek_pc::renderer::overlay;
+    morvek_test::LitFrame frame(adapter(), {1280, 720}, {});
+    auto painter = overlay::Painter::create(frame.renderer.device);
+    ASSERT_TRUE(painter);
+    morvek_test::GuiHarness& gui = *gui_;
+    gui.io().DisplaySize = ImVec2(1280, 720);
+    std::vector<overlay::TextureId> waiting;
+    frame.renderer.update_overlay_textures(*painter, waiting, {true, {}, {}});
+    Performance monitor;
+    for (size_t k = 0; k < kHistory; ++k) {
+        CpuFrame f;
+        f.simulation_audio = 4 + 3 * float((k * 7) % 30) / 30;
+        f.rewind = 0.5f;
+        f.geometry_uploads = 2;
+        f.overlay = 1;
+        f.submit = 1.5f;
+        f.present_wait = k % 50 == 0 ? 30 : 6;
+        f.interval = 16.7f + (k % 50 == 0 ? 25 : 0);
+        monitor.cpu.push(f);
+        monitor.gpu.push({1.2f, 5 + float(k % 10) / 5, 1.5f, 0.3f});
+        monitor.gpu_scene.push({0.3f, 0.2f, 1.5f, 1.2f, 0.2f, 0.6f, 0.1f, 0.4f});
+    }
+    bool open = true;
+    const auto draw = [&] { monitor.show(*gui.context(), open, true, true, false); };
+    gui.frame(draw);
+    const ImGuiID header = morvek_test::GuiHarness::id(gui.window("Performance"), "World + effects breakdown");
+    auto sweep = gui.sweep("Performance", draw);
+    ASSERT_TRUE(sweep.count(header));
+    gui.click(sweep.at(header).at, draw);
+    gui.make_current();
+    ImGui::NewFrame();
+    draw();
+    ImGui::Render();
+    frame.renderer.draw_overlay(frame.view, *painter, ImGui::GetDrawData(), {1280, 720, 1.0f});
+    const auto pixels = morvek_test::read_texture(frame.renderer.device, frame.capture);
+    pixels.write_png("m2check_performance_window");
+    // The window's first chart: its dark fill at the left, under the bars.
+    const ImGuiWindow* window = gui.window("Performance");
+    ASSERT_NE(window, nullptr);
+    const uint32_t x = uint32_t(window->Pos.x + 12);
+    bool background = false;
+    for (uint32_t y = uint32_t(window->Pos.y); y < uint32_t(window->Pos.y + 200) && !background; ++y)
+        background = pixels.near(x, y, {14, 17, 22, 255}, 2);
+    EXPECT_TRUE(background);
+}
+
+}  // namespace
+}  // namespace morvek_pc::performance
