@@ -74,31 +74,52 @@ constexpr uint32_t kSlotRecord = 0x30;
 // The retail floor word of a point without a floor.
 constexpr int32_t kNoFloor = std::numeric_limits<int32_t>::min();
 
-// The first difference, the line kept.
+// The first difference, the line kept. Expressions and prefixes are put
+// together only for a difference: a comparison visits thousands of fields.
 class First {
 public:
-    explicit First(std::string prefix = {}) : prefix_(std::move(prefix)) {}
+    First() = default;
+    explicit First(size_t actor) : actor_(actor) {}
 
     template <class T>
     [[gnu::always_inline]] bool field(std::string_view expression, const T& native, const T& retail) {
         if (native == retail) [[likely]]
             return false;
-        differ(expression, debug(native), debug(retail));
+        differ(std::string(expression), debug(native), debug(retail));
         return true;
     }
-    [[gnu::noinline, gnu::cold]] void differ(std::string_view expression, const std::string& native,
+    // `expression` with "[index]" and `rest` after it.
+    template <class T>
+    [[gnu::always_inline]] bool field(std::string_view expression, size_t index, std::string_view rest,
+                                      const T& native, const T& retail) {
+        if (native == retail) [[likely]]
+            return false;
+        differ(format("{}[{}]{}", expression, index, rest), debug(native), debug(retail));
+        return true;
+    }
+    [[gnu::noinline, gnu::cold]] void differ(const std::string& expression, const std::string& native,
                                              const std::string& retail) {
-        line = format("{}{}: native {}, retail {}", prefix_, expression, native, retail);
+        line = actor_ ? format("actor {}: {}: native {}, retail {}", *actor_, expression, native, retail)
+                      : format("{}: native {}, retail {}", expression, native, retail);
     }
 
     std::optional<std::string> line;
 
 private:
-    std::string prefix_;
+    std::optional<size_t> actor_;
 };
 
 // The slot's "contacts" against the bits of the retail word.
 std::optional<std::string> contacts(const m2::collision::Slot& slot, uint64_t bits) {
+    // Ascending slots below 64 are the retail bits exactly when their bits
+    // agree: the JSON form is built only for a difference.
+    uint64_t own = 0;
+    bool plain = true;
+    for (size_t i = 0; i < slot.contacts.size() && plain; ++i) {
+        plain = slot.contacts[i] < 64 && (i == 0 || slot.contacts[i - 1] < slot.contacts[i]);
+        if (plain) own |= uint64_t(1) << slot.contacts[i];
+    }
+    if (plain && own == bits) return std::nullopt;
     nlohmann::ordered_json native;
     try {
         native = morvek_assets::codec::to_json(slot).at("contacts");
@@ -117,7 +138,7 @@ std::optional<std::string> actor_state(const m2::world::World& world, const Ram&
     const m2::actor::Actor& actor = agent.actor;
     const uint32_t p = ram.word(kActorTable + 4 * uint32_t(k));
     if (p < kFirstActor || p >= kActorsEnd) return format("Invalid actor {} address 0x{:x}", k, p);
-    First f(format("actor {}: ", k));
+    First f(k);
     const auto s16 = [&](uint32_t at) { return int16_t(ram.half(at)); };
     if (f.field("actor.kind", actor.kind, int16_t(ram.byte(p + 4))) ||
         f.field("actor.state as u8", uint8_t(actor.state.value()), ram.byte(p + 5)) ||
@@ -150,12 +171,12 @@ std::optional<std::string> actor_state(const m2::world::World& world, const Ram&
     for (size_t b = 0; b < rig.joints.size(); ++b) {
         const uint32_t bone = r + kBones + kBoneRecord * uint32_t(b);
         if (b >= rotations.size()) return format("actor {}: actor.motion.pose.rotation[{}]: no native bone", k, b);
-        if (f.field(format("actor.motion.pose.rotation[{}]", b), rotations[b], ram.short_vector(bone + 0x4C)))
+        if (f.field("actor.motion.pose.rotation", b, "", rotations[b], ram.short_vector(bone + 0x4C)))
             return f.line;
         const size_t joint = rig.joints[b];
         if (joint >= models.size())
             return format("actor {}: world.scene.models[{}].local: no native scene model", k, joint);
-        if (f.field(format("world.scene.models[{}].local", joint), models[joint].local, ram.matrix(bone)))
+        if (f.field("world.scene.models", joint, ".local", models[joint].local, ram.matrix(bone)))
             return f.line;
     }
 
