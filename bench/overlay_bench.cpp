@@ -451,4 +451,21 @@ void BM_LayoutStudio(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutStudio)->Unit(benchmark::kMicrosecond);
 
+// The "Performance" window over three full histories with GPU timing on,
+// every frame it is shown (the breakdown closed, as it starts).
+void BM_PerformanceWindow(benchmark::State& state) {
+    auto now = std::chrono::steady_clock::time_point{};
+    uint64_t sequence = 0;
+    Performance p = full(now, sequence);
+    morvek_bench::HeadlessGui gui;
+    bool open = true;
+    for (auto _ : state) {
+        ImGui::NewFrame();
+        p.show(gui.context(), open, true, true, false);
+        ImGui::Render();
+    }
+    state.counters["gpu_scene_rows"] = double(p.gpu_scene.size());
+}
+BENCHMARK(BM_PerformanceWindow)->Unit(benchmark::kMicrosecond);
+
 }  // namespace monitor

@@ -4,6 +4,8 @@
 // digest of a 200 MiB recording with its memory peak; the state comparison
 // of a full-cast kit state (every item slot in use) beside one update of
 // that game; and a whole check of a mirror recording, in updates a second.
+// The second game's comparison runs twice an update (before and after the
+// display step) on a 40-actor World, beside one step of that World.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -15,9 +17,13 @@
 #include "core/game/game.h"
 #include "pc/retail/check.h"
 #include "pc/retail/compare.h"
+#include "pc/retail/morvek2.h"
 #include "pc/retail/observation.h"
 #include "pc/retail/tape.h"
+#include "core/morvek2/world/step.h"
+#include "core/morvek2/world/world.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/morvek2_world.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/retail_recording.h"
 #include "tests/support/test_paths.h"
@@ -178,5 +184,62 @@ void BM_RetailCheck(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(mirror.pads.size()));
 }
 BENCHMARK(BM_RetailCheck)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The large area cut to 40 actors (the player and 39 placed), stepped for a
+// second so its actors move and its slots touch.
+struct Morvek2Stretch {
+    morvek_core::morvek2::world::assets::Assets assets;
+    morvek_core::morvek2::world::World world;
+};
+morvek_assets::Result<Morvek2Stretch> morvek2_stretch() {
+    const morvek_test::Morvek2Area area = morvek_test::large_area();
+    auto layout = morvek_test::large_layout(area);
+    layout.actors.resize(39);
+    Morvek2Stretch s{MORVEK_TRY(area.assets()), MORVEK_TRY(area.world(layout))};
+    morvek_core::morvek2::world::controls::HarnessEvents sink;
+    for (int i = 0; i < 30; ++i) MORVEK_TRY(s.world.step(0, s.assets, sink));
+    return s;
+}
+
+void BM_RetailMorvek2StateTwice(benchmark::State& state) {
+    auto stretch = morvek2_stretch();
+    if (!stretch.ok()) {
+        state.SkipWithError(stretch.error().c_str());
+        return;
+    }
+    Bytes painted;
+    morvek_test::Morvek2Mirror::paint(stretch->world, painted);
+    retail::observation::Ram ram;
+    std::copy(painted.begin(), painted.end(), ram.image().begin());
+    if (const auto difference = retail::morvek2::state(stretch->world, ram, false)) {
+        state.SkipWithError(difference->c_str());
+        return;
+    }
+    state.counters["actors"] = double(stretch->world.agents.size());
+    state.counters["slots"] = double(stretch->world.collision.live().size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(retail::morvek2::state(stretch->world, ram, false));
+        benchmark::DoNotOptimize(retail::morvek2::state(stretch->world, ram, false));
+    }
+}
+BENCHMARK(BM_RetailMorvek2StateTwice)->Unit(benchmark::kMicrosecond);
+
+void BM_RetailMorvek2WorldStep(benchmark::State& state) {
+    auto stretch = morvek2_stretch();
+    if (!stretch.ok()) {
+        state.SkipWithError(stretch.error().c_str());
+        return;
+    }
+    morvek_core::morvek2::world::controls::HarnessEvents sink;
+    for (auto _ : state) {
+        auto frame = stretch->world.step(0, stretch->assets, sink);
+        if (!frame.ok()) {
+            state.SkipWithError(frame.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(frame);
+    }
+}
+BENCHMARK(BM_RetailMorvek2WorldStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -110,10 +110,10 @@ struct Performance {
     std::vector<float> intervals() const;
     // The report's "performance" section.
     nlohmann::json diagnostic_snapshot() const;
-    // The "Performance" window; its close button clears `open`.
-    void show(ImGuiContext& context, bool& open, bool settings_open, bool gpu_timing, bool exporting) {
-        (void)context, (void)open, (void)settings_open, (void)gpu_timing, (void)exporting;
-    }
+    // The "Performance" window; its close button clears `open`. It takes
+    // clicks and moves only while `interactive`; `capture` names the frames
+    // captured rather than presented.
+    void show(ImGuiContext& context, bool& open, bool interactive, bool gpu_timing, bool capture);
 };
 
 }  // namespace morvek_pc::performance

@@ -210,8 +210,4 @@ Status check(const morvek_assets::game::GameAssets& assets, const std::filesyste
     return {};
 }
 
-Status morvek2::check(const morvek_assets::disc::Disc&, const std::filesystem::path&, Coverage, uint64_t) {
-    return fail("The second-game retail check is not available in this build");
-}
-
 }  // namespace morvek_pc::retail

@@ -8,6 +8,7 @@
 
 #include "assets/format.h"
 #include "core/game/game.h"
+#include "pc/retail/debug_form.h"
 
 namespace morvek_pc::retail::compare {
 
@@ -64,44 +65,7 @@ constexpr uint32_t kNoOwner = 1;
 
 static_assert(kProcedures.size() == morvek_core::items::state::kBehaviors);
 
-// The standard debug form.
-std::string debug(bool v) { return v ? "true" : "false"; }
-template <class T>
-    requires std::is_integral_v<T>
-std::string debug(T v) {
-    if constexpr (std::is_signed_v<T>)
-        return format("{}", int64_t(v));
-    else
-        return format("{}", uint64_t(v));
-}
-template <class T, size_t N>
-std::string debug(const std::array<T, N>& v);
-template <class T>
-std::string debug(const std::vector<T>& v);
-template <class T>
-std::string debug(const Vector3<T>& v) {
-    return format("Vector3 {{ x: {}, y: {}, z: {} }}", debug(v.x), debug(v.y), debug(v.z));
-}
-std::string debug(const Matrix& m) {
-    return format("Matrix {{ rotation: {}, translation: {} }}", debug(m.rotation), debug(m.translation));
-}
-template <class List>
-std::string debug_list(const List& v) {
-    std::string out = "[";
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (i) out += ", ";
-        out += debug(v[i]);
-    }
-    return out + "]";
-}
-template <class T, size_t N>
-std::string debug(const std::array<T, N>& v) {
-    return debug_list(v);
-}
-template <class T>
-std::string debug(const std::vector<T>& v) {
-    return debug_list(v);
-}
+using debug_form::debug;
 
 class Lines {
 public:

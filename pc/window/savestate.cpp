@@ -289,10 +289,4 @@ void Application::state_notice(std::string notice) {
     debug.notice = debug::Notice{std::move(notice), clock()};
 }
 
-std::optional<std::string> Application::native_state_action(bool) {
-    if (!native) return std::string("Open native M2 before using its savestates");
-    // The hosted save states come with the hosted rewind.
-    return std::string("Morvek 2 is not available in this build");
-}
-
 }  // namespace morvek_pc::window

@@ -6,6 +6,12 @@
 #include <algorithm>
 #include <variant>
 
+#include "assets/morvek2/layout.h"
+#include "core/morvek2/world/assets.h"
+#include "core/morvek2/world/controls/events.h"
+#include "core/morvek2/world/frame.h"
+#include "core/morvek2/world/step.h"
+#include "core/morvek2/world/world.h"
 #include "core/game/game.h"
 #include "core/items/state.h"
 #include "pc/retail/compare.h"
@@ -452,6 +458,198 @@ MirrorRun mirror_run(const morvek_assets::game::GameAssets& assets, const Retail
         ram = std::move(after);
     }
     run.last_field = field;
+    run.ram = std::move(ram);
+    return run;
+}
+
+// ---- The second game's mirror ----------------------------------------------
+// Its addresses are written out as the retail game has them, apart from the
+// check's own constants, so a wrong one on either side shows.
+
+namespace m2 = morvek_core::morvek2;
+
+namespace {
+
+// The second game's clock and seed words.
+constexpr uint32_t kMorvek2Clock = 0x8008EAA4;
+constexpr uint32_t kMorvek2Seed = 0x800D05E0;
+
+}  // namespace
+
+void Morvek2Mirror::paint(const m2::world::World& world, Bytes& ram) {
+    ram.resize(size_t(2) << 20);
+    put_retail_half(ram, 0x8008E9BC, world.sequence);
+    put_retail_half(ram, 0x8008E9C2, uint16_t(world.area));
+    put_retail_word(ram, kMorvek2Clock, world.tick);
+    put_retail_word(ram, 0x800CEE68, world.scene.tick);
+    put_retail_word(ram, kMorvek2Seed, world.random.seed);
+    put_retail_half(ram, 0x8008E7D6, uint16_t(world.agents.size()));
+    for (size_t k = 0; k < world.agents.size(); ++k) {
+        const m2::ai::runtime::Agent& agent = world.agents[k];
+        const m2::actor::Actor& a = agent.actor;
+        const uint32_t p = actor(k);
+        put_retail_word(ram, 0x800C2F58 + 4 * uint32_t(k), p);
+        put_retail_word(ram, p, a.flags);
+        put_byte(ram, p + 4, uint8_t(a.kind));
+        put_byte(ram, p + 5, uint8_t(a.state.value()));
+        put_retail_half(ram, p + 8, uint16_t(a.health));
+        put_retail_half(ram, p + 0x0A, uint16_t(a.max_health));
+        put_retail_half(ram, p + 0x0C, uint16_t(a.dimensions[0]));
+        put_retail_half(ram, p + 0x0E, uint16_t(a.dimensions[1]));
+        put_retail_half(ram, p + 0x16, uint16_t(a.fall_speed));
+        put_v3(ram, p + 0x1C, a.previous);
+        const uint32_t position = kPositions + 0x10 * uint32_t(k);
+        put_retail_word(ram, p + 0x2C, position);
+        put_v3(ram, position, a.position);
+        const uint32_t rotation = kRotations + 8 * uint32_t(k);
+        put_retail_word(ram, p + 0x30, rotation);
+        put_s3(ram, rotation, a.rotation);
+        put_s3(ram, p + 0x34, a.velocity);
+        put_retail_half(ram, p + 0x78, uint16_t(a.motion.action));
+        put_retail_half(ram, p + 0x7A, uint16_t(a.motion.frame));
+        put_retail_half(ram, p + 0x7C, uint16_t(a.motion.loops));
+        put_retail_word(ram, p + 0x80, a.motion.mask);
+        const uint32_t clip = kClips + 4 * uint32_t(k);
+        put_retail_word(ram, p + 0x84, a.motion.clip ? clip : 0);
+        put_retail_half(ram, clip, uint16_t(a.motion.clip.value_or(0)));
+        // The rig: its root's local matrix at +8, the bones from +0x60.
+        const m2::rig::Rig& r = world.instances[k].rig;
+        put_retail_word(ram, p + 0x60, rig(k));
+        put_matrix(ram, rig(k) + 8, world.scene.models.at(r.root).local);
+        for (size_t b = 0; b < r.joints.size(); ++b) {
+            put_matrix(ram, bone(k, b), world.scene.models.at(r.joints[b]).local);
+            put_s3(ram, bone(k, b) + 0x4C, a.motion.pose.rotations.at(b));
+        }
+        put_byte(ram, p + 0x98, agent.behavior.patrol.turning);
+        put_retail_half(ram, p + 0xD8, uint16_t(agent.behavior.patrol.next));
+        put_retail_half(ram, p + 0xDA, uint16_t(agent.behavior.patrol.wait));
+        put_retail_half(ram, p + 0xF0, a.pad.held);
+        put_retail_half(ram, p + 0xF2, a.pad.previous);
+        put_retail_half(ram, p + 0xF4, uint16_t(a.pad.time));
+        put_retail_word(ram, p + 0x10C, uint32_t(a.terrain.floor.value_or(std::numeric_limits<int32_t>::min())));
+        put_retail_word(ram, p + 0x110, uint32_t(a.terrain.height));
+        put_retail_half(ram, p + 0x114, a.terrain.material);
+        put_retail_half(ram, p + 0x116, a.terrain.blocked);
+        put_retail_half(ram, p + 0x118, a.terrain.lower);
+        put_retail_half(ram, p + 0x11A, a.terrain.higher);
+        for (size_t i = 0; i < a.inventory.counts.size(); ++i)
+            put_byte(ram, p + 0x150 + uint32_t(i), a.inventory.counts[i]);
+    }
+    // The player's record, whose loadout the World is built with.
+    put_retail_word(ram, 0x8008E9C4, actor(0));
+    const m2::camera::Camera& c = world.camera;
+    put_v3(ram, 0x80094608, c.eye);
+    put_v3(ram, 0x80094614, c.look);
+    put_retail_word(ram, 0x80094620, uint32_t(c.roll));
+    put_retail_half(ram, 0x8008EBC8, uint16_t(c.mode));
+    put_retail_half(ram, 0x8008EBC0, uint16_t(c.previous));
+    put_retail_half(ram, 0x8008EBCC, uint16_t(c.direction[0]));
+    put_retail_half(ram, 0x8008EBCE, uint16_t(c.direction[1]));
+    put_retail_half(ram, 0x8008EBD0, c.snap ? 1 : 0);
+    const auto slots = world.collision.live();
+    put_retail_half(ram, 0x8008E816, uint16_t(slots.size()));
+    for (size_t s = 0; s < slots.size(); ++s) {
+        const uint32_t at = slot(s);
+        put_v3(ram, at, slots[s].position);
+        put_s3(ram, at + 0x10, slots[s].offset);
+        put_retail_half(ram, at + 0x16, slots[s].flags);
+        put_s3(ram, at + 0x18, slots[s].size);
+        uint64_t bits = 0;
+        for (const size_t other : slots[s].contacts) bits |= uint64_t(1) << (other & 63);
+        put_retail_word(ram, at + 0x24, uint32_t(bits));
+        put_retail_word(ram, at + 0x28, uint32_t(bits >> 32));
+    }
+}
+
+Morvek2MirrorRun morvek2_mirror_run(const morvek_assets::morvek2::DiscInput& input,
+                                    const Morvek2MirrorOptions& options) {
+    Morvek2MirrorRun run;
+    const uint32_t stage = uint32_t(options.sequence);
+    // Built as the check builds it.
+    const auto layout = morvek_assets::morvek2::layout::Layout::load(input, options.sequence).value();
+    auto assets = m2::world::assets::Assets::equipped(input, options.hero, layout, false).value();
+    m2::world::Start start;
+    m2::inventory::Amounts amounts{};
+    std::copy(options.loadout.begin(), options.loadout.end(), amounts.begin());
+    start.inventory = m2::inventory::Inventory::from_amounts(amounts);
+    start.hero = options.hero;
+    start.seed = options.actors_seed;
+    start.difficulty = options.difficulty;
+    auto world = std::make_shared<m2::world::World>(m2::world::World::create(layout, start, assets).value());
+    world->random.calls = 0;
+    world->tick = options.boundary_clock;
+
+    uint32_t field = 100;
+    uint64_t observed = 0;
+    Bytes ram(size_t(2) << 20, 0);
+    const auto poke = [&](Morvek2Phase phase, size_t u, Bytes& image) {
+        if (options.poke) options.poke(phase, u, image);
+    };
+    if (options.actors_boundary) {
+        run.recording.snapshot({.site = 0x80064D3C, .field = field++, .observed = observed++, .stage = stage,
+                                .seed = options.actors_seed},
+                               ram, kMorvek2Clock, kMorvek2Seed);
+        put_retail_word(ram, kMorvek2Clock, 0);
+        put_retail_word(ram, kMorvek2Seed, options.actors_seed);
+    }
+    Bytes after = ram;
+    Morvek2Mirror::paint(*world, after);
+    put_retail_half(after, 0x8008E9BE, uint16_t(options.hero));
+    put_byte(after, 0x8008E82E, options.difficulty);
+    put_byte(after, 0x8008E7D4, options.budget);
+    poke(Morvek2Phase::Boundary, 0, after);
+    run.boundary_field = field;
+    run.boundary_seed = world->random.seed;
+    const RetailHeader boundary{.site = 0x80065314, .field = field++, .observed = observed++,
+                                .clock = options.boundary_clock, .stage = stage, .seed = world->random.seed};
+    if (options.actors_boundary)
+        run.recording.record(boundary, RetailRecording::patches(changed_ranges(ram, after)));
+    else
+        run.recording.snapshot(boundary, after, kMorvek2Clock, kMorvek2Seed);
+    ram = std::move(after);
+
+    m2::world::controls::HarnessEvents events;
+    for (size_t u = 0; u < options.updates; ++u) {
+        const uint16_t p = options.pad ? options.pad(u) : 0;
+        const auto began = world->begin_recorded_update(p, assets, events);
+        EXPECT_TRUE(began.ok()) << began.error();
+        if (!began.ok()) break;
+        after = ram;
+        Morvek2Mirror::paint(*world, after);
+        poke(Morvek2Phase::Begin, u, after);
+        const RetailHeader begin{.site = 0x80017280, .field = field++, .observed = observed++, .clock = world->tick,
+                                 .stage = stage, .input = p, .seed = world->random.seed, .caller = 0x8006570C};
+        run.recording.record(begin, RetailRecording::patches(changed_ranges(ram, after)));
+        ram = std::move(after);
+        if (options.repeated_begin == u) {
+            RetailHeader again = begin;
+            again.field = field++;
+            again.observed = observed++;
+            run.recording.record(again, RetailRecording::patches({}));
+        }
+        const std::vector<uint32_t> decisions = options.decisions ? options.decisions(u) : std::vector<uint32_t>{0};
+        for (const uint32_t d : decisions)
+            run.recording.record({.site = 0x800173B8, .field = field++, .cadence = d, .observed = observed++,
+                                  .clock = world->tick, .stage = stage, .seed = world->random.seed});
+        if (!options.last_end && u + 1 == options.updates) break;
+        const uint8_t advance = decisions.empty() ? 0 : uint8_t(1 + ((decisions[0] & 4) ? 2 : 0));
+        const auto finished = world->finish_recorded_update(assets, options.budget, advance);
+        EXPECT_TRUE(finished.ok()) << finished.error();
+        after = ram;
+        Morvek2Mirror::paint(*world, after);
+        poke(Morvek2Phase::End, u, after);
+        run.recording.record({.site = 0x8006571C, .field = field++, .observed = observed++, .clock = world->tick,
+                              .stage = stage, .seed = world->random.seed},
+                             RetailRecording::patches(changed_ranges(ram, after)));
+        ram = std::move(after);
+        const auto mission = world->advance_mission(assets);
+        EXPECT_TRUE(mission.ok()) << mission.error();
+    }
+    if (options.trailing_boundary)
+        run.recording.record({.site = 0x80065314, .field = field++, .observed = observed++, .clock = world->tick,
+                              .stage = stage, .seed = world->random.seed},
+                             RetailRecording::patches({}));
+    run.world = std::move(world);
     run.ram = std::move(ram);
     return run;
 }

@@ -14,17 +14,22 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "assets/bytes.h"
+#include "assets/morvek2/disc_input.h"
 
 namespace morvek_core::game {
 struct Game;
 }
 namespace morvek_assets::game {
 class GameAssets;
+}
+namespace morvek_core::morvek2::world {
+struct World;
 }
 
 namespace morvek_test {
@@ -154,5 +159,70 @@ struct MirrorOptions {
 };
 MirrorRun mirror_run(const morvek_assets::game::GameAssets& assets, const RetailRam& start,
                      const MirrorOptions& options);
+
+// ---- The second game's retail mirror ----------------------------------------
+//
+//     Morvek2MirrorOptions o;                      // kit sequence 28, 10 updates
+//     o.pad = scripted_pad;
+//     const Morvek2MirrorRun run = morvek2_mirror_run(Morvek2Kit::shared().input(), o);
+//     run.recording.write(dir / "m2.ram.gz");      // what check-retail must match
+
+// A second-game World painted into a 2 MiB image where the retail game keeps
+// it: the world words, the actor table (record k at kActors + 0x200 k, its
+// position, rotation and clip words and its rig's records beside it), the
+// camera and the live collision slots. The state comparison finds no
+// difference in it.
+struct Morvek2Mirror {
+    static constexpr uint32_t kActors = 0x80120000;
+    static constexpr uint32_t kPositions = 0x80160000;  // + 0x10 k
+    static constexpr uint32_t kRotations = 0x80161000;  // + 0x8 k
+    static constexpr uint32_t kClips = 0x80162000;      // + 0x4 k
+    static constexpr uint32_t kRigs = 0x80170000;       // + 0x800 k
+
+    static uint32_t actor(size_t k) { return kActors + 0x200 * uint32_t(k); }
+    static uint32_t rig(size_t k) { return kRigs + 0x800 * uint32_t(k); }
+    static uint32_t bone(size_t k, size_t b) { return rig(k) + 0x60 + 0x58 * uint32_t(b); }
+    static uint32_t slot(size_t s) { return 0x800C303C + 0x30 * uint32_t(s); }
+
+    static void paint(const morvek_core::morvek2::world::World& world, morvek_assets::Bytes& ram);
+};
+
+enum class Morvek2Phase : uint8_t { Boundary, Begin, End };
+
+struct Morvek2MirrorOptions {
+    size_t sequence = 28;
+    size_t hero = 0;
+    bool actors_boundary = true;   // false: no actor initialization boundary before the sequence's
+    uint32_t actors_seed = 0x5EED;
+    uint32_t boundary_clock = 0;   // the sequence boundary's game clock
+    uint8_t difficulty = 2;
+    std::array<uint8_t, 20> loadout{3, 2, 0, 1};
+    uint8_t budget = 6;
+    size_t updates = 10;
+    uint16_t (*pad)(size_t) = nullptr;  // none: no buttons
+    // The display decisions recorded for update u, in order; none: one
+    // decision 0. The native World advances by the first one's advance.
+    std::function<std::vector<uint32_t>(size_t u)> decisions;
+    bool last_end = true;                  // false: the last update's end is not recorded
+    std::optional<size_t> repeated_begin;  // the update whose begin is recorded twice
+    bool trailing_boundary = false;        // a sequence boundary after the last update
+    // Edits an observation's image after the mirror painted it.
+    std::function<void(Morvek2Phase phase, size_t update, morvek_assets::Bytes& ram)> poke;
+};
+
+struct Morvek2MirrorRun {
+    RetailRecording recording;
+    std::shared_ptr<const morvek_core::morvek2::world::World> world;  // after the last observation
+    morvek_assets::Bytes ram;                                          // the image after it
+    uint32_t boundary_field = 0;
+    uint32_t boundary_seed = 0;
+};
+
+// The recording the second game's check must match: an actor
+// initialization boundary, the sequence boundary with the World built as
+// the check builds it, then for each update its begin (painted after the
+// first half), its decisions and its end (painted after the second half).
+Morvek2MirrorRun morvek2_mirror_run(const morvek_assets::morvek2::DiscInput& input,
+                                    const Morvek2MirrorOptions& options);
 
 }  // namespace morvek_test

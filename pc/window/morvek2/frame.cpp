@@ -35,7 +35,6 @@ constexpr double kHostedFpsPeriod = 0.5;  // seconds between two frame-rate valu
 constexpr uint16_t kPolledCircle = 0x0020, kPolledCross = 0x0040, kPolledStart = 0x0800;
 // Left or right in the second game's own pad word.
 constexpr uint16_t kPadSideways = 0x00A0;
-constexpr const char* kStatesUnavailable = "Morvek 2 savestates in the main window are not available in this build";
 constexpr const char* kRandomizerUnavailable = "The Morvek 2 randomizer is not available in this build";
 
 double elapsed_seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -193,13 +192,13 @@ Status Application::native_morvek2_key(const platform::event::KeyboardInput& inp
             if (overlay_focus) return {};
             return n.menu.tools.change(settings::menu::Item(settings::menu::Item::Kind::CleanPhotoView), 1);
         case Key::F11:
-            n.menu.notice(kStatesUnavailable);
+            (void)native_state_action(false);
             return {};
         case Key::F12:
             if (controls.held(Key::ControlLeft) || controls.held(Key::ControlRight))
                 n.menu.notice(kReviewUnavailable);
             else
-                n.menu.notice(kStatesUnavailable);
+                (void)native_state_action(true);
             return {};
         default:
             break;
@@ -435,6 +434,11 @@ Status Application::native_morvek2_redraw() {
                     playback.action = std::move(chosen);
             n.menu.cutscene_controls(gui, cinematic);
             if (game_gui && playback.hold.pending && !clean) playback.death_controls(gui, false);
+            if (settings.show_performance && !clean) {
+                bool open = true;
+                performance.show(gui, open, n.menu.open(), false, false);
+                if (!open) settings.show_performance = false;
+            }
             action = n.menu.show(gui, services);
             if (settings.show_fps && !clean) m2::window::fps_area(gui, fps);
         });
@@ -506,7 +510,7 @@ Status Application::native_morvek2_requests(m2::preferences::Action& action, con
         paused = false;
         controls.clear();
     }
-    if (action.state) n.menu.notice(kStatesUnavailable);
+    if (action.state) (void)native_state_action(!*action.state);
     if (action.rewind) n.menu.notice(kReviewUnavailable);
     if (action.toggle_randomizer || action.randomizer) n.menu.notice(kRandomizerUnavailable);
     if (action.save_diagnostics)

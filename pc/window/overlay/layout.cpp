@@ -155,7 +155,7 @@ void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& out
     const bool performance_before = performance_open;
     const bool photo = frame.record.debug && frame.record.debug->photo_mode;
     if (settings.show_performance && !photo && extras.performance)
-        extras.performance->show(context, performance_open, settings_window.open, frame.gpu_timing, exporting);
+        extras.performance->show(context, performance_open, settings_window.open, frame.gpu_timing, false);
     // 6.
     if (extras.demo)
         outcome.demo_action =

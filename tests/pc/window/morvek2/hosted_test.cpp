@@ -401,5 +401,31 @@ TEST(HostedStudio, TheReturnRebuildsTheDrawingAndRestartsTheClock) {
     EXPECT_EQ(n.transport.audio_sync, n.playback.generation);
 }
 
+// The hosted slot actions: every answer reaches the preferences menu and
+// the frame clock restarts. A save or load over a drawn scene needs the
+// game window, which this application does not open.
+TEST(HostedStates, TheSlotActionsAnswerInTheMenu) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->native_state_action(false), std::optional<std::string>("Open native M2 before using its savestates"));
+    hosted::Native& n = morvek_test::host_kit(*app);
+    for (const bool load : {false, true}) {
+        b.clock.advance(std::chrono::seconds(2));
+        EXPECT_EQ(app->native_state_action(load),
+                  std::optional<std::string>("Wait for the game window before using savestates"));
+        EXPECT_EQ(n.menu.message(), "Wait for the game window before using savestates");
+        EXPECT_EQ(app->last_frame, b.clock.now());
+    }
+    // F11 saves and F12 loads through the same action; nothing says they
+    // are unavailable.
+    for (const auto k : {controls::bindings::Key::F11, controls::bindings::Key::F12}) {
+        n.menu.notice("");
+        const platform::WindowEvent pressed{platform::event::KeyboardInput{k, true, false, false}, nullptr};
+        ASSERT_TRUE(app->handle_native_morvek2_event(pressed).ok());
+        EXPECT_EQ(n.menu.message(), "Wait for the game window before using savestates");
+    }
+}
+
 }  // namespace
 }  // namespace morvek_pc::window

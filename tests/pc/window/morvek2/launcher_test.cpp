@@ -394,10 +394,9 @@ TEST(HostedEvents, KeysAsRouted) {
              EXPECT_TRUE(app.native->screenshot);
              EXPECT_FALSE(app.native->menu.open());
          }},
-        {"F12 alone answers for the save states", nullptr, {key(Key::F12)},
+        {"F12 alone loads the selected slot", nullptr, {key(Key::F12)},
          [](Application& app, uint64_t) {
-             EXPECT_EQ(app.native->menu.message(),
-                       "Morvek 2 savestates in the main window are not available in this build");
+             EXPECT_EQ(app.native->menu.message(), "Wait for the game window before using savestates");
          }},
         {"Control+F12 answers for the review", nullptr, {key(Key::ControlLeft), key(Key::F12)},
          [](Application& app, uint64_t) { EXPECT_EQ(app.native->menu.message(), hosted::kReviewUnavailable); }},
