@@ -14,9 +14,11 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "assets/codec_json.h"
+#include "assets/script/scripts.h"
 #include "assets/executable.h"
 #include "assets/stage/mission_assets.h"
 #include "core/actor/actor.h"
@@ -50,12 +52,11 @@ constexpr uint32_t kH = 36;
 constexpr uint32_t kEntry = 10;
 constexpr uint32_t kSeed = 0x00C0FFEE;
 
-// The first mission's state as the retail game would leave it: hero 0 on
-// layout 1 in English, with the actors' terrain cursors of the game built
-// directly.
-tape::Initial kit_initial(const morvek_assets::game::GameAssets& assets) {
+// A mission's state as the retail game would leave it: hero 0 on layout 1
+// in English, with the actors' terrain cursors of the game built directly.
+tape::Initial kit_initial(const morvek_assets::game::GameAssets& assets, size_t stage = morvek_test::kFirstStage) {
     tape::Initial i;
-    i.stage = morvek_test::kFirstStage;
+    i.stage = stage;
     i.character = 0;
     i.layout = 1;
     i.language = 0;
@@ -74,22 +75,37 @@ tape::Initial kit_initial(const morvek_assets::game::GameAssets& assets) {
     return i;
 }
 
-// One mission of `updates` updates two fields apart from kEntry + 2, walking
-// forward and then standing; the tape lasts `tail` fields past the last.
-tape::Tape kit_tape(const morvek_assets::game::GameAssets& assets, size_t updates, uint32_t tail = 4) {
-    tape::Tape t;
+// The game's own closing-tail updates, as the recorder runs them.
+void run_tail(Game& game) {
+    for (int n = 0; game.cinematic.tail != 0 && n < 256; ++n)
+        if (game.begin_update(0, morvek_core::drawing::Step::Normal, false).value())
+            EXPECT_TRUE(game.finish_recorded_update(true).ok());
+}
+
+// Whether one more update on an empty pad completes the mission.
+bool completes_next(Game game) {
+    run_tail(game);
+    if (game.begin_update(0, morvek_core::drawing::Step::Normal, false).value())
+        EXPECT_TRUE(game.finish_recorded_update(true).ok());
+    return game.events.outcome == morvek_core::game::events::Outcome::Complete;
+}
+
+// A mission of at most `updates` updates two fields apart from `entry` + 2,
+// walking forward and then standing; with `until_complete` it ends before
+// the update after which one more on an empty pad completes it.
+tape::Mission kit_mission(const morvek_assets::game::GameAssets& assets, uint32_t entry, size_t updates,
+                          size_t stage = morvek_test::kFirstStage, bool until_complete = false) {
     tape::Mission m;
-    m.initial = kit_initial(assets);
-    m.entry_field = kEntry;
+    m.initial = kit_initial(assets, stage);
+    m.entry_field = entry;
     Game game = m.initial.load(assets).value();
     for (size_t k = 0; k < updates; ++k) {
-        for (int n = 0; game.cinematic.tail != 0 && n < 256; ++n)
-            if (game.begin_update(0, morvek_core::drawing::Step::Normal, false).value())
-                EXPECT_TRUE(game.finish_recorded_update(true).ok());
-        const uint16_t pad = k < updates / 2 ? morvek_core::actor::button::kUp : 0;
-        EXPECT_TRUE(game.begin_update(pad, morvek_core::drawing::Step::Normal, false).value());
+        if (until_complete && k > 0 && completes_next(game)) break;
+        run_tail(game);
+        const uint16_t pad = until_complete || k < updates / 2 ? morvek_core::actor::button::kUp : 0;
+        EXPECT_TRUE(game.begin_update(pad, morvek_core::drawing::Step::Normal, false).value()) << k;
         tape::Update u;
-        u.field = kEntry + 2 * uint32_t(k + 1);
+        u.field = entry + 2 * uint32_t(k + 1);
         u.input = pad;
         u.swap = true;
         u.clock = uint32_t(game.clock);
@@ -97,13 +113,47 @@ tape::Tape kit_tape(const morvek_assets::game::GameAssets& assets, size_t update
         EXPECT_TRUE(game.finish_recorded_update(true).ok());
         m.updates.push_back(u);
     }
-    t.length = m.updates.back().field + tail;
+    EXPECT_TRUE(!until_complete || completes_next(game)) << "the mission does not end";
+    return m;
+}
+
+// One unfinished mission from kEntry; the tape lasts `tail` fields past
+// its last update.
+tape::Tape kit_tape(const morvek_assets::game::GameAssets& assets, size_t updates, uint32_t tail = 4) {
+    tape::Tape t;
+    t.missions.push_back(kit_mission(assets, kEntry, updates));
+    t.length = t.missions.back().updates.back().field + tail;
     t.source_inputs_sha256 = "in";
     t.source_updates_sha256 = "up";
-    t.missions.push_back(std::move(m));
     EXPECT_TRUE(t.validate().ok());
     return t;
 }
+
+// The kit whose end area lies just ahead of the player's start (10,000,
+// -10,000, facing -x), so that its mission 3 ends after a short walk.
+struct EndingKit {
+    morvek_test::MissionKit kit;
+    morvek_assets::game::GameAssets assets;
+    EndingKit() : assets(opened(patched(kit))) {}
+    // A top grade unlocks item 9 (the kit's own reward slots lie beyond the
+    // item table).
+    static morvek_assets::game::GameAssets opened(const morvek_test::MissionKit& k) {
+        auto disc = k.dravel();
+        disc.stages.at(morvek_test::kKitStage).param = 9;
+        return disc.open(disc.files()).value();
+    }
+    static morvek_test::MissionKit& patched(morvek_test::MissionKit& k) {
+        auto& events = k.disc.scripts.at(morvek_assets::script::stage_events_name(morvek_test::kKitStage));
+        // Record 1 (the end), its bounds after 8 bytes: x 7-9, y -5-5, z -11--9 thousand.
+        constexpr size_t kRecord = 20, kBounds = kRecord + 8;
+        const int16_t bounds[6] = {7, 9, -5, 5, -11, -9};
+        for (size_t b = 0; b < 6; ++b) {
+            events.at(kBounds + 2 * b) = uint8_t(uint16_t(bounds[b]) & 0xFF);
+            events.at(kBounds + 2 * b + 1) = uint8_t(uint16_t(bounds[b]) >> 8);
+        }
+        return k;
+    }
+};
 
 // The stand-in encoder, which copies the raw frames to the destination,
 // and the retail look's settings from a file in `folder` (the showcase
@@ -355,6 +405,57 @@ TEST_F(RetailRecorder, ReplayFailuresEndTheRecordingWithTheirText) {
         EXPECT_EQ(run_it(*r).error, c.expected) << c.name;
         EXPECT_FALSE(fs::exists(dir / "video.mp4")) << c.name;
     }
+}
+
+// Two missions: the first ends and shows its results, the second's page
+// is staged at the results' end and the second mission plays after it.
+TEST_F(RetailRecorder, AFinishedMissionShowsItsResultsAndTheNextMissionFollows) {
+    const auto env = fake_encoder(settings_dir.path());
+    static const EndingKit ending;
+    tape::Tape t;
+    t.missions.push_back(kit_mission(ending.assets, kEntry, 200, morvek_test::kKitStage, true));
+    ASSERT_LT(t.missions[0].updates.size(), 200u);
+    t.missions[0].result_field = t.missions[0].updates.back().field + 2;
+    t.missions[0].result_end = *t.missions[0].result_field + 8;
+    t.missions.push_back(kit_mission(ending.assets, *t.missions[0].result_end + 4, 1, morvek_test::kKitStage));
+    const tape::Mission& first = t.missions[0];
+    t.length = t.missions[1].updates.back().field + 2;
+    t.source_inputs_sha256 = "in";
+    t.source_updates_sha256 = "up";
+    ASSERT_TRUE(t.validate().ok()) << t.validate().error();
+    const auto made_for = [&](std::optional<uint64_t> close_after, Ran& out) {
+        auto r = Recorder::create(ending.assets, "kit.cue", t, dir / "video.mp4", 0, std::nullopt);
+        EXPECT_TRUE(r.ok()) << r.error();
+        (*r)->size = {kW, kH};
+        out = run_it(**r, close_after);
+        return std::move(r).value();
+    };
+
+    // Stopped on the results screen.
+    Ran on_results;
+    const uint64_t results_frame = frame_of_field(*first.result_field) + 2;
+    auto stopped = made_for(results_frame, on_results);
+    EXPECT_EQ(on_results.error, "Campaign recording cancelled");
+    EXPECT_TRUE(stopped->results_shown);
+    EXPECT_TRUE(std::holds_alternative<campaign::screen::Results>(stopped->campaign.screen));
+    EXPECT_EQ(stopped->campaign.game.events.outcome, morvek_core::game::events::Outcome::Complete);
+
+    // The whole run.
+    fs::remove_all(dir.path());
+    fs::create_directories(dir.path());
+    Ran whole;
+    auto r = made_for(std::nullopt, whole);
+    ASSERT_EQ(whole.error, "");
+    EXPECT_NE(whole.err.find("Rendering mission 3 at source field 10\n"), std::string::npos) << whole.err;
+    EXPECT_NE(whole.err.find(morvek_assets::format("Rendering mission 3 at source field {}\n", t.missions[1].entry_field)),
+              std::string::npos)
+        << whole.err;
+    EXPECT_EQ(r->mission, 1u);
+    EXPECT_EQ(r->updates_done, 1u);
+    EXPECT_EQ(frames_in(dir / "video.mp4"), total_frames(t));
+    const std::string chapters = text_of(dir / "video.chapters.txt");
+    EXPECT_NE(chapters.find("Mission 1"), std::string::npos) << chapters;
+    EXPECT_NE(chapters.find("Mission 2"), std::string::npos) << chapters;
 }
 
 TEST_F(RetailRecorder, AClosedWindowCancelsTheExport) {
