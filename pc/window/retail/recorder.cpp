@@ -296,7 +296,8 @@ Result<bool> Recorder::pass(platform::ActiveEventLoop& loop) {
     // 3.
     if (mission_active && !results_shown) MORVEK_TRY(apply_updates(t));
     // 4.
-    if (mission_active && !results_shown && m->result_field && t >= double(*m->result_field)) MORVEK_TRY(show_results());
+    if (mission_active && !results_shown && m->result_field && t >= double(*m->result_field))
+        MORVEK_TRY(show_results());
     // 5.
     if (results_shown && m->result_end && t >= double(*m->result_end) && mission + 1 < tape.missions.size())
         MORVEK_TRY(next_mission());
@@ -319,8 +320,8 @@ Result<bool> Recorder::pass(platform::ActiveEventLoop& loop) {
 
 Status Recorder::draw(double t) {
     // 1.
-    const double cadence = current_field > previous_field ? double(std::min<uint32_t>(current_field - previous_field, 4))
-                                                          : 1.0;
+    const double cadence =
+        current_field > previous_field ? double(std::min<uint32_t>(current_field - previous_field, 4)) : 1.0;
     // 2.
     const bool on_frontend = frontend_screen(campaign.screen);
     if (on_frontend && menu_staged != uint64_t{0}) {

@@ -95,7 +95,8 @@ struct Recorder : platform::Handler {
     void exiting(platform::ActiveEventLoop& loop) override;
 
 private:
-    Recorder(campaign::Campaign campaign, debug::Debug debug) : campaign(std::move(campaign)), debug(std::move(debug)) {}
+    Recorder(campaign::Campaign campaign, debug::Debug debug)
+        : campaign(std::move(campaign)), debug(std::move(debug)) {}
     void stop(platform::ActiveEventLoop& loop, std::string text);
     Status open(platform::ActiveEventLoop& loop);
     // One pass of the wake-up: whether the wake-up goes on.

@@ -35,6 +35,7 @@
 #include "tests/support/png_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/profiled_program.h"
+#include "tests/support/retail_recording.h"
 #include "tests/support/test_paths.h"
 
 namespace morvek_pc::window::retail {
@@ -45,89 +46,15 @@ namespace tape = morvek_pc::retail::tape;
 using morvek_core::game::Game;
 using morvek_test::ScopedEnv;
 using morvek_test::TempDir;
+using morvek_test::kFirstStage;
+using morvek_test::kKitStage;
+using morvek_test::retail_kit_mission;
+using morvek_test::retail_kit_tape;
 using Env = std::map<std::string, std::optional<std::string>>;
 
 constexpr uint32_t kW = 64;
 constexpr uint32_t kH = 36;
 constexpr uint32_t kEntry = 10;
-constexpr uint32_t kSeed = 0x00C0FFEE;
-
-// A mission's state as the retail game would leave it: hero 0 on layout 1
-// in English, with the actors' terrain cursors of the game built directly.
-tape::Initial kit_initial(const morvek_assets::game::GameAssets& assets, size_t stage = morvek_test::kFirstStage) {
-    tape::Initial i;
-    i.stage = stage;
-    i.character = 0;
-    i.layout = 1;
-    i.language = 0;
-    i.difficulty = 1;
-    i.seed = kSeed;
-    i.epoch = 1;
-    const auto exe = morvek_assets::executable::Executable::create(assets.main_executable()).value();
-    auto mission = morvek_assets::stage::MissionAssets::load_equipped(assets, exe, i.stage, 0, 1,
-                                                                      morvek_assets::script::Language::English, 0);
-    EXPECT_TRUE(mission.ok()) << mission.error();
-    const Game direct = Game::with_random(std::move(mission).value(), exe, 0, morvek_core::random::Random(kSeed)).value();
-    for (const size_t id : direct.roster.live) {
-        const auto* actor = direct.roster.get(id);
-        i.terrain_caches.emplace_back(actor->map.node, actor->map.row);
-    }
-    return i;
-}
-
-// The game's own closing-tail updates, as the recorder runs them.
-void run_tail(Game& game) {
-    for (int n = 0; game.cinematic.tail != 0 && n < 256; ++n)
-        if (game.begin_update(0, morvek_core::drawing::Step::Normal, false).value())
-            EXPECT_TRUE(game.finish_recorded_update(true).ok());
-}
-
-// Whether one more update on an empty pad completes the mission.
-bool completes_next(Game game) {
-    run_tail(game);
-    if (game.begin_update(0, morvek_core::drawing::Step::Normal, false).value())
-        EXPECT_TRUE(game.finish_recorded_update(true).ok());
-    return game.events.outcome == morvek_core::game::events::Outcome::Complete;
-}
-
-// A mission of at most `updates` updates two fields apart from `entry` + 2,
-// walking forward and then standing; with `until_complete` it ends before
-// the update after which one more on an empty pad completes it.
-tape::Mission kit_mission(const morvek_assets::game::GameAssets& assets, uint32_t entry, size_t updates,
-                          size_t stage = morvek_test::kFirstStage, bool until_complete = false) {
-    tape::Mission m;
-    m.initial = kit_initial(assets, stage);
-    m.entry_field = entry;
-    Game game = m.initial.load(assets).value();
-    for (size_t k = 0; k < updates; ++k) {
-        if (until_complete && k > 0 && completes_next(game)) break;
-        run_tail(game);
-        const uint16_t pad = until_complete || k < updates / 2 ? morvek_core::actor::button::kUp : 0;
-        EXPECT_TRUE(game.begin_update(pad, morvek_core::drawing::Step::Normal, false).value()) << k;
-        tape::Update u;
-        u.field = entry + 2 * uint32_t(k + 1);
-        u.input = pad;
-        u.swap = true;
-        u.clock = uint32_t(game.clock);
-        u.seed = game.random.seed;
-        EXPECT_TRUE(game.finish_recorded_update(true).ok());
-        m.updates.push_back(u);
-    }
-    EXPECT_TRUE(!until_complete || completes_next(game)) << "the mission does not end";
-    return m;
-}
-
-// One unfinished mission from kEntry; the tape lasts `tail` fields past
-// its last update.
-tape::Tape kit_tape(const morvek_assets::game::GameAssets& assets, size_t updates, uint32_t tail = 4) {
-    tape::Tape t;
-    t.missions.push_back(kit_mission(assets, kEntry, updates));
-    t.length = t.missions.back().updates.back().field + tail;
-    t.source_inputs_sha256 = "in";
-    t.source_updates_sha256 = "up";
-    EXPECT_TRUE(t.validate().ok());
-    return t;
-}
 
 // The kit whose end area lies just ahead of the player's start (10,000,
 // -10,000, facing -x), so that its mission 3 ends after a short walk.
@@ -266,7 +193,8 @@ TEST(RetailRecorderTime, FramesAndFieldsMeetExactly) {
         uint64_t field, frame;
     };
     // 41,901,139 × 125829120 is a multiple of 125703417.
-    for (const Case c : {Case{0, 0}, Case{1, 2}, Case{60, 61}, Case{41'901'139, 41'943'040}, Case{41'901'140, 41'943'042},
+    for (const Case c : {Case{0, 0}, Case{1, 2}, Case{60, 61}, Case{41'901'139, 41'943'040},
+                         Case{41'901'140, 41'943'042},
                          Case{0xFFFFFFFF, 4'299'262'249}})
         EXPECT_EQ(frame_of_field(c.field), c.frame) << c.field;
     EXPECT_DOUBLE_EQ(field_at(41'943'040), 41'901'139.0);
@@ -299,13 +227,14 @@ TEST_F(RetailRecorder, SettingsAreTheShowcasesUnlessAFileIsNamed) {
     EXPECT_EQ(first, expected);
 
     ScopedEnv named(Env{{"MORVEK_SETTINGS", user.string()}});
-    const auto refused = Recorder::create(assets(), "kit.cue", kit_tape(assets(), 4), dir / "v.mp4", 0, {});
+    const auto refused =
+        Recorder::create(assets(), "kit.cue", retail_kit_tape(assets(), 4, kFirstStage), dir / "v.mp4", 0, {});
     ASSERT_FALSE(refused.ok());
     EXPECT_NE(refused.error().find(user.string()), std::string::npos) << refused.error();
 }
 
 TEST_F(RetailRecorder, RefusesBadRangesAndTapesBeforeAnyWindow) {
-    const tape::Tape t = kit_tape(assets(), 4);  // 22 fields: 23 frames
+    const tape::Tape t = retail_kit_tape(assets(), 4, kFirstStage);  // 22 fields: 23 frames
     ASSERT_EQ(total_frames(t), 23u);
     ScopedEnv env(Env{{"MORVEK_SETTINGS", std::nullopt}, {"SDL_VIDEODRIVER", "no-such-driver"}});
     struct Case {
@@ -327,7 +256,7 @@ TEST_F(RetailRecorder, RefusesBadRangesAndTapesBeforeAnyWindow) {
 // chapters and the settings beside the video.
 TEST_F(RetailRecorder, RecordsTheWholeTapeWithItsChaptersAndSettings) {
     const auto env = fake_encoder(settings_dir.path());
-    const tape::Tape t = kit_tape(assets(), 12);  // fields 12 to 34, 38 in all
+    const tape::Tape t = retail_kit_tape(assets(), 12, kFirstStage);  // fields 12 to 34, 38 in all
     auto r = made(t);
     ASSERT_TRUE(r);
     const Ran ran = run_it(*r);
@@ -347,7 +276,7 @@ TEST_F(RetailRecorder, RecordsTheWholeTapeWithItsChaptersAndSettings) {
 // the whole run from that frame on, and the first chapter is the replay's.
 TEST_F(RetailRecorder, APreRollDrawsNothingBeforeTheStartFrame) {
     const auto env = fake_encoder(settings_dir.path());
-    const tape::Tape t = kit_tape(assets(), 12);
+    const tape::Tape t = retail_kit_tape(assets(), 12, kFirstStage);
     auto whole = made(t);
     ASSERT_TRUE(whole);
     ASSERT_EQ(run_it(*whole).error, "");
@@ -372,7 +301,7 @@ TEST_F(RetailRecorder, APreRollDrawsNothingBeforeTheStartFrame) {
 // nothing at the destination.
 TEST_F(RetailRecorder, ReplayFailuresEndTheRecordingWithTheirText) {
     const auto env = fake_encoder(settings_dir.path());
-    const tape::Tape good = kit_tape(assets(), 6);
+    const tape::Tape good = retail_kit_tape(assets(), 6, kFirstStage);
     struct Case {
         const char* name;
         std::function<void(tape::Tape&)> edit;
@@ -413,11 +342,11 @@ TEST_F(RetailRecorder, AFinishedMissionShowsItsResultsAndTheNextMissionFollows) 
     const auto env = fake_encoder(settings_dir.path());
     static const EndingKit ending;
     tape::Tape t;
-    t.missions.push_back(kit_mission(ending.assets, kEntry, 200, morvek_test::kKitStage, true));
+    t.missions.push_back(retail_kit_mission(ending.assets, kEntry, 200, kKitStage, true));
     ASSERT_LT(t.missions[0].updates.size(), 200u);
     t.missions[0].result_field = t.missions[0].updates.back().field + 2;
     t.missions[0].result_end = *t.missions[0].result_field + 8;
-    t.missions.push_back(kit_mission(ending.assets, *t.missions[0].result_end + 4, 1, morvek_test::kKitStage));
+    t.missions.push_back(retail_kit_mission(ending.assets, *t.missions[0].result_end + 4, 1, kKitStage));
     const tape::Mission& first = t.missions[0];
     t.length = t.missions[1].updates.back().field + 2;
     t.source_inputs_sha256 = "in";
@@ -447,9 +376,9 @@ TEST_F(RetailRecorder, AFinishedMissionShowsItsResultsAndTheNextMissionFollows) 
     auto r = made_for(std::nullopt, whole);
     ASSERT_EQ(whole.error, "");
     EXPECT_NE(whole.err.find("Rendering mission 3 at source field 10\n"), std::string::npos) << whole.err;
-    EXPECT_NE(whole.err.find(morvek_assets::format("Rendering mission 3 at source field {}\n", t.missions[1].entry_field)),
-              std::string::npos)
-        << whole.err;
+    const std::string second =
+        morvek_assets::format("Rendering mission 3 at source field {}\n", t.missions[1].entry_field);
+    EXPECT_NE(whole.err.find(second), std::string::npos) << whole.err;
     EXPECT_EQ(r->mission, 1u);
     EXPECT_EQ(r->updates_done, 1u);
     EXPECT_EQ(frames_in(dir / "video.mp4"), total_frames(t));
@@ -460,7 +389,7 @@ TEST_F(RetailRecorder, AFinishedMissionShowsItsResultsAndTheNextMissionFollows) 
 
 TEST_F(RetailRecorder, AClosedWindowCancelsTheExport) {
     const auto env = fake_encoder(settings_dir.path());
-    auto r = made(kit_tape(assets(), 6));
+    auto r = made(retail_kit_tape(assets(), 6, kFirstStage));
     ASSERT_TRUE(r);
     EXPECT_EQ(run_it(*r, 3).error, "Campaign recording cancelled");
     EXPECT_EQ(r->frame, 3u);
@@ -477,7 +406,7 @@ TEST(RetailRecorderProgram, RendersATapeToAFullSizeVideo) {
     const morvek_test::KitReplayFiles files = morvek_test::write_kit_replay(dir.path());
     morvek_test::MissionKit kit(true);
     const auto assets = kit.game_assets().value();
-    const tape::Tape t = kit_tape(assets, 40);  // fields 12 to 90
+    const tape::Tape t = retail_kit_tape(assets, 40, kFirstStage);  // fields 12 to 90
     ASSERT_TRUE(morvek_test::write_text(dir / "tape.json",
                                         morvek_assets::codec::compact(morvek_assets::codec::to_json(t))));
     const morvek_test::ProfiledProgram program{files.profile_json};
