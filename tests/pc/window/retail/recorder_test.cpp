@@ -409,6 +409,9 @@ TEST(RetailRecorderProgram, RendersATapeToAFullSizeVideo) {
     const tape::Tape t = retail_kit_tape(assets, 40, kFirstStage);  // fields 12 to 90
     ASSERT_TRUE(morvek_test::write_text(dir / "tape.json",
                                         morvek_assets::codec::compact(morvek_assets::codec::to_json(t))));
+    // Kept for a run by hand on `kit_disc`'s disc, which is this one.
+    fs::copy_file(dir / "tape.json", morvek_test::output_dir() / "retail_recorder_kit_tape.json",
+                  fs::copy_options::overwrite_existing);
     const morvek_test::ProfiledProgram program{files.profile_json};
     TempDir home;
     morvek_test::RunOptions o;
