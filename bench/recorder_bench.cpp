@@ -101,14 +101,15 @@ void BM_RecorderPreRoll(benchmark::State& state) {
 }
 BENCHMARK(BM_RecorderPreRoll)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// Frames at the full size, drawn after the first 20 (the programs are made
-// by then), through the read-back into the discarding encoder.
+// Frames of the mission at the full size, drawn after the first five (the
+// programs are made by then), through the read-back into the discarding
+// encoder.
 void BM_RecorderDrawnFrames(benchmark::State& state) {
     const auto env = bench_env();
-    static const auto tape = morvek_test::retail_kit_tape(kit_assets(), 60, morvek_test::kFirstStage);
-    constexpr uint64_t kFrom = 40, kTo = 70;
+    static const auto tape = morvek_test::retail_kit_tape(kit_assets(), 30, morvek_test::kFirstStage);
+    constexpr uint64_t kFrom = 25, kTo = 37;
     for (auto _ : state) {
-        const auto seconds = timed_run(state, tape, kFrom - 20, kFrom, kTo);
+        const auto seconds = timed_run(state, tape, kFrom - 5, kFrom, kTo);
         if (!seconds) return;
         state.SetIterationTime(*seconds);
     }
