@@ -20,12 +20,14 @@
 #include "pc/diagnostics/inspect.h"
 #include "pc/morvek2/native/benchmark.h"
 #include "pc/retail/check.h"
+#include "pc/retail/tape.h"
 #include "pc/session/audit.h"
 #include "pc/session/options.h"
 #include "pc/session/replay.h"
 #include "pc/sheathing/imports.h"
 #include "pc/source/disc_source.h"
 #include "pc/startup.h"
+#include "pc/window/retail/recorder.h"
 #include "pc/window/run.h"
 #include "pc/startup/supported_build.h"
 #include "pc/storage.h"
@@ -236,6 +238,15 @@ Status prepare_retail(const Args& args) {
     return retail::check(assets, std::filesystem::path(args.at(2)), coverage, 0,
                          retail::Export{std::filesystem::path(args.at(3)), std::filesystem::path(args.at(4))});
 }
-Status record_retail(const Args&) { return not_available("record-retail"); }
+Status record_retail(const Args& args) {
+    const std::filesystem::path disc_path(args.at(1));
+    const auto assets = MORVEK_TRY(opened(disc_path));
+    const auto tape = MORVEK_TRY(retail::tape::Tape::open(std::filesystem::path(args.at(2))));
+    uint64_t start = 0;
+    std::optional<uint64_t> end;
+    if (args.size() >= 5) start = MORVEK_TRY(morvek_assets::parse_int<uint64_t>(morvek_assets::utf8::lossy(args[4])));
+    if (args.size() >= 6) end = MORVEK_TRY(morvek_assets::parse_int<uint64_t>(morvek_assets::utf8::lossy(args[5])));
+    return window::retail::record(assets, disc_path, tape, std::filesystem::path(args.at(3)), start, end);
+}
 
 }  // namespace morvek_pc::commands

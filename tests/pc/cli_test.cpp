@@ -148,7 +148,6 @@ TEST(Cli, DispatchTable) {
 // are not available, each under its own name.
 TEST(Cli, UnbuiltSubCommandsSaySo) {
     const std::vector<Args> cases = {
-        {"record-retail", "d", "r", "v"},
         {"preview-materials", "d", "o", "1"},
         {"preview-models", "d", "o", "1"},
     };

@@ -6,14 +6,19 @@
 #include <algorithm>
 #include <variant>
 
+#include "assets/executable.h"
+#include "assets/game/game_assets.h"
 #include "assets/morvek2/layout.h"
+#include "assets/stage/mission_assets.h"
+#include "core/actor/actor.h"
+#include "core/drawing.h"
+#include "core/game/game.h"
+#include "core/items/state.h"
 #include "core/morvek2/world/assets.h"
 #include "core/morvek2/world/controls/events.h"
 #include "core/morvek2/world/frame.h"
 #include "core/morvek2/world/step.h"
 #include "core/morvek2/world/world.h"
-#include "core/game/game.h"
-#include "core/items/state.h"
 #include "pc/retail/compare.h"
 #include "pc/retail/tape.h"
 #include "tests/support/files.h"
@@ -652,6 +657,94 @@ Morvek2MirrorRun morvek2_mirror_run(const morvek_assets::morvek2::DiscInput& inp
     run.world = std::move(world);
     run.ram = std::move(ram);
     return run;
+}
+
+// --- Replay tapes of the kit ----------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kRetailKitEntry = 10;
+
+// The game's own closing-tail updates, as the recorder runs them.
+void run_tail(morvek_core::game::Game& game) {
+    for (int n = 0; game.cinematic.tail != 0 && n < 256; ++n)
+        if (game.begin_update(0, morvek_core::drawing::Step::Normal, false).value())
+            EXPECT_TRUE(game.finish_recorded_update(true).ok());
+}
+
+// Whether one more update on an empty pad completes the mission.
+bool completes_next(morvek_core::game::Game game) {
+    run_tail(game);
+    if (game.begin_update(0, morvek_core::drawing::Step::Normal, false).value())
+        EXPECT_TRUE(game.finish_recorded_update(true).ok());
+    return game.events.outcome == morvek_core::game::events::Outcome::Complete;
+}
+
+}  // namespace
+
+// A mission's state as the retail game would leave it: hero 0 on layout 1
+// in English, with the actors' terrain cursors of the game built directly.
+morvek_pc::retail::tape::Initial retail_kit_initial(const morvek_assets::game::GameAssets& assets, size_t stage) {
+    morvek_pc::retail::tape::Initial i;
+    i.stage = stage;
+    i.character = 0;
+    i.layout = 1;
+    i.language = 0;
+    i.difficulty = 1;
+    i.seed = kRetailKitSeed;
+    i.epoch = 1;
+    const auto exe = morvek_assets::executable::Executable::create(assets.main_executable()).value();
+    auto mission = morvek_assets::stage::MissionAssets::load_equipped(assets, exe, i.stage, 0, 1,
+                                                                      morvek_assets::script::Language::English, 0);
+    EXPECT_TRUE(mission.ok()) << mission.error();
+    using morvek_core::game::Game;
+    const Game direct =
+        Game::with_random(std::move(mission).value(), exe, 0, morvek_core::random::Random(kRetailKitSeed)).value();
+    for (const size_t id : direct.roster.live) {
+        const auto* actor = direct.roster.get(id);
+        i.terrain_caches.emplace_back(actor->map.node, actor->map.row);
+    }
+    return i;
+}
+
+// A mission of at most `updates` updates two fields apart from `entry` + 2,
+// walking forward and then standing; with `until_complete` it ends before
+// the update after which one more on an empty pad completes it.
+morvek_pc::retail::tape::Mission retail_kit_mission(const morvek_assets::game::GameAssets& assets, uint32_t entry,
+                                                    size_t updates, size_t stage, bool until_complete) {
+    morvek_pc::retail::tape::Mission m;
+    m.initial = retail_kit_initial(assets, stage);
+    m.entry_field = entry;
+    morvek_core::game::Game game = m.initial.load(assets).value();
+    for (size_t k = 0; k < updates; ++k) {
+        if (until_complete && k > 0 && completes_next(game)) break;
+        run_tail(game);
+        const uint16_t pad = until_complete || k < updates / 2 ? morvek_core::actor::button::kUp : 0;
+        EXPECT_TRUE(game.begin_update(pad, morvek_core::drawing::Step::Normal, false).value()) << k;
+        morvek_pc::retail::tape::Update u;
+        u.field = entry + 2 * uint32_t(k + 1);
+        u.input = pad;
+        u.swap = true;
+        u.clock = uint32_t(game.clock);
+        u.seed = game.random.seed;
+        EXPECT_TRUE(game.finish_recorded_update(true).ok());
+        m.updates.push_back(u);
+    }
+    EXPECT_TRUE(!until_complete || completes_next(game)) << "the mission does not end";
+    return m;
+}
+
+// One unfinished mission from kRetailKitEntry; the tape lasts `tail` fields past
+// its last update.
+morvek_pc::retail::tape::Tape retail_kit_tape(const morvek_assets::game::GameAssets& assets, size_t updates,
+                                              size_t stage, uint32_t tail) {
+    morvek_pc::retail::tape::Tape t;
+    t.missions.push_back(retail_kit_mission(assets, kRetailKitEntry, updates, stage));
+    t.length = t.missions.back().updates.back().field + tail;
+    t.source_inputs_sha256 = "in";
+    t.source_updates_sha256 = "up";
+    EXPECT_TRUE(t.validate().ok());
+    return t;
 }
 
 }  // namespace morvek_test

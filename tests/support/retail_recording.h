@@ -21,6 +21,7 @@
 
 #include "assets/bytes.h"
 #include "assets/morvek2/disc_input.h"
+#include "pc/retail/tape.h"
 
 namespace morvek_core::game {
 struct Game;
@@ -224,5 +225,22 @@ struct Morvek2MirrorRun {
 // first half), its decisions and its end (painted after the second half).
 Morvek2MirrorRun morvek2_mirror_run(const morvek_assets::morvek2::DiscInput& input,
                                     const Morvek2MirrorOptions& options);
+
+// Retail replay tapes of the mission kit: the kit's game run once with a
+// scripted pad and its clock and seed taken at every update, so that a
+// replay matches by construction. Hero 0 on layout 1 in English, seed
+// kRetailKitSeed, the actors' terrain cursors of the game built directly.
+inline constexpr uint32_t kRetailKitSeed = 0x00C0FFEE;
+morvek_pc::retail::tape::Initial retail_kit_initial(const morvek_assets::game::GameAssets& assets, size_t stage);
+// A mission of at most `updates` updates two fields apart from `entry` + 2,
+// walking forward for the first half (all of it with `until_complete`) and
+// then standing; with `until_complete` it ends before the update after
+// which one more on an empty pad completes it.
+morvek_pc::retail::tape::Mission retail_kit_mission(const morvek_assets::game::GameAssets& assets, uint32_t entry,
+                                                    size_t updates, size_t stage, bool until_complete = false);
+// One unfinished mission of stage `stage` from field 10; the tape lasts
+// `tail` fields past its last update.
+morvek_pc::retail::tape::Tape retail_kit_tape(const morvek_assets::game::GameAssets& assets, size_t updates,
+                                              size_t stage, uint32_t tail = 4);
 
 }  // namespace morvek_test
