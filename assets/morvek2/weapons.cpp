@@ -25,6 +25,18 @@ Status check_attachment(uint16_t joint, uint16_t kind) {
     return {};
 }
 
+// The name a main-game weapon model installed into a mission's assets
+// takes (the model conversion's), then its slot number in decimal.
+constexpr std::string_view kImportedModelPrefix = "imported-weapon-";
+
+bool imported_name(std::string_view name) {
+    if (!name.starts_with(kImportedModelPrefix)) return false;
+    const std::string_view slot = name.substr(kImportedModelPrefix.size());
+    return !slot.empty() && slot.size() <= 3 && std::all_of(slot.begin(), slot.end(), [](char c) {
+               return c >= '0' && c <= '9';
+           });
+}
+
 Status check_name(std::string_view name) {
     if (!model_name(name)) return fail("Invalid Morvek 2 weapon model name");
     return {};
@@ -36,8 +48,9 @@ Short3 short3_at(const uint8_t* p) { return {load_i16_le(p), load_i16_le(p + 2),
 
 Status Part::validate() const {
     MORVEK_TRY(check_attachment(joint, kind));
-    if (model) MORVEK_TRY(check_name(*model));
-    return {};
+    // A saved row may also name an installed main-game weapon model.
+    if (!model || imported_name(*model)) return {};
+    return check_name(*model);
 }
 
 Result<Weapons> Weapons::load(const DiscInput& input) {

@@ -25,7 +25,7 @@ inline constexpr std::string_view kNoGalleryDisc =
     "Open Dravel once with play to connect its disc to the cross-game gallery.";
 
 struct Gallery {
-    std::shared_ptr<const morvek_core::game::Game> game;  // the donor of main-game bodies
+    std::shared_ptr<morvek_core::game::Game> game;       // the donor of main-game bodies
     visuals::appearance::library::Library library;
     visuals::appearance::Picker picker;
     std::shared_ptr<const visuals::pack::Pack> bodies;  // of the model folder

@@ -3,9 +3,6 @@
 // applied to the World for it. The two voice sets voice the player when no
 // voice set is registered for the player actor: the moveset's below voice 6,
 // the source body's from voice 6 on.
-//
-// Not built yet: sessions keep the default, which overrides nothing and
-// lends no voice.
 #pragma once
 
 #include <array>
@@ -98,6 +95,20 @@ struct Custom {
     // (`Override::validate_state`) rather than losing it silently.
     void codec_write(morvek_assets::codec::Writer& w) const;
     morvek_assets::Status codec_read(morvek_assets::codec::Reader& r);
+
+    // The custom body `player_model` names ("pack:" and its name) in
+    // `bodies`, checked; none for any other value.
+    static morvek_assets::Result<std::optional<Custom>> selected(
+        std::string_view player_model, const std::shared_ptr<const visuals::pack::Pack>& bodies);
+    // Whether both are absent, or both name one body of equal packs: the
+    // same pack object, else packs of equal stored forms.
+    static morvek_assets::Result<bool> same_resources(const std::optional<Custom>& a, const std::optional<Custom>& b);
+    // A restored custom body against its own pack: the body, its part
+    // geometry and skins, the images and the model patches.
+    morvek_assets::Status validate_state() const;
+    // The rewind form: the name, then the pack shared by identity behind
+    // its presence byte; a pack its writer refuses fails the capture.
+    morvek_assets::Status capture(morvek_assets::checkpoint::Capture& capture) const;
 };
 
 // The player as it was before the first override of the session.
@@ -124,39 +135,43 @@ struct Override {
     bool operator==(const Override&) const = default;
 
     // Sets or clears the body override of the session's player as the
-    // settings choose; `donor` supplies main-game bodies when present. Not
-    // built yet: the player keeps its own body.
-    static morvek_assets::Status sync_optional(Session& session, const morvek_core::game::Game* donor,
-                                               const visuals::appearance::library::Library& library,
-                                               const visuals::pack::Pack& pack, const settings::Settings& settings);
+    // settings choose; `donor` supplies main-game moves when present. True
+    // when the player was rebuilt or the custom body changed: the caller
+    // then resets the session's interpolation.
+    static morvek_assets::Result<bool> sync_optional(Session& session, morvek_core::game::Game* donor,
+                                                     const visuals::appearance::library::Library& library,
+                                                     const std::shared_ptr<const visuals::pack::Pack>& bodies,
+                                                     const settings::Settings& settings);
 
     // Whether the settings ask for exactly what is applied: the body,
     // moveset, weapon, options and voice they derive, and the custom body
     // they name ("pack:" and its name) or none. No lookups.
     bool current(const settings::Settings& settings) const;
 
-    // The override as a diagnostic report lists it. Not built yet: null.
+    // The override as a diagnostic report lists it: the selection, the
+    // custom body's name and the source voice's dialect.
     nlohmann::json diagnostic_snapshot() const;
 
     // The donor sets as the event sink borrows them.
     const VoiceSet* donor_high() const { return source_voice && *source_voice ? source_voice->get() : nullptr; }
     const VoiceSet* donor_low() const { return moveset_voice && *moveset_voice ? moveset_voice->get() : nullptr; }
 
-    // Session-state support (models.cpp). The rewind form: the fields in
-    // order, the voice sets shared by identity.
+    // The rewind form: the fields in order, the custom body's pack and the
+    // voice sets shared by identity.
     morvek_assets::Status capture(morvek_assets::checkpoint::Capture& capture) const;
     // A restored override against the World and the assets it is applied
-    // to: "Invalid native M2 player model override".
+    // to: the saved rig and weapon nodes, then the custom body.
     morvek_assets::Status validate_state(const morvek_core::morvek2::world::World& world,
                                          const morvek_core::morvek2::world::assets::Assets& assets) const;
-    // Whether `other` puts the same body on the player.
+    // Whether `other` puts the same body on the player: the selection, then
+    // the custom bodies' resources. Voices and what was applied are not
+    // compared.
     morvek_assets::Result<bool> same_body(const Override& other) const;
 };
 
-// A main-game engine that supplies donor models. Not built yet: refused
-// with its text.
-morvek_assets::Result<std::shared_ptr<const morvek_core::game::Game>> donor(
-    const morvek_assets::game::GameAssets& assets);
+// A main-game engine that lends its player's moves and equipment: the
+// first mission at its defaults, run for one second.
+morvek_assets::Result<std::shared_ptr<morvek_core::game::Game>> donor(const morvek_assets::game::GameAssets& assets);
 
 }  // namespace morvek_pc::morvek2::native::models
 
@@ -164,12 +179,16 @@ morvek_assets::Result<std::shared_ptr<const morvek_core::game::Game>> donor(
 // with the chosen body, the geometry that replaces them, and the weapon
 // models hung on the scene's animated objects. Default: no override.
 //
-// Not built yet: nothing sets it (a cutscene keeps its own models); a custom
-// body is checked and compared by its name and pack only.
 namespace morvek_pc::morvek2::native::models::story {
 
 // The rig a library body must have to stand in for a story model.
 inline constexpr size_t kSkinParts = 15;
+// The story model part of each part of that rig.
+inline constexpr std::array<size_t, kSkinParts> kRigPartMap = {0, 1, 2, 3, 4, 9, 10, 6, 7, 8, 12, 13, 14, 5, 11};
+
+// The weapon source a cutscene takes its weapon models from: the weapon
+// setting, else the chosen moveset, else the body.
+std::string_view weapon_source(const settings::Settings& settings);
 
 struct Skin {
     std::vector<morvek_assets::model::Part> parts;
@@ -210,12 +229,17 @@ struct Override {
     // Whether `other` describes the same body on the same models.
     morvek_assets::Result<bool> same_body(const Override& other) const;
 
-    // Sets or clears the cutscene's override as the settings choose, bodies
-    // from `library`; whether it changed. Not built yet: the scene keeps its
-    // own models and nothing changes.
-    static morvek_assets::Result<bool> sync(::morvek_pc::morvek2::native::story::Story& story,
+    // Whether it was built for these settings and this hero; the custom
+    // body is not compared.
+    bool current(size_t hero, const settings::Settings& settings) const;
+
+    // Rebuilds the cutscene's override when the settings, the hero or the
+    // custom body differ from what it was built for; whether it did. An
+    // error leaves it as it was.
+    static morvek_assets::Result<bool> sync(::morvek_pc::morvek2::native::story::Story& story, size_t hero,
                                             const visuals::appearance::library::Library& library,
-                                            const visuals::pack::Pack& pack, const settings::Settings& settings);
+                                            const std::shared_ptr<const visuals::pack::Pack>& bodies,
+                                            const settings::Settings& settings);
 };
 
 }  // namespace morvek_pc::morvek2::native::models::story

@@ -227,8 +227,7 @@ Status Resources::apply(Session& session, const m2a::DiscInput& source, const Ac
 
     // 4.
     const settings::Settings run_settings = active.settings(settings::Settings{});
-    const visuals::pack::Pack no_artwork;
-    MORVEK_TRY(models::Override::sync_optional(session, donor.get(), library, no_artwork, run_settings));
+    MORVEK_TRY(models::Override::sync_optional(session, donor.get(), library, nullptr, run_settings));
 
     // 5.
     if (morvek_core::morvek2::actor::Actor* player = world.player()) {

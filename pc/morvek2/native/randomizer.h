@@ -107,7 +107,7 @@ std::optional<bool> admits(const visuals::appearance::library::Body& body,
 
 struct Resources {
     visuals::appearance::library::Library library;
-    std::shared_ptr<const morvek_core::game::Game> donor;  // none without a main-game disc
+    std::shared_ptr<morvek_core::game::Game> donor;        // none without a main-game disc
     std::vector<morvek_assets::game::Stage> stages;
     morvek_assets::morvek2::campaign::Campaign campaign;  // the second game's, from its disc
     std::vector<Entry> entries;

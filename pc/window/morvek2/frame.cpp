@@ -348,8 +348,7 @@ Status Application::native_morvek2_redraw() {
     view->presentation_settings(settings);
     bool body_changed = std::exchange(n.body_changed, false);
     if (playback.runtime.randomizer) {
-        const visuals::pack::Pack no_bodies;
-        Result<bool> applied = playback.randomizer_models(settings, view->bodies ? *view->bodies : no_bodies);
+        Result<bool> applied = playback.randomizer_models(settings, view->bodies);
         if (applied.ok())
             body_changed = body_changed || applied.value();
         else
@@ -366,19 +365,26 @@ Status Application::native_morvek2_redraw() {
                 if (auto own = playback.content.embedded_bodies()) view->bodies = std::move(*own);
         }
         if (view->library) {
-            const visuals::pack::Pack no_bodies;
-            const visuals::pack::Pack& bodies = view->bodies ? *view->bodies : no_bodies;
+            const std::shared_ptr<const visuals::pack::Pack>& bodies = view->bodies;
             if (auto* gameplay = std::get_if<m2::campaign::content::Gameplay>(&playback.content.value)) {
-                const m2::models::Override before = gameplay->session.player_model;
-                if (const Status synced = m2::models::Override::sync_optional(gameplay->session, n.donor.get(),
-                                                                              *view->library, bodies, settings);
-                    !synced.ok())
+                const bool asks = !settings.player_model.empty() || settings.model_moveset ||
+                                  !settings.weapon_model.empty() || !settings.voice_model.empty();
+                if (asks && !n.donor && !n.donor_error) {
+                    if (Result<std::shared_ptr<morvek_core::game::Game>> made = m2::models::donor(assets); made.ok())
+                        n.donor = std::move(made.value());
+                    else
+                        n.menu.notice(*(n.donor_error = made.error()));
+                }
+                Result<bool> synced = m2::models::Override::sync_optional(gameplay->session, n.donor.get(),
+                                                                          *view->library, bodies, settings);
+                if (!synced.ok())
                     n.menu.notice(synced.error());
-                else if (!(gameplay->session.player_model == before))
+                else if (synced.value())
                     body_changed = true;
                 if (body_changed) MORVEK_TRY(gameplay->session.reset_interpolation());
             } else if (auto* story = std::get_if<m2::campaign::content::Story>(&playback.content.value)) {
-                Result<bool> synced = m2::models::story::Override::sync(story->host, *view->library, bodies, settings);
+                Result<bool> synced = m2::models::story::Override::sync(story->host, playback.run.hero,
+                                                                        *view->library, bodies, settings);
                 if (synced.ok())
                     body_changed = body_changed || synced.value();
                 else

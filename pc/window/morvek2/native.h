@@ -58,7 +58,8 @@ struct Native {
     m2::preferences::Menu menu;
     m2::rewind::Rewind rewind;
     m2::transport::Transport transport;
-    std::unique_ptr<morvek_core::game::Game> donor;  // built on the first body override that needs it
+    std::shared_ptr<morvek_core::game::Game> donor;  // built on the first body override that needs it
+    std::optional<std::string> donor_error;          // why it could not be built; not retried
     std::optional<std::string> error;  // while present, play is suspended
     settings::Graphics graphics;       // the renderer was last configured with
     bool body_changed = false;

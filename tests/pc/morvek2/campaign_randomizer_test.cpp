@@ -353,11 +353,11 @@ TEST(Morvek2CampaignRandomizer, TheRunsSettingsTakeItsModelAndMovesetChoices) {
 
 TEST(Morvek2CampaignRandomizer, TheRunsModelsFollowOnlyAnActiveRun) {
     Playback p = randomizer_playback();
-    const visuals::pack::Pack pack;
+    const auto pack = std::make_shared<const visuals::pack::Pack>();
     const settings::Settings live;
     EXPECT_EQ(p.randomizer_models(live, pack).value(), false);
     ASSERT_TRUE(p.start_planned(seed_run(), mission_plan(kPlanMission)).ok());
-    // The override sync keeps the player's own body in this build.
+    // The run's settings choose no body: the player's own stays.
     EXPECT_EQ(p.randomizer_models(live, pack).value(), false);
     p.runtime.resources.reset();
     EXPECT_EQ(p.randomizer_models(live, pack).error(), "Load the native randomizer catalog first");

@@ -239,7 +239,8 @@ TEST(Morvek2Randomizer, KeptActors) {
         rules.replace_civilians = c.replace_civilians;
         const Resources r = resources_for(s);
         const auto before = codec::encode(s.world.agents[g]);
-        ASSERT_TRUE(r.apply(s, disc(), active_with(rules)).ok());
+        const auto applied = r.apply(s, disc(), active_with(rules));
+        ASSERT_TRUE(applied.ok()) << applied.error();
         EXPECT_EQ(codec::encode(s.world.agents[g]) == before, c.kept);
     }
 }

@@ -423,7 +423,7 @@ TEST(Morvek2SessionState, DismembermentOverrideAndWorldReferenceRules) {
                   "Invalid native M2 dismemberment settings"},
                  {"an override node past the scene",
                   [](auto& t) { t.player_model.attachments = {{t.world.scene.models.size()}}; },
-                  "Invalid native M2 player model override"},
+                  "Invalid saved original rig or weapon attachment"},
                  {"a mission target past the actors",
                   [](auto& t) { t.world.mission.targets[1] = t.world.agents.size(); },
                   "Invalid native M2 world references"},

@@ -459,12 +459,6 @@ TEST(Morvek2StoryOverride, ValidationAgainstTheScene) {
              o.attachments[0][0].model = model;
          },
          false},
-        {"a custom body without its pack",
-         [](Override& o) {
-             o.skin.reset();
-             o.custom = models::Custom{"mine", nullptr};
-         },
-         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -472,6 +466,11 @@ TEST(Morvek2StoryOverride, ValidationAgainstTheScene) {
         c.edit(o);
         EXPECT_EQ(o.validate_state(s).error(), c.valid ? "" : kOverride);
     }
+    // A custom body is checked against its own pack, with its own texts.
+    Override custom = dressed();
+    custom.skin.reset();
+    custom.custom = models::Custom{"mine", nullptr};
+    EXPECT_EQ(custom.validate_state(s).error(), "Missing saved custom player model");
 }
 
 TEST(Morvek2StoryOverride, SameBodyComparesEveryFieldButTheSharedIdentities) {

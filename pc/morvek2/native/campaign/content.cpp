@@ -43,18 +43,8 @@ int16_t story_tick(const native::story::Story& story) { return story.playback.fr
 // Playback state 2: the scene plays, no exit has begun.
 bool story_playing(const native::story::Story& story) { return !story.playback.ending; }
 
-// The cutscene's applied body, moveset (its weapon source) and hero against
-// the selection: the moveset is the selection's own, else its alternative
-// model while switched on, else the body. Without a body and a moveset the
-// hero does not matter.
 bool story_model_current(const native::story::Story& story, size_t variant, const settings::Settings& selection) {
-    const models::story::Override& applied = story.player_model;
-    const std::string& body = selection.player_model;
-    const std::string& moveset = !selection.weapon_model.empty()                             ? selection.weapon_model
-                                 : selection.model_moveset && !selection.moveset_model.empty() ? selection.moveset_model
-                                                                                               : body;
-    if (applied.body != body || applied.weapon != moveset) return false;
-    return (body.empty() && moveset.empty()) || applied.hero == variant;
+    return story.player_model.current(variant, selection);
 }
 
 }  // namespace

@@ -319,7 +319,8 @@ struct Playback {
     // The player-model overrides of the current content brought in line
     // with the run's settings (`Active::settings` of `live`), bodies from the
     // catalog and artwork from `pack`; whether anything changed.
-    Result<bool> randomizer_models(const settings::Settings& live, const visuals::pack::Pack& pack);
+    Result<bool> randomizer_models(const settings::Settings& live,
+                                   const std::shared_ptr<const visuals::pack::Pack>& pack);
 
     // The user's gameplay settings (settings.cpp): the playback's and the
     // death hold's copies, and the running gameplay's world and session.

@@ -144,7 +144,8 @@ void Playback::end_randomizer() {
     ++generation;
 }
 
-Result<bool> Playback::randomizer_models(const settings::Settings& live, const visuals::pack::Pack& pack) {
+Result<bool> Playback::randomizer_models(const settings::Settings& live,
+                                         const std::shared_ptr<const visuals::pack::Pack>& pack) {
     // 1.
     if (!runtime.randomizer) return false;
     // 2.
@@ -154,14 +155,13 @@ Result<bool> Playback::randomizer_models(const settings::Settings& live, const v
     // 3.
     if (auto* gameplay = std::get_if<content::Gameplay>(&content.value)) {
         Session& session = gameplay->session;
-        const models::Override before = session.player_model;
-        MORVEK_TRY(models::Override::sync_optional(session, resources.donor.get(), resources.library, pack, wanted));
-        if (session.player_model == before) return false;
+        if (!MORVEK_TRY(models::Override::sync_optional(session, resources.donor.get(), resources.library, pack, wanted)))
+            return false;
         MORVEK_TRY(session.reset_interpolation());
         return true;
     }
     if (auto* story = std::get_if<content::Story>(&content.value))
-        return models::story::Override::sync(story->host, resources.library, pack, wanted);
+        return models::story::Override::sync(story->host, run.hero, resources.library, pack, wanted);
     return false;
 }
 

@@ -274,9 +274,9 @@ void Application::after_ticks(const transport::Ran& ran) {
 // content does not wear what the settings choose; a failure is kept and not
 // retried.
 bool Application::sync_models() {
-    const visuals::pack::Pack no_bodies;
-    const auto bodies = [&]() -> const visuals::pack::Pack& {
-        return gallery && gallery->bodies ? *gallery->bodies : no_bodies;
+    const std::shared_ptr<const visuals::pack::Pack> no_bodies;
+    const auto bodies = [&]() -> const std::shared_ptr<const visuals::pack::Pack>& {
+        return gallery ? gallery->bodies : no_bodies;
     };
     if (playback.runtime.randomizer) {
         Result<bool> applied = playback.randomizer_models(settings, bodies());
@@ -303,19 +303,19 @@ bool Application::sync_models() {
     if (!gallery) return false;
     if (auto* gameplay = std::get_if<campaign::content::Gameplay>(&playback.content.value)) {
         Session& session = gameplay->session;
-        const models::Override before = session.player_model;
-        const Status synced =
+        const Result<bool> synced =
             models::Override::sync_optional(session, gallery->game.get(), gallery->library, bodies(), settings);
         if (!synced.ok()) {
             menu.notice(synced.error());
             return false;
         }
-        if (session.player_model == before) return false;
+        if (!synced.value()) return false;
         if (const Status reset = session.reset_interpolation(); !reset.ok()) fail(reset.error());
         return true;
     }
     if (auto* story = std::get_if<campaign::content::Story>(&playback.content.value)) {
-        Result<bool> synced = models::story::Override::sync(story->host, gallery->library, bodies(), settings);
+        Result<bool> synced = models::story::Override::sync(story->host, playback.run.hero, gallery->library, bodies(),
+                                                             settings);
         if (synced.ok()) return synced.value();
         menu.notice(synced.error());
     }
