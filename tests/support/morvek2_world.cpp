@@ -350,9 +350,8 @@ MotClip area_clip(int16_t id, uint16_t frames) {
 }  // namespace
 
 Morvek2Area::Morvek2Area() {
-    const std::vector<std::pair<int16_t, int16_t>> own = {{0x0000, kAreaIdleClip}, {0x0003, kAreaWalkClip},
-                                                          {0x0100, kAreaIdleClip}, {0x0700, kAreaStillClip},
-                                                          {0x0B00, kAreaDeathClip}};
+    const std::vector<std::pair<int16_t, int16_t>> own = {
+        {0x0000, kAreaIdleClip}, {0x0003, kAreaWalkClip}, {0x0700, kAreaStillClip}, {0x0B00, kAreaDeathClip}};
     actors = {area_actor(0, "vend", kAreaHeroWeapon, own),
               area_actor(1, "quira", kAreaHeroWeapon, own),
               area_actor(2, "bren", kAreaHeroWeapon, own),
@@ -1737,9 +1736,8 @@ namespace morvek_test {
 
 Morvek2Area large_area() {
     Morvek2Area area = playable_area();
-    const std::vector<std::pair<int16_t, int16_t>> own = {{0x0000, kAreaIdleClip}, {0x0003, kAreaWalkClip},
-                                                          {0x0100, kAreaIdleClip}, {0x0700, kAreaStillClip},
-                                                          {0x0B00, kAreaDeathClip}};
+    const std::vector<std::pair<int16_t, int16_t>> own = {
+        {0x0000, kAreaIdleClip}, {0x0003, kAreaWalkClip}, {0x0700, kAreaStillClip}, {0x0B00, kAreaDeathClip}};
     std::vector<int16_t> kinds = area.cast[0];
     for (int16_t kind = 32; kinds.size() < kLargeKinds; ++kind) {
         if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end() || kind == kAreaStranger) continue;
@@ -1857,9 +1855,8 @@ namespace {
 
 Morvek2Area settings_area() {
     Morvek2Area area = playable_area();
-    const std::vector<std::pair<int16_t, int16_t>> own = {{0x0000, kAreaIdleClip}, {0x0003, kAreaWalkClip},
-                                                          {0x0100, kAreaIdleClip}, {0x0700, kAreaStillClip},
-                                                          {0x0B00, kAreaDeathClip}};
+    const std::vector<std::pair<int16_t, int16_t>> own = {
+        {0x0000, kAreaIdleClip}, {0x0003, kAreaWalkClip}, {0x0700, kAreaStillClip}, {0x0B00, kAreaDeathClip}};
     for (const int16_t kind : {kSettingsGuard, kSettingsSecondGuard, kSettingsOutsider, kSettingsDummy}) {
         area.actors.push_back(area_actor(kind, "guard", kAreaGuardWeapon, own));
         for (auto& cast : area.cast) cast.push_back(kind);
@@ -2831,6 +2828,10 @@ SessionDisc make_session_disc() {
     // character list reads; their models are also the selection screen's
     // first and third.
     add_hero_registry_names(area);
+    // The heroes also stand with the weapon drawn, as a body rebuilt onto
+    // them needs.
+    for (ModuleActor& actor : area.actors)
+        if (actor.kind < 3) actor.motions.push_back({0x0100, kAreaIdleClip});
     s.game = area.disc();
     // The training stage scrolls its water.
     StageFiles training = area.stage;
@@ -2890,9 +2891,8 @@ Morvek2Area host_area(size_t hero) {
     area.hero = hero;
     area.map = 8;
     area.sequence = 0;
-    const std::vector<std::pair<int16_t, int16_t>> own = {{0x0000, kAreaIdleClip}, {0x0003, kAreaWalkClip},
-                                                          {0x0100, kAreaIdleClip}, {0x0700, kAreaStillClip},
-                                                          {0x0B00, kAreaDeathClip}};
+    const std::vector<std::pair<int16_t, int16_t>> own = {
+        {0x0000, kAreaIdleClip}, {0x0003, kAreaWalkClip}, {0x0700, kAreaStillClip}, {0x0B00, kAreaDeathClip}};
     for (const int16_t kind : kHostKinds) {
         const std::string name = "host" + std::to_string(kind);
         area.actors.push_back(area_actor(kind, name, kAreaGuardWeapon, own));

@@ -9,6 +9,7 @@
 #include "pc/morvek2/native/dravel_source.h"
 #include "pc/morvek2/native/session.h"
 #include "pc/morvek2/native/spawning.h"
+#include "pc/randomizer/source.h"
 #include "pc/settings/settings.h"
 #include "pc/startup.h"
 #include "pc/visuals/pack/pack.h"
@@ -43,6 +44,11 @@ bool randomizable_item(uint8_t item) { return morvek_pc::randomizer::Source::mor
 settings::Settings Active::settings(const settings::Settings& base) const {
     settings::Settings out = base;
     out.player_model = plan.player_model.value_or("");
+    // The hero's own key names the body it already wears: rebuilding the
+    // player onto a converted copy of it would change nothing a player sees
+    // and fails for a hero whose rig takes no humanoid body.
+    if (out.player_model == morvek_pc::randomizer::Source::morvek2().hero_model(uint16_t(plan.character)))
+        out.player_model.clear();
     out.moveset_model.clear();
     const morvek_pc::randomizer::config::Rules& rules = run.document.rules;
     out.model_moveset = rules.model_moveset;

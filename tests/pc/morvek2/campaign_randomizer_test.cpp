@@ -349,6 +349,15 @@ TEST(Morvek2CampaignRandomizer, TheRunsSettingsTakeItsModelAndMovesetChoices) {
     active.plan.player_model = "morvek2:a";
     expected.player_model = "morvek2:a";
     EXPECT_EQ(active.settings(live), expected);
+    // The round's hero in its own body wears nothing else; another hero's
+    // body is worn.
+    active.plan.character = 1;
+    active.plan.player_model = "morvek2-jp:quira";
+    expected.player_model = "";
+    EXPECT_EQ(active.settings(live), expected);
+    active.plan.player_model = "morvek2-jp:vendaryo";
+    expected.player_model = "morvek2-jp:vendaryo";
+    EXPECT_EQ(active.settings(live), expected);
 }
 
 TEST(Morvek2CampaignRandomizer, TheRunsModelsFollowOnlyAnActiveRun) {

@@ -564,14 +564,15 @@ TEST_F(Morvek2NativeTools, TeleportsWaitForTheCinematicAndPassOnTheWorldsRefusal
     s.director->director.cinematic = true;
     EXPECT_EQ(applied(tools, content), "Wait for the cinematic before teleporting");
     EXPECT_FALSE(tools.teleport) << "dropped";
-    // The fixture's player has no idle motion to stand in: the World's own
-    // refusal comes back unchanged, the teleport is dropped and the pick
-    // goes on.
+    // A fallen player cannot be teleported: the World's own refusal comes
+    // back unchanged, the teleport is dropped and the pick goes on.
     s.director.reset();
+    s.world.agents[s.world.player_id].actor.health = 0;
     tools.debug.teleport_armed = true;
     ASSERT_TRUE(tools.change(Kind::TeleportPlayer, 1).ok());
     const auto world = s.world;
-    EXPECT_EQ(applied(tools, content), "No idle motion for this player.");
+    EXPECT_EQ(applied(tools, content),
+              "Teleport requires a living player outside combat animations and scripted transitions.");
     EXPECT_TRUE(s.world == world);
     EXPECT_FALSE(tools.teleport);
     EXPECT_TRUE(tools.debug.teleport_armed);
