@@ -35,8 +35,10 @@ using morvek_test::TempDir;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
+// What the command line gives: a run that closes the program when it ends.
 Options with(auto change) {
     Options o;
+    o.close_when_done = true;
     change(o);
     return o;
 }
@@ -48,7 +50,7 @@ TEST(BenchmarkOptions, TheCommandLineWalk) {
     };
     const std::string bad_text = "\xff\xfe";
     const std::vector<Case> cases = {
-        {{}, Options{}},
+        {{}, with([](Options&) {})},
         {{"--offscreen", "--seconds", "2", "--offscreen"}, with([](Options& o) { o.offscreen = true, o.seconds = 2; })},
         {{"--seconds", "120"}, with([](Options& o) { o.seconds = 120; })},
         {{"--seconds", "1"}, "--seconds needs 2\u2013120 seconds per scene"},
@@ -307,7 +309,8 @@ TEST(BenchmarkCommand, RefusesBadOptionsAndRunsAGoodRequestToItsEnd) {
                  {"LIBGL_ALWAYS_SOFTWARE", "1"},
                  {"SDL_AUDIODRIVER", "dummy"},
                  {"SDL_VIDEODRIVER", "offscreen"}};
-        o.timeout_seconds = 240;
+        // The accepted run draws 600 frames under the sanitizers.
+        o.timeout_seconds = 900;
         return morvek_test::run(args, o);
     };
     const auto refused = run({"benchmark", files.cue.string(), "--auto", "45"});
@@ -319,12 +322,12 @@ TEST(BenchmarkCommand, RefusesBadOptionsAndRunsAGoodRequestToItsEnd) {
     // A good request runs the main game's five scenes offscreen, prints a
     // line for each and writes the report, then the program ends.
     const auto accepted = run({"benchmark", files.cue.string(), "--seconds", "2", "--offscreen", "--size", "320x320",
-                               "--output", (dir / "report.json").string()});
+                               "--preset", "Original", "--output", (dir / "report.json").string()});
     EXPECT_EQ(accepted.status, 0) << accepted.err;
     const std::vector<std::string> ids = {"village-lights", "snow-courtyard", "garden-water", "checkpoint-guards",
                                           "waterfall"};
     for (const std::string& id : ids)
-        EXPECT_NE(accepted.out.find("Benchmark Current graphics / " + id + ": "), std::string::npos) << accepted.out;
+        EXPECT_NE(accepted.out.find("Benchmark Original / " + id + ": "), std::string::npos) << accepted.out;
     ASSERT_TRUE(fs::exists(dir / "report.json"));
     if (!morvek_test::have_tool("python3")) return;
     const auto read = morvek_test::run(

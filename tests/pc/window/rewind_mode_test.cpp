@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -295,23 +296,29 @@ TEST(RewindMode, AnExportedStretchImportsIntoAFreshWindowAtItsFirstFrame) {
     EXPECT_EQ(fresh->rewind.entries.size(), kept);
 }
 
+// The kit's mission started from the shop, as a player starts it, with its
+// input recording under the home's "recordings"; none when it does not start.
+std::unique_ptr<Application> recorded_mission(ApplicationBuilder& b) {
+    b.record_path = b.home / "recordings";
+    auto app = b.built();
+    if (!app) return nullptr;
+    app->campaign.inventory();
+    testing::internal::CaptureStderr();
+    app->campaign_action(campaign::Command::Confirm);
+    testing::internal::GetCapturedStderr();
+    if (!campaign::on<campaign::screen::Playing>(app->campaign) || !app->recording) return nullptr;
+    return app;
+}
+
 // The input recording of a started mission ends on a gameplay edit, its
 // prefix kept; a write failure ends it with its message and play goes on.
 TEST(RewindMode, TheInputRecordingEndsOnAnEditOrAFailedWrite) {
     const std::string edited = "Recording ended before gameplay edit; the saved prefix remains replayable.\n";
     for (const bool full : {false, true}) {
         SCOPED_TRACE(full ? "the flush fails" : "the flush is written");
-        // The mission started from the shop, as a player starts it.
         ApplicationBuilder b;
-        b.record_path = b.home / "recordings";
-        auto app = b.built();
+        auto app = recorded_mission(b);
         ASSERT_TRUE(app);
-        app->campaign.inventory();
-        testing::internal::CaptureStderr();
-        app->campaign_action(campaign::Command::Confirm);
-        testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(campaign::on<campaign::screen::Playing>(app->campaign));
-        ASSERT_TRUE(app->recording);
         run_updates(*app, 0, 10);
         if (full) {
             const int full = ::open("/dev/full", O_WRONLY);
@@ -355,14 +362,8 @@ TEST(RewindMode, TheInputRecordingEndsOnAnEditOrAFailedWrite) {
 // and the recording goes on.
 TEST(RewindMode, LosingFocusFlushesTheInputRecording) {
     ApplicationBuilder b;
-    b.record_path = b.home / "recordings";
-    auto app = b.built();
+    auto app = recorded_mission(b);
     ASSERT_TRUE(app);
-    app->campaign.inventory();
-    testing::internal::CaptureStderr();
-    app->campaign_action(campaign::Command::Confirm);
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(app->recording);
     const auto files = [&] {
         std::vector<std::filesystem::path> out;
         for (const auto& entry : std::filesystem::directory_iterator(b.home / "recordings")) out.push_back(entry.path());
