@@ -414,13 +414,17 @@ TEST(RetailRecorderProgram, RendersATapeToAFullSizeVideo) {
                   fs::copy_options::overwrite_existing);
     const morvek_test::ProfiledProgram program{files.profile_json};
     TempDir home;
+    // The retail look: the showcase graphics at this size cost the software
+    // rasterizer about half a minute of processor time a frame.
+    const fs::path light = home / "light-settings.json";
+    ASSERT_TRUE(settings::store::Store(light).write(settings::Settings{}).ok());
     morvek_test::RunOptions o;
     o.env = {{"ASAN_OPTIONS", "detect_leaks=0"},
              {"HOME", home.path().string()},
              {"XDG_CONFIG_HOME", (home / "config").string()},
              {"XDG_DATA_HOME", (home / "data").string()},
              {"MORVEK_DISC_CACHE", (home / "cache").string()},
-             {"MORVEK_SETTINGS", std::nullopt},
+             {"MORVEK_SETTINGS", light.string()},
              {"MORVEK_FFMPEG", std::nullopt},
              {"LIBGL_ALWAYS_SOFTWARE", "1"},
              {"SDL_AUDIODRIVER", "dummy"},
