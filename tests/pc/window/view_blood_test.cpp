@@ -1,12 +1,18 @@
 // The main game's cosmetic blood through the game view: blood the game
 // spills around the hero lands, the view's cosmetic tick stains the ground
 // under it, and the frame draws the stains that the frame without blood
-// lacks; a jump back in time starts the blood afresh.
+// lacks; a jump back in time starts the blood afresh. A guard cut down by
+// the hero's sword carries a wound mark, bleeds and pools where it lies,
+// and going back before the blow and playing the same input again gives
+// the same state.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "assets/codec.h"
+#include "core/game/game.h"
 #include "pc/campaign/campaign.h"
 #include "pc/debug/debug.h"
 #include "pc/settings/settings.h"
@@ -99,6 +105,106 @@ TEST_F(BloodKitView, SpilledBloodStainsTheGroundAndAJumpBackStartsAfresh) {
             EXPECT_EQ(v.blood.last_tick, start);
         },
         settings, &played);
+}
+
+constexpr uint16_t kAttack = 0x0080;
+constexpr size_t kGuard = 1;  // the kit's patrolling guard
+
+morvek_pc::settings::Settings modern_blood() {
+    morvek_pc::settings::Settings s;
+    auto& b = s.graphics.blood;
+    b.hit = b.drips = b.death = b.ground = Style::Modern;
+    b.model_stains = true;
+    b.spurts = 100;
+    b.death_gush = 100;
+    return s;
+}
+
+// The hero's sword, six updates pressed and six released.
+uint16_t pad(uint64_t update) { return (update / 6) % 2 ? kAttack : 0; }
+
+// Dark red: what blood is drawn as, and nothing else of the kit's frame.
+size_t dark_red(const morvek_test::Picture& p) {
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < p.rgba.size(); i += 4) {
+        const int r = p.rgba[i], g = p.rgba[i + 1], b = p.rgba[i + 2];
+        if (r >= 50 && r <= 200 && g * 3 < r && b * 3 < r) ++n;
+    }
+    return n;
+}
+
+struct Outcome {
+    bool wounded = false;                // a wound and its mark, 10 updates after the blow
+    std::optional<uint64_t> killed;      // the update the guard's health reached 0
+    bool pooled = false;                 // its death pool, 90 updates on
+    morvek_assets::Bytes game, blood;    // after the last update
+};
+
+TEST_F(BloodKitView, AGuardCutDownBleedsPoolsAndReplaysTheSameAfterGoingBack) {
+    const auto debug = morvek_pc::debug::Debug::defaults();
+    const Screen playing = morvek_pc::campaign::screen::Playing{};
+    const morvek_pc::settings::Settings settings = modern_blood();
+    morvek_pc::settings::Settings plain = settings;
+    plain.graphics.blood.hit = plain.graphics.blood.drips = plain.graphics.blood.death =
+        plain.graphics.blood.ground = plain.graphics.blood.gush_style = plain.graphics.blood.severed_style = Style::Off;
+    plain.graphics.blood.model_stains = false;
+
+    // The guard stands in front of the hero (who faces +x), weak enough
+    // that the sword's first blow (31) kills it.
+    morvek_core::game::Game start = game();
+    const auto at = start.roster.get(start.player)->position;
+    auto& guard = *start.roster.slots.at(kGuard);
+    guard.position = at;
+    guard.position.x += 350;
+    guard.health = 30;
+    const uint64_t root = guard.root_model;
+
+    std::optional<morvek_test::Picture> bloody, clean;
+    Outcome first, again;
+    with_view(
+        [&](view::View& v) {
+            morvek_core::game::Game played = start;
+            std::optional<morvek_core::game::Game> before_blow;
+            std::optional<uint64_t> blow;
+            uint64_t last = 600;
+            for (uint64_t u = 0; u < last; ++u) {
+                if (u == 30) before_blow = played;
+                const int16_t health = played.roster.get(kGuard)->health;
+                ASSERT_TRUE(played.step(pad(u)).ok());
+                v.cosmetic_tick(played, settings, debug);
+                const auto* g = played.roster.get(kGuard);
+                if (g->health < health) blow = u;
+                if (blow && u == *blow + 10) first.wounded = !v.blood.wounds.empty() && !v.blood.marks.attached.empty();
+                if (g->health == 0 && !first.killed) {
+                    first.killed = u;
+                    last = u + 90;
+                }
+            }
+            ASSERT_TRUE(first.killed) << "the guard never fell";
+            first.pooled = v.blood.pooled.contains(root);
+            first.game = morvek_assets::codec::encode(played);
+            first.blood = morvek_assets::codec::encode(v.blood);
+            bloody = capture(v, played, playing, settings, debug, "blood_kit_guard_pool.png");
+            clean = capture(v, played, playing, plain, debug, "blood_kit_guard_plain.png");
+
+            // Back before the blow: the layer resynchronises and the same
+            // input makes the same wounds, stains and pool.
+            played = *before_blow;
+            for (uint64_t u = 30; u < last; ++u) {
+                ASSERT_TRUE(played.step(pad(u)).ok());
+                v.cosmetic_tick(played, settings, debug);
+            }
+            again.game = morvek_assets::codec::encode(played);
+            again.blood = morvek_assets::codec::encode(v.blood);
+        },
+        settings, &start);
+    if (!bloody) return;  // skipped without video
+    EXPECT_TRUE(first.wounded) << "the blow leaves a wound mark on the guard";
+    EXPECT_TRUE(first.pooled) << "the fallen guard's pool";
+    EXPECT_EQ(first.game, again.game);
+    EXPECT_EQ(first.blood, again.blood) << "the same blood after going back";
+    ASSERT_TRUE(clean);
+    EXPECT_GT(dark_red(*bloody), dark_red(*clean) + 200) << "the stains and the pool are drawn";
 }
 
 }  // namespace kit_blood
