@@ -1,7 +1,8 @@
 // The cosmetic blood's store and patches. A bloody fight stores a few marks
 // per update and the view tests every attached patch each frame, so: a
 // retain of a small ground mark with the store at its 8,192 limit (insert
-// plus the steady-state trim; under 5 µs), a kind filter over a full store
+// plus the steady-state trim; under 5 µs: 4.2–4.7 µs at load about 20, 6.6
+// before a new page reserved its array), a kind filter over a full store
 // (a settings change) and 1,000 patch visibility tests (under 0.2 ms). Each
 // update also places the parts blood follows (60 parts over 40 actors) and
 // builds the receivers of a busy stage (20 moving objects, 10 doors): each
@@ -19,6 +20,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -57,11 +59,16 @@ void BM_BloodRetainAtTheLimit(benchmark::State& state) {
     for (int i = 0; i < 10'000; ++i) marks.push_back(small_mark(float(i)));
     for (auto _ : state) {
         state.PauseTiming();
-        morvek_pc::visuals::blood::Blood blood;
+        auto blood = std::make_unique<morvek_pc::visuals::blood::Blood>();
         std::vector<storage::Mark> fresh = marks;
         state.ResumeTiming();
-        for (auto& m : fresh) blood.retain(std::move(m), kLimit);
-        benchmark::DoNotOptimize(blood.marks.count);
+        for (auto& m : fresh) blood->retain(std::move(m), kLimit);
+        benchmark::DoNotOptimize(blood->marks.count);
+        // Freeing the store and the spent marks is not a retain's cost.
+        state.PauseTiming();
+        blood.reset();
+        fresh.clear();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * 10'000);
 }

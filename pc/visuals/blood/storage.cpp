@@ -13,6 +13,10 @@ namespace morvek_pc::visuals::blood::storage {
 using render_mesh::Vertex;
 using surfaces::projected::SourceRange;
 
+namespace {
+constexpr size_t kPageReserve = 16'384;  // vertices: 1 MiB
+}  // namespace
+
 size_t bound(const Kind& kind) { return std::holds_alternative<kind::Model>(kind) ? kModelBound : kBound; }
 
 size_t Mark::len() const {
@@ -69,7 +73,11 @@ void Marks::insert(Mark mark, size_t limit) {
         attached.push_back({id, std::make_shared<const Mark>(std::move(mark))});
     } else {
         // 4.
-        if (pages.empty() || pages.back().entries.size() >= kPageEntries) pages.emplace_back();
+        if (pages.empty() || pages.back().entries.size() >= kPageEntries) {
+            // Room for a page of marks like this first one, so the array is
+            // not regrown (and its fresh memory touched again) as it fills.
+            pages.emplace_back().vertices->reserve(std::min(n * kPageEntries, kPageReserve));
+        }
         Page& page = pages.back();
         page.entries.push_back({id, n, mark.kind});
         page.unique();
