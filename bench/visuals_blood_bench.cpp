@@ -11,7 +11,8 @@
 // drawing 128 drops under 0.2 ms a frame. The bleeding steps of an update
 // (64 wounds, 8 flowing gushes, 128 weapon coats) under 1 ms together, and
 // drawing 16 coats of 2,000 vertices under 1 ms a frame. Measured (Release,
-// one core, load about 20): 8.5 µs, 1.4 µs and 104 µs; the drawing 1.07 ms.
+// one core, load about 20): 8.5 µs, 1.4 µs and 104 µs; the drawing 0.86–0.87
+// ms at load about 33 (1.06 ms when each vertex was pushed).
 // Each displayed frame draws the animated blood (200 attached marks of 300
 // vertices over 30 parts, 16 coats, 128 drops and 100 kept billboards at
 // 1280 × 720) within its share of the 33 ms frame, and each update bleeds

@@ -292,7 +292,9 @@ void Weapons::append(std::vector<Vertex>& vertices, const Matrices& transforms, 
     size_t total = 0;
     for (const auto& [part, coat] : coatings)
         if (transforms.contains(part)) total += coat.vertices.size();
-    vertices.reserve(vertices.size() + total);
+    size_t at = vertices.size();
+    vertices.resize(at + total);
+    Vertex* out = vertices.data();
     for (const auto& [part, coat] : coatings) {
         const auto matrix = transforms.find(part);
         if (matrix == transforms.end()) continue;
@@ -301,7 +303,9 @@ void Weapons::append(std::vector<Vertex>& vertices, const Matrices& transforms, 
         const float w = settings.weapon_flow == 0 ? 0.0f : coat.wetness;
         const Vec g = vec3::add(vec3::scale(coat.flow, t), vec3::scale(coat.previous_flow, u));
         const float opacity = std::min(float(settings.weapon_coverage) * coat.amount / 100.0f, 1.0f);
-        for (Vertex v : coat.vertices) {
+        for (const Vertex& source : coat.vertices) {
+            Vertex& v = out[at++];
+            v = source;
             const Vec n = vec3::normalised_or_zero(v.normal);
             const Vec along = vec3::sub(g, vec3::scale(n, vec3::dot(g, n)));
             v.position = placed(r, translated, v.position);
@@ -310,7 +314,6 @@ void Weapons::append(std::vector<Vertex>& vertices, const Matrices& transforms, 
             v.color[2] = w;
             v.normal = vec3::normalised_or_zero(vec3::times(r, n));
             v.opacity = opacity;
-            vertices.push_back(v);
         }
     }
 }
