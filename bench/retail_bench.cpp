@@ -5,7 +5,9 @@
 // of a full-cast kit state (every item slot in use) beside one update of
 // that game; and a whole check of a mirror recording, in updates a second.
 // The second game's comparison runs twice an update (before and after the
-// display step) on a 40-actor World, beside one step of that World.
+// display step) on a 40-actor World, beside one step of that World: no
+// slower (Release, one core, load about 22: 17.5–25 µs beside 33–65 µs; 44–46
+// beside 34–36 before bones and frames were compared in place).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

@@ -171,12 +171,14 @@ std::optional<std::string> actor_state(const m2::world::World& world, const Ram&
     for (size_t b = 0; b < rig.joints.size(); ++b) {
         const uint32_t bone = r + kBones + kBoneRecord * uint32_t(b);
         if (b >= rotations.size()) return format("actor {}: actor.motion.pose.rotation[{}]: no native bone", k, b);
-        if (f.field("actor.motion.pose.rotation", b, "", rotations[b], ram.short_vector(bone + 0x4C)))
+        if (!ram.holds(bone + 0x4C, rotations[b]) &&
+            f.field("actor.motion.pose.rotation", b, "", rotations[b], ram.short_vector(bone + 0x4C)))
             return f.line;
         const size_t joint = rig.joints[b];
         if (joint >= models.size())
             return format("actor {}: world.scene.models[{}].local: no native scene model", k, joint);
-        if (f.field("world.scene.models", joint, ".local", models[joint].local, ram.matrix(bone)))
+        if (!ram.holds(bone, models[joint].local) &&
+            f.field("world.scene.models", joint, ".local", models[joint].local, ram.matrix(bone)))
             return f.line;
     }
 

@@ -115,6 +115,31 @@ public:
         m.translation = vector(address + 20);
         return m;
     }
+    // Whether `m` lies at `address` in `matrix`'s layout, or `v` in
+    // `short_vector`'s, read in place: what a comparison asks nearly always.
+    bool holds(uint32_t address, const morvek_core::math::Matrix& m) const {
+        const uint32_t at = address & kRamMask;
+        if (at > kRamBytes - 32) return wrapped_matrix(address) == m;
+        static_assert(sizeof(m.rotation) == 18 && sizeof(m.translation) == 12);
+        const uint8_t* b = bytes_.data() + at;
+        const auto* r = reinterpret_cast<const uint8_t*>(&m.rotation);
+        const auto* t = reinterpret_cast<const uint8_t*>(&m.translation);
+        // Loads, not a library call.
+        const uint64_t differ = (load<uint64_t>(b) ^ load<uint64_t>(r)) |
+                                (load<uint64_t>(b + 8) ^ load<uint64_t>(r + 8)) |
+                                uint64_t(load<uint16_t>(b + 16) ^ load<uint16_t>(r + 16)) |
+                                (load<uint64_t>(b + 20) ^ load<uint64_t>(t)) |
+                                uint64_t(load<uint32_t>(b + 28) ^ load<uint32_t>(t + 8));
+        return differ == 0;
+    }
+    bool holds(uint32_t address, const morvek_core::math::Vector3<int16_t>& v) const {
+        const uint32_t at = address & kRamMask;
+        static_assert(sizeof(v) == 6);
+        if (at > kRamBytes - 6) return short_vector(address) == v;
+        const uint8_t* b = bytes_.data() + at;
+        const auto* w = reinterpret_cast<const uint8_t*>(&v);
+        return ((load<uint32_t>(b) ^ load<uint32_t>(w)) | uint32_t(load<uint16_t>(b + 4) ^ load<uint16_t>(w + 4))) == 0;
+    }
     // Whether the bytes at `address` are `expected`, read in place.
     bool same(uint32_t address, std::span<const uint8_t> expected) const {
         const uint32_t at = address & kRamMask;
@@ -130,6 +155,12 @@ public:
     std::span<uint8_t> image() { return bytes_; }
 
 private:
+    template <class T>
+    static T load(const uint8_t* p) {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
     // The reads that pass the image's end, byte by byte.
     morvek_core::math::Vector3<int32_t> wrapped_vector(uint32_t address) const;
     morvek_core::math::Matrix wrapped_matrix(uint32_t address) const;

@@ -373,7 +373,7 @@ TEST(RetailRam, MatrixIsNineRowMajorHalvesThenTheTranslationAfterPadding) {
 // Vectors, matrices and byte runs copied whole inside the image read what
 // their values' words and halves read one by one, at the last whole place
 // and past it, where the reads go on at the image's start.
-TEST(RetailRam, WholeReadsEqualTheirWordsAtEveryPlaceNearTheImagesEnd) {
+TEST(RetailRam, WholeReadsAndInPlaceComparisonsEqualTheirWordsAtEveryPlaceNearTheImagesEnd) {
     Ram ram;
     auto image = ram.image();
     for (size_t i = 0; i < kRam; ++i) image[i] = uint8_t(i * 37 + i / 251);
@@ -388,6 +388,23 @@ TEST(RetailRam, WholeReadsEqualTheirWordsAtEveryPlaceNearTheImagesEnd) {
             for (uint32_t k = 0; k < 9; ++k) m.rotation[k / 3][k % 3] = int16_t(ram.half(a + 2 * k));
             m.translation = {int32_t(ram.word(a + 20)), int32_t(ram.word(a + 24)), int32_t(ram.word(a + 28))};
             EXPECT_EQ(ram.matrix(a), m);
+            // In place: the same answer, and any one entry changed is seen.
+            EXPECT_TRUE(ram.holds(a, m));
+            for (uint32_t k = 0; k < 12; ++k) {
+                morvek_core::math::Matrix other = m;
+                if (k < 9) other.rotation[k / 3][k % 3] ^= int16_t(1 << (k + back) % 16);
+                else (k == 9 ? other.translation.x : k == 10 ? other.translation.y : other.translation.z) ^= 1 << 31;
+                EXPECT_FALSE(ram.holds(a, other)) << k;
+            }
+            const morvek_core::math::Vector3<int16_t> s = ram.short_vector(a);
+            EXPECT_TRUE(ram.holds(a, s));
+            for (int16_t morvek_core::math::Vector3<int16_t>::*c : {&morvek_core::math::Vector3<int16_t>::x,
+                                                                   &morvek_core::math::Vector3<int16_t>::y,
+                                                                   &morvek_core::math::Vector3<int16_t>::z}) {
+                morvek_core::math::Vector3<int16_t> other = s;
+                other.*c ^= int16_t(0x8000);
+                EXPECT_FALSE(ram.holds(a, other));
+            }
 
             std::vector<uint8_t> run(25);
             for (uint32_t k = 0; k < run.size(); ++k) run[k] = ram.byte(a + k);
