@@ -63,11 +63,8 @@ void BM_StudioSaveTwentyProjects(benchmark::State& state) {
 }
 BENCHMARK(BM_StudioSaveTwentyProjects)->Unit(benchmark::kMillisecond);
 
-// The snapshot, the window's layout and the commit of an idle frame.
-void BM_StudioIdleFrame(benchmark::State& state) {
-    morvek_test::StudioWorkspace w;
-    auto& e = w.editor;
-    if (!e.tables) return state.SkipWithError("the workspace did not enter");
+// The snapshot, the window's layout and the commit of each idle frame.
+void idle_frames(benchmark::State& state, morvek_pc::level_editor::Editor& e) {
     e.active = true;
     morvek_bench::HeadlessGui gui;
     const auto frame = [&] {
@@ -79,9 +76,14 @@ void BM_StudioIdleFrame(benchmark::State& state) {
     for (auto _ : state) frame();
     if (!e.history.undo.empty()) state.SkipWithError("an idle frame made an undo state");
 }
-BENCHMARK(BM_StudioIdleFrame)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+void BM_StudioIdleFrame(benchmark::State& state) {
+    morvek_test::StudioWorkspace w;
+    auto& e = w.editor;
+    if (!e.tables) return state.SkipWithError("the workspace did not enter");
+    idle_frames(state, e);
+}
+BENCHMARK(BM_StudioIdleFrame)->Unit(benchmark::kMicrosecond);
 
 // One studio frame with the "Events & audio" page open on the first of 64
 // events of 128 cues each, every cue kind in turn.
@@ -94,16 +96,9 @@ void BM_StudioEventsPage(benchmark::State& state) {
     for (size_t i = 0; i < 128; ++i)
         cues.push_back({uint32_t(i), ui_events::action_default(i % std::size(ui_events::kMenuLabels), e.project.assets)});
     for (int i = 0; i < 64; ++i) studio::add_event(e.project, project::triggers::AfterTicks{uint32_t(i * 30)}).cues = cues;
-    e.active = true;
     e.tab = 3;
-    morvek_bench::HeadlessGui gui;
-    const auto frame = [&] {
-        ImGui::NewFrame();
-        benchmark::DoNotOptimize(e.show(gui.context(), morvek_test::studio_disc()));
-        ImGui::Render();
-    };
-    for (int i = 0; i < 3; ++i) frame();
-    for (auto _ : state) frame();
-    if (!e.history.undo.empty()) state.SkipWithError("an idle frame made an undo state");
+    idle_frames(state, e);
 }
 BENCHMARK(BM_StudioEventsPage)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -456,25 +456,33 @@ TEST(StudioLayout, APlaytestShowsOneBarWhoseButtonReturnsOnce) {
 
 // The frame drawn through the real painter: the two top panels' fills, the
 // gold status line over the bottom panel.
-class GlStudioWindow : public morvek_test::GlTest {};
+class GlStudioWindow : public morvek_test::GlTest {
+protected:
+    static constexpr uint32_t kWidth = 1280, kHeight = 720;
+    // The window's second frame through the real painter, written as `name`.
+    morvek_test::Pixels draw(Window& s, const char* name) {
+        morvek_test::LitFrame frame(adapter(), {kWidth, kHeight}, {});
+        s.gui.make_current();
+        auto painter = renderer::overlay::Painter::create(frame.renderer.device);
+        EXPECT_TRUE(painter);
+        if (!painter) return {};
+        std::vector<renderer::overlay::TextureId> waiting;
+        const renderer::overlay::TextureChanges fonts{true, {}, {}};
+        frame.renderer.update_overlay_textures(*painter, waiting, fonts);
+        s.frame();
+        s.frame();
+        s.gui.make_current();
+        frame.renderer.draw_overlay(frame.view, *painter, ImGui::GetDrawData(), {kWidth, kHeight, 1.0f});
+        morvek_test::Pixels pixels = morvek_test::read_texture(frame.renderer.device, frame.capture);
+        pixels.write_png(name);
+        return pixels;
+    }
+};
 
 TEST_F(GlStudioWindow, ThePanelsShowTheirFillsAndTheStatusInGold) {
-    constexpr uint32_t kWidth = 1280, kHeight = 720;
-    morvek_test::LitFrame frame(adapter(), {kWidth, kHeight}, {});
     Window s;
     s.e.status = "Project saved";
-    s.gui.make_current();
-    auto painter = renderer::overlay::Painter::create(frame.renderer.device);
-    ASSERT_TRUE(painter);
-    std::vector<renderer::overlay::TextureId> waiting;
-    const renderer::overlay::TextureChanges fonts{true, {}, {}};
-    frame.renderer.update_overlay_textures(*painter, waiting, fonts);
-    s.frame();
-    s.frame();
-    s.gui.make_current();
-    frame.renderer.draw_overlay(frame.view, *painter, ImGui::GetDrawData(), {kWidth, kHeight, 1.0f});
-    const auto pixels = morvek_test::read_texture(frame.renderer.device, frame.capture);
-    pixels.write_png("studio_window_frame");
+    const auto pixels = draw(s, "studio_window_frame");
 
     ImGuiWindow* top = s.gui.window(ui::kTopPanel);
     ImGuiWindow* tabs = s.gui.window(ui::kTabPanel);
@@ -492,8 +500,6 @@ TEST_F(GlStudioWindow, ThePanelsShowTheirFillsAndTheStatusInGold) {
 }
 
 TEST_F(GlStudioWindow, TheEventsPageFramesEachCue) {
-    constexpr uint32_t kWidth = 1280, kHeight = 720;
-    morvek_test::LitFrame frame(adapter(), {kWidth, kHeight}, {});
     Window s;
     s.e.tab = 3;
     project::Event& door = studio::add_event(s.e.project, project::triggers::AfterTicks{90});
@@ -501,18 +507,7 @@ TEST_F(GlStudioWindow, TheEventsPageFramesEachCue) {
     door.cues = {studio::cue(project::actions::Message{"The gate creaks open.", 90}),
                  studio::cue(project::actions::Sound{project::Game::Morvek, 2, 11, 100, 64}, 30)};
     s.e.bank_sounds[{0, 2}] = {{11, "Gate"}};
-    s.gui.make_current();
-    auto painter = renderer::overlay::Painter::create(frame.renderer.device);
-    ASSERT_TRUE(painter);
-    std::vector<renderer::overlay::TextureId> waiting;
-    const renderer::overlay::TextureChanges fonts{true, {}, {}};
-    frame.renderer.update_overlay_textures(*painter, waiting, fonts);
-    s.frame();
-    s.frame();
-    s.gui.make_current();
-    frame.renderer.draw_overlay(frame.view, *painter, ImGui::GetDrawData(), {kWidth, kHeight, 1.0f});
-    const auto pixels = morvek_test::read_texture(frame.renderer.device, frame.capture);
-    pixels.write_png("studio_events_page");
+    const auto pixels = draw(s, "studio_events_page");
 
     // The first cue's frame: its outline runs down the page's right edge
     // beside the cue's rows.
