@@ -3,12 +3,14 @@
 // 256 characters with routes, 512 scenery entries, 64 events and 32 MiB of
 // shared custom audio), and a save into a library of 20 projects (the
 // "Save" button: the commit, the validation and the library's atomic
-// write); and one idle frame of the studio window at 1280 × 720.
+// write); one idle frame of the studio window at 1280 × 720, and one with
+// the events page open on a long cue queue.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
 #include "bench/headless_gui.h"
 #include "pc/level_editor/editor.h"
+#include "pc/level_editor/ui/events.h"
 #include "tests/support/studio_project.h"
 #include "tests/support/studio_workspace.h"
 
@@ -61,11 +63,8 @@ void BM_StudioSaveTwentyProjects(benchmark::State& state) {
 }
 BENCHMARK(BM_StudioSaveTwentyProjects)->Unit(benchmark::kMillisecond);
 
-// The snapshot, the window's layout and the commit of an idle frame.
-void BM_StudioIdleFrame(benchmark::State& state) {
-    morvek_test::StudioWorkspace w;
-    auto& e = w.editor;
-    if (!e.tables) return state.SkipWithError("the workspace did not enter");
+// The snapshot, the window's layout and the commit of each idle frame.
+void idle_frames(benchmark::State& state, morvek_pc::level_editor::Editor& e) {
     e.active = true;
     morvek_bench::HeadlessGui gui;
     const auto frame = [&] {
@@ -77,6 +76,29 @@ void BM_StudioIdleFrame(benchmark::State& state) {
     for (auto _ : state) frame();
     if (!e.history.undo.empty()) state.SkipWithError("an idle frame made an undo state");
 }
+
+void BM_StudioIdleFrame(benchmark::State& state) {
+    morvek_test::StudioWorkspace w;
+    auto& e = w.editor;
+    if (!e.tables) return state.SkipWithError("the workspace did not enter");
+    idle_frames(state, e);
+}
 BENCHMARK(BM_StudioIdleFrame)->Unit(benchmark::kMicrosecond);
+
+// One studio frame with the "Events & audio" page open on the first of 64
+// events of 128 cues each, every cue kind in turn.
+void BM_StudioEventsPage(benchmark::State& state) {
+    namespace ui_events = morvek_pc::level_editor::ui::events;
+    morvek_test::StudioWorkspace w;
+    auto& e = w.editor;
+    if (!e.tables) return state.SkipWithError("the workspace did not enter");
+    std::vector<project::Cue> cues;
+    for (size_t i = 0; i < 128; ++i)
+        cues.push_back({uint32_t(i), ui_events::action_default(i % std::size(ui_events::kMenuLabels), e.project.assets)});
+    for (int i = 0; i < 64; ++i) studio::add_event(e.project, project::triggers::AfterTicks{uint32_t(i * 30)}).cues = cues;
+    e.tab = 3;
+    idle_frames(state, e);
+}
+BENCHMARK(BM_StudioEventsPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -22,10 +22,7 @@ void unavailable_page(ImGuiContext& context) {
 void Editor::palette(ImGuiContext& context) { unavailable_page(context); }
 void Editor::area_controls(ImGuiContext&) {}
 void Editor::characters(ImGuiContext& context) { unavailable_page(context); }
-void Editor::scenery(ImGuiContext& context, const morvek_assets::game::GameAssets&) { unavailable_page(context); }
-void Editor::campaign_scenery(ImGuiContext&) {}
 void Editor::campaign_terrain(ImGuiContext& context) { unavailable_page(context); }
-void Editor::events(ImGuiContext& context) { unavailable_page(context); }
 void Editor::environment(ImGuiContext& context) { unavailable_page(context); }
 void Editor::mission(ImGuiContext& context) { unavailable_page(context); }
 void Editor::campaign_mission_ui(ImGuiContext& context) { unavailable_page(context); }
@@ -42,7 +39,5 @@ void Editor::camera_views(ImGuiContext& context) { unavailable_page(context); }
 void Editor::frame_selection() { status = "Framing the selection is not available in this build"; }
 void Editor::copy_area(ImGuiContext&) { status = "Copying an area is not available in this build"; }
 void Editor::sample_cell() { status = "Sampling a cell is not available in this build"; }
-void Editor::nudge_scenery(uint8_t, int32_t) { status = "Nudging scenery is not available in this build"; }
-void Editor::ground_scenery() { status = "Grounding scenery is not available in this build"; }
 
 }  // namespace morvek_pc::level_editor

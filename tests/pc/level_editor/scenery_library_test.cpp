@@ -11,11 +11,14 @@
 #include "assets/morvek2/level.h"
 #include "assets/script/language.h"
 #include "assets/stage/mission_assets.h"
+#include "pc/level_editor/editor.h"
 #include "pc/morvek2/discs.h"
 #include "tests/support/env.h"
 #include "tests/support/fake_assets.h"
+#include "tests/support/gui_harness.h"
 #include "tests/support/mission_disc.h"
 #include "tests/support/morvek2_disc.h"
+#include "tests/support/studio_workspace.h"
 #include "tests/support/test_paths.h"
 
 namespace morvek_pc::level_editor::assets {
@@ -203,6 +206,55 @@ TEST_F(SecondGameScenery, AHeldKeyAnswersAfterTheDiscIsGoneAndFailuresAddNothing
     EXPECT_EQ(library.sources().size(), 1u);
     // The first game's stage 3 is another key.
     EXPECT_EQ(library.find(Game::Morvek, 3), nullptr);
+}
+
+// The Scenery page over the browsed stage: a button per model with
+// geometry, filtered by the palette's search text, placing at the hovered
+// cell below the scenery limit.
+TEST(SceneryLibrary, ThePageOffersTheBrowsedModelsBelowTheLimit) {
+    FirstGame first;
+    morvek_test::StudioWorkspace w;
+    Editor& e = w.editor;
+    ASSERT_EQ(text_of(e.scenery_sources.load(first.game, Game::Morvek, 3)), "ok");
+    e.browse_area = 3;
+    e.hover_cell = {16, 16};
+    morvek_test::GuiHarness gui(420, 760);
+    const morvek_test::GuiHarness::Body body = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(420, 760));
+        ImGui::Begin("Page", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::GetStateStorage()->SetInt(ImGui::GetID("Browse disc assets"), 1);
+        e.scenery(*gui.context(), morvek_test::studio_disc());
+        ImGui::End();
+    };
+    std::string shown = gui.text(body);
+    EXPECT_NE(shown.find("+ GATE"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("+ Object 2"), std::string::npos) << shown;  // no label of its own
+    e.palette_filter = "Tr";
+    shown = gui.text(body);
+    EXPECT_EQ(shown.find("+ GATE"), std::string::npos) << shown;
+
+    const auto button = [&](const char* label, int part) {
+        ImGuiWindow* list = gui.children(gui.window("Page")).at(0);
+        const auto items = gui.sweep(list->Name, body);
+        const auto found = items.find(ImHashStr(label, 0, ImHashData(&part, sizeof(part), list->ID)));
+        EXPECT_NE(found, items.end()) << label;
+        return found == items.end() ? morvek_test::GuiHarness::Item{} : found->second;
+    };
+    e.tool = 3;
+    gui.click(button("+ TREE", 1).at, body);
+    ASSERT_EQ(e.project.scenery.size(), 1u);
+    EXPECT_EQ(e.project.scenery[0],
+              (project::Scenery{std::nullopt, "TREE", Game::Morvek, 3, 1, {33000, 0, -33000}, 0}));
+    EXPECT_EQ(e.selected_scenery, std::optional<size_t>(0));
+    EXPECT_EQ(e.tool, 0);
+
+    // At the limit neither a new model nor a duplicate can be added.
+    e.project.limits.scenery = 1;
+    EXPECT_FALSE(button("+ TREE", 1).enabled);
+    const auto page = gui.sweep("Page", body);
+    EXPECT_FALSE(page.at(ImHashStr("Duplicate", 0, gui.window("Page")->ID)).enabled);
+    EXPECT_TRUE(page.at(ImHashStr("Delete", 0, gui.window("Page")->ID)).enabled);
 }
 
 }  // namespace

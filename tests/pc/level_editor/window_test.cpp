@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -131,6 +132,74 @@ TEST(StudioWindow, RTurnsTheSelectedSceneryAQuarterWithinATurn) {
         EXPECT_EQ(s.e.history.undo.size(), states + 1);
         EXPECT_EQ(s.e.rotation, 0);
     }
+}
+
+TEST(StudioWindow, ArrowsNudgeByTheSnapStepWithinTheWorld) {
+    struct Case {
+        const char* what;
+        int32_t grid_step;
+        SDL_Scancode key;
+        std::array<int32_t, 3> from, to;
+    };
+    const Case cases[] = {
+        {"2 m along +X", 2000, SDL_SCANCODE_RIGHT, {0, 0, 0}, {2000, 0, 0}},
+        {"free along -Z", 0, SDL_SCANCODE_UP, {0, 0, 0}, {0, 0, -100}},
+        {"0.1 m along +Z", 100, SDL_SCANCODE_DOWN, {0, 0, 0}, {0, 0, 100}},
+        {"0.5 m up", 500, SDL_SCANCODE_PAGEUP, {0, 0, 0}, {0, -500, 0}},
+        {"clamped at the edge", 500, SDL_SCANCODE_RIGHT, {319950, 0, 0}, {320000, 0, 0}},
+        {"clamped at the far edge", 2000, SDL_SCANCODE_LEFT, {-319000, 0, 0}, {-320000, 0, 0}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Window s;
+        studio::add_scenery(s.e.project).position = test.from;
+        s.e.tab = 2;
+        s.e.selected_scenery = 0;
+        s.e.grid_step = test.grid_step;
+        s.frame();
+        const size_t states = s.e.history.undo.size();
+        s.press({test.key});
+        EXPECT_EQ(s.e.project.scenery[0].position, test.to);
+        EXPECT_EQ(s.e.history.undo.size(), states + 1);  // each press its own step
+    }
+}
+
+TEST(StudioWindow, NudgeAndGroundPreferTheCampaignProp) {
+    Window s;
+    Editor& e = s.e;
+    Project map = studio::tile_project();
+    map.campaign = campaign::Campaign{};
+    map.campaign->props.push_back({3, false, {500, 0, 500}, 0});
+    e.project = map;
+    studio::add_scenery(e.project).position = {500, 0, 500};
+    e.selected_scenery = 0;
+    e.selected_prop = 0;
+    e.grid_step = 1000;
+    e.nudge_scenery(0, 1);
+    EXPECT_EQ(e.project.campaign->props[0].position, (std::array<int32_t, 3>{1500, 0, 500}));
+    EXPECT_EQ(e.project.scenery[0].position, (std::array<int32_t, 3>{500, 0, 500}));
+
+    // A flat floor 0.5 m up over the first metre square, in tenths.
+    const morvek_assets::terrain::Node floor{-50, 0, {0, 0, 100, 100}, 0x0123, 0xFFFF};
+    e.terrain_surfaces = {{floor, {{{0, -500, 0}, {1000, -500, 0}, {0, -500, 1000}, {1000, -500, 1000}}}, {}}};
+    e.selected_prop.reset();
+    const size_t states = e.history.undo.size();
+    e.ground_scenery();
+    EXPECT_EQ(e.project.scenery[0].position, (std::array<int32_t, 3>{500, -500, 500}));
+    EXPECT_EQ(e.history.undo.size(), states + 1);
+
+    // The prop now stands beside the floor: nothing below it.
+    e.selected_prop = 0;
+    e.ground_scenery();
+    EXPECT_EQ(e.status, "No solid terrain below this scenery");
+    EXPECT_EQ(e.project.campaign->props[0].position, (std::array<int32_t, 3>{1500, 0, 500}));
+    EXPECT_EQ(e.history.undo.size(), states + 1);
+    // Without surfaces the ray starts a metre up and meets nothing.
+    e.terrain_surfaces.clear();
+    e.selected_prop.reset();
+    e.status.clear();
+    e.ground_scenery();
+    EXPECT_EQ(e.status, "No solid terrain below this scenery");
 }
 
 TEST(StudioWindow, DeleteAndDuplicateKeepTheirLimits) {
@@ -387,25 +456,33 @@ TEST(StudioLayout, APlaytestShowsOneBarWhoseButtonReturnsOnce) {
 
 // The frame drawn through the real painter: the two top panels' fills, the
 // gold status line over the bottom panel.
-class GlStudioWindow : public morvek_test::GlTest {};
+class GlStudioWindow : public morvek_test::GlTest {
+protected:
+    static constexpr uint32_t kWidth = 1280, kHeight = 720;
+    // The window's second frame through the real painter, written as `name`.
+    morvek_test::Pixels draw(Window& s, const char* name) {
+        morvek_test::LitFrame frame(adapter(), {kWidth, kHeight}, {});
+        s.gui.make_current();
+        auto painter = renderer::overlay::Painter::create(frame.renderer.device);
+        EXPECT_TRUE(painter);
+        if (!painter) return {};
+        std::vector<renderer::overlay::TextureId> waiting;
+        const renderer::overlay::TextureChanges fonts{true, {}, {}};
+        frame.renderer.update_overlay_textures(*painter, waiting, fonts);
+        s.frame();
+        s.frame();
+        s.gui.make_current();
+        frame.renderer.draw_overlay(frame.view, *painter, ImGui::GetDrawData(), {kWidth, kHeight, 1.0f});
+        morvek_test::Pixels pixels = morvek_test::read_texture(frame.renderer.device, frame.capture);
+        pixels.write_png(name);
+        return pixels;
+    }
+};
 
 TEST_F(GlStudioWindow, ThePanelsShowTheirFillsAndTheStatusInGold) {
-    constexpr uint32_t kWidth = 1280, kHeight = 720;
-    morvek_test::LitFrame frame(adapter(), {kWidth, kHeight}, {});
     Window s;
     s.e.status = "Project saved";
-    s.gui.make_current();
-    auto painter = renderer::overlay::Painter::create(frame.renderer.device);
-    ASSERT_TRUE(painter);
-    std::vector<renderer::overlay::TextureId> waiting;
-    const renderer::overlay::TextureChanges fonts{true, {}, {}};
-    frame.renderer.update_overlay_textures(*painter, waiting, fonts);
-    s.frame();
-    s.frame();
-    s.gui.make_current();
-    frame.renderer.draw_overlay(frame.view, *painter, ImGui::GetDrawData(), {kWidth, kHeight, 1.0f});
-    const auto pixels = morvek_test::read_texture(frame.renderer.device, frame.capture);
-    pixels.write_png("studio_window_frame");
+    const auto pixels = draw(s, "studio_window_frame");
 
     ImGuiWindow* top = s.gui.window(ui::kTopPanel);
     ImGuiWindow* tabs = s.gui.window(ui::kTabPanel);
@@ -420,6 +497,31 @@ TEST_F(GlStudioWindow, ThePanelsShowTheirFillsAndTheStatusInGold) {
     for (uint32_t y = uint32_t(bottom->Pos.y); y < kHeight && !gold; ++y)
         for (uint32_t x = 0; x < 400 && !gold; ++x) gold = pixels.near(x, y, {255, 215, 0, 255}, 24);
     EXPECT_TRUE(gold);
+}
+
+TEST_F(GlStudioWindow, TheEventsPageFramesEachCue) {
+    Window s;
+    s.e.tab = 3;
+    project::Event& door = studio::add_event(s.e.project, project::triggers::AfterTicks{90});
+    door.name = "Open the gate";
+    door.cues = {studio::cue(project::actions::Message{"The gate creaks open.", 90}),
+                 studio::cue(project::actions::Sound{project::Game::Morvek, 2, 11, 100, 64}, 30)};
+    s.e.bank_sounds[{0, 2}] = {{11, "Gate"}};
+    const auto pixels = draw(s, "studio_events_page");
+
+    // The first cue's frame: its outline runs down the page's right edge
+    // beside the cue's rows.
+    ImGuiWindow* side = s.gui.window(ui::kSidePanel);
+    ASSERT_NE(side, nullptr);
+    const ImGuiWindow* page = s.gui.children(side).at(0);
+    const uint32_t right = uint32_t(page->Pos.x + page->ContentRegionRect.Max.x - page->Pos.x);
+    size_t rows = 0;
+    for (uint32_t y = uint32_t(page->Pos.y); y < uint32_t(page->Pos.y + page->Size.y) && y < kHeight; ++y) {
+        bool edge = false;
+        for (uint32_t x = right - 3; x <= right + 1 && !edge; ++x) edge = pixels.near(x, y, {76, 69, 56, 255}, 8);
+        rows += edge;
+    }
+    EXPECT_GT(rows, 120u) << right;
 }
 
 }  // namespace
