@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include "pc/level_editor/editor.h"
+#include "pc/level_editor/gui_context.h"
 #include "pc/level_editor/ui.h"
 
 namespace morvek_pc::level_editor {
@@ -29,8 +30,10 @@ void Editor::events(ImGuiContext& context) { unavailable_page(context); }
 void Editor::environment(ImGuiContext& context) { unavailable_page(context); }
 void Editor::mission(ImGuiContext& context) { unavailable_page(context); }
 void Editor::campaign_mission_ui(ImGuiContext& context) { unavailable_page(context); }
-void Editor::custom_assets(ImGuiContext& context) { unavailable_page(context); }
-void Editor::projects(ImGuiContext& context, const morvek_assets::game::GameAssets&) { unavailable_page(context); }
+void Editor::campaign_projects(ImGuiContext& context, const morvek_assets::game::GameAssets&) {
+    const CurrentContext current(context);
+    ImGui::TextWrapped("Campaign maps are not available in this build");
+}
 void Editor::viewport(ImGuiContext& context) {
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
@@ -44,5 +47,12 @@ void Editor::copy_area(ImGuiContext&) { status = "Copying an area is not availab
 void Editor::sample_cell() { status = "Sampling a cell is not available in this build"; }
 void Editor::nudge_scenery(uint8_t, int32_t) { status = "Nudging scenery is not available in this build"; }
 void Editor::ground_scenery() { status = "Grounding scenery is not available in this build"; }
+
+namespace ui {
+void objective(ImGuiContext& context, morvek_assets::trial::mission::Objective&) {
+    const CurrentContext current(context);
+    ImGui::TextUnformatted("Choosing the objective is not available in this build");
+}
+}  // namespace ui
 
 }  // namespace morvek_pc::level_editor
