@@ -3,7 +3,9 @@
 // 256 characters with routes, 512 scenery entries, 64 events and 32 MiB of
 // shared custom audio), and a save into a library of 20 projects (the
 // "Save" button: the commit, the validation and the library's atomic
-// write); and one idle frame of the studio window at 1280 × 720.
+// write); one idle frame of the studio window at 1280 × 720; the Assets and
+// Projects pages at their limits, a large project imported and the garden
+// example built.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
@@ -152,3 +154,18 @@ void BM_StudioProjectsPage(benchmark::State& state) {
     state.counters["rows"] = double(e.library.projects.size());
 }
 BENCHMARK(BM_StudioProjectsPage)->Unit(benchmark::kMicrosecond);
+
+// The garden example built with its scenery libraries already held, as a
+// second studio clip builds it between clips.
+void BM_StudioMixedExample(benchmark::State& state) {
+    morvek_test::StudioWorkspace w;
+    auto& e = w.editor;
+    if (!e.tables) return state.SkipWithError("the workspace did not enter");
+    morvek_test::add_example_sources(e);
+    for (auto _ : state) {
+        auto built = e.mixed_example(morvek_test::studio_disc());
+        if (!built.ok()) return state.SkipWithError(built.error().c_str());
+        benchmark::DoNotOptimize(built);
+    }
+}
+BENCHMARK(BM_StudioMixedExample)->Unit(benchmark::kMillisecond);
