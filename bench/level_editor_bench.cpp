@@ -4,7 +4,8 @@
 // shared custom audio), and a save into a library of 20 projects (the
 // "Save" button: the commit, the validation and the library's atomic
 // write); one idle frame of the studio window at 1280 × 720, and one with
-// the events page open on a long cue queue.
+// the events page open on a long cue queue; the Assets and Projects pages
+// at their limits, a large project imported and the garden example built.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
@@ -102,3 +103,90 @@ void BM_StudioEventsPage(benchmark::State& state) {
 BENCHMARK(BM_StudioEventsPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The Assets page over 128 assets (64 textures, 64 models): descriptions
+// come from the decoded forms, decoded once before the loop.
+void BM_StudioAssetsPage(benchmark::State& state) {
+    morvek_test::StudioWorkspace w;
+    auto& e = w.editor;
+    e.active = true;
+    for (uint32_t i = 1; i <= 64; ++i) {
+        studio::add_png(e.project, i, 2);
+        studio::add_obj(e.project, i);
+    }
+    morvek_bench::HeadlessGui gui;
+    const auto frame = [&] {
+        ImGui::NewFrame();
+        ImGui::Begin("assets");
+        e.custom_assets(gui.context());
+        ImGui::End();
+        ImGui::Render();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    for (auto _ : state) frame();
+    state.counters["assets"] = double(e.project.assets.size());
+}
+BENCHMARK(BM_StudioAssetsPage)->Unit(benchmark::kMicrosecond);
+
+// Importing a project file of about 64 MiB (two 32 MiB audio files): the
+// decode, the validation and the library copy of the previous work.
+void BM_StudioImportLargeProject(benchmark::State& state) {
+    morvek_test::StudioWorkspace w;
+    auto& e = w.editor;
+    if (!e.tables) return state.SkipWithError("the workspace did not enter");
+    project::Project p = studio::tile_project();
+    for (const size_t samples : {16 * 1024 * 1024 - 64, 16 * 1024 * 1024 - 66}) {
+        auto wav = morvek_pc::level_editor::custom::Asset::import(
+            "ambience.wav", morvek_pc::level_editor::custom::Kind::Audio, studio::wav_file(samples));
+        if (!wav.ok()) return state.SkipWithError(wav.error().c_str());
+        p.assets.emplace(wav->data.id(), std::move(wav).value());
+    }
+    const auto file = p.encode();
+    if (!file.ok()) return state.SkipWithError(file.error().c_str());
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.library.projects.clear();
+        state.ResumeTiming();
+        const morvek_assets::Status imported = e.import(*file, morvek_test::studio_disc());
+        if (!imported.ok()) return state.SkipWithError(imported.error().c_str());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file->size()));
+    state.counters["MiB"] = double(file->size()) / 1048576.0;
+}
+BENCHMARK(BM_StudioImportLargeProject)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One Projects page frame over a library of 128 projects.
+void BM_StudioProjectsPage(benchmark::State& state) {
+    morvek_test::StudioWorkspace w;
+    auto& e = w.editor;
+    if (!e.tables) return state.SkipWithError("the workspace did not enter");
+    e.active = true;
+    e.library.projects.assign(128, studio::tile_project());
+    morvek_bench::HeadlessGui gui;
+    const auto frame = [&] {
+        ImGui::NewFrame();
+        ImGui::Begin("projects");
+        e.projects(gui.context(), morvek_test::studio_disc());
+        ImGui::End();
+        ImGui::Render();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    for (auto _ : state) frame();
+    state.counters["rows"] = double(e.library.projects.size());
+}
+BENCHMARK(BM_StudioProjectsPage)->Unit(benchmark::kMicrosecond);
+
+// The garden example built with its scenery libraries already held, as a
+// second studio clip builds it between clips.
+void BM_StudioMixedExample(benchmark::State& state) {
+    morvek_test::StudioWorkspace w;
+    auto& e = w.editor;
+    if (!e.tables) return state.SkipWithError("the workspace did not enter");
+    morvek_test::add_example_sources(e);
+    for (auto _ : state) {
+        auto built = e.mixed_example(morvek_test::studio_disc());
+        if (!built.ok()) return state.SkipWithError(built.error().c_str());
+        benchmark::DoNotOptimize(built);
+    }
+}
+BENCHMARK(BM_StudioMixedExample)->Unit(benchmark::kMillisecond);

@@ -161,6 +161,17 @@ struct Editor {
     // (the context's gallery; nothing without one).
     void prepare_textures(ImGuiContext& context);
     void prepare_textures(renderer::overlay::TextureChanges& changes);
+    // The open project as a .morvek file, or (retail only) its tile mission
+    // as a retail .msn, through the save dialog; a cancel writes nothing.
+    morvek_assets::Status export_file(bool retail_only);
+    // A project file, or a retail tile mission around the workspace's
+    // graphics, told apart by content; the current work is first kept as a
+    // library copy, and the imported project opens without a slot.
+    morvek_assets::Status import(morvek_assets::ByteSpan bytes, const morvek_assets::game::GameAssets& disc);
+    // "Two eras, one garden": a main-game tile map with scenery of both
+    // games and the second game's Vendaryo on patrol, built and validated;
+    // the workspace changes only in `scenery_sources`.
+    morvek_assets::Result<project::Project> mixed_example(const morvek_assets::game::GameAssets& disc);
 
     // One step back (or forward with `redo`); uncommitted edits become an
     // undo state first.
@@ -191,7 +202,16 @@ struct Editor {
     void mission(ImGuiContext& context);
     void campaign_mission_ui(ImGuiContext& context);
     void custom_assets(ImGuiContext& context);
+    // The Assets page's procedures: a file chosen through the open dialog,
+    // an asset taken out unless something still uses it, and a model
+    // placed as scenery at the pointer's cell or point.
+    void import_asset();
+    void remove_asset(const std::string& id);
+    void place_model(const std::string& id);
     void projects(ImGuiContext& context, const morvek_assets::game::GameAssets& disc);
+    // The retail campaign maps of the connected discs, one opened as a new
+    // project: the body of the Projects page's "Campaign maps" section.
+    void campaign_projects(ImGuiContext& context, const morvek_assets::game::GameAssets& disc);
     void viewport(ImGuiContext& context);
     void limits_window(ImGuiContext& context);
     void camera_views(ImGuiContext& context);

@@ -56,4 +56,19 @@ Status Library::write(const std::filesystem::path& path) const {
         path, morvek_assets::ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
+Status check_size(const std::filesystem::path& path, uint64_t limit, std::string_view too_large) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) return fail(ec.message());
+    if (size > limit) return fail(std::string(too_large));
+    return {};
+}
+
+Result<morvek_assets::Bytes> read_within(const std::filesystem::path& path, uint64_t limit,
+                                         std::string_view too_large) {
+    morvek_assets::Bytes bytes = MORVEK_TRY(storage::read_prefix(path, limit + 1));
+    if (bytes.size() > limit) return fail(std::string(too_large));
+    return bytes;
+}
+
 }  // namespace morvek_pc::level_editor::store

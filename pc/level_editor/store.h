@@ -39,4 +39,13 @@ struct Library {
     morvek_assets::Status write(const std::filesystem::path& path) const;
 };
 
+// A file the user chose, refused with `too_large` past `limit` bytes: by
+// its size before anything is read (the system's text when that cannot be
+// told) ...
+morvek_assets::Status check_size(const std::filesystem::path& path, uint64_t limit, std::string_view too_large);
+// ... and by what the read finds, which stops one byte past the limit, so
+// a file that grew since its size was told is refused all the same.
+morvek_assets::Result<morvek_assets::Bytes> read_within(const std::filesystem::path& path, uint64_t limit,
+                                                       std::string_view too_large);
+
 }  // namespace morvek_pc::level_editor::store

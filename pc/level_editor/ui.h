@@ -40,6 +40,8 @@ int32_t turned(int32_t yaw);
 // "Limits · characters a/b · ornaments c/d · scenery e/f" (or source props
 // on a campaign map).
 std::string limits_summary(const project::Project& project);
+// The "studio-objective" combo over the five objectives in value order.
+void objective(ImGuiContext& context, morvek_assets::trial::mission::Objective& objective);
 // Over a running playtest: its keys, the status line and "Return to
 // editing", which leaves `Return` in `asked`.
 void playtest_bar(ImGuiContext& context, const Editor& editor, std::optional<Command>& asked);

@@ -160,4 +160,24 @@ std::string add_obj(Project& p, size_t triangles) {
 
 std::string add_wav(Project& p) { return add(p, "sound.wav", Kind::Audio, wav_file()); }
 
+Project full_tile_project() {
+    namespace actions = project::actions;
+    namespace triggers = project::triggers;
+    using project::Game;
+    Project p = tile_project();
+    const std::string model = add_obj(p, 4);
+    const std::string texture = add_png(p);
+    const std::string sound = add_wav(p);
+    add_scenery(p, Game::Morvek2, 23, 12).position = {-320000, 5, 320000};
+    add_custom_scenery(p, model).custom->materials["bark"] = texture;
+    add_event(p, triggers::Defeated{3},
+              {cue(actions::CustomSound{sound, 100, 64}), cue(actions::Music{Game::Morvek2, 7}, 30)});
+    add_event(p, triggers::Enter{{0, 0, 0}, {10, 10, 10}}).enabled = false;
+    add_stamp(p);
+    add_view(p);
+    replace_model(p, 3);
+    p.limits.events = 300;
+    return p;
+}
+
 }  // namespace morvek_test::studio

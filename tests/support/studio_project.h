@@ -32,6 +32,11 @@ Project tile_project();
 // prop, one pickup and one terrain edit.
 Project campaign_project();
 
+// The tile project holding one of every member: an OBJ model with its
+// texture on a custom scenery entry and a disc one, a WAV a cue plays, two
+// events, a stamp, a view and a replaced model.
+Project full_tile_project();
+
 // A campaign guard at the point, patrolling two points.
 campaign::Actor campaign_guard(std::string name, campaign::Point at);
 

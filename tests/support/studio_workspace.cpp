@@ -3,7 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "assets/format.h"
+#include "pc/level_editor/example.h"
+#include "pc/morvek2/discs.h"
 #include "tests/support/dravel_disc.h"
+#include "tests/support/env.h"
+#include "tests/support/fake_assets.h"
+#include "tests/support/mission_disc.h"
+#include "tests/support/morvek2_disc.h"
+#include "tests/support/morvek2_files.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/sound_catalog.h"
 #include "tests/support/trial_files.h"
 
@@ -16,12 +24,67 @@ const morvek_assets::game::GameAssets& studio_disc() {
             for (const char* ext : {"LND", "TPD"})
                 trial.volume[morvek_assets::format("TRIAL/THEME/THEME{}.{}", t, ext)] =
                     trial.volume.at(morvek_assets::format("TRIAL/THEME/THEME0.{}", ext));
+        // Theme 2 as the garden example paints it: tile 16 an ornament.
+        std::vector<TrialTileRecord> garden = trial_tiles();
+        garden[16] = garden[kTrialPlain];
+        trial.volume["TRIAL/THEME/THEME2.LND"] = lnd(garden);
         DravelDisc game;
         catalog::poke(game.main, catalog::sample());
         trial.install(game);
         return game.open(game.files()).value();
     }();
     return assets;
+}
+
+std::vector<std::string> example_models() {
+    namespace example = morvek_pc::level_editor::example;
+    return {std::string(example::kCherryTree), std::string(example::kStoneLantern), std::string(example::kJar)};
+}
+
+void add_example_sources(morvek_pc::level_editor::Editor& editor, const std::vector<std::string>& main_names,
+                         bool second_game) {
+    using morvek_pc::level_editor::project::Game;
+    // The main game's area 0: its own objects and the named ones.
+    MissionDisc first(0, 0);
+    for (size_t i = 0; i < main_names.size(); ++i) {
+        first.objects.push_back(first.objects[i % 2]);
+        first.con.object(main_names[i]);
+    }
+    DravelDisc planted;
+    first.plant_tables(planted.main);
+    FakeAssets game;
+    game.main = planted.files().main;
+    for (auto& [path, bytes] : first.assets()) game.files.emplace(path, bytes);
+    const morvek_assets::Status main = editor.scenery_sources.load(game, Game::Morvek, 0);
+    if (!main.ok()) ADD_FAILURE() << "main-game area 0: " << main.error();
+    editor.appearance_choices.emplace_back("morvek2-jp:vendaryo", "Vendaryo (Morvek 2)");
+    if (!second_game) return;
+    // The second game's area 2, from a disc remembered for this call only.
+    static const std::pair<Morvek2Disc, Morvek2Disc::Files> second = [] {
+        Morvek2Disc disc(Edition::Europe);
+        StageFiles stage;
+        std::vector<morvek_assets::Bytes> props;
+        for (int16_t i = 0; i < 9; ++i) {
+            Mdl m;
+            const int16_t size = int16_t(100 + i);
+            m.joints = {{.parent = -1, .vertices = {{{size, 0, 0}, 0}, {{0, size, 0}, 1}, {{0, 0, int16_t(-size)}, 2}}}};
+            m.faces = {MdlFace::triangle(0, 1, 2)};
+            props.push_back(mdl(m));
+        }
+        stage.variants = {{morvek_assets::morvek2::level::objects::Variant::Base, {props, {}}}};
+        disc.add_stage(2, stage);
+        Morvek2Disc::Files files = disc.files();
+        return std::pair{std::move(disc), std::move(files)};
+    }();
+    TempDir folder;
+    ScopedEnv env{{{"MORVEK_M2_CONFIG", (folder.path() / "morvek2-disc.json").string()}}};
+    const auto cue = second.first.write(folder.path(), second.second, SectorFormat::Iso, "disc").cue;
+    const morvek_assets::Status remembered = morvek_pc::morvek2::discs::remember(cue);
+    if (!remembered.ok()) ADD_FAILURE() << "remember: " << remembered.error();
+    const morvek_assets::Status props = editor.scenery_sources.load(game, Game::Morvek2, 2, [] {
+        return morvek_assets::Result<morvek_assets::morvek2::BuildProfile>(second.first.profile(second.second));
+    });
+    if (!props.ok()) ADD_FAILURE() << "second-game area 2: " << props.error();
 }
 
 StudioWorkspace::StudioWorkspace(bool entered)

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "assets/game/game_assets.h"
 #include "pc/level_editor/editor.h"
@@ -19,6 +21,17 @@ namespace morvek_test {
 
 // The disc, opened once.
 const morvek_assets::game::GameAssets& studio_disc();
+
+// The three models the example names, in their order.
+std::vector<std::string> example_models();
+
+// What the mixed-game example reads besides the studio disc, made in code
+// and put into the editor: the main game's area-0 scenery library (the three
+// models the example names among others), the second game's area-2 library
+// of nine props, and the appearance "morvek2-jp:vendaryo". `main_names`
+// are the extra area-0 models; `second` false leaves out the second game.
+void add_example_sources(morvek_pc::level_editor::Editor& editor,
+                         const std::vector<std::string>& main_names = example_models(), bool second = true);
 
 struct StudioWorkspace {
     explicit StudioWorkspace(bool entered = true);

@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include "pc/level_editor/editor.h"
+#include "pc/level_editor/gui_context.h"
 #include "pc/level_editor/ui.h"
 
 namespace morvek_pc::level_editor {
@@ -26,8 +27,10 @@ void Editor::campaign_terrain(ImGuiContext& context) { unavailable_page(context)
 void Editor::environment(ImGuiContext& context) { unavailable_page(context); }
 void Editor::mission(ImGuiContext& context) { unavailable_page(context); }
 void Editor::campaign_mission_ui(ImGuiContext& context) { unavailable_page(context); }
-void Editor::custom_assets(ImGuiContext& context) { unavailable_page(context); }
-void Editor::projects(ImGuiContext& context, const morvek_assets::game::GameAssets&) { unavailable_page(context); }
+void Editor::campaign_projects(ImGuiContext& context, const morvek_assets::game::GameAssets&) {
+    const CurrentContext current(context);
+    ImGui::TextWrapped("Campaign maps are not available in this build");
+}
 void Editor::viewport(ImGuiContext& context) {
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
@@ -39,5 +42,12 @@ void Editor::camera_views(ImGuiContext& context) { unavailable_page(context); }
 void Editor::frame_selection() { status = "Framing the selection is not available in this build"; }
 void Editor::copy_area(ImGuiContext&) { status = "Copying an area is not available in this build"; }
 void Editor::sample_cell() { status = "Sampling a cell is not available in this build"; }
+
+namespace ui {
+void objective(ImGuiContext& context, morvek_assets::trial::mission::Objective&) {
+    const CurrentContext current(context);
+    ImGui::TextUnformatted("Choosing the objective is not available in this build");
+}
+}  // namespace ui
 
 }  // namespace morvek_pc::level_editor

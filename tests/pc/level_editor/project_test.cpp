@@ -34,24 +34,6 @@ std::string text_of(const morvek_assets::Result<T>& r) {
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 std::string string_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// A tile-mission project holding one of every member.
-Project full_tile_project() {
-    Project p = studio::tile_project();
-    const std::string model = studio::add_obj(p, 4);
-    const std::string texture = studio::add_png(p);
-    const std::string sound = studio::add_wav(p);
-    studio::add_scenery(p, Game::Morvek2, 23, 12).position = {-320000, 5, 320000};
-    studio::add_custom_scenery(p, model).custom->materials["bark"] = texture;
-    studio::add_event(p, triggers::Defeated{3},
-                      {studio::cue(actions::CustomSound{sound, 100, 64}), studio::cue(actions::Music{Game::Morvek2, 7}, 30)});
-    studio::add_event(p, triggers::Enter{{0, 0, 0}, {10, 10, 10}}).enabled = false;
-    studio::add_stamp(p);
-    studio::add_view(p);
-    studio::replace_model(p, 3);
-    p.limits.events = 300;
-    return p;
-}
-
 // The encoded file as a JSON tree, changed, and written compact.
 std::string edited(const Project& p, const std::function<void(ordered_json&)>& change) {
     ordered_json tree = ordered_json::parse(string_of(p.encode().value()));
@@ -60,7 +42,7 @@ std::string edited(const Project& p, const std::function<void(ordered_json&)>& c
 }
 
 TEST(StudioProject, EncodeAndDecodeRoundTripEveryFixture) {
-    for (const Project& p : {studio::tile_project(), studio::campaign_project(), full_tile_project()}) {
+    for (const Project& p : {studio::tile_project(), studio::campaign_project(), studio::full_tile_project()}) {
         ASSERT_EQ(text_of(p.validate()), "ok");
         const Bytes file = p.encode().value();
         const auto back = Project::decode(file);
@@ -83,7 +65,7 @@ TEST(StudioProject, EncodeAndDecodeRoundTripEveryFixture) {
 
 TEST(StudioProject, TheFileIsPrettyJsonWithTheMembersInOrder) {
     if (!morvek_test::have_tool("python3")) GTEST_SKIP() << "python3 is not installed";
-    const std::string text = string_of(full_tile_project().encode().value());
+    const std::string text = string_of(studio::full_tile_project().encode().value());
     EXPECT_NE(text.back(), '\n');
     // Python writes the same text back: two-space indentation, ": ", [] and {}.
     EXPECT_EQ(morvek_test::python_json_dump(text, true), text);
@@ -116,7 +98,7 @@ TEST(StudioProject, TheFileIsPrettyJsonWithTheMembersInOrder) {
 }
 
 TEST(StudioProject, ReadingTakesTheTableDefaultsAndRefusesWhatIsRequired) {
-    const Project p = full_tile_project();
+    const Project p = studio::full_tile_project();
     const std::string bare = edited(p, [](ordered_json& t) {
         for (const char* key : {"build", "limits", "campaign", "stamps", "views", "assets"}) t.erase(key);
         t["scenery"] = ordered_json::array();
@@ -407,7 +389,7 @@ TEST(StudioProject, ValidationStepsAndTheirMessages) {
          },
          scenery},
     };
-    const Project base = full_tile_project();
+    const Project base = studio::full_tile_project();
     ASSERT_EQ(text_of(base.validate()), "ok");
     for (const Case& c : cases) {
         Project p = base;
