@@ -14,6 +14,7 @@
 #include "assets/game/game_assets.h"
 #include "assets/stage/mission_assets.h"
 #include "pc/settings/presets.h"
+#include "pc/visuals/models/models.h"
 #include "pc/trial/menu.h"
 
 namespace morvek_pc::level_editor {
@@ -223,6 +224,12 @@ Result<morvek_assets::stage::MissionAssets> Editor::campaign_mission(const morve
     MORVEK_TRY(load_campaign_cache(disc, project.campaign->source, project.character));
     // 3.
     return campaign_cache->build(*project.campaign);
+}
+
+Result<std::vector<visuals::models::Scenery>> Editor::add_scenery(morvek_core::game::Game&,
+                                                                   const morvek_assets::game::GameAssets&) const {
+    if (project.scenery.empty()) return std::vector<visuals::models::Scenery>{};
+    return fail("Scenery in the studio's game is not available in this build");
 }
 
 void Editor::prepare_textures(ImGuiContext& context) {

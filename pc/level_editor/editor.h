@@ -43,6 +43,12 @@ class GameAssets;
 namespace morvek_assets::stage {
 struct MissionAssets;
 }
+namespace morvek_core::game {
+struct Game;
+}
+namespace morvek_pc::visuals::models {
+struct Scenery;
+}
 
 namespace morvek_pc::level_editor {
 
@@ -51,9 +57,6 @@ namespace campaign {
 // user's discs.
 struct Cache;
 }  // namespace campaign
-
-// What the shell asks of the level studio.
-enum class Request : uint8_t { Open, Close };
 
 using Cell = std::pair<int16_t, int16_t>;  // column x, row y
 
@@ -157,6 +160,10 @@ struct Editor {
     // The playable stage of the open campaign project.
     morvek_assets::Result<morvek_assets::stage::MissionAssets> campaign_mission(
         const morvek_assets::game::GameAssets& disc);
+    // Places the project's scenery in the built game; the materials its
+    // models are drawn with, for the game view.
+    morvek_assets::Result<std::vector<visuals::models::Scenery>> add_scenery(
+        morvek_core::game::Game& game, const morvek_assets::game::GameAssets& disc) const;
     // One picture per tile of `theme`, set in the frame's texture changes
     // (the context's gallery; nothing without one).
     void prepare_textures(ImGuiContext& context);

@@ -273,9 +273,29 @@ public:
     // A driver error: the exit error of a run that closes the program,
     // else a pause with the text.
     void benchmark_failed(std::string text);
-    void studio_action(level_editor::Request request);
+    // Level Studio (window/studio): an editor command carried out, its
+    // failure shown in the editor's status line.
+    void studio_action(level_editor::Command command);
+    Status apply_studio(const level_editor::Command& command);
+    // The open project as a game: a still preview or a playtest.
+    Result<morvek_core::game::Game> build_studio(bool preview);
+    // The built game installed as the preview or the playtest; with the
+    // game it replaces, the view may refresh its terrain in place.
+    Status studio_present(bool playtest, std::optional<morvek_core::game::Game> previous);
+    // After an edit: the settings from the project, and a rebuild only when
+    // what the game is built from changed.
     Status refresh_studio();
     void advance_studio_preview(double seconds);
+    // One event action; `preview` from the editor's buttons.
+    Status studio_cue(const level_editor::project::Action& action, bool preview);
+    // True when the playtest's mission ended and the preview came back.
+    Result<bool> finish_studio_test();
+    // Studio audio: a cached sound bank, the audio one action needs, and
+    // everything a playtest's enabled events play.
+    Result<std::shared_ptr<const morvek_assets::audio::bank::Bank>> studio_bank(level_editor::project::Game game,
+                                                                                uint64_t bank);
+    Status load_studio_audio(const level_editor::project::Action& action);
+    Status prepare_studio_audio();
     void trial_action(trial::Action action);
     void open_trial();
     Status apply_morvek2(const morvek_pc::morvek2::menu::Action& request);
@@ -399,6 +419,9 @@ public:
     // prints it once.
     std::string notice_seen;
     Instant notice_since{};
+    // Per project actor index (0 the player) the roster slot a campaign
+    // project's character was built into; none for a disabled one.
+    std::vector<std::optional<size_t>> studio_actors;
     // `play --quick` with launch options of its own: the launcher opens on
     // its start row for them, not on the saved campaign's.
     std::optional<uint64_t> first_launcher_row;

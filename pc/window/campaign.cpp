@@ -16,9 +16,6 @@ using campaign::Command;
 namespace screen = campaign::screen;
 
 constexpr std::string_view kRecordingRefused = "Recording disabled: gameplay modified";
-// The level studio's playtest requests a menu command stands for.
-constexpr auto kPlaytestBack = level_editor::Request(15);
-constexpr auto kPlaytestRetry = level_editor::Request(14);
 // The menu sounds: confirming and leaving, and moving the cursor.
 constexpr uint16_t kConfirmSound = 10;
 constexpr uint16_t kMoveSound = 11;
@@ -47,8 +44,9 @@ void Application::campaign_action(Command code) {
     // 1.
     if (studio.active) return;
     if (studio_session) {
-        if (code == Command::Back) studio_action(kPlaytestBack);
-        if (code == Command::Retry) studio_action(kPlaytestRetry);
+        // A playtest's Esc returns to editing, its F5 starts it again.
+        if (code == Command::Back) studio_action(level_editor::Command{level_editor::Command::Return{}});
+        if (code == Command::Retry) studio_action(level_editor::Command{level_editor::Command::Playtest{}});
         return;
     }
     // 2.

@@ -300,7 +300,7 @@ void Application::keyboard(const ev::KeyboardInput& input) {
     // 6. F10 outside play opens an editor.
     if (pressed && key == Key::F10 && !in_play()) {
         if (shift)
-            studio_action(level_editor::Request::Open);
+            studio_action(level_editor::Command{level_editor::Command::Open{}});
         else
             open_trial();
         return;

@@ -189,12 +189,6 @@ void Application::benchmark_failed(std::string text) {
         pause_error(std::move(text));
 }
 
-void Application::studio_action(level_editor::Request request) {
-    if (request == level_editor::Request::Open) menu.notice = "The Level Studio is not available in this build";
-}
-Status Application::refresh_studio() { return {}; }
-void Application::advance_studio_preview(double) {}
-
 void Application::open_trial() {
     // 1.
     if (showcase || benchmarks.running() || campaign.randomized) return;
@@ -517,7 +511,6 @@ std::optional<std::string> Application::export_unarmed() {
     if (!*written) return std::nullopt;
     return std::string("Exported imported game data for personal use on your other devices.");
 }
-Status Application::studio_tick() { return {}; }
 bool Application::trial_records_eligible() const {
     const settings::Settings& s = settings;
     // 1 to 7: the rules the records were set under.

@@ -194,11 +194,7 @@ Application::OverlayFlags Application::prepare_overlay() {
 void Application::apply_overlay(const OverlayFlags& before, const overlay::Outcome& outcome) {
     // 3.1 to 3.5: at most one mode action; each discards the pass's edits.
     if (outcome.studio_command && !showcase) {
-        using level_editor::Command;
-        if (std::holds_alternative<Command::Open>(outcome.studio_command->change))
-            studio_action(level_editor::Request::Open);
-        else if (std::holds_alternative<Command::Exit>(outcome.studio_command->change))
-            studio_action(level_editor::Request::Close);
+        studio_action(*outcome.studio_command);
         return;
     }
     if (studio.active) {

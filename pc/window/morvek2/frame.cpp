@@ -125,7 +125,7 @@ Status Application::native_morvek2_key(const platform::event::KeyboardInput& inp
     // 3.1.
     if (input.pressed && key == Key::F10 && (modifiers & platform::kShift) != 0 &&
         content == morvek2::native::kTitleContent && !n.menu_busy()) {
-        studio_action(level_editor::Request::Open);
+        studio_action(level_editor::Command{level_editor::Command::Open{}});
         return {};
     }
     // 3.2.

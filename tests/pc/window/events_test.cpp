@@ -216,8 +216,10 @@ TEST(WindowKeys, AModifierBoundToAPadButtonCountsInMenusOnlyWhenReleasedAlone) {
          {key_down(SDL_SCANCODE_LSHIFT), key_down(SDL_SCANCODE_F10), key_up(SDL_SCANCODE_F10),
           key_up(SDL_SCANCODE_LSHIFT)},
          [&](const Application& a) {
-             EXPECT_EQ(a.menu.notice, "The Level Studio is not available in this build");
-             EXPECT_EQ(screen(a), before);
+             EXPECT_TRUE(a.studio_session.has_value()) << a.studio.status;
+             EXPECT_TRUE(a.studio.active);
+             EXPECT_FALSE(a.exit_requested);
+             EXPECT_TRUE(a.studio_session && (*a.studio_session)->frontend) << "the title waits in the session";
          },
          KMOD_LSHIFT},
         {"Shift pressed counts for nothing yet", none, {key_down(SDL_SCANCODE_LSHIFT)},

@@ -477,7 +477,8 @@ const char* const kPictureHelpers =
 // none leaves the menus dead: on the quick launcher the arrows move its
 // cursor before and after F6; F1 opens and closes the settings window and
 // F7 the randomizer's stand-in;
-// the tools panel's "Level Studio" answers with a notice; in the item shop
+// the tools panel's "Level Studio" opens the studio and its "Exit studio"
+// leaves it; in the item shop
 // the panel's "Quick launcher" leads to the quick launcher, whose Escape
 // reaches the title, where Space still answers.
 TEST(PlayWindow, NoKeyOrButtonLeavesADeadScreen) {
@@ -513,7 +514,17 @@ TEST(PlayWindow, NoKeyOrButtonLeavesADeadScreen) {
         "    tool('mousemove', '--window', window, x, y)\n"
         "    time.sleep(0.5)\n"
         "    tool('click', '1')\n"
-        "    note('the panel\\'s Level Studio answers', wait_for('The Level Studio is not available in this build', 20))\n"
+        "    end = time.time() + 60\n"
+        "    while time.time() < end and middle() == launcher: time.sleep(0.5)\n"
+        "    studio = settle()\n"
+        "    note('the panel\\'s Level Studio opens the studio', studio != launcher)\n"
+        "    x, y = os.environ['EXIT_STUDIO_BUTTON'].split(',')\n"
+        "    tool('mousemove', '--window', window, x, y)\n"
+        "    time.sleep(0.5)\n"
+        "    tool('click', '1')\n"
+        "    end = time.time() + 60\n"
+        "    while time.time() < end and middle() == studio: time.sleep(0.5)\n"
+        "    note('Exit studio leaves it', settle() != studio)\n"
         "    tool('mousemove', '--window', window, '640', '700')\n"
         "    # Into the item shop: Return on Start prepares the mission.\n"
         "    end = time.time() + 120\n"
@@ -545,14 +556,12 @@ TEST(PlayWindow, NoKeyOrButtonLeavesADeadScreen) {
                                            {"SETTINGS_PICTURE", settings.string()},
                                            {"SHOP_PICTURE", shop.string()},
                                            {"STUDIO_BUTTON", "120,122"},
+                                           {"EXIT_STUDIO_BUTTON", "826,24"},
                                            {"LAUNCHER_BUTTON", "120,172"}});
     const morvek_test::RunResult& r = played.result;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find(": NO"), std::string::npos) << r.out << r.err;
     EXPECT_NE(r.out.find("Escape after the panel button: yes"), std::string::npos) << r.out << r.err;
-    // The panel's notice is printed once.
-    const std::string studio = "The Level Studio is not available in this build\n";
-    EXPECT_EQ(r.out.find(studio), r.out.rfind(studio)) << r.out;
     for (const auto& [from, to] : {std::pair{launcher, "xvfb_launcher.png"}, std::pair{settings, "xvfb_settings.png"},
                                    std::pair{shop, "xvfb_shop.png"}})
         if (fs::exists(from)) fs::copy_file(from, morvek_test::output_dir() / to, fs::copy_options::overwrite_existing);

@@ -1,0 +1,701 @@
+// Level Studio inside the main window: the main game put aside while the
+// studio is open, the project built into a still preview or a playtest, the
+// events run beside every playtest update, and the audio they play.
+#include "pc/window/studio.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "assets/audio/catalog.h"
+#include "assets/executable.h"
+#include "assets/format.h"
+#include "assets/stage/mission_assets.h"
+#include "core/game/game.h"
+#include "core/random.h"
+#include "pc/debug/terrain.h"
+#include "pc/morvek2/discs.h"
+#include "pc/visuals/appearance/library.h"
+#include "pc/visuals/appearance/library/import.h"
+#include "pc/window/application.h"
+
+namespace morvek_pc::window {
+
+using morvek_assets::fail;
+using morvek_core::game::Game;
+namespace project = level_editor::project;
+namespace actions = level_editor::project::actions;
+
+namespace {
+
+constexpr const char* kOpenFirst = "Open Level Studio first";
+constexpr const char* kConnectMorvek2 = "Connect a Morvek 2 disc from the game launcher";
+constexpr const char* kMorvek2Audio = "Morvek 2 sounds and music in Level Studio are not available in this build";
+// Kinds whose bodies the story needs: the lord, the princess and the herb.
+constexpr std::array<int16_t, 3> kKeptKinds = {5, 6, 170};
+constexpr int32_t kUnsetHeight = std::numeric_limits<int32_t>::min();
+
+// The inputs the preview game is built from agree, so a refresh may keep
+// the running preview and refresh its terrain in place.
+bool same_build(const project::Project& a, const project::Project& b) {
+    if (a.character != b.character || a.actors != b.actors || a.assets != b.assets) return false;
+    if (a.scenery.size() != b.scenery.size()) return false;
+    for (size_t i = 0; i < a.scenery.size(); ++i)
+        if (!(a.scenery[i] == b.scenery[i])) return false;
+    if (a.campaign.has_value() != b.campaign.has_value()) return false;
+    if (a.campaign && !(a.campaign->source == b.campaign->source)) return false;
+    return a.mission.theme == b.mission.theme;
+}
+
+// What the preview is built from: everything but events, graphics, views
+// and stamps.
+bool build_inputs_equal(const project::Project& a, const project::Project& b) {
+    return a.mission == b.mission && a.campaign == b.campaign && a.character == b.character &&
+           a.actors == b.actors && a.scenery == b.scenery && a.assets == b.assets;
+}
+
+// "{minutes}:{seconds:02}.{hundredths:02}" of a time in updates.
+std::string clock_text(int64_t ticks) {
+    if (ticks < 0) ticks = 0;
+    return morvek_assets::format("{}:{:02}.{:02}", ticks / 1800, (ticks / 30) % 60, (ticks % 30) * 100 / 30);
+}
+
+}  // namespace
+
+// --- Building ----------------------------------------------------------------
+
+Result<Game> Application::build_studio(bool preview) {
+    // 1, 2.
+    MORVEK_TRY(studio.project.validate());
+    const project::Project project = studio.project;
+    // 3.
+    morvek_core::random::Random random(1);
+    // 4.
+    auto mission = [&]() -> Result<morvek_assets::stage::MissionAssets> {
+        if (project.campaign) return studio.campaign_mission(assets);
+        if (!studio.tables) return fail(kOpenFirst);
+        if (!studio.theme) return fail("Theme is not loaded");
+        return morvek_assets::stage::MissionAssets::load_trial(assets, *studio.tables, *studio.theme, project.mission,
+                                                               uint16_t(project.character), random);
+    }();
+    if (!mission.ok()) return fail(mission.error());
+    // 5, 6.
+    const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));
+    Game game = MORVEK_TRY(Game::with_random(std::move(mission).value(), main, uint16_t(project.character), random));
+    // 7. Before the first update the live list is the placement order.
+    const std::vector<size_t> placed = game.roster.live;
+    studio_actors.clear();
+    if (project.campaign) {
+        studio_actors.push_back(game.player);
+        for (const level_editor::campaign::Actor& actor : project.campaign->actors) {
+            if (!actor.enabled) {
+                studio_actors.push_back(std::nullopt);
+                continue;
+            }
+            std::optional<size_t> found;
+            for (const size_t slot : placed) {
+                if (slot == game.player) continue;
+                if (std::find(studio_actors.begin(), studio_actors.end(), std::optional(slot)) != studio_actors.end())
+                    continue;
+                const morvek_core::actor::Actor* a = game.roster.get(slot);
+                if (a && a->kind == actor.spawn.kind && a->position.x == actor.spawn.position[0] &&
+                    a->position.z == actor.spawn.position[2]) {
+                    found = slot;
+                    break;
+                }
+            }
+            if (!found) return fail(morvek_assets::format("Could not construct campaign character {}", actor.name));
+            studio_actors.push_back(found);
+        }
+    }
+    // 8.
+    std::vector<visuals::models::Scenery> materials = MORVEK_TRY(studio.add_scenery(game, assets));
+    // 9.
+    if (!project.actors.empty()) {
+        if (!view || !view->library) return fail("Character catalogue has not finished loading");
+        const visuals::appearance::library::Library& library = *view->library;
+        std::map<std::string, visuals::appearance::library::import::Imported> cache;
+        for (const auto& [index, key] : project.actors) {
+            if (project.campaign && (index >= studio_actors.size() || !studio_actors[index])) continue;
+            if (!library.get(key))
+                return fail(morvek_assets::format(
+                    "Character asset {} is unavailable; connect its source disc before opening this project", key));
+            if (index == 0) continue;
+            size_t slot = 0;
+            if (project.campaign) {
+                slot = *studio_actors[index];
+            } else {
+                if (index >= placed.size()) return fail("Character index is outside the map");
+                slot = placed[index];
+                const morvek_core::actor::Actor* a = game.roster.get(slot);
+                if (a && std::find(kKeptKinds.begin(), kKeptKinds.end(), a->kind) != kKeptKinds.end())
+                    return fail("Keep original appearances for Lord Pelmo, Princess Lunn and the objective herb");
+            }
+            const auto imported = MORVEK_TRY(visuals::appearance::library::import::import_actor(game, library, key, cache));
+            MORVEK_TRY(game.replace_actor(slot, size_t(imported.actor.character), uint16_t(imported.actor.model),
+                                          uint16_t(imported.think)));
+            if (morvek_core::actor::Actor* a = game.roster.get_mut(slot)) a->sound_kind = imported.voice_bank;
+        }
+        MORVEK_TRY(game.collision.compute(game.scene));
+    }
+    // 10. Characters the source placed without a height stand at their spawn.
+    if (project.campaign) {
+        bool changed = false;
+        for (size_t k = 0; k < project.campaign->actors.size() && k + 1 < studio_actors.size(); ++k) {
+            const std::optional<size_t> slot = studio_actors[k + 1];
+            morvek_core::actor::Actor* a = slot ? game.roster.get_mut(*slot) : nullptr;
+            if (!a || a->position.y != kUnsetHeight) continue;
+            a->position.y = project.campaign->actors[k].spawn.position[1];
+            a->previous = a->position;
+            if (a->root_model < game.scene.models.size())
+                game.scene.models[a->root_model].set_local(a->root(game.math));
+            MORVEK_TRY(a->initialize_rendered(game.scene, game.math));
+            changed = true;
+        }
+        if (changed) MORVEK_TRY(game.collision.compute(game.scene));
+    }
+    // 11. The preview shows every character at rest where it was placed.
+    if (preview) {
+        for (const size_t slot : game.roster.live) {
+            morvek_core::actor::Actor* a = game.roster.get_mut(slot);
+            if (!a) continue;
+            a->attribute |= morvek_core::actor::kDormant;
+            MORVEK_TRY(a->initialize_rendered(game.scene, game.math));
+        }
+    }
+    // 12.
+    studio.terrain_surfaces = MORVEK_TRY(debug::terrain::surfaces(game));
+    // 13.
+    if (view) view->scenery_materials = std::move(materials);
+    return game;
+}
+
+// --- Commands ----------------------------------------------------------------
+
+Status Application::apply_studio(const level_editor::Command& command) {
+    using Command = level_editor::Command;
+    return std::visit(
+        [&]<typename T>(const T& change) -> Status {
+            if constexpr (std::is_same_v<T, Command::Open>) {
+                // 1.
+                if (studio_session) return {};
+                // 2.
+                if (showcase || benchmarks.running() || trial.open)
+                    return fail("Return to the title before opening Level Studio");
+                // 3.
+                if (!studio.showcase) {
+                    studio.graphics = settings.graphics;
+                    if (!studio.tables) studio.project.graphics = settings.graphics;
+                }
+                // 4.
+                MORVEK_TRY(studio.enter(assets));
+                // 5.
+                if (view) {
+                    if (!view->library) MORVEK_TRY(view->load_model_library(assets, campaign.game, settings));
+                    studio.appearance_choices.clear();
+                    if (view->library)
+                        for (const auto& body : view->library->bodies)
+                            studio.appearance_choices.emplace_back(body.key, body.label);
+                }
+                // 6.
+                Game built = MORVEK_TRY(build_studio(true));
+                // 7.
+                campaign::Campaign fresh = MORVEK_TRY(campaign::Campaign::create(campaign.options, assets, std::nullopt));
+                fresh.game = std::move(built);
+                fresh.options.character = studio.project.character;
+                fresh.screen = campaign::screen::Playing{};
+                fresh.pending.reset();
+                // 8.
+                debug::Debug tools = MORVEK_TRY(debug::Debug::create(fresh.game));
+                // 9.
+                finish_recording();
+                clear_rewind();
+                // 10.
+                auto session = std::make_unique<studio::Session>(studio::Session{
+                    .main_campaign = std::exchange(campaign, std::move(fresh)),
+                    .message_deadline = std::nullopt,
+                    .native = std::exchange(native, std::nullopt),
+                    .sounds = {},
+                    .debug = std::exchange(debug, std::move(tools)),
+                    .frontend = std::exchange(frontend, std::nullopt),
+                    .view_state = std::nullopt,
+                    .settings = settings,
+                    .actor_slots = {},
+                    .pause_diagnostic = std::exchange(pause_diagnostic, std::nullopt),
+                    .snapshot = std::nullopt,
+                    .audio_state = std::nullopt,
+                    .preview_tick = 0,
+                    .preview_accumulator = 0,
+                    .paused = paused,
+                    .records_eligible = false,
+                });
+                if (view) session->view_state = view->capture_state();
+                if (audio) session->audio_state = audio->capture_state();
+                halted = false;
+                // 11.
+                studio_session = std::move(session);
+                menu.open = false;
+                randomizer.open = false;
+                morvek2_menu.connecting = false;
+                // 12.
+                return studio_present(false, std::nullopt);
+            } else if constexpr (std::is_same_v<T, Command::Exit>) {
+                // 1.
+                MORVEK_TRY(studio.persist());
+                // 2.
+                if (!studio_session) {
+                    studio.active = false;
+                    studio.testing = false;
+                    return {};
+                }
+                std::unique_ptr<studio::Session> session = std::move(*studio_session);
+                studio_session.reset();
+                // 3.
+                campaign = std::move(session->main_campaign);
+                settings = std::move(session->settings);
+                frontend = std::move(session->frontend);
+                debug = std::move(session->debug);
+                paused = session->paused;
+                pause_diagnostic = std::move(session->pause_diagnostic);
+                halted = pause_diagnostic.has_value();
+                studio.active = false;
+                studio.testing = false;
+                // 4.
+                if (view) {
+                    view->scenery_materials.clear();
+                    view->preview_time.reset();
+                    MORVEK_TRY(view->reload(campaign.game, settings));
+                    MORVEK_TRY(view->settings(settings, campaign.game));
+                    if (session->view_state) view->restore_state(std::move(*session->view_state), campaign.game);
+                }
+                // 5.
+                if (audio) {
+                    MORVEK_TRY(audio->reload(assets, campaign));
+                    audio->restore_playback(campaign, session->audio_state);
+                }
+                // 6.
+                native = std::move(session->native);
+                if (native) native->restore_after_studio(audio ? &audio->output : nullptr);
+                // 7.
+                step_accumulator = 0;
+                reset_frame_clock();
+                return {};
+            } else if constexpr (std::is_same_v<T, Command::Refresh> || std::is_same_v<T, Command::Playtest> ||
+                                 std::is_same_v<T, Command::Return>) {
+                constexpr bool playtest = std::is_same_v<T, Command::Playtest>;
+                // 1 to 4.
+                if (!studio_session) return fail(kOpenFirst);
+                MORVEK_TRY(studio.project.validate());
+                if constexpr (playtest) MORVEK_TRY(prepare_studio_audio());
+                MORVEK_TRY(studio.persist());
+                // 5.
+                Game built = MORVEK_TRY(build_studio(!playtest));
+                // 6.
+                studio::Session& session = **studio_session;
+                const bool keep = std::is_same_v<T, Command::Refresh> && studio.active && session.snapshot &&
+                                  same_build(studio.project, *session.snapshot);
+                std::optional<Game> previous;
+                // 7.
+                if (keep)
+                    previous = std::exchange(campaign.game, std::move(built));
+                else
+                    campaign.game = std::move(built);
+                campaign.options.character = studio.project.character;
+                campaign.screen = campaign::screen::Playing{};
+                campaign.pending.reset();
+                // 8.
+                MORVEK_TRY(studio_present(playtest, std::move(previous)));
+                // 9.
+                if constexpr (playtest) {
+                    studio.status.clear();
+                    MORVEK_TRY(studio_tick());
+                }
+                return {};
+            } else if constexpr (std::is_same_v<T, Command::Cue>) {
+                return studio_cue(change.action, true);
+            } else if constexpr (std::is_same_v<T, Command::LoadBank>) {
+                // 1.
+                const auto game = project::Game(change.game);
+                const auto bank = MORVEK_TRY(studio_bank(game, change.bank));
+                // 2.
+                std::vector<std::pair<uint16_t, std::string>> listing;
+                for (size_t p = 0; p < bank->programs.size(); ++p) {
+                    if (!bank->programs[p]) continue;
+                    const auto& tones = bank->programs[p]->tones;
+                    for (size_t t = 0; t < tones.size(); ++t) {
+                        if (tones[t].sample == 0) continue;
+                        const auto id = uint16_t(p * 16 + t);
+                        listing.emplace_back(id, morvek_assets::format("{:03} · program {}, tone {} · sample {}", id,
+                                                                       p, t, tones[t].sample));
+                    }
+                }
+                // 3.
+                studio.bank_sounds[{change.game, change.bank}] = std::move(listing);
+                return {};
+            } else {
+                static_assert(std::is_same_v<T, Command::SeekWeather>);
+                MORVEK_TRY(refresh_studio());
+                if (view && studio_session)
+                    view->seek_weather(change.seconds, (*studio_session)->preview_tick, campaign.game, settings, debug);
+                return {};
+            }
+        },
+        command.change);
+}
+
+Status Application::refresh_studio() {
+    // 1.
+    if (!studio.active) return {};
+    // 2.
+    debug.free_camera = studio.camera;
+    // 3.
+    settings.graphics = studio.project.graphics;
+    settings.graphics.validate();
+    // 4, 5.
+    if (studio.revision != studio.preview_revision) {
+        studio.preview_revision = studio.revision;
+        if (!studio_session || !(*studio_session)->snapshot ||
+            !build_inputs_equal(studio.project, *(*studio_session)->snapshot))
+            MORVEK_TRY(apply_studio(level_editor::Command{level_editor::Command::Refresh{}}));
+    }
+    // 6.
+    if (view) MORVEK_TRY(view->settings(settings, campaign.game));
+    update_view();
+    return {};
+}
+
+// --- Presentation, ticks and cues -------------------------------------------
+
+void Application::studio_action(level_editor::Command command) {
+    // 1.
+    if (const Status applied = apply_studio(command); !applied.ok()) {
+        // 2.
+        studio.status = applied.error();
+        if (studio_session) {
+            studio.active = true;
+            studio.testing = false;
+            paused = true;
+            debug.pause_view = true;
+            debug.free_camera = studio.camera;
+        } else if (frontend) {
+            frontend->notice = applied.error();
+        } else {
+            menu.notice = applied.error();
+        }
+    }
+    // 3.
+    sync_pause();
+    update_view();
+}
+
+Status Application::studio_present(bool playtest, std::optional<Game> previous) {
+    if (!studio_session) return fail(kOpenFirst);
+    studio::Session& session = **studio_session;
+    const project::Project& project = studio.project;
+    // 1.
+    menu.open = false;
+    controls.clear();
+    // 2, 3.
+    settings = session.settings;
+    settings.graphics = project.graphics;
+    settings.graphics.validate();
+    // 4.
+    settings.retro = false;
+    settings.rewind_seconds = 0;
+    settings.show_hud = playtest;
+    const auto own = project.actors.find(0);
+    settings.player_model = own == project.actors.end() ? std::string() : own->second;
+    settings.model_moveset = false;
+    settings.weapon_model.clear();
+    settings.voice_model.clear();
+    // 5.
+    const bool in_place = MORVEK_TRY(reload_game_with_preview(previous ? &*previous : nullptr, !playtest));
+    // 6.
+    studio.active = !playtest;
+    studio.testing = playtest;
+    studio.preview_revision = studio.revision;
+    // 7.
+    studio.runtime = level_editor::events::Runtime{};
+    // 8.
+    if (project.campaign) {
+        session.actor_slots = studio_actors;
+    } else {
+        session.actor_slots.assign(campaign.game.roster.live.begin(), campaign.game.roster.live.end());
+    }
+    // 9.
+    session.message_deadline.reset();
+    session.snapshot = project;
+    // 10.
+    if (!in_place) {
+        session.preview_tick = 0;
+        session.preview_accumulator = 0;
+    }
+    // 11.
+    paused = !playtest;
+    debug.pause_view = !playtest;
+    // 12.
+    debug.studio_presentation = true;
+    if (playtest) {
+        debug.free_camera.reset();
+        debug.step_requested = false;
+    } else {
+        debug.free_camera = studio.camera;
+    }
+    // 13.
+    if (view) {
+        MORVEK_TRY(view->settings(settings, campaign.game));
+        if (!in_place) {
+            if (playtest)
+                view->preview_time.reset();
+            else
+                view->preview_time = 0.0f;
+            view->prewarm_weather(campaign.game, settings, debug, 2);
+        }
+    }
+    // 14.
+    const bool events_enabled =
+        std::any_of(project.events.begin(), project.events.end(), [](const auto& e) { return e.enabled; });
+    session.records_eligible =
+        playtest && !project.campaign && project.actors.empty() && !events_enabled && trial_records_eligible();
+    return {};
+}
+
+void Application::advance_studio_preview(double seconds) {
+    // 1.
+    if (!studio.active || !focused || !studio_session) return;
+    studio::Session& session = **studio_session;
+    // 2.
+    session.preview_accumulator += 30.0 * std::clamp(seconds, 0.0, 0.25);
+    // 3.
+    while (session.preview_accumulator >= 1.0) {
+        session.preview_accumulator -= 1.0;
+        ++session.preview_tick;
+        if (view) view->studio_preview_tick(session.preview_tick, campaign.game, settings, debug);
+    }
+    // 4.
+    if (view) view->preview_time = float((session.preview_accumulator + double(session.preview_tick)) / 30.0);
+}
+
+Status Application::studio_tick() {
+    // 1.
+    if (!studio.testing || !studio_session) return {};
+    // 2.
+    if (!trial_records_eligible()) (*studio_session)->records_eligible = false;
+    // 3.
+    if (MORVEK_TRY(finish_studio_test())) return {};
+    studio::Session& session = **studio_session;
+    const Game& game = campaign.game;
+    // 4.
+    if (session.message_deadline && game.tick >= *session.message_deadline) {
+        studio.status.clear();
+        session.message_deadline.reset();
+    }
+    // 5.
+    level_editor::events::Situation situation;
+    situation.defeated.reserve(session.actor_slots.size());
+    for (const std::optional<size_t>& slot : session.actor_slots) {
+        if (!slot) {
+            situation.defeated.push_back(false);
+            continue;
+        }
+        const morvek_core::actor::Actor* a = game.roster.get(*slot);
+        situation.defeated.push_back(!a || (a->health == 0 && a->max_health >= 0));
+    }
+    // 6.
+    situation.tick = game.tick;
+    if (const morvek_core::actor::Actor* player = game.roster.get(game.player))
+        situation.player = {player->position.x, player->position.y, player->position.z};
+    const std::vector<project::Action> due = studio.runtime.step(studio.project.events, situation);
+    // 7.
+    for (const project::Action& action : due) MORVEK_TRY(studio_cue(action, false));
+    // 8.
+    (void)MORVEK_TRY(finish_studio_test());
+    return {};
+}
+
+Status Application::studio_cue(const project::Action& action, bool preview) {
+    using morvek_core::game::events::Outcome;
+    return std::visit(
+        [&]<typename T>(const T& cue) -> Status {
+            if constexpr (std::is_same_v<T, actions::Message>) {
+                studio.status = cue.text;
+                if (studio_session) (*studio_session)->message_deadline = campaign.game.tick + cue.ticks;
+                return {};
+            } else if constexpr (std::is_same_v<T, actions::Weather>) {
+                settings.graphics.weather.mode = cue.mode;
+                return {};
+            } else if constexpr (std::is_same_v<T, actions::TimeOfDay>) {
+                settings.graphics.sky.enabled = true;
+                settings.graphics.sky.time = cue.minute;
+                return {};
+            } else if constexpr (std::is_same_v<T, actions::Flag>) {
+                return {};
+            } else if constexpr (std::is_same_v<T, actions::Complete>) {
+                campaign.game.events.outcome = Outcome::Complete;
+                return {};
+            } else if constexpr (std::is_same_v<T, actions::Fail>) {
+                campaign.game.events.outcome = Outcome::GameOver;
+                return {};
+            } else {
+                // 1, 2.
+                MORVEK_TRY(load_studio_audio(action));
+                if (preview) studio.status = "Audio preview ready";
+                // 3. No offline export carries its own sound track yet.
+                // 4.
+                if (!audio) return {};
+                if constexpr (std::is_same_v<T, actions::Sound>) {
+                    const auto bank = MORVEK_TRY(studio_bank(cue.game, cue.bank));
+                    if (preview)
+                        audio->output.send(audio::output::PreviewFrom{bank, cue.id, cue.volume, cue.pan});
+                    else
+                        audio->output.send(audio::output::Play{bank, cue.id, cue.volume, cue.pan});
+                } else if constexpr (std::is_same_v<T, actions::Music>) {
+                    audio->studio_music((*studio_session)->sounds.clips.at({cue.game, cue.track}), preview);
+                } else if constexpr (std::is_same_v<T, actions::StopMusic>) {
+                    audio->studio_music(nullptr, preview);
+                } else if constexpr (std::is_same_v<T, actions::CustomSound>) {
+                    // 5.
+                    const auto clip = MORVEK_TRY(studio.project.assets.at(cue.asset).clip());
+                    if (preview)
+                        audio->output.send(audio::output::PreviewClip{clip});
+                    else
+                        audio->output.send(audio::output::PlayClip{clip, cue.volume, cue.pan, false});
+                } else {
+                    static_assert(std::is_same_v<T, actions::CustomMusic>);
+                    audio->studio_music(MORVEK_TRY(studio.project.assets.at(cue.asset).clip()), preview);
+                }
+                return {};
+            }
+        },
+        action);
+}
+
+Result<bool> Application::finish_studio_test() {
+    using morvek_core::game::events::Outcome;
+    const Game& game = campaign.game;
+    // 1.
+    const Outcome outcome = game.events.outcome;
+    if (outcome == Outcome::Running) return false;
+    // 2.
+    std::string text = outcome == Outcome::Complete ? "Playtest complete" : "Playtest ended";
+    // 3. A tile mission keeps the clock its running phase last showed.
+    if (game.trial) {
+        const int32_t ticks = game.trial->final_clock;
+        text += " · " + clock_text(ticks);
+        // 4.
+        if (outcome == Outcome::Complete) {
+            if (studio_session && (*studio_session)->records_eligible) {
+                if (const std::optional<size_t> place = studio.record(ticks))
+                    text += morvek_assets::format(" · Record #{}", *place + 1);
+            } else {
+                text += " · Practice: no time record";
+            }
+        }
+    }
+    // 5.
+    MORVEK_TRY(apply_studio(level_editor::Command{level_editor::Command::Return{}}));
+    // 6.
+    studio.status = std::move(text);
+    return true;
+}
+
+// --- Audio -------------------------------------------------------------------
+
+Result<std::shared_ptr<const morvek_assets::audio::bank::Bank>> Application::studio_bank(project::Game game,
+                                                                                         uint64_t number) {
+    // 1.
+    if (!studio_session) return fail(kOpenFirst);
+    studio::audio::Sounds& sounds = (*studio_session)->sounds;
+    // 2.
+    if (const auto cached = sounds.banks.find({game, number}); cached != sounds.banks.end()) return cached->second;
+    // 3.
+    if (game == project::Game::Morvek2) {
+        if (!morvek_pc::morvek2::discs::Discs::read().selected) return fail(kConnectMorvek2);
+        return fail(kMorvek2Audio);
+    }
+    // 4.
+    if (number > std::numeric_limits<uint32_t>::max()) return fail("Sound bank number is out of range");
+    const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));
+    auto bank = std::make_shared<const morvek_assets::audio::bank::Bank>(
+        MORVEK_TRY(morvek_assets::audio::bank::Bank::load(assets, main, uint32_t(number), 0, 3)));
+    // 5.
+    sounds.banks[{game, number}] = bank;
+    return std::shared_ptr<const morvek_assets::audio::bank::Bank>(bank);
+}
+
+Status Application::load_studio_audio(const project::Action& action) {
+    return std::visit(
+        [&]<typename T>(const T& cue) -> Status {
+            if constexpr (std::is_same_v<T, actions::CustomSound> || std::is_same_v<T, actions::CustomMusic>) {
+                const auto found = studio.project.assets.find(cue.asset);
+                if (found == studio.project.assets.end()) return fail("Missing custom audio asset");
+                (void)MORVEK_TRY(found->second.clip());
+                return {};
+            } else if constexpr (std::is_same_v<T, actions::Sound>) {
+                const auto bank = MORVEK_TRY(studio_bank(cue.game, cue.bank));
+                const size_t program = cue.id / 16, tone = cue.id % 16;
+                const bool present = program < bank->programs.size() && bank->programs[program] &&
+                                     tone < bank->programs[program]->tones.size() &&
+                                     bank->programs[program]->tones[tone].sample != 0;
+                if (!present) return fail(morvek_assets::format("Sound {} is empty in bank {}", cue.id, cue.bank));
+                return {};
+            } else if constexpr (std::is_same_v<T, actions::Music>) {
+                // 1, 2.
+                if (!studio_session) return fail(kOpenFirst);
+                studio::audio::Sounds& sounds = (*studio_session)->sounds;
+                if (sounds.clips.contains({cue.game, cue.track})) return {};
+                // 3.
+                if (sounds.clips.size() >= studio::audio::kClips) sounds.clips.clear();
+                // 4.
+                if (cue.game == project::Game::Morvek2) {
+                    if (!morvek_pc::morvek2::discs::Discs::read().selected) return fail(kConnectMorvek2);
+                    return fail(kMorvek2Audio);
+                }
+                // 5.
+                const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));
+                const auto catalog = MORVEK_TRY(morvek_assets::audio::catalog::Catalog::load(main, 3));
+                const std::optional<morvek_assets::audio::stream::Track> track =
+                    cue.track > uint64_t(std::numeric_limits<int32_t>::max()) ? std::nullopt
+                                                                              : catalog.music(int32_t(cue.track));
+                if (!track) return fail("Music track is unavailable");
+                auto clip = std::make_shared<const morvek_assets::audio::stream::Clip>(
+                    MORVEK_TRY(morvek_assets::audio::stream::Clip::load(assets.disc, *track)));
+                // 6.
+                sounds.clips[{cue.game, cue.track}] = std::move(clip);
+                return {};
+            } else {
+                return {};
+            }
+        },
+        action);
+}
+
+Status Application::prepare_studio_audio() {
+    // 1.
+    std::vector<const project::Action*> collected;
+    for (const project::Event& event : studio.project.events)
+        if (event.enabled)
+            for (const project::Cue& cue : event.cues) collected.push_back(&cue.action);
+    // 2.
+    if (studio_session) {
+        auto& clips = (*studio_session)->sounds.clips;
+        std::erase_if(clips, [&](const auto& entry) {
+            return std::none_of(collected.begin(), collected.end(), [&](const project::Action* action) {
+                const auto* music = std::get_if<actions::Music>(action);
+                return music && music->game == entry.first.first && music->track == entry.first.second;
+            });
+        });
+    }
+    // 3.
+    for (const project::Action* action : collected) MORVEK_TRY(load_studio_audio(*action));
+    return {};
+}
+
+}  // namespace morvek_pc::window

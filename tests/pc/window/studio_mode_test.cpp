@@ -1,0 +1,431 @@
+// Level Studio inside the application on the kit: opening it over the
+// title, the preview and the playtest, what a refresh rebuilds, a
+// playtest's end and its time, the events' cues, and leaving with the main
+// game put back as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/game/game.h"
+#include "pc/window/application.h"
+#include "tests/support/application_builder.h"
+#include "tests/support/studio_project.h"
+
+namespace morvek_pc::window {
+namespace {
+
+using level_editor::Command;
+using morvek_test::ApplicationBuilder;
+namespace studio_fixture = morvek_test::studio;
+namespace project = level_editor::project;
+namespace actions = level_editor::project::actions;
+namespace triggers = level_editor::project::triggers;
+using Outcome = morvek_core::game::events::Outcome;
+
+std::string text_of(const morvek_assets::Status& s) { return s.ok() ? "ok" : s.error(); }
+
+// The kit's title with Level Studio opened on its first-start project.
+std::unique_ptr<Application> studio_open(ApplicationBuilder& b) {
+    auto app = b.built();
+    if (!app) return app;
+    app->studio_action(Command{Command::Open{}});
+    EXPECT_TRUE(app->studio_session.has_value()) << app->studio.status << app->menu.notice;
+    return app;
+}
+
+// The project given to the open studio as its own edit.
+void edit(Application& app, const project::Project& next) {
+    app.studio.snapshot();
+    app.studio.project = next;
+    app.studio.commit();
+}
+
+// The open project with one more event, at the start, of these cues.
+project::Project with_start_event(Application& app, std::vector<project::Cue> cues) {
+    project::Project p = app.studio.project;
+    studio_fixture::add_event(p, triggers::Start{}, std::move(cues));
+    edit(app, p);
+    return p;
+}
+
+TEST(StudioMode, OpenPutsTheTitleAsideAndExitPutsEverythingBack) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    const morvek_core::game::Game game = app->campaign.game;
+    const settings::Settings settings = app->settings;
+    ASSERT_TRUE(app->frontend.has_value());
+
+    app->studio_action(Command{Command::Open{}});
+    ASSERT_TRUE(app->studio_session.has_value()) << app->studio.status;
+    EXPECT_TRUE(app->studio.active);
+    EXPECT_FALSE(app->studio.testing);
+    EXPECT_FALSE(app->frontend.has_value()) << "the front end waits in the session";
+    EXPECT_TRUE(app->campaign.game.trial.has_value()) << "the preview of the new tile mission";
+    EXPECT_TRUE(campaign::on<campaign::screen::Playing>(app->campaign));
+    EXPECT_TRUE(app->paused) << "the preview stands still";
+    EXPECT_FALSE(app->settings.show_hud);
+    EXPECT_EQ(app->studio.preview_revision, app->studio.revision);
+    EXPECT_FALSE(app->studio.terrain_surfaces.empty());
+
+    // A second Open changes nothing.
+    const morvek_core::game::Game preview = app->campaign.game;
+    EXPECT_EQ(text_of(app->apply_studio(Command{Command::Open{}})), "ok");
+    EXPECT_TRUE(app->campaign.game == preview);
+
+    app->studio_action(Command{Command::Exit{}});
+    EXPECT_FALSE(app->studio_session.has_value()) << app->studio.status;
+    EXPECT_FALSE(app->studio.active);
+    EXPECT_TRUE(app->campaign.game == game) << "the main game as it was";
+    EXPECT_TRUE(app->settings == settings) << "the settings as they were";
+    EXPECT_TRUE(app->frontend.has_value());
+    EXPECT_TRUE(campaign::on<campaign::screen::Frontend>(app->campaign));
+    EXPECT_TRUE(std::filesystem::exists(b.data() / "level-studio.json")) << "persisted on the way out";
+}
+
+TEST(StudioMode, OpenIsRefusedOverTheTileMissionEditorAndExitWithNothingOpenSucceeds) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    app->open_trial();
+    ASSERT_TRUE(app->trial.open);
+    app->studio_action(Command{Command::Open{}});
+    EXPECT_FALSE(app->studio_session.has_value());
+    EXPECT_EQ(app->studio.status, "Return to the title before opening Level Studio");
+    ASSERT_TRUE(app->frontend.has_value());
+    EXPECT_EQ(app->frontend->notice, "Return to the title before opening Level Studio");
+
+    app->studio.testing = true;
+    EXPECT_EQ(text_of(app->apply_studio(Command{Command::Exit{}})), "ok");
+    EXPECT_FALSE(app->studio.active);
+    EXPECT_FALSE(app->studio.testing);
+    EXPECT_EQ(text_of(app->apply_studio(Command{Command::Refresh{}})), "Open Level Studio first");
+}
+
+TEST(StudioMode, PlaytestRunsTheMapAndReturnComesBackToThePausedPreview) {
+    ApplicationBuilder b;
+    auto app = studio_open(b);
+    ASSERT_TRUE(app && app->studio_session);
+    app->studio_action(Command{Command::Playtest{}});
+    ASSERT_TRUE(app->studio.testing) << app->studio.status;
+    EXPECT_FALSE(app->studio.active);
+    EXPECT_FALSE(app->paused);
+    EXPECT_TRUE(app->settings.show_hud);
+    EXPECT_EQ(app->settings.rewind_seconds, 0);
+    EXPECT_TRUE((*app->studio_session)->records_eligible) << "a plain tile mission may set records";
+    const uint64_t tick = app->campaign.game.tick;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(app->game_tick(0)) << app->pause_diagnostic.value_or("");
+    EXPECT_EQ(app->campaign.game.tick, tick + 3);
+
+    // Esc in the playtest is the campaign's Back.
+    app->campaign_action(campaign::Command::Back);
+    EXPECT_TRUE(app->studio.active);
+    EXPECT_FALSE(app->studio.testing);
+    EXPECT_TRUE(app->paused);
+    EXPECT_EQ(app->campaign.game.tick, 0u) << "a fresh preview";
+    // Menu commands are ignored while editing.
+    app->campaign_action(campaign::Command::Retry);
+    EXPECT_TRUE(app->studio.active);
+}
+
+TEST(StudioMode, APlaytestEndsWithItsTimeAndWhetherItMaySetARecord) {
+    struct Case {
+        int32_t ticks;
+        Outcome outcome;
+        bool event;
+        std::string text;
+    };
+    const Case cases[] = {
+        {1799, Outcome::Complete, false, "Playtest complete · 0:59.96 · Record #1"},
+        {1800, Outcome::Complete, false, "Playtest complete · 1:00.00 · Record #1"},
+        {61, Outcome::Complete, true, "Playtest complete · 0:02.03 · Practice: no time record"},
+        {61, Outcome::GameOver, false, "Playtest ended · 0:02.03"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ApplicationBuilder b;
+        auto app = studio_open(b);
+        ASSERT_TRUE(app && app->studio_session);
+        project::Project p = app->studio.project;
+        // An enabled event that never fires still makes the run practice.
+        if (c.event) studio_fixture::add_event(p, triggers::AfterTicks{100000});
+        edit(*app, p);
+        app->studio_action(Command{Command::Playtest{}});
+        ASSERT_TRUE(app->studio.testing) << app->studio.status;
+        app->campaign.game.trial->final_clock = c.ticks;
+        app->campaign.game.events.outcome = c.outcome;
+        EXPECT_EQ(text_of(app->studio_tick()), "ok");
+        EXPECT_EQ(app->studio.status, c.text);
+        EXPECT_TRUE(app->studio.active) << "back in the preview";
+        EXPECT_FALSE(app->studio.testing);
+    }
+}
+
+TEST(StudioMode, AChangedGameplaySettingDisqualifiesTheRestOfThePlaytest) {
+    ApplicationBuilder b;
+    auto app = studio_open(b);
+    ASSERT_TRUE(app && app->studio_session);
+    app->studio_action(Command{Command::Playtest{}});
+    ASSERT_TRUE(app->studio.testing);
+    app->settings.keep_enemies_active = true;
+    EXPECT_EQ(text_of(app->studio_tick()), "ok");
+    app->settings.keep_enemies_active = false;
+    EXPECT_EQ(text_of(app->studio_tick()), "ok");
+    EXPECT_FALSE((*app->studio_session)->records_eligible);
+    app->campaign.game.trial->final_clock = 90;
+    app->campaign.game.events.outcome = Outcome::Complete;
+    EXPECT_EQ(text_of(app->studio_tick()), "ok");
+    EXPECT_EQ(app->studio.status, "Playtest complete · 0:03.00 · Practice: no time record");
+}
+
+TEST(StudioMode, AMessageAndACompleteCueInOneTickShowTheMessageThenTheResult) {
+    ApplicationBuilder b;
+    auto app = studio_open(b);
+    ASSERT_TRUE(app && app->studio_session);
+    with_start_event(*app, {studio_fixture::cue(actions::Message{"Go", 60}), studio_fixture::cue(actions::Complete{})});
+    // The message lands first: without the Complete it would stay.
+    ASSERT_EQ(text_of(app->studio_cue(actions::Message{"Go", 60}, false)), "ok");
+    EXPECT_EQ(app->studio.status, "Go");
+    app->studio_action(Command{Command::Playtest{}});
+    EXPECT_TRUE(app->studio.active) << "the first tick ended the playtest";
+    EXPECT_EQ(app->studio.status.rfind("Playtest complete · ", 0), 0u) << app->studio.status;
+    EXPECT_NE(app->studio.status.find("Practice: no time record"), std::string::npos);
+}
+
+TEST(StudioMode, AMessageClearsAtItsDeadline) {
+    ApplicationBuilder b;
+    auto app = studio_open(b);
+    ASSERT_TRUE(app && app->studio_session);
+    with_start_event(*app, {studio_fixture::cue(actions::Message{"Hide", 2})});
+    app->studio_action(Command{Command::Playtest{}});
+    ASSERT_TRUE(app->studio.testing) << app->studio.status;
+    EXPECT_EQ(app->studio.status, "Hide");
+    ASSERT_TRUE(app->game_tick(0));
+    EXPECT_EQ(app->studio.status, "Hide");
+    ASSERT_TRUE(app->game_tick(0));
+    ASSERT_TRUE(app->game_tick(0));
+    EXPECT_EQ(app->studio.status, "");
+}
+
+TEST(StudioMode, AFailedPlaytestLeavesThePausedPreviewWithTheMessage) {
+    ApplicationBuilder b;
+    auto app = studio_open(b);
+    ASSERT_TRUE(app && app->studio_session);
+    // No second-game disc is connected in this home.
+    project::Project p =
+        with_start_event(*app, {studio_fixture::cue(actions::Sound{project::Game::Morvek2, 0, 5, 100, 64})});
+    const std::string wav = studio_fixture::add_wav(p);
+    studio_fixture::add_event(p, triggers::Start{}, {studio_fixture::cue(actions::CustomSound{wav, 100, 64})});
+    // A disabled event's audio is never loaded.
+    p.events.front().enabled = false;
+    edit(*app, p);
+    app->studio_action(Command{Command::Playtest{}});
+    EXPECT_TRUE(app->studio.testing) << app->studio.status;
+    app->studio_action(Command{Command::Return{}});
+    ASSERT_TRUE(app->studio.active);
+
+    p.events.front().enabled = true;
+    edit(*app, p);
+    app->studio_action(Command{Command::Playtest{}});
+    EXPECT_TRUE(app->studio.active);
+    EXPECT_FALSE(app->studio.testing);
+    EXPECT_TRUE(app->paused);
+    EXPECT_EQ(app->studio.status, "Connect a Morvek 2 disc from the game launcher");
+}
+
+TEST(StudioMode, OnlyEditsToWhatTheGameIsBuiltFromRebuildThePreview) {
+    ApplicationBuilder b;
+    auto app = studio_open(b);
+    ASSERT_TRUE(app && app->studio_session);
+    studio::Session& session = **app->studio_session;
+    app->advance_studio_preview(1.0);
+    EXPECT_EQ(session.preview_tick, 7u) << "a frame counts a quarter of a second at most";
+    EXPECT_DOUBLE_EQ(session.preview_accumulator, 0.5);
+    app->advance_studio_preview(0.25);
+    EXPECT_EQ(session.preview_tick, 15u) << "the half carried";
+
+    // An event or the graphics: no rebuild, the clock runs on.
+    project::Project p = app->studio.project;
+    studio_fixture::add_event(p, triggers::AfterTicks{60});
+    p.graphics.sky.enabled = !p.graphics.sky.enabled;
+    edit(*app, p);
+    EXPECT_EQ(text_of(app->refresh_studio()), "ok");
+    EXPECT_EQ(session.preview_tick, 15u);
+    EXPECT_EQ(app->settings.graphics.sky.enabled, p.graphics.sky.enabled) << "graphics copied into the settings";
+
+    // The hero: a new game, the clock from 0.
+    p.character = 1;
+    edit(*app, p);
+    EXPECT_EQ(text_of(app->refresh_studio()), "ok");
+    EXPECT_EQ(session.preview_tick, 0u);
+    EXPECT_EQ(app->campaign.options.character, 1);
+    EXPECT_EQ(app->studio.preview_revision, app->studio.revision);
+}
+
+TEST(StudioMode, CuesChangeTheSettingsAndAMorvek2SoundNeedsItsDisc) {
+    ApplicationBuilder b;
+    auto app = studio_open(b);
+    ASSERT_TRUE(app && app->studio_session);
+    ASSERT_EQ(text_of(app->studio_cue(actions::TimeOfDay{300}, true)), "ok");
+    EXPECT_TRUE(app->settings.graphics.sky.enabled);
+    EXPECT_EQ(app->settings.graphics.sky.time, 300);
+    ASSERT_EQ(text_of(app->studio_cue(actions::Weather{settings::weather::WeatherMode::Original}, true)), "ok");
+    EXPECT_EQ(app->settings.graphics.weather.mode, settings::weather::WeatherMode::Original);
+    EXPECT_EQ(text_of(app->studio_cue(actions::Sound{project::Game::Morvek2, 0, 5, 100, 64}, true)),
+              "Connect a Morvek 2 disc from the game launcher");
+    EXPECT_EQ(text_of(app->studio_cue(actions::Music{project::Game::Morvek2, 1}, true)),
+              "Connect a Morvek 2 disc from the game launcher");
+    EXPECT_EQ(text_of(app->studio_cue(actions::CustomMusic{"missing"}, true)), "Missing custom audio asset");
+    // The editor's Cue command is the same cue as a preview.
+    app->studio_action(Command{Command::Cue{actions::Complete{}}});
+    EXPECT_EQ(app->campaign.game.events.outcome, Outcome::Complete);
+}
+
+TEST(StudioMode, ACampaignProjectMapsItsCharactersAndADisabledOneKeepsItsIndex) {
+    ApplicationBuilder b;
+    auto app = studio_open(b);
+    ASSERT_TRUE(app && app->studio_session);
+    project::Project p = studio_fixture::campaign_project();
+    p.campaign->source = level_editor::campaign::sources::Morvek{morvek_test::kKitStage, 1};
+    p.campaign->terrain.clear();
+    p.campaign->actors[1].enabled = false;
+    ASSERT_EQ(text_of(app->studio.select(p, app->assets)), "ok");
+    auto built = app->build_studio(true);
+    ASSERT_TRUE(built.ok()) << built.error();
+    ASSERT_EQ(app->studio_actors.size(), 4u);
+    EXPECT_EQ(app->studio_actors[0], built->player);
+    EXPECT_TRUE(app->studio_actors[1].has_value());
+    EXPECT_FALSE(app->studio_actors[2].has_value()) << "disabled";
+    ASSERT_TRUE(app->studio_actors[3].has_value());
+    EXPECT_NE(*app->studio_actors[1], *app->studio_actors[3]);
+    // The preview's characters stand at rest.
+    const morvek_core::actor::Actor* guard = built->roster.get(*app->studio_actors[1]);
+    ASSERT_NE(guard, nullptr);
+    EXPECT_NE(guard->attribute & morvek_core::actor::kDormant, 0);
+
+    // Two actors on one spot take distinct characters, in placement order.
+    p.campaign->actors[1] = p.campaign->actors[0];
+    p.campaign->actors[1].name = "Twin";
+    ASSERT_EQ(text_of(app->studio.select(p, app->assets)), "ok");
+    auto twin = app->build_studio(false);
+    ASSERT_TRUE(twin.ok()) << twin.error();
+    ASSERT_TRUE(app->studio_actors[1] && app->studio_actors[2]);
+    EXPECT_LT(*app->studio_actors[1], *app->studio_actors[2]);
+}
+
+// Defeated triggers read one flag per project character: none for a
+// disabled one, a slot past the roster as defeated, a fallen character
+// only with a non-negative maximum.
+TEST(StudioMode, TheDefeatedFlagsFollowTheActorSlots) {
+    enum class Slot { Absent, PastTheRoster, FallenNegativeMaximum, Fallen };
+    const struct {
+        Slot slot;
+        bool defeated;
+    } cases[] = {{Slot::Absent, false}, {Slot::PastTheRoster, true}, {Slot::FallenNegativeMaximum, false},
+                 {Slot::Fallen, true}};
+    ApplicationBuilder b;
+    auto app = studio_open(b);
+    ASSERT_TRUE(app && app->studio_session);
+    with_start_event(*app, {});
+    project::Project p = app->studio.project;
+    p.events.back().trigger = triggers::Defeated{1};
+    p.events.back().cues = {studio_fixture::cue(actions::Flag{"down", true})};
+    edit(*app, p);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.slot));
+        app->studio_action(Command{Command::Playtest{}});
+        ASSERT_TRUE(app->studio.testing) << app->studio.status;
+        studio::Session& session = **app->studio_session;
+        ASSERT_EQ(session.actor_slots.size(), 2u) << "the player and the target";
+        // The first tick saw the target as the game built it: begin anew.
+        app->studio.runtime = level_editor::events::Runtime{};
+        morvek_core::game::Game& game = app->campaign.game;
+        morvek_core::actor::Actor* target = game.roster.get_mut(*session.actor_slots[1]);
+        ASSERT_NE(target, nullptr);
+        switch (c.slot) {
+            case Slot::Absent: session.actor_slots[1].reset(); break;
+            case Slot::PastTheRoster: session.actor_slots[1] = game.roster.slots.size() + 5; break;
+            case Slot::FallenNegativeMaximum:
+                target->health = 0;
+                target->max_health = -1;
+                break;
+            case Slot::Fallen:
+                target->health = 0;
+                target->max_health = 10;
+                break;
+        }
+        ++game.tick;
+        ASSERT_EQ(text_of(app->studio_tick()), "ok");
+        EXPECT_EQ(app->studio.runtime.flags.contains("down"), c.defeated);
+        app->studio_action(Command{Command::Return{}});
+    }
+}
+
+TEST(StudioMode, AppearancesNeedTheCharacterCatalogue) {
+    ApplicationBuilder b;
+    auto app = studio_open(b);
+    ASSERT_TRUE(app && app->studio_session);
+    project::Project p = app->studio.project;
+    studio_fixture::replace_model(p, 0);  // the player's: looked up, never imported
+    edit(*app, p);
+    auto built = app->build_studio(true);
+    ASSERT_FALSE(built.ok());
+    EXPECT_EQ(built.error(), "Character catalogue has not finished loading") << "no game view in this run";
+}
+
+// The tile-mission editor's playtest and a Level Studio playtest of the
+// same mission load the same stage.
+TEST(StudioMode, BothPlaytestModesLoadATileMissionAlike) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    app->open_trial();
+    ASSERT_TRUE(app->trial.open && app->trial.mission);
+    const morvek_assets::trial::mission::Mission mission = *app->trial.mission;
+    app->trial.hero = 0;
+    app->trial_action(trial::Action::Play);
+    ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->trial.status;
+    const morvek_core::game::Game played = app->campaign.game;
+    app->trial_action(trial::Action::Return);
+    app->trial_action(trial::Action::Title);
+
+    app->studio_action(Command{Command::Open{}});
+    ASSERT_TRUE(app->studio_session) << app->studio.status;
+    project::Project p = project::Project::create(mission);
+    ASSERT_EQ(text_of(app->studio.select(p, app->assets)), "ok");
+    auto built = app->build_studio(false);
+    ASSERT_TRUE(built.ok()) << built.error();
+    EXPECT_TRUE(built->assets == played.assets);
+    EXPECT_TRUE(built->random == played.random) << "the generator after the same terrain build";
+}
+
+// Every build starts from a fresh generator: building again, after a
+// build of the other kind in between, gives the same game.
+TEST(StudioMode, ABuildIsAFunctionOfTheProjectAlone) {
+    ApplicationBuilder b;
+    auto app = studio_open(b);
+    ASSERT_TRUE(app && app->studio_session);
+    auto tile = app->build_studio(true);
+    ASSERT_TRUE(tile.ok()) << tile.error();
+    const project::Project tile_project = app->studio.project;
+    project::Project p = studio_fixture::campaign_project();
+    p.campaign->source = level_editor::campaign::sources::Morvek{morvek_test::kKitStage, 1};
+    p.campaign->terrain.clear();
+    ASSERT_EQ(text_of(app->studio.select(p, app->assets)), "ok");
+    auto first = app->build_studio(true);
+    ASSERT_TRUE(first.ok()) << first.error();
+    ASSERT_EQ(text_of(app->studio.select(tile_project, app->assets)), "ok");
+    auto again = app->build_studio(true);
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_TRUE(tile.value() == again.value());
+    ASSERT_EQ(text_of(app->studio.select(p, app->assets)), "ok");
+    auto second = app->build_studio(true);
+    ASSERT_TRUE(second.ok()) << second.error();
+    EXPECT_TRUE(first.value() == second.value());
+}
+
+}  // namespace
+}  // namespace morvek_pc::window
