@@ -12,6 +12,7 @@
 
 #include "core/game/game.h"
 #include "pc/capture/materials.h"
+#include "pc/render_mesh/characters.h"
 #include "pc/render_mesh/vertex.h"
 #include "pc/visuals/catalog.h"
 #include "tests/support/env.h"
@@ -183,6 +184,9 @@ TEST(PreviewMaterials, CandidatesOfThePlantedScenery) {
     for (const Vertex& v : geometry.batches[0].second) EXPECT_TRUE(v.flags & render_mesh::SCENERY);
     const auto triangles = geometry.triangles();
     ASSERT_EQ(triangles.size(), 12u);
+    // Only scenery: the actors standing in the mission never block a ray.
+    ASSERT_FALSE(render_mesh::characters(world.game, nullptr).empty());
+    for (const Vertex& v : triangles) EXPECT_TRUE(v.flags & render_mesh::SCENERY);
     const std::vector<std::string> wanted = {world.window, world.floor, world.floor};
     const auto found = candidates(world.game, triangles, wanted);
     ASSERT_EQ(found.size(), 2u);
