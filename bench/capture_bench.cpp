@@ -13,6 +13,7 @@
 #include "assets/game/game_assets.h"
 #include "core/game/game.h"
 #include "pc/capture/frame.h"
+#include "pc/capture/materials.h"
 #include "pc/capture/readback.h"
 #include "pc/capture/review.h"
 #include "pc/gpu/context.h"
@@ -23,6 +24,7 @@
 #include "pc/session/options.h"
 #include "pc/settings/graphics.h"
 #include "pc/source/disc_source.h"
+#include "pc/visuals/catalog.h"
 #include "pc/visuals/models/models.h"
 #include "pc/visuals/pack/pack.h"
 #include "tests/support/dravel_disc.h"
@@ -252,5 +254,37 @@ void BM_ReviewCapturePair(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReviewCapturePair)->Unit(benchmark::kMillisecond);
+
+// The material preview's candidate search over the kit's scenery triangles
+// for every texture identity the mission has (each region hashed once a
+// search).
+void BM_MaterialCandidates(benchmark::State& state) {
+    const Game* game = rendered_game(state);
+    if (!game) return;
+    const auto triangles = capture::materials::scenery(*game).triangles();
+    std::vector<std::string> identities;
+    for (const auto& entry : morvek_pc::visuals::catalog::regions(game->assets)) identities.push_back(entry.second);
+    size_t found = 0;
+    for (auto _ : state) {
+        const auto candidates = capture::materials::candidates(*game, triangles, identities);
+        found = candidates.size();
+        benchmark::DoNotOptimize(candidates);
+    }
+    state.counters["triangles"] = double(triangles.size() / 3);
+    state.counters["textures"] = double(found);
+}
+BENCHMARK(BM_MaterialCandidates)->Unit(benchmark::kMillisecond);
+
+// One `visible` test: a ray over the whole triangle list, unblocked.
+void BM_MaterialVisible(benchmark::State& state) {
+    const Game* game = rendered_game(state);
+    if (!game) return;
+    const auto triangles = capture::materials::scenery(*game).triangles();
+    const glm::vec3 from(0.0f, -200'000.0f, 0.0f), to(0.0f, -190'000.0f, 0.0f);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(capture::materials::visible(game->assets.vram.pixels, triangles, from, to));
+    state.counters["triangles"] = double(triangles.size() / 3);
+}
+BENCHMARK(BM_MaterialVisible)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "assets/utf8.h"
 #include "core/game/game.h"
 #include "pc/capture/frame.h"
+#include "pc/capture/materials.h"
+#include "pc/capture/models.h"
 #include "pc/capture/sprites.h"
 #include "pc/cli.h"
 #include "pc/demo/player.h"
@@ -198,8 +200,45 @@ Status export_interface(const Args& args) {
     const auto assets = MORVEK_TRY(startup::open(std::filesystem::path(args.at(1))));
     return visuals::exports::interface::write(assets, std::filesystem::path(args.at(2)));
 }
-Status preview_materials(const Args&) { return not_available("preview-materials"); }
-Status preview_models(const Args&) { return not_available("preview-models"); }
+Status preview_materials(const Args& args) {
+    uint32_t ticks = 0;
+    std::vector<std::string> launch;
+    for (size_t i = 4; i < args.size(); i += 2) {
+        if (args[i] != "--ticks") {
+            launch.push_back(args[i]);
+            if (i + 1 < args.size()) launch.push_back(args[i + 1]);
+            continue;
+        }
+        const auto value = morvek_assets::parse_int<uint32_t>(i + 1 < args.size() ? args[i + 1] : std::string());
+        if (!value || *value > capture::materials::kMaxTicks) return fail("--ticks requires 0–108000");
+        ticks = *value;
+    }
+    const auto options = MORVEK_TRY(session::Options::parse(launch));
+    const auto assets = MORVEK_TRY(startup::open(std::filesystem::path(args.at(1))));
+    if (!morvek_assets::utf8::valid(args.at(3))) return fail("Texture identities must be UTF-8");
+    return capture::materials::render(assets, std::filesystem::path(args.at(2)), split_commas(args.at(3)), options,
+                                      ticks);
+}
+Status preview_models(const Args& args) {
+    std::optional<std::string> background;
+    std::vector<std::string> pairs;
+    for (size_t i = 4; i < args.size(); i += 2) {
+        if (args[i] == "--background") {
+            background = i + 1 < args.size() ? args[i + 1] : std::string();
+            continue;
+        }
+        pairs.push_back(args[i]);
+        if (i + 1 < args.size()) pairs.push_back(args[i + 1]);
+    }
+    const auto chosen = MORVEK_TRY(outfitted(pairs));
+    const auto assets = MORVEK_TRY(startup::open(std::filesystem::path(args.at(1))));
+    const auto game = MORVEK_TRY(outfitted_game(assets, chosen));
+    if (!morvek_assets::utf8::valid(args.at(3))) return fail("Model identities must be UTF-8");
+    if (background && *background != "black" && *background != "grey")
+        return fail("--background requires black or grey");
+    return capture::models::render(game, std::filesystem::path(args.at(2)), split_commas(args.at(3)),
+                                   background == "grey");
+}
 Status preview_sprites(const Args& args) {
     const std::vector<std::string> launch(args.begin() + 4, args.end());
     const auto options = MORVEK_TRY(session::Options::parse(launch));

@@ -144,14 +144,25 @@ TEST(Cli, DispatchTable) {
     }
 }
 
-// Until their work lands, the sub-commands of later parts answer that they
-// are not available, each under its own name.
-TEST(Cli, UnbuiltSubCommandsSaySo) {
-    const std::vector<Args> cases = {
-        {"preview-materials", "d", "o", "1"},
-        {"preview-models", "d", "o", "1"},
+// The preview commands' own words are read before the disc is opened.
+TEST(Cli, PreviewWordsAreCheckedFirst) {
+    const struct {
+        Args args;
+        std::string error;
+    } cases[] = {
+        {{"preview-materials", "d", "o", "1", "--ticks"}, "--ticks requires 0–108000"},
+        {{"preview-materials", "d", "o", "1", "--ticks", "x"}, "--ticks requires 0–108000"},
+        {{"preview-materials", "d", "o", "1", "--ticks", "108001"}, "--ticks requires 0–108000"},
+        {{"preview-materials", "d", "o", "1", "--ticks", "-1"}, "--ticks requires 0–108000"},
+        {{"preview-materials", "d", "o", "1", "--ticks", "5", "--ticks", "x"}, "--ticks requires 0–108000"},
+        {{"preview-materials", "d", "o", "1", "--mission"}, "Launch options require a value"},
+        {{"preview-models", "d", "o", "1", "--outfit", "cloak"}, "--outfit requires normal, armour or alternate"},
+        {{"preview-models", "d", "o", "1", "--outfit"}, "--outfit requires normal, armour or alternate"},
     };
-    for (const Args& args : cases) EXPECT_EQ(run(args).error(), args[0] + " is not available in this build");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(run(c.args).error(), c.error);
+    }
 }
 
 // The retail sub-commands read their last word before opening anything.

@@ -10,6 +10,7 @@
 
 #include "core/game/game.h"
 #include "pc/capture/review.h"
+#include "pc/visuals/catalog.h"
 #include "pc/settings/settings.h"
 #include "pc/settings/store.h"
 #include "pc/storage.h"
@@ -17,6 +18,7 @@
 #include "tests/support/files.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/pack_folder.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/test_paths.h"
@@ -206,6 +208,80 @@ TEST_F(GlReview, BackdropBehindAScreenQuad) {
     EXPECT_GT(int(centre[0]), 150) << int(centre[0]);
     // Without a pack the two sources draw alike.
     EXPECT_EQ(morvek_test::read_png(paths[1])->rgba, png->rgba);
+}
+
+// Two screen quads on two of the kit's textures, the left one's replaced by
+// the pack with flat green: the pack image differs from the disc's exactly
+// inside the left quad.
+TEST_F(GlReview, ThePackImageDiffersWhereTheReplacedTextureShows) {
+    const auto& game = morvek_test::MissionKit::shared();
+    const auto& vram = game.assets.vram;
+    std::map<std::string, visuals::catalog::Region> textures;
+    for (const auto& [region, id] : visuals::catalog::regions(game.assets))
+        if (region.width >= 4 && region.height >= 4) textures.emplace(id, region);
+    ASSERT_GE(textures.size(), 2u);
+    const auto replaced = textures.begin();
+    const auto kept = std::next(replaced);
+
+    const morvek_test::TempDir dir;
+    morvek_test::PackFolder folder(dir / "pack");
+    folder.png("green.png", morvek_test::solid(8, 8, {0, 255, 0, 255}));
+    folder.manifest["textures"] = {{replaced->first, "green.png"}};
+    folder.write();
+    const morvek_test::ScopedEnv env(
+        {{"MORVEK_SETTINGS", std::nullopt}, {"MORVEK_ASSET_PACK", (dir / "pack").string()}});
+    auto review = Review::create(game);
+    ASSERT_TRUE(review) << review.error();
+    ASSERT_TRUE(review->pack.textures.contains(replaced->first));
+
+    const render_effects::Vec3 white = {1.0f, 1.0f, 1.0f};
+    const auto textured = [&](const visuals::catalog::Region& r, float x0, float x1) {
+        const render_effects::QuadTexture texture{r.width, r.height, r.page, r.palette, uint8_t(r.u), uint8_t(r.v)};
+        return render_effects::quad({{{x0, -60, 0.1f}, {x1, -60, 0.1f}, {x0, 60, 0.1f}, {x1, 60, 0.1f}}},
+                                    {white, white, white, white}, texture, 0);
+    };
+    std::vector<render_mesh::Vertex> vertices;
+    for (const auto& v : textured(replaced->second, -200, -20)) vertices.push_back(v);
+    for (const auto& v : textured(kept->second, 20, 200)) vertices.push_back(v);
+    renderer::Mesh backdrop = review->backdrop(0.4f);
+    renderer::Mesh quads = review->renderer.upload(vertices);
+    renderer::Mesh* meshes[] = {&backdrop, &quads};
+    testing::internal::CaptureStderr();
+    std::vector<std::filesystem::path> paths;
+    for (const std::string_view source : kSources) {
+        paths.push_back(dir / image_name("quads", "front", source));
+        const auto drawn = review->capture(glm::mat4(1.0f), meshes, nullptr, source == "pack", paths.back());
+        ASSERT_TRUE(drawn) << drawn.error();
+    }
+    testing::internal::GetCapturedStderr();
+    for (size_t i = 0; i < 2; ++i)
+        std::filesystem::copy_file(paths[i], morvek_test::output_dir() / ("tools-review-pack-" + std::string(kSources[i]) + ".png"),
+                                   std::filesystem::copy_options::overwrite_existing);
+    const auto original = morvek_test::read_png(paths[0]);
+    const auto packed = morvek_test::read_png(paths[1]);
+    ASSERT_TRUE(original && packed);
+    size_t inside = 0, changed_inside = 0, green = 0;
+    for (uint32_t y = 0; y < original->height; ++y) {
+        for (uint32_t x = 0; x < original->width; ++x) {
+            const auto a = pixel(*original, x, y);
+            const auto b = pixel(*packed, x, y);
+            // Three pixels a unit; the left quad spans x 40..580, y 180..540.
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            const bool in = px > 42 && px < 578 && py > 182 && py < 538;
+            const bool near_edge = px > 37 && px < 583 && py > 177 && py < 543;
+            if (in) {
+                ++inside;
+                changed_inside += a != b;
+                green += b[0] < 16 && b[1] > 100 && b[2] < 16;
+            } else if (!near_edge && a != b) {
+                ADD_FAILURE() << x << "," << y << " changed outside the replaced texture";
+                return;
+            }
+        }
+    }
+    EXPECT_GT(inside, 500u * 300u);
+    EXPECT_EQ(changed_inside, inside);
+    EXPECT_EQ(green, inside);
 }
 
 // The settings of MORVEK_SETTINGS alone: a missing named file is the

@@ -13,11 +13,9 @@
 #include "tests/support/env.h"
 #include "tests/support/files.h"
 #include "tests/support/gpu_device.h"
-#include "tests/support/kit_replay.h"
+#include "tests/support/kit_program.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/png_reader.h"
-#include "tests/support/process.h"
-#include "tests/support/profiled_program.h"
 #include "tests/support/test_paths.h"
 
 namespace morvek_pc::capture::sprites {
@@ -138,22 +136,9 @@ TEST_F(GlSprites, SixImagesASpriteAndTheirIndex) {
 // its text, and a run that writes the images and their index.
 TEST_F(GlSprites, TheBuiltProgram) {
     const morvek_test::TempDir dir;
-    const morvek_test::KitReplayFiles files = morvek_test::write_kit_replay(dir.path());
-    const morvek_test::ProfiledProgram program{files.profile_json};
-    const auto run = [&](std::vector<std::string> args) {
-        args.insert(args.begin(), program.path().string());
-        morvek_test::RunOptions o;
-        o.env = {{"HOME", (dir / "home").string()},
-                 {"XDG_CONFIG_HOME", (dir / "home" / "config").string()},
-                 {"XDG_DATA_HOME", (dir / "home" / "data").string()},
-                 {"MORVEK_DISC_CACHE", (dir / "home" / "cache").string()},
-                 {"MORVEK_SETTINGS", std::nullopt},
-                 {"MORVEK_ASSET_PACK", std::nullopt},
-                 {"LIBGL_ALWAYS_SOFTWARE", "1"}};
-        o.timeout_seconds = 240;
-        return morvek_test::run(args, o);
-    };
-    const std::string cue = files.cue.string();
+    const morvek_test::KitProgram kit(dir.path());
+    const auto run = [&](const std::vector<std::string>& args) { return kit.run(args); };
+    const std::string cue = kit.cue();
     const std::string out = (dir / "out").string();
     const struct {
         const char* name;
