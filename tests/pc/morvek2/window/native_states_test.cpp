@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pc/morvek2/native/window/application.h"
+#include "pc/visuals/pack/pack.h"
 #include "tests/support/driver_allocations.h"
 #include "tests/support/env.h"
 #include "tests/support/morvek2_world.h"
@@ -281,6 +282,57 @@ TEST(Morvek2NativeStates, ARestoredGenerationIsAdoptedWithTheMenuLeftAsItWas) {
         EXPECT_TRUE(w.app.menu.open());
         EXPECT_FALSE(w.app.menu.changed);
         EXPECT_EQ(w.app.menu.message(), "At tick 4");
+    });
+}
+
+// A restored player override with its own bodies hands them to the gallery,
+// whose cards go: after a load and after a rewind step to another content.
+TEST(Morvek2NativeStates, RestoredBodiesReachTheGalleryAndClearItsCards) {
+    with_loop([&](platform::ActiveEventLoop& loop) {
+        Window w;
+        w.open(loop);
+        w.run(loop, 3);
+        ASSERT_FALSE(w.app.failure) << *w.app.failure;
+        auto* gameplay = std::get_if<campaign::content::Gameplay>(&w.app.playback.content.value);
+        ASSERT_NE(gameplay, nullptr);
+        gameplay->session.player_model.custom =
+            models::Custom{.name = "ronin", .pack = std::make_shared<const visuals::pack::Pack>()};
+        w.app.state_action(true);
+        ASSERT_TRUE(std::filesystem::exists(w.slot_file(1))) << w.app.menu.message();
+
+        const auto other = [] {
+            visuals::pack::Pack changed;
+            changed.materials["elsewhere"] = {};
+            return std::make_shared<const visuals::pack::Pack>(std::move(changed));
+        };
+        const auto changed = [&] {
+            w.app.gallery.emplace();
+            w.app.gallery->bodies = other();
+            w.app.gallery->picker.search = "kept";
+            w.app.gallery->picker.previews.emplace("pack:old", morvek_assets::fail("stale"));
+        };
+        const auto gallery_took_the_state = [&] {
+            const auto own = w.app.playback.content.embedded_bodies();
+            ASSERT_TRUE(own.has_value());
+            EXPECT_EQ(w.app.gallery->bodies, *own);
+            EXPECT_TRUE(w.app.gallery->bodies->materials.empty());
+            EXPECT_TRUE(w.app.gallery->picker.previews.empty());
+            EXPECT_EQ(w.app.gallery->picker.search, "kept");
+        };
+        changed();
+        w.app.state_action(false);
+        EXPECT_EQ(w.app.menu.message(), "Loaded M2 state 1 \u00b7 F3 to resume");
+        gallery_took_the_state();
+
+        changed();
+        w.app.view->generation = w.app.playback.generation + 5;
+        w.app.rewind_result(std::optional<std::string>{});
+        gallery_took_the_state();
+
+        // The same content again: nothing to take.
+        changed();
+        w.app.rewind_result(std::optional<std::string>{});
+        EXPECT_EQ(w.app.gallery->picker.previews.size(), 1u);
     });
 }
 
