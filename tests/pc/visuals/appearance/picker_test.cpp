@@ -213,7 +213,7 @@ TEST(PickerGrid, EverySearchWordMustOccurInTheLabelOrTheKeyInAnyCase) {
 TEST(PickerGrid, ColumnsAndCaptions) {
     const std::pair<float, size_t> widths[] = {{105, 1},   {106, 1},  {217, 1},      {218, 2},
                                                {230, 2},   {0, 1},    {-500, 1},     {std::nanf(""), 1},
-                                               {1000, 9}, {std::numeric_limits<float>::infinity(), 4096}};
+                                               {1000, 8}, {std::numeric_limits<float>::infinity(), 4096}};
     for (const auto& [width, across] : widths) EXPECT_EQ(picker::columns(width), across) << width;
     const std::pair<std::pair<const char*, const char*>, const char*> captions[] = {
         {{"", "Original body"}, "Original"},
@@ -240,7 +240,7 @@ TEST(PickerGrid, TheSummaryCountsThePassingModelsAndSaysWhenNonePass) {
 }
 
 TEST(PickerGrid, AClickedCardQueuesItsKeyAndAHoveredOneMarksThePlayerModelRow) {
-    Grid g(230, 600);
+    Grid g(250, 600);
     // The second card cannot be built and stays clickable.
     g.window.bodies = entries({{"", "Original"}, {"disc:-1", "Nobody"}});
     g.frames(1);
@@ -262,7 +262,7 @@ TEST(PickerGrid, AClickedCardQueuesItsKeyAndAHoveredOneMarksThePlayerModelRow) {
 }
 
 TEST(PickerGrid, OnlyTheCardsOnScreenKeepTheirPreviews) {
-    Grid g(230, 600);
+    Grid g(250, 600);
     g.settings.player_model = "pack:small";
     std::vector<menu::Entry> many = entries({{"", "Original"}});
     for (int i = 0; i < 11; ++i) many.push_back(menu::Entry{"pack:body" + std::to_string(i), "Card " + std::to_string(i)});
@@ -277,17 +277,26 @@ TEST(PickerGrid, OnlyTheCardsOnScreenKeepTheirPreviews) {
     ASSERT_FALSE(g.kept.previews.at("pack:body0").ok());
     EXPECT_EQ(g.kept.previews.at("pack:body0").error(), "Selected body is missing from the model folder");
     // Scrolled to the end: the first rows' previews go that frame.
-    g.gui.io().MouseWheel = -100;
-    g.gui.frame(g.body(), g.card(0, 2));
-    g.gui.io().MouseWheel = 0;
+    g.gui.make_current();
+    ImGui::SetScrollY(g.grid(), 1e6f);
     g.frames(1);
     const std::set<std::string> shown = g.cached();
     EXPECT_TRUE(shown.contains("pack:small"));
     EXPECT_FALSE(shown.contains("pack:body0"));
     EXPECT_LE(shown.size(), 6u);
-    // A new search scrolls back to the top.
+    // A search emptied by "Clear" scrolls back to the top.
     g.kept.search = "card";
+    g.frames(1);
+    g.gui.make_current();
+    ImGui::SetScrollY(g.grid(), 1e6f);
     g.frames(2);
+    ASSERT_GT(g.grid()->Scroll.y, 0);
+    const GuiHarness::Sweep sweep = g.gui.sweep("Picker", g.body());
+    const auto clear = sweep.find(GuiHarness::id(g.gui.window("Picker"), "Clear##picker-search"));
+    ASSERT_NE(clear, sweep.end());
+    g.gui.click(clear->second.at, g.body());
+    EXPECT_EQ(g.kept.search, "");
+    g.frames(1);
     EXPECT_EQ(g.grid()->Scroll.y, 0);
     EXPECT_TRUE(g.cached().contains("pack:body0"));
 }
@@ -362,6 +371,13 @@ class PickerDrawn : public morvek_test::GlTest {};
 TEST_F(PickerDrawn, EachCardShowsItsPreviewOnItsBackground) {
     constexpr uint32_t kWidth = 480, kHeight = 400;
     Grid g{float(kWidth), float(kHeight)};
+    // The font atlas goes up before the frames that draw with it.
+    g.gui.make_current();
+    morvek_test::LitFrame frame(adapter(), {kWidth, kHeight}, {});
+    auto painter = morvek_pc::renderer::overlay::Painter::create(frame.renderer.device);
+    ASSERT_TRUE(painter);
+    std::vector<morvek_pc::renderer::overlay::TextureId> waiting;
+    frame.renderer.update_overlay_textures(*painter, waiting, {true, {}, {}});
     g.window.picker_open = true;
     g.window.bodies = entries(
         {{"", "Original"}, {"pack:big", "Big"}, {"pack:small", "Small"}, {"pack:wide", "Wide"}, {"pack:tall", "Tall"}});
@@ -370,11 +386,6 @@ TEST_F(PickerDrawn, EachCardShowsItsPreviewOnItsBackground) {
     ASSERT_EQ(g.kept.source, 3);
     ASSERT_EQ(g.kept.previews.size(), 4u);
 
-    morvek_test::LitFrame frame(adapter(), {kWidth, kHeight}, {});
-    auto painter = morvek_pc::renderer::overlay::Painter::create(frame.renderer.device);
-    ASSERT_TRUE(painter);
-    std::vector<morvek_pc::renderer::overlay::TextureId> waiting;
-    frame.renderer.update_overlay_textures(*painter, waiting, {true, {}, {}});
     morvek_pc::gpu::TextureDescriptor d;
     d.label = "Picker";
     d.size = {kWidth, kHeight, 1};
