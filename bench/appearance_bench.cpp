@@ -3,6 +3,7 @@
 // memory, and the texture coverage the load measures for every model it
 // pairs with a mission's image.
 #include <benchmark/benchmark.h>
+#include <imgui.h>
 
 #include <functional>
 #include <map>
@@ -26,6 +27,10 @@
 #include "pc/visuals/appearance/library.h"
 #include "pc/visuals/appearance/library/import.h"
 #include "pc/visuals/appearance/library/morvek2/moveset.h"
+#include "pc/frontend/gpu.h"
+#include "pc/settings/menu.h"
+#include "pc/settings/overlay.h"
+#include "pc/visuals/appearance/picker.h"
 #include "pc/visuals/appearance/picker/preview.h"
 #include "pc/visuals/appearance/visit.h"
 #include "pc/visuals/models/models.h"
@@ -35,6 +40,7 @@
 #include "pc/visuals/appearance/skin.h"
 #include "tests/support/brennomar_moves.h"
 #include "tests/support/env.h"
+#include "tests/support/gui_harness.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/morvek2_disc.h"
 #include "tests/support/morvek2_files.h"
@@ -574,3 +580,44 @@ void BM_WalkingRequested(benchmark::State& state) {
 BENCHMARK(BM_WalkingRequested);
 
 }  // namespace
+
+// A frame of the picker in its dedicated view at 1280 × 720 with a screen
+// of 24 cards (8 columns, 3 rows), every preview built before: the tabs,
+// the search, the layout, each card's paint and the one canvas.
+void BM_PickerShowFrame(benchmark::State& state) {
+    namespace picker = morvek_pc::visuals::appearance::picker;
+    const auto assets = library_disc();
+    const auto loaded = library::Library::load(assets);
+    const auto game = library_game(assets);
+    if (!loaded.ok() || !game.ok()) return state.SkipWithError("the kit did not load");
+    const morvek_pc::visuals::pack::Pack none;
+    morvek_pc::settings::menu::Menu menu;
+    menu.picker_open = true;
+    for (const auto& b : loaded->bodies)
+        if (picker::source_class(b.key) == 0 && menu.bodies.size() < 24) menu.bodies.push_back({b.key, b.label});
+    // Short of 24 bodies, aliases of the first fill the screen.
+    for (size_t n = 0; !menu.bodies.empty() && menu.bodies.size() < 24; ++n)
+        menu.bodies.push_back({menu.bodies.front().key + "#" + std::to_string(n), "Alias"});
+    morvek_pc::settings::Settings settings;
+    picker::Picker kept;
+    std::vector<morvek_pc::settings::overlay::Edit> edits;
+    morvek_test::GuiHarness gui(1280, 720);
+    const auto body = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1016, 720));
+        ImGui::Begin("Picker", nullptr, ImGuiWindowFlags_NoDecoration);
+        picker::State view{std::nullopt, kept, none, *game, &*loaded};
+        view.show(*gui.context(), menu, settings, edits);
+        ImGui::End();
+    };
+    gui.frame(body);
+    const size_t cards = kept.previews.size();
+    for (auto _ : state) {
+        gui.frame(body);
+        benchmark::DoNotOptimize(kept.painted);
+    }
+    state.counters["cards"] = double(cards);
+    state.counters["triangles"] =
+        kept.painted && kept.painted->paint.frame ? double(kept.painted->paint.frame->vertices.size() / 3) : 0;
+}
+BENCHMARK(BM_PickerShowFrame)->Unit(benchmark::kMillisecond);

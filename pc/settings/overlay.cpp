@@ -105,7 +105,7 @@ void touch_dialog(menu::Menu& state, runtime::Runtime runtime, touch::Settings& 
 }
 
 void picker_dialog(ImGuiContext& context, menu::Menu& state, const Settings& settings,
-                   visuals::appearance::Picker* picker, std::vector<Edit>& edits) {
+                   visuals::appearance::picker::State* picker, std::vector<Edit>& edits) {
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
     if (!modal(kPickerDialog, state.picker_open, std::min(screen.x - 48, 640.0f))) return;
     ImGui::TextUnformatted("Player model");
@@ -234,7 +234,7 @@ void keep_available(runtime::Runtime runtime, std::vector<Edit>& edits) {
 std::vector<Edit> show(ImGuiContext& context, menu::Menu& state, std::span<const uint32_t> samples,
                        uint64_t scene_lights, const Settings& settings, const debug::Debug& debug,
                        runtime::Runtime runtime, bool paused, const library::Library* presets,
-                       visuals::appearance::Picker* picker) {
+                       visuals::appearance::picker::State* picker) {
     const Current current_context(context);
     // 1, 2.
     if (state.campaign_saves.visible) return frame::campaign_saves(context, state);

@@ -19,8 +19,8 @@
 
 struct ImGuiContext;
 
-namespace morvek_pc::visuals::appearance {
-struct Picker;
+namespace morvek_pc::visuals::appearance::picker {
+struct State;
 }
 
 namespace morvek_pc::settings::overlay {
@@ -248,6 +248,6 @@ void keep_available(runtime::Runtime runtime, std::vector<Edit>& edits);
 std::vector<Edit> show(ImGuiContext& context, menu::Menu& state, std::span<const uint32_t> samples,
                        uint64_t scene_lights, const Settings& settings, const debug::Debug& debug,
                        runtime::Runtime runtime, bool paused, const library::Library* presets,
-                       visuals::appearance::Picker* picker);
+                       visuals::appearance::picker::State* picker);
 
 }  // namespace morvek_pc::settings::overlay

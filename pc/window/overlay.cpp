@@ -6,6 +6,8 @@
 #include "core/game/game.h"
 #include "pc/window/application.h"
 #include "pc/startup/select.h"
+#include "pc/visuals/appearance/picker.h"
+#include "pc/visuals/pack/pack.h"
 #include "pc/window/overlay.h"
 
 namespace morvek_pc::window {
@@ -66,8 +68,6 @@ void Application::prepare_choices() {
             menu.notice = loaded.error();
         }
     }
-    // The actor tools list the library's bodies through the picker.
-    view->picker.library = view->library ? &*view->library : nullptr;
     // 1.7.
     menu.bodies.clear();
     for (const auto& [key, label] : view->choices) menu.bodies.push_back(Entry{key, label});
@@ -143,7 +143,10 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
     if (randomizer.open && view->library) group.catalog = randomizer::Catalog::create(*view->library, campaign.stages);
     group.tools = !showcase && (on_launcher || before.frontend_shown);
     extras.randomizer = group;
-    extras.settings_extra = &view->picker;
+    static const visuals::pack::Pack no_bodies;
+    visuals::appearance::picker::State picker{std::nullopt, view->picker, view->bodies ? *view->bodies : no_bodies,
+                                              campaign.game, view->library ? &*view->library : nullptr};
+    extras.settings_extra = &picker;
     extras.labels = view->labels;
     extras.text = view->texts;
     extras.performance = &performance;

@@ -102,8 +102,8 @@ struct Options;
 namespace morvek_pc::window::benchmark {
 struct Benchmarks;
 }
-namespace morvek_pc::visuals::appearance {
-struct Picker;
+namespace morvek_pc::visuals::appearance::picker {
+struct State;
 }
 
 namespace morvek_pc::window::overlay {
@@ -156,7 +156,7 @@ struct Extras {
 
     std::optional<double> export_time;  // seconds: the exported frame's number ÷ 60
     std::optional<Randomizer> randomizer;
-    visuals::appearance::Picker* settings_extra = nullptr;
+    visuals::appearance::picker::State* settings_extra = nullptr;
     std::optional<Touch> touch;
     std::span<const debug::overlay::Label> labels;
     std::span<const fonts::Text> text;

@@ -27,7 +27,7 @@ inline constexpr std::string_view kNoGalleryDisc =
 struct Gallery {
     std::shared_ptr<morvek_core::game::Game> game;       // the donor of main-game bodies
     visuals::appearance::library::Library library;
-    visuals::appearance::Picker picker;
+    visuals::appearance::picker::Picker picker;
     std::shared_ptr<const visuals::pack::Pack> bodies;  // of the model folder
 
     // The gallery of the first-game disc remembered in last-disc.json, with

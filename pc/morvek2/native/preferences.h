@@ -50,6 +50,9 @@ class Manager;
 namespace morvek_pc::visuals::appearance::library {
 class Library;
 }
+namespace morvek_pc::visuals::appearance::picker {
+struct State;
+}
 namespace morvek_pc::visuals::pack {
 struct Pack;
 }
@@ -85,7 +88,7 @@ struct Services {
     settings::library::Manager& presets;
     std::vector<uint32_t> sample_counts;  // the edge anti-aliasing the GPU supports
     uint64_t scene_lights = 0;            // the dynamic lights of the drawn scene
-    ::morvek_pc::visuals::appearance::Picker* picker = nullptr;  // the gallery's, when one is lent
+    ::morvek_pc::visuals::appearance::picker::State* picker = nullptr;  // the gallery's, when one is lent
 };
 
 // The window state the menu's actions reach: the native window lends its

@@ -9,7 +9,6 @@
 
 #include "pc/settings/overlay/widget.h"
 #include "pc/visuals/appearance/library.h"
-#include "pc/visuals/appearance/picker.h"
 
 namespace morvek_pc::settings::overlay::actors {
 
@@ -32,10 +31,10 @@ void note(const char* text) {
     ImGui::PopTextWrapPos();
 }
 
-void placement(menu::Menu& menu, const visuals::appearance::Picker* appearance, runtime::Runtime runtime,
+void placement(menu::Menu& menu, const visuals::appearance::library::Library* library, runtime::Runtime runtime,
                std::vector<Edit>& edits) {
     const bool native = runtime == runtime::Runtime::Native;
-    const std::vector<Choice> list = choices(menu, appearance, runtime);
+    const std::vector<Choice> list = choices(menu, library, runtime);
     if (list.empty()) {
         ImGui::TextUnformatted(native ? "Start a mission to load its native actor catalog."
                                       : "Loading the disc's model library\u2026");
@@ -70,13 +69,13 @@ void placement(menu::Menu& menu, const visuals::appearance::Picker* appearance, 
 
 }  // namespace
 
-std::vector<Choice> choices(const menu::Menu& menu, const visuals::appearance::Picker* appearance,
+std::vector<Choice> choices(const menu::Menu& menu, const visuals::appearance::library::Library* library,
                             runtime::Runtime runtime) {
     std::vector<Choice> out;
     if (runtime == runtime::Runtime::Native)
         for (const menu::Entry& e : menu.actor_catalog) out.emplace_back(e.key, e.label);
-    if (appearance && appearance->library)
-        for (const visuals::appearance::library::Body& body : appearance->library->bodies) out.emplace_back(body.key, body.label);
+    if (library)
+        for (const visuals::appearance::library::Body& body : library->bodies) out.emplace_back(body.key, body.label);
     return out;
 }
 
@@ -86,7 +85,7 @@ bool listed(const Choice& choice, std::string_view search) {
            lowercase(choice.first).find(filter) != std::string::npos;
 }
 
-void show(ImGuiContext& context, menu::Menu& menu, const visuals::appearance::Picker* appearance,
+void show(ImGuiContext& context, menu::Menu& menu, const visuals::appearance::library::Library* library,
           runtime::Runtime runtime, std::vector<Edit>& edits) {
     const Current current_context(context);
     const bool open = ImGui::CollapsingHeader("Place / edit mission actors");
@@ -94,7 +93,7 @@ void show(ImGuiContext& context, menu::Menu& menu, const visuals::appearance::Pi
         note(runtime == runtime::Runtime::Native
                  ? "Changes last until retry or the next area. Story actors and mission targets are protected."
                  : "Changes last until retry. Ends input recording; no TRIAL records. Story actors are protected.");
-        available_ui(context, runtime, Kind::PlaceNewActor, [&] { placement(menu, appearance, runtime, edits); });
+        available_ui(context, runtime, Kind::PlaceNewActor, [&] { placement(menu, library, runtime, edits); });
 
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted("Facing (degrees)");

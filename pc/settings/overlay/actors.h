@@ -14,8 +14,8 @@
 
 struct ImGuiContext;
 
-namespace morvek_pc::visuals::appearance {
-struct Picker;
+namespace morvek_pc::visuals::appearance::library {
+class Library;
 }
 
 namespace morvek_pc::settings::overlay::actors {
@@ -24,15 +24,15 @@ namespace morvek_pc::settings::overlay::actors {
 using Choice = std::pair<std::string_view, std::string_view>;
 
 // What can be placed: the native catalog first in native play, then the
-// bodies of the appearance library the picker refers to (none without one).
-std::vector<Choice> choices(const menu::Menu& menu, const visuals::appearance::Picker* appearance,
+// bodies of the appearance library (none without one).
+std::vector<Choice> choices(const menu::Menu& menu, const visuals::appearance::library::Library* library,
                             runtime::Runtime runtime);
 
 // Whether a choice is listed for that search (letter case ignored).
 bool listed(const Choice& choice, std::string_view search);
 
 // The section at the GUI's cursor.
-void show(ImGuiContext& context, menu::Menu& menu, const visuals::appearance::Picker* appearance,
+void show(ImGuiContext& context, menu::Menu& menu, const visuals::appearance::library::Library* library,
           runtime::Runtime runtime, std::vector<Edit>& edits);
 
 }  // namespace morvek_pc::settings::overlay::actors

@@ -211,7 +211,7 @@ void row_line(PageInputs& in, const menu::Row& row, size_t index) {
 
 void rows_list(PageInputs& in, const std::vector<menu::Row>& rows) {
     if (in.menu.page == Page::TeleportActor)
-        actors::show(*GImGui, in.menu, in.picker, in.runtime, in.edits);
+        actors::show(*GImGui, in.menu, in.picker ? in.picker->library : nullptr, in.runtime, in.edits);
     for (size_t i = 0; i < rows.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
         available_ui(*GImGui, in.runtime, rows[i].item, [&] { row_line(in, rows[i], i); });

@@ -40,7 +40,7 @@ struct PageInputs {
     uint64_t scene_lights = 0;  // dynamic lights of the current scene
     std::optional<float> height_limit;  // the compact layout's body height
     float screen_height = 0;
-    visuals::appearance::Picker* picker = nullptr;
+    visuals::appearance::picker::State* picker = nullptr;  // with the library the actor tools list
     const library::Library* presets = nullptr;
     std::span<const uint32_t> samples;  // the multisample counts the GPU offers
     online::ui::Repaint& repaint;

@@ -4,29 +4,25 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include <imgui.h>
+#include <imgui_stdlib.h>
 
+#include "assets/utf8.h"
 #include "core/motion/sampling.h"
+#include "pc/frontend/gpu.h"
 #include "pc/frontend/raster.h"
 #include "pc/settings/graphics.h"
+#include "pc/settings/menu.h"
+#include "pc/settings/overlay.h"
+#include "pc/settings/settings.h"
 #include "pc/visuals/appearance/library.h"
 #include "pc/visuals/appearance/picker/preview.h"
 #include "pc/visuals/catalog.h"
 #include "pc/visuals/models/identity.h"
 #include "pc/visuals/pack/pack.h"
 
-namespace morvek_pc::visuals::appearance {
-
-void Picker::show(ImGuiContext& context, settings::menu::Menu&, const settings::Settings&,
-                  std::vector<settings::overlay::Edit>&) {
-    ImGuiContext* const before = ImGui::GetCurrentContext();
-    ImGui::SetCurrentContext(&context);
-    ImGui::TextDisabled("%.*s.", static_cast<int>(kPickerUnavailable.size()), kPickerUnavailable.data());
-    ImGui::SetCurrentContext(before);
-}
-
-}  // namespace morvek_pc::visuals::appearance
 
 namespace morvek_pc::visuals::appearance::picker {
 
@@ -215,6 +211,268 @@ void Preview::paint(const std::array<float, 4>& rect, frontend::draw::Frame& can
             canvas.textured(textures_[material - 1].first, textures_[material - 1].second, corners,
                             frontend::raster::Blend::Opaque);
     }
+}
+
+}  // namespace morvek_pc::visuals::appearance::picker
+
+namespace morvek_pc::visuals::appearance::picker {
+
+namespace {
+
+// The simple lower-case mapping of the scripts model names are written in.
+char32_t lower(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+    if (c >= 0x100 && c <= 0x17F) {
+        if (c == 0x130) return 'i';
+        if (c == 0x178) return 0xFF;
+        const bool odd_upper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (odd_upper) return c % 2 == 1 ? c + 1 : c;
+        if (c == 0x138 || c == 0x149) return c;
+        return c % 2 == 0 ? c + 1 : c;
+    }
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;
+    if (c == 0x386) return 0x3AC;
+    if (c >= 0x388 && c <= 0x38A) return c + 37;
+    if (c == 0x38C) return 0x3CC;
+    if (c == 0x38E || c == 0x38F) return c + 63;
+    if (c >= 0x410 && c <= 0x42F) return c + 32;
+    if (c >= 0x400 && c <= 0x40F) return c + 80;
+    if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF)) return c % 2 == 0 ? c + 1 : c;
+    if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;
+    return c;
+}
+
+std::vector<std::string> words(std::string_view search) {
+    namespace utf8 = morvek_assets::utf8;
+    const std::string text = lowered(search);
+    std::vector<std::string> out;
+    size_t at = 0, start = 0;
+    while (at < text.size()) {
+        if (const size_t space = utf8::white_space_at(text, at); space > 0) {
+            if (at > start) out.emplace_back(text.substr(start, at - start));
+            at += space;
+            start = at;
+        } else {
+            ++at;
+        }
+    }
+    if (at > start) out.emplace_back(text.substr(start, at - start));
+    return out;
+}
+
+ImU32 colour(uint8_t r, uint8_t g, uint8_t b) { return IM_COL32(r, g, b, 255); }
+
+constexpr float kCardWidth = 112;  // with the spacing that follows it
+constexpr float kCardHeight = 152;
+constexpr float kSpacing = 6;
+
+// A card's preview rectangle, queued for drawing after the grid.
+struct Queued {
+    std::string key;
+    ImVec2 min, max;
+};
+
+}  // namespace
+
+uint8_t source_class(std::string_view key) {
+    if (key.size() >= 8 && key.starts_with("morvek2:")) return 1;
+    if (key.size() >= 11 && key.starts_with("morvek2-jp:")) return 2;
+    if (key.size() >= 5 && key.starts_with("pack:")) return 3;
+    return 0;
+}
+
+std::string lowered(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        const auto decoded = morvek_assets::utf8::decode(text, at);
+        if (decoded.length == 0) {  // malformed bytes pass as they are
+            out.push_back(text[at++]);
+            continue;
+        }
+        morvek_assets::utf8::append(out, lower(decoded.code));
+        at += decoded.length;
+    }
+    return out;
+}
+
+std::vector<size_t> filter(const std::vector<settings::menu::Entry>& choices, uint8_t source, std::string_view search) {
+    const std::vector<std::string> wanted = words(search);
+    std::vector<size_t> out;
+    for (size_t i = 0; i < choices.size(); ++i) {
+        const settings::menu::Entry& choice = choices[i];
+        if (source_class(choice.key) != source) continue;
+        const std::string label = lowered(choice.label);
+        const std::string key = lowered(choice.key);
+        const bool all = std::all_of(wanted.begin(), wanted.end(), [&](const std::string& word) {
+            return label.find(word) != std::string::npos || key.find(word) != std::string::npos;
+        });
+        if (all) out.push_back(i);
+    }
+    return out;
+}
+
+size_t columns(float width) {
+    const float fit = std::floor((width + kSpacing) / kCardWidth);
+    if (!(fit >= 1)) return 1;
+    return fit >= 4096 ? 4096 : size_t(fit);
+}
+
+std::string_view caption(std::string_view key, std::string_view label) {
+    if (key.empty()) return "Original";
+    return label.substr(0, label.find(" \u00b7 "));
+}
+
+void State::show(ImGuiContext& context, settings::menu::Menu& menu, const settings::Settings& settings,
+                 std::vector<settings::overlay::Edit>& edits) {
+    ImGuiContext* const before = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(&context);
+    Picker& p = picker;
+    // 1.
+    if (original != p.seen_original) {
+        p.previews.erase(std::string());
+        p.seen_original = original;
+    }
+    // 2.
+    if (!p.seen_model || *p.seen_model != settings.player_model) {
+        p.source = source_class(settings.player_model);
+        p.seen_model = settings.player_model;
+    }
+    const uint8_t source_before = p.source;
+    const std::string search_before = p.search;
+    // 3.
+    const std::vector<settings::menu::Entry>& choices = menu.bodies;
+    std::array<bool, 4> offered{true, false, false, !settings.model_directory.empty()};
+    for (const settings::menu::Entry& choice : choices) offered[source_class(choice.key)] = true;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+    bool first = true;
+    for (uint8_t n = 0; n < 4; ++n) {
+        if (!offered[n]) continue;
+        const std::string label(kSources[n]);
+        const ImVec2 size = ImGui::CalcTextSize(label.c_str());
+        if (!first && ImGui::GetItemRectMax().x + style.ItemSpacing.x + size.x <= right) ImGui::SameLine();
+        first = false;
+        if (ImGui::Selectable((label + "##picker-source").c_str(), p.source == n, 0, size)) p.source = n;
+    }
+    // 4.
+    if (ImGui::SmallButton("Clear##picker-search")) p.search.clear();
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    ImGui::InputTextWithHint("##picker-search", std::string(kSearchHint).c_str(), &p.search);
+    // 5.
+    const std::vector<size_t> passing = filter(choices, p.source, p.search);
+    // 6.
+    const std::string_view mode = settings.model_moveset ? kActorMoves : kAppearanceOnly;
+    ImGui::Text("%zu models \u00b7 %.*s", passing.size(), int(mode.size()), mode.data());
+    // 7.
+    std::string current = settings.player_model;
+    if (library)
+        if (const library::Body* body = library->get(current)) current = body->key;
+    // 8.
+    const float width = ImGui::GetContentRegionAvail().x;
+    const size_t across = columns(width);
+    const size_t rows = (passing.size() + across - 1) / across;
+    const float screen = ImGui::GetIO().DisplaySize.y;
+    const float limit = menu.picker_open ? screen - 208 : screen - ImGui::GetCursorScreenPos().y - 100;
+    const float height = std::clamp(std::isnan(limit) ? 120.0f : limit, 120.0f, 420.0f);
+    const float row_height = kCardHeight + style.ItemSpacing.y;
+    std::vector<Queued> queued;
+    std::set<std::string> visible;
+    ImDrawList* list = nullptr;
+    ImVec2 clip_min, clip_max;
+    if (ImGui::BeginChild("##picker-grid", ImVec2(0, height), false)) {
+        if (p.source != source_before || p.search != search_before) ImGui::SetScrollY(0);
+        list = ImGui::GetWindowDrawList();
+        clip_min = list->GetClipRectMin();
+        clip_max = list->GetClipRectMax();
+        ImGuiListClipper clipper;
+        clipper.Begin(int(std::min<size_t>(rows, size_t(std::numeric_limits<int>::max()))), row_height);
+        while (clipper.Step()) {
+            for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
+                const ImVec2 origin = ImGui::GetCursorScreenPos();
+                const float row_width = ImGui::GetContentRegionAvail().x;
+                const float card = (row_width - kSpacing * float(across - 1)) / float(across);
+                for (size_t c = 0; c < across; ++c) {
+                    const size_t at = size_t(row) * across + c;
+                    if (at >= passing.size()) break;
+                    const settings::menu::Entry& choice = choices[passing[at]];
+                    const ImVec2 min(origin.x + float(c) * (card + kSpacing), origin.y);
+                    const ImVec2 max(min.x + card, min.y + kCardHeight);
+                    ImGui::SetCursorScreenPos(min);
+                    ImGui::PushID(int(passing[at]));
+                    const bool clicked = ImGui::InvisibleButton("##card", ImVec2(std::max(card, 1.0f), kCardHeight));
+                    const bool hovered = ImGui::IsItemHovered();
+                    ImGui::PopID();
+                    if (clicked)
+                        edits.push_back(settings::overlay::Edit{settings::overlay::Edit::Preference{
+                            settings::edit::Preference{settings::edit::Preference::PlayerModel{choice.key}}}});
+                    if (hovered) {
+                        ImGui::SetTooltip("%s\n%s\n%s", choice.label.c_str(), choice.key.c_str(),
+                                          std::string(kApplyHint).c_str());
+                        menu.hovered = settings::menu::Item(settings::menu::Item::Kind::PlayerBody);
+                    }
+                    if (!ImGui::IsRectVisible(min, max)) continue;
+                    visible.insert(choice.key);
+                    const bool selected = choice.key == current;
+                    const ImVec2 inner_min(min.x + 1, min.y + 1), inner_max(max.x - 1, max.y - 1);
+                    list->AddRectFilled(inner_min, inner_max, selected ? colour(61, 77, 94) : colour(31, 37, 44), 4);
+                    if (selected || hovered) list->AddRect(inner_min, inner_max, colour(234, 198, 133), 4, 0, 1);
+                    const std::string text(caption(choice.key, choice.label));
+                    const float wrap = std::max(card - 8, 1.0f);
+                    const ImVec2 size =
+                        ImGui::GetFont()->CalcTextSizeA(12, FLT_MAX, wrap, text.c_str(), text.c_str() + text.size());
+                    list->AddText(ImGui::GetFont(), 12, ImVec2(min.x + (card - size.x) / 2, max.y - 32),
+                                  colour(255, 255, 255), text.c_str(), text.c_str() + text.size(), wrap);
+                    queued.push_back(Queued{choice.key, ImVec2(min.x + 4, min.y + 4), ImVec2(max.x - 4, max.y - 34)});
+                }
+                // The row's own extent moves the cursor one row height down.
+                ImGui::SetCursorScreenPos(origin);
+                ImGui::Dummy(ImVec2(std::max(row_width, 1.0f), kCardHeight));
+            }
+        }
+        clipper.End();
+        // 10. One canvas over the list's visible area for every card.
+        const std::array<float, 2> corner{std::floor(clip_min.x), std::floor(clip_min.y)};
+        const std::array<uint32_t, 2> extent{uint32_t(std::max(0.0f, std::ceil(clip_max.x - corner[0]))),
+                                             uint32_t(std::max(0.0f, std::ceil(clip_max.y - corner[1])))};
+        frontend::draw::Frame canvas = frontend::draw::Frame::create(extent, nullptr);
+        const double time = ImGui::GetTime();
+        for (const Queued& card : queued) {
+            auto found = p.previews.find(card.key);
+            if (found == p.previews.end())
+                found = p.previews.emplace(card.key, Preview::create(card.key, game, folder, library, original)).first;
+            if (found->second.ok()) {
+                found->second->paint({card.min.x - corner[0], card.min.y - corner[1], card.max.x - corner[0],
+                                      card.max.y - corner[1]},
+                                     canvas, time);
+                continue;
+            }
+            const std::string& message = found->second.error();
+            const ImVec2 size = ImGui::GetFont()->CalcTextSizeA(11, FLT_MAX, card.max.x - card.min.x,
+                                                                message.c_str(), message.c_str() + message.size());
+            list->AddText(ImGui::GetFont(), 11,
+                          ImVec2((card.min.x + card.max.x - size.x) / 2, (card.min.y + card.max.y - size.y) / 2),
+                          colour(255, 128, 128), message.c_str(), message.c_str() + message.size(),
+                          card.max.x - card.min.x);
+        }
+        // The window draws every frame while it is shown, so the previews
+        // move without a timed repaint of their own.
+        if (!canvas.batches.empty()) {
+            p.painted = std::make_shared<frontend::gpu::Placed>(frontend::gpu::Placed{
+                {corner[0], corner[1], corner[0] + float(extent[0]), corner[1] + float(extent[1])},
+                frontend::gpu::Paint{1, std::make_shared<const frontend::draw::Frame>(std::move(canvas))}});
+            frontend::gpu::add(*list, *p.painted);
+        }
+    }
+    ImGui::EndChild();
+    // 10.
+    std::erase_if(p.previews, [&](const auto& entry) { return !visible.contains(entry.first); });
+    // 11.
+    if (passing.empty()) ImGui::TextUnformatted(kNoMatch.data(), kNoMatch.data() + kNoMatch.size());
+    ImGui::SetCurrentContext(before);
 }
 
 }  // namespace morvek_pc::visuals::appearance::picker

@@ -14,6 +14,8 @@
 #include "pc/morvek2/native/preferences_action.h"
 #include "pc/morvek2/native/screenshot.h"
 #include "pc/morvek2/native/window/application.h"
+#include "pc/visuals/appearance/picker.h"
+#include "pc/visuals/pack/pack.h"
 #include "pc/renderer/configuration.h"
 #include "pc/visuals/models/options.h"
 #include "pc/window/application.h"
@@ -426,12 +428,17 @@ Status Application::native_morvek2_redraw() {
     if (view->overlay && view->window()) {
         const bool clean = n.menu.tools.clean();
         const bool game_gui = !n.menu_busy();
+        static const visuals::pack::Pack no_bodies;
+        std::optional<visuals::appearance::picker::State> picker;
+        if (view->library)
+            picker.emplace(std::nullopt, view->picker, view->bodies ? *view->bodies : no_bodies, campaign.game,
+                           &*view->library);
         m2::preferences::Services services{nullptr,  view->library ? &*view->library : nullptr,
                                            settings, paused,
                                            controls, presets,
                                            view->renderer.sample_counts,
                                            n.light_count(settings.graphics.lighting).value_or(0),
-                                           view->library ? &view->picker : nullptr};
+                                           picker ? &*picker : nullptr};
         view->overlay->custom(view->window()->sdl(), view->renderer, [&](ImGuiContext& gui) {
             drawing.paint(playback.content, gui);
             if (game_gui)

@@ -320,7 +320,7 @@ public:
     std::vector<visuals::models::Scenery> scenery_materials;
     std::shared_ptr<const visuals::pack::Pack> bodies;
     std::optional<visuals::appearance::library::Library> library;
-    visuals::appearance::Picker picker;
+    visuals::appearance::picker::Picker picker;
     std::vector<std::pair<std::string, std::string>> choices;
     std::string model_key;
     std::optional<std::string> forced_model;

@@ -12,7 +12,6 @@
 #include "pc/settings/overlay/actors.h"
 #include "pc/settings/overlay/weather.h"
 #include "pc/visuals/appearance/library.h"
-#include "pc/visuals/appearance/picker.h"
 #include "tests/support/gui_harness.h"
 
 namespace morvek_pc::settings::overlay {
@@ -41,8 +40,7 @@ struct Tools {
     menu::Menu menu;
     std::vector<Edit> edits;
     visuals::appearance::library::Library library;
-    visuals::appearance::Picker picker;
-    bool with_picker = false;
+    bool with_library = false;
     Runtime runtime = Runtime::Main;
 
     GuiHarness::Body body() {
@@ -50,8 +48,7 @@ struct Tools {
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImVec2(800, 600));
             ImGui::Begin("Page");
-            picker.library = &library;
-            actors::show(*gui.context(), menu, with_picker ? &picker : nullptr, runtime, edits);
+            actors::show(*gui.context(), menu, with_library ? &library : nullptr, runtime, edits);
             ImGui::End();
         };
     }
@@ -78,18 +75,15 @@ struct Tools {
 TEST(ActorTools, TheChoiceListByGame) {
     menu::Menu menu;
     menu.actor_catalog = {{"native:guard", "Temple guard"}, {"native:monk", "Monk"}};
-    visuals::appearance::Picker picker;
     const auto library = bodies({{"disc:hero", "Murreth"}});
     using Choices = std::vector<actors::Choice>;
-    EXPECT_EQ(actors::choices(menu, nullptr, Runtime::Main), Choices{}) << "no library in the main game";
-    EXPECT_EQ(actors::choices(menu, &picker, Runtime::Main), Choices{}) << "a picker whose library still loads";
-    picker.library = &library;
-    EXPECT_EQ(actors::choices(menu, &picker, Runtime::Main), (Choices{{"disc:hero", "Murreth"}}))
+    EXPECT_EQ(actors::choices(menu, nullptr, Runtime::Main), Choices{}) << "a library that still loads";
+    EXPECT_EQ(actors::choices(menu, &library, Runtime::Main), (Choices{{"disc:hero", "Murreth"}}))
         << "the native catalog is for native play only";
-    EXPECT_EQ(actors::choices(menu, &picker, Runtime::Native),
+    EXPECT_EQ(actors::choices(menu, &library, Runtime::Native),
               (Choices{{"native:guard", "Temple guard"}, {"native:monk", "Monk"}, {"disc:hero", "Murreth"}}));
     menu.actor_catalog.clear();
-    EXPECT_EQ(actors::choices(menu, &picker, Runtime::Native), (Choices{{"disc:hero", "Murreth"}}));
+    EXPECT_EQ(actors::choices(menu, &library, Runtime::Native), (Choices{{"disc:hero", "Murreth"}}));
 
     const actors::Choice guard{"native:Guard", "Temple guard"};
     const std::pair<const char*, bool> searches[] = {{"", true},      {"TEMPLE", true}, {"guard", true},
@@ -114,7 +108,7 @@ TEST(ActorTools, WithoutAListOnlyTheLoadingLineReplacesThePlacement) {
 
 TEST(ActorTools, PlacingNeedsAnExactKey) {
     Tools t;
-    t.with_picker = true;
+    t.with_library = true;
     t.library = bodies({{"disc:hero", "Murreth"}, {"disc:hero", "Murreth again"}, {"disc:monk", "Monk"}});
     t.open();
     // No body chosen, a key in another letter case: "Choose an actor" and no

@@ -13,9 +13,11 @@
 #include "pc/settings/overlay.h"
 #include "pc/settings/settings.h"
 #include "pc/visuals/appearance/picker.h"
+#include "pc/visuals/pack/pack.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
 #include "tests/support/gui_harness.h"
+#include "tests/support/mission_kit.h"
 #include "tests/support/test_paths.h"
 
 namespace morvek_pc::settings::overlay {
@@ -36,10 +38,10 @@ struct Shown {
     menu::Menu menu;
     Settings settings;
     debug::Debug tools = debug::Debug::defaults();
-    visuals::appearance::Picker picker;
     std::vector<uint32_t> samples{1, 2, 4, 8};
     Runtime runtime = Runtime::Main;
     std::vector<std::vector<Edit>> edits;  // one list a frame
+    visuals::appearance::picker::State* picker = nullptr;
 
     explicit Shown(float w = 1280, float h = 720) : gui(w, h) {
         menu.open = true;
@@ -49,7 +51,7 @@ struct Shown {
     }
     GuiHarness::Body body() {
         return [this] {
-            edits.push_back(show(*gui.context(), menu, samples, 3, settings, tools, runtime, false, nullptr, &picker));
+            edits.push_back(show(*gui.context(), menu, samples, 3, settings, tools, runtime, false, nullptr, picker));
         };
     }
     void frames(int n) {
@@ -287,6 +289,12 @@ TEST(SettingsWindow, TheTouchDialogEditsACopyAndClosesOnlyWithDone) {
 TEST(SettingsWindow, ThePickerDialogTakesTheWindowsPlaceUntilDone) {
     for (const Runtime runtime : {Runtime::Main, Runtime::Native}) {
         Shown s;
+        visuals::appearance::picker::Picker kept;
+        const visuals::pack::Pack no_bodies;
+        visuals::appearance::picker::State state{std::nullopt, kept, no_bodies, morvek_test::MissionKit::shared(),
+                                                 nullptr};
+        s.picker = &state;
+        s.menu.bodies = {{"", "Original"}};
         s.runtime = runtime;
         s.menu.picker_open = true;
         s.frames(2);
@@ -298,7 +306,8 @@ TEST(SettingsWindow, ThePickerDialogTakesTheWindowsPlaceUntilDone) {
         EXPECT_EQ(dialog->Size.x, 640);
         const std::string text = s.gui.text(s.body());
         EXPECT_NE(text.find("Player model"), std::string::npos) << text;
-        EXPECT_NE(text.find(std::string(visuals::appearance::kPickerUnavailable)), std::string::npos) << text;
+        EXPECT_NE(text.find("1 models \u00b7 "), std::string::npos) << "the grid" << text;
+        EXPECT_TRUE(kept.previews.contains("")) << "the Original card";
         s.gui.click(ImVec2(1270, 710), s.body());
         EXPECT_TRUE(s.menu.picker_open);
         s.gui.click(s.control(kPickerDialog, dialog, "Done").at, s.body());

@@ -389,13 +389,11 @@ TEST(ActorTool, PlaceNewActorBringsALibraryBodyIntoTheMission) {
             app->view->library.reset();
             app->menu.spawn_key = "disc:16";
             EXPECT_EQ(app->apply_item(Kind::PlaceNewActor, 1), "Wait for the model library to finish loading");
-            // The actor page loads the library and lists its bodies through
-            // the picker.
+            // The actor page loads the library the actor tools list.
             app->menu.open = true;
             app->menu.page = settings::menu::Page::TeleportActor;
             app->prepare_choices();
             ASSERT_TRUE(app->view->library) << app->menu.notice;
-            EXPECT_EQ(app->view->picker.library, &*app->view->library);
             const auto* body = app->view->library->get("disc:16");
             ASSERT_TRUE(body);
             const auto& start = game.player_actor().position;

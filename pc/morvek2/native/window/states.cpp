@@ -35,6 +35,16 @@ Status save_state(Application& app) {
     return storage::atomic_write(file, bytes);
 }
 
+// A restored content that carries its own bodies hands them to the
+// gallery, whose cards were made from the bodies before.
+void take_bodies(Application& app) {
+    if (!app.gallery) return;
+    if (std::optional<std::shared_ptr<const visuals::pack::Pack>> own = app.playback.content.embedded_bodies()) {
+        app.gallery->bodies = std::move(*own);
+        app.gallery->picker.clear();
+    }
+}
+
 Status load_state(Application& app) {
     const std::filesystem::path file = MORVEK_TRY(savestate::path(selected_slot(app.menu)));
     if (!app.view) return fail(kNoWindowStates);
@@ -50,6 +60,7 @@ Status load_state(Application& app) {
     view.drawing = std::move(restored.value());
     view.generation = app.playback.generation;
     view.graphics = preferences::graphics(app.settings);
+    take_bodies(app);
     app.menu.loaded_state(app.controls, app.presets);
     audio::output::Output* output = app.audio ? &*app.audio : nullptr;
     transport::Campaign steppable{app.playback, app.settings.graphics};
@@ -118,6 +129,7 @@ void Application::rewind_result(const savestate::Outcome<std::optional<std::stri
         if (view && view->generation != playback.generation) {
             view->generation = playback.generation;
             view->graphics = preferences::graphics(settings);
+            take_bodies(*this);
             const bool open = menu.settings.open;
             menu.loaded_state(controls, presets);
             menu.settings.open = open;

@@ -10,6 +10,8 @@
 #include "pc/morvek2/native/preferences_action.h"
 #include "pc/morvek2/native/screenshot.h"
 #include "pc/morvek2/native/window/application.h"
+#include "pc/visuals/appearance/picker.h"
+#include "pc/visuals/pack/pack.h"
 #include "pc/window/view/view.h"
 
 namespace morvek_pc::morvek2::native::window {
@@ -71,12 +73,17 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
     if (overlay) {
         const bool clean = app.menu.tools.clean();
         const bool game_gui = !app.menu.open() && !app.menu.modal_open() && !app.menu.benchmarking();
+        static const visuals::pack::Pack no_bodies;
+        std::optional<visuals::appearance::picker::State> picker;
+        if (app.gallery && app.gallery->game)
+            picker.emplace(std::nullopt, app.gallery->picker, app.gallery->bodies ? *app.gallery->bodies : no_bodies,
+                           *app.gallery->game, &app.gallery->library);
         preferences::Services services{nullptr,      app.gallery ? &app.gallery->library : nullptr,
                                        app.settings, app.paused,
                                        app.controls, app.presets,
                                        renderer.sample_counts,
                                        arguments.lights,
-                                       app.gallery ? &app.gallery->picker : nullptr};
+                                       picker ? &*picker : nullptr};
         preferences::Host host{app.playback, app.settings, app.controls, app.audio ? &*app.audio : nullptr,
                                app.gallery ? &app.gallery->library : nullptr, app.paused};
         overlay->custom(window->sdl(), renderer, [&](ImGuiContext& gui) {

@@ -2,6 +2,8 @@
 // campaign fixture in a real window (SDL's off-screen driver, Mesa's GL).
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "pc/morvek2/native/window/application.h"
+#include "pc/visuals/pack/pack.h"
+#include "tests/support/pack_folder.h"
 #include "tests/support/driver_allocations.h"
 #include "tests/support/env.h"
 #include "tests/support/morvek2_world.h"
@@ -281,6 +285,69 @@ TEST(Morvek2NativeStates, ARestoredGenerationIsAdoptedWithTheMenuLeftAsItWas) {
         EXPECT_TRUE(w.app.menu.open());
         EXPECT_FALSE(w.app.menu.changed);
         EXPECT_EQ(w.app.menu.message(), "At tick 4");
+    });
+}
+
+// A model folder with the one body "ronin", read back as a pack.
+std::shared_ptr<const visuals::pack::Pack> ronin_pack(const std::filesystem::path& folder) {
+    morvek_test::PackFolder pack(folder / "bodies");
+    pack.text("part.obj", "v 0 0 0\nv 100 0 0\nv 0 100 0\nusemtl plain\nf 1 2 3\n");
+    pack.manifest["materials"] = {{"plain", nlohmann::json::object()}};
+    nlohmann::json parts = nlohmann::json::array();
+    for (int i = 0; i < 15; ++i) {
+        nlohmann::json part = {{"file", "part.obj"}, {"position", {0, 0, 0}}};
+        if (i) part["parent"] = i - 1;
+        parts.push_back(part);
+    }
+    pack.manifest["player_models"] = {{"ronin", {{"name", "Ronin"}, {"parts", parts}}}};
+    pack.write();
+    auto loaded = visuals::pack::Pack::load(pack.root());
+    EXPECT_TRUE(loaded.ok()) << loaded.error();
+    return std::make_shared<const visuals::pack::Pack>(loaded.ok() ? std::move(*loaded) : visuals::pack::Pack{});
+}
+
+// A restored player override with its own bodies hands them to the gallery,
+// whose cards go, after a rewind step to another content. (A load takes
+// the same step; a folder body the second game's hero rig accepts is more
+// than this fixture makes.)
+TEST(Morvek2NativeStates, RestoredBodiesReachTheGalleryAndClearItsCards) {
+    with_loop([&](platform::ActiveEventLoop& loop) {
+        Window w;
+        w.open(loop);
+        w.run(loop, 3);
+        ASSERT_FALSE(w.app.failure) << *w.app.failure;
+        auto* gameplay = std::get_if<campaign::content::Gameplay>(&w.app.playback.content.value);
+        ASSERT_NE(gameplay, nullptr);
+        gameplay->session.player_model.custom = models::Custom{.name = "ronin", .pack = ronin_pack(w.folder.path())};
+
+        const auto other = [] {
+            visuals::pack::Pack changed;
+            changed.materials["elsewhere"] = {};
+            return std::make_shared<const visuals::pack::Pack>(std::move(changed));
+        };
+        const auto changed = [&] {
+            w.app.gallery.emplace();
+            w.app.gallery->bodies = other();
+            w.app.gallery->picker.search = "kept";
+            w.app.gallery->picker.previews.emplace("pack:old", morvek_assets::fail("stale"));
+        };
+        const auto gallery_took_the_state = [&] {
+            const auto own = w.app.playback.content.embedded_bodies();
+            ASSERT_TRUE(own.has_value());
+            EXPECT_EQ(w.app.gallery->bodies, *own);
+            EXPECT_TRUE(w.app.gallery->bodies->player_models.contains("ronin"));
+            EXPECT_TRUE(w.app.gallery->picker.previews.empty());
+            EXPECT_EQ(w.app.gallery->picker.search, "kept");
+        };
+        changed();
+        w.app.view->generation = w.app.playback.generation + 5;
+        w.app.rewind_result(std::optional<std::string>{});
+        gallery_took_the_state();
+
+        // The same content again: nothing to take.
+        changed();
+        w.app.rewind_result(std::optional<std::string>{});
+        EXPECT_EQ(w.app.gallery->picker.previews.size(), 1u);
     });
 }
 
