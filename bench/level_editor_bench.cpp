@@ -80,3 +80,53 @@ void BM_StudioIdleFrame(benchmark::State& state) {
 BENCHMARK(BM_StudioIdleFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The central view alone, hosted in a window 930 × 600 as the studio lays
+// it out at 1280 × 720, the pointer over the map.
+void view_frames(benchmark::State& state, morvek_pc::level_editor::Editor& e) {
+    morvek_bench::HeadlessGui gui;
+    ImGui::GetIO().MousePos = ImVec2(800, 400);
+    const auto frame = [&] {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(350, 80));
+        ImGui::SetNextWindowSize(ImVec2(930, 600));
+        ImGui::Begin("##bench-view", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoScrollWithMouse);
+        e.viewport(gui.context());
+        ImGui::End();
+        ImGui::Render();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    for (auto _ : state) frame();
+    state.counters["vertices"] = double(ImGui::GetDrawData()->TotalVtxCount);
+}
+
+// Every cell a tile with an ornament, at zoom 1 (the whole map) and 12.
+void BM_StudioMapViewFrame(benchmark::State& state) {
+    morvek_test::StudioWorkspace w;
+    auto& e = w.editor;
+    if (!e.theme) return state.SkipWithError("the workspace did not enter");
+    e.map_view = true;
+    e.map_zoom = float(state.range(0));
+    for (size_t i = 0; i < e.project.mission.map.size(); ++i)
+        e.project.mission.map[i] = {uint8_t((i % 4) * 64 + i % 3), uint8_t(i % 2 ? 10 : 0xFF)};
+    view_frames(state, e);
+}
+BENCHMARK(BM_StudioMapViewFrame)->Arg(1)->Arg(12)->Unit(benchmark::kMicrosecond);
+
+// The 3-D overlay with 256 markers and routes and 16 region boxes, the
+// camera over the map.
+void BM_StudioOverlayFrame(benchmark::State& state) {
+    morvek_test::StudioWorkspace w;
+    auto& e = w.editor;
+    if (!e.theme) return state.SkipWithError("the workspace did not enter");
+    e.project = large_project();
+    e.map_view = false;
+    e.tab = 3;
+    e.selected_actor = 5;
+    e.project.events.resize(16);
+    for (auto& event : e.project.events)
+        event.trigger = project::triggers::Enter{{6000, -8000, -14000}, {12000, 2000, -8000}};
+    e.camera = {{33000, -28000, -6000}, 3.1415927f, -0.72f, 55.0f};
+    view_frames(state, e);
+}
+BENCHMARK(BM_StudioOverlayFrame)->Unit(benchmark::kMicrosecond);

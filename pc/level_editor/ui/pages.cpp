@@ -19,8 +19,6 @@ void unavailable_page(ImGuiContext& context) {
 
 }  // namespace
 
-void Editor::palette(ImGuiContext& context) { unavailable_page(context); }
-void Editor::area_controls(ImGuiContext&) {}
 void Editor::characters(ImGuiContext& context) { unavailable_page(context); }
 void Editor::scenery(ImGuiContext& context, const morvek_assets::game::GameAssets&) { unavailable_page(context); }
 void Editor::campaign_scenery(ImGuiContext&) {}
@@ -31,18 +29,9 @@ void Editor::mission(ImGuiContext& context) { unavailable_page(context); }
 void Editor::campaign_mission_ui(ImGuiContext& context) { unavailable_page(context); }
 void Editor::custom_assets(ImGuiContext& context) { unavailable_page(context); }
 void Editor::projects(ImGuiContext& context, const morvek_assets::game::GameAssets&) { unavailable_page(context); }
-void Editor::viewport(ImGuiContext& context) {
-    ImGuiContext* const before = ImGui::GetCurrentContext();
-    ImGui::SetCurrentContext(&context);
-    ImGui::TextUnformatted("The map and 3-D views are not available in this build");
-    ImGui::SetCurrentContext(before);
-}
 void Editor::limits_window(ImGuiContext& context) { unavailable_page(context); }
-void Editor::camera_views(ImGuiContext& context) { unavailable_page(context); }
-void Editor::frame_selection() { status = "Framing the selection is not available in this build"; }
-void Editor::copy_area(ImGuiContext&) { status = "Copying an area is not available in this build"; }
-void Editor::sample_cell() { status = "Sampling a cell is not available in this build"; }
 void Editor::nudge_scenery(uint8_t, int32_t) { status = "Nudging scenery is not available in this build"; }
 void Editor::ground_scenery() { status = "Grounding scenery is not available in this build"; }
+void Editor::move_scenery(const std::array<float, 3>&) { status = "This tool is not available in this build"; }
 
 }  // namespace morvek_pc::level_editor
