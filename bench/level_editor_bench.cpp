@@ -3,7 +3,8 @@
 // 256 characters with routes, 512 scenery entries, 64 events and 32 MiB of
 // shared custom audio), and a save into a library of 20 projects (the
 // "Save" button: the commit, the validation and the library's atomic
-// write); and one idle frame of the studio window at 1280 × 720.
+// write); one idle frame of the studio window at 1280 × 720; one frame
+// of the map view and of the 3-D overlay; and one Paint call of a stroke.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
@@ -130,3 +131,21 @@ void BM_StudioOverlayFrame(benchmark::State& state) {
     view_frames(state, e);
 }
 BENCHMARK(BM_StudioOverlayFrame)->Unit(benchmark::kMicrosecond);
+
+// One Paint call of a stroke across the map with the largest brush (each
+// paints 64 cells under the editing rules), as a stroke makes one a frame.
+void BM_StudioPaintStroke(benchmark::State& state) {
+    morvek_test::StudioWorkspace w;
+    auto& e = w.editor;
+    if (!e.theme) return state.SkipWithError("the workspace did not enter");
+    e.tool = 1;
+    e.brush = 8;
+    int16_t x = 0;
+    for (auto _ : state) {
+        e.rotation = uint8_t((e.rotation + 1) % 4);
+        e.use_cell(x, 16);
+        x = int16_t((x + 1) % 32);
+    }
+    if (!e.status.empty()) state.SkipWithError(e.status.c_str());
+}
+BENCHMARK(BM_StudioPaintStroke)->Unit(benchmark::kMicrosecond);
