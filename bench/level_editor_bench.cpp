@@ -4,8 +4,10 @@
 // shared custom audio), and a save into a library of 20 projects (the
 // "Save" button: the commit, the validation and the library's atomic
 // write); one idle frame of the studio window at 1280 × 720, and one with
-// the events page open on a long cue queue; the Assets and Projects pages
-// at their limits, a large project imported and the garden example built.
+// the events page open on a long cue queue; one frame of the map view and
+// of the 3-D overlay; one Paint call of a stroke; the Assets and Projects
+// pages at their limits, a large project imported and the garden example
+// built.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
@@ -190,3 +192,75 @@ void BM_StudioMixedExample(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StudioMixedExample)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The central view alone, hosted in a window 930 × 600 as the studio lays
+// it out at 1280 × 720, the pointer over the map.
+void view_frames(benchmark::State& state, morvek_pc::level_editor::Editor& e) {
+    morvek_bench::HeadlessGui gui;
+    ImGui::GetIO().MousePos = ImVec2(800, 400);
+    const auto frame = [&] {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(350, 80));
+        ImGui::SetNextWindowSize(ImVec2(930, 600));
+        ImGui::Begin("##bench-view", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoScrollWithMouse);
+        e.viewport(gui.context());
+        ImGui::End();
+        ImGui::Render();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    for (auto _ : state) frame();
+    state.counters["vertices"] = double(ImGui::GetDrawData()->TotalVtxCount);
+}
+
+// Every cell a tile with an ornament, at zoom 1 (the whole map) and 12.
+void BM_StudioMapViewFrame(benchmark::State& state) {
+    morvek_test::StudioWorkspace w;
+    auto& e = w.editor;
+    if (!e.theme) return state.SkipWithError("the workspace did not enter");
+    e.map_view = true;
+    e.map_zoom = float(state.range(0));
+    for (size_t i = 0; i < e.project.mission.map.size(); ++i)
+        e.project.mission.map[i] = {uint8_t((i % 4) * 64 + i % 3), uint8_t(i % 2 ? 10 : 0xFF)};
+    view_frames(state, e);
+}
+BENCHMARK(BM_StudioMapViewFrame)->Arg(1)->Arg(12)->Unit(benchmark::kMicrosecond);
+
+// The 3-D overlay with 256 markers and routes and 16 region boxes, the
+// camera over the map.
+void BM_StudioOverlayFrame(benchmark::State& state) {
+    morvek_test::StudioWorkspace w;
+    auto& e = w.editor;
+    if (!e.theme) return state.SkipWithError("the workspace did not enter");
+    e.project = large_project();
+    e.map_view = false;
+    e.tab = 3;
+    e.selected_actor = 5;
+    e.project.events.resize(16);
+    for (auto& event : e.project.events)
+        event.trigger = project::triggers::Enter{{6000, -8000, -14000}, {12000, 2000, -8000}};
+    e.camera = {{33000, -28000, -6000}, 3.1415927f, -0.72f, 55.0f};
+    view_frames(state, e);
+}
+BENCHMARK(BM_StudioOverlayFrame)->Unit(benchmark::kMicrosecond);
+
+// One Paint call of a stroke across the map with the largest brush (each
+// paints 64 cells under the editing rules), as a stroke makes one a frame.
+void BM_StudioPaintStroke(benchmark::State& state) {
+    morvek_test::StudioWorkspace w;
+    auto& e = w.editor;
+    if (!e.theme) return state.SkipWithError("the workspace did not enter");
+    e.tool = 1;
+    e.brush = 8;
+    int16_t x = 0;
+    for (auto _ : state) {
+        e.rotation = uint8_t((e.rotation + 1) % 4);
+        e.use_cell(x, 16);
+        x = int16_t((x + 1) % 32);
+    }
+    if (!e.status.empty()) state.SkipWithError(e.status.c_str());
+}
+BENCHMARK(BM_StudioPaintStroke)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

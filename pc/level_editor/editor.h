@@ -57,6 +57,9 @@ namespace campaign {
 // user's discs.
 struct Cache;
 }  // namespace campaign
+namespace viewport {
+struct Response;
+}
 
 using Cell = std::pair<int16_t, int16_t>;  // column x, row y
 
@@ -225,9 +228,19 @@ struct Editor {
     void frame_selection();
     void copy_area(ImGuiContext& context);
     void sample_cell();
+    // The area painted with the palette tile, whole or not at all.
+    morvek_assets::Status fill_area();
+    // A "Player enters region" event over the area.
+    morvek_assets::Status region_from_area();
     // One grid step along axis 0 X, 1 Y or 2 Z, `direction` −1 or +1.
     void nudge_scenery(uint8_t axis, int32_t direction);
     void ground_scenery();
+    // The 3-D view's camera moved by the pointer, the fly keys and the wheel.
+    void navigate(ImGuiContext& context, const viewport::Response& response);
+    // The active tool applied to one cell.
+    void use_cell(int16_t x, int16_t y);
+    // The selected scenery entry to a point of the 3-D view.
+    void move_scenery(const std::array<float, 3>& point);
 
     // The window's parts, in the frame's order.
     void shortcuts(ImGuiContext& context);

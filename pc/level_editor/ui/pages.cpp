@@ -20,8 +20,6 @@ void unavailable_page(ImGuiContext& context) {
 
 }  // namespace
 
-void Editor::palette(ImGuiContext& context) { unavailable_page(context); }
-void Editor::area_controls(ImGuiContext&) {}
 void Editor::characters(ImGuiContext& context) { unavailable_page(context); }
 void Editor::campaign_terrain(ImGuiContext& context) { unavailable_page(context); }
 void Editor::environment(ImGuiContext& context) { unavailable_page(context); }
@@ -31,17 +29,8 @@ void Editor::campaign_projects(ImGuiContext& context, const morvek_assets::game:
     const CurrentContext current(context);
     ImGui::TextWrapped("Campaign maps are not available in this build");
 }
-void Editor::viewport(ImGuiContext& context) {
-    ImGuiContext* const before = ImGui::GetCurrentContext();
-    ImGui::SetCurrentContext(&context);
-    ImGui::TextUnformatted("The map and 3-D views are not available in this build");
-    ImGui::SetCurrentContext(before);
-}
 void Editor::limits_window(ImGuiContext& context) { unavailable_page(context); }
-void Editor::camera_views(ImGuiContext& context) { unavailable_page(context); }
-void Editor::frame_selection() { status = "Framing the selection is not available in this build"; }
-void Editor::copy_area(ImGuiContext&) { status = "Copying an area is not available in this build"; }
-void Editor::sample_cell() { status = "Sampling a cell is not available in this build"; }
+void Editor::move_scenery(const std::array<float, 3>&) { status = "This tool is not available in this build"; }
 
 namespace ui {
 void objective(ImGuiContext& context, morvek_assets::trial::mission::Objective&) {

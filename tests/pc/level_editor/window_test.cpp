@@ -8,12 +8,18 @@
 #include <imgui_internal.h>
 
 #include <array>
+#include <cmath>
 #include <functional>
+#include <optional>
+#include <set>
+#include <variant>
 #include <string>
 #include <vector>
 
+#include "assets/format.h"
 #include "pc/level_editor/editor.h"
 #include "pc/level_editor/ui.h"
+#include "pc/level_editor/ui/viewport.h"
 #include "pc/settings/menu.h"
 #include "pc/settings/settings.h"
 #include "pc/window/overlay.h"
@@ -330,10 +336,11 @@ TEST(StudioWindow, TheProjectsPageTakesNoSnapshot) {
     Window s;
     Editor& e = s.e;
     e.tab = 6;
-    s.frame(ImVec2(900, 400), true);
+    // Held over the side panel: the view would paint.
+    s.frame(ImVec2(200, 400), true);
     EXPECT_FALSE(e.history.pending.has_value());
     e.tab = 3;
-    s.frame(ImVec2(900, 400), true);
+    s.frame(ImVec2(200, 400), true);
     EXPECT_TRUE(e.history.pending.has_value());
 }
 
@@ -456,6 +463,792 @@ TEST(StudioLayout, APlaytestShowsOneBarWhoseButtonReturnsOnce) {
 
 // The frame drawn through the real painter: the two top panels' fills, the
 // gold status line over the bottom panel.
+// The central view hosted alone in a window of its own size, without
+// anti-aliasing so that every line and fill is plain triangles.
+struct View {
+    static constexpr const char* kHost = "##test-view";
+    morvek_test::StudioWorkspace w;
+    GuiHarness gui{1280, 720};
+    Editor& e = w.editor;
+    ImVec2 at{100, 50}, size{340, 600};
+    float skip = 0;  // height used up before the view, to collapse it
+
+    View() {
+        ImGuiStyle& style = gui.context()->Style;
+        style.AntiAliasedLines = style.AntiAliasedLinesUseTex = style.AntiAliasedFill = false;
+        e.active = true;
+        e.map_view = true;
+        frame();
+    }
+    GuiHarness::Body body() {
+        return [this] {
+            ImGui::SetNextWindowPos(at);
+            ImGui::SetNextWindowSize(size);
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+            ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+            ImGui::Begin(kHost, nullptr,
+                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
+                             ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollWithMouse);
+            if (skip > 0) ImGui::Dummy(ImVec2(1, skip));
+            e.viewport(*gui.context());
+            ImGui::End();
+            ImGui::PopStyleVar(3);
+        };
+    }
+    void frame(ImVec2 mouse = GuiHarness::kNoMouse, bool down = false) { gui.frame(body(), mouse, down); }
+    void click(ImVec2 where) { gui.click(where, body()); }
+    viewport::Grid grid() const {
+        return viewport::Grid::of(at, ImVec2(at.x + size.x, at.y + size.y), e.map_zoom, e.map_pan);
+    }
+    ImVec2 cell_centre(int x, int y) const {
+        const viewport::Grid g = grid();
+        return ImVec2(g.origin.x + (float(x) + 0.5f) * g.cell, g.origin.y + (float(y) + 0.5f) * g.cell);
+    }
+    // The last frame's vertices of one colour; `glyphs` keeps only those
+    // sampling the font (text), else only the plain ones.
+    std::vector<ImVec2> vertices(ImU32 colour, std::optional<bool> glyphs = std::nullopt) {
+        std::vector<ImVec2> out;
+        ImGuiWindow* host = gui.window(kHost);
+        if (!host) return out;
+        gui.make_current();
+        const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+        ImGui::SetCurrentContext(nullptr);
+        for (const ImDrawVert& v : host->DrawList->VtxBuffer) {
+            if (v.col != colour) continue;
+            const bool glyph = v.uv.x != white.x || v.uv.y != white.y;
+            if (!glyphs || *glyphs == glyph) out.push_back(v.pos);
+        }
+        return out;
+    }
+    static size_t within(const std::vector<ImVec2>& points, ImVec2 min, ImVec2 max) {
+        return size_t(std::count_if(points.begin(), points.end(), [&](ImVec2 p) {
+            return p.x >= min.x && p.y >= min.y && p.x <= max.x && p.y <= max.y;
+        }));
+    }
+};
+
+constexpr ImU32 kEmptyCell = IM_COL32(38, 52, 51, 255), kWhite = IM_COL32(255, 255, 255, 255);
+constexpr ImU32 kGold = IM_COL32(255, 215, 0, 255), kLightBlue = IM_COL32(173, 216, 230, 255);
+constexpr ImU32 kOrnament = IM_COL32(230, 165, 72, 255), kRegion = IM_COL32(100, 200, 240, 255);
+constexpr ImU32 kSceneryLetter = IM_COL32(144, 238, 144, 255);
+
+void set_ground(Editor& e, int x, int y, uint8_t byte) { e.project.mission.map[size_t(y * 32 + x)].ground = byte; }
+
+TEST(StudioViewport, CellsTakeTheirSizeFromTheShorterSideAndCarryLabelsFrom18Points) {
+    struct Case {
+        float zoom, cell;
+        bool labelled, every_cell;
+    };
+    for (const Case c : {Case{1, 10, false, true}, Case{2, 20, true, false}}) {
+        View v;
+        v.e.guides = false;
+        set_ground(v.e, 16, 16, 1);         // 1 m ledge: "1"
+        set_ground(v.e, 17, 16, 7 | 0x40);  // wall, turned: "W"
+        set_ground(v.e, 16, 17, 8);         // pit: "×"
+        set_ground(v.e, 17, 17, 9);         // water: no label
+        v.e.project.mission.map[15 * 32 + 15].ornament = 10;
+        v.e.map_zoom = c.zoom;
+        v.frame();
+        SCOPED_TRACE(c.zoom);
+        EXPECT_NEAR(v.grid().cell, c.cell, 1e-4f);
+        // Each drawn cell is one empty fill of four corners.
+        const auto fills = v.vertices(kEmptyCell);
+        EXPECT_EQ(fills.size() == 1024 * 4, c.every_cell) << fills.size();
+        const ImVec2 centre = v.cell_centre(16, 16);
+        const float half = c.cell / 2;
+        const auto labels = v.vertices(kWhite, true);
+        const ImVec2 block_min(centre.x - half, centre.y - half), block_max(centre.x + 3 * half, centre.y + 3 * half);
+        EXPECT_EQ(View::within(labels, block_min, block_max), c.labelled ? 3u * 4u : 0u);
+        // The ornament dot: a filled disc 0.23 c wide around the centre.
+        const ImVec2 dot = v.cell_centre(15, 15);
+        const auto ornament = v.vertices(kOrnament);
+        ASSERT_FALSE(ornament.empty());
+        for (const ImVec2 p : ornament) EXPECT_LE(std::hypot(p.x - dot.x, p.y - dot.y), 0.23f * c.cell + 0.01f);
+    }
+}
+
+TEST(StudioViewport, TheWheelZoomsWithinItsRangeAroundThePointer) {
+    struct Case {
+        float steps, zoom;
+    };
+    for (const Case c : {Case{100, 12}, Case{-100, 0.5f}, Case{3, std::exp(0.002f * 150)}}) {
+        View v;
+        v.e.map_pan = {30, -20};
+        const ImVec2 pointer(180, 260);
+        v.frame(pointer);
+        const viewport::Grid before = v.grid();
+        v.gui.io().MouseWheel = c.steps;
+        v.frame(pointer);
+        const viewport::Grid after = v.grid();
+        SCOPED_TRACE(c.steps);
+        EXPECT_NEAR(v.e.map_zoom, c.zoom, 1e-4f);
+        EXPECT_NEAR((pointer.x - before.origin.x) / before.cell, (pointer.x - after.origin.x) / after.cell, 1e-3f);
+        EXPECT_NEAR((pointer.y - before.origin.y) / before.cell, (pointer.y - after.origin.y) / after.cell, 1e-3f);
+    }
+}
+
+TEST(StudioViewport, OnlyAPointerOverTheMapHoversACellAndReachesTheTool) {
+    View v;
+    v.e.guides = false;  // no marker rings
+    v.e.tool = 1;
+    v.e.hover_cell = {3, 3};
+    const viewport::Grid g = v.grid();
+    // Left of the map, and row 32: inside the view but off the map.
+    for (const ImVec2 off : {ImVec2(v.at.x + 5, v.at.y + 300), ImVec2(g.origin.x + 100, g.origin.y + 32 * g.cell + 5)}) {
+        v.click(off);
+        EXPECT_EQ(v.e.hover_cell, (Cell{3, 3}));
+        EXPECT_TRUE(v.e.status.empty()) << v.e.status;
+        EXPECT_TRUE(v.vertices(kWhite).empty());
+    }
+    v.frame(v.cell_centre(5, 7));
+    EXPECT_EQ(v.e.hover_cell, (Cell{5, 7}));
+    // The hovered cell is outlined in white.
+    EXPECT_FALSE(v.vertices(kWhite, false).empty());
+    v.click(v.cell_centre(5, 7));
+    EXPECT_EQ(v.e.stroke_cell, (Cell{5, 7}));
+}
+
+TEST(StudioViewport, AStrokeFillsTheCellsItSkipped) {
+    using viewport::stroke;
+    const std::vector<Cell> line = {{1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 1}, {6, 1}, {7, 2}, {8, 2}, {9, 2}, {10, 3}};
+    EXPECT_EQ(stroke(Cell{0, 0}, {10, 3}, false), line);
+    EXPECT_EQ(stroke(Cell{10, 3}, {10, 3}, false), std::vector<Cell>{});  // holding still
+    EXPECT_EQ(stroke(Cell{10, 3}, {10, 3}, true), std::vector<Cell>{Cell(10, 3)});  // a click repeats
+    EXPECT_EQ(stroke(std::nullopt, {4, 4}, false), std::vector<Cell>{Cell(4, 4)});
+    // −2 × 1 / 4 truncates to 0, not −1.
+    EXPECT_EQ(stroke(Cell{5, 5}, {3, 1}, false), (std::vector<Cell>{{5, 4}, {4, 3}, {4, 2}, {3, 1}}));
+}
+
+TEST(StudioViewport, MarkersPickOnlyWithSelectMoveAndScenerySquaresStayWithoutGuides) {
+    View v;
+    auto& placements = v.e.project.mission.placements;
+    ASSERT_FALSE(placements.empty());
+    placements.push_back({140, {20, 20}, {}});
+    project::Scenery item;
+    item.position = {8 * 2000 + 1000, 0, -(8 * 2000 + 1000)};
+    v.e.project.scenery.push_back(item);
+    // Paint: a click on a marker paints the cell under it.
+    v.e.tool = 1;
+    v.frame();
+    v.click(v.cell_centre(20, 20));
+    EXPECT_EQ(v.e.selected_actor, 0u);
+    EXPECT_EQ(v.e.hover_cell, (Cell{20, 20}));
+    EXPECT_EQ(v.e.stroke_cell, (Cell{20, 20}));
+    // Select / move: the marker selects its character and opens its tab,
+    // and the tool does not act on the click.
+    v.e.tool = 0;
+    v.e.tab = 0;
+    v.e.status.clear();
+    v.click(v.cell_centre(20, 20));
+    EXPECT_EQ(v.e.selected_actor, 2u);
+    EXPECT_EQ(v.e.tab, 1);
+    EXPECT_TRUE(v.e.status.empty()) << v.e.status;
+    // Scenery on its tab: a badge with guides on, none with guides off,
+    // and its square picks either way.
+    v.e.tab = 2;
+    v.frame();
+    EXPECT_EQ(View::within(v.vertices(kSceneryLetter, true), ImVec2(0, 0), ImVec2(1280, 720)), 4u);
+    v.e.guides = false;
+    v.frame();
+    EXPECT_TRUE(v.vertices(kSceneryLetter, true).empty());
+    v.click(v.cell_centre(8, 8));
+    EXPECT_EQ(v.e.selected_scenery, std::optional<size_t>(0));
+    EXPECT_EQ(v.e.tab, 2);
+    // Off the Scenery tab a scenery entry is not there to pick.
+    v.e.selected_scenery.reset();
+    v.e.tab = 0;
+    v.click(v.cell_centre(8, 8));
+    EXPECT_FALSE(v.e.selected_scenery);
+}
+
+TEST(StudioViewport, TheMarkerGlyphReadsPOrItsIndexInItsRingColour) {
+    struct Case {
+        size_t index;
+        bool selected;
+        ImU32 ring;
+        size_t glyphs;
+    };
+    for (const Case c : {Case{0, false, kLightBlue, 1}, Case{3, false, kWhite, 1}, Case{3, true, kGold, 1},
+                         Case{12, false, kWhite, 2}, Case{0, true, kGold, 1}}) {
+        View v;
+        v.e.guides = false;  // no other markers
+        const GuiHarness::Body base = v.body();
+        v.gui.frame([&] {
+            base();
+            ImGui::Begin(View::kHost);
+            viewport::marker(*ImGui::GetWindowDrawList(), 200, 200, c.index, c.selected);
+            ImGui::End();
+        });
+        SCOPED_TRACE(c.index);
+        const auto text = v.vertices(c.ring, true), ring = v.vertices(c.ring, false);
+        EXPECT_EQ(text.size(), c.glyphs * 4);
+        EXPECT_FALSE(ring.empty());
+        // The ring's path runs half a point inside the radius of 11.
+        for (const ImVec2 p : ring) EXPECT_NEAR(std::hypot(p.x - 200, p.y - 200), 10.5f, 1.0f);
+        for (const ImU32 other : {kLightBlue, kWhite, kGold})
+            if (other != c.ring) EXPECT_TRUE(v.vertices(other).empty());
+    }
+}
+
+TEST(StudioViewport, ARayMissingTheTerrainMeetsTheGroundPlaneAheadWithinReach) {
+    using debug::camera::Ray;
+    struct Case {
+        Ray ray;
+        std::optional<Cell> cell;
+    };
+    const float down = 1 / std::sqrt(2.0f);
+    const std::vector<Case> cases = {
+        {{{11000, -5000, -11000}, {0, 1, 0}}, Cell{5, 5}},
+        {{{1000, -5000, -1000}, {down, down, 0}}, Cell{3, 0}},  // 5000 along X
+        {{{1000, -5000, -1000}, {1, 0, 0}}, std::nullopt},       // parallel to the plane
+        {{{1000, -5000, -1000}, {0, -1, 0}}, std::nullopt},      // behind the camera
+        {{{1000, -300000, -1000}, {0, 1, 0}}, std::nullopt},     // beyond 250000
+        {{{-9000, -5000, -1000}, {0, 1, 0}}, std::nullopt},      // off the map
+    };
+    for (const Case& c : cases) {
+        const auto point = viewport::terrain_point({}, c.ray);
+        const std::optional<Cell> cell = point ? viewport::world_cell((*point)[0], (*point)[2]) : std::nullopt;
+        EXPECT_EQ(cell, c.cell) << c.ray.origin[0] << " " << c.ray.origin[1] << " " << c.ray.direction[0];
+        if (point) EXPECT_EQ((*point)[1], 0.0f);
+    }
+}
+
+TEST(StudioViewport, The3DViewHoversTheCellUnderThePointerAndDrawsRegionsOnlyOnTheEventsTab) {
+    View v;
+    v.e.map_view = false;
+    v.size = {1180, 670};
+    v.at = {0, 50};
+    // Straight down over the middle of cell (5, 5), 20 m up.
+    v.e.camera = {{11000, -20000, -11000}, 0, -1.5599f, 55};
+    project::Event region = project::Event::defaults();
+    region.trigger = project::triggers::Enter{{6000, -8000, -14000}, {12000, 2000, -8000}};
+    v.e.project.events = {project::Event::defaults(), region};
+    const ImVec2 centre(640, 360);  // the whole window's centre
+    v.frame(centre);
+    EXPECT_EQ(v.e.hover_cell, (Cell{5, 5}));
+    v.e.tool = 1;
+    v.click(centre);
+    EXPECT_EQ(v.e.stroke_cell, (Cell{5, 5}));
+    struct Case {
+        bool map_view;
+        uint8_t tab;
+        bool guides;
+        size_t edges;
+    };
+    for (const Case c : {Case{false, 3, true, 12}, Case{false, 0, true, 0}, Case{false, 3, false, 0},
+                         Case{true, 3, true, 0}}) {
+        v.e.map_view = c.map_view;
+        v.e.tab = c.tab;
+        v.e.guides = c.guides;
+        v.frame();
+        EXPECT_EQ(v.vertices(kRegion).size(), c.edges * 4) << int(c.tab) << c.guides << c.map_view;
+    }
+}
+
+TEST(StudioViewport, ACollapsedViewHasNoCells) {
+    // A cell of no size puts every point at 0 / 0 or an infinity.
+    const viewport::Grid none{0, ImVec2(50, 50)};
+    for (const ImVec2 p : {ImVec2(50, 50), ImVec2(60, 40), ImVec2(-1e30f, 1e30f)}) EXPECT_FALSE(none.cell_at(p));
+    EXPECT_FALSE(viewport::world_cell(NAN, 0));
+    EXPECT_FALSE(viewport::world_cell(0, INFINITY));
+    EXPECT_FALSE(viewport::world_cell(1e30f, -1000));  // clamped to the 16-bit range, off the map
+    // The whole view collapsed: its height used up.
+    View v;
+    v.skip = 600;
+    v.e.tool = 1;
+    v.e.hover_cell = {3, 3};
+    for (const float x : {100.0f, 270.0f, 440.0f}) v.click(ImVec2(x, 650));
+    EXPECT_EQ(v.e.hover_cell, (Cell{3, 3}));
+    EXPECT_FALSE(v.e.stroke_cell);
+    v.e.map_view = false;
+    v.size = {0, 0};
+    v.skip = 0;
+    v.click(ImVec2(100, 50));
+    EXPECT_EQ(v.e.hover_cell, (Cell{3, 3}));
+}
+
+// A side-panel page alone in a window at the top left.
+GuiHarness::Body page_host(const char* name, ImVec2 size, std::function<void()> draw) {
+    return [=] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(size);
+        ImGui::Begin(name, nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        draw();
+        ImGui::End();
+    };
+}
+// The id of a widget in row `row` of a list (its index pushed first).
+ImGuiID row_id(const ImGuiWindow* window, const char* label, int row) {
+    return ImHashStr(label, 0, ImHashData(&row, sizeof(int), window->ID));
+}
+
+// `navigate` over one frame with the right button held or not.
+struct Flight {
+    GuiHarness gui{1280, 720};
+    morvek_test::StudioWorkspace w;
+    Editor& e = w.editor;
+
+    debug::camera::Point fly(std::set<controls::bindings::Key> keys, bool right, bool shift, bool typing, float dt,
+                             float wheel = 0, ImVec2 drag = {}) {
+        e.camera = {{0, -5000, 0}, 0, 0, 55};
+        e.held_keys = std::move(keys);
+        gui.frame([] {}, ImVec2(300, 300));
+        ImGuiIO& io = gui.io();
+        io.MouseDown[1] = right;
+        io.KeyShift = shift;
+        io.DeltaTime = dt;
+        io.MouseWheel = wheel;
+        const debug::camera::Point start = e.camera.position;
+        gui.frame(
+            [&] {
+                if (typing) gui.io().WantTextInput = true;
+                viewport::Response response;
+                response.hovered = true;
+                e.navigate(*gui.context(), response);
+            },
+            ImVec2(300 + drag.x, 300 + drag.y));
+        io.MouseDown[1] = false;
+        io.KeyShift = false;
+        io.DeltaTime = 1.0f / 60;
+        return {e.camera.position[0] - start[0], e.camera.position[1] - start[1], e.camera.position[2] - start[2]};
+    }
+};
+
+TEST(StudioNavigation, TheFlyKeysMoveOnlyWhileLookingAndNoFasterOnADiagonal) {
+    using K = controls::bindings::Key;
+    struct Case {
+        std::set<K> keys;
+        bool right, shift, typing;
+        std::array<float, 3> moved;
+    };
+    const float d = 1200 / std::sqrt(2.0f);
+    const std::vector<Case> cases = {
+        {{K::KeyW, K::KeyD}, true, false, false, {d, 0, d}},
+        {{K::KeyW, K::KeyD}, true, true, false, {4 * d, 0, 4 * d}},
+        {{K::KeyW, K::KeyS}, true, false, false, {0, 0, 0}},
+        {{K::KeyE}, true, false, false, {0, -1200, 0}},
+        {{K::KeyW, K::KeyD}, false, false, false, {0, 0, 0}},
+        {{K::KeyW, K::KeyD}, true, false, true, {0, 0, 0}},
+    };
+    Flight f;
+    for (const Case& c : cases) {
+        const auto moved = f.fly(c.keys, c.right, c.shift, c.typing, 0.5f);
+        for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(moved[k], c.moved[k], 0.05f) << k << " " << c.keys.size();
+    }
+}
+
+TEST(StudioNavigation, TheWheelDolliesAndTheLookAndBoundsClamp) {
+    Flight f;
+    // 120 points: 2400 units along the view.
+    auto moved = f.fly({}, false, false, false, 1.0f / 60, 120 / viewport::kScrollPoints);
+    EXPECT_NEAR(moved[0], 0, 0.05f);
+    EXPECT_NEAR(moved[1], 0, 0.05f);
+    EXPECT_NEAR(moved[2], 2400, 0.05f);
+    // A long drag up stops at the pitch limit.
+    f.fly({}, true, false, false, 1.0f / 60, 0, ImVec2(0, -5000));
+    EXPECT_FLOAT_EQ(f.e.camera.pitch, 1.56f);
+    // A dolly past the bound stops at it.
+    f.e.camera = {{319000, 0, 0}, 1.5707964f, 0, 55};
+    f.gui.io().MouseWheel = 100;
+    f.gui.frame([&] {
+        viewport::Response response;
+        response.hovered = true;
+        f.e.navigate(*f.gui.context(), response);
+    });
+    EXPECT_FLOAT_EQ(f.e.camera.position[0], 320000.0f);
+}
+
+TEST(StudioNavigation, FramingFollowsTheTabAndKeepsTheYaw) {
+    morvek_test::StudioWorkspace w;
+    Editor& e = w.editor;
+    // Terrain tab, yaw π: from the hovered cell's ground.
+    e.theme.reset();
+    e.tab = 0;
+    e.hover_cell = {3, 4};
+    e.camera.yaw = 3.1415927f;
+    e.camera.pitch = 0.5f;
+    e.frame_selection();
+    EXPECT_FLOAT_EQ(e.camera.pitch, -0.3f);
+    EXPECT_NEAR(e.camera.position[0], 7000 - std::sin(3.1415927f) * 0.9553365f * 6000, 0.01f);
+    EXPECT_NEAR(e.camera.position[1], -1773.1213f, 0.01f);
+    EXPECT_NEAR(e.camera.position[2], -9000 - std::cos(3.1415927f) * 0.9553365f * 6000, 0.01f);
+    EXPECT_FLOAT_EQ(e.camera.yaw, 3.1415927f);
+    // Characters tab, yaw 0, no theme: the placement's cell.
+    e.tab = 1;
+    e.camera.yaw = 0;
+    e.hover_cell = {20, 20};
+    e.project.mission.placements.at(0).point = {3, 4};
+    e.frame_selection();
+    EXPECT_NEAR(e.camera.position[0], 7000, 0.01f);
+    EXPECT_NEAR(e.camera.position[1], -1773.1213f, 0.01f);
+    EXPECT_NEAR(e.camera.position[2], -14732.019f, 0.01f);
+    // Scenery tab: the selected entry, not the hovered cell; none selected
+    // falls back to the cell.
+    project::Scenery item;
+    item.position = {40000, -2000, -30000};
+    e.project.scenery = {item};
+    e.tab = 2;
+    e.selected_scenery = 0;
+    e.frame_selection();
+    EXPECT_NEAR(e.camera.position[0], 40000, 0.01f);
+    EXPECT_NEAR(e.camera.position[1], -2000 - 1773.1213f, 0.01f);
+    e.selected_scenery = 3;
+    e.frame_selection();
+    EXPECT_NEAR(e.camera.position[0], 41000, 0.01f);
+}
+
+TEST(StudioNavigation, CameraViewsSaveUpToSixteenAndGoEvenWhenLocked) {
+    morvek_test::StudioWorkspace w;
+    Editor& e = w.editor;
+    GuiHarness gui(1280, 720);
+    constexpr const char* kHost = "##test-views";
+    const GuiHarness::Body page = page_host(kHost, ImVec2(600, 700), [&] { e.camera_views(*gui.context()); });
+    const GuiHarness::Body body = [&] {
+        page();
+        // The frame's end of gesture.
+        if (!ImGui::GetIO().MouseDown[0]) e.commit();
+    };
+    for (int i = 0; i < 16; ++i) e.project.views.push_back({morvek_assets::format("Old {}", i), {}, 0, 0, 60});
+    const auto find = [&](const char* label, std::optional<int> row = std::nullopt) {
+        const GuiHarness::Sweep sweep = gui.sweep(kHost, body);
+        ImGuiWindow* host = gui.window(kHost);
+        const auto found = sweep.find(row ? row_id(host, label, *row) : GuiHarness::id(host, label));
+        EXPECT_NE(found, sweep.end()) << label;
+        return found == sweep.end() ? GuiHarness::Item{} : found->second;
+    };
+    EXPECT_FALSE(find("Save current view").enabled);
+    gui.click(find("×", 0).at, body);
+    ASSERT_EQ(e.project.views.size(), 15u);
+    EXPECT_EQ(e.project.views.front().name, "Old 1");
+    const size_t undo = e.history.undo.size();
+    e.camera = {{1, 2, 3}, 0.25f, -0.5f, 70};
+    const GuiHarness::Item save = find("Save current view");
+    EXPECT_TRUE(save.enabled);
+    gui.click(save.at, body);
+    ASSERT_EQ(e.project.views.size(), 16u);
+    EXPECT_EQ(e.project.views.back(), (building::View{"View 16", {1, 2, 3}, 0.25f, -0.5f, 70}));
+    EXPECT_EQ(e.history.undo.size(), undo + 1);  // committed at once
+    // Locked: "Go" still places the camera and shows the 3D view.
+    e.unlocked = false;
+    e.map_view = true;
+    e.camera = {};
+    gui.click(find("Go 16", 15).at, body);
+    EXPECT_EQ(e.camera, (debug::camera::Camera{{1, 2, 3}, 0.25f, -0.5f, 70}));
+    EXPECT_FALSE(e.map_view);
+    EXPECT_FALSE(find("×", 15).enabled);
+    // No views: the hint.
+    e.project.views.clear();
+    EXPECT_NE(gui.text(body).find("Save angles for building and screenshots."), std::string::npos);
+}
+
+// A workspace with a character beside the player, for the tools applied
+// cell by cell.
+struct Tools {
+    morvek_test::StudioWorkspace w;
+    Editor& e = w.editor;
+    Tools() {
+        // The player, and the objective's character beside it.
+        e.project.mission.placements.at(0).point = {20, 20};
+        e.project.mission.placements.at(1).point = {21, 20};
+    }
+    uint8_t ground(int x, int y) const { return e.project.mission.map[size_t(y * 32 + x)].ground; }
+    uint8_t ornament(int x, int y) const { return e.project.mission.map[size_t(y * 32 + x)].ornament; }
+    std::vector<Cell> cells_with_ground(uint8_t byte) const {
+        std::vector<Cell> out;
+        for (int16_t y = 0; y < 32; ++y)
+            for (int16_t x = 0; x < 32; ++x)
+                if (ground(x, y) == byte) out.emplace_back(x, y);
+        return out;
+    }
+};
+
+constexpr uint8_t kTurnedGround = 0 | 0x40;  // tile 0 a quarter turned
+constexpr uint8_t kWall = 7, kPit = 8, kRock = 10;
+constexpr const char* kSupport = "Move the character before removing its supporting ground";
+
+TEST(StudioTools, TheBrushCoversItsSquareFromItsUpperLeftAndSkipsTheEdge) {
+    struct Case {
+        int16_t brush, x, y;
+        std::array<int16_t, 4> square;  // the columns and rows covered, both ends included
+    };
+    for (const Case c : {Case{3, 0, 0, {0, 0, 1, 1}}, Case{8, 10, 10, {7, 7, 14, 14}}, Case{1, 31, 31, {31, 31, 31, 31}},
+                         Case{2, 5, 6, {5, 6, 6, 7}}}) {
+        Tools t;
+        t.e.tool = 1;
+        t.e.tile = 0;
+        t.e.rotation = 1;
+        t.e.brush = c.brush;
+        t.e.use_cell(c.x, c.y);
+        std::vector<Cell> expected;
+        for (int16_t y = c.square[1]; y <= c.square[3]; ++y)
+            for (int16_t x = c.square[0]; x <= c.square[2]; ++x) expected.emplace_back(x, y);
+        EXPECT_EQ(t.cells_with_ground(kTurnedGround), expected) << c.brush;
+        EXPECT_TRUE(t.e.status.empty()) << t.e.status;
+        EXPECT_EQ(t.e.hover_cell, (Cell{c.x, c.y}));
+    }
+}
+
+TEST(StudioTools, ARefusedCellLeavesTheOthersPaintedAndTheLastRefusalShown) {
+    Tools t;
+    auto& map = t.e.project.mission.map;
+    map[4 * 32 + 4].ground = kPit;                          // the first refusal: no level ground
+    t.e.project.mission.placements.push_back({140, {6, 6}, {}});  // the last: a character's cell
+    t.e.tool = 1;
+    t.e.ground_layer = false;
+    t.e.tile = kRock;
+    t.e.brush = 3;
+    t.e.use_cell(5, 5);
+    EXPECT_EQ(t.e.status, kSupport);
+    int rocks = 0;
+    for (int y = 4; y <= 6; ++y)
+        for (int x = 4; x <= 6; ++x) rocks += t.ornament(x, y) == kRock;
+    EXPECT_EQ(rocks, 7);
+    EXPECT_EQ(t.ornament(4, 4), 0xFF);
+    EXPECT_EQ(t.ornament(6, 6), 0xFF);
+    // Erase takes the ornaments off again; the character's cell refuses.
+    t.e.status.clear();
+    t.e.tool = 2;
+    t.e.use_cell(5, 5);
+    EXPECT_EQ(t.e.status, kSupport);
+    for (int y = 4; y <= 6; ++y)
+        for (int x = 4; x <= 6; ++x) EXPECT_EQ(t.ornament(x, y), 0xFF);
+}
+
+TEST(StudioTools, SelectMovePicksTheFirstCharacterOrMovesTheSelectedOne) {
+    Tools t;
+    auto& placements = t.e.project.mission.placements;
+    placements.push_back({141, {21, 20}, {}});  // a second character on the first one's cell
+    t.e.tool = 0;
+    t.e.tab = 0;
+    t.e.use_cell(21, 20);
+    EXPECT_EQ(t.e.selected_actor, 1u);
+    EXPECT_EQ(t.e.tab, 1);
+    // An empty cell moves the selection there, clearing its route.
+    placements[1].route = {{{21, 20}, 0, 0}, {{22, 20}, 1, 0}};
+    t.e.use_cell(3, 3);
+    EXPECT_EQ(placements[1].point, (morvek_assets::trial::mission::Point{3, 3}));
+    EXPECT_TRUE(placements[1].route.empty());
+    // A wall cell refuses with the ground rule's message.
+    t.e.project.mission.map[5 * 32 + 5].ground = kWall;
+    t.e.use_cell(5, 5);
+    EXPECT_FALSE(t.e.status.empty());
+    EXPECT_EQ(placements[1].point, (morvek_assets::trial::mission::Point{3, 3}));
+    // On the Scenery tab the selected entry goes to the cell's centre on the
+    // ground; nothing without a selection.
+    project::Scenery item;
+    item.position = {1, 2, 3};
+    t.e.project.scenery = {item};
+    t.e.tab = 2;
+    t.e.use_cell(8, 9);
+    EXPECT_EQ(t.e.project.scenery[0].position, (std::array<int32_t, 3>{1, 2, 3}));
+    t.e.selected_scenery = 0;
+    t.e.project.mission.map[9 * 32 + 8].ground = 1;  // a 1 m ledge
+    t.e.use_cell(8, 9);
+    EXPECT_EQ(t.e.project.scenery[0].position, (std::array<int32_t, 3>{17000, -1000, -19000}));
+}
+
+TEST(StudioTools, ALockedProjectOnlyFollowsThePointer) {
+    Tools t;
+    t.e.unlocked = false;
+    const project::Project before = t.e.project;
+    for (uint8_t tool = 0; tool < 6; ++tool) {
+        t.e.tool = tool;
+        t.e.use_cell(2, 3);
+    }
+    EXPECT_EQ(t.e.project, before);
+    EXPECT_FALSE(t.e.history.pending);
+    EXPECT_FALSE(t.e.area);
+    EXPECT_EQ(t.e.hover_cell, (Cell{2, 3}));
+}
+
+TEST(StudioTools, PatrolAreaAndStampTools) {
+    Tools t;
+    // Patrol: the character's first step beside it.
+    t.e.tool = 3;
+    t.e.selected_actor = 1;
+    t.e.new_facing = 2;
+    t.e.new_wait = 4;
+    t.e.use_cell(22, 20);
+    const auto& route = t.e.project.mission.placements[1].route;
+    ASSERT_EQ(route.size(), 2u);
+    EXPECT_EQ(route[1], (morvek_assets::trial::mission::Waypoint{{22, 20}, 2, 4}));
+    t.e.use_cell(25, 25);
+    EXPECT_EQ(t.e.status, "Add adjacent tiles one step at a time");
+    // Area: the first call sets both corners, later ones the end.
+    t.e.tool = 4;
+    t.e.use_cell(3, 4);
+    EXPECT_EQ(t.e.area, (std::pair{Cell{3, 4}, Cell{3, 4}}));
+    t.e.use_cell(1, 6);
+    EXPECT_EQ(t.e.area, (std::pair{Cell{3, 4}, Cell{1, 6}}));
+    // Stamp: none in hand, another theme's, one that does not fit, one that does.
+    t.e.tool = 5;
+    t.e.status.clear();
+    t.e.use_cell(0, 0);
+    EXPECT_EQ(t.e.status, "Copy a terrain area first");
+    building::Stamp stamp{"Terrain stamp", 3, 2, 1, {{kTurnedGround, 0xFF}, {kTurnedGround, 0xFF}}};
+    t.e.stamp = stamp;
+    const auto map = t.e.project.mission.map;
+    t.e.use_cell(0, 0);
+    EXPECT_EQ(t.e.status, "This stamp uses another terrain theme");
+    t.e.stamp->theme = t.e.project.mission.theme;
+    t.e.use_cell(31, 0);
+    EXPECT_EQ(t.e.status, "The whole stamp must fit inside the map");
+    EXPECT_EQ(t.e.project.mission.map, map);
+    t.e.status.clear();
+    t.e.use_cell(4, 0);
+    EXPECT_TRUE(t.e.status.empty()) << t.e.status;
+    EXPECT_EQ(t.cells_with_ground(kTurnedGround), (std::vector<Cell>{{4, 0}, {5, 0}}));
+}
+
+TEST(StudioTools, TheSamplerTakesTheCellsTileAndTurnOrErase) {
+    struct Case {
+        uint8_t byte;
+        bool ground_layer;
+        uint8_t tool, tile, rotation;
+    };
+    for (const Case c : {Case{0xFF, true, 2, 5, 2}, Case{3 * 64 + 1, true, 1, 1, 3}, Case{kRock, false, 1, kRock, 0}}) {
+        Tools t;
+        auto& cell = t.e.project.mission.map[7 * 32 + 6];
+        (c.ground_layer ? cell.ground : cell.ornament) = c.byte;
+        t.e.hover_cell = {6, 7};
+        t.e.ground_layer = c.ground_layer;
+        t.e.tile = 5;
+        t.e.rotation = 2;
+        t.e.tab = 3;
+        t.e.sample_cell();
+        EXPECT_EQ(t.e.tool, c.tool) << int(c.byte);
+        EXPECT_EQ(t.e.tile, c.tile);
+        EXPECT_EQ(t.e.rotation, c.rotation);
+        EXPECT_EQ(t.e.tab, 0);
+    }
+}
+
+TEST(StudioTools, CopyFillAndRegionWorkOnTheArea) {
+    Tools t;
+    GuiHarness gui(640, 480);
+    std::string clipboard;
+    gui.io().SetClipboardTextFn = [](void* user, const char* text) { *static_cast<std::string*>(user) = text; };
+    gui.io().ClipboardUserData = &clipboard;
+    const auto copy = [&] { gui.frame([&] { t.e.copy_area(*gui.context()); }); };
+    // No area.
+    copy();
+    EXPECT_EQ(t.e.status, "Drag an area first");
+    EXPECT_EQ(t.e.fill_area().error(), "Drag an area first");
+    EXPECT_EQ(t.e.region_from_area().error(), "Drag an area first");
+    // A 1 × 1 copy: the stamp in hand and on the clipboard.
+    t.e.project.mission.map[2 * 32 + 3] = {kTurnedGround, kRock};
+    t.e.area = std::pair{Cell{3, 2}, Cell{3, 2}};
+    copy();
+    EXPECT_EQ(t.e.status, "Copied 1 × 1 cells · Ctrl+V to place · R rotates");
+    ASSERT_TRUE(t.e.stamp);
+    EXPECT_EQ(t.e.stamp->cells, (std::vector<morvek_assets::trial::mission::Cell>{{kTurnedGround, kRock}}));
+    EXPECT_EQ(building::Stamp::from_clipboard(clipboard).value(), *t.e.stamp);
+    // A fill whose tenth cell (row 1, column 4) holds a character changes nothing.
+    t.e.project.mission.placements.push_back({140, {4, 1}, {}});
+    t.e.area = std::pair{Cell{4, 2}, Cell{0, 0}};
+    t.e.tool = 2;  // the palette tile whatever the tool
+    t.e.tile = kWall;
+    const auto map = t.e.project.mission.map;
+    EXPECT_EQ(t.e.fill_area().error(), kSupport);
+    EXPECT_EQ(t.e.project.mission.map, map);
+    EXPECT_FALSE(t.e.history.pending);
+    // Without the character: every cell, one undo step at once.
+    t.e.project.mission.placements.pop_back();
+    const size_t undo = t.e.history.undo.size();
+    ASSERT_TRUE(t.e.fill_area().ok());
+    EXPECT_EQ(t.cells_with_ground(kWall).size(), 15u);
+    EXPECT_EQ(t.e.history.undo.size(), undo + 1);
+    // A region over (3, 4)–(5, 6) at height 0.
+    t.e.area = std::pair{Cell{5, 6}, Cell{3, 4}};
+    t.e.tab = 0;
+    ASSERT_TRUE(t.e.region_from_area().ok());
+    const auto& made = t.e.project.events.back();
+    EXPECT_EQ(made.name, "Selected region");
+    const auto* enter = std::get_if<project::triggers::Enter>(&made.trigger);
+    ASSERT_TRUE(enter);
+    EXPECT_EQ(enter->min, (std::array<int32_t, 3>{6000, -8000, -14000}));
+    EXPECT_EQ(enter->max, (std::array<int32_t, 3>{12000, 2000, -8000}));
+    EXPECT_EQ(t.e.selected_event, t.e.project.events.size() - 1);
+    EXPECT_EQ(t.e.tab, 3);
+    EXPECT_EQ(t.e.history.undo.size(), undo + 2);
+    // At the limit.
+    t.e.project.limits.events = t.e.project.events.size();
+    EXPECT_EQ(t.e.region_from_area().error(),
+              morvek_assets::format("Event limit reached ({})", t.e.project.limits.events));
+    gui.io().SetClipboardTextFn = nullptr;
+}
+
+TEST(StudioTools, AStrokeThroughTheMapViewPaintsTheLineAsOneUndoStep) {
+    Window s;
+    s.e.map_view = true;
+    s.e.tool = 1;
+    s.e.tile = 0;
+    s.e.rotation = 1;
+    s.frame();
+    ImGuiWindow* view = s.gui.window(ui::kCentralPanel);
+    ASSERT_TRUE(view);
+    const viewport::Grid g = viewport::Grid::of(view->Pos, ImVec2(view->Pos.x + view->Size.x, view->Pos.y + view->Size.y),
+                                                s.e.map_zoom, s.e.map_pan);
+    const auto at = [&](int x, int y) {
+        return ImVec2(g.origin.x + (float(x) + 0.5f) * g.cell, g.origin.y + (float(y) + 0.5f) * g.cell);
+    };
+    const size_t undo = s.e.history.undo.size();
+    s.frame(at(0, 0), true);
+    s.frame(at(10, 3), true);
+    s.frame(at(10, 3), true);  // holding still
+    s.frame(at(10, 3), false);
+    Tools probe;
+    probe.e.project = s.e.project;
+    EXPECT_EQ(probe.cells_with_ground(kTurnedGround),
+              (std::vector<Cell>{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 1}, {6, 1}, {7, 2}, {8, 2}, {9, 2}, {10, 3}}));
+    EXPECT_EQ(s.e.history.undo.size(), undo + 1);
+}
+
+TEST(StudioTools, ThePalettePagesOffersTheLayersTilesAndStamps) {
+    Tools t;
+    GuiHarness gui(800, 900);
+    constexpr const char* kHost = "##test-palette";
+    const GuiHarness::Body body = page_host(kHost, ImVec2(400, 900), [&] {
+        t.e.palette(*gui.context());
+        t.e.area_controls(*gui.context());
+    });
+    // The ground layer lists ground tiles; the filter narrows by name.
+    std::string text = gui.text(body);
+    EXPECT_NE(text.find("Terrain palette"), std::string::npos);
+    EXPECT_NE(text.find("0 · Ground"), std::string::npos) << text;
+    EXPECT_EQ(text.find("10 · ROCK"), std::string::npos);
+    t.e.ground_layer = false;
+    t.e.palette_filter = "rO";
+    text = gui.text(body);
+    EXPECT_NE(text.find("10 · ROCK"), std::string::npos) << text;
+    EXPECT_EQ(text.find("11 · COVER"), std::string::npos);
+    // Choosing the ground layer takes its first tile; a tile row picks Paint.
+    t.e.palette_filter.clear();
+    t.e.tile = 12;
+    ImGuiWindow* host = nullptr;
+    GuiHarness::Sweep sweep = gui.sweep(kHost, body);
+    host = gui.window(kHost);
+    gui.click(sweep.at(GuiHarness::id(host, "Ground")).at, body);
+    EXPECT_TRUE(t.e.ground_layer);
+    EXPECT_EQ(t.e.tile, 0);
+    t.e.tool = 4;
+    sweep = gui.sweep(kHost, body);
+    gui.click(sweep.at(row_id(host, "9 · Water", 9)).at, body);
+    EXPECT_EQ(t.e.tile, 9);
+    EXPECT_EQ(t.e.tool, 1);
+    // A stamp in hand with 32 saved: "Keep stamp" disabled.
+    t.e.palette_filter = "no such tile";
+    t.e.stamp = building::Stamp{"Terrain stamp", 0, 1, 1, {{0, 0xFF}}};
+    t.e.project.stamps.assign(32, *t.e.stamp);
+    sweep = gui.sweep(kHost, body);
+    EXPECT_FALSE(sweep.at(GuiHarness::id(host, "Keep stamp")).enabled);
+    t.e.project.stamps.pop_back();
+    sweep = gui.sweep(kHost, body);
+    EXPECT_TRUE(sweep.at(GuiHarness::id(host, "Keep stamp")).enabled);
+    EXPECT_NE(gui.text(body).find("1 × 1 · Dojo"), std::string::npos);
+}
+
 class GlStudioWindow : public morvek_test::GlTest {
 protected:
     static constexpr uint32_t kWidth = 1280, kHeight = 720;
@@ -522,6 +1315,100 @@ TEST_F(GlStudioWindow, TheEventsPageFramesEachCue) {
         rows += edge;
     }
     EXPECT_GT(rows, 120u) << right;
+}
+
+TEST_F(GlStudioWindow, TheMapViewShowsTileImagesOrnamentsAndTheSelectedRoute) {
+    constexpr uint32_t kWidth = 640, kHeight = 480;
+    morvek_test::LitFrame frame(adapter(), {kWidth, kHeight}, {});
+    View v;
+    v.at = {0, 0};
+    v.size = {float(kWidth), float(kHeight)};
+    v.gui.io().DisplaySize = v.size;
+    Editor& e = v.e;
+    auto& map = e.project.mission.map;
+    for (int x = 0; x < 32; ++x) map[size_t(4 * 32 + x)].ground = 0xFF;  // row 4 empty
+    set_ground(e, 6, 6, 1 | 0x80);
+    map[15 * 32 + 15].ornament = 10;
+    auto& player = e.project.mission.placements.at(0);
+    player.point = {10, 10};
+    player.route = {{{10, 10}, 0, 0}, {{20, 10}, 1, 0}};
+    v.gui.make_current();
+    auto painter = renderer::overlay::Painter::create(frame.renderer.device);
+    ASSERT_TRUE(painter);
+    renderer::overlay::TextureChanges changes{true, {}, {}};
+    e.prepare_textures(changes);
+    ASSERT_GE(e.tile_textures.size(), 2u);
+    ASSERT_TRUE(e.tile_textures[0] && e.tile_textures[1]);
+    std::vector<renderer::overlay::TextureId> waiting;
+    frame.renderer.update_overlay_textures(*painter, waiting, changes);
+    renderer::overlay::Gallery gallery{&changes, &*painter};
+    v.gui.io().UserData = &gallery;
+    ImGui::SetCurrentContext(nullptr);
+    v.frame();
+    v.frame();
+    v.gui.make_current();
+    frame.renderer.draw_overlay(frame.view, *painter, ImGui::GetDrawData(), {kWidth, kHeight, 1.0f});
+    const auto pixels = morvek_test::read_texture(frame.renderer.device, frame.capture);
+    pixels.write_png("studio_map_view");
+    v.gui.io().UserData = nullptr;
+
+    const auto centre_of = [&](int x, int y) {
+        const ImVec2 c = v.cell_centre(x, y);
+        return std::array<uint32_t, 2>{uint32_t(c.x), uint32_t(c.y)};
+    };
+    // A tile's image fills its cell: the cell's mean colour is its
+    // picture's (the pictures are fine patterns).
+    const auto image_mean = [&](size_t tile) {
+        std::array<double, 3> sum{};
+        size_t n = 0;
+        for (const auto& [id, image] : changes.set)
+            if (id == *e.tile_textures[tile])
+                for (size_t i = 0; i + 3 < image.rgba.size(); i += 4, ++n)
+                    for (size_t k = 0; k < 3; ++k) sum[k] += image.rgba[i + k];
+        EXPECT_GT(n, 0u) << "no image for tile " << tile;
+        for (double& v : sum) v /= double(std::max<size_t>(n, 1));
+        return sum;
+    };
+    const auto cell_mean = [&](int x, int y) {
+        const viewport::Grid g = v.grid();
+        std::array<double, 3> sum{};
+        size_t n = 0;
+        for (uint32_t py = uint32_t(g.origin.y + float(y) * g.cell + 2); py < uint32_t(g.origin.y + float(y + 1) * g.cell - 1); ++py)
+            for (uint32_t px = uint32_t(g.origin.x + float(x) * g.cell + 2); px < uint32_t(g.origin.x + float(x + 1) * g.cell - 1);
+                 ++px, ++n)
+                for (size_t k = 0; k < 3; ++k) sum[k] += pixels.at(px, py)[k];
+        for (double& c : sum) c /= double(std::max<size_t>(n, 1));
+        return sum;
+    };
+    for (const auto& [x, y, tile] : {std::array<int, 3>{2, 2, 0}, {28, 25, 0}, {6, 6, 1}}) {
+        const auto want = image_mean(size_t(tile)), got = cell_mean(x, y);
+        for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], 16.0) << x << ", " << y << " channel " << k;
+    }
+    // The half-turned tile's quad (its corners in order from the top left)
+    // shows its picture's bottom-right corner first, then bottom-left.
+    {
+        const viewport::Grid g = v.grid();
+        const ImVec2 corner(g.origin.x + 6 * g.cell, g.origin.y + 6 * g.cell);
+        const auto& vertices = v.gui.window(View::kHost)->DrawList->VtxBuffer;
+        bool found = false;
+        for (int i = 0; i + 1 < vertices.Size; ++i) {
+            const ImDrawVert &tl = vertices[i], &tr = vertices[i + 1];
+            if (tl.pos.x != corner.x || tl.pos.y != corner.y || tr.pos.y != corner.y || tr.pos.x <= corner.x) continue;
+            if (tl.uv.x == tr.uv.x && tl.uv.y == tr.uv.y) continue;  // a plain fill
+            found = true;
+            EXPECT_EQ((std::array<float, 4>{tl.uv.x, tl.uv.y, tr.uv.x, tr.uv.y}), (std::array<float, 4>{1, 1, 0, 1}));
+        }
+        EXPECT_TRUE(found);
+    }
+    const auto [ex, ey] = centre_of(12, 4);
+    EXPECT_TRUE(pixels.near(ex, ey, {38, 52, 51, 255}, 2));
+    const auto [ox, oy] = centre_of(15, 15);
+    EXPECT_TRUE(pixels.near(ox, oy, {230, 165, 72, 255}, 2));
+    const auto [rx, ry] = centre_of(15, 10);
+    EXPECT_TRUE(pixels.near(rx, ry, {255, 215, 0, 255}, 2));
+    // Outside the map: the background.
+    EXPECT_TRUE(pixels.near(4, 4, {15, 20, 26, 255}, 2));
+    v.gui.make_current();  // the painter goes with the context it was made in
 }
 
 }  // namespace
