@@ -312,8 +312,12 @@ void Editor::panels(ImGuiContext& context, const morvek_assets::game::GameAssets
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     if (ImGui::Begin(ui::kCentralPanel, nullptr,
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                         ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoBringToFrontOnFocus))
-        viewport(context);
+                         ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoBringToFrontOnFocus)) {
+        if (project.campaign)
+            campaign_viewport(context);
+        else
+            viewport(context);
+    }
     ImGui::End();
     ImGui::PopStyleVar(2);
 }

@@ -21,10 +21,8 @@ void unavailable_page(ImGuiContext& context) {
 
 void Editor::palette(ImGuiContext& context) { unavailable_page(context); }
 void Editor::area_controls(ImGuiContext&) {}
-void Editor::characters(ImGuiContext& context) { unavailable_page(context); }
 void Editor::scenery(ImGuiContext& context, const morvek_assets::game::GameAssets&) { unavailable_page(context); }
 void Editor::campaign_scenery(ImGuiContext&) {}
-void Editor::campaign_terrain(ImGuiContext& context) { unavailable_page(context); }
 void Editor::events(ImGuiContext& context) { unavailable_page(context); }
 void Editor::environment(ImGuiContext& context) { unavailable_page(context); }
 void Editor::mission(ImGuiContext& context) { unavailable_page(context); }
