@@ -403,6 +403,30 @@ TEST(StudioCampaignMapView, SceneryAndMissionClicksMoveTheirSelection) {
     EXPECT_EQ(v.e.project, before);
 }
 
+TEST(StudioCampaignMapView, TheThreeDViewPicksThroughTheCameraAndOutlinesOnlyTheSelectionWithGuides) {
+    MapView v;
+    v.e.map_view = false;
+    v.e.tab = 0;
+    // Nearly straight down onto surface (0, 0) from 5 m up.
+    v.e.camera = {{500, -5000, 500}, 0.0f, -1.5f, 55.0f};
+    v.click_at(ImVec2(320, 240));
+    EXPECT_EQ(v.e.selected_surface, (campaign::Key{0, 0}));
+    EXPECT_NEAR(v.e.hover_point[0], 500, 5);
+    EXPECT_NEAR(v.e.hover_point[2], 854, 10);
+    const auto vertices = [&] {
+        v.frame();
+        return v.window()->DrawList->VtxBuffer.Size;
+    };
+    const int selected = vertices();
+    v.e.selected_surface.reset();
+    const int none = vertices();
+    EXPECT_GT(selected, none);
+    // With guides off not even the selected surface is outlined.
+    v.e.selected_surface = campaign::Key{0, 0};
+    v.e.guides = false;
+    EXPECT_EQ(vertices(), none);
+}
+
 class GlCampaignMapView : public morvek_test::GlTest {};
 
 TEST_F(GlCampaignMapView, TheMapViewShowsTheSurfacesTheSelectionAndTheMarkers) {
