@@ -133,6 +133,9 @@ using campaign_view::kSelectTool;
 using campaign_view::kTerrainTab;
 constexpr float kZoomRate = 0.002f, kMinZoom = 0.5f, kMaxZoom = 30.0f;
 constexpr float kMarkerRadius = 10.0f, kMarkerReach = 14.0f, kLabelSize = 12.0f, kCross = 100.0f;
+// One draw list indexes at most 65,536 vertices: surfaces stop short of the
+// limit and leave room for the markers, which stop short of it too.
+constexpr unsigned kSurfaceVertices = 40000, kVertexLimit = 60000;
 
 const ImU32 kBackground = IM_COL32(15, 20, 26, 255);
 const ImU32 kSelectedFill = IM_COL32(190, 150, 65, 150);
@@ -173,6 +176,7 @@ bool dragged_past_threshold() {
 Vec3 world_vec(const campaign::Point& p) { return {float(p[0]), float(p[1]), float(p[2])}; }
 
 void route_segment(ImDrawList& draw, const CampaignProjector& project, const Vec3& a, const Vec3& b, ImU32 colour, float width) {
+    if (draw._VtxCurrentIdx > kVertexLimit) return;
     const auto pa = project(a), pb = project(b);
     if (pa && pb) draw.AddLine(*pa, *pb, colour, width);
 }
@@ -248,6 +252,7 @@ void Editor::campaign_viewport(ImGuiContext& context) {
     for (const auto& [key, node] : cache.nodes) {
         const bool selected = selected_surface == key;
         if (!map_view && !(selected && guides)) continue;
+        if (draw._VtxCurrentIdx > kSurfaceVertices && !selected) continue;
         const auto& shape = campaign_view::shape(map, key, node);
         const auto c = campaign::viewport::corners(shape, second);
         std::array<ImVec2, 4> screen;
@@ -308,7 +313,7 @@ void Editor::campaign_viewport(ImGuiContext& context) {
                               (m.kind == 1 && selected_prop == m.index) ||
                               (m.kind == 2 && selected_scenery == m.index) ||
                               (m.kind == 3 && selected_pickup == m.index);
-        if (guides) {
+        if (guides && draw._VtxCurrentIdx < kVertexLimit) {
             draw.AddCircleFilled(*at, kMarkerRadius, kDisc);
             const std::string label = m.kind == 0 ? std::to_string(m.index) : m.kind == 1 ? "P" : m.kind == 2 ? "S" : "I";
             ImFont* font = ImGui::GetFont();

@@ -427,6 +427,24 @@ TEST(StudioCampaignMapView, TheThreeDViewPicksThroughTheCameraAndOutlinesOnlyThe
     EXPECT_EQ(vertices(), none);
 }
 
+TEST(StudioCampaignMapView, AMapOfTwentyThousandSurfacesStaysWithinOneDrawListsIndices) {
+    MapView v;
+    auto cache = std::make_shared<campaign::Cache>(*v.e.campaign_cache);
+    for (int16_t z = 0; z < 100; ++z)
+        for (int16_t x = 0; x < 200; ++x)
+            cache->nodes[{uint64_t(z + 10), uint64_t(x)}] =
+                Node{0, 0, {int16_t(x * 10), int16_t(z * 10), int16_t(x * 10 + 9), int16_t(z * 10 + 9)}, 1, 0xFFFF};
+    v.e.campaign_cache = cache;
+    v.e.tab = 1;
+    v.e.selected_surface = campaign::Key{109, 199};
+    v.frame(ImVec2(320, 240));
+    EXPECT_LT(v.window()->DrawList->_VtxCurrentIdx, 65536u);
+    // The pick still sees every surface.
+    const auto hit = view::pick(*cache, *v.e.project.campaign, view::Ray{{19950, -20000, 9950}, {0, 1, 0}});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->key, (campaign::Key{109, 199}));
+}
+
 class GlCampaignMapView : public morvek_test::GlTest {};
 
 TEST_F(GlCampaignMapView, TheMapViewShowsTheSurfacesTheSelectionAndTheMarkers) {
