@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include <glm/mat4x4.hpp>
@@ -78,11 +79,36 @@ const morvek_assets::terrain::Node& shape(const campaign::Campaign& campaign, co
     return source;
 }
 
+// Whether the ray passes over the footprint's rectangle (its triangles lie
+// within it) somewhere between 0 and 250,000: a cheap test before the
+// triangles, with a unit of slack for rounding.
+bool over_footprint(const Ray& ray, const morvek_assets::terrain::Node& node, bool second) {
+    const float e = second ? 0.0f : 10.0f;
+    float low = 0.0f, high = 250000.0f;
+    for (const size_t axis : {size_t(0), size_t(2)}) {
+        const size_t b = axis == 0 ? 0 : 1;
+        const float lo = 10.0f * float(node.bounds[b]) - 1.0f, hi = 10.0f * float(node.bounds[b + 2]) + e + 1.0f;
+        const float o = ray.origin[axis], d = ray.direction[axis];
+        if (d == 0.0f) {
+            if (!(o >= lo && o <= hi)) return false;
+            continue;
+        }
+        float t0 = (lo - o) / d, t1 = (hi - o) / d;
+        if (t0 > t1) std::swap(t0, t1);
+        low = std::max(low, t0);
+        high = std::min(high, t1);
+        if (!(low <= high)) return false;
+    }
+    return true;
+}
+
 std::optional<SurfaceHit> pick(const campaign::Cache& cache, const campaign::Campaign& campaign, const Ray& ray) {
     std::optional<SurfaceHit> best;
     const bool second = is_second_game(cache.source);
     for (const auto& [key, node] : cache.nodes) {
-        const auto c = campaign::viewport::corners(shape(campaign, key, node), second);
+        const auto& surface = shape(campaign, key, node);
+        if (!over_footprint(ray, surface, second)) continue;
+        const auto c = campaign::viewport::corners(surface, second);
         for (const auto& [a, b, e] : {std::array<size_t, 3>{0, 1, 2}, std::array<size_t, 3>{0, 2, 3}}) {
             const auto t = debug::terrain::triangle(ray.origin, ray.direction, c[a], c[b], c[e]);
             if (!t || (best && !(*t < best->t))) continue;
