@@ -7,11 +7,16 @@
 // the events page open on a long cue queue; one frame of the map view and
 // of the 3-D overlay; one Paint call of a stroke; the Assets and Projects
 // pages at their limits, a large project imported and the garden example
-// built.
+// built; a campaign map's Map view and 3D view frame over 20,000 surfaces
+// and 256 characters with the pointer inside, and the open of a campaign
+// map already read.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <memory>
+
 #include "bench/headless_gui.h"
+#include "pc/level_editor/campaign/cache.h"
 #include "pc/level_editor/editor.h"
 #include "pc/level_editor/ui/events.h"
 #include "tests/support/studio_project.h"
@@ -262,5 +267,65 @@ void BM_StudioPaintStroke(benchmark::State& state) {
     if (!e.status.empty()) state.SkipWithError(e.status.c_str());
 }
 BENCHMARK(BM_StudioPaintStroke)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// A 200 × 100 grid of 1-metre surfaces, every other one a ramp, with 256
+// characters on it, the pointer over the middle with "Patrol" on the
+// Terrain tab (the surface pick and the character markers both run).
+void BM_StudioCampaignViewFrame(benchmark::State& state) {
+    namespace campaign = morvek_pc::level_editor::campaign;
+    morvek_test::StudioWorkspace w;
+    auto& e = w.editor;
+    if (!w.open_campaign().ok()) return state.SkipWithError("the campaign map did not open");
+    auto cache = std::make_shared<campaign::Cache>(*e.campaign_cache);
+    cache->nodes.clear();
+    for (int16_t z = 0; z < 100; ++z)
+        for (int16_t x = 0; x < 200; ++x)
+            cache->nodes[{uint64_t(z), uint64_t(x)}] = morvek_assets::terrain::Node{
+                int16_t(-(x % 7) * 10), int16_t(x % 2 ? -20 : 0),
+                {int16_t(x * 100), int16_t(z * 100), int16_t(x * 100 + 99), int16_t(z * 100 + 99)},
+                uint16_t(x % 2 ? 0x4001 : 0x0001), 0xFFFF};
+    e.campaign_cache = cache;
+    auto& actors = e.project.campaign->actors;
+    actors.resize(256, actors.front());
+    for (size_t i = 0; i < actors.size(); ++i)
+        actors[i].spawn.position = {int32_t(i % 16) * 12000, 0, int32_t(i / 16) * 6000};
+    e.tab = 0;
+    e.tool = 3;
+    e.map_view = state.range(0) == 1;
+    e.camera = {{100000, -60000, -40000}, 0.0f, -0.6f, 55.0f};
+    morvek_bench::HeadlessGui gui;
+    ImGui::GetIO().MousePos = ImVec2(640, 360);
+    const auto frame = [&] {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("view", nullptr, ImGuiWindowFlags_NoDecoration);
+        e.campaign_viewport(gui.context());
+        ImGui::End();
+        ImGui::Render();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    for (auto _ : state) frame();
+    if (e.map_view && e.hover_point == e.project.campaign->start) state.SkipWithError("the pointer found no surface");
+    state.counters["surfaces"] = double(cache->nodes.size());
+}
+BENCHMARK(BM_StudioCampaignViewFrame)->ArgName("map")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// "Campaign maps": the open of a source already read, the open project
+// an untouched campaign project (so nothing is saved).
+void BM_StudioCampaignOpen(benchmark::State& state) {
+    morvek_test::StudioWorkspace w;
+    if (!w.open_campaign().ok()) return state.SkipWithError("the campaign map did not open");
+    for (auto _ : state) {
+        const morvek_assets::Status opened = w.editor.open_campaign(
+            morvek_test::studio_disc(), w.editor.campaign_cache->source, morvek_test::kStudioCampaignName);
+        if (!opened.ok()) return state.SkipWithError(opened.error().c_str());
+    }
+}
+BENCHMARK(BM_StudioCampaignOpen)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -241,6 +242,18 @@ struct Editor {
     void use_cell(int16_t x, int16_t y);
     // The selected scenery entry to a point of the 3-D view.
     void move_scenery(const std::array<float, 3>& point);
+    // The Projects tab's "Campaign maps · M1 / M2" section: the connected
+    // discs' campaign maps listed, searched and one opened per click.
+    void campaign_projects(ImGuiContext& context, const morvek_assets::game::GameAssets& disc);
+    // `campaign_sources` read again; a failure goes to the status line.
+    void list_campaign_sources(const morvek_assets::game::GameAssets& disc);
+    // The open project saved unless it is an untouched campaign project,
+    // then the source opened as a new project titled "{name} · Studio".
+    morvek_assets::Status open_campaign(const morvek_assets::game::GameAssets& disc, const campaign::Source& source,
+                                        std::string_view name);
+    void campaign_characters(ImGuiContext& context);
+    // The map and 3-D views of a campaign map.
+    void campaign_viewport(ImGuiContext& context);
 
     // The window's parts, in the frame's order.
     void shortcuts(ImGuiContext& context);

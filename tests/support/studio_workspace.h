@@ -10,10 +10,13 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/game/game_assets.h"
+#include "pc/level_editor/campaign/cache.h"
 #include "pc/level_editor/editor.h"
 #include "tests/support/test_paths.h"
 
@@ -32,9 +35,23 @@ std::vector<std::string> example_models();
 // are the extra area-0 models; `second` false leaves out the second game.
 void add_example_sources(morvek_pc::level_editor::Editor& editor,
                          const std::vector<std::string>& main_names = example_models(), bool second = true);
+// A campaign map built in code, first-game stage 3 layout 1 or the second
+// game's map 4 sequence 12 (Europe), each with its game's slope codes:
+// surfaces (0, 0) flat and solid with collision word 1, (0, 1) flat with
+// collision word 0 and its first row of quarters holes, (1, 0) a ramp along
+// X raised 1 m; model kinds 3, 9, 12, 169 and 200; the start at (500, 0,
+// 500), "Guard A" standing guard at (1500, 0, 500), "Guard B" disabled at
+// (500, 0, 1500), "Guard C" at (1500, 0, 1500) with program 0x1234; two
+// props and one pickup.
+std::shared_ptr<const morvek_pc::level_editor::campaign::Cache> studio_campaign(bool second_game = false);
+inline constexpr std::string_view kStudioCampaignName = "M1 \xC2\xB7 Test area \xC2\xB7 layout 1";
 
 struct StudioWorkspace {
     explicit StudioWorkspace(bool entered = true);
+
+    // Opens `studio_campaign` through the Projects tab's open (the cache set
+    // first, so nothing is read from the disc).
+    morvek_assets::Status open_campaign(bool second_game = false);
 
     std::filesystem::path library() const { return dir / "level-studio.json"; }
 

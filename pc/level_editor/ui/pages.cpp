@@ -20,15 +20,9 @@ void unavailable_page(ImGuiContext& context) {
 
 }  // namespace
 
-void Editor::characters(ImGuiContext& context) { unavailable_page(context); }
-void Editor::campaign_terrain(ImGuiContext& context) { unavailable_page(context); }
 void Editor::environment(ImGuiContext& context) { unavailable_page(context); }
 void Editor::mission(ImGuiContext& context) { unavailable_page(context); }
 void Editor::campaign_mission_ui(ImGuiContext& context) { unavailable_page(context); }
-void Editor::campaign_projects(ImGuiContext& context, const morvek_assets::game::GameAssets&) {
-    const CurrentContext current(context);
-    ImGui::TextWrapped("Campaign maps are not available in this build");
-}
 void Editor::limits_window(ImGuiContext& context) { unavailable_page(context); }
 void Editor::move_scenery(const std::array<float, 3>&) { status = "This tool is not available in this build"; }
 

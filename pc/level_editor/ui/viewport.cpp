@@ -434,6 +434,7 @@ struct Frame {
 }  // namespace
 
 void Editor::viewport(ImGuiContext& context) {
+    if (project.campaign) return campaign_viewport(context);
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
     // 1. The widget takes the whole area; it needs some size to exist.
@@ -453,10 +454,7 @@ void Editor::viewport(ImGuiContext& context) {
     ImDrawList& painter = *ImGui::GetWindowDrawList();
     painter.PushClipRect(min, max, true);
     // 2.
-    if (project.campaign) {
-        if (!map_view) navigate(context, response);
-        painter.AddText(ImVec2(min.x + 16, min.y + 16), kWhite, "The campaign map view is not available in this build");
-    } else if (theme) {
+    if (theme) {
         Frame frame{*this, painter, min, max, response, {}, {}, {}};
         if (map_view)
             frame.map_view();

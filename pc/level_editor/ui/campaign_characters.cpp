@@ -1,0 +1,191 @@
+// The Characters tab on a campaign map: the player start and the campaign's
+// characters, their spawn, behaviour program, patrol route and appearance,
+// characters added at the cursor and deleted.
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "assets/format.h"
+#include "pc/level_editor/campaign/cache.h"
+#include "pc/level_editor/campaign/ui.h"
+#include "pc/level_editor/editor.h"
+#include "pc/level_editor/gui_context.h"
+#include "pc/level_editor/ui.h"
+#include "pc/level_editor/ui/campaign_view.h"
+
+namespace morvek_pc::level_editor {
+
+namespace {
+
+using morvek_assets::format;
+
+using campaign_view::kPatrolTool;
+using campaign_view::kSelectTool;
+using campaign_view::note;
+constexpr int16_t kPatrol = campaign_view::kPatrolProgram, kStandGuard = campaign_view::kStandGuardProgram;
+
+constexpr float kCharacterListHeight = 180.0f;
+constexpr int16_t kFirstKind = 7, kLeftOutKind = 169;
+constexpr int32_t kLongestWait = 32767;
+
+// The word as its 16-bit pattern: 0x9000 never prints with a sign.
+std::string program_label(int16_t think) {
+    if (think == kPatrol) return "Patrol";
+    if (think == kStandGuard) return "Stand guard";
+    return format("Source behavior 0x{:04x}", uint16_t(think));
+}
+
+}  // namespace
+
+std::vector<int16_t> campaign_kinds(const campaign::Cache* cache) {
+    std::vector<int16_t> out;
+    if (!cache) return out;
+    for (const auto& [kind, parts] : cache->assets.character_models())
+        if (kind >= kFirstKind && kind != kLeftOutKind) out.push_back(kind);
+    return out;
+}
+
+void Editor::characters(ImGuiContext& context) {
+    if (project.campaign) {
+        campaign_characters(context);
+        return;
+    }
+    const CurrentContext current(context);
+    ImGui::TextWrapped("%s", ui::kUnavailable);
+}
+
+void Editor::campaign_characters(ImGuiContext& context) {
+    const CurrentContext current(context);
+    campaign::Campaign& map = *project.campaign;
+    // 1-2.
+    ImGui::TextUnformatted("Campaign characters");
+    if (ImGui::BeginChild("##campaign-characters", ImVec2(0, kCharacterListHeight), false)) {
+        if (ImGui::Selectable("0 \xC2\xB7 Player start", selected_actor == 0)) {
+            selected_actor = 0;
+            tool = kSelectTool;
+        }
+        for (size_t i = 0; i < map.actors.size(); ++i) {
+            const campaign::Actor& actor = map.actors[i];
+            const std::string row =
+                format("{} \xC2\xB7 {}{}##actor-{}", i + 1, actor.name, actor.enabled ? "" : " (disabled)", i);
+            if (ImGui::Selectable(row.c_str(), selected_actor == i + 1)) {
+                selected_actor = i + 1;
+                tool = kSelectTool;
+            }
+        }
+    }
+    ImGui::EndChild();
+    // 3-4.
+    ImGui::Separator();
+    if (selected_actor == 0) {
+        campaign::ui::coordinates(context, "start", map.start);
+        campaign::ui::facing(context, map.facing);
+    } else if (selected_actor <= map.actors.size()) {
+        campaign::Actor& actor = map.actors[selected_actor - 1];
+        auto& spawn = actor.spawn;
+        ImGui::SetNextItemWidth(-FLT_MIN);
+        ImGui::InputText("##actor-name", &actor.name);
+        ImGui::Checkbox("Spawn in playtest", &actor.enabled);
+        ImGui::Checkbox("Protected story character", &actor.story);
+        if (!actor.enabled)
+            note("Off-map source characters are retained but disabled. Move onto the map before enabling.");
+        campaign::ui::coordinates(context, "actor", spawn.position);
+        campaign::ui::facing(context, spawn.facing);
+        note(format("Source character kind: {}", actor.source_kind));
+        if (ImGui::CollapsingHeader("Dravel behavior")) {
+            note("The source M2 appearance uses the Studio behavior adapter. Original M2 AI and campaign scripts are "
+                 "not simulated here.");
+            const int16_t kept = spawn.think;
+            if (ImGui::BeginCombo("##campaign-think", program_label(spawn.think).c_str())) {
+                if (ImGui::Selectable("Keep current", false)) spawn.think = kept;
+                if (ImGui::Selectable("Stand guard", spawn.think == kStandGuard)) spawn.think = kStandGuard;
+                if (ImGui::Selectable("Patrol", spawn.think == kPatrol)) spawn.think = kPatrol;
+                ImGui::EndCombo();
+            }
+        }
+        ImGui::Separator();
+        ImGui::TextUnformatted("Patrol route");
+        if (ImGui::Selectable("Click terrain to add waypoints", tool == kPatrolTool)) tool = kPatrolTool;
+        if (ImGui::Button("Remove last waypoint") && !spawn.patrol.empty()) spawn.patrol.pop_back();
+        ImGui::SameLine();
+        if (ImGui::Button("Clear route")) spawn.patrol.clear();
+        for (size_t n = 0; n < spawn.patrol.size(); ++n) {
+            auto& [point, wait] = spawn.patrol[n];
+            ImGui::PushID(int(n));
+            const std::string title = format("{} \xC2\xB7 X {} / Z {}###waypoint", n + 1, point[0], point[2]);
+            if (ImGui::CollapsingHeader(title.c_str())) {
+                campaign::ui::coordinates(context, "waypoint", point);
+                const int32_t lowest = 0, highest = kLongestWait;
+                ImGui::DragScalar("##wait", ImGuiDataType_S32, &wait, 0.25f, &lowest, &highest,
+                                  "Wait (source units) %d", ImGuiSliderFlags_AlwaysClamp);
+            }
+            ImGui::PopID();
+        }
+    }
+    // 5.
+    ImGui::TextWrapped("Click a marker to select; click terrain to move. F frames the selection.");
+    // 6.
+    {
+        const auto key = project.actors.find(selected_actor);
+        std::string shown = "Source appearance";
+        if (key != project.actors.end())
+            for (const auto& [choice, label] : appearance_choices)
+                if (choice == key->second) shown = label;
+        ImGui::SetNextItemWidth(-FLT_MIN);
+        if (ImGui::BeginCombo("##campaign-appearance", shown.c_str())) {
+            std::optional<std::string> chosen;
+            if (ImGui::Selectable("Dravel source appearance", key == project.actors.end())) chosen = "";
+            // Keyed by the body: two bodies may share a label.
+            for (const auto& [choice, label] : appearance_choices)
+                if (ImGui::Selectable((label + "##" + choice).c_str(),
+                                      key != project.actors.end() && key->second == choice))
+                    chosen = choice;
+            ImGui::EndCombo();
+            if (chosen && chosen->empty())
+                project.actors.erase(selected_actor);
+            else if (chosen)
+                project.actors[selected_actor] = *chosen;
+        }
+    }
+    // 7-8.
+    ImGui::Separator();
+    const std::vector<int16_t> kinds = campaign_kinds(campaign_cache.get());
+    if (!kinds.empty() && std::find(kinds.begin(), kinds.end(), new_kind) == kinds.end()) new_kind = kinds.front();
+    if (ImGui::BeginCombo("##campaign-add-kind", format("Kind {}", new_kind).c_str())) {
+        for (const int16_t kind : kinds)
+            if (ImGui::Selectable(format("Dravel character {}", kind).c_str(), kind == new_kind)) new_kind = kind;
+        ImGui::EndCombo();
+    }
+    // 9.
+    ImGui::BeginDisabled(map.actors.size() >= project.limits.characters);
+    if (ImGui::Button("Add character at cursor")) {
+        campaign::Actor added;
+        added.name = format("Character {}", new_kind);
+        added.enabled = true;
+        added.story = false;
+        added.source_kind = new_kind;
+        added.spawn.slot = uint32_t(map.actors.size());
+        added.spawn.kind = new_kind;
+        added.spawn.think = kStandGuard;
+        added.spawn.position = hover_point;
+        added.spawn.facing = 0;
+        map.actors.push_back(std::move(added));
+        selected_actor = map.actors.size();
+        tool = kSelectTool;
+    }
+    ImGui::EndDisabled();
+    // 10.
+    ImGui::BeginDisabled(selected_actor == 0);
+    if (ImGui::Button("Delete selected character")) {
+        if (const auto removed = project.remove_actor(selected_actor); removed.ok())
+            selected_actor = 0;
+        else
+            status = removed.error();
+    }
+    ImGui::EndDisabled();
+}
+
+}  // namespace morvek_pc::level_editor
