@@ -220,9 +220,6 @@ struct Editor {
     void remove_asset(const std::string& id);
     void place_model(const std::string& id);
     void projects(ImGuiContext& context, const morvek_assets::game::GameAssets& disc);
-    // The retail campaign maps of the connected discs, one opened as a new
-    // project: the body of the Projects page's "Campaign maps" section.
-    void campaign_projects(ImGuiContext& context, const morvek_assets::game::GameAssets& disc);
     void viewport(ImGuiContext& context);
     void limits_window(ImGuiContext& context);
     void camera_views(ImGuiContext& context);

@@ -314,10 +314,15 @@ public:
     Status native_morvek2_redraw();
     // A key while hosted; `gui_keyboard`: the GUI wants the keys.
     Status native_morvek2_key(const platform::event::KeyboardInput& input, bool gui_keyboard);
-    // After presenting, what the hosted GUI pass asked for; `before` the
-    // settings before the pass.
+    // After presenting, what the hosted GUI pass asked for, against the
+    // state before the pass.
     Status native_morvek2_requests(morvek_pc::morvek2::native::preferences::Action& action,
-                                   const settings::Settings& before);
+                                   const morvek2::native::BeforePass& before);
+    // The hosted rewind (window/morvek2/states): one timeline command, every
+    // outcome the menu's notice; and the hosted state brought in step with
+    // what the rewinder restored.
+    void native_rewind_action(const morvek_pc::morvek2::native::rewind::Action& command);
+    void native_rewind_result(const morvek_pc::morvek2::native::savestate::Outcome<std::optional<std::string>>& result);
     // True: the content asked to go back.
     Result<bool> step_native_morvek2();
     Status leave_native_morvek2();

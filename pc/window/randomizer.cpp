@@ -141,8 +141,16 @@ void Application::randomizer_action(const randomizer::menu::Event& event) {
 
 std::optional<std::string> Application::native_toggle_randomizer() {
     if (!native) return std::string("Morvek 2 is not running");
-    // The hosted randomizer comes with the hosted save states and rewind.
-    return std::string(morvek_pc::morvek2::native::preferences::kHostedRandomizerUnavailable);
+    morvek2::native::Native& n = *native;
+    morvek_pc::morvek2::native::preferences::Host host{
+        n.playback, settings, controls, audio ? &audio->output : nullptr,
+        view && view->library ? &*view->library : nullptr, paused};
+    std::optional<std::filesystem::path> dravel_disc;
+    if (!disc_path.empty()) dravel_disc = disc_path;
+    if (const Status toggled = n.menu.toggle_randomizer(host, dravel_disc); !toggled.ok()) return toggled.error();
+    controls.clear();
+    sync_pause();
+    return std::nullopt;
 }
 
 }  // namespace morvek_pc::window

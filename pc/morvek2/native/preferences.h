@@ -74,10 +74,6 @@ using morvek_assets::Status;
 
 struct Action;  // preferences_action.h
 
-// What the main window answers while its hosted session lends no playback.
-inline constexpr std::string_view kHostedRandomizerUnavailable =
-    "The Morvek 2 randomizer is not available in this build";
-
 // What the menu's per-frame call borrows from its host.
 struct Services {
     const std::vector<settings::menu::Entry>* bodies = nullptr;  // the gallery's appearance choices

@@ -10,6 +10,7 @@
 
 #include "assets/format.h"
 #include "assets/texture/vram.h"
+#include "pc/morvek2/native/campaign/panels.h"
 #include "pc/morvek2/native/models.h"
 #include "pc/morvek2/native/preferences_action.h"
 #include "pc/morvek2/native/screenshot.h"
@@ -17,6 +18,7 @@
 #include "pc/visuals/appearance/picker.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/renderer/configuration.h"
+#include "pc/startup/dialogs.h"
 #include "pc/visuals/models/options.h"
 #include "pc/window/application.h"
 
@@ -28,7 +30,6 @@ namespace m2 = ::morvek_pc::morvek2::native;
 namespace ev = platform::event;
 using controls::bindings::Key;
 using morvek_assets::fail;
-using morvek2::native::kReviewUnavailable;
 using morvek2::native::NativeCommand;
 
 constexpr double kHostedFpsPeriod = 0.5;  // seconds between two frame-rate values
@@ -37,7 +38,6 @@ constexpr double kHostedFpsPeriod = 0.5;  // seconds between two frame-rate valu
 constexpr uint16_t kPolledCircle = 0x0020, kPolledCross = 0x0040, kPolledStart = 0x0800;
 // Left or right in the second game's own pad word.
 constexpr uint16_t kPadSideways = 0x00A0;
-constexpr const char* kRandomizerUnavailable = "The Morvek 2 randomizer is not available in this build";
 
 double elapsed_seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -179,7 +179,7 @@ Status Application::native_morvek2_key(const platform::event::KeyboardInput& inp
         case Key::F6:
             return leave_native_morvek2();
         case Key::F7:
-            n.menu.notice(kRandomizerUnavailable);
+            if (std::optional<std::string> refused = native_toggle_randomizer()) return fail(*refused);
             return {};
         case Key::F8: {
             settings.retro = !settings.retro;
@@ -198,7 +198,7 @@ Status Application::native_morvek2_key(const platform::event::KeyboardInput& inp
             return {};
         case Key::F12:
             if (controls.held(Key::ControlLeft) || controls.held(Key::ControlRight))
-                n.menu.notice(kReviewUnavailable);
+                native_rewind_action(m2::rewind::PlayBackward{});
             else
                 (void)native_state_action(true);
             return {};
@@ -265,7 +265,20 @@ Status Application::native_morvek2_redraw() {
     const Instant now = clock();
     const auto delta = now > last_frame ? now - last_frame : Instant::duration::zero();
     last_frame = now;
-    // 4, 5. Review waits for the hosted rewind actions; nothing enters it.
+    // 4. Unpausing in review plays on from the reviewed position.
+    if (!paused && n.rewind.reviewing)
+        if (const auto resumed = n.rewind.resume(); !resumed.ok()) return fail(resumed.error());
+    // 5.
+    if (!report_save && n.rewind.playing && (focused || !settings.pause_on_defocus) &&
+        !(n.menu.open() && settings.pause_in_menu) && view && n.drawing) {
+        m2::rewind::Context context{playback, *n.drawing, settings, n.menu, startup::native_dialogs(), &view->renderer};
+        const m2::savestate::Outcome<bool> moved =
+            n.rewind.advance(std::chrono::duration_cast<std::chrono::nanoseconds>(delta), context);
+        if (!moved.ok())
+            native_rewind_result(moved.failure());
+        else if (moved.value())
+            native_rewind_result(std::optional<std::string>{});
+    }
     // 6.
     sync_audio_pause();
     // 7.
@@ -301,6 +314,9 @@ Status Application::native_morvek2_redraw() {
     m2::transport::Campaign steppable{playback, graphics};
     m2::transport::Ran ran;
     if (!n.rewind.reviewing) {
+        // Audio silenced for review, or started for other content, starts again.
+        if (!n.audio_marker || n.audio_marker->silenced || n.audio_marker->content != playback.generation)
+            n.transport.audio_sync.reset();
         m2::transport::Host host;
         host.drawing = n.current_drawing();
         host.controls = &controls;
@@ -423,8 +439,10 @@ Status Application::native_morvek2_redraw() {
     measured.geometry_uploads = performance::milliseconds(clock() - graphics_started);
     // 20. The GUI pass.
     const Instant gui_started = clock();
-    const settings::Settings before = settings;
+    const morvek2::native::BeforePass before{settings, n.menu_busy(), n.menu.modal_open(), paused};
+    const bool suspended_at_start = options.paused;
     m2::preferences::Action action;
+    bool open_studio = false;
     if (view->overlay && view->window()) {
         const bool clean = n.menu.tools.clean();
         const bool game_gui = !n.menu_busy();
@@ -439,22 +457,55 @@ Status Application::native_morvek2_redraw() {
                                            view->renderer.sample_counts,
                                            n.light_count(settings.graphics.lighting).value_or(0),
                                            picker ? &*picker : nullptr};
+        m2::preferences::Host host{playback, settings, controls, output,
+                                   view->library ? &*view->library : nullptr, paused};
         view->overlay->custom(view->window()->sdl(), view->renderer, [&](ImGuiContext& gui) {
+            // 2.
+            open_studio = n.menu.title_tools(gui, n.content() == morvek2::native::kTitleContent, true);
+            // 3.
             drawing.paint(playback.content, gui);
-            if (game_gui)
+            // 4.
+            if (game_gui) {
                 if (std::optional<m2::campaign::Action> chosen =
                         playback.content.controls(gui, settings.circle_confirm, false))
                     playback.action = std::move(chosen);
+                const std::string message = n.error.value_or(std::string());
+                const std::vector<m2::campaign::panels::Line> readout =
+                    m2::campaign::panels::readout(playback, paused, message);
+                playback.content.inspect(gui, playback.run, n.menu.diagnostics, paused, message, readout, clean);
+            }
+            // 5.
             n.menu.cutscene_controls(gui, cinematic);
             if (game_gui && playback.hold.pending && !clean) playback.death_controls(gui, false);
             if (settings.show_performance && !clean) {
                 bool open = true;
-                performance.show(gui, open, n.menu.open(), false, false);
+                performance.show(gui, open, n.menu.open(), static_cast<bool>(view->renderer.timer), false);
                 if (!open) settings.show_performance = false;
             }
             action = n.menu.show(gui, services);
+            // 13.
+            if (std::optional<::morvek_pc::randomizer::menu::Event> event = n.menu.show_randomizer(gui, host))
+                action.randomizer = std::move(event);
+            // 18.
             if (settings.show_fps && !clean) m2::window::fps_area(gui, fps);
+            // 19.
+            uint8_t mode = suspended_at_start ? 2 : 1;
+            if (n.menu_busy() || n.menu.tools.debug.inspect_actor || n.menu.tools.inspect_light ||
+                n.content() != morvek2::native::kGameplayContent)
+                mode = 0;
+            else if (n.menu.tools.debug.free_camera)
+                mode = 3;
+            ImGuiContext* previous = ImGui::GetCurrentContext();
+            ImGui::SetCurrentContext(&gui);
+            const ImVec2 screen = ImGui::GetIO().DisplaySize;
+            ImGui::SetCurrentContext(previous);
+            touch.layout(touch::Rect{{0, 0}, {screen.x, screen.y}}, settings.touch, mode, clean, false);
+            touch.paint(gui, settings.touch);
         });
+    }
+    if (open_studio) {
+        studio_action(level_editor::Request::Open);
+        return {};
     }
     measured.overlay = performance::milliseconds(clock() - gui_started);
     if (action.reload_artwork) {
@@ -491,14 +542,13 @@ Status Application::native_morvek2_redraw() {
     return native_morvek2_requests(action, before);
 }
 
-Status Application::native_morvek2_requests(m2::preferences::Action& action, const settings::Settings& before) {
+Status Application::native_morvek2_requests(m2::preferences::Action& action,
+                                             const morvek2::native::BeforePass& before) {
     morvek2::native::Native& n = *native;
-    m2::preferences::Host host{n.playback, settings, controls, audio ? &audio->output : nullptr,
+    audio::output::Output* output = audio ? &audio->output : nullptr;
+    m2::preferences::Host host{n.playback, settings, controls, output,
                                view && view->library ? &*view->library : nullptr, paused};
-    if (!(settings == before)) {
-        if (audio) audio->output.send(audio::output::SetVolume{settings.volume});
-        if (auto written = store.write(settings); !written.ok()) return fail(written.error());
-    }
+    // The pass's own requests, before the after-pass checks.
     if (action.pack && view) {
         view->bodies = *action.pack;
         view->picker.clear();
@@ -511,25 +561,74 @@ Status Application::native_morvek2_requests(m2::preferences::Action& action, con
         if (action.clear_footprints) n.drawing->clear_weather(false);
         n.menu.apply_tools(host, view->config.width, view->config.height);
     }
-    n.menu.preview_audio(host, audio ? &audio->output : nullptr);
+    n.menu.preview_audio(host, output);
+    if (action.mission_selection) {
+        n.playback.action = m2::campaign::action::ToMissionSelection{};
+        n.menu.settings.open = false;
+        paused = false;
+    }
+    // The after-pass checks: a menu, dialog or pause that changed releases
+    // the keys and the pointer; changed settings are kept.
+    const bool dialog = n.menu.modal_open();
+    const auto pause_settings = [](const settings::Settings& s) {
+        return std::pair{s.pause_in_menu, s.pause_on_defocus};
+    };
+    if (n.menu_busy() != before.busy || dialog != before.dialog || paused != before.paused ||
+        pause_settings(settings) != pause_settings(before.settings)) {
+        if (!n.menu.open()) {
+            controls.close_editor();
+            controls.clear();
+            menu.subwindow_open = false;
+        }
+        if (dialog != before.dialog) controls.clear();
+        sync_pause();
+    }
+    if (!(settings == before.settings)) {
+        if (audio) audio->master_volume(settings.volume);
+        if (auto written = store.write(settings); !written.ok()) return fail(written.error());
+    }
+    // The requests in their table's order.
+    if (action.toggle_randomizer)
+        if (std::optional<std::string> refused = native_toggle_randomizer()) return fail(*refused);
+    if (action.campaign) {
+        if (const Status selected = n.menu.select_campaign(host, *action.campaign); selected.ok()) {
+            n.error.reset();
+            n.rewind.clear();
+            m2::transport::Campaign steppable{n.playback, n.graphics};
+            n.transport.restored(steppable, output);
+            n.audio_marker = morvek2::native::AudioMarker{n.playback.generation, false};
+            controls.clear();
+            paused = false;
+        } else {
+            n.menu.notice(selected.error());
+        }
+        sync_pause();
+    }
+    if (action.randomizer) {
+        if (const Status acted = n.menu.randomizer_action(host, *action.randomizer); acted.ok()) {
+            n.error.reset();
+            n.rewind.clear();
+            paused = false;
+        } else {
+            n.menu.notice(acted.error());
+        }
+        sync_pause();
+    }
     if (action.advance && !n.error) {
         const Result<bool> stepped = step_native_morvek2();
         if (!stepped.ok()) return fail(stepped.error());
         if (*stepped) return back_from_native_morvek2();
     }
-    if (action.mission_selection) {
-        n.playback.action = m2::campaign::action::ToMissionSelection{};
-        n.menu.settings.open = false;
-        paused = false;
-        controls.clear();
-    }
+    if (action.rewind) native_rewind_action(*action.rewind);
     if (action.state) (void)native_state_action(!*action.state);
-    if (action.rewind) n.menu.notice(kReviewUnavailable);
-    if (action.toggle_randomizer || action.randomizer) n.menu.notice(kRandomizerUnavailable);
     if (action.save_diagnostics)
         if (std::optional<std::string> message = save_diagnostics()) n.menu.notice(*message);
+    if (action.export_unarmed) {
+        n.menu.export_unarmed(host, startup::native_dialogs());
+        n.frame_samples = {};
+        last_frame = clock();
+    }
     if (action.quick_launcher) return leave_native_morvek2();
-    sync_pause();
     return {};
 }
 

@@ -12,7 +12,6 @@ namespace {
 namespace m2 = ::morvek_pc::morvek2::native;
 using morvek_assets::fail;
 using morvek2::native::NativeCommand;
-using morvek2::native::kReviewUnavailable;
 using morvek2::native::NativeEntry;
 
 constexpr const char* kNotRunning = "Morvek 2 is not running";
@@ -80,6 +79,8 @@ Result<bool> Application::step_native_morvek2() {
     // content's marker is stale, the recent input, the tick, the rewind
     // observation, the drawing's tick, the sounds, the audio again.
     m2::transport::Campaign steppable{n.playback, settings.graphics};
+    if (!n.audio_marker || n.audio_marker->silenced || n.audio_marker->content != n.playback.generation)
+        n.transport.audio_sync.reset();
     m2::transport::Host host;
     host.drawing = n.current_drawing();
     host.controls = &controls;
@@ -137,9 +138,8 @@ Status Application::native_morvek2_touch(NativeCommand command) {
             controls.clear();
             break;
         case NativeCommand::Pause:
-            // The rewind resume command comes with the hosted rewind actions.
             if (n.rewind.reviewing)
-                n.menu.notice(kReviewUnavailable);
+                native_rewind_action(m2::rewind::Resume{});
             else
                 paused = !paused;
             break;

@@ -31,8 +31,6 @@ inline constexpr uint8_t kSelectionContent = 2;
 inline constexpr uint8_t kGameplayContent = 5;
 inline constexpr uint8_t kStoryContent = 8;
 
-inline constexpr const char* kReviewUnavailable = "Rewind review of Morvek 2 is not available in this build";
-
 // How the mode is entered.
 enum class NativeEntry : uint8_t { Campaign, Title };
 // The commands keys, pad and touch buttons share.
@@ -47,6 +45,14 @@ struct FrameSamples {
 struct AudioMarker {
     uint64_t content = 0;  // the playback's content number
     bool silenced = false;  // silenced for review: start it again
+};
+
+// What the after-pass checks compare the frame against.
+struct BeforePass {
+    settings::Settings settings;
+    bool busy = false;    // `menu_busy`
+    bool dialog = false;  // the menu's dialog or confirmation
+    bool paused = false;
 };
 
 struct Native {

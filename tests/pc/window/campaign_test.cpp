@@ -447,10 +447,11 @@ TEST(CampaignGlue, TheRandomizerToggle) {
     app->toggle_randomizer();
     EXPECT_FALSE(app->randomizer.open);
     EXPECT_EQ(app->native_toggle_randomizer(), std::optional<std::string>("Morvek 2 is not running"));
-    // The hosted randomizer comes with the hosted save states.
+    // Hosted, the second game's own setup opens and closes.
     morvek_test::host_kit(*app);
-    EXPECT_EQ(app->native_toggle_randomizer(),
-              std::optional<std::string>("The Morvek 2 randomizer is not available in this build"));
+    EXPECT_EQ(app->native_toggle_randomizer(), std::nullopt);
+    EXPECT_TRUE(app->native->menu.randomizer_open());
+    EXPECT_EQ(app->native_toggle_randomizer(), std::nullopt);
     EXPECT_FALSE(app->native->menu.randomizer_open());
 }
 

@@ -1,7 +1,8 @@
 // The main window hosting the second game: where an entry's playback comes
 // from and what a refused entry leaves alone, what entering clears, the
-// single tick, the shared commands and leaving, the hosted report and the
-// Level Studio's return.
+// single tick, the shared commands and leaving, the hosted report, the Level
+// Studio's return, the rewind commands, the randomizer toggle and the GUI
+// pass's requests.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,10 +16,12 @@
 #include "assets/codec.h"
 #include "assets/format.h"
 #include "pc/morvek2/native/campaign/state.h"
+#include "pc/morvek2/native/preferences_action.h"
 #include "pc/cli.h"
 #include "pc/window/application.h"
 #include "pc/window/morvek2/entry.h"
 #include "tests/support/application_builder.h"
+#include "tests/support/audio_capture.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
 #include "tests/support/morvek2_kit.h"
@@ -424,6 +427,156 @@ TEST(HostedStates, TheSlotActionsAnswerInTheMenu) {
         const platform::WindowEvent pressed{platform::event::KeyboardInput{k, true, false, false}, nullptr};
         ASSERT_TRUE(app->handle_native_morvek2_event(pressed).ok());
         EXPECT_EQ(n.menu.message(), "Wait for the game window before using savestates");
+    }
+}
+
+// Every rewind command ends in the menu's notice; all but marking a range
+// pause play first. Without the game window nothing reaches the rewinder.
+TEST(HostedRewind, CommandsAnswerInTheMenu) {
+    struct Case {
+        const char* name;
+        m2::rewind::Action command;
+        bool pauses;
+    };
+    const std::vector<Case> cases = {
+        {"toggle review", m2::rewind::PlayBackward{}, true},
+        {"resume", m2::rewind::Resume{}, true},
+        {"seek", m2::rewind::Seek{4}, true},
+        {"select range", m2::rewind::Select{1, 3}, false},
+        {"export", m2::rewind::Export{}, true},
+        {"import", m2::rewind::Import{}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationBuilder b;
+        auto app = b.built();
+        ASSERT_TRUE(app);
+        hosted::Native& n = morvek_test::host_kit(*app);
+        n.menu.settings.open = true;
+        app->native_rewind_action(c.command);
+        EXPECT_EQ(n.menu.message(), "Wait for the game window before using rewind");
+        EXPECT_EQ(app->paused, c.pauses);
+        EXPECT_TRUE(n.menu.open()) << "a refused command leaves the menu open";
+    }
+    // Control+F12 and the pause command during review take the same road.
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    hosted::Native& n = morvek_test::host_kit(*app);
+    n.rewind.reviewing = true;
+    ASSERT_TRUE(app->native_morvek2_touch(NativeCommand::Pause).ok());
+    EXPECT_EQ(n.menu.message(), "Wait for the game window before using rewind");
+    EXPECT_TRUE(app->paused) << "the refused resume leaves play paused";
+}
+
+// The result of a rewind command or of review playback brings the hosted
+// state in step: a failure asking for a rebuild drops the drawing's mark; a
+// restore into other content adopts it; review silences the audio once
+// however often a result arrives.
+TEST(HostedRewind, ResultsKeepTheHostedStateInStep) {
+    using Outcome = m2::savestate::Outcome<std::optional<std::string>>;
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    morvek_test::Heard heard;
+    ASSERT_TRUE(heard.attach(b, *app));
+    hosted::Native& n = morvek_test::host_kit(*app);
+    const uint64_t generation = n.playback.generation;
+
+    n.drawing_mark = generation;
+    n.rewind.playing = true;
+    app->native_rewind_result(Outcome(m2::savestate::Failure{"kept", false}));
+    EXPECT_EQ(n.drawing_mark, std::optional<uint64_t>(generation));
+    EXPECT_FALSE(n.rewind.playing);
+    EXPECT_EQ(n.menu.message(), "kept");
+    app->native_rewind_result(Outcome(m2::savestate::Failure{"rebuild", true}));
+    EXPECT_FALSE(n.drawing_mark) << "the next frame rebuilds the drawing";
+    EXPECT_EQ(n.menu.message(), "rebuild");
+
+    // A restore into other content: the mark follows, the error and the
+    // touches go, the menu stays open.
+    n.drawing_mark = generation + 7;
+    n.error = "lost";
+    n.menu.settings.open = true;
+    app->touch.fingers.push_back(touch::Finger{touch::ControlId::stick(0)});
+    app->native_rewind_result(Outcome(std::optional<std::string>("Rewound")));
+    EXPECT_EQ(n.drawing_mark, std::optional<uint64_t>(generation));
+    EXPECT_FALSE(n.error);
+    EXPECT_TRUE(n.menu.open());
+    EXPECT_TRUE(app->touch.fingers.empty());
+    EXPECT_EQ(n.menu.message(), "Rewound");
+
+    // Review: silenced once, the marker asks play to start the audio again.
+    (void)heard.kinds();
+    n.rewind.reviewing = true;
+    for (int i = 0; i < 3; ++i) app->native_rewind_result(Outcome(std::optional<std::string>{}));
+    const std::vector<size_t> kinds = heard.kinds();
+    EXPECT_EQ(morvek_test::count(kinds, morvek_test::command::kClearEffects), 1u);
+    EXPECT_EQ(morvek_test::count(kinds, morvek_test::command::kSetMusic), 1u);
+    ASSERT_TRUE(n.audio_marker);
+    EXPECT_EQ(n.audio_marker->content, generation);
+    EXPECT_TRUE(n.audio_marker->silenced);
+    EXPECT_EQ(n.menu.message(), "Rewound") << "no notice keeps the last";
+}
+
+// F7 and the menu's request open and close the randomizer setup; nothing
+// says it is unavailable.
+TEST(HostedRandomizer, TheToggleOpensTheSetup) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->native_toggle_randomizer(), std::optional<std::string>("Morvek 2 is not running"));
+    hosted::Native& n = morvek_test::host_kit(*app);
+    n.menu.settings.open = true;
+    const platform::WindowEvent f7{platform::event::KeyboardInput{controls::bindings::Key::F7, true, false, false},
+                                   nullptr};
+    ASSERT_TRUE(app->handle_native_morvek2_event(f7).ok());
+    EXPECT_TRUE(n.menu.randomizer_open());
+    EXPECT_FALSE(n.menu.open()) << "the setup replaces the settings window";
+    EXPECT_TRUE(n.menu_busy());
+    m2::preferences::Action action;
+    action.toggle_randomizer = true;
+    const hosted::BeforePass before{app->settings, n.menu_busy(), n.menu.modal_open(), app->paused};
+    ASSERT_TRUE(app->native_morvek2_requests(action, before).ok());
+    EXPECT_FALSE(n.menu.randomizer_open());
+    EXPECT_EQ(n.menu.message().find("not available"), std::string::npos);
+}
+
+// After the GUI pass only a change of menu, dialog, pause or pause setting
+// re-derives the pause: an unchanged frame keeps the frame clock and the
+// held keys, or the 30 Hz clock never fills.
+TEST(HostedRequests, AnUnchangedFrameKeepsTheClockAndTheKeys) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    hosted::Native& n = morvek_test::host_kit(*app);
+    const auto held = controls::bindings::Key::ArrowUp;
+    struct Case {
+        const char* name;
+        std::function<void(Application&, hosted::BeforePass&)> change;
+        bool resynced;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", [](Application&, hosted::BeforePass&) {}, false},
+        {"paused", [](Application& a, hosted::BeforePass&) { a.paused = true; }, true},
+        {"the menu opened", [](Application& a, hosted::BeforePass&) { a.native->menu.settings.open = true; }, true},
+        {"a pause setting", [](Application& a, hosted::BeforePass&) { a.settings.pause_in_menu = !a.settings.pause_in_menu; },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->paused = false;
+        n.menu.settings.open = false;
+        hosted::BeforePass before{app->settings, n.menu_busy(), n.menu.modal_open(), app->paused};
+        app->last_frame = b.clock.now();
+        app->controls.key(held, true);
+        b.clock.advance(std::chrono::milliseconds(40));
+        c.change(*app, before);
+        m2::preferences::Action action;
+        ASSERT_TRUE(app->native_morvek2_requests(action, before).ok());
+        EXPECT_EQ(app->last_frame != b.clock.now() - std::chrono::milliseconds(40), c.resynced);
+        EXPECT_EQ(app->controls.held(held), !c.resynced);
+        app->controls.clear();
     }
 }
 

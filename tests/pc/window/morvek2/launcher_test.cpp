@@ -398,8 +398,11 @@ TEST(HostedEvents, KeysAsRouted) {
          [](Application& app, uint64_t) {
              EXPECT_EQ(app.native->menu.message(), "Wait for the game window before using savestates");
          }},
-        {"Control+F12 answers for the review", nullptr, {key(Key::ControlLeft), key(Key::F12)},
-         [](Application& app, uint64_t) { EXPECT_EQ(app.native->menu.message(), hosted::kReviewUnavailable); }},
+        {"Control+F12 toggles the review", nullptr, {key(Key::ControlLeft), key(Key::F12)},
+         [](Application& app, uint64_t) {
+             EXPECT_EQ(app.native->menu.message(), "Wait for the game window before using rewind");
+             EXPECT_TRUE(app.paused);
+         }},
         {"a synthetic F3 is not a key", nullptr,
          {platform::WindowEvent{platform::event::KeyboardInput{Key::F3, true, false, true}, nullptr}},
          [](Application& app, uint64_t) { EXPECT_FALSE(app.paused); }},
