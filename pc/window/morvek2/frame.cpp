@@ -504,7 +504,7 @@ Status Application::native_morvek2_redraw() {
         });
     }
     if (open_studio) {
-        studio_action(level_editor::Request::Open);
+        studio_action(level_editor::Command{level_editor::Command::Open{}});
         return {};
     }
     measured.overlay = performance::milliseconds(clock() - gui_started);
