@@ -8,12 +8,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include "pc/level_editor/editor.h"
 
 namespace morvek_pc::level_editor::ui::controls {
+
+// The pages' searches match ASCII letters in either case.
+inline std::string search_folded(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
 
 template <class T>
 constexpr ImGuiDataType data_type() {

@@ -10,6 +10,7 @@
 
 #include "assets/format.h"
 #include "pc/level_editor/editor.h"
+#include "pc/level_editor/ui/controls.h"
 #include "pc/renderer/overlay.h"
 #include "pc/trial/status.h"
 
@@ -21,11 +22,6 @@ namespace {
 
 constexpr size_t kMaxStamps = 32;
 constexpr float kTileRow = 44, kTilePicture = 38;
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
 
 }  // namespace
 
@@ -71,11 +67,11 @@ void Editor::palette(ImGuiContext& context) {
     // 8.
     if (theme) {
         const auto* gallery = static_cast<const renderer::overlay::Gallery*>(ImGui::GetIO().UserData);
-        const std::string filter = lowered(palette_filter);
+        const std::string filter = ui::controls::search_folded(palette_filter);
         for (size_t i = 0; i < theme->tiles.size() && i < 64; ++i) {
             const auto& t = theme->tiles[i];
             if (t.ornament() == ground_layer) continue;
-            if (lowered(t.name).find(filter) == std::string::npos) continue;
+            if (ui::controls::search_folded(t.name).find(filter) == std::string::npos) continue;
             ImGui::PushID(int(i));
             void* picture = nullptr;
             if (i < tile_textures.size() && tile_textures[i] && gallery && gallery->painter)

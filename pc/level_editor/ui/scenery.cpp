@@ -50,11 +50,6 @@ constexpr int32_t kLastFacing = 4095;
 constexpr std::array<std::pair<const char*, int32_t>, 5> kSnaps = {
     {{"Free", 0}, {"0.1 m", 100}, {"0.5 m", 500}, {"1 m", 1000}, {"2 m", 2000}}};
 
-std::string lowered(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // A stored yaw outside a turn is left for R to bring round.
 using ui::controls::drag_within;
 
@@ -136,14 +131,14 @@ void Editor::scenery(ImGuiContext& context, const morvek_assets::game::GameAsset
             "Terrain palette.");
         ImGui::InputTextWithHint("##scenery-search", "Search scenery\xE2\x80\xA6", &palette_filter);
         if (const assets::Source* source = scenery_sources.find(project::Game(game), browse_area)) {
-            const std::string wanted = lowered(palette_filter);
+            const std::string wanted = ui::controls::search_folded(palette_filter);
             const auto& parts = source->part_list();
             ImGui::BeginChild("##scenery-models", ImVec2(0, 200), false);
             ImGui::BeginDisabled(project.scenery.size() >= project.limits.scenery);
             for (size_t i = 0; i < parts.size(); ++i) {
                 if (parts[i].geometry.empty()) continue;
                 const std::string name = i < source->names.size() ? source->names[i] : format("Object {}", i);
-                if (lowered(name).find(wanted) == std::string::npos) continue;
+                if (ui::controls::search_folded(name).find(wanted) == std::string::npos) continue;
                 ImGui::PushID(int(i));
                 if (ImGui::Button(("+ " + name).c_str())) {
                     project.scenery.push_back({std::nullopt, name, project::Game(game), browse_area, i,
