@@ -24,7 +24,6 @@ void Editor::environment(ImGuiContext& context) { unavailable_page(context); }
 void Editor::mission(ImGuiContext& context) { unavailable_page(context); }
 void Editor::campaign_mission_ui(ImGuiContext& context) { unavailable_page(context); }
 void Editor::limits_window(ImGuiContext& context) { unavailable_page(context); }
-void Editor::move_scenery(const std::array<float, 3>&) { status = "This tool is not available in this build"; }
 
 namespace ui {
 void objective(ImGuiContext& context, morvek_assets::trial::mission::Objective&) {

@@ -7,6 +7,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -230,6 +231,24 @@ void Editor::nudge_scenery(uint8_t axis, int32_t direction) {
         value = int32_t(std::clamp(int64_t(value) + int64_t(direction) * step, -kBound, kBound));
     }
     commit();
+}
+
+void Editor::move_scenery(const std::array<float, 3>& point) {
+    using namespace scenery_moves;
+    if (!unlocked || !selected_scenery || *selected_scenery >= project.scenery.size()) return;
+    // X and Z land on the snap step; Y is only rounded.
+    const double s = double(grid_step);
+    const auto snapped = [&](float v) { return s > 0 ? std::round(std::round(double(v) / s) * s) : std::round(double(v)); };
+    const auto whole = [](double v) {
+        return std::isnan(v) ? int32_t(0) : int32_t(std::clamp(v, double(-kBound), double(kBound)));
+    };
+    const std::array<int32_t, 3> to{whole(snapped(point[0])), whole(std::round(double(point[1]))),
+                                    whole(snapped(point[2]))};
+    std::array<int32_t, 3>& position = project.scenery[*selected_scenery].position;
+    if (to == position) return;
+    // Committed when the drag ends.
+    snapshot();
+    position = to;
 }
 
 void Editor::ground_scenery() {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <set>
 #include <variant>
@@ -168,6 +169,48 @@ TEST(StudioWindow, ArrowsNudgeByTheSnapStepWithinTheWorld) {
         EXPECT_EQ(s.e.project.scenery[0].position, test.to);
         EXPECT_EQ(s.e.history.undo.size(), states + 1);  // each press its own step
     }
+}
+
+TEST(StudioWindow, ADraggedEntryLandsOnTheSnapStepWithinTheWorld) {
+    struct Case {
+        const char* what;
+        int32_t grid_step;
+        std::array<float, 3> point;
+        std::array<int32_t, 3> to;
+    };
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"free: whole units", 0, {1234.6f, -10.5f, -99.4f}, {1235, -11, -99}},
+        {"1 m: X and Z on the metre, Y only rounded", 1000, {1499.4f, -123.5f, -2500.0f}, {1000, -124, -3000}},
+        {"0.5 m", 500, {1250.0f, 0.4f, 749.0f}, {1500, 0, 500}},
+        {"outside the world", 2000, {1e9f, -1e9f, -321000.0f}, {320000, -320000, -320000}},
+        {"not a number", 0, {kNan, kNan, 5.0f}, {0, 0, 5}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Editor e = Editor::create("unused.json");
+        e.project = studio::tile_project();
+        studio::add_scenery(e.project).position = {7, 7, 7};
+        e.selected_scenery = 0;
+        e.grid_step = test.grid_step;
+        e.move_scenery(test.point);
+        EXPECT_EQ(e.project.scenery[0].position, test.to);
+        EXPECT_TRUE(e.history.pending) << "the drag's end commits it";
+    }
+    // The same place, a locked project or no selection: nothing happens.
+    Editor e = Editor::create("unused.json");
+    e.project = studio::tile_project();
+    studio::add_scenery(e.project).position = {1000, 0, 1000};
+    e.grid_step = 1000;
+    e.move_scenery({1200, 0, 900});
+    EXPECT_EQ(e.project.scenery[0].position, (std::array<int32_t, 3>{1000, 0, 1000}));
+    e.selected_scenery = 0;
+    e.move_scenery({1200, 0.2f, 900});
+    EXPECT_FALSE(e.history.pending);
+    e.unlocked = false;
+    e.move_scenery({5000, 0, 5000});
+    EXPECT_EQ(e.project.scenery[0].position, (std::array<int32_t, 3>{1000, 0, 1000}));
+    EXPECT_FALSE(e.history.pending);
 }
 
 TEST(StudioWindow, NudgeAndGroundPreferTheCampaignProp) {
