@@ -55,12 +55,6 @@ uint16_t truncated(float value) {
     return value >= 65535.0f ? uint16_t(65535) : uint16_t(value);
 }
 
-// The total order of floats as integers, for the distance sort.
-int32_t total_key(float value) {
-    const int32_t bits = std::bit_cast<int32_t>(value);
-    return bits < 0 ? int32_t(uint32_t(bits) ^ 0x7FFFFFFFu) : bits;
-}
-
 bool identity_text(const std::string& item) {
     return item.size() == 32 && std::all_of(item.begin(), item.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -252,7 +246,7 @@ Status render(morvek_core::game::Game game, const std::filesystem::path& folder,
     for (auto& [identity, list] : found) {
         // 12.1.
         std::ranges::stable_sort(list, [](const Candidate& a, const Candidate& b) {
-            return total_key(a.distance) < total_key(b.distance);
+            return review::total_key(a.distance) < review::total_key(b.distance);
         });
         // 12.2.
         const Candidate* chosen = nullptr;

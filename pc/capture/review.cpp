@@ -95,14 +95,12 @@ renderer::Mesh Review::backdrop(float grey) {
     return renderer.upload(quad);
 }
 
-namespace {
-
-// The total order of floats as integers: -NaN < -inf < ... < -0 < +0 <
-// ... < +inf < +NaN.
 int32_t total_key(float value) {
     const int32_t bits = std::bit_cast<int32_t>(value);
     return bits < 0 ? int32_t(uint32_t(bits) ^ 0x7FFFFFFFu) : bits;
 }
+
+namespace {
 
 float mean_depth(const std::vector<render_mesh::Vertex>& vertices, const glm::mat4& m) {
     float sum = -0.0f;

@@ -66,6 +66,10 @@ inline constexpr std::string_view kSources[] = {"original", "pack"};
 // semi-transparency rates) and its vertices.
 using BlendBatch = std::pair<uint8_t, std::vector<render_mesh::Vertex>>;
 
+// The total order of floats as integers: -NaN < -inf < ... < -0 < +0 <
+// ... < +inf < +NaN.
+int32_t total_key(float value);
+
 // The batches in the order given as one vertex list with one range each.
 render_effects::Geometry flatten(const std::vector<BlendBatch>& batches);
 // The batches back to front for `view` (the view matrix alone): by their

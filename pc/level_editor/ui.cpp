@@ -446,8 +446,9 @@ void Editor::side_panel(ImGuiContext& context, const morvek_assets::game::GameAs
                 if (campaign_map) {
                     campaign_terrain(context);
                 } else {
+                    // The area panel is the palette's "Areas & reusable
+                    // stamps" section.
                     palette(context);
-                    area_controls(context);
                 }
                 break;
             case 1: characters(context); break;

@@ -51,9 +51,9 @@ constexpr uint32_t kBudget = 0x8008E7D4;
 // The compared state.
 constexpr uint32_t kSequence = 0x8008E9BC;
 constexpr uint32_t kMap = 0x8008E9C2;
-constexpr uint32_t kTick = 0x8008EAA4;
+constexpr uint32_t kTick = observation::kMorvek2ClockAddress;
 constexpr uint32_t kEpoch = 0x800CEE68;
-constexpr uint32_t kSeed = 0x800D05E0;
+constexpr uint32_t kSeed = observation::kMorvek2SeedAddress;
 constexpr uint32_t kActorCount = 0x8008E7D6;
 constexpr uint32_t kActorTable = 0x800C2F58;
 constexpr uint32_t kFirstActor = 0x80010000;

@@ -46,9 +46,7 @@ constexpr int32_t kUnsetHeight = std::numeric_limits<int32_t>::min();
 // the running preview and refresh its terrain in place.
 bool same_build(const project::Project& a, const project::Project& b) {
     if (a.character != b.character || a.actors != b.actors || a.assets != b.assets) return false;
-    if (a.scenery.size() != b.scenery.size()) return false;
-    for (size_t i = 0; i < a.scenery.size(); ++i)
-        if (!(a.scenery[i] == b.scenery[i])) return false;
+    if (!(a.scenery == b.scenery)) return false;
     if (a.campaign.has_value() != b.campaign.has_value()) return false;
     if (a.campaign && !(a.campaign->source == b.campaign->source)) return false;
     return a.mission.theme == b.mission.theme;

@@ -14,6 +14,7 @@
 #include "pc/level_editor/editor.h"
 #include "pc/level_editor/gui_context.h"
 #include "pc/level_editor/ui/campaign_view.h"
+#include "pc/level_editor/ui/controls.h"
 
 namespace morvek_pc::level_editor {
 
@@ -26,12 +27,6 @@ constexpr float kNoteScale = 0.85f;
 constexpr uint64_t kPlaceholderTheme = 0;
 constexpr int16_t kPlaceholderKind = 16;
 
-std::string lowered_label(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
-}
-
 }  // namespace
 
 void campaign_view::note(std::string_view text) {
@@ -42,10 +37,10 @@ void campaign_view::note(std::string_view text) {
 
 std::vector<size_t> campaign_matches(const std::vector<std::pair<campaign::Source, std::string>>& sources,
                                      std::string_view search) {
-    const std::string wanted = lowered_label(search);
+    const std::string wanted = ui::controls::search_folded(std::string(search));
     std::vector<size_t> out;
     for (size_t i = 0; i < sources.size(); ++i)
-        if (lowered_label(sources[i].second).find(wanted) != std::string::npos) out.push_back(i);
+        if (ui::controls::search_folded(sources[i].second).find(wanted) != std::string::npos) out.push_back(i);
     return out;
 }
 

@@ -149,11 +149,6 @@ bool audible(const project::Action& action) {
            std::holds_alternative<actions::CustomMusic>(action);
 }
 
-// The number of characters, the player's included, by map kind.
-uint64_t characters(const project::Project& p) {
-    return p.campaign ? uint64_t(p.campaign->actors.size()) + 1 : uint64_t(p.mission.placements.size());
-}
-
 void trigger_controls(project::Trigger& trigger, uint64_t characters) {
     ImGuiContext& context = *ImGui::GetCurrentContext();
     if (auto* after = std::get_if<triggers::AfterTicks>(&trigger)) {
@@ -366,7 +361,7 @@ void Editor::events(ImGuiContext& context) {
     }
     // 4.
     const campaign::Point centre = ui::controls::placement_point(*this);
-    const uint64_t characters = events_page::characters(project);
+    const uint64_t characters = project.actor_count();
     // 5.
     if (selected_event >= list.size()) return;
     project::Event& event = list[selected_event];

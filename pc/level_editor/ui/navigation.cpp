@@ -17,7 +17,6 @@ namespace morvek_pc::level_editor {
 
 namespace {
 
-constexpr size_t kMaxViews = 16;
 constexpr float kFlySpeed = 12000.0f, kPanScale = 25.0f, kDollyScale = 20.0f;
 
 bool held(const std::set<controls::bindings::Key>& keys, controls::bindings::Key key) { return keys.count(key) > 0; }
@@ -97,7 +96,7 @@ void Editor::camera_views(ImGuiContext& context) {
     ImGui::SetCurrentContext(&context);
     auto& views = project.views;
     // 1.
-    ImGui::BeginDisabled(!unlocked || views.size() >= kMaxViews);
+    ImGui::BeginDisabled(!unlocked || views.size() >= project::kMaxViews);
     if (ImGui::Button("Save current view")) {
         snapshot();
         views.push_back({morvek_assets::format("View {}", views.size() + 1), camera.position, camera.yaw,

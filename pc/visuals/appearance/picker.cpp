@@ -205,8 +205,10 @@ void Preview::paint(const std::array<float, 4>& rect, frontend::draw::Frame& can
             const float shade = std::max(0.0f, lit) * 0.3f + 0.7f;
             for (size_t c = 0; c < 3; ++c) corners[k].light[c] = v.color[c] * 128.0f * shade;
         }
+        // Made once: a card's every untextured triangle names it each frame.
+        static const std::string white_key(kWhiteTexture);
         if (plain)
-            canvas.textured(std::string(kWhiteTexture), white(), corners, frontend::raster::Blend::Opaque);
+            canvas.textured(white_key, white(), corners, frontend::raster::Blend::Opaque);
         else
             canvas.textured(textures_[material - 1].first, textures_[material - 1].second, corners,
                             frontend::raster::Blend::Opaque);
@@ -304,6 +306,11 @@ std::vector<size_t> filter(const std::vector<settings::menu::Entry>& choices, ui
     for (size_t i = 0; i < choices.size(); ++i) {
         const settings::menu::Entry& choice = choices[i];
         if (source_class(choice.key) != source) continue;
+        // Without words every card of the tab passes, with nothing folded.
+        if (wanted.empty()) {
+            out.push_back(i);
+            continue;
+        }
         const std::string label = lowered(choice.label);
         const std::string key = lowered(choice.key);
         const bool all = std::all_of(wanted.begin(), wanted.end(), [&](const std::string& word) {
