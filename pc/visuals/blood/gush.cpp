@@ -26,6 +26,20 @@ namespace part = interpolation::part;
 constexpr uint16_t kFallingDeath = 0x1108;
 constexpr int16_t kKindMask = 0xF0;
 constexpr int16_t kNoGushKinds = 0xA0;
+// The heroes' six stealth-kill actions: while one runs, its paired target is
+// held in the kill (the game keeps no flag of its own for the victim).
+constexpr uint16_t kFirstStealthKill = 0x0714;
+constexpr uint16_t kLastStealthKill = 0x0719;
+
+bool held_in_stealth_kill(const morvek_core::game::Game& game, uint64_t root) {
+    for (size_t i = 0; i < game.roster.slots.size(); ++i) {
+        const morvek_core::actor::Actor* attacker = game.roster.get(i);
+        if (!attacker || attacker->root_model == root || !attacker->target_model) continue;
+        const uint16_t action = uint16_t(attacker->motion.action);
+        if (action >= kFirstStealthKill && action <= kLastStealthKill && *attacker->target_model == root) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -50,7 +64,7 @@ void Blood::track_gushes(const morvek_core::game::Game& game, const render_mesh:
         // 2.1
         const bool cannot = actor->health != 0 || (actor->id == game.player && !s.player_death) ||
                             (actor->kind & kKindMask) == kNoGushKinds ||
-                            uint16_t(actor->motion.action) == kFallingDeath;
+                            uint16_t(actor->motion.action) == kFallingDeath || held_in_stealth_kill(game, key);
         if (cannot) {
             if (had != gushes.end()) had->second = gush::Stopped{};
             continue;

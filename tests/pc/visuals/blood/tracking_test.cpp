@@ -163,6 +163,11 @@ struct Tracked {
         p.actor(slot).status = morvek_core::actor::state::State::Dead;
         p.actor(slot).motion.action = 0x1109;
     }
+    // The player in a melee action paired with the body in `slot`.
+    void hold(size_t slot, uint16_t action) {
+        p.actor(p.player).motion.action = int16_t(action);
+        p.actor(p.player).target_model = p.root(slot);
+    }
     void refresh() {
         now.clear();
         for (const size_t slot : p.game.roster.live) now[p.root(slot)] = p.actor(slot).health;
@@ -210,6 +215,9 @@ TEST(BloodGushTracking, WhoCannotGush) {
         {"kind 0xB0 is not excluded", [](Tracked& t) { t.p.actor(t.p.second).kind = 0xB0; }, true},
         {"action 0x1108", [](Tracked& t) { t.p.actor(t.p.second).motion.action = 0x1108; }, false},
         {"dead before the last update", [](Tracked& t) { t.b.health[t.p.root(t.p.second)] = 0; }, false},
+        {"held in the player's stealth kill", [](Tracked& t) { t.hold(t.p.second, 0x0715); }, false},
+        {"the player's stealth kill holds another body", [](Tracked& t) { t.hold(t.p.player, 0x0715); }, true},
+        {"the player's ordinary attack on it", [](Tracked& t) { t.hold(t.p.second, 0x0713); }, true},
     };
     for (const Case& c : cases) {
         Tracked t;
@@ -223,6 +231,11 @@ TEST(BloodGushTracking, WhoCannotGush) {
     t.p.actor(t.p.second).motion.action = 0x1108;
     t.track();
     EXPECT_EQ(t.of(t.p.second), gush::Gush(gush::Stopped{}));
+    Tracked held;
+    held.track();
+    held.hold(held.p.second, 0x0719);
+    held.track();
+    EXPECT_EQ(held.of(held.p.second), gush::Gush(gush::Stopped{}));
 }
 
 TEST(BloodGushTracking, ThePlayersGushNeedsPlayerDeath) {
