@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "assets/format.h"
@@ -242,6 +243,18 @@ Status JsonPull::scan_string(bool keep) {
     const size_t size = data_.size();
     while (true) {
         bool high = false;
+        // Eight plain bytes at a time (no quote, backslash, control or
+        // non-ASCII byte): long texts such as embedded files are mostly that.
+        constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+        while (pos_ + 8 <= size) {
+            uint64_t w;
+            std::memcpy(&w, data_.data() + pos_, 8);
+            const uint64_t quote = w ^ (kOnes * '"'), backslash = w ^ (kOnes * '\\');
+            const uint64_t special = ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+                                     ((w - kOnes * 0x20) & ~w) | w;
+            if (special & kHighs) break;
+            pos_ += 8;
+        }
         while (pos_ < size) {
             const uint8_t b = data_[pos_];
             if (b == '"' || b == '\\' || b < 0x20) break;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <unordered_map>
 
 #include "assets/codec_json.h"
 #include "assets/format.h"
@@ -124,15 +125,41 @@ const Result<Decoded>& Payload::decoded(Kind kind) const {
 
 nlohmann::ordered_json Payload::json_write() const { return base64::encode(*bytes()); }
 
+namespace {
+
+// The texts read under a SharedReading, by hash, with the payload each gave.
+struct Reading {
+    int depth = 0;
+    std::unordered_multimap<size_t, std::pair<std::string, Payload>> seen;
+};
+thread_local Reading reading;
+
+}  // namespace
+
+SharedReading::SharedReading() { ++reading.depth; }
+SharedReading::~SharedReading() {
+    if (--reading.depth == 0) reading.seen.clear();
+}
+
 Status Payload::json_pull(morvek_assets::codec::JsonPull& in) {
     if (in.peek() != '"') return in.invalid_type("a base64 string");
     const std::string_view text = MORVEK_TRY(in.string());
     if (text.size() > kMaxData) return in.error("Custom asset exceeds 32 MiB");
+    const size_t hash = reading.depth > 0 ? std::hash<std::string_view>{}(text) : 0;
+    if (reading.depth > 0) {
+        const auto [first, last] = reading.seen.equal_range(hash);
+        for (auto it = first; it != last; ++it)
+            if (it->second.first == text) {
+                *this = it->second.second;
+                return {};
+            }
+    }
     auto bytes = base64::decode(text);
     if (!bytes.ok()) return in.error(bytes.error());
     auto payload = create(std::move(bytes).value());
     if (!payload.ok()) return in.error(payload.error());
     *this = std::move(payload).value();
+    if (reading.depth > 0) reading.seen.emplace(hash, std::pair{std::string(text), *this});
     return {};
 }
 

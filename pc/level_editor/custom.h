@@ -134,6 +134,17 @@ morvek_assets::Status validate(const Assets& assets);
 // the pool's payload; the others enter the pool.
 void share_payloads(Assets& project, Assets& pool);
 
+// While one is alive on this thread, a payload text read that equals one read
+// before takes that payload's contents instead of decoding again: a library
+// whose projects hold the same file decodes, hashes and keeps it once.
+class SharedReading {
+public:
+    SharedReading();
+    ~SharedReading();
+    SharedReading(const SharedReading&) = delete;
+    SharedReading& operator=(const SharedReading&) = delete;
+};
+
 // An OBJ model asset shown as scenery.
 struct Model {
     static constexpr std::string_view json_name = "Model";

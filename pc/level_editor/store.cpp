@@ -30,7 +30,10 @@ Result<Library> Library::load(const std::filesystem::path& path) {
     if (!read.ok()) return read_failure(read.error());
     if (!read->has_value()) return Library::defaults();
     // 3.
-    auto parsed = morvek_assets::codec::read_json<Library>(**read);
+    auto parsed = [&] {
+        const custom::SharedReading shared;
+        return morvek_assets::codec::read_json<Library>(**read);
+    }();
     if (!parsed.ok()) return read_failure(parsed.error());
     Library library = std::move(parsed).value();
     read->reset();

@@ -136,6 +136,36 @@ TEST(JsonPullStrings, EscapesResolvedAndViewsKept) {
                                              std::string("\xc3\xa9\xf0\x9f\x98\x80\0", 7)}));
 }
 
+// Long plain runs are scanned several bytes at a time: a quote, escape,
+// control or non-ASCII byte is found at every place within and across them.
+TEST(JsonPullStrings, EveryPlaceInALongRunIsSeen) {
+    struct Case {
+        const char* what;
+        std::string inner;     // the byte or bytes placed in the run
+        std::string expected;  // the string read, or the message's start
+    };
+    const Case cases[] = {
+        {"escape", "\\n", "\n"},
+        {"quote ends the string", "\"", ""},
+        {"control byte", "\x01", "control character"},
+        {"two-byte character", "\xc3\xa9", "\xc3\xa9"},
+        {"invalid UTF-8", "\xc3", "invalid unicode code point"},
+    };
+    for (const Case& c : cases)
+        for (size_t before = 0; before < 19; ++before) {
+            const std::string head(before, 'a'), tail(13, 'b');
+            const std::string text = "\"" + head + c.inner + tail + "\"";
+            JsonPull in{std::string_view(text)};
+            const auto s = in.string();
+            std::string expected = c.expected;
+            if (c.what == std::string("quote ends the string")) expected = head;
+            else if (expected != "control character" && expected != "invalid unicode code point")
+                expected = head + expected + tail;
+            const std::string got = s.ok() ? std::string(*s) : s.error().substr(0, expected.size());
+            EXPECT_EQ(got, expected) << c.what << " after " << before;
+        }
+}
+
 TEST(JsonPullNumbers, ClassifiedAsSerdeDoes) {
     using K = JsonNumber::Kind;
     struct Case {

@@ -105,6 +105,11 @@ TEST(CustomAssets, DataStringIsStrictBase64) {
         {"QQ=A", "Invalid base64 character at 2"},
         {"QU I", "Invalid base64 character at 2"},
         {"QU-_", "Invalid base64 character at 2"},
+        {"QUJDQUJD", "ok"},
+        {"QUJDQU-_QUI=", "Invalid base64 character at 6"},
+        {"QU=DQUJD", "Invalid base64 character at 2"},
+        {"QUJD=QQ=", "Invalid base64 character at 4"},
+        {"QUJDQUJ=", "Invalid base64: nonzero trailing bits"},
     };
     for (const Case& c : cases) {
         const auto read = codec::read_json<Asset>(R"({"name":"a","kind":"Audio","data":")" + c.data + "\"}");
@@ -293,6 +298,32 @@ TEST(CustomAssets, GetAndSharePayloads) {
     share_payloads(third, pool);
     EXPECT_FALSE(third.begin()->second.data.shares(first.begin()->second.data));
     EXPECT_EQ(pool.begin()->second.kind, Kind::Texture);  // the last one entered the pool
+}
+
+TEST(CustomAssets, ASharedReadingDecodesEqualTextsOnce) {
+    const auto text = [](std::string_view data) {
+        return R"({"name":"a","kind":"Model","data":")" + std::string(data) + "\"}";
+    };
+    const std::string one = base64::encode(bytes_of(kTriangle));
+    const auto read = [&](const std::string& data) { return codec::read_json<Asset>(text(data)).value(); };
+    EXPECT_FALSE(read(one).data.shares(read(one).data));
+    {
+        const SharedReading shared;
+        const Asset first = read(one);
+        const Asset second = read(one);
+        EXPECT_TRUE(second.data.shares(first.data));
+        // Another text is read on its own; the same text written with an
+        // escape is the same text; a refused text is still refused.
+        const Asset other = read(base64::encode(bytes_of("v 0 0 0\n")));
+        EXPECT_FALSE(other.data.shares(first.data));
+        ASSERT_EQ(one[0], 'd');
+        const Asset escaped = read("\\u0064" + one.substr(1));
+        EXPECT_TRUE(escaped.data.shares(first.data));
+        EXPECT_FALSE(codec::read_json<Asset>(text("QU-_")).ok());
+        EXPECT_FALSE(codec::read_json<Asset>(text("QU-_")).ok());
+    }
+    // Once the reading ends nothing is kept.
+    EXPECT_FALSE(read(one).data.shares(read(one).data));
 }
 
 TEST(CustomAssets, ModelValidation) {
