@@ -139,7 +139,9 @@ TEST(EnvironmentPage, SlidersPullStoredValuesIntoRangeAndTheCommitRecordsIt) {
         p.frame();
         EXPECT_EQ(p.group().*c.field, c.shown) << c.what;
         EXPECT_EQ(p.e.commit(), c.stored != c.shown) << c.what;
-        if (c.page == 0) EXPECT_EQ(p.enabled(p.id({"Fog distance"})), c.fog) << c.what;
+        if (c.page == 0) {
+            EXPECT_EQ(p.enabled(p.id({"Fog distance"})), c.fog) << c.what;
+        }
     }
     // The weather strengths and the sky, pulled; a setting not shown, kept.
     Page p;
