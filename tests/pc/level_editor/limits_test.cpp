@@ -101,6 +101,14 @@ using mission_limits = morvek_assets::trial::mission::Limits;
 constexpr const char* kRefused = "Remove excess objects before restoring default limits; nothing was deleted.";
 constexpr const char* kGrid = "##project-limits";
 
+// The row's label followed by its use, however the log spaces the cells.
+bool shows_row(const std::string& text, const std::string& label, const std::string& used) {
+    const size_t at = text.find(label);
+    if (at == std::string::npos) return false;
+    const size_t next = text.find_first_not_of(" \n", at + label.size());
+    return next != std::string::npos && text.compare(next, used.size(), used) == 0;
+}
+
 struct Window : morvek_test::StudioPage {
     explicit Window(bool campaign = false)
         : StudioPage([](Editor& e, ImGuiContext& c) { e.limits_window(c); }, 540, 900) {
@@ -143,8 +151,8 @@ TEST(LimitsWindow, ListsTheRowsOfTheMapsKindWithTheirUse) {
     Window w;
     studio::add_view(w.p());
     const std::string shown = w.text();
-    EXPECT_NE(shown.find("Characters incl. player\n4"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("Longest patrol\n2"), std::string::npos) << shown;
+    EXPECT_TRUE(shows_row(shown, "Characters incl. player", "4")) << shown;
+    EXPECT_TRUE(shows_row(shown, "Longest patrol", "2")) << shown;
     EXPECT_NE(shown.find("Saved views: 1/16"), std::string::npos) << shown;
 }
 
@@ -194,7 +202,7 @@ TEST(LimitsWindow, ALockedProjectShowsItsCountsButChangesNothing) {
     Window w;
     w.e.unlocked = false;
     const project::Project before = w.p();
-    EXPECT_NE(w.text().find("Characters incl. player\n4"), std::string::npos);
+    EXPECT_TRUE(shows_row(w.text(), "Characters incl. player", "4"));
     for (const char* button : {"Default limits", "Extended limits"}) {
         EXPECT_FALSE(w.enabled(w.id({button}))) << button;
         w.click(w.id({button}));
