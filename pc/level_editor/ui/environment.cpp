@@ -40,8 +40,10 @@ void grid_columns() {
 void preset_menu(settings::Graphics& group) {
     namespace presets = settings::presets;
     const uint16_t shown = group.preset();
+    // Tall enough for all thirteen without scrolling.
     ImGui::SetNextItemWidth(-FLT_MIN);
-    if (!ImGui::BeginCombo("##studio-preset", presets::builtin_names[shown].data())) return;
+    if (!ImGui::BeginCombo("##studio-preset", presets::builtin_names[shown].data(), ImGuiComboFlags_HeightLargest))
+        return;
     for (uint16_t n = 0; n < presets::kBuiltins; ++n) {
         ImGui::PushID(int(n));
         if (ImGui::Selectable(presets::builtin_names[n].data(), n == shown) && n != shown) group.set_preset(n);

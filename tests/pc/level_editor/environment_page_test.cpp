@@ -188,6 +188,7 @@ TEST(EnvironmentPage, MyGameSettingsAreTheOnesTakenWhenTheStudioOpened) {
     opened.asset_pack = false;
     p.e.graphics = opened;  // as the studio took them
     p.group() = presets::preset(5);
+    p.e.snapshot();  // as the side panel takes it
     p.click(p.id({"Use my game settings"}));
     EXPECT_EQ(p.group(), opened);
     EXPECT_TRUE(p.e.commit());
@@ -199,6 +200,7 @@ TEST(EnvironmentPage, TheSectionsFollowThePageChoice) {
     Page p;
     EXPECT_TRUE(p.says("Sun, moon & lighting"));
     EXPECT_FALSE(p.says("Weather & surfaces"));
+    p.e.snapshot();
     p.click(p.id({"Weather"}));
     EXPECT_EQ(p.e.environment_page, 1);
     EXPECT_TRUE(p.says("Weather & surfaces"));

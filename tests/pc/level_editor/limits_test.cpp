@@ -105,7 +105,7 @@ constexpr const char* kGrid = "##project-limits";
 bool shows_row(const std::string& text, const std::string& label, const std::string& used) {
     const size_t at = text.find(label);
     if (at == std::string::npos) return false;
-    const size_t next = text.find_first_not_of(" \n", at + label.size());
+    const size_t next = text.find_first_not_of(" |\n", at + label.size());
     return next != std::string::npos && text.compare(next, used.size(), used) == 0;
 }
 

@@ -48,6 +48,7 @@ TEST(MissionPage, TheObjectiveButtonShowsOnlyForAnotherObjective) {
     ASSERT_EQ(p.m().objective, Objective::ReachLord);
     EXPECT_TRUE(p.says("Reach Lord Pelmo"));
     EXPECT_FALSE(p.shown(p.id({kChange})));
+    p.e.snapshot();
     p.choose(Objective::FindHerb);
     EXPECT_EQ(p.e.new_objective, uint8_t(Objective::FindHerb));
     EXPECT_TRUE(p.shown(p.id({kChange})));
@@ -90,6 +91,7 @@ TEST(MissionPage, ChangingTheObjectiveResetsTheCharactersAndRepairsTheirCells) {
         *p.m().cell(16, 18) = {kTrialGround, 5};
         *p.m().cell(10, 10) = {kTrialWall, 4};  // the old guard's: left alone
         p.e.selected_actor = 2;
+        p.e.snapshot();  // as the side panel takes it
         p.choose(Objective::ProtectPrincess);
         p.click(p.id({kChange}));
         EXPECT_EQ(p.e.status, "") << c.what;
@@ -129,6 +131,7 @@ TEST(MissionPage, AThemeListingTooFewKindsRefusesTheReset) {
         Page p;
         p.e.tables->theme_characters[0].resize(kinds);
         const project::Project before = p.e.project;
+        p.e.snapshot();
         p.choose(Objective::EliminateEnemies);
         p.click(p.id({kChange}));
         EXPECT_EQ(p.e.status, "This theme lists too few character kinds");
@@ -164,12 +167,13 @@ TEST(MissionPage, ThePasswordIsHiddenAndTheRecordNameStaysWithinTheLibrarysBound
     p.frame();
     p.frame();
     EXPECT_EQ(p.e.library.record_name, std::string(store::kMaxRecordName, 'a'));
-    p.e.library.record_name = "Ann";
-    p.click(field);
-    p.gui.io().AddInputCharactersUTF8("e");
-    p.frame();
-    p.frame();
-    EXPECT_EQ(p.e.library.record_name.size(), 4u);
+    Page q;
+    q.e.library.record_name = "Ann";
+    q.click(field);
+    q.gui.io().AddInputCharactersUTF8("e");
+    q.frame();
+    q.frame();
+    EXPECT_EQ(q.e.library.record_name.size(), 4u);
 }
 
 TEST(MissionPage, TheHeroRowPicksTheCharacter) {
