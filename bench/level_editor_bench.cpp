@@ -329,3 +329,52 @@ void BM_StudioCampaignOpen(benchmark::State& state) {
 BENCHMARK(BM_StudioCampaignOpen)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// One page or window of the studio drawn alone in a window, as the frame
+// draws it: the page's own cost, the window around it left out.
+template <class Draw>
+void page_frames(benchmark::State& state, Draw draw) {
+    morvek_bench::HeadlessGui gui;
+    const auto frame = [&] {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowSize(ImVec2(540, 700));
+        ImGui::Begin("page");
+        draw(gui.context());
+        ImGui::End();
+        ImGui::Render();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    for (auto _ : state) frame();
+}
+
+// The Environment page of the workspace's new mission: its Lighting section
+// (0) or its Weather section with the preview control (1), the preset
+// menu's match against the thirteen presets included.
+void BM_StudioEnvironmentPage(benchmark::State& state) {
+    morvek_test::StudioWorkspace w;
+    auto& e = w.editor;
+    if (!e.tables) return state.SkipWithError("the workspace did not enter");
+    e.environment_page = uint8_t(state.range(0));
+    e.project.graphics.weather.mode = morvek_pc::settings::weather::WeatherMode::Rain;
+    page_frames(state, [&](ImGuiContext& context) { e.environment(context); });
+    if (e.command) state.SkipWithError("an idle page asked for a weather preview");
+}
+BENCHMARK(BM_StudioEnvironmentPage)->ArgName("weather")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The limits window over the large project (256 characters with routes, 512
+// scenery entries, 64 events, one shared 32 MiB asset): every count taken
+// afresh, the snapshot and the commit of an unchanged frame.
+void BM_StudioLimitsWindow(benchmark::State& state) {
+    morvek_test::StudioWorkspace w;
+    auto& e = w.editor;
+    if (!e.tables) return state.SkipWithError("the workspace did not enter");
+    e.project = large_project();
+    e.limits_open = true;
+    page_frames(state, [&](ImGuiContext& context) { e.limits_window(context); });
+    if (!e.history.undo.empty()) state.SkipWithError("an unchanged frame made an undo state");
+}
+BENCHMARK(BM_StudioLimitsWindow)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -45,8 +45,30 @@ struct Limits {
     morvek_assets::Status validate(const project::Project& project) const;
 };
 
+// The fewest placements and patrol points a tile mission may allow.
+inline constexpr uint64_t kFewestPlacements = 3, kFewestPatrol = 2;
+
+// What a project uses of each limit, counted afresh: on a tile map its
+// placements (the player's included), ornament cells and longest route; on a
+// campaign map its characters (the player start not counted), props,
+// pickups, surface edits and longest patrol; on both its scenery entries,
+// events and largest cue queue. A count of the other kind of map is 0.
+struct Usage {
+    uint64_t placements = 0, ornaments = 0;
+    uint64_t characters = 0, props = 0, pickups = 0, terrain = 0;
+    uint64_t patrol = 0, scenery = 0, events = 0, cues = 0;
+};
+Usage usage(const project::Project& project);
+
+// All ten limits of `project` to their defaults, kept only when the project
+// then still validates; a refusal changes nothing.
+morvek_assets::Status restore_defaults(project::Project& project);
+// All ten limits of `project` to their maxima.
+void extend(project::Project& project);
+
 // One row of the limits window's three-column table: the label, the use and
-// a drag editor of `value` over max(use, minimum) to maximum.
+// a drag editor of `value` over max(use, minimum) to maximum, which pulls a
+// stored value into that range.
 void row(ImGuiContext& context, std::string_view label, uint64_t use, uint64_t& value, uint64_t minimum,
          uint64_t maximum);
 

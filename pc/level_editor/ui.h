@@ -42,6 +42,9 @@ int32_t turned(int32_t yaw);
 std::string limits_summary(const project::Project& project);
 // The "studio-objective" combo over the five objectives in value order.
 void objective(ImGuiContext& context, morvek_assets::trial::mission::Objective& objective);
+// One row of a two-column grid: the label, then a slider over `value` from
+// `start` to `end` in whole steps, which pulls a stored value into range.
+void slider(ImGuiContext& context, const char* label, uint16_t& value, uint16_t start, uint16_t end);
 // Over a running playtest: its keys, the status line and "Return to
 // editing", which leaves `Return` in `asked`.
 void playtest_bar(ImGuiContext& context, const Editor& editor, std::optional<Command>& asked);

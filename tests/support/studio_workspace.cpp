@@ -1,6 +1,9 @@
 #include "tests/support/studio_workspace.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <cmath>
 
 #include "assets/format.h"
 #include "pc/level_editor/example.h"
@@ -136,6 +139,84 @@ StudioWorkspace::StudioWorkspace(bool entered)
     if (!entered) return;
     const morvek_assets::Status status = editor.enter(studio_disc());
     if (!status.ok()) ADD_FAILURE() << "enter: " << status.error();
+}
+
+StudioPage::StudioPage(Draw draw_page, float w_, float h_)
+    : gui(w_, h_), draw(std::move(draw_page)), width(w_), height(h_), body([this] {
+          ImGui::SetNextWindowPos(ImVec2(0, 0));
+          ImGui::SetNextWindowSize(ImVec2(width, height));
+          ImGui::Begin("Page", nullptr, ImGuiWindowFlags_NoDecoration);
+          draw(e, *gui.context());
+          ImGui::End();
+      }) {}
+
+ImGuiID StudioPage::id(std::initializer_list<const char*> path) {
+    if (!gui.window("Page")) gui.frame(body);
+    ImGuiID seed = gui.window("Page")->ID;
+    for (const char* label : path) seed = ImHashStr(label, 0, seed);
+    return seed;
+}
+
+bool StudioPage::shown(ImGuiID widget) { return sweep().count(widget) > 0; }
+
+bool StudioPage::enabled(ImGuiID widget) {
+    const auto items = sweep();
+    const auto found = items.find(widget);
+    return found != items.end() && found->second.enabled;
+}
+
+void StudioPage::click(ImGuiID widget) {
+    const auto items = sweep();
+    const auto found = items.find(widget);
+    if (found == items.end()) {
+        ADD_FAILURE() << "no widget " << widget;
+        return;
+    }
+    gui.click(found->second.at, body);
+}
+
+void StudioPage::pick(ImGuiID combo, int position, const char* label) {
+    // A combo stays where it is while its entries are picked.
+    auto spot = combos.find(combo);
+    if (spot == combos.end()) {
+        const auto items = sweep();
+        const auto found = items.find(combo);
+        if (found == items.end()) {
+            ADD_FAILURE() << "no combo for " << label;
+            return;
+        }
+        spot = combos.emplace(combo, found->second.at).first;
+    }
+    gui.click(spot->second, body);
+    if (gui.popups().empty()) {
+        ADD_FAILURE() << "no popup for " << label;
+        return;
+    }
+    ImGuiWindow* popup = gui.popups().back();
+    const auto entries = gui.sweep(popup->Name, body);
+    const auto entry = entries.find(ImHashStr(label, 0, ImHashData(&position, sizeof(position), popup->ID)));
+    if (entry == entries.end()) {
+        ADD_FAILURE() << "no entry " << label;
+        return;
+    }
+    gui.click(entry->second.at, body);
+}
+
+void StudioPage::drag(ImGuiID widget, float dx) {
+    const auto items = sweep();
+    const auto found = items.find(widget);
+    if (found == items.end()) {
+        ADD_FAILURE() << "no widget " << widget;
+        return;
+    }
+    const ImVec2 at = found->second.at;
+    // Two presses in quick succession would be a double click, which types.
+    gui.io().MouseDoubleClickTime = 0.0f;
+    gui.frame(body, at, false);
+    gui.frame(body, at, true);
+    for (float x = 0; std::abs(x) < std::abs(dx); x += dx < 0 ? -50 : 50) gui.frame(body, ImVec2(at.x + x, at.y), true);
+    gui.frame(body, ImVec2(at.x + dx, at.y), true);
+    gui.frame(body, ImVec2(at.x + dx, at.y), false);
 }
 
 }  // namespace morvek_test

@@ -9,7 +9,12 @@
 //     morvek_test::StudioWorkspace fresh(false);  // created, not entered
 #pragma once
 
+#include <imgui.h>
+
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +23,7 @@
 #include "assets/game/game_assets.h"
 #include "pc/level_editor/campaign/cache.h"
 #include "pc/level_editor/editor.h"
+#include "tests/support/gui_harness.h"
 #include "tests/support/test_paths.h"
 
 namespace morvek_test {
@@ -57,6 +63,40 @@ struct StudioWorkspace {
 
     TempDir dir;
     morvek_pc::level_editor::Editor editor;
+};
+
+// One part of an entered workspace drawn alone in the harness's window
+// "Page" (a page, or the limits window's contents):
+//
+//     StudioPage p([](Editor& e, ImGuiContext& c) { e.mission(c); });
+//     p.click(p.id({"Change objective and reset characters"}));
+struct StudioPage {
+    using Draw = std::function<void(morvek_pc::level_editor::Editor&, ImGuiContext&)>;
+    explicit StudioPage(Draw draw, float width = 420, float height = 1000);
+
+    // A widget's id: its label under the ids pushed on the way (a table's
+    // name, a pushed label), from the window down.
+    ImGuiID id(std::initializer_list<const char*> path);
+    std::string text() { return gui.text(body); }
+    GuiHarness::Sweep sweep() { return gui.sweep("Page", body); }
+    // Whether the widget is there, and enabled.
+    bool shown(ImGuiID widget);
+    bool enabled(ImGuiID widget);
+    void frame() { gui.frame(body); }
+    void click(ImGuiID widget);
+    // Opens a combo and picks its entry at `position` (entries carry their
+    // position as id); the combo is looked for once.
+    void pick(ImGuiID combo, int position, const char* label);
+    // Drags from the widget's spot by `dx` points.
+    void drag(ImGuiID widget, float dx);
+
+    StudioWorkspace w;
+    morvek_pc::level_editor::Editor& e = w.editor;
+    GuiHarness gui;
+    Draw draw;
+    float width, height;
+    const GuiHarness::Body body;
+    std::map<ImGuiID, ImVec2> combos;
 };
 
 }  // namespace morvek_test

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 
@@ -74,6 +76,8 @@ void coordinates(ImGuiContext& context, std::string_view id, Point& position) {
             ImGui::TableNextColumn();
             ImGui::SetNextItemWidth(-FLT_MIN);
             const std::string label = std::string("##") + kAxes[axis];
+            // A stored coordinate from a file shows and stores in range.
+            position[axis] = std::clamp(position[axis], -kCoordinateBound, kCoordinateBound);
             ImGui::DragInt(label.c_str(), &position[axis], kDragPerPoint, -kCoordinateBound, kCoordinateBound, "%d",
                            ImGuiSliderFlags_AlwaysClamp);
         }

@@ -50,6 +50,13 @@ void slider(const char* label, T& value, T low, T high) {
     ImGui::SliderScalar(label, data_type<T>(), &value, &low, &high, nullptr, ImGuiSliderFlags_AlwaysClamp);
 }
 
+// The playable hero of both Mission pages: 0 Vendaryo, 1 Quira.
+inline void hero_row(int16_t& character) {
+    if (ImGui::Selectable("Vendaryo", character == 0, 0, ImGui::CalcTextSize("Vendaryo"))) character = 0;
+    ImGui::SameLine();
+    if (ImGui::Selectable("Quira", character == 1, 0, ImGui::CalcTextSize("Quira"))) character = 1;
+}
+
 // On a tile map the hovered cell's centre on its ground (Y 0 without a
 // theme); on a campaign map the point last picked under the pointer.
 inline std::array<int32_t, 3> placement_point(const Editor& editor) {

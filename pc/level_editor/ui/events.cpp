@@ -276,7 +276,7 @@ void action(ImGuiContext& context, Editor& editor, project::Action& action) {
         if (const auto picked = choose("##weather", kWeatherLabels, size_t(weather->mode), kWeatherLabels[0]))
             weather->mode = settings::weather::WeatherMode(*picked);
     } else if (auto* time = std::get_if<actions::TimeOfDay>(&action)) {
-        slider<uint16_t>("Minute of day", time->minute, 0, kLastMinute);
+        controls::slider<uint16_t>("Minute of day", time->minute, 0, kLastMinute);
     } else if (auto* set = std::get_if<actions::Flag>(&action)) {
         flag(context, set->name, set->value);
     }
