@@ -226,12 +226,6 @@ Result<morvek_assets::stage::MissionAssets> Editor::campaign_mission(const morve
     return campaign_cache->build(*project.campaign);
 }
 
-Result<std::vector<visuals::models::Scenery>> Editor::add_scenery(morvek_core::game::Game&,
-                                                                   const morvek_assets::game::GameAssets&) const {
-    if (project.scenery.empty()) return std::vector<visuals::models::Scenery>{};
-    return fail("Scenery in the studio's game is not available in this build");
-}
-
 void Editor::prepare_textures(ImGuiContext& context) {
     const auto* gallery = static_cast<const renderer::overlay::Gallery*>(context.IO.UserData);
     if (gallery && gallery->changes) prepare_textures(*gallery->changes);

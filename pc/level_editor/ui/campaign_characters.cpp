@@ -48,15 +48,6 @@ std::vector<int16_t> campaign_kinds(const campaign::Cache* cache) {
     return out;
 }
 
-void Editor::characters(ImGuiContext& context) {
-    if (project.campaign) {
-        campaign_characters(context);
-        return;
-    }
-    const CurrentContext current(context);
-    ImGui::TextWrapped("%s", ui::kUnavailable);
-}
-
 void Editor::campaign_characters(ImGuiContext& context) {
     const CurrentContext current(context);
     campaign::Campaign& map = *project.campaign;
