@@ -27,8 +27,8 @@ using project::Game;
 
 // A studio over the kit's stage 3 library (GATE, TREE and an unnamed third
 // model, then one without geometry), held before the build.
-struct Build {
-    Build() {
+struct SceneryBuild {
+    SceneryBuild() {
         disc.objects.push_back(disc.objects[0]);
         disc.objects.push_back(morvek_assets::model::Part{});
         morvek_test::DravelDisc planted;
@@ -53,7 +53,7 @@ struct Build {
 };
 
 TEST(StudioSceneryBuild, EachEntryBecomesAPartAndAPlacementAndEqualCustomModelsShareOne) {
-    Build b;
+    SceneryBuild b;
     project::Project& p = b.w.editor.project;
     const std::string model = studio::add_obj(p, 2);
     studio::add_scenery(p, Game::Morvek, 3, 1) = {std::nullopt, "Tree A", Game::Morvek, 3, 1, {1000, -50, -3000}, 1024};
@@ -133,7 +133,7 @@ TEST(StudioSceneryBuild, TheFirstFailureEndsTheBuildAndLeavesTheMission) {
         {"an area the disc cannot give", {std::nullopt, "Far", Game::Morvek, 17, 0, {}, 0}, ""},
     };
     for (const Case& c : cases) {
-        Build b;
+        SceneryBuild b;
         project::Project& p = b.w.editor.project;
         studio::add_scenery(p, Game::Morvek, 3, 0);
         p.scenery.push_back(c.entry);

@@ -25,23 +25,23 @@ using morvek_test::GuiHarness;
 namespace mission = morvek_assets::trial::mission;
 namespace editing = morvek_assets::trial::editing;
 
-constexpr const char* kHost = "##test-characters";
+constexpr const char* kCharactersHost = "##test-characters";
 
 // The page in a window of its own, the frame's end of gesture after it.
-struct Page {
+struct CharactersPage {
     morvek_test::StudioWorkspace w;
     Editor& e = w.editor;
     GuiHarness gui{700, 1000};
     const GuiHarness::Body body = [this] {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(700, 1000));
-        ImGui::Begin(kHost, nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::Begin(kCharactersHost, nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
         e.characters(*gui.context());
         ImGui::End();
         if (!ImGui::GetIO().MouseDown[0]) e.commit();
     };
 
-    Page() {
+    CharactersPage() {
         // The theme's list: the fixed kinds, named and unnamed ones.
         e.tables->theme_characters[0] = {0, 5, 6, 30, 31, 100, 170, 77};
         e.appearance_choices = {{"library:monk", "Monk"}, {"library:smith", "Smith"}};
@@ -54,7 +54,7 @@ struct Page {
             ASSERT_TRUE(editing::add_actor(e.project.mission, *e.theme, x, 4, 30).ok());
     }
     std::optional<GuiHarness::Item> find(ImGuiID id) {
-        const GuiHarness::Sweep sweep = gui.sweep(kHost, body);
+        const GuiHarness::Sweep sweep = gui.sweep(kCharactersHost, body);
         const auto found = sweep.find(id);
         if (found == sweep.end()) return std::nullopt;
         return found->second;
@@ -71,8 +71,8 @@ struct Page {
         return found.value_or(GuiHarness::Item{});
     }
     ImGuiWindow* window() {
-        if (!gui.window(kHost)) gui.frame(body);
-        return gui.window(kHost);
+        if (!gui.window(kCharactersHost)) gui.frame(body);
+        return gui.window(kCharactersHost);
     }
     void click(const char* label) { gui.click(item(label).at, body); }
     // An entry of the open combo's popup, pushed by `n` when given.
@@ -96,7 +96,7 @@ struct Page {
 };
 
 TEST(StudioTileCharacters, RowsNameEachCharacterAndAClickChoosesItsCellAndSelectMove) {
-    Page p;
+    CharactersPage p;
     p.characters(mission::Objective::ReachLord, 3);
     p.e.project.mission.placements.push_back({77, {9, 9}, {}});
     const std::string text = p.gui.text(p.body);
@@ -119,7 +119,7 @@ TEST(StudioTileCharacters, RowsNameEachCharacterAndAClickChoosesItsCellAndSelect
 }
 
 TEST(StudioTileCharacters, TheKindListLeavesOutTheFixedKindsAndAddPlacesAtTheCursor) {
-    Page p;
+    CharactersPage p;
     p.characters(mission::Objective::ReachLord, 2);
     p.click("##studio-kind");
     struct Case {
@@ -163,7 +163,7 @@ TEST(StudioTileCharacters, ReplaceAndDeleteFollowTheObjective) {
         {O::EliminateEnemies, 1, true, false}, {O::FindHerb, 1, false, false},
         {O::ProtectPrincess, 2, false, false}, {O::ProtectPrincess, 3, true, true},
     };
-    Page p;
+    CharactersPage p;
     for (const Case& c : cases) {
         p.characters(c.objective, 4);
         p.e.selected_actor = c.selected;
@@ -182,7 +182,7 @@ TEST(StudioTileCharacters, ReplaceAndDeleteFollowTheObjective) {
 }
 
 TEST(StudioTileCharacters, DeletingRenumbersOrRefusesACharacterATriggerNames) {
-    Page p;
+    CharactersPage p;
     p.characters(mission::Objective::ReachLord, 5);
     p.e.project.actors = {{2, "library:monk"}, {4, "library:smith"}};
     project::Event guarded;
@@ -202,7 +202,7 @@ TEST(StudioTileCharacters, DeletingRenumbersOrRefusesACharacterATriggerNames) {
 }
 
 TEST(StudioTileCharacters, TheAppearanceIsKeptPerCharacterButNotForObjectiveKinds) {
-    Page p;
+    CharactersPage p;
     p.characters(mission::Objective::ReachLord, 3);
     // The lord (kind 6): the box disabled, the note shown.
     p.e.selected_actor = 1;
@@ -231,7 +231,7 @@ TEST(StudioTileCharacters, TheAppearanceIsKeptPerCharacterButNotForObjectiveKind
 }
 
 TEST(StudioTileCharacters, ThePatrolControlsEditTheSelectedRoute) {
-    Page p;
+    CharactersPage p;
     p.characters(mission::Objective::ReachLord, 3);
     // The player has no patrol.
     p.e.selected_actor = 0;
@@ -265,19 +265,19 @@ TEST(StudioTileCharacters, ThePatrolControlsEditTheSelectedRoute) {
 }
 
 // The stamp controls of the Terrain palette.
-struct Stamps {
+struct StampControls {
     morvek_test::StudioWorkspace w;
     Editor& e = w.editor;
     GuiHarness gui{600, 900};
     const GuiHarness::Body body = [this] {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(600, 900));
-        ImGui::Begin(kHost, nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::Begin(kCharactersHost, nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
         e.area_controls(*gui.context());
         ImGui::End();
     };
     GuiHarness::Item at(ImGuiID id) {
-        const GuiHarness::Sweep sweep = gui.sweep(kHost, body);
+        const GuiHarness::Sweep sweep = gui.sweep(kCharactersHost, body);
         const auto found = sweep.find(id);
         EXPECT_NE(found, sweep.end());
         return found == sweep.end() ? GuiHarness::Item{} : found->second;
@@ -285,11 +285,11 @@ struct Stamps {
 };
 
 TEST(StudioTileStamps, TheCrossRemovesOneSavedStampAndTheHoverNamesIt) {
-    Stamps s;
+    StampControls s;
     for (const char* name : {"First", "Second", "Third"})
         s.e.project.stamps.push_back(building::Stamp{name, 0, 1, 1, {{0, 0xFF}}});
     s.gui.frame(s.body);
-    ImGuiWindow* host = s.gui.window(kHost);
+    ImGuiWindow* host = s.gui.window(kCharactersHost);
     ASSERT_TRUE(host);
     int row = 1;
     const GuiHarness::Item cross = s.at(ImHashStr("×", 0, ImHashData(&row, sizeof(row), host->ID)));
@@ -303,7 +303,7 @@ TEST(StudioTileStamps, TheCrossRemovesOneSavedStampAndTheHoverNamesIt) {
 }
 
 TEST(StudioTileStamps, TheNameFieldTypesAndKeepsWithinTheLimitOnACharacterBoundary) {
-    Stamps s;
+    StampControls s;
     s.e.stamp = building::Stamp{"", 0, 1, 1, {{0, 0xFF}}};
     // Over the limit the name loses the whole character that crosses it.
     struct Case {
@@ -326,7 +326,7 @@ TEST(StudioTileStamps, TheNameFieldTypesAndKeepsWithinTheLimitOnACharacterBounda
     // Typed into the field.
     s.e.stamp->name.clear();
     s.gui.frame(s.body);
-    ImGuiWindow* host = s.gui.window(kHost);
+    ImGuiWindow* host = s.gui.window(kCharactersHost);
     ASSERT_TRUE(host);
     const GuiHarness::Item field = s.at(GuiHarness::id(host, "##studio-stamp-name"));
     s.gui.click(field.at, s.body);
