@@ -28,7 +28,7 @@ namespace editing = morvek_assets::trial::editing;
 constexpr const char* kCharactersHost = "##test-characters";
 
 // The page in a window of its own, the frame's end of gesture after it.
-struct CharactersPage {
+struct TileCharactersPage {
     morvek_test::StudioWorkspace w;
     Editor& e = w.editor;
     GuiHarness gui{700, 1000};
@@ -41,7 +41,7 @@ struct CharactersPage {
         if (!ImGui::GetIO().MouseDown[0]) e.commit();
     };
 
-    CharactersPage() {
+    TileCharactersPage() {
         // The theme's list: the fixed kinds, named and unnamed ones.
         e.tables->theme_characters[0] = {0, 5, 6, 30, 31, 100, 170, 77};
         e.appearance_choices = {{"library:monk", "Monk"}, {"library:smith", "Smith"}};
@@ -96,7 +96,7 @@ struct CharactersPage {
 };
 
 TEST(StudioTileCharacters, RowsNameEachCharacterAndAClickChoosesItsCellAndSelectMove) {
-    CharactersPage p;
+    TileCharactersPage p;
     p.characters(mission::Objective::ReachLord, 3);
     p.e.project.mission.placements.push_back({77, {9, 9}, {}});
     const std::string text = p.gui.text(p.body);
@@ -119,7 +119,7 @@ TEST(StudioTileCharacters, RowsNameEachCharacterAndAClickChoosesItsCellAndSelect
 }
 
 TEST(StudioTileCharacters, TheKindListLeavesOutTheFixedKindsAndAddPlacesAtTheCursor) {
-    CharactersPage p;
+    TileCharactersPage p;
     p.characters(mission::Objective::ReachLord, 2);
     p.click("##studio-kind");
     struct Case {
@@ -163,7 +163,7 @@ TEST(StudioTileCharacters, ReplaceAndDeleteFollowTheObjective) {
         {O::EliminateEnemies, 1, true, false}, {O::FindHerb, 1, false, false},
         {O::ProtectPrincess, 2, false, false}, {O::ProtectPrincess, 3, true, true},
     };
-    CharactersPage p;
+    TileCharactersPage p;
     for (const Case& c : cases) {
         p.characters(c.objective, 4);
         p.e.selected_actor = c.selected;
@@ -182,7 +182,7 @@ TEST(StudioTileCharacters, ReplaceAndDeleteFollowTheObjective) {
 }
 
 TEST(StudioTileCharacters, DeletingRenumbersOrRefusesACharacterATriggerNames) {
-    CharactersPage p;
+    TileCharactersPage p;
     p.characters(mission::Objective::ReachLord, 5);
     p.e.project.actors = {{2, "library:monk"}, {4, "library:smith"}};
     project::Event guarded;
@@ -202,7 +202,7 @@ TEST(StudioTileCharacters, DeletingRenumbersOrRefusesACharacterATriggerNames) {
 }
 
 TEST(StudioTileCharacters, TheAppearanceIsKeptPerCharacterButNotForObjectiveKinds) {
-    CharactersPage p;
+    TileCharactersPage p;
     p.characters(mission::Objective::ReachLord, 3);
     // The lord (kind 6): the box disabled, the note shown.
     p.e.selected_actor = 1;
@@ -231,7 +231,7 @@ TEST(StudioTileCharacters, TheAppearanceIsKeptPerCharacterButNotForObjectiveKind
 }
 
 TEST(StudioTileCharacters, ThePatrolControlsEditTheSelectedRoute) {
-    CharactersPage p;
+    TileCharactersPage p;
     p.characters(mission::Objective::ReachLord, 3);
     // The player has no patrol.
     p.e.selected_actor = 0;
