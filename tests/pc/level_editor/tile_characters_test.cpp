@@ -27,21 +27,46 @@ namespace editing = morvek_assets::trial::editing;
 
 constexpr const char* kCharactersHost = "##test-characters";
 
-// The page in a window of its own, the frame's end of gesture after it.
-struct TileCharactersPage {
+// A page in a window of its own, the frame's end of gesture after it.
+struct HostedPage {
+    explicit HostedPage(void (Editor::*page)(ImGuiContext&)) : draw(page) {}
     morvek_test::StudioWorkspace w;
     Editor& e = w.editor;
     GuiHarness gui{700, 1000};
+    void (Editor::*draw)(ImGuiContext&);
     const GuiHarness::Body body = [this] {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(700, 1000));
         ImGui::Begin(kCharactersHost, nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        e.characters(*gui.context());
+        (e.*draw)(*gui.context());
         ImGui::End();
         if (!ImGui::GetIO().MouseDown[0]) e.commit();
     };
+    std::optional<GuiHarness::Item> find(ImGuiID id) {
+        const GuiHarness::Sweep sweep = gui.sweep(kCharactersHost, body);
+        const auto found = sweep.find(id);
+        if (found == sweep.end()) return std::nullopt;
+        return found->second;
+    }
+    ImGuiWindow* window() {
+        if (!gui.window(kCharactersHost)) gui.frame(body);
+        return gui.window(kCharactersHost);
+    }
+    GuiHarness::Item item(const char* label) {
+        const auto found = find(GuiHarness::id(window(), label));
+        EXPECT_TRUE(found) << label;
+        return found.value_or(GuiHarness::Item{});
+    }
+    GuiHarness::Item row(const char* label, int n) {
+        const auto found = find(ImHashStr(label, 0, ImHashData(&n, sizeof(n), window()->ID)));
+        EXPECT_TRUE(found) << label << " in row " << n;
+        return found.value_or(GuiHarness::Item{});
+    }
+    void click(const char* label) { gui.click(item(label).at, body); }
+};
 
-    TileCharactersPage() {
+struct TileCharactersPage : HostedPage {
+    TileCharactersPage() : HostedPage(&Editor::characters) {
         // The theme's list: the fixed kinds, named and unnamed ones.
         e.tables->theme_characters[0] = {0, 5, 6, 30, 31, 100, 170, 77};
         e.appearance_choices = {{"library:monk", "Monk"}, {"library:smith", "Smith"}};
@@ -53,28 +78,6 @@ struct TileCharactersPage {
         for (int16_t x = 2; e.project.mission.placements.size() < count; x += 2)
             ASSERT_TRUE(editing::add_actor(e.project.mission, *e.theme, x, 4, 30).ok());
     }
-    std::optional<GuiHarness::Item> find(ImGuiID id) {
-        const GuiHarness::Sweep sweep = gui.sweep(kCharactersHost, body);
-        const auto found = sweep.find(id);
-        if (found == sweep.end()) return std::nullopt;
-        return found->second;
-    }
-    GuiHarness::Item item(const char* label) {
-        const auto found = find(GuiHarness::id(window(), label));
-        EXPECT_TRUE(found) << label;
-        return found.value_or(GuiHarness::Item{});
-    }
-    GuiHarness::Item row(const char* label, int n) {
-        ImGuiWindow* host = window();
-        const auto found = find(ImHashStr(label, 0, ImHashData(&n, sizeof(n), host->ID)));
-        EXPECT_TRUE(found) << label << " in row " << n;
-        return found.value_or(GuiHarness::Item{});
-    }
-    ImGuiWindow* window() {
-        if (!gui.window(kCharactersHost)) gui.frame(body);
-        return gui.window(kCharactersHost);
-    }
-    void click(const char* label) { gui.click(item(label).at, body); }
     // An entry of the open combo's popup, pushed by `n` when given.
     void choose(const char* label, std::optional<int> n = std::nullopt) {
         const std::vector<ImGuiWindow*> popups = gui.popups();
@@ -265,34 +268,15 @@ TEST(StudioTileCharacters, ThePatrolControlsEditTheSelectedRoute) {
 }
 
 // The stamp controls of the Terrain palette.
-struct StampControls {
-    morvek_test::StudioWorkspace w;
-    Editor& e = w.editor;
-    GuiHarness gui{600, 900};
-    const GuiHarness::Body body = [this] {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(600, 900));
-        ImGui::Begin(kCharactersHost, nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        e.area_controls(*gui.context());
-        ImGui::End();
-    };
-    GuiHarness::Item at(ImGuiID id) {
-        const GuiHarness::Sweep sweep = gui.sweep(kCharactersHost, body);
-        const auto found = sweep.find(id);
-        EXPECT_NE(found, sweep.end());
-        return found == sweep.end() ? GuiHarness::Item{} : found->second;
-    }
+struct StampControls : HostedPage {
+    StampControls() : HostedPage(&Editor::area_controls) {}
 };
 
 TEST(StudioTileStamps, TheCrossRemovesOneSavedStampAndTheHoverNamesIt) {
     StampControls s;
     for (const char* name : {"First", "Second", "Third"})
         s.e.project.stamps.push_back(building::Stamp{name, 0, 1, 1, {{0, 0xFF}}});
-    s.gui.frame(s.body);
-    ImGuiWindow* host = s.gui.window(kCharactersHost);
-    ASSERT_TRUE(host);
-    int row = 1;
-    const GuiHarness::Item cross = s.at(ImHashStr("×", 0, ImHashData(&row, sizeof(row), host->ID)));
+    const GuiHarness::Item cross = s.row("×", 1);
     s.gui.frame(s.body, cross.at);
     s.gui.frame(s.body, cross.at);
     EXPECT_NE(s.gui.window("##Tooltip_00"), nullptr);
@@ -325,10 +309,7 @@ TEST(StudioTileStamps, TheNameFieldTypesAndKeepsWithinTheLimitOnACharacterBounda
     }
     // Typed into the field.
     s.e.stamp->name.clear();
-    s.gui.frame(s.body);
-    ImGuiWindow* host = s.gui.window(kCharactersHost);
-    ASSERT_TRUE(host);
-    const GuiHarness::Item field = s.at(GuiHarness::id(host, "##studio-stamp-name"));
+    const GuiHarness::Item field = s.item("##studio-stamp-name");
     s.gui.click(field.at, s.body);
     s.gui.io().AddInputCharactersUTF8("Mur \xC3\xA9");
     s.gui.frame(s.body);
