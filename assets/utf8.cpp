@@ -147,4 +147,11 @@ std::string lossy(std::string_view text) {
     return out;
 }
 
+void shorten(std::string& text, size_t bytes) {
+    if (text.size() <= bytes) return;
+    size_t end = bytes;
+    while (end > 0 && continuation(static_cast<uint8_t>(text[end]))) --end;
+    text.resize(end);
+}
+
 }  // namespace morvek_assets::utf8

@@ -57,4 +57,7 @@ size_t white_space_at(std::string_view text, size_t at);
 // The text without the white space at either end.
 std::string_view trim(std::string_view text);
 
+// Cut to at most `bytes` bytes, never inside a character's sequence.
+void shorten(std::string& text, size_t bytes);
+
 }  // namespace morvek_assets::utf8

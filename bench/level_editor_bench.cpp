@@ -9,7 +9,9 @@
 // pages at their limits, a large project imported and the garden example
 // built; a campaign map's Map view and 3D view frame over 20,000 surfaces
 // and 256 characters with the pointer inside, and the open of a campaign
-// map already read.
+// map already read; the campaign bounds the Map view once measured every
+// frame, its frame with the terrain edit limit used up, and a preview's
+// scenery built into the mission.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
@@ -19,6 +21,9 @@
 #include "pc/level_editor/campaign/cache.h"
 #include "pc/level_editor/editor.h"
 #include "pc/level_editor/ui/events.h"
+#include "pc/visuals/models/models.h"
+#include "pc/level_editor/ui/campaign_view.h"
+#include "tests/support/mission_kit.h"
 #include "tests/support/studio_project.h"
 #include "tests/support/studio_workspace.h"
 
@@ -274,8 +279,9 @@ namespace {
 
 // A 200 × 100 grid of 1-metre surfaces, every other one a ramp, with 256
 // characters on it, the pointer over the middle with "Patrol" on the
-// Terrain tab (the surface pick and the character markers both run).
-void BM_StudioCampaignViewFrame(benchmark::State& state) {
+// Terrain tab (the surface pick and the character markers both run); the
+// first `edits` surfaces of every other row edited.
+void campaign_view_frames(benchmark::State& state, bool map_view, size_t edits) {
     namespace campaign = morvek_pc::level_editor::campaign;
     morvek_test::StudioWorkspace w;
     auto& e = w.editor;
@@ -293,9 +299,16 @@ void BM_StudioCampaignViewFrame(benchmark::State& state) {
     actors.resize(256, actors.front());
     for (size_t i = 0; i < actors.size(); ++i)
         actors[i].spawn.position = {int32_t(i % 16) * 12000, 0, int32_t(i / 16) * 6000};
+    for (const auto& [key, node] : cache->nodes) {
+        if (e.project.campaign->terrain.size() >= edits) break;
+        if (key[0] % 2 != 0) continue;
+        morvek_assets::terrain::Node raised = node;
+        raised.y = int16_t(raised.y - 50);
+        e.project.campaign->terrain.push_back({key, node, raised, false});
+    }
     e.tab = 0;
     e.tool = 3;
-    e.map_view = state.range(0) == 1;
+    e.map_view = map_view;
     e.camera = {{100000, -60000, -40000}, 0.0f, -0.6f, 55.0f};
     morvek_bench::HeadlessGui gui;
     ImGui::GetIO().MousePos = ImVec2(640, 360);
@@ -313,6 +326,7 @@ void BM_StudioCampaignViewFrame(benchmark::State& state) {
     if (e.map_view && e.hover_point == e.project.campaign->start) state.SkipWithError("the pointer found no surface");
     state.counters["surfaces"] = double(cache->nodes.size());
 }
+void BM_StudioCampaignViewFrame(benchmark::State& state) { campaign_view_frames(state, state.range(0) == 1, 0); }
 BENCHMARK(BM_StudioCampaignViewFrame)->ArgName("map")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // "Campaign maps": the open of a source already read, the open project
@@ -376,5 +390,59 @@ void BM_StudioLimitsWindow(benchmark::State& state) {
     if (!e.history.undo.empty()) state.SkipWithError("an unchanged frame made an undo state");
 }
 BENCHMARK(BM_StudioLimitsWindow)->Unit(benchmark::kMicrosecond);
+
+namespace level_editor = morvek_pc::level_editor;
+
+// What the Map view measured every frame before it kept the bounds: every
+// corner of the 20,000 surfaces.
+void BM_StudioCampaignBounds(benchmark::State& state) {
+    morvek_pc::level_editor::campaign::Cache cache;
+    for (int16_t z = 0; z < 100; ++z)
+        for (int16_t x = 0; x < 200; ++x)
+            cache.nodes[{uint64_t(z), uint64_t(x)}] = morvek_assets::terrain::Node{
+                int16_t(-(x % 7) * 10), int16_t(x % 2 ? -20 : 0),
+                {int16_t(x * 100), int16_t(z * 100), int16_t(x * 100 + 99), int16_t(z * 100 + 99)},
+                uint16_t(x % 2 ? 0x4001 : 0x0001), 0xFFFF};
+    for (auto _ : state) benchmark::DoNotOptimize(level_editor::campaign_view::bounds(cache));
+}
+BENCHMARK(BM_StudioCampaignBounds)->Unit(benchmark::kMicrosecond);
+
+// The Map view frame with the project's terrain edit limit used up (8,192
+// edited surfaces): each surface finds its edit in one walk.
+void BM_StudioCampaignEditedMapFrame(benchmark::State& state) { campaign_view_frames(state, true, 8192); }
+BENCHMARK(BM_StudioCampaignEditedMapFrame)->Unit(benchmark::kMicrosecond);
+
+// A preview's scenery: 512 disc entries over the area's models and 64
+// custom entries of four distinct OBJ models, built into the kit mission's
+// assets (each rebuild the user waits for pays it once).
+void BM_StudioAddScenery(benchmark::State& state) {
+    morvek_test::StudioWorkspace w;
+    auto& e = w.editor;
+    if (!e.tables) return state.SkipWithError("the workspace did not enter");
+    morvek_test::add_example_sources(e);
+    const level_editor::assets::Source* source = e.scenery_sources.find(project::Game::Morvek, 0);
+    if (!source) return state.SkipWithError("the library did not load");
+    std::vector<uint64_t> parts;
+    for (size_t i = 0; i < source->part_list().size(); ++i)
+        if (!source->part_list()[i].geometry.empty()) parts.push_back(i);
+    for (int i = 0; i < 512; ++i)
+        studio::add_scenery(e.project, project::Game::Morvek, 0, parts[size_t(i) % parts.size()]).position = {i * 100, 0,
+                                                                                                         -i * 100};
+    std::vector<std::string> models;
+    for (size_t n = 1; n <= 4; ++n) models.push_back(studio::add_obj(e.project, n * 64));
+    for (int i = 0; i < 64; ++i) studio::add_custom_scenery(e.project, models[size_t(i) % 4], 1000);
+    morvek_test::MissionKit kit;
+    const auto mission = kit.mission_assets(0);
+    if (!mission.ok()) return state.SkipWithError(mission.error().c_str());
+    for (auto _ : state) {
+        state.PauseTiming();
+        morvek_assets::stage::MissionAssets assets = mission.value();
+        state.ResumeTiming();
+        auto built = e.add_scenery(assets, morvek_test::studio_disc());
+        if (!built.ok()) return state.SkipWithError(built.error().c_str());
+        benchmark::DoNotOptimize(built);
+    }
+}
+BENCHMARK(BM_StudioAddScenery)->Unit(benchmark::kMillisecond);
 
 }  // namespace

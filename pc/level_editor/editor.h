@@ -44,9 +44,6 @@ class GameAssets;
 namespace morvek_assets::stage {
 struct MissionAssets;
 }
-namespace morvek_core::game {
-struct Game;
-}
 namespace morvek_pc::visuals::models {
 struct Scenery;
 }
@@ -92,6 +89,10 @@ struct Editor {
     std::vector<std::string> track_labels;  // retail music tracks 0 to 18
     std::optional<building::Stamp> stamp;
     std::shared_ptr<const campaign::Cache> campaign_cache;  // none until a campaign map is read
+    // The campaign view's plan bounds (min, max) and the cache they were
+    // measured over.
+    std::weak_ptr<const campaign::Cache> bounded_cache;
+    std::optional<std::array<std::array<float, 3>, 2>> campaign_bounds;
     std::vector<std::pair<campaign::Source, std::string>> campaign_sources;
     std::set<controls::bindings::Key> held_keys;  // W, A, S, D, Q and E
 
@@ -164,10 +165,11 @@ struct Editor {
     // The playable stage of the open campaign project.
     morvek_assets::Result<morvek_assets::stage::MissionAssets> campaign_mission(
         const morvek_assets::game::GameAssets& disc);
-    // Places the project's scenery in the built game; the materials its
-    // models are drawn with, for the game view.
+    // Places the project's scenery in the mission's models and placements
+    // (a library not yet read is loaded); the materials its models are
+    // drawn with, for the game view. On failure the mission is unchanged.
     morvek_assets::Result<std::vector<visuals::models::Scenery>> add_scenery(
-        morvek_core::game::Game& game, const morvek_assets::game::GameAssets& disc) const;
+        morvek_assets::stage::MissionAssets& mission, const morvek_assets::game::GameAssets& disc);
     // One picture per tile of `theme`, set in the frame's texture changes
     // (the context's gallery; nothing without one).
     void prepare_textures(ImGuiContext& context);

@@ -84,6 +84,9 @@ Result<Game> Application::build_studio(bool preview) {
                                                                uint16_t(project.character), random);
     }();
     if (!mission.ok()) return fail(mission.error());
+    // 8. Before the game is made: its construction places what the
+    // mission's placements list.
+    std::vector<visuals::models::Scenery> materials = MORVEK_TRY(studio.add_scenery(mission.value(), assets));
     // 5, 6.
     const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));
     Game game = MORVEK_TRY(Game::with_random(std::move(mission).value(), main, uint16_t(project.character), random));
@@ -113,8 +116,6 @@ Result<Game> Application::build_studio(bool preview) {
             studio_actors.push_back(found);
         }
     }
-    // 8.
-    std::vector<visuals::models::Scenery> materials = MORVEK_TRY(studio.add_scenery(game, assets));
     // 9.
     if (!project.actors.empty()) {
         if (!view || !view->library) return fail("Character catalogue has not finished loading");

@@ -1,20 +1,27 @@
-// The Characters tab on a campaign map: the player start and the campaign's
-// characters, their spawn, behaviour program, patrol route and appearance,
-// characters added at the cursor and deleted.
+// The Characters tab. On a tile map: the mission's placed characters, added,
+// retyped and deleted through the retail editing rules, a replacement
+// appearance per character and the selected character's patrol route. On a
+// campaign map: the player start and the campaign's characters, their
+// spawn, behaviour program, patrol route and appearance, characters added at
+// the cursor and deleted.
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "assets/format.h"
+#include "assets/trial/editing.h"
 #include "pc/level_editor/campaign/cache.h"
 #include "pc/level_editor/campaign/ui.h"
 #include "pc/level_editor/editor.h"
 #include "pc/level_editor/gui_context.h"
 #include "pc/level_editor/ui.h"
 #include "pc/level_editor/ui/campaign_view.h"
+#include "pc/level_editor/ui/controls.h"
 
 namespace morvek_pc::level_editor {
 
@@ -38,15 +45,41 @@ std::string program_label(int16_t think) {
     return format("Source behavior 0x{:04x}", uint16_t(think));
 }
 
-}  // namespace
+namespace mission = morvek_assets::trial::mission;
 
-std::vector<int16_t> campaign_kinds(const campaign::Cache* cache) {
-    std::vector<int16_t> out;
-    if (!cache) return out;
-    for (const auto& [kind, parts] : cache->assets.character_models())
-        if (kind >= kFirstKind && kind != kLeftOutKind) out.push_back(kind);
-    return out;
+constexpr float kAppearanceWidth = 250.0f;
+constexpr int16_t kLongestRetailWait = 9, kLastRetailFacing = 3;
+constexpr int16_t kHighestUnofferedKind = 6, kHerbCharacterKind = 170;
+constexpr std::array<int16_t, 3> kObjectiveCharacterKinds = {5, 6, kHerbCharacterKind};
+constexpr std::array<const char*, 4> kRetailFacings = {"N", "E", "S", "W"};
+
+bool objective_character_kind(int16_t kind) {
+    return std::find(kObjectiveCharacterKinds.begin(), kObjectiveCharacterKinds.end(), kind) !=
+           kObjectiveCharacterKinds.end();
 }
+
+// The tables' name of a kind; none when they have no entry for it.
+std::optional<std::string> table_name(const std::optional<morvek_assets::trial::Tables>& tables, int16_t kind) {
+    if (!tables) return std::nullopt;
+    for (const auto& character : tables->character_table)
+        if (character.kind == kind) return character.name;
+    return std::nullopt;
+}
+
+// The first index "Delete selected" accepts: the player and the objective
+// characters stay.
+size_t first_free_character(mission::Objective objective) {
+    return objective == mission::Objective::ProtectPrincess ? 3 : 2;
+}
+
+// An assassination or elimination target may take another kind.
+bool retypable_character(mission::Objective objective, size_t index) {
+    if (index >= first_free_character(objective)) return true;
+    return index == 1 &&
+           (objective == mission::Objective::Assassinate || objective == mission::Objective::EliminateEnemies);
+}
+
+}  // namespace
 
 void Editor::characters(ImGuiContext& context) {
     if (project.campaign) {
@@ -54,7 +87,136 @@ void Editor::characters(ImGuiContext& context) {
         return;
     }
     const CurrentContext current(context);
-    ImGui::TextWrapped("%s", ui::kUnavailable);
+    mission::Mission& m = project.mission;
+    // 1-2.
+    ImGui::TextUnformatted("Scene characters");
+    for (size_t i = 0; i < m.placements.size(); ++i) {
+        const mission::Placement& p = m.placements[i];
+        const std::string name =
+            i == 0 ? std::string("Player") : table_name(tables, p.kind).value_or(format("Character {}", p.kind));
+        const std::string row = format("{} \xC2\xB7 {}  {}, {}", i, name, p.point.x, p.point.z);
+        ImGui::PushID(int(i));
+        if (ImGui::Selectable(row.c_str(), selected_actor == i)) {
+            selected_actor = i;
+            hover_cell = {p.point.x, p.point.z};
+            tool = campaign_view::kSelectTool;
+        }
+        ImGui::PopID();
+    }
+    // 3-4.
+    ImGui::Separator();
+    if (ImGui::BeginCombo("##studio-kind", format("Character {}", new_kind).c_str())) {
+        if (tables && m.theme < tables->theme_characters.size())
+            for (const int16_t kind : tables->theme_characters[m.theme]) {
+                if (kind <= kHighestUnofferedKind || kind == kHerbCharacterKind) continue;
+                ImGui::PushID(kind);
+                if (ImGui::Selectable(table_name(tables, kind).value_or(format("{}", kind)).c_str(), kind == new_kind))
+                    new_kind = kind;
+                ImGui::PopID();
+            }
+        ImGui::EndCombo();
+    }
+    // 5.
+    if (ImGui::Button("Add character at cursor")) {
+        if (!theme) {
+            status = "Theme is not loaded";
+        } else if (const auto added = morvek_assets::trial::editing::add_actor(m, *theme, hover_cell.first,
+                                                                                hover_cell.second, new_kind);
+                   added.ok()) {
+            selected_actor = size_t(added.value());
+            tool = campaign_view::kSelectTool;
+        } else {
+            status = added.error();
+        }
+    }
+    mission::Placement* chosen = selected_actor < m.placements.size() ? &m.placements[selected_actor] : nullptr;
+    // 6.
+    ImGui::BeginDisabled(!chosen || !retypable_character(m.objective, selected_actor));
+    if (ImGui::Button("Replace character type") && chosen) chosen->kind = new_kind;
+    ImGui::EndDisabled();
+    // 7.
+    ImGui::BeginDisabled(!chosen || selected_actor < first_free_character(m.objective));
+    if (ImGui::Button("Delete selected")) {
+        if (const auto removed = project.remove_actor(selected_actor); removed.ok()) {
+            selected_actor = 0;
+            chosen = m.placements.empty() ? nullptr : &m.placements[0];
+        } else {
+            status = removed.error();
+        }
+    }
+    ImGui::EndDisabled();
+    // 8.
+    ImGui::TextWrapped("Select a character, then click a clear cell to move it.");
+    // 9 and the write-back: a key the list lacks is kept as it is.
+    const bool fixed_body = chosen && objective_character_kind(chosen->kind);
+    const auto stored = project.actors.find(selected_actor);
+    std::string key = stored != project.actors.end() ? stored->second : std::string();
+    std::string shown = "Original appearance";
+    for (const auto& [choice, label] : appearance_choices)
+        if (!key.empty() && choice == key) shown = label;
+    ImGui::BeginDisabled(fixed_body);
+    ImGui::SetNextItemWidth(kAppearanceWidth);
+    if (ImGui::BeginCombo("##studio-body", shown.c_str())) {
+        if (ImGui::Selectable("Original appearance", key.empty())) key.clear();
+        // Keyed by the body: two bodies may share a label.
+        for (const auto& [choice, label] : appearance_choices)
+            if (ImGui::Selectable((label + "##" + choice).c_str(), choice == key)) key = choice;
+        ImGui::EndCombo();
+    }
+    ImGui::EndDisabled();
+    if (key.empty())
+        project.actors.erase(selected_actor);
+    else if (stored == project.actors.end() || stored->second != key)
+        project.actors[selected_actor] = key;
+    // 10.
+    if (fixed_body) campaign_view::note("Objective characters keep their original appearance and behavior.");
+    // 11-12.
+    ImGui::Separator();
+    ImGui::TextUnformatted("Patrol");
+    ImGui::BeginDisabled(selected_actor == 0 || !chosen);
+    if (ImGui::Selectable("Draw patrol on map", tool == campaign_view::kPatrolTool)) tool = campaign_view::kPatrolTool;
+    ui::controls::slider("Wait (retail units)", new_wait, int16_t(0), kLongestRetailWait);
+    for (int16_t f = 0; f <= kLastRetailFacing; ++f) {
+        if (f > 0) ImGui::SameLine();
+        const char* label = kRetailFacings[size_t(f)];
+        if (ImGui::Selectable(label, new_facing == f, 0, ImVec2(ImGui::CalcTextSize(label).x, 0))) new_facing = f;
+    }
+    ImGui::TextWrapped(
+        "Click adjacent cells. Open routes return along their path. Wait 0 passes through; other waits last value "
+        "+ 1 seconds.");
+    std::vector<mission::Waypoint> none;
+    std::vector<mission::Waypoint>& route = chosen ? chosen->route : none;
+    if (ImGui::Button("Remove last") && !route.empty()) {
+        // The rules refuse a route of one waypoint.
+        if (route.size() <= 2)
+            route.clear();
+        else
+            route.pop_back();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Clear route")) route.clear();
+    ImGui::TextUnformatted(format("{} / {} waypoints", route.size(), m.limits.patrol).c_str());
+    for (size_t k = 0; k < route.size(); ++k) {
+        mission::Waypoint& step = route[k];
+        ImGui::PushID(int(k));
+        ImGui::TextUnformatted(format("{}: {}, {}", k, step.point.x, step.point.z).c_str());
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(90);
+        ui::controls::drag("##wait", step.wait, int16_t(0), kLongestRetailWait, 0.25f, "Wait %d");
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(90);
+        ui::controls::drag("##face", step.facing, int16_t(0), kLastRetailFacing, 0.25f, "Face %d");
+        ImGui::PopID();
+    }
+    ImGui::EndDisabled();
+}
+
+std::vector<int16_t> campaign_kinds(const campaign::Cache* cache) {
+    std::vector<int16_t> out;
+    if (!cache) return out;
+    for (const auto& [kind, parts] : cache->assets.character_models())
+        if (kind >= kFirstKind && kind != kLeftOutKind) out.push_back(kind);
+    return out;
 }
 
 void Editor::campaign_characters(ImGuiContext& context) {

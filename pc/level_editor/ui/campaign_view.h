@@ -47,10 +47,19 @@ struct Ray {
 std::optional<Ray> map_ray(const Bounds& bounds, float scale, std::array<float, 2> pointer,
                            std::array<float, 2> centre, std::array<float, 2> pan);
 
-// The shape a surface is drawn and picked with: the project's edit, else
-// the disc's.
-const morvek_assets::terrain::Node& shape(const campaign::Campaign& campaign, const campaign::Key& key,
-                                          const morvek_assets::terrain::Node& source);
+// The shapes surfaces are drawn and picked with: the project's edit (the
+// first for a surface edited twice), else the disc's. Asked in ascending
+// key order, as the cache lists its surfaces, each costs a step of one walk
+// through the edits sorted once.
+class Shapes {
+public:
+    explicit Shapes(const campaign::Campaign& campaign);
+    const morvek_assets::terrain::Node& next(const campaign::Key& key, const morvek_assets::terrain::Node& source);
+
+private:
+    std::vector<std::pair<campaign::Key, const morvek_assets::terrain::Node*>> edits_;
+    size_t at_ = 0;
+};
 
 struct SurfaceHit {
     campaign::Key key{};

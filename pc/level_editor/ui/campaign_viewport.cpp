@@ -73,10 +73,15 @@ std::optional<Ray> map_ray(const Bounds& b, float scale, std::array<float, 2> po
     return Ray{{x, b.min[1] - kAbove, z}, {0.0f, 1.0f, 0.0f}};
 }
 
-const morvek_assets::terrain::Node& shape(const campaign::Campaign& campaign, const campaign::Key& key,
-                                          const morvek_assets::terrain::Node& source) {
-    for (const campaign::Edit& edit : campaign.terrain)
-        if (edit.key == key) return edit.node;
+Shapes::Shapes(const campaign::Campaign& campaign) {
+    edits_.reserve(campaign.terrain.size());
+    for (const campaign::Edit& edit : campaign.terrain) edits_.emplace_back(edit.key, &edit.node);
+    std::stable_sort(edits_.begin(), edits_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+const morvek_assets::terrain::Node& Shapes::next(const campaign::Key& key, const morvek_assets::terrain::Node& source) {
+    while (at_ < edits_.size() && edits_[at_].first < key) ++at_;
+    if (at_ < edits_.size() && edits_[at_].first == key) return *edits_[at_].second;
     return source;
 }
 
@@ -106,8 +111,9 @@ bool over_footprint(const Ray& ray, const morvek_assets::terrain::Node& node, bo
 std::optional<SurfaceHit> pick(const campaign::Cache& cache, const campaign::Campaign& campaign, const Ray& ray) {
     std::optional<SurfaceHit> best;
     const bool second = is_second_game(cache.source);
+    Shapes shapes(campaign);
     for (const auto& [key, node] : cache.nodes) {
-        const auto& surface = shape(campaign, key, node);
+        const auto& surface = shapes.next(key, node);
         if (!over_footprint(ray, surface, second)) continue;
         const auto c = campaign::viewport::corners(surface, second);
         for (const auto& [a, b, e] : {std::array<size_t, 3>{0, 1, 2}, std::array<size_t, 3>{0, 2, 3}}) {
@@ -237,8 +243,15 @@ void Editor::campaign_viewport(ImGuiContext& context) {
     const campaign::Cache& cache = *campaign_cache;
     campaign::Campaign& map = *project.campaign;
     // 3.
-    const auto bounds = campaign_view::bounds(cache);
-    if (!bounds) return;
+    // The source shapes of a cache never change: measured once per cache.
+    if (bounded_cache.lock() != campaign_cache) {
+        const auto measured = campaign_view::bounds(cache);
+        campaign_bounds.reset();
+        if (measured) campaign_bounds = std::array<std::array<float, 3>, 2>{measured->min, measured->max};
+        bounded_cache = campaign_cache;
+    }
+    if (!campaign_bounds) return;
+    const campaign_view::Bounds bounds{(*campaign_bounds)[0], (*campaign_bounds)[1]};
     ImDrawList& draw = *ImGui::GetWindowDrawList();
     draw.PushClipRect(origin, end, true);
     // 4.
@@ -256,8 +269,8 @@ void Editor::campaign_viewport(ImGuiContext& context) {
     project_point.map = map_view;
     project_point.centre = ImVec2(origin.x + width / 2, origin.y + height / 2);
     project_point.pan = map_pan;
-    project_point.scale = campaign_view::map_scale(*bounds, width, height, map_zoom);
-    project_point.middle = bounds->centre();
+    project_point.scale = campaign_view::map_scale(bounds, width, height, map_zoom);
+    project_point.middle = bounds.centre();
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     project_point.window_size = display;
     if (!map_view && display.x > 0 && display.y > 0) project_point.matrix = camera.matrix(display.x / display.y);
@@ -265,7 +278,7 @@ void Editor::campaign_viewport(ImGuiContext& context) {
     std::optional<campaign_view::Ray> ray;
     if (inside) {
         if (map_view) {
-            ray = campaign_view::map_ray(*bounds, project_point.scale, {mouse.x, mouse.y},
+            ray = campaign_view::map_ray(bounds, project_point.scale, {mouse.x, mouse.y},
                                          {project_point.centre.x, project_point.centre.y}, map_pan);
         } else if (display.x > 0 && display.y > 0) {
             const debug::camera::Ray r = debug::camera::ray(project_point.matrix, mouse.x / display.x * 2 - 1,
@@ -279,11 +292,12 @@ void Editor::campaign_viewport(ImGuiContext& context) {
     // Only the Terrain tab uses the surface hit.
     const std::optional<campaign_view::SurfaceHit> surface_hit =
         ray && tab == kTerrainTab ? campaign_view::pick(cache, map, *ray) : std::nullopt;
+    campaign_view::Shapes shapes(map);
     for (const auto& [key, node] : cache.nodes) {
         const bool selected = selected_surface == key;
         if (!map_view && !(selected && guides)) continue;
         if (draw._VtxCurrentIdx > kSurfaceVertices && !selected) continue;
-        const auto& shape = campaign_view::shape(map, key, node);
+        const auto& shape = shapes.next(key, node);
         const auto c = campaign::viewport::corners(shape, second);
         std::array<ImVec2, 4> screen;
         bool visible = true;

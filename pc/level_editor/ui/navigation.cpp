@@ -10,6 +10,7 @@
 #include <string>
 
 #include "assets/format.h"
+#include "assets/utf8.h"
 #include "pc/level_editor/editor.h"
 #include "pc/level_editor/ui/viewport.h"
 
@@ -122,11 +123,8 @@ void Editor::camera_views(ImGuiContext& context) {
         ImGui::BeginDisabled(!unlocked);
         ImGui::SetNextItemWidth(130);
         // A longer name would make the project unreadable.
-        if (ImGui::InputText("##view-name", &views[i].name) && views[i].name.size() > building::kMaxName) {
-            size_t end = building::kMaxName;
-            while (end > 0 && (uint8_t(views[i].name[end]) & 0xC0) == 0x80) --end;
-            views[i].name.resize(end);
-        }
+        if (ImGui::InputText("##view-name", &views[i].name))
+            morvek_assets::utf8::shorten(views[i].name, building::kMaxName);
         ImGui::SameLine();
         if (ImGui::SmallButton("×")) removed = i;
         ImGui::EndDisabled();

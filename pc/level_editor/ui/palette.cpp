@@ -9,6 +9,7 @@
 #include <string>
 
 #include "assets/format.h"
+#include "assets/utf8.h"
 #include "pc/level_editor/editor.h"
 #include "pc/level_editor/ui/controls.h"
 #include "pc/renderer/overlay.h"
@@ -119,7 +120,8 @@ void Editor::area_controls(ImGuiContext& context) {
     // 3.
     if (stamp) {
         ImGui::InputText("##studio-stamp-name", &stamp->name);
-        if (stamp->name.size() > building::kMaxName) stamp->name.resize(building::kMaxName);
+        // A longer name would make the project unreadable.
+        morvek_assets::utf8::shorten(stamp->name, building::kMaxName);
         ImGui::TextUnformatted(
             format("{} × {} · {}", stamp->width, stamp->height, trial::theme_name(stamp->theme)).c_str());
         if (ImGui::Button("Place  Ctrl+V")) tool = 5;

@@ -269,6 +269,16 @@ TEST(StudioCampaignView, ThePickTakesTheEditedShapeAndTheStrictlyNearestHit) {
     hit = view::pick(*cache, map, down);
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->key, (campaign::Key{0, 0}));
+    // Edits listed out of key order, one surface edited twice: the first
+    // of its edits is its shape.
+    map.terrain = {campaign::Edit{{1, 0}, cache->nodes[{1, 0}], cache->nodes[{1, 0}], true},
+                   campaign::Edit{{0, 2}, cache->nodes[{0, 2}], Node{-300, 0, {0, 0, 99, 99}, 1, 0xFFFF}, true},
+                   campaign::Edit{{0, 0}, cache->nodes[{0, 0}], Node{-200, 0, {0, 0, 99, 99}, 1, 0xFFFF}, true},
+                   campaign::Edit{{0, 2}, cache->nodes[{0, 2}], Node{100, 0, {0, 0, 99, 99}, 1, 0xFFFF}, true}};
+    hit = view::pick(*cache, map, down);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->key, (campaign::Key{0, 2}));
+    EXPECT_NEAR(hit->point[1], -3000, 0.01f);
     // A ramp's height under the ray; nothing outside every surface.
     hit = view::pick(*cache, map, view::Ray{{1500 - 1000, -20000, 1500}, {0, 1, 0}});
     ASSERT_TRUE(hit);
@@ -339,6 +349,26 @@ TEST(StudioCampaignMapView, TerrainClicksChooseTheSurfaceUnderThePointer) {
     v.e.unlocked = false;
     v.click_at(v.at(500, 500));
     EXPECT_EQ(v.e.selected_surface, (campaign::Key{0, 1}));
+}
+
+TEST(StudioCampaignMapView, TheBoundsAreKeptPerCacheAndMeasuredAgainForAnother) {
+    MapView v;
+    v.e.tab = 0;
+    v.click_at(v.at(1500, 500));
+    EXPECT_EQ(v.e.selected_surface, (campaign::Key{0, 1}));
+    // The same surfaces one metre further east: the middle moves to
+    // (2000, 1000), so the plan follows and (2500, 500) is surface (0, 1).
+    auto moved = std::make_shared<campaign::Cache>(*v.e.campaign_cache);
+    for (auto& [key, node] : moved->nodes) {
+        node.bounds[0] = int16_t(node.bounds[0] + 100);
+        node.bounds[2] = int16_t(node.bounds[2] + 100);
+    }
+    v.e.campaign_cache = moved;
+    v.e.selected_surface.reset();
+    v.click_at(ImVec2(320 + MapView::kScale * 500, 240 - MapView::kScale * 500));
+    EXPECT_EQ(v.e.selected_surface, (campaign::Key{0, 1}));
+    EXPECT_NEAR(v.e.hover_point[0], 2500, 5);
+    EXPECT_NEAR(v.e.hover_point[2], 500, 5);
 }
 
 TEST(StudioCampaignMapView, CharacterClicksPlaceOnTheGridAndPatrolClicksAddWaypoints) {
