@@ -8,14 +8,15 @@
 // of the 3-D overlay; one Paint call of a stroke; the Assets and Projects
 // pages at their limits, a large project imported and the garden example
 // built; a campaign map's Map view and 3D view frame over 20,000 surfaces
-// and 256 characters with the pointer inside, and the open of a campaign
-// map already read.
+// and 256 characters with the pointer inside, the open of a campaign map
+// already read, and the round trip a "projects" showcase clip checks.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
 #include <memory>
 
 #include "bench/headless_gui.h"
+#include "pc/demo/studio.h"
 #include "pc/level_editor/campaign/cache.h"
 #include "pc/level_editor/editor.h"
 #include "pc/level_editor/ui/events.h"
@@ -327,5 +328,32 @@ void BM_StudioCampaignOpen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StudioCampaignOpen)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The one heavy frame of a "projects" studio clip: the open garden example
+// encoded, decoded and compared at H. It falls on a displayed frame, so it
+// should stay within 16 ms.
+void BM_StudioShowcaseRoundTrip(benchmark::State& state) {
+    using Feature = morvek_pc::demo::studio::Feature;
+    auto e = morvek_pc::level_editor::Editor::for_showcase();
+    morvek_test::add_example_sources(e);
+    if (const auto entered = e.enter(morvek_test::studio_disc()); !entered.ok())
+        return state.SkipWithError(entered.error().c_str());
+    if (const auto loaded = e.load_showcase(morvek_test::studio_disc()); !loaded.ok())
+        return state.SkipWithError(loaded.error().c_str());
+    e.prepare_showcase(Feature::Projects);
+    constexpr uint64_t kTotal = 240;
+    for (uint64_t frame = 1; frame < kTotal / 2; ++frame)
+        if (const auto done = e.showcase_frame(Feature::Projects, frame, kTotal); !done.ok())
+            return state.SkipWithError(done.error().c_str());
+    for (auto _ : state) {
+        const auto done = e.showcase_frame(Feature::Projects, kTotal / 2, kTotal);
+        if (!done.ok()) return state.SkipWithError(done.error().c_str());
+    }
+}
+BENCHMARK(BM_StudioShowcaseRoundTrip)->Unit(benchmark::kMillisecond);
 
 }  // namespace
