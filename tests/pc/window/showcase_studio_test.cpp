@@ -113,7 +113,7 @@ TEST(ShowcaseStudio, StudioClipsOpenTheStudioOnceAndAnotherClipClosesIt) {
     app->paused = false;
     app->halted = false;
     app->pause_diagnostic.reset();
-    app->advance_demo(1.0 / 60.0);
+    app->advance_demo(0.02);
     EXPECT_EQ(app->showcase->ticks, 1u);
     EXPECT_TRUE(app->halted);
     EXPECT_EQ(app->pause_diagnostic.value_or(""), "Showcase staging needs the mixed-game example");
