@@ -60,6 +60,14 @@ struct Staged {
         return "ok";
     }
 
+    // A fresh load prepared for `f` and shown at one frame of a 4-second clip.
+    Editor& at(Feature f, uint64_t frame) {
+        load();
+        e.prepare_showcase(f);
+        EXPECT_EQ(text_of(e.showcase_frame(f, frame, 240)), "ok");
+        return e;
+    }
+
     std::string clip(Feature f, uint64_t seconds) {
         e.prepare_showcase(f);
         return run(f, seconds * 60);
@@ -278,10 +286,7 @@ TEST(StudioShowcase, TheProjectValuesAndStatusFollowTheClip) {
     Staged s;
     for (const Case& c : cases) {
         SCOPED_TRACE(name(c.feature) + " " + std::to_string(c.frame));
-        s.load();
-        Editor& e = s.e;
-        e.prepare_showcase(c.feature);
-        ASSERT_EQ(text_of(e.showcase_frame(c.feature, c.frame, 240)), "ok");
+        const Editor& e = s.at(c.feature, c.frame);
         const settings::Graphics& g = e.project.graphics;
         EXPECT_EQ(g.weather.mode, c.mode);
         EXPECT_EQ(g.sky.time, c.time);
@@ -317,10 +322,7 @@ TEST(StudioShowcase, TheCameraSwaysAndDolliesAlongTheViews) {
     Staged s;
     for (const Case& c : cases) {
         SCOPED_TRACE(name(c.feature) + " " + std::to_string(c.frame));
-        s.load();
-        Editor& e = s.e;
-        e.prepare_showcase(c.feature);
-        ASSERT_EQ(text_of(e.showcase_frame(c.feature, c.frame, 240)), "ok");
+        const Editor& e = s.at(c.feature, c.frame);
         const building::View& v = e.project.views[c.view];
         const float along = std::cos(v.pitch);
         EXPECT_NEAR(e.camera.position[0], v.position[0] + c.distance * std::sin(v.yaw) * along, 0.05f);
@@ -331,10 +333,7 @@ TEST(StudioShowcase, TheCameraSwaysAndDolliesAlongTheViews) {
         EXPECT_EQ(e.map_view, c.map_view);
     }
     // From t = 0.65 the workspace clip shows the map.
-    s.load();
-    s.e.prepare_showcase(Feature::Workspace);
-    ASSERT_EQ(text_of(s.e.showcase_frame(Feature::Workspace, 156, 240)), "ok");
-    EXPECT_TRUE(s.e.map_view);
+    EXPECT_TRUE(s.at(Feature::Workspace, 156).map_view);
 }
 
 TEST(StudioShowcase, TheRegionsClipDrawsAPlayerRegionAndShowsIt) {
