@@ -363,7 +363,9 @@ TEST(StudioShowcase, AStagedWorkspaceNeverReadsOrWritesTheLibraryFile) {
     e.prepare_showcase(Feature::Projects);
     for (uint64_t frame = 1; frame <= 240; ++frame) {
         ASSERT_EQ(text_of(e.showcase_frame(Feature::Projects, frame, 240)), "ok") << frame;
-        if (frame == 60) EXPECT_EQ(e.status, "Project saved");
+        if (frame == 60) {
+            EXPECT_EQ(e.status, "Project saved");
+        }
         EXPECT_EQ(e.tab, frame < 120 ? 5 : 6) << frame;
     }
     EXPECT_EQ(e.status,
