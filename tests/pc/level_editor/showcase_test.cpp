@@ -239,12 +239,14 @@ TEST(StudioShowcase, TheStampClipTurnsThePieceAndPastesItTwice) {
     ASSERT_EQ(text_of(turned.rotate()), "ok");
     EXPECT_EQ(e.stamp, std::optional(turned));
     EXPECT_EQ(e.project.stamps[0], piece);
-    // The turned piece is 3 × 2: its lantern lands at each paste.
+    // The turned piece is 3 × 2: its turned lantern lands at each paste.
     EXPECT_EQ(turned.width, 3);
-    size_t lanterns = 0;
+    std::vector<std::pair<int, int>> lanterns;
     for (int y = 10; y <= 14; ++y)
-        for (int x = 20; x <= 23; ++x) lanterns += cell(e, x, y).ornament == 16;
-    EXPECT_EQ(lanterns, 2u);
+        for (int x = 20; x <= 23; ++x)
+            if (cell(e, x, y).ornament != 0xFF && (cell(e, x, y).ornament & 0x3F) == 16) lanterns.emplace_back(x, y);
+    EXPECT_EQ(lanterns, (std::vector<std::pair<int, int>>{{21, 11}, {22, 14}}));
+    EXPECT_TRUE(e.status.empty()) << e.status;
     EXPECT_EQ(e.history.undo.size(), states + 2);
 }
 
