@@ -10,14 +10,16 @@
 // built; a campaign map's Map view and 3D view frame over 20,000 surfaces
 // and 256 characters with the pointer inside, and the open of a campaign
 // map already read; the campaign bounds the Map view once measured every
-// frame, its frame with the terrain edit limit used up, and a preview's
-// scenery built into the mission.
+// frame, its frame with the terrain edit limit used up, a preview's
+// scenery built into the mission, and the round trip a "projects" showcase
+// clip checks.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
 #include <memory>
 
 #include "bench/headless_gui.h"
+#include "pc/demo/studio.h"
 #include "pc/level_editor/campaign/cache.h"
 #include "pc/level_editor/editor.h"
 #include "pc/level_editor/ui/events.h"
@@ -444,5 +446,28 @@ void BM_StudioAddScenery(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StudioAddScenery)->Unit(benchmark::kMillisecond);
+
+// The one heavy frame of a "projects" studio clip: the open garden example
+// encoded, decoded and compared at H. It falls on a displayed frame, so it
+// should stay within 16 ms.
+void BM_StudioShowcaseRoundTrip(benchmark::State& state) {
+    using Feature = morvek_pc::demo::studio::Feature;
+    auto e = morvek_pc::level_editor::Editor::for_showcase();
+    morvek_test::add_example_sources(e);
+    if (const auto entered = e.enter(morvek_test::studio_disc()); !entered.ok())
+        return state.SkipWithError(entered.error().c_str());
+    if (const auto loaded = e.load_showcase(morvek_test::studio_disc()); !loaded.ok())
+        return state.SkipWithError(loaded.error().c_str());
+    e.prepare_showcase(Feature::Projects);
+    constexpr uint64_t kTotal = 240;
+    for (uint64_t frame = 1; frame < kTotal / 2; ++frame)
+        if (const auto done = e.showcase_frame(Feature::Projects, frame, kTotal); !done.ok())
+            return state.SkipWithError(done.error().c_str());
+    for (auto _ : state) {
+        const auto done = e.showcase_frame(Feature::Projects, kTotal / 2, kTotal);
+        if (!done.ok()) return state.SkipWithError(done.error().c_str());
+    }
+}
+BENCHMARK(BM_StudioShowcaseRoundTrip)->Unit(benchmark::kMillisecond);
 
 }  // namespace

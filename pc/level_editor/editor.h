@@ -47,6 +47,9 @@ struct MissionAssets;
 namespace morvek_pc::visuals::models {
 struct Scenery;
 }
+namespace morvek_pc::demo::studio {
+enum class Feature : uint8_t;
+}
 
 namespace morvek_pc::level_editor {
 
@@ -185,6 +188,17 @@ struct Editor {
     // games and the second game's Vendaryo on patrol, built and validated;
     // the workspace changes only in `scenery_sources`.
     morvek_assets::Result<project::Project> mixed_example(const morvek_assets::game::GameAssets& disc);
+
+    // Showcase clips: a workspace that reads and writes no library, in the
+    // "Modern High" look with the default weather mode and artwork pack.
+    static Editor for_showcase();
+    // The mixed-game example opened over an empty library, tool "Select".
+    morvek_assets::Status load_showcase(const morvek_assets::game::GameAssets& disc);
+    // The page, tool, view and selection the feature's clip starts with.
+    void prepare_showcase(demo::studio::Feature feature);
+    // One displayed frame of the clip's scripted edits and camera moves; a
+    // message ends the clip.
+    morvek_assets::Status showcase_frame(demo::studio::Feature feature, uint64_t frame, uint64_t total);
 
     // One step back (or forward with `redo`); uncommitted edits become an
     // undo state first.

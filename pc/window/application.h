@@ -260,6 +260,9 @@ public:
 
     // Application modes (window/modes).
     Status start_demo_clip();
+    // A Level Studio clip's start: the studio opened once on the showcase
+    // workspace, the example loaded with its sound cues and prepared.
+    Status start_studio_demo();
     void advance_demo(double seconds);
     void run_demo_frames();
     bool demo_key(controls::bindings::Key key, bool pressed);

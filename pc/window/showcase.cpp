@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/matrix.hpp>
 
+#include "assets/audio/bank.h"
 #include "assets/format.h"
 #include "core/actor/actor.h"
 #include "core/ai/programs.h"
@@ -37,6 +41,13 @@ using Name = demo::catalog::Feature::Name;
 using Item = settings::menu::Item;
 
 constexpr unsigned __int128 kFrameCap = 6'000'000'000;  // 0.1 s in nanoseconds × 60
+
+// The sound effects a studio clip's cue event may play.
+constexpr size_t kShortestEffect = 2205, kLongestEffect = 44100;
+constexpr int16_t kSilence = 256;
+constexpr uint32_t kCueDelay = 30;
+constexpr uint8_t kCueVolume = 100, kCueCentre = 64;
+constexpr uint16_t kPreviewWeatherSeconds = 120;
 
 // The gameplay settings written into the game at a clip's start and at every
 // clip tick; the sight follows the debug tools' percentage.
@@ -76,11 +87,91 @@ void showcase::combat_into_game(morvek_core::game::Game& game, const settings::S
     game.set_behavior_profiles(s.behavior_profiles);
 }
 
+std::optional<uint16_t> showcase::sound_effect(const morvek_assets::audio::bank::Bank& bank) {
+    for (size_t p = 0; p < bank.programs.size(); ++p) {
+        if (!bank.programs[p]) continue;
+        const auto& tones = bank.programs[p]->tones;
+        for (size_t t = 0; t < tones.size(); ++t) {
+            const size_t number = tones[t].sample;
+            if (number == 0 || number >= bank.samples.size()) continue;
+            const auto& sample = bank.samples[number];
+            const size_t length = sample.samples.size();
+            if (sample.loop_start || length < kShortestEffect || length > kLongestEffect) continue;
+            const bool audible = std::any_of(sample.samples.begin(), sample.samples.end(),
+                                             [](int16_t v) { return v > kSilence || v < -kSilence; });
+            const size_t id = p * 16 + t;
+            if (audible && id <= std::numeric_limits<uint16_t>::max()) return uint16_t(id);
+        }
+    }
+    return std::nullopt;
+}
+
+Status Application::start_studio_demo() {
+    using level_editor::Command;
+    namespace project = level_editor::project;
+    const demo::catalog::Clip clip = *showcase->clip();
+    const demo::studio::Feature feature = clip.feature.studio;
+    // 1. Later studio clips find the studio open.
+    if (!studio_session) {
+        settings::Settings fresh;
+        fresh.model_directory = settings.model_directory;
+        fresh.volume = settings.volume;
+        settings = std::move(fresh);
+        studio = level_editor::Editor::for_showcase();
+        // Open refuses while a showcase runs.
+        std::optional<demo::Player> player = std::exchange(showcase, std::nullopt);
+        Status opened = apply_studio(Command{Command::Open{}});
+        showcase = std::move(player);
+        MORVEK_TRY(opened);
+    }
+    // 2.
+    MORVEK_TRY(studio.load_showcase(assets));
+    // 3.
+    std::vector<project::Cue> cues;
+    for (const project::Game game : {project::Game::Morvek, project::Game::Morvek2}) {
+        MORVEK_TRY(apply_studio(Command{Command::LoadBank{uint8_t(game), 0}}));
+        const auto bank = MORVEK_TRY(studio_bank(game, 0));
+        const std::optional<uint16_t> id = showcase::sound_effect(*bank);
+        if (!id) return fail("Showcase needs a short non-looping sound effect");
+        cues.push_back({kCueDelay, project::actions::Sound{game, 0, *id, kCueVolume, kCueCentre}});
+    }
+    // 4.
+    project::Event event;
+    event.name = "M1 then M2 sound cues";
+    event.cues = std::move(cues);
+    studio.project.events.push_back(std::move(event));
+    // 5.
+    studio.prepare_showcase(feature);
+    // 6.
+    MORVEK_TRY(apply_studio(Command{Command::Refresh{}}));
+    // 7.
+    settings.pause_on_defocus = false;
+    // 8.
+    if (video_export && video_export->sound) {
+        video_export->sound->studio_music(nullptr);
+        MORVEK_TRY(video_export->sound->reload(assets.disc, assets, campaign, false, 0));
+    }
+    // 9.
+    if (feature == demo::studio::Feature::Playtest) MORVEK_TRY(apply_studio(Command{Command::Playtest{}}));
+    // 10.
+    paused = false;
+    halted = false;
+    pause_diagnostic.reset();
+    controls.clear();
+    // 11.
+    startup::print_line(stdout, format("Studio {}/{}: {} \u2014 {}", showcase->position + 1, showcase->order.size(),
+                                       clip.id, clip.title));
+    // 12.
+    last_frame = clock();
+    update_view();
+    return {};
+}
+
 Status Application::start_demo_clip() {
-    // 1. Level Studio clips take the studio's own start, which this build
-    // does not have.
-    if (showcase && showcase->clip() && showcase->clip()->feature.name == Name::Studio)
-        return fail("Studio clips are not available in this build");
+    // 1.
+    if (showcase && showcase->clip() && showcase->clip()->feature.name == Name::Studio) return start_studio_demo();
+    // 2.
+    if (studio_session) MORVEK_TRY(apply_studio(level_editor::Command{level_editor::Command::Exit{}}));
     // 3.
     if (!showcase) return {};
     // 4.
@@ -355,6 +446,62 @@ bool frame_script(Application& app, const demo::catalog::Clip& clip) {
     return true;
 }
 
+// One tick of a studio clip: the workspace's script, the clip's cues, the
+// playtest and the preview; false ends the frame (the application paused).
+bool studio_frame(Application& app, const demo::catalog::Clip& clip, uint16_t n) {
+    using level_editor::Command;
+    using Feature = demo::studio::Feature;
+    const uint64_t ticks = app.showcase->ticks;
+    const uint64_t s = clip.seconds;
+    const Feature feature = clip.feature.studio;
+    const auto refused = [&](const Status& status) {
+        if (status.ok()) return false;
+        app.pause_error(status.error());
+        return true;
+    };
+    // 1.
+    if (refused(app.studio.showcase_frame(feature, ticks, s * 60))) return false;
+    // 2. A cue the viewer took out of the event is not played.
+    if (feature == Feature::Sounds && (ticks == s * 15 || ticks == s * 30)) {
+        const auto& events = app.studio.project.events;
+        const size_t index = ticks == s * 15 ? 0 : 1;
+        if (!events.empty() && index < events.back().cues.size()) {
+            const auto action = events.back().cues[index].action;
+            if (refused(app.apply_studio(Command{Command::Cue{action}}))) return false;
+        }
+    }
+    if (feature == Feature::Weather && (ticks == s * 15 || ticks == s * 39))
+        if (refused(app.apply_studio(Command{Command::SeekWeather{kPreviewWeatherSeconds}}))) return false;
+    // 3.
+    if (app.studio.testing) {
+        for (uint16_t k = 0; k < n; ++k)
+            if (!app.game_tick(0)) break;
+        if (ticks == s * 360 / 7 && refused(app.apply_studio(Command{Command::Return{}}))) return false;
+    }
+    // 4.
+    if (app.studio.active) {
+        if (app.studio_session) {
+            studio::Session& session = **app.studio_session;
+            if (app.focused) {
+                session.preview_accumulator += 0.5;
+                while (session.preview_accumulator >= 1.0) {
+                    session.preview_accumulator -= 1.0;
+                    ++session.preview_tick;
+                    if (app.view)
+                        app.view->studio_preview_tick(session.preview_tick, app.campaign.game, app.settings,
+                                                      app.debug);
+                }
+            }
+            if (app.view)
+                app.view->preview_time =
+                    float((session.preview_accumulator + double(session.preview_tick)) / 30.0);
+        }
+        if (refused(app.refresh_studio())) return false;
+        app.paused = false;
+    }
+    return true;
+}
+
 // The end of the current clip: the next one of the order, or the halt.
 void end_clip(Application& app) {
     demo::Player& player = *app.showcase;
@@ -384,8 +531,15 @@ void Application::run_demo_frames() {
             if (const Status started = start_demo_clip(); !started.ok()) pause_error(started.error());
             return;
         }
-        // 2. Studio clips never start in this build.
-        if (studio_clip) return;
+        // 2.
+        if (studio_clip) {
+            if (!studio_frame(*this, clip, n)) return;
+            if (showcase->ticks >= length) {
+                end_clip(*this);
+                return;
+            }
+            continue;
+        }
         // 3.1.
         const uint64_t u = showcase->updates - n;
         std::vector<uint16_t> pads;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,9 @@
 
 namespace morvek_pc::window {
 class Application;
+}
+namespace morvek_assets::audio::bank {
+struct Bank;
 }
 namespace morvek_core::game {
 struct Game;
@@ -37,6 +41,11 @@ void sort_bodies(std::vector<std::pair<std::string, std::string>>& models, int16
 // dismemberment, damage escalation, the attack rules and the behaviour
 // profiles.
 void combat_into_game(morvek_core::game::Game& game, const settings::Settings& settings);
+
+// The sound id (program × 16 + tone) of the bank's first tone that plays a
+// short audible effect: a sample other than 0 and within the bank, not
+// looping, 2,205 to 44,100 values long, one of them beyond ±256.
+std::optional<uint16_t> sound_effect(const morvek_assets::audio::bank::Bank& bank);
 
 // Aims the clip's orbit at its shot's subject, places and poses the actors
 // it needs and leaves the finished scene in the showcase player.

@@ -17,6 +17,7 @@
 #include "assets/audio/catalog.h"
 #include "assets/executable.h"
 #include "assets/format.h"
+#include "assets/morvek2/audio.h"
 #include "assets/stage/mission_assets.h"
 #include "core/game/game.h"
 #include "core/random.h"
@@ -37,7 +38,7 @@ namespace {
 
 constexpr const char* kOpenFirst = "Open Level Studio first";
 constexpr const char* kConnectMorvek2 = "Connect a Morvek 2 disc from the game launcher";
-constexpr const char* kMorvek2Audio = "Morvek 2 sounds and music in Level Studio are not available in this build";
+constexpr const char* kMorvek2Audio = "Morvek 2 music in Level Studio is not available in this build";
 // Kinds whose bodies the story needs: the lord, the princess and the herb.
 constexpr std::array<int16_t, 3> kKeptKinds = {5, 6, 170};
 constexpr int32_t kUnsetHeight = std::numeric_limits<int32_t>::min();
@@ -614,16 +615,21 @@ Result<std::shared_ptr<const morvek_assets::audio::bank::Bank>> Application::stu
     studio::audio::Sounds& sounds = (*studio_session)->sounds;
     // 2.
     if (const auto cached = sounds.banks.find({game, number}); cached != sounds.banks.end()) return cached->second;
-    // 3.
-    if (game == project::Game::Morvek2) {
-        if (!morvek_pc::morvek2::discs::Discs::read().selected) return fail(kConnectMorvek2);
-        return fail(kMorvek2Audio);
-    }
-    // 4.
     if (number > std::numeric_limits<uint32_t>::max()) return fail("Sound bank number is out of range");
-    const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));
-    auto bank = std::make_shared<const morvek_assets::audio::bank::Bank>(
-        MORVEK_TRY(morvek_assets::audio::bank::Bank::load(assets, main, uint32_t(number), 0, 3)));
+    std::shared_ptr<const morvek_assets::audio::bank::Bank> bank;
+    if (game == project::Game::Morvek2) {
+        // 3. The disc is open only for the read.
+        const std::optional<std::filesystem::path> selected = morvek_pc::morvek2::discs::Discs::read().selected;
+        if (!selected) return fail(kConnectMorvek2);
+        const morvek_assets::morvek2::DiscInput input = MORVEK_TRY(morvek2_openers.second_game(*selected));
+        bank = std::make_shared<const morvek_assets::audio::bank::Bank>(
+            MORVEK_TRY(morvek_assets::morvek2::audio::sound_bank(input, 0, uint32_t(number))));
+    } else {
+        // 4.
+        const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));
+        bank = std::make_shared<const morvek_assets::audio::bank::Bank>(
+            MORVEK_TRY(morvek_assets::audio::bank::Bank::load(assets, main, uint32_t(number), 0, 3)));
+    }
     // 5.
     sounds.banks[{game, number}] = bank;
     return std::shared_ptr<const morvek_assets::audio::bank::Bank>(bank);

@@ -90,6 +90,12 @@ void add_example_sources(morvek_pc::level_editor::Editor& editor, const std::vec
     if (!props.ok()) ADD_FAILURE() << "second-game area 2: " << props.error();
 }
 
+std::vector<morvek_pc::debug::terrain::Surface> garden_floor() {
+    // Bounds in tenths of world units; the map runs along -z.
+    const morvek_assets::terrain::Node floor{-25, 0, {0, -6400, 6400, 0}, 0x0123, 0xFFFF};
+    return {{floor, {{{0, -250, -64000}, {64000, -250, -64000}, {0, -250, 0}, {64000, -250, 0}}}, {}}};
+}
+
 std::shared_ptr<const morvek_pc::level_editor::campaign::Cache> studio_campaign(bool second_game) {
     namespace campaign = morvek_pc::level_editor::campaign;
     using morvek_assets::terrain::Node;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "assets/game/game_assets.h"
+#include "pc/debug/terrain.h"
 #include "pc/level_editor/campaign/cache.h"
 #include "pc/level_editor/editor.h"
 #include "tests/support/gui_harness.h"
@@ -41,6 +42,9 @@ std::vector<std::string> example_models();
 // are the extra area-0 models; `second` false leaves out the second game.
 void add_example_sources(morvek_pc::level_editor::Editor& editor,
                          const std::vector<std::string>& main_names = example_models(), bool second = true);
+// A flat solid floor 0.25 m up (y -250) under the whole 64 m garden of the
+// example, as a preview build leaves it in `terrain_surfaces`.
+std::vector<morvek_pc::debug::terrain::Surface> garden_floor();
 // A campaign map built in code, first-game stage 3 layout 1 or the second
 // game's map 4 sequence 12 (Europe), each with its game's slope codes:
 // surfaces (0, 0) flat and solid with collision word 1, (0, 1) flat with

@@ -9,9 +9,13 @@
 #include <variant>
 #include <vector>
 
+#include "assets/audio/bank.h"
 #include "core/game/game.h"
+#include "pc/morvek2/discs.h"
 #include "pc/window/application.h"
 #include "tests/support/application_builder.h"
+#include "tests/support/morvek2_disc.h"
+#include "tests/support/morvek2_files.h"
 #include "tests/support/studio_project.h"
 
 namespace morvek_pc::window {
@@ -282,6 +286,37 @@ TEST(StudioMode, CuesChangeTheSettingsAndAMorvek2SoundNeedsItsDisc) {
     // The editor's Cue command is the same cue as a preview.
     app->studio_action(Command{Command::Cue{actions::Complete{}}});
     EXPECT_EQ(app->campaign.game.events.outcome, Outcome::Complete);
+}
+
+TEST(StudioMode, AMorvek2SoundBankIsReadFromTheSelectedDiscOnce) {
+    ApplicationBuilder b;
+    auto app = studio_open(b);
+    ASSERT_TRUE(app && app->studio_session);
+    const morvek_assets::Bytes v00 = morvek_test::program_bank(2, 3);
+    morvek_test::Morvek2Disc game(morvek_test::Edition::Europe);
+    game.add_sound_banks({.stage_banks = {{{'V', 0}, v00}}});
+    const auto files = game.files();
+    morvek_test::TempDir folder;
+    b.env.set("MORVEK_M2_CONFIG", (folder.path() / "morvek2-disc.json").string());
+    const auto cue = game.write(folder.path(), files, morvek_test::SectorFormat::Iso, "disc").cue;
+    ASSERT_EQ(text_of(morvek_pc::morvek2::discs::remember(cue)), "ok");
+    size_t opened = 0;
+    app->morvek2_openers.second_game = [&](const std::filesystem::path& path) {
+        ++opened;
+        EXPECT_EQ(path, cue);
+        return morvek_assets::Result<morvek_assets::morvek2::DiscInput>(game.input(files));
+    };
+    const auto bank = app->studio_bank(project::Game::Morvek2, 0);
+    ASSERT_TRUE(bank.ok()) << bank.error();
+    EXPECT_EQ(**bank, morvek_assets::audio::bank::Bank::parse(v00).value());
+    // The picker's listing reads the cached bank.
+    app->studio_action(Command{Command::LoadBank{1, 0}});
+    EXPECT_EQ(opened, 1u);
+    EXPECT_FALSE((app->studio.bank_sounds[{1, 0}].empty()));
+    // A bank the disc lacks is the disc's own refusal.
+    const auto missing = app->studio_bank(project::Game::Morvek2, 1);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_NE(missing.error().find("V_E_01.vab"), std::string::npos) << missing.error();
 }
 
 TEST(StudioMode, ACampaignProjectMapsItsCharactersAndADisabledOneKeepsItsIndex) {
