@@ -215,6 +215,7 @@ Action Menu::show(ImGuiContext& context, Services& services) {
         settings.artwork_status = pack ? std::string(kArtworkPrefix) + pack->string() : std::string(kNoArtwork);
     }
     if (services.bodies) settings.bodies = *services.bodies;
+    if (services.picker && services.body) services.picker->original = services.body;
     settings.movesets = moveset_sources(services.gallery);
     if (services.gallery) {
         settings.equipment_sets = entries(services.gallery->equipment_choices());
