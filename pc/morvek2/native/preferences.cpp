@@ -15,6 +15,7 @@
 #include "pc/settings/library.h"
 #include "pc/settings/settings.h"
 #include "pc/ui/theme.h"
+#include "pc/visuals/appearance/picker.h"
 #include "pc/visuals/pack/location.h"
 
 namespace morvek_pc::morvek2::native::preferences {

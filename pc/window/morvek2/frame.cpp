@@ -68,6 +68,13 @@ void set_marker(m2::campaign::Playback& playback, uint8_t marker) {
 
 bool film_content(uint8_t kind) { return m2::transport::in(m2::transport::kCinematicKinds, kind); }
 
+// The player's body in gameplay, none elsewhere.
+std::optional<std::string> body_label(const m2::campaign::Content& content) {
+    std::string key = m2::window::character_key(content);
+    if (key.empty()) return std::nullopt;
+    return key;
+}
+
 // The shared command of an on-screen system button.
 NativeCommand touch_command(touch::SystemButton button) {
     switch (button) {
@@ -479,10 +486,9 @@ Status Application::native_morvek2_redraw() {
                                            controls, presets,
                                            view->renderer.sample_counts,
                                            n.light_count(settings.graphics.lighting).value_or(0),
-                                           picker ? &*picker : nullptr};
-        // 9.
-        if (std::string body = m2::window::character_key(playback.content); !body.empty())
-            services.body = std::move(body);
+                                           picker ? &*picker : nullptr,
+                                           // 9.
+                                           body_label(playback.content)};
         m2::preferences::Host host{playback, settings, controls, output,
                                    view->library ? &*view->library : nullptr, paused};
         view->overlay->custom(view->window()->sdl(), view->renderer, [&](ImGuiContext& gui) {
