@@ -606,7 +606,7 @@ void Application::native_morvek2_benchmark_frame() {
     view->presentation_settings(settings);
     sync_audio_pause();
     last_frame = clock();
-    performance = performance::Performance{};
+    performance.reset();
 }
 
 Status Application::native_morvek2_requests(m2::preferences::Action& action,
