@@ -743,7 +743,9 @@ TEST(HostedBenchmark, ARunTakesTheFramesAndGivesThemBack) {
         EXPECT_FALSE(n.menu.benchmarking());
         EXPECT_EQ(n.menu.message(), std::string(m2::benchmark::kCancelledByUser));
         EXPECT_FALSE(n.menu.open());
-        // The game goes on.
+        // The report's window holds the game until it is closed.
+        EXPECT_TRUE(runner.shared.open);
+        runner.shared.open = false;
         ASSERT_TRUE(redraw(*app, b, std::chrono::milliseconds(100)).ok());
         EXPECT_GT(n.playback.content.tick(), tick);
     });
