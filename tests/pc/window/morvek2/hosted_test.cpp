@@ -600,11 +600,11 @@ TEST(HostedRewind, AnExportWhoseReportFailsExportsNothing) {
 
 // --- Frames through a game view ---------------------------------------------------------
 
-const platform::WindowEvent kRedraw{platform::event::RedrawRequested{}, nullptr};
+const platform::WindowEvent kFrameRequest{platform::event::RedrawRequested{}, nullptr};
 
-Status redraw(Application& app, ApplicationBuilder& b, std::chrono::milliseconds step) {
+Status next_frame(Application& app, ApplicationBuilder& b, std::chrono::milliseconds step) {
     b.clock.advance(step);
-    return app.handle_native_morvek2_event(kRedraw);
+    return app.handle_native_morvek2_event(kFrameRequest);
 }
 
 // Only what the settings change is rebuilt: an unchanged frame keeps the
@@ -619,7 +619,7 @@ TEST(HostedFrame, RebuildsOnlyWhatTheSettingsChange) {
         hosted::Native& n = morvek_test::host_kit(*app);
         ASSERT_EQ(n.content(), hosted::kGameplayContent);
         app->paused = true;
-        ASSERT_TRUE(redraw(*app, b, std::chrono::milliseconds(33)).ok());
+        ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(33)).ok());
         ASSERT_TRUE(n.drawing && n.drawing->gameplay());
         constexpr size_t kPlanted = 999;
         struct Case {
@@ -637,7 +637,7 @@ TEST(HostedFrame, RebuildsOnlyWhatTheSettingsChange) {
             SCOPED_TRACE(c.name);
             n.drawing->gameplay()->wounds.hurt.insert(kPlanted);
             c.change(app->settings);
-            const Status drawn = redraw(*app, b, std::chrono::milliseconds(33));
+            const Status drawn = next_frame(*app, b, std::chrono::milliseconds(33));
             ASSERT_TRUE(drawn.ok()) << drawn.error();
             ASSERT_TRUE(n.drawing && n.drawing->gameplay());
             EXPECT_EQ(n.drawing->gameplay()->wounds.hurt.count(kPlanted) == 0, c.replaced);
@@ -646,10 +646,10 @@ TEST(HostedFrame, RebuildsOnlyWhatTheSettingsChange) {
         }
         // GPU timing runs exactly while the performance window is on.
         app->settings.show_performance = true;
-        ASSERT_TRUE(redraw(*app, b, std::chrono::milliseconds(33)).ok());
+        ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(33)).ok());
         EXPECT_TRUE(app->view->renderer.timing);
         app->settings.show_performance = false;
-        ASSERT_TRUE(redraw(*app, b, std::chrono::milliseconds(33)).ok());
+        ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(33)).ok());
         EXPECT_FALSE(app->view->renderer.timing);
     });
     if (!ran) GTEST_SKIP() << "no game view";
@@ -711,7 +711,7 @@ TEST(HostedBenchmark, ARunTakesTheFramesAndGivesThemBack) {
         hosted::Native& n = morvek_test::host_kit(*app);
         ASSERT_TRUE(app->handle_native_morvek2_event(platform::WindowEvent{platform::event::Resized{320, 240}, nullptr})
                         .ok());
-        ASSERT_TRUE(redraw(*app, b, std::chrono::milliseconds(16)).ok());
+        ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(16)).ok());
         m2::benchmark::Benchmarks& runner = n.menu.benchmark;
         runner.scenes = kOneScene;
         runner.clock = [&] { return b.clock.now(); };
@@ -721,7 +721,7 @@ TEST(HostedBenchmark, ARunTakesTheFramesAndGivesThemBack) {
         runner.shared.request = request;
         const uint64_t tick = n.playback.content.tick();
         for (int i = 0; i < 61; ++i) {
-            const Status drawn = redraw(*app, b, std::chrono::milliseconds(16));
+            const Status drawn = next_frame(*app, b, std::chrono::milliseconds(16));
             ASSERT_TRUE(drawn.ok()) << drawn.error();
         }
         EXPECT_FALSE(n.menu.benchmarking());
@@ -731,7 +731,7 @@ TEST(HostedBenchmark, ARunTakesTheFramesAndGivesThemBack) {
         EXPECT_TRUE(n.graphics == m2::preferences::graphics(app->settings));
         // The run's Escape reaches neither the menu nor the game.
         runner.shared.request = request;
-        ASSERT_TRUE(redraw(*app, b, std::chrono::milliseconds(16)).ok());
+        ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(16)).ok());
         ASSERT_TRUE(runner.shared.running());
         ASSERT_TRUE(app->handle_native_morvek2_event(platform::WindowEvent{
                                                          platform::event::KeyboardInput{
@@ -739,14 +739,14 @@ TEST(HostedBenchmark, ARunTakesTheFramesAndGivesThemBack) {
                                                          nullptr})
                         .ok());
         ASSERT_TRUE(app->native);
-        ASSERT_TRUE(redraw(*app, b, std::chrono::milliseconds(16)).ok());
+        ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(16)).ok());
         EXPECT_FALSE(n.menu.benchmarking());
         EXPECT_EQ(n.menu.message(), std::string(m2::benchmark::kCancelledByUser));
         EXPECT_FALSE(n.menu.open());
         // The report's window holds the game until it is closed.
         EXPECT_TRUE(runner.shared.open);
         runner.shared.open = false;
-        ASSERT_TRUE(redraw(*app, b, std::chrono::milliseconds(100)).ok());
+        ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(100)).ok());
         EXPECT_GT(n.playback.content.tick(), tick);
     });
     if (!ran) GTEST_SKIP() << "no game view";
