@@ -965,7 +965,7 @@ BENCHMARK(BM_Morvek2InspectionFloorPick)->Unit(benchmark::kMicrosecond);
 
 // ---- One hosted frame of the main window ---------------------------------------
 // `Application::native_morvek2_redraw` of the second game's kit gameplay
-// hosted in the main window, 1280 × 720 on SDL's off-screen driver and
+// hosted in the main window (its view's 1280 × 720) on SDL's off-screen driver and
 // llvmpipe, 60 frames a second of clock (a tick every other frame): arg 0
 // the frame a player sees without rebuilds (beside the stand-alone window's
 // frame above), arg 1 a frame whose body changed, so the content drawing is
@@ -985,8 +985,6 @@ void BM_Morvek2HostedFrame(benchmark::State& state) {
     const platform::WindowEvent redraw{platform::event::RedrawRequested{}, nullptr};
     const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
         auto& n = morvek_test::host_kit(*app);
-        if (!app->handle_native_morvek2_event(platform::WindowEvent{platform::event::Resized{1280, 720}, nullptr}).ok())
-            return state.SkipWithError("no resize");
         const auto next = [&] {
             b.clock.advance(std::chrono::nanoseconds(16'666'667));
             return app->handle_native_morvek2_event(redraw);

@@ -709,8 +709,6 @@ TEST(HostedBenchmark, ARunTakesTheFramesAndGivesThemBack) {
     ASSERT_TRUE(app);
     const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
         hosted::Native& n = morvek_test::host_kit(*app);
-        ASSERT_TRUE(app->handle_native_morvek2_event(platform::WindowEvent{platform::event::Resized{320, 240}, nullptr})
-                        .ok());
         ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(16)).ok());
         m2::benchmark::Benchmarks& runner = n.menu.benchmark;
         runner.scenes = kOneScene;
