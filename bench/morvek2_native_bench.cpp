@@ -962,3 +962,45 @@ void BM_Morvek2InspectionFloorPick(benchmark::State& state) {
 BENCHMARK(BM_Morvek2InspectionFloorPick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---- One hosted frame of the main window ---------------------------------------
+// `Application::native_morvek2_redraw` of the second game's kit gameplay
+// hosted in the main window (its view's 1280 × 720) on SDL's off-screen driver and
+// llvmpipe, 60 frames a second of clock (a tick every other frame): arg 0
+// the frame a player sees without rebuilds (beside the stand-alone window's
+// frame above), arg 1 a frame whose body changed, so the content drawing is
+// replaced (the rebuild's cost).
+
+#include "tests/support/application_builder.h"
+
+namespace {
+
+void BM_Morvek2HostedFrame(benchmark::State& state) {
+    morvek_test::pin_software_driver();
+    morvek_test::ApplicationBuilder b;
+    auto app = b.built();
+    if (!app) return state.SkipWithError("no application");
+    const bool body = state.range(0) == 1;
+    namespace platform = morvek_pc::window::platform;
+    const platform::WindowEvent redraw{platform::event::RedrawRequested{}, nullptr};
+    const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
+        auto& n = morvek_test::host_kit(*app);
+        const auto next = [&] {
+            b.clock.advance(std::chrono::nanoseconds(16'666'667));
+            return app->handle_native_morvek2_event(redraw);
+        };
+        // The first frames build the drawing, the GUI's atlas and programs.
+        for (int i = 0; i < 10; ++i)
+            if (const auto s = next(); !s.ok()) return state.SkipWithError(s.error().c_str());
+        for (auto _ : state) {
+            if (body) n.body_changed = true;
+            if (const auto s = next(); !s.ok()) return state.SkipWithError(s.error().c_str());
+        }
+        if (!app->native || n.content() != morvek_pc::window::morvek2::native::kGameplayContent)
+            state.SkipWithError("the gameplay ended during the run");
+    });
+    if (!ran) state.SkipWithError("no game view");
+}
+BENCHMARK(BM_Morvek2HostedFrame)->ArgName("body")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -129,6 +129,8 @@ public:
     void set_paused(bool on);
     void sync_pause();
     void sync_audio_pause();
+    // Pauses the audio output, music too, unless it is already so paused.
+    void hold_audio();
     // Halts play with a diagnostic: "Tick {}: {}. Press F5 to retry."
     void pause_error(std::string text);
     void toggle_menu();
@@ -315,6 +317,9 @@ public:
     Status handle_native_morvek2_event(const platform::WindowEvent& event);
     // One presented frame of the hosted game on its fixed clock.
     Status native_morvek2_redraw();
+    // A hosted frame while the second game's benchmark runs: the run's
+    // frame in place of the game's, the hosted state put back after it.
+    void native_morvek2_benchmark_frame();
     // A key while hosted; `gui_keyboard`: the GUI wants the keys.
     Status native_morvek2_key(const platform::event::KeyboardInput& input, bool gui_keyboard);
     // After presenting, what the hosted GUI pass asked for, against the

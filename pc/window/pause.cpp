@@ -119,17 +119,20 @@ void Application::sync_audio_pause() {
     audio->output.send(audio::output::Pause{suspend, keep_music});
 }
 
+void Application::hold_audio() {
+    if (!audio || (audio->paused && !audio->music_while_paused)) return;
+    audio->account();
+    audio->paused = true;
+    audio->music_while_paused = false;
+    audio->output.send(audio::output::Pause{true, false});
+}
+
 void Application::pause_error(std::string text) {
     if (frontend) frontend->notice = morvek_assets::format("{} \u2014 F6: quick launcher", text);
     flush_recording();
     startup::print_line(stderr, morvek_assets::format("Tick {}: {}. Press F5 to retry.", campaign.game.tick, text));
     paused = true;
-    if (audio && !(audio->paused && !audio->music_while_paused)) {
-        audio->account();
-        audio->paused = true;
-        audio->music_while_paused = false;
-        audio->output.send(audio::output::Pause{true, false});
-    }
+    hold_audio();
     halted = true;
     pause_diagnostic = std::move(text);
     update_view();

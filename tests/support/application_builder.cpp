@@ -214,6 +214,22 @@ std::vector<size_t> kinds(const std::vector<CommandLog::Entry>& entries) {
 
 size_t count(const std::vector<size_t>& kinds, size_t kind) { return size_t(std::count(kinds.begin(), kinds.end(), kind)); }
 
+bool with_app_view(morvek_pc::window::Application& app,
+                   const std::function<void(platform::ActiveEventLoop&)>& body) {
+    bool ran = false;
+    deliver(
+        app, {},
+        [&](platform::ActiveEventLoop& loop) {
+            if (!app.view) return;
+            ran = true;
+            DriverAllocations driver;
+            body(loop);
+            app.view.reset();
+        },
+        KMOD_NONE, true, true);
+    return ran;
+}
+
 morvek_assets::Result<morvek_pc::morvek2::native::campaign::Playback> kit_campaign(uint32_t seed) {
     return morvek_pc::morvek2::native::campaign::Playback::load(Morvek2Kit::shared().input(), kKitSequence, 2, seed,
                                                                 std::nullopt, std::nullopt);

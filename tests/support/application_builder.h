@@ -133,4 +133,10 @@ void deliver(morvek_pc::window::Application& app, const std::vector<SDL_Event>& 
              const std::function<void(morvek_pc::window::platform::ActiveEventLoop&)>& before = {},
              uint16_t mods = KMOD_NONE, bool resume = true, bool view = false);
 
+// Runs `body` once with the application's game view made on SDL's
+// off-screen driver, the view released while its window lives; false when
+// no view could be made.
+bool with_app_view(morvek_pc::window::Application& app,
+                   const std::function<void(morvek_pc::window::platform::ActiveEventLoop&)>& body);
+
 }  // namespace morvek_test

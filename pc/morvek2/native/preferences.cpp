@@ -15,6 +15,7 @@
 #include "pc/settings/library.h"
 #include "pc/settings/settings.h"
 #include "pc/ui/theme.h"
+#include "pc/visuals/appearance/picker.h"
 #include "pc/visuals/pack/location.h"
 
 namespace morvek_pc::morvek2::native::preferences {
@@ -215,6 +216,7 @@ Action Menu::show(ImGuiContext& context, Services& services) {
         settings.artwork_status = pack ? std::string(kArtworkPrefix) + pack->string() : std::string(kNoArtwork);
     }
     if (services.bodies) settings.bodies = *services.bodies;
+    if (services.picker && services.body) services.picker->original = services.body;
     settings.movesets = moveset_sources(services.gallery);
     if (services.gallery) {
         settings.equipment_sets = entries(services.gallery->equipment_choices());

@@ -85,6 +85,9 @@ struct Services {
     std::vector<uint32_t> sample_counts;  // the edge anti-aliasing the GPU supports
     uint64_t scene_lights = 0;            // the dynamic lights of the drawn scene
     ::morvek_pc::visuals::appearance::picker::State* picker = nullptr;  // the gallery's, when one is lent
+    // The player's body in gameplay ("morvek2-jp:" and its model's name):
+    // the picker's Original card shows it.
+    std::optional<std::string> body;
 };
 
 // The window state the menu's actions reach: the native window lends its

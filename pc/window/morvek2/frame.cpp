@@ -10,6 +10,7 @@
 
 #include "assets/format.h"
 #include "assets/texture/vram.h"
+#include "pc/morvek2/native/benchmark.h"
 #include "pc/morvek2/native/campaign/panels.h"
 #include "pc/morvek2/native/models.h"
 #include "pc/morvek2/native/preferences_action.h"
@@ -67,17 +68,47 @@ void set_marker(m2::campaign::Playback& playback, uint8_t marker) {
 
 bool film_content(uint8_t kind) { return m2::transport::in(m2::transport::kCinematicKinds, kind); }
 
+// The player's body in gameplay, none elsewhere.
+std::optional<std::string> body_label(const m2::campaign::Content& content) {
+    std::string key = m2::window::character_key(content);
+    if (key.empty()) return std::nullopt;
+    return key;
+}
+
+// The shared command of an on-screen system button.
+NativeCommand touch_command(touch::SystemButton button) {
+    switch (button) {
+        case touch::SystemButton::Settings: return NativeCommand::ToggleMenu;
+        case touch::SystemButton::Pause: return NativeCommand::Pause;
+        case touch::SystemButton::Back: return NativeCommand::Back;
+        case touch::SystemButton::Quick: return NativeCommand::Leave;
+        case touch::SystemButton::Center: break;
+    }
+    return NativeCommand::Refresh;
+}
+
 }  // namespace
 
 Status Application::handle_native_morvek2_event(const platform::WindowEvent& event) {
     morvek2::native::Native& n = *native;
     const auto* key_input = std::get_if<ev::KeyboardInput>(&event.kind);
+    // 1.1. A benchmark run takes its events.
+    if (view && n.menu.benchmark.event(event)) return {};
     // 1.2. Touches reach the on-screen controls first.
     if (const auto* t = std::get_if<ev::Touch>(&event.kind); t && view) {
         const double scale = view->window() ? view->window()->scale_factor() : 1.0;
         const touch::EventResult result = touch.event(t->id, t->phase, float(t->x / scale), float(t->y / scale));
         controls.touch(touch.sample());
+        if (result.tapped) {
+            MORVEK_TRY(native_morvek2_touch(touch_command(*result.tapped)));
+            if (!native) return {};  // the command left the mode
+        }
         if (result.consumed) return {};
+    }
+    // 1.3. Escape first disarms a waiting practice tool.
+    if (key_input && key_input->pressed && key_input->key == Key::Escape && n.menu.tools.armed() && !n.menu_busy()) {
+        n.menu.tools.disarm();
+        return {};
     }
     // 1.4, 1.5.
     bool gui_keyboard = false;
@@ -238,12 +269,10 @@ Status Application::native_morvek2_redraw() {
     m2::campaign::Playback& playback = n.playback;
     const Instant started = clock();
     audio::output::Output* output = audio ? &audio->output : nullptr;
-    // 1. The second game's benchmarks run in their own window.
-    if (n.menu.benchmarking()) {
-        n.menu.benchmark.shared.request.reset();
-        n.menu.benchmark.shared.queued.reset();
-        n.menu.benchmark.shared.open = false;
-        n.menu.notice("Morvek 2 benchmarks in the main window are not available in this build");
+    // 1. A benchmark run takes the whole frame.
+    if (n.menu.benchmarking() && view && view->surface && view->window()) {
+        native_morvek2_benchmark_frame();
+        return {};
     }
     // 2. The pad.
     const controls::Polled polled = controls.poll(focused);
@@ -364,6 +393,7 @@ Status Application::native_morvek2_redraw() {
     // 17. Bodies.
     const Instant graphics_started = clock();
     view->presentation_settings(settings);
+    view->renderer.timing = settings.show_performance;
     bool body_changed = std::exchange(n.body_changed, false);
     if (playback.runtime.randomizer) {
         Result<bool> applied = playback.randomizer_models(settings, view->bodies);
@@ -456,7 +486,9 @@ Status Application::native_morvek2_redraw() {
                                            controls, presets,
                                            view->renderer.sample_counts,
                                            n.light_count(settings.graphics.lighting).value_or(0),
-                                           picker ? &*picker : nullptr};
+                                           picker ? &*picker : nullptr,
+                                           // 9.
+                                           body_label(playback.content)};
         m2::preferences::Host host{playback, settings, controls, output,
                                    view->library ? &*view->library : nullptr, paused};
         view->overlay->custom(view->window()->sdl(), view->renderer, [&](ImGuiContext& gui) {
@@ -540,6 +572,41 @@ Status Application::native_morvek2_redraw() {
                           performance::gpu_sample(view->renderer.timer ? &*view->renderer.timer : nullptr));
     // 24. The pass's requests.
     return native_morvek2_requests(action, before);
+}
+
+void Application::native_morvek2_benchmark_frame() {
+    morvek2::native::Native& n = *native;
+    const controls::Polled polled = controls.poll(focused);
+    n.menu.controller(polled.menu, settings.circle_confirm);
+    controls.clear();
+    controls.stop_rumble();
+    hold_audio();
+    m2::benchmark::FrameContext context{*view->window(), *view->surface, view->config, view->renderer, view->adapter};
+    Result<m2::benchmark::Frame> ran = n.menu.benchmark.frame(n.playback, settings, context);
+    view->window()->request_redraw();
+    std::optional<window::benchmark::Finished> finished;
+    if (!ran.ok()) {
+        // A run that cannot go on ends with its error as the reason.
+        finished = n.menu.benchmark.finish(ran.error());
+        n.menu.notice(ran.error());
+    } else if (auto* done = std::get_if<window::benchmark::Finished>(&ran.value())) {
+        finished = std::move(*done);
+    }
+    if (!finished || n.menu.benchmarking()) return;
+    if (n.drawing) {
+        Result<std::string> restored = m2::benchmark::restore(n.playback, *n.drawing, view->renderer, settings,
+                                                              presets, store.path(), *finished);
+        n.menu.notice(restored.ok() ? restored.value() : restored.error());
+    } else {
+        n.drawing_mark.reset();
+        n.menu.notice(finished->error.value_or(finished->cancelled.value_or(std::string(m2::benchmark::kFinished))));
+    }
+    n.graphics = m2::preferences::graphics(settings);
+    n.frame_samples = {};
+    view->presentation_settings(settings);
+    sync_audio_pause();
+    last_frame = clock();
+    performance.reset();
 }
 
 Status Application::native_morvek2_requests(m2::preferences::Action& action,

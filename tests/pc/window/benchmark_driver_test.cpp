@@ -29,18 +29,7 @@ performance::CpuFrame cpu(float interval) { return {2.0f, 0.5f, interval, 2.0f, 
 // Runs `body` with the application's view made under the test's display;
 // false when there is none.
 bool with_benchmark_view(Application& app, const std::function<void(platform::ActiveEventLoop&)>& body) {
-    bool ran = false;
-    morvek_test::deliver(
-        app, {},
-        [&](platform::ActiveEventLoop& loop) {
-            if (!app.view) return;
-            ran = true;
-            morvek_test::DriverAllocations driver;
-            body(loop);
-            app.view.reset();  // released while its window lives
-        },
-        KMOD_NONE, true, true);
-    return ran;
+    return morvek_test::with_app_view(app, body);
 }
 
 // Starts a run of `clips` scenes, each the first benchmark scene: the

@@ -83,7 +83,9 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
                                        app.controls, app.presets,
                                        renderer.sample_counts,
                                        arguments.lights,
-                                       picker ? &*picker : nullptr};
+                                       picker ? &*picker : nullptr,
+                                       arguments.character.empty() ? std::nullopt
+                                                                   : std::optional<std::string>(arguments.character)};
         preferences::Host host{app.playback, app.settings, app.controls, app.audio ? &*app.audio : nullptr,
                                app.gallery ? &app.gallery->library : nullptr, app.paused};
         overlay->custom(window->sdl(), renderer, [&](ImGuiContext& gui) {

@@ -5,6 +5,8 @@
 // pass's requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,7 +17,9 @@
 
 #include "assets/codec.h"
 #include "assets/format.h"
+#include "pc/morvek2/native/benchmark.h"
 #include "pc/morvek2/native/campaign/state.h"
+#include "pc/morvek2/native/render/drawing.h"
 #include "pc/morvek2/native/preferences_action.h"
 #include "pc/cli.h"
 #include "pc/window/application.h"
@@ -578,6 +582,172 @@ TEST(HostedRequests, AnUnchangedFrameKeepsTheClockAndTheKeys) {
         EXPECT_EQ(app->controls.held(held), !c.resynced);
         app->controls.clear();
     }
+}
+
+// An export whose report cannot be encoded exports nothing: the encoder's
+// message is the notice, and play is not paused.
+TEST(HostedRewind, AnExportWhoseReportFailsExportsNothing) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    hosted::Native& n = morvek_test::host_kit(*app);
+    n.error = std::string("lost \xFF");  // not UTF-8
+    app->paused = false;
+    app->native_rewind_action(m2::rewind::Export{});
+    EXPECT_NE(n.menu.message().find("invalid UTF-8"), std::string::npos) << n.menu.message();
+    EXPECT_FALSE(app->paused);
+}
+
+// --- Frames through a game view ---------------------------------------------------------
+
+const platform::WindowEvent kFrameRequest{platform::event::RedrawRequested{}, nullptr};
+
+Status next_frame(Application& app, ApplicationBuilder& b, std::chrono::milliseconds step) {
+    b.clock.advance(step);
+    return app.handle_native_morvek2_event(kFrameRequest);
+}
+
+// Only what the settings change is rebuilt: an unchanged frame keeps the
+// drawing, a change outside the model options reconfigures the renderer
+// and keeps it, a model option replaces it. The kit is paused, so no tick
+// touches the wounds: a planted one stays in a kept drawing only.
+TEST(HostedFrame, RebuildsOnlyWhatTheSettingsChange) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
+        hosted::Native& n = morvek_test::host_kit(*app);
+        ASSERT_EQ(n.content(), hosted::kGameplayContent);
+        app->paused = true;
+        ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(33)).ok());
+        ASSERT_TRUE(n.drawing && n.drawing->gameplay());
+        constexpr size_t kPlanted = 999;
+        struct Case {
+            const char* name;
+            std::function<void(settings::Settings&)> change;
+            bool replaced;
+        };
+        const std::vector<Case> cases = {
+            {"nothing changed", [](settings::Settings&) {}, false},
+            {"the exposure", [](settings::Settings& s) { s.graphics.exposure = 130; }, false},
+            {"smooth models", [](settings::Settings& s) { s.graphics.smooth_models = !s.graphics.smooth_models; },
+             true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            n.drawing->gameplay()->wounds.hurt.insert(kPlanted);
+            c.change(app->settings);
+            const Status drawn = next_frame(*app, b, std::chrono::milliseconds(33));
+            ASSERT_TRUE(drawn.ok()) << drawn.error();
+            ASSERT_TRUE(n.drawing && n.drawing->gameplay());
+            EXPECT_EQ(n.drawing->gameplay()->wounds.hurt.count(kPlanted) == 0, c.replaced);
+            EXPECT_TRUE(n.graphics == m2::preferences::graphics(app->settings));
+            EXPECT_EQ(app->view->renderer.graphics.exposure, app->settings.graphics.exposure);
+        }
+        // GPU timing runs exactly while the performance window is on.
+        app->settings.show_performance = true;
+        ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(33)).ok());
+        EXPECT_TRUE(app->view->renderer.timing);
+        app->settings.show_performance = false;
+        ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(33)).ok());
+        EXPECT_FALSE(app->view->renderer.timing);
+    });
+    if (!ran) GTEST_SKIP() << "no game view";
+}
+
+// A tapped system button of the on-screen controls runs its shared command.
+TEST(HostedEvents, ATappedSystemButtonRunsItsCommand) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    struct Case {
+        const char* name;
+        touch::SystemButton button;
+        std::function<void(Application&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"settings toggles the menu", touch::SystemButton::Settings,
+         [](Application& a) { EXPECT_TRUE(a.native && a.native->menu.open()); }},
+        {"pause pauses", touch::SystemButton::Pause, [](Application& a) { EXPECT_TRUE(a.paused); }},
+        {"back leaves gameplay for the launcher", touch::SystemButton::Back,
+         [](Application& a) { EXPECT_FALSE(a.native); }},
+    };
+    const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            morvek_test::host_kit(*app);
+            app->paused = false;
+            app->touch.touched = true;
+            app->touch.layout(touch::Rect{{0, 0}, {1280, 720}}, app->settings.touch, touch::kModePlay, false, false);
+            const auto control = std::find_if(app->touch.controls.begin(), app->touch.controls.end(),
+                                              [&](const touch::Control& k) {
+                                                  return k.id == touch::ControlId::system(c.button);
+                                              });
+            ASSERT_NE(control, app->touch.controls.end());
+            const double scale = app->view->window()->scale_factor();
+            for (const touch::Phase phase : {touch::Phase::Started, touch::Phase::Ended}) {
+                const platform::WindowEvent tap{
+                    platform::event::Touch{7, phase, control->center[0] * scale, control->center[1] * scale}, nullptr};
+                const Status handled = app->handle_native_morvek2_event(tap);
+                ASSERT_TRUE(handled.ok()) << handled.error();
+                if (!app->native) break;
+            }
+            c.check(*app);
+        }
+    });
+    if (!ran) GTEST_SKIP() << "no game view";
+}
+
+// A benchmark run takes the hosted frames and events: the game stands, and
+// the end puts it back with the run's text and an empty monitor; Escape
+// cancels a run at its next frame.
+TEST(HostedBenchmark, ARunTakesTheFramesAndGivesThemBack) {
+    constexpr std::string_view kOneScene =
+        R"([{"id":"kit-close","title":"Kit · close view","sequence":9,"distance":5000.0,"pitch":-0.25}])";
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
+        hosted::Native& n = morvek_test::host_kit(*app);
+        ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(16)).ok());
+        m2::benchmark::Benchmarks& runner = n.menu.benchmark;
+        runner.scenes = kOneScene;
+        runner.clock = [&] { return b.clock.now(); };
+        window::benchmark::Options request;
+        request.seconds = 1;  // all warm-up: the run ends with its text
+        request.offscreen = true;
+        runner.shared.request = request;
+        const uint64_t tick = n.playback.content.tick();
+        for (int i = 0; i < 61; ++i) {
+            const Status drawn = next_frame(*app, b, std::chrono::milliseconds(16));
+            ASSERT_TRUE(drawn.ok()) << drawn.error();
+        }
+        EXPECT_FALSE(n.menu.benchmarking());
+        EXPECT_EQ(n.menu.message(), std::string(m2::benchmark::kNothingMeasured));
+        EXPECT_EQ(n.playback.content.tick(), tick) << "the game stood still";
+        EXPECT_EQ(app->performance.cpu.size(), 0u);
+        EXPECT_TRUE(n.graphics == m2::preferences::graphics(app->settings));
+        // The run's Escape reaches neither the menu nor the game.
+        runner.shared.request = request;
+        ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(16)).ok());
+        ASSERT_TRUE(runner.shared.running());
+        ASSERT_TRUE(app->handle_native_morvek2_event(platform::WindowEvent{
+                                                         platform::event::KeyboardInput{
+                                                             controls::bindings::Key::Escape, true, false, false},
+                                                         nullptr})
+                        .ok());
+        ASSERT_TRUE(app->native);
+        ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(16)).ok());
+        EXPECT_FALSE(n.menu.benchmarking());
+        EXPECT_EQ(n.menu.message(), std::string(m2::benchmark::kCancelledByUser));
+        EXPECT_FALSE(n.menu.open());
+        // The report's window holds the game until it is closed.
+        EXPECT_TRUE(runner.shared.open);
+        runner.shared.open = false;
+        ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(100)).ok());
+        EXPECT_GT(n.playback.content.tick(), tick);
+    });
+    if (!ran) GTEST_SKIP() << "no game view";
 }
 
 }  // namespace

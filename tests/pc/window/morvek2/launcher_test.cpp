@@ -428,6 +428,17 @@ TEST(HostedEvents, KeysAsRouted) {
              EXPECT_TRUE(std::holds_alternative<morvek_pc::morvek2::native::campaign::action::Continue>(
                  *app.native->playback.action));
          }},
+        {"Escape disarms a waiting tool before anything else sees it",
+         [](Application& app, hosted::Native& n) {
+             n.menu.tools.debug.click_kill = true;
+             app.controls.key(Key::ArrowUp, true);
+         },
+         {key(Key::Escape)},
+         [](Application& app, uint64_t) {
+             ASSERT_TRUE(app.native);
+             EXPECT_FALSE(app.native->menu.tools.armed());
+             EXPECT_TRUE(app.controls.held(Key::ArrowUp)) << "the Back command's tail would release the keys";
+         }},
         {"F6 leaves for the main game's launcher", nullptr, {key(Key::F6)},
          [](Application& app, uint64_t) {
              EXPECT_FALSE(app.native);
