@@ -397,6 +397,7 @@ Status rebuild(Session& session, morvek_core::game::Game* donor, const Body* bod
     const m2::actor::ModelBounds bounds = MORVEK_TRY(m2::actor::model_bounds(character_parts));
     world.instances.at(slot).bounds_height = bounds.height;
     MORVEK_TRY(world.publish(slot, assets));
+    world.model_revision = world.model_revision == UINT32_MAX ? 1 : world.model_revision + 1;
     return {};
 }
 

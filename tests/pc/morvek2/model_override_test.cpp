@@ -658,23 +658,15 @@ const Library& player_library() {
     return library;
 }
 
-// The session area (its player ready, the weapon drawn) with its player's
-// model given the 15 parts of a humanoid rig, which a worn body is placed
-// on, and its record the drawn idle 0x100 on the walk's clip and the crouched
-// idle 0x200 on the still clip, or neither.
-constexpr int16_t kStandingClip = 302, kDrawnClip = 301, kCrouchedClip = 303;
+using morvek_test::kCrouchedClip;
+using morvek_test::kDrawnClip;
+using morvek_test::kStandingClip;
 
+// The session area (its player ready, the weapon drawn) made wearable.
 Session fresh_session(bool idles = true) {
     Session s = morvek_test::native_session(morvek_test::kSessionSequences[0]);
-    auto& registry = s.assets.resources.registry;
-    auto own = std::find_if(registry.actors.begin(), registry.actors.end(),
-                            [&](const auto& a) { return a.kind == s.world.player()->kind; });
-    EXPECT_NE(own, registry.actors.end());
-    std::erase_if(own->motions, [](const auto& m) { return m.motion == 0x100 || m.motion == 0x200; });
-    if (idles) own->motions.insert(own->motions.end(), {{0x100, kDrawnClip}, {0x200, kCrouchedClip}});
-    morvek_assets::morvek2::characters::Rig rig = *s.assets.rigs.at(own->model);
-    rig.parts = morvek_test::humanoid_parts();
-    s.assets.rigs.insert_or_assign(own->model, std::move(rig));
+    const auto made = morvek_test::wearable_player(s, idles);
+    EXPECT_TRUE(made.ok()) << made.error();
     return s;
 }
 
