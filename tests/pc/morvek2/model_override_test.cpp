@@ -625,6 +625,29 @@ TEST(Morvek2StoryModelOverride, ACustomBodyChangesWithItsPackInstance) {
     EXPECT_EQ(s.player_model.validate_state(s).error(), "Missing saved custom player geometry");
 }
 
+TEST(Morvek2StoryModelOverride, ASkinAndItsWeaponsAreCapturedAsTheBinaryFormAndSharedOnce) {
+    story::Story s = scene();
+    ASSERT_TRUE(StoryOverride::sync(s, 0, story_library(), nullptr, chosen("disc:RUNNER")).value());
+    const StoryOverride& o = s.player_model;
+    ASSERT_TRUE(o.skin);
+    ASSERT_EQ(o.attachments.at(0).size(), 2u);
+    morvek_test::FlatCapture flat;
+    ASSERT_TRUE(o.capture(flat).ok());
+    EXPECT_EQ(flat.bytes(), codec::encode(o));
+    const auto back = codec::decode<StoryOverride>(flat.bytes());
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(*back, o);
+    // The parts, the image and both weapon models once; an unchanged second
+    // frame only refers to them.
+    morvek_test::FrameCapture frames;
+    ASSERT_TRUE(o.capture(frames).ok());
+    EXPECT_EQ(count(frames.log(), "shared"), 4u);
+    frames.next_frame();
+    ASSERT_TRUE(o.capture(frames).ok());
+    EXPECT_EQ(count(frames.log(), "shared"), 0u);
+    EXPECT_EQ(count(frames.log(), "reference"), 4u);
+}
+
 // ---- The player override's sync -----------------------------------------------
 
 // "disc:RUNNER" (15 parts, nothing else), "disc:KATANA" (15 parts, one
@@ -752,6 +775,18 @@ TEST(Morvek2ModelOverride, TheGuardWaitsForTheControlStatesThatMayRebuild) {
         {"jumping", [](Session& s) { s.world.player()->state = m2state::Jumping; }, false},
         {"attacking", [](Session& s) { s.world.player()->state = m2state::Attack; }, false},
         {"hurt", [](Session& s) { s.world.player()->state = m2state::Hurt; }, false},
+        {"crouched", [](Session& s) { s.world.player()->state = m2state::Crouched; }, true},
+        {"on a ledge", [](Session& s) { s.world.player()->state = m2state::Ledge; }, false},
+        {"swimming", [](Session& s) { s.world.player()->state = m2state::Swimming; }, false},
+        {"using an item", [](Session& s) { s.world.player()->state = m2state::Item; }, false},
+        {"in a scripted transition",
+         [](Session& s) { s.world.mission.phase = morvek_core::morvek2::mission::phase::Ending{}; }, false},
+        {"an outcome pending",
+         [](Session& s) {
+             s.world.mission.phase =
+                 morvek_core::morvek2::mission::phase::Playing{morvek_core::morvek2::mission::Outcome::Arrived};
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -766,6 +801,14 @@ TEST(Morvek2ModelOverride, TheGuardWaitsForTheControlStatesThatMayRebuild) {
             EXPECT_FALSE(s.player_model.current(wearing("disc:RUNNER")));
         }
     }
+    // Refused while on a wall, applied on the first frame back on foot.
+    Session s = fresh_session();
+    s.world.player()->state = m2state::Wall;
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_FALSE(Override::sync_optional(s, nullptr, player_library(), nullptr, wearing("disc:RUNNER")).value());
+    s.world.player()->state = m2state::Normal;
+    EXPECT_TRUE(Override::sync_optional(s, nullptr, player_library(), nullptr, wearing("disc:RUNNER")).value());
+    EXPECT_TRUE(s.player_model.current(wearing("disc:RUNNER")));
 }
 
 TEST(Morvek2ModelOverride, TheNewMotionStartsOnTheIdleOfTheControlState) {
@@ -906,6 +949,55 @@ TEST(Morvek2ModelOverride, AProjectileMovesetThroughTheBodyBringsOnlyItsLooks) {
     EXPECT_TRUE(*synced);
     EXPECT_EQ(s.player_model.selection.moveset, "disc:GHOST");
     EXPECT_EQ(s.assets.resources.registry.actor(-1)->model, "override-player");
+}
+
+TEST(Morvek2ModelOverride, EveryRebuildRaisesTheModelRevisionSkippingZero) {
+    Session s = fresh_session();
+    s.world.model_revision = std::numeric_limits<uint32_t>::max();
+    const auto wear = [&](const char* body) {
+        const auto synced = Override::sync_optional(s, nullptr, player_library(), nullptr, wearing(body));
+        ASSERT_TRUE(synced.ok()) << synced.error();
+    };
+    wear("disc:RUNNER");
+    EXPECT_EQ(s.world.model_revision, 1u);
+    wear("disc:RUNNER");  // current: no rebuild
+    EXPECT_EQ(s.world.model_revision, 1u);
+    // Refused before anything changes.
+    EXPECT_FALSE(Override::sync_optional(s, nullptr, player_library(), nullptr, wearing("pack:")).ok());
+    EXPECT_EQ(s.world.model_revision, 1u);
+    wear("");
+    EXPECT_EQ(s.world.model_revision, 2u);
+    // A voice alone never rebuilds.
+    ASSERT_TRUE(Override::sync_optional(s, nullptr, player_library(), nullptr, wearing("", "", "morvek2:quira")).ok());
+    EXPECT_EQ(s.world.model_revision, 2u);
+}
+
+TEST(Morvek2ModelOverride, AMovesetFollowingTheBodyBringsWhatMovesItHas) {
+    const auto pack = shared(runner_pack());
+    struct Case {
+        const char* name;
+        const char* body;
+        bool worn;  // "override-player" registered
+    };
+    // Neither brings a moveset: no moves and no error, the moveset key still
+    // the body's.
+    const std::vector<Case> cases{
+        {"a custom body", "pack:Runner", false},
+        {"a library body without moves", "disc:RUNNER", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = fresh_session();
+        const auto settings = wearing(c.body, "", "", "", true);
+        const auto synced = Override::sync_optional(s, nullptr, player_library(), pack, settings);
+        ASSERT_TRUE(synced.ok()) << synced.error();
+        EXPECT_TRUE(*synced);
+        EXPECT_EQ(s.player_model.selection.moveset, c.body);
+        EXPECT_EQ(s.assets.rigs.contains("override-player"), c.worn);
+        EXPECT_EQ(s.world.player()->definition_override.has_value(), c.worn);
+        EXPECT_TRUE(s.player_model.current(settings));
+        EXPECT_TRUE(s.player_model.validate_state(s.world, s.assets).ok());
+    }
 }
 
 TEST(Morvek2ModelOverride, AWornBodySavedRestoredAndSteppedGoesOnAsTheUnbrokenRun) {
