@@ -25,6 +25,7 @@
 #include "pc/visuals/pack/pack.h"
 #include "tests/support/body_builder.h"
 #include "tests/support/capture.h"
+#include "tests/support/mission_kit.h"
 #include "tests/support/morvek2_disc.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/native_sessions.h"
@@ -998,6 +999,18 @@ TEST(Morvek2ModelOverride, AMovesetFollowingTheBodyBringsWhatMovesItHas) {
         EXPECT_TRUE(s.player_model.current(settings));
         EXPECT_TRUE(s.player_model.validate_state(s.world, s.assets).ok());
     }
+}
+
+// The donor: the first mission at its defaults after one second.
+TEST(Morvek2ModelOverride, TheDonorIsTheFirstMissionAfterOneSecond) {
+    morvek_test::MissionKit kit;
+    kit.every_stage = true;
+    const auto assets = kit.game_assets();
+    ASSERT_TRUE(assets.ok()) << assets.error();
+    const auto game = models::donor(*assets);
+    ASSERT_TRUE(game.ok()) << game.error();
+    EXPECT_EQ((*game)->tick, 30u);
+    EXPECT_EQ((*game)->clock, 30);
 }
 
 TEST(Morvek2ModelOverride, AWornBodySavedRestoredAndSteppedGoesOnAsTheUnbrokenRun) {
