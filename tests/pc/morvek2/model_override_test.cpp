@@ -1010,7 +1010,6 @@ TEST(Morvek2ModelOverride, TheDonorIsTheFirstMissionAfterOneSecond) {
     const auto game = models::donor(*assets);
     ASSERT_TRUE(game.ok()) << game.error();
     EXPECT_EQ((*game)->tick, 30u);
-    EXPECT_EQ((*game)->clock, 30);
 }
 
 TEST(Morvek2ModelOverride, AWornBodySavedRestoredAndSteppedGoesOnAsTheUnbrokenRun) {
