@@ -223,6 +223,19 @@ size_t count(const std::vector<std::string>& log, std::string_view entry) {
     return size_t(std::count(log.begin(), log.end(), entry));
 }
 
+// The first frame of `o` makes `shared` shared entries; an unchanged second
+// frame only refers to them.
+template <class Captured>
+void expect_shared_once(const Captured& o, size_t shared) {
+    morvek_test::FrameCapture frames;
+    ASSERT_TRUE(o.capture(frames).ok());
+    EXPECT_EQ(count(frames.log(), "shared"), shared);
+    frames.next_frame();
+    ASSERT_TRUE(o.capture(frames).ok());
+    EXPECT_EQ(count(frames.log(), "shared"), 0u);
+    EXPECT_EQ(count(frames.log(), "reference"), shared);
+}
+
 TEST(Morvek2ModelOverride, ItsCaptureIsItsBinaryFormWithThePackAndVoicesShared) {
     const Override o = dressed(shared(runner_pack()));
     morvek_test::FlatCapture flat;
@@ -238,13 +251,7 @@ TEST(Morvek2ModelOverride, ItsCaptureIsItsBinaryFormWithThePackAndVoicesShared) 
 
     // A second frame of the same override only refers to the pack and the
     // voices.
-    morvek_test::FrameCapture frames;
-    ASSERT_TRUE(o.capture(frames).ok());
-    EXPECT_EQ(count(frames.log(), "shared"), 3u);
-    frames.next_frame();
-    ASSERT_TRUE(o.capture(frames).ok());
-    EXPECT_EQ(count(frames.log(), "shared"), 0u);
-    EXPECT_EQ(count(frames.log(), "reference"), 3u);
+    expect_shared_once(o, 3);
 }
 
 TEST(Morvek2ModelOverride, APackItsWriterRefusesFailsTheCapture) {
@@ -640,13 +647,7 @@ TEST(Morvek2StoryModelOverride, ASkinAndItsWeaponsAreCapturedAsTheBinaryFormAndS
     EXPECT_EQ(*back, o);
     // The parts, the image and both weapon models once; an unchanged second
     // frame only refers to them.
-    morvek_test::FrameCapture frames;
-    ASSERT_TRUE(o.capture(frames).ok());
-    EXPECT_EQ(count(frames.log(), "shared"), 4u);
-    frames.next_frame();
-    ASSERT_TRUE(o.capture(frames).ok());
-    EXPECT_EQ(count(frames.log(), "shared"), 0u);
-    EXPECT_EQ(count(frames.log(), "reference"), 4u);
+    expect_shared_once(o, 4);
 }
 
 // ---- The player override's sync -----------------------------------------------
