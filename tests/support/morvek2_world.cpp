@@ -4118,7 +4118,7 @@ morvek_assets::Status wearable_player(morvek_pc::morvek2::native::Session& sessi
                             [&](const auto& a) { return a.kind == player->kind; });
     if (own == registry.actors.end()) return morvek_assets::fail("The player has no registry record");
     std::erase_if(own->motions, [](const auto& m) { return m.motion == 0x100 || m.motion == 0x200; });
-    if (idles) own->motions.insert(own->motions.end(), {{0x100, kDrawnClip}, {0x200, kCrouchedClip}});
+    if (idles) own->motions.insert(own->motions.end(), {{0x100, kWearerDrawnClip}, {0x200, kWearerCrouchedClip}});
     const auto rig = session.assets.rigs.find(own->model);
     if (rig == session.assets.rigs.end()) return morvek_assets::fail("The player's model has no rig");
     morvek_assets::morvek2::characters::Rig humanoid = *rig->second;

@@ -2486,11 +2486,11 @@ morvek_pc::morvek2::native::campaign::Playback session_playback(morvek_assets::m
 namespace morvek_test {
 
 // The clips of the player's idles: standing (its own), drawn and crouched.
-inline constexpr int16_t kStandingClip = 302, kDrawnClip = 301, kCrouchedClip = 303;
+inline constexpr int16_t kWearerStandingClip = 302, kWearerDrawnClip = 301, kWearerCrouchedClip = 303;
 
 // The session's player model given the 15 parts of a humanoid rig, which a
 // worn body is placed on, and its record the drawn idle 0x100 on
-// kDrawnClip and the crouched idle 0x200 on kCrouchedClip, or neither.
+// kWearerDrawnClip and the crouched idle 0x200 on kWearerCrouchedClip, or neither.
 morvek_assets::Status wearable_player(morvek_pc::morvek2::native::Session& session, bool idles = true);
 
 }  // namespace morvek_test

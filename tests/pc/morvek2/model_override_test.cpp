@@ -683,9 +683,9 @@ const Library& player_library() {
     return library;
 }
 
-using morvek_test::kCrouchedClip;
-using morvek_test::kDrawnClip;
-using morvek_test::kStandingClip;
+constexpr int16_t kStandingClip = morvek_test::kWearerStandingClip;
+constexpr int16_t kDrawnClip = morvek_test::kWearerDrawnClip;
+constexpr int16_t kCrouchedClip = morvek_test::kWearerCrouchedClip;
 
 // The session area (its player ready, the weapon drawn) made wearable.
 Session fresh_session(bool idles = true) {
