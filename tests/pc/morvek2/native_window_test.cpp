@@ -199,6 +199,7 @@ TEST(Morvek2NativeWindow, ASecondResumeMakesNoSecondWindow) {
 // The window's per-frame model step puts the chosen body on the player and
 // starts the blend afresh once; the next frame finds it current.
 TEST(Morvek2NativeWindow, TheModelStepAppliesABodyAndResetsTheBlendOnce) {
+    morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
     auto loaded = native::Session::load(morvek_test::SessionDisc::shared().input(), morvek_test::kSessionSequences[0],
                                         7);
     ASSERT_TRUE(loaded.ok()) << loaded.error();
