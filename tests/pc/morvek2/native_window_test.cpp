@@ -226,15 +226,17 @@ TEST(Morvek2NativeWindow, TheModelStepAppliesABodyAndResetsTheBlendOnce) {
     EXPECT_EQ(played.player_model.selection.body, "disc:RUNNER");
     EXPECT_EQ(played.assets.resources.registry.actor(-1)->model, "override-player");
     EXPECT_FALSE(played.interpolation->previous);
-    ASSERT_TRUE(played.step(0).ok());
-    ASSERT_TRUE(played.interpolation->previous);
-    EXPECT_FALSE(app.sync_models());
-    EXPECT_TRUE(played.interpolation->previous);
     // A body the library lacks is the menu's notice and changes nothing.
     app.settings.player_model = "disc:NONE";
     EXPECT_FALSE(app.sync_models());
     EXPECT_EQ(app.menu.message(), "Selected model is unavailable");
     EXPECT_EQ(played.player_model.selection.body, "disc:RUNNER");
+    // Back to the worn body: current, so the blend goes on.
+    app.settings.player_model = "disc:RUNNER";
+    ASSERT_TRUE(played.step(0).ok());
+    ASSERT_TRUE(played.interpolation->previous);
+    EXPECT_FALSE(app.sync_models());
+    EXPECT_TRUE(played.interpolation->previous);
 }
 
 }  // namespace
