@@ -907,11 +907,16 @@ TEST(Morvek2ModelOverride, SwitchingBackAndForthNeverCompounds) {
     const Bytes first = world_bytes(s);
     const Bytes first_assets = codec::encode(s.assets);
     const size_t nodes = s.world.scene.models.size();
-    for (int round = 0; round < 2; ++round) {
+    const uint32_t revision = s.world.model_revision;
+    for (uint32_t round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         wear("disc:KATANA", "disc:KATANA");
         wear("disc:RUNNER", "");
-        EXPECT_EQ(world_bytes(s), first);
+        // Only the revision moves on, by one per rebuild.
+        EXPECT_EQ(s.world.model_revision, revision + 2 * (round + 1));
+        Session same = s;
+        same.world.model_revision = revision;
+        EXPECT_EQ(world_bytes(same), first);
         EXPECT_EQ(codec::encode(s.assets), first_assets);
         EXPECT_EQ(s.world.scene.models.size(), nodes);
     }
