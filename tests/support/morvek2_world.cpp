@@ -4110,6 +4110,23 @@ morvek_pc::morvek2::native::campaign::Playback session_playback(morvek_assets::m
     };
 }
 
+morvek_assets::Status wearable_player(morvek_pc::morvek2::native::Session& session, bool idles) {
+    auto& registry = session.assets.resources.registry;
+    const auto* player = session.world.player();
+    if (!player) return morvek_assets::fail("The session has no player");
+    auto own = std::find_if(registry.actors.begin(), registry.actors.end(),
+                            [&](const auto& a) { return a.kind == player->kind; });
+    if (own == registry.actors.end()) return morvek_assets::fail("The player has no registry record");
+    std::erase_if(own->motions, [](const auto& m) { return m.motion == 0x100 || m.motion == 0x200; });
+    if (idles) own->motions.insert(own->motions.end(), {{0x100, kWearerDrawnClip}, {0x200, kWearerCrouchedClip}});
+    const auto rig = session.assets.rigs.find(own->model);
+    if (rig == session.assets.rigs.end()) return morvek_assets::fail("The player's model has no rig");
+    morvek_assets::morvek2::characters::Rig humanoid = *rig->second;
+    humanoid.parts = humanoid_parts();
+    session.assets.rigs.insert_or_assign(own->model, std::move(humanoid));
+    return {};
+}
+
 }  // namespace morvek_test
 
 #include <gtest/gtest.h>

@@ -2478,6 +2478,23 @@ morvek_pc::morvek2::native::campaign::Playback session_playback(morvek_assets::m
 
 }  // namespace morvek_test
 
+// ---- A session whose player can wear another body --------------------------
+//
+//     Session s = Session::load(SessionDisc::shared().input(), kSessionSequences[0], 7).value();
+//     ASSERT_TRUE(wearable_player(s).ok());
+
+namespace morvek_test {
+
+// The clips of the player's idles: standing (its own), drawn and crouched.
+inline constexpr int16_t kWearerStandingClip = 302, kWearerDrawnClip = 301, kWearerCrouchedClip = 303;
+
+// The session's player model given the 15 parts of a humanoid rig, which a
+// worn body is placed on, and its record the drawn idle 0x100 on
+// kWearerDrawnClip and the crouched idle 0x200 on kWearerCrouchedClip, or neither.
+morvek_assets::Status wearable_player(morvek_pc::morvek2::native::Session& session, bool idles = true);
+
+}  // namespace morvek_test
+
 // ---- Randomizer runs: a playback in gameplay with its native catalog -------
 //
 //     Playback p = randomizer_playback();

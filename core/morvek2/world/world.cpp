@@ -96,7 +96,8 @@ Status World::capture(morvek_assets::checkpoint::Capture& c) const {
     MORVEK_TRY(c.value(stealth_counter));
     MORVEK_TRY(c.value(fallback_point));
     MORVEK_TRY(c.value(resurrecting));
-    return c.value(alternate);
+    MORVEK_TRY(c.value(alternate));
+    return c.value(model_revision);
 }
 
 }  // namespace morvek_core::morvek2::world

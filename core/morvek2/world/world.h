@@ -205,12 +205,14 @@ struct World {
     // The alternate outfit the equipment screen chose, which the campaign
     // run carries from area to area.
     bool alternate = false;
+    // Raised by one, skipping 0, whenever the player's model is rebuilt.
+    uint32_t model_revision = 0;
 
     MORVEK_FIELDS(training, audio, items, effects, camera, stage_collision, environment, hidden_scene, agents,
                   instances, scene, collision, ai, random, area, view_distance, keep_all_active, script_hidden,
                   sequence, player_id, difficulty, tick, script, cursor, probe, water, terrain_options, tracking,
                   travel, effort, controls, statistics, mission, stealth_counter, fallback_point, resurrecting,
-                  alternate)
+                  alternate, model_revision)
     MORVEK_VALUE_OUT_OF_LINE(World)
     bool operator==(const World&) const;
     // A restored World: its item table against its scene.

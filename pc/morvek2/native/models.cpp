@@ -181,17 +181,25 @@ namespace {
 // Main-game character kinds whose moves need projectiles or boss scripts.
 bool unsupported_kind(int16_t kind) { return kind == 48 || kind == 49 || kind == 50 || kind == 53; }
 
+// The derived keys, borrowed from the settings.
+std::string_view body_key(const settings::Settings& settings) {
+    const std::string_view model = settings.player_model;
+    return model.starts_with(kPackPrefix) ? std::string_view() : model;
+}
+
+std::string_view moveset_key(const settings::Settings& settings) {
+    if (!settings.model_moveset) return {};
+    return settings.moveset_model.empty() ? settings.player_model : settings.moveset_model;
+}
+
+morvek_core::game::moveset::Options masked_options(const settings::Settings& settings) {
+    return {settings.model_moveset_options.player_movement && settings.model_moveset,
+            settings.model_moveset_options.no_idle_taunts && settings.model_moveset};
+}
+
 Selection derived(const settings::Settings& settings) {
-    const std::string& model = settings.player_model;
-    Selection out;
-    out.body = model.starts_with(kPackPrefix) ? std::string() : model;
-    out.moveset = !settings.model_moveset            ? std::string()
-                  : !settings.moveset_model.empty() ? settings.moveset_model
-                                                    : model;
-    out.weapon = settings.weapon_model;
-    out.options = {settings.model_moveset_options.player_movement && settings.model_moveset,
-                   settings.model_moveset_options.no_idle_taunts && settings.model_moveset};
-    return out;
+    return {std::string(body_key(settings)), std::string(moveset_key(settings)), settings.weapon_model,
+            masked_options(settings)};
 }
 
 }  // namespace
@@ -397,6 +405,7 @@ Status rebuild(Session& session, morvek_core::game::Game* donor, const Body* bod
     const m2::actor::ModelBounds bounds = MORVEK_TRY(m2::actor::model_bounds(character_parts));
     world.instances.at(slot).bounds_height = bounds.height;
     MORVEK_TRY(world.publish(slot, assets));
+    world.model_revision = world.model_revision == UINT32_MAX ? 1 : world.model_revision + 1;
     return {};
 }
 
@@ -471,6 +480,13 @@ Result<bool> Override::sync_optional(Session& session, morvek_core::game::Game* 
     return true;
 }
 
+Result<bool> Override::sync(Session& session, morvek_core::game::Game* donor,
+                            const visuals::appearance::library::Library& library,
+                            const std::shared_ptr<const visuals::pack::Pack>& bodies,
+                            const settings::Settings& settings) {
+    return sync_optional(session, donor, library, bodies, settings);
+}
+
 Result<std::shared_ptr<morvek_core::game::Game>> donor(const morvek_assets::game::GameAssets& assets) {
     const session::Options options;
     auto game = std::make_shared<morvek_core::game::Game>(MORVEK_TRY(options.load(assets)));
@@ -484,10 +500,13 @@ Result<bool> Override::same_body(const Override& other) const {
 }
 
 bool Override::current(const settings::Settings& settings) const {
-    if (!(selection == derived(settings)) || voice != settings.voice_model) return false;
-    const std::string& model = settings.player_model;
-    if (model.starts_with(kPackPrefix))
-        return custom && custom->name == std::string_view(model).substr(kPackPrefix.size());
+    // The derived keys compared in place: this runs every frame.
+    if (selection.body != body_key(settings) || selection.moveset != moveset_key(settings) ||
+        selection.weapon != settings.weapon_model || !(selection.options == masked_options(settings)) ||
+        voice != settings.voice_model)
+        return false;
+    const std::string_view model = settings.player_model;
+    if (model.starts_with(kPackPrefix)) return custom && custom->name == model.substr(kPackPrefix.size());
     return !custom;
 }
 
@@ -620,7 +639,7 @@ Result<bool> Override::sync(::morvek_pc::morvek2::native::story::Story& story, s
     const auto& scene = story.resources;
     // 1.
     const std::string& name = settings.player_model;
-    const std::string source(weapon_source(settings));
+    const std::string_view source = weapon_source(settings);
     // 2.
     std::optional<Custom> custom = MORVEK_TRY(Custom::selected(name, bodies));
     // 3.
@@ -684,7 +703,7 @@ Result<bool> Override::sync(::morvek_pc::morvek2::native::story::Story& story, s
     applied.custom = std::move(custom);
     applied.body = name;
     applied.hero = number;
-    applied.weapon = source;
+    applied.weapon = std::string(source);
     applied.attachments = std::move(attachments);
     return true;
 }

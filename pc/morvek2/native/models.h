@@ -142,6 +142,11 @@ struct Override {
                                                      const visuals::appearance::library::Library& library,
                                                      const std::shared_ptr<const visuals::pack::Pack>& bodies,
                                                      const settings::Settings& settings);
+    // The same; it forwards to sync_optional.
+    static morvek_assets::Result<bool> sync(Session& session, morvek_core::game::Game* donor,
+                                            const visuals::appearance::library::Library& library,
+                                            const std::shared_ptr<const visuals::pack::Pack>& bodies,
+                                            const settings::Settings& settings);
 
     // Whether the settings ask for exactly what is applied: the body,
     // moveset, weapon, options and voice they derive, and the custom body

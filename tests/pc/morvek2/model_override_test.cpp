@@ -25,6 +25,7 @@
 #include "pc/visuals/pack/pack.h"
 #include "tests/support/body_builder.h"
 #include "tests/support/capture.h"
+#include "tests/support/mission_kit.h"
 #include "tests/support/morvek2_disc.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/native_sessions.h"
@@ -222,6 +223,19 @@ size_t count(const std::vector<std::string>& log, std::string_view entry) {
     return size_t(std::count(log.begin(), log.end(), entry));
 }
 
+// The first frame of `o` makes `shared` shared entries; an unchanged second
+// frame only refers to them.
+template <class Captured>
+void expect_shared_once(const Captured& o, size_t shared) {
+    morvek_test::FrameCapture frames;
+    ASSERT_TRUE(o.capture(frames).ok());
+    EXPECT_EQ(count(frames.log(), "shared"), shared);
+    frames.next_frame();
+    ASSERT_TRUE(o.capture(frames).ok());
+    EXPECT_EQ(count(frames.log(), "shared"), 0u);
+    EXPECT_EQ(count(frames.log(), "reference"), shared);
+}
+
 TEST(Morvek2ModelOverride, ItsCaptureIsItsBinaryFormWithThePackAndVoicesShared) {
     const Override o = dressed(shared(runner_pack()));
     morvek_test::FlatCapture flat;
@@ -237,13 +251,7 @@ TEST(Morvek2ModelOverride, ItsCaptureIsItsBinaryFormWithThePackAndVoicesShared) 
 
     // A second frame of the same override only refers to the pack and the
     // voices.
-    morvek_test::FrameCapture frames;
-    ASSERT_TRUE(o.capture(frames).ok());
-    EXPECT_EQ(count(frames.log(), "shared"), 3u);
-    frames.next_frame();
-    ASSERT_TRUE(o.capture(frames).ok());
-    EXPECT_EQ(count(frames.log(), "shared"), 0u);
-    EXPECT_EQ(count(frames.log(), "reference"), 3u);
+    expect_shared_once(o, 3);
 }
 
 TEST(Morvek2ModelOverride, APackItsWriterRefusesFailsTheCapture) {
@@ -625,6 +633,23 @@ TEST(Morvek2StoryModelOverride, ACustomBodyChangesWithItsPackInstance) {
     EXPECT_EQ(s.player_model.validate_state(s).error(), "Missing saved custom player geometry");
 }
 
+TEST(Morvek2StoryModelOverride, ASkinAndItsWeaponsAreCapturedAsTheBinaryFormAndSharedOnce) {
+    story::Story s = scene();
+    ASSERT_TRUE(StoryOverride::sync(s, 0, story_library(), nullptr, chosen("disc:RUNNER")).value());
+    const StoryOverride& o = s.player_model;
+    ASSERT_TRUE(o.skin);
+    ASSERT_EQ(o.attachments.at(0).size(), 2u);
+    morvek_test::FlatCapture flat;
+    ASSERT_TRUE(o.capture(flat).ok());
+    EXPECT_EQ(flat.bytes(), codec::encode(o));
+    const auto back = codec::decode<StoryOverride>(flat.bytes());
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(*back, o);
+    // The parts, the image and both weapon models once; an unchanged second
+    // frame only refers to them.
+    expect_shared_once(o, 4);
+}
+
 // ---- The player override's sync -----------------------------------------------
 
 // "disc:RUNNER" (15 parts, nothing else), "disc:KATANA" (15 parts, one
@@ -658,23 +683,15 @@ const Library& player_library() {
     return library;
 }
 
-// The session area (its player ready, the weapon drawn) with its player's
-// model given the 15 parts of a humanoid rig, which a worn body is placed
-// on, and its record the drawn idle 0x100 on the walk's clip and the crouched
-// idle 0x200 on the still clip, or neither.
-constexpr int16_t kStandingClip = 302, kDrawnClip = 301, kCrouchedClip = 303;
+constexpr int16_t kStandingClip = morvek_test::kWearerStandingClip;
+constexpr int16_t kDrawnClip = morvek_test::kWearerDrawnClip;
+constexpr int16_t kCrouchedClip = morvek_test::kWearerCrouchedClip;
 
+// The session area (its player ready, the weapon drawn) made wearable.
 Session fresh_session(bool idles = true) {
     Session s = morvek_test::native_session(morvek_test::kSessionSequences[0]);
-    auto& registry = s.assets.resources.registry;
-    auto own = std::find_if(registry.actors.begin(), registry.actors.end(),
-                            [&](const auto& a) { return a.kind == s.world.player()->kind; });
-    EXPECT_NE(own, registry.actors.end());
-    std::erase_if(own->motions, [](const auto& m) { return m.motion == 0x100 || m.motion == 0x200; });
-    if (idles) own->motions.insert(own->motions.end(), {{0x100, kDrawnClip}, {0x200, kCrouchedClip}});
-    morvek_assets::morvek2::characters::Rig rig = *s.assets.rigs.at(own->model);
-    rig.parts = morvek_test::humanoid_parts();
-    s.assets.rigs.insert_or_assign(own->model, std::move(rig));
+    const auto made = morvek_test::wearable_player(s, idles);
+    EXPECT_TRUE(made.ok()) << made.error();
     return s;
 }
 
@@ -760,6 +777,18 @@ TEST(Morvek2ModelOverride, TheGuardWaitsForTheControlStatesThatMayRebuild) {
         {"jumping", [](Session& s) { s.world.player()->state = m2state::Jumping; }, false},
         {"attacking", [](Session& s) { s.world.player()->state = m2state::Attack; }, false},
         {"hurt", [](Session& s) { s.world.player()->state = m2state::Hurt; }, false},
+        {"crouched", [](Session& s) { s.world.player()->state = m2state::Crouched; }, true},
+        {"on a ledge", [](Session& s) { s.world.player()->state = m2state::Ledge; }, false},
+        {"swimming", [](Session& s) { s.world.player()->state = m2state::Swimming; }, false},
+        {"using an item", [](Session& s) { s.world.player()->state = m2state::Item; }, false},
+        {"in a scripted transition",
+         [](Session& s) { s.world.mission.phase = morvek_core::morvek2::mission::phase::Ending{}; }, false},
+        {"an outcome pending",
+         [](Session& s) {
+             s.world.mission.phase =
+                 morvek_core::morvek2::mission::phase::Playing{morvek_core::morvek2::mission::Outcome::Arrived};
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -774,6 +803,14 @@ TEST(Morvek2ModelOverride, TheGuardWaitsForTheControlStatesThatMayRebuild) {
             EXPECT_FALSE(s.player_model.current(wearing("disc:RUNNER")));
         }
     }
+    // Refused while on a wall, applied on the first frame back on foot.
+    Session s = fresh_session();
+    s.world.player()->state = m2state::Wall;
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_FALSE(Override::sync_optional(s, nullptr, player_library(), nullptr, wearing("disc:RUNNER")).value());
+    s.world.player()->state = m2state::Normal;
+    EXPECT_TRUE(Override::sync_optional(s, nullptr, player_library(), nullptr, wearing("disc:RUNNER")).value());
+    EXPECT_TRUE(s.player_model.current(wearing("disc:RUNNER")));
 }
 
 TEST(Morvek2ModelOverride, TheNewMotionStartsOnTheIdleOfTheControlState) {
@@ -870,11 +907,16 @@ TEST(Morvek2ModelOverride, SwitchingBackAndForthNeverCompounds) {
     const Bytes first = world_bytes(s);
     const Bytes first_assets = codec::encode(s.assets);
     const size_t nodes = s.world.scene.models.size();
-    for (int round = 0; round < 2; ++round) {
+    const uint32_t revision = s.world.model_revision;
+    for (uint32_t round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         wear("disc:KATANA", "disc:KATANA");
         wear("disc:RUNNER", "");
-        EXPECT_EQ(world_bytes(s), first);
+        // Only the revision moves on, by one per rebuild.
+        EXPECT_EQ(s.world.model_revision, revision + 2 * (round + 1));
+        Session same = s;
+        same.world.model_revision = revision;
+        EXPECT_EQ(world_bytes(same), first);
         EXPECT_EQ(codec::encode(s.assets), first_assets);
         EXPECT_EQ(s.world.scene.models.size(), nodes);
     }
@@ -914,6 +956,66 @@ TEST(Morvek2ModelOverride, AProjectileMovesetThroughTheBodyBringsOnlyItsLooks) {
     EXPECT_TRUE(*synced);
     EXPECT_EQ(s.player_model.selection.moveset, "disc:GHOST");
     EXPECT_EQ(s.assets.resources.registry.actor(-1)->model, "override-player");
+}
+
+TEST(Morvek2ModelOverride, EveryRebuildRaisesTheModelRevisionSkippingZero) {
+    Session s = fresh_session();
+    s.world.model_revision = std::numeric_limits<uint32_t>::max();
+    const auto wear = [&](const char* body) {
+        const auto synced = Override::sync_optional(s, nullptr, player_library(), nullptr, wearing(body));
+        ASSERT_TRUE(synced.ok()) << synced.error();
+    };
+    wear("disc:RUNNER");
+    EXPECT_EQ(s.world.model_revision, 1u);
+    wear("disc:RUNNER");  // current: no rebuild
+    EXPECT_EQ(s.world.model_revision, 1u);
+    // Refused before anything changes.
+    EXPECT_FALSE(Override::sync_optional(s, nullptr, player_library(), nullptr, wearing("pack:")).ok());
+    EXPECT_EQ(s.world.model_revision, 1u);
+    wear("");
+    EXPECT_EQ(s.world.model_revision, 2u);
+    // A voice alone never rebuilds.
+    ASSERT_TRUE(Override::sync_optional(s, nullptr, player_library(), nullptr, wearing("", "", "morvek2:quira")).ok());
+    EXPECT_EQ(s.world.model_revision, 2u);
+}
+
+TEST(Morvek2ModelOverride, AMovesetFollowingTheBodyBringsWhatMovesItHas) {
+    const auto pack = shared(runner_pack());
+    struct Case {
+        const char* name;
+        const char* body;
+        bool worn;  // "override-player" registered
+    };
+    // Neither brings a moveset: no moves and no error, the moveset key still
+    // the body's.
+    const std::vector<Case> cases{
+        {"a custom body", "pack:Runner", false},
+        {"a library body without moves", "disc:RUNNER", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = fresh_session();
+        const auto settings = wearing(c.body, "", "", "", true);
+        const auto synced = Override::sync_optional(s, nullptr, player_library(), pack, settings);
+        ASSERT_TRUE(synced.ok()) << synced.error();
+        EXPECT_TRUE(*synced);
+        EXPECT_EQ(s.player_model.selection.moveset, c.body);
+        EXPECT_EQ(s.assets.rigs.contains("override-player"), c.worn);
+        EXPECT_EQ(s.world.player()->definition_override.has_value(), c.worn);
+        EXPECT_TRUE(s.player_model.current(settings));
+        EXPECT_TRUE(s.player_model.validate_state(s.world, s.assets).ok());
+    }
+}
+
+// The donor: the first mission at its defaults after one second.
+TEST(Morvek2ModelOverride, TheDonorIsTheFirstMissionAfterOneSecond) {
+    morvek_test::MissionKit kit;
+    kit.every_stage = true;
+    const auto assets = kit.game_assets();
+    ASSERT_TRUE(assets.ok()) << assets.error();
+    const auto game = models::donor(*assets);
+    ASSERT_TRUE(game.ok()) << game.error();
+    EXPECT_EQ((*game)->tick, 30u);
 }
 
 TEST(Morvek2ModelOverride, AWornBodySavedRestoredAndSteppedGoesOnAsTheUnbrokenRun) {

@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "pc/morvek2/native/campaign/playback.h"
+#include "pc/morvek2/native/gallery.h"
+#include "pc/morvek2/native/models.h"
+#include "pc/morvek2/native/session.h"
+#include "tests/support/body_builder.h"
 #include "tests/support/driver_allocations.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
@@ -189,6 +194,49 @@ TEST(Morvek2NativeWindow, ASecondResumeMakesNoSecondWindow) {
         app.view.reset();
     });
     ASSERT_TRUE(ran.ok()) << ran.error();
+}
+
+// The window's per-frame model step puts the chosen body on the player and
+// starts the blend afresh once; the next frame finds it current.
+TEST(Morvek2NativeWindow, TheModelStepAppliesABodyAndResetsTheBlendOnce) {
+    morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
+    auto loaded = native::Session::load(morvek_test::SessionDisc::shared().input(), morvek_test::kSessionSequences[0],
+                                        7);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    native::Session session = std::move(loaded).value();
+    ASSERT_TRUE(morvek_test::wearable_player(session).ok());
+    ASSERT_TRUE(session.interpolate(true).ok());
+    ASSERT_TRUE(session.step(0).ok());
+    ASSERT_TRUE(session.step(0).ok());
+    ASSERT_TRUE(session.interpolation->previous);
+    morvek_pc::settings::Settings settings;
+    settings.check_for_updates = false;
+    settings.player_model = "disc:RUNNER";
+    auto application = native::window::Application::assemble(
+        morvek_test::session_playback(morvek_test::SessionDisc::shared().input(), std::move(session)), settings, {});
+    ASSERT_TRUE(application.ok()) << application.error();
+    native::window::Application& app = **application;
+    native::models::Gallery gallery;
+    gallery.library.index["disc:RUNNER"] = 0;
+    gallery.library.bodies.push_back(morvek_test::library_body("disc:RUNNER", 15));
+    app.gallery = std::move(gallery);
+
+    auto& played = std::get<native::campaign::content::Gameplay>(app.playback.content.value).session;
+    EXPECT_TRUE(app.sync_models());
+    EXPECT_EQ(played.player_model.selection.body, "disc:RUNNER");
+    EXPECT_EQ(played.assets.resources.registry.actor(-1)->model, "override-player");
+    EXPECT_FALSE(played.interpolation->previous);
+    // A body the library lacks is the menu's notice and changes nothing.
+    app.settings.player_model = "disc:NONE";
+    EXPECT_FALSE(app.sync_models());
+    EXPECT_EQ(app.menu.message(), "Selected model is unavailable");
+    EXPECT_EQ(played.player_model.selection.body, "disc:RUNNER");
+    // Back to the worn body: current, so the blend goes on.
+    app.settings.player_model = "disc:RUNNER";
+    ASSERT_TRUE(played.step(0).ok());
+    ASSERT_TRUE(played.interpolation->previous);
+    EXPECT_FALSE(app.sync_models());
+    EXPECT_TRUE(played.interpolation->previous);
 }
 
 }  // namespace
