@@ -94,23 +94,33 @@ struct Scratch {
     morvek_core::scene::Scene scene;
     std::vector<Entry> entries;
     std::vector<std::pair<size_t, morvek_core::math::Vector3<int32_t>>> roots;
+    std::vector<size_t> weapon_nodes;
 };
+
+// `weapons` without its copies: the nodes into `nodes`, the model's name
+// where the assets keep it.
+morvek_assets::Result<const std::string*> held_weapons(const m2::actor::Actor& actor,
+                                                       const m2::world::Instance& instance,
+                                                       const m2::world::assets::Assets& assets,
+                                                       std::vector<size_t>& nodes) {
+    const auto* definition = assets.resources.registry.actor(actor.definition_kind());
+    if (definition == nullptr) return fail("Missing native actor definition");
+    nodes.clear();
+    for (const std::optional<size_t>& node : instance.rig.attachments)
+        if (node) nodes.push_back(*node);
+    std::sort(nodes.begin(), nodes.end());
+    for (const auto& part : assets.resources.weapons.parts)
+        if (part.id == definition->weapon() && part.model) return &*part.model;
+    return static_cast<const std::string*>(nullptr);
+}
 
 }  // namespace
 
 morvek_assets::Result<Weapons> weapons(const m2::actor::Actor& actor, const m2::world::Instance& instance,
                                        const m2::world::assets::Assets& assets) {
-    const auto* definition = assets.resources.registry.actor(actor.definition_kind());
-    if (definition == nullptr) return fail("Missing native actor definition");
     Weapons out;
-    for (const std::optional<size_t>& node : instance.rig.attachments)
-        if (node) out.nodes.push_back(*node);
-    std::sort(out.nodes.begin(), out.nodes.end());
-    for (const auto& part : assets.resources.weapons.parts)
-        if (part.id == definition->weapon() && part.model) {
-            out.model = *part.model;
-            break;
-        }
+    const std::string* model = MORVEK_TRY(held_weapons(actor, instance, assets, out.nodes));
+    if (model) out.model = *model;
     return out;
 }
 
@@ -127,6 +137,8 @@ morvek_assets::Result<Snapshot> gameplay(const m2::world::World& world, const m2
     scratch.roots.clear();
     entries.reserve(scene.models.size());
     const size_t count = std::min(world.agents.size(), world.instances.size());
+    const std::string* last_name = nullptr;
+    size_t last_parts = 0;
     for (size_t i = 0; i < count; ++i) {
         const m2::actor::Actor& actor = world.agents[i].actor;
         if (actor.flags & kNotDrawn) continue;
@@ -136,13 +148,18 @@ morvek_assets::Result<Snapshot> gameplay(const m2::world::World& world, const m2
         scratch.roots.emplace_back(key, actor.position);
         MORVEK_TRY(collect(scene, entries, key, model, instance.rig.root));
         for (const size_t node : instance.rig.joints) MORVEK_TRY(collect(scene, entries, key, model, node));
-        const Weapons held = MORVEK_TRY(weapons(actor, instance, assets));
-        // A weapon model the assets lack adds only its weapon node.
-        size_t nodes = 0;
-        if (held.model)
-            if (const auto found = assets.weapon_models.find(*held.model); found != assets.weapon_models.end())
-                nodes = found->second.size();
-        for (const size_t node : held.nodes)
+        const std::string* held = MORVEK_TRY(held_weapons(actor, instance, assets, scratch.weapon_nodes));
+        // A weapon model the assets lack adds only its weapon node. The
+        // cast mostly shares a few names: the last one's parts are kept.
+        if (held != last_name) {
+            last_name = held;
+            last_parts = 0;
+            if (held)
+                if (const auto found = assets.weapon_models.find(*held); found != assets.weapon_models.end())
+                    last_parts = found->second.size();
+        }
+        const size_t nodes = last_parts;
+        for (const size_t node : scratch.weapon_nodes)
             for (size_t k = 0; k <= nodes; ++k) MORVEK_TRY(collect(scene, entries, key, model, node + k));
     }
     // Complete: from here on the spare's nodes may be taken. A root met
