@@ -55,9 +55,13 @@ void insert_sorted(std::vector<Entry>& entries, Snapshot& snapshot,
     const auto same = [](const Entry& a, const Entry& b) {
         return a.owner == b.owner && a.node == b.node && a.model == b.model;
     };
+    // Parts before the first repeat stay where they are.
     size_t kept = 0;
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (i + 1 == entries.size() || !same(entries[i + 1], entries[i])) entries[kept++] = entries[i];
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + 1 != entries.size() && same(entries[i + 1], entries[i])) continue;
+        if (kept != i) entries[kept] = entries[i];
+        ++kept;
+    }
     entries.resize(kept);
     if (spare && spare->size() == kept && snapshot.parts.empty()) {
         // One walk: a spare's matrices are never read, and a node taken
