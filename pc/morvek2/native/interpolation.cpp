@@ -167,19 +167,39 @@ morvek_assets::Result<Snapshot> gameplay(const m2::world::World& world, const m2
             for (size_t k = 0; k <= nodes; ++k) MORVEK_TRY(collect(scene, entries, key, model, node + k));
     }
     // Complete: from here on the spare's nodes may be taken. A root met
-    // again keeps its last position.
-    for (const auto& [key, position] : scratch.roots) {
-        if (const auto known = snapshot.roots.find(key); known != snapshot.roots.end()) {
-            known->second = position;
-        } else if (spare && !spare->roots.empty()) {
-            auto node = spare->roots.extract(spare->roots.begin());
-            node.key() = key;
-            node.mapped() = position;
-            snapshot.roots.insert(std::move(node));
-        } else {
-            snapshot.roots.emplace(key, position);
-        }
+    // again keeps its last position. The same roots as the spare's (the
+    // same actors drawn as the update before) only take their positions.
+    auto& roots = scratch.roots;
+    const auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(roots.begin(), roots.end(), by_key)) std::stable_sort(roots.begin(), roots.end(), by_key);
+    size_t unique = 0;
+    for (size_t i = 0; i < roots.size(); ++i) {
+        if (i + 1 != roots.size() && roots[i + 1].first == roots[i].first) continue;
+        if (unique != i) roots[unique] = roots[i];
+        ++unique;
     }
+    roots.resize(unique);
+    bool reused = false;
+    if (spare && spare->roots.size() == unique) {
+        reused = true;
+        auto at = spare->roots.begin();
+        for (size_t i = 0; i < unique && reused; ++i, ++at) {
+            reused = at->first == roots[i].first;
+            at->second = roots[i].second;
+        }
+        if (reused) snapshot.roots.swap(spare->roots);
+    }
+    if (!reused)
+        for (const auto& [key, position] : roots) {
+            if (spare && !spare->roots.empty()) {
+                auto node = spare->roots.extract(spare->roots.begin());
+                node.key() = key;
+                node.mapped() = position;
+                snapshot.roots.insert(snapshot.roots.end(), std::move(node));
+            } else {
+                snapshot.roots.emplace_hint(snapshot.roots.end(), key, position);
+            }
+        }
     insert_sorted(entries, snapshot, spare ? &spare->parts : nullptr);
     snapshot.view = world.camera.view;
     snapshot.tick = world.tick;
