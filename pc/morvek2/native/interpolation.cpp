@@ -10,6 +10,7 @@
 #include "core/morvek2/actor.h"
 #include "core/morvek2/world/assets.h"
 #include "core/morvek2/world/world.h"
+#include "core/scene_world.h"
 #include "pc/morvek2/native/story.h"
 
 namespace morvek_pc::morvek2::native::interpolation {
@@ -32,9 +33,12 @@ struct Entry {
     morvek_core::math::Matrix matrix;
 };
 
+// The frame read where the scene keeps it, not copied out through a result.
 morvek_assets::Status collect(morvek_core::scene::Scene& scene, std::vector<Entry>& entries, size_t owner,
                               int16_t model, size_t node) {
-    entries.push_back({owner, node, model, MORVEK_TRY(scene.world(node))});
+    morvek_core::math::Matrix walked;
+    const morvek_core::math::Matrix* frame = MORVEK_TRY(morvek_core::scene::world_in_place(scene, node, walked));
+    entries.push_back({owner, node, model, *frame});
     return {};
 }
 
