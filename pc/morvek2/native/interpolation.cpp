@@ -10,6 +10,7 @@
 #include "core/morvek2/actor.h"
 #include "core/morvek2/world/assets.h"
 #include "core/morvek2/world/world.h"
+#include "core/scene_world.h"
 #include "pc/morvek2/native/story.h"
 
 namespace morvek_pc::morvek2::native::interpolation {
@@ -32,9 +33,12 @@ struct Entry {
     morvek_core::math::Matrix matrix;
 };
 
+// The frame read where the scene keeps it, not copied out through a result.
 morvek_assets::Status collect(morvek_core::scene::Scene& scene, std::vector<Entry>& entries, size_t owner,
                               int16_t model, size_t node) {
-    entries.push_back({owner, node, model, MORVEK_TRY(scene.world(node))});
+    morvek_core::math::Matrix walked;
+    const morvek_core::math::Matrix* frame = MORVEK_TRY(morvek_core::scene::world_in_place(scene, node, walked));
+    entries.push_back({owner, node, model, *frame});
     return {};
 }
 
@@ -55,9 +59,13 @@ void insert_sorted(std::vector<Entry>& entries, Snapshot& snapshot,
     const auto same = [](const Entry& a, const Entry& b) {
         return a.owner == b.owner && a.node == b.node && a.model == b.model;
     };
+    // Parts before the first repeat stay where they are.
     size_t kept = 0;
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (i + 1 == entries.size() || !same(entries[i + 1], entries[i])) entries[kept++] = entries[i];
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + 1 != entries.size() && same(entries[i + 1], entries[i])) continue;
+        if (kept != i) entries[kept] = entries[i];
+        ++kept;
+    }
     entries.resize(kept);
     if (spare && spare->size() == kept && snapshot.parts.empty()) {
         // One walk: a spare's matrices are never read, and a node taken
@@ -94,23 +102,33 @@ struct Scratch {
     morvek_core::scene::Scene scene;
     std::vector<Entry> entries;
     std::vector<std::pair<size_t, morvek_core::math::Vector3<int32_t>>> roots;
+    std::vector<size_t> weapon_nodes;
 };
+
+// `weapons` without its copies: the nodes into `nodes`, the model's name
+// where the assets keep it.
+morvek_assets::Result<const std::string*> held_weapons(const m2::actor::Actor& actor,
+                                                       const m2::world::Instance& instance,
+                                                       const m2::world::assets::Assets& assets,
+                                                       std::vector<size_t>& nodes) {
+    const auto* definition = assets.resources.registry.actor(actor.definition_kind());
+    if (definition == nullptr) return fail("Missing native actor definition");
+    nodes.clear();
+    for (const std::optional<size_t>& node : instance.rig.attachments)
+        if (node) nodes.push_back(*node);
+    std::sort(nodes.begin(), nodes.end());
+    for (const auto& part : assets.resources.weapons.parts)
+        if (part.id == definition->weapon() && part.model) return &*part.model;
+    return static_cast<const std::string*>(nullptr);
+}
 
 }  // namespace
 
 morvek_assets::Result<Weapons> weapons(const m2::actor::Actor& actor, const m2::world::Instance& instance,
                                        const m2::world::assets::Assets& assets) {
-    const auto* definition = assets.resources.registry.actor(actor.definition_kind());
-    if (definition == nullptr) return fail("Missing native actor definition");
     Weapons out;
-    for (const std::optional<size_t>& node : instance.rig.attachments)
-        if (node) out.nodes.push_back(*node);
-    std::sort(out.nodes.begin(), out.nodes.end());
-    for (const auto& part : assets.resources.weapons.parts)
-        if (part.id == definition->weapon() && part.model) {
-            out.model = *part.model;
-            break;
-        }
+    const std::string* model = MORVEK_TRY(held_weapons(actor, instance, assets, out.nodes));
+    if (model) out.model = *model;
     return out;
 }
 
@@ -127,6 +145,8 @@ morvek_assets::Result<Snapshot> gameplay(const m2::world::World& world, const m2
     scratch.roots.clear();
     entries.reserve(scene.models.size());
     const size_t count = std::min(world.agents.size(), world.instances.size());
+    const std::string* last_name = nullptr;
+    size_t last_parts = 0;
     for (size_t i = 0; i < count; ++i) {
         const m2::actor::Actor& actor = world.agents[i].actor;
         if (actor.flags & kNotDrawn) continue;
@@ -136,29 +156,54 @@ morvek_assets::Result<Snapshot> gameplay(const m2::world::World& world, const m2
         scratch.roots.emplace_back(key, actor.position);
         MORVEK_TRY(collect(scene, entries, key, model, instance.rig.root));
         for (const size_t node : instance.rig.joints) MORVEK_TRY(collect(scene, entries, key, model, node));
-        const Weapons held = MORVEK_TRY(weapons(actor, instance, assets));
-        // A weapon model the assets lack adds only its weapon node.
-        size_t nodes = 0;
-        if (held.model)
-            if (const auto found = assets.weapon_models.find(*held.model); found != assets.weapon_models.end())
-                nodes = found->second.size();
-        for (const size_t node : held.nodes)
+        const std::string* held = MORVEK_TRY(held_weapons(actor, instance, assets, scratch.weapon_nodes));
+        // A weapon model the assets lack adds only its weapon node. The
+        // cast mostly shares a few names: the last one's parts are kept.
+        if (held != last_name) {
+            last_name = held;
+            last_parts = 0;
+            if (held)
+                if (const auto found = assets.weapon_models.find(*held); found != assets.weapon_models.end())
+                    last_parts = found->second.size();
+        }
+        const size_t nodes = last_parts;
+        for (const size_t node : scratch.weapon_nodes)
             for (size_t k = 0; k <= nodes; ++k) MORVEK_TRY(collect(scene, entries, key, model, node + k));
     }
     // Complete: from here on the spare's nodes may be taken. A root met
-    // again keeps its last position.
-    for (const auto& [key, position] : scratch.roots) {
-        if (const auto known = snapshot.roots.find(key); known != snapshot.roots.end()) {
-            known->second = position;
-        } else if (spare && !spare->roots.empty()) {
-            auto node = spare->roots.extract(spare->roots.begin());
-            node.key() = key;
-            node.mapped() = position;
-            snapshot.roots.insert(std::move(node));
-        } else {
-            snapshot.roots.emplace(key, position);
-        }
+    // again keeps its last position. The same roots as the spare's (the
+    // same actors drawn as the update before) only take their positions.
+    auto& roots = scratch.roots;
+    const auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(roots.begin(), roots.end(), by_key)) std::stable_sort(roots.begin(), roots.end(), by_key);
+    size_t unique = 0;
+    for (size_t i = 0; i < roots.size(); ++i) {
+        if (i + 1 != roots.size() && roots[i + 1].first == roots[i].first) continue;
+        if (unique != i) roots[unique] = roots[i];
+        ++unique;
     }
+    roots.resize(unique);
+    bool reused = false;
+    if (spare && spare->roots.size() == unique) {
+        reused = true;
+        auto at = spare->roots.begin();
+        for (size_t i = 0; i < unique && reused; ++i, ++at) {
+            reused = at->first == roots[i].first;
+            at->second = roots[i].second;
+        }
+        if (reused) snapshot.roots.swap(spare->roots);
+    }
+    if (!reused)
+        for (const auto& [key, position] : roots) {
+            if (spare && !spare->roots.empty()) {
+                auto node = spare->roots.extract(spare->roots.begin());
+                node.key() = key;
+                node.mapped() = position;
+                snapshot.roots.insert(snapshot.roots.end(), std::move(node));
+            } else {
+                snapshot.roots.emplace_hint(snapshot.roots.end(), key, position);
+            }
+        }
     insert_sorted(entries, snapshot, spare ? &spare->parts : nullptr);
     snapshot.view = world.camera.view;
     snapshot.tick = world.tick;
