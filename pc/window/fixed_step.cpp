@@ -256,7 +256,8 @@ Status Application::mirror_export_sound(morvek_assets::Result<std::vector<morvek
                                         const std::optional<morvek_audio::thunder::ThunderCue>& thunder) {
     video::sound::Sound& sound = *video_export->sound;
     // The mixer's voice slots are taken in rotation, as on the live output.
-    for (const morvek_core::audio::SourcedSound& s : MORVEK_TRY(std::move(sounds))) {
+    const std::vector<morvek_core::audio::SourcedSound> played = MORVEK_TRY(std::move(sounds));
+    for (const morvek_core::audio::SourcedSound& s : played) {
         if (s.voice)
             sound.mixer.play_from(s.voice->bank, s.sound.number, s.sound.volume, s.sound.pan);
         else

@@ -250,7 +250,8 @@ std::vector<std::string> leftovers(const fs::path& folder) {
 
 // The built program renders one two-second clip off screen into a 4K,
 // 60 fps video with its chapter and its sound; the decoded picture shows
-// the stage.
+// the stage. The lamp clip in the plain look: the software rasterizer
+// takes seconds a frame at this size with the clip's own graphics.
 TEST(DemoProgram, ExportsTheRunToAVideo) {
     for (const char* tool : {"ffmpeg", "ffprobe"})
         if (!morvek_test::have_tool(tool)) GTEST_SKIP() << tool << " not installed";
@@ -259,9 +260,16 @@ TEST(DemoProgram, ExportsTheRunToAVideo) {
     const morvek_test::ProfiledProgram program{files.profile_json};
     morvek_test::TempDir home;
     const morvek_test::RunOptions o = export_options(home);
+    catalog::Clip clip = morvek_test::demo_clip("lanterns", "Light from the world", 2,
+                                                catalog::Feature{.name = catalog::Feature::Name::Lanterns});
+    clip.description = "The kit's lantern.";
+    clip.mission = 1;
+    clip.preset = 0;
+    clip.shot = catalog::Shot::Lamp;
+    ASSERT_TRUE(morvek_test::write_text(dir / "clips.json", morvek_test::demo_catalog_text({clip})));
     const fs::path video = dir / "out.mp4";
-    const auto ran = morvek_test::run({program.path().string(), "demo", files.cue.string(), "--clips", "lanterns",
-                                       "--duration", "2", "--video", video.string(), "--sound"},
+    const auto ran = morvek_test::run({program.path().string(), "demo", files.cue.string(), "--catalog",
+                                       (dir / "clips.json").string(), "--video", video.string(), "--sound"},
                                       o);
     ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
     EXPECT_NE(ran.out.find("Offline 4K/60 export. Every frame is rendered; host speed only affects completion "
