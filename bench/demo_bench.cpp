@@ -233,7 +233,7 @@ void with_showcase(benchmark::State& state, const std::function<void(morvek_pc::
     catalog::Clip clip;
     clip.id = "blood";
     clip.title = "Blood";
-    clip.seconds = 600;
+    clip.seconds = 60000;  // longer than any measured run
     clip.mission = 1;
     clip.feature.name = catalog::Feature::Name::Blood;
     clip.shot = catalog::Shot::Guard;
@@ -280,6 +280,11 @@ void BM_DemoRunFrames(benchmark::State& state) {
             app.run_demo_frames();
             if (app.halted) {
                 state.SkipWithError(app.pause_diagnostic.value_or("paused").c_str());
+                break;
+            }
+            // A clip that ran out costs nothing a frame.
+            if (app.showcase->halted) {
+                state.SkipWithError("the clip ended");
                 break;
             }
         }

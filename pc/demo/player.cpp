@@ -10,8 +10,6 @@ namespace morvek_pc::demo {
 
 namespace {
 
-constexpr unsigned __int128 kTick = 1'000'000'000;  // clock units of one clip tick (1/60 s)
-
 // The pad bits the scripts hold.
 constexpr uint16_t kUp = 0x1000;
 constexpr uint16_t kRight = 0x2000;

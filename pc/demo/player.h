@@ -21,6 +21,8 @@ class Library;
 
 namespace morvek_pc::demo {
 
+inline constexpr unsigned __int128 kTick = 1'000'000'000;  // clock units of one clip tick (1/60 s)
+
 struct Player {
     presentation::Scene scene;                   // staged scene of the current clip
     std::optional<std::filesystem::path> video;  // an offline video export (--video)

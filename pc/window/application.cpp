@@ -250,9 +250,10 @@ void Application::resumed(platform::ActiveEventLoop& loop) {
     view.reset();
     view.emplace(std::move(fresh));
     if (showcase && showcase->exports()) {
-        // The off-screen export target comes with the showcase export.
-        end_loop(loop, "Video export is not available in this build");
-        return;
+        if (const Status opened = open_export(loop); !opened.ok()) {
+            end_loop(loop, opened.error());
+            return;
+        }
     }
     if (showcase) {
         if (const Status started = start_demo_clip(); !started.ok()) {
@@ -262,6 +263,17 @@ void Application::resumed(platform::ActiveEventLoop& loop) {
     }
     update_view();
     reset_frame_clock();
+}
+
+Status Application::open_export(platform::ActiveEventLoop& loop) {
+    // The window's size no longer matters: the view draws at the video's
+    // and the renderer's targets follow.
+    MORVEK_TRY(view->resize(video::kWidth, video::kHeight));
+    video_export.emplace(MORVEK_TRY(
+        video::Export::create(view->renderer, *showcase, video::kWidth, video::kHeight, view->config.format)));
+    // Every frame is rendered as soon as the last one is written.
+    loop.set_control_flow(platform::ControlFlow::Poll);
+    return {};
 }
 
 void Application::exiting(platform::ActiveEventLoop&) {

@@ -118,6 +118,11 @@ public:
     void advance_simulation(double seconds);
     // One update with `pad`; false stops the frame's updates.
     bool game_tick(uint16_t pad);
+    // An update's sounds, music events, ambience and thunder played on the
+    // offline export's own mixer.
+    Status mirror_export_sound(morvek_assets::Result<std::vector<morvek_core::audio::SourcedSound>> sounds,
+                               const morvek_audio::ambience::Levels& ambience,
+                               const std::optional<morvek_audio::thunder::ThunderCue>& thunder);
     bool simulating() const;
     // The pad mask of the coming update, with the player's walking,
     // bandage and sheathe latches and the game's navigation input.
@@ -457,6 +462,10 @@ private:
     void mouse_input(const platform::event::MouseInput& input);
     void keyboard(const platform::event::KeyboardInput& input);
     void redraw(platform::ActiveEventLoop& loop);
+    // The offline export: the view at the video's size and the export
+    // opened; then one rendered, written and timed video frame per wake-up.
+    Status open_export(platform::ActiveEventLoop& loop);
+    void export_frame(platform::ActiveEventLoop& loop);
     bool in_play() const;
     // Stops rewind playback and gives its held audio back.
     void stop_rewind_playback();

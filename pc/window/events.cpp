@@ -599,9 +599,79 @@ void Application::device_event(platform::ActiveEventLoop&, platform::DeviceId, c
         orbit.mouse(float(event.dx), float(event.dy), settings.navigation);
 }
 
-void Application::about_to_wait(platform::ActiveEventLoop&) {
-    // An offline export renders its frames here; it comes with the export.
+void Application::about_to_wait(platform::ActiveEventLoop& loop) {
+    if (video_export) {
+        export_frame(loop);
+        return;
+    }
     if (view && view->window()) view->window()->request_redraw();
+}
+
+void Application::export_frame(platform::ActiveEventLoop& loop) {
+    // A cancelled or failed export draws nothing more while the loop ends.
+    if (loop.exiting() || !view || !showcase) return;
+    const Instant started = clock();
+    // 1. The frame time and the frame-rate counter.
+    const double delta = started > last_frame ? seconds(started - last_frame) : 0.0;
+    last_frame = started;
+    fps_seconds += float(delta);
+    if (fps_seconds >= kFpsPeriod) {
+        fps = float(fps_frames) / fps_seconds;
+        fps_frames = 0;
+        fps_seconds = 0;
+    }
+    // 2. Every frame after the first shows the run one clip tick later,
+    // however long the host took.
+    if (video_export->frames != 0) {
+        showcase->clock = demo::kTick;
+        run_demo_frames();
+    }
+    // 3.
+    if (pause_diagnostic) {
+        end_loop(loop, *pause_diagnostic);
+        return;
+    }
+    performance::CpuFrame measured;
+    measured.interval = float(delta * 1000.0);
+    const Instant view_started = clock();
+    measured.simulation_audio = performance::milliseconds(view_started - started);
+    // 4. A clip's first frame builds its GUI twice, so the panels it lays
+    // out on the first pass are in place on the picture.
+    (void)debug.update(campaign.game);
+    update_view();
+    const Instant gui_started = clock();
+    measured.geometry_uploads = performance::milliseconds(gui_started - view_started);
+    update_overlay();
+    if (showcase->ticks == 0) update_overlay();
+    const Instant render_started = clock();
+    measured.overlay = performance::milliseconds(render_started - gui_started);
+    // 5.
+    if (const Status rendered = view->render(video_export->view, campaign.game, campaign.screen, debug);
+        !rendered.ok()) {
+        end_loop(loop, rendered.error());
+        return;
+    }
+    const Instant write_started = clock();
+    measured.submit = performance::milliseconds(write_started - render_started);
+    // 6. The read-back waits for the GPU; the encoder's pipe paces it.
+    if (const Status written = video_export->write(view->renderer, *showcase); !written.ok()) {
+        end_loop(loop, written.error());
+        return;
+    }
+    ++fps_frames;
+    measured.present_wait = performance::milliseconds(clock() - write_started);
+    // 7.
+    const renderer::timing::Timer* timer = view->renderer.timer ? &*view->renderer.timer : nullptr;
+    performance.record(measured, performance::gpu_sample(timer));
+    // 8.
+    if (video_export->frames < video_export->total) return;
+    video::Export finishing = std::move(*video_export);
+    video_export.reset();
+    if (const Status finished = std::move(finishing).finish(); !finished.ok()) {
+        end_loop(loop, finished.error());
+        return;
+    }
+    loop.exit();
 }
 
 }  // namespace morvek_pc::window

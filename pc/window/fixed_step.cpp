@@ -251,6 +251,28 @@ void Application::observe_orbit() {
     orbit.observe(game.tick, game.player_actor());
 }
 
+Status Application::mirror_export_sound(morvek_assets::Result<std::vector<morvek_core::audio::SourcedSound>> sounds,
+                                        const morvek_audio::ambience::Levels& ambience,
+                                        const std::optional<morvek_audio::thunder::ThunderCue>& thunder) {
+    video::sound::Sound& sound = *video_export->sound;
+    // The mixer's voice slots are taken in rotation, as on the live output.
+    const std::vector<morvek_core::audio::SourcedSound> played = MORVEK_TRY(std::move(sounds));
+    for (const morvek_core::audio::SourcedSound& s : played) {
+        if (s.voice)
+            sound.mixer.play_from(s.voice->bank, s.sound.number, s.sound.volume, s.sound.pan);
+        else
+            sound.mixer.play(s.sound.number, s.sound.volume, s.sound.pan);
+    }
+    for (const std::optional<int16_t>& event : campaign.game.stream_requests) {
+        std::optional<audio::Track> track;
+        if (event && sound.catalog) track = sound.catalog->event(*event);
+        MORVEK_TRY(sound.music(assets.disc, std::move(track)));
+    }
+    sound.mixer.ambience(ambience);
+    sound.mixer.thunder_cue(thunder);
+    return {};
+}
+
 bool Application::game_tick(uint16_t pad) {
     morvek_core::game::Game& game = campaign.game;
     // 1. Playing on from a shown rewind frame.
@@ -327,20 +349,22 @@ bool Application::game_tick(uint16_t pad) {
                                : morvek_audio::ambience::Levels{};
     const std::optional<morvek_audio::thunder::ThunderCue> thunder =
         view ? view->weather.storm.cue : std::nullopt;
+    // The game's requests with a replayed death's blood in place of the
+    // game's own on that body, then the cosmetic blood's.
+    const auto update_sounds = [&] {
+        const bool cosmetic = view && !settings.retro;
+        const visuals::interpolation::Frame* replay = cosmetic && view->deaths.frame ? &*view->deaths.frame : nullptr;
+        std::vector<morvek_core::effects::Sound> extra;
+        for (const morvek_core::effects::Sound* sound : visuals::death::blood::sounds(game.effects, replay))
+            extra.push_back(*sound);
+        if (cosmetic)
+            for (const visuals::blood::SoundRequest& request : view->blood.sounds(game.tick)) extra.push_back(request);
+        return game.audio(std::nullopt, extra, settings.burning_sound);
+    };
     // 12. Sound and music.
     if (audio) {
         if (!audio->fast_forwarding) {
-            // The game's requests with a replayed death's blood in place of
-            // the game's own on that body, then the cosmetic blood's.
-            const bool cosmetic = view && !settings.retro;
-            const visuals::interpolation::Frame* replay =
-                cosmetic && view->deaths.frame ? &*view->deaths.frame : nullptr;
-            std::vector<morvek_core::effects::Sound> extra;
-            for (const morvek_core::effects::Sound* sound : visuals::death::blood::sounds(game.effects, replay))
-                extra.push_back(*sound);
-            if (cosmetic)
-                for (const visuals::blood::SoundRequest& request : view->blood.sounds(game.tick)) extra.push_back(request);
-            const auto sounds = game.audio(std::nullopt, extra, settings.burning_sound);
+            const auto sounds = update_sounds();
             if (!sounds.ok()) {
                 startup::print_line(stderr, morvek_assets::format("Audio: {}", sounds.error()));
             } else {
@@ -370,8 +394,15 @@ bool Application::game_tick(uint16_t pad) {
         audio->output.send(audio::output::StartThunder{
             thunder_allowed && !audio->fast_forwarding ? thunder : std::nullopt, std::nullopt});
     }
-    // 13. The offline export's sound mirror comes with the export's sound
-    // track; no export carries one yet.
+    // 13. The offline export's sound track hears what the speakers would.
+    if (video_export && video_export->sound) {
+        const Status mirrored =
+            mirror_export_sound(update_sounds(), ambience, thunder_allowed ? thunder : std::nullopt);
+        if (!mirrored.ok()) {
+            pause_error(mirrored.error());
+            return false;
+        }
+    }
     // 14. The level studio's rules.
     if (const Status studied = studio_tick(); !studied.ok()) {
         pause_error(studied.error());

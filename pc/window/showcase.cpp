@@ -264,6 +264,10 @@ Status Application::start_demo_clip() {
         if (clip.music) audio->music(*clip.music);
         audio->pause(false);
     }
+    // 23.
+    if (video_export && video_export->sound)
+        MORVEK_TRY(video_export->sound->reload(assets.disc, assets, campaign, clip.music.has_value(),
+                                               clip.music.value_or(0)));
     // 24.
     startup::print_line(stdout, format("Demo {}/{}: {} \u2014 {}", showcase->position + 1, showcase->order.size(),
                                        clip.id, clip.title));

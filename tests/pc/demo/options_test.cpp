@@ -2,13 +2,16 @@
 // listing and benchmark players over the built-in catalogs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "pc/demo/player.h"
+#include "pc/settings/store.h"
 #include "tests/support/demo_clip.h"
 #include "tests/support/files.h"
 #include "tests/support/kit_replay.h"
+#include "tests/support/video_frames.h"
 #include "tests/support/profiled_program.h"
 #include "tests/support/process.h"
 #include "tests/support/test_paths.h"
@@ -184,13 +187,9 @@ TEST(DemoProgram, ListsTheCatalogsAndAnswersItsOptions) {
     EXPECT_EQ(bad.err, "Choose --loop or --exit, not both\n");
 }
 
-// The built program plays two clips of the kit's mission in its window and
-// ends with the order.
-TEST(DemoProgram, PlaysTheClipsAndExits) {
-    morvek_test::TempDir dir;
-    const morvek_test::KitReplayFiles files = morvek_test::write_kit_replay(dir.path());
-    const morvek_test::ProfiledProgram program{files.profile_json};
-    morvek_test::TempDir home;
+// A `demo` child in a home of its own on the software rasterizer, without
+// a window on screen or a sound device.
+morvek_test::RunOptions child_options(const morvek_test::TempDir& home) {
     morvek_test::RunOptions o;
     // The GL driver keeps allocations past the leak check, so the child
     // runs without it.
@@ -204,6 +203,17 @@ TEST(DemoProgram, PlaysTheClipsAndExits) {
              {"SDL_AUDIODRIVER", "dummy"},
              {"SDL_VIDEODRIVER", "offscreen"}};
     o.timeout_seconds = 240;
+    return o;
+}
+
+// The built program plays two clips of the kit's mission in its window and
+// ends with the order.
+TEST(DemoProgram, PlaysTheClipsAndExits) {
+    morvek_test::TempDir dir;
+    const morvek_test::KitReplayFiles files = morvek_test::write_kit_replay(dir.path());
+    const morvek_test::ProfiledProgram program{files.profile_json};
+    morvek_test::TempDir home;
+    const morvek_test::RunOptions o = child_options(home);
     const auto played = morvek_test::run({program.path().string(), "demo", files.cue.string(), "--clips",
                                           "lanterns,guard-controls", "--duration", "2", "--exit"},
                                          o);
@@ -212,6 +222,136 @@ TEST(DemoProgram, PlaysTheClipsAndExits) {
     EXPECT_NE(played.out.find("\nDemo 2/2: guard-controls \u2014 Guard, dash and roll\n"), std::string::npos) << played.out;
     // Nothing is written to the user's settings.
     EXPECT_FALSE(std::filesystem::exists(home / "config" / "morvek-kelvash-dravel-pc" / "settings.json"));
+}
+
+
+namespace fs = std::filesystem;
+
+// An exporting child: the default graphics for the view's first set-up
+// (the showcase graphics at 4K cost the rasterizer seconds a frame) and
+// the encoder on the search path.
+morvek_test::RunOptions export_options(const morvek_test::TempDir& home) {
+    const fs::path plain = home / "plain-settings.json";
+    EXPECT_TRUE(morvek_pc::settings::store::Store(plain).write(morvek_pc::settings::Settings{}).ok());
+    morvek_test::RunOptions o = child_options(home);
+    o.env["MORVEK_SETTINGS"] = plain.string();
+    o.env["MORVEK_FFMPEG"] = std::nullopt;
+    o.timeout_seconds = 600;
+    return o;
+}
+
+// What an export leaves beside its destination besides what it placed.
+std::vector<std::string> leftovers(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().starts_with(".morvek-video-")) out.push_back(e.path().filename().string());
+    return out;
+}
+
+// The built program renders one two-second clip off screen into a 4K,
+// 60 fps video with its chapter and its sound; the decoded picture shows
+// the stage. The lamp clip in the plain look: the software rasterizer
+// takes seconds a frame at this size with the clip's own graphics.
+TEST(DemoProgram, ExportsTheRunToAVideo) {
+    for (const char* tool : {"ffmpeg", "ffprobe"})
+        if (!morvek_test::have_tool(tool)) GTEST_SKIP() << tool << " not installed";
+    morvek_test::TempDir dir;
+    const morvek_test::KitReplayFiles files = morvek_test::write_kit_replay(dir.path());
+    const morvek_test::ProfiledProgram program{files.profile_json};
+    morvek_test::TempDir home;
+    const morvek_test::RunOptions o = export_options(home);
+    catalog::Clip clip = morvek_test::demo_clip("lanterns", "Light from the world", 2,
+                                                catalog::Feature{.name = catalog::Feature::Name::Lanterns});
+    clip.description = "The kit's lantern.";
+    clip.mission = 1;
+    clip.preset = 0;
+    clip.shot = catalog::Shot::Lamp;
+    ASSERT_TRUE(morvek_test::write_text(dir / "clips.json", morvek_test::demo_catalog_text({clip})));
+    const fs::path video = dir / "out.mp4";
+    const auto ran = morvek_test::run({program.path().string(), "demo", files.cue.string(), "--catalog",
+                                       (dir / "clips.json").string(), "--video", video.string(), "--sound"},
+                                      o);
+    ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+    EXPECT_NE(ran.out.find("Offline 4K/60 export. Every frame is rendered; host speed only affects completion "
+                           "time. Esc cancels.\n"),
+              std::string::npos)
+        << ran.out;
+    EXPECT_NE(ran.out.find("Demo 1/1: lanterns \u2014 Light from the world\n"), std::string::npos) << ran.out;
+    EXPECT_NE(ran.err.find("Exporting 120 frames at 3840\u00d72160 / 60 fps to " + video.string() + "\n"),
+              std::string::npos)
+        << ran.err;
+    EXPECT_NE(ran.err.find("Saved " + video.string() + " (120 frames, 2s)\n"), std::string::npos) << ran.err;
+    EXPECT_EQ(morvek_test::read_text(dir / "out.chapters.txt"), "00:00 Light from the world\n");
+    EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
+
+    const auto probed = morvek_test::run({"ffprobe", "-v", "error", "-of", "flat", "-count_frames", "-show_streams",
+                                          "-show_chapters", video.string()});
+    ASSERT_EQ(probed.status, 0) << probed.err;
+    for (const char* line :
+         {"streams.stream.0.codec_type=\"video\"", "streams.stream.0.width=3840", "streams.stream.0.height=2160",
+          "streams.stream.0.r_frame_rate=\"60/1\"", "streams.stream.0.nb_read_frames=\"120\"",
+          "streams.stream.1.codec_type=\"audio\"", "streams.stream.1.sample_rate=\"48000\"",
+          "chapters.chapter.0.tags.title=\"Light from the world\""})
+        EXPECT_NE(probed.out.find(line), std::string::npos) << line << "\n" << probed.out;
+
+    // A decoded frame from the clip's middle shows the lit stage: many
+    // colours, not a cleared target.
+    const auto picture = morvek_test::decoded_frame(video, 60, morvek_test::output_dir() / "demo_export_frame.png");
+    ASSERT_TRUE(picture);
+    EXPECT_GT(morvek_test::sampled_colours(*picture), 20u);
+}
+
+// Escape in the export's window under a real X server ends the run with
+// its message, and nothing is left at the destination or beside it.
+TEST(DemoProgram, EscapeCancelsTheExport) {
+    for (const char* tool : {"ffmpeg", "xvfb-run", "python3", "xdotool"})
+        if (!morvek_test::have_tool(tool)) GTEST_SKIP() << tool << " not installed";
+    morvek_test::TempDir dir;
+    const morvek_test::KitReplayFiles files = morvek_test::write_kit_replay(dir.path());
+    const morvek_test::ProfiledProgram program{files.profile_json};
+    morvek_test::TempDir home;
+    const fs::path video = dir / "out.mp4";
+    // The key goes in once the export has written its first frames, and
+    // again while the program runs (a loaded machine maps the window late).
+    const std::string script =
+        "import subprocess, sys, threading, time\n"
+        "p = subprocess.Popen(sys.argv[1:], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)\n"
+        "err = []\n"
+        "def read():\n"
+        "    for line in p.stderr:\n"
+        "        err.append(line)\n"
+        "reader = threading.Thread(target=read)\n"
+        "reader.start()\n"
+        "def tool(*args):\n"
+        "    return subprocess.run(['xdotool', *args], capture_output=True, text=True).stdout\n"
+        "end = time.time() + 240\n"
+        "while time.time() < end and p.poll() is None and not any(l.startswith('Exporting ') for l in err):\n"
+        "    time.sleep(0.1)\n"
+        "while time.time() < end and p.poll() is None:\n"
+        "    for w in tool('search', '--name', 'Morvek').split():\n"
+        "        tool('windowfocus', '--sync', w)\n"
+        "        tool('key', '--clearmodifiers', 'Escape')\n"
+        "    time.sleep(1)\n"
+        "if p.poll() is None:\n"
+        "    p.kill()\n"
+        "out = p.stdout.read()\n"
+        "p.wait()\n"
+        "reader.join()\n"
+        "sys.stdout.write(out)\n"
+        "sys.stderr.write(''.join(err))\n"
+        "sys.exit(p.returncode if p.returncode >= 0 else 100 - p.returncode)\n";
+    morvek_test::RunOptions o = export_options(home);
+    o.env["SDL_VIDEODRIVER"] = std::nullopt;  // X11, where the key comes from
+    const auto ran = morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", script,
+                                       program.path().string(), "demo", files.cue.string(), "--clips", "lanterns",
+                                       "--duration", "2", "--video", video.string()},
+                                      o);
+    EXPECT_EQ(ran.status, 1) << ran.out << ran.err;
+    EXPECT_TRUE(ran.err.ends_with("Video export cancelled\n")) << ran.err;
+    EXPECT_EQ(ran.err.find("Saved "), std::string::npos) << ran.err;
+    EXPECT_FALSE(fs::exists(video));
+    EXPECT_FALSE(fs::exists(dir / "out.chapters.txt"));
+    EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
 }
 
 }  // namespace

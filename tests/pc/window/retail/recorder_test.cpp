@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -32,11 +31,11 @@
 #include "tests/support/gpu_device.h"
 #include "tests/support/kit_replay.h"
 #include "tests/support/mission_kit.h"
-#include "tests/support/png_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/profiled_program.h"
 #include "tests/support/retail_recording.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/video_frames.h"
 
 namespace morvek_pc::window::retail {
 namespace {
@@ -450,17 +449,10 @@ TEST(RetailRecorderProgram, RendersATapeToAFullSizeVideo) {
     EXPECT_EQ(python_keys(dir / "run.settings.json"), "graphics model_interpolation\n");
 
     // A decoded frame shows the mission: more than one colour.
-    const fs::path png = morvek_test::output_dir() / "retail_recorder_frame.png";
-    fs::remove(png);
-    const auto decoded = morvek_test::run({"ffmpeg", "-v", "error", "-i", video.string(), "-vf",
-                                           "select=eq(n\\,20),scale=960:540", "-frames:v", "1", png.string()});
-    ASSERT_EQ(decoded.status, 0) << decoded.err;
-    const auto picture = morvek_test::read_png(png);
+    const auto picture =
+        morvek_test::decoded_frame(video, 20, morvek_test::output_dir() / "retail_recorder_frame.png");
     ASSERT_TRUE(picture);
-    std::set<uint32_t> colours;
-    for (size_t i = 0; i + 3 < picture->rgba.size(); i += 4 * 97)
-        colours.insert(uint32_t(picture->rgba[i]) << 16 | uint32_t(picture->rgba[i + 1]) << 8 | picture->rgba[i + 2]);
-    EXPECT_GT(colours.size(), 20u);
+    EXPECT_GT(morvek_test::sampled_colours(*picture), 20u);
 }
 
 }  // namespace
