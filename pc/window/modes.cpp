@@ -41,7 +41,7 @@ namespace {
 constexpr unsigned __int128 kBenchmarkFrame = 1'000'000'000;
 
 // The second game's disc images and the archives that may hold one.
-startup::FileFilter disc_filter() {
+startup::FileFilter second_disc_filter() {
     return {"Morvek 2 disc or archive", {"cue", "bin", "iso", "zip", "tar", "gz", "tgz", "zst", "tzst", "xz", "txz"}};
 }
 
@@ -357,7 +357,7 @@ Status Application::apply_morvek2(const morvek_pc::morvek2::menu::Action& reques
                 controls.clear();
                 return {};
             } else if constexpr (std::is_same_v<T, Action::Browse>) {
-                auto chosen = startup::native_dialogs().open_file("Select your Morvek 2 disc", disc_filter());
+                auto chosen = startup::native_dialogs().open_file("Select your Morvek 2 disc", second_disc_filter());
                 reset_frame_clock();
                 if (!chosen.ok()) return fail(chosen.error());
                 if (!chosen.value()) return {};
@@ -473,7 +473,7 @@ void Application::morvek2_action(const morvek_pc::morvek2::menu::Action& action)
 std::optional<std::string> Application::import_unarmed() {
     namespace imports = morvek_pc::sheathing::imports;
     // 1.
-    const std::array<startup::FileFilter, 2> filters = {disc_filter(),
+    const std::array<startup::FileFilter, 2> filters = {second_disc_filter(),
                                                         startup::FileFilter{"Exported moves", {imports::kExtension}}};
     auto chosen = startup::native_dialogs().open_file("Import Brennomar moves from your Morvek 2 disc", filters);
     if (!chosen.ok()) return chosen.error();
