@@ -347,7 +347,7 @@ TEST(StudioMode, Morvek2BanksAndMusicComeFromTheSelectedDiscOnce) {
     const std::filesystem::path config =
         morvek_pc::storage::UserFile::path(morvek_pc::storage::UserFile::M2Config).value();
     std::filesystem::remove(config);
-    EXPECT_EQ(text_of(app->load_studio_audio(actions::Sound{project::Game::Morvek2, 1, 0, 100, 64})),
+    EXPECT_EQ(text_of(app->load_studio_audio(actions::Sound{project::Game::Morvek2, 2, 0, 100, 64})),
               "Connect a Morvek 2 disc from the game launcher");
     EXPECT_EQ(text_of(app->load_studio_audio(actions::Music{project::Game::Morvek2, 2})),
               "Connect a Morvek 2 disc from the game launcher");
