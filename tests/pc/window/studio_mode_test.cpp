@@ -13,6 +13,7 @@
 #include "core/game/game.h"
 #include "pc/window/application.h"
 #include "pc/morvek2/discs.h"
+#include "pc/source/disc_source.h"
 #include "pc/storage.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/morvek2_kit.h"
@@ -303,7 +304,10 @@ TEST(StudioMode, Morvek2BanksAndMusicComeFromTheSelectedDiscOnce) {
         [&](const std::filesystem::path& path) -> morvek_assets::Result<morvek_assets::morvek2::DiscInput> {
         ++opened;
         EXPECT_EQ(path, kit.cue);
-        return morvek_test::Morvek2Kit::shared().input();
+        // The written image, raw Mode 2 as the music needs, verified against the kit's own profile.
+        const auto& m2kit = morvek_test::Morvek2Kit::shared();
+        return morvek_assets::morvek2::DiscInput{MORVEK_TRY(source::platform::open_disc_recording(path, nullptr)),
+                                                 m2kit.game.profile(m2kit.files)};
     };
     const auto m2 = uint8_t(project::Game::Morvek2);
 
