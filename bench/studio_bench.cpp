@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,10 +23,10 @@ namespace triggers = morvek_pc::level_editor::project::triggers;
 namespace actions = morvek_pc::level_editor::project::actions;
 namespace studio = morvek_test::studio;
 
-// The kit's title with Level Studio open on `p`, or none with the
-// benchmark skipped.
+// The kit's title with Level Studio open on its first-start tile project,
+// changed by `change`, or none with the benchmark skipped.
 std::unique_ptr<Application> studio_on(benchmark::State& state, morvek_test::ApplicationBuilder& b,
-                                       const project::Project& p) {
+                                       const std::function<void(project::Project&)>& change) {
     std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
     (void)quiet;
     auto app = b.built();
@@ -38,6 +39,8 @@ std::unique_ptr<Application> studio_on(benchmark::State& state, morvek_test::App
         state.SkipWithError(app->studio.status.c_str());
         return nullptr;
     }
+    project::Project p = app->studio.project;
+    change(p);
     if (const auto selected = app->studio.select(p, app->assets); !selected.ok()) {
         state.SkipWithError(std::string(selected.error()).c_str());
         return nullptr;
@@ -46,17 +49,16 @@ std::unique_ptr<Application> studio_on(benchmark::State& state, morvek_test::App
 }
 
 // The campaign project on the kit's own stage.
-project::Project kit_campaign() {
-    project::Project p = studio::campaign_project();
+void kit_campaign(project::Project& p) {
+    p = studio::campaign_project();
     p.campaign->source = morvek_pc::level_editor::campaign::sources::Morvek{morvek_test::kKitStage, 1};
     p.campaign->terrain.clear();
-    return p;
 }
 
 // Arg 0: the tile mission; 1: the campaign stage.
 void BM_StudioBuildPlaytest(benchmark::State& state) {
     morvek_test::ApplicationBuilder b;
-    auto app = studio_on(state, b, state.range(0) ? kit_campaign() : studio::tile_project());
+    auto app = studio_on(state, b, state.range(0) ? kit_campaign : [](project::Project&) {});
     if (!app) return;
     for (auto _ : state) {
         auto built = app->build_studio(false);
@@ -69,23 +71,20 @@ void BM_StudioBuildPlaytest(benchmark::State& state) {
 }
 BENCHMARK(BM_StudioBuildPlaytest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A tile project whose 64 events wait the whole playtest: a quarter on each
-// character's defeat, a quarter on a flag, a quarter on a late tick and a
-// quarter on the player entering a far corner; each with two cues.
-project::Project waiting_project() {
-    project::Project p = studio::tile_project();
+// The tile project with 64 events that wait the whole playtest: on a flag,
+// on a late tick and on the player entering a far corner; each with two
+// cues.
+void waiting_project(project::Project& p) {
     for (uint64_t e = 0; e < 64; ++e) {
         project::Trigger trigger;
-        switch (e % 4) {
-            case 0: trigger = triggers::Defeated{1 + e / 4 % 3}; break;
-            case 1: trigger = triggers::Flag{"never", true}; break;
-            case 2: trigger = triggers::AfterTicks{1'000'000}; break;
+        switch (e % 3) {
+            case 0: trigger = triggers::Flag{"never", true}; break;
+            case 1: trigger = triggers::AfterTicks{100'000}; break;
             default: trigger = triggers::Enter{{-320000, -320000, -320000}, {-319000, -319000, -319000}}; break;
         }
         studio::add_event(p, trigger,
                           {studio::cue(actions::Flag{"seen", true}), studio::cue(actions::Message{"Seen", 30}, 5)});
     }
-    return p;
 }
 
 // Starts the playtest again when it has ended.
@@ -102,7 +101,7 @@ bool testing(benchmark::State& state, Application& app) {
 // The studio's tick alone, at one game tick.
 void BM_StudioTick64Events(benchmark::State& state) {
     morvek_test::ApplicationBuilder b;
-    auto app = studio_on(state, b, waiting_project());
+    auto app = studio_on(state, b, waiting_project);
     if (!app || !testing(state, *app)) return;
     for (auto _ : state) {
         if (const auto ticked = app->studio_tick(); !ticked.ok()) {
@@ -117,7 +116,7 @@ BENCHMARK(BM_StudioTick64Events)->Unit(benchmark::kMicrosecond);
 // is the figure above over this one.
 void BM_StudioPlaytestUpdate(benchmark::State& state) {
     morvek_test::ApplicationBuilder b;
-    auto app = studio_on(state, b, waiting_project());
+    auto app = studio_on(state, b, waiting_project);
     if (!app || !testing(state, *app)) return;
     for (auto _ : state) {
         if (!testing(state, *app)) return;
