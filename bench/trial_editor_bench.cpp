@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "assets/format.h"
@@ -82,8 +83,9 @@ BENCHMARK(BM_TrialEditorNextMission)->Unit(benchmark::kMicrosecond);
 // Dialogs that are never shown: no frame here opens one.
 struct NoDialogs final : morvek_pc::startup::Dialogs {
     void message_box(std::string_view, std::string_view, morvek_pc::startup::BoxLevel) override {}
+    using morvek_pc::startup::Dialogs::open_file;
     morvek_assets::Result<std::optional<std::filesystem::path>> open_file(
-        std::string_view, const morvek_pc::startup::FileFilter&) override {
+        std::string_view, std::span<const morvek_pc::startup::FileFilter>) override {
         return std::optional<std::filesystem::path>();
     }
     morvek_assets::Result<std::optional<std::filesystem::path>> save_file(

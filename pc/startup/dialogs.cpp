@@ -45,9 +45,10 @@ public:
                                  t.c_str(), m.c_str(), nullptr);
     }
 
+    using Dialogs::open_file;
     Result<std::optional<std::filesystem::path>> open_file(std::string_view title,
-                                                           const FileFilter& filter) override {
-        return pick(zenity_arguments(title, filter), kCommandLineHint);
+                                                           std::span<const FileFilter> filters) override {
+        return pick(zenity_arguments(title, filters), kCommandLineHint);
     }
 
     Result<std::optional<std::filesystem::path>> save_file(std::string_view title, const FileFilter& filter,
@@ -140,13 +141,21 @@ std::string wrap_text(std::string_view text, size_t width) {
     return out;
 }
 
-std::vector<std::string> zenity_arguments(std::string_view title, const FileFilter& filter) {
-    std::string patterns;
-    for (const std::string& e : filter.extensions) {
-        if (!patterns.empty()) patterns += ' ';
-        patterns += any_case_glob(e);
+std::vector<std::string> zenity_arguments(std::string_view title, std::span<const FileFilter> filters) {
+    std::vector<std::string> out = {"--file-selection", "--title=" + std::string(title)};
+    for (const FileFilter& filter : filters) {
+        std::string patterns;
+        for (const std::string& e : filter.extensions) {
+            if (!patterns.empty()) patterns += ' ';
+            patterns += any_case_glob(e);
+        }
+        out.push_back("--file-filter=" + filter.name + " | " + patterns);
     }
-    return {"--file-selection", "--title=" + std::string(title), "--file-filter=" + filter.name + " | " + patterns};
+    return out;
+}
+
+std::vector<std::string> zenity_arguments(std::string_view title, const FileFilter& filter) {
+    return zenity_arguments(title, std::span<const FileFilter>(&filter, 1));
 }
 
 std::vector<std::string> zenity_save_arguments(std::string_view title, const FileFilter& filter,

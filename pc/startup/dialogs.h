@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,14 @@ public:
     // Returns when the user has closed the box.
     virtual void message_box(std::string_view title, std::string_view text, BoxLevel level) = 0;
     // The chosen path, nothing when the user cancels, or a message when no
-    // dialog can be shown.
-    virtual morvek_assets::Result<std::optional<std::filesystem::path>> open_file(std::string_view title,
-                                                                                 const FileFilter& filter) = 0;
+    // dialog can be shown; the user picks among the filters, the first
+    // shown first.
+    virtual morvek_assets::Result<std::optional<std::filesystem::path>> open_file(
+        std::string_view title, std::span<const FileFilter> filters) = 0;
+    morvek_assets::Result<std::optional<std::filesystem::path>> open_file(std::string_view title,
+                                                                         const FileFilter& filter) {
+        return open_file(title, std::span<const FileFilter>(&filter, 1));
+    }
     // The same for a file to write, the picker starting at `suggested` and
     // asking before it replaces a file.
     virtual morvek_assets::Result<std::optional<std::filesystem::path>> save_file(std::string_view title,
@@ -49,7 +55,9 @@ inline constexpr size_t kBoxLineWidth = 72;
 // than the width stands on a line of its own.
 std::string wrap_text(std::string_view text, size_t width = kBoxLineWidth);
 
-// The zenity arguments for a file dialog (after the program name).
+// The zenity arguments for a file dialog (after the program name): one
+// filter argument each.
+std::vector<std::string> zenity_arguments(std::string_view title, std::span<const FileFilter> filters);
 std::vector<std::string> zenity_arguments(std::string_view title, const FileFilter& filter);
 // The same for a save dialog: each value its own argument, never shell text.
 std::vector<std::string> zenity_save_arguments(std::string_view title, const FileFilter& filter,

@@ -1,6 +1,7 @@
 // The application modes: showcase, benchmark, level studio, tile-mission
 // editor, second game, rewind and the input recording.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <iostream>
 #include <memory>
@@ -38,6 +39,11 @@ namespace {
 
 // One frame of 1/60 s in the clip player's clock (nanoseconds × 60).
 constexpr unsigned __int128 kBenchmarkFrame = 1'000'000'000;
+
+// The second game's disc images and the archives that may hold one.
+startup::FileFilter second_disc_filter() {
+    return {"Morvek 2 disc or archive", {"cue", "bin", "iso", "zip", "tar", "gz", "tgz", "zst", "tzst", "xz", "txz"}};
+}
 
 }  // namespace
 
@@ -351,10 +357,7 @@ Status Application::apply_morvek2(const morvek_pc::morvek2::menu::Action& reques
                 controls.clear();
                 return {};
             } else if constexpr (std::is_same_v<T, Action::Browse>) {
-                const startup::FileFilter filter{
-                    "Morvek 2 disc or archive",
-                    {"cue", "bin", "iso", "zip", "tar", "gz", "tgz", "zst", "tzst", "xz", "txz"}};
-                auto chosen = startup::native_dialogs().open_file("Select your Morvek 2 disc", filter);
+                auto chosen = startup::native_dialogs().open_file("Select your Morvek 2 disc", second_disc_filter());
                 reset_frame_clock();
                 if (!chosen.ok()) return fail(chosen.error());
                 if (!chosen.value()) return {};
@@ -469,11 +472,10 @@ void Application::morvek2_action(const morvek_pc::morvek2::menu::Action& action)
 // The settings window's status line shows the returned text.
 std::optional<std::string> Application::import_unarmed() {
     namespace imports = morvek_pc::sheathing::imports;
-    // 1. One filter over the discs and the exported moves: the dialogs take one.
-    const startup::FileFilter filter{
-        "Morvek 2 disc or archive",
-        {"cue", "bin", "iso", "zip", "tar", "gz", "tgz", "zst", "tzst", "xz", "txz", imports::kExtension}};
-    auto chosen = startup::native_dialogs().open_file("Import Brennomar moves from your Morvek 2 disc", filter);
+    // 1.
+    const std::array<startup::FileFilter, 2> filters = {second_disc_filter(),
+                                                        startup::FileFilter{"Exported moves", {imports::kExtension}}};
+    auto chosen = startup::native_dialogs().open_file("Import Brennomar moves from your Morvek 2 disc", filters);
     if (!chosen.ok()) return chosen.error();
     if (!chosen.value()) {
         reset_frame_clock();

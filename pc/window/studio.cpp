@@ -4,6 +4,7 @@
 #include "pc/window/studio.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "assets/executable.h"
 #include "assets/format.h"
 #include "assets/morvek2/audio.h"
+#include "assets/morvek2/music.h"
 #include "assets/stage/mission_assets.h"
 #include "core/game/game.h"
 #include "core/random.h"
@@ -38,7 +40,6 @@ namespace {
 
 constexpr const char* kOpenFirst = "Open Level Studio first";
 constexpr const char* kConnectMorvek2 = "Connect a Morvek 2 disc from the game launcher";
-constexpr const char* kMorvek2Audio = "Morvek 2 music in Level Studio is not available in this build";
 // Kinds whose bodies the story needs: the lord, the princess and the herb.
 constexpr std::array<int16_t, 3> kKeptKinds = {5, 6, 170};
 constexpr int32_t kUnsetHeight = std::numeric_limits<int32_t>::min();
@@ -59,6 +60,16 @@ bool build_inputs_equal(const project::Project& a, const project::Project& b) {
     return a.mission == b.mission && a.campaign == b.campaign && a.character == b.character &&
            a.actors == b.actors && a.scenery == b.scenery && a.assets == b.assets;
 }
+
+// The registry's selected second-game disc, opened for one read; the disc
+// closes when the input goes.
+Result<morvek_assets::morvek2::DiscInput> open_selected(const morvek2::native::Openers& open) {
+    const std::optional<std::filesystem::path> selected = morvek_pc::morvek2::discs::Discs::read().selected;
+    if (!selected) return fail(kConnectMorvek2);
+    return open.second_game(*selected);
+}
+
+uint32_t clamped(uint64_t number) { return uint32_t(std::min<uint64_t>(number, std::numeric_limits<uint32_t>::max())); }
 
 // "{minutes}:{seconds:02}.{hundredths:02}" of a time in updates.
 std::string clock_text(int64_t ticks) {
@@ -615,21 +626,20 @@ Result<std::shared_ptr<const morvek_assets::audio::bank::Bank>> Application::stu
     studio::audio::Sounds& sounds = (*studio_session)->sounds;
     // 2.
     if (const auto cached = sounds.banks.find({game, number}); cached != sounds.banks.end()) return cached->second;
-    if (number > std::numeric_limits<uint32_t>::max()) return fail("Sound bank number is out of range");
-    std::shared_ptr<const morvek_assets::audio::bank::Bank> bank;
+    // 3.
     if (game == project::Game::Morvek2) {
-        // 3. The disc is open only for the read.
-        const std::optional<std::filesystem::path> selected = morvek_pc::morvek2::discs::Discs::read().selected;
-        if (!selected) return fail(kConnectMorvek2);
-        const morvek_assets::morvek2::DiscInput input = MORVEK_TRY(morvek2_openers.second_game(*selected));
-        bank = std::make_shared<const morvek_assets::audio::bank::Bank>(
-            MORVEK_TRY(morvek_assets::morvek2::audio::sound_bank(input, 0, uint32_t(number))));
-    } else {
-        // 4.
-        const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));
-        bank = std::make_shared<const morvek_assets::audio::bank::Bank>(
-            MORVEK_TRY(morvek_assets::audio::bank::Bank::load(assets, main, uint32_t(number), 0, 3)));
+        // The loader refuses banks past the maps itself.
+        const morvek_assets::morvek2::DiscInput input = MORVEK_TRY(open_selected(morvek2_openers));
+        auto bank = std::make_shared<const morvek_assets::audio::bank::Bank>(
+            MORVEK_TRY(morvek_assets::morvek2::audio::sound_bank(input, 0, clamped(number))));
+        sounds.banks[{game, number}] = bank;
+        return std::shared_ptr<const morvek_assets::audio::bank::Bank>(bank);
     }
+    // 4.
+    if (number > std::numeric_limits<uint32_t>::max()) return fail("Sound bank number is out of range");
+    const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));
+    auto bank = std::make_shared<const morvek_assets::audio::bank::Bank>(
+        MORVEK_TRY(morvek_assets::audio::bank::Bank::load(assets, main, uint32_t(number), 0, 3)));
     // 5.
     sounds.banks[{game, number}] = bank;
     return std::shared_ptr<const morvek_assets::audio::bank::Bank>(bank);
@@ -660,8 +670,12 @@ Status Application::load_studio_audio(const project::Action& action) {
                 if (sounds.clips.size() >= studio::audio::kClips) sounds.clips.clear();
                 // 4.
                 if (cue.game == project::Game::Morvek2) {
-                    if (!morvek_pc::morvek2::discs::Discs::read().selected) return fail(kConnectMorvek2);
-                    return fail(kMorvek2Audio);
+                    const morvek_assets::morvek2::DiscInput input = MORVEK_TRY(open_selected(morvek2_openers));
+                    const auto tracks = MORVEK_TRY(morvek_assets::morvek2::music::tracks(input));
+                    if (cue.track >= tracks.size()) return fail("Music track is unavailable");
+                    sounds.clips[{cue.game, cue.track}] = std::make_shared<const morvek_assets::audio::stream::Clip>(
+                        MORVEK_TRY(morvek_assets::audio::stream::Clip::load(input.disc, tracks[cue.track])));
+                    return {};
                 }
                 // 5.
                 const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));

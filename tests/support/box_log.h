@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,9 @@ public:
     void message_box(std::string_view title, std::string_view text, morvek_pc::startup::BoxLevel) override {
         boxes.push_back(std::string(title) + ": " + std::string(text));
     }
+    using morvek_pc::startup::Dialogs::open_file;
     morvek_assets::Result<std::optional<std::filesystem::path>> open_file(
-        std::string_view, const morvek_pc::startup::FileFilter&) override {
+        std::string_view, std::span<const morvek_pc::startup::FileFilter>) override {
         boxes.push_back("picker");
         return std::optional<std::filesystem::path>();
     }

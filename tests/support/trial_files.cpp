@@ -79,6 +79,9 @@ std::vector<TrialTileRecord> trial_tiles() {
         t.textures[0] = 0;
         tiles.push_back(t);
     }
+    TrialTileRecord flat{word(1, 0x2000)};
+    flat.textures[0] = 0;
+    tiles.push_back(flat);
     return tiles;
 }
 

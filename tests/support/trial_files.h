@@ -49,8 +49,9 @@ inline constexpr uint8_t kTrialGround = 0, kTrialLedge2 = 2, kTrialRamp1 = 5, kT
 inline constexpr uint8_t kTrialPlain = 10, kTrialCover = 11, kTrialBlock = 12, kTrialShading = 13,
                          kTrialLedge4Ornament = 14;
 // Ground tiles whose words set bit 12 and 13 (kTrialBit12), bit 13 alone
-// (kTrialBit13) for the tile-mission runtime's cell codes.
-inline constexpr uint8_t kTrialBit12 = 15, kTrialBit13 = 16;
+// (kTrialBit13, a 2 m ledge; kTrialFlatBit13, flat ground) for the
+// tile-mission runtime's cell codes.
+inline constexpr uint8_t kTrialBit12 = 15, kTrialBit13 = 16, kTrialFlatBit13 = 17;
 inline constexpr size_t kTrialImages = 2;
 
 // One tile record of a theme's LND file.

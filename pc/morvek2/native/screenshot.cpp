@@ -11,8 +11,9 @@ morvek_assets::Result<std::filesystem::path> save_screenshot(renderer::Renderer&
                                                              uint64_t sequence, const campaign::Content& content,
                                                              presentation::ContentDrawing& drawing,
                                                              ::morvek_pc::window::overlay::Overlay* overlay) {
+    // Two shots of one tick differ by the time they were taken.
     const std::string stem = morvek_assets::format("morvek2-{}-{}", sequence, content.tick());
-    const std::filesystem::path path = MORVEK_TRY(capture::screenshot_file(stem));
+    const std::filesystem::path path = MORVEK_TRY(capture::screenshot_path(stem));
     MORVEK_TRY(capture::render_to_png(renderer, width, height, format, path,
                                       [&](renderer::Renderer& r, const gpu::TextureView& shot) -> morvek_assets::Status {
                                           MORVEK_TRY(drawing.draw(shot, content, r));

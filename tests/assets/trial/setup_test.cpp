@@ -99,6 +99,8 @@ TEST(TrialLoad, TheRecordAsTheTileMissionFillsIt) {
     *m.cell(7, 4) = {morvek_test::kTrialBit12, 0xFF};
     *m.cell(8, 4) = {uint8_t(0x40 | morvek_test::kTrialBit13), 0xFF};  // a 2 m ledge, variant 1
     *m.cell(9, 4) = {morvek_test::kTrialLedge2, 0xFF};
+    *m.cell(10, 4) = {morvek_test::kTrialFlatBit13, 0xFF};                 // height 0, variant 0
+    *m.cell(11, 4) = {uint8_t(0xC0 | morvek_test::kTrialFlatBit13), 0xFF};  // variant 3
 
     random::Random random(1);
     const auto r = d.load(m, 0, random);
@@ -156,6 +158,8 @@ TEST(TrialLoad, TheRecordAsTheTileMissionFillsIt) {
     EXPECT_EQ(s.cell_codes[7 + 32 * 4], 0xFF) << "bits 12 and 13";
     EXPECT_EQ(s.cell_codes[8 + 32 * 4], 0x80 | 1 | 0x20) << "bit 13: the variant and (-2 × 0x70) & 0xFF";
     EXPECT_EQ(s.cell_codes[9 + 32 * 4], 0);
+    EXPECT_EQ(s.cell_codes[10 + 32 * 4], 0x80) << "bit 13 at height 0";
+    EXPECT_EQ(s.cell_codes[11 + 32 * 4], 0x83) << "bit 13 at height 0, variant 3";
     EXPECT_EQ(s.ornaments, built.ornament_parts);
     std::vector<uint64_t> marked;
     for (const auto& [point, number] : built.ornament_parts)

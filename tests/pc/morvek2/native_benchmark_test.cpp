@@ -170,6 +170,41 @@ TEST(Morvek2NativeBenchmarkRun, AnEightSecondSceneRenders480FramesKeeps420AndEnd
     });
 }
 
+// The stage's own triangles turn the orbit: the floor about the kit's
+// start is 8,000 wide and walled 600 high along its edges. The close view
+// looks over the near wall and keeps the camera's yaw; an eye 500 below the
+// focus (pitch 0.1) stands behind that wall and is turned by eighths of a
+// half turn until it looks at the player from over the floor.
+TEST(Morvek2NativeBenchmarkRun, AnEyeBehindTheStagesWallIsTurnedUntilItSeesTheFocus) {
+    const auto start_eye = [](std::string_view scenes) {
+        std::optional<::morvek_pc::demo::framing::Path> path;
+        with_loop([&](platform::ActiveEventLoop& loop) {
+            Bench b(seconds(8), true, scenes);
+            if (!b.open(loop)) return;
+            b.frame(loop);
+            ASSERT_TRUE(b.runner().stage) << b.app.menu.message();
+            path = b.runner().stage->path;
+        });
+        return path;
+    };
+    const auto yaw = [](const ::morvek_pc::demo::framing::Path& p) {
+        return std::atan2(p.target[0] - p.eye[0], p.target[2] - p.eye[2]);
+    };
+    const auto close = start_eye(kOneScene);
+    const auto low = start_eye(
+        R"([{"id":"kit-low","title":"Kit · low view","sequence":9,"distance":5000.0,"pitch":0.1}])");
+    ASSERT_TRUE(close && low);
+    EXPECT_LT(close->eye[2], -2000.0f) << "behind the floor's near edge, looking over its wall";
+    const float turn = std::remainder(yaw(*low) - yaw(*close), 6.2831853f);
+    EXPECT_GT(std::abs(turn), 0.3f);
+    const float eighths = turn / 0.39269908f;
+    EXPECT_NEAR(eighths, std::round(eighths), 1e-3f);
+    EXPECT_LT(std::abs(low->eye[0]), 4000.0f) << "over the floor, inside its walls";
+    EXPECT_GT(low->eye[2], -2000.0f);
+    EXPECT_LT(low->eye[2], 6000.0f);
+    EXPECT_GT(low->eye[1], low->target[1]) << "still below the focus";
+}
+
 TEST(Morvek2NativeBenchmarkRun, ScenesFollowEachOtherAndEscapeEndsTheRunAtTheNextFrame) {
     with_loop([&](platform::ActiveEventLoop& loop) {
         settings::Settings disc_artwork;

@@ -7,6 +7,7 @@
 #include <SDL_scancode.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -846,7 +847,9 @@ struct AnsweringDialogs : startup::Dialogs {
     std::optional<std::filesystem::path> answer;
     std::vector<std::string> asked;
     void message_box(std::string_view, std::string_view, startup::BoxLevel) override {}
-    Result<std::optional<std::filesystem::path>> open_file(std::string_view, const startup::FileFilter&) override {
+    using startup::Dialogs::open_file;
+    Result<std::optional<std::filesystem::path>> open_file(std::string_view,
+                                                           std::span<const startup::FileFilter>) override {
         return std::optional<std::filesystem::path>();
     }
     Result<std::optional<std::filesystem::path>> save_file(std::string_view title, const startup::FileFilter& filter,

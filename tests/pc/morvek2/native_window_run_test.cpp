@@ -22,6 +22,7 @@
 #include "tests/support/png_writer.h"
 #include "tests/support/process.h"
 #include "tests/support/profiled_program.h"
+#include "tests/support/screenshot_names.h"
 #include "tests/support/test_paths.h"
 
 namespace morvek2_window_run {
@@ -79,9 +80,10 @@ const char* const kPrelude =
     "    end = time.time() + seconds\n"
     "    while time.time() < end and p.poll() is None:\n"
     "        for name, _ in pictures() - before:\n"
-    "            stem = name[:-len('.png')]\n"
-    "            if name.endswith('.png') and stem.rsplit('-', 1)[-1].isdigit():\n"
-    "                return name, int(stem.rsplit('-', 1)[-1])\n"
+    "            # morvek2-{sequence}-{tick}-{time}.png\n"
+    "            parts = name[:-len('.png')].split('-')\n"
+    "            if name.endswith('.png') and len(parts) == 4 and all(x.isdigit() for x in parts[1:]):\n"
+    "                return name, int(parts[2])\n"
     "        time.sleep(0.1)\n"
     "    lines.append('no screenshot\\n')\n"
     "    return None\n"
@@ -157,19 +159,15 @@ struct Shot {
     morvek_test::Picture picture;
 };
 
-// "morvek2-9-{tick}.png" in the order of their ticks.
+// "morvek2-9-{tick}-{time}.png" in the order of their ticks.
 std::vector<Shot> shots_in(const fs::path& folder) {
     std::vector<Shot> out;
     if (!fs::is_directory(folder)) return out;
     for (const auto& e : fs::directory_iterator(folder)) {
-        const std::string name = e.path().filename().string();
-        const std::string prefix = "morvek2-9-";
-        if (!name.starts_with(prefix) || !name.ends_with(".png")) continue;
-        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-        if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
+        const auto numbers = morvek_test::screenshot_numbers(e.path().filename().string(), "morvek2-9-");
+        if (!numbers || numbers->size() != 2) continue;
         Shot s;
-        s.tick = std::stoull(digits);
+        s.tick = (*numbers)[0];
         auto picture = morvek_test::read_png(e.path());
         if (!picture) continue;
         s.picture = std::move(*picture);

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <set>
+#include <span>
 
 #include "tests/support/files.h"
 #include "tests/support/test_paths.h"
@@ -27,8 +28,11 @@ public:
         log.push_back(std::string(level == BoxLevel::Error ? "error box " : "info box ") + std::string(title) + ": " +
                       std::string(text));
     }
-    Result<std::optional<fs::path>> open_file(std::string_view title, const FileFilter& filter) override {
-        log.push_back("picker " + std::string(title) + " [" + filter.name + "]");
+    using Dialogs::open_file;
+    Result<std::optional<fs::path>> open_file(std::string_view title, std::span<const FileFilter> filters) override {
+        std::string names;
+        for (const FileFilter& filter : filters) names += (names.empty() ? "" : ", ") + filter.name;
+        log.push_back("picker " + std::string(title) + " [" + names + "]");
         if (answers.empty()) return std::optional<fs::path>();
         auto a = std::move(answers.front());
         answers.pop_front();

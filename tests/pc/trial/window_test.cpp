@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,12 @@ struct Dialogs final : startup::Dialogs {
     std::optional<fs::path> open, save;
     int opened = 0, saved = 0;
     void message_box(std::string_view, std::string_view, startup::BoxLevel) override {}
-    morvek_assets::Result<std::optional<fs::path>> open_file(std::string_view, const startup::FileFilter& f) override {
+    using startup::Dialogs::open_file;
+    morvek_assets::Result<std::optional<fs::path>> open_file(std::string_view,
+                                                             std::span<const startup::FileFilter> filters) override {
         ++opened;
+        EXPECT_EQ(filters.size(), 1u);
+        const startup::FileFilter& f = filters.front();
         EXPECT_EQ(f.name, "Morvek mission");
         EXPECT_EQ(f.extensions, (std::vector<std::string>{"msn", "mcs"}));
         return open;

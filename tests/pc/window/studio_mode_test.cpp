@@ -4,6 +4,7 @@
 // game put back as it was.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <variant>
@@ -13,9 +14,12 @@
 #include "core/game/game.h"
 #include "pc/morvek2/discs.h"
 #include "pc/window/application.h"
+#include "pc/source/disc_source.h"
+#include "pc/storage.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/morvek2_disc.h"
 #include "tests/support/morvek2_files.h"
+#include "tests/support/morvek2_kit.h"
 #include "tests/support/studio_project.h"
 
 namespace morvek_pc::window {
@@ -317,6 +321,75 @@ TEST(StudioMode, AMorvek2SoundBankIsReadFromTheSelectedDiscOnce) {
     const auto missing = app->studio_bank(project::Game::Morvek2, 1);
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.error().find("V_E_01.vab"), std::string::npos) << missing.error();
+}
+
+// The second game's banks and music come from the registry's selected
+// disc, opened once for each bank or track not cached yet: the kit's
+// Japanese disc, whose hero 0 has a bank of eight one-tone programs on map
+// 0 and 124 on the kit's map, and the eight music themes.
+TEST(StudioMode, Morvek2BanksAndMusicComeFromTheSelectedDiscOnce) {
+    ApplicationBuilder b;
+    auto app = studio_open(b);
+    ASSERT_TRUE(app && app->studio_session);
+    const morvek_test::Morvek2KitFiles kit = morvek_test::write_morvek2_kit(b.home / "m2");
+    ASSERT_EQ(text_of(morvek_pc::morvek2::discs::remember(kit.cue)), "ok");
+    size_t opened = 0;
+    app->morvek2_openers.second_game =
+        [&](const std::filesystem::path& path) -> morvek_assets::Result<morvek_assets::morvek2::DiscInput> {
+        ++opened;
+        EXPECT_EQ(path, kit.cue);
+        // The written image, raw Mode 2 as the music needs, verified against the kit's own profile.
+        const auto& m2kit = morvek_test::Morvek2Kit::shared();
+        return morvek_assets::morvek2::DiscInput{MORVEK_TRY(source::platform::open_disc_recording(path, nullptr)),
+                                                 m2kit.game.profile(m2kit.files)};
+    };
+    const auto m2 = uint8_t(project::Game::Morvek2);
+
+    app->studio_action(Command{Command::LoadBank{m2, 0}});
+    const auto& listing = app->studio.bank_sounds[{m2, 0}];
+    ASSERT_EQ(listing.size(), 8u) << app->studio.status;
+    EXPECT_EQ(listing[1].first, 16);
+    EXPECT_EQ(listing[1].second, "016 · program 1, tone 0 · sample 2");
+    EXPECT_EQ(listing[7].second, "112 · program 7, tone 0 · sample 8");
+    EXPECT_EQ(opened, 1u);
+
+    const struct {
+        project::Action action;
+        const char* result;
+    } cases[] = {
+        {actions::Sound{project::Game::Morvek2, 0, 16, 100, 64}, "ok"},
+        {actions::Sound{project::Game::Morvek2, 0, 1, 100, 64}, "Sound 1 is empty in bank 0"},
+        {actions::Sound{project::Game::Morvek2, 0, 8 * 16, 100, 64}, "Sound 128 is empty in bank 0"},
+        {actions::Sound{project::Game::Morvek2, morvek_test::kKitMap, 123 * 16, 100, 64}, "ok"},
+        {actions::Sound{project::Game::Morvek2, 24, 0, 100, 64}, "Invalid Morvek 2 sound bank"},
+        {actions::Music{project::Game::Morvek2, 7}, "ok"},
+        {actions::Music{project::Game::Morvek2, 8}, "Music track is unavailable"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text_of(app->load_studio_audio(c.action)), c.result) << c.result;
+    studio::audio::Sounds& sounds = (*app->studio_session)->sounds;
+    EXPECT_EQ(sounds.banks.size(), 2u) << "banks 0 and the kit's map";
+    ASSERT_EQ(sounds.clips.size(), 1u);
+    const auto& clip = sounds.clips.at({project::Game::Morvek2, 7});
+    ASSERT_TRUE(clip);
+    EXPECT_GT(clip->frames.size(), 0u) << "a second of the theme";
+    // Banks 0 (listed), the map's, 24 (refused), tracks 7 and 8.
+    EXPECT_EQ(opened, 5u);
+
+    // Cached sounds and music play on without the disc.
+    EXPECT_EQ(text_of(app->studio_cue(actions::Sound{project::Game::Morvek2, 0, 16, 100, 64}, true)), "ok");
+    EXPECT_EQ(app->studio.status, "Audio preview ready");
+    EXPECT_EQ(text_of(app->studio_cue(actions::Music{project::Game::Morvek2, 7}, true)), "ok");
+    EXPECT_EQ(opened, 5u);
+
+    // A disc connected earlier but no longer selected is asked for again.
+    const std::filesystem::path config =
+        morvek_pc::storage::UserFile::path(morvek_pc::storage::UserFile::M2Config).value();
+    std::filesystem::remove(config);
+    EXPECT_EQ(text_of(app->load_studio_audio(actions::Sound{project::Game::Morvek2, 2, 0, 100, 64})),
+              "Connect a Morvek 2 disc from the game launcher");
+    EXPECT_EQ(text_of(app->load_studio_audio(actions::Music{project::Game::Morvek2, 2})),
+              "Connect a Morvek 2 disc from the game launcher");
+    EXPECT_EQ(opened, 5u);
 }
 
 TEST(StudioMode, ACampaignProjectMapsItsCharactersAndADisabledOneKeepsItsIndex) {

@@ -25,6 +25,7 @@
 #include "tests/support/morvek2_world.h"
 #include "tests/support/native_sessions.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/screenshot_names.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/view_loop.h"
 #include "tests/support/virtual_pad.h"
@@ -575,10 +576,21 @@ struct Drawn {
         EXPECT_TRUE(w.app.view.has_value()) << w.app.failure.value_or("");
         return w.app.view.has_value();
     }
-    // The screenshot's file for the current content.
+    // The newest screenshot of the current content,
+    // "morvek2-{sequence}-{tick}-{time}.png"; a path that does not exist
+    // while there is none.
     std::filesystem::path shot() const {
-        return shots.path() / morvek_assets::format("morvek2-{}-{}.png", w.app.playback.run.sequence,
-                                                    w.app.playback.content.tick());
+        const uint64_t sequence = w.app.playback.run.sequence, tick = w.app.playback.content.tick();
+        std::filesystem::path newest = shots.path() / morvek_assets::format("morvek2-{}-{}-.png", sequence, tick);
+        uint64_t latest = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(shots.path())) {
+            const auto numbers = morvek_test::screenshot_numbers(entry.path().filename().string(), "morvek2-");
+            if (!numbers || numbers->size() != 3 || (*numbers)[0] != sequence || (*numbers)[1] != tick) continue;
+            if ((*numbers)[2] < latest) continue;
+            latest = (*numbers)[2];
+            newest = entry.path();
+        }
+        return newest;
     }
     // One frame in which no time passes (no tick), captured the way it is
     // presented.

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,8 +30,11 @@
 #include "tests/support/audio_capture.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
+#include "tests/support/gpu_device.h"
 #include "tests/support/morvek2_kit.h"
 #include "tests/support/morvek2_world.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/screenshot_names.h"
 
 namespace morvek_pc::window {
 namespace {
@@ -373,6 +378,67 @@ TEST(HostedCommands, PauseToggleMenuAndLeave) {
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(app->native);
     EXPECT_TRUE(std::holds_alternative<campaign::screen::Launcher>(app->campaign.screen));
+}
+
+// F9 in the hosted game: the frame drawn again at the surface's size into
+// "morvek2-{sequence}-{tick}-{time}.png", the time in nanoseconds since
+// 1970; the kit's gameplay shows its floor across the lower half.
+TEST(HostedScreenshot, TheShotIsTheDrawnFrameNamedWithItsSequenceTickAndTime) {
+    morvek_test::pin_software_driver();
+    ApplicationBuilder b;
+    const morvek_test::TempDir shots;
+    b.env.set("MORVEK_SCREENSHOTS", shots.path().string());
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    const auto now = [] {
+        return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count());
+    };
+    bool drawn = false;
+    uint64_t before = 0, after = 0, sequence = 0, tick = 0;
+    std::array<uint32_t, 2> size{};
+    std::string message;
+    testing::internal::CaptureStderr();
+    morvek_test::deliver(*app, {}, [&](platform::ActiveEventLoop&) {
+        if (drawn || !app->view) return;
+        drawn = true;
+        hosted::Native& n = morvek_test::host_kit(*app);
+        n.screenshot = true;
+        before = now();
+        const Status redrawn = app->native_morvek2_redraw();
+        after = now();
+        ASSERT_TRUE(redrawn.ok()) << redrawn.error();
+        sequence = n.playback.run.sequence;
+        tick = n.playback.content.tick();
+        size = {app->view->config.width, app->view->config.height};
+        message = n.menu.message();
+    }, KMOD_NONE, true, true);
+    (void)testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(drawn) << "no view";
+    EXPECT_EQ(message, "Screenshot saved; path in terminal");
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(shots.path())) files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    const auto numbers = morvek_test::screenshot_numbers(files[0].filename().string(), "morvek2-");
+    ASSERT_TRUE(numbers && numbers->size() == 3) << files[0];
+    EXPECT_EQ((*numbers)[0], morvek_test::kKitSequence);
+    EXPECT_EQ((*numbers)[0], sequence);
+    EXPECT_EQ((*numbers)[1], tick);
+    EXPECT_GE((*numbers)[2], before);
+    EXPECT_LE((*numbers)[2], after);
+    const std::optional<morvek_test::Picture> picture = morvek_test::read_png(files[0]);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, size[0]);
+    EXPECT_EQ(picture->height, size[1]);
+    // The floor's ramp, green to red, never as blue as the grey bodies.
+    size_t floor = 0, lower = 0;
+    for (uint32_t y = picture->height / 2; y < picture->height; ++y)
+        for (uint32_t x = 0; x < picture->width; ++x, ++lower) {
+            const uint8_t* p = &picture->rgba[(size_t(y) * picture->width + x) * 4];
+            floor += int(p[2]) + 40 < std::max<int>(p[0], p[1]);
+        }
+    EXPECT_GT(floor * 2, lower) << "most of the lower half is the floor";
 }
 
 TEST(HostedReport, ItIsTheSecondGamesReport) {

@@ -582,7 +582,15 @@ TEST(UnarmedMoves, ImportStoresTheMovesAndTurnsThemOn) {
         ASSERT_TRUE(stored.ok()) << stored.error();
         EXPECT_TRUE(stored.value() == morvek_test::brennomar_moves());
         EXPECT_EQ(std::filesystem::exists(b.settings_file()), !studio) << "the studio keeps settings.json as it was";
-        EXPECT_NE(zenity.args().find("Import Brennomar moves from your Morvek 2 disc"), std::string::npos);
+        // Two filters: the discs and archives, then the exported moves.
+        const std::string args = zenity.args();
+        EXPECT_NE(args.find("--title=Import Brennomar moves from your Morvek 2 disc\n"
+                            "--file-filter=Morvek 2 disc or archive | *.[cC][uU][eE] *.[bB][iI][nN] *.[iI][sS][oO] "
+                            "*.[zZ][iI][pP] *.[tT][aA][rR] *.[gG][zZ] *.[tT][gG][zZ] *.[zZ][sS][tT] "
+                            "*.[tT][zZ][sS][tT] *.[xX][zZ] *.[tT][xX][zZ]\n"
+                            "--file-filter=Exported moves | *.[mM]2[mM][oO][vV][eE][sS]\n"),
+                  std::string::npos)
+            << args;
     }
 }
 

@@ -1,0 +1,128 @@
+// Level Studio in the main window on the kit: what a player waits for after
+// F5 (the project built into a game, a tile mission and a campaign stage),
+// and the studio's own work beside every playtest update (the defeated
+// flags and the event runtime over 64 events), next to that update.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "pc/window/application.h"
+#include "tests/support/application_builder.h"
+#include "tests/support/mission_kit.h"
+#include "tests/support/studio_project.h"
+
+namespace {
+
+using morvek_pc::level_editor::Command;
+using morvek_pc::window::Application;
+namespace project = morvek_pc::level_editor::project;
+namespace triggers = morvek_pc::level_editor::project::triggers;
+namespace actions = morvek_pc::level_editor::project::actions;
+namespace studio = morvek_test::studio;
+
+// The kit's title with Level Studio open on its first-start tile project,
+// changed by `change`, or none with the benchmark skipped.
+std::unique_ptr<Application> studio_on(benchmark::State& state, morvek_test::ApplicationBuilder& b,
+                                       const std::function<void(project::Project&)>& change) {
+    std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
+    (void)quiet;
+    auto app = b.built();
+    if (!app) {
+        state.SkipWithError("The kit did not build");
+        return nullptr;
+    }
+    app->studio_action(Command{Command::Open{}});
+    if (!app->studio_session) {
+        state.SkipWithError(app->studio.status.c_str());
+        return nullptr;
+    }
+    project::Project p = app->studio.project;
+    change(p);
+    if (const auto selected = app->studio.select(p, app->assets); !selected.ok()) {
+        state.SkipWithError(std::string(selected.error()).c_str());
+        return nullptr;
+    }
+    return app;
+}
+
+// The campaign project on the kit's own stage.
+void kit_campaign(project::Project& p) {
+    p = studio::campaign_project();
+    p.campaign->source = morvek_pc::level_editor::campaign::sources::Morvek{morvek_test::kKitStage, 1};
+    p.campaign->terrain.clear();
+}
+
+// Arg 0: the tile mission; 1: the campaign stage.
+void BM_StudioBuildPlaytest(benchmark::State& state) {
+    morvek_test::ApplicationBuilder b;
+    auto app = studio_on(state, b, state.range(0) ? kit_campaign : [](project::Project&) {});
+    if (!app) return;
+    for (auto _ : state) {
+        auto built = app->build_studio(false);
+        if (!built.ok()) {
+            state.SkipWithError(std::string(built.error()).c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(built);
+    }
+}
+BENCHMARK(BM_StudioBuildPlaytest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The tile project with 64 events that wait the whole playtest: on a flag,
+// on a late tick and on the player entering a far corner; each with two
+// cues.
+void waiting_project(project::Project& p) {
+    for (uint64_t e = 0; e < 64; ++e) {
+        project::Trigger trigger;
+        switch (e % 3) {
+            case 0: trigger = triggers::Flag{"never", true}; break;
+            case 1: trigger = triggers::AfterTicks{100'000}; break;
+            default: trigger = triggers::Enter{{-320000, -320000, -320000}, {-319000, -319000, -319000}}; break;
+        }
+        studio::add_event(p, trigger,
+                          {studio::cue(actions::Flag{"seen", true}), studio::cue(actions::Message{"Seen", 30}, 5)});
+    }
+}
+
+// Starts the playtest again when it has ended.
+bool testing(benchmark::State& state, Application& app) {
+    if (app.studio.testing) return true;
+    state.PauseTiming();
+    app.studio_action(Command{Command::Playtest{}});
+    state.ResumeTiming();
+    if (app.studio.testing) return true;
+    state.SkipWithError(app.studio.status.c_str());
+    return false;
+}
+
+// The studio's tick alone, at one game tick.
+void BM_StudioTick64Events(benchmark::State& state) {
+    morvek_test::ApplicationBuilder b;
+    auto app = studio_on(state, b, waiting_project);
+    if (!app || !testing(state, *app)) return;
+    for (auto _ : state) {
+        if (const auto ticked = app->studio_tick(); !ticked.ok()) {
+            state.SkipWithError(std::string(ticked.error()).c_str());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_StudioTick64Events)->Unit(benchmark::kMicrosecond);
+
+// One whole playtest update, the studio's tick included: the tick's share
+// is the figure above over this one.
+void BM_StudioPlaytestUpdate(benchmark::State& state) {
+    morvek_test::ApplicationBuilder b;
+    auto app = studio_on(state, b, waiting_project);
+    if (!app || !testing(state, *app)) return;
+    for (auto _ : state) {
+        if (!testing(state, *app)) return;
+        benchmark::DoNotOptimize(app->game_tick(0));
+    }
+}
+BENCHMARK(BM_StudioPlaytestUpdate)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
