@@ -191,8 +191,8 @@ TEST(Morvek2World, FlatCaptureIsTheBinaryForm) {
     EXPECT_EQ(count(flat.log(), "shared"), 1u);
     EXPECT_EQ(flat.log()[1], "shared_arc");
     EXPECT_EQ(flat.log()[8], "shared");
-    // The 37 fields, the training's in four operations.
-    EXPECT_EQ(flat.log().size(), 37u + 3u);
+    // The 38 fields, the training's in four operations.
+    EXPECT_EQ(flat.log().size(), 38u + 3u);
 }
 
 TEST(Morvek2World, RewindFramesStoreTheSharedPartsOnce) {
@@ -321,7 +321,8 @@ TEST(Morvek2World, MoveControlFieldsFollowTheMission) {
     world.resurrecting = true;
     world.alternate = true;
     const Bytes bytes = codec::encode(world);
-    const Bytes tail = {7, 5, 4, 0xC8, 0x01, 1, 1};
+    // ... then the model revision, 0.
+    const Bytes tail = {7, 5, 4, 0xC8, 0x01, 1, 1, 0};
     ASSERT_GT(bytes.size(), tail.size());
     EXPECT_EQ(Bytes(bytes.end() - ptrdiff_t(tail.size()), bytes.end()), tail);
     // Right after the mission.
