@@ -26,7 +26,6 @@ inline constexpr const char* kCentralPanel = "##studio-view";
 inline constexpr const char* kLimitsWindow = "Project limits";
 inline constexpr const char* kCameraViews = "##studio-camera-views";
 inline constexpr const char* kPlaytestBar = "##studio-playtest";
-inline constexpr const char* kUnavailable = "This page is not available in this build";
 
 inline constexpr float kMinWidgetHeight = 30, kMinPanelHeight = 20, kTabHeight = 32;
 inline constexpr float kSideWidth = 350, kSideMinimum = 310, kSideMaximum = 470;
