@@ -87,12 +87,14 @@ void waiting_project(project::Project& p) {
     }
 }
 
-// Starts the playtest again when it has ended.
-bool testing(benchmark::State& state, Application& app) {
+// Starts the playtest again when it has ended; `timed` inside the measured
+// loop, where the restart is left out of the figure (the harness refuses a
+// pause outside it).
+bool testing(benchmark::State& state, Application& app, bool timed) {
     if (app.studio.testing) return true;
-    state.PauseTiming();
+    if (timed) state.PauseTiming();
     app.studio_action(Command{Command::Playtest{}});
-    state.ResumeTiming();
+    if (timed) state.ResumeTiming();
     if (app.studio.testing) return true;
     state.SkipWithError(app.studio.status.c_str());
     return false;
@@ -102,7 +104,7 @@ bool testing(benchmark::State& state, Application& app) {
 void BM_StudioTick64Events(benchmark::State& state) {
     morvek_test::ApplicationBuilder b;
     auto app = studio_on(state, b, waiting_project);
-    if (!app || !testing(state, *app)) return;
+    if (!app || !testing(state, *app, false)) return;
     for (auto _ : state) {
         if (const auto ticked = app->studio_tick(); !ticked.ok()) {
             state.SkipWithError(std::string(ticked.error()).c_str());
@@ -117,9 +119,9 @@ BENCHMARK(BM_StudioTick64Events)->Unit(benchmark::kMicrosecond);
 void BM_StudioPlaytestUpdate(benchmark::State& state) {
     morvek_test::ApplicationBuilder b;
     auto app = studio_on(state, b, waiting_project);
-    if (!app || !testing(state, *app)) return;
+    if (!app || !testing(state, *app, false)) return;
     for (auto _ : state) {
-        if (!testing(state, *app)) return;
+        if (!testing(state, *app, true)) return;
         benchmark::DoNotOptimize(app->game_tick(0));
     }
 }
