@@ -16,7 +16,4 @@ using morvek_assets::Status;
 
 using Args = std::vector<std::string>;
 
-// The answer of a sub-command whose work this build does not have yet.
-Error not_available(std::string_view sub_command);
-
 }  // namespace morvek_pc

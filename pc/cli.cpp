@@ -19,10 +19,6 @@
 
 namespace morvek_pc {
 
-Error not_available(std::string_view sub_command) {
-    return fail(std::string(sub_command) + " is not available in this build");
-}
-
 namespace cli {
 
 namespace {

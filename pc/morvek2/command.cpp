@@ -505,7 +505,7 @@ Status command(const Args& args, const CommandParts& parts) {
 }
 
 Status native_command(const Args& args) {
-    if (args.empty()) return not_available("command");
+    if (args.empty()) return fail(std::string(kRequireValue));
     const bool render = args[0] == "render-m2-jp";
     const size_t positional = render ? 3 : 2;
     if (args.size() < positional) return fail(std::string(kRequireValue));

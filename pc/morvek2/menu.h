@@ -132,7 +132,6 @@ struct Action {
 inline constexpr const char* kWindowTitle = "Morvek 2";
 inline constexpr const char* kConnectTitle = "Connect Morvek 2 discs";
 inline constexpr const char* kLauncherTitle = "Quick launcher \xC2\xB7 F6";
-inline constexpr std::string_view kUnavailable = "Morvek 2 is not available in this build";
 
 struct Menu {
     std::optional<Edition> game;  // the Game row: none is the main game

@@ -329,7 +329,7 @@ TEST(Layout, TheNoticeIsDrawnOverTheGameUnlessTheSettingsWindowHasIt) {
     };
     const Case cases[] = {
         {"a notice", "Saved state 1 \xC2\xB7 M3 \xC2\xB7 tick 90", false, false, true},
-        {"over the front end", "Campaign saves are not available in this build", false, true, true},
+        {"over the front end", "Camera bookmark saved", false, true, true},
         {"no notice", "", false, false, false},
         {"the settings window open", "Saved state 1 \xC2\xB7 M3 \xC2\xB7 tick 90", true, false, false},
     };
