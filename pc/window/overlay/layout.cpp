@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -206,8 +207,12 @@ void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& out
     // 14. The window's close button switches the setting off.
     if (performance_open != performance_before)
         outcome.edits.push_back(Edit{Edit::Apply{settings::menu::Item::Kind::PerformanceCharts, 1}});
-    // 15. The notice over everything, unless the settings window shows it.
-    if (!exporting && !settings_window.open) ui::theme::notice(context, extras.notice);
+    // 15. The notice over everything, unless the settings window shows it
+    // or the scene's labels already carry it (a state notice is also the
+    // debug overlay's screen line).
+    const bool labelled = std::any_of(extras.labels.begin(), extras.labels.end(),
+                                      [&](const debug::overlay::Label& l) { return l.text == extras.notice; });
+    if (!exporting && !settings_window.open && !labelled) ui::theme::notice(context, extras.notice);
     ImGui::SetCurrentContext(before);
 }
 

@@ -318,7 +318,8 @@ TEST(Layout, TheRandomizerWindowWaitsForItsCatalog) {
 }
 
 // The shell's notice is drawn over everything (the front end's screens
-// too), except while the settings window is open, whose own line has it.
+// too), except while the settings window is open, whose own line has it,
+// or while a scene label (the debug overlay's notice line) shows it.
 TEST(Layout, TheNoticeIsDrawnOverTheGameUnlessTheSettingsWindowHasIt) {
     struct Case {
         const char* name;
@@ -326,19 +327,28 @@ TEST(Layout, TheNoticeIsDrawnOverTheGameUnlessTheSettingsWindowHasIt) {
         bool settings_open;
         bool hide_text;
         bool drawn;
+        std::string label = {};
     };
     const Case cases[] = {
         {"a notice", "Saved state 1 \xC2\xB7 M3 \xC2\xB7 tick 90", false, false, true},
         {"over the front end", "Camera bookmark saved", false, true, true},
         {"no notice", "", false, false, false},
         {"the settings window open", "Saved state 1 \xC2\xB7 M3 \xC2\xB7 tick 90", true, false, false},
+        {"the scene's labels carry it", "Saved state 1 \xC2\xB7 M3 \xC2\xB7 tick 90", false, false, false,
+         "Saved state 1 \xC2\xB7 M3 \xC2\xB7 tick 90"},
+        {"another label", "Saved state 1 \xC2\xB7 M3 \xC2\xB7 tick 90", false, false, true, "PAUSED"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         World w;
         w.settings_window.open = c.settings_open;
         w.hide_text = c.hide_text;
-        w.arrange = [&c](Extras& e) { e.notice = c.notice; };
+        std::vector<debug::overlay::Label> labels;
+        if (!c.label.empty()) labels.push_back(debug::overlay::Label{c.label});
+        w.arrange = [&c, &labels](Extras& e) {
+            e.notice = c.notice;
+            e.labels = labels;
+        };
         w.frames(1);
         w.gui.make_current();
         const std::vector<GuiHarness::Command> drawn = GuiHarness::commands(*ImGui::GetForegroundDrawList());
