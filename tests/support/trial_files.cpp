@@ -1,5 +1,8 @@
 #include "tests/support/trial_files.h"
 
+#include <array>
+#include <vector>
+
 #include "assets/format.h"
 #include "assets/game/game_assets.h"
 #include "assets/trial/theme.h"
@@ -22,12 +25,43 @@ constexpr uint32_t kTrialDeathEvents = 0x80087C60;
 
 uint16_t word(uint16_t kind, uint16_t bits = 0) { return uint16_t(kind << 4 | bits); }
 
+// A drawn box of untextured gouraud quads between two corners (y grows
+// downward), without its bottom, in one colour.
+morvek_assets::model::Geometry trial_box(morvek_assets::model::Short3 low, morvek_assets::model::Short3 high,
+                                         std::array<uint8_t, 3> colour) {
+    using Point = morvek_assets::model::Short3;
+    const int16_t x0 = low[0], y0 = low[1], z0 = low[2], x1 = high[0], y1 = high[1], z1 = high[2];
+    const std::vector<Point> sides[] = {
+        {{x0, y0, z0}, {x1, y0, z0}, {x0, y1, z0}, {x1, y1, z0}}, {{x1, y0, z1}, {x0, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},
+        {{x0, y0, z1}, {x0, y0, z0}, {x0, y1, z1}, {x0, y1, z0}}, {{x1, y0, z0}, {x1, y0, z1}, {x1, y1, z0}, {x1, y1, z1}},
+        {{x0, y0, z1}, {x1, y0, z1}, {x0, y0, z0}, {x1, y0, z0}},
+    };
+    morvek_assets::model::Geometry g;
+    uint8_t shade = 0;
+    for (const auto& corners : sides) {
+        std::vector<uint16_t> vertices;
+        for (const Point& c : corners) {
+            vertices.push_back(uint16_t(g.vertices.size()));
+            g.vertices.push_back(c);
+        }
+        morvek_assets::model::Face face = polygon_face(0b110, vertices);
+        for (auto& corner : face.corners)
+            corner.colour = {uint8_t(colour[0] - shade), uint8_t(colour[1] - shade), uint8_t(colour[2] - shade)};
+        g.faces.push_back(std::move(face));
+        shade = uint8_t(shade + 12);
+    }
+    return g;
+}
+
 // A body of a root, a chest and a head (part 2, which the player's
-// tracking turns), told apart by `seed` (its root strip's face count).
+// tracking turns), told apart by `seed` (its root strip's face count); a
+// box on each part draws it (the player's in red, the others in blue).
 std::vector<morvek_assets::model::Part> trial_body(size_t seed) {
-    return {morvek_assets::model::Part{-1, 0, {}, {strip_geometry(1 + seed % 3)}},
-            morvek_assets::model::Part{0, 1, {0, -300, 0}, {strip_geometry(1)}},
-            morvek_assets::model::Part{1, 2, {0, -200, 0}, {strip_geometry(1)}}};
+    const std::array<uint8_t, 3> colour = seed == 0 ? std::array<uint8_t, 3>{200, 60, 50}
+                                                    : std::array<uint8_t, 3>{60, 90, 200};
+    return {morvek_assets::model::Part{-1, 0, {}, {strip_geometry(1 + seed % 3), trial_box({-120, -300, -80}, {120, 0, 80}, colour)}},
+            morvek_assets::model::Part{0, 1, {0, -300, 0}, {strip_geometry(1), trial_box({-150, -200, -90}, {150, 0, 90}, colour)}},
+            morvek_assets::model::Part{1, 2, {0, -200, 0}, {strip_geometry(1), trial_box({-70, -140, -70}, {70, 0, 70}, {220, 190, 150})}}};
 }
 
 morvek_assets::motion::Clip trial_clip(int16_t id) {
