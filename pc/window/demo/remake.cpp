@@ -4,6 +4,7 @@
 #include <cmath>
 #include <compare>
 #include <limits>
+#include <string>
 
 #include "assets/wrap.h"
 #include "core/actor/actor.h"
@@ -195,6 +196,7 @@ Point in_front(const morvek_core::math::Math& math, const Vector3<int32_t>& p, i
 
 Status stage_plants(Feature feature, std::span<const std::string_view> keys, Game& game, Scene& scene,
                     const morvek_pc::visuals::models::Models& models, std::span<const Vertex> triangles) {
+    if (keys.empty()) return morvek_assets::fail(std::string(kNoPlantKeys));
     const Point p = as_point(game.player_actor().position);
     MORVEK_TRY(frame_plants(feature, nearest(plant_boxes(game, &models, keys), p), scene));
     if (feature == Feature::SeasonalFall) {

@@ -41,6 +41,10 @@ using morvek_pc::visuals::contact::foliage::Canopy;
 // this build does not know: every mission has none, so the plant clips
 // find no plant.
 std::span<const std::string_view> plant_keys(uint64_t mission);
+// A plant clip's answer on a mission whose plant keys are not known: the
+// keys are the retail disc's own model names.
+inline constexpr std::string_view kNoPlantKeys =
+    "Botanical demo needs the retail stage's plant model names, which this build does not have";
 
 // An axis-aligned box of world positions.
 struct Box {

@@ -369,9 +369,12 @@ TEST(RemakeSetup, EachRemakeFeatureTakesItsBranch) {
         Scene scene;
         const auto status = setup(remake_clip(c.feature), game, scene, models, water_beside(game));
         if (c.staging == Staging::Plants) {
-            // The plant keys are the disc's own: this build knows none.
+            // The plant keys are the disc's own: this build knows none, and
+            // says so.
             ASSERT_FALSE(status.ok()) << name;
-            EXPECT_EQ(status.error(), "Botanical demo needs a visible plant model") << name;
+            EXPECT_EQ(status.error(),
+                      "Botanical demo needs the retail stage's plant model names, which this build does not have")
+                << name;
             EXPECT_EQ(codec::encode(game), before) << name;
             EXPECT_EQ(scene, Scene{}) << name;
             continue;
