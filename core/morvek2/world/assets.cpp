@@ -119,7 +119,12 @@ Result<Assets> Assets::equipped(const m2::DiscInput& input, size_t hero, const m
     for (int16_t kind : kinds) {
         const m2::registry::Actor* record = registry.actor(kind);
         if (record == nullptr) return fail("Missing Morvek 2 actor definition");
-        MORVEK_TRY(add_models(input, *record, weapons, a.rigs, a.weapon_models));
+        Status added = add_models(input, *record, weapons, a.rigs, a.weapon_models);
+        if (!added.ok()) {
+            // The stand-in name finds no model on a retail disc: say what is missing.
+            if (map == 12 && record->model == kStoryModel) return fail(std::string(kNoStoryModel));
+            return std::move(added).take_error();
+        }
     }
 
     a.level = MORVEK_TRY(m2::level::Level::japanese_scene(input, static_cast<uint32_t>(map),

@@ -54,6 +54,9 @@ using morvek_assets::Status;
 // to read the real name: this stand-in obeys the model name rule and is
 // replaced once the name is known.
 inline constexpr std::string_view kStoryModel = "story0";
+// Map 12's answer when the disc holds no model of that name.
+inline constexpr std::string_view kNoStoryModel =
+    "Map 12's story character needs its retail model name, which this build does not have";
 // The motion spline basis of the executable: 33 rows of four weights.
 using SplineBasis = std::array<std::array<int16_t, 4>, 33>;
 // An item placed on an imported stage: its kind and position.

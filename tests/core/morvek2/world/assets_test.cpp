@@ -196,6 +196,13 @@ TEST(Morvek2WorldAssets, EquippedStepsAndMessages) {
              EXPECT_TRUE(a.rigs.contains(std::string(kStoryModel)));
              EXPECT_FALSE(a.rigs.contains("storyb"));
          }},
+        {"map 12 on a disc without the stand-in model",
+         [](Morvek2Area& area) {
+             area.map = 12;
+             area.cast[0].push_back(morvek_test::kAreaStory);
+             area.models.erase(std::string(kStoryModel));
+         },
+         "Map 12's story character needs its retail model name, which this build does not have"},
         {"map 12 without the story character",
          [&](Morvek2Area& area) {
              area.map = 12;
