@@ -1,8 +1,8 @@
-// What a cosmetic system that is not built yet was asked to do, one line per
-// call ("name arg arg ..."), so that its callers' order, ticks and
-// arguments can be checked before its inner working exists. Off until a
-// caller switches it on, so a running game keeps nothing; it is not state:
-// never saved, never compared.
+// What a cosmetic system was asked to do, one line per call ("name arg arg
+// ..."), so that a test can check its callers' order, ticks and arguments
+// apart from what the system makes of them. Off until a caller switches it
+// on, so a running game keeps nothing; it is not state: never saved, never
+// compared.
 #pragma once
 
 #include <sstream>
