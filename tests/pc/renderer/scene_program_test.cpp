@@ -836,4 +836,60 @@ TEST_F(SceneProgram, FormulasAgreeWithTheirReferences) {
     }
 }
 
+// The water look's formulas at time 2.5 with waves 0.6, reflections 0.5,
+// flow 1.2 and foam 0.7: the ripples of flat water, the filaments and
+// pulses of a waterfall, the foam streaks only on waterfalls and the
+// reflection a waterfall weakens.
+TEST_F(SceneProgram, WaterRipplesFoamAndReflectionFollowTheirFormulas) {
+    SceneHarness scene(adapter(), Options::startup());
+    scene.camera().eye = {0, 0, 0, 2.5f};
+    scene.camera().water = {0.6f, 0.5f, 1.2f, 0.7f};
+    const float t = 2.5f * 1.2f;
+    const float fade = 1 - smoothstep(35, 160, 50);
+    const auto normalized = [](std::array<float, 3> v) {
+        const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        return std::array<float, 4>{v[0] / l, v[1] / l, v[2] / l, 0};
+    };
+    {
+        SCOPED_TRACE("flat water ripples");
+        expect_probe(scene, "value = vec4(water_normal(vec3(0.0, -1.0, 0.0), vec3(p.x * 300.0, 0.0, p.y * 300.0), WATER, 50.0), 0.0);",
+                     [&](float px, float py) {
+                         const float x = px * 300, z = py * 300;
+                         const float warp = 1.3f * std::sin(0.0017f * x + 0.0023f * z + 0.35f * t) +
+                                            0.7f * std::sin(-0.0031f * x + 0.0011f * z - 0.27f * t);
+                         const float a = 0.007f * x + 0.011f * z + 2.1f * t + warp;
+                         const float b = 0.021f * x - 0.014f * z + 3.3f * t - 0.6f * warp;
+                         const float c = 0.013f * x + 0.027f * z - 2.7f * t + 0.8f * std::sin(0.43f * a);
+                         const float gx = 0.1f * std::cos(a) + 0.06f * std::cos(b) + 0.03f * std::cos(c);
+                         const float gz = 0.15f * std::cos(a) - 0.04f * std::cos(b) + 0.05f * std::cos(c);
+                         return normalized({gx * 0.6f * fade, -1, gz * 0.6f * fade});
+                     });
+    }
+    {
+        SCOPED_TRACE("waterfall filaments and pulses");
+        // Facing -z: down the face is +y, across it +x.
+        expect_probe(scene,
+                     "value = vec4(water_normal(vec3(0.0, 0.0, -1.0), vec3(p.x * 300.0, p.y * 300.0, 0.0), "
+                     "WATER | WATERFALL, 50.0), 0.0);",
+                     [&](float px, float py) {
+                         const float x = px * 300, y = py * 300;
+                         const float filaments = std::cos(0.025f * x + 0.002f * y - 6 * t);
+                         const float pulses = std::sin(0.014f * y - 14 * t + 0.008f * x);
+                         return normalized({filaments * 0.13f * 0.6f * fade, pulses * 0.035f * 0.6f * fade, -1});
+                     });
+    }
+    {
+        SCOPED_TRACE("foam and reflection");
+        expect_probe(scene,
+                     "vec3 w = vec3(p.x * 300.0, p.y * 200.0, p.y * 300.0 - p.x * 100.0);\n"
+                     "    value = vec4(water_foam(w, WATER | WATERFALL), water_foam(w, WATER), "
+                     "water_reflection(WATER | WATERFALL), water_reflection(WATER));",
+                     [&](float px, float py) {
+                         const float x = px * 300, y = py * 200, z = py * 300 - px * 100;
+                         const float streak = 0.5f + 0.5f * std::sin(0.018f * x + 0.014f * z + 0.004f * y - 5 * t);
+                         return std::array<float, 4>{std::pow(streak, 8.0f) * 0.7f * 0.1f, 0, 0.5f * 0.2f, 0.5f};
+                     });
+    }
+}
+
 }  // namespace
