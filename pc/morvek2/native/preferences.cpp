@@ -253,12 +253,7 @@ Action Menu::show(ImGuiContext& context, Services& services) {
     if (std::optional<settings::library::Choice> chosen = services.presets.show(context, services.settings))
         apply(settings::overlay::Edit{settings::overlay::Edit::VisualPreset{*chosen}}, services, action);
     // 10. A finished or changed capture never leaks its key into the game.
-    ::morvek_pc::controls::Controls& controls = services.controls;
-    if (controls.editor.open) {
-        const auto capture = controls.editor.capture;
-        if (controls.editor.show(context, controls.bindings, true)) controls.save_bindings();
-        if (!controls.editor.open || !(controls.editor.capture == capture)) controls.clear();
-    }
+    services.controls.show_morvek2_bindings(context);
     // 11.
     return action;
 }
