@@ -130,29 +130,6 @@ bool tool(ImGuiContext& context, std::string_view label, std::string_view shortc
     return clicked;
 }
 
-void placeholder(ImGuiContext& context, const char* title, std::span<const std::string> lines,
-                 std::optional<size_t> selected) {
-    const Current current(context);
-    const ImVec2 screen = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowPos(ImVec2(screen.x / 2, screen.y / 2), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowBgAlpha(0.92f);
-    // No inputs: the keys the lines name are the shell's, and no click may
-    // land in a window that has nothing to click.
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoNav |
-                                   ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoSavedSettings |
-                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove |
-                                   ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize;
-    if (ImGui::Begin(title, nullptr, flags)) {
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const bool marked = selected == i;
-            if (marked) ImGui::PushStyleColor(ImGuiCol_Text, kAccent);
-            ImGui::TextUnformatted(marked ? ("> " + lines[i]).c_str() : ("  " + lines[i]).c_str());
-            if (marked) ImGui::PopStyleColor();
-        }
-    }
-    ImGui::End();
-}
-
 void notice(ImGuiContext& context, std::string_view text) {
     if (text.empty()) return;
     const Current current(context);

@@ -33,12 +33,6 @@ void tools(ImGuiContext& context, const std::function<void()>& contents);
 // label's; true when clicked or activated from the keyboard.
 bool tool(ImGuiContext& context, std::string_view label, std::string_view shortcut);
 
-// A window that stands in for one not built yet: `title` over its lines,
-// centred on the screen. It takes neither the keyboard nor the pointer, so
-// the keys its lines name keep reaching the shell; the line at `selected`
-// (if any) is marked as the cursor's.
-void placeholder(ImGuiContext& context, const char* title, std::span<const std::string> lines,
-                 std::optional<size_t> selected = std::nullopt);
 // The shell's notice line over everything at the bottom left of the
 // screen, on a dark band so that it reads over any scene.
 void notice(ImGuiContext& context, std::string_view text);
