@@ -893,85 +893,86 @@ TEST(HostedFrame, AtSpeedZeroGameplayNeitherRumblesNorSounds) {
     if (!ran) GTEST_SKIP() << "no game view";
 }
 
+// Runs `body` over the kit hosted in an application (the kit's main-game
+// mission started first when `playing`) with its game view; the test is
+// skipped when no view can be made.
+void with_hosted_view(ApplicationBuilder& b, bool playing,
+                      const std::function<void(Application&, hosted::Native&)>& body) {
+    auto app = playing ? b.playing() : b.built();
+    ASSERT_TRUE(app);
+    const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
+        body(*app, morvek_test::host_kit(*app));
+    });
+    if (!ran) GTEST_SKIP() << "no game view";
+}
+
 // Unpausing while the rewind shows an older position plays on from there,
 // also when the pause goes without the review's resume command (the pad's
 // Start and the menu's pause row only toggle the flag).
 TEST(HostedFrame, UnpausingDuringReviewPlaysOnFromTheReviewedPosition) {
     ApplicationBuilder b;
-    auto app = b.built();
-    ASSERT_TRUE(app);
-    const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
-        hosted::Native& n = morvek_test::host_kit(*app);
-        app->settings.rewind_seconds = 30;
-        for (int i = 0; i < 12; ++i) ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(100)).ok());
+    with_hosted_view(b, false, [&](Application& app, hosted::Native& n) {
+        app.settings.rewind_seconds = 30;
+        for (int i = 0; i < 12; ++i) ASSERT_TRUE(next_frame(app, b, std::chrono::milliseconds(100)).ok());
         const auto& entries = n.rewind.history.entries;
         ASSERT_GE(entries.size(), 6u);
         const uint64_t newest = n.playback.content.tick();
         const uint64_t older = entries[entries.size() / 2].tick;
-        app->native_rewind_action(m2::rewind::Seek{older});
+        app.native_rewind_action(m2::rewind::Seek{older});
         ASSERT_TRUE(n.rewind.reviewing) << n.menu.message();
-        ASSERT_TRUE(app->paused);
+        ASSERT_TRUE(app.paused);
         const uint64_t reviewed = n.playback.content.tick();
         ASSERT_LT(reviewed, newest);
         // A paused frame in review moves nothing.
-        ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(100)).ok());
+        ASSERT_TRUE(next_frame(app, b, std::chrono::milliseconds(100)).ok());
         ASSERT_TRUE(n.rewind.reviewing);
         EXPECT_EQ(n.playback.content.tick(), reviewed);
-        app->paused = false;
-        const Status drawn = next_frame(*app, b, std::chrono::milliseconds(100));
+        app.paused = false;
+        const Status drawn = next_frame(app, b, std::chrono::milliseconds(100));
         ASSERT_TRUE(drawn.ok()) << drawn.error();
         EXPECT_FALSE(n.rewind.reviewing);
         EXPECT_EQ(n.playback.content.tick(), reviewed + 3);
         ASSERT_FALSE(entries.empty());
         EXPECT_LE(entries.back().tick, reviewed + 3) << "the history branched at the reviewed position";
     });
-    if (!ran) GTEST_SKIP() << "no game view";
 }
 
 // An error after an update ran ends the frame with it and the update stays
 // done: here the drawing's tick lacks the effect sprites it reads.
 TEST(HostedFrame, AnErrorAfterAnUpdateKeepsTheUpdate) {
     ApplicationBuilder b;
-    auto app = b.built();
-    ASSERT_TRUE(app);
-    const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
-        hosted::Native& n = morvek_test::host_kit(*app);
-        ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(16)).ok());
+    with_hosted_view(b, false, [&](Application& app, hosted::Native& n) {
+        ASSERT_TRUE(next_frame(app, b, std::chrono::milliseconds(16)).ok());
         ASSERT_TRUE(n.drawing);
         const uint64_t tick = n.playback.content.tick();
         std::get<m2::campaign::content::Gameplay>(n.playback.content.value).session.assets.sprites.effects.clear();
-        const Status drawn = next_frame(*app, b, std::chrono::milliseconds(100));
+        const Status drawn = next_frame(app, b, std::chrono::milliseconds(100));
         ASSERT_FALSE(drawn.ok());
         EXPECT_EQ(drawn.error(), "Morvek 2 effect sprite table too short");
         EXPECT_EQ(n.playback.content.tick(), tick + 1) << "the first of three updates ran, then failed";
     });
-    if (!ran) GTEST_SKIP() << "no game view";
 }
 
 // F6 gives the window back to the main game's launcher, with its title.
 TEST(HostedFrame, TheQuickLauncherTakesBackTheWindowTitle) {
     ApplicationBuilder b;
-    auto app = b.playing();
-    ASSERT_TRUE(app);
-    const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
-        hosted::Native& n = morvek_test::host_kit(*app);
-        ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(100)).ok());
-        SDL_Window* window = app->view->window()->sdl();
+    with_hosted_view(b, true, [&](Application& app, hosted::Native& n) {
+        ASSERT_TRUE(next_frame(app, b, std::chrono::milliseconds(100)).ok());
+        SDL_Window* window = app.view->window()->sdl();
         EXPECT_EQ(std::string(SDL_GetWindowTitle(window)),
                   morvek_assets::format("Morvek 2 Japan \u00b7 sequence {} \u00b7 tick {}", morvek_test::kKitSequence,
                                         n.playback.content.tick()));
         testing::internal::CaptureStdout();
-        const Status left = app->handle_native_morvek2_event(
+        const Status left = app.handle_native_morvek2_event(
             platform::WindowEvent{platform::event::KeyboardInput{controls::bindings::Key::F6, true, false, false},
                                   nullptr});
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(left.ok()) << left.error();
-        ASSERT_FALSE(app->native);
-        ASSERT_TRUE(app->view);
-        const std::string title = SDL_GetWindowTitle(app->view->window()->sdl());
+        ASSERT_FALSE(app.native);
+        ASSERT_TRUE(app.view);
+        const std::string title = SDL_GetWindowTitle(app.view->window()->sdl());
         EXPECT_EQ(title.rfind("Morvek \u2014 gameplay preview", 0), 0u) << title;
     });
-    if (!ran) GTEST_SKIP() << "no game view";
 }
 
 // A benchmark run takes the hosted frames and events: the game stands, and
