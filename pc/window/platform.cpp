@@ -258,7 +258,10 @@ void Window::request_inner_size(uint32_t width, uint32_t height) {
     SDL_SetWindowSize(window_, std::max(units(width), 1), std::max(units(height), 1));
 }
 
-void Window::set_title(std::string_view title) { SDL_SetWindowTitle(window_, std::string(title).c_str()); }
+void Window::set_title(std::string_view title) {
+    SDL_SetWindowTitle(window_, std::string(title).c_str());
+    x11::name(window_, title);
+}
 
 Status Window::set_cursor_grab(Grab grab) {
     switch (grab) {
@@ -294,6 +297,7 @@ Result<std::unique_ptr<Window>> ActiveEventLoop::create_window(std::string_view 
                          int(height), SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) return fail(sdl_error());
     x11::track(window);
+    x11::name(window, title);
     return std::unique_ptr<Window>(new Window(window, shared_));
 }
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 #include <algorithm>
 #include <atomic>
@@ -94,6 +95,20 @@ void forget() {
     connection = nullptr;
 }
 
+void name(SDL_Window* window, std::string_view title) {
+    if (!on_x11()) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
+    const int length = int(title.size());
+    for (const Atom property : {XInternAtom(display, "_NET_WM_NAME", False), Atom(XA_WM_NAME)})
+        XChangeProperty(display, info.info.x11.window, property, utf8, 8, PropModeReplace, bytes, length);
+    XFlush(display);
+}
+
 uint32_t destroyed(const SDL_Event& event) {
     if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return 0;
     const XEvent& x = event.syswm.msg->msg.x11.event;
@@ -124,6 +139,7 @@ void start() {}
 void track(SDL_Window*) {}
 void settle() {}
 void forget() {}
+void name(SDL_Window*, std::string_view) {}
 uint32_t destroyed(const SDL_Event&) { return 0; }
 std::vector<uint32_t> take_lost() { return {}; }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 union SDL_Event;
@@ -26,6 +27,11 @@ void track(SDL_Window* window);
 void settle();
 // Forgets the windows and the connection, before SDL closes it.
 void forget();
+// Names the window with its UTF-8 title, as the window manager reads it.
+// In the C locale SDL writes the Latin-1 name alone and keeps the previous
+// UTF-8 one when the title has a character beyond Latin-1 (the dash of
+// "Morvek — ..."), so the old title stayed on show.
+void name(SDL_Window* window, std::string_view title);
 // The SDL id of the run's window that `event` (a window-system event)
 // reports destroyed, or 0.
 uint32_t destroyed(const SDL_Event& event);

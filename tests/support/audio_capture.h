@@ -44,7 +44,8 @@ public:
         size_t kind;
         uint64_t frame;
         // SeekMusic: seconds; SetMusic: the clip's frames (-1 without one);
-        // SetVolume: the percent; Pause: 1 paused.
+        // SetVolume: the percent; Pause: 1 paused; SetAmbience: the levels'
+        // sum.
         double value = 0;
         // Play: tone, velocity, pan; PlayNote: tone; PlayClip: volume, pan,
         // looping; SetMix: music, effects, stereo.

@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <SDL.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "tests/support/driver_allocations.h"
 #include "tests/support/env.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/process.h"
 
 namespace morvek_pc::window::platform {
 namespace {
@@ -438,6 +441,64 @@ TEST(Window, SizeScaleAndFailedGrabsOnTheOffscreenDriver) {
     };
     ASSERT_TRUE(loop.value().run(r).ok());
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+// Runs only as the child of the test below, inside xvfb-run in the C
+// locale: the name the window manager shows (xprop's reading of a real X11
+// window) follows every title, the dash of the main game's after the dot of
+// the hosted second game's.
+TEST(Window, DISABLED_TitlesInsideXvfb) {
+    morvek_test::ScopedEnv x11{{{"SDL_VIDEODRIVER", "x11"}}};
+    morvek_test::pin_software_driver();
+    auto loop = EventLoop::create();
+    ASSERT_TRUE(loop.ok()) << loop.error();
+    Recorder r;
+    r.on_resumed = [](ActiveEventLoop& l) {
+        auto made = test_window(l, "Morvek \u2014 gameplay preview");
+        ASSERT_TRUE(made.ok()) << made.error();
+        Window& w = *made.value();
+        ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+        // The run's one window, found by the process id SDL gives it.
+        const morvek_test::RunResult found =
+            morvek_test::run({"xdotool", "search", "--sync", "--pid", std::to_string(getpid())});
+        ASSERT_EQ(found.status, 0) << found.err;
+        const std::string id = found.out.substr(0, found.out.find('\n'));
+        const auto shown = [&] {
+            morvek_test::RunOptions reader;
+            reader.env = {{"LC_ALL", "C.UTF-8"}};  // xprop prints UTF-8 as it is
+            const morvek_test::RunResult r =
+                morvek_test::run({"xprop", "-id", id, "-notype", "_NET_WM_NAME", "WM_NAME"}, reader);
+            EXPECT_EQ(r.status, 0) << r.err;
+            return r.out;
+        };
+        const auto both = [](const std::string& title) {
+            return "_NET_WM_NAME = \"" + title + "\"\nWM_NAME = \"" + title + "\"\n";
+        };
+        EXPECT_EQ(shown(), both("Morvek \u2014 gameplay preview"));
+        for (const char* title : {"Morvek 2 Japan \u00b7 sequence 9 \u00b7 tick 3",
+                                  "Morvek \u2014 gameplay preview | tick 0 | HP 100 | motion 0501"}) {
+            w.set_title(title);
+            EXPECT_EQ(shown(), both(title));
+        }
+        l.exit();
+    };
+    ASSERT_TRUE(loop.value().run(r).ok());
+}
+
+TEST(Window, TheWindowManagerShowsEveryTitle) {
+    morvek_test::RunOptions o;
+    o.env = {{"ASAN_OPTIONS", "detect_leaks=0"},
+             {"LC_ALL", "C"},
+             {"GTEST_TOTAL_SHARDS", std::nullopt},
+             {"GTEST_SHARD_INDEX", std::nullopt},
+             {"WAYLAND_DISPLAY", std::nullopt}};
+    o.timeout_seconds = 120;
+    const morvek_test::RunResult r = morvek_test::run(
+        {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", std::filesystem::read_symlink("/proc/self/exe").string(),
+         "--gtest_also_run_disabled_tests", "--gtest_filter=Window.DISABLED_TitlesInsideXvfb"},
+        o);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The main window hosting the second game: where an entry's playback comes
 // from and what a refused entry leaves alone, what entering clears, the
 // single tick, the shared commands and leaving, the hosted report, the Level
-// Studio's return, the rewind commands, the randomizer toggle and the GUI
-// pass's requests.
+// Studio's return, the rewind commands, the randomizer toggle, the GUI
+// pass's requests and the frame's pad, rumble, review and errors.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +35,7 @@
 #include "tests/support/morvek2_world.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/screenshot_names.h"
+#include "tests/support/virtual_pad.h"
 
 namespace morvek_pc::window {
 namespace {
@@ -762,6 +763,216 @@ TEST(HostedEvents, ATappedSystemButtonRunsItsCommand) {
         }
     });
     if (!ran) GTEST_SKIP() << "no game view";
+}
+
+// --- The pad, the rumble gate and errors in a frame --------------------------------------
+
+// A game controller the controls have taken as the active one.
+struct ActivePad {
+    morvek_test::VirtualPad pad;
+    explicit ActivePad(Application& app, morvek_test::RumbleRecorder* motors = nullptr)
+        : pad("Hosted pad", 0x1234, std::nullopt, motors) {
+        testing::internal::CaptureStdout();  // the controller's name, when first used
+        app.controls.poll(true);
+        pad.press(SDL_CONTROLLER_BUTTON_A);
+        app.controls.poll(true);
+        pad.release(SDL_CONTROLLER_BUTTON_A);
+        app.controls.poll(true);
+        testing::internal::GetCapturedStdout();
+    }
+};
+
+void show_title(hosted::Native& n) {
+    auto title = m2::title::Title::load(morvek_test::CampaignDisc::shared().input());
+    ASSERT_TRUE(title.ok()) << title.error();
+    n.playback.content.value = m2::campaign::content::Title{std::move(title).value()};
+}
+
+// The pad as each frame reads it: a controller that goes away pauses play;
+// Left or Right at the title leaves for the main game's title, elsewhere
+// they are the game's; Start pauses gameplay.
+TEST(HostedFrame, ThePadAsEachFrameReadsIt) {
+    struct Case {
+        const char* name;
+        bool title;
+        std::function<void(morvek_test::VirtualPad&)> input;
+        std::function<void(Application&)> check;
+    };
+    const auto main_title = [](Application& a) {
+        EXPECT_FALSE(a.native);
+        EXPECT_TRUE(std::holds_alternative<campaign::screen::Frontend>(a.campaign.screen));
+    };
+    const auto still_hosted = [](Application& a) {
+        ASSERT_TRUE(a.native);
+        EXPECT_FALSE(a.paused);
+    };
+    const std::vector<Case> cases = {
+        {"the pad disconnected", false, [](morvek_test::VirtualPad& p) { p.detach(); },
+         [](Application& a) {
+             ASSERT_TRUE(a.native);
+             EXPECT_TRUE(a.paused);
+             EXPECT_TRUE(a.is_suspended());
+             EXPECT_FALSE(a.controls.active);
+         }},
+        {"left at the title", true, [](morvek_test::VirtualPad& p) { p.press(SDL_CONTROLLER_BUTTON_DPAD_LEFT); },
+         main_title},
+        {"right at the title", true, [](morvek_test::VirtualPad& p) { p.press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT); },
+         main_title},
+        {"up at the title", true, [](morvek_test::VirtualPad& p) { p.press(SDL_CONTROLLER_BUTTON_DPAD_UP); },
+         still_hosted},
+        {"left in gameplay", false, [](morvek_test::VirtualPad& p) { p.press(SDL_CONTROLLER_BUTTON_DPAD_LEFT); },
+         still_hosted},
+        {"start in gameplay", false, [](morvek_test::VirtualPad& p) { p.press(SDL_CONTROLLER_BUTTON_START); },
+         [](Application& a) {
+             ASSERT_TRUE(a.native);
+             EXPECT_TRUE(a.paused);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationBuilder b;
+        b.env.set("SDL_JOYSTICK_HIDAPI", "0");
+        auto app = b.playing();
+        ASSERT_TRUE(app);
+        hosted::Native& n = morvek_test::host_kit(*app);
+        if (c.title) show_title(n);
+        ActivePad active(*app);
+        ASSERT_EQ(app->controls.active, active.pad.instance_id());
+        ASSERT_FALSE(app->paused);
+        c.input(active.pad);
+        testing::internal::CaptureStdout();
+        const Status drawn = app->handle_native_morvek2_event(kFrameRequest);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(drawn.ok()) << drawn.error();
+        c.check(*app);
+    }
+}
+
+// At the game speed 0 (unpaced) gameplay sends no motor even while the
+// game asks for one, and the presentation's sounds are muted: the rain's
+// ambience goes silent. At 100 both are heard.
+TEST(HostedFrame, AtSpeedZeroGameplayNeitherRumblesNorSounds) {
+    ApplicationBuilder b;
+    b.env.set("SDL_JOYSTICK_HIDAPI", "0");
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    morvek_test::Heard heard;
+    ASSERT_TRUE(heard.attach(b, *app));
+    app->settings.frontend.rumble = true;
+    app->settings.graphics.weather.mode = settings::weather::WeatherMode::Rain;
+    morvek_test::RumbleRecorder motors;
+    ActivePad active(*app, &motors);
+    ASSERT_EQ(app->controls.active, active.pad.instance_id());
+    const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
+        hosted::Native& n = morvek_test::host_kit(*app);
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(33)).ok());
+        for (const uint16_t speed : {uint16_t(100), uint16_t(0)}) {
+            SCOPED_TRACE(speed);
+            n.menu.tools.debug.simulation_speed_percent = speed;
+            // Long enough to outlast the updates an unpaced frame runs.
+            auto& session = std::get<m2::campaign::content::Gameplay>(n.playback.content.value).session;
+            session.feedback = {1, 200, 30000, morvek_core::effects::RumbleAction::Damage};
+            motors.sent.clear();
+            (void)heard.entries();
+            const uint64_t tick = n.playback.content.tick();
+            b.clock.advance_per_read(std::chrono::milliseconds(1));  // an unpaced frame stops at its deadline
+            const Status drawn = next_frame(*app, b, std::chrono::milliseconds(33));
+            b.clock.advance_per_read(std::chrono::nanoseconds(0));
+            ASSERT_TRUE(drawn.ok()) << drawn.error();
+            EXPECT_GT(n.playback.content.tick(), tick);
+            const bool vibrated = std::any_of(motors.sent.begin(), motors.sent.end(),
+                                              [](const auto& s) { return s.low != 0 || s.high != 0; });
+            EXPECT_EQ(vibrated, speed != 0);
+            std::optional<double> ambience;
+            for (const morvek_test::CommandLog::Entry& e : heard.entries())
+                if (e.kind == morvek_test::command::kAmbience) ambience = e.value;
+            ASSERT_TRUE(ambience) << "the frame sets the ambience";
+            EXPECT_EQ(*ambience > 0, speed != 0) << *ambience;
+        }
+    });
+    if (!ran) GTEST_SKIP() << "no game view";
+}
+
+// Runs `body` over the kit hosted in an application (the kit's main-game
+// mission started first when `playing`) with its game view; the test is
+// skipped when no view can be made.
+void with_hosted_view(ApplicationBuilder& b, bool playing,
+                      const std::function<void(Application&, hosted::Native&)>& body) {
+    auto app = playing ? b.playing() : b.built();
+    ASSERT_TRUE(app);
+    const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
+        body(*app, morvek_test::host_kit(*app));
+    });
+    if (!ran) GTEST_SKIP() << "no game view";
+}
+
+// Unpausing while the rewind shows an older position plays on from there,
+// also when the pause goes without the review's resume command (the pad's
+// Start and the menu's pause row only toggle the flag).
+TEST(HostedFrame, UnpausingDuringReviewPlaysOnFromTheReviewedPosition) {
+    ApplicationBuilder b;
+    with_hosted_view(b, false, [&](Application& app, hosted::Native& n) {
+        app.settings.rewind_seconds = 30;
+        for (int i = 0; i < 12; ++i) ASSERT_TRUE(next_frame(app, b, std::chrono::milliseconds(100)).ok());
+        const auto& entries = n.rewind.history.entries;
+        ASSERT_GE(entries.size(), 6u);
+        const uint64_t newest = n.playback.content.tick();
+        const uint64_t older = entries[entries.size() / 2].tick;
+        app.native_rewind_action(m2::rewind::Seek{older});
+        ASSERT_TRUE(n.rewind.reviewing) << n.menu.message();
+        ASSERT_TRUE(app.paused);
+        const uint64_t reviewed = n.playback.content.tick();
+        ASSERT_LT(reviewed, newest);
+        // A paused frame in review moves nothing.
+        ASSERT_TRUE(next_frame(app, b, std::chrono::milliseconds(100)).ok());
+        ASSERT_TRUE(n.rewind.reviewing);
+        EXPECT_EQ(n.playback.content.tick(), reviewed);
+        app.paused = false;
+        const Status drawn = next_frame(app, b, std::chrono::milliseconds(100));
+        ASSERT_TRUE(drawn.ok()) << drawn.error();
+        EXPECT_FALSE(n.rewind.reviewing);
+        EXPECT_EQ(n.playback.content.tick(), reviewed + 3);
+        ASSERT_FALSE(entries.empty());
+        EXPECT_LE(entries.back().tick, reviewed + 3) << "the history branched at the reviewed position";
+    });
+}
+
+// An error after an update ran ends the frame with it and the update stays
+// done: here the drawing's tick lacks the effect sprites it reads.
+TEST(HostedFrame, AnErrorAfterAnUpdateKeepsTheUpdate) {
+    ApplicationBuilder b;
+    with_hosted_view(b, false, [&](Application& app, hosted::Native& n) {
+        ASSERT_TRUE(next_frame(app, b, std::chrono::milliseconds(16)).ok());
+        ASSERT_TRUE(n.drawing);
+        const uint64_t tick = n.playback.content.tick();
+        std::get<m2::campaign::content::Gameplay>(n.playback.content.value).session.assets.sprites.effects.clear();
+        const Status drawn = next_frame(app, b, std::chrono::milliseconds(100));
+        ASSERT_FALSE(drawn.ok());
+        EXPECT_EQ(drawn.error(), "Morvek 2 effect sprite table too short");
+        EXPECT_EQ(n.playback.content.tick(), tick + 1) << "the first of three updates ran, then failed";
+    });
+}
+
+// F6 gives the window back to the main game's launcher, with its title.
+TEST(HostedFrame, TheQuickLauncherTakesBackTheWindowTitle) {
+    ApplicationBuilder b;
+    with_hosted_view(b, true, [&](Application& app, hosted::Native& n) {
+        ASSERT_TRUE(next_frame(app, b, std::chrono::milliseconds(100)).ok());
+        SDL_Window* window = app.view->window()->sdl();
+        EXPECT_EQ(std::string(SDL_GetWindowTitle(window)),
+                  morvek_assets::format("Morvek 2 Japan \u00b7 sequence {} \u00b7 tick {}", morvek_test::kKitSequence,
+                                        n.playback.content.tick()));
+        testing::internal::CaptureStdout();
+        const Status left = app.handle_native_morvek2_event(
+            platform::WindowEvent{platform::event::KeyboardInput{controls::bindings::Key::F6, true, false, false},
+                                  nullptr});
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(left.ok()) << left.error();
+        ASSERT_FALSE(app.native);
+        ASSERT_TRUE(app.view);
+        const std::string title = SDL_GetWindowTitle(app.view->window()->sdl());
+        EXPECT_EQ(title.rfind("Morvek \u2014 gameplay preview", 0), 0u) << title;
+    });
 }
 
 // A benchmark run takes the hosted frames and events: the game stands, and
