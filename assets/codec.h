@@ -474,15 +474,7 @@ template <class Out, class T>
 void write_value(Out& w, const T& value) {
     using V = std::remove_cv_t<T>;
     if constexpr (CustomBinary<V>) {
-        if constexpr (std::is_void_v<decltype(value.codec_write(w))>) {
-            value.codec_write(w);
-        } else {
-            // A form that may be refused (a pack with a broken image) is
-            // asked for by its owner before it is captured; refused here, it
-            // leaves nothing half written, and the frame's read fails.
-            const size_t start = w.bytes.size();
-            if (!value.codec_write(w).ok()) w.bytes.resize(start);
-        }
+        value.codec_write(w);
     } else if constexpr (std::is_same_v<V, bool>) {
         w.byte(value ? 1 : 0);
     } else if constexpr (std::is_integral_v<V> && sizeof(V) == 1) {
