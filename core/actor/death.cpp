@@ -480,7 +480,9 @@ Status Actor::force_death(Context& ctx, ActionContext& actx) {
     attribute &= uint16_t(~kDormant);
     if (models.empty()) return fail("Actor model has no waist");
     scene::Model* waist = MORVEK_TRY(model_at(ctx.scene, models[0]));
-    waist->flags |= scene::kHasSlot;
+    // A living actor may have no slot (a returner raised from its death):
+    // flagged without one, its next update would look for the box.
+    if (waist->slot) waist->flags |= scene::kHasSlot;
     hit_actor.reset();
     pad = input::Pad{};
     actx.combat.death_voice = id;

@@ -68,9 +68,10 @@ Result<std::vector<uint32_t>> PageSet::pages() const {
 }
 
 Result<DiscSource> DiscSource::open(const std::filesystem::path& path) {
-    // Other processes may go on reading, writing or deleting the file. The
-    // open never waits (a FIFO without a writer opens at once), and what
-    // it opened is refused unless it is a file.
+    // A FIFO or a device is refused before it is opened (an open may act on
+    // a device). Other processes may go on changing the path: the open never
+    // waits, and what it opened is refused again unless it is a file.
+    MORVEK_TRY(check_disc_path(path));
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return morvek_assets::os_fail(errno, path.string() + ": ");
     struct stat info {};

@@ -30,10 +30,11 @@ FileFilter disc_filter() {
 }
 
 std::string explain_failure(const fs::path& path, std::string_view message) {
-    // A message that already names the path (the file system's own) gets
-    // it once.
-    const std::string prefix = path.string() + ": ";
-    const std::string named = message.starts_with(prefix) ? std::string(message) : prefix + std::string(message);
+    // A message that already names the path (the file system's own, or
+    // "{path} is not a file or folder") gets it once.
+    const std::string text = path.string();
+    const bool names = message.starts_with(text + ": ") || message.starts_with(text + " ");
+    const std::string named = names ? std::string(message) : text + ": " + std::string(message);
     return named + "\n\n" + std::string(kExplanation);
 }
 

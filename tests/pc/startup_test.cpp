@@ -12,6 +12,7 @@
 #include "tests/support/box_log.h"
 #include "tests/support/dravel_disc.h"
 #include "tests/support/files.h"
+#include "tests/support/guarded_fifo.h"
 #include "tests/support/morvek2_kit.h"
 #include "tests/support/process.h"
 #include "tests/support/profiled_program.h"
@@ -438,6 +439,35 @@ TEST(PlayCommand, ASecondGameDiscIsRememberedBeforeTheMainDisc) {
     const std::string canonical = fs::canonical(kit.cue).string();
     EXPECT_NE(text.find("\"selected\":\"" + canonical + "\""), std::string::npos) << text;
     EXPECT_NE(text.find("Japan"), std::string::npos) << text;
+}
+
+// A FIFO named as a disc, given or remembered in last-disc.json, is refused
+// by name before it is opened: an open without a writer would never return.
+TEST(PlayCommand, AFifoIsNoDiscWhereverItIsNamed) {
+    Fixture f;
+    ProfiledProgram program(DravelDisc::profile_json(f.files));
+    User user;
+    user.zenity("exit 1");
+    const morvek_test::GuardedFifo fifo(user.home / "fifo.cue");
+    const std::string refused = fifo.path().string() + " is not a file or folder";
+    ASSERT_TRUE(morvek_test::write_text(user.last_disc, "\"" + fifo.path().string() + "\""));
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // the start of standard error
+    } cases[] = {
+        {{"inspect", fifo.path().string()}, 1, refused + "\n"},
+        {{"play-m2-jp", fifo.path().string()}, 1, refused + "\n"},
+        {{"play"}, 0, "Previous disc could not be opened; choose it again: " + refused + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const RunResult r = user.run(program.path(), c.args);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+    }
+    EXPECT_FALSE(fifo.opened());
 }
 
 TEST(PlayCommand, TerminalFailureIsPrintedWithoutABox) {

@@ -147,19 +147,26 @@ TEST(MoveActor, APatrollingGuardStopsItsRoute) {
 }
 
 // A living guard whose slot went with an earlier death (a returner set back
-// on its feet) is moved without a box: its body is flagged only where a slot
-// is held, and the game plays on.
-TEST(MoveActor, ALivingGuardWithoutASlotGetsNoBoxSwitchedOn) {
-    Game game = MissionKit::shared();
-    const size_t id = guard_of(game);
-    actor::Actor& g = *game.roster.get_mut(id);
-    ASSERT_TRUE(ran(game.collision.remove(game.scene, g.models.front())));
-    g.health = 1;
-    ASSERT_TRUE(ran(game.move_actor(id, kOpen, 0, true)));
-    const scene::Model& body = game.scene.models.at(game.roster.get(id)->models.front());
-    EXPECT_FALSE(body.slot);
-    EXPECT_EQ(body.flags & scene::kHasSlot, 0);
-    for (int u = 0; u < 30; ++u) ASSERT_TRUE(ran(game.step(0))) << u;
+// on its feet) is moved or killed without a box: its body is flagged only
+// where a slot is held, and the game plays on.
+TEST(Editing, ALivingGuardWithoutASlotGetsNoBoxSwitchedOn) {
+    const std::pair<const char*, std::function<morvek_assets::Status(Game&, size_t)>> edits[] = {
+        {"move", [](Game& g, size_t id) { return g.move_actor(id, kOpen, 0, true); }},
+        {"kill", [](Game& g, size_t id) { return g.kill_actor(id); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        Game game = MissionKit::shared();
+        const size_t id = guard_of(game);
+        actor::Actor& g = *game.roster.get_mut(id);
+        ASSERT_TRUE(ran(game.collision.remove(game.scene, g.models.front())));
+        g.health = 1;
+        ASSERT_TRUE(ran(edit(game, id)));
+        const scene::Model& body = game.scene.models.at(game.roster.get(id)->models.front());
+        EXPECT_FALSE(body.slot);
+        EXPECT_EQ(body.flags & scene::kHasSlot, 0);
+        for (int u = 0; u < 30; ++u) ASSERT_TRUE(ran(game.step(0))) << u;
+    }
 }
 
 TEST(PlaceActor, NewGuardsWatchAndTargetThePlayer) {

@@ -215,7 +215,6 @@ TEST_F(GlReview, BackdropBehindAScreenQuad) {
 // inside the left quad.
 TEST_F(GlReview, ThePackImageDiffersWhereTheReplacedTextureShows) {
     const auto& game = morvek_test::MissionKit::shared();
-    const auto& vram = game.assets.vram;
     std::map<std::string, visuals::catalog::Region> textures;
     for (const auto& [region, id] : visuals::catalog::regions(game.assets))
         if (region.width >= 4 && region.height >= 4) textures.emplace(id, region);

@@ -16,6 +16,7 @@
 #include "pc/source/disc_source.h"
 #include "pc/storage.h"
 #include "tests/support/env.h"
+#include "tests/support/guarded_fifo.h"
 #include "tests/support/morvek2_disc.h"
 #include "tests/support/process.h"
 #include "tests/support/python_json.h"
@@ -146,8 +147,8 @@ TEST_F(Morvek2Discs, ALegacyFileOfAJapaneseDiscMigrates) {
 // return): the earlier form's path is not migrated, and in either form the
 // disc named is refused by name.
 TEST_F(Morvek2Discs, ARememberedFifoIsRefusedAtOnce) {
-    const fs::path fifo = dir.path() / "m2.cue";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const morvek_test::GuardedFifo guarded(dir.path() / "m2.cue");
+    const fs::path& fifo = guarded.path();
     const std::string refused = fifo.string() + " is not a file or folder";
     struct Case {
         const char* name;
@@ -165,6 +166,7 @@ TEST_F(Morvek2Discs, ARememberedFifoIsRefusedAtOnce) {
         const Discs read = Discs::read();
         EXPECT_EQ(read.selected, fifo);
         EXPECT_EQ(read.entries, c.entries);
+        EXPECT_EQ(known_discs(), c.entries);  // the second-game menu's list
         ASSERT_TRUE(disc_path());
         EXPECT_EQ(source::platform::open_disc(*disc_path()).error(), refused);
         EXPECT_EQ(remember(fifo).error(), refused);
@@ -172,6 +174,7 @@ TEST_F(Morvek2Discs, ARememberedFifoIsRefusedAtOnce) {
     }
     EXPECT_EQ(connect(fifo, disc(Edition::Japan, "japan").profile).error(),
               fs::canonical(fifo).string() + " is not a file or folder");
+    EXPECT_FALSE(guarded.opened());
 }
 
 TEST_F(Morvek2Discs, RememberKeepsTheFirstTwoEntriesLessTheEdition) {

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/guarded_fifo.h"
 #include "tests/support/iso_builder.h"
 #include "tests/support/pattern.h"
 #include "tests/support/sector_builder.h"
@@ -187,8 +190,9 @@ TEST(OpenDisc, CueSheetPaths) {
 // open, as is a device; a folder and a file are opened as before.
 TEST(OpenDisc, OnlyFilesAndFoldersAreOpened) {
     TempDir dir;
+    std::vector<std::unique_ptr<morvek_test::GuardedFifo>> fifos;
     for (const char* name : {"fifo.bin", "fifo.cue", "fifo.zip", "track.bin"})
-        ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0) << name;
+        fifos.push_back(std::make_unique<morvek_test::GuardedFifo>(dir / name));
     morvek_test::write_text(dir / "piped.cue", morvek_test::cue_sheet("track.bin", SectorFormat::Mode2));
     struct Case {
         const char* name;
@@ -207,6 +211,7 @@ TEST(OpenDisc, OnlyFilesAndFoldersAreOpened) {
         EXPECT_EQ(open_disc(c.path).error(), c.refused.string() + " is not a file or folder");
     }
     EXPECT_EQ(DiscSource::open(dir / "fifo.bin").error(), (dir / "fifo.bin").string() + " is not a file or folder");
+    for (const auto& fifo : fifos) EXPECT_FALSE(fifo->opened()) << fifo->path();
     const auto written =
         morvek_test::write_disc(dir, IsoBuilder().add("A.BIN", "a").build_iso(), SectorFormat::Mode2, "disc");
     EXPECT_TRUE(open_disc(written.cue).ok());
