@@ -129,6 +129,17 @@ morvek_pc::settings::Settings modern_blood() {
 // The hero's sword, six updates pressed and six released.
 uint16_t pad(uint64_t update) { return (update / 6) % 2 ? kAttack : 0; }
 
+// The kit's game with the guard in front of the hero (who faces +x), in
+// reach of its sword.
+morvek_core::game::Game guard_in_reach(const morvek_core::game::Game& game) {
+    morvek_core::game::Game start = game;
+    const auto at = start.roster.get(start.player)->position;
+    auto& guard = *start.roster.slots.at(kGuard);
+    guard.position = at;
+    guard.position.x += 350;
+    return start;
+}
+
 // Dark red: what blood is drawn as, and nothing else of the kit's frame.
 size_t dark_red(const morvek_test::Picture& p) {
     size_t n = 0;
@@ -155,13 +166,10 @@ TEST_F(BloodKitView, AGuardCutDownBleedsPoolsAndReplaysTheSameAfterGoingBack) {
         plain.graphics.blood.ground = plain.graphics.blood.gush_style = plain.graphics.blood.severed_style = Style::Off;
     plain.graphics.blood.model_stains = false;
 
-    // The guard stands in front of the hero (who faces +x), weak enough
-    // that the sword's first blow (31) kills it.
-    morvek_core::game::Game start = game();
-    const auto at = start.roster.get(start.player)->position;
+    // The guard in reach, weak enough that the sword's first blow (31)
+    // kills it.
+    morvek_core::game::Game start = guard_in_reach(game());
     auto& guard = *start.roster.slots.at(kGuard);
-    guard.position = at;
-    guard.position.x += 350;
     guard.health = 30;
     const uint64_t root = guard.root_model;
 
@@ -233,12 +241,7 @@ TEST_F(BloodKitView, TheSwordThatCutsAGuardIsDrawnWithItsCoatOnBothFaces) {
     const Screen playing = morvek_pc::campaign::screen::Playing{};
     morvek_pc::settings::Settings settings;
     settings.graphics.blood.weapons = true;
-
-    morvek_core::game::Game start = game();
-    const auto at = start.roster.get(start.player)->position;
-    auto& guard = *start.roster.slots.at(kGuard);
-    guard.position = at;
-    guard.position.x += 350;
+    const morvek_core::game::Game start = guard_in_reach(game());
 
     // Dark red the coat adds and dark red the clean sword's frame has over
     // the coated one, from each face of the flat blade: the front, which the
