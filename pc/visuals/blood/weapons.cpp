@@ -79,10 +79,13 @@ std::vector<Vertex> coat_vertices(std::span<const Vertex> mesh, bool metal_only,
         tip = v.position;
     }
 
+    // A face is seen from the side its corners turn clockwise (y down), so
+    // (c - a) x (b - a) points out of the weapon: the coat is pushed out in
+    // front of the face it covers, not into the blade behind it.
     const size_t candidates = out.size();
     for (size_t i = 0; i < candidates; i += 3) {
-        const Vec face = vec3::normalised_or_zero(vec3::cross(vec3::sub(out[i + 1].position, out[i].position),
-                                                             vec3::sub(out[i + 2].position, out[i].position)));
+        const Vec face = vec3::normalised_or_zero(vec3::cross(vec3::sub(out[i + 2].position, out[i].position),
+                                                             vec3::sub(out[i + 1].position, out[i].position)));
         for (size_t k = 0; k < 3; ++k) {
             Vec& n = out[i + k].normal;
             if (vec3::dot(n, n) < 0.001f)

@@ -4,18 +4,24 @@
 // lacks; a jump back in time starts the blood afresh. A guard cut down by
 // the hero's sword carries a wound mark, bleeds and pools where it lies,
 // and going back before the blow and playing the same input again gives
-// the same state.
+// the same state. The sword that cut it is drawn with a coat of blood.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "assets/codec.h"
 #include "core/game/game.h"
 #include "pc/campaign/campaign.h"
 #include "pc/debug/debug.h"
 #include "pc/settings/settings.h"
+#include "pc/visuals/blood/body.h"
+#include "pc/visuals/blood/weapons.h"
 #include "pc/window/view/view.h"
 #include "tests/support/kit_view_test.h"
 #include "tests/support/mission_kit.h"
@@ -123,6 +129,17 @@ morvek_pc::settings::Settings modern_blood() {
 // The hero's sword, six updates pressed and six released.
 uint16_t pad(uint64_t update) { return (update / 6) % 2 ? kAttack : 0; }
 
+// The kit's game with the guard in front of the hero (who faces +x), in
+// reach of its sword.
+morvek_core::game::Game guard_in_reach(const morvek_core::game::Game& game) {
+    morvek_core::game::Game start = game;
+    const auto at = start.roster.get(start.player)->position;
+    auto& guard = *start.roster.slots.at(kGuard);
+    guard.position = at;
+    guard.position.x += 350;
+    return start;
+}
+
 // Dark red: what blood is drawn as, and nothing else of the kit's frame.
 size_t dark_red(const morvek_test::Picture& p) {
     size_t n = 0;
@@ -149,13 +166,10 @@ TEST_F(BloodKitView, AGuardCutDownBleedsPoolsAndReplaysTheSameAfterGoingBack) {
         plain.graphics.blood.ground = plain.graphics.blood.gush_style = plain.graphics.blood.severed_style = Style::Off;
     plain.graphics.blood.model_stains = false;
 
-    // The guard stands in front of the hero (who faces +x), weak enough
-    // that the sword's first blow (31) kills it.
-    morvek_core::game::Game start = game();
-    const auto at = start.roster.get(start.player)->position;
+    // The guard in reach, weak enough that the sword's first blow (31)
+    // kills it.
+    morvek_core::game::Game start = guard_in_reach(game());
     auto& guard = *start.roster.slots.at(kGuard);
-    guard.position = at;
-    guard.position.x += 350;
     guard.health = 30;
     const uint64_t root = guard.root_model;
 
@@ -205,6 +219,105 @@ TEST_F(BloodKitView, AGuardCutDownBleedsPoolsAndReplaysTheSameAfterGoingBack) {
     EXPECT_EQ(first.blood, again.blood) << "the same blood after going back";
     ASSERT_TRUE(clean);
     EXPECT_GT(dark_red(*bloody), dark_red(*clean) + 200) << "the stains and the pool are drawn";
+}
+
+// Pixels dark red (blood, not the hero's bright red cloth) in `coated` that
+// `clean` draws otherwise.
+size_t added_red(const morvek_test::Picture& coated, const morvek_test::Picture& clean) {
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < coated.rgba.size() && i + 3 < clean.rgba.size(); i += 4) {
+        const int r = coated.rgba[i], g = coated.rgba[i + 1], b = coated.rgba[i + 2];
+        const int d = std::abs(r - int(clean.rgba[i])) + std::abs(g - int(clean.rgba[i + 1])) +
+                      std::abs(b - int(clean.rgba[i + 2]));
+        if (d > 24 && r >= 40 && r <= 170 && g * 4 < r && b * 4 < r) ++n;
+    }
+    return n;
+}
+
+TEST_F(BloodKitView, TheSwordThatCutsAGuardIsDrawnWithItsCoatOnBothFaces) {
+    namespace blood = morvek_pc::visuals::blood;
+    namespace part = morvek_pc::visuals::interpolation::part;
+    morvek_pc::debug::Debug debug = morvek_pc::debug::Debug::defaults();
+    const Screen playing = morvek_pc::campaign::screen::Playing{};
+    morvek_pc::settings::Settings settings;
+    settings.graphics.blood.weapons = true;
+    const morvek_core::game::Game start = guard_in_reach(game());
+
+    // Dark red the coat adds and dark red the clean sword's frame has over
+    // the coated one, from each face of the flat blade: the front, which the
+    // blade draws, and the back, which it leaves undrawn.
+    std::array<size_t, 2> coated_red{}, clean_red{};
+    bool looked = false;
+    with_view(
+        [&](view::View& v) {
+            morvek_core::game::Game played = start;
+            std::optional<uint64_t> blow;
+            for (uint64_t u = 0; u < 200 && !(blow && u > *blow + 4); ++u) {
+                const int16_t health = played.roster.get(kGuard)->health;
+                ASSERT_TRUE(played.step(pad(u)).ok());
+                v.cosmetic_tick(played, settings, debug);
+                if (!blow && played.roster.get(kGuard)->health < health) blow = u;
+            }
+            ASSERT_TRUE(blow) << "the sword never reached the guard";
+            std::optional<morvek_pc::visuals::interpolation::Part> sword;
+            for (const auto& [key, c] : v.blood.weapons.coatings)
+                if (const auto* k = std::get_if<part::Actor>(&key); k && k->owner == played.player) sword = key;
+            ASSERT_TRUE(sword) << "the hero's sword is coated";
+            const blood::weapons::Coating& coat = v.blood.weapons.coatings.at(*sword);
+            EXPECT_FLOAT_EQ(coat.amount, 0.7f);
+            ASSERT_FALSE(coat.vertices.empty());
+
+            // The blade's middle and its face's direction in the world now.
+            const auto placed = blood::body::transforms(played, &v.models, nullptr, true, {*sword});
+            ASSERT_TRUE(placed && placed->contains(*sword));
+            const morvek_core::math::Matrix& m = placed->at(*sword);
+            std::array<float, 3> middle{}, normal{};
+            for (const auto& vertex : coat.vertices)
+                for (size_t i = 0; i < 3; ++i) middle[i] += vertex.position[i] / float(coat.vertices.size());
+            const auto world = [&](const std::array<float, 3>& p, bool move) {
+                std::array<float, 3> out{};
+                for (size_t i = 0; i < 3; ++i) {
+                    for (size_t j = 0; j < 3; ++j) out[i] += float(m.rotation[i][j]) / 4096.0f * p[j];
+                    if (move) out[i] += float(i == 0 ? m.translation.x : i == 1 ? m.translation.y : m.translation.z);
+                }
+                return out;
+            };
+            middle = world(middle, true);
+            normal = world(coat.vertices.front().normal, false);
+
+            const auto kept = v.blood.weapons;
+            for (size_t face = 0; face < 2; ++face) {
+                // 700 units off the blade along its normal, a little aside
+                // so that nothing lies exactly edge-on.
+                const float sign = face == 0 ? 1.0f : -1.0f;
+                morvek_pc::debug::camera::Camera camera;
+                for (size_t i = 0; i < 3; ++i) camera.position[i] = middle[i] + sign * 700.0f * normal[i];
+                camera.position[1] -= 60.0f;
+                const std::array<float, 3> look{middle[0] - camera.position[0], middle[1] - camera.position[1],
+                                                middle[2] - camera.position[2]};
+                camera.yaw = std::atan2(look[0], look[2]);
+                camera.pitch = std::atan2(-look[1], std::hypot(look[0], look[2]));
+                camera.fov = 30.0f;
+                debug.free_camera = camera;
+                v.blood.weapons = kept;
+                const std::string name = "blood_kit_sword_face" + std::to_string(face);
+                const auto coated = capture(v, played, playing, settings, debug, name + ".png");
+                v.blood.weapons.clear();
+                const auto clean = capture(v, played, playing, settings, debug, name + "_clean.png");
+                ASSERT_TRUE(coated && clean);
+                coated_red[face] = added_red(*coated, *clean);
+                clean_red[face] = added_red(*clean, *coated);
+            }
+            looked = true;
+        },
+        settings, &start);
+    if (!looked) return;  // skipped without video, or failed above
+    for (size_t face = 0; face < 2; ++face) {
+        SCOPED_TRACE(face == 0 ? "the face the coat is turned to" : "the other face");
+        EXPECT_GT(coated_red[face], 3000u) << "the coat draws dark red over the blade";
+        // Only the drops the coat hides are red the clean frame has alone.
+        EXPECT_LT(clean_red[face] * 10, coated_red[face]) << "the clean blade draws none";
+    }
 }
 
 }  // namespace kit_blood

@@ -126,8 +126,10 @@ TEST(BloodWeaponContact, WhichTrianglesTakeBlood) {
 }
 
 TEST(BloodWeaponContact, CoatVerticesFaceOutArePushedOffAndCarryTheirPattern) {
-    // Face normal of (0,0,0), (100,0,0), (0,10,0) is +z. Corner normals:
-    // unset (takes +z), pointing into the blade (turned), already out.
+    // (0,0,0), (100,0,0), (0,10,0) turn clockwise seen from -z (y down),
+    // the side the face is drawn for: its outward normal is -z. Corner
+    // normals: unset (takes -z), already out, pointing into the blade
+    // (turned).
     auto mesh = morvek_test::VertexBuilder()
                     .flags(rm::TEXTURED | rm::WEAPON_METAL | rm::SCENERY | rm::DOUBLE_SIDED)
                     .triangle({0, 0, 0}, {100, 0, 0}, {0, 10, 0})
@@ -140,14 +142,15 @@ TEST(BloodWeaponContact, CoatVerticesFaceOutArePushedOffAndCarryTheirPattern) {
     ASSERT_EQ(coat.vertices.size(), 6u);
     EXPECT_EQ(coat.tip, (Point{100, 0, 0}));
     EXPECT_EQ(coat.tip_world, (Point{1100, 0, 0}));
-    EXPECT_EQ(coat.vertices[0].normal, (Point{0, 0, 1}));
-    EXPECT_EQ(coat.vertices[1].normal, (Point{0, 0, 2}));
-    EXPECT_EQ(coat.vertices[2].normal, (Point{0, 0, 3}));
-    // Front face 1.2 out along +z, the back copy (a, c, b) 1.2 along -z.
-    EXPECT_EQ(coat.vertices[1].position, (Point{100, 0, 1.2f}));
-    EXPECT_EQ(coat.vertices[4].position, (Point{0, 10, -1.2f}));
-    EXPECT_EQ(coat.vertices[5].position, (Point{100, 0, -1.2f}));
-    EXPECT_EQ(coat.vertices[5].normal, (Point{0, 0, -2}));
+    EXPECT_EQ(coat.vertices[0].normal, (Point{0, 0, -1}));
+    EXPECT_EQ(coat.vertices[1].normal, (Point{0, 0, -2}));
+    EXPECT_EQ(coat.vertices[2].normal, (Point{0, 0, -3}));
+    // Front face 1.2 out along -z, in front of the face the weapon draws;
+    // the back copy (a, c, b) 1.2 along +z.
+    EXPECT_EQ(coat.vertices[1].position, (Point{100, 0, -1.2f}));
+    EXPECT_EQ(coat.vertices[4].position, (Point{0, 10, 1.2f}));
+    EXPECT_EQ(coat.vertices[5].position, (Point{100, 0, 1.2f}));
+    EXPECT_EQ(coat.vertices[5].normal, (Point{0, 0, 2}));
     // The pattern from the position before the push.
     EXPECT_FLOAT_EQ(coat.vertices[1].color[0], 0.8f);
     EXPECT_FLOAT_EQ(coat.vertices[2].color[1], 0.06f);
@@ -225,9 +228,9 @@ TEST(BloodWeaponAdvance, WithFlowTheBloodSlidesDownAndDripsFromTheLowestPoint) {
     EXPECT_FLOAT_EQ(coat.flow[0], 8.0f * wet);
     EXPECT_EQ(coat.flow[1], 0.0f);
     ASSERT_EQ(drops.size(), 1u);  // period round(60 / 2) = 30
-    // The lowest coat vertex: the tip pushed 1.2 along +z, in the world.
+    // The lowest coat vertex: the tip pushed 1.2 out along -z, in the world.
     EXPECT_FLOAT_EQ(drops[0].position[1], 100.0f);
-    EXPECT_FLOAT_EQ(drops[0].position[2], 1.2f);
+    EXPECT_FLOAT_EQ(drops[0].position[2], -1.2f);
 }
 
 TEST(BloodWeaponAdvance, FlingsFollowTheSwingWithinItsBounds) {
@@ -332,10 +335,11 @@ TEST(BloodWeaponAppend, TheFrameBlendsTheFlowAndShowsCoverage) {
         EXPECT_FLOAT_EQ(v.color[0], c.red) << c.name;
         EXPECT_EQ(v.color[2], c.blue) << c.name;
         EXPECT_FLOAT_EQ(v.opacity, c.opacity) << c.name;
-        // (100, 0, 1.2) turned to (0, 100, 1.2), then moved.
+        // (100, 0, -1.2) turned to (0, 100, -1.2), then moved.
         EXPECT_FLOAT_EQ(v.position[0], 5.0f) << c.name;
         EXPECT_FLOAT_EQ(v.position[1], 106.0f) << c.name;
-        EXPECT_EQ(v.normal, (Point{0, 0, 1})) << c.name;
+        EXPECT_FLOAT_EQ(v.position[2], 5.8f) << c.name;
+        EXPECT_EQ(v.normal, (Point{0, 0, -1})) << c.name;
     }
     std::vector<Vertex> none;
     w.append(none, {}, coats(100), 0.5f);
