@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "assets/format.h"
@@ -67,7 +68,8 @@ Status Readback::read(const renderer::Renderer& renderer, const gpu::Texture& te
 Status read_texture(const renderer::Renderer& renderer, const gpu::Texture& texture,
                     const std::filesystem::path& path) {
     const gpu::TextureFormat format = texture.format();
-    if (format != gpu::TextureFormat::Rgba8Unorm && format != gpu::TextureFormat::Rgba8UnormSrgb)
+    const bool bgra = format == gpu::TextureFormat::Bgra8Unorm || format == gpu::TextureFormat::Bgra8UnormSrgb;
+    if (format != gpu::TextureFormat::Rgba8Unorm && format != gpu::TextureFormat::Rgba8UnormSrgb && !bgra)
         return fail(morvek_assets::format("Screenshot format {} is unsupported", gpu::format_name(format)));
     const gpu::Extent3d size = texture.size();
     const Readback readback = Readback::create(renderer, texture);
@@ -81,6 +83,9 @@ Status read_texture(const renderer::Renderer& renderer, const gpu::Texture& text
         }
         return {};
     }));
+    // The file is RGBA whatever the texture's order.
+    if (bgra)
+        for (size_t i = 0; i + 3 < pixels.size(); i += kTexelBytes) std::swap(pixels[i], pixels[i + 2]);
     MORVEK_TRY(write_png(path, size.width, size.height, pixels));
     std::cerr << "Saved " << path.string() << '\n';
     return {};

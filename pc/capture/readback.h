@@ -51,9 +51,9 @@ struct Readback {
     Status read(const renderer::Renderer& renderer, const gpu::Texture& texture, const Reader& reader) const;
 };
 
-// The texture (Rgba8Unorm or Rgba8UnormSrgb) as a PNG file, then "Saved
-// {path}" on standard error. Another format is refused before any GPU
-// work.
+// The texture (Rgba8Unorm, Bgra8Unorm or their sRGB forms) as an RGBA PNG
+// file, then "Saved {path}" on standard error. Another format is refused
+// before any GPU work.
 Status read_texture(const renderer::Renderer& renderer, const gpu::Texture& texture,
                     const std::filesystem::path& path);
 

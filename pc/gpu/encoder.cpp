@@ -508,7 +508,11 @@ void CommandEncoder::copy_texture_to_texture(const TexelCopyTexture& source, con
         return s.error("copy_texture_to_texture with an invalid texture");
     const auto& a = *source.texture.object();
     const auto& b = *destination.texture.object();
-    auto twin = [](TextureFormat f) { return f == TextureFormat::Rgba8UnormSrgb ? TextureFormat::Rgba8Unorm : f; };
+    auto twin = [](TextureFormat f) {
+        if (f == TextureFormat::Rgba8UnormSrgb) return TextureFormat::Rgba8Unorm;
+        if (f == TextureFormat::Bgra8UnormSrgb) return TextureFormat::Bgra8Unorm;
+        return f;
+    };
     if (!(a.descriptor.usage & TextureUsage::CopySrc) || !(b.descriptor.usage & TextureUsage::CopyDst))
         return s.error(
             format("copy from {} to {} lacks the copy usages", named("texture", a.label), named("texture", b.label)));

@@ -29,6 +29,8 @@ constexpr std::array<FormatFacts, kTextureFormatCount> kFormats{{
     {"depth32float", 4, true, false},
     {"rg16float", 4, false, false},
     {"rg32float", 8, false, false},
+    {"bgra8unorm", 4, false, false},
+    {"bgra8unorm-srgb", 4, false, false},
 }};
 
 const FormatFacts& facts(TextureFormat format) { return kFormats[static_cast<size_t>(format)]; }

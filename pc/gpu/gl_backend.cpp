@@ -45,6 +45,8 @@ constexpr std::array<FormatGl, kTextureFormatCount> kFormats{{
     {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT},
     {GL_RG16F, GL_RG, GL_HALF_FLOAT},
     {GL_RG32F, GL_RG, GL_FLOAT},
+    {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE},
+    {GL_SRGB8_ALPHA8, GL_BGRA, GL_UNSIGNED_BYTE},
 }};
 
 GLenum compare_gl(CompareFunction f) {
@@ -704,7 +706,7 @@ public:
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
         // Writes into an sRGB attachment are encoded, as the layer's rule says.
         const bool srgb = std::any_of(c.colors.begin(), c.colors.end(), [](const auto& a) {
-            return a.view->format() == TextureFormat::Rgba8UnormSrgb;
+            return a.view->format() == TextureFormat::Rgba8UnormSrgb || a.view->format() == TextureFormat::Bgra8UnormSrgb;
         });
         if (srgb)
             glEnable(GL_FRAMEBUFFER_SRGB);

@@ -78,8 +78,11 @@ enum class TextureFormat : uint8_t {
     Depth32Float,
     Rg16Float,
     Rg32Float,
+    // Blue first: the texel order of swap chains that present BGRA.
+    Bgra8Unorm,
+    Bgra8UnormSrgb,
 };
-inline constexpr size_t kTextureFormatCount = 12;
+inline constexpr size_t kTextureFormatCount = 14;
 
 // "rgba8unorm", "depth32float", ...
 std::string_view format_name(TextureFormat format);

@@ -20,6 +20,8 @@ gpu::FormatFlags guaranteed(TextureFormat format) {
         case TextureFormat::Rg16Float:
         case TextureFormat::Rgba8Unorm:
         case TextureFormat::Rgba8UnormSrgb:
+        case TextureFormat::Bgra8Unorm:
+        case TextureFormat::Bgra8UnormSrgb:
         case TextureFormat::Rgba16Float: return {true, true, true, true, {1, 4}};
         case TextureFormat::R32Float:
         case TextureFormat::R16Uint:

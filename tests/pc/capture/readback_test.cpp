@@ -2,9 +2,11 @@
 // the reusable buffer, on the recording device and on Mesa.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <utility>
 
 #include "pc/capture/png.h"
 #include "pc/capture/readback.h"
@@ -67,7 +69,8 @@ TEST(ReadTexture, RowsWithoutTheirTails) {
     const morvek_test::RecordingDevice recording;
     const Renderer renderer = bare_renderer(recording.device);
     const TempDir dir;
-    for (const auto format : {gpu::TextureFormat::Rgba8Unorm, gpu::TextureFormat::Rgba8UnormSrgb}) {
+    for (const auto format : {gpu::TextureFormat::Rgba8Unorm, gpu::TextureFormat::Rgba8UnormSrgb,
+                              gpu::TextureFormat::Bgra8Unorm, gpu::TextureFormat::Bgra8UnormSrgb}) {
         SCOPED_TRACE(std::string(gpu::format_name(format)));
         // 100 wide: 400 bytes of a 512-byte stride.
         const auto target = texture(recording.device, 100, 3, format);
@@ -83,7 +86,12 @@ TEST(ReadTexture, RowsWithoutTheirTails) {
         ASSERT_TRUE(png);
         EXPECT_EQ(png->width, 100u);
         EXPECT_EQ(png->height, 3u);
-        EXPECT_EQ(png->rgba, bytes);  // the first pixel 10, 20, 30, 40 as stored
+        // The first pixel 10, 20, 30, 40 as stored; a blue-first texture's
+        // red and blue change places.
+        const bool bgra = format == gpu::TextureFormat::Bgra8Unorm || format == gpu::TextureFormat::Bgra8UnormSrgb;
+        if (bgra)
+            for (size_t i = 0; i < bytes.size(); i += 4) std::swap(bytes[i], bytes[i + 2]);
+        EXPECT_EQ(png->rgba, bytes);
     }
 }
 
@@ -268,6 +276,20 @@ TEST_F(GlReadback, RenderToPngWritesWhatTheDrawStepPainted) {
                                                });
     EXPECT_EQ(failed.error(), "Window lost");
     EXPECT_FALSE(fs::exists(dir / "f.png"));
+
+    // A blue-first target drawn red is red in the file.
+    testing::internal::CaptureStderr();
+    const auto blue_first = capture::render_to_png(
+        renderer, 8, 2, gpu::TextureFormat::Bgra8Unorm, dir / "b.png",
+        [](Renderer& r, const gpu::TextureView& view) { return clear(r.device, view, {1.0, 0.0, 0.0, 1.0}); });
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(blue_first) << blue_first.error();
+    const auto bgra = morvek_test::read_png(dir / "b.png");
+    ASSERT_TRUE(bgra);
+    for (size_t i = 0; i < bgra->rgba.size(); i += 4)
+        ASSERT_EQ((std::array{bgra->rgba[i], bgra->rgba[i + 1], bgra->rgba[i + 2], bgra->rgba[i + 3]}),
+                  (std::array<uint8_t, 4>{255, 0, 0, 255}))
+            << i;
 }
 
 TEST_F(GlReadback, OneBufferReadsFrameAfterFrame) {

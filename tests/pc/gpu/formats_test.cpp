@@ -28,6 +28,8 @@ TEST(Formats, NamesSizesAndKinds) {
         {gpu::TextureFormat::Depth32Float, "depth32float", 4, true, false},
         {gpu::TextureFormat::Rg16Float, "rg16float", 4, false, false},
         {gpu::TextureFormat::Rg32Float, "rg32float", 8, false, false},
+        {gpu::TextureFormat::Bgra8Unorm, "bgra8unorm", 4, false, false},
+        {gpu::TextureFormat::Bgra8UnormSrgb, "bgra8unorm-srgb", 4, false, false},
     };
     ASSERT_EQ(std::size(rows), gpu::kTextureFormatCount);
     for (const auto& row : rows) {
