@@ -299,6 +299,19 @@ TEST(DemoProgram, ExportsTheRunToAVideo) {
     const auto picture = morvek_test::decoded_frame(video, 60, morvek_test::output_dir() / "demo_export_frame.png");
     ASSERT_TRUE(picture);
     EXPECT_GT(morvek_test::sampled_colours(*picture), 20u);
+
+    // The mission's music starts with the clip: the decoded sound track is
+    // heard, in each second of the clip, not digital silence (-91 dB).
+    for (const char* second : {"0", "1"}) {
+        const auto measured = morvek_test::run({"ffmpeg", "-v", "info", "-nostats", "-ss", second, "-t", "1", "-i",
+                                                video.string(), "-map", "0:a", "-af", "volumedetect", "-f", "null",
+                                                "-"});
+        ASSERT_EQ(measured.status, 0) << measured.err;
+        const size_t at = measured.err.find("max_volume: ");
+        ASSERT_NE(at, std::string::npos) << measured.err;
+        const double peak = std::stod(measured.err.substr(at + 12));
+        EXPECT_GT(peak, -40.0) << "second " << second << "\n" << measured.err;
+    }
 }
 
 // Escape in the export's window under a real X server ends the run with
