@@ -13,6 +13,7 @@
 #include "pc/window/showcase.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/demo_clip.h"
+#include "tests/support/driver_allocations.h"
 #include "tests/support/morvek2_kit.h"
 #include "tests/support/sector_builder.h"
 
@@ -131,50 +132,37 @@ TEST(ShowcaseStudio, StudioClipsOpenTheStudioOnceAndAnotherClipClosesIt) {
     EXPECT_EQ(third.error(), "Demo window is not ready");
 }
 
-// The built-in studio clips staged whole on the kit (its library variant,
-// whose bank 0 holds a short effect) with the second game's kit connected.
-// No window here: the Vendaryo body the model library would list and the
-// second game's map-2 props (whose profile lives beside an installed
-// program) are put into the open studio first, as the window's library and
-// a verified disc give them.
-TEST(ShowcaseStudio, TheBuiltInStudioClipsStageOnTheKit) {
+// Opens the showcase studio with the second kit's bodies and props, then
+// starts the first, the weather and the playtest clip of the built-in order.
+void stage_studio_clips(Application& app, const morvek_test::Morvek2Kit& second) {
     using level_editor::Command;
     namespace project = level_editor::project;
-    ApplicationBuilder b;
-    b.kit.library = true;
-    const morvek_test::Morvek2Kit& second = morvek_test::Morvek2Kit::shared();
-    morvek_test::TempDir folder;
-    b.env.set("MORVEK_M2_CONFIG", (folder / "morvek2-disc.json").string());
-    const auto cue = second.game.write(folder.path(), second.files, morvek_test::SectorFormat::Mode2).cue;
-    ASSERT_TRUE(morvek2::discs::remember(cue).ok());
-    auto app = b.built();
-    ASSERT_TRUE(app);
-    app->morvek2_openers.second_game = [&](const std::filesystem::path&) {
-        return morvek_assets::Result<morvek_assets::morvek2::DiscInput>(second.input());
-    };
-    app->studio = level_editor::Editor::for_showcase();
-    const Status opened = app->apply_studio(Command{Command::Open{}});
+    const Status library = app.view->load_model_library(app.assets, app.campaign.game, app.settings);
+    ASSERT_TRUE(library.ok()) << library.error();
+    const Status bodies = app.view->library->load_morvek2(second.input());
+    ASSERT_TRUE(bodies.ok()) << bodies.error();
+    app.studio = level_editor::Editor::for_showcase();
+    const Status opened = app.apply_studio(Command{Command::Open{}});
     ASSERT_TRUE(opened.ok()) << opened.error();
-    app->studio.appearance_choices.emplace_back("morvek2-jp:vendaryo", "Vendaryo \u00b7 Morvek 2 (Japan)");
-    const Status props = app->studio.scenery_sources.load(
-        app->assets, project::Game::Morvek2, morvek_test::kKitPropsMap,
+    const Status props = app.studio.scenery_sources.load(
+        app.assets, project::Game::Morvek2, morvek_test::kKitPropsMap,
         [&] { return morvek_assets::Result<morvek_assets::morvek2::BuildProfile>(second.game.profile(second.files)); });
     ASSERT_TRUE(props.ok()) << props.error();
     const std::vector<std::string> studio_only = {"--studio"};
     auto player = demo::Player::parse(studio_only);
     ASSERT_TRUE(player.ok()) << player.error();
-    app->showcase = std::move(player).value();
-    ASSERT_EQ(app->showcase->order.size(), 14u);
+    app.showcase = std::move(player).value();
+    ASSERT_EQ(app.showcase->order.size(), 14u);
 
     // The first clip: its line, and the example with its cue event.
     testing::internal::CaptureStdout();
-    const Status first = app->start_demo_clip();
+    const Status first = app.start_demo_clip();
     const std::string printed = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(first.ok()) << first.error();
     EXPECT_EQ(printed, "Studio 1/14: studio-workspace \u2014 A modern workspace\n");
-    EXPECT_EQ(app->studio.project.mission.title, "Two eras, one garden");
-    ASSERT_FALSE(app->studio.project.events.empty());
-    const project::Event& cues = app->studio.project.events.back();
+    EXPECT_EQ(app.studio.project.mission.title, "Two eras, one garden");
+    ASSERT_FALSE(app.studio.project.events.empty());
+    const project::Event& cues = app.studio.project.events.back();
     EXPECT_EQ(cues.name, "M1 then M2 sound cues");
     // The kit's effects: program 16 of the main game's bank, program 8 of
     // the second game's.
@@ -183,34 +171,68 @@ TEST(ShowcaseStudio, TheBuiltInStudioClipsStageOnTheKit) {
     EXPECT_EQ(cues.cues[0].action, project::Action(Sound{project::Game::Morvek, 0, 16 * 16, 100, 64}));
     EXPECT_EQ(cues.cues[1].action, project::Action(Sound{project::Game::Morvek2, 0, 8 * 16, 100, 64}));
     EXPECT_EQ(cues.cues[1].delay, 30u);
-    EXPECT_FALSE(app->paused);
-    EXPECT_FALSE(app->halted);
+    EXPECT_FALSE(app.paused);
+    EXPECT_FALSE(app.halted);
+
+    // The clip `id` at `position` of the order started, its line kept off
+    // the output.
+    const auto start_at = [&](size_t position, const std::string& id) {
+        EXPECT_EQ(app.showcase->clips[app.showcase->order[position]].id, id);
+        app.showcase->reset(position);
+        testing::internal::CaptureStdout();
+        const Status started = app.start_demo_clip();
+        testing::internal::GetCapturedStdout();
+        return started;
+    };
 
     // Weather ends in the refreshed preview on its environment page.
-    const size_t weather = 7, playtest = 10;
-    ASSERT_EQ(app->showcase->clips[app->showcase->order[weather]].id, "studio-weather");
-    app->showcase->reset(weather);
-    testing::internal::CaptureStdout();
-    const Status weathered = app->start_demo_clip();
-    testing::internal::GetCapturedStdout();
+    const Status weathered = start_at(7, "studio-weather");
     ASSERT_TRUE(weathered.ok()) << weathered.error();
-    EXPECT_FALSE(app->studio.testing);
-    EXPECT_EQ(app->studio.environment_page, 1);
-    EXPECT_FALSE(app->studio.terrain_surfaces.empty()) << "the preview was built";
-    EXPECT_EQ(app->studio.project.events.back().name, "M1 then M2 sound cues");
-    EXPECT_EQ(app->studio.project.events.size(), 3u) << "the example's two and one added for the clip";
+    EXPECT_FALSE(app.studio.testing);
+    EXPECT_EQ(app.studio.environment_page, 1);
+    EXPECT_FALSE(app.studio.terrain_surfaces.empty()) << "the preview was built";
+    EXPECT_EQ(app.studio.project.events.back().name, "M1 then M2 sound cues");
+    EXPECT_EQ(app.studio.project.events.size(), 3u) << "the example's two and one added for the clip";
 
     // The playtest clip ends in a running playtest.
-    ASSERT_EQ(app->showcase->clips[app->showcase->order[playtest]].id, "studio-playtest");
-    app->showcase->reset(playtest);
-    testing::internal::CaptureStdout();
-    const Status played = app->start_demo_clip();
-    testing::internal::GetCapturedStdout();
+    const Status played = start_at(10, "studio-playtest");
     ASSERT_TRUE(played.ok()) << played.error();
-    EXPECT_TRUE(app->studio.testing);
-    EXPECT_TRUE(app->studio_session.has_value());
-    EXPECT_FALSE(app->halted);
-    EXPECT_EQ(app->campaign.game.events.outcome, morvek_core::game::events::Outcome::Running);
+    EXPECT_TRUE(app.studio.testing);
+    EXPECT_TRUE(app.studio_session.has_value());
+    EXPECT_FALSE(app.halted);
+    EXPECT_EQ(app.campaign.game.events.outcome, morvek_core::game::events::Outcome::Running);
+}
+
+// The built-in studio clips staged whole on the kit (its library variant,
+// whose bank 0 holds a short effect) with the second game's kit connected,
+// in the window's view. The second game's bodies and map-2 props, which
+// read the second game's profile beside an installed program, are loaded
+// from the kit first, as a verified disc gives them.
+TEST(ShowcaseStudio, TheBuiltInStudioClipsStageOnTheKit) {
+    ApplicationBuilder b;
+    b.kit.library = true;
+    const morvek_test::Morvek2Kit& second = morvek_test::Morvek2Kit::shared();
+    morvek_test::TempDir folder;
+    b.env.set("MORVEK_M2_CONFIG", (folder / "morvek2-disc.json").string());
+    const auto cue = second.game.write(folder.path(), second.files, morvek_test::SectorFormat::Mode2).cue;
+    ASSERT_TRUE(morvek_pc::morvek2::discs::remember(cue).ok());
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    app->morvek2_openers.second_game = [&](const std::filesystem::path&) {
+        return morvek_assets::Result<morvek_assets::morvek2::DiscInput>(second.input());
+    };
+    bool ran = false;
+    morvek_test::deliver(
+        *app, {},
+        [&](platform::ActiveEventLoop&) {
+            if (!app->view) return;
+            ran = true;
+            morvek_test::DriverAllocations driver;
+            stage_studio_clips(*app, second);
+            app->view.reset();  // released while its window lives
+        },
+        KMOD_NONE, true, true);
+    if (!ran) GTEST_SKIP() << "No view";
 }
 
 }  // namespace
