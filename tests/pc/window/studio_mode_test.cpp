@@ -360,7 +360,8 @@ TEST(StudioMode, Morvek2BanksAndMusicComeFromTheSelectedDiscOnce) {
     } cases[] = {
         {actions::Sound{project::Game::Morvek2, 0, 16, 100, 64}, "ok"},
         {actions::Sound{project::Game::Morvek2, 0, 1, 100, 64}, "Sound 1 is empty in bank 0"},
-        {actions::Sound{project::Game::Morvek2, 0, 8 * 16, 100, 64}, "Sound 128 is empty in bank 0"},
+        {actions::Sound{project::Game::Morvek2, 0, 8 * 16, 100, 64}, "ok"},
+        {actions::Sound{project::Game::Morvek2, 0, 9 * 16, 100, 64}, "Sound 144 is empty in bank 0"},
         {actions::Sound{project::Game::Morvek2, morvek_test::kKitMap, 123 * 16, 100, 64}, "ok"},
         {actions::Sound{project::Game::Morvek2, 24, 0, 100, 64}, "Invalid Morvek 2 sound bank"},
         {actions::Music{project::Game::Morvek2, 7}, "ok"},
