@@ -100,17 +100,35 @@ bool testing(benchmark::State& state, Application& app, bool timed) {
     return false;
 }
 
-// The studio's tick alone, at one game tick.
+// The studio's tick alone, a fresh game tick each time (the runtime skips a
+// tick it has seen): the defeated flags of the tracked actors and the 64
+// triggers, none of which fires. The game itself does not run; only its
+// tick counter advances, back to the playtest's first tick with the events'
+// state of a fresh playtest well before the late tick's event is due.
 void BM_StudioTick64Events(benchmark::State& state) {
     morvek_test::ApplicationBuilder b;
     auto app = studio_on(state, b, waiting_project);
     if (!app || !testing(state, *app, false)) return;
+    uint64_t& tick = app->campaign.game.tick;
+    const uint64_t first = tick;
     for (auto _ : state) {
+        if (tick - first >= 50'000) {
+            state.PauseTiming();
+            tick = first;
+            app->studio.runtime = {};
+            state.ResumeTiming();
+        }
+        ++tick;
         if (const auto ticked = app->studio_tick(); !ticked.ok()) {
             state.SkipWithError(std::string(ticked.error()).c_str());
             return;
         }
     }
+    if (app->studio.runtime.last_tick != tick || !app->studio.runtime.queue.empty()) {
+        state.SkipWithError("The studio's tick skipped a tick or fired an event");
+        return;
+    }
+    state.counters["tracked"] = double((*app->studio_session)->actor_slots.size());
 }
 BENCHMARK(BM_StudioTick64Events)->Unit(benchmark::kMicrosecond);
 

@@ -170,13 +170,7 @@ struct Staging {
             if (!(a->attribute & morvek_core::actor::kSightOn) || !has_weapon(*a)) continue;
             found.emplace_back(squared(as_point(a->position), p), index);
         }
-        if (!any_of(feature(), {Name::WoundSpurts, Name::WeaponFinishes})) {
-            const bool farthest = feature() == Name::EnemySimulation;
-            std::stable_sort(found.begin(), found.end(), [farthest](const auto& a, const auto& b) {
-                const auto order = std::strong_order(a.first, b.first);
-                return farthest ? order > 0 : order < 0;
-            });
-        }
+        order_subjects(found, feature());
         std::vector<size_t> indices;
         for (const auto& entry : found) indices.push_back(entry.second);
         return indices;
@@ -309,6 +303,15 @@ std::array<float, 2> direction(const std::array<float, 3>& from, const std::arra
     const float inverse = 1.0f / std::sqrt(dx * dx + dz * dz);
     if (!(inverse > 0) || !std::isfinite(inverse)) return {0, 0};
     return {dx * inverse, dz * inverse};
+}
+
+void order_subjects(std::vector<std::pair<float, size_t>>& candidates, Name feature) {
+    if (feature == Name::WoundSpurts || feature == Name::WeaponFinishes) return;
+    const bool farthest = feature == Name::EnemySimulation;
+    std::stable_sort(candidates.begin(), candidates.end(), [farthest](const auto& a, const auto& b) {
+        const auto order = std::strong_order(a.first, b.first);
+        return farthest ? order > 0 : order < 0;
+    });
 }
 
 void sort_bodies(std::vector<std::pair<std::string, std::string>>& models, int16_t model) {

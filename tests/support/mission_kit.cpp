@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -16,6 +17,7 @@
 #include "core/effects/wire.h"
 #include "core/misc/misc.h"
 #include "core/terrain.h"
+#include "pc/level_editor/example.h"
 #include "pc/session/options.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/model_files.h"
@@ -641,6 +643,14 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
     for (const auto language : morvek_assets::script::kLanguages)
         for (uint16_t hero : {0, 1})
             disc.scripts[morvek_assets::script::cutscene_script_name(language, kKitStage, hero)] = cutscene;
+
+    // Theme 2 (the castle town Level Studio's mixed-game example paints):
+    // theme 0's pictures and tiles, tile 16 a plain ornament for its
+    // lanterns.
+    std::vector<TrialTileRecord> town = trial_tiles();
+    town[16] = town[kTrialPlain];
+    trial.volume["TRIAL/THEME/THEME2.LND"] = lnd(town);
+    trial.volume["TRIAL/THEME/THEME2.TPD"] = trial.volume.at("TRIAL/THEME/THEME0.TPD");
 }
 
 MissionDisc MissionKit::written() const {
@@ -696,11 +706,23 @@ void plant_sound(DravelDisc& game, const std::vector<size_t>& stages, bool langu
                 voices.programs[slot] = vab::Program{1, uint8_t(90 + language), 64, {vab::Tone{.sample = 1}}};
             std::vector<int16_t> pcm(28 * 8, int16_t(1000 * language));
             voices.samples = {vab::encode(pcm, 0)};
+            // The training's first-hero bank of sound stage 3 (Level Studio's
+            // bank 0) ends with a short sound effect on program 16: a tenth
+            // of a second of a 441 Hz tone that fades out, played once.
+            vab::Bank effects = voices;
+            if (language == 3) {
+                std::vector<int16_t> effect(28 * 160);
+                for (size_t i = 0; i < effect.size(); ++i)
+                    effect[i] = int16_t(std::lround(12000.0 * double(effect.size() - i) / double(effect.size()) *
+                                                    std::sin(2.0 * 3.14159265358979 * 441.0 * double(i) / 44100.0)));
+                effects.programs[16] = vab::Program{1, 127, 64, {vab::Tone{.sample = 2}}};
+                effects.samples.push_back(vab::encode(effect));
+            }
             for (const size_t number : stages)
                 for (const char* hero : {"V", "Q"})
                     game.add_asset(std::string(kPrefixes[language - 1]) + "STAGE" + std::to_string(number + 1) + hero +
                                        ".VAB",
-                                   vab::build(voices));
+                                   vab::build(number == kTrainingStage && hero[0] == 'V' ? effects : voices));
         }
     }
     std::vector<int16_t> pcm(28 * 8);
@@ -756,6 +778,22 @@ std::map<std::string, Bytes> restaged(const std::map<std::string, Bytes>& files,
     return out;
 }
 
+// The training stage's STAGE.CON and OBJECTS.MAD: the kit's objects and,
+// in the floor's far corner out of every view, the three garden models
+// Level Studio's mixed-game example places from this stage's library.
+std::map<std::string, Bytes> garden_objects(const MissionDisc& planted) {
+    StageObjects con = planted.con;
+    std::vector<MadPart> parts;
+    for (const auto& p : planted.objects) parts.push_back(MadPart{p.parent, p.number, p.offset, tmd(p.geometry)});
+    int32_t x = 60000;
+    for (const std::string_view name : morvek_pc::level_editor::example::kGardenModels) {
+        parts.push_back(parts.front());
+        con.object(std::string(name), {x, 0, -62000}, 0);
+        x += 1000;
+    }
+    return {{"STAGE.CON", con.bytes()}, {"OBJECTS.MAD", mad(parts)}};
+}
+
 }  // namespace
 
 std::vector<size_t> MissionKit::stages() const {
@@ -777,12 +815,16 @@ DravelDisc MissionKit::dravel() const {
     // and the training's too, each with its own copy of the stage's files
     // and tables.
     auto menu_files = menus.files(false);
+    const std::map<std::string, Bytes> garden = garden_objects(planted);
     for (const size_t copy : carried) {
         if (copy == kKitStage) continue;
         for (auto [path, bytes] : restaged(written, game, kKitStage, copy)) {
             // The front end's menus keep stage 8's motions for themselves.
             if (menu_files.contains(path)) continue;
             if (path.ends_with("/TIM.TPD")) bytes = kit_pictures(copy);
+            if (copy == kTrainingStage)
+                for (const auto& [name, replaced] : garden)
+                    if (path.ends_with("/" + name)) bytes = replaced;
             // The start event (the first record) streams the copy's own music.
             if (path == morvek_assets::script::stage_events_name(copy) && bytes.size() >= 8 && bytes[5] == 8) {
                 const auto event = uint16_t(100 + stage_music(copy));

@@ -26,7 +26,11 @@
 // (an area) and 3 (the boss's health)) and a cutscene of one sequence
 // (place and play the hero, caption, waits, the end at 60); the front end's
 // layer (`menus`: the menu archives in four languages, the menu tables, the
-// mission screens and the menu sound banks).
+// mission screens and the menu sound banks). For Level Studio's mixed-game
+// example: the training stage's copy adds the garden models "SAKURA",
+// "TOUROU" and "TSUBO" in the floor's far corner, `trial` carries theme 2
+// (theme 0's files, tile 16 an ornament), and with `library` the training's
+// first-hero bank of sound stage 3 ends with a short effect (program 16).
 #pragma once
 
 #include <array>

@@ -661,6 +661,8 @@ Morvek2Kit make_kit() {
             if (resource.hashes == hashes) resource.data = hud_effect_archive(area.effect_counts[0]);
     }
     plant_second_game_math(kit.game);
+    // Map 2, whose props Level Studio's mixed-game example places.
+    kit.game.add_stage(kKitPropsMap, props_stage());
 
     // The player alone, facing +z, for the pictures and the benchmark.
     const Bytes alone = layout_file({.start = {0, 0, 0}, .facing = kKitFacing});
@@ -687,8 +689,11 @@ Morvek2Kit make_kit() {
     for (char letter : {'V', 'Q', 'B'})
         sound.stage_banks[{letter, uint32_t(kKitMap)}] = program_bank(tag++, kKitSounds, kKitSoundFrames);
     sound.ambience_banks[uint32_t(kKitMap)] = program_bank(tag++, 3, kKitSoundFrames);
-    // The heroes' voices, which the model library reads from map 0's banks.
-    for (char letter : {'V', 'Q', 'B'}) sound.stage_banks[{letter, 0}] = program_bank(tag++, 8);
+    // The heroes' voices, which the model library reads from map 0's banks;
+    // the first hero's (bank 0, the one Level Studio lists first) ends with
+    // a short sound effect.
+    for (char letter : {'V', 'Q', 'B'})
+        sound.stage_banks[{letter, 0}] = program_bank(tag++, 8, 28, letter == 'V' ? kKitEffectFrames : 0);
     // The eight music themes, a tone each on its own channel of one
     // interleaved stream: a second of sound a theme.
     std::vector<CueRecord> cues;
@@ -789,6 +794,20 @@ const Morvek2Sandbox& Morvek2Sandbox::shared() {
 const Morvek2Sandbox& Morvek2Sandbox::europe() {
     static const Morvek2Sandbox disc = make_sandbox(Edition::Europe);
     return disc;
+}
+
+StageFiles props_stage() {
+    StageFiles stage;
+    std::vector<Bytes> props;
+    for (int16_t i = 0; i < 9; ++i) {
+        Mdl m;
+        const int16_t size = int16_t(100 + i);
+        m.joints = {{.parent = -1, .vertices = {{{size, 0, 0}, 0}, {{0, size, 0}, 1}, {{0, 0, int16_t(-size)}, 2}}}};
+        m.faces = {MdlFace::triangle(0, 1, 2)};
+        props.push_back(mdl(m));
+    }
+    stage.variants = {{morvek_assets::morvek2::level::objects::Variant::Base, {props, {}}}};
+    return stage;
 }
 
 const Morvek2Kit& Morvek2Kit::shared() {

@@ -114,6 +114,14 @@ inline constexpr int16_t kKitCrawlBackClip = 312;
 inline constexpr int16_t kKitBackSpeed = 24;
 inline constexpr int16_t kKitCrawlSpeed = 16;
 
+// Map 2: nine props (triangles 100 to 108 across) and nothing else, the
+// second game's library Level Studio's mixed-game example places from.
+inline constexpr uint32_t kKitPropsMap = 2;
+StageFiles props_stage();
+// The length of the sound effect that ends the first hero's map-0 bank (its
+// ninth program), in samples.
+inline constexpr size_t kKitEffectFrames = 4480;
+
 struct Morvek2Kit {
     Morvek2Area area;
     Morvek2Disc game;

@@ -14,6 +14,7 @@
 #include "tests/support/mission_disc.h"
 #include "tests/support/morvek2_disc.h"
 #include "tests/support/morvek2_files.h"
+#include "tests/support/morvek2_kit.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/sound_catalog.h"
 #include "tests/support/trial_files.h"
@@ -65,17 +66,7 @@ void add_example_sources(morvek_pc::level_editor::Editor& editor, const std::vec
     // The second game's area 2, from a disc remembered for this call only.
     static const std::pair<Morvek2Disc, Morvek2Disc::Files> second = [] {
         Morvek2Disc disc(Edition::Europe);
-        StageFiles stage;
-        std::vector<morvek_assets::Bytes> props;
-        for (int16_t i = 0; i < 9; ++i) {
-            Mdl m;
-            const int16_t size = int16_t(100 + i);
-            m.joints = {{.parent = -1, .vertices = {{{size, 0, 0}, 0}, {{0, size, 0}, 1}, {{0, 0, int16_t(-size)}, 2}}}};
-            m.faces = {MdlFace::triangle(0, 1, 2)};
-            props.push_back(mdl(m));
-        }
-        stage.variants = {{morvek_assets::morvek2::level::objects::Variant::Base, {props, {}}}};
-        disc.add_stage(2, stage);
+        disc.add_stage(kKitPropsMap, props_stage());
         Morvek2Disc::Files files = disc.files();
         return std::pair{std::move(disc), std::move(files)};
     }();

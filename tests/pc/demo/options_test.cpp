@@ -266,6 +266,7 @@ TEST(DemoProgram, ExportsTheRunToAVideo) {
     clip.mission = 1;
     clip.preset = 0;
     clip.shot = catalog::Shot::Lamp;
+    clip.music = 1;  // one second of XA on the kit, which the export's sound plays
     ASSERT_TRUE(morvek_test::write_text(dir / "clips.json", morvek_test::demo_catalog_text({clip})));
     const fs::path video = dir / "out.mp4";
     const auto ran = morvek_test::run({program.path().string(), "demo", files.cue.string(), "--catalog",
@@ -299,6 +300,15 @@ TEST(DemoProgram, ExportsTheRunToAVideo) {
     const auto picture = morvek_test::decoded_frame(video, 60, morvek_test::output_dir() / "demo_export_frame.png");
     ASSERT_TRUE(picture);
     EXPECT_GT(morvek_test::sampled_colours(*picture), 20u);
+
+    // The clip's music starts with it: the decoded sound track of its first
+    // second is heard, not digital silence (-91 dB).
+    const auto measured = morvek_test::run({"ffmpeg", "-v", "info", "-nostats", "-t", "1", "-i", video.string(), "-map",
+                                            "0:a", "-af", "volumedetect", "-f", "null", "-"});
+    ASSERT_EQ(measured.status, 0) << measured.err;
+    const size_t at = measured.err.find("max_volume: ");
+    ASSERT_NE(at, std::string::npos) << measured.err;
+    EXPECT_GT(std::stod(measured.err.substr(at + 12)), -40.0) << measured.err;
 }
 
 // Escape in the export's window under a real X server ends the run with

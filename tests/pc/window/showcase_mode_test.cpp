@@ -88,6 +88,28 @@ TEST(ShowcaseStaging, TeleportCoordinatesDirectionsAndBodyChoices) {
                           {"", "Original"}, {"pack:hero", "Pack"}, {"resource:a.obj", "Plain"}}));
 }
 
+// Subjects in roster order 0 to 3 at squared distances 10, 30, 20 and 10.
+TEST(ShowcaseStaging, SubjectsAreTriedInTheirFeaturesOrder) {
+    using Name = demo::catalog::Feature::Name;
+    const struct {
+        Name feature;
+        std::vector<size_t> order;
+    } cases[] = {
+        {Name::EnemySimulation, {1, 2, 0, 3}},
+        {Name::GuardControls, {0, 3, 2, 1}},
+        {Name::Blood, {0, 3, 2, 1}},
+        {Name::WoundSpurts, {0, 1, 2, 3}},
+        {Name::WeaponFinishes, {0, 1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<float, size_t>> candidates = {{10.0f, 0}, {30.0f, 1}, {20.0f, 2}, {10.0f, 3}};
+        showcase::order_subjects(candidates, c.feature);
+        std::vector<size_t> order;
+        for (const auto& candidate : candidates) order.push_back(candidate.second);
+        EXPECT_EQ(order, c.order) << int(c.feature);
+    }
+}
+
 TEST(ShowcaseMode, AClipBeforeTheWindowFailsWithTheHistoryCleared) {
     ApplicationBuilder b;
     auto app = b.built();

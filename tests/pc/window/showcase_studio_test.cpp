@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "assets/audio/bank.h"
+#include "pc/morvek2/discs.h"
 #include "pc/window/application.h"
 #include "pc/window/showcase.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/demo_clip.h"
+#include "tests/support/driver_allocations.h"
+#include "tests/support/morvek2_kit.h"
+#include "tests/support/sector_builder.h"
 
 namespace morvek_pc::window {
 namespace {
@@ -84,8 +88,9 @@ TEST(ShowcaseStudio, StudioClipsOpenTheStudioOnceAndAnotherClipClosesIt) {
     app->showcase = demo::Player::create(
         {studio_clip("studio-workspace", Feature::Workspace), studio_clip("studio-views", Feature::Views), plain});
 
-    // The kit has no garden to stage: the example's own message, after the
-    // studio opened on the showcase workspace with the showcase back.
+    // Without a second-game disc the example cannot be staged: its own
+    // message, after the studio opened on the showcase workspace with the
+    // showcase back.
     const Status first = app->start_demo_clip();
     ASSERT_FALSE(first.ok());
     ASSERT_TRUE(app->studio_session.has_value()) << first.error();
@@ -125,6 +130,109 @@ TEST(ShowcaseStudio, StudioClipsOpenTheStudioOnceAndAnotherClipClosesIt) {
     EXPECT_FALSE(app->studio.active);
     ASSERT_FALSE(third.ok());
     EXPECT_EQ(third.error(), "Demo window is not ready");
+}
+
+// Opens the showcase studio with the second kit's bodies and props, then
+// starts the first, the weather and the playtest clip of the built-in order.
+void stage_studio_clips(Application& app, const morvek_test::Morvek2Kit& second) {
+    using level_editor::Command;
+    namespace project = level_editor::project;
+    const Status library = app.view->load_model_library(app.assets, app.campaign.game, app.settings);
+    ASSERT_TRUE(library.ok()) << library.error();
+    const Status bodies = app.view->library->load_morvek2(second.input());
+    ASSERT_TRUE(bodies.ok()) << bodies.error();
+    app.studio = level_editor::Editor::for_showcase();
+    const Status opened = app.apply_studio(Command{Command::Open{}});
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    const Status props = app.studio.scenery_sources.load(
+        app.assets, project::Game::Morvek2, morvek_test::kKitPropsMap,
+        [&] { return morvek_assets::Result<morvek_assets::morvek2::BuildProfile>(second.game.profile(second.files)); });
+    ASSERT_TRUE(props.ok()) << props.error();
+    const std::vector<std::string> studio_only = {"--studio"};
+    auto player = demo::Player::parse(studio_only);
+    ASSERT_TRUE(player.ok()) << player.error();
+    app.showcase = std::move(player).value();
+    ASSERT_EQ(app.showcase->order.size(), 14u);
+
+    // The first clip: its line, and the example with its cue event.
+    testing::internal::CaptureStdout();
+    const Status first = app.start_demo_clip();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(first.ok()) << first.error();
+    EXPECT_EQ(printed, "Studio 1/14: studio-workspace \u2014 A modern workspace\n");
+    EXPECT_EQ(app.studio.project.mission.title, "Two eras, one garden");
+    ASSERT_FALSE(app.studio.project.events.empty());
+    const project::Event& cues = app.studio.project.events.back();
+    EXPECT_EQ(cues.name, "M1 then M2 sound cues");
+    // The kit's effects: program 16 of the main game's bank, program 8 of
+    // the second game's.
+    using project::actions::Sound;
+    ASSERT_EQ(cues.cues.size(), 2u);
+    EXPECT_EQ(cues.cues[0].action, project::Action(Sound{project::Game::Morvek, 0, 16 * 16, 100, 64}));
+    EXPECT_EQ(cues.cues[1].action, project::Action(Sound{project::Game::Morvek2, 0, 8 * 16, 100, 64}));
+    EXPECT_EQ(cues.cues[1].delay, 30u);
+    EXPECT_FALSE(app.paused);
+    EXPECT_FALSE(app.halted);
+
+    // The clip `id` at `position` of the order started, its line kept off
+    // the output.
+    const auto start_at = [&](size_t position, const std::string& id) {
+        EXPECT_EQ(app.showcase->clips[app.showcase->order[position]].id, id);
+        app.showcase->reset(position);
+        testing::internal::CaptureStdout();
+        const Status started = app.start_demo_clip();
+        testing::internal::GetCapturedStdout();
+        return started;
+    };
+
+    // Weather ends in the refreshed preview on its environment page.
+    const Status weathered = start_at(7, "studio-weather");
+    ASSERT_TRUE(weathered.ok()) << weathered.error();
+    EXPECT_FALSE(app.studio.testing);
+    EXPECT_EQ(app.studio.environment_page, 1);
+    EXPECT_FALSE(app.studio.terrain_surfaces.empty()) << "the preview was built";
+    EXPECT_EQ(app.studio.project.events.back().name, "M1 then M2 sound cues");
+    EXPECT_EQ(app.studio.project.events.size(), 3u) << "the example's two and one added for the clip";
+
+    // The playtest clip ends in a running playtest.
+    const Status played = start_at(10, "studio-playtest");
+    ASSERT_TRUE(played.ok()) << played.error();
+    EXPECT_TRUE(app.studio.testing);
+    EXPECT_TRUE(app.studio_session.has_value());
+    EXPECT_FALSE(app.halted);
+    EXPECT_EQ(app.campaign.game.events.outcome, morvek_core::game::events::Outcome::Running);
+}
+
+// The built-in studio clips staged whole on the kit (its library variant,
+// whose bank 0 holds a short effect) with the second game's kit connected,
+// in the window's view. The second game's bodies and map-2 props, which
+// read the second game's profile beside an installed program, are loaded
+// from the kit first, as a verified disc gives them.
+TEST(ShowcaseStudio, TheBuiltInStudioClipsStageOnTheKit) {
+    ApplicationBuilder b;
+    b.kit.library = true;
+    const morvek_test::Morvek2Kit& second = morvek_test::Morvek2Kit::shared();
+    morvek_test::TempDir folder;
+    b.env.set("MORVEK_M2_CONFIG", (folder / "morvek2-disc.json").string());
+    const auto cue = second.game.write(folder.path(), second.files, morvek_test::SectorFormat::Mode2).cue;
+    ASSERT_TRUE(morvek_pc::morvek2::discs::remember(cue).ok());
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    app->morvek2_openers.second_game = [&](const std::filesystem::path&) {
+        return morvek_assets::Result<morvek_assets::morvek2::DiscInput>(second.input());
+    };
+    bool ran = false;
+    morvek_test::deliver(
+        *app, {},
+        [&](platform::ActiveEventLoop&) {
+            if (!app->view) return;
+            ran = true;
+            morvek_test::DriverAllocations driver;
+            stage_studio_clips(*app, second);
+            app->view.reset();  // released while its window lives
+        },
+        KMOD_NONE, true, true);
+    if (!ran) GTEST_SKIP() << "No view";
 }
 
 }  // namespace

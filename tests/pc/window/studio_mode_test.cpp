@@ -325,8 +325,9 @@ TEST(StudioMode, AMorvek2SoundBankIsReadFromTheSelectedDiscOnce) {
 
 // The second game's banks and music come from the registry's selected
 // disc, opened once for each bank or track not cached yet: the kit's
-// Japanese disc, whose hero 0 has a bank of eight one-tone programs on map
-// 0 and 124 on the kit's map, and the eight music themes.
+// Japanese disc, whose hero 0 has a bank of nine one-tone programs on map
+// 0 (the last a longer effect) and 124 on the kit's map, and the eight
+// music themes.
 TEST(StudioMode, Morvek2BanksAndMusicComeFromTheSelectedDiscOnce) {
     ApplicationBuilder b;
     auto app = studio_open(b);
@@ -347,10 +348,10 @@ TEST(StudioMode, Morvek2BanksAndMusicComeFromTheSelectedDiscOnce) {
 
     app->studio_action(Command{Command::LoadBank{m2, 0}});
     const auto& listing = app->studio.bank_sounds[{m2, 0}];
-    ASSERT_EQ(listing.size(), 8u) << app->studio.status;
+    ASSERT_EQ(listing.size(), 9u) << app->studio.status;
     EXPECT_EQ(listing[1].first, 16);
     EXPECT_EQ(listing[1].second, "016 · program 1, tone 0 · sample 2");
-    EXPECT_EQ(listing[7].second, "112 · program 7, tone 0 · sample 8");
+    EXPECT_EQ(listing[8].second, "128 · program 8, tone 0 · sample 9");
     EXPECT_EQ(opened, 1u);
 
     const struct {
@@ -359,7 +360,8 @@ TEST(StudioMode, Morvek2BanksAndMusicComeFromTheSelectedDiscOnce) {
     } cases[] = {
         {actions::Sound{project::Game::Morvek2, 0, 16, 100, 64}, "ok"},
         {actions::Sound{project::Game::Morvek2, 0, 1, 100, 64}, "Sound 1 is empty in bank 0"},
-        {actions::Sound{project::Game::Morvek2, 0, 8 * 16, 100, 64}, "Sound 128 is empty in bank 0"},
+        {actions::Sound{project::Game::Morvek2, 0, 8 * 16, 100, 64}, "ok"},
+        {actions::Sound{project::Game::Morvek2, 0, 9 * 16, 100, 64}, "Sound 144 is empty in bank 0"},
         {actions::Sound{project::Game::Morvek2, morvek_test::kKitMap, 123 * 16, 100, 64}, "ok"},
         {actions::Sound{project::Game::Morvek2, 24, 0, 100, 64}, "Invalid Morvek 2 sound bank"},
         {actions::Music{project::Game::Morvek2, 7}, "ok"},
