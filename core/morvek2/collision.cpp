@@ -140,8 +140,12 @@ const Slot* Collision::get(size_t model) const {
 std::optional<Contact> Collision::contact(size_t model, size_t other) const {
     const Slot* own = get(model);
     if (own == nullptr || other >= slots.size() || own->contacts.empty()) return std::nullopt;
+    return contact_of(size_t(own - slots.data()), other);
+}
+
+Contact Collision::contact_of(size_t own, size_t other) const {
     const auto& p = slots[other].position;
-    const auto& q = own->position;
+    const auto& q = slots[own].position;
     return Contact{other, {to_i16(sub32(p.x, q.x)), to_i16(sub32(p.y, q.y)), to_i16(sub32(p.z, q.z))}};
 }
 

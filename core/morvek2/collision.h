@@ -152,6 +152,9 @@ public:
     // an index outside `slots` or while the model's slot touches nothing. It
     // does not ask whether the two touch.
     std::optional<Contact> contact(size_t model, size_t other) const;
+    // `contact` for the slot at `own`, found by the caller: the other slot
+    // relative to it, without looking the model up again.
+    Contact contact_of(size_t own, size_t other) const;
     // What the model's slot touched at the last compute, in stored order.
     Contacts contacts(size_t model) const;
 

@@ -63,6 +63,48 @@ morvek_assets::Status Surroundings::sample(const actor::Actor& actor, uint32_t t
     return {};
 }
 
+void SampleMemo::clear() {
+    entries_.clear();
+    grid_.reset();
+    tables_.reset();
+}
+
+bool SampleMemo::holds(const morvek_assets::morvek2::collision::Collision& collision, const math::Math& math) const {
+    if (!grid_ || tables_ != math.shared_tables()) return false;
+    const auto& g = *grid_;
+    const bool same_dravel = g.dravel.has_value() == collision.dravel.has_value() &&
+                             (!g.dravel || &**g.dravel == &**collision.dravel);
+    return &*g.cells == &*collision.cells && same_dravel && g.x == collision.x && g.z == collision.z &&
+           g.columns == collision.columns && g.rows == collision.rows && g.cell_size == collision.cell_size;
+}
+
+morvek_assets::Status SampleMemo::sample(Surroundings& surroundings, size_t guard, const actor::Actor& actor,
+                                         uint32_t tick, int16_t distance,
+                                         const morvek_assets::morvek2::collision::Collision& collision,
+                                         terrain::Cursor& cursor, const math::Math& math) {
+    if (!holds(collision, math)) {
+        clear();
+        grid_ = collision;
+        tables_ = math.shared_tables();
+    }
+    const bool sideways = (tick & 1) != 0;
+    Ground& first = sideways ? surroundings.left : surroundings.ahead;
+    Ground& second = sideways ? surroundings.right : surroundings.behind;
+    const Key key{actor.position, actor.rotation.y, distance, cursor};
+    const size_t at = 2 * guard + (sideways ? 1 : 0);
+    if (at < entries_.size() && entries_[at].set && entries_[at].key == key) {
+        const Entry& e = entries_[at];
+        first = e.first;
+        second = e.second;
+        cursor = e.after;
+        return {};
+    }
+    MORVEK_TRY(surroundings.sample(actor, tick, distance, collision, cursor, math));
+    if (at >= entries_.size()) entries_.resize(at + 2 - at % 2);
+    entries_[at] = Entry{true, key, first, second, cursor};
+    return {};
+}
+
 uint16_t Navigation::finish(uint16_t buttons, std::optional<ForcedInput>& forced, random::Random& random) const {
     using steering::kDown;
     using steering::kLeft;

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "assets/fields.h"
 #include "assets/morvek2/collision.h"
@@ -39,6 +41,55 @@ struct Surroundings {
     morvek_assets::Status sample(const actor::Actor& actor, uint32_t tick, int16_t distance,
                                  const morvek_assets::morvek2::collision::Collision& collision,
                                  terrain::Cursor& cursor, const math::Math& math);
+};
+
+// `Surroundings::sample` remembered by its whole input: the guard's
+// position and facing, the tick's parity, the distance, the shared cursor
+// it starts from, the grid and the math tables, answered with the same pair
+// and the same cursor. A standing guard samples the same points from the
+// same cursors update after update. The memo holds the grid and the tables
+// it answered for, so they cannot change in place while it remembers them
+// (an edit copies them first). Not state and changes no result: equal to
+// any other memo; a copy (and an assigned memo) starts empty; a failed
+// sample is not kept.
+class SampleMemo {
+public:
+    SampleMemo() = default;
+    SampleMemo(const SampleMemo&) {}
+    SampleMemo& operator=(const SampleMemo&) {
+        clear();
+        return *this;
+    }
+    bool operator==(const SampleMemo&) const { return true; }
+
+    // `surroundings.sample(...)` for the guard at slot `guard`.
+    morvek_assets::Status sample(Surroundings& surroundings, size_t guard, const actor::Actor& actor, uint32_t tick,
+                                 int16_t distance, const morvek_assets::morvek2::collision::Collision& collision,
+                                 terrain::Cursor& cursor, const math::Math& math);
+    // Forgets everything and lets go of the grid, before the grid is edited.
+    void clear();
+
+private:
+    struct Key {
+        math::Vector3<int32_t> position{};
+        int16_t yaw = 0;
+        int16_t distance = 0;
+        terrain::Cursor cursor;
+
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        bool set = false;
+        Key key;
+        Ground first;   // ahead, or left on an odd tick
+        Ground second;  // behind, or right
+        terrain::Cursor after;
+    };
+    bool holds(const morvek_assets::morvek2::collision::Collision& collision, const math::Math& math) const;
+
+    std::optional<morvek_assets::morvek2::collision::Collision> grid_;  // the grid remembered, shared
+    std::shared_ptr<const morvek_assets::executable::MathTables> tables_;
+    std::vector<Entry> entries_;  // two a guard: the even tick's, then the odd one's
 };
 
 // Status flags of the guard's actor that navigation reads.

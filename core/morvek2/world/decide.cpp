@@ -246,8 +246,8 @@ Result<uint16_t> simple(Frame& f) {
         }
     }
     if (f.behavior.has_suspicious_program) return f.done(ai::entry::finish(f.reactions, f.global, 0));
-    MORVEK_TRY(f.agent.surroundings.sample(f.actor, world.tick, kIdleReach, world.stage_collision, world.cursor,
-                                           f.assets.resources.math));
+    MORVEK_TRY(world.samples.sample(f.agent.surroundings, f.index, f.actor, world.tick, kIdleReach,
+                                    world.stage_collision, world.cursor, f.assets.resources.math));
     const uint16_t buttons = MORVEK_TRY(f.reactions.idle(f.context, f.global));
     if (f.player_turn) f.global.player_held = buttons;
     return f.done(ai::entry::finish(f.reactions, f.global, buttons));
@@ -287,8 +287,8 @@ Result<uint16_t> full(Frame& f) {
         f.targets_player() ? f.agent.sight.distance : ai::entry::player_distance(f.reactions, f.facts);
     // 4.
     const bool recognised = world.ai.visibility == Visibility::Recognized && f.targets_player();
-    MORVEK_TRY(f.agent.surroundings.sample(actor, world.tick, kAlertReach, world.stage_collision, world.cursor,
-                                           resources.math));
+    MORVEK_TRY(world.samples.sample(f.agent.surroundings, f.index, actor, world.tick, kAlertReach,
+                                    world.stage_collision, world.cursor, resources.math));
     steering_inputs(context, f.agent);
     // 5.
     const int32_t reach = ai::sight::scale_range(world.ai.ranges.standing.notice, f.facts.sight_percent);

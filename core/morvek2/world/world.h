@@ -207,6 +207,8 @@ struct World {
     bool alternate = false;
     // Raised by one, skipping 0, whenever the player's model is rebuilt.
     uint32_t model_revision = 0;
+    // The guards' floor samples, remembered; not part of the World's form.
+    ai::navigation::SampleMemo samples;
 
     MORVEK_FIELDS(training, audio, items, effects, camera, stage_collision, environment, hidden_scene, agents,
                   instances, scene, collision, ai, random, area, view_distance, keep_all_active, script_hidden,

@@ -78,6 +78,85 @@ TEST(NavigationSample, ASecondFailedQueryKeepsTheFirstSample) {
     EXPECT_EQ(surroundings, (Surroundings{{-100, morvek_test::kPlainFloor}, stale, stale, stale}));
 }
 
+// The memo against the sample it stands for, over a run of calls that
+// each change one part of its key, on a cursor carried from call to call as
+// the world's shared cursor is: the same pair and the same cursor every time.
+TEST(NavigationSampleMemo, AnswersAsTheSampleDoesWheneverItsKeyChanges) {
+    using Grid = morvek_assets::morvek2::collision::Collision;
+    Grid open = camera_ground(CameraGround::Open);
+    const Grid corner = camera_ground(CameraGround::Corner);
+    Grid broken = morvek_test::stage_grid({.x = -150,
+                                           .z = -150,
+                                           .rows = 2,
+                                           .cell_size = 200,
+                                           .cells = {{morvek_test::flat_node(-150, -150, 50, 50, -10,
+                                                                             morvek_test::kPlainFloor)},
+                                                     {morvek_test::flat_node(-150, 50, 50, 250, 0,
+                                                                             morvek_test::kPlainFloor)}}});
+    broken.cells.edit()[1].bands = {9, 9, 9, 9};
+    struct Call {
+        std::string name;
+        const Grid* grid;
+        size_t guard = 0;
+        Vector3<int32_t> position{};
+        int16_t yaw = 0;
+        uint32_t tick = 0;
+        int16_t distance = 1000;
+        bool forget_cursor = false;
+        std::function<void(Grid&)> edit_open;  // applied to `open` before the call
+    };
+    const std::vector<Call> calls = {
+        {"first", &open},
+        {"again", &open},
+        {"odd tick", &open, 0, {}, 0, 1},
+        {"odd tick again", &open, 0, {}, 0, 3},
+        {"another guard", &open, 3, {}, 0, 0},
+        {"moved", &open, 0, {-1500, 0, 0}},
+        {"moved again", &open, 0, {-1500, 0, 0}},
+        {"turned", &open, 0, {-1500, 0, 0}, 1024},
+        {"farther", &open, 0, {-1500, 0, 0}, 1024, 0, 2500},
+        {"cursor forgotten", &open, 0, {-1500, 0, 0}, 1024, 0, 2500, true},
+        {"another grid", &corner, 0, {-1500, 0, 0}, 1024, 0, 2500},
+        {"first grid edited in place", &open, 0, {-1500, 0, 0}, 1024, 0, 2500, false,
+         [](Grid& g) {
+             for (auto& cell : g.cells.edit()) cell.surfaces.clear();
+         }},
+        {"edited grid again", &open, 0, {-1500, 0, 0}, 1024, 0, 2500},
+        {"a failed second query", &broken},
+        {"the failure again", &broken},
+        {"back on the edited grid", &open},
+    };
+    SampleMemo memo;
+    terrain::Cursor cursor;
+    Surroundings memo_pair, direct_pair;
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.name);
+        if (c.edit_open) c.edit_open(open);
+        if (c.forget_cursor) cursor = {};
+        actor::Actor guard = morvek_test::control_actor(morvek_test::kControlGuard, c.position);
+        guard.rotation.y = c.yaw;
+        terrain::Cursor direct_cursor = cursor, memo_cursor = cursor;
+        const auto direct =
+            direct_pair.sample(guard, c.tick, c.distance, *c.grid, direct_cursor, morvek_test::synthetic_math());
+        const auto remembered = memo.sample(memo_pair, c.guard, guard, c.tick, c.distance, *c.grid, memo_cursor,
+                                            morvek_test::synthetic_math());
+        ASSERT_EQ(remembered.ok(), direct.ok());
+        if (!direct.ok()) EXPECT_EQ(remembered.error(), direct.error());
+        EXPECT_EQ(memo_pair, direct_pair);
+        EXPECT_EQ(memo_cursor, direct_cursor);
+        cursor = direct_cursor;
+    }
+    // A copy starts empty and answers the same; memos are equal whatever they hold.
+    SampleMemo copy = memo;
+    EXPECT_TRUE(copy == memo);
+    const actor::Actor guard = morvek_test::control_actor(morvek_test::kControlGuard, {});
+    terrain::Cursor direct_cursor = cursor, copy_cursor = cursor;
+    ASSERT_TRUE(direct_pair.sample(guard, 0, 1000, corner, direct_cursor, morvek_test::synthetic_math()).ok());
+    ASSERT_TRUE(copy.sample(memo_pair, 0, guard, 0, 1000, corner, copy_cursor, morvek_test::synthetic_math()).ok());
+    EXPECT_EQ(memo_pair, direct_pair);
+    EXPECT_EQ(copy_cursor, direct_cursor);
+}
+
 struct Guard {
     actor::Actor guard = morvek_test::control_actor(morvek_test::kControlGuard, {0, 0, 0});
     std::optional<actor::Actor> target;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/kit_replay.h"
 #include "tests/support/morvek2_kit.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/process.h"
@@ -135,6 +136,23 @@ TEST(Morvek2NativeCommand, RefusesASequencePastTheKitsCampaign) {
     EXPECT_EQ(past.status, 1) << past.err;
     EXPECT_NE(past.err.find("Missing Morvek 2 sequence"), std::string::npos) << past.err;
     EXPECT_FALSE(fs::exists(home / "past.png"));
+}
+
+// A main-game stage plays on the second game's host map: a disc without it
+// names the map it lacks instead of blaming the map's empty record.
+TEST(Morvek2NativeCommand, NamesTheHostMapTheDiscLacks) {
+    morvek_test::TempDir home;
+    const morvek_test::Morvek2KitFiles kit = morvek_test::write_morvek2_kit(home / "kit");
+    const morvek_test::KitReplayFiles main = morvek_test::write_kit_replay(home / "main");
+    const morvek_test::ProfiledProgram program{main.profile_json, kit.profile_json};
+    const morvek_test::RunOptions o{.env = program_env(home), .timeout_seconds = 240};
+    const morvek_test::RunResult r =
+        morvek_test::run({program.path().string(), "render-m2-jp", kit.cue.string(), (home / "stage.png").string(),
+                          "--dravel", main.cue.string(), "--stage", "3"},
+                         o);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "Missing Morvek 2 map o:\\cdimage\\game\\stage\\map8\n");
+    EXPECT_FALSE(fs::exists(home / "stage.png"));
 }
 
 // The capture of the kit's first area: the frame a reviewer looks at.

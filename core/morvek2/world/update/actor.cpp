@@ -194,6 +194,7 @@ Status run_trigger(World& world, size_t slot, const assets::Assets& assets, envi
             MORVEK_TRY(terrain::level(world.stage_collision, world.cursor, t.position, terrain::Lookup::Fresh));
             if (world.cursor.current) {
                 const terrain::Surface at = *world.cursor.current;
+                world.samples.clear();
                 auto& cells = world.stage_collision.cells.edit();
                 if (at.cell < cells.size() && at.index < cells[at.cell].surfaces.size())
                     cells[at.cell].surfaces[at.index].attributes =
@@ -413,14 +414,14 @@ Status touch_contacts(World& world, size_t slot, const assets::Assets& assets, s
     const size_t body = instance.rig.joints[0];
     const std::optional<size_t> own = world.collision.index(body);
     if (!own) return {};
-    const std::vector<size_t> listed = world.collision.slots[*own].contacts;
+    // Nothing below writes the table, so the body keeps its slot and its
+    // list through the loop and each contact is read from that slot.
+    const std::vector<size_t>& listed = world.collision.slots[*own].contacts;
     const actor::Resources& resources = assets.resources;
     bool may_push = false;
     for (const size_t other : listed) {
         if (other >= world.collision.slots.size()) return fail("Missing Morvek 2 contact");
-        const std::optional<collision::Contact> contact = world.collision.contact(body, other);
-        if (!contact) continue;
-        const Vector3<int16_t> d = contact->delta;
+        const Vector3<int16_t> d = world.collision.contact_of(*own, other).delta;
         const collision::Slot& s = world.collision.slots[other];
         actor::Actor& a = world.agents[slot].actor;
         if (s.flags & kAttackSlot) {
