@@ -251,23 +251,31 @@ capture::Status clear(const gpu::Device& device, const gpu::TextureView& view, g
     return {};
 }
 
-TEST_F(GlReadback, RenderToPngWritesWhatTheDrawStepPainted) {
-    Renderer renderer = bare_renderer(device());
-    const TempDir dir;
+// A `width` x `height` target of `format` cleared red, saved as a PNG:
+// every pixel of the file must be opaque red.
+void expect_red_png(Renderer& renderer, uint32_t width, uint32_t height, gpu::TextureFormat format,
+                    const fs::path& path) {
     testing::internal::CaptureStderr();
     const auto drawn = capture::render_to_png(
-        renderer, 100, 10, gpu::TextureFormat::Rgba8Unorm, dir / "s.png",
+        renderer, width, height, format, path,
         [](Renderer& r, const gpu::TextureView& view) { return clear(r.device, view, {1.0, 0.0, 0.0, 1.0}); });
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(drawn) << drawn.error();
-    const auto png = morvek_test::read_png(dir / "s.png");
+    const auto png = morvek_test::read_png(path);
     ASSERT_TRUE(png);
-    EXPECT_EQ(png->width, 100u);
-    EXPECT_EQ(png->height, 10u);
+    EXPECT_EQ(png->width, width);
+    EXPECT_EQ(png->height, height);
     for (size_t i = 0; i < png->rgba.size(); i += 4)
         ASSERT_EQ((std::array{png->rgba[i], png->rgba[i + 1], png->rgba[i + 2], png->rgba[i + 3]}),
                   (std::array<uint8_t, 4>{255, 0, 0, 255}))
             << i;
+}
+
+TEST_F(GlReadback, RenderToPngWritesWhatTheDrawStepPainted) {
+    Renderer renderer = bare_renderer(device());
+    const TempDir dir;
+    expect_red_png(renderer, 100, 10, gpu::TextureFormat::Rgba8Unorm, dir / "s.png");
+    if (HasFatalFailure()) return;
 
     // A failing draw step: its text, and no file.
     const auto failed = capture::render_to_png(renderer, 4, 4, gpu::TextureFormat::Rgba8Unorm, dir / "f.png",
@@ -278,18 +286,7 @@ TEST_F(GlReadback, RenderToPngWritesWhatTheDrawStepPainted) {
     EXPECT_FALSE(fs::exists(dir / "f.png"));
 
     // A blue-first target drawn red is red in the file.
-    testing::internal::CaptureStderr();
-    const auto blue_first = capture::render_to_png(
-        renderer, 8, 2, gpu::TextureFormat::Bgra8Unorm, dir / "b.png",
-        [](Renderer& r, const gpu::TextureView& view) { return clear(r.device, view, {1.0, 0.0, 0.0, 1.0}); });
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(blue_first) << blue_first.error();
-    const auto bgra = morvek_test::read_png(dir / "b.png");
-    ASSERT_TRUE(bgra);
-    for (size_t i = 0; i < bgra->rgba.size(); i += 4)
-        ASSERT_EQ((std::array{bgra->rgba[i], bgra->rgba[i + 1], bgra->rgba[i + 2], bgra->rgba[i + 3]}),
-                  (std::array<uint8_t, 4>{255, 0, 0, 255}))
-            << i;
+    expect_red_png(renderer, 8, 2, gpu::TextureFormat::Bgra8Unorm, dir / "b.png");
 }
 
 TEST_F(GlReadback, OneBufferReadsFrameAfterFrame) {
