@@ -38,8 +38,8 @@ std::array<float, 2> direction(const std::array<float, 3>& from, const std::arra
 void sort_bodies(std::vector<std::pair<std::string, std::string>>& models, int16_t model);
 // The order a clip of `feature` tries its subjects in, each a (squared
 // distance to the player, roster index) pair in roster order: farthest first
-// for enemy-simulation, as they are for wound-spurts and weapon-finishes,
-// nearest first otherwise; equal distances keep their order.
+// for enemy-simulation, left in roster order for wound-spurts and
+// weapon-finishes, nearest first otherwise; equal distances keep their order.
 void order_subjects(std::vector<std::pair<float, size_t>>& candidates, demo::catalog::Feature::Name feature);
 
 // The combat groups of the settings given to the game: bleeding (clamped),

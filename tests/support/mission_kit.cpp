@@ -296,15 +296,8 @@ void add_face(model::Geometry& g, const std::vector<Point>& corners, model::Text
 // A box between two corners (y grows downward, so `low`'s y is its top)
 // without its bottom.
 void add_box(model::Geometry& g, Point low, Point high, model::Texture texture, int shade) {
-    const int16_t x0 = low[0], y0 = low[1], z0 = low[2], x1 = high[0], y1 = high[1], z1 = high[2];
-    const std::vector<Point> faces[] = {
-        {{x0, y0, z0}, {x1, y0, z0}, {x0, y1, z0}, {x1, y1, z0}},  // facing -z
-        {{x1, y0, z1}, {x0, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},  // facing +z
-        {{x0, y0, z1}, {x0, y0, z0}, {x0, y1, z1}, {x0, y1, z0}},  // facing -x
-        {{x1, y0, z0}, {x1, y0, z1}, {x1, y1, z0}, {x1, y1, z1}},  // facing +x
-        {{x0, y0, z1}, {x1, y0, z1}, {x0, y0, z0}, {x1, y0, z0}},  // the top
-    };
-    for (const auto& corners : faces) add_face(g, corners, texture, shade++);
+    for (const auto& side : box_sides(low, high))
+        add_face(g, std::vector<Point>(side.begin(), side.end()), texture, shade++);
 }
 
 // A scenery part whose vertices lie about (x, 0, z); the offset is stored

@@ -165,6 +165,18 @@ Face polygon_face(uint8_t kind, const std::vector<uint16_t>& vertices, bool lit)
     return face;
 }
 
+std::array<std::array<morvek_assets::model::Short3, 4>, 5> box_sides(morvek_assets::model::Short3 low,
+                                                                     morvek_assets::model::Short3 high) {
+    const int16_t x0 = low[0], y0 = low[1], z0 = low[2], x1 = high[0], y1 = high[1], z1 = high[2];
+    return {{
+        {{{x0, y0, z0}, {x1, y0, z0}, {x0, y1, z0}, {x1, y1, z0}}},  // facing -z
+        {{{x1, y0, z1}, {x0, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}},  // facing +z
+        {{{x0, y0, z1}, {x0, y0, z0}, {x0, y1, z1}, {x0, y1, z0}}},  // facing -x
+        {{{x1, y0, z0}, {x1, y0, z1}, {x1, y1, z0}, {x1, y1, z1}}},  // facing +x
+        {{{x0, y0, z1}, {x1, y0, z1}, {x0, y0, z0}, {x1, y0, z0}}},  // the top
+    }};
+}
+
 std::vector<morvek_assets::model::Short3> square_vertices(int16_t half) {
     const auto low = static_cast<int16_t>(-half);
     return {{low, low, 0}, {half, low, 0}, {low, half, 0}, {half, half, 0}};

@@ -2,6 +2,7 @@
 // MAD part archives and ARC offset tables.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -45,6 +46,12 @@ morvek_assets::model::Face polygon_face(uint8_t kind, const std::vector<uint16_t
 // A square 2 × half wide in the z = 0 plane, corners in strip order (the
 // diagonal from the first to the last), facing a camera that looks along +z.
 std::vector<morvek_assets::model::Short3> square_vertices(int16_t half);
+
+// The four sides and the top of a box between two corners (y grows
+// downward, so `low`'s y is its top), each a quad in strip order as seen
+// from outside: facing -z, +z, -x, +x, then the top.
+std::array<std::array<morvek_assets::model::Short3, 4>, 5> box_sides(morvek_assets::model::Short3 low,
+                                                                     morvek_assets::model::Short3 high);
 
 // Every face's semi-transparent mark, part by part in face order.
 std::vector<bool> translucent_marks(const std::vector<morvek_assets::model::Part>& parts);

@@ -29,18 +29,11 @@ uint16_t word(uint16_t kind, uint16_t bits = 0) { return uint16_t(kind << 4 | bi
 // downward), without its bottom, in one colour.
 morvek_assets::model::Geometry trial_box(morvek_assets::model::Short3 low, morvek_assets::model::Short3 high,
                                          std::array<uint8_t, 3> colour) {
-    using Point = morvek_assets::model::Short3;
-    const int16_t x0 = low[0], y0 = low[1], z0 = low[2], x1 = high[0], y1 = high[1], z1 = high[2];
-    const std::vector<Point> sides[] = {
-        {{x0, y0, z0}, {x1, y0, z0}, {x0, y1, z0}, {x1, y1, z0}}, {{x1, y0, z1}, {x0, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},
-        {{x0, y0, z1}, {x0, y0, z0}, {x0, y1, z1}, {x0, y1, z0}}, {{x1, y0, z0}, {x1, y0, z1}, {x1, y1, z0}, {x1, y1, z1}},
-        {{x0, y0, z1}, {x1, y0, z1}, {x0, y0, z0}, {x1, y0, z0}},
-    };
     morvek_assets::model::Geometry g;
     uint8_t shade = 0;
-    for (const auto& corners : sides) {
+    for (const auto& corners : box_sides(low, high)) {
         std::vector<uint16_t> vertices;
-        for (const Point& c : corners) {
+        for (const auto& c : corners) {
             vertices.push_back(uint16_t(g.vertices.size()));
             g.vertices.push_back(c);
         }
