@@ -63,4 +63,40 @@ Status Probe::sample(const Collision& collision, Cursor& cursor, const Rules& ru
     return {};
 }
 
+void Memo::clear() {
+    entries_.clear();
+    grid_.reset();
+    rules_.reset();
+}
+
+bool Memo::holds(const morvek_assets::morvek2::collision::Collision& collision, const Rules& rules) const {
+    // The sample reads the rules' transitions and probe directions alone.
+    if (!grid_ || !rules_ || rules_->flags != rules.flags || rules_->group_pairs != rules.group_pairs) return false;
+    const auto& g = *grid_;
+    const bool same_dravel = g.dravel.has_value() == collision.dravel.has_value() &&
+                             (!g.dravel || &**g.dravel == &**collision.dravel);
+    return &*g.cells == &*collision.cells && same_dravel && g.x == collision.x && g.z == collision.z &&
+           g.columns == collision.columns && g.rows == collision.rows && g.cell_size == collision.cell_size;
+}
+
+Status Memo::sample(size_t entry, Probe& probe, const morvek_assets::morvek2::collision::Collision& collision,
+                    Cursor& cursor, const Rules& rules, const math::Vector3<int32_t>& point, int16_t distance,
+                    bool avoid_water, bool ignore_steps) {
+    if (!holds(collision, rules)) {
+        clear();
+        grid_ = collision;
+        rules_ = rules;
+    }
+    const Key key{probe, cursor, point, distance, avoid_water, ignore_steps};
+    if (entry < entries_.size() && entries_[entry].set && entries_[entry].key == key) {
+        probe = entries_[entry].probe;
+        cursor = entries_[entry].cursor;
+        return {};
+    }
+    MORVEK_TRY(probe.sample(collision, cursor, rules, point, distance, avoid_water, ignore_steps));
+    if (entry >= entries_.size()) entries_.resize(entry + 1);
+    entries_[entry] = Entry{true, key, probe, cursor};
+    return {};
+}
+
 }  // namespace morvek_core::morvek2::terrain::probe
