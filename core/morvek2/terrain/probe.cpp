@@ -1,5 +1,9 @@
 #include "core/morvek2/terrain/probe.h"
 
+#include <array>
+#include <bit>
+#include <cstdint>
+
 #include "assets/morvek2/collision.h"
 #include "assets/wrap.h"
 #include "core/morvek2/terrain/terrain.h"
@@ -70,8 +74,12 @@ void Memo::clear() {
 }
 
 bool Memo::holds(const morvek_assets::morvek2::collision::Collision& collision, const Rules& rules) const {
-    // The sample reads the rules' transitions and probe directions alone.
-    if (!grid_ || !rules_ || rules_->flags != rules.flags || rules_->group_pairs != rules.group_pairs) return false;
+    // The sample reads the rules' transitions and probe directions alone,
+    // sixteen bytes each, compared as words.
+    using Words = std::array<uint64_t, 2>;
+    if (!grid_ || !rules_ || std::bit_cast<Words>(rules_->flags) != std::bit_cast<Words>(rules.flags) ||
+        std::bit_cast<Words>(rules_->group_pairs) != std::bit_cast<Words>(rules.group_pairs))
+        return false;
     const auto& g = *grid_;
     const bool same_dravel = g.dravel.has_value() == collision.dravel.has_value() &&
                              (!g.dravel || &**g.dravel == &**collision.dravel);
