@@ -40,8 +40,8 @@ int32_t blend(int32_t current, int32_t target, int16_t frame) {
 
 // The value a track gives at the frame: its first key while blending or
 // for a still clip, nothing past the clip's end.
-Result<std::optional<Value>> sample(const Track& track, const Clips& clips, bool blending, bool still, int16_t frame,
-                                    const Basis& basis) {
+Result<std::optional<Value>> track_value(const Track& track, const Clips& clips, bool blending, bool still,
+                                         int16_t frame, const Basis& basis) {
     const auto found = clips.find(track.clip);
     if (found == clips.end()) return fail("Missing Morvek 2 motion");
     const Clip& clip = found->second;
@@ -62,6 +62,83 @@ Result<std::optional<Value>> sample(const Track& track, const Clips& clips, bool
 }
 
 }  // namespace
+
+void TrackMemo::forget() {
+    entries_.clear();
+    last_ = nullptr;
+    clips_.reset();
+    math_.reset();
+    given_.bones.clear();
+    given_.rotations.clear();
+}
+
+void TrackMemo::use(const std::shared_ptr<const Clips>& clips, const math::Math& math) {
+    if (clips == clips_ && math_ && math.shared_tables() == math_->shared_tables()) return;
+    forget();
+    clips_ = clips;
+    math_ = math;
+}
+
+bool TrackMemo::holds(const Clips& clips, const Basis& basis) const {
+    return clips_ && math_ && clips_.get() == &clips && &math_->tables().motion_basis == &basis;
+}
+
+TrackMemo::Entry* TrackMemo::entry(int16_t number, const Clips& clips) {
+    if (last_ != nullptr && last_clip_ == number) return last_;
+    auto at = entries_.find(number);
+    if (at == entries_.end()) {
+        const auto found = clips.find(number);
+        if (found == clips.end()) return nullptr;
+        const Clip& clip = found->second;
+        Entry e;
+        e.clip = &clip;
+        e.tracks = clip.joints.size() + 1;
+        const size_t cells = (size_t(std::max<int16_t>(clip.frames, 0)) + 1) * e.tracks;
+        e.cells.resize(cells);
+        e.known.resize(cells);
+        at = entries_.emplace(number, std::move(e)).first;
+    }
+    last_clip_ = number;
+    last_ = &at->second;
+    return last_;
+}
+
+Result<const TrackMemo::Cell*> TrackMemo::sample(const Track& track, int16_t frame, const Clips& clips,
+                                                 const Basis& basis) {
+    Entry* e = entry(track.clip, clips);
+    if (e == nullptr) return fail("Missing Morvek 2 motion");
+    const Clip& clip = *e->clip;
+    const size_t column = track.joint ? *track.joint + 1 : 0;
+    if (column >= e->tracks) return fail("Missing Morvek 2 joint track");
+    if (frame > clip.frames) return static_cast<const Cell*>(nullptr);
+    if (frame < 0) return fail("Animation time outside clip");
+    const size_t at = size_t(frame) * e->tracks + column;
+    Cell& cell = e->cells[at];
+    if (!e->known[at]) {
+        const std::vector<Key>& keys = track.joint ? clip.joints[*track.joint] : clip.root;
+        cell.value =
+            MORVEK_TRY(morvek_core::motion::sample_with(keys, frame, clip.frames, basis, morvek_core::motion::evaluate));
+        cell.rotation = math_->rotate_yxz(cell.value);
+        e->known[at] = 1;
+    }
+    return &cell;
+}
+
+void TrackMemo::give(size_t part, const Cell& cell) {
+    if (part >= given_.bones.size()) {
+        given_.bones.resize(part + 1);
+        given_.rotations.resize(part + 1);
+        // A part not given yet holds angles and a rotation that agree too.
+        for (size_t k = 0; k <= part; ++k) given_.rotations[k] = math_->rotate_yxz(given_.bones[k]);
+    }
+    given_.bones[part] = cell.value;
+    given_.rotations[part] = cell.rotation;
+}
+
+const morvek_core::motion::PoseMemo::Frame* TrackMemo::given(const math::Math& math) const {
+    if (!math_ || math.shared_tables() != math_->shared_tables()) return nullptr;
+    return &given_;
+}
 
 Result<Motion> Motion::create(std::span<const morvek_assets::model::Part> parts) {
     Motion motion;
@@ -101,11 +178,18 @@ Result<std::optional<int16_t>> Motion::select(int16_t action_code, int16_t kind,
     return number;
 }
 
-Status Motion::update_pose(const Clips& clips, const Basis& basis, bool blending, bool still) {
+Status Motion::update_pose(const Clips& clips, const Basis& basis, bool blending, bool still, TrackMemo* memo) {
+    if (memo != nullptr && (blending || still || frame < 0 || !memo->holds(clips, basis))) memo = nullptr;
+    const TrackMemo::Cell* cell = nullptr;
+    const auto sample = [&](const Track& track) -> Result<std::optional<Value>> {
+        if (memo == nullptr) return track_value(track, clips, blending, still, frame, basis);
+        cell = MORVEK_TRY(memo->sample(track, frame, clips, basis));
+        return cell ? std::optional<Value>(cell->value) : std::optional<Value>();
+    };
     auto& root = pose.translations;
     if (bit(mask, 0)) {
         if (tracks.empty()) return fail("Missing Morvek 2 root track");
-        const std::optional<Value> value = MORVEK_TRY(sample(tracks[0], clips, blending, still, frame, basis));
+        const std::optional<Value> value = MORVEK_TRY(sample(tracks[0]));
         // A pose without parts has no root to move.
         if (value && !root.empty()) {
             const int32_t target[3] = {value->x, sar32(int32_t(value->y) * pose.root_height, 12), value->z};
@@ -121,8 +205,9 @@ Status Motion::update_pose(const Clips& clips, const Basis& basis, bool blending
     const size_t joints = std::min(tracks.empty() ? size_t(0) : tracks.size() - 1, pose.rotations.size());
     for (size_t k = 0; k < joints; ++k) {
         if (!bit(mask, k)) continue;
-        const std::optional<Value> value = MORVEK_TRY(sample(tracks[k + 1], clips, blending, still, frame, basis));
+        const std::optional<Value> value = MORVEK_TRY(sample(tracks[k + 1]));
         if (!value) continue;
+        if (cell != nullptr) memo->give(k, *cell);
         auto& r = pose.rotations[k];
         if (blending)
             r = {to_i16(blend(r.x, value->x, frame)), to_i16(blend(r.y, value->y, frame)),
@@ -133,7 +218,7 @@ Status Motion::update_pose(const Clips& clips, const Basis& basis, bool blending
     return {};
 }
 
-Result<int16_t> Motion::advance(const Clips& clips, const Basis& basis, bool apply) {
+Result<int16_t> Motion::advance(const Clips& clips, const Basis& basis, bool apply, TrackMemo* memo) {
     if (loops < 0) return int16_t(-1);
     if (!clip) return fail("Morvek 2 motion not selected");
     const auto found = clips.find(*clip);
@@ -142,7 +227,7 @@ Result<int16_t> Motion::advance(const Clips& clips, const Basis& basis, bool app
     if (apply) {
         const bool blending = frame < 0;
         const bool still = duration == 0;
-        MORVEK_TRY(update_pose(clips, basis, blending, still));
+        MORVEK_TRY(update_pose(clips, basis, blending, still, memo));
         if (still && !blending) loops = -2;
     }
     frame = add16(frame, 1);
@@ -173,8 +258,8 @@ Result<std::pair<bool, int16_t>> Motion::overlay(int16_t action_code, uint32_t o
     return std::pair<bool, int16_t>(true, *number);
 }
 
-Status Motion::publish(scene::Scene& scene, std::span<const size_t> joints, size_t count,
-                       const math::Math& math) const {
+Status Motion::publish(scene::Scene& scene, std::span<const size_t> joints, size_t count, const math::Math& math,
+                       const morvek_core::motion::PoseMemo::Frame* given) const {
     if (count == 0 || joints.empty()) return {};
     if (joints[0] >= scene.models.size()) return fail("Missing coordinate");
     if (!pose.translations.empty()) {
@@ -183,7 +268,7 @@ Status Motion::publish(scene::Scene& scene, std::span<const size_t> joints, size
         scene.models[joints[0]].set_local(local);
     }
     const size_t animated = tracks.empty() ? 0 : tracks.size() - 1;
-    return pose.publish(scene, joints, math, mask, std::min(count, animated));
+    return pose.publish(scene, joints, math, mask, std::min(count, animated), given);
 }
 
 }  // namespace morvek_core::morvek2::motion

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -20,6 +22,7 @@
 #include "assets/result.h"
 #include "core/math/math.h"
 #include "core/motion/pose.h"
+#include "core/motion/pose_memo.h"
 #include "core/motion/sampling.h"
 #include "core/scene.h"
 
@@ -41,6 +44,63 @@ struct Track {
 
     MORVEK_FIELDS(clip, joint)
     bool operator==(const Track&) const = default;
+};
+
+// A track's value at a frame of its clip, remembered: a standing cast plays
+// the same loops again and again, and outside blending and still clips that
+// value depends on the clip's keys, the frame and the basis alone. Clips are
+// known by number within the one shared clip map the memo holds (`use`), so
+// the map cannot change while it remembers; the basis is the one of the math
+// tables it holds. Either changing forgets everything; a failed sample is not
+// kept. Each joint value keeps its rotation beside it, and the memo the last
+// value it gave for each joint of a pose, for publishing that pose. Not state
+// and changes no result: equal to any other memo, and a copy (and an
+// assigned memo) starts empty.
+class TrackMemo {
+public:
+    struct Cell {
+        morvek_core::motion::Value value;
+        math::Rotation rotation;  // Math::rotate_yxz() of `value`
+    };
+
+    TrackMemo() = default;
+    TrackMemo(const TrackMemo&) {}
+    TrackMemo& operator=(const TrackMemo&) {
+        forget();
+        return *this;
+    }
+    bool operator==(const TrackMemo&) const { return true; }
+
+    // The clip map and the math the next samples are taken with.
+    void use(const std::shared_ptr<const Clips>& clips, const math::Math& math);
+    // Whether the samples of `clips` with `basis` can be remembered.
+    bool holds(const Clips& clips, const Basis& basis) const;
+    // The track's value at `frame` (0 or more) with neither blending nor a
+    // still clip, as the player samples it: none past the clip's end; the
+    // sample's failure is returned and not kept. Only for what `holds`.
+    Result<const Cell*> sample(const Track& track, int16_t frame, const Clips& clips, const Basis& basis);
+    // Notes `cell` as what part `part` of the pose being made was given.
+    void give(size_t part, const Cell& cell);
+    // The parts' values given last, each with its rotation, for publishing
+    // with `math`; none for other math than the held one.
+    const morvek_core::motion::PoseMemo::Frame* given(const math::Math& math) const;
+
+private:
+    struct Entry {
+        const morvek_assets::morvek2::motions::Clip* clip = nullptr;
+        size_t tracks = 0;         // the root's, then one per joint
+        std::vector<Cell> cells;   // frame by frame, track by track
+        std::vector<uint8_t> known;
+    };
+    void forget();
+    Entry* entry(int16_t clip, const Clips& clips);
+
+    std::shared_ptr<const Clips> clips_;
+    std::optional<math::Math> math_;
+    std::map<int16_t, Entry> entries_;
+    int16_t last_clip_ = 0;
+    Entry* last_ = nullptr;
+    morvek_core::motion::PoseMemo::Frame given_;
 };
 
 struct Motion {
@@ -68,19 +128,22 @@ struct Motion {
     // the action or (for -1) a current clip is missing.
     Result<std::optional<int16_t>> select(int16_t action, int16_t kind, const Registry& registry, const Clips& clips);
     // One frame, posing when `apply`; the new frame, or -1 once playback has
-    // stopped. A failed sample leaves the joints before it updated.
-    Result<int16_t> advance(const Clips& clips, const Basis& basis, bool apply);
+    // stopped. A failed sample leaves the joints before it updated. A memo
+    // that holds the clips and the basis answers the samples it can.
+    Result<int16_t> advance(const Clips& clips, const Basis& basis, bool apply, TrackMemo* memo = nullptr);
     // Plays the action's clip on the joints of `mask` over the running
     // motion, which keeps its clip, action, frame and loops; whether a clip
     // was laid over, and its number (0 when none).
     Result<std::pair<bool, int16_t>> overlay(int16_t action, uint32_t mask, int16_t kind, const Registry& registry,
                                              const Clips& clips);
     // The root translation into the first joint node, then the pose into the
-    // first `count` nodes for the joints that have tracks.
-    Status publish(scene::Scene& scene, std::span<const size_t> joints, size_t count, const math::Math& math) const;
+    // first `count` nodes for the joints that have tracks; a joint whose
+    // angles equal those of `given` takes the rotation kept there.
+    Status publish(scene::Scene& scene, std::span<const size_t> joints, size_t count, const math::Math& math,
+                   const morvek_core::motion::PoseMemo::Frame* given = nullptr) const;
 
 private:
-    Status update_pose(const Clips& clips, const Basis& basis, bool blending, bool still);
+    Status update_pose(const Clips& clips, const Basis& basis, bool blending, bool still, TrackMemo* memo);
 };
 
 }  // namespace morvek_core::morvek2::motion

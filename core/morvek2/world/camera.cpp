@@ -85,9 +85,10 @@ private:
 };
 
 // The motion's root offset and every joint of the (narrowed) mask.
-Status publish_motion(actor::Actor& a, scene::Scene& scene, const rig::Rig& rig, const math::Math& math) {
+Status publish_motion(actor::Actor& a, scene::Scene& scene, const rig::Rig& rig, const math::Math& math,
+                      const morvek_core::motion::PoseMemo::Frame* given = nullptr) {
     const Overridden overridden(a);
-    return a.motion.publish(scene, rig.joints, rig.joints.size(), math);
+    return a.motion.publish(scene, rig.joints, rig.joints.size(), math, given);
 }
 
 // The head joint alone, again.
@@ -194,8 +195,9 @@ Status World::animate_actor(size_t slot, const assets::Assets& assets) {
                            state == actor::State::Dead;
     if (advancing) {
         const NarrowedMask narrowed(a);
-        MORVEK_TRY(a.motion.advance(*resources.clips, math.tables().motion_basis, true));
-        if (a.motion.clip) MORVEK_TRY(publish_motion(a, scene, rig, math));
+        track_samples.use(resources.clips, math);
+        MORVEK_TRY(a.motion.advance(*resources.clips, math.tables().motion_basis, true, &track_samples));
+        if (a.motion.clip) MORVEK_TRY(publish_motion(a, scene, rig, math, track_samples.given(math)));
     }
     // 7. The on-screen bit.
     if (visible) {

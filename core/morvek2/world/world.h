@@ -37,6 +37,7 @@
 #include "core/morvek2/environment/environment.h"
 #include "core/morvek2/items/items.h"
 #include "core/morvek2/mission.h"
+#include "core/morvek2/motion.h"
 #include "core/morvek2/physics.h"
 #include "core/morvek2/rig.h"
 #include "core/morvek2/terrain.h"
@@ -209,6 +210,10 @@ struct World {
     uint32_t model_revision = 0;
     // The guards' floor samples, remembered; not part of the World's form.
     ai::navigation::SampleMemo samples;
+    // The actors' floor probes, remembered; not part of the World's form.
+    terrain::probe::Memo probes;
+    // The actors' track samples, remembered; not part of the World's form.
+    motion::TrackMemo track_samples;
 
     MORVEK_FIELDS(training, audio, items, effects, camera, stage_collision, environment, hidden_scene, agents,
                   instances, scene, collision, ai, random, area, view_distance, keep_all_active, script_hidden,

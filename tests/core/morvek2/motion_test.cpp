@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <string>
 
 #include "core/morvek2/actor.h"
 #include "tests/support/clip_builder.h"
@@ -323,6 +325,205 @@ TEST(Morvek2Motion, PublishWritesRootAndAnimatedJoints) {
     EXPECT_EQ(scene.models[nodes[5]].local.rotation, math::kIdentityRotation);
     EXPECT_EQ(p.motion.publish(scene, std::vector<size_t>{99}, 1, m).error(), "Missing coordinate");
     EXPECT_TRUE(p.motion.publish(scene, std::vector<size_t>{99}, 0, m).ok());
+}
+
+// Every step of `script` taken by a player sampling through the memo and one
+// sampling itself; the two must stay equal at every frame.
+struct Twins {
+    Player plain;
+    Player memoed;
+    TrackMemo memo;
+    scene::Scene plain_scene;
+    scene::Scene memo_scene;
+    std::vector<size_t> plain_nodes = plain.motion.pose.bind(plain_scene, 0, plain.resources.math);
+    std::vector<size_t> memo_nodes = memoed.motion.pose.bind(memo_scene, 0, memoed.resources.math);
+
+    const Basis& tables_basis() const { return plain.resources.math.tables().motion_basis; }
+    void use() { memo.use(memoed.resources.clips, memoed.resources.math); }
+    void advance(const std::string& where) {
+        auto a = plain.motion.advance(plain.clips(), tables_basis(), true);
+        auto b = memoed.motion.advance(memoed.clips(), tables_basis(), true, &memo);
+        ASSERT_EQ(a.ok(), b.ok()) << where;
+        if (!a.ok()) {
+            EXPECT_EQ(a.error(), b.error()) << where;
+            return;
+        }
+        EXPECT_EQ(*a, *b) << where;
+        EXPECT_EQ(plain.motion, memoed.motion) << where;
+        if (memoed.motion.clip) publish(where);
+    }
+    // Both poses published, the memoed one with the rotations the memo gave.
+    void publish(const std::string& where) {
+        const math::Math& math = plain.resources.math;
+        ASSERT_TRUE(plain.motion.publish(plain_scene, plain_nodes, plain_nodes.size(), math).ok()) << where;
+        ASSERT_TRUE(memoed.motion.publish(memo_scene, memo_nodes, memo_nodes.size(), math, memo.given(math)).ok())
+            << where;
+        for (size_t j = 0; j < plain_nodes.size(); ++j)
+            ASSERT_EQ(plain_scene.models[plain_nodes[j]].local, memo_scene.models[memo_nodes[j]].local)
+                << where << " part " << j;
+    }
+    void both(const std::function<void(Player&)>& change) {
+        change(plain);
+        change(memoed);
+    }
+};
+
+TEST(Morvek2Motion, RememberedSamplesEqualTheSamplerAcrossClipsFramesMasksAndOverlays) {
+    struct Case {
+        const char* name;
+        std::function<void(Player&)> change;
+        int updates;
+    };
+    const auto select = [](int16_t action) { return [action](Player& p) { p.select(action); }; };
+    const Case cases[] = {
+        {"walk: blend-in, two passes and a wrap", select(morvek_test::kWalk), 70},
+        {"idle at rest", select(kIdle), 35},
+        {"walk again, from its first frame", select(morvek_test::kWalk), 10},
+        {"joints masked, the root offset dropped",
+         [](Player& p) { p.motion.mask = 0b1011'0110; },
+         40},
+        {"every joint again", [](Player& p) { p.motion.mask = 0xFFFFFFFFu; }, 5},
+        {"still clip over some joints",
+         [](Player& p) {
+             ASSERT_TRUE(p.motion.overlay(morvek_test::kStill, 0b1001, kHumanoid, p.resources.registry, p.clips()).ok());
+         },
+         40},
+        {"blend clip, blending then playing", select(morvek_test::kBlend), 50},
+        {"still clip, shown once", select(morvek_test::kStill), 3},
+        {"the shared idle", [](Player& p) {
+             auto chosen = p.motion.select(kIdle, morvek_test::kDog, p.resources.registry, p.clips());
+             ASSERT_TRUE(chosen.ok());
+         }, 40},
+    };
+    Twins t;
+    t.use();
+    for (const Case& c : cases) {
+        t.both(c.change);
+        for (int update = 0; update < c.updates; ++update) t.advance(std::string(c.name) + " " + std::to_string(update));
+    }
+    // Angles changed after sampling, as a head turned towards a target: the
+    // rotation follows the angles, not the memo.
+    t.both([](Player& p) { p.select(morvek_test::kWalk); });
+    for (int update = 0; update < 10; ++update) t.advance("walking " + std::to_string(update));
+    t.both([](Player& p) { p.motion.pose.rotations[2].y = int16_t(p.motion.pose.rotations[2].y + 300); });
+    t.publish("head turned");
+    // A second player a few frames behind shares the memo and reads what the
+    // first one's frames left there.
+    Twins late;
+    late.both(select(morvek_test::kWalk));
+    for (int update = 0; update < 70; ++update) {
+        auto a = late.plain.motion.advance(late.plain.clips(), late.tables_basis(), true);
+        auto b = late.memoed.motion.advance(t.memoed.clips(), t.tables_basis(), true, &t.memo);
+        ASSERT_TRUE(a.ok() && b.ok());
+        EXPECT_EQ(late.plain.motion, late.memoed.motion) << update;
+    }
+}
+
+TEST(Morvek2Motion, RememberedSamplesFollowANewClipMapOrNewTables) {
+    Twins t;
+    t.use();
+    t.both([](Player& p) { p.select(morvek_test::kWalk); });
+    for (int update = 0; update < 40; ++update) t.advance("first map " + std::to_string(update));
+    // The walk rewritten under its number: a new map, so the memo forgets.
+    t.both([](Player& p) {
+        Clips clips = p.clips();
+        for (auto& k : clips.at(morvek_test::kWalkClip).joints[2]) k.value[1] = int16_t(k.value[1] + 333);
+        p.resources.clips = std::make_shared<const Clips>(std::move(clips));
+    });
+    t.use();
+    for (int update = 0; update < 40; ++update) t.advance("second map " + std::to_string(update));
+    // A map the memo does not hold is sampled as it is.
+    const Clips copy = t.memoed.clips();
+    ASSERT_FALSE(t.memo.holds(copy, t.tables_basis()));
+    Player plain = t.plain;
+    for (int update = 0; update < 10; ++update) {
+        auto a = plain.motion.advance(copy, t.tables_basis(), true);
+        auto b = t.memoed.motion.advance(copy, t.tables_basis(), true, &t.memo);
+        ASSERT_TRUE(a.ok() && b.ok());
+        EXPECT_EQ(plain.motion, t.memoed.motion) << update;
+    }
+    t.plain = plain;
+    // Other tables, with another basis: the memo forgets them too.
+    morvek_assets::executable::MathTables tables = t.plain.resources.math.tables();
+    for (auto& row : tables.motion_basis) row[2] = int16_t(row[2] / 2 + 100);
+    const math::Math other = math::Math::create(std::move(tables)).value();
+    t.both([&](Player& p) { p.resources.math = other; });
+    ASSERT_FALSE(t.memo.holds(t.memoed.clips(), t.tables_basis()));
+    t.use();
+    ASSERT_TRUE(t.memo.holds(t.memoed.clips(), t.tables_basis()));
+    for (int update = 0; update < 40; ++update) t.advance("other tables " + std::to_string(update));
+}
+
+TEST(Morvek2Motion, RememberedSamplesFailAsTheSamplerDoesAndKeepNoFailure) {
+    struct Case {
+        const char* name;
+        std::function<void(Clips&)> change;
+        std::function<void(Motion&)> after_select;
+        const char* message;
+    };
+    const auto none = [](Motion&) {};
+    const Case cases[] = {
+        {"a joint's keys end before the clip does",
+         [](Clips& c) { c.at(morvek_test::kWalkClip).joints[1] = {key(0, 0, 0, 0), key(10, 0, 256, 0)}; }, none,
+         "Animation interval missing"},
+        {"a key back in time after the segment",
+         [](Clips& c) {
+             c.at(morvek_test::kWalkClip).root = {key(0, 0, 0, 0), key(10, 0, 0, 0), key(20, 1, 0, 0),
+                                                  key(5, 0, 0, 0)};
+         },
+         none, "Invalid spline interval"},
+        {"a track of a clip the map lacks", [](Clips&) {}, [](Motion& m) {
+             m.frame = 0;  // past the blend-in, where the memo answers
+             m.tracks[5].clip = 999;
+         },
+         "Missing Morvek 2 motion"},
+        {"a track past its clip's joints", [](Clips&) {}, [](Motion& m) {
+             m.frame = 0;
+             m.tracks[5].joint = 60;
+         },
+         "Missing Morvek 2 joint track"},
+    };
+    for (const Case& c : cases) {
+        Twins t;
+        t.both([&](Player& p) {
+            Clips clips = p.clips();
+            c.change(clips);
+            p.resources.clips = std::make_shared<const Clips>(std::move(clips));
+            p.select(morvek_test::kWalk);
+            c.after_select(p.motion);
+        });
+        t.use();
+        // A failing frame stays where it is: the updates after it meet the
+        // same failure again, from the memo too.
+        bool failed = false;
+        for (int update = 0; update < 45; ++update) {
+            auto b = t.memoed.motion.advance(t.memoed.clips(), t.tables_basis(), true, &t.memo);
+            auto a = t.plain.motion.advance(t.plain.clips(), t.tables_basis(), true);
+            ASSERT_EQ(a.ok(), b.ok()) << c.name << " " << update;
+            if (!a.ok()) {
+                failed = true;
+                EXPECT_EQ(b.error(), c.message) << c.name << " " << update;
+                EXPECT_EQ(a.error(), b.error()) << c.name << " " << update;
+            }
+            EXPECT_EQ(t.plain.motion, t.memoed.motion) << c.name << " " << update;
+        }
+        EXPECT_TRUE(failed) << c.name;
+    }
+}
+
+TEST(Morvek2Motion, ACopiedOrAssignedTrackMemoStartsEmpty) {
+    Twins t;
+    t.use();
+    t.both([](Player& p) { p.select(morvek_test::kWalk); });
+    for (int update = 0; update < 10; ++update) t.advance(std::to_string(update));
+    ASSERT_TRUE(t.memo.holds(t.memoed.clips(), t.tables_basis()));
+    const TrackMemo copy = t.memo;
+    TrackMemo assigned;
+    assigned.use(t.memoed.resources.clips, t.memoed.resources.math);
+    assigned = t.memo;
+    EXPECT_FALSE(copy.holds(t.memoed.clips(), t.tables_basis()));
+    EXPECT_FALSE(assigned.holds(t.memoed.clips(), t.tables_basis()));
+    EXPECT_EQ(copy, t.memo);
 }
 
 }  // namespace

@@ -165,6 +165,115 @@ TEST(Morvek2Probe, ErrorsPassThrough) {
               "Invalid Morvek 2 surface index");
 }
 
+// The memo's answer and the probe's own, from the same probe and cursor.
+void expect_memo_equal(Memo& memo, size_t entry, Probe& remembered, Cursor& remembered_cursor, const Collision& grid,
+                       const Rules& rules, const Vector3<int32_t>& point, int16_t distance, Options options) {
+    Probe plain = remembered;
+    Cursor plain_cursor = remembered_cursor;
+    const auto a = plain.sample(grid, plain_cursor, rules, point, distance, options.avoid_water, options.ignore_steps);
+    const auto b = memo.sample(entry, remembered, grid, remembered_cursor, rules, point, distance, options.avoid_water,
+                               options.ignore_steps);
+    ASSERT_EQ(a.ok(), b.ok());
+    if (!a.ok()) {
+        EXPECT_EQ(a.error(), b.error());
+        return;
+    }
+    EXPECT_EQ(remembered, plain);
+    EXPECT_EQ(remembered_cursor, plain_cursor);
+}
+
+TEST(Morvek2Probe, MemoAnswersAsTheProbeAcrossItsWholeInput) {
+    struct Case {
+        const char* name;
+        Collision grid;
+        Rules rules;
+        Probe before;
+        Vector3<int32_t> point;
+        int16_t distance;
+        Options options;
+    };
+    const uint16_t plain = morvek_test::kPlainFloor;
+    const uint16_t kind1 = plain | 0x1000;
+    const Collision floors = two_floors(plain, -100, plain);
+    const Case cases[] = {
+        {"flat", floors, probe_rules(), Probe{}, kCentre, kDistance, {}},
+        {"another point", floors, probe_rules(), Probe{}, {450, 0, 500}, kDistance, {}},
+        {"another distance", floors, probe_rules(), Probe{}, kCentre, 100, {}},
+        {"high above", floors, probe_rules(), Probe{}, kHigh, kDistance, {}},
+        {"ignoring steps", floors, probe_rules(), Probe{}, kHigh, kDistance, {.ignore_steps = true}},
+        {"water avoided", two_floors(plain, 0, morvek_test::kWater), probe_rules(), Probe{}, kCentre, kDistance,
+         {.avoid_water = true}},
+        {"water walked", two_floors(plain, 0, morvek_test::kWater), probe_rules(), Probe{}, kCentre, kDistance, {}},
+        {"other rules", two_floors(plain, 0, kind1), probe_rules(0, 1, 2), Probe{}, kCentre, kDistance, {}},
+        {"other rules again", two_floors(plain, 0, kind1), probe_rules(0, 1, 0), Probe{}, kCentre, kDistance, {}},
+        {"an uneven probe before", floors, probe_rules(), probe_of(0, 0, 0, 0, 4, 0), kCentre, kDistance, {}},
+        {"a kind-1 floor before", floors, probe_rules(1, 0, 1), probe_of(0, 0, kind1, 0), kCentre, kDistance, {}},
+        {"no floor", terrain_stage(TerrainStage::Empty), probe_rules(), Probe{}, {1500, 0, 500}, kDistance, {}},
+        {"a hole", terrain_stage(TerrainStage::Hole), probe_rules(), probe_of(0, 1999, 0, 0), {100, -600, 100},
+         kDistance, {}},
+    };
+    Memo memo;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Three updates from where the last left the cursor, the second and
+        // third from the same input as the one before.
+        Cursor cursor;
+        for (int update = 0; update < 3; ++update) {
+            Probe p = c.before;
+            Cursor start = cursor;
+            expect_memo_equal(memo, 0, p, start, c.grid, c.rules, c.point, c.distance, c.options);
+            // Another entry with the same input answers alike.
+            Probe q = c.before;
+            Cursor other = cursor;
+            expect_memo_equal(memo, 3, q, other, c.grid, c.rules, c.point, c.distance, c.options);
+            cursor = start;
+        }
+    }
+    // The grid edited after the memo answered for it: answered from the edit.
+    Collision grid = two_floors(plain, 0, plain);
+    std::vector<Probe> seen;
+    for (int16_t y : {0, 30, 0}) {
+        grid.cells.edit() = *two_floors(plain, y, plain).cells;
+        Probe p;
+        Cursor cursor;
+        expect_memo_equal(memo, 0, p, cursor, grid, probe_rules(), kCentre, kDistance, {});
+        seen.push_back(p);
+    }
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_EQ(seen[0], seen[2]);
+    // A copy and an assigned memo answer alike.
+    Memo copy = memo;
+    Memo assigned;
+    assigned = memo;
+    EXPECT_EQ(copy, memo);
+    for (Memo* m : {&copy, &assigned}) {
+        Probe p;
+        Cursor cursor;
+        expect_memo_equal(*m, 0, p, cursor, grid, probe_rules(), kCentre, kDistance, {});
+    }
+}
+
+TEST(Morvek2Probe, MemoKeepsNoFailure) {
+    Memo memo;
+    Collision grid = two_floors(morvek_test::kPlainFloor, 0, morvek_test::kPlainFloor);
+    grid.columns = 2;
+    grid.cells.edit().push_back((*grid.cells)[0]);
+    grid.cells.edit()[1].bands = {9, 9, 9, 9};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        Probe p;
+        Cursor cursor;
+        EXPECT_EQ(memo.sample(0, p, grid, cursor, probe_rules(), {900, 0, 500}, kDistance, false, false).error(),
+                  "Invalid Morvek 2 surface index");
+        Probe zero;
+        Cursor zero_cursor;
+        EXPECT_EQ(memo.sample(1, zero, terrain_stage(TerrainStage::ZeroSize), zero_cursor, probe_rules(), kCentre,
+                              kDistance, false, false)
+                      .error(),
+                  "Invalid Morvek 2 collision cell size");
+    }
+}
+
 TEST(Morvek2Probe, PhysicsSampleJudgesTheCentreFromKindZero) {
     // Standing on kind 1, an entry [1][0] of 1 would remove the floor.
     const Collision grid = two_floors(morvek_test::kPlainFloor, -100, morvek_test::kPlainFloor);
