@@ -1,9 +1,5 @@
 #include "core/morvek2/terrain/probe.h"
 
-#include <array>
-#include <bit>
-#include <cstdint>
-
 #include "assets/morvek2/collision.h"
 #include "assets/wrap.h"
 #include "core/morvek2/terrain/terrain.h"
@@ -64,46 +60,6 @@ Status Probe::sample(const Collision& collision, Cursor& cursor, const Rules& ru
             higher |= bit;
         }
     }
-    return {};
-}
-
-void Memo::clear() {
-    entries_.clear();
-    grid_.reset();
-    rules_.reset();
-}
-
-bool Memo::holds(const morvek_assets::morvek2::collision::Collision& collision, const Rules& rules) const {
-    // The sample reads the rules' transitions and probe directions alone,
-    // sixteen bytes each, compared as words.
-    using Words = std::array<uint64_t, 2>;
-    if (!grid_ || !rules_ || std::bit_cast<Words>(rules_->flags) != std::bit_cast<Words>(rules.flags) ||
-        std::bit_cast<Words>(rules_->group_pairs) != std::bit_cast<Words>(rules.group_pairs))
-        return false;
-    const auto& g = *grid_;
-    const bool same_dravel = g.dravel.has_value() == collision.dravel.has_value() &&
-                             (!g.dravel || &**g.dravel == &**collision.dravel);
-    return &*g.cells == &*collision.cells && same_dravel && g.x == collision.x && g.z == collision.z &&
-           g.columns == collision.columns && g.rows == collision.rows && g.cell_size == collision.cell_size;
-}
-
-Status Memo::sample(size_t entry, Probe& probe, const morvek_assets::morvek2::collision::Collision& collision,
-                    Cursor& cursor, const Rules& rules, const math::Vector3<int32_t>& point, int16_t distance,
-                    bool avoid_water, bool ignore_steps) {
-    if (!holds(collision, rules)) {
-        clear();
-        grid_ = collision;
-        rules_ = rules;
-    }
-    const Key key{probe, cursor, point, distance, avoid_water, ignore_steps};
-    if (entry < entries_.size() && entries_[entry].set && entries_[entry].key == key) {
-        probe = entries_[entry].probe;
-        cursor = entries_[entry].cursor;
-        return {};
-    }
-    MORVEK_TRY(probe.sample(collision, cursor, rules, point, distance, avoid_water, ignore_steps));
-    if (entry >= entries_.size()) entries_.resize(entry + 1);
-    entries_[entry] = Entry{true, key, probe, cursor};
     return {};
 }
 

@@ -4,16 +4,12 @@
 // lower or higher. The actor keeps one and every move reads it.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "assets/fields.h"
-#include "assets/morvek2/collision.h"
 #include "assets/result.h"
 #include "core/math/vector.h"
-#include "core/morvek2/terrain.h"
 
 namespace morvek_assets::morvek2::collision {
 struct Collision;
@@ -54,58 +50,6 @@ struct Options {
 
     MORVEK_FIELDS(avoid_water, ignore_steps)
     bool operator==(const Options&) const = default;
-};
-
-// `Probe::sample` remembered by its whole input, in entries the caller
-// numbers (two an actor, for its two probes of an update): the
-// probe as it was, the cursor it starts from, the point, the distance, both
-// options, the collision rules and the grid, answered with the same probe
-// and the same cursor. A standing actor probes the same point from the same
-// cursor update after update. The memo holds the grid it answered for, so it
-// cannot change in place while remembered (an edit copies it first). Not
-// state and changes no result: equal to any other memo; a copy (and an
-// assigned memo) starts empty; a failed sample is not kept.
-class Memo {
-public:
-    Memo() = default;
-    Memo(const Memo&) {}
-    Memo& operator=(const Memo&) {
-        clear();
-        return *this;
-    }
-    bool operator==(const Memo&) const { return true; }
-
-    // `probe.sample(...)`, remembered in entry `entry`.
-    morvek_assets::Status sample(size_t entry, Probe& probe, const morvek_assets::morvek2::collision::Collision& collision,
-                                 Cursor& cursor, const morvek_assets::morvek2::collision::Rules& rules,
-                                 const math::Vector3<int32_t>& point, int16_t distance, bool avoid_water,
-                                 bool ignore_steps);
-    // Forgets everything and lets go of the grid, before the grid is edited.
-    void clear();
-
-private:
-    struct Key {
-        Probe probe;
-        Cursor cursor;
-        math::Vector3<int32_t> point{};
-        int16_t distance = 0;
-        bool avoid_water = false;
-        bool ignore_steps = false;
-
-        bool operator==(const Key&) const = default;
-    };
-    struct Entry {
-        bool set = false;
-        Key key;
-        Probe probe;
-        Cursor cursor;
-    };
-    bool holds(const morvek_assets::morvek2::collision::Collision& collision,
-               const morvek_assets::morvek2::collision::Rules& rules) const;
-
-    std::optional<morvek_assets::morvek2::collision::Collision> grid_;  // the grid remembered, shared
-    std::optional<morvek_assets::morvek2::collision::Rules> rules_;
-    std::vector<Entry> entries_;
 };
 
 }  // namespace morvek_core::morvek2::terrain::probe

@@ -210,8 +210,6 @@ struct World {
     uint32_t model_revision = 0;
     // The guards' floor samples, remembered; not part of the World's form.
     ai::navigation::SampleMemo samples;
-    // The actors' floor probes, remembered; not part of the World's form.
-    terrain::probe::Memo probes;
     // The actors' track samples, remembered; not part of the World's form.
     motion::TrackMemo track_samples;
 

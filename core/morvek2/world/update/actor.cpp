@@ -106,10 +106,9 @@ Vector3<int32_t> probe_point(const actor::Actor& a) {
     return {a.position.x, w::sub32(a.position.y, a.dimensions[1]), a.position.z};
 }
 
-// The actor at `slot` probes twice an update, `second` telling which.
-Status probe(World& world, size_t slot, actor::Actor& a, const assets::Assets& assets, bool flag, bool second) {
-    return world.probes.sample(2 * slot + (second ? 1 : 0), a.terrain, world.stage_collision, world.cursor,
-                               assets.collision_rules, probe_point(a), a.dimensions[0], flag, false);
+Status probe(World& world, actor::Actor& a, const assets::Assets& assets, bool flag) {
+    return a.terrain.sample(world.stage_collision, world.cursor, assets.collision_rules, probe_point(a),
+                            a.dimensions[0], flag, false);
 }
 
 // The slope code under `point` from a sample of its own.
@@ -373,7 +372,7 @@ Result<Physics> move_actor(World& world, size_t slot, const assets::Assets& asse
                      area != 18 && a.motion.action != kNoProbeMotion && floor_kind(a.terrain.material) == 0;
 
     // 2. The first probe.
-    MORVEK_TRY(probe(world, slot, a, assets, out.probe_flag, false));
+    MORVEK_TRY(probe(world, a, assets, out.probe_flag));
 
     // 3. The move.
     a.previous = a.position;
@@ -389,7 +388,7 @@ Result<Physics> move_actor(World& world, size_t slot, const assets::Assets& asse
         a.position = MORVEK_TRY(world.instances[slot].rig.root_position(a, world.scene));
 
     // 5. The second probe.
-    MORVEK_TRY(probe(world, slot, a, assets, out.probe_flag, true));
+    MORVEK_TRY(probe(world, a, assets, out.probe_flag));
 
     // 6. Falling death.
     if (a.health > 0 && a.motion.action == kFallMotion && a.terrain.height >= kFallDeathLow &&

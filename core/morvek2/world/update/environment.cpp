@@ -198,7 +198,6 @@ struct Phase {
     // A surface `sample` found, for writing.
     morvek_assets::terrain::Node& surface(const terrain::Surface& at) {
         world.samples.clear();
-        world.probes.clear();
         return world.stage_collision.cells.edit()[at.cell].surfaces[at.index];
     }
 
