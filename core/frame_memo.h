@@ -39,6 +39,8 @@ public:
     // After the walk of every one of `models`: remembers their frames
     // under the inputs the last restore() for `who` found unknown.
     void keep(const Scene& scene, std::span<const size_t> models, size_t who);
+    // Brings near the pose body `who` is likely to meet next.
+    void expect(size_t who) const;
 
 private:
     struct Body {

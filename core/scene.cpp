@@ -210,17 +210,23 @@ bool FrameMemo::restore(Scene& scene, std::span<const size_t> models, size_t who
         if (body.grounds[k] == kNoGround ? above.has_value() : !above || *above != body.grounds[k]) return false;
         if (above && all[*above].parent) return false;
     }
-    Matrix* in = body.inputs.data();
+    // The pose that followed the last one is compared with the scene as it
+    // is checked; the inputs are copied out only where it differs.
+    const Matrix* expected = nullptr;
+    if (body.last != kNone && body.next[body.last] != kNone)
+        expected = body.poses.data() + size_t(body.next[body.last]) * body.stride;
+    bool as_expected = expected != nullptr;
     for (size_t i = 0; i < models.size(); ++i) {
         if (models[i] >= all.size()) return false;
         const Model& m = all[models[i]];
         if (m.tick != 0 || (m.flags & visibility::option::kHidden) || !m.parent || *m.parent != body.parents[i])
             return false;
-        in[bases + i] = m.local;
+        if (as_expected && !(m.local == expected[bases + i])) as_expected = false;
     }
     // Every part is walked now, and reaches its base as the walk does: the
     // bases are found here, stamped where the walk stamps them, and their
     // frames join the key.
+    Matrix* in = body.inputs.data();
     for (size_t k = 0; k < bases; ++k) {
         Model& base = all[body.bases[k]];
         if (body.grounds[k] == kNoGround) {
@@ -228,35 +234,31 @@ bool FrameMemo::restore(Scene& scene, std::span<const size_t> models, size_t who
                 base.world = base.local;
                 base.tick = tick;
             }
-            in[k] = base.world;
-            continue;
-        }
-        if (base.tick != tick) {
+        } else if (base.tick != tick) {
             Model& ground = all[body.grounds[k]];
             if (ground.tick == 0 || ground.tick == tick) {
                 ground.world = ground.local;
                 ground.tick = tick;
-            } else if (base.tick != 0) {
-                // An older root and an unchanged base: the base keeps its
-                // cached frame and stays unstamped.
-                in[k] = base.world;
-                continue;
+                base.world = math::matrix::compose(ground.world, base.local);
+                base.tick = tick;
+            } else if (base.tick == 0) {
+                base.world = math::matrix::compose(ground.world, base.local);
+                base.tick = tick;
             }
-            base.world = math::matrix::compose(ground.world, base.local);
-            base.tick = tick;
+            // Else an older root and an unchanged base: the base keeps its
+            // cached frame and stays unstamped.
         }
         in[k] = base.world;
+        if (as_expected && !(in[k] == expected[k])) as_expected = false;
     }
+    if (as_expected) {
+        stamp(body, scene, body.next[body.last]);
+        return true;
+    }
+    for (size_t i = 0; i < models.size(); ++i) in[bases + i] = all[models[i]].local;
     const std::span<const Matrix> inputs(in, body.inputs.size());
 
-    // The pose that followed the last one before, then any by its key.
-    if (body.last != kNone) {
-        const uint32_t expected = body.next[body.last];
-        if (expected != kNone && same(inputs, body.poses.data() + size_t(expected) * body.stride)) {
-            stamp(body, scene, expected);
-            return true;
-        }
-    }
+    // Any pose met before, by its key.
     const uint64_t key = key_of(inputs);
     for (size_t at = key % kIndex;; at = (at + 1) % kIndex) {
         const uint32_t held = body.index[at];
@@ -270,6 +272,14 @@ bool FrameMemo::restore(Scene& scene, std::span<const size_t> models, size_t who
     body.pending = true;
     body.pending_key = key;
     return false;
+}
+
+void FrameMemo::expect(size_t who) const {
+    if (who >= bodies_.size()) return;
+    const Body& body = bodies_[who];
+    if (body.last == kNone || body.next[body.last] == kNone) return;
+    const auto* at = reinterpret_cast<const char*>(body.poses.data() + size_t(body.next[body.last]) * body.stride);
+    for (size_t line = 0; line < body.stride * sizeof(Matrix); line += 64) __builtin_prefetch(at + line);
 }
 
 void FrameMemo::keep(const Scene& scene, std::span<const size_t> models, size_t who) {

@@ -328,21 +328,24 @@ TEST(FrameMemo, RestoresWhatTheWalkGives) {
     size_t restored = 0, updates = 0;
     for (int body = 0; body < 300; ++body) {
         Scene live;
-        // Two roots, an inner model that is no part, then the parts: mostly
-        // hanging from an earlier part or a root, sometimes from a later
-        // part, the inner model or a missing one.
+        // Two roots, a model hanging from a root and one below it, then the
+        // parts: hanging from an earlier part, a root or the model below a
+        // root, and in some bodies from a later part, the deeper model, a
+        // missing one or none.
         const size_t second_root = live.add(std::nullopt, at(5));
-        const size_t inner = live.add(0, at(9));
+        const size_t inner = live.add(0, turned(9));
+        const size_t deeper = live.add(inner, at(3));
         const int32_t count = draw(1, 12);
+        const bool odd = draw(0, 3) == 0;
         std::vector<size_t> parts;
         for (int32_t k = 0; k < count; ++k) {
             const size_t number = live.models.size();
-            const int32_t kind = draw(0, 19);
+            const int32_t kind = draw(0, odd ? 19 : 15);
             std::optional<size_t> parent;
             if (k > 0 && kind < 13) parent = parts[size_t(draw(0, k - 1))];
-            else if (kind < 16) parent = kind % 2 ? size_t{0} : second_root;
+            else if (kind < 16) parent = std::array{size_t{0}, second_root, inner}[size_t(kind % 3)];
             else if (kind == 16) parent = number + 1;
-            else if (kind == 17) parent = inner;
+            else if (kind == 17) parent = deeper;
             else if (kind == 18) parent = size_t(number + size_t(count) + 5);
             else parent.reset();
             live.add(parent, frame(0));
@@ -369,6 +372,9 @@ TEST(FrameMemo, RestoresWhatTheWalkGives) {
                 if (event == 5) s->models[second_root].parent = inner;
                 if (event == 6) s->models[second_root].parent.reset();
                 if (event == 7) s->models[some].parent = size_t{0};
+                if (event == 8) s->models[inner].set_local(moved);
+                if (event == 9) (void)s->world(inner);
+                if (event == 10) s->models[0].tick = 0;
             }
             const bool known = memo.restore(live, parts, size_t(body % 3));
             walk(live, parts);
@@ -384,9 +390,10 @@ TEST(FrameMemo, RestoresWhatTheWalkGives) {
             s->finish_tick();
             for (size_t k = 0; k < parts.size(); ++k) s->models[parts[k]].set_local(frame(int32_t(k)));
         }
-        Scene again = live;
-        EXPECT_FALSE(copy.restore(again, parts, size_t(body % 3)));
-        EXPECT_EQ(again, live);
+        EXPECT_FALSE(copy.restore(live, parts, size_t(body % 3)));
+        walk(live, parts);
+        walk(walked, parts);
+        EXPECT_EQ(live, walked);
     }
     EXPECT_GT(restored, updates / 4);
 }
