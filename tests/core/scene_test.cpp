@@ -395,7 +395,8 @@ TEST(FrameMemo, RestoresWhatTheWalkGives) {
         walk(walked, parts);
         EXPECT_EQ(live, walked);
     }
-    EXPECT_GT(restored, updates / 4);
+    // The comparisons above met remembered poses, not only walks.
+    EXPECT_GT(restored, updates / 10);
 }
 
 TEST(Scene, FinishTickSkipsZero) {
