@@ -1,6 +1,11 @@
 #include "core/scene.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "core/frame_memo.h"
 #include "core/scene_world.h"
+#include "core/visibility.h"
 
 namespace morvek_core::scene {
 
@@ -101,6 +106,208 @@ Result<Matrix> detail::walk(Scene& scene, size_t number) {
 Status Scene::validate() const {
     if (tick == 0) return fail("Scene tick is 0");
     return {};
+}
+
+// ---------------------------------------------------------------------------
+// FrameMemo
+
+namespace {
+
+// Bodies are kept by number up to here; others are always walked.
+constexpr size_t kBodies = 4096;
+// Twice the poses, so that a probe soon meets an empty place.
+constexpr size_t kIndex = 2 * FrameMemo::kPoses;
+constexpr size_t kNoGround = ~size_t{0};
+
+}  // namespace
+
+bool FrameMemo::shape(Body& body, const Scene& scene, std::span<const size_t> models) {
+    if (std::equal(models.begin(), models.end(), body.models.begin(), body.models.end())) return body.fits;
+    body = Body{};
+    body.models.assign(models.begin(), models.end());
+    const auto& all = scene.models;
+    const auto part = [&models](size_t number, size_t before) {
+        return std::find(models.begin(), models.begin() + ptrdiff_t(before), number) !=
+               models.begin() + ptrdiff_t(before);
+    };
+    for (size_t i = 0; i < models.size(); ++i) {
+        if (models[i] >= all.size()) return false;
+        const Model& m = all[models[i]];
+        if (!m.parent || *m.parent >= all.size()) return false;
+        const size_t parent = *m.parent;
+        body.parents.push_back(parent);
+        if (part(parent, i)) continue;
+        // Not an earlier part: a root, or a model hanging from a root, is
+        // built on without a walk; a later part or a longer chain is not.
+        if (part(parent, models.size())) return false;
+        if (std::find(body.bases.begin(), body.bases.end(), parent) != body.bases.end()) continue;
+        size_t ground = kNoGround;
+        if (const auto& above = all[parent].parent) {
+            if (*above >= all.size() || all[*above].parent || part(*above, models.size())) return false;
+            ground = *above;
+        }
+        if (body.bases.size() == kBases) return false;
+        body.bases.push_back(parent);
+        body.grounds.push_back(ground);
+    }
+    body.fits = true;
+    body.stride = body.bases.size() + 2 * models.size();
+    body.inputs.resize(body.bases.size() + models.size());
+    body.index.assign(kIndex, 0);
+    return true;
+}
+
+uint64_t FrameMemo::key_of(std::span<const Matrix> inputs) {
+    uint64_t key = 0x243F6A8885A308D3ull;
+    const auto mix = [&key](uint64_t word) {
+        key = (key ^ word) * 0x9E3779B97F4A7C15ull;
+        key ^= key >> 29;
+    };
+    for (const Matrix& m : inputs) {
+        // The entries and the translation; the padding is no part of a frame.
+        uint64_t words[2];
+        std::memcpy(words, &m.rotation, sizeof words);
+        mix(words[0]);
+        mix(words[1]);
+        mix(uint64_t(uint16_t(m.rotation[2][2])) | uint64_t(uint32_t(m.translation.x)) << 32);
+        mix(uint64_t(uint32_t(m.translation.y)) | uint64_t(uint32_t(m.translation.z)) << 32);
+    }
+    return key;
+}
+
+bool FrameMemo::same(std::span<const Matrix> a, const Matrix* b) {
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i])) return false;
+    return true;
+}
+
+void FrameMemo::stamp(Body& body, Scene& scene, uint32_t pose) const {
+    const Matrix* worlds = body.poses.data() + size_t(pose) * body.stride + body.inputs.size();
+    for (size_t i = 0; i < body.models.size(); ++i) {
+        Model& m = scene.models[body.models[i]];
+        m.world = worlds[i];
+        m.tick = scene.tick;
+    }
+    if (body.last != kNone) body.next[body.last] = pose;
+    body.last = pose;
+}
+
+bool FrameMemo::restore(Scene& scene, std::span<const size_t> models, size_t who) {
+    if (who >= kBodies || models.empty() || models.size() > kParts) return false;
+    if (bodies_.size() <= who) bodies_.resize(who + 1);
+    Body& body = bodies_[who];
+    body.pending = false;
+    if (!shape(body, scene, models)) return false;
+
+    // Any part already found this update, unchanged, hidden or moved to
+    // another parent is walked, and so is a body whose bases moved.
+    auto& all = scene.models;
+    const uint32_t tick = scene.tick;
+    const size_t bases = body.bases.size();
+    for (size_t k = 0; k < bases; ++k) {
+        if (body.bases[k] >= all.size()) return false;
+        const auto& above = all[body.bases[k]].parent;
+        if (body.grounds[k] == kNoGround ? above.has_value() : !above || *above != body.grounds[k]) return false;
+        if (above && all[*above].parent) return false;
+    }
+    // The pose that followed the last one is compared with the scene as it
+    // is checked; the inputs are copied out only where it differs.
+    const Matrix* expected = nullptr;
+    if (body.last != kNone && body.next[body.last] != kNone)
+        expected = body.poses.data() + size_t(body.next[body.last]) * body.stride;
+    bool as_expected = expected != nullptr;
+    for (size_t i = 0; i < models.size(); ++i) {
+        if (models[i] >= all.size()) return false;
+        const Model& m = all[models[i]];
+        if (m.tick != 0 || (m.flags & visibility::option::kHidden) || !m.parent || *m.parent != body.parents[i])
+            return false;
+        if (as_expected && !(m.local == expected[bases + i])) as_expected = false;
+    }
+    // Every part is walked now, and reaches its base as the walk does: the
+    // bases are found here, stamped where the walk stamps them, and their
+    // frames join the key.
+    Matrix* in = body.inputs.data();
+    for (size_t k = 0; k < bases; ++k) {
+        Model& base = all[body.bases[k]];
+        if (body.grounds[k] == kNoGround) {
+            if (base.tick == 0 || base.tick == tick) {
+                base.world = base.local;
+                base.tick = tick;
+            }
+        } else if (base.tick != tick) {
+            Model& ground = all[body.grounds[k]];
+            if (ground.tick == 0 || ground.tick == tick) {
+                ground.world = ground.local;
+                ground.tick = tick;
+                base.world = math::matrix::compose(ground.world, base.local);
+                base.tick = tick;
+            } else if (base.tick == 0) {
+                base.world = math::matrix::compose(ground.world, base.local);
+                base.tick = tick;
+            }
+            // Else an older root and an unchanged base: the base keeps its
+            // cached frame and stays unstamped.
+        }
+        in[k] = base.world;
+        if (as_expected && !(in[k] == expected[k])) as_expected = false;
+    }
+    if (as_expected) {
+        stamp(body, scene, body.next[body.last]);
+        return true;
+    }
+    for (size_t i = 0; i < models.size(); ++i) in[bases + i] = all[models[i]].local;
+    const std::span<const Matrix> inputs(in, body.inputs.size());
+
+    // Any pose met before, by its key.
+    const uint64_t key = key_of(inputs);
+    for (size_t at = key % kIndex;; at = (at + 1) % kIndex) {
+        const uint32_t held = body.index[at];
+        if (held == 0) break;
+        const uint32_t pose = held - 1;
+        if (body.keys[pose] == key && same(inputs, body.poses.data() + size_t(pose) * body.stride)) {
+            stamp(body, scene, pose);
+            return true;
+        }
+    }
+    body.pending = true;
+    body.pending_key = key;
+    return false;
+}
+
+void FrameMemo::expect(size_t who) const {
+    if (who >= bodies_.size()) return;
+    const Body& body = bodies_[who];
+    if (body.last == kNone || body.next[body.last] == kNone) return;
+    const auto* at = reinterpret_cast<const char*>(body.poses.data() + size_t(body.next[body.last]) * body.stride);
+    for (size_t line = 0; line < body.stride * sizeof(Matrix); line += 64) __builtin_prefetch(at + line);
+}
+
+void FrameMemo::keep(const Scene& scene, std::span<const size_t> models, size_t who) {
+    if (who >= bodies_.size()) return;
+    Body& body = bodies_[who];
+    if (!body.pending) return;
+    body.pending = false;
+    if (!std::equal(models.begin(), models.end(), body.models.begin(), body.models.end())) return;
+    const auto& all = scene.models;
+    for (const size_t m : models)
+        if (m >= all.size() || all[m].tick != scene.tick) return;
+    if (body.keys.size() == kPoses) {
+        body.poses.clear();
+        body.keys.clear();
+        body.next.clear();
+        std::fill(body.index.begin(), body.index.end(), 0);
+        body.last = kNone;
+    }
+    const auto pose = uint32_t(body.keys.size());
+    body.poses.insert(body.poses.end(), body.inputs.begin(), body.inputs.end());
+    for (const size_t m : models) body.poses.push_back(all[m].world);
+    body.keys.push_back(body.pending_key);
+    body.next.push_back(kNone);
+    size_t at = body.pending_key % kIndex;
+    while (body.index[at] != 0) at = (at + 1) % kIndex;
+    body.index[at] = pose + 1;
+    if (body.last != kNone) body.next[body.last] = pose;
+    body.last = pose;
 }
 
 }  // namespace morvek_core::scene

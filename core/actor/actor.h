@@ -39,6 +39,7 @@ struct MissionAssets;
 }
 namespace morvek_core::scene {
 class Scene;
+class FrameMemo;
 }
 namespace morvek_core::camera {
 struct Camera;
@@ -415,9 +416,10 @@ struct Actor {
     Status look_at_target(size_t player_model, Context& ctx);
     // The parts' matrices and the packet bytes of the body, the weapons in
     // hand and the trails; the body's and weapons' counts through `counts`
-    // where given.
+    // where given, and the parts' world frames through `frames`.
     Status prepare_draw(scene::Scene& scene, const Matrix& view, bool check, drawing::Drawing& record,
-                        const MissionAssets& assets, packets::CountMemo* counts = nullptr);
+                        const MissionAssets& assets, packets::CountMemo* counts = nullptr,
+                        scene::FrameMemo* frames = nullptr);
     // The enemies' sight against this actor, scaled while it goes sheathed.
     uint16_t sight_percent(uint16_t percent) const;
 };

@@ -8,6 +8,7 @@
 #include "assets/stage/mission_assets.h"
 #include "core/actor/actor.h"
 #include "core/drawing.h"
+#include "core/frame_memo.h"
 #include "core/packets.h"
 #include "core/scene_world.h"
 #include "core/visibility.h"
@@ -29,7 +30,7 @@ constexpr size_t kWholeBodyParts = 64;
 }  // namespace
 
 Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, drawing::Drawing& record,
-                           const MissionAssets& assets, packets::CountMemo* counts) {
+                           const MissionAssets& assets, packets::CountMemo* counts, scene::FrameMemo* frames_memo) {
     if (counts) counts->use(assets.models, assets.weapons.models, view, scene.tick);
     const auto count = [counts, &view](const packets::Geometry& g, const Matrix& world, bool far) {
         return counts ? counts->draw_tmd(g, world, far) : packets::draw_tmd(g, Matrix::compose(view, world), far);
@@ -91,6 +92,9 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         for (const size_t m : models) fetch(m);
         for (const size_t slot : kDrawnWeapons)
             if (weapons[slot]) fetch(weapons[slot]->model);
+        // A pose met before has its frames stamped here, and the walk below
+        // only reads them.
+        const bool remembered = frames_memo && frames_memo->restore(scene, models, id);
         // The parts' frames first, then the whole body's total where the memo
         // knows the pose, else the parts' counts after their memo places are
         // fetched. A frame's error comes after the counts before it; a count
@@ -143,6 +147,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
                 if (i < kWholeBodyParts) mask |= uint64_t{1} << i;
             }
         }
+        if (frames_memo && !remembered) frames_memo->keep(scene, models, id);
         // The weapons' frames come next, found before the body is counted
         // (counting reads no frame): they join the body's key where all were
         // found and fit, after the parts' frames, so that one look-up covers

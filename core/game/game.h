@@ -27,6 +27,7 @@
 #include "core/construction.h"
 #include "core/drawing.h"
 #include "core/effects/effects.h"
+#include "core/frame_memo.h"
 #include "core/game/activation.h"
 #include "core/game/cinematic.h"
 #include "core/game/events.h"
@@ -108,6 +109,8 @@ struct Game {
     motion::PoseMemo poses;
     // Nor the cast's contact probes (empty in a copy).
     terrain::ProbeMemo probes;
+    // Nor the drawn bodies' world frames (empty in a copy).
+    scene::FrameMemo frames;
 
     MORVEK_FIELDS(trial, assets, math, roster, player, statistics, random, effects, items, misc, hud, tick, clock,
                   input, view, cinematic, events, stream_requests, scene, collision, camera, intelligence, combat,

@@ -4,7 +4,9 @@
 
 #include <random>
 
+#include "core/frame_memo.h"
 #include "core/scene_world.h"
+#include "core/visibility.h"
 
 #include "assets/codec_json.h"
 #include "tests/support/printers.h"
@@ -300,6 +302,101 @@ TEST(Scene, WorldFollowsTheWalkOnRandomForests) {
         }
     }
     EXPECT_GT(answered, queries / 2);
+}
+
+// Bodies of every shape through updates that repeat a few poses: stamping
+// the remembered frames and then finding each part, as a drawn actor does,
+// leaves the scene as finding each part alone would.
+TEST(FrameMemo, RestoresWhatTheWalkGives) {
+    uint32_t seed = 11;
+    const auto draw = [&](int32_t lo, int32_t hi) {
+        seed = seed * 1103515245u + 12345u;
+        return lo + int32_t((seed >> 8) % uint32_t(hi - lo + 1));
+    };
+    const auto frame = [&](int32_t pose) {
+        Matrix m = at(pose * 7, -pose, pose % 3);
+        if (pose % 2) m.rotation = {{{3547, 0, 2048}, {0, 4096, 0}, {-2048, 0, int16_t(3000 + pose)}}};
+        return m;
+    };
+    const auto walk = [](Scene& scene, const std::vector<size_t>& parts) {
+        for (const size_t m : parts) {
+            if (m < scene.models.size() && (scene.models[m].flags & visibility::option::kHidden)) continue;
+            Matrix walked;
+            (void)world_in_place(scene, m, walked);
+        }
+    };
+    size_t restored = 0, updates = 0;
+    for (int body = 0; body < 300; ++body) {
+        Scene live;
+        // Two roots, a model hanging from a root and one below it, then the
+        // parts: hanging from an earlier part, a root or the model below a
+        // root, and in some bodies from a later part, the deeper model, a
+        // missing one or none.
+        const size_t second_root = live.add(std::nullopt, at(5));
+        const size_t inner = live.add(0, turned(9));
+        const size_t deeper = live.add(inner, at(3));
+        const int32_t count = draw(1, 12);
+        const bool odd = draw(0, 3) == 0;
+        std::vector<size_t> parts;
+        for (int32_t k = 0; k < count; ++k) {
+            const size_t number = live.models.size();
+            const int32_t kind = draw(0, odd ? 19 : 15);
+            std::optional<size_t> parent;
+            if (k > 0 && kind < 13) parent = parts[size_t(draw(0, k - 1))];
+            else if (kind < 16) parent = std::array{size_t{0}, second_root, inner}[size_t(kind % 3)];
+            else if (kind == 16) parent = number + 1;
+            else if (kind == 17) parent = deeper;
+            else if (kind == 18) parent = size_t(number + size_t(count) + 5);
+            else parent.reset();
+            live.add(parent, frame(0));
+            parts.push_back(number);
+        }
+        if (draw(0, 9) == 0) parts.push_back(parts[size_t(draw(0, count - 1))]);
+        FrameMemo memo;
+        Scene walked = live;
+        for (int update = 0; update < 40; ++update) {
+            // A loop of four poses, the roots now and then moved, and now and
+            // then a part left unchanged, hidden or found before the draw.
+            const int32_t pose = update % 4;
+            for (Scene* s : {&live, &walked}) s->finish_tick();
+            const int32_t event = draw(0, 29);
+            const size_t some = parts[size_t(draw(0, count - 1))];
+            const Matrix moved = frame(draw(0, 3));
+            for (Scene* s : {&live, &walked}) {
+                for (size_t k = 0; k < parts.size(); ++k)
+                    if (!(event == 0 && parts[k] == some)) s->models[parts[k]].set_local(frame(pose + int32_t(k)));
+                if (event == 1) s->models[0].set_local(moved);
+                if (event == 2) s->models[second_root].set_local(moved);
+                if (event == 3) s->models[some].flags ^= visibility::option::kHidden;
+                if (event == 4) (void)s->world(some);
+                if (event == 5) s->models[second_root].parent = inner;
+                if (event == 6) s->models[second_root].parent.reset();
+                if (event == 7) s->models[some].parent = size_t{0};
+                if (event == 8) s->models[inner].set_local(moved);
+                if (event == 9) (void)s->world(inner);
+                if (event == 10) s->models[0].tick = 0;
+            }
+            const bool known = memo.restore(live, parts, size_t(body % 3));
+            walk(live, parts);
+            if (!known) memo.keep(live, parts, size_t(body % 3));
+            walk(walked, parts);
+            ASSERT_EQ(live, walked) << body << " " << update;
+            restored += known;
+            ++updates;
+        }
+        // A copy knows no pose.
+        FrameMemo copy = memo;
+        for (Scene* s : {&live, &walked}) {
+            s->finish_tick();
+            for (size_t k = 0; k < parts.size(); ++k) s->models[parts[k]].set_local(frame(int32_t(k)));
+        }
+        EXPECT_FALSE(copy.restore(live, parts, size_t(body % 3)));
+        walk(live, parts);
+        walk(walked, parts);
+        EXPECT_EQ(live, walked);
+    }
+    // The comparisons above met remembered poses, not only walks.
+    EXPECT_GT(restored, updates / 10);
 }
 
 TEST(Scene, FinishTickSkipsZero) {
