@@ -202,7 +202,6 @@ bool FrameMemo::restore(Scene& scene, std::span<const size_t> models, size_t who
     // Any part already found this update, unchanged, hidden or moved to
     // another parent is walked, and so is a body whose bases moved.
     auto& all = scene.models;
-    const uint32_t tick = scene.tick;
     const size_t bases = body.bases.size();
     for (size_t k = 0; k < bases; ++k) {
         if (body.bases[k] >= all.size()) return false;
@@ -228,27 +227,9 @@ bool FrameMemo::restore(Scene& scene, std::span<const size_t> models, size_t who
     // frames join the key.
     Matrix* in = body.inputs.data();
     for (size_t k = 0; k < bases; ++k) {
-        Model& base = all[body.bases[k]];
-        if (body.grounds[k] == kNoGround) {
-            if (base.tick == 0 || base.tick == tick) {
-                base.world = base.local;
-                base.tick = tick;
-            }
-        } else if (base.tick != tick) {
-            Model& ground = all[body.grounds[k]];
-            if (ground.tick == 0 || ground.tick == tick) {
-                ground.world = ground.local;
-                ground.tick = tick;
-                base.world = math::matrix::compose(ground.world, base.local);
-                base.tick = tick;
-            } else if (base.tick == 0) {
-                base.world = math::matrix::compose(ground.world, base.local);
-                base.tick = tick;
-            }
-            // Else an older root and an unchanged base: the base keeps its
-            // cached frame and stays unstamped.
-        }
-        in[k] = base.world;
+        const Matrix* base = short_chain_world(scene, body.bases[k]);
+        if (!base) return false;
+        in[k] = *base;
         if (as_expected && !(in[k] == expected[k])) as_expected = false;
     }
     if (as_expected) {
