@@ -12,6 +12,12 @@
 // blocks hold, through the glibc thread data that points to them (an
 // allocation whose only pointer is in such a block is not reported). Every
 // other check is unchanged.
+//
+// quarantine_size_mb=64: freed memory is held back this long before reuse,
+// a quarter of the default. The test run starts fifteen sanitized programs
+// at once, each holding its full quarantine, and their sum filled the 24 GB
+// of the test machine: the kernel then killed a child or the window tests
+// waited out their timeouts.
 extern "C" const char* __asan_default_options() {
-    return "intercept_tls_get_addr=0";
+    return "intercept_tls_get_addr=0:quarantine_size_mb=64";
 }
