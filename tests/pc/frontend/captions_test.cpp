@@ -13,7 +13,8 @@
 #include "tests/support/frontend_kit.h"
 #include "tests/support/script_builder.h"
 
-namespace {
+// Named: its batch holds other files' helpers of the same names.
+namespace captions_test {
 
 using morvek_assets::Bytes;
 using morvek_assets::frontend::Movie;
@@ -190,4 +191,4 @@ TEST(MovieCaptionPaint, AJapaneseLineIsOneStripAndOtherHighBytesAreNot) {
     EXPECT_LE(japanese.bottom, 228u);
 }
 
-}  // namespace
+}  // namespace captions_test

@@ -27,7 +27,8 @@
 #include "tests/support/mission_kit.h"
 #include "tests/support/test_paths.h"
 
-namespace {
+// Named: its batch holds other files' helpers of the same names.
+namespace pages_test {
 
 namespace raster = morvek_pc::frontend::raster;
 namespace paint = morvek_pc::frontend::paint;
@@ -770,4 +771,4 @@ TEST(FrontendRepaint, TheKitDiscOpensAsAFrontEndAndPaintsTheStartSequence) {
     EXPECT_FALSE(morvek_test::drawn_pixels(f.canvas).empty());
 }
 
-}  // namespace
+}  // namespace pages_test

@@ -16,7 +16,8 @@
 #include "tests/support/math_tables.h"
 #include "tests/support/posing_frame.h"
 
-namespace {
+// Named: its batch holds other files' helpers of the same names.
+namespace posing_test {
 
 namespace gpu = morvek_pc::gpu;
 namespace recording = morvek_pc::gpu::recording;
@@ -448,4 +449,4 @@ TEST_F(GlPosing, DeformedPartsRecordedThroughPushAgreeWithTheCpuPath) {
     EXPECT_EQ(on_gpu[4 * n].position, built.output[4 * n].position);
 }
 
-}  // namespace
+}  // namespace posing_test

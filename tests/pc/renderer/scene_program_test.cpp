@@ -17,7 +17,8 @@
 #include "tests/support/gpu_device.h"
 #include "tests/support/scene_harness.h"
 
-namespace {
+// Named: its batch holds other files' helpers of the same names.
+namespace scene_program_test {
 
 namespace gpu = morvek_pc::gpu;
 namespace mesh = morvek_pc::render_mesh;
@@ -892,4 +893,4 @@ TEST_F(SceneProgram, WaterRipplesFoamAndReflectionFollowTheirFormulas) {
     }
 }
 
-}  // namespace
+}  // namespace scene_program_test

@@ -11,7 +11,8 @@
 #include "pc/visuals/texture_recipe.h"
 #include "tests/support/python_json.h"
 
-namespace {
+// Named: its batch holds other files' helpers of the same names.
+namespace texture_recipe_json_test {
 
 namespace codec = morvek_assets::codec;
 namespace tr = morvek_pc::visuals::texture_recipe;
@@ -147,4 +148,4 @@ TEST(RecipeJson, NumbersFitTheirFields) {
     EXPECT_EQ(r->validate().error(), "Texture grain gain must be 0–2");
 }
 
-}  // namespace
+}  // namespace texture_recipe_json_test

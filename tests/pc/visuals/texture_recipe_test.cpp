@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+// Named: its batch holds other files' helpers of the same names.
+namespace texture_recipe_test {
 
 namespace tr = morvek_pc::visuals::texture_recipe;
 using morvek_pc::visuals::pixels::Image;
@@ -299,4 +300,4 @@ TEST(RecipeApply, ABaseFileStartsTheWorkingImage) {
     EXPECT_EQ(*out, filled(3, 2, {4, 5, 6, 255}));
 }
 
-}  // namespace
+}  // namespace texture_recipe_test

@@ -19,7 +19,8 @@
 #include "tests/support/morvek2_kit.h"
 
 namespace morvek_pc::window {
-namespace {
+// Named: its batch holds other files' helpers of the same names.
+namespace savestate_test {
 
 namespace codec = morvek_assets::codec;
 namespace container = ::morvek_pc::savestate;
@@ -258,5 +259,5 @@ TEST(ShellSavestates, ASameSceneRestoreKeepsTheSceneAssets) {
     EXPECT_EQ(app->debug.selected_actor, app->campaign.game.player);
 }
 
-}  // namespace
+}  // namespace savestate_test
 }  // namespace morvek_pc::window

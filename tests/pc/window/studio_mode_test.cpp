@@ -23,7 +23,8 @@
 #include "tests/support/studio_project.h"
 
 namespace morvek_pc::window {
-namespace {
+// Named: its batch holds other files' helpers of the same names.
+namespace studio_mode_test {
 
 using level_editor::Command;
 using morvek_test::ApplicationBuilder;
@@ -537,5 +538,5 @@ TEST(StudioMode, ABuildIsAFunctionOfTheProjectAlone) {
     EXPECT_TRUE(first.value() == second.value());
 }
 
-}  // namespace
+}  // namespace studio_mode_test
 }  // namespace morvek_pc::window

@@ -11,7 +11,8 @@
 
 #include "tests/support/process.h"
 
-namespace {
+// Named: its batch holds other files' helpers of the same names.
+namespace resize_test {
 
 namespace resize = morvek_pc::visuals::texture_recipe::resize;
 using morvek_pc::visuals::pixels::Image;
@@ -269,4 +270,4 @@ TEST(Resize, MatchesAnIndependentScriptByteForByte) {
         }
 }
 
-}  // namespace
+}  // namespace resize_test
