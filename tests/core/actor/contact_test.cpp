@@ -826,8 +826,8 @@ TEST(PrepareDraw, TheMemoCountsTheWeaponsInHandAsTheyChange) {
         {"the right frame missing", [&] { a.weapons[4]->model = w.scene.models.size() + 3; }},
         {"the right frame back", [&] { a.weapons[4]->model = hands[1]; }},
         {"the unknown model gone", [&] { a.weapons[1].reset(); }},
-        {"the view moved", [&] { w.camera.view.translation.x += 2500; }},
-        {"the view back", [&] { w.camera.view.translation.x -= 2500; }},
+        {"the view moved", [&] { w.camera.view.translation.x += 20000; }},
+        {"the view back", [&] { w.camera.view.translation.x -= 20000; }},
     };
     packets::CountMemo memo, with_frames;
     scene::FrameMemo frames;
