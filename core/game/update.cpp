@@ -224,17 +224,6 @@ Status Game::actor_pass(uint16_t pad) {
 
         // Worked on where the take left it: an actor is a large record,
         // and every move of it costs the whole pass.
-        // The next actor's root and waist frames come near while this one
-        // runs: its shadow reads them first.
-        if (k + 1 < roster.live.size())
-            if (const actor::Actor* next = roster.get(roster.live[k + 1])) {
-                for (const size_t m : {next->root_model, next->models.empty() ? next->root_model : next->models[0]})
-                    if (m < scene.models.size()) {
-                        const auto* at = reinterpret_cast<const char*>(&scene.models[m]);
-                        __builtin_prefetch(at);
-                        __builtin_prefetch(at + sizeof(scene::Model) - 1);
-                    }
-            }
         Result<roster::Held> taken = roster.take(id);
         if (!taken.ok()) return std::move(taken).take_error();
         actor::Actor& a = **taken;
