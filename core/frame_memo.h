@@ -8,13 +8,19 @@
 // copy starts empty.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "core/math/math.h"
 #include "core/scene.h"
+
+namespace morvek_assets::model {
+struct Geometry;
+}
 
 namespace morvek_core::scene {
 
@@ -42,7 +48,41 @@ public:
     // Brings near the pose body `who` is likely to meet next.
     void expect(size_t who) const;
 
+    // What a drawn body's packet total depends on besides its parts' frames:
+    // the count memo's era (one view and one set of tables), the part table,
+    // the parts counted, the fog rule and the models in its hands with their
+    // frames.
+    static constexpr size_t kHeld = 3;
+    struct Tally {
+        uint64_t era = 0;
+        const void* parts = nullptr;
+        uint64_t mask = 0;
+        bool far = false;
+        std::span<const morvek_assets::model::Geometry* const> held;
+        std::span<const Matrix> held_frames;
+    };
+    // The total noted with the pose body `who` has this update, the last
+    // restore() having found it or the keep() after it having kept it, under
+    // the same tally; none where it has none or the pose is not known.
+    std::optional<uint32_t> total(size_t who, const Tally& tally) const;
+    // Notes `total` with that pose; nothing where the pose is not known or
+    // the tally holds more models in hand than kHeld.
+    void note(size_t who, const Tally& tally, uint32_t total);
+
 private:
+    struct Total {
+        bool set = false;
+        bool far = false;
+        uint32_t total = 0;
+        uint32_t held = 0;
+        uint64_t era = 0;
+        const void* parts = nullptr;
+        uint64_t mask = 0;
+        std::array<const morvek_assets::model::Geometry*, kHeld> geometry{};
+        std::array<Matrix, kHeld> frames;
+
+        bool holds(const Tally& tally) const;
+    };
     struct Body {
         // The shape the poses were kept for: the models, each one's parent
         // (an earlier part or a base), and the bases the parts hang from,
@@ -63,6 +103,10 @@ private:
         bool pending = false;
         std::vector<Matrix> inputs;     // the unknown inputs of the last restore()
         uint64_t pending_key = 0;
+        // The pose `last` is this update's: restored or kept since the
+        // last restore() began.
+        bool current = false;
+        std::vector<Total> totals;      // by pose
     };
     static constexpr uint32_t kNone = ~uint32_t{0};
 

@@ -1,6 +1,7 @@
 #include "core/packets.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -438,6 +439,8 @@ void CountMemo::look(const Matrix& view, uint32_t tick) {
 }
 
 void CountMemo::forget() {
+    static std::atomic<uint64_t> eras{0};
+    era_ = ++eras;
     // Entries of an older generation read as empty; on wrapping round, the
     // old ones are cleared for real.
     if (++generation_ == 0) {

@@ -121,6 +121,13 @@ public:
     bool expect(size_t who, size_t frames) const;
     // Bodies of more counted parts and frames in hand are not remembered.
     static constexpr size_t kBodyParts = 24;
+    // One number for each view and set of tables a memo has counted under,
+    // never the same for two, in this memo or another: a total found under
+    // one is the total under it again. None while the view moves, when
+    // bodies are not remembered either.
+    std::optional<uint64_t> era() const {
+        return steady_ && era_ != 0 ? std::optional<uint64_t>(era_) : std::nullopt;
+    }
     // The place a body's key lands on; two bodies share each place, the
     // one used longer ago giving way to a third.
     size_t body_place(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
@@ -155,6 +162,7 @@ private:
     bool steady_ = false;         // the view is that of the previous update
     std::vector<Place, detail::TableMemory<Place>> places_;  // allocated on the first steady count
     uint32_t generation_ = 1;
+    uint64_t era_ = 0;  // none yet
 
     static constexpr uint32_t kNoPlace = ~uint32_t{0};
     // Cache-line aligned: the fetch of a body's first lines brings its key.

@@ -190,9 +190,11 @@ void FrameMemo::stamp(Body& body, Scene& scene, uint32_t pose) const {
     }
     if (body.last != kNone) body.next[body.last] = pose;
     body.last = pose;
+    body.current = true;
 }
 
 bool FrameMemo::restore(Scene& scene, std::span<const size_t> models, size_t who) {
+    if (who < bodies_.size()) bodies_[who].current = false;
     if (who >= kBodies || models.empty() || models.size() > kParts) return false;
     if (bodies_.size() <= who) bodies_.resize(who + 1);
     Body& body = bodies_[who];
@@ -261,6 +263,8 @@ void FrameMemo::expect(size_t who) const {
     if (body.last == kNone || body.next[body.last] == kNone) return;
     const auto* at = reinterpret_cast<const char*>(body.poses.data() + size_t(body.next[body.last]) * body.stride);
     for (size_t line = 0; line < body.stride * sizeof(Matrix); line += 64) __builtin_prefetch(at + line);
+    const auto* total = reinterpret_cast<const char*>(&body.totals[body.next[body.last]]);
+    for (size_t line = 0; line < sizeof(Total); line += 64) __builtin_prefetch(total + line);
 }
 
 void FrameMemo::keep(const Scene& scene, std::span<const size_t> models, size_t who) {
@@ -276,6 +280,7 @@ void FrameMemo::keep(const Scene& scene, std::span<const size_t> models, size_t 
         body.poses.clear();
         body.keys.clear();
         body.next.clear();
+        body.totals.clear();
         std::fill(body.index.begin(), body.index.end(), 0);
         body.last = kNone;
     }
@@ -284,11 +289,45 @@ void FrameMemo::keep(const Scene& scene, std::span<const size_t> models, size_t 
     for (const size_t m : models) body.poses.push_back(all[m].world);
     body.keys.push_back(body.pending_key);
     body.next.push_back(kNone);
+    body.totals.emplace_back();
     size_t at = body.pending_key % kIndex;
     while (body.index[at] != 0) at = (at + 1) % kIndex;
     body.index[at] = pose + 1;
     if (body.last != kNone) body.next[body.last] = pose;
     body.last = pose;
+    body.current = true;
+}
+
+bool FrameMemo::Total::holds(const Tally& tally) const {
+    return set && era == tally.era && parts == tally.parts && mask == tally.mask && far == tally.far &&
+           held == tally.held.size() && tally.held_frames.size() == held &&
+           std::equal(tally.held.begin(), tally.held.end(), geometry.begin()) &&
+           same(tally.held_frames, frames.data());
+}
+
+std::optional<uint32_t> FrameMemo::total(size_t who, const Tally& tally) const {
+    if (who >= bodies_.size()) return std::nullopt;
+    const Body& body = bodies_[who];
+    if (!body.current || body.last == kNone) return std::nullopt;
+    const Total& kept = body.totals[body.last];
+    if (!kept.holds(tally)) return std::nullopt;
+    return kept.total;
+}
+
+void FrameMemo::note(size_t who, const Tally& tally, uint32_t total) {
+    if (who >= bodies_.size() || tally.held.size() > kHeld || tally.held_frames.size() != tally.held.size()) return;
+    Body& body = bodies_[who];
+    if (!body.current || body.last == kNone) return;
+    Total& kept = body.totals[body.last];
+    kept.set = true;
+    kept.far = tally.far;
+    kept.total = total;
+    kept.held = uint32_t(tally.held.size());
+    kept.era = tally.era;
+    kept.parts = tally.parts;
+    kept.mask = tally.mask;
+    std::copy(tally.held.begin(), tally.held.end(), kept.geometry.begin());
+    std::copy(tally.held_frames.begin(), tally.held_frames.end(), kept.frames.begin());
 }
 
 }  // namespace morvek_core::scene

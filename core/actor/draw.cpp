@@ -75,7 +75,6 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
     if (body) {
         render_mask = 0;
         drawn_mesh_kind = mesh_kind;
-        if (counts) expected = counts->expect(id, models.size() + packets::CountMemo::kHeld);
         const auto& bodies = assets.character_models();
         const auto found = bodies.find(mesh_kind);
         if (found == bodies.end()) return fail("Missing actor model");
@@ -95,6 +94,8 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         // A pose met before has its frames stamped here, and the walk below
         // only reads them.
         const bool remembered = frames_memo && frames_memo->restore(scene, models, id);
+        // A pose met before most likely has its total noted with it.
+        if (counts) expected = remembered || counts->expect(id, models.size() + packets::CountMemo::kHeld);
         // The parts' frames first, then the whole body's total where the memo
         // knows the pose, else the parts' counts after their memo places are
         // fetched. A frame's error comes after the counts before it; a count
@@ -159,10 +160,18 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
             for (size_t k = 0; k < held_count; ++k) frames[n + k] = *held_frame[k];
         const std::span<const Matrix> posed(frames.data(), armed ? n + held_count : std::min(n, frames.size()));
         const std::span<const packets::Geometry* const> held(held_geometry.data(), armed ? held_count : 0);
-        const std::optional<uint32_t> known = whole ? counts->body(&parts, mask, posed, fog, id, held) : std::nullopt;
+        // The total noted with the pose, else the count memo's: the pose
+        // stands for the parts' frames.
+        const std::optional<uint64_t> era = whole && frames_memo ? counts->era() : std::nullopt;
+        const scene::FrameMemo::Tally tally{era.value_or(0), &parts, mask, fog, held,
+                                            armed ? posed.subspan(n) : std::span<const Matrix>{}};
+        std::optional<uint32_t> known = era && remembered ? frames_memo->total(id, tally) : std::nullopt;
+        const bool noted = known.has_value();
+        if (!known && whole) known = counts->body(&parts, mask, posed, fog, id, held);
         if (known) {
             record.bytes += *known;
             if (armed) held_count = 0;
+            if (era && !noted) frames_memo->note(id, tally, *known);
         } else {
             const uint32_t before = record.bytes;
             MORVEK_TRY(count_parts());
@@ -172,6 +181,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
                 held_count = 0;
             }
             if (whole) counts->keep_body(&parts, mask, posed, fog, record.bytes - before, id, held);
+            if (era) frames_memo->note(id, tally, record.bytes - before);
         }
     } else {
         in_hand = hold_weapons(fog);

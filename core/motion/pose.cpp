@@ -77,17 +77,22 @@ Status Pose::publish(scene::Scene& scene, std::span<const size_t> models, const 
                      size_t count, const PoseMemo::Frame* frame) const {
     const size_t end = std::min(count, models.size());
     const auto animated = [mask](size_t j) { return (mask >> (j % 32)) & 1u; };
+    // The lengths read once: each would be a division by the record's size.
+    const size_t in_scene = scene.models.size();
+    const size_t in_pose = parents.size();
     for (size_t j = 0; j < end; ++j) {
         if (!animated(j)) continue;
-        if (models[j] >= scene.models.size()) return fail("Missing coordinate");
-        if (j >= parents.size()) return fail("Model part outside the pose");
+        if (models[j] >= in_scene) return fail("Missing coordinate");
+        if (j >= in_pose) return fail("Model part outside the pose");
     }
+    const size_t sampled = frame ? frame->bones.size() : 0;
+    scene::Model* const all = scene.models.data();
     for (size_t j = 0; j < end; ++j) {
         if (!animated(j)) continue;
         // Written in place rather than through a whole new matrix: copying
         // the freshly built rotation stalls on its narrow stores.
-        scene::Model& model = scene.models[models[j]];
-        if (frame && j < frame->bones.size() && rotations[j] == frame->bones[j])
+        scene::Model& model = all[models[j]];
+        if (j < sampled && rotations[j] == frame->bones[j])
             model.local.rotation = frame->rotations[j];
         else
             model.local.rotation = math.rotate_yxz(rotations[j]);

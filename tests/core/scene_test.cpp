@@ -399,6 +399,85 @@ TEST(FrameMemo, RestoresWhatTheWalkGives) {
     EXPECT_GT(restored, updates / 10);
 }
 
+// The total noted with a pose answers only for that pose, met again, under
+// the same tally: another era, part table, set of parts, fog rule, model in
+// hand or frame in hand finds none, and so does a body whose pose is not
+// known this update. A copy knows none.
+TEST(FrameMemo, AnswersTheTotalNotedWithThePoseUnderItsTally) {
+    Scene scene;
+    const size_t root = scene.add(0, at(40));
+    std::vector<size_t> parts;
+    for (size_t k = 0; k < 4; ++k) parts.push_back(scene.add(k == 0 ? root : parts.back(), at(int32_t(k))));
+    FrameMemo memo;
+    // One update posing the body in pose `pose`: whether the memo knew it.
+    const auto update = [&](FrameMemo& m, int32_t pose, bool hidden = false) {
+        scene.finish_tick();
+        for (size_t k = 0; k < parts.size(); ++k) scene.models[parts[k]].set_local(at(pose, int32_t(k)));
+        if (hidden) scene.models[parts[2]].flags |= visibility::option::kHidden;
+        const bool known = m.restore(scene, parts, 5);
+        for (const size_t p : parts) (void)scene.world(p);
+        if (!known) m.keep(scene, parts, 5);
+        scene.models[parts[2]].flags &= uint16_t(~visibility::option::kHidden);
+        return known;
+    };
+    const morvek_assets::model::Geometry* sword = reinterpret_cast<const morvek_assets::model::Geometry*>(&scene);
+    const morvek_assets::model::Geometry* bow = sword + 1;
+    const std::array held = {sword, bow};
+    const std::array hands = {at(1), at(2)};
+    const FrameMemo::Tally noted{7, &parts, 0xF, false, held, hands};
+
+    EXPECT_FALSE(update(memo, 1));
+    EXPECT_FALSE(memo.total(5, noted));
+    memo.note(5, noted, 100);
+    EXPECT_EQ(memo.total(5, noted), 100u);  // kept this update
+    EXPECT_FALSE(update(memo, 2));
+    memo.note(5, noted, 200);
+    ASSERT_TRUE(update(memo, 1));
+    EXPECT_EQ(memo.total(5, noted), 100u);
+    EXPECT_FALSE(memo.total(4, noted));
+
+    const std::array other_hands = {at(1), at(3)};
+    const std::array other_held = {sword, sword};
+    const std::array one = {sword};
+    const std::array one_hand = {at(1)};
+    const std::vector<std::pair<const char*, FrameMemo::Tally>> changes = {
+        {"era", {8, &parts, 0xF, false, held, hands}},
+        {"part table", {7, &scene, 0xF, false, held, hands}},
+        {"parts counted", {7, &parts, 0x7, false, held, hands}},
+        {"fog", {7, &parts, 0xF, true, held, hands}},
+        {"model in hand", {7, &parts, 0xF, false, other_held, hands}},
+        {"frame in hand", {7, &parts, 0xF, false, held, other_hands}},
+        {"fewer in hand", {7, &parts, 0xF, false, one, one_hand}},
+        {"none in hand", {7, &parts, 0xF, false, {}, {}}},
+    };
+    for (const auto& [what, tally] : changes) EXPECT_FALSE(memo.total(5, tally)) << what;
+
+    // The other pose keeps its own; a total under another tally replaces it.
+    ASSERT_TRUE(update(memo, 2));
+    EXPECT_EQ(memo.total(5, noted), 200u);
+    memo.note(5, changes[0].second, 210);
+    EXPECT_FALSE(memo.total(5, noted));
+    EXPECT_EQ(memo.total(5, changes[0].second), 210u);
+
+    // Not known this update: nothing answers and nothing is noted.
+    EXPECT_FALSE(update(memo, 1, true));
+    EXPECT_FALSE(memo.total(5, noted));
+    memo.note(5, noted, 999);
+    ASSERT_TRUE(update(memo, 1));
+    EXPECT_EQ(memo.total(5, noted), 100u);
+    // More in hand than a pose holds is not noted.
+    const std::array<const morvek_assets::model::Geometry*, FrameMemo::kHeld + 1> crowded = {sword, sword, sword, sword};
+    const std::array<Matrix, FrameMemo::kHeld + 1> crowded_hands{};
+    const FrameMemo::Tally crowd{7, &parts, 0xF, false, crowded, crowded_hands};
+    memo.note(5, crowd, 300);
+    EXPECT_FALSE(memo.total(5, crowd));
+    EXPECT_EQ(memo.total(5, noted), 100u);
+
+    FrameMemo copy = memo;
+    EXPECT_FALSE(update(copy, 1));
+    EXPECT_FALSE(copy.total(5, noted));
+}
+
 TEST(Scene, FinishTickSkipsZero) {
     Scene scene;
     scene.finish_tick();

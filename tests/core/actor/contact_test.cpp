@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <utility>
 
 #include "core/actor/actor.h"
 #include "core/actor/context.h"
+#include "core/frame_memo.h"
 #include "core/packets.h"
 #include "core/visibility.h"
 #include "tests/support/acm_writer.h"
@@ -778,9 +781,10 @@ TEST(PrepareDraw, WeaponsInHandAreDrawn) {
               "Missing actor model");
 }
 
-// Through the count memo an actor costs what it costs counted afresh,
-// update after update under a view that stays, while the weapons in its
-// hands change model, move, leave the hand or fail their frame.
+// Through the count memo, and through it with the frame memo's totals, an
+// actor costs what it costs counted afresh, update after update under a
+// view that stays, while the weapons in its hands change model, move, leave
+// the hand or fail their frame, and when the view moves and comes back.
 TEST(PrepareDraw, TheMemoCountsTheWeaponsInHandAsTheyChange) {
     Ground g({t::kFloorX, 0, 5000}, t::kDrawnKind);
     Actor& a = g.h();
@@ -821,31 +825,46 @@ TEST(PrepareDraw, TheMemoCountsTheWeaponsInHandAsTheyChange) {
         {"a model the mission lacks", [&] { a.weapons[1] = weapon::Weapon{77, hands[0], Matrix::identity(), 0}; }},
         {"the right frame missing", [&] { a.weapons[4]->model = w.scene.models.size() + 3; }},
         {"the right frame back", [&] { a.weapons[4]->model = hands[1]; }},
+        {"the unknown model gone", [&] { a.weapons[1].reset(); }},
+        {"the view moved", [&] { w.camera.view.translation.x += 20000; }},
+        {"the view back", [&] { w.camera.view.translation.x -= 20000; }},
     };
-    packets::CountMemo memo;
+    packets::CountMemo memo, with_frames;
+    scene::FrameMemo frames;
+    const std::array<std::pair<packets::CountMemo*, scene::FrameMemo*>, 2> memos = {
+        {{&memo, nullptr}, {&with_frames, &frames}}};
+    // Each draw in an update of its own, the body posed again as the motion
+    // player poses it: the frame memo meets the pose it kept.
+    const auto draw = [&](packets::CountMemo* counts, scene::FrameMemo* poses) {
+        w.scene.finish_tick();
+        for (const size_t m : a.models) w.scene.models[m].set_local(w.scene.models[m].local);
+        w.drawing.bytes = 0;
+        return a.prepare_draw(w.scene, w.camera.view, false, w.drawing, w.assets, counts, poses);
+    };
     std::vector<uint32_t> costs;
     for (const Step& step : steps) {
         step.change();
         for (int update = 0; update < 3; ++update) {
-            w.scene.finish_tick();
-            w.drawing.bytes = 0;
-            const Status afresh = a.prepare_draw(w.scene, w.camera.view, false, w.drawing, w.assets);
+            const Status afresh = draw(nullptr, nullptr);
             const uint32_t expected = w.drawing.bytes;
-            w.drawing.bytes = 0;
-            const Status remembered = a.prepare_draw(w.scene, w.camera.view, false, w.drawing, w.assets, &memo);
-            ASSERT_EQ(remembered.ok(), afresh.ok()) << step.what;
-            if (!afresh.ok()) {
-                EXPECT_EQ(remembered.error(), afresh.error()) << step.what;
+            for (const auto& [counts, poses] : memos) {
+                const Status remembered = draw(counts, poses);
+                ASSERT_EQ(remembered.ok(), afresh.ok()) << step.what;
+                if (!afresh.ok()) {
+                    EXPECT_EQ(remembered.error(), afresh.error()) << step.what;
+                }
+                EXPECT_EQ(w.drawing.bytes, expected) << step.what << " " << update << " " << (poses != nullptr);
             }
-            EXPECT_EQ(w.drawing.bytes, expected) << step.what << " " << update;
         }
         costs.push_back(w.drawing.bytes);
     }
-    // Each change of model or frame changes the cost.
+    // Each change of model, frame or view changes the cost.
     EXPECT_GT(costs[1], costs[0]);
     EXPECT_LT(costs[2], costs[1]);
     EXPECT_LT(costs[3], costs[2]);
     EXPECT_EQ(costs[5], costs[4]);
+    EXPECT_NE(costs[9], costs[8]);
+    EXPECT_EQ(costs[10], costs[8]);
 }
 
 TEST(PrepareDraw, TrailsGrowToNinePoints) {
