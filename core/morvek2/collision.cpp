@@ -97,6 +97,7 @@ void Contacts::iterator::settle() {
 Collision::Collision() : slots(kSlots) {}
 
 Result<Slot*> Collision::insert(size_t model) {
+    none_striking_ = false;
     if (count == kSlots && !growable) return fail("No free Morvek 2 collision slot");
     if (Slot* found = get_mut(model)) return found;
     if (count == slots.size()) slots.resize(2 * std::max(count, kSlots));
@@ -128,8 +129,34 @@ std::optional<size_t> Collision::index(size_t model) const {
 }
 
 Slot* Collision::get_mut(size_t model) {
+    none_striking_ = false;
     const std::optional<size_t> i = index(model);
     return i ? &slots[*i] : nullptr;
+}
+
+std::optional<size_t> Collision::first_striking() {
+    if (none_striking_) return std::nullopt;
+    static_assert(kStriking == kRemoved << 4);
+    const size_t n = std::min(count, slots.size());
+    const Slot* const s = slots.data();
+    // Shifted onto the striking bit, the removed bit masks it out; eight
+    // slots at a time, with one branch.
+    const auto strikes = [s](size_t k) {
+        const uint32_t f = s[k].flags;
+        return f & ~(f << 4);
+    };
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const uint32_t any = strikes(k) | strikes(k + 1) | strikes(k + 2) | strikes(k + 3) | strikes(k + 4) |
+                             strikes(k + 5) | strikes(k + 6) | strikes(k + 7);
+        if ((any & kStriking) == 0) continue;
+        for (size_t j = k; j < k + 8; ++j)
+            if (strikes(j) & kStriking) return j;
+    }
+    for (; k < n; ++k)
+        if (strikes(k) & kStriking) return k;
+    none_striking_ = true;
+    return std::nullopt;
 }
 
 const Slot* Collision::get(size_t model) const {
@@ -216,6 +243,7 @@ Status Collision::validate_references(size_t models, size_t actors) const {
 }
 
 Status Collision::validate() const {
+    if (none_striking_) none_striking_ = false;
     if (count > slots.size()) return fail(kInvalidReferences);
     return {};
 }

@@ -131,7 +131,10 @@ public:
     bool growable = false;    // doubles when full instead of refusing a 65th live slot
 
     MORVEK_FIELDS(slots, count, growable)
-    bool operator==(const Collision&) const = default;
+    // The table's state; what it remembers of its last scan is not part of it.
+    bool operator==(const Collision& other) const {
+        return slots == other.slots && count == other.count && growable == other.growable;
+    }
 
     // 64 default slots, none live, not growable.
     Collision();
@@ -147,6 +150,13 @@ public:
     std::optional<size_t> index(size_t model) const;
     // The live prefix.
     std::span<const Slot> live() const { return {slots.data(), count}; }
+
+    // The first live slot that strikes (the striking bit without the removed
+    // bit), or none. A "none" is remembered until the table next hands out a
+    // slot to change (`insert`, `get_mut`, `remove`): the code that changes a
+    // slot through `slots` directly only freezes, burns, removes or stops it
+    // striking, and a compute only drops removed slots.
+    std::optional<size_t> first_striking();
 
     // The other slot relative to the model's; none without a live slot, for
     // an index outside `slots` or while the model's slot touches nothing. It
@@ -166,8 +176,13 @@ public:
     // Every entry, retired ones too, against the scene and the actors of a
     // loaded state: "Invalid Morvek 2 collision references".
     Status validate_references(size_t models, size_t actors) const;
-    // A decoded table keeps `count` within `slots`.
+    // A decoded table keeps `count` within `slots`; read in place, it
+    // forgets what its former slots answered.
     Status validate() const;
+
+private:
+    // A scan found no live slot striking since the last change.
+    mutable bool none_striking_ = false;
 };
 MORVEK_CODEC_COMPILED(Collision)
 

@@ -401,6 +401,100 @@ TEST(Morvek2Collision, BinaryFormKeepsRetiredEntries) {
     EXPECT_NE(refused.error().find("Invalid Morvek 2 collision references"), std::string::npos);
 }
 
+// The first live slot with the striking bit and without the removed bit,
+// found the plain way.
+std::optional<size_t> scanned_striking(const Collision& table) {
+    for (size_t i = 0; i < table.count && i < table.slots.size(); ++i) {
+        const uint16_t f = table.slots[i].flags;
+        if ((f & kStriking) && !(f & kRemoved)) return i;
+    }
+    return std::nullopt;
+}
+
+TEST(Morvek2Collision, FirstStrikingAnswersAsAScanAcrossEveryChange) {
+    // One table through the changes that make a slot strike or stop, each
+    // answer asked twice (the second may be the remembered one).
+    Collision table;
+    table.growable = true;
+    Placements world;
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::optional<size_t> expected;
+    };
+    const auto flags_of = [&](size_t model) -> uint16_t& { return table.get_mut(model)->flags; };
+    const std::vector<Step> steps = {
+        {"empty", [] {}, std::nullopt},
+        {"thirteen bodies",
+         [&] {
+             for (size_t m = 1; m <= 13; ++m) {
+                 add(table, m, m, {10, 10, 10}).flags = kBody;
+                 world.at(m, {int32_t(m) * 100, 0, 0});
+             }
+         },
+         std::nullopt},
+        {"the last one strikes through get_mut", [&] { flags_of(13) = kStriking | kFrozen; }, 12},
+        {"an earlier one strikes too", [&] { flags_of(9) = kStriking; }, 8},
+        {"both removed",
+         [&] {
+             table.remove(9);
+             table.remove(13);
+         },
+         std::nullopt},
+        {"compute drops them", [&] { ASSERT_TRUE(table.compute(world.lookup()).ok()); }, std::nullopt},
+        {"a fresh striking slot", [&] { add(table, 20, std::nullopt, {5, 5, 5}).flags = 0x5044; }, 11},
+        {"removed directly", [&] { table.slots[11].flags |= kRemoved; }, std::nullopt},
+        {"inserted again after a calm answer", [&] { add(table, 21, 3, {5, 5, 5}).flags = kStriking; }, 12},
+        {"stops striking directly", [&] { table.slots[12].flags &= uint16_t(~kStriking); }, std::nullopt},
+        {"the first slot strikes", [&] { flags_of(1) |= kStriking; }, 0},
+        {"frozen and burning directly", [&] { table.slots[0].flags |= kFrozen | 0x0100; }, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(scanned_striking(table), step.expected);
+        EXPECT_EQ(table.first_striking(), step.expected);
+        EXPECT_EQ(table.first_striking(), step.expected);
+    }
+}
+
+TEST(Morvek2Collision, TheCalmAnswerTravelsWithItsSlotsOnlyAndIsNoPartOfTheState) {
+    Collision calm;
+    add(calm, 1, 0, {10, 10, 10}).flags = kBody;
+    add(calm, 2, 1, {10, 10, 10}).flags = kBody;
+    ASSERT_EQ(calm.first_striking(), std::nullopt);
+
+    // A copy changed through the table answers for itself; the original
+    // keeps its answer.
+    Collision copy = calm;
+    add(copy, 3, std::nullopt, {5, 5, 5}).flags = kStriking;
+    EXPECT_EQ(copy.first_striking(), 2u);
+    EXPECT_EQ(calm.first_striking(), std::nullopt);
+
+    // Equal slots are equal tables whatever either remembers, and a decoded
+    // table remembers nothing: past the table's back, a striking slot is
+    // seen by the decoded one only.
+    Collision unasked;
+    add(unasked, 1, 0, {10, 10, 10}).flags = kBody;
+    add(unasked, 2, 1, {10, 10, 10}).flags = kBody;
+    EXPECT_EQ(unasked, calm);
+    calm.slots[1].flags = kStriking;
+    EXPECT_EQ(calm.first_striking(), std::nullopt);
+    const auto decoded = codec::decode<Collision>(codec::encode(calm));
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    Collision fresh = *decoded;
+    EXPECT_EQ(fresh.first_striking(), 1u);
+
+    // Read in place over a table that found none, the new slots answer.
+    Collision striking;
+    add(striking, 7, std::nullopt, {5, 5, 5}).flags = kStriking;
+    ASSERT_EQ(unasked.first_striking(), std::nullopt);
+    const auto bytes = codec::encode(striking);
+    codec::Reader reader(bytes);
+    ASSERT_TRUE(codec::read(reader, unasked).ok());
+    EXPECT_EQ(unasked.first_striking(), 0u);
+}
+
 TEST(Morvek2Collision, SlotJsonFormUsesTheFieldNames) {
     Slot slot;
     slot.model = 12;

@@ -9,6 +9,9 @@ void refresh_contacts(const actor::Actor& actor, const rig::Rig& rig, collision:
     // up in the whole table. A joint's slot is the first live one keyed by
     // its model, as `get_mut` finds it.
     if (rig.joints.empty()) return;
+    // Most updates find no slot striking, which the table remembers.
+    const std::optional<size_t> from = collision.first_striking();
+    if (!from) return;
     const auto [lowest, highest] = std::minmax_element(rig.joints.begin(), rig.joints.end());
     const size_t first = *lowest;
     const size_t span = *highest - first;
@@ -30,7 +33,7 @@ void refresh_contacts(const actor::Actor& actor, const rig::Rig& rig, collision:
     // The scan is the cost, and a slot seldom strikes: four flags at a time,
     // with one branch. A refresh sets only the frozen bit, which no test
     // here reads, so the four are tested before any of them is refreshed.
-    size_t k = 0;
+    size_t k = *from;
     for (; k + 4 <= n; k += 4) {
         if (!(striking(k) | striking(k + 1) | striking(k + 2) | striking(k + 3))) continue;
         for (size_t j = k; j < k + 4; ++j) refresh(j);

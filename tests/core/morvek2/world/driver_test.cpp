@@ -1167,5 +1167,31 @@ TEST(Morvek2Driver, RefreshContactsFreezesTheStrikingSlotsOfJointsWithoutTheirBi
     EXPECT_EQ(table.slots[4].flags, collision::kBody);
 }
 
+TEST(Morvek2Driver, RefreshContactsSeesASlotThatStrikesAfterACallThatFoundNone) {
+    // A call over bodies alone finds nothing striking; a weapon slot opened
+    // since, through either door of the table, is refreshed by the next.
+    rig::Rig rig;
+    rig.joints = {40, 41, 42};
+    Actor a;
+    a.attack.contacts = 0b001;
+    for (const bool inserted : {true, false}) {
+        SCOPED_TRACE(inserted ? "inserted" : "changed");
+        collision::Collision table;
+        table.insert(40).value()->flags = collision::kBody;
+        table.insert(50).value()->flags = collision::kBody;
+        if (!inserted) table.insert(41).value()->flags = collision::kBody;
+        refresh_contacts(a, rig, table);
+        ASSERT_EQ(table.first_striking(), std::nullopt);
+        if (inserted) {
+            table.insert(41).value()->flags = collision::kStriking;
+        } else {
+            table.get_mut(41)->flags = collision::kStriking;
+        }
+        refresh_contacts(a, rig, table);
+        EXPECT_EQ(table.get(41)->flags, collision::kStriking | collision::kFrozen);
+        EXPECT_EQ(table.get(40)->flags, collision::kBody);
+    }
+}
+
 }  // namespace
 }  // namespace morvek_core::morvek2::world::controls
