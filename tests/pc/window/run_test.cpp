@@ -219,6 +219,20 @@ const char* const kPlayPrelude =
     "    sys.stderr.write(err)\n"
     "    sys.exit(p.returncode if p.returncode >= 0 else 100 - p.returncode)\n";
 
+// The script's checks that failed, one line each: a failure names them
+// first, where a shortened log still shows them.
+std::string failed_checks(const std::string& out) {
+    std::string failed;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        const std::size_t end = std::min(out.find('\n', at), out.size());
+        const std::string_view line(out.data() + at, end - at);
+        if (line.ends_with(": NO")) failed.append(line).push_back('\n');
+        at = end + 1;
+    }
+    return failed;
+}
+
 struct Played {
     morvek_test::RunResult result;
     fs::path data;  // the per-user data folder
@@ -560,7 +574,7 @@ TEST(PlayWindow, NoKeyOrButtonLeavesADeadScreen) {
                                            {"LAUNCHER_BUTTON", "120,172"}});
     const morvek_test::RunResult& r = played.result;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out.find(": NO"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(failed_checks(r.out), "") << r.out << r.err;
     EXPECT_NE(r.out.find("Escape after the panel button: yes"), std::string::npos) << r.out << r.err;
     for (const auto& [from, to] : {std::pair{launcher, "xvfb_launcher.png"}, std::pair{settings, "xvfb_settings.png"},
                                    std::pair{shop, "xvfb_shop.png"}})
@@ -580,9 +594,10 @@ TEST(PlayWindow, SaveAndLoadStateNoticesAreSeen) {
     const std::string body = std::string(kPictureHelpers) +
         "import os\n"
         "def band():\n"
-        "    # Where the notice sits: 6 to 606 points in, 62 to 110 up from the bottom.\n"
+        "    # Around where the notice sits (6 to 606 points in, 66 to 91 up from\n"
+        "    # the bottom), with room for a grab that lands some rows off.\n"
         "    r = raw()\n"
-        "    return [r[(y * 1280 + x) * 3:(y * 1280 + x) * 3 + 3] for y in range(610, 658, 2) for x in range(6, 606, 2)]\n"
+        "    return [r[(y * 1280 + x) * 3:(y * 1280 + x) * 3 + 3] for y in range(600, 700) for x in range(6, 606)]\n"
         "def dark(pixels):\n"
         "    return sum(1 for p in pixels if max(p) < 48)\n"
         "def bright(pixels):\n"
@@ -607,8 +622,8 @@ TEST(PlayWindow, SaveAndLoadStateNoticesAreSeen) {
         "        shown = band()\n"
         "        if drawn(shown) or time.time() > end: break\n"
         "    subprocess.run(grab_command() + ['-update', '1', os.environ['SAVED_PICTURE']])\n"
-        "    lines.append('band dark %d -> %d, bright %d -> %d\\n' % (dark(before), dark(shown), bright(before), bright(shown)))\n"
-        "    note('the saved notice is drawn', drawn(shown))\n"
+        "    note('the saved notice is drawn (band dark %d -> %d, bright %d -> %d)'\n"
+        "         % (dark(before), dark(shown), bright(before), bright(shown)), drawn(shown))\n"
         "    tool('key', 'F12')\n"
         "    note('F12 prints its notice', wait_for('Loaded state ', 20))\n"
         "finish(close)\n";
@@ -621,7 +636,7 @@ TEST(PlayWindow, SaveAndLoadStateNoticesAreSeen) {
                                           folder);
     const morvek_test::RunResult& r = played.result;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out.find(": NO"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(failed_checks(r.out), "") << r.out << r.err;
     EXPECT_NE(r.out.find("\nSaved state 1 \u00b7 M3 \u00b7 tick "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\nLoaded state 1 \u00b7 F3 to resume\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Saved state "), r.out.rfind("Saved state ")) << "printed once: " << r.out;
@@ -861,7 +876,7 @@ TEST(PlayWindow, F1OpensTheSettingsWindowAndItsKeysAndTypedTextChangeASetting) {
                                            {"SETTINGS_FILE", (config / "settings.json").string()}});
     const morvek_test::RunResult& r = played.result;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out.find(": NO"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(failed_checks(r.out), "") << r.out << r.err;
     for (const auto& [from, to] : {std::pair{shown, "xvfb_settings_window.png"}, std::pair{stepped, "xvfb_settings_volume.png"}})
         if (fs::exists(from)) fs::copy_file(from, morvek_test::output_dir() / to, fs::copy_options::overwrite_existing);
     const auto picture = morvek_test::read_png(shown);
