@@ -35,7 +35,9 @@ void refresh_contacts(const actor::Actor& actor, const rig::Rig& rig, collision:
     // here reads, so the four are tested before any of them is refreshed.
     size_t k = *from;
     for (; k + 4 <= n; k += 4) {
-        if (!(striking(k) | striking(k + 1) | striking(k + 2) | striking(k + 3))) continue;
+        const unsigned any = unsigned{striking(k)} | unsigned{striking(k + 1)} | unsigned{striking(k + 2)} |
+                             unsigned{striking(k + 3)};
+        if (any == 0) continue;
         for (size_t j = k; j < k + 4; ++j) refresh(j);
     }
     for (; k < n; ++k) refresh(k);

@@ -654,7 +654,7 @@ TEST(LibraryImport, ABodyJoinsTheMissionOncePerCache) {
     ASSERT_EQ(game.assets.imported_voices.size(), voices + 1);
     EXPECT_EQ(game.assets.imported_voices.back(), *guard.voice_source);
     // Again, and through an alias: the cached one, nothing added.
-    for (const std::string key : {std::string("disc:16"), "resource:" + guard.model_path}) {
+    for (const std::string& key : {std::string("disc:16"), "resource:" + guard.model_path}) {
         const auto again = import::import_actor(game, l, key, cache);
         ASSERT_TRUE(again.ok()) << key;
         EXPECT_EQ(*again, *first);

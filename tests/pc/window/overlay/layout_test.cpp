@@ -51,7 +51,7 @@ struct World {
     touch::Overlay touch_overlay;
     settings::library::Manager presets = settings::library::Manager::make(dir / "presets.json");
     benchmark::Benchmarks benchmarks;
-    randomizer::menu::Editor randomizer{dir / "randomizer.json", false, {}, {}};
+    randomizer::menu::Editor randomizer = randomizer::menu::Editor::create(dir / "randomizer.json");
     ::morvek_pc::morvek2::menu::Menu morvek2_menu;
     session::Options launcher;
     std::function<void(Extras&)> arrange = [](Extras&) {};
