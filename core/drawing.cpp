@@ -79,14 +79,44 @@ ShadowCounts& shadow_counts() {
 
 }  // namespace
 
+void ShadowMemo::use(const std::shared_ptr<const void>& models, const std::shared_ptr<const void>& math) {
+    if (models == models_ && math == math_) return;
+    models_ = models;
+    math_ = math;
+    entries_.clear();
+}
+
+std::optional<uint32_t> ShadowMemo::bytes(size_t k, const effects::Shadow& s, const void* model,
+                                          const Matrix& camera) const {
+    if (k >= entries_.size()) return std::nullopt;
+    const Entry& e = entries_[k];
+    if (!e.set || e.model != model || e.position != s.position || e.params != s.params || e.size != s.size ||
+        !(e.camera == camera))
+        return std::nullopt;
+    return e.bytes;
+}
+
+void ShadowMemo::keep(size_t k, const effects::Shadow& s, const void* model, const Matrix& camera, uint32_t bytes) {
+    if (k >= kShadows) return;
+    if (entries_.size() <= k) entries_.resize(k + 1);
+    entries_[k] = {true, model, camera, s.position, s.params, s.size, bytes};
+}
+
 Status Drawing::effects(const effects::Effects& output, const MissionAssets& assets, const math::Math& math,
-                        const Matrix& camera) {
+                        const Matrix& camera, ShadowMemo* memo) {
     const auto* shadow = first_geometry(assets, kShadowModel);
     if (!shadow) return fail("Missing shadow geometry");
+    if (memo) memo->use(assets.item_models, math.shared_tables());
 
     // Most shadows lie unturned: their rotation is found once.
     std::optional<math::Rotation> unturned;
-    for (const auto& s : output.shadows) {
+    for (size_t k = 0; k < output.shadows.size(); ++k) {
+        const auto& s = output.shadows[k];
+        if (memo)
+            if (const auto known = memo->bytes(k, s, shadow, camera)) {
+                bytes += *known;
+                continue;
+            }
         const bool zero = s.params[0] == 0 && s.params[1] == 0 && s.params[2] == 0;
         if (zero && !unturned) unturned = math.rotate_yxz({0, 0, 0});
         math::Rotation r = zero ? *unturned : math.rotate_yxz({s.params[0], s.params[1], s.params[2]});
@@ -96,8 +126,11 @@ Status Drawing::effects(const effects::Effects& output, const MissionAssets& ass
         local.rotation = r;
         local.translation = s.position;
         const Matrix m = Matrix::compose(camera, local);
+        uint32_t drawn = 0;
         if (projection::geometry(m, {0, 0, 0}).point.sz < 20000)
-            bytes += MORVEK_TRY(shadow_counts().count(assets.item_models, *shadow, m));
+            drawn = MORVEK_TRY(shadow_counts().count(assets.item_models, *shadow, m));
+        bytes += drawn;
+        if (memo) memo->keep(k, s, shadow, camera, drawn);
     }
 
     for (const auto& wire : output.wires) {

@@ -9,8 +9,12 @@
 // finish() at the end.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "assets/fields.h"
 #include "assets/result.h"
@@ -39,6 +43,43 @@ inline constexpr uint32_t kSampleInterval = 30;
 inline constexpr uint32_t kShadowModel = 25;
 inline constexpr uint32_t kHookModel = 26;
 
+// The bytes each shadow of the effect table's output adds, remembered by
+// its place in the list and everything that decides them: its ground point,
+// tilt and size, the camera, the shadow model and the tables its model and
+// turn come from. A standing cast leaves the same shadows under a camera at
+// rest. Never saved and changes no result: equal to any other memo, a copy
+// starts empty, and a failed count is not kept.
+class ShadowMemo {
+public:
+    ShadowMemo() = default;
+    ShadowMemo(const ShadowMemo&) {}
+    ShadowMemo& operator=(const ShadowMemo&) { return *this; }
+    bool operator==(const ShadowMemo&) const { return true; }
+
+    // Shadows further down the list are always counted.
+    static constexpr size_t kShadows = 256;
+
+    // The tables the next look-ups are made under; a change forgets all.
+    void use(const std::shared_ptr<const void>& models, const std::shared_ptr<const void>& math);
+    // The bytes shadow `k` added when it was last drawn with these inputs.
+    std::optional<uint32_t> bytes(size_t k, const effects::Shadow& s, const void* model,
+                                  const math::Matrix& camera) const;
+    void keep(size_t k, const effects::Shadow& s, const void* model, const math::Matrix& camera, uint32_t bytes);
+
+private:
+    struct Entry {
+        bool set = false;
+        const void* model = nullptr;
+        math::Matrix camera;
+        math::Vector3<int32_t> position{};
+        std::array<int16_t, 3> params{};
+        int32_t size = 0;
+        uint32_t bytes = 0;
+    };
+    std::shared_ptr<const void> models_, math_;
+    std::vector<Entry> entries_;
+};
+
 struct Drawing {
     Step step = Step::Normal;
     // Far flag of the last counted model pass: set for the scenery, and to a
@@ -50,8 +91,9 @@ struct Drawing {
 
     // Adds the shadows, ropes, sprites, fades and texture moves of the
     // effect table's output, seen through the camera's view matrix.
+    // A memo, where given, remembers what each shadow added.
     Status effects(const effects::Effects& output, const MissionAssets& assets, const math::Math& math,
-                   const math::Matrix& camera);
+                   const math::Matrix& camera, ShadowMemo* shadows = nullptr);
 
     // Takes the sample on every 30th update of kind Normal.
     void finish(int32_t counter);

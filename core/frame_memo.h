@@ -47,6 +47,10 @@ public:
     void keep(const Scene& scene, std::span<const size_t> models, size_t who);
     // Brings near the pose body `who` is likely to meet next.
     void expect(size_t who) const;
+    // The world frames of the pose body `who` has this update, one for each
+    // of its models in order, the last restore() having found it or the
+    // keep() after it having kept it; none where it has none.
+    std::span<const Matrix> worlds(size_t who) const;
 
     // What a drawn body's packet total depends on besides its parts' frames:
     // the count memo's era (one view and one set of tables), the part table,

@@ -298,6 +298,13 @@ void FrameMemo::keep(const Scene& scene, std::span<const size_t> models, size_t 
     body.current = true;
 }
 
+std::span<const Matrix> FrameMemo::worlds(size_t who) const {
+    if (who >= bodies_.size()) return {};
+    const Body& body = bodies_[who];
+    if (!body.current || body.last == kNone) return {};
+    return {body.poses.data() + size_t(body.last) * body.stride + body.inputs.size(), body.models.size()};
+}
+
 bool FrameMemo::Total::holds(const Tally& tally) const {
     return set && era == tally.era && parts == tally.parts && mask == tally.mask && far == tally.far &&
            held == tally.held.size() && tally.held_frames.size() == held &&

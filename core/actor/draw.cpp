@@ -122,7 +122,26 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
             std::array<Matrix, packets::CountMemo::kBodyParts> at;
         } unset;
         auto& frames = unset.at;
-        for (size_t i = 0; i < models.size(); ++i) {
+        // Whether frames[0, n) hold the counted parts' frames yet.
+        bool framed = true;
+        const std::span<const Matrix> stamped = remembered ? frames_memo->worlds(id) : std::span<const Matrix>{};
+        if (remembered && stamped.size() == models.size()) {
+            // Every part was found in the memo, none hidden: the walk below
+            // would read back the pose's own frames. The frames for the
+            // count's key are copied only where the memo lacks the total.
+            static_assert(scene::FrameMemo::kParts <= kBatch && scene::FrameMemo::kParts <= kWholeBodyParts);
+            std::copy(stamped.begin(), stamped.end(), part_matrices.begin());
+            render_mask = models.size() >= kMaskBits ? ~0u : (1u << models.size()) - 1u;
+            const size_t shaped = std::min(models.size(), parts.size());
+            for (size_t i = 0; i < shaped; ++i)
+                if (!parts[i].geometry.empty()) {
+                    counted[n++] = i;
+                    mask |= uint64_t{1} << i;
+                }
+            if (n > frames.size()) whole = false;
+            framed = false;
+        }
+        for (size_t i = 0; framed && i < models.size(); ++i) {
             const size_t m = models[i];
             if (m < scene.models.size() && (scene.models[m].flags & visibility::option::kHidden)) continue;
             // The frame read where the scene keeps it, not copied out
@@ -167,7 +186,11 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
                                             armed ? posed.subspan(n) : std::span<const Matrix>{}};
         std::optional<uint32_t> known = era && remembered ? frames_memo->total(id, tally) : std::nullopt;
         const bool noted = known.has_value();
-        if (!known && whole) known = counts->body(&parts, mask, posed, fog, id, held);
+        if (!known && whole) {
+            if (!framed)
+                for (size_t k = 0; k < n; ++k) frames[k] = part_matrices[counted[k]];
+            known = counts->body(&parts, mask, posed, fog, id, held);
+        }
         if (known) {
             record.bytes += *known;
             if (armed) held_count = 0;

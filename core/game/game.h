@@ -111,6 +111,8 @@ struct Game {
     terrain::ProbeMemo probes;
     // Nor the drawn bodies' world frames (empty in a copy).
     scene::FrameMemo frames;
+    // Nor the shadows' packet bytes.
+    drawing::ShadowMemo shadows;
 
     MORVEK_FIELDS(trial, assets, math, roster, player, statistics, random, effects, items, misc, hud, tick, clock,
                   input, view, cinematic, events, stream_requests, scene, collision, camera, intelligence, combat,

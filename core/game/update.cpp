@@ -150,7 +150,7 @@ Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic
     }
 
     // 22.
-    MORVEK_TRY(drawing.effects(effects, assets, math, camera.view));
+    MORVEK_TRY(drawing.effects(effects, assets, math, camera.view, &shadows));
 
     // 23.
     {

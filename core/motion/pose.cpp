@@ -86,17 +86,24 @@ Status Pose::publish(scene::Scene& scene, std::span<const size_t> models, const 
         if (j >= in_pose) return fail("Model part outside the pose");
     }
     const size_t sampled = frame ? frame->bones.size() : 0;
+    // Read through plain pointers: the stores into the scene could
+    // otherwise alias the lists' own, reloaded for every part.
     scene::Model* const all = scene.models.data();
+    const auto* const bones = frame ? frame->bones.data() : nullptr;
+    const auto* const turned = frame ? frame->rotations.data() : nullptr;
+    const auto* const angles = rotations.data();
+    const auto* const offsets = translations.data();
+    const size_t* const numbers = models.data();
     for (size_t j = 0; j < end; ++j) {
         if (!animated(j)) continue;
         // Written in place rather than through a whole new matrix: copying
         // the freshly built rotation stalls on its narrow stores.
-        scene::Model& model = all[models[j]];
-        if (j < sampled && rotations[j] == frame->bones[j])
-            model.local.rotation = frame->rotations[j];
+        scene::Model& model = all[numbers[j]];
+        if (j < sampled && angles[j] == bones[j])
+            model.local.rotation = turned[j];
         else
-            model.local.rotation = math.rotate_yxz(rotations[j]);
-        model.local.translation = translations[j];
+            model.local.rotation = math.rotate_yxz(angles[j]);
+        model.local.translation = offsets[j];
         model.tick = 0;
     }
     return {};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "assets/codec_json.h"
 #include "core/construction.h"
 #include "tests/support/json_round_trip.h"
@@ -159,6 +161,70 @@ TEST(Drawing, ShadowsCountTheShadowModel) {
     e.shadows = {shadow(2000)};
     EXPECT_EQ(added(e, standard(), at(0, 0, 17999)), 52u);
     EXPECT_EQ(added(e, standard(), at(0, 0, 18000)), 0u);
+}
+
+// Through the memo each shadow adds what it adds counted afresh, update
+// after update, whatever decides it changes: its ground point, tilt, size
+// or place in the list, the camera, the shadow model or the math tables.
+// A failed count is not kept, and a copy knows no shadow.
+TEST(Drawing, TheShadowMemoAddsWhatACountAfreshAdds) {
+    auto turning = morvek_test::synthetic_math_tables();
+    turning.sin_cos[2048] = turning.sin_cos[0];  // a half turn turns nothing
+    const math::Math no_half_turn = math::Math::create(turning).value();
+    const MissionAssets wide = with_models({{kShadowModel, {square(12000)}}});
+    const effects::Shadow turned = shadow(3000, 4096, {0, 2048, 0});
+    effects::Effects e;
+    e.shadows = {shadow(3000), turned, shadow(5000, 2048)};
+    const MissionAssets* assets = &standard();
+    const math::Math* math = &tables();
+    Matrix camera;
+    ShadowMemo memo;
+    const auto draw = [&](ShadowMemo* with) {
+        Drawing d;
+        const Status status = d.effects(e, *assets, *math, camera, with);
+        EXPECT_TRUE(status.ok()) << status.error();
+        return d.bytes;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        uint32_t expected;
+    };
+    const Step steps[] = {
+        {"as first drawn", [] {}, 104},
+        {"a ground point out of range", [&] { e.shadows[0].position.z = 20000; }, 52},
+        {"back in range", [&] { e.shadows[0].position.z = 3000; }, 104},
+        {"tilted away", [&] { e.shadows[2].params = {0, 2048, 0}; }, 52},
+        {"level again", [&] { e.shadows[2].params = {}; }, 104},
+        {"tables without a half turn", [&] { math = &no_half_turn; }, 156},
+        {"the tables back", [&] { math = &tables(); }, 104},
+        {"the camera moved back", [&] { camera.translation.z = 17000; }, 0},
+        {"the camera again", [&] { camera.translation.z = 0; }, 104},
+        {"a shadow model too wide at full size", [&] { assets = &wide; }, 52},
+        {"smaller", [&] { e.shadows[0].size = 2048; }, 104},
+        {"swapped in the list", [&] { std::swap(e.shadows[0], e.shadows[1]); }, 104},
+        {"one fewer", [&] { e.shadows.pop_back(); }, 52},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        for (int update = 0; update < 3; ++update) {
+            EXPECT_EQ(draw(nullptr), step.expected);
+            EXPECT_EQ(draw(&memo), step.expected);
+        }
+    }
+    // It answered, and a copy does not.
+    const auto* model = &assets->item_models->at(kShadowModel).front();
+    EXPECT_EQ(memo.bytes(1, e.shadows[1], model, camera), 52u);
+    const ShadowMemo copy = memo;
+    EXPECT_FALSE(copy.bytes(1, e.shadows[1], model, camera));
+
+    const MissionAssets lit = with_models({{kShadowModel, {square(10, true)}}});
+    assets = &lit;
+    for (int update = 0; update < 2; ++update) {
+        Drawing d;
+        EXPECT_EQ(d.effects(e, lit, *math, camera, &memo).error(), "Lit SDK geometry is not implemented yet");
+    }
 }
 
 TEST(Drawing, ShadowModelFaults) {

@@ -782,9 +782,10 @@ TEST(PrepareDraw, WeaponsInHandAreDrawn) {
 }
 
 // Through the count memo, and through it with the frame memo's totals, an
-// actor costs what it costs counted afresh, update after update under a
-// view that stays, while the weapons in its hands change model, move, leave
-// the hand or fail their frame, and when the view moves and comes back.
+// actor costs what it costs counted afresh and keeps the frames and drawn
+// parts the walk gives, update after update under a view that stays, while
+// the weapons in its hands change model, move, leave the hand or fail their
+// frame, when the view moves and comes back, and when a part is hidden.
 TEST(PrepareDraw, TheMemoCountsTheWeaponsInHandAsTheyChange) {
     Ground g({t::kFloorX, 0, 5000}, t::kDrawnKind);
     Actor& a = g.h();
@@ -828,6 +829,8 @@ TEST(PrepareDraw, TheMemoCountsTheWeaponsInHandAsTheyChange) {
         {"the unknown model gone", [&] { a.weapons[1].reset(); }},
         {"the view moved", [&] { w.camera.view.translation.x += 20000; }},
         {"the view back", [&] { w.camera.view.translation.x -= 20000; }},
+        {"a part hidden", [&] { w.scene.models[a.models[3]].flags |= visibility::option::kHidden; }},
+        {"the part shown", [&] { w.scene.models[a.models[3]].flags &= uint16_t(~visibility::option::kHidden); }},
     };
     packets::CountMemo memo, with_frames;
     scene::FrameMemo frames;
@@ -847,6 +850,11 @@ TEST(PrepareDraw, TheMemoCountsTheWeaponsInHandAsTheyChange) {
         for (int update = 0; update < 3; ++update) {
             const Status afresh = draw(nullptr, nullptr);
             const uint32_t expected = w.drawing.bytes;
+            // The frames the actor keeps and the scene's, as the walk leaves them.
+            const auto frames = a.part_matrices;
+            const uint32_t drawn = a.render_mask;
+            std::vector<Matrix> worlds;
+            for (const size_t m : a.models) worlds.push_back(w.scene.models[m].world);
             for (const auto& [counts, poses] : memos) {
                 const Status remembered = draw(counts, poses);
                 ASSERT_EQ(remembered.ok(), afresh.ok()) << step.what;
@@ -854,6 +862,10 @@ TEST(PrepareDraw, TheMemoCountsTheWeaponsInHandAsTheyChange) {
                     EXPECT_EQ(remembered.error(), afresh.error()) << step.what;
                 }
                 EXPECT_EQ(w.drawing.bytes, expected) << step.what << " " << update << " " << (poses != nullptr);
+                EXPECT_EQ(a.part_matrices, frames) << step.what << " " << update;
+                EXPECT_EQ(a.render_mask, drawn) << step.what << " " << update;
+                for (size_t k = 0; k < a.models.size(); ++k)
+                    EXPECT_EQ(w.scene.models[a.models[k]].world, worlds[k]) << step.what << " " << k;
             }
         }
         costs.push_back(w.drawing.bytes);
@@ -865,6 +877,8 @@ TEST(PrepareDraw, TheMemoCountsTheWeaponsInHandAsTheyChange) {
     EXPECT_EQ(costs[5], costs[4]);
     EXPECT_NE(costs[9], costs[8]);
     EXPECT_EQ(costs[10], costs[8]);
+    EXPECT_LT(costs[11], costs[10]);
+    EXPECT_EQ(costs[12], costs[10]);
 }
 
 TEST(PrepareDraw, TrailsGrowToNinePoints) {
