@@ -691,6 +691,7 @@ TEST(HostedFrame, RebuildsOnlyWhatTheSettingsChange) {
     ASSERT_TRUE(app);
     const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
         hosted::Native& n = morvek_test::host_kit(*app);
+        shrink_window(*app);
         ASSERT_EQ(n.content(), hosted::kGameplayContent);
         app->paused = true;
         ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(33)).ok());
@@ -951,6 +952,7 @@ TEST(HostedFrame, UnpausingDuringReviewPlaysOnFromTheReviewedPosition) {
 TEST(HostedFrame, AnErrorAfterAnUpdateKeepsTheUpdate) {
     ApplicationBuilder b;
     with_hosted_view(b, false, [&](Application& app, hosted::Native& n) {
+        shrink_window(app);
         ASSERT_TRUE(next_frame(app, b, std::chrono::milliseconds(16)).ok());
         ASSERT_TRUE(n.drawing);
         const uint64_t tick = n.playback.content.tick();
@@ -966,6 +968,7 @@ TEST(HostedFrame, AnErrorAfterAnUpdateKeepsTheUpdate) {
 TEST(HostedFrame, TheQuickLauncherTakesBackTheWindowTitle) {
     ApplicationBuilder b;
     with_hosted_view(b, true, [&](Application& app, hosted::Native& n) {
+        shrink_window(app);
         ASSERT_TRUE(next_frame(app, b, std::chrono::milliseconds(100)).ok());
         SDL_Window* window = app.view->window()->sdl();
         EXPECT_EQ(std::string(SDL_GetWindowTitle(window)),
