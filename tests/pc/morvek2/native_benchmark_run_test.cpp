@@ -42,7 +42,7 @@ TEST(Morvek2NativeBenchmarkProgram, TheKitDiscsFourScenesAreMeasuredAndReported)
     o.timeout_seconds = 600;
     const morvek_test::RunResult r =
         morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", program.path().string(), "benchmark",
-                          kit.cue.string(), "--seconds", "2", "--size", "400x320", "--output", report.string(),
+                          kit.cue.string(), "--seconds", "2", "--size", "320x320", "--output", report.string(),
                           "--offscreen"},
                          o);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -70,7 +70,7 @@ TEST(Morvek2NativeBenchmarkProgram, TheKitDiscsFourScenesAreMeasuredAndReported)
     EXPECT_EQ(document["scenes"][2]["title"], "Quira \xC2\xB7 wide view");
     EXPECT_EQ(document["frames_per_scene"], 120);
     EXPECT_EQ(document["offscreen"], true);
-    EXPECT_EQ(document["size"], nlohmann::json::array({400, 320}));
+    EXPECT_EQ(document["size"], nlohmann::json::array({320, 320}));
     EXPECT_TRUE(document["cancelled"].is_null());
     // The command line keeps the settings and the presets as they were.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {

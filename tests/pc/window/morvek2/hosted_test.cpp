@@ -669,6 +669,13 @@ TEST(HostedRewind, AnExportWhoseReportFailsExportsNothing) {
 
 const platform::WindowEvent kFrameRequest{platform::event::RedrawRequested{}, nullptr};
 
+// For a test whose checks hold at any window size: a small window keeps
+// the software rasterizer's work per frame small.
+void shrink_window(Application& app) {
+    SDL_SetWindowSize(app.view->window()->sdl(), 160, 90);
+    ASSERT_TRUE(app.view->resize(160, 90).ok());
+}
+
 Status next_frame(Application& app, ApplicationBuilder& b, std::chrono::milliseconds step) {
     b.clock.advance(step);
     return app.handle_native_morvek2_event(kFrameRequest);
@@ -684,6 +691,7 @@ TEST(HostedFrame, RebuildsOnlyWhatTheSettingsChange) {
     ASSERT_TRUE(app);
     const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
         hosted::Native& n = morvek_test::host_kit(*app);
+        shrink_window(*app);
         ASSERT_EQ(n.content(), hosted::kGameplayContent);
         app->paused = true;
         ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(33)).ok());
@@ -865,6 +873,7 @@ TEST(HostedFrame, AtSpeedZeroGameplayNeitherRumblesNorSounds) {
     ASSERT_EQ(app->controls.active, active.pad.instance_id());
     const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
         hosted::Native& n = morvek_test::host_kit(*app);
+        shrink_window(*app);
         for (int i = 0; i < 3; ++i) ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(33)).ok());
         for (const uint16_t speed : {uint16_t(100), uint16_t(0)}) {
             SCOPED_TRACE(speed);
@@ -912,6 +921,7 @@ void with_hosted_view(ApplicationBuilder& b, bool playing,
 TEST(HostedFrame, UnpausingDuringReviewPlaysOnFromTheReviewedPosition) {
     ApplicationBuilder b;
     with_hosted_view(b, false, [&](Application& app, hosted::Native& n) {
+        shrink_window(app);
         app.settings.rewind_seconds = 30;
         for (int i = 0; i < 12; ++i) ASSERT_TRUE(next_frame(app, b, std::chrono::milliseconds(100)).ok());
         const auto& entries = n.rewind.history.entries;
@@ -942,6 +952,7 @@ TEST(HostedFrame, UnpausingDuringReviewPlaysOnFromTheReviewedPosition) {
 TEST(HostedFrame, AnErrorAfterAnUpdateKeepsTheUpdate) {
     ApplicationBuilder b;
     with_hosted_view(b, false, [&](Application& app, hosted::Native& n) {
+        shrink_window(app);
         ASSERT_TRUE(next_frame(app, b, std::chrono::milliseconds(16)).ok());
         ASSERT_TRUE(n.drawing);
         const uint64_t tick = n.playback.content.tick();
@@ -957,6 +968,7 @@ TEST(HostedFrame, AnErrorAfterAnUpdateKeepsTheUpdate) {
 TEST(HostedFrame, TheQuickLauncherTakesBackTheWindowTitle) {
     ApplicationBuilder b;
     with_hosted_view(b, true, [&](Application& app, hosted::Native& n) {
+        shrink_window(app);
         ASSERT_TRUE(next_frame(app, b, std::chrono::milliseconds(100)).ok());
         SDL_Window* window = app.view->window()->sdl();
         EXPECT_EQ(std::string(SDL_GetWindowTitle(window)),
@@ -986,6 +998,7 @@ TEST(HostedBenchmark, ARunTakesTheFramesAndGivesThemBack) {
     ASSERT_TRUE(app);
     const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
         hosted::Native& n = morvek_test::host_kit(*app);
+        shrink_window(*app);
         ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(16)).ok());
         m2::benchmark::Benchmarks& runner = n.menu.benchmark;
         runner.scenes = kOneScene;
