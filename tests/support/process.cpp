@@ -153,4 +153,10 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& options) {
     return result;
 }
 
+std::optional<std::string> python_with(const std::string& module) {
+    for (const char* python : {"python3", "/usr/bin/python3"})
+        if (run({python, "-c", "import " + module}).status == 0) return std::string(python);
+    return std::nullopt;
+}
+
 }  // namespace morvek_test

@@ -27,4 +27,9 @@ struct RunOptions {
 
 RunResult run(const std::vector<std::string>& argv, const RunOptions& options = {});
 
+// The first python3 that imports `module`: the one on the search path, else
+// Debian's, whose packages (python3-lz4, ...) a python3 installed elsewhere
+// does not see. None when neither does.
+std::optional<std::string> python_with(const std::string& module);
+
 }  // namespace morvek_test

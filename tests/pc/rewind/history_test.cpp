@@ -193,9 +193,8 @@ TEST(RewindHistory, BranchTicksAndPrevious) {
 
 // Every delta, unpacked by python's lz4, is the exclusive-or of its frames.
 TEST(RewindHistory, DeltasAreLz4BlocksOfTheFramesExclusiveOr) {
-    if (!morvek_test::have_tool("python3")) GTEST_SKIP() << "python3 is not installed";
-    const auto probe = morvek_test::run({"python3", "-c", "import lz4.block"});
-    if (probe.status != 0) GTEST_SKIP() << "python3-lz4 is not installed";
+    const std::optional<std::string> python = morvek_test::python_with("lz4.block");
+    if (!python) GTEST_SKIP() << "python3 with python3-lz4 is not installed";
     History h;
     std::vector<Snapshot> frames;
     const std::vector<size_t> lens = {3000, 3000, 5000, 100, 0, 7000};
@@ -238,7 +237,7 @@ TEST(RewindHistory, DeltasAreLz4BlocksOfTheFramesExclusiveOr) {
         "    got = lz4.block.decompress(r('block'), uncompressed_size=n)\n"
         "    assert got == bytes(x ^ y for x, y in zip(a, b)), i\n"
         "print('ok')\n";
-    const auto checked = morvek_test::run({"python3", "-c", script, dir.path().string(), lens_text});
+    const auto checked = morvek_test::run({*python, "-c", script, dir.path().string(), lens_text});
     EXPECT_EQ(checked.status, 0) << checked.err;
     EXPECT_EQ(checked.out, "ok\n");
 }

@@ -190,9 +190,8 @@ TEST(RewindRecordingFile, EveryRefusalInItsOrder) {
 // gzip body with its length and SHA-256, and every delta and resource as
 // LZ4 blocks.
 TEST(RewindRecordingFile, PythonReadsTheExportedFile) {
-    if (!morvek_test::have_tool("python3")) GTEST_SKIP() << "python3 is not installed";
-    if (morvek_test::run({"python3", "-c", "import lz4.block"}).status != 0)
-        GTEST_SKIP() << "python3-lz4 is not installed";
+    const std::optional<std::string> python = morvek_test::python_with("lz4.block");
+    if (!python) GTEST_SKIP() << "python3 with python3-lz4 is not installed";
     // Without inputs the frames' forms are the file's own fields alone.
     Recording sample = morvek_test::sample_recording(4);
     for (recording::Frame& f : sample.frames) f.input.reset();
@@ -250,7 +249,7 @@ assert len(take()) == n
 assert p == len(payload) and deltas == frames - 1
 print('ok')
 )";
-    const auto checked = morvek_test::run({"python3", "-c", script, (dir / "take.mreplay").string()});
+    const auto checked = morvek_test::run({*python, "-c", script, (dir / "take.mreplay").string()});
     EXPECT_EQ(checked.status, 0) << checked.err;
     EXPECT_EQ(checked.out, "ok\n");
 }
