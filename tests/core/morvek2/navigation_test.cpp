@@ -141,7 +141,7 @@ TEST(NavigationSampleMemo, AnswersAsTheSampleDoesWheneverItsKeyChanges) {
         const auto remembered = memo.sample(memo_pair, c.guard, guard, c.tick, c.distance, *c.grid, memo_cursor,
                                             morvek_test::synthetic_math());
         ASSERT_EQ(remembered.ok(), direct.ok());
-        if (!direct.ok()) EXPECT_EQ(remembered.error(), direct.error());
+        if (!direct.ok()) { EXPECT_EQ(remembered.error(), direct.error()); }
         EXPECT_EQ(memo_pair, direct_pair);
         EXPECT_EQ(memo_cursor, direct_cursor);
         cursor = direct_cursor;

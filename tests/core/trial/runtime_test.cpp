@@ -259,12 +259,13 @@ TEST(TileMissionActivation, WakesAndSleepsByDistanceAndCount) {
         for (size_t k = 0; k < c.dormant_after.size(); ++k) {
             const actor::Actor& g = nth(game, k + 1);
             EXPECT_EQ((g.attribute & actor::kDormant) != 0, c.dormant_after[k]) << k;
-            if (c.dormant_after[k]) EXPECT_TRUE(asleep(game, g)) << k;
+            if (c.dormant_after[k]) { EXPECT_TRUE(asleep(game, g)) << k; }
             // A woken body holds its box again, when it has one.
             const scene::Model& body = game.scene.models[g.models.front()];
             const bool was_dormant = k < c.guards.size() ? c.guards[k].second : true;
-            if (was_dormant && !c.dormant_after[k])
+            if (was_dormant && !c.dormant_after[k]) {
                 EXPECT_EQ((body.flags & scene::kHasSlot) != 0, body.slot.has_value()) << k;
+            }
         }
     }
 }
@@ -773,7 +774,7 @@ TEST(TileMissionFinish, TheGoalRulesEveryFifteenthUpdate) {
         // Off the fifteenth update nothing is tested.
         Game early = game;
         ASSERT_TRUE(ran(finish_at(early, 15)));
-        if (row.expect != Down) EXPECT_TRUE(std::holds_alternative<trial::phase::Running>(early.trial->phase));
+        if (row.expect != Down) { EXPECT_TRUE(std::holds_alternative<trial::phase::Running>(early.trial->phase)); }
 
         ASSERT_TRUE(ran(finish_at(game, 14)));
         const trial::Phase& phase = game.trial->phase;

@@ -78,7 +78,7 @@ TEST(MaterialRays, HitsAndMisses) {
         SCOPED_TRACE(c.name);
         const auto [hit_, t] = hit(texels, c.triangle, c.origin, c.direction);
         EXPECT_EQ(hit_, c.hit);
-        if (c.hit) EXPECT_NEAR(t, c.t, 1e-3f);
+        if (c.hit) { EXPECT_NEAR(t, c.t, 1e-3f); }
     }
     // A texture sampled past a short texel list reads as transparent.
     EXPECT_FALSE(hit(none, wall(true), {1.5f, 1.5f, 0}, ahead).first);

@@ -154,7 +154,7 @@ TEST_F(GlSprites, TheBuiltProgram) {
         SCOPED_TRACE(c.name);
         const auto r = run(c.args);
         EXPECT_EQ(r.status, 1) << r.err;
-        if (!c.error.empty()) EXPECT_TRUE(r.err.starts_with(c.error)) << r.err;
+        if (!c.error.empty()) { EXPECT_TRUE(r.err.starts_with(c.error)) << r.err; }
         EXPECT_FALSE(std::filesystem::exists(out));
     }
     const auto r = run({"preview-sprites", cue, out, "+1", "--mission", "3"});

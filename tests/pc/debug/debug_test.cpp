@@ -407,7 +407,7 @@ TEST(DebugPick, RayBoxEntryDistances) {
         SCOPED_TRACE(c.name);
         const auto t = ray_box(c.origin, c.direction, lo, hi);
         ASSERT_EQ(t.has_value(), c.t.has_value());
-        if (t) EXPECT_NEAR(*t, *c.t, 1e-3f);
+        if (t) { EXPECT_NEAR(*t, *c.t, 1e-3f); }
     }
 }
 

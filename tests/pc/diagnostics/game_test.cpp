@@ -78,7 +78,7 @@ TEST(GameSnapshot, MembersAndSlots) {
     size_t last = 0;
     for (size_t k = 0; k < g["actors"].size(); ++k) {
         const size_t id = g["actors"][k]["id"];
-        if (k > 0) EXPECT_GT(id, last);
+        if (k > 0) { EXPECT_GT(id, last); }
         EXPECT_NE(id, emptied);
         last = id;
     }

@@ -95,7 +95,7 @@ TEST(TerrainStamps, PasteChecksInOrderThenPaintsEveryCell) {
         m.theme = c.mission_theme;
         const Mission before = m;
         EXPECT_EQ(text_of(c.stamp.paste(m, theme, c.x, c.y)), c.expected);
-        if (c.expected != "ok") EXPECT_EQ(m, before);
+        if (c.expected != "ok") { EXPECT_EQ(m, before); }
     }
 }
 
@@ -258,7 +258,7 @@ TEST(SavedViews, ValidityRanges) {
         View v = good;
         c.change(v, inf, nan);
         EXPECT_EQ(v.validate().ok(), c.valid) << c.what;
-        if (!c.valid) EXPECT_EQ(v.validate().error(), "Invalid saved camera view") << c.what;
+        if (!c.valid) { EXPECT_EQ(v.validate().error(), "Invalid saved camera view") << c.what; }
     }
     expect_json_reads<View>({{R"({"name": "v", "position": [320000, -320000, 0], "yaw": 100, "pitch": 1.56, "fov": 10})", good},
                              {R"(["v", [320000, -320000, 0.0], 100, 1.56, 10])", good}});

@@ -203,7 +203,7 @@ TEST(TerrainSculpt, FacesFarFromTheOriginalHeightAreLeftAlone) {
         std::vector<Part> parts = {floor_grid(1, 1, 400, 0, 0, y)};
         const std::vector<Part> before = parts;
         EXPECT_EQ(sculpt(parts, original, raised(original, 50), false).value(), expected) << y;
-        if (expected == 0) EXPECT_EQ(parts, before) << y;
+        if (expected == 0) { EXPECT_EQ(parts, before) << y; }
     }
 }
 
@@ -316,7 +316,7 @@ TEST(TerrainSculpt, ATwoCellFloorRaisedWorkedByHand) {
         const Face& f = g.faces[i];
         std::vector<UV> uv;
         for (const Corner& c : f.corners) uv.push_back(c.uv);
-        if (i < 3) EXPECT_EQ(uv, expected_uv[i]) << i;
+        if (i < 3) { EXPECT_EQ(uv, expected_uv[i]) << i; }
         if (i == 0) continue;
         // New faces: three fresh corners each, in vertex order.
         ASSERT_EQ(f.corners.size(), 3u);
@@ -326,10 +326,11 @@ TEST(TerrainSculpt, ATwoCellFloorRaisedWorkedByHand) {
         EXPECT_EQ(f.double_sided, i >= 3) << i;
         // A wall quad's two triangles: (min u, max v), (max u, max v),
         // (max u, min v), then (min u, max v), (max u, min v), (min u, min v).
-        if (i >= 3)
+        if (i >= 3) {
             EXPECT_EQ(uv, (i % 2 ? std::vector<UV>{{10, 90}, {70, 90}, {70, 20}}
                                  : std::vector<UV>{{10, 90}, {70, 20}, {10, 20}}))
                 << i;
+        }
     }
 }
 

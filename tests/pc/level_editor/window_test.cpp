@@ -730,7 +730,7 @@ TEST(StudioViewport, TheMarkerGlyphReadsPOrItsIndexInItsRingColour) {
         // The ring's path runs half a point inside the radius of 11.
         for (const ImVec2 p : ring) EXPECT_NEAR(std::hypot(p.x - 200, p.y - 200), 10.5f, 1.0f);
         for (const ImU32 other : {kLightBlue, kWhite, kGold})
-            if (other != c.ring) EXPECT_TRUE(v.vertices(other).empty());
+            if (other != c.ring) { EXPECT_TRUE(v.vertices(other).empty()); }
     }
 }
 
@@ -753,7 +753,7 @@ TEST(StudioViewport, ARayMissingTheTerrainMeetsTheGroundPlaneAheadWithinReach) {
         const auto point = viewport::terrain_point({}, c.ray);
         const std::optional<Cell> cell = point ? viewport::world_cell((*point)[0], (*point)[2]) : std::nullopt;
         EXPECT_EQ(cell, c.cell) << c.ray.origin[0] << " " << c.ray.origin[1] << " " << c.ray.direction[0];
-        if (point) EXPECT_EQ((*point)[1], 0.0f);
+        if (point) { EXPECT_EQ((*point)[1], 0.0f); }
     }
 }
 

@@ -269,9 +269,9 @@ TEST(Morvek2Convert, ADonorBuildsTheAttackRecordAndItsFollowUpsArePruned) {
     // The first contact's bone by the donor's kind, on its native joint.
     const uint16_t kind = game.assets.characters[hero->definition].weapon();
     const size_t bone = kind == 2 ? 8 : kind == 3 ? 2 : 13;
-    if (first.contacts[0]) EXPECT_EQ(first.contacts[0]->part, size_t(kBoneMap[bone]));
+    if (first.contacts[0]) { EXPECT_EQ(first.contacts[0]->part, size_t(kBoneMap[bone])); }
     for (const auto& row : assets.resources.weapons.attacks)
-        if (row.id == -2) EXPECT_EQ(row.power, 20);
+        if (row.id == -2) { EXPECT_EQ(row.power, 20); }
 
     // The donor's weapons: its equipment and one part per contact joint.
     const auto parts = convert_weapons(body, &game, player.weapon(), *result, assets);

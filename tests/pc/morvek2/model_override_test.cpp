@@ -758,7 +758,7 @@ TEST(Morvek2ModelOverride, ChoicesThatNeverRebuildThePlayer) {
             // Again: current, nothing to do.
             EXPECT_FALSE(Override::sync_optional(s, nullptr, player_library(), pack, c.settings).value());
         }
-        if (c.error != "Connect the M1 disc to use this moveset") EXPECT_EQ(world_bytes(s), before);
+        if (c.error != "Connect the M1 disc to use this moveset") { EXPECT_EQ(world_bytes(s), before); }
     }
 }
 

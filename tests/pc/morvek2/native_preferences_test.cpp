@@ -396,7 +396,9 @@ TEST(NativePreferencesTitleTools, CampaignSavesOpensTheMenuAndTheStudioIsChosen)
         opened += rig.menu.open();
         studio += chosen;
         EXPECT_EQ(rig.menu.settings.campaign_saves.visible, rig.menu.open());
-        if (rig.menu.open()) EXPECT_EQ(rig.menu.settings.campaign_saves.game, ::morvek_pc::campaign_saves::Game::Second);
+        if (rig.menu.open()) {
+            EXPECT_EQ(rig.menu.settings.campaign_saves.game, ::morvek_pc::campaign_saves::Game::Second);
+        }
         EXPECT_NE(rig.menu.open(), chosen);
     }
     EXPECT_EQ(opened, 1u);

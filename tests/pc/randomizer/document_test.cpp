@@ -301,7 +301,7 @@ TEST(RandomizerDocument, Fingerprints) {
     odd.seed = "a/b\x01\t\xE5\xBF\x8D\"\\\x7F";
     const std::string written = odd.compact();
     EXPECT_NE(written.find(R"("seed":"a/b\u0001\t)" "\xE5\xBF\x8D" R"(\"\\)" "\x7F\""), std::string::npos) << written;
-    if (morvek_test::have_tool("python3")) EXPECT_EQ(morvek_test::python_json_dump(written, false), written);
+    if (morvek_test::have_tool("python3")) { EXPECT_EQ(morvek_test::python_json_dump(written, false), written); }
 }
 
 TEST(RandomizerDocument, BinaryForm) {

@@ -518,8 +518,9 @@ TEST(RandomizerWindow, PreviewTexts) {
     EXPECT_NE(shown.find("Maximum HP: Original \u00b7 detection: 150%"), std::string::npos);
     EXPECT_NE(shown.find("Grappling hook \u00d7 unlimited"), std::string::npos);
     for (size_t i = 1; i < p.inventory.size(); ++i)
-        if (p.inventory[i] == 0)
+        if (p.inventory[i] == 0) {
             EXPECT_EQ(shown.find(std::string(Source::main_game().items()[i].second) + " \u00d7"), std::string::npos);
+        }
     EXPECT_NE(shown.find("2 enemy models eligible \u00b7 Story actors may change"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Story actors use the rolled bodies"), std::string::npos) << "only on the Enemies page";
     r.blocked_stages = {0, 1, 2, 3, 5};

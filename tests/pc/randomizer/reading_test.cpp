@@ -152,8 +152,9 @@ std::span<const uint8_t> bytes_of(std::string_view text) {
 TEST(RandomizerReading, EveryKeyInBothFormsFromTextAndBytes) {
     const std::string object = document_text(object_of(full_rules()));
     const std::string array = R"(["morvek2-jp-randomizer", 1, "Dawn \u00e9clair/\u2713", )" + std::string(kFullRulesArray) + "]";
-    if (morvek_test::have_tool("python3"))
+    if (morvek_test::have_tool("python3")) {
         EXPECT_EQ(morvek_test::python_json_accepts({object, array}), (std::vector<bool>{true, true}));
+    }
     for (const std::string& text : {object, array}) {
         SCOPED_TRACE(text);
         const auto read = codec::read_json<Document>(std::string_view(text));

@@ -214,7 +214,7 @@ TEST(RandomizerRound, TheWalkSkipsThePlayerKind169CiviliansAndTheStory) {
             const auto& was = *before.roster.get(cast.others[n]);
             const bool changed = codec::encode(cast.at(n)) != codec::encode(was);
             EXPECT_EQ(changed, c.rolled[n]) << "actor " << n;
-            if (c.rolled[n]) EXPECT_EQ(cast.at(n).max_health, std::min(2 * was.max_health, 32767));
+            if (c.rolled[n]) { EXPECT_EQ(cast.at(n).max_health, std::min(2 * was.max_health, 32767)); }
         }
         EXPECT_EQ(codec::encode(cast.game.player_actor()), codec::encode(before.player_actor()));
     }
@@ -284,7 +284,7 @@ TEST(RandomizerRound, ReplacedEnemiesWearTheBodiesTheirStreamsDraw) {
                 ++replaced;
             }
             ASSERT_GE(replaced, 2u);
-            if (!mixed) EXPECT_EQ(kinds.size(), 1u);
+            if (!mixed) { EXPECT_EQ(kinds.size(), 1u); }
             for (uint32_t slot = 0; slot < cast.game.assets.reinforcements.size(); ++slot) {
                 const auto& made = cast.game.assets.reinforcements[slot];
                 const auto& body = mixed ? drawn("reinforcement", slot) : drawn("enemy", 0);

@@ -234,8 +234,9 @@ TEST(Morvek2RetailState, EachFieldGivesItsLine) {
                                     next + 1));
     morvek_assets::Bytes ignored = run.ram;
     put_retail_half(ignored, Morvek2Mirror::actor(patrolling) + 0xD8, uint16_t(next + 1));
-    if (!std::holds_alternative<m2::ai::behavior::active::Patrol>(world.agents[patrolling].behavior.active))
+    if (!std::holds_alternative<m2::ai::behavior::active::Patrol>(world.agents[patrolling].behavior.active)) {
         EXPECT_EQ(state(world, ram_of(ignored), false), std::nullopt);
+    }
     // The initial comparison leaves the terrain and the slots out.
     morvek_assets::Bytes bytes = run.ram;
     put_retail_half(bytes, Morvek2Mirror::actor(0) + 0x11A, 0x5555);

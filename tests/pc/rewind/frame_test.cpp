@@ -35,7 +35,7 @@ TEST(RewindResource, KeptRawUnlessTheBlockIsShorter) {
         const Resource made = Resource::create(c.content, c.compress);
         EXPECT_EQ(made.len, c.content.size()) << c.name;
         EXPECT_EQ(made.stored.size() == made.len, c.raw) << c.name;
-        if (!c.raw) EXPECT_LT(made.stored.size(), made.len) << c.name;
+        if (!c.raw) { EXPECT_LT(made.stored.size(), made.len) << c.name; }
         std::vector<uint8_t> out = {1, 2};
         ASSERT_TRUE(made.append(out).ok()) << c.name;
         std::vector<uint8_t> expected = {1, 2};

@@ -263,8 +263,8 @@ TEST(RewindHistory, DeltasThatSkipUnchangedSpansRebuildExactly) {
         for (const Span& s : h.recorder.unchanged(frame.data, h.newest.data)) skipped += s.second - s.first;
         // The picture but the chunk of a changed word in place; in the
         // second frame the picture whole and the tail too.
-        if (t == 2) EXPECT_GE(skipped, 2 * toy.vram.size() + 2900);
-        if (t > 2 && t != 7) EXPECT_GE(skipped, 2 * toy.vram.size() - 4096) << t;
+        if (t == 2) { EXPECT_GE(skipped, 2 * toy.vram.size() + 2900); }
+        if (t > 2 && t != 7) { EXPECT_GE(skipped, 2 * toy.vram.size() - 4096) << t; }
         ASSERT_TRUE(h.push(t, 30, std::move(frame), std::nullopt).ok());
         morvek_test::FlatCapture f;
         ASSERT_TRUE(toy.capture(f).ok());

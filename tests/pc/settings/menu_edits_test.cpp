@@ -452,7 +452,7 @@ TEST(RowEdits, EveryKindIsConsistent) {
         const bool is_number = item.number(settings) != nullptr;
         settings = defaults;
         EXPECT_FALSE(is_switch && is_number) << number;
-        if (is_number) EXPECT_TRUE(item.slider().has_value()) << number;
+        if (is_number) { EXPECT_TRUE(item.slider().has_value()) << number; }
         for (int32_t steps : {1, -1, 3, -250}) {
             Settings edited = defaults;
             const bool handled = item.change_setting(edited, steps);
@@ -486,8 +486,9 @@ TEST(RowEdits, RowsShowTheValuesTheirEditsChange) {
                 const std::string text = rows(page, edited, tools, false)[at].value;
                 const std::string number = std::to_string(shown * item.slider()->scale);
                 // The clock and the pooling factor have forms of their own.
-                if (item.kind() != Kind::StartTime && item.kind() != Kind::PoolingSpeed)
+                if (item.kind() != Kind::StartTime && item.kind() != Kind::PoolingSpeed) {
                     EXPECT_EQ(text.substr(0, number.size()), number) << label(page) << " " << at << ": " << text;
+                }
                 EXPECT_NE(text, rows(page, settings, tools, false)[at].value) << label(page) << " " << at;
             }
         }

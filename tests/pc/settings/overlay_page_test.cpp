@@ -206,7 +206,7 @@ TEST(PageBody, ThePacksInRunningGameOrder) {
         const size_t at = text.find(note);
         ASSERT_NE(at, std::string::npos);
         EXPECT_GT(at, second) << "under the second game's pack";
-        if (runtime == Runtime::Native) EXPECT_LT(at, first);
+        if (runtime == Runtime::Native) { EXPECT_LT(at, first); }
         EXPECT_EQ(text.find("MORVEK_ASSET_PACK is set"), std::string::npos);
         EXPECT_NE(text.find("Installation / manual import"), std::string::npos);
     }
@@ -273,7 +273,7 @@ TEST(PageBody, TheSimulationRewindSection) {
         const std::string text = b.text();
         EXPECT_EQ(text.find("Rewind timeline \u00b7") != std::string::npos, timeline) << text;
         EXPECT_EQ(text.find("3.5 MiB stored\n") != std::string::npos, size) << text;
-        if (note) EXPECT_NE(text.find(std::string(note) + "\n"), std::string::npos);
+        if (note) { EXPECT_NE(text.find(std::string(note) + "\n"), std::string::npos); }
     }
     EXPECT_EQ(stored(0), "0.0 MiB stored");
 }

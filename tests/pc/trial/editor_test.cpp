@@ -295,8 +295,9 @@ TEST(TrialEditor, StepsThroughChallengesAndTheLibrary) {
         w.editor.selection = c.from;
         w.editor.next_mission(c.delta, disc());
         EXPECT_EQ(w.editor.selection, c.want) << c.name << ": " << w.editor.status;
-        if (c.want.origin == Origin::Library)
+        if (c.want.origin == Origin::Library) {
             EXPECT_EQ(w.editor.mission->title, "Mine " + std::to_string(c.want.index)) << c.name;
+        }
     }
     // An entry that no longer decodes: the status, and the selection stays.
     World w;
@@ -368,7 +369,7 @@ TEST(TrialEditor, PadCommandsByTabAndLock) {
         const auto action = w.editor.controller(c.command, disc());
         EXPECT_EQ(action, c.action) << name;
         const std::string effect = c.effect;
-        if (effect != "next" && effect != "previous") EXPECT_EQ(w.editor.cursor, c.cursor) << name;
+        if (effect != "next" && effect != "previous") { EXPECT_EQ(w.editor.cursor, c.cursor) << name; }
         if (effect == "next") {
             EXPECT_EQ(w.editor.selection, (Selection{Origin::BuiltIn, 1})) << name;
         } else if (effect == "previous") {
@@ -410,8 +411,9 @@ TEST(TrialEditor, NamesOfCharacterKinds) {
     EXPECT_EQ(w.editor.name(6), "Lord Pelmo");
     EXPECT_EQ(w.editor.name(170), "Medicinal herb");
     const auto& character = w.editor.tables->character_table.at(0);
-    if (character.kind != 0 && character.kind != 5 && character.kind != 6 && character.kind != 170)
+    if (character.kind != 0 && character.kind != 5 && character.kind != 6 && character.kind != 170) {
         EXPECT_EQ(w.editor.name(character.kind), character.name + " (" + std::to_string(character.kind) + ")");
+    }
     EXPECT_EQ(w.editor.name(-7), "Character -7");
 }
 

@@ -447,7 +447,7 @@ TEST(TrialExchange, ShareCodesCopyAndImportThroughTheTab) {
         EXPECT_EQ(w.editor.status, c.status) << c.name;
         const bool imported = c.status.rfind("Imported", 0) == 0;
         EXPECT_EQ(w.editor.mission->title == "Coded", imported) << c.name;
-        if (imported) EXPECT_EQ(w.editor.share_code, "") << c.name << ": the box emptied";
+        if (imported) { EXPECT_EQ(w.editor.share_code, "") << c.name << ": the box emptied"; }
     }
     // A mission the format cannot hold copies nothing.
     m.title = std::string(32, 'x');

@@ -224,9 +224,10 @@ TEST(Footprints, WhichGroundTakesPrintsInEachMode) {
         s.cover = c.cover;
         s.step(1, {foot(1, c.snowy_floor ? 0 : 250000)});
         EXPECT_EQ(s.f.marks.size(), c.marks);
-        if (!s.f.marks.empty())
+        if (!s.f.marks.empty()) {
             for (const rm::Vertex& v : *s.f.marks[0].vertices)
                 EXPECT_EQ(bool(v.flags & rm::SNOW), c.baked && c.snowy_floor);
+        }
         // Prints made, then the footprints stop: every one goes.
         s.f.marks.emplace_back();
         s.weather.footprints = false;
@@ -270,7 +271,7 @@ TEST(Footprints, TheOldestLivePrintsFadeOverTheBudget) {
         for (size_t i = 0; i < c.faded_before; ++i) f.marks[i].fade = 0.5f;
         f.retire_to_budget();
         for (size_t i = 0; i < c.marks; ++i) EXPECT_EQ(bool(f.marks[i].fade), i < c.faded) << i;
-        if (c.faded > c.faded_before) EXPECT_EQ(f.marks[c.faded - 1].fade, 1.0f);
+        if (c.faded > c.faded_before) { EXPECT_EQ(f.marks[c.faded - 1].fade, 1.0f); }
     }
 }
 

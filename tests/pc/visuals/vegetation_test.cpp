@@ -145,8 +145,9 @@ TEST(VegetationPrepare, CopiesTiltOppositeWaysAndOffsetAlongTheNormal) {
         const auto d = displacements(mesh, 24, copy);
         for (size_t i = 0; i < 24; ++i) {
             EXPECT_NEAR(d[i][1], 0.0f, 1e-3f);
-            if (mesh[i].position[0] == 50.0f)
+            if (mesh[i].position[0] == 50.0f) {
                 EXPECT_NEAR(d[i][2], copy == 1 ? 2.5f : -2.5f, 1e-3f) << i;
+            }
         }
         // The left and right edges swing opposite ways, opposite for the copies.
         for (size_t i = 0; i < 24; ++i)
@@ -352,7 +353,7 @@ TEST(VegetationCanopy, LeavesGrowOnlyWhereTheTexelIsOpaqueAndOfTheKindsColour) {
         uint64_t budget = 1000;
         const auto out = botanical::canopy(mesh, mats, c.kind, false, budget);
         EXPECT_EQ(out.size() > mesh.size(), c.grows) << int(c.kind) << " " << int(c.texel[0]);
-        if (!c.grows) EXPECT_EQ(budget, 1000u);
+        if (!c.grows) { EXPECT_EQ(budget, 1000u); }
     }
     // Pixel data shorter than its size, or an empty image: no texels.
     for (Image broken : {Image{4, 4, std::vector<uint8_t>(63, 255)}, Image{0, 4, {}}}) {

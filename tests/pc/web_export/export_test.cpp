@@ -216,7 +216,7 @@ TEST_F(WebExport, TheTreeWithFfmpeg) {
         EXPECT_EQ(probe["streams"][0]["width"], 320);
         EXPECT_EQ(probe["streams"][0]["height"], 240);
         EXPECT_EQ(probe["streams"].size(), i == 2 ? 1u : 2u);
-        if (probe["streams"].size() == 2) EXPECT_EQ(probe["streams"][1]["codec_name"], "opus");
+        if (probe["streams"].size() == 2) { EXPECT_EQ(probe["streams"][1]["codec_name"], "opus"); }
     }
 
     // A second full export into the tree is refused.

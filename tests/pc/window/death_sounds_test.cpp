@@ -61,7 +61,7 @@ TEST(DeathSounds, TheReplaysBloodIsHeardAndNoRequestPlaysTwice) {
                     if (entry.kind == morvek_test::command::kPlay) ++played[entry.detail[0]];
                 for (const auto& [cue, n] : must) EXPECT_GE(played[cue], n) << "cue " << cue << " update " << update;
                 for (const auto& [cue, n] : played)
-                    if (may.contains(cue)) EXPECT_LE(n, may[cue]) << "cue " << cue << " update " << update;
+                    if (may.contains(cue)) { EXPECT_LE(n, may[cue]) << "cue " << cue << " update " << update; }
             }
         },
         KMOD_NONE, true, true);

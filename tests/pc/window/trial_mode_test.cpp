@@ -178,7 +178,7 @@ TEST(TrialMode, AFinishedRunComesBackAfterItsResultSequence) {
         while (!app->trial.open && updates < 600) {
             app->game_tick(0);
             ++updates;
-            if (updates == 1) EXPECT_FALSE(app->trial.open) << "the result has only begun";
+            if (updates == 1) { EXPECT_FALSE(app->trial.open) << "the result has only begun"; }
         }
         ASSERT_TRUE(app->trial.open) << "no return after " << updates << " updates";
         EXPECT_GT(updates, 150) << "the result sequence plays first";

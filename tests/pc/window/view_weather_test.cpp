@@ -80,7 +80,7 @@ TEST_F(WeatherKitView, ARainstormsStreaksAreBluerAndItsFlashBrightensTheFrame) {
             ASSERT_TRUE(v.capture(played, playing, debug, out / "weather_flash_unlit.png"));
             v.weather = kept;
         }
-        if (flash) EXPECT_TRUE(flashed) << "a flash within the run";
+        if (flash) { EXPECT_TRUE(flashed) << "a flash within the run"; }
         v.update(on_screen(played, playing), settings, debug, std::nullopt, false, false, 60, 1.0f, true);
         ASSERT_TRUE(v.capture(played, playing, debug, out / (name + ".png")));
         EXPECT_EQ(v.weather.particles.empty(), settings.graphics.weather.mode == WeatherMode::Original);

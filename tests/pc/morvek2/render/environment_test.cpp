@@ -511,7 +511,7 @@ TEST(Morvek2Environment, AStormsThunderIsHandedOnceARestoredStateHandsNoneAndThe
             flashed = t;
             thunder_at = e.weather.storm.thunder_at;
         }
-        if (e.weather.storm.cue) EXPECT_EQ(e.thunder, e.weather.storm.cue) << "copied when raised";
+        if (e.weather.storm.cue) { EXPECT_EQ(e.thunder, e.weather.storm.cue) << "copied when raised"; }
         if (e.audio(g.weather).thunder) {
             heard.push_back(t);
             after = e.capture_state();

@@ -156,8 +156,9 @@ TEST(Morvek2PlayerBody, BodyNeedsTheRigAndTheLibrary) {
     ASSERT_EQ(built->parts.size(), 15u);
     EXPECT_EQ(built->parents, morvek_pc::visuals::appearance::parents(built->parts));
     for (const auto& part : built->parts)
-        if (!part.geometry.empty())
+        if (!part.geometry.empty()) {
             EXPECT_TRUE(built->meshes.meshes.contains(morvek_pc::visuals::models::identity(part.geometry)));
+        }
     const auto appearance = player::appearance(session, graphics);
     ASSERT_TRUE(appearance.ok()) << appearance.error();
     ASSERT_TRUE(*appearance);

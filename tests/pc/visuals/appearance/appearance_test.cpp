@@ -150,7 +150,7 @@ TEST(AppearanceBuild, EachSelectionTextGivesItsBodyOrMessage) {
             EXPECT_EQ(a.parents, app::parents(a.parts));
             // A custom body takes the folder's models whatever the switch.
             EXPECT_EQ(a.meshes.replaced, custom || packs ? c.replaced : 0u);
-            if (!custom) EXPECT_EQ(a.parts, hero_parts(game));
+            if (!custom) { EXPECT_EQ(a.parts, hero_parts(game)); }
         }
     }
 }

@@ -200,7 +200,7 @@ TEST(Morvek2Bodies, EachEditionOnceAndBothSideBySide) {
     for (size_t i = 0; i < l.bodies.size(); ++i) {
         EXPECT_EQ(again.bodies[i].key, l.bodies[i].key);
         EXPECT_EQ(*again.bodies[i].motions, *l.bodies[i].motions);
-        if (l.bodies[i].imported) EXPECT_EQ(*again.bodies[i].imported, *l.bodies[i].imported);
+        if (l.bodies[i].imported) { EXPECT_EQ(*again.bodies[i].imported, *l.bodies[i].imported); }
     }
 }
 

@@ -633,7 +633,7 @@ TEST(PartVisitPlayer, StatesReadBackFromASaveFileDrawWithoutFaults) {
         // Only attachments on the matrices the state has.
         for (const auto& [owner, piece] : owned(d.visits))
             EXPECT_LT(v.models.equipment->entries.at(piece).attachment, c.matrices) << piece;
-        if (c.matrices == 0) EXPECT_TRUE(owned(d.visits).empty());
+        if (c.matrices == 0) { EXPECT_TRUE(owned(d.visits).empty()); }
     }
 }
 

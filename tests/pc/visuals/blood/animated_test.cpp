@@ -360,7 +360,7 @@ TEST(BloodSevered, ALooseCutDripsEveryFifthUpdateAndItsStumpSpurtsThreeInTwelveT
         EXPECT_EQ(piece_updates, want_piece) << loose;
         EXPECT_EQ(stump_updates, want_stump) << loose;
         EXPECT_EQ(want_piece.size(), 18u);
-        if (loose) EXPECT_EQ(want_stump.size(), 24u);
+        if (loose) { EXPECT_EQ(want_stump.size(), 24u); }
         EXPECT_EQ(b.severed.at(7), 90);
     }
 }
@@ -373,7 +373,7 @@ TEST(BloodSevered, TheStumpWantsFewerDropsAsTheBleedingFades) {
         const std::vector<severed::Source> sources{cut(7, true)};
         b.emit_severed_sources(sources, kPlaced, bleeding());
         stump[c] = thrown(b).stump;
-        if (c % 5 == 0) EXPECT_EQ(thrown(b).piece, 1u) << c;
+        if (c % 5 == 0) { EXPECT_EQ(thrown(b).piece, 1u) << c; }
     }
     // 3 × √(1 − c / 90) passes 2 before 50 and 1 before 80.
     EXPECT_EQ(stump[0], 3u);

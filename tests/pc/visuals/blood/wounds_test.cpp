@@ -217,7 +217,7 @@ TEST(BloodEmitWounds, SpurtAttemptsAndTheDropRoom) {
         EXPECT_EQ(b.drops.size(), c.present + made);
         for (size_t i = c.present; i < b.drops.size(); ++i) {
             EXPECT_NEAR(b.drops[i].position[2], -12.0f, 1e-4f);  // 12 along the normal
-            if (c.spurts >= 150) EXPECT_LT(b.drops[i].velocity[2], -20.0f);  // thrown outwards
+            if (c.spurts >= 150) { EXPECT_LT(b.drops[i].velocity[2], -20.0f); }  // thrown outwards
         }
     }
     // Not on ages 3 to 17 of the pulse.

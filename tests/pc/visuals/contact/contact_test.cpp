@@ -157,7 +157,7 @@ TEST(ContactUpdate, ALeafRestsOnTheFloorUntilItsLifeEndsAndOneHittingTheWallEnds
     int updates = 1;
     while (!c.particles.empty()) {
         EXPECT_EQ(c.particles[0].position, lying);
-        if (updates > 1) EXPECT_EQ(c.particles[0].previous, lying);
+        if (updates > 1) { EXPECT_EQ(c.particles[0].previous, lying); }
         stage.advance(c, g);
         ++updates;
     }

@@ -131,7 +131,7 @@ TEST(ContactTriggers, ASplashAnswersOnceWhereItStaysAndAgainWhereItMoves) {
         r.splash(0, k.at, k.width);
         r.update();
         ASSERT_EQ(r.contact.ripples.size(), k.strength ? 1u : 0u);
-        if (k.strength) EXPECT_EQ(r.contact.ripples[0].strength, *k.strength);
+        if (k.strength) { EXPECT_EQ(r.contact.ripples[0].strength, *k.strength); }
         EXPECT_EQ(r.contact.splash_slots.size(), 1u);
     }
 }

@@ -246,7 +246,7 @@ TEST(ImpactGeometry, BurstsKeepTheirSeedsShowForFourUpdatesAndGrow) {
     for (int updates = 0; updates <= 4; ++updates) {
         const std::vector<Vertex> v = burst({{{0, 0, 0}, float(updates) / 30.0f}}, 0);
         EXPECT_EQ(v.size(), updates < 4 ? 48u : 0u) << updates;
-        if (updates == 1) EXPECT_NEAR(v[0].opacity, 0.75f * 0.75f, 1e-5);
+        if (updates == 1) { EXPECT_NEAR(v[0].opacity, 0.75f * 0.75f, 1e-5); }
     }
     Effects none = switches(true, false, false, false);
     none.spark_density = 0;

@@ -121,8 +121,8 @@ TEST(Stamp, ADirectionalStampIsLongAndFadesAtItsOutline) {
         float margin = 1e9f;
         for (const auto& e : p.outline)
             margin = std::min(margin, e.distance - (e.direction[0] * v.position[0] + e.direction[2] * v.position[2]));
-        if (margin >= 30.5f) EXPECT_FLOAT_EQ(v.opacity, 0.92f);
-        if (margin <= 1e-3f) EXPECT_NEAR(v.opacity, 0.0f, 1e-4f);
+        if (margin >= 30.5f) { EXPECT_FLOAT_EQ(v.opacity, 0.92f); }
+        if (margin <= 1e-3f) { EXPECT_NEAR(v.opacity, 0.0f, 1e-4f); }
         faded |= v.opacity > 0.05f && v.opacity < 0.87f;
         inner |= v.opacity == 0.92f;
     }

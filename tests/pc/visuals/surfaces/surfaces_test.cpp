@@ -169,7 +169,7 @@ TEST(SurfacesCast, TableOfSegments) {
             EXPECT_NEAR(hit->fraction, c.expected->fraction, 1e-6f);
             EXPECT_EQ(hit->flags, c.expected->flags);
         }
-        if (c.mask == 0) EXPECT_EQ(c.tree.cast(c.from, c.to), hit);
+        if (c.mask == 0) { EXPECT_EQ(c.tree.cast(c.from, c.to), hit); }
         EXPECT_EQ(c.tree.blocked(c.from, c.to), c.tree.cast(c.from, c.to).has_value());
     }
     // blocked ignores every mask: only the masked sheet lies in reach.

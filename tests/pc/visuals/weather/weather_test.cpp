@@ -206,8 +206,9 @@ TEST(WeatherTick, ParticlesLandOnTheFloorAsSplashes) {
         EXPECT_NEAR(splash.hit.point[1], 0.0f, 0.01f);
     }
     for (const weather::Particle& p : w.particles)
-        if (std::abs(p.position[0]) < 19000 && std::abs(p.position[2]) < 19000)
+        if (std::abs(p.position[0]) < 19000 && std::abs(p.position[2]) < 19000) {
             EXPECT_LT(p.position[1], 0.0f) << "none below the floor";
+        }
 }
 
 TEST(WeatherSeek, LevelsAndStormOverTheSpanParticlesOnlyAtTheEnd) {
