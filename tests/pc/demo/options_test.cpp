@@ -207,7 +207,8 @@ morvek_test::RunOptions child_options(const morvek_test::TempDir& home) {
 }
 
 // The built program plays two clips of the kit's mission in its window and
-// ends with the order.
+// ends with the order. Two clips in the plain look: a lit one spends most of
+// the test compiling and shading on the software rasterizer.
 TEST(DemoProgram, PlaysTheClipsAndExits) {
     morvek_test::TempDir dir;
     const morvek_test::KitReplayFiles files = morvek_test::write_kit_replay(dir.path());
@@ -215,11 +216,12 @@ TEST(DemoProgram, PlaysTheClipsAndExits) {
     morvek_test::TempDir home;
     const morvek_test::RunOptions o = child_options(home);
     const auto played = morvek_test::run({program.path().string(), "demo", files.cue.string(), "--clips",
-                                          "lanterns,guard-controls", "--duration", "2", "--exit"},
+                                          "speed,step", "--duration", "2", "--exit"},
                                          o);
     EXPECT_EQ(played.status, 0) << played.err;
-    EXPECT_NE(played.out.find("\nDemo 1/2: lanterns \u2014 Light from the world"), std::string::npos) << played.out;
-    EXPECT_NE(played.out.find("\nDemo 2/2: guard-controls \u2014 Guard, dash and roll\n"), std::string::npos) << played.out;
+    EXPECT_NE(played.out.find("\nDemo 1/2: speed \u2014 Control simulation pacing"), std::string::npos) << played.out;
+    EXPECT_NE(played.out.find("\nDemo 2/2: step \u2014 Inspect one game tick at a time\n"), std::string::npos)
+        << played.out;
     // Nothing is written to the user's settings.
     EXPECT_FALSE(std::filesystem::exists(home / "config" / "morvek-kelvash-dravel-pc" / "settings.json"));
 }
@@ -250,8 +252,8 @@ std::vector<std::string> leftovers(const fs::path& folder) {
 
 // The built program renders one two-second clip off screen into a 4K,
 // 60 fps video with its chapter and its sound; the decoded picture shows
-// the stage. The lamp clip in the plain look: the software rasterizer
-// takes seconds a frame at this size with the clip's own graphics.
+// the stage. A clip whose feature leaves the plain look alone: a lit one
+// costs the software rasterizer seconds a frame at this size.
 TEST(DemoProgram, ExportsTheRunToAVideo) {
     for (const char* tool : {"ffmpeg", "ffprobe"})
         if (!morvek_test::have_tool(tool)) GTEST_SKIP() << tool << " not installed";
@@ -260,9 +262,9 @@ TEST(DemoProgram, ExportsTheRunToAVideo) {
     const morvek_test::ProfiledProgram program{files.profile_json};
     morvek_test::TempDir home;
     const morvek_test::RunOptions o = export_options(home);
-    catalog::Clip clip = morvek_test::demo_clip("lanterns", "Light from the world", 2,
-                                                catalog::Feature{.name = catalog::Feature::Name::Lanterns});
-    clip.description = "The kit's lantern.";
+    catalog::Clip clip = morvek_test::demo_clip("lamp", "By the lamp", 2,
+                                                catalog::Feature{.name = catalog::Feature::Name::Artwork});
+    clip.description = "The kit's lamp.";
     clip.mission = 1;
     clip.preset = 0;
     clip.shot = catalog::Shot::Lamp;
@@ -277,12 +279,12 @@ TEST(DemoProgram, ExportsTheRunToAVideo) {
                            "time. Esc cancels.\n"),
               std::string::npos)
         << ran.out;
-    EXPECT_NE(ran.out.find("Demo 1/1: lanterns \u2014 Light from the world\n"), std::string::npos) << ran.out;
+    EXPECT_NE(ran.out.find("Demo 1/1: lamp \u2014 By the lamp\n"), std::string::npos) << ran.out;
     EXPECT_NE(ran.err.find("Exporting 120 frames at 3840\u00d72160 / 60 fps to " + video.string() + "\n"),
               std::string::npos)
         << ran.err;
     EXPECT_NE(ran.err.find("Saved " + video.string() + " (120 frames, 2s)\n"), std::string::npos) << ran.err;
-    EXPECT_EQ(morvek_test::read_text(dir / "out.chapters.txt"), "00:00 Light from the world\n");
+    EXPECT_EQ(morvek_test::read_text(dir / "out.chapters.txt"), "00:00 By the lamp\n");
     EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
 
     const auto probed = morvek_test::run({"ffprobe", "-v", "error", "-of", "flat", "-count_frames", "-show_streams",
@@ -292,7 +294,7 @@ TEST(DemoProgram, ExportsTheRunToAVideo) {
          {"streams.stream.0.codec_type=\"video\"", "streams.stream.0.width=3840", "streams.stream.0.height=2160",
           "streams.stream.0.r_frame_rate=\"60/1\"", "streams.stream.0.nb_read_frames=\"120\"",
           "streams.stream.1.codec_type=\"audio\"", "streams.stream.1.sample_rate=\"48000\"",
-          "chapters.chapter.0.tags.title=\"Light from the world\""})
+          "chapters.chapter.0.tags.title=\"By the lamp\""})
         EXPECT_NE(probed.out.find(line), std::string::npos) << line << "\n" << probed.out;
 
     // A decoded frame from the clip's middle shows the lit stage: many
