@@ -24,6 +24,7 @@
 #include "tests/support/profiled_program.h"
 #include "tests/support/screenshot_names.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/x11_grab.h"
 
 namespace morvek2_window_run {
 namespace {
@@ -328,25 +329,40 @@ const char* const kGrab =
     "    subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-y', '-f', 'x11grab', '-draw_mouse',\n"
     "                    '0', '-grab_x', x, '-grab_y', y, '-video_size', '1280x720', '-i', os.environ['DISPLAY'],\n"
     "                    '-frames:v', '1', '-update', '1', path])\n"
-    // A loaded machine's llvmpipe may draw one frame a second: a picture
-    // waits until the settings window's title bar is there (or gone).
+    // A loaded machine's llvmpipe may draw one frame a second: each step
+    // waits until a grab shows what it needs (the settings window's title
+    // bar there or gone, a row selected, a control drawn hovered), never a
+    // set time, so a fast machine goes on at once.
+    "def region(left, top, width, height):\n"
+    "    return window_pixels(window, left, top, width, height)\n"
+    "def until(condition, seconds=90):\n"
+    "    end = time.time() + seconds\n"
+    "    while time.time() < end and p.poll() is None:\n"
+    "        if condition(): return True\n"
+    "        time.sleep(0.2)\n"
+    "    return condition()\n"
     "def title_pixels():\n"
-    "    geometry = tool('getwindowgeometry', window)\n"
     "    # A window already gone has no geometry: nothing shown, and the script\n"
     "    # goes on to finish(), which prints how the program ended.\n"
-    "    if 'Position: ' not in geometry: return 0\n"
-    "    x, y = geometry.split('Position: ')[1].split()[0].split(',')\n"
-    "    raw = subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-f', 'x11grab', '-draw_mouse', '0',\n"
-    "                          '-grab_x', x, '-grab_y', y, '-video_size', '1280x44', '-i', os.environ['DISPLAY'],\n"
-    "                          '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],\n"
-    "                         capture_output=True).stdout\n"
-    "    if len(raw) < 1280 * 44 * 3: return 0\n"
-    "    return sum(raw[(r * 1280 + c) * 3:(r * 1280 + c) * 3 + 3] == b'\\x29\\x4a\\x7a'\n"
-    "               for r in range(24, 44) for c in range(24, 634))\n"
+    "    raw = region(24, 24, 610, 20)\n"
+    "    return sum(raw[i:i + 3] == b'\\x29\\x4a\\x7a' for i in range(0, len(raw), 3))\n"
     "def wait_for_title(shown, seconds=90):\n"
-    "    deadline = time.time() + seconds\n"
-    "    while time.time() < deadline and (title_pixels() > 5000) != shown:\n"
-    "        time.sleep(0.5)\n";
+    "    return until(lambda: (title_pixels() > 5000) == shown, seconds)\n"
+    "def selected_row():\n"
+    "    # The middle of the rows whose label is drawn in the selected row's\n"
+    "    # colour, or None while no row is.\n"
+    "    raw = region(168, 44, 192, 652)\n"
+    "    def lit(row):\n"
+    "        at = row.find(b'\\xea\\xc6\\x85')\n"
+    "        while at >= 0 and at % 3: at = row.find(b'\\xea\\xc6\\x85', at + 1)\n"
+    "        return at >= 0\n"
+    "    rows = [y for y in range(652) if raw and lit(raw[y * 576:(y + 1) * 576])]\n"
+    "    return (rows[0] + rows[-1]) // 2 + 44 if rows else None\n"
+    "def saved(name):\n"
+    "    # A setting's value in the settings file, or None.\n"
+    "    import json\n"
+    "    try: return json.load(open(os.environ['SETTINGS_FILE'])).get(name)\n"
+    "    except (OSError, ValueError): return None\n";
 
 // F1 in the second game's window shows the shared "Settings & tools"
 // window, its native line under the header; Down and Right switch "Circle
@@ -371,23 +387,20 @@ TEST(Morvek2NativeWindowRun, F1OpensTheSettingsWindowAndARowChangedThereIsSaved)
         "    # The window reads a key as held in a frame: a slow frame (a loaded\n"
         "    # machine, the sanitizer build: seconds with the whole suite running)\n"
         "    # takes a press and its release together and misses it, so each key\n"
-        "    # is held across a frame or two.\n"
-        "    def press(key):\n"
+        "    # is held until a frame has drawn (or saved) what it did.\n"
+        "    def press(key, done, what):\n"
         "        tool('keydown', key)\n"
-        "        time.sleep(4.0)\n"
+        "        if not until(done): lines.append(what + ': NO\\n')\n"
         "        tool('keyup', key)\n"
-        "        time.sleep(1.0)\n"
-        "    press('F1')\n"
-        "    wait_for_title(True)\n"
-        "    # The window's first frames lay it out before a key moves in it.\n"
-        "    time.sleep(3)\n"
+        "    press('F1', lambda: title_pixels() > 5000, 'F1 shows the window')\n"
+        "    # The window's first frames lay it out before a key moves in it: its\n"
+        "    # first row drawn selected.\n"
+        "    first = selected_row() if until(lambda: selected_row() is not None) else None\n"
         "    grab(os.environ['OPEN_PICTURE'])\n"
-        "    press('Down')\n"
-        "    press('Right')\n"
-        "    time.sleep(2)\n"
+        "    press('Down', lambda: selected_row() not in (None, first), 'Down selects the next row')\n"
+        "    press('Right', lambda: saved('circle_confirm') is True, 'Right switches it on')\n"
         "    grab(os.environ['STEPPED_PICTURE'])\n"
-        "    press('Escape')\n"
-        "    wait_for_title(False)\n"
+        "    press('Escape', lambda: title_pixels() <= 5000, 'Escape closes the window')\n"
         "    grab(os.environ['CLOSED_PICTURE'])\n"
         "finish()\n";
     const fs::path open = home / "open.png", stepped = home / "stepped.png", closed = home / "closed.png";
@@ -396,12 +409,14 @@ TEST(Morvek2NativeWindowRun, F1OpensTheSettingsWindowAndARowChangedThereIsSaved)
     o.env["OPEN_PICTURE"] = open.string();
     o.env["STEPPED_PICTURE"] = stepped.string();
     o.env["CLOSED_PICTURE"] = closed.string();
+    o.env["SETTINGS_FILE"] = (home / "config" / "morvek-kelvash-dravel-pc" / "settings.json").string();
     o.timeout_seconds = 1500;
     const morvek_test::RunResult r =
-        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", std::string(kPrelude) + kGrab + body,
+        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", std::string(kPrelude) + morvek_test::kX11WindowPixels + kGrab + body,
                           program.path().string(), kit.cue.string(), "--sequence", "9"},
                          o);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find(": NO\n"), std::string::npos) << "a step's effect never showed: " << r.out;
     for (const auto& [from, to] : {std::pair{open, "morvek2_settings_open.png"},
                                    std::pair{stepped, "morvek2_settings_stepped.png"},
                                    std::pair{closed, "morvek2_settings_closed.png"}})
@@ -445,33 +460,44 @@ TEST(Morvek2NativeWindowRun, TapsAndThePointerWorkTheSettingsWindow) {
     // The box and the close button where the window's default layout at
     // 1280 x 720 puts them (the pictures show them there).
     const std::string body =
-        // The pointer's button is held across a slow frame or two (a frame
-        // of the sanitizer build can take seconds with the whole suite
-        // running); Dear ImGui sees a button by its state in a frame. The
-        // taps are seconds apart too: two presses that one frame takes are
+        // The pointer rests on a control until a frame draws it hovered,
+        // and its button is held until a frame draws it held (a frame of the
+        // sanitizer build can take seconds with the whole suite running);
+        // Dear ImGui sees a button by its state in a frame. Each tap waits
+        // for what the one before did: two presses that one frame takes are
         // one step (the later wins).
-        "def click(x, y):\n"
+        "def click(x, y, what):\n"
+        "    def control(): return region(x - 10, y - 10, 20, 20)\n"
+        "    resting = control()\n"
         "    tool('mousemove', '--window', window, str(x), str(y))\n"
-        "    time.sleep(3)\n"
+        "    if not until(lambda: control() != resting): lines.append(what + ' drawn hovered: NO\\n')\n"
+        "    hovered = control()\n"
         "    tool('mousedown', '1')\n"
-        "    time.sleep(4)\n"
+        "    if not until(lambda: control() != hovered): lines.append(what + ' drawn held: NO\\n')\n"
         "    tool('mouseup', '1')\n"
+        "def ticked():\n"
+        "    # The check mark's blue inside the box.\n"
+        "    raw = region(366, 500, 22, 22)\n"
+        "    return sum(all(abs(a - b) <= 24 for a, b in zip(raw[i:i + 3], (66, 150, 250)))\n"
+        "               for i in range(0, len(raw), 3)) > 20\n"
+        "def step(key, done, what):\n"
+        "    tool('key', key)\n"
+        "    if not until(done): lines.append(what + ': NO\\n')\n"
         "if window:\n"
         "    tool('mousemove', '--window', window, '1200', '700')\n"
         "    tool('windowfocus', '--sync', window)\n"
         "    shot_at(30, keep=False)\n"
-        "    tool('key', 'F1')\n"
-        "    wait_for_title(True)\n"
-        "    time.sleep(3)\n"
+        "    step('F1', lambda: title_pixels() > 5000, 'F1 shows the window')\n"
+        "    # Laid out: its first row drawn selected.\n"
+        "    first = selected_row() if until(lambda: selected_row() is not None) else None\n"
         "    grab(os.environ['OPEN_PICTURE'])\n"
-        "    tool('key', 'Down')\n"
-        "    time.sleep(4)\n"
-        "    tool('key', 'Right')\n"
-        "    time.sleep(4)\n"
-        "    click(376, 510)\n"
-        "    time.sleep(6)\n"
+        "    step('Down', lambda: selected_row() not in (None, first), 'Down selects the next row')\n"
+        "    step('Right', lambda: saved('circle_confirm') is True, 'Right switches it on')\n"
+        "    click(376, 510, 'the box')\n"
+        "    # No input from here until the picture: the tick shows by itself.\n"
+        "    if not until(ticked): lines.append('the box drawn ticked: NO\\n')\n"
         "    grab(os.environ['CLICKED_PICTURE'])\n"
-        "    click(622, 35)\n"
+        "    click(622, 35, 'the close button')\n"
         "    wait_for_title(False)\n"
         "    grab(os.environ['CLOSED_PICTURE'])\n"
         "finish()\n";
@@ -481,12 +507,14 @@ TEST(Morvek2NativeWindowRun, TapsAndThePointerWorkTheSettingsWindow) {
     o.env["OPEN_PICTURE"] = open.string();
     o.env["CLICKED_PICTURE"] = clicked.string();
     o.env["CLOSED_PICTURE"] = closed.string();
+    o.env["SETTINGS_FILE"] = (home / "config" / "morvek-kelvash-dravel-pc" / "settings.json").string();
     o.timeout_seconds = 1500;
     const morvek_test::RunResult r =
-        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", std::string(kPrelude) + kGrab + body,
+        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", std::string(kPrelude) + morvek_test::kX11WindowPixels + kGrab + body,
                           program.path().string(), kit.cue.string(), "--sequence", "9"},
                          o);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find(": NO\n"), std::string::npos) << "a step's effect never showed: " << r.out;
     for (const auto& [from, to] : {std::pair{open, "morvek2_settings_pointer_open.png"},
                                    std::pair{clicked, "morvek2_settings_pointer_clicked.png"},
                                    std::pair{closed, "morvek2_settings_pointer_closed.png"}})

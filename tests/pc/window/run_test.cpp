@@ -19,6 +19,7 @@
 #include "tests/support/process.h"
 #include "tests/support/profiled_program.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/x11_grab.h"
 
 namespace {
 
@@ -169,8 +170,7 @@ const char* const kPlayPrelude =
     "    # last frame (black with the tools strip): wait (a while at most)\n"
     "    # until the window shows a scene of many colours.\n"
     "    for attempt in range(attempts):\n"
-    "        raw = subprocess.run(grab_command() + ['-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],\n"
-    "                             capture_output=True).stdout\n"
+    "        raw = window_pixels(window, 0, 0, 1280, 720)\n"
     "        if len(set(raw[i:i + 3] for i in range(0, len(raw) - 2, 3 * 997))) > 20: return True\n"
     "        time.sleep(0.5)\n"
     "    return False\n"
@@ -201,6 +201,24 @@ const char* const kPlayPrelude =
     "        for wait in range(10):\n"
     "            if playing(): break\n"
     "            time.sleep(0.5)\n"
+    "def loudest(path, start=0):\n"
+    "    # The largest magnitude among the 32-bit float samples the disk driver\n"
+    "    # has written to `path` from byte `start` on, and how many bytes it has.\n"
+    "    import array, os\n"
+    "    try:\n"
+    "        with open(path, 'rb') as f:\n"
+    "            f.seek(start)\n"
+    "            data = f.read()\n"
+    "    except OSError:\n"
+    "        return 0.0, 0\n"
+    "    samples = array.array('f', data[:len(data) // 4 * 4])\n"
+    "    return max(map(abs, samples), default=0.0), start + len(data)\n"
+    "def until(condition, seconds=120):\n"
+    "    end = time.time() + seconds\n"
+    "    while time.time() < end and p.poll() is None:\n"
+    "        if condition(): return True\n"
+    "        time.sleep(0.2)\n"
+    "    return condition()\n"
     "def finish(how):\n"
     "    if window:\n"
     "        how()\n"
@@ -251,7 +269,7 @@ Played play_under_xvfb(const morvek_test::TempDir& home, const std::string& body
     if (cwd) o.cwd = cwd->string();
     o.timeout_seconds = 240;
     std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c",
-                                     std::string(kPlayPrelude) + body, program.path().string(), kit.cue.string()};
+                                     std::string(kPlayPrelude) + morvek_test::kX11WindowPixels + body, program.path().string(), kit.cue.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     return {morvek_test::run(argv, o), home / "data" / "morvek-kelvash-dravel-pc"};
 }
@@ -277,11 +295,11 @@ TEST(PlayWindow, TheKeyboardStartsTheKitMissionAndTheCloseButtonEndsTheRun) {
         "    tool('windowfocus', '--sync', window)\n"
         "    time.sleep(3)\n"  // the first frames put the quick launcher up
         "    enter_mission()\n"
-        "    time.sleep(1.5)\n"
+        "    # W held across a second of the mission's updates.\n"
+        "    held = tick()\n"
         "    tool('keydown', 'w')\n"
-        "    time.sleep(2)\n"
+        "    until(lambda: tick() >= held + 30, 60)\n"
         "    tool('keyup', 'w')\n"
-        "    time.sleep(1)\n"
         "    import os\n"
         "    wait_for_scene()\n"
         "    subprocess.run(grab_command() + ['-update', '1', os.environ['PLAYING_PICTURE']])\n"
@@ -328,7 +346,11 @@ TEST(PlayWindow, TheLaunchersMusicIsHeardThroughTheDiskDriver) {
     if (!have_x11_tools() || !morvek_test::have_tool("sox")) GTEST_SKIP() << "xvfb-run, python3, xdotool and sox are needed";
     const morvek_test::TempDir home;
     const fs::path sound = home / "out.raw";
-    const Played played = play_under_xvfb(home, "time.sleep(8)\nfinish(close)\n", {"--quick", "--mission", "3"},
+    const Played played = play_under_xvfb(home,
+                                          // Until the driver has written a sound (or a while at most).
+                                          "import os\n"
+                                          "until(lambda: loudest(os.environ['SDL_DISKAUDIOFILE'])[0] > 0.01)\n"
+                                          "finish(close)\n", {"--quick", "--mission", "3"},
                                           {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sound.string()}});
     const morvek_test::RunResult& r = played.result;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -368,8 +390,12 @@ TEST(PlayWindow, AMissionIsHeardThroughTheDiskDriver) {
         "            time.sleep(0.5)\n"
         "        if tick() < first + 30:\n"
         "            lines.append('the mission stood at tick %d\\n' % tick())\n"
-        "        lines.append('mission sound from %d\\n' % os.path.getsize(os.environ['SDL_DISKAUDIOFILE']))\n"
-        "        time.sleep(5)\n"
+        "        sound = os.environ['SDL_DISKAUDIOFILE']\n"
+        "        start = os.path.getsize(sound)\n"
+        "        lines.append('mission sound from %d\\n' % start)\n"
+        "        # Until two seconds of it are written and it has a peak.\n"
+        "        until(lambda: (lambda peak, size: peak > 0.01 and size > start + 2 * 48000 * 8)(\n"
+        "            *loudest(sound, start // 8 * 8)))\n"
         "finish(close)\n";
     // The audio trace says on a failure which music the mission asked for.
     const Played played = play_under_xvfb(home, body, {"--quick", "--mission", "2"},
@@ -428,7 +454,20 @@ TEST(PlayWindow, ARightDragTurnsTheOrbitCamera) {
         "        time.sleep(0.03)\n"
         "    time.sleep(0.3)\n"
         "    tool('mouseup', '3')\n"
-        "    time.sleep(2)\n"
+        "    # Until a frame shows the turn: a quarter of every seventh pixel\n"
+        "    # changed from the picture before (the check asks a fifth of all).\n"
+        "    def rgb(path):\n"
+        "        return subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-i', path, '-f', 'rawvideo',\n"
+        "                              '-pix_fmt', 'rgb24', '-'], capture_output=True).stdout\n"
+        "    def raw():\n"
+        "        return window_pixels(window, 0, 0, 1280, 720)\n"
+        "    def turned(a, b):\n"
+        "        if len(a) != len(b) or not a: return False\n"
+        "        picked = range(0, len(a) - 2, 3 * 7)\n"
+        "        n = sum(abs(a[i] - b[i]) + abs(a[i + 1] - b[i + 1]) + abs(a[i + 2] - b[i + 2]) > 24 for i in picked)\n"
+        "        return n > len(picked) / 4\n"
+        "    first = rgb(os.environ['BEFORE_PICTURE'])\n"
+        "    until(lambda: turned(first, raw()), 30)\n"
         "    grab(os.environ['AFTER_PICTURE'])\n"
         "finish(close)\n";
     const fs::path before = home / "before.png", after = home / "after.png";
@@ -462,7 +501,7 @@ TEST(PlayWindow, ARightDragTurnsTheOrbitCamera) {
 // key once and waits until the middle is no longer `before`.
 const char* const kPictureHelpers =
     "def raw():\n"
-    "    r = subprocess.run(grab_command() + ['-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], capture_output=True).stdout\n"
+    "    r = window_pixels(window, 0, 0, 1280, 720)\n"
     "    return r if len(r) == 1280 * 720 * 3 else bytes(1280 * 720 * 3)\n"
     "def middle():\n"
     "    r = raw()\n"
@@ -477,12 +516,22 @@ const char* const kPictureHelpers =
     "        if now == last: return now\n"
     "        last = now\n"
     "    return last\n"
-    "def changes(key, before, seconds=30):\n"
+    "def title_shown(r):\n"
+    "    # The front end's title: its GUI buttons below the key help.\n"
+    "    return sum(1 for y in range(660, 720, 2) for x in range(0, 1280, 2)\n"
+    "               if all(abs(a - b) < 16 for a, b in zip(r[(y * 1280 + x) * 3:(y * 1280 + x) * 3 + 3], (26, 60, 100)))) > 100\n"
+    "def changes(key, before, seconds=30, shown=None):\n"
+    "    # A screen that never holds still (the title's artwork moves) is\n"
+    "    # taken once `shown` sees what the next step needs instead.\n"
     "    tool('key', key)\n"
     "    end = time.time() + seconds\n"
     "    while time.time() < end:\n"
     "        time.sleep(0.5)\n"
-    "        if middle() != before: return settle()\n"
+    "        if middle() != before:\n"
+    "            if shown is None: return settle()\n"
+    "            end = time.time() + 30\n"
+    "            while time.time() < end and not shown(raw()): time.sleep(0.5)\n"
+    "            return middle()\n"
     "    return None\n"
     "def note(what, ok):\n"
     "    lines.append(what + (': yes' if ok else ': NO') + '\\n')\n";
@@ -557,9 +606,10 @@ TEST(PlayWindow, NoKeyOrButtonLeavesADeadScreen) {
         "    again = settle()\n"
         "    note('the panel button leads to the launcher', again != shop)\n"
         "    tool('mousemove', '--window', window, '640', '700')\n"
-        "    title = changes('Escape', again)\n"
+        "    title = changes('Escape', again, shown=title_shown)\n"
         "    note('Escape after the panel button', title is not None)\n"
-        "    note('Space on the title', changes('space', title or again) is not None)\n"
+        "    # The last step: its first change is the answer.\n"
+        "    note('Space on the title', changes('space', title or again, shown=lambda r: True) is not None)\n"
         "finish(close)\n";
     const fs::path launcher = home / "launcher.png", settings = home / "settings.png", shop = home / "shop.png";
     // The panel at (14, 14): its heading, then the Randomizer, Level Studio
@@ -686,7 +736,7 @@ TEST(PlayWindow, TheFrontEndsTitleIsShownAndTheKeysMoveThroughItsPages) {
         "            '-grab_x', x, '-grab_y', y, '-video_size', '1280x720', '-i', os.environ['DISPLAY'],\n"
         "            '-frames:v', '1']\n"
         "def raw():\n"
-        "    r = subprocess.run(grab() + ['-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], capture_output=True).stdout\n"
+        "    r = window_pixels(window, 0, 0, 1280, 720)\n"
         "    return r if len(r) == 1280 * 720 * 3 else bytes(1280 * 720 * 3)\n"
         "def at(r, x, y):\n"
         "    i = (y * 1280 + x) * 3\n"
@@ -821,14 +871,15 @@ TEST(PlayWindow, F1OpensTheSettingsWindowAndItsKeysAndTypedTextChangeASetting) {
         "    for i in range(int(os.environ['VOLUME_ROW'])):\n"
         "        tool('key', 'Down')\n"
         "        time.sleep(0.2)\n"
-        "    tool('key', 'Left')\n"
-        "    time.sleep(1)\n"
-        "    settle()\n"
-        "    subprocess.run(grab_command() + ['-update', '1', os.environ['VOLUME_PICTURE']])\n"
         "    import json\n"
         "    def volume():\n"
         "        try: return json.load(open(os.environ['SETTINGS_FILE'])).get('volume')\n"
         "        except (OSError, ValueError): return None\n"
+        "    tool('key', 'Left')\n"
+        "    # Until the step is saved (or a while at most), and drawn.\n"
+        "    until(lambda: volume() not in (None, 100), 30)\n"
+        "    settle()\n"
+        "    subprocess.run(grab_command() + ['-update', '1', os.environ['VOLUME_PICTURE']])\n"
         "    lines.append('volume after Left: %s\\n' % volume())\n"
         "    # The selected row's label is drawn in its own colour: a Ctrl+click\n"
         "    # on its slider starts typing, and the typed text is its value.\n"
@@ -854,12 +905,11 @@ TEST(PlayWindow, F1OpensTheSettingsWindowAndItsKeysAndTypedTextChangeASetting) {
         "        settle()\n"
         "        tool('type', '--delay', '300', '35')\n"
         "        settle()\n"
-        "        # A press the GUI must see down in a frame.\n"
+        "        # A press the GUI must see down in a frame: held until the typed\n"
+        "        # value is kept (or a while at most).\n"
         "        tool('keydown', 'Return')\n"
-        "        time.sleep(2)\n"
+        "        until(lambda: volume() == 35, 30)\n"
         "        tool('keyup', 'Return')\n"
-        "        end = time.time() + 30\n"
-        "        while time.time() < end and volume() != 35: time.sleep(0.5)\n"
         "    note('the typed volume is kept', volume() == 35)\n"
         "    tool('mousemove', '--window', window, '1200', '700')\n"
         "    tool('key', 'F1')\n"
