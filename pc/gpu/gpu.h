@@ -404,6 +404,7 @@ std::vector<std::string> stage_texts(std::span<const ShaderSource> pieces, uint3
 // line numbers. A module holds every entry point's functions, and a GLSL
 // compiler works on all it is given before it drops the unused ones: on
 // Mesa the other entry points made up over half of a scene program's link.
+// So a fault in a function the entry point does not reach is not reported.
 // Texts the pass cannot read whole come back as they are.
 std::vector<std::string> drop_unreached(std::vector<std::string> texts);
 
