@@ -394,9 +394,19 @@ struct ShaderModuleDescriptor {
 // The texts one stage (a ShaderStage bit) of a module is compiled from, in
 // order: "#version 450 core" with the stage's defines, each piece after a
 // "#line 1 <n>" that numbers it from 1, and "void main() { <entry>(); }"
-// unless the entry is "main" itself.
+// unless the entry is "main" itself; less the functions that `main` cannot
+// reach (`drop_unreached`).
 // Joined, they are the stage's whole source, as a GLSL tool reads it.
 std::vector<std::string> stage_texts(std::span<const ShaderSource> pieces, uint32_t stage, std::string_view entry);
+
+// The texts of one stage, each top-level function that `main` cannot reach
+// through calls taken out but for its line breaks, so compile logs keep their
+// line numbers. A module holds every entry point's functions, and a GLSL
+// compiler works on all it is given before it drops the unused ones: on
+// Mesa the other entry points made up over half of a scene program's link.
+// So a fault in a function the entry point does not reach is not reported.
+// Texts the pass cannot read whole come back as they are.
+std::vector<std::string> drop_unreached(std::vector<std::string> texts);
 
 enum class VertexFormat : uint8_t {
     Float32,

@@ -787,9 +787,12 @@ TEST_F(GlBackend, ErrorsNameTheObjects) {
     device().queue().write_buffer(camera, 248, bytes);
     EXPECT_THAT(errors.take(), ::testing::ElementsAre(HasSubstr("Buffer \"Camera\"")));
 
+    // The fault is in an entry point: a stage holds only what its entry
+    // point reaches.
     auto broken = device().create_shader_module(
         {"Scene materials and lighting",
-         {{"constants", "const bool LIGHTING_ENABLED = true;\n"}, {"scene program", "void f() {\n  int x = ;\n}\n"}}});
+         {{"constants", "const bool LIGHTING_ENABLED = true;\n"},
+          {"scene program", "void vertex() {\n  int x = ;\n}\n"}}});
     const auto refused = pipeline(broken, {}, "opaque");
     const auto messages = errors.take();
     ASSERT_EQ(messages.size(), 1u);

@@ -457,4 +457,28 @@ TEST(SceneShaderText, PassesGlslang) {
     EXPECT_GT(command.size(), 180u);
 }
 
+// Each stage of the scene module holds its own entry point and no other's
+// (a GL driver would otherwise work through every one at each link).
+TEST(SceneShaderText, EachStageDefinesOnlyItsEntryPoint) {
+    namespace program = morvek_pc::renderer::scene_program;
+    const std::vector<std::string> vertices{"vertex", "blood_vertex"};
+    const std::vector<std::string> fragments{
+        "opaque",          "scenery",          "translucent",     "alpha",          "depth_only",
+        "ground_blood",    "snow_blood",       "scenery_weather", "background_opaque", "background_plain",
+        "scenery_plain",   "blood_coverage",   "blood_composite", "snow_blood_composite"};
+    for (const bool gl : {false, true}) {
+        const auto pieces = Options::startup().source(gl, !gl, {"blood composite", program::blood_composite()});
+        for (const auto& [flag, entries] :
+             {std::pair{gpu::ShaderStage::Vertex, vertices}, std::pair{gpu::ShaderStage::Fragment, fragments}})
+            for (const auto& entry : entries) {
+                std::string text;
+                for (const auto& part : gpu::stage_texts(pieces, flag, entry)) text += part;
+                for (const auto& names : {vertices, fragments})
+                    for (const auto& other : names)
+                        EXPECT_EQ(text.find("void " + other + "(") != std::string::npos, other == entry)
+                            << entry << ", " << other;
+            }
+    }
+}
+
 }  // namespace
