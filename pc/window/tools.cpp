@@ -25,7 +25,7 @@ std::optional<size_t> limit_of(uint16_t limit) {
     return limit == 0 ? std::nullopt : std::optional<size_t>(limit);
 }
 
-std::optional<std::string> text_of(const morvek_assets::Status& status) {
+std::optional<std::string> failure_text(const morvek_assets::Status& status) {
     if (status.ok()) return std::nullopt;
     return status.error();
 }
@@ -55,7 +55,7 @@ std::optional<std::string> Application::set_stealth(bool on) {
     game.intelligence.ignore_player = on;
     if (on) game.intelligence.alert = 0;
     debug.stealth = on;
-    return text_of(debug.update(game));
+    return failure_text(debug.update(game));
 }
 
 std::optional<std::string> Application::set_god_mode(bool on) {
@@ -65,23 +65,23 @@ std::optional<std::string> Application::set_god_mode(bool on) {
     Game& game = campaign.game;
     game.player_actor().invulnerable = on;
     debug.god_mode = on;
-    return text_of(debug.update(game));
+    return failure_text(debug.update(game));
 }
 
 std::optional<std::string> Application::set_inventory(size_t slot, uint8_t count) {
     if (auto refused = mission_edit()) return refused;
     stop_edited_recording();
     Game& game = campaign.game;
-    if (auto failed = text_of(game.set_inventory(slot, count))) return failed;
+    if (auto failed = failure_text(game.set_inventory(slot, count))) return failed;
     for (debug::InventorySlot& row : debug.inventory)
         if (row.slot == slot) row.count = count;
-    return text_of(debug.update(game));
+    return failure_text(debug.update(game));
 }
 
 std::optional<std::string> Application::set_walking(bool on) {
     Game& game = campaign.game;
     if (game.walking.has_value() != on) {
-        if (auto failed = text_of(walking::configure(game, assets, on))) return failed;
+        if (auto failed = failure_text(walking::configure(game, assets, on))) return failed;
         stop_edited_recording();
         controls.clear();
     }
@@ -96,12 +96,12 @@ std::optional<std::string> Application::set_sheathing(sheathing_rules::Settings&
     Game& game = campaign.game;
     const auto moves_before = game.moveset;
     const size_t voices_before = game.assets.imported_voices.size();
-    if (auto failed = text_of(sheathing::configure(game, assets, group))) return failed;
+    if (auto failed = failure_text(sheathing::configure(game, assets, group))) return failed;
     // A new moveset or the weapon sounds' borrowed voice changes the bank.
     const bool bank_changed =
         !(game.moveset == moves_before) || game.assets.imported_voices.size() != voices_before;
     if (bank_changed && audio)
-        if (auto failed = text_of(audio->refresh_actor_bank(assets, campaign))) return failed;
+        if (auto failed = failure_text(audio->refresh_actor_bank(assets, campaign))) return failed;
     if (group != settings.sheathing) {
         stop_edited_recording();
         controls.clear();
@@ -226,7 +226,7 @@ std::optional<std::string> Application::set_gameplay_preset(uint64_t number) {
     set_circle_action();
     // 5.
     if (game.walking) {
-        if (auto failed = text_of(walking::configure(game, assets, false))) return failed;
+        if (auto failed = failure_text(walking::configure(game, assets, false))) return failed;
         stop_edited_recording();
         controls.clear();
     }
@@ -283,7 +283,7 @@ std::optional<std::string> Application::sync_model_moveset() {
     const bool needed = (settings.model_moveset && (!settings.player_model.empty() || !settings.moveset_model.empty())) ||
                         !settings.weapon_model.empty() || !settings.voice_model.empty();
     if (needed && !view->library)
-        if (auto failed = text_of(view->load_model_library(assets, game, settings))) return failed;
+        if (auto failed = failure_text(view->load_model_library(assets, game, settings))) return failed;
     // 3.
     const auto weapons = game.assets.weapons.imported_models;
     bool changed = false;
@@ -294,14 +294,14 @@ std::optional<std::string> Application::sync_model_moveset() {
     } else {
         changed = game.moveset.key.has_value();
         const auto& options = settings.model_moveset_options;
-        if (auto failed = text_of(game.set_player_moveset(std::nullopt, {}, options.player_movement,
+        if (auto failed = failure_text(game.set_player_moveset(std::nullopt, {}, options.player_movement,
                                                           options.no_idle_taunts)))
             return failed;
     }
     // 4.
     if (!changed) return std::nullopt;
     if (game.assets.weapons.imported_models != weapons) {
-        if (auto failed = text_of(view->refresh_actor_assets(game, settings))) return failed;
+        if (auto failed = failure_text(view->refresh_actor_assets(game, settings))) return failed;
     } else {
         view->reset_interpolation(game);
     }

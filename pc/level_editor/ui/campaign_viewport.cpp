@@ -170,14 +170,14 @@ constexpr float kMarkerRadius = 10.0f, kMarkerReach = 14.0f, kLabelSize = 12.0f,
 // limit and leave room for the markers, which stop short of it too.
 constexpr unsigned kSurfaceVertices = 40000, kVertexLimit = 60000;
 
-const ImU32 kBackground = IM_COL32(15, 20, 26, 255);
+const ImU32 kCampaignBackground = IM_COL32(15, 20, 26, 255);
 const ImU32 kSelectedFill = IM_COL32(190, 150, 65, 150);
 const ImU32 kSolidFill = IM_COL32(70, 110, 110, 35);
 const ImU32 kOpenFill = IM_COL32(150, 65, 65, 30);
 const ImU32 kOutline = IM_COL32(80, 80, 80, 255);
-const ImU32 kGold = IM_COL32(255, 215, 0, 255);
-const ImU32 kWhite = IM_COL32(255, 255, 255, 255);
-const ImU32 kRegion = IM_COL32(173, 216, 230, 255);
+const ImU32 kCampaignGold = IM_COL32(255, 215, 0, 255);
+const ImU32 kCampaignWhite = IM_COL32(255, 255, 255, 255);
+const ImU32 kCampaignRegion = IM_COL32(173, 216, 230, 255);
 const ImU32 kDisc = IM_COL32(0, 0, 0, 220);
 const ImU32 kLabel = IM_COL32(144, 238, 144, 255);
 
@@ -256,7 +256,7 @@ void Editor::campaign_viewport(ImGuiContext& context) {
     draw.PushClipRect(origin, end, true);
     // 4.
     if (map_view) {
-        draw.AddRectFilled(origin, end, kBackground);
+        draw.AddRectFilled(origin, end, kCampaignBackground);
         const float wheel = ImGui::GetIO().MouseWheel;
         if (hovered && wheel != 0.0f) map_zoom = std::clamp(map_zoom * std::exp(kZoomRate * wheel), kMinZoom, kMaxZoom);
         if (active && ImGui::IsMouseDown(ImGuiMouseButton_Middle)) {
@@ -310,7 +310,7 @@ void Editor::campaign_viewport(ImGuiContext& context) {
         if (map_view)
             draw.AddQuadFilled(screen[0], screen[1], screen[2], screen[3],
                                selected ? kSelectedFill : shape.attributes != 0 ? kSolidFill : kOpenFill);
-        draw.AddPolyline(screen.data(), 4, selected ? kGold : kOutline, ImDrawFlags_Closed, selected ? 2.0f : 0.5f);
+        draw.AddPolyline(screen.data(), 4, selected ? kCampaignGold : kOutline, ImDrawFlags_Closed, selected ? 2.0f : 0.5f);
     }
     // The world point under the pointer.
     std::optional<Vec3> point;
@@ -331,8 +331,8 @@ void Editor::campaign_viewport(ImGuiContext& context) {
             const auto a = project_point({p[0] - kCross, p[1], p[2]}), b = project_point({p[0] + kCross, p[1], p[2]});
             const auto e = project_point({p[0], p[1], p[2] - kCross}), f = project_point({p[0], p[1], p[2] + kCross});
             if (a && b && e && f) {
-                draw.AddLine(*a, *b, kWhite, 2.0f);
-                draw.AddLine(*e, *f, kWhite, 2.0f);
+                draw.AddLine(*a, *b, kCampaignWhite, 2.0f);
+                draw.AddLine(*e, *f, kCampaignWhite, 2.0f);
             }
         }
         hover_point = campaign_view::rounded(*point);
@@ -344,7 +344,7 @@ void Editor::campaign_viewport(ImGuiContext& context) {
         const auto& spawn = map.actors[selected_actor - 1].spawn;
         Vec3 last = world_vec(spawn.position);
         for (const auto& [waypoint, wait] : spawn.patrol) {
-            route_segment(draw, project_point, last, world_vec(waypoint), kGold, 2.0f);
+            route_segment(draw, project_point, last, world_vec(waypoint), kCampaignGold, 2.0f);
             last = world_vec(waypoint);
         }
     }
@@ -362,7 +362,7 @@ void Editor::campaign_viewport(ImGuiContext& context) {
             const std::string label = m.kind == 0 ? std::to_string(m.index) : m.kind == 1 ? "P" : m.kind == 2 ? "S" : "I";
             ImFont* font = ImGui::GetFont();
             const ImVec2 text = font->CalcTextSizeA(kLabelSize, FLT_MAX, 0.0f, label.c_str());
-            draw.AddText(font, kLabelSize, ImVec2(at->x - text.x / 2, at->y - text.y / 2), selected ? kGold : kLabel,
+            draw.AddText(font, kLabelSize, ImVec2(at->x - text.x / 2, at->y - text.y / 2), selected ? kCampaignGold : kLabel,
                          label.c_str());
         }
         if (inside) {
@@ -383,7 +383,7 @@ void Editor::campaign_viewport(ImGuiContext& context) {
                 };
                 for (int i = 0; i < 8; ++i)
                     for (const int bit : {1, 2, 4})
-                        if (!(i & bit)) route_segment(draw, project_point, corner(i), corner(i | bit), kRegion, 1.0f);
+                        if (!(i & bit)) route_segment(draw, project_point, corner(i), corner(i | bit), kCampaignRegion, 1.0f);
             }
     draw.PopClipRect();
     // Clicks and drags.
