@@ -659,7 +659,17 @@ TEST(PlayWindow, SaveAndLoadStateNoticesAreSeen) {
         "    enter_mission()\n"
         "    wait_for_scene(120)\n"  // the first mission frame may still be making shaders
         "    time.sleep(6)\n"  // the shop's notices, if any, are gone
-        "    before = band()\n"
+        "    # Tick 1's frame is dark in the band and a loaded machine may hold it\n"
+        "    # for seconds: the band is compared with a look taken once the tick\n"
+        "    # moves and two looks a second apart agree.\n"
+        "    before, at = band(), tick()\n"
+        "    end = time.time() + 60\n"
+        "    while time.time() < end:\n"
+        "        time.sleep(1)\n"
+        "        now, now_at = band(), tick()\n"
+        "        steady = abs(dark(now) - dark(before)) < 100 and abs(bright(now) - bright(before)) < 10\n"
+        "        before, moved, at = now, now_at > at, now_at\n"
+        "        if steady and moved: break\n"
         "    tool('key', 'F11')\n"
         "    note('F11 prints its notice', wait_for('Saved state ', 20))\n"
         "    def drawn(shown):\n"
