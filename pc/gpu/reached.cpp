@@ -227,7 +227,7 @@ private:
     }
 
     void finish(size_t end, const std::string& function) {
-        Item item{index_, begin_, end, keep_ ? std::string() : function, {}};
+        Item item{index_, begin_, end, keep_ ? std::string() : function, {}, {}};
         for (size_t k = 0; k < pending_.size(); ++k) {
             if (!identifier_start(pending_[k].text[0])) continue;
             item.names.emplace(pending_[k].text);
