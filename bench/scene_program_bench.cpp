@@ -3,12 +3,15 @@
 // magnification, and with lighting and 16 lights in the grid (each frame
 // read back, so the figure includes the wait for the GPU). The cold compile
 // and link of the module is BM_SceneCompileAndLink (renderer_bench.cpp).
+// And the texts one stage of the scene module is compiled from, the
+// unreached functions dropped: paid before every link, cached or not.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
 #include "pc/render_mesh/vertex.h"
 #include "pc/renderer/pipelines.h"
+#include "pc/renderer/scene_program.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/scene_harness.h"
 #include "tests/support/texture_files.h"
@@ -77,5 +80,22 @@ void BM_SceneFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SceneFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// 0 the vertex stage, 1 the opaque fragment entry.
+void BM_SceneStageTexts(benchmark::State& state) {
+    namespace scene_program = morvek_pc::renderer::scene_program;
+    const auto pieces = Options::startup().source(false, true, {"blood composite", scene_program::blood_composite()});
+    const bool fragment = state.range(0) == 1;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const auto texts = gpu::stage_texts(pieces, fragment ? gpu::ShaderStage::Fragment : gpu::ShaderStage::Vertex,
+                                            fragment ? "opaque" : "vertex");
+        bytes = 0;
+        for (const auto& t : texts) bytes += t.size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_SceneStageTexts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,9 +9,9 @@
 // of declarations and preprocessor lines are always reached, and a stage it
 // cannot read whole is left as it is.
 #include <algorithm>
-#include <cctype>
-#include <map>
-#include <set>
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +22,60 @@ namespace morvek_pc::gpu {
 
 namespace {
 
-bool identifier_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool identifier_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+// GLSL's characters are ASCII; no locale decides them. One table, as the
+// pass looks at every character of a module once per link.
+constexpr uint8_t kDigit = 1, kLetter = 2;
+constexpr std::array<uint8_t, 256> kClasses = [] {
+    std::array<uint8_t, 256> out{};
+    for (int c = '0'; c <= '9'; ++c) out[size_t(c)] = kDigit;
+    for (int c = 'a'; c <= 'z'; ++c) out[size_t(c)] = kLetter;
+    for (int c = 'A'; c <= 'Z'; ++c) out[size_t(c)] = kLetter;
+    out['_'] = kLetter;
+    return out;
+}();
+inline bool is_digit(char c) { return kClasses[uint8_t(c)] == kDigit; }
+inline bool identifier_start(char c) { return kClasses[uint8_t(c)] == kLetter; }
+inline bool identifier_char(char c) { return kClasses[uint8_t(c)] != 0; }
+
+constexpr uint32_t kNone = UINT32_MAX;
+
+// Each name of the texts numbered once (views into the texts, which outlive
+// the pass). A driver links a module's programs one by one, and the pass
+// runs before each link, so it keeps its allocations few.
+class Names {
+public:
+    uint32_t id(std::string_view name) {
+        if ((names_.size() + 1) * 2 > slots_.size()) grow();
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = std::hash<std::string_view>{}(name) & mask;; at = (at + 1) & mask) {
+            if (slots_[at] == kNone) {
+                slots_[at] = uint32_t(names_.size());
+                names_.push_back(name);
+                return slots_[at];
+            }
+            if (names_[slots_[at]] == name) return slots_[at];
+        }
+    }
+    size_t size() const { return names_.size(); }
+    void clear() {
+        names_.clear();
+        std::fill(slots_.begin(), slots_.end(), kNone);
+    }
+
+private:
+    void grow() {
+        slots_.assign(std::max<size_t>(1024, slots_.size() * 2), kNone);
+        const size_t mask = slots_.size() - 1;
+        for (uint32_t n = 0; n < names_.size(); ++n) {
+            size_t at = std::hash<std::string_view>{}(names_[n]) & mask;
+            while (slots_[at] != kNone) at = (at + 1) & mask;
+            slots_[at] = n;
+        }
+    }
+
+    std::vector<std::string_view> names_;
+    std::vector<uint32_t> slots_;
+};
 
 // A top-level piece of one text: [begin, end) from its first token to its
 // closing `}` or `;`.
@@ -31,24 +83,49 @@ struct Item {
     size_t text = 0;
     size_t begin = 0;
     size_t end = 0;
-    std::string function;  // the name of a definition or prototype, else empty
-    std::set<std::string> names;
-    std::set<std::string> calls;  // the names followed by `(`
+    uint32_t function = kNone;  // the name of a definition or prototype
+    // Ranges of the pass's lists: every name of the item (with repeats), and
+    // the names followed by `(`.
+    size_t names_begin = 0, names_end = 0;
+    size_t calls_begin = 0, calls_end = 0;
 };
 
 struct Token {
     std::string_view text;
     size_t at = 0;
+    char mark = 0;  // the character of a punctuation token, else 0
+};
+
+// What the reading of all texts gathers, with the reader's scratch. Kept
+// from call to call (per thread) with its capacity.
+struct Pass {
+    Names names;
+    std::vector<Item> items;
+    std::vector<uint32_t> refs;    // the items' names
+    std::vector<uint32_t> calls;   // the items' called names
+    std::vector<uint32_t> always;  // reached whatever `main` calls
+    bool macro_calls = false;      // a function-like macro could hide a call
+    std::vector<Token> pending;    // the tokens of the item under way
+
+    void clear() {
+        names.clear();
+        items.clear();
+        refs.clear();
+        calls.clear();
+        always.clear();
+        macro_calls = false;
+        pending.clear();
+    }
 };
 
 class Reader {
 public:
-    Reader(std::string_view text, size_t index) : text_(text), index_(index) {}
+    Reader(std::string_view text, size_t index, Pass& pass) : text_(text), index_(index), pass_(pass) {}
 
     // False where the text is not in the shape the pass reads.
     // Sets `macro_calls` where a function-like macro could call a function
     // whose name stands without its `(`.
-    bool read(std::vector<Item>& items, std::set<std::string>& always, bool& macro_calls) {
+    bool read() {
         size_t i = 0;
         bool line_start = true;
         while (i < text_.size()) {
@@ -62,11 +139,11 @@ public:
                 ++i;
                 continue;
             }
-            if (text_.compare(i, 2, "//") == 0) {
+            if (c == '/' && i + 1 < text_.size() && text_[i + 1] == '/') {
                 i = line_end(i);
                 continue;
             }
-            if (text_.compare(i, 2, "/*") == 0) {
+            if (c == '/' && i + 1 < text_.size() && text_[i + 1] == '*') {
                 const size_t close = text_.find("*/", i + 2);
                 if (close == std::string_view::npos) return false;
                 i = close + 2;
@@ -75,7 +152,7 @@ public:
             if (c == '#') {
                 if (!line_start) return false;
                 const size_t end = directive_end(i);
-                if (!directive(text_.substr(i, end - i), always, macro_calls)) return false;
+                if (!directive(text_.substr(i, end - i))) return false;
                 i = end;
                 continue;
             }
@@ -87,7 +164,7 @@ public:
                 i = end;
                 continue;
             }
-            if (std::isdigit(static_cast<unsigned char>(c))) {
+            if (is_digit(c)) {
                 size_t end = i;
                 while (end < text_.size() && (identifier_char(text_[end]) || text_[end] == '.')) ++end;
                 token({text_.substr(i, end - i), i});
@@ -98,11 +175,10 @@ public:
             // its punctuation is not read.
             static constexpr std::string_view kPunctuation = "{}()[];,.=+-*/%<>!&|^~?:";
             if (kPunctuation.find(c) == std::string_view::npos) return false;
-            if (!token({text_.substr(i, 1), i})) return false;
+            if (!token({text_.substr(i, 1), i, c})) return false;
             ++i;
         }
         if (braces_ != 0 || parens_ != 0 || !pending_.empty() || !groups_.empty()) return false;
-        for (auto& item : items_) items.push_back(std::move(item));
         return true;
     }
 
@@ -132,25 +208,25 @@ private:
 
     Place place() const {
         if (braces_ == 0 && parens_ == 0 && pending_.empty()) return {};
-        return {false, items_.size(), braces_, parens_};
+        return {false, pass_.items.size(), braces_, parens_};
     }
 
     // Every identifier of a directive is reached. A conditional's lines must
     // all stand between items, or all inside one item at one depth; any
     // other directive inside an item keeps the item.
-    bool directive(std::string_view line, std::set<std::string>& always, bool& macro_calls) {
+    bool directive(std::string_view line) {
         if (line.find("##") != std::string_view::npos) return false;
         const size_t comment = line.find("//");
         const std::string_view code = line.substr(0, comment);
         size_t i = 0;
         while (i < code.size()) {
-            if (!identifier_start(code[i]) && !std::isdigit(static_cast<unsigned char>(code[i]))) {
+            if (!identifier_start(code[i]) && !is_digit(code[i])) {
                 ++i;
                 continue;
             }
             size_t end = i;
             while (end < code.size() && identifier_char(code[end])) ++end;
-            if (identifier_start(code[i])) always.emplace(code.substr(i, end - i));
+            if (identifier_start(code[i])) pass_.always.push_back(pass_.names.id(code.substr(i, end - i)));
             i = end;
         }
         size_t word = 1;
@@ -162,7 +238,7 @@ private:
             size_t macro = word_end;
             while (macro < code.size() && (code[macro] == ' ' || code[macro] == '\t')) ++macro;
             while (macro < code.size() && identifier_char(code[macro])) ++macro;
-            if (macro < code.size() && code[macro] == '(') macro_calls = true;
+            if (macro < code.size() && code[macro] == '(') pass_.macro_calls = true;
         }
         const Place here = place();
         if (name == "if" || name == "ifdef" || name == "ifndef") {
@@ -177,28 +253,28 @@ private:
     }
 
     bool token(Token t) {
-        if (t.text == "(") ++parens_;
-        if (t.text == ")" && --parens_ < 0) return false;
+        if (t.mark == '(') ++parens_;
+        if (t.mark == ')' && --parens_ < 0) return false;
         if (pending_.empty()) begin_ = t.at;
         pending_.push_back(t);
-        if (t.text == "{") {
+        if (t.mark == '{') {
             if (braces_ == 0 && header_ == 0) header_ = pending_.size();
             ++braces_;
-        } else if (t.text == "}") {
+        } else if (t.mark == '}') {
             if (--braces_ < 0) return false;
             // A body after `)` ends its item; a struct or block runs on to
             // its `;`.
-            if (braces_ == 0 && header_ >= 2 && pending_[header_ - 2].text == ")")
+            if (braces_ == 0 && header_ >= 2 && pending_[header_ - 2].mark == ')')
                 finish(t.at + 1, function_name(header_ - 1));
-        } else if (t.text == "]" && braces_ == 0 && pending_.size() >= 2 && pending_[pending_.size() - 2].text == "[") {
+        } else if (t.mark == ']' && braces_ == 0 && pending_.size() >= 2 && pending_[pending_.size() - 2].mark == '[') {
             unsized_ = true;
-        } else if (t.text == "=" && braces_ == 0 && parens_ == 0) {
+        } else if (t.mark == '=' && braces_ == 0 && parens_ == 0) {
             initialised_ = true;
-        } else if (t.text == ";" && braces_ == 0 && parens_ == 0) {
+        } else if (t.mark == ';' && braces_ == 0 && parens_ == 0) {
             // A global array sized by its uses could change size with the
             // functions that index it.
             if (unsized_ && !initialised_) return false;
-            finish(t.at + 1, header_ == 0 ? function_name(pending_.size() - 1) : std::string());
+            finish(t.at + 1, header_ == 0 ? function_name(pending_.size() - 1) : std::string_view());
         }
         return true;
     }
@@ -206,34 +282,40 @@ private:
     // The name of `type name(…)` ending just before pending token `close`
     // (a body's `{` or a prototype's `;`), or empty where the tokens before
     // it are not that shape.
-    std::string function_name(size_t close) const {
-        if (close < 4 || pending_[close - 1].text != ")") return {};
+    std::string_view function_name(size_t close) const {
+        if (close < 4 || pending_[close - 1].mark != ')') return {};
         int depth = 0;
         size_t open = close - 1;
         for (;; --open) {
-            if (pending_[open].text == ")") ++depth;
-            if (pending_[open].text == "(" && --depth == 0) break;
+            if (pending_[open].mark == ')') ++depth;
+            if (pending_[open].mark == '(' && --depth == 0) break;
             if (open == 0) return {};
         }
         if (open < 2 || !identifier_start(pending_[open - 1].text[0])) return {};
         for (size_t k = 0; k + 1 < open; ++k) {
-            const std::string_view s = pending_[k].text;
-            if (!identifier_start(s[0]) && !std::isdigit(static_cast<unsigned char>(s[0])) && s != "[" && s != "]")
+            const Token& s = pending_[k];
+            if (!identifier_start(s.text[0]) && !is_digit(s.text[0]) && s.mark != '[' && s.mark != ']')
                 return {};
         }
         for (size_t k = open; k < close; ++k)
-            if (pending_[k].text == "=") return {};
-        return std::string(pending_[open - 1].text);
+            if (pending_[k].mark == '=') return {};
+        return pending_[open - 1].text;
     }
 
-    void finish(size_t end, const std::string& function) {
-        Item item{index_, begin_, end, keep_ ? std::string() : function, {}, {}};
+    void finish(size_t end, std::string_view function) {
+        Item item{index_, begin_, end};
+        if (!keep_ && !function.empty()) item.function = pass_.names.id(function);
+        item.names_begin = pass_.refs.size();
+        item.calls_begin = pass_.calls.size();
         for (size_t k = 0; k < pending_.size(); ++k) {
             if (!identifier_start(pending_[k].text[0])) continue;
-            item.names.emplace(pending_[k].text);
-            if (k + 1 < pending_.size() && pending_[k + 1].text == "(") item.calls.emplace(pending_[k].text);
+            const uint32_t name = pass_.names.id(pending_[k].text);
+            pass_.refs.push_back(name);
+            if (k + 1 < pending_.size() && pending_[k + 1].mark == '(') pass_.calls.push_back(name);
         }
-        items_.push_back(std::move(item));
+        item.names_end = pass_.refs.size();
+        item.calls_end = pass_.calls.size();
+        pass_.items.push_back(item);
         pending_.clear();
         header_ = 0;
         keep_ = false;
@@ -243,8 +325,8 @@ private:
 
     std::string_view text_;
     size_t index_;
-    std::vector<Item> items_;
-    std::vector<Token> pending_;
+    Pass& pass_;
+    std::vector<Token>& pending_ = pass_.pending;
     std::vector<Place> groups_;
     size_t begin_ = 0;
     size_t header_ = 0;  // 1 + the position of the item's first top-level `{`
@@ -258,38 +340,48 @@ private:
 }  // namespace
 
 std::vector<std::string> drop_unreached(std::vector<std::string> texts) {
-    std::vector<Item> items;
-    std::set<std::string> reached{"main"};
-    bool macro_calls = false;
+    thread_local Pass pass;
+    pass.clear();
+    pass.always.push_back(pass.names.id("main"));
     for (size_t t = 0; t < texts.size(); ++t)
-        if (!Reader(texts[t], t).read(items, reached, macro_calls)) return texts;
-    std::map<std::string, std::vector<const Item*>> functions;
-    for (const auto& item : items) {
-        if (!item.function.empty())
-            functions[item.function].push_back(&item);
-        else
-            reached.insert(item.names.begin(), item.names.end());
-    }
-    std::vector<std::string> work(reached.begin(), reached.end());
+        if (!Reader(texts[t], t, pass).read()) return texts;
+    const std::vector<Item>& items = pass.items;
+    // The definitions of each name, chained in text order.
+    std::vector<uint32_t> first(pass.names.size(), kNone), next(items.size(), kNone);
+    for (size_t i = items.size(); i-- > 0;)
+        if (items[i].function != kNone) {
+            next[i] = first[items[i].function];
+            first[items[i].function] = uint32_t(i);
+        }
+    std::vector<uint8_t> reached(pass.names.size(), 0);
+    std::vector<uint32_t> work;
+    const auto reach = [&](uint32_t name) {
+        if (reached[name]) return;
+        reached[name] = 1;
+        work.push_back(name);
+    };
+    for (const uint32_t name : pass.always) reach(name);
+    for (const Item& item : items)
+        if (item.function == kNone)
+            for (size_t k = item.names_begin; k < item.names_end; ++k) reach(pass.refs[k]);
     while (!work.empty()) {
-        const std::string name = std::move(work.back());
+        const uint32_t name = work.back();
         work.pop_back();
-        const auto found = functions.find(name);
-        if (found == functions.end()) continue;
-        for (const Item* item : found->second)
-            for (const auto& used : macro_calls ? item->names : item->calls)
-                if (reached.insert(used).second) work.push_back(used);
+        for (uint32_t i = first[name]; i != kNone; i = next[i]) {
+            const Item& item = items[i];
+            if (pass.macro_calls)
+                for (size_t k = item.names_begin; k < item.names_end; ++k) reach(pass.refs[k]);
+            else
+                for (size_t k = item.calls_begin; k < item.calls_end; ++k) reach(pass.calls[k]);
+        }
     }
     // A dropped function leaves its line breaks, so every kept line keeps
-    // its number in compile logs.
+    // its number in compile logs. The items stand in text order.
     std::vector<std::vector<const Item*>> dropped(texts.size());
-    for (const auto& [name, definitions] : functions)
-        if (!reached.contains(name))
-            for (const Item* item : definitions) dropped[item->text].push_back(item);
+    for (const Item& item : items)
+        if (item.function != kNone && !reached[item.function]) dropped[item.text].push_back(&item);
     for (size_t t = 0; t < texts.size(); ++t) {
         if (dropped[t].empty()) continue;
-        std::sort(dropped[t].begin(), dropped[t].end(),
-                  [](const Item* a, const Item* b) { return a->begin < b->begin; });
         const std::string& text = texts[t];
         std::string out;
         out.reserve(text.size());

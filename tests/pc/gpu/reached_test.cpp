@@ -135,7 +135,8 @@ TEST(DropUnreached, ReachesAcrossTexts) {
 }
 
 // Text the pass cannot read whole comes back as it went in, every function
-// kept.
+// kept; and the pass after it reads as if it were the first (it keeps its
+// scratch from call to call).
 TEST(DropUnreached, LeavesWhatItCannotReadAsItIs) {
     const struct {
         const char* name;
@@ -154,10 +155,14 @@ TEST(DropUnreached, LeavesWhatItCannotReadAsItIs) {
         {"a character GLSL does not have", "float stray() { return 1.0; }\nvoid entry() { @ }\n"},
         {"a declaration left open", "float stray() { return 1.0; }\nvoid entry() { }\nfloat tail"},
     };
+    const auto readable = stage("#define PICK(f) f()\nfloat stray() { return 1.0; }\nvoid entry() { }\n");
+    const auto alone = gpu::drop_unreached(readable);
+    ASSERT_NE(alone, readable);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto in = stage(c.text);
         EXPECT_EQ(gpu::drop_unreached(in), in);
+        EXPECT_EQ(gpu::drop_unreached(readable), alone) << "after the refused text";
     }
 }
 
