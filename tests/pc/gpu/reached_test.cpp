@@ -155,14 +155,20 @@ TEST(DropUnreached, LeavesWhatItCannotReadAsItIs) {
         {"a character GLSL does not have", "float stray() { return 1.0; }\nvoid entry() { @ }\n"},
         {"a declaration left open", "float stray() { return 1.0; }\nvoid entry() { }\nfloat tail"},
     };
-    const auto readable = stage("#define PICK(f) f()\nfloat stray() { return 1.0; }\nvoid entry() { }\n");
-    const auto alone = gpu::drop_unreached(readable);
-    ASSERT_NE(alone, readable);
+    // `stray` stands in `entry` without its `(`: reached only where a
+    // function-like macro could hide a call, as in the second text.
+    const auto plain = stage("float stray() { return 1.0; }\nvoid entry() { int stray; }\n");
+    const auto with_macro = stage("#define PICK(f) f()\n" + plain[1]);
+    const auto plain_alone = gpu::drop_unreached(plain);
+    ASSERT_EQ(plain_alone[1].find("return 1.0"), std::string::npos);
+    ASSERT_EQ(gpu::drop_unreached(with_macro), with_macro);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto in = stage(c.text);
         EXPECT_EQ(gpu::drop_unreached(in), in);
-        EXPECT_EQ(gpu::drop_unreached(readable), alone) << "after the refused text";
+        EXPECT_EQ(gpu::drop_unreached(plain), plain_alone) << "after the refused text";
+        EXPECT_EQ(gpu::drop_unreached(with_macro), with_macro);
+        EXPECT_EQ(gpu::drop_unreached(plain), plain_alone) << "after a text with a function-like macro";
     }
 }
 
