@@ -60,9 +60,10 @@ struct WrittenDiscs {
         return p;
     }();
 
+    // Destroyed at exit, which removes the folder and its images.
     static const WrittenDiscs& shared() {
-        static const WrittenDiscs* discs = new WrittenDiscs();
-        return *discs;
+        static const WrittenDiscs discs;
+        return discs;
     }
 };
 
