@@ -90,7 +90,7 @@ std::vector<std::string> stage_texts(std::span<const ShaderSource> pieces, uint3
     // A text whose entry point is its own `main` needs no wrapper.
     if (entry != "main")
         texts.push_back(morvek_assets::format("#line 1 {}\nvoid main() {{ {}(); }}\n", pieces.size() + 1, entry));
-    return drop_unreached(std::move(texts));
+    return drop_unreached_remembered(std::move(texts));
 }
 
 Limits Limits::gl_reduced(const Limits& adapter) {

@@ -395,7 +395,7 @@ struct ShaderModuleDescriptor {
 // order: "#version 450 core" with the stage's defines, each piece after a
 // "#line 1 <n>" that numbers it from 1, and "void main() { <entry>(); }"
 // unless the entry is "main" itself; less the functions that `main` cannot
-// reach (`drop_unreached`).
+// reach (`drop_unreached_remembered`).
 // Joined, they are the stage's whole source, as a GLSL tool reads it.
 std::vector<std::string> stage_texts(std::span<const ShaderSource> pieces, uint32_t stage, std::string_view entry);
 
@@ -407,6 +407,11 @@ std::vector<std::string> stage_texts(std::span<const ShaderSource> pieces, uint3
 // So a fault in a function the entry point does not reach is not reported.
 // Texts the pass cannot read whole come back as they are.
 std::vector<std::string> drop_unreached(std::vector<std::string> texts);
+// The same, with what the pass found kept per thread by the texts' SHA-256:
+// a renderer made again (after a settings change, or by another window)
+// links the same stages, and the pass took longer than a link that the
+// driver's shader cache answers.
+std::vector<std::string> drop_unreached_remembered(std::vector<std::string> texts);
 
 enum class VertexFormat : uint8_t {
     Float32,

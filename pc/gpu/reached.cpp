@@ -12,10 +12,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "assets/sha256.h"
 #include "pc/gpu/gpu.h"
 
 namespace morvek_pc::gpu {
@@ -337,14 +341,16 @@ private:
     bool initialised_ = false;
 };
 
-}  // namespace
+// The items `main` cannot reach, per text in text order, or nothing where a
+// text cannot be read whole.
+using Dropped = std::vector<std::vector<std::pair<size_t, size_t>>>;
 
-std::vector<std::string> drop_unreached(std::vector<std::string> texts) {
+std::optional<Dropped> unreached(const std::vector<std::string>& texts) {
     thread_local Pass pass;
     pass.clear();
     pass.always.push_back(pass.names.id("main"));
     for (size_t t = 0; t < texts.size(); ++t)
-        if (!Reader(texts[t], t, pass).read()) return texts;
+        if (!Reader(texts[t], t, pass).read()) return std::nullopt;
     const std::vector<Item>& items = pass.items;
     // The definitions of each name, chained in text order.
     std::vector<uint32_t> first(pass.names.size(), kNone), next(items.size(), kNone);
@@ -375,27 +381,59 @@ std::vector<std::string> drop_unreached(std::vector<std::string> texts) {
                 for (size_t k = item.calls_begin; k < item.calls_end; ++k) reach(pass.calls[k]);
         }
     }
-    // A dropped function leaves its line breaks, so every kept line keeps
-    // its number in compile logs. The items stand in text order.
-    std::vector<std::vector<const Item*>> dropped(texts.size());
+    Dropped dropped(texts.size());
     for (const Item& item : items)
-        if (item.function != kNone && !reached[item.function]) dropped[item.text].push_back(&item);
+        if (item.function != kNone && !reached[item.function]) dropped[item.text].emplace_back(item.begin, item.end);
+    return dropped;
+}
+
+// A dropped function leaves its line breaks, so every kept line keeps its
+// number in compile logs. The items stand in text order.
+std::vector<std::string> without(std::vector<std::string> texts, const Dropped& dropped) {
     for (size_t t = 0; t < texts.size(); ++t) {
         if (dropped[t].empty()) continue;
         const std::string& text = texts[t];
         std::string out;
         out.reserve(text.size());
         size_t from = 0;
-        for (const Item* item : dropped[t]) {
-            out.append(text, from, item->begin - from);
-            const auto first = text.begin() + long(item->begin);
-            out.append(size_t(std::count(first, text.begin() + long(item->end), '\n')), '\n');
-            from = item->end;
+        for (const auto& [begin, end] : dropped[t]) {
+            out.append(text, from, begin - from);
+            out.append(size_t(std::count(text.begin() + long(begin), text.begin() + long(end), '\n')), '\n');
+            from = end;
         }
         out.append(text, from, std::string::npos);
         texts[t] = std::move(out);
     }
     return texts;
+}
+
+}  // namespace
+
+std::vector<std::string> drop_unreached(std::vector<std::string> texts) {
+    const std::optional<Dropped> dropped = unreached(texts);
+    return dropped ? without(std::move(texts), *dropped) : texts;
+}
+
+std::vector<std::string> drop_unreached_remembered(std::vector<std::string> texts) {
+    // Each text's length, then its bytes: no two lists of texts hash alike
+    // by moving a boundary.
+    morvek_assets::sha256::Hasher hasher;
+    for (const std::string& text : texts) {
+        const uint64_t length = text.size();
+        hasher.update(std::span(reinterpret_cast<const uint8_t*>(&length), sizeof length));
+        hasher.update(text);
+    }
+    const morvek_assets::sha256::Digest digest = hasher.finish();
+    // A few kilobytes each; a run that links more stages than this starts
+    // the record afresh.
+    constexpr size_t kRemembered = 4096;
+    thread_local std::map<morvek_assets::sha256::Digest, std::optional<Dropped>> remembered;
+    auto it = remembered.find(digest);
+    if (it == remembered.end()) {
+        if (remembered.size() >= kRemembered) remembered.clear();
+        it = remembered.emplace(digest, unreached(texts)).first;
+    }
+    return it->second ? without(std::move(texts), *it->second) : texts;
 }
 
 }  // namespace morvek_pc::gpu

@@ -13,9 +13,15 @@ std::vector<uint16_t> block_words(const TimBlock& block) {
     return words;
 }
 
+// Sized once and written in place: the kits' pictures hold millions of
+// words, and a call per word was a large part of building a kit.
 Bytes word_bytes(const std::vector<uint16_t>& words) {
-    Bytes out;
-    for (uint16_t w : words) push_u16(out, w);
+    Bytes out(words.size() * 2);
+    uint8_t* at = out.data();
+    for (const uint16_t w : words) {
+        *at++ = uint8_t(w);
+        *at++ = uint8_t(w >> 8);
+    }
     return out;
 }
 

@@ -172,6 +172,32 @@ TEST(DropUnreached, LeavesWhatItCannotReadAsItIs) {
     }
 }
 
+// The remembered pass gives what the pass gives, the first time and again,
+// for texts it reads and texts it leaves; texts whose joined bytes are the
+// same but whose boundaries differ are told apart.
+TEST(DropUnreached, TheRememberedPassGivesWhatThePassGives) {
+    const std::string stray = "float stray() { return 1.0; }\n";
+    const std::string entry = "void entry() { }\n";
+    const std::vector<std::vector<std::string>> inputs = {
+        stage(stray + entry),
+        stage("#define PICK(f) f()\n" + stray + "void entry() { int stray; }\n"),
+        stage("float stray() { return 1.0;\n" + entry),
+        {"#version 450 core\n", stray + entry, "void main() { entry(); }\n"},
+        {"#version 450 core\n" + stray, entry + "void main() { entry(); }\n", ""},
+        {"#version 450 core\n", stray, entry + "void main() { entry(); }\n"},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "input " << i << ", round " << round);
+            EXPECT_EQ(gpu::drop_unreached_remembered(inputs[i]), gpu::drop_unreached(inputs[i]));
+        }
+    // The last three join to the same bytes; `stray` goes from whichever
+    // text holds it.
+    EXPECT_EQ(joined(gpu::drop_unreached_remembered(inputs[3])).find("return 1.0"), std::string::npos);
+    EXPECT_EQ(gpu::drop_unreached_remembered(inputs[4])[0], "#version 450 core\n\n");
+    EXPECT_EQ(gpu::drop_unreached_remembered(inputs[5])[1], "\n");
+}
+
 // A compiler reading the pass's output: what stays still compiles, and a
 // fault after a dropped function keeps its line number.
 TEST(DropUnreached, OutputCompilesAndLogsKeepLineNumbers) {
