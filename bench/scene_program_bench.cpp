@@ -81,7 +81,8 @@ void BM_SceneFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// 0 the vertex stage, 1 the opaque fragment entry.
+// 0 the vertex stage, 1 the opaque fragment entry. After the first call
+// the pass's findings are remembered: what a renderer made again pays.
 void BM_SceneStageTexts(benchmark::State& state) {
     namespace scene_program = morvek_pc::renderer::scene_program;
     const auto pieces = Options::startup().source(false, true, {"blood composite", scene_program::blood_composite()});
@@ -97,5 +98,17 @@ void BM_SceneStageTexts(benchmark::State& state) {
     state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_SceneStageTexts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The pass itself over the same stages, as the first link of a stage pays
+// it (read from the stage's texts, which it reads whole again).
+void BM_UnreachedPass(benchmark::State& state) {
+    namespace scene_program = morvek_pc::renderer::scene_program;
+    const auto pieces = Options::startup().source(false, true, {"blood composite", scene_program::blood_composite()});
+    const bool fragment = state.range(0) == 1;
+    const auto texts = gpu::stage_texts(pieces, fragment ? gpu::ShaderStage::Fragment : gpu::ShaderStage::Vertex,
+                                        fragment ? "opaque" : "vertex");
+    for (auto _ : state) benchmark::DoNotOptimize(gpu::drop_unreached(texts));
+}
+BENCHMARK(BM_UnreachedPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -434,9 +434,11 @@ MirrorRun mirror_run(const morvek_assets::game::GameAssets& assets, const Retail
                             .seed = start.seed, .epoch = epoch},
                            ram);
     for (size_t u = 0; u < options.updates; ++u) {
-        while (game.cinematic.tail != 0)
-            if (game.begin_update(0, morvek_core::drawing::Step::Normal, false).value())
+        while (game.cinematic.tail != 0) {
+            if (game.begin_update(0, morvek_core::drawing::Step::Normal, false).value()) {
                 EXPECT_TRUE(game.finish_recorded_update(true).ok());
+            }
+        }
         const uint16_t p = options.pad ? options.pad(u) : 0;
         const auto began = game.begin_update(p, step, false);
         if (!began.ok() || !*began) break;
