@@ -669,16 +669,19 @@ constexpr uint32_t kRetailKitEntry = 10;
 
 // The game's own closing-tail updates, as the recorder runs them.
 void run_tail(morvek_core::game::Game& game) {
-    for (int n = 0; game.cinematic.tail != 0 && n < 256; ++n)
-        if (game.begin_update(0, morvek_core::drawing::Step::Normal, false).value())
+    for (int n = 0; game.cinematic.tail != 0 && n < 256; ++n) {
+        if (game.begin_update(0, morvek_core::drawing::Step::Normal, false).value()) {
             EXPECT_TRUE(game.finish_recorded_update(true).ok());
+        }
+    }
 }
 
 // Whether one more update on an empty pad completes the mission.
 bool completes_next(morvek_core::game::Game game) {
     run_tail(game);
-    if (game.begin_update(0, morvek_core::drawing::Step::Normal, false).value())
+    if (game.begin_update(0, morvek_core::drawing::Step::Normal, false).value()) {
         EXPECT_TRUE(game.finish_recorded_update(true).ok());
+    }
     return game.events.outcome == morvek_core::game::events::Outcome::Complete;
 }
 
