@@ -4,10 +4,13 @@
 // read back, so the figure includes the wait for the GPU). The cold compile
 // and link of the module is BM_SceneCompileAndLink (renderer_bench.cpp).
 // And the texts one stage of the scene module is compiled from, the
-// unreached functions dropped: paid before every link, cached or not.
+// unreached functions dropped: the pass is paid at a stage's first link on a
+// thread, its findings remembered after.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "pc/render_mesh/vertex.h"
 #include "pc/renderer/pipelines.h"
@@ -81,16 +84,27 @@ void BM_SceneFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// 0 the vertex stage, 1 the opaque fragment entry. After the first call
-// the pass's findings are remembered: what a renderer made again pays.
+// 0 the vertex stage, 1 the opaque fragment entry of the scene module.
+struct SceneStage {
+    std::vector<gpu::ShaderSource> pieces;
+    uint32_t stage;
+    const char* entry;
+
+    explicit SceneStage(const benchmark::State& state)
+        : pieces(Options::startup().source(false, true, {"blood composite",
+                                                         morvek_pc::renderer::scene_program::blood_composite()})),
+          stage(state.range(0) == 1 ? gpu::ShaderStage::Fragment : gpu::ShaderStage::Vertex),
+          entry(state.range(0) == 1 ? "opaque" : "vertex") {}
+    std::vector<std::string> texts() const { return gpu::stage_texts(pieces, stage, entry); }
+};
+
+// After the first call the pass's findings are remembered: what a renderer
+// made again pays (the texts' assembly, their digest and the copy).
 void BM_SceneStageTexts(benchmark::State& state) {
-    namespace scene_program = morvek_pc::renderer::scene_program;
-    const auto pieces = Options::startup().source(false, true, {"blood composite", scene_program::blood_composite()});
-    const bool fragment = state.range(0) == 1;
+    const SceneStage scene(state);
     size_t bytes = 0;
     for (auto _ : state) {
-        const auto texts = gpu::stage_texts(pieces, fragment ? gpu::ShaderStage::Fragment : gpu::ShaderStage::Vertex,
-                                            fragment ? "opaque" : "vertex");
+        const auto texts = scene.texts();
         bytes = 0;
         for (const auto& t : texts) bytes += t.size();
         benchmark::DoNotOptimize(bytes);
@@ -99,14 +113,11 @@ void BM_SceneStageTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneStageTexts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The pass itself over the same stages, as the first link of a stage pays
-// it (read from the stage's texts, which it reads whole again).
+// The pass itself over the stage's texts as they come out, the dropped
+// bodies already gone: a stage's first link pays this and the reading of
+// those bodies.
 void BM_UnreachedPass(benchmark::State& state) {
-    namespace scene_program = morvek_pc::renderer::scene_program;
-    const auto pieces = Options::startup().source(false, true, {"blood composite", scene_program::blood_composite()});
-    const bool fragment = state.range(0) == 1;
-    const auto texts = gpu::stage_texts(pieces, fragment ? gpu::ShaderStage::Fragment : gpu::ShaderStage::Vertex,
-                                        fragment ? "opaque" : "vertex");
+    const auto texts = SceneStage(state).texts();
     for (auto _ : state) benchmark::DoNotOptimize(gpu::drop_unreached(texts));
 }
 BENCHMARK(BM_UnreachedPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/bytes.h"
 #include "assets/texture/vram.h"
 
 namespace morvek_test {
@@ -19,8 +20,8 @@ Bytes word_bytes(const std::vector<uint16_t>& words) {
     Bytes out(words.size() * 2);
     uint8_t* at = out.data();
     for (const uint16_t w : words) {
-        *at++ = uint8_t(w);
-        *at++ = uint8_t(w >> 8);
+        morvek_assets::store_u16_le(at, w);
+        at += 2;
     }
     return out;
 }
