@@ -125,12 +125,11 @@ TEST(ReportSave, ASecondRequestIsDropped) {
     EXPECT_NE(zenity.args().find("--filename=first.json\n"), std::string::npos);
 }
 
-// The real zenity save dialog, answered by xdotool typing a path.
-TEST(ReportSave, TheRealDialogUnderX) {
+// Runs only as the child of the test below, inside xvfb-run: the real
+// zenity save dialog, answered by xdotool typing a path.
+TEST(ReportSave, DISABLED_TheRealDialogInsideXvfb) {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "DISPLAY is not set";
-    if (!morvek_test::have_tool("zenity") || !morvek_test::have_tool("xdotool"))
-        GTEST_SKIP() << "zenity or xdotool is not installed";
+    ASSERT_TRUE(display && *display) << "run by ReportSave.TheRealDialogUnderX inside xvfb-run";
     morvek_test::TempDir out;
     const fs::path target = out / "typed.json";
     std::optional<Save> slot;
@@ -156,6 +155,23 @@ TEST(ReportSave, TheRealDialogUnderX) {
     ASSERT_TRUE(saved) << (std::holds_alternative<Failed>(*outcome) ? std::get<Failed>(*outcome).error : "cancelled");
     EXPECT_EQ(saved->path, target);
     EXPECT_EQ(morvek_test::read_bytes(target), kReport);
+}
+
+TEST(ReportSave, TheRealDialogUnderX) {
+    for (const char* tool : {"xvfb-run", "zenity", "xdotool"})
+        if (!morvek_test::have_tool(tool)) GTEST_SKIP() << tool << " is not installed";
+    morvek_test::RunOptions o;
+    // The child runs its one test whatever shard this program is.
+    o.env = {{"GTEST_TOTAL_SHARDS", std::nullopt},
+             {"GTEST_SHARD_INDEX", std::nullopt},
+             {"WAYLAND_DISPLAY", std::nullopt}};
+    o.timeout_seconds = 120;
+    const morvek_test::RunResult r =
+        morvek_test::run({"xvfb-run", "-a", fs::read_symlink("/proc/self/exe").string(),
+                          "--gtest_also_run_disabled_tests", "--gtest_filter=ReportSave.DISABLED_TheRealDialogInsideXvfb"},
+                         o);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out;
 }
 
 }  // namespace

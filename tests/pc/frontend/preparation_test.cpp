@@ -99,7 +99,7 @@ TEST(PreparationPrepare, TheTrainingGoesStraightToTheShop) {
             has_training = true;
             m.assets.files["STAGE/" + s.folder + "/STAGE.CON"] = construction({{11, 3}});
         }
-    if (!has_training) GTEST_SKIP() << "the kit has no training stage";
+    ASSERT_TRUE(has_training) << "the kit has a training stage";
     Frontend& f = *m.frontend;
     ASSERT_TRUE(ran(f.prepare(m.campaign, m.assets, true)));
     EXPECT_EQ(f.page.tag, Tag::Shop);

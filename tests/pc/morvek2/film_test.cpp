@@ -77,7 +77,7 @@ TEST(Morvek2FilmFixture, TheMoviesClipIsTheSoundOfItsTwelveSectors) {
     morvek_test::TempDir dir;
     ASSERT_TRUE(morvek_test::write_wav(dir / "clip.wav", 37800, 2, samples));
     const auto info = morvek_test::run({"soxi", "-s", (dir / "clip.wav").string()});
-    if (info.status != 0) GTEST_SKIP() << "soxi unavailable: " << info.err;
+    ASSERT_EQ(info.status, 0) << info.err;
     EXPECT_EQ(std::stoul(info.out), morvek_test::kFilmPictures * kSamplesPerSector);
 }
 

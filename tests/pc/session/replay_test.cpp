@@ -424,7 +424,7 @@ TEST(ReplayCommand, PrintsTheKitTraceTheSameEveryRun) {
 // into a folder of someone else's files.
 TEST(KitDiscTool, UsageAndFoldersItDidNotWrite) {
     const fs::path tool = morvek_test::program().parent_path() / "kit_disc";
-    if (!fs::exists(tool)) GTEST_SKIP() << "kit_disc is not built";
+    ASSERT_TRUE(fs::exists(tool)) << "build the kit_disc target beside the tests";
     TempDir dir;
     morvek_test::RunOptions in_dir;
     in_dir.cwd = dir.path().string();

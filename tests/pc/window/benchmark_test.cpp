@@ -3,8 +3,8 @@
 #include "pc/window/benchmark.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
@@ -267,17 +267,25 @@ TEST(BenchmarkReport, AWriteThatFailsHalfWayKeepsTheEarlierReportWhole) {
 }
 
 TEST(BenchmarkReport, AFailedWriteKeepsTheEarlierReportWhole) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    // No temporary file can be opened beside the report: the descriptor
+    // limit at the lowest free number holds for root too.
     TempDir dir;
     const fs::path folder = dir / "reports";
     const fs::path file = folder / "report.json";
     ASSERT_TRUE(morvek_test::write_text(file, "{\"earlier\": true}"));
-    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    const int lowest_free = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowest_free, 0);
+    ::close(lowest_free);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit none = old;
+    none.rlim_cur = rlim_t(lowest_free);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
     std::ostringstream out;
     const auto error = sample_report().publish(file, out);
-    ::chmod(folder.c_str(), 0755);
+    ::setrlimit(RLIMIT_NOFILE, &old);
     ASSERT_TRUE(error);
-    EXPECT_EQ(*error, "Benchmark report " + file.string() + ": Permission denied");
+    EXPECT_EQ(*error, "Benchmark report " + file.string() + ": Too many open files");
     EXPECT_EQ(morvek_test::read_text(file), "{\"earlier\": true}");
     EXPECT_EQ(morvek_test::folder_names(folder), std::vector<std::string>{"report.json"});
     // The summary came first, failure or not.

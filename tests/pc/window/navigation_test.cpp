@@ -191,7 +191,7 @@ TEST(ShellOrbit, ARecenterRequestWithTheSettingsWindowOpenIsDropped) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     app->settings.navigation.camera_relative = true;
-    if (!app->orbit_available()) GTEST_SKIP() << "The kit's player cannot orbit";
+    ASSERT_TRUE(app->orbit_available()) << "the kit's player orbits";
     app->campaign.game.player_actor().rotation[1] = 2048;
     app->advance_navigation(0.016);
     const float yaw = app->orbit.yaw;
@@ -455,7 +455,7 @@ TEST(NavigationCamera, RetroDrawsAtTheLatestUpdateWhateverTheBlend) {
     ASSERT_TRUE(app);
     app->settings.navigation.camera_relative = true;
     app->settings.graphics.interpolation = true;
-    if (!app->orbit_available()) GTEST_SKIP() << "The kit's player cannot orbit";
+    ASSERT_TRUE(app->orbit_available()) << "the kit's player orbits";
     bool ran = false;
     morvek_test::deliver(
         *app, {},
