@@ -1,12 +1,15 @@
 // The command-line page of docs/ and the program's own --help agree: every
 // sub-command and option a help text names is on the page, and the page
 // names none the program does not know. A new sub-command needs only its
-// heading and options on the page.
+// heading and options on the page. The README's and the pages' links lead
+// to a page and heading that exist.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/cli.h"
 #include "tests/support/files.h"
@@ -75,6 +78,37 @@ std::set<std::string> headings_in(std::string_view page) {
     return out;
 }
 
+// A heading's anchor as the Markdown renderers make it: lower case, spaces
+// to dashes, punctuation dropped.
+std::string anchor_of(std::string_view heading) {
+    std::string out;
+    for (const char c : heading) {
+        if (c >= 'A' && c <= 'Z') {
+            out += char(c - 'A' + 'a');
+        } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_') {
+            out += c;
+        } else if (c == ' ') {
+            out += '-';
+        }
+    }
+    return out;
+}
+
+std::set<std::string> anchors_in(std::string_view page) {
+    std::set<std::string> out;
+    for (size_t line = 0; line < page.size();) {
+        size_t next = page.find('\n', line);
+        if (next == std::string_view::npos) next = page.size();
+        std::string_view text = page.substr(line, next - line);
+        if (text.starts_with('#')) {
+            text.remove_prefix(text.find_first_not_of('#'));
+            out.insert(anchor_of(text.substr(text.find_first_not_of(' '))));
+        }
+        line = next + 1;
+    }
+    return out;
+}
+
 TEST(CommandLineDocs, ThePageAndTheHelpNameTheSameSubCommandsAndOptions) {
     // The overview, then each sub-command's own help, which may name more
     // sub-commands (play-m2-jp's names render-m2-jp) and options. The
@@ -114,6 +148,31 @@ TEST(CommandLineDocs, ThePageAndTheHelpNameTheSameSubCommandsAndOptions) {
         EXPECT_TRUE(known.contains(o)) << "docs/command-line.md names " << o << ", which no --help names";
 }
 
+TEST(Docs, EveryLinkLeadsToAPageAndHeadingThatExist) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> pages = {morvek_test::source_dir() / "README.md"};
+    for (const auto& entry : fs::directory_iterator(morvek_test::source_dir() / "docs"))
+        if (entry.path().extension() == ".md") pages.push_back(entry.path());
+    ASSERT_GT(pages.size(), 5u);
+    for (const fs::path& page : pages) {
+        const std::string text = morvek_test::read_text(page);
+        for (size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 2)) {
+            const size_t end = text.find(')', at);
+            ASSERT_NE(end, std::string::npos) << page;
+            const std::string target = text.substr(at + 2, end - at - 2);
+            if (target.starts_with("http://") || target.starts_with("https://")) continue;
+            const size_t hash = target.find('#');
+            const std::string file = target.substr(0, hash);
+            const fs::path linked = file.empty() ? page : page.parent_path() / file;
+            SCOPED_TRACE(page.filename().string() + " links to " + target);
+            EXPECT_TRUE(fs::exists(linked));
+            if (!fs::exists(linked)) continue;
+            if (hash != std::string::npos && linked.extension() == ".md")
+                EXPECT_TRUE(anchors_in(morvek_test::read_text(linked)).contains(target.substr(hash + 1)));
+        }
+    }
+}
+
 // The scanners above on the forms the page and the help texts use.
 TEST(CommandLineDocs, TheScannersFindNamesOnlyWhereTheyStand) {
     EXPECT_EQ(options_in("[--map ID | --sequence ID] --water-depth 0–16000, `--mode native|sandbox`"),
@@ -123,6 +182,8 @@ TEST(CommandLineDocs, TheScannersFindNamesOnlyWhereTheyStand) {
               (std::set<std::string>{"demo", "play"}));
     EXPECT_EQ(headings_in("## `check-retail` and `prepare-retail`\n### `nested`\ntext `play`\n## Discs\n"),
               (std::set<std::string>{"check-retail", "prepare-retail"}));
+    EXPECT_EQ(anchors_in("# Files and folders\n## `play-m2`, `render-m2` and `inspect-m2`\n## The second game's kit\n"),
+              (std::set<std::string>{"files-and-folders", "play-m2-render-m2-and-inspect-m2", "the-second-games-kit"}));
 }
 
 }  // namespace
