@@ -9,6 +9,9 @@
 
 namespace morvek_core::clock {
 
+// Both games advance 30 times a second of game time.
+inline constexpr uint32_t kUpdatesPerSecond = 30;
+
 using Count = unsigned __int128;
 
 class GameClock {
@@ -17,7 +20,7 @@ public:
 
     // Adds elapsed wall time, saturating at the largest count.
     void add_nanoseconds(uint64_t nanoseconds) {
-        const Count added = Count(nanoseconds) * 30;
+        const Count added = Count(nanoseconds) * kUpdatesPerSecond;
         const Count max = ~Count(0);
         count_ = count_ > max - added ? max : count_ + added;
     }

@@ -10,6 +10,7 @@
 #include "assets/fields.h"
 #include "assets/result.h"
 #include "core/random.h"
+#include "core/clock.h"
 
 namespace morvek_core::game::bleeding {
 
@@ -17,7 +18,7 @@ inline constexpr uint16_t kMaxChance = 100;
 inline constexpr uint16_t kMaxSeconds = 120;
 inline constexpr uint16_t kMaxDamage = 20;
 inline constexpr uint16_t kMaxBandages = 99;
-inline constexpr uint32_t kUpdatesPerSecond = 30;
+using morvek_core::clock::kUpdatesPerSecond;
 inline constexpr uint32_t kMaxRemaining = kMaxSeconds * kUpdatesPerSecond;
 // "bled" read as a big-endian number: keeps the wound's draws apart from the
 // game's while both start from one seed.

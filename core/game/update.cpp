@@ -9,6 +9,7 @@
 #include "assets/wrap.h"
 #include "core/ai/controller.h"
 #include "core/game/game.h"
+#include "core/clock.h"
 
 namespace morvek_core::game {
 
@@ -20,9 +21,8 @@ namespace {
 constexpr int16_t kOrbitLimit = 910;
 constexpr int16_t kOrvanKind = 133;
 constexpr uint16_t kMapButton = 0x0100;  // held to show the minimap
-constexpr uint32_t kPeriod = 30;  // updates per second
 
-bool on_second(int32_t clock) { return w::rem32(clock, int32_t(kPeriod)) == 0; }
+bool on_second(int32_t clock) { return w::rem32(clock, int32_t(morvek_core::clock::kUpdatesPerSecond)) == 0; }
 
 // An index the state holds: an empty slot or one past the list is a
 // message, never a dangling reference.

@@ -6,6 +6,7 @@
 #include "core/morvek2/campaign.h"
 #include "core/morvek2/world/assets.h"
 #include "core/morvek2/world/world.h"
+#include "core/clock.h"
 
 namespace morvek_core::morvek2::campaign {
 
@@ -20,7 +21,7 @@ using morvek_assets::wrap::to_u8;
 
 // The drawn-weapon stance's motion.
 constexpr int16_t kReadyAction = 0x100;
-constexpr int32_t kFramesPerSecond = 30;
+constexpr int32_t kFramesPerSecond = int32_t(morvek_core::clock::kUpdatesPerSecond);
 constexpr int32_t kFramesPerTenth = 3;
 
 uint8_t add8(uint8_t a, uint8_t b) { return to_u8(int32_t(a) + int32_t(b)); }

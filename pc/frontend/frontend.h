@@ -28,6 +28,7 @@
 #include "pc/frontend/raster.h"
 #include "pc/frontend/room.h"
 #include "pc/visuals/pixels.h"
+#include "core/clock.h"
 
 struct ImGuiContext;
 
@@ -209,7 +210,7 @@ public:
     // Elapsed time turned into ticks per call, and the tick rates.
     static constexpr double kMostElapsed = 0.25;
     static constexpr double kTickRate = 60;
-    static constexpr double kMissionsTickRate = 30;
+    static constexpr double kMissionsTickRate = morvek_core::clock::kUpdatesPerSecond;
     // The pixels an artwork-pack load for the front end may decode.
     static constexpr uint64_t kArtworkBudget = uint64_t{1} << 25;
 

@@ -48,8 +48,9 @@ std::string bind(std::string_view text) {
 
 namespace {
 
-// The pieces of the program, in their order in the module.
-constexpr std::string_view kRecords = R"glsl(// Vertex flags.
+// The vertex and material flags, the vertex attributes and the foliage wind:
+// the shadow casters read the same text, so a shadow follows its leaves.
+constexpr std::string_view kVertexConstants = R"glsl(// Vertex flags.
 const uint TEXTURED = 1u;
 const uint SCREEN = 2u;
 const uint TRANSLUCENT = 4u;
@@ -79,7 +80,52 @@ const uint WEAPON_COAT = 134217728u;
 const uint BAKED_FOG = 268435456u;
 const uint BLEND_ALL = 536870912u;
 
-layout(std140, binding = @block(0, 0)) uniform CameraBlock {
+// Material info flags.
+const uint MATERIAL_REPLACED = 1u;
+const uint MATERIAL_OPAQUE_TEXELS = 2u;
+const uint MATERIAL_SEMI_TEXELS = 4u;
+const uint MATERIAL_HEIGHT_LAYER = 8u;
+const uint MATERIAL_REPEATING = 16u;
+const uint MATERIAL_WORLD_MAPPED = 32u;
+const uint MATERIAL_AUTHORED = 64u;
+const uint MATERIAL_ALL_OPAQUE = 128u;
+const uint MATERIAL_EXTERNAL = 256u;
+const vec3 LUMINANCE = vec3(0.2126, 0.7152, 0.0722);
+)glsl";
+
+constexpr std::string_view kVertexInputs = R"glsl(layout(location = 0) in vec3 vertex_position;
+layout(location = 1) in vec3 vertex_color;
+layout(location = 2) in vec2 vertex_uv;
+layout(location = 3) in uint vertex_page;
+layout(location = 4) in uint vertex_palette;
+layout(location = 5) in uint vertex_flags;
+layout(location = 6) in uint vertex_material;
+layout(location = 7) in vec3 vertex_normal;
+layout(location = 8) in float vertex_opacity;
+)glsl";
+
+// Leaves and plants sway with a slow gust, branches (FLUTTER) with a
+// faster bend and a flutter; `weight` (the flags' top byte) is how far a
+// vertex is from its stem, `strength` the wind's, 0 for still air.
+constexpr std::string_view kFoliageWind = R"glsl(vec3 foliage_displace(vec3 position, uint flags, float t, float strength) {
+    if (strength == 0.0 || (flags & FOLIAGE) == 0u) return position;
+    float w = float(flags >> 24u) / 255.0;
+    float phase = dot(position.xz, vec2(0.0003, 0.0004));
+    vec2 gust = vec2(sin(0.9 * t + phase), cos(0.67 * t + phase));
+    vec2 branch = vec2(0.0);
+    float flutter = 0.0;
+    if ((flags & FLUTTER) != 0u) {
+        float b = dot(position, vec3(0.0013, 0.0018, 0.0009));
+        branch = 32.0 * vec2(sin(1.8 * t + b), cos(1.3 * t + 1.2 * b));
+        flutter = sin(5.5 * t + dot(position, vec3(0.007, 0.008, 0.013))) * sin(2.7 * t + phase);
+    }
+    vec2 offset = ((45.0 * gust + branch) * w * w + vec2(flutter, 0.7 * flutter) * 14.0 * w) * strength;
+    return position + vec3(offset.x, 0.0, offset.y);
+}
+)glsl";
+
+// The pieces of the program, in their order in the module.
+constexpr std::string_view kRecords = R"glsl(layout(std140, binding = @block(0, 0)) uniform CameraBlock {
     mat4 matrix;
     vec4 viewport;
     vec4 fog;
@@ -161,19 +207,7 @@ struct Fragment {
 
 )glsl";
 
-constexpr std::string_view kVertexStage = R"glsl(// Material info flags.
-const uint MATERIAL_REPLACED = 1u;
-const uint MATERIAL_OPAQUE_TEXELS = 2u;
-const uint MATERIAL_SEMI_TEXELS = 4u;
-const uint MATERIAL_HEIGHT_LAYER = 8u;
-const uint MATERIAL_REPEATING = 16u;
-const uint MATERIAL_WORLD_MAPPED = 32u;
-const uint MATERIAL_AUTHORED = 64u;
-const uint MATERIAL_ALL_OPAQUE = 128u;
-const uint MATERIAL_EXTERNAL = 256u;
-
-const float RAIN_VOLUME_FAR = 250000.0;
-const vec3 LUMINANCE = vec3(0.2126, 0.7152, 0.0722);
+constexpr std::string_view kVertexStage = R"glsl(const float RAIN_VOLUME_FAR = 250000.0;
 
 struct SurfaceMaterial {
     vec3 color;
@@ -251,16 +285,9 @@ layout(location = 11) flat FRAGMENT_VARYING uint fragment_source;
 #endif
 
 #if defined(MORVEK_VERTEX)
-layout(location = 0) in vec3 vertex_position;
-layout(location = 1) in vec3 vertex_color;
-layout(location = 2) in vec2 vertex_uv;
-layout(location = 3) in uint vertex_page;
-layout(location = 4) in uint vertex_palette;
-layout(location = 5) in uint vertex_flags;
-layout(location = 6) in uint vertex_material;
-layout(location = 7) in vec3 vertex_normal;
-layout(location = 8) in float vertex_opacity;
+)glsl";
 
+constexpr std::string_view kVertexStageRest = R"glsl(
 invariant gl_Position;
 
 Vertex vertex_input() {
@@ -1850,21 +1877,7 @@ vec3 weapon_finish(vec3 color, SurfaceMaterial s, Fragment f) {
 #endif
 
 vec3 foliage_position(vec3 position, uint flags) {
-    float s = camera.motion.x;
-    if (!has_flag(flags, FOLIAGE) || s == 0.0) return position;
-    float t = camera.eye.w;
-    float w = float(flags >> 24u) / 255.0;
-    float phase = dot(position.xz, vec2(0.0003, 0.0004));
-    vec2 gust = vec2(sin(0.9 * t + phase), cos(0.67 * t + phase));
-    vec2 branch = vec2(0.0);
-    float flutter = 0.0;
-    if (has_flag(flags, FLUTTER)) {
-        float b = dot(position, vec3(0.0013, 0.0018, 0.0009));
-        branch = 32.0 * vec2(sin(1.8 * t + b), cos(1.3 * t + 1.2 * b));
-        flutter = sin(5.5 * t + dot(position, vec3(0.007, 0.008, 0.013))) * sin(2.7 * t + phase);
-    }
-    vec2 offset = ((45.0 * gust + branch) * w * w + vec2(flutter, 0.7 * flutter) * 14.0 * w) * s;
-    return position + vec3(offset.x, 0.0, offset.y);
+    return foliage_displace(position, flags, camera.eye.w, camera.motion.x);
 }
 )glsl";
 
@@ -2171,8 +2184,11 @@ void cached_snow_blood() { scene_color = cached_blood_color(true); }
 }  // namespace
 
 std::string head() {
-    std::string text(kRecords);
+    std::string text(kVertexConstants);
+    text += kRecords;
     text += kVertexStage;
+    text += kVertexInputs;
+    text += kVertexStageRest;
     text += kLighting;
     text += kSurface;
     return scene_program::bind(text);
@@ -2189,7 +2205,11 @@ std::string material_functions(uint32_t group) {
     return scene_program::bind(text);
 }
 
-std::string tail() { return bind(kTail); }
+std::string tail() { return scene_program::bind(std::string(kFoliageWind) + std::string(kTail)); }
+
+std::string_view vertex_constants() { return kVertexConstants; }
+std::string_view vertex_inputs() { return kVertexInputs; }
+std::string_view foliage_wind() { return kFoliageWind; }
 
 std::string point_depths(bool gl) {
     if (gl)

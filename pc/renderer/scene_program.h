@@ -27,6 +27,15 @@ std::string material_functions();
 std::string material_functions(uint32_t group);
 // Surface detail, water, weapon finish and foliage wind.
 std::string tail();
+
+// The pieces the shadow casters share with the scene program, so that both
+// read one vertex layout and a shadow sways with its leaves: the vertex and
+// material flag constants with LUMINANCE, the vertex stage's attribute
+// inputs (locations 0 to 8), and `foliage_displace(position, flags, time,
+// strength)`, which reads FOLIAGE and FLUTTER from the constants.
+std::string_view vertex_constants();
+std::string_view vertex_inputs();
+std::string_view foliage_wind();
 // `point_depth` and `shelter_depth`: direct texel loads of the depth
 // arrays, or on the OpenGL class reads of their float copies.
 std::string point_depths(bool gl);

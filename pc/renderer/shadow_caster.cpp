@@ -9,21 +9,8 @@ namespace morvek_pc::renderer::shadows {
 
 namespace {
 
+// After the scene program's vertex and material constants.
 constexpr std::string_view kFace = R"glsl(const uint MAX_MIPS = 13u;
-const uint SCREEN = 2u;
-const uint DEBUG = 64u;
-const uint ALPHA = 2048u;
-const uint WATER = 65536u;
-const uint BLEND_ALL = 536870912u;
-const uint MATERIAL_REPLACED = 1u;
-const uint MATERIAL_OPAQUE_TEXELS = 2u;
-const uint MATERIAL_SEMI_TEXELS = 4u;
-const uint MATERIAL_HEIGHT_LAYER = 8u;
-const uint MATERIAL_REPEATING = 16u;
-const uint MATERIAL_WORLD_MAPPED = 32u;
-const uint MATERIAL_AUTHORED = 64u;
-const uint MATERIAL_ALL_OPAQUE = 128u;
-const vec3 LUMINANCE = vec3(0.2126, 0.7152, 0.0722);
 // The shared material functions' filtering knobs: casters take texels as
 // they are and never magnify.
 const float MATERIAL_MAGNIFICATION = 0.0;
@@ -68,13 +55,10 @@ layout(location = 5) CASTER_VARYING vec3 caster_world;
 #endif
 
 #if defined(MORVEK_VERTEX)
-layout(location = 0) in vec3 vertex_position;
-layout(location = 2) in vec2 vertex_uv;
-layout(location = 3) in uint vertex_page;
-layout(location = 4) in uint vertex_palette;
-layout(location = 5) in uint vertex_flags;
-layout(location = 6) in uint vertex_material;
+)glsl";
 
+// After the scene program's vertex inputs.
+constexpr std::string_view kFaceVertex = R"glsl(
 void vertex() {
     vec3 p = foliage_displace(vertex_position, vertex_flags, face.options.y, face.options.z);
     gl_Position = face.matrix * vec4(p, 1.0);
@@ -188,33 +172,15 @@ void clear_depth() { readable_out = 1.0; }
 #endif
 )glsl";
 
-constexpr std::string_view kFoliage = R"glsl(const uint FOLIAGE = 262144u;
-const uint FLUTTER = 524288u;
-
-vec3 foliage_displace(vec3 position, uint flags, float t, float k) {
-    if (k == 0.0 || (flags & FOLIAGE) == 0u) return position;
-    float weight = float(flags >> 24) / 255.0;
-    float phase = 0.0003 * position.x + 0.0004 * position.z;
-    vec2 gust = vec2(sin(0.9 * t + phase), cos(0.67 * t + phase));
-    vec2 branch = vec2(0.0);
-    float flutter = 0.0;
-    if ((flags & FLUTTER) != 0u) {
-        float b = 0.0013 * position.x + 0.0018 * position.y + 0.0009 * position.z;
-        branch = 32.0 * vec2(sin(1.8 * t + b), cos(1.3 * t + 1.2 * b));
-        flutter = sin(5.5 * t + 0.007 * position.x + 0.008 * position.y + 0.013 * position.z) * sin(2.7 * t + phase);
-    }
-    vec2 offset = ((45.0 * gust + branch) * weight * weight + vec2(flutter, 0.7 * flutter) * 14.0 * weight) * k;
-    return vec3(position.x + offset.x, position.y, position.z + offset.y);
-}
-)glsl";
 
 }  // namespace
 
 std::vector<gpu::ShaderSource> caster_program(bool storage) {
     return {
-        {"cutout shadows", scene_program::bind(kFace)},
+        {"cutout shadows", scene_program::bind(std::string(scene_program::vertex_constants()) + std::string(kFace) +
+                                               std::string(scene_program::vertex_inputs()) + std::string(kFaceVertex))},
         {"material table", materials::data::shader(storage, 1) + scene_program::material_functions(1)},
-        {"foliage displacement", std::string(kFoliage)},
+        {"foliage displacement", std::string(scene_program::foliage_wind())},
     };
 }
 

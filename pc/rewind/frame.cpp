@@ -179,7 +179,11 @@ morvek_assets::Result<size_t> append_block(const uint8_t* in, size_t n, BlockWri
 morvek_assets::Result<size_t> pack_delta(std::vector<uint8_t>& older, std::span<const uint8_t> newer,
                                          std::span<const Span> same, std::vector<uint8_t>& block) {
     const size_t n = std::max(older.size(), newer.size());
-    if (n > size_t(LZ4_MAX_INPUT_SIZE)) return fail("State exceeds the 96 MiB rewind memory limit");
+    // LZ4's own bound on one block's input (about 2 GiB), far above the
+    // history's budget: only a state no budget could hold meets it.
+    if (n > size_t(LZ4_MAX_INPUT_SIZE))
+        return fail(morvek_assets::format("State of {} bytes exceeds the rewind compressor's {}-byte block limit", n,
+                                          size_t(LZ4_MAX_INPUT_SIZE)));
     if (older.size() < n) older.resize(n, 0);
     const size_t common = newer.size();
     // Where the combination is zero, kept clear of the block's literal tail.

@@ -88,10 +88,10 @@ Status History::push(uint64_t tick, uint16_t seconds, Snapshot frame, std::optio
         }
         cache.reset();
     }
-    // 9.
+    // A frame that does not fit alone clears the history.
     if (used > most) {
         clear();
-        return fail("State exceeds the 96 MiB rewind memory limit");
+        return fail(morvek_assets::format("State exceeds the {} MiB rewind memory limit", kMemoryBudget >> 20));
     }
     return {};
 }

@@ -27,10 +27,11 @@
 #include "pc/rewind/capture.h"
 #include "pc/rewind/frame.h"
 #include "pc/rewind/recording.h"
+#include "core/clock.h"
 
 namespace morvek_pc::rewind {
 
-inline constexpr uint64_t kTicksPerSecond = 30;
+inline constexpr uint64_t kTicksPerSecond = morvek_core::clock::kUpdatesPerSecond;
 // The most seconds a history reaches back, whatever the setting asks.
 inline constexpr uint16_t kMostSeconds = 30;
 inline constexpr size_t kMemoryBudget = size_t(96) << 20;

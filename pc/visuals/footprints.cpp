@@ -18,6 +18,7 @@
 #include "pc/visuals/appearance/visit.h"
 #include "pc/visuals/surfaces/surfaces.h"
 #include "pc/visuals/pack/pack.h"
+#include "core/clock.h"
 
 namespace morvek_pc::visuals::footprints {
 
@@ -26,7 +27,7 @@ namespace {
 using render_mesh::Vertex;
 using settings::weather::WeatherMode;
 
-constexpr float kUpdate = 1.0f / 30.0f;
+constexpr float kUpdate = 1.0f / float(morvek_core::clock::kUpdatesPerSecond);
 constexpr float kFadeStep = 1.0f / 45.0f;
 constexpr float kAgeLimit = 600.0f;
 constexpr float kRemoved = 0.005f;
@@ -163,7 +164,7 @@ bool Footprints::begin(uint64_t tick, const surfaces::Surfaces& surfaces, const 
     for (Mark& mark : marks) {
         mark.age += kUpdate;
         if (mark.fade) mark.fade = std::max(*mark.fade - kFadeStep, 0.0f);
-        if (mark.exposed) mark.burial += rate / 30.0f;
+        if (mark.exposed) mark.burial += rate / float(morvek_core::clock::kUpdatesPerSecond);
     }
     // 6.
     std::erase_if(marks, [&](const Mark& m) { return !(m.opacity(settings.footprint_seconds) > kRemoved); });

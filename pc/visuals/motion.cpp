@@ -9,6 +9,7 @@
 #include "pc/visuals/appearance/visit.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/visuals/vec3.h"
+#include "core/clock.h"
 
 namespace morvek_pc::visuals::motion {
 
@@ -38,7 +39,7 @@ constexpr float kJump = 2000.0f;
 constexpr float kMaxAcceleration = 100000.0f;
 constexpr int kSubsteps = 4;
 constexpr float kSubstepRate = 120.0f;  // per second
-constexpr float kTickRate = 30.0f;
+constexpr float kTickRate = float(morvek_core::clock::kUpdatesPerSecond);
 
 float length(const Vec& v) { return std::sqrt(dot(v, v)); }
 
@@ -233,7 +234,7 @@ void Motion::update(uint64_t tick, std::span<const Input> all, const settings::m
     if (!follows) springs.clear();
     last_tick = tick;
     // 4.
-    const double seconds = double(tick) / 30.0;
+    const double seconds = double(tick) / kTickRate;
     const float omega = 6.0f + 0.08f * float(s.response);
     const float omega2 = omega * omega;
     const float damping = 1.4f * omega;

@@ -5,6 +5,7 @@
 
 #include "assets/codec.h"
 #include "pc/visuals/sky.h"
+#include "core/clock.h"
 
 namespace morvek_pc::visuals::sky {
 
@@ -12,7 +13,7 @@ namespace {
 
 constexpr double kClockDay = 1440;  // minutes
 constexpr uint16_t kClockFastest = 120;  // minutes per second of play
-constexpr double kClockUpdatesPerSecond = 30;
+constexpr double kClockUpdatesPerSecond = morvek_core::clock::kUpdatesPerSecond;
 
 double start_minute(const settings::sky::Sky& sky) { return double(sky.time % 1440); }
 

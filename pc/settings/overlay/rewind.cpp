@@ -10,12 +10,13 @@
 #include "assets/format.h"
 #include "pc/debug/debug.h"
 #include "pc/settings/overlay/widget.h"
+#include "core/clock.h"
 
 namespace morvek_pc::settings::overlay::rewind {
 
 namespace {
 
-constexpr double kTicksPerSecond = 30;
+constexpr double kTicksPerSecond = morvek_core::clock::kUpdatesPerSecond;
 constexpr float kPanelMargin = 48;
 constexpr float kPanelMinimum = 250;
 constexpr float kPanelMaximum = 640;

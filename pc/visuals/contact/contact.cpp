@@ -8,6 +8,7 @@
 #include "pc/visuals/contact/update.h"
 #include "pc/visuals/surfaces/surfaces.h"
 #include "pc/visuals/vec3.h"
+#include "core/clock.h"
 
 namespace morvek_pc::visuals::contact {
 
@@ -21,7 +22,7 @@ using render_mesh::Vertex;
 using Hit = surfaces::Surfaces::Hit;
 
 constexpr float kTau = 6.2831855f;
-constexpr float kUpdate = 1.0f / 30.0f;  // seconds of one update
+constexpr float kUpdate = 1.0f / float(morvek_core::clock::kUpdatesPerSecond);  // seconds of one update
 constexpr float kRippleLife = 1.2f;
 constexpr float kWetMarkLife = 20.0f;
 constexpr float kFlashLife = 0.35f;

@@ -24,6 +24,7 @@
 #include "pc/ui/ui.h"
 #include "pc/visuals/contact/rope.h"
 #include "pc/window/view/view.h"
+#include "core/clock.h"
 
 namespace morvek_pc::window::view {
 
@@ -65,7 +66,7 @@ glm::mat4 current_camera(const debug::Debug& debug, const morvek_core::math::Mat
 
 float presentation_time(std::optional<float> preview, uint64_t tick, float alpha) {
     if (preview) return *preview;
-    return float(std::max(double(tick) + double(alpha) - 1.0, 0.0) / 30.0);
+    return float(std::max(double(tick) + double(alpha) - 1.0, 0.0) / double(morvek_core::clock::kUpdatesPerSecond));
 }
 
 std::vector<lighting::Source> cut_sources(FrameSources s) {

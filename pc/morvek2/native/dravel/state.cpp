@@ -8,6 +8,7 @@
 #include "pc/morvek2/native/dravel.h"
 #include "pc/morvek2/native/dravel_source.h"
 #include "pc/savestate/validate.h"
+#include "core/clock.h"
 
 namespace morvek_pc::morvek2::native::dravel {
 
@@ -17,7 +18,7 @@ using morvek_assets::Status;
 
 namespace codec = morvek_assets::codec;
 
-inline constexpr double kTicksPerSecond = 30.0;
+inline constexpr double kTicksPerSecond = morvek_core::clock::kUpdatesPerSecond;
 
 double track_position(uint64_t started, uint64_t tick) {
     if (tick < started) return 0.0;
