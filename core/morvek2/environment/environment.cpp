@@ -57,8 +57,8 @@ std::optional<uint16_t> static_effect(const morvek_assets::morvek2::level::objec
     return std::nullopt;
 }
 
-// The placement keeps no byte for a stored phase.
-int16_t static_phase(const morvek_assets::morvek2::level::objects::Static&) { return 0; }
+// The stored phase is the placement's first angle, its x rotation.
+int16_t static_phase(const morvek_assets::morvek2::level::objects::Static& placement) { return placement.rotation[0]; }
 
 // The loaded grid keeps whether a cell is used, not its first byte.
 uint8_t activity(const morvek_assets::morvek2::level::grid::Grid& grid, size_t cell) {
@@ -70,7 +70,7 @@ morvek_assets::Result<Environment> Environment::create(const morvek_assets::morv
                                                        random::Random& random) {
     const auto& placements = level.objects;
     Environment e;
-    // 1. Phases: a draw for each static carrying an effect, none for the others.
+    // 1. Phases: a draw for each static carrying an effect, the stored phase for the others.
     e.phases.reserve(placements.statics.size());
     for (const auto& placement : placements.statics)
         e.phases.push_back(static_effect(placement) ? drawn_phase(random) : static_phase(placement));

@@ -219,6 +219,8 @@ bool world_references(const State& s) {
     if (world.ai.last_spotter && *world.ai.last_spotter >= actors) return false;
     if (world.tracking && *world.tracking >= actors) return false;
     if (world.environment.fire.node && *world.environment.fire.node >= nodes) return false;
+    // The statics' phase words are also their rotation table, one a static.
+    if (world.environment.phases.size() < s.assets.level.objects.statics.size()) return false;
     for (const auto& object : world.environment.objects) {
         if (object.model >= nodes) return false;
         if (object.actor && *object.actor >= actors) return false;

@@ -52,9 +52,14 @@ Built build(const Level& level) {
 
 // ---- Construction ----------------------------------------------------------
 
-TEST(Morvek2Environment, OnlyStaticsCarryingAnEffectDrawTheirPhase) {
+// The others keep their stored x rotation as their phase; an effect's
+// static draws whatever its rotation.
+TEST(Morvek2Environment, OnlyStaticsCarryingAnEffectDrawTheirPhaseTheOthersKeepTheirXRotation) {
     Level level = furniture_level();
-    level.objects.statics = {{{}, {}, placed::Code{3}}, {{}, {}, placed::Model{0}}, {{}, {}, placed::Code{7}}};
+    level.objects.statics = {{{}, {500, 20, 0}, placed::Code{3}},
+                             {{}, {300, 20, 7}, placed::Model{0}},
+                             {{}, {}, placed::Code{7}},
+                             {{}, {-40, 0, 0}, placed::Model{0}}};
     const Built b = build(level);
     ASSERT_TRUE(b.environment.ok()) << b.environment.error();
 
@@ -63,7 +68,7 @@ TEST(Morvek2Environment, OnlyStaticsCarryingAnEffectDrawTheirPhase) {
     const auto first = int16_t((expected.seed >> 16) & 0x3F);
     expected.next();
     const auto third = int16_t((expected.seed >> 16) & 0x3F);
-    EXPECT_EQ(b.environment->phases, (std::vector<int16_t>{first, 0, third}));
+    EXPECT_EQ(b.environment->phases, (std::vector<int16_t>{first, 300, third, -40}));
     EXPECT_EQ(b.random, expected);
     EXPECT_EQ(b.random.calls, 2u);
 }

@@ -577,13 +577,13 @@ TEST(NativePreferencesActions, RowStepsAndEditsTakeEffect) {
              EXPECT_EQ(a.spawn->snap, r.menu.tools.debug.snap_to_floor);
          },
          ""},
-        {"diagnostics wait for their view", [](Rig& r) { r.menu.settings.open = true; },
+        {"diagnostics show their view and close the menu", [](Rig& r) { r.menu.settings.open = true; },
          {step(Kind::IntegrationDiagnostics, 1)},
          [](const Rig& r, const Action&) {
-             EXPECT_FALSE(r.menu.diagnostics);
-             EXPECT_TRUE(r.menu.open());
+             EXPECT_TRUE(r.menu.diagnostics);
+             EXPECT_FALSE(r.menu.open());
          },
-         "Integration diagnostics are not available in this build"},
+         ""},
         {"the moves import is refused", [](Rig&) {}, {Edit{Edit::ImportMoves{}}},
          [](const Rig&, const Action& a) { EXPECT_FALSE(a.export_unarmed); },
          std::string(*settings::runtime::unavailable_edit(settings::runtime::Runtime::Native,

@@ -462,6 +462,12 @@ TEST(Morvek2SessionState, DismembermentOverrideAndWorldReferenceRules) {
                  {"the fire's node past the scene",
                   [](auto& t) { t.world.environment.fire.node = t.world.scene.models.size(); },
                   "Invalid native M2 world references"},
+                 {"fewer static phase words than statics",
+                  [](auto& t) {
+                      t.assets.level.objects.statics.push_back({{}, {}, morvek_assets::morvek2::level::objects::Code{1}});
+                      t.world.environment.phases.resize(t.assets.level.objects.statics.size() - 1);
+                  },
+                  "Invalid native M2 world references"},
              });
 }
 

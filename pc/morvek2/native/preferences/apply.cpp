@@ -32,7 +32,6 @@ constexpr std::string_view kUnknownPreset = "Unknown gameplay preset";
 constexpr std::string_view kPreviewReady = "Preview ready: close F1; move or attack";
 constexpr std::string_view kFolderModels = " folder models loaded";
 constexpr std::string_view kPackPrefix = "pack:";
-constexpr std::string_view kDiagnosticsUnavailable = "Integration diagnostics are not available in this build";
 
 // (value + step) modulo count, never negative.
 int64_t wrap(int64_t value, int64_t step, int64_t count) {
@@ -275,8 +274,8 @@ void Menu::step_row(const Item& item, int32_t step, Services& services, Action& 
     switch (item.kind()) {
         case Kind::JpMissionSelection: action.mission_selection = true; return;
         case Kind::IntegrationDiagnostics:
-            // The view it opens comes with the diagnostics report's pages.
-            notice(std::string(kDiagnosticsUnavailable));
+            diagnostics = true;
+            settings.open = false;
             return;
         case Kind::QuickLauncher: action.quick_launcher = true; return;
         case Kind::SeveredHeadRestingPose:

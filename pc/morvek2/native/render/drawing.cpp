@@ -12,6 +12,7 @@
 #include "pc/morvek2/native/render/hud.h"
 #include "pc/morvek2/native/render/lighting.h"
 #include "pc/morvek2/native/render/particles.h"
+#include "pc/morvek2/native/render/sources.h"
 #include "pc/morvek2/native/render/sprites.h"
 #include "pc/morvek2/native/session.h"
 #include "pc/render_effects/presented.h"
@@ -373,7 +374,7 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
     if (far_terrain) {
         const scenery::Static stage{.level = assets.level,
                                     .meshes = models.scene,
-                                    .rotations = std::nullopt,
+                                    .rotations = static_rotations(world.environment),
                                     .math = assets.resources.math};
         MORVEK_TRY(terrain.prepare(stage, world.camera.view, renderer, scene.stage_mesh));
     } else {

@@ -247,9 +247,9 @@ void Environment::advance(const Inputs& in, const settings::Graphics& g) {
             in.meshes->visit_canopies(visuals::models::identity(part.geometry), matrix, add);
         };
         for (const morvek_assets::model::Part& piece : *in.level->scenery) visit(piece, piece_matrix(piece));
-        // The world keeps no rotation table of its statics yet: they stand
-        // as the level places them.
-        if (const auto statics = static_models(*in.level, *in.math, std::nullopt); statics.ok())
+        std::optional<std::span<const int16_t>> rotations;
+        if (in.world) rotations = static_rotations(in.world->environment);
+        if (const auto statics = static_models(*in.level, *in.math, rotations); statics.ok())
             for (const StaticModel& s : *statics) visit(*s.model, Matrix{s.rotation, s.position});
         const auto& models = *in.level->object_models;
         if (in.objects) {

@@ -19,6 +19,7 @@
 #include "pc/morvek2/native/render/models.h"
 #include "pc/morvek2/native/render/particles.h"
 #include "pc/morvek2/native/render/scenery.h"
+#include "pc/morvek2/native/render/sources.h"
 #include "pc/settings/graphics.h"
 #include "pc/visuals/contact/rope.h"
 
@@ -151,7 +152,8 @@ Result<Geometry> Models::geometry(const m2::world::World& world, const m2::world
     if (inputs.terrain) {
         for (const render_effects::Surface& s : *inputs.terrain) builder.surface(s.vertices, s.blend);
     } else {
-        MORVEK_TRY((scenery::Static{level, scene, std::nullopt, math}.draw(builder, full_view)));
+        const scenery::Static stage{level, scene, static_rotations(world.environment), math};
+        MORVEK_TRY(stage.draw(builder, full_view));
     }
 
     // 4.
@@ -267,7 +269,7 @@ Result<Geometry> Models::geometry(const m2::world::World& world, const m2::world
     Geometry out;
     out.effects = render_effects::surface_geometry_into(std::move(builder.surfaces), std::move(inputs.output));
     if (rope) out.effects.append(std::move(*rope));
-    const lamps::Live live{world.environment, std::nullopt};
+    const lamps::Live live{world.environment};
     out.lights = MORVEK_TRY(lamps::sources(emitters, level, math, &live));
     out.background = background::geometry(level.background, level.shading, scene, builder.camera, math, world.tick);
     out.scenery = std::move(builder.scenery);

@@ -69,7 +69,9 @@ Result<std::vector<lighting::Source>> sources(const Emitters& emitters,
     for (size_t i = 0; i < pieces.size(); ++i)
         add(emitters, pieces[i].geometry, scenery::piece_placement(pieces[i]), out);
     // 2. Statics.
-    const auto placed = MORVEK_TRY(static_models(level, math, live ? live->rotations : std::nullopt));
+    std::optional<std::span<const int16_t>> rotations;
+    if (live) rotations = static_rotations(live->environment);
+    const auto placed = MORVEK_TRY(static_models(level, math, rotations));
     for (const StaticModel& s : placed) add(emitters, s.model->geometry, Matrix{s.rotation, s.position}, out);
     // 3. Scenery objects: the live ones, else the level's.
     if (live) {

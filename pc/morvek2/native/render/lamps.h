@@ -55,10 +55,10 @@ struct Prepared {
 Result<Prepared> prepare(const morvek_assets::texture::Vram& vram,
                          std::vector<visuals::catalog::ModelSource> sources, const settings::Graphics& graphics);
 
-// What the running world adds to the level's own placements.
+// What the running world adds to the level's own placements: its scenery
+// objects and the statics' rotation table.
 struct Live {
     const morvek_core::morvek2::environment::Environment& environment;
-    std::optional<std::span<const int16_t>> rotations;  // one yaw per static
 };
 
 // One light per placement of a model that gives light: the map pieces, the

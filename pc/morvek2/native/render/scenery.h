@@ -44,7 +44,7 @@ Matrix piece_placement(const morvek_assets::model::Part& piece);
 struct Static {
     const morvek_assets::morvek2::level::Level& level;
     const visuals::models::Meshes& meshes;
-    std::optional<std::span<const int16_t>> rotations;  // one yaw per static, from the world
+    std::optional<std::span<const int16_t>> rotations;  // the world's, one x rotation per static
     const morvek_core::math::Math& math;
 
     // The map pieces, then with `with_statics` the placed statics, as stage

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "assets/morvek2/level.h"
+#include "core/morvek2/environment/environment.h"
 #include "pc/settings/graphics.h"
 #include "pc/visuals/heroes.h"
 #include "pc/visuals/pack/pack.h"
@@ -105,6 +106,10 @@ Result<std::vector<StaticModel>> static_models(const morvek_assets::morvek2::lev
                        math.rotate_yxz(angles)});
     }
     return out;
+}
+
+std::span<const int16_t> static_rotations(const morvek_core::morvek2::environment::Environment& environment) {
+    return environment.phases;
 }
 
 }  // namespace morvek_pc::morvek2::native::render

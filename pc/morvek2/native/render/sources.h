@@ -22,6 +22,9 @@
 namespace morvek_assets::morvek2::level {
 struct Level;
 }
+namespace morvek_core::morvek2::environment {
+struct Environment;
+}
 namespace morvek_pc::settings {
 struct Graphics;
 }
@@ -66,11 +69,15 @@ struct StaticModel {
 };
 
 // Every static that shows a model, in order. With a rotation table (one
-// yaw per static) the table's entry replaces the first angle and the roll is
-// 0. A model number past the level's models, or a table shorter than the
+// x rotation per static) the table's entry replaces the first angle and the
+// roll is 0. A model number past the level's models, or a table shorter than the
 // statics, comes from a file: "Invalid Morvek 2 static model".
 Result<std::vector<StaticModel>> static_models(const morvek_assets::morvek2::level::Level& level,
                                                const morvek_core::math::Math& math,
                                                std::optional<std::span<const int16_t>> rotations);
+
+// The running world's rotation table of the statics: its environment's
+// phase words, one a static in level order.
+std::span<const int16_t> static_rotations(const morvek_core::morvek2::environment::Environment& environment);
 
 }  // namespace morvek_pc::morvek2::native::render

@@ -159,7 +159,6 @@ public:
     // The settings menu's open state and its modal views' at the end of the
     // previous frame: a change releases the held input.
     std::array<bool, 4> menu_views{};
-    bool inspection_open = false;  // the inspection window of the overlay
 
     // Start-up before any window: the update check (not for a benchmark),
     // the audio output ("Audio unavailable: " and the reason on standard

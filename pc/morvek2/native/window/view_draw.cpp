@@ -100,7 +100,7 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
                 const std::string message = app.failure.value_or(std::string());
                 const std::vector<campaign::panels::Line> readout =
                     campaign::panels::readout(app.playback, app.paused, message);
-                content.inspect(gui, app.playback.run, app.inspection_open, app.paused, message, readout, clean);
+                content.inspect(gui, app.playback.run, app.menu.diagnostics, app.paused, message, readout, clean);
             }
             // 4.
             app.menu.cutscene_controls(gui, app.film());

@@ -19,6 +19,7 @@
 #include "core/morvek2/world/world.h"
 #include "pc/renderer/renderer.h"
 #include "pc/settings/graphics.h"
+#include "pc/visuals/models/identity.h"
 #include "tests/support/capture.h"
 #include "tests/support/contact_state.h"
 #include "tests/support/morvek2_world.h"
@@ -781,6 +782,48 @@ TEST(Morvek2Environment, TheFootstepScatterPairsAgentsWithInstances) {
         EXPECT_EQ(actors[i].position, (std::array<float, 3>{float(i), -5, 7}));
         EXPECT_EQ(actors[i].airborne, bodies[i].airborne);
         EXPECT_EQ(actors[i].active, bodies[i].active);
+    }
+}
+
+// A static's falling-leaf canopy stands where the static is drawn: turned
+// by the world's rotation table (its phase words) when there is a world, by
+// the static's own three angles without one.
+TEST(Morvek2Environment, AStaticsCanopyStandsByTheWorldsRotationTableElseByItsOwnAngles) {
+    namespace m2 = morvek_core::morvek2;
+    using morvek_pc::visuals::contact::foliage::Canopy;
+    m2::world::World world;
+    world.environment.phases = {1024};
+    const m2::world::assets::Assets assets;
+    Graphics g = graphics();
+    g.effects.leaves = true;
+    struct Case {
+        const char* name;
+        const m2::world::World* world;
+        morvek_core::math::Vector3<int16_t> angles;
+    };
+    const Case cases[] = {
+        {"without a world", nullptr, {300, 512, 70}},
+        {"with the world's table", &world, {1024, 512, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Built b;
+        auto& placed = b.stage.level.objects.statics.at(0);
+        placed.rotation = {300, 512, 70};
+        const auto prop = morvek_pc::visuals::models::identity((*b.stage.level.object_models)[0].geometry);
+        b.stage.meshes.canopies[prop] = {Canopy{{-10, -80, -5}, {10, 0, 5}, {1, 0, 0}, true}};
+        env::Inputs in = b.stage.inputs(1);
+        in.world = c.world;
+        in.assets = &assets;
+        b.environment.advance(in, g);
+        std::vector<Canopy> expected;
+        b.stage.meshes.visit_canopies(
+            prop,
+            morvek_core::math::Matrix{b.stage.math.rotate_yxz(c.angles),
+                                      {placed.position[0], placed.position[1], placed.position[2]}},
+            [&](const Canopy& canopy) { expected.push_back(canopy); });
+        ASSERT_EQ(expected.size(), 1u);
+        EXPECT_EQ(b.environment.contact.canopies, expected);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "assets/morvek2/level.h"
 #include "core/morvek2/environment/environment.h"
 #include "pc/morvek2/native/render/sources.h"
@@ -151,7 +153,10 @@ TEST(Morvek2Lamps, ATextureRuleLightsTheModelSetsProps) {
     EXPECT_EQ((*lit)[0].label, "map4/props");
 }
 
-TEST(Morvek2Lamps, ARemovedOrInactiveSceneryObjectGivesNoLight) {
+// With the world, the statics stand by its rotation table (the
+// environment's phase words) and only its live scenery objects light; a
+// removed or inactive one gives none.
+TEST(Morvek2Lamps, TheWorldTurnsTheStaticsByItsTableAndLightsOnlyItsLiveObjects) {
     auto stage = lit_stage();
     level::grid::Grid grid;
     grid.size = {2, 1, 1};
@@ -166,11 +171,16 @@ TEST(Morvek2Lamps, ARemovedOrInactiveSceneryObjectGivesNoLight) {
     }
     live.objects[1].kind = int16_t(0x8001);  // removed
     live.objects[2].cell = 1;                 // an empty cell: not active
-    const std::vector<int16_t> table{0, 0, 0};
-    const lamps::Live world{live, std::span<const int16_t>(table)};
+    // The first lantern a quarter turn about x: its light, 50 above it
+    // unturned, swings into the z axis.
+    live.phases = {1024, 0, 0};
+    const auto quarter = morvek_test::synthetic_math().rotate_yxz({1024, 0, 0});
+    const float swung_y = float(quarter[1][1]) * -50 / 4096, swung_z = float(quarter[2][1]) * -50 / 4096;
+    ASSERT_NEAR(std::abs(swung_z), 50, 0.05);
+    const lamps::Live world{live};
     const auto lit = lamps::sources(lanterns(stage), stage, morvek_test::synthetic_math(), &world);
     ASSERT_TRUE(lit.ok()) << lit.error();
-    expect_positions(*lit, {{100, -70, 300}, {100, -50, 200}, {-500, -50, 0}, {7, -42, 9}});
+    expect_positions(*lit, {{100, -70, 300}, {100, swung_y, 200 + swung_z}, {-500, -50, 0}, {7, -42, 9}});
 }
 
 TEST(Morvek2Lamps, TheBuiltInRulesAloneFindNoLampInUnnamedProps) {

@@ -9,6 +9,9 @@
 #include <memory>
 
 #include "assets/morvek2/level.h"
+#include "core/morvek2/environment/environment.h"
+#include "core/random.h"
+#include "core/scene.h"
 #include "pc/settings/graphics.h"
 #include "pc/settings/presets.h"
 #include "pc/visuals/pack/pack.h"
@@ -176,6 +179,35 @@ TEST(Morvek2RenderSources, StaticModelsPlaceTheStaticsThatShowAModel) {
     ASSERT_EQ(turned->size(), 2u);
     EXPECT_EQ((*turned)[0].rotation, math.rotate_yxz({300, statics[0].rotation[1], 0}));
     EXPECT_EQ((*turned)[1].rotation, math.rotate_yxz({700, statics[2].rotation[1], 0}));
+}
+
+// The world's table is its environment's phase words: a static read from
+// the level without an effect stands at (its x rotation, its y rotation, 0)
+// and turns when its phase word moves.
+TEST(Morvek2RenderSources, StaticModelsWithTheWorldsTableTurnByThePhase) {
+    const auto& math = morvek_test::synthetic_math();
+    morvek_test::Osd osd;
+    osd.bounds.resize(2);
+    osd.statics = {
+        {.position = {1, 2, 3}, .y_rotation = 8, .x_rotation = 4, .flag = 0, .value = 7},  // an effect: not drawn
+        {.position = {10, 20, 30}, .y_rotation = 64, .x_rotation = 32, .flag = 1, .value = 1},
+    };
+    const Level level = level_with(osd);
+    const auto& stored = level.objects.statics[1].rotation;
+    ASSERT_NE(stored[0], 0);
+    morvek_core::scene::Scene scene;
+    morvek_core::random::Random random{7};
+    auto environment = morvek_core::morvek2::environment::Environment::create(level, scene, math, random);
+    ASSERT_TRUE(environment.ok()) << environment.error();
+
+    const auto placed = render::static_models(level, math, render::static_rotations(*environment));
+    ASSERT_TRUE(placed.ok()) << placed.error();
+    ASSERT_EQ(placed->size(), 1u);
+    EXPECT_EQ((*placed)[0].rotation, math.rotate_yxz({stored[0], stored[1], 0}));
+    environment->phases[1] = 1024;
+    const auto turned = render::static_models(level, math, render::static_rotations(*environment));
+    ASSERT_TRUE(turned.ok()) << turned.error();
+    EXPECT_EQ((*turned)[0].rotation, math.rotate_yxz({1024, stored[1], 0}));
 }
 
 TEST(Morvek2RenderSources, StaticModelsRefuseDataPastTheLevel) {
