@@ -10,6 +10,7 @@
 // and building its playtest with 1,000 collision edits or 20 edits that
 // reshape the drawn floor, and the playtest game made from it (each "Play").
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <iterator>
@@ -50,6 +51,23 @@ namespace {
 namespace codec = morvek_assets::codec;
 namespace project = morvek_pc::level_editor::project;
 using morvek_pc::level_editor::building::Stamp;
+
+// The PNG with a text chunk "n" = `number` before its end chunk: the same
+// picture in other bytes.
+morvek_assets::Bytes named_png(const morvek_assets::Bytes& png, uint32_t number) {
+    const std::string text = "n" + std::string(1, '\0') + std::to_string(number);
+    morvek_assets::Bytes chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(uint8_t(text.size() >> shift));
+    const size_t typed = chunk.size();
+    for (const char c : std::string_view("tEXt")) chunk.push_back(uint8_t(c));
+    chunk.insert(chunk.end(), text.begin(), text.end());
+    const uint32_t crc = uint32_t(::crc32(0, chunk.data() + typed, uInt(chunk.size() - typed)));
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(uint8_t(crc >> shift));
+    morvek_assets::Bytes out = png;
+    // The end chunk is the last 12 bytes.
+    out.insert(out.end() - 12, chunk.begin(), chunk.end());
+    return out;
+}
 
 std::vector<project::Event> event_list() {
     namespace actions = project::actions;
@@ -430,6 +448,51 @@ void BM_StudioLibraryLoad(benchmark::State& state) {
     state.counters["peak_MiB"] = double(peak.growth) / 1048576.0;
 }
 BENCHMARK(BM_StudioLibraryLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The library a user who imports texture-heavy maps from others keeps, at
+// the library's limit: 128 projects of twelve distinct 2048 × 2048
+// textures, each project at the 192 MiB decoded budget (24 GiB decoded in
+// all, a 45 MB file). The load's time, and in a child its peak memory
+// growth: every texture is decoded to be checked, none is kept decoded.
+void BM_StudioTextureHeavyLibraryLoad(benchmark::State& state) {
+    namespace studio = morvek_test::studio;
+    namespace store = morvek_pc::level_editor::store;
+    namespace custom = morvek_pc::level_editor::custom;
+    morvek_test::TempDir dir;
+    const auto path = dir.path() / "level-studio.json";
+    {
+        // Twelve pictures, each made distinct per project by a text chunk
+        // naming the project, so no two projects share a payload.
+        std::vector<Bytes> pictures;
+        for (uint32_t i = 0; i < 12; ++i) pictures.push_back(studio::flat_png(0x203040 + i));
+        store::Library library;
+        for (uint32_t n = 0; n < 128; ++n) {
+            project::Project p = studio::tile_project();
+            for (const Bytes& picture : pictures) {
+                auto payload = custom::Payload::create(named_png(picture, n));
+                if (!payload.ok()) return state.SkipWithError(payload.error().c_str());
+                p.assets.emplace(payload->id(), custom::Asset{"flat.png", custom::Kind::Texture, *payload});
+            }
+            library.projects.push_back(std::move(p));
+        }
+        if (const auto s = library.write(path); !s.ok()) return state.SkipWithError(s.error().c_str());
+    }
+    for (auto _ : state) {
+        const auto library = store::Library::load(path);
+        if (!library.ok()) return state.SkipWithError(library.error().c_str());
+        benchmark::DoNotOptimize(library);
+    }
+    const auto peak = morvek_test::peak_in_child(
+        [&] {
+            const auto library = store::Library::load(path);
+            return library.ok() ? std::to_string(library->projects.size()) : library.error();
+        },
+        uint64_t(4) << 30);
+    if (peak.answer != "128") return state.SkipWithError(("peak run: " + peak.answer).c_str());
+    state.counters["file_MiB"] = double(std::filesystem::file_size(path)) / 1048576.0;
+    state.counters["peak_MiB"] = double(peak.growth) / 1048576.0;
+}
+BENCHMARK(BM_StudioTextureHeavyLibraryLoad)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One surface raised with all 16 sub-cells visited over a chunk of 2,000
 // floor triangles (1,000 quads of 100 units); the sculpt starts from the

@@ -97,7 +97,7 @@ morvek_assets::Result<std::pair<Game, session::Options>> Player::load_game(
         if (!start) return fail("Demo recordings need a self-contained header");
         if (start->options.mission != clip.mission || start->options.character != clip.character)
             return fail(format("Demo '{}' mission/character differ from its recording", clip.id));
-        const std::vector<session::InputRun> runs = MORVEK_TRY(session::parse_inputs(text));
+        const std::vector<session::InputRun> runs = MORVEK_TRY(session::parse_inputs(recording::whole_lines(text)));
         const uint64_t kept = uint64_t(clip.seconds) * 30;
         const uint64_t needed = kept + clip.recording->start_tick;
         uint64_t total = 0;

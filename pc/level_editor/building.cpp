@@ -28,8 +28,13 @@ bool dimensions(const Stamp& stamp) {
            stamp.cells.size() == size_t(stamp.width) * size_t(stamp.height);
 }
 
+// The tile whose last facing would be the empty marker's byte.
+constexpr uint8_t kUnturnable = 63;
+
+bool unturnable(uint8_t value) { return value != kEmpty && (value & 0x3F) == kUnturnable; }
+
 // A quarter turn of a tile value keeps its tile; an empty layer stays empty.
-uint8_t turned(uint8_t value) { return value == kEmpty ? kEmpty : uint8_t(value + 64); }
+uint8_t turned(uint8_t value) { return value == kEmpty || unturnable(value) ? value : uint8_t(value + 64); }
 
 }  // namespace
 
@@ -85,19 +90,21 @@ Status Stamp::paste(Mission& mission, const morvek_assets::trial::Theme& theme, 
     return {};
 }
 
-Status Stamp::rotate() {
+Result<bool> Stamp::rotate() {
     if (!dimensions(*this)) return fail(kInvalidStamp);
     const size_t w = size_t(width), h = size_t(height);
     std::vector<Cell> out(cells.size());
+    bool kept = false;
     for (size_t r = 0; r < h; ++r) {
         for (size_t c = 0; c < w; ++c) {
             const Cell& from = cells[r * w + c];
+            kept = kept || unturnable(from.ground) || unturnable(from.ornament);
             out[c * h + (h - 1 - r)] = Cell{turned(from.ground), turned(from.ornament)};
         }
     }
     cells = std::move(out);
     std::swap(width, height);
-    return {};
+    return kept;
 }
 
 Result<std::string> Stamp::clipboard_text() const {

@@ -29,6 +29,8 @@ inline constexpr std::string_view kClipboardLine = "morvek-stamp-v1\n";
 inline constexpr float kCoordinateBound = 320000.0f;
 inline constexpr float kMaxPitch = 1.56f;
 inline constexpr float kMinFov = 10.0f, kMaxFov = 120.0f;
+// What a turn of a stamp holding tile 63 tells the author.
+inline constexpr std::string_view kUnturnedTile = "Tile 63 cannot turn: its cells keep their rotation";
 
 // A cell of the map: x the column, y the row (the mission's z).
 struct Corner {
@@ -61,8 +63,11 @@ struct Stamp {
     morvek_assets::Status paste(morvek_assets::trial::mission::Mission& mission,
                                 const morvek_assets::trial::Theme& theme, int16_t x, int16_t y) const;
     // A quarter turn clockwise, every tile turned with it; a stamp whose
-    // cells do not match its sides is refused and left as it is.
-    morvek_assets::Status rotate();
+    // cells do not match its sides is refused and left as it is. Tile 63
+    // has no fourth facing (its byte there is the empty marker), so its
+    // cells keep their rotation on every turn and four turns always give
+    // the stamp back; true when the stamp holds such a cell.
+    morvek_assets::Result<bool> rotate();
     morvek_assets::Result<std::string> clipboard_text() const;
     static morvek_assets::Result<Stamp> from_clipboard(std::string_view text);
 };

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <list>
 #include <set>
 #include <unordered_map>
 
@@ -28,6 +30,73 @@ using visuals::obj::Triangle;
 namespace {
 
 constexpr const char* kFileSize = "Custom assets must contain 1 byte to 32 MiB";
+constexpr const char* kInUse =
+    "Decoded custom assets would exceed 384 MiB in memory; save the project and open it again";
+
+// Every decoded form alive, and the most recently used kept between uses.
+class Residency {
+public:
+    std::atomic<uint64_t> live{0};  // bytes of every decoded form alive
+
+    // `form` becomes the newest kept; the oldest go past one project's budget.
+    void keep(const Contents* owner, std::shared_ptr<const void> form, uint64_t bytes) {
+        const std::lock_guard lock(mutex_);
+        if (const auto found = index_.find(owner); found != index_.end()) {
+            entries_.splice(entries_.end(), entries_, found->second);
+            return;
+        }
+        index_[owner] = entries_.insert(entries_.end(), Entry{owner, std::move(form), bytes});
+        kept_ += bytes;
+        while (kept_ > kMaxDecoded && entries_.size() > 1) drop_oldest();
+    }
+    // Kept forms let go, oldest first, until `bytes` more fit in kMaxInUse.
+    bool room(uint64_t bytes) {
+        const std::lock_guard lock(mutex_);
+        while (live.load() + bytes > kMaxInUse && !entries_.empty()) drop_oldest();
+        return live.load() + bytes <= kMaxInUse;
+    }
+    void forget(const Contents* owner) {
+        const std::lock_guard lock(mutex_);
+        if (const auto found = index_.find(owner); found != index_.end()) {
+            kept_ -= found->second->bytes;
+            entries_.erase(found->second);
+            index_.erase(found);
+        }
+    }
+
+private:
+    struct Entry {
+        const Contents* owner;
+        std::shared_ptr<const void> form;
+        uint64_t bytes;
+    };
+    void drop_oldest() {
+        kept_ -= entries_.front().bytes;
+        index_.erase(entries_.front().owner);
+        entries_.pop_front();
+    }
+
+    std::mutex mutex_;
+    std::list<Entry> entries_;  // oldest first
+    std::unordered_map<const Contents*, std::list<Entry>::iterator> index_;
+    uint64_t kept_ = 0;
+};
+
+// Never destroyed: payloads held by static objects outlive every other static.
+Residency& residency() {
+    static Residency* const r = new Residency;
+    return *r;
+}
+
+// A decoded form counted while any copy of it lives.
+template <class T>
+std::shared_ptr<const T> counted(T value, uint64_t bytes) {
+    residency().live += bytes;
+    return std::shared_ptr<const T>(new T(std::move(value)), [bytes](const T* p) {
+        delete p;
+        residency().live -= bytes;
+    });
+}
 
 Result<Decoded> decode_model(const Bytes& bytes) {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -40,22 +109,59 @@ Result<Decoded> decode_model(const Bytes& bytes) {
         materials.insert(t.material);
     }
     if (materials.size() > kMaxMaterials) return fail("Models support up to 256 materials");
-    return Decoded{std::move(triangles)};
+    const uint64_t bytes_of = triangles.size() * kTriangleBytes;
+    return Decoded{counted(std::move(triangles), bytes_of)};
 }
 
 Result<Decoded> decode_as(Kind kind, const Contents& contents) {
     switch (kind) {
         case Kind::Texture: {
             visuals::pixels::Image image = MORVEK_TRY(visuals::pack::decode_png(*contents.bytes));
-            return Decoded{std::make_shared<const visuals::pixels::Image>(std::move(image))};
+            const uint64_t bytes = uint64_t(image.width) * image.height * 4;
+            return Decoded{counted(std::move(image), bytes)};
         }
         case Kind::Model: return decode_model(*contents.bytes);
         case Kind::Audio: {
             audio::Clip clip = MORVEK_TRY(audio::decode(contents.bytes, *contents.audio));
-            return Decoded{std::make_shared<const audio::Clip>(std::move(clip))};
+            const uint64_t bytes = clip.frames.size() * 4;
+            return Decoded{counted(std::move(clip), bytes)};
         }
     }
     return fail("Asset type does not match its contents");
+}
+
+std::string describe(const Decoded& d) {
+    struct Describe {
+        std::string operator()(const visuals::pixels::SharedImage& image) const {
+            return format("{} × {} pixels", image->width, image->height);
+        }
+        std::string operator()(const std::shared_ptr<const std::vector<Triangle>>& triangles) const {
+            return format("{} triangles", triangles->size());
+        }
+        std::string operator()(const std::shared_ptr<const audio::Clip>& clip) const {
+            const double seconds = clip->rate ? double(clip->frames.size()) / clip->rate : 0.0;
+            return format("{:.1} seconds · {} Hz", seconds, clip->rate);
+        }
+    };
+    return std::visit(Describe{}, d.form);
+}
+
+Result<Measure> measure(const Result<Decoded>& d) {
+    if (!d.ok()) return fail(d.error());
+    return Measure{d->kind(), d->size(), describe(*d)};
+}
+
+std::shared_ptr<const void> form_of(const Decoded& d) {
+    return std::visit([](const auto& form) { return std::shared_ptr<const void>(form); }, d.form);
+}
+
+Decoded decoded_from(Kind kind, const std::shared_ptr<const void>& form) {
+    switch (kind) {
+        case Kind::Texture: return Decoded{std::static_pointer_cast<const visuals::pixels::Image>(form)};
+        case Kind::Model: return Decoded{std::static_pointer_cast<const std::vector<Triangle>>(form)};
+        case Kind::Audio: break;
+    }
+    return Decoded{std::static_pointer_cast<const audio::Clip>(form)};
 }
 
 }  // namespace
@@ -86,7 +192,9 @@ uint64_t Decoded::size() const {
         uint64_t operator()(const visuals::pixels::SharedImage& image) const {
             return image ? uint64_t(image->width) * image->height * 4 : 0;
         }
-        uint64_t operator()(const std::vector<Triangle>& triangles) const { return triangles.size() * kTriangleBytes; }
+        uint64_t operator()(const std::shared_ptr<const std::vector<Triangle>>& triangles) const {
+            return triangles ? triangles->size() * kTriangleBytes : 0;
+        }
         uint64_t operator()(const std::shared_ptr<const audio::Clip>& clip) const {
             return clip ? clip->frames.size() * 4 : 0;
         }
@@ -94,9 +202,32 @@ uint64_t Decoded::size() const {
     return std::visit(Size{}, form);
 }
 
-const Result<Decoded>& Contents::decoded(Kind kind) const {
-    std::call_once(once_, [&] { decoded_.emplace(decode_as(kind, *this)); });
-    return *decoded_;
+Contents::~Contents() { residency().forget(this); }
+
+const Result<Measure>& Contents::measured(Kind kind) const {
+    const std::lock_guard lock(mutex_);
+    // The decoded form goes out of scope here: only the measure stays.
+    if (!measured_) measured_.emplace(measure(decode_as(kind, *this)));
+    return *measured_;
+}
+
+Result<Decoded> Contents::decoded(Kind kind) const {
+    const std::lock_guard lock(mutex_);
+    if (measured_ && !measured_->ok()) return fail(measured_->error());
+    if (std::shared_ptr<const void> held = form_.lock()) {
+        residency().keep(this, held, (*measured_)->size);
+        return decoded_from((*measured_)->kind, held);
+    }
+    // The size is known before decoding again; a first decode checks after.
+    if (measured_ && !residency().room((*measured_)->size)) return fail(kInUse);
+    Result<Decoded> d = decode_as(measured_ ? (*measured_)->kind : kind, *this);
+    if (!measured_) measured_.emplace(measure(d));
+    if (!d.ok()) return d;
+    if (!residency().room(0)) return fail(kInUse);
+    std::shared_ptr<const void> form = form_of(*d);
+    form_ = form;
+    residency().keep(this, std::move(form), d->size());
+    return d;
 }
 
 Result<Payload> Payload::create(Bytes bytes, const audio::Facility& audio) {
@@ -118,9 +249,14 @@ const SharedBytes& Payload::bytes() const {
     return contents_ ? contents_->bytes : kNone;
 }
 
-const Result<Decoded>& Payload::decoded(Kind kind) const {
-    static const Result<Decoded> kEmpty = fail(kFileSize);
-    return contents_ ? contents_->decoded(kind) : kEmpty;
+const Result<Measure>& Payload::measured(Kind kind) const {
+    static const Result<Measure> kEmpty = fail(kFileSize);
+    return contents_ ? contents_->measured(kind) : kEmpty;
+}
+
+Result<Decoded> Payload::decoded(Kind kind) const {
+    if (!contents_) return fail(kFileSize);
+    return contents_->decoded(kind);
 }
 
 nlohmann::ordered_json Payload::json_write() const { return base64::encode(*bytes()); }
@@ -171,42 +307,34 @@ Result<Asset> Asset::import(std::string name, Kind kind, Bytes bytes, const audi
 
 Result<uint64_t> Asset::validate() const {
     if (name.empty() || name.size() > kMaxName) return fail("Asset names need 1–512 bytes");
-    const Result<Decoded>& d = decoded();
-    if (!d.ok()) return fail(d.error());
-    if (d->kind() != kind) return fail("Asset type does not match its contents");
-    return d->size();
+    const Result<Measure>& m = measured();
+    if (!m.ok()) return fail(m.error());
+    if (m->kind != kind) return fail("Asset type does not match its contents");
+    return m->size;
 }
 
 std::string Asset::description() const {
-    const Result<Decoded>& d = decoded();
-    if (!d.ok()) return d.error();
-    struct Describe {
-        std::string operator()(const visuals::pixels::SharedImage& image) const {
-            return format("{} × {} pixels", image->width, image->height);
-        }
-        std::string operator()(const std::vector<Triangle>& triangles) const {
-            return format("{} triangles", triangles.size());
-        }
-        std::string operator()(const std::shared_ptr<const audio::Clip>& clip) const {
-            const double seconds = clip->rate ? double(clip->frames.size()) / clip->rate : 0.0;
-            return format("{:.1} seconds · {} Hz", seconds, clip->rate);
-        }
-    };
-    return std::visit(Describe{}, d->form);
+    const Result<Measure>& m = measured();
+    return m.ok() ? m->description : m.error();
 }
 
 Result<std::shared_ptr<const audio::Clip>> Asset::clip() const {
-    const Result<Decoded>& d = decoded();
-    if (!d.ok()) return fail(d.error());
-    if (const auto* clip = std::get_if<std::shared_ptr<const audio::Clip>>(&d->form)) return *clip;
+    const Decoded d = MORVEK_TRY(decoded());
+    if (const auto* clip = std::get_if<std::shared_ptr<const audio::Clip>>(&d.form)) return *clip;
     return fail("Choose an audio asset");
 }
 
-Result<const std::vector<Triangle>*> Asset::model() const {
-    const Result<Decoded>& d = decoded();
-    if (!d.ok()) return fail(d.error());
-    if (const auto* triangles = std::get_if<std::vector<Triangle>>(&d->form)) return triangles;
+Result<std::shared_ptr<const std::vector<Triangle>>> Asset::model() const {
+    const Decoded d = MORVEK_TRY(decoded());
+    if (const auto* triangles = std::get_if<std::shared_ptr<const std::vector<Triangle>>>(&d.form)) return *triangles;
     return fail("Choose an OBJ model");
+}
+
+Result<uint64_t> Asset::triangles() const {
+    const Result<Measure>& m = measured();
+    if (!m.ok()) return fail(m.error());
+    if (m->kind != Kind::Model) return fail("Choose an OBJ model");
+    return m->size / kTriangleBytes;
 }
 
 Result<const Asset*> get(const Assets& assets, const std::string& id, Kind kind) {
@@ -260,7 +388,8 @@ int16_t saturated(double v) {
 Result<Model::Built> Model::build(const Assets& assets, const std::string& key) const {
     MORVEK_TRY(validate(assets));
     const Asset& source = *MORVEK_TRY(get(assets, asset, Kind::Model));
-    const std::vector<Triangle>& triangles = *MORVEK_TRY(source.model());
+    const std::shared_ptr<const std::vector<Triangle>> decoded = MORVEK_TRY(source.model());
+    const std::vector<Triangle>& triangles = *decoded;
     const float s = float(scale);
     const float inf = std::numeric_limits<float>::infinity();
     std::array<float, 3> low{inf, inf, inf}, high{-inf, -inf, -inf};
@@ -289,9 +418,8 @@ Result<Model::Built> Model::build(const Assets& assets, const std::string& key) 
         material.double_sided = true;
         if (const auto named = materials.find(t.material); named != materials.end() && named->second) {
             const Asset& texture = *MORVEK_TRY(get(assets, *named->second, Kind::Texture));
-            const Result<Decoded>& image = texture.decoded();
-            if (!image.ok()) return fail(image.error());
-            const auto* shared = std::get_if<visuals::pixels::SharedImage>(&image->form);
+            const Decoded image = MORVEK_TRY(texture.decoded());
+            const auto* shared = std::get_if<visuals::pixels::SharedImage>(&image.form);
             if (!shared) return fail("Choose a PNG texture");
             pack->textures[*named->second] = *shared;
             material.texture = *named->second;

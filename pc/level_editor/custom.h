@@ -1,7 +1,13 @@
 // Files a project carries: PNG textures, OBJ models and sound files, each
-// kept as its bytes under its SHA-256, shared by every copy of the project
-// and decoded at most once; and the custom-model settings that show an OBJ
-// model as scenery.
+// kept as its bytes under its SHA-256 and shared by every copy of the
+// project; and the custom-model settings that show an OBJ model as scenery.
+//
+// Checking a file decodes it once and keeps only what was measured (its
+// decoded size and dimensions, or the decoder's message), so a library of
+// any size opens in the memory of its files. The decoded form is made again
+// when something draws or plays it, shared while anything holds it, and the
+// most recently used are kept between uses within one project's decoded
+// budget.
 #pragma once
 
 #include <compare>
@@ -41,6 +47,9 @@ inline constexpr uint64_t kMaxData = 44739244;
 inline constexpr size_t kMaxAssets = 128;
 inline constexpr uint64_t kMaxFiles = 67108864;     // 64 MiB of files in one project
 inline constexpr uint64_t kMaxDecoded = 201326592;  // 192 MiB decoded
+// Decoded forms alive at once, whoever holds them: the open project's whole
+// budget and the one a rebuild or an open is replacing.
+inline constexpr uint64_t kMaxInUse = 2 * kMaxDecoded;  // 384 MiB
 inline constexpr size_t kMaxName = 512;
 inline constexpr size_t kMaxTriangles = 100000;
 inline constexpr size_t kMaxMaterialName = 256;
@@ -59,30 +68,48 @@ std::string_view label(Kind kind);
 // The file extensions an import of the kind offers.
 std::span<const std::string_view> extensions(Kind kind);
 
+// A decoded file. Each form is shared and counted against kMaxInUse while
+// any copy of it lives.
 struct Decoded {
-    std::variant<visuals::pixels::SharedImage, std::vector<visuals::obj::Triangle>, std::shared_ptr<const audio::Clip>>
+    std::variant<visuals::pixels::SharedImage, std::shared_ptr<const std::vector<visuals::obj::Triangle>>,
+                 std::shared_ptr<const audio::Clip>>
         form;
     // Pixel bytes, 192 per triangle or 4 per frame.
     uint64_t size() const;
     Kind kind() const { return Kind(form.index()); }
 };
 
-// One imported file; never changed once made, but for its decode cell,
-// which is filled once (a value or a message) by whichever thread needs it
-// first.
+// What decoding a file found, kept once its decoded form is let go.
+struct Measure {
+    Kind kind = Kind::Texture;  // the form the file decoded as
+    uint64_t size = 0;          // decoded bytes
+    std::string description;    // its dimensions for the asset list
+};
+
+// One imported file; never changed once made, but for what decoding it
+// found, which is filled once (a measure or a message) by whichever thread
+// needs it first and decides how the file decodes after: as the kind it was
+// first reached through, and a file that failed is not decoded again.
 struct Contents {
     Contents(std::string content_id, SharedBytes file, const audio::Facility& audio_facility)
         : id(std::move(content_id)), bytes(std::move(file)), audio(&audio_facility) {}
+    ~Contents();
+    Contents(const Contents&) = delete;
+    Contents& operator=(const Contents&) = delete;
 
     std::string id;  // SHA-256 of the bytes, 64 lower-case hexadecimal digits
     SharedBytes bytes;
     const audio::Facility* audio;  // decodes sound files
 
-    const morvek_assets::Result<Decoded>& decoded(Kind kind) const;
+    // Decodes to measure on the first call; keeps no decoded form.
+    const morvek_assets::Result<Measure>& measured(Kind kind) const;
+    // The form a holder still has, or decoded again; refused past kMaxInUse.
+    morvek_assets::Result<Decoded> decoded(Kind kind) const;
 
 private:
-    mutable std::once_flag once_;
-    mutable std::optional<morvek_assets::Result<Decoded>> decoded_;
+    mutable std::mutex mutex_;
+    mutable std::optional<morvek_assets::Result<Measure>> measured_;
+    mutable std::weak_ptr<const void> form_;  // the last decoded form, while held
 };
 
 class Payload {
@@ -94,8 +121,9 @@ public:
     const std::string& id() const;
     const SharedBytes& bytes() const;
     bool shares(const Payload& other) const { return contents_ == other.contents_; }
-    // Decoded as `kind` on the first call, kept after.
-    const morvek_assets::Result<Decoded>& decoded(Kind kind) const;
+    // Measured as `kind` on the first call, kept after.
+    const morvek_assets::Result<Measure>& measured(Kind kind) const;
+    morvek_assets::Result<Decoded> decoded(Kind kind) const;
 
     bool operator==(const Payload& other) const { return shares(other) || id() == other.id(); }
 
@@ -119,10 +147,13 @@ struct Asset {
                                                const audio::Facility& audio = audio::system_facility());
     // The decoded size, or the first problem.
     morvek_assets::Result<uint64_t> validate() const;
-    const morvek_assets::Result<Decoded>& decoded() const { return data.decoded(kind); }
+    const morvek_assets::Result<Measure>& measured() const { return data.measured(kind); }
+    morvek_assets::Result<Decoded> decoded() const { return data.decoded(kind); }
     std::string description() const;
     morvek_assets::Result<std::shared_ptr<const audio::Clip>> clip() const;
-    morvek_assets::Result<const std::vector<visuals::obj::Triangle>*> model() const;
+    morvek_assets::Result<std::shared_ptr<const std::vector<visuals::obj::Triangle>>> model() const;
+    // A model's triangle count, from its measure.
+    morvek_assets::Result<uint64_t> triangles() const;
 };
 
 // By asset ID, in the IDs' byte order.

@@ -242,6 +242,9 @@ struct Editor {
     void frame_selection();
     void copy_area(ImGuiContext& context);
     void sample_cell();
+    // The held stamp a quarter turn; the status line says when tile 63
+    // kept its rotation.
+    void turn_stamp();
     // The area painted with the palette tile, whole or not at all.
     morvek_assets::Status fill_area();
     // A "Player enters region" event over the area.

@@ -183,7 +183,7 @@ Status Project::validate() const {
             MORVEK_TRY(entry.custom->validate(assets));
             if (counted.insert(&*entry.custom).second) {
                 const custom::Asset& model = *MORVEK_TRY(custom::get(assets, entry.custom->asset, custom::Kind::Model));
-                triangles += MORVEK_TRY(model.model())->size();
+                triangles += MORVEK_TRY(model.triangles());
             }
             if (triangles > kMaxTriangles)
                 return fail("Placed custom models exceed 500,000 triangles across distinct scale/material variants");

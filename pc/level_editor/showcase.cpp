@@ -164,7 +164,7 @@ morvek_assets::Status Editor::showcase_frame(demo::studio::Feature feature, uint
         case Feature::Stamps:
             if (frame != q && frame != h && frame != r) return {};
             if (!stamp) return fail(kNeedsExample);
-            if (frame == q) MORVEK_TRY(stamp->rotate());
+            if (frame == q) (void)MORVEK_TRY(stamp->rotate());
             if (frame == h) {
                 use_cell(20, 10);
                 commit();

@@ -226,7 +226,7 @@ void Editor::shortcuts(ImGuiContext& context) {
 void Editor::rotate() {
     // 1.
     if (tool == 5 && unlocked) {
-        if (stamp) (void)stamp->rotate();
+        turn_stamp();
         return;
     }
     // 2.

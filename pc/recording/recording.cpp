@@ -42,6 +42,11 @@ private:
 
 }  // namespace
 
+std::string_view whole_lines(std::string_view text) {
+    const size_t last = text.rfind('\n');
+    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
 std::optional<std::string_view> Lines::next() {
     if (rest_.empty()) return std::nullopt;
     const size_t end = rest_.find('\n');

@@ -28,6 +28,11 @@ struct Start {
     static morvek_assets::Result<std::optional<Start>> parse(std::string_view text);
 };
 
+// A recording's text up to its last line feed: the recorder writes whole
+// lines, so a last line without one was cut off when the program ended
+// during a write, and is not played.
+std::string_view whole_lines(std::string_view text);
+
 // The lines of a text one at a time, without a list of them: split at
 // every line feed, a carriage return just before one belonging to the line
 // end.

@@ -207,7 +207,7 @@ Result<morvek_core::game::Game> replay(const morvek_assets::game::GameAssets& as
         built = MORVEK_TRY(start->options.load_equipped(assets, start->seed, equipment));
     }
     morvek_core::game::Game& game = *built;
-    const auto runs = parse_inputs(text);
+    const auto runs = parse_inputs(start ? recording::whole_lines(text) : text);
     if (!runs.ok()) return fail(input.string() + ":" + runs.error());
 
     trace << kTraceHeader << '\n';

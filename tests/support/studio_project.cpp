@@ -153,6 +153,27 @@ std::string add_png(Project& p, uint32_t width, uint32_t height) {
     return add(p, "texture.png", Kind::Texture, png_file(width, height));
 }
 
+morvek_assets::Bytes flat_png(uint32_t colour, uint32_t side) {
+    TempDir dir;
+    std::vector<uint8_t> rgba(size_t(side) * side * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = uint8_t(colour >> 16);
+        rgba[i + 1] = uint8_t(colour >> 8);
+        rgba[i + 2] = uint8_t(colour);
+        rgba[i + 3] = 0xFF;
+    }
+    const auto path = dir.path() / "flat.png";
+    EXPECT_EQ(write_png(path, side, side, rgba), "");
+    std::ifstream in(path, std::ios::binary);
+    return morvek_assets::Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Project texture_heavy_project(uint32_t first, size_t textures) {
+    Project p = tile_project();
+    for (uint32_t i = 0; i < textures; ++i) add(p, "flat.png", Kind::Texture, flat_png(first + i));
+    return p;
+}
+
 std::string add_obj(Project& p, size_t triangles) {
     const std::string text = obj_text(triangles);
     return add(p, "model.obj", Kind::Model, morvek_assets::Bytes(text.begin(), text.end()));

@@ -63,6 +63,13 @@ std::string obj_text(size_t triangles);
 // 16-bit mono PCM at 8,000 Hz.
 morvek_assets::Bytes wav_file(size_t samples = 800);
 std::string add_png(Project& p, uint32_t width = 2, uint32_t height = 2);
+// A side × side PNG of one colour (0xRRGGBB, opaque), a few kilobytes
+// however large.
+morvek_assets::Bytes flat_png(uint32_t colour, uint32_t side = 2048);
+// The tile project holding `textures` one-colour 2048 × 2048 PNGs of the
+// colours from `first` on: twelve fill the 192 MiB decoded budget in a
+// project file of about 350 KB.
+Project texture_heavy_project(uint32_t first, size_t textures = 12);
 std::string add_obj(Project& p, size_t triangles = 1);
 std::string add_wav(Project& p);
 

@@ -126,7 +126,7 @@ void Editor::area_controls(ImGuiContext& context) {
             format("{} × {} · {}", stamp->width, stamp->height, trial::theme_name(stamp->theme)).c_str());
         if (ImGui::Button("Place  Ctrl+V")) tool = 5;
         ImGui::SameLine();
-        if (ImGui::Button("Rotate  R")) (void)stamp->rotate();
+        if (ImGui::Button("Rotate  R")) turn_stamp();
         ImGui::SameLine();
         ImGui::BeginDisabled(project.stamps.size() >= kMaxStamps);
         if (ImGui::Button("Keep stamp")) project.stamps.push_back(*stamp);

@@ -132,6 +132,14 @@ void Editor::copy_area(ImGuiContext& context) {
     stamp = std::move(made);
 }
 
+void Editor::turn_stamp() {
+    if (!stamp) return;
+    if (const auto turned = stamp->rotate(); !turned.ok())
+        status = turned.error();
+    else if (turned.value())
+        status = building::kUnturnedTile;
+}
+
 morvek_assets::Status Editor::fill_area() {
     // 1.
     if (!area) return fail(kNoArea);

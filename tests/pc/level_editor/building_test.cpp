@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -35,7 +36,10 @@ Mission striped() {
     return m;
 }
 
-std::string text_of(const morvek_assets::Status& s) { return s.ok() ? "ok" : s.error(); }
+template <class R>
+std::string text_of(const R& r) {
+    return r.ok() ? "ok" : r.error();
+}
 
 Stamp stamp_of(int16_t width, int16_t height, Cell cell = {kTrialGround, 0xFF}) {
     return Stamp{"s", 0, width, height, std::vector<Cell>(size_t(width) * size_t(height), cell)};
@@ -167,6 +171,30 @@ TEST(TerrainStamps, RotateTurnsAQuarterClockwise) {
         const Stamp before = bad;
         EXPECT_EQ(text_of(bad.rotate()), "Invalid terrain stamp dimensions or theme");
         EXPECT_EQ(bad, before);
+    }
+}
+
+TEST(TerrainStamps, EveryTileValueOnEitherLayerSurvivesFourTurns) {
+    // The value under test at column 0 of a 2 × 1 stamp, beside a plain
+    // tile, so a turn moves it as well as turning it.
+    for (const bool ornament : {false, true}) {
+        for (int v = 0; v <= 255; ++v) {
+            SCOPED_TRACE(testing::Message() << (ornament ? "ornament " : "ground ") << v);
+            const auto value = uint8_t(v);
+            const Cell cell = ornament ? Cell{kTrialGround, value} : Cell{value, 0xFF};
+            const Stamp start{"s", 0, 2, 1, {cell, {1, 0xFF}}};
+            const bool tile63 = value != 0xFF && (value & 0x3F) == 63;
+            Stamp s = start;
+            for (int turn = 1; turn <= 4; ++turn) {
+                ASSERT_EQ(s.rotate().value(), tile63) << "turn " << turn;
+                // Top left, then top of a column, bottom right, bottom of a column.
+                const Cell& now = s.cells[std::array<size_t, 4>{0, 1, 1, 0}[size_t(turn - 1)]];
+                const uint8_t layer = ornament ? now.ornament : now.ground;
+                const uint8_t expected = value == 0xFF || tile63 ? value : uint8_t(value + 64 * turn);
+                EXPECT_EQ(layer, expected) << "turn " << turn;
+            }
+            EXPECT_EQ(s, start);
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 // Custom assets: payloads under their SHA-256, the base64 data string read
-// strictly, the checks and budgets, decoding once however many copies and
-// threads reach a payload, the sharing of a library's payloads, and custom
-// models built into a pack and a box part.
+// strictly, the checks and budgets, measuring once and decoding again only
+// to draw or play however many copies and threads reach a payload, the
+// decoded forms in use within their budget, the sharing of a library's
+// payloads, and custom models built into a pack and a box part.
 #include "pc/level_editor/custom.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,10 @@
 #include "assets/sha256.h"
 #include "pc/level_editor/custom/base64.h"
 #include "pc/visuals/pack/pack.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/process.h"
+#include "tests/support/studio_project.h"
 #include "tests/support/sox_checks.h"
 #include "tests/support/test_paths.h"
 
@@ -213,7 +216,7 @@ public:
     }
 };
 
-TEST(CustomAssets, EachPayloadDecodesOnce) {
+TEST(CustomAssets, EachPayloadIsMeasuredOnceAndDecodedAgainOnlyToPlay) {
     if (!morvek_test::have_tool("sox")) GTEST_SKIP() << "sox is not installed";
     morvek_test::TempDir dir;
     const auto made = morvek_test::run({"sox", "-D", "-r", "8000", "-c", "1", "-n", "-b", "16",
@@ -225,17 +228,24 @@ TEST(CustomAssets, EachPayloadDecodesOnce) {
     Assets assets = map_of({copy});
     EXPECT_TRUE(validate(assets).ok());
     EXPECT_EQ(copy.description(), "0.1 seconds · 8000 Hz");
-    EXPECT_TRUE(copy.clip().ok());
     EXPECT_EQ(counted.probes, 1);
+    // The import kept only the measure: playing decodes again, once.
+    const auto clip = copy.clip();
+    ASSERT_TRUE(clip.ok());
+    EXPECT_EQ(counted.probes, 2);
+    EXPECT_EQ(sound.clip().value(), clip.value());
+    EXPECT_EQ(counted.probes, 2);
 
-    // Two threads reaching a fresh payload together: one decodes.
+    // Two threads playing a fresh payload together: one decodes.
     CountedFacility raced;
     const Payload fresh = Payload::create(file(dir / "a.wav"), raced).value();
     const Asset left{"l", Kind::Audio, fresh}, right{"r", Kind::Audio, fresh};
     std::thread a([&] { EXPECT_TRUE(left.clip().ok()); });
-    std::thread b([&] { EXPECT_TRUE(right.validate().ok()); });
+    std::thread b([&] { EXPECT_TRUE(right.clip().ok()); });
     a.join();
     b.join();
+    EXPECT_EQ(raced.probes, 1);
+    EXPECT_TRUE(right.validate().ok());
     EXPECT_EQ(raced.probes, 1);
 
     // A failure is kept, not tried again.
@@ -246,6 +256,43 @@ TEST(CustomAssets, EachPayloadDecodesOnce) {
     EXPECT_EQ(bad.description(), first);
     EXPECT_EQ(text_of(bad.clip()), first);
     EXPECT_EQ(failing.probes, 1);
+}
+
+// Decoded forms held past the in-use budget (24 textures of 16 MiB, two
+// whole projects): the next decode is refused with its message, and is
+// made once a holder lets go. Run in a child: it holds 400 MiB.
+TEST(CustomAssets, DecodedFormsInUseStayWithinTheirBudget) {
+    std::vector<Asset> textures;
+    for (uint32_t i = 0; i < 25; ++i)
+        textures.push_back(Asset::import("flat.png", Kind::Texture, morvek_test::studio::flat_png(0x405060 + i)).value());
+    const auto peak = morvek_test::peak_in_child(
+        [&]() -> std::string {
+            std::vector<Decoded> held;
+            size_t i = 0;
+            std::string refused;
+            for (; i < textures.size(); ++i) {
+                auto d = textures[i].decoded();
+                if (!d.ok()) {
+                    refused = d.error();
+                    break;
+                }
+                held.push_back(std::move(d).value());
+            }
+            if (i == textures.size()) return std::string("all 25 held");
+            // Forms an earlier test left held may take a texture's room.
+            if (i + 2 < textures.size()) return std::to_string(i) + " held: " + refused;
+            // The measure is not the budget's: the asset stays valid.
+            const std::string valid = text_of(textures[i].validate());
+            held.erase(held.begin());
+            return std::to_string(held.size() + 1) + " held | " + refused + " | " + valid + " | " +
+                   text_of(textures[i].decoded());
+        },
+        uint64_t(1) << 30);
+    ASSERT_TRUE(peak.finished) << (peak.over_limit ? "over 1 GiB" : "the child failed");
+    const std::string message = "Decoded custom assets would exceed 384 MiB in memory; save the project and open it again";
+    EXPECT_TRUE(peak.answer == "24 held | " + message + " | ok | ok" || peak.answer == "23 held | " + message + " | ok | ok")
+        << peak.answer;
+    EXPECT_LT(peak.growth, kMaxInUse + (128u << 20)) << (peak.growth >> 20) << " MiB";
 }
 
 TEST(CustomAssets, MapValidationAndBudgets) {

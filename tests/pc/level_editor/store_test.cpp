@@ -1,7 +1,7 @@
 // The Level Studio library file: the empty library's exact bytes, the size
 // bound told before reading, the library's own limits, projects validated
-// after sharing their payloads with no partial library kept, and the
-// atomic write.
+// after sharing their payloads with no partial library kept, the memory a
+// texture-heavy library opens in, and the atomic write.
 #include "pc/level_editor/store.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +19,11 @@
 
 #include "assets/codec_json.h"
 #include "pc/storage.h"
+#include "assets/format.h"
 #include "tests/support/files.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/studio_project.h"
+#include "tests/support/studio_workspace.h"
 #include "tests/support/test_paths.h"
 
 namespace morvek_pc::level_editor::store {
@@ -199,6 +202,33 @@ TEST(StudioLibrary, IdenticalImportedFilesShareOnePayloadAfterLoading) {
     EXPECT_TRUE(first.shares(back->projects[1].assets.at(id).data));
     EXPECT_TRUE(first.shares(back->draft->assets.at(id).data));
     EXPECT_FALSE(first.shares(back->projects[1].assets.at(other).data));
+}
+
+// Eight projects of twelve distinct 2048 × 2048 textures, each project at
+// the decoded budget: the studio opens over them having measured every
+// texture and keeping none decoded (it once held all eight, 1.6 GB).
+TEST(StudioLibrary, ATextureHeavyLibraryOpensInLessThanOneProjectsDecodedBudget) {
+    morvek_test::StudioWorkspace w(false);
+    Library library;
+    for (uint32_t i = 0; i < 8; ++i) library.projects.push_back(studio::texture_heavy_project(0x102030 + i * 12));
+    library.draft = library.projects[3];
+    ASSERT_EQ(text_of(library.write(w.library())), "ok");
+    library = {};
+    (void)morvek_test::studio_disc();  // read before the probe
+    const auto peak = morvek_test::peak_in_child(
+        [&]() -> std::string {
+            if (const auto entered = w.editor.enter(morvek_test::studio_disc()); !entered.ok())
+                return entered.error();
+            const auto& assets = w.editor.project.assets;
+            uint64_t decoded = 0;
+            for (const auto& [id, asset] : assets) decoded += asset.validate().value();
+            return morvek_assets::format("{} projects, {} textures, {} MiB decoded",
+                                         w.editor.library.projects.size(), assets.size(), decoded >> 20);
+        },
+        uint64_t(1) << 30);
+    ASSERT_TRUE(peak.finished) << (peak.over_limit ? "over 1 GiB" : "the child failed");
+    EXPECT_EQ(peak.answer, "8 projects, 12 textures, 192 MiB decoded");
+    EXPECT_LT(peak.growth, custom::kMaxDecoded) << (peak.growth >> 20) << " MiB";
 }
 
 TEST(StudioLibrary, AFailedWriteLeavesThePreviousFileWhole) {

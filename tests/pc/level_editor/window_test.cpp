@@ -125,6 +125,22 @@ TEST(StudioWindow, ShortcutsActInTheirOrderAndUnderTheirConditions) {
     EXPECT_EQ(e.slot, std::optional<size_t>(1));
 }
 
+TEST(StudioWindow, RTurnsTheHeldStampAndSaysWhenTile63KeepsItsRotation) {
+    Window s;
+    Editor& e = s.e;
+    e.tab = 0;
+    e.tool = 5;
+    e.stamp = building::Stamp{"Terrain stamp", 0, 1, 1, {{2, 0xFF}}};
+    s.press({SDL_SCANCODE_R});
+    EXPECT_EQ(e.stamp->cells, (std::vector<morvek_assets::trial::mission::Cell>{{66, 0xFF}}));
+    EXPECT_EQ(e.status, "");
+    e.stamp = building::Stamp{"Terrain stamp", 0, 2, 1, {{2, 0xFF}, {0, 0xBF}}};
+    s.press({SDL_SCANCODE_R});
+    EXPECT_EQ(e.stamp->width, 1);
+    EXPECT_EQ(e.stamp->cells, (std::vector<morvek_assets::trial::mission::Cell>{{66, 0xFF}, {64, 0xBF}}));
+    EXPECT_EQ(e.status, "Tile 63 cannot turn: its cells keep their rotation");
+}
+
 TEST(StudioWindow, RTurnsTheSelectedSceneryAQuarterWithinATurn) {
     for (const auto& [yaw, turned] : {std::pair<int16_t, int16_t>{4000, 928}, {-5000, 120}, {0, 1024}}) {
         SCOPED_TRACE(yaw);
