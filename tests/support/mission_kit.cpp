@@ -62,17 +62,41 @@ std::vector<exe::MotionRegistration> kit_motions() {
 }
 
 // The guards' sword: their cut (0x0700) lunges kGuardLungeSpeed an update,
-// and its blade's volume lies kGuardBladeReach along the hand, as a sword's
-// does, so that a guard striking from the distances its combat program
-// strikes from reaches a body. The lunge's whole travel (24 updates) stays
+// and its blade's volume crosses the guard's line kGuardBladeReach ahead of
+// it at the hit frames (blade_offset), as a sword's does, so that a guard
+// striking from the distances its combat program strikes from reaches a
+// body. The lunge's whole travel (24 updates) stays
 // short of the nearest distance the program cuts from (1,000), and the
 // contact push (a width of 240 over 8) undoes it, so that a guard never ends
 // a cut inside the body it aimed at.
 constexpr int16_t kGuardLunge = 150;
 constexpr int16_t kGuardLungeSpeed = 30;
 constexpr int16_t kGuardSword = 9;  // the weapon model of style 9
-constexpr int16_t kGuardBladeReach = -1200;
+constexpr int kGuardBladeReach = 1200;
 constexpr int16_t kGuardBladeRadius = 350;
+// The heroes' blade (the weapon model of style 22): its volume reaches
+// kHeroBladeReach ahead, so that a hero cuts a guard a step away.
+constexpr int16_t kHeroBlade = 22;
+constexpr int kHeroBladeReach = 900;
+constexpr int16_t kHeroBladeRadius = 300;
+
+// Where a blade's volume sits in the hand's frame so that, at the middle of
+// the cut's hit frames (count 5 of the actor world's cut, whose joints each
+// turn 256 over its 24 frames), it lies on the striker's line `reach` ahead
+// of it: the shoulder hangs 200 to the side, turned by the waist and the
+// torso, and the hand's frame is turned by the five joints down to it. The
+// swing of the other hit frames carries it a few hundred to either side.
+morvek_assets::model::Short3 blade_offset(int reach) {
+    constexpr double kUnit = 2 * 3.14159265358979 / 4096;
+    constexpr double kJoint = 256.0 * 5 / 24 * kUnit;
+    const double shoulder = 2 * kJoint, hand = 5 * kJoint;
+    // The hand's place in the striker's frame: x to its side, -z ahead.
+    const double hx = -200 * std::cos(shoulder), hz = 200 * std::sin(shoulder);
+    // The volume's place on the line less the hand's, turned back into the hand's frame.
+    const double wx = -hx, wz = -reach - hz;
+    return {int16_t(std::lround(std::cos(hand) * wx - std::sin(hand) * wz)), 0,
+            int16_t(std::lround(std::sin(hand) * wx + std::cos(hand) * wz))};
+}
 // The clash rule reads an attack row by collision slot number: the table
 // has a row for each of the 80 slots before its closing row, as the game's has.
 constexpr size_t kAttackRows = 80;
@@ -532,8 +556,11 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
     disc.weapons.hitboxes = actors.weapons.hitboxes;
     for (auto& h : disc.weapons.hitboxes)
         if (h.model == kGuardSword) {
-            h.offset = {0, 0, kGuardBladeReach};
+            h.offset = blade_offset(kGuardBladeReach);
             h.radius = kGuardBladeRadius;
+        } else if (h.model == kHeroBlade) {
+            h.offset = blade_offset(kHeroBladeReach);
+            h.radius = kHeroBladeRadius;
         }
     disc.weapons.attacks = actors.weapons.attacks;
     for (const auto& a : actors.weapons.attacks)
