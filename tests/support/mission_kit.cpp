@@ -130,7 +130,9 @@ stage::Enemy guard(uint32_t slot, int32_t x, int32_t z) {
     e.think = kGuardProgram;
     e.position = {x, 0, z};
     e.facing = 1024;
-    e.patrol = {{stage::Point{x + 3000, 0, z}, 30}, {stage::Point{x, 0, z - 3000}, 0}};
+    // The patrol's far point stays a step short of the room's far wall.
+    e.patrol = {{stage::Point{x + 3000, 0, z}, 30},
+                {stage::Point{x, 0, std::max(z - 3000, kKitSceneryZ + 1000)}, 0}};
     return e;
 }
 

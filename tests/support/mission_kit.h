@@ -160,7 +160,8 @@ inline constexpr int32_t kKitWallHeight = 1500;
 // The layouts' guards: guard s of layout l (s is 0 but in the full cast)
 // stands at (kLayoutGuardX - 500 l - 2500 (s / 10), 0, kLayoutGuardZ - 1500
 // (s mod 10)) facing 1024, with program word kGuardProgram and a patrol of
-// two points; guards 0 and 1 (the full cast's) stand 3,500 before the start,
+// two points (3,000 along +x, and 3,000 along -z but at least 1,000 short
+// of the far wall); guards 0 and 1 (the full cast's) stand 3,500 before the start,
 // either side of the player's line.
 inline constexpr int32_t kLayoutGuardX = 6500;
 inline constexpr int32_t kLayoutGuardZ = -9250;
