@@ -156,6 +156,10 @@ Status replay(const Args& args) {
     const auto assets = MORVEK_TRY(opened(std::filesystem::path(args.at(1))));
     const auto game =
         MORVEK_TRY(session::replay(assets, options, std::filesystem::path(args.at(2)), !launch.empty(), std::cout));
+    if (const auto ended = session::ended_line(game)) {
+        std::cout.flush();
+        startup::print_line(stderr, *ended);
+    }
     if (capture) {
         std::cout.flush();
         return capture::frame(game, *capture, assets);

@@ -25,6 +25,8 @@ Result<GameAssets> GameAssets::open(disc::Disc disc, BuildProfile profile) {
     const std::string digest = sha256::hex_digest(main);
     if (digest != *profile.main_exe.sha256)
         return fail(format("Unsupported MAIN.EXE {}; expected original {}", digest, kProductCode));
+    // A stage table that cannot be played through is refused now, not after a won mission.
+    MORVEK_TRY(read_stages(MORVEK_TRY(executable::Executable::create(main))));
 
     disc::Entry volume = MORVEK_TRY(disc.find(kVolumePath));
     const disc::DiscFile volume_file = MORVEK_TRY(disc::DiscFile::open(disc, volume));

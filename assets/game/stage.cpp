@@ -1,9 +1,19 @@
 #include "assets/game/stage.h"
 
 #include "assets/executable.h"
+#include "assets/format.h"
 #include "assets/utf8.h"
 
 namespace morvek_assets::game {
+
+namespace {
+
+// A top grade unlocks one slot of the player's item stock, which has this
+// many (the campaign's progress holds them); a stage naming another could
+// be won and then never be completed.
+constexpr int32_t kRewardItemSlots = 20;
+
+}  // namespace
 
 std::string collapse_white_space(std::string_view text) {
     std::string out;
@@ -52,6 +62,9 @@ Result<std::vector<Stage>> read_stages(const executable::Executable& exe) {
         for (size_t k = 0; k < 3; ++k)
             stage.focus[k] = static_cast<int32_t>(MORVEK_TRY(u32_le(main, record + 12 + 4 * k)));
         stage.param = static_cast<int32_t>(MORVEK_TRY(u32_le(main, record + 24)));
+        if (stage.param < 0 || stage.param >= kRewardItemSlots)
+            return fail(format("Stage {} ({}, {}): reward item slot {} is outside 0 to {}", i, stage.folder,
+                               stage.title, stage.param, kRewardItemSlots - 1));
         const uint64_t aux = MORVEK_TRY(exe.offset(kStageAuxAddress));
         stage.aux = static_cast<uint64_t>(int64_t(MORVEK_TRY(i16_le(main, aux + 2 * i))));
         stages.push_back(std::move(stage));

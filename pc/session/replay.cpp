@@ -173,6 +173,12 @@ std::string trace_row(const morvek_core::game::Game& game, uint16_t buttons) {
     return out;
 }
 
+std::optional<std::string> ended_line(const morvek_core::game::Game& game) {
+    const auto outcome = game.events.outcome;
+    if (outcome == morvek_core::game::events::Outcome::Running) return std::nullopt;
+    return format("Mission over at tick {}: {}", game.tick, enum_names(outcome)[size_t(outcome)]);
+}
+
 Status play(morvek_core::game::Game& game, std::span<const InputRun> runs, std::ostream& trace) {
     TraceOut out(trace);
     const auto failed = [&](const std::string& message) { return fail(format("Tick {}: {}", game.tick, message)); };
@@ -185,6 +191,8 @@ Status play(morvek_core::game::Game& game, std::span<const InputRun> runs, std::
                 if (!finished.ok()) return failed(finished.error());
             }
             out.write(trace_row(game, run.buttons));
+            // A decided mission plays no further: its last row shows the outcome.
+            if (game.events.outcome != morvek_core::game::events::Outcome::Running) return {};
         }
     }
     return {};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -38,8 +39,14 @@ morvek_assets::Result<std::vector<InputRun>> parse_inputs(std::string_view text)
 std::string trace_row(const morvek_core::game::Game& game, uint16_t buttons);
 
 // Feeds the runs to the game update by update, a trace row written after
-// each; a failing update ends it with "Tick {tick}: {message}".
+// each, until the input ends or the mission's outcome is decided (that
+// update's row is the last); a failing update ends it with
+// "Tick {tick}: {message}".
 morvek_assets::Status play(morvek_core::game::Game& game, std::span<const InputRun> runs, std::ostream& trace);
+
+// "Mission over at tick {tick}: {outcome}" once the game's outcome is
+// decided, what a headless replay says at its end; none while it runs.
+std::optional<std::string> ended_line(const morvek_core::game::Game& game);
 
 // Replays the input file (a regular file of at most kInputFileLimit bytes of
 // UTF-8 text) on the mission of the launch options, or of the file's

@@ -17,7 +17,7 @@ DravelDisc::DravelDisc() {
         const std::string folder = (i < 10 ? "ST0" : "ST") + std::to_string(i);
         s.folder_path = "\\DATA\\STAGE\\" + folder + "\\";
         s.focus = {1000 * i, -250 * i, 3000 - 10 * i};
-        s.param = 100 + i;
+        s.param = 9 + i;  // the reward item slots 9 to 19
         s.aux = int16_t(i - 2);
         stages.push_back(std::move(s));
     }

@@ -32,7 +32,7 @@ struct DravelStage {
     std::string title;        // as stored (white space is collapsed on reading)
     std::string folder_path;  // as stored; the last component is the folder
     std::array<int32_t, 3> focus{};
-    int32_t param = 0;
+    int32_t param = 0;  // the reward item slot, 0 to 19
     int16_t aux = 0;
 };
 

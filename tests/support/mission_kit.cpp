@@ -62,14 +62,41 @@ std::vector<exe::MotionRegistration> kit_motions() {
 }
 
 // The guards' sword: their cut (0x0700) lunges kGuardLungeSpeed an update,
-// and its blade's volume lies kGuardBladeReach along the hand, as a sword's
-// does, so that a guard striking from the distances its combat program
-// strikes from reaches a body.
+// and its blade's volume crosses the guard's line kGuardBladeReach ahead of
+// it at the hit frames (blade_offset), as a sword's does, so that a guard
+// striking from the distances its combat program strikes from reaches a
+// body. The lunge's whole travel (24 updates) stays
+// short of the nearest distance the program cuts from (1,000), and the
+// contact push (a width of 240 over 8) undoes it, so that a guard never ends
+// a cut inside the body it aimed at.
 constexpr int16_t kGuardLunge = 150;
-constexpr int16_t kGuardLungeSpeed = 80;
+constexpr int16_t kGuardLungeSpeed = 30;
 constexpr int16_t kGuardSword = 9;  // the weapon model of style 9
-constexpr int16_t kGuardBladeReach = -1200;
+constexpr int kGuardBladeReach = 1200;
 constexpr int16_t kGuardBladeRadius = 350;
+// The heroes' blade (the weapon model of style 22): its volume reaches
+// kHeroBladeReach ahead, so that a hero cuts a guard a step away.
+constexpr int16_t kHeroBlade = 22;
+constexpr int kHeroBladeReach = 900;
+constexpr int16_t kHeroBladeRadius = 300;
+
+// Where a blade's volume sits in the hand's frame so that, at the middle of
+// the cut's hit frames (count 5 of the actor world's cut, whose joints each
+// turn 256 over its 24 frames), it lies on the striker's line `reach` ahead
+// of it: the shoulder hangs 200 to the side, turned by the waist and the
+// torso, and the hand's frame is turned by the five joints down to it. The
+// swing of the other hit frames carries it a few hundred to either side.
+morvek_assets::model::Short3 blade_offset(int reach) {
+    constexpr double kUnit = 2 * 3.14159265358979 / 4096;
+    constexpr double kJoint = 256.0 * 5 / 24 * kUnit;
+    const double shoulder = 2 * kJoint, hand = 5 * kJoint;
+    // The hand's place in the striker's frame: x to its side, -z ahead.
+    const double hx = -200 * std::cos(shoulder), hz = 200 * std::sin(shoulder);
+    // The volume's place on the line less the hand's, turned back into the hand's frame.
+    const double wx = -hx, wz = -reach - hz;
+    return {int16_t(std::lround(std::cos(hand) * wx - std::sin(hand) * wz)), 0,
+            int16_t(std::lround(std::sin(hand) * wx + std::cos(hand) * wz))};
+}
 // The clash rule reads an attack row by collision slot number: the table
 // has a row for each of the 80 slots before its closing row, as the game's has.
 constexpr size_t kAttackRows = 80;
@@ -103,7 +130,9 @@ stage::Enemy guard(uint32_t slot, int32_t x, int32_t z) {
     e.think = kGuardProgram;
     e.position = {x, 0, z};
     e.facing = 1024;
-    e.patrol = {{stage::Point{x + 3000, 0, z}, 30}, {stage::Point{x, 0, z - 3000}, 0}};
+    // The patrol's far point stays a step short of the room's far wall.
+    e.patrol = {{stage::Point{x + 3000, 0, z}, 30},
+                {stage::Point{x, 0, std::max(z - 3000, kKitSceneryZ + 1000)}, 0}};
     return e;
 }
 
@@ -314,7 +343,7 @@ model::Part map_part(int32_t x, int32_t z, model::Geometry geometry) {
 // and the waterfall sheet with the vegetation cards, each part's vertices
 // about its offset.
 std::vector<model::Part> kit_map() {
-    constexpr int32_t x0 = 0, x1 = kKitSceneryX, z0 = kKitSceneryZ, z1 = -1000;
+    constexpr int32_t x0 = 0, x1 = kKitSceneryX, z0 = kKitSceneryZ, z1 = kKitSceneryNearZ;
     constexpr int32_t cx = (x0 + x1) / 2, cz = (z0 + z1) / 2;
     const auto lx = [](int32_t x) { return int16_t(x - cx); };
     const auto lz = [](int32_t z) { return int16_t(z - cz); };
@@ -331,9 +360,10 @@ std::vector<model::Part> kit_map() {
         }
     model::Geometry walls;
     constexpr auto top = int16_t(-kKitWallHeight);
-    for (int32_t z = z0; z < z1; z += kKitTile) {  // the far wall at x 0, facing +x
-        const int16_t a = lz(z), b = lz(z + kKitTile), x = lx(x0);
+    for (int32_t z = z0; z < z1; z += kKitTile) {  // the far wall at x 0, facing +x, and the one behind the start
+        const int16_t a = lz(z), b = lz(z + kKitTile), x = lx(x0), back = lx(x1);
         add_face(walls, {{x, top, a}, {x, top, b}, {x, 0, a}, {x, 0, b}}, brick, n++);
+        add_face(walls, {{back, top, b}, {back, top, a}, {back, 0, b}, {back, 0, a}}, brick, n++);
     }
     for (int32_t x = x0; x < x1; x += kKitTile) {  // the side walls, facing in
         const int16_t a = lx(x), b = lx(x + kKitTile), near = lz(z0), far = lz(z1);
@@ -503,10 +533,15 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
     disc.stage_kinds = {kGuardKind, kGuardKind};
     disc.hero_stage_kind = uint8_t(kDisguiseKind);
 
-    // The actor world's clips, all in the common file.
+    // The actor world's clips, all in the common file, the ready stance
+    // first: the enemy programs read clip 0 as the stance and wait while a
+    // clip with any of its low bits plays.
     const stage::MissionAssets actors = morvek_test::mission_assets();
     disc.motions.clear();
-    disc.motions["COMMON"] = actors.clips();
+    auto& common = disc.motions["COMMON"];
+    common = actors.clips();
+    std::stable_partition(common.begin(), common.end(),
+                          [](const morvek_assets::motion::Clip& c) { return c.id == clip::kStance; });
     for (const auto& c : actors.clips())
         if (c.id == clip::kCut) {
             auto lunge = c;
@@ -523,8 +558,11 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
     disc.weapons.hitboxes = actors.weapons.hitboxes;
     for (auto& h : disc.weapons.hitboxes)
         if (h.model == kGuardSword) {
-            h.offset = {0, 0, kGuardBladeReach};
+            h.offset = blade_offset(kGuardBladeReach);
             h.radius = kGuardBladeRadius;
+        } else if (h.model == kHeroBlade) {
+            h.offset = blade_offset(kHeroBladeReach);
+            h.radius = kHeroBladeRadius;
         }
     disc.weapons.attacks = actors.weapons.attacks;
     for (const auto& a : actors.weapons.attacks)
@@ -538,29 +576,64 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
     add_sheathing_rows(disc);
     add_death_clips(disc, actors.clips());
 
-    // The floor with the step and its ramp cut out of one strip, the pool out
-    // of the next and the block out of the strip nearest z 0 (terrain units
-    // are tenths; a row's nodes in order of their least z).
+    // The terrain, in strips along x (terrain units are tenths; a row's
+    // nodes in order of their least z): the drawn room's floor with the step
+    // and its ramp, the pool and its walls; beyond the walls the far floor
+    // with the block in the strip nearest z 0.
     const auto t = [](int32_t world) { return int16_t(world / 10); };
     const int16_t ramp_x = t(kKitStepX + kKitStepWidth), ramp_end = t(kKitStepX + kKitStepWidth + kKitRampLength);
     const int16_t step_z0 = t(kKitStepZ), step_z1 = int16_t(t(kKitStepZ + kKitStepWidth) - 1);
     const int16_t pool_x0 = t(kKitPoolX), pool_x1 = int16_t(t(kKitPoolX + kKitPoolSize) - 1);
     const int16_t pool_z0 = t(kKitPoolZ), pool_z1 = int16_t(t(kKitPoolZ + kKitPoolSize) - 1);
-    disc.terrain = {plain_row(
-        100, {flat_node(0, t(kKitFloorZ), t(kKitFloorX) - 1, int16_t(step_z0 - 1), 0),
-              flat_node(0, step_z0, int16_t(t(kKitStepX) - 1), step_z1, 0),
-              flat_node(t(kKitStepX), step_z0, int16_t(ramp_x - 1), step_z1, t(kKitStepY)),
-              flat_node(ramp_x, step_z0, int16_t(ramp_end - 1), step_z1, t(kKitStepY), morvek_core::terrain::kAttributeSlopeX, 0xFFFF,
-                        int16_t(-t(kKitStepY))),
-              flat_node(ramp_end, step_z0, t(kKitFloorX) - 1, step_z1, 0),
-              flat_node(0, int16_t(step_z1 + 1), t(kKitFloorX) - 1, int16_t(pool_z0 - 1), 0),
-              flat_node(0, pool_z0, int16_t(pool_x0 - 1), pool_z1, 0),
-              flat_node(pool_x0, pool_z0, pool_x1, pool_z1, 0, kKitWading),
-              flat_node(int16_t(pool_x1 + 1), pool_z0, t(kKitFloorX) - 1, pool_z1, 0),
-              flat_node(0, int16_t(pool_z1 + 1), t(kKitFloorX) - 1, t(kBlockZ) - 1, 0),
-              flat_node(0, t(kBlockZ), t(kBlockX) - 1, 0, 0),
-              flat_node(t(kBlockX), t(kBlockZ), t(kBlockX + 2000) - 1, 0, t(kBlockY)),
-              flat_node(t(kBlockX + 2000), t(kBlockZ), t(kKitFloorX) - 1, 0, 0)})};
+    const int16_t room_x = t(kKitSceneryX), room_z0 = t(kKitSceneryZ), room_z1 = t(kKitSceneryNearZ);
+    const int16_t wall = t(kKitTerrainWall), wall_y = t(kKitTerrainWallY);
+    const int16_t far_x = int16_t(room_x + wall), last_x = int16_t(t(kKitFloorX) - 1);
+    const int16_t block_x0 = t(kBlockX), block_x1 = int16_t(t(kBlockX + 2000) - 1);
+    std::vector<morvek_assets::terrain::Node> nodes;
+    // One strip z0..z1: the room's nodes (none outside its z), the walls
+    // and the far floor.
+    const auto strip = [&](int16_t z0, int16_t z1, std::vector<morvek_assets::terrain::Node> room, bool walled,
+                           bool block) {
+        if (walled) nodes.push_back(flat_node(int16_t(-wall), z0, -1, z1, wall_y));
+        for (auto& n : room) nodes.push_back(n);
+        if (walled) nodes.push_back(flat_node(room_x, z0, int16_t(far_x - 1), z1, wall_y));
+        const int16_t from = walled || !room.empty() ? far_x : 0;
+        if (!block) {
+            nodes.push_back(flat_node(from, z0, last_x, z1, 0));
+            return;
+        }
+        nodes.push_back(flat_node(from, z0, int16_t(block_x0 - 1), z1, 0));
+        nodes.push_back(flat_node(block_x0, z0, block_x1, z1, t(kBlockY)));
+        nodes.push_back(flat_node(int16_t(block_x1 + 1), z0, last_x, z1, 0));
+    };
+    const auto floor = [&](int16_t z0, int16_t z1) { return flat_node(0, z0, int16_t(room_x - 1), z1, 0); };
+    const int16_t block_z = t(kBlockZ);
+    strip(t(kKitFloorZ), int16_t(room_z0 - wall - 1), {}, false, false);
+    strip(int16_t(room_z0 - wall), int16_t(room_z0 - 1), {flat_node(0, int16_t(room_z0 - wall), int16_t(room_x - 1),
+                                                                   int16_t(room_z0 - 1), wall_y)},
+          true, false);
+    strip(room_z0, int16_t(step_z0 - 1), {floor(room_z0, int16_t(step_z0 - 1))}, true, false);
+    strip(step_z0, step_z1,
+          {flat_node(0, step_z0, int16_t(t(kKitStepX) - 1), step_z1, 0),
+           flat_node(t(kKitStepX), step_z0, int16_t(ramp_x - 1), step_z1, t(kKitStepY)),
+           flat_node(ramp_x, step_z0, int16_t(ramp_end - 1), step_z1, t(kKitStepY),
+                     morvek_core::terrain::kAttributeSlopeX, 0xFFFF, int16_t(-t(kKitStepY))),
+           flat_node(ramp_end, step_z0, int16_t(room_x - 1), step_z1, 0)},
+          true, false);
+    strip(int16_t(step_z1 + 1), int16_t(pool_z0 - 1), {floor(int16_t(step_z1 + 1), int16_t(pool_z0 - 1))}, true,
+          false);
+    strip(pool_z0, pool_z1,
+          {flat_node(0, pool_z0, int16_t(pool_x0 - 1), pool_z1, 0),
+           flat_node(pool_x0, pool_z0, pool_x1, pool_z1, 0, kKitWading),
+           flat_node(int16_t(pool_x1 + 1), pool_z0, int16_t(room_x - 1), pool_z1, 0)},
+          true, false);
+    strip(int16_t(pool_z1 + 1), int16_t(block_z - 1), {floor(int16_t(pool_z1 + 1), int16_t(block_z - 1))}, true,
+          false);
+    strip(block_z, int16_t(room_z1 - 1), {floor(block_z, int16_t(room_z1 - 1))}, true, true);
+    strip(room_z1, int16_t(room_z1 + wall - 1),
+          {flat_node(0, room_z1, int16_t(room_x - 1), int16_t(room_z1 + wall - 1), wall_y)}, true, true);
+    strip(int16_t(room_z1 + wall), 0, {}, false, true);
+    disc.terrain = {plain_row(100, std::move(nodes))};
     // What is drawn: the scenery, the pictures and the bodies' faces.
     disc.map = kit_map();
     disc.stage_pack = kit_pictures();
@@ -578,7 +651,7 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
     for (uint32_t l = 0; l < 3; ++l) {
         const auto row = int32_t(l);
         stage::Layout& layout = disc.layouts[l];
-        layout = stage::Layout{l, {}, {}, {stage::Pickup{kLayoutPickupKind + l, {15000, 0, -15000 - 500 * row}}}};
+        layout = stage::Layout{l, {}, {}, {stage::Pickup{kLayoutPickupKind + l, {13000, 0, -15000 - 500 * row}}}};
         const size_t count = full_cast ? stage::kLayoutSlots : 1;
         for (uint32_t s = 0; s < count; ++s) {
             const auto column = int32_t(s % 10);
@@ -664,7 +737,9 @@ MissionDisc MissionKit::written() const {
             if (kind != kBusiKind) out.bodies[name] = kit_body(kOtherPalette);
         }
         out.bodies[kRowlessModel] = kit_body(kOtherPalette);
-        const morvek_assets::motion::Clip& model = out.motions.at("COMMON").front();
+        const auto& common = out.motions.at("COMMON");
+        const morvek_assets::motion::Clip& model = *std::find_if(
+            common.begin(), common.end(), [](const morvek_assets::motion::Clip& c) { return c.id == clip::kIdle; });
         for (const int16_t id : kBeastClips) {
             auto clip = model;
             clip.id = id;
@@ -1264,6 +1339,25 @@ uint16_t scripted_pad(size_t update) {
     constexpr uint16_t kScript[] = {button::kUp, button::kUp | button::kRight, 0, button::kCross,
                                     button::kUp | button::kLeft, button::kSquare, button::kDown, 0};
     return kScript[(update / 23) % std::size(kScript)];
+}
+
+uint16_t steer(const morvek_core::actor::Actor& actor, const morvek_core::math::Vector3<int32_t>& to, bool run) {
+    namespace button = morvek_core::actor::button;
+    const double dx = double(to.x) - actor.position.x, dz = double(to.z) - actor.position.z;
+    // Facing 0 looks along -z and 1,024 along -x, 4,096 to a turn.
+    const auto facing = int(std::lround(std::atan2(-dx, -dz) * 2048.0 / 3.14159265358979));
+    int error = (facing - actor.rotation[1]) % 4096;
+    if (error > 2048) error -= 4096;
+    if (error < -2048) error += 4096;
+    uint16_t pad = 0;
+    if (error > 64) pad |= button::kRight;
+    if (error < -64) pad |= button::kLeft;
+    if (run && std::abs(error) < 400) pad |= button::kUp;
+    return pad;
+}
+
+bool on_drawn_floor(const morvek_core::math::Vector3<int32_t>& at) {
+    return at.x >= 0 && at.x <= kKitSceneryX && at.z >= kKitSceneryZ && at.z <= kKitSceneryNearZ;
 }
 
 }  // namespace morvek_test

@@ -10,10 +10,14 @@
 //     MissionKit::install(world, std::move(assets));   // the actor world plays it
 //
 // Contents: mission number 3 (stage 3, folder ST03), its files and tables
-// planted a second time as mission 1 (below); a flat floor at y 0 over
-// x 0 to 64,000 and z -64,000 to 0 with a raised block (kBlock*) and a
-// step with a ramp (kKitStep*); drawn scenery, textures and textured bodies
-// that a frame shows at a glance (below); both
+// planted a second time as mission 1 (below); the drawn room (kKitScenery*)
+// whose floor is the terrain's, walled in on its four sides by terrain
+// walls kKitTerrainWall thick that no jump or climb tops, with a step and a
+// ramp (kKitStep*) and the pool; beyond the walls, out of the player's reach,
+// a flat floor at y 0 over x 0 to 64,000 and z -64,000 to 0 with a raised
+// block (kBlock*) for the probes and the actors tests place there; drawn
+// scenery, textures and textured bodies that a frame shows at a glance
+// (below); both
 // heroes, the guard, boss and citizen kinds of the actor world, kind 169 and
 // the disguise kind, each with the 15-part humanoid body and the actor
 // world's clips (attack 0x0700 with a hit timing; 0x1000 and 0x1100 added;
@@ -74,6 +78,11 @@ inline constexpr int16_t kHiddenKind = 169;
 // The floor (world units).
 inline constexpr int32_t kKitFloorX = 64000;   // x 0 to 63,999
 inline constexpr int32_t kKitFloorZ = -64000;  // z -64,000 to -1
+// The terrain walls round the drawn room: kKitTerrainWall thick outside
+// each drawn wall, their tops kKitTerrainWallY (above any ledge a hero can
+// reach, so that nothing stands on them).
+inline constexpr int32_t kKitTerrainWall = 1000;
+inline constexpr int32_t kKitTerrainWallY = -6000;
 // The raised block, 1,000 units high, for wall and ledge probes.
 inline constexpr int32_t kBlockX = 30000;  // x 30,000 to 31,999
 inline constexpr int32_t kBlockZ = -2000;  // z -2,000 to -1
@@ -89,8 +98,9 @@ inline constexpr int32_t kKitStepY = -1000;
 // The player starts at (10,000, 0, -10,000) facing 1024 (toward -x), the
 // camera behind and above. The drawn scenery before it (MAP.MAD): a
 // floor checkered in tiles of kKitTile over x 0 to kKitSceneryX and z
-// kKitSceneryZ to -1,000, brick walls kKitWallHeight high along x 0 and
-// both z edges, the step (a gradient) and the block (brick). Texture pages:
+// kKitSceneryZ to kKitSceneryNearZ, brick walls kKitWallHeight high along
+// its four edges, the step (a gradient) and the block (brick, beyond the
+// walls). Texture pages:
 // a 4-bit checker, an 8-bit brick and a 15-bit gradient, and a 4-bit cloth
 // under five palettes (Vendaryo's red, Quira's blue, the guards', the other
 // kinds', the heads'); every face is gouraud textured with corner colours
@@ -144,23 +154,31 @@ inline constexpr int32_t kKitPoolSize = 1200;
 inline constexpr uint16_t kKitWading = 0x0008;
 inline constexpr int32_t kKitSceneryX = 14000;
 inline constexpr int32_t kKitSceneryZ = -25000;
+inline constexpr int32_t kKitSceneryNearZ = -1000;
 inline constexpr int32_t kKitTile = 2000;
 inline constexpr int32_t kKitWallHeight = 1500;
 // The layouts' guards: guard s of layout l (s is 0 but in the full cast)
 // stands at (kLayoutGuardX - 500 l - 2500 (s / 10), 0, kLayoutGuardZ - 1500
 // (s mod 10)) facing 1024, with program word kGuardProgram and a patrol of
-// two points; guards 0 and 1 (the full cast's) stand 3,500 before the start,
+// two points (3,000 along +x, and 3,000 along -z but at least 1,000 short
+// of the far wall); guards 0 and 1 (the full cast's) stand 3,500 before the start,
 // either side of the player's line.
 inline constexpr int32_t kLayoutGuardX = 6500;
 inline constexpr int32_t kLayoutGuardZ = -9250;
 inline constexpr int16_t kGuardProgram = 0x5434;  // watch, turn, chase, pursue
-// Layout l's pickup: item kind 3 + l.
+// Layout l's pickup: item kind 3 + l, at (13,000, 0, -15,000 - 500 l).
 inline constexpr uint32_t kLayoutPickupKind = 3;
-// The stage events' areas (x min, x max, z min, z max, in thousands): the
-// player entering the first ends the mission, dying in the second answers
-// the death events.
-inline constexpr std::array<int16_t, 4> kEndArea = {48, 52, -52, -48};
-inline constexpr std::array<int16_t, 4> kDeathArea = {60, 63, -63, -60};
+// The stage events' areas (x min, x max, z min, z max, in thousands), both
+// on the drawn floor: the player entering the first (the floor's far corner
+// on the +x side, out of the guards' ground) ends the mission, dying in the
+// second (among the guards of the full cast) answers the death events.
+inline constexpr std::array<int16_t, 4> kEndArea = {11, 13, -24, -21};
+inline constexpr std::array<int16_t, 4> kDeathArea = {1, 3, -16, -14};
+// A point inside each, on the floor.
+inline constexpr morvek_core::math::Vector3<int32_t> kInEndArea{1000 * (kEndArea[0] + kEndArea[1]) / 2, 0,
+                                                                1000 * (kEndArea[2] + kEndArea[3]) / 2};
+inline constexpr morvek_core::math::Vector3<int32_t> kInDeathArea{1000 * (kDeathArea[0] + kDeathArea[1]) / 2, 0,
+                                                                  1000 * (kDeathArea[2] + kDeathArea[3]) / 2};
 
 struct MissionKit {
     // `full_cast`: every layout fills all 30 slots with guards.
@@ -329,6 +347,13 @@ private:
 // A pad for replays of the kit's game: walks, turns, jumps, attacks and
 // rests in turn, 23 updates each.
 uint16_t scripted_pad(size_t update);
+// The pad a player presses to bring an actor round toward a point on the
+// floor (Left or Right while it faces more than 64 away) and, with `run`,
+// on toward it (Up once it faces it within 400).
+uint16_t steer(const morvek_core::actor::Actor& actor, const morvek_core::math::Vector3<int32_t>& to,
+               bool run = true);
+// Whether a point lies over the drawn room's floor (its walls included).
+bool on_drawn_floor(const morvek_core::math::Vector3<int32_t>& at);
 
 // The kit's game posed for the render walks, every id in the 900s:
 // - the player (kind 0, model kPosedModels[0]) and a second actor (kind 1,

@@ -82,6 +82,17 @@ TEST(GameAssets, AssetsAndStagesOfTheFixture) {
     EXPECT_EQ(assets.main_executable().data(), assets.main.data());
 }
 
+// A stage whose top grade would unlock a slot outside the item stock
+// could be won and then never completed: the disc is refused as it opens,
+// the stage named.
+TEST(GameAssets, RewardSlotOutsideTheStockIsRefusedAtOpen) {
+    DravelDisc game;
+    game.stages.at(3).param = 20;
+    const auto files = game.files();
+    EXPECT_EQ(open_files(game, files, DravelDisc::profile(files)).error(),
+              "Stage 3 (ST03, Mission 3): reward item slot 20 is outside 0 to 19");
+}
+
 // One file changed after the profile was taken: that file's message.
 TEST(GameAssets, ChangedFilesAreRefusedByName) {
     DravelDisc game;

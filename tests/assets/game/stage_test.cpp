@@ -115,6 +115,11 @@ TEST(StageTable, Refusals) {
          "EXE address outside file"},
         {"title not UTF-8", [](Image& e) { e.poke_text(kStrings, "\xFF"); },
          "Invalid asset name: invalid utf-8 sequence of 1 bytes from index 0"},
+        // A top grade unlocks the reward slot, one of the item stock's 20.
+        {"reward slot 20", [](Image& e) { e.poke32(kStageTableAddress + 28 * 3 + 24, 20); },
+         "Stage 3 (ST13, Stage 3): reward item slot 20 is outside 0 to 19"},
+        {"negative reward slot", [](Image& e) { e.poke32(kStageTableAddress + 24, uint32_t(-1)); },
+         "Stage 0 (ST10, Stage 0): reward item slot -1 is outside 0 to 19"},
         {"aux table past end", [](Image& e) { e.bytes.resize(e.at(kStageAuxAddress)); }, "EXE address outside file"},
         {"aux entry 10 cut", [](Image& e) { e.bytes.resize(e.at(kStageAuxAddress) + 21); },
          "Missing asset bytes " + std::to_string(2048 + 0x7ED50 + 20) + "+2, length " +
@@ -126,6 +131,15 @@ TEST(StageTable, Refusals) {
         c.edit(exe);
         EXPECT_EQ(stages_of(exe.bytes).error(), c.message);
     }
+}
+
+TEST(StageTable, RewardSlotsAtTheStocksEnds) {
+    Image exe = table_image();
+    exe.poke32(kStageTableAddress + 24, 0);
+    exe.poke32(kStageTableAddress + 28 * 10 + 24, 19);
+    const auto stages = stages_of(exe.bytes).value();
+    EXPECT_EQ(stages[0].reward_slot(), 0);
+    EXPECT_EQ(stages[10].reward_slot(), 19);
 }
 
 TEST(StageTable, TitleRunningToTheEndOfTheFile) {

@@ -246,8 +246,8 @@ Game with_events(std::vector<Event> list) {
     return game;
 }
 
-const math::Vector3<int32_t> kInEndArea = {50000, 0, -50000};
-const math::Vector3<int32_t> kInDeathArea = {61500, 0, -61500};
+using morvek_test::kInDeathArea;
+using morvek_test::kInEndArea;
 
 TEST(StageEvents, KitMissionEndsInItsArea) {
     Game game = kit_game();

@@ -24,7 +24,7 @@ using morvek_test::FrameCapture;
 using morvek_test::MemoCapture;
 using morvek_test::MissionKit;
 
-constexpr math::Vector3<int32_t> kInEndArea{50000, 0, -50000};
+using morvek_test::kInEndArea;
 
 using morvek_test::ran;
 using morvek_test::scripted_pad;

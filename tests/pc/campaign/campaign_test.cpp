@@ -108,7 +108,7 @@ const Campaign& playing(uint64_t mission = kKitMission) {
     return built.emplace(mission, std::move(campaign)).first->second;
 }
 
-const morvek_core::math::Vector3<int32_t> kInEndArea = {50000, 0, -50000};
+using morvek_test::kInEndArea;
 
 // Two updates hand the kit's start event off; the hero then stands in the
 // end area, and the next update wins the mission.

@@ -420,6 +420,22 @@ TEST(ReplayCommand, PrintsTheKitTraceTheSameEveryRun) {
     EXPECT_EQ(checked.out, "90\n");
 }
 
+// The full cast's guards cut down a hero that stands still: the trace ends
+// with the update that decided the mission, and the command says how.
+TEST(ReplayCommand, StopsWhereTheMissionEndsAndSaysHow) {
+    const Command c;
+    const fs::path input = c.dir / "idle.txt";
+    std::ofstream(input, std::ios::binary) << "3000 0\n";
+    const auto r = c.run({"replay", c.files.cue.string(), input.string(), "--mission", "3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = rows_of(r.out);
+    ASSERT_GE(rows.size(), 3u);
+    ASSERT_LT(rows.size(), 3001u) << rows.back();
+    EXPECT_EQ(column(rows.back(), 18), "GameOver");
+    EXPECT_EQ(column(rows[rows.size() - 2], 18), "Running");
+    EXPECT_EQ(r.err, "Mission over at tick " + column(rows.back(), 0) + ": GameOver\n");
+}
+
 // The kit's own tool, as the README runs it: usage on request, and never
 // into a folder of someone else's files.
 TEST(KitDiscTool, UsageAndFoldersItDidNotWrite) {

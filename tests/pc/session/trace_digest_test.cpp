@@ -41,10 +41,14 @@ TEST(KitTraceDigest, ThousandsOfUpdatesGiveTheRecordedTrace) {
     uint64_t updates = 0;
     for (const InputRun& run : *runs) updates += run.ticks;
     EXPECT_EQ(updates, 3000u);
-    // A row for every update after the header: the mission ran to the end of
-    // the input.
+    // A row for every update after the header, up to the one that decided
+    // the mission.
     const std::string text = trace.str();
-    EXPECT_EQ(uint64_t(std::count(text.begin(), text.end(), '\n')), updates + 1);
+    EXPECT_EQ(uint64_t(std::count(text.begin(), text.end(), '\n')), game->tick + 1);
+    if (game->tick < updates)
+        EXPECT_NE(game->events.outcome, morvek_core::game::events::Outcome::Running) << "stopped at " << game->tick;
+    else
+        EXPECT_EQ(game->tick, updates);
     EXPECT_EQ(morvek_assets::sha256::hex_digest(text), kKitTraceDigest);
 }
 

@@ -61,8 +61,7 @@ struct EndingKit {
     morvek_test::MissionKit kit;
     morvek_assets::game::GameAssets assets;
     EndingKit() : assets(opened(patched(kit))) {}
-    // A top grade unlocks item 9 (the kit's own reward slots lie beyond the
-    // item table).
+    // A top grade unlocks item 9 (the kit's stage 3 would give item 12).
     static morvek_assets::game::GameAssets opened(const morvek_test::MissionKit& k) {
         auto disc = k.dravel();
         disc.stages.at(morvek_test::kKitStage).param = 9;
