@@ -151,13 +151,18 @@ struct Editor {
     // returns at once.
     morvek_assets::Status enter(const morvek_assets::game::GameAssets& disc);
     // Opens the project with a fresh history; on failure nothing changes.
-    morvek_assets::Status select(project::Project next, const morvek_assets::game::GameAssets& disc);
+    // `draft`: a draft kept with a problem, held to the structural checks
+    // only.
+    morvek_assets::Status select(project::Project next, const morvek_assets::game::GameAssets& disc,
+                                 bool draft = false);
     // Into the project's library entry, or a new one for a copy or a project
     // that has none; the library is written at once.
     morvek_assets::Status save(bool copy);
     // Writes the library with the open project as its draft; nothing before
-    // the first `enter` or while a showcase stages the workspace.
-    morvek_assets::Status persist();
+    // the first `enter` or while a showcase stages the workspace. An invalid
+    // project is refused, unless `keep` (program exit) asks for the draft
+    // whatever its validity; the next `enter` opens it with its message.
+    morvek_assets::Status persist(bool keep = false);
     // A playtest's time offered to the mission's best times: the position
     // taken, from 0. The library entry follows; the next persist writes it.
     std::optional<size_t> record(int32_t ticks);

@@ -215,8 +215,24 @@ Status Application::apply_studio(const level_editor::Command& command) {
                         for (const auto& body : view->library->bodies)
                             studio.appearance_choices.emplace_back(body.key, body.label);
                 }
-                // 6.
-                Game built = MORVEK_TRY(build_studio(true));
+                // 6. A draft kept at exit with a problem opens over a blank map
+                // of its theme, with the problem as the status; its first valid
+                // edit builds its own preview.
+                Result<Game> preview = build_studio(true);
+                if (!preview.ok() && studio.project.validate_structure().ok()) {
+                    const std::string problem = preview.error();
+                    namespace mission = morvek_assets::trial::mission;
+                    auto blank = mission::Mission::create(studio.project.mission.theme, mission::Objective::ReachLord,
+                                                          140);
+                    if (blank.ok()) {
+                        project::Project draft =
+                            std::exchange(studio.project, studio.new_project(std::move(blank).value()));
+                        preview = build_studio(true);
+                        studio.project = std::move(draft);
+                        studio.status = problem;
+                    }
+                }
+                Game built = MORVEK_TRY(std::move(preview));
                 // 7.
                 campaign::Campaign fresh = MORVEK_TRY(campaign::Campaign::create(campaign.options, assets, std::nullopt));
                 fresh.game = std::move(built);
