@@ -67,6 +67,18 @@ using Cell = std::pair<int16_t, int16_t>;  // column x, row y
 // The default ground tile of each theme, as new maps are filled.
 inline constexpr std::array<uint8_t, 12> kDefaultTiles = {0, 0, 0, 0, 11, 0, 0, 1, 0, 0, 0, 0};
 inline constexpr uint64_t kNeverBuilt = ~uint64_t(0);
+// The export dialogs' titles.
+inline constexpr const char* kExportProjectTitle = "Export Level Studio project";
+inline constexpr const char* kExportRetailTitle = "Export retail tile map";
+
+// The file name an export suggests, from the project's title: its letters
+// and digits in lower case, each run of other characters one hyphen, at
+// most 48 characters; "mission" for a title with none.
+std::string suggested_stem(std::string_view title);
+
+// `base`, or the first of "`base` 2", "`base` 3", … that no project of the
+// library is titled.
+std::string numbered_title(const store::Library& library, std::string_view base);
 
 struct Editor {
     // Owning fields.
