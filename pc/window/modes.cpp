@@ -564,7 +564,7 @@ namespace {
 
 namespace native_rewind = morvek_pc::morvek2::native::rewind;
 
-constexpr const char* kEnableFirst = "Enable rewind history under F1 \u2192 Simulation first";
+constexpr const char* kEnableFirst = "Enable Rewind history (seconds) under F1 \u2192 Simulation first";
 constexpr const char* kNoEarlier = "No earlier rewind state available";
 constexpr const char* kAtLatest = "Already at the latest recorded frame";
 constexpr const char* kPlaybackPaused = "Rewind paused \u00b7 F3: resume \u00b7 Ctrl+F12: continue back";

@@ -111,7 +111,7 @@ TEST(RewindMode, SeeksAndMessages) {
     EXPECT_EQ(app->seek_rewind(5), "No rewind history available");
     EXPECT_EQ(app->play_rewind_forward(), "Already at the latest recorded frame");
     app->settings.rewind_seconds = 0;
-    EXPECT_EQ(app->toggle_rewind(), "Enable rewind history under F1 \u2192 Simulation first");
+    EXPECT_EQ(app->toggle_rewind(), "Enable Rewind history (seconds) under F1 \u2192 Simulation first");
     EXPECT_FALSE(app->rewind_playback.playing);
     app->settings.rewind_seconds = 30;
     EXPECT_EQ(app->toggle_rewind(), "No earlier rewind state available");
