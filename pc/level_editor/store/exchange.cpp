@@ -40,7 +40,7 @@ std::string suggested_stem(std::string_view title) {
             gap = !stem.empty();
             continue;
         }
-        if (stem.size() >= kMaxSuggestedStem) break;
+        if (stem.size() + (gap ? 2 : 1) > kMaxSuggestedStem) break;
         if (gap) stem += '-';
         gap = false;
         stem += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
