@@ -389,6 +389,7 @@ TEST(RewindMode, AResumeRefusedStillLeavesEveryRewindFieldAtRest) {
     ApplicationBuilder b;
     auto app = recording_app(b);
     ASSERT_TRUE(app);
+    app->settings.rewind_seconds = 30;
     run_updates(*app, 0, 10);
     ASSERT_EQ(app->seek_rewind(0), std::nullopt);
     ASSERT_TRUE(app->rewind_playback.preview);
