@@ -312,6 +312,33 @@ TEST(PageBody, TheSimulationRowsShowFromThePagesFirstFrameUnderEveryPreset) {
     }
 }
 
+// A click at the middle of a row's slider, as the list shows it, sets the
+// middle of its range: "Enemy sight distance" (0 to 400 in steps of 25) from
+// 100 to 200.
+TEST(PageBody, AClickAtASlidersMiddleSetsTheMiddleValue) {
+    Body b;
+    b.menu.page = Page::Simulation;
+    b.frames();
+    const ImGuiWindow* list = b.rows_area();
+    ASSERT_NE(list, nullptr);
+    const std::vector<menu::Row> rows = b.rows();
+    const size_t sight = size_t(std::find_if(rows.begin(), rows.end(), [](const menu::Row& r) {
+                                    return r.item.kind() == Kind::EnemySightDistance;
+                                }) - rows.begin());
+    ASSERT_LT(sight, rows.size());
+    const ImGuiStyle& style = b.gui.context()->Style;
+    const float left = list->Pos.x + 190 + style.ItemSpacing.x;
+    const float right = list->WorkRect.Max.x;
+    const float y = list->Pos.y + float(sight) * (25 + style.ItemSpacing.y) + 12.5f;
+    b.edits.clear();
+    b.gui.click(ImVec2((left + right) / 2, y), b.body());
+    ASSERT_EQ(b.edits.size(), 1u);
+    const auto* apply = std::get_if<Edit::Apply>(&b.edits[0].change);
+    ASSERT_NE(apply, nullptr);
+    EXPECT_EQ(apply->item.kind(), Kind::EnemySightDistance);
+    EXPECT_EQ(apply->step, 4) << "100 + 4 x 25 = 200";
+}
+
 TEST(PageBody, NativeRowsDimmedWithTheirReasonAndNativeHelp) {
     Body b;
     b.runtime = Runtime::Native;
