@@ -219,6 +219,7 @@ Status Application::apply_studio(const level_editor::Command& command) {
                 // of its theme, with the problem as the status; its first valid
                 // edit builds its own preview.
                 Result<Game> preview = build_studio(true);
+                bool stand_in = false;
                 if (!preview.ok() && studio.project.validate_structure().ok()) {
                     const std::string problem = preview.error();
                     namespace mission = morvek_assets::trial::mission;
@@ -230,6 +231,7 @@ Status Application::apply_studio(const level_editor::Command& command) {
                         preview = build_studio(true);
                         studio.project = std::move(draft);
                         studio.status = problem;
+                        stand_in = true;
                     }
                 }
                 Game built = MORVEK_TRY(std::move(preview));
@@ -271,8 +273,10 @@ Status Application::apply_studio(const level_editor::Command& command) {
                 menu.open = false;
                 randomizer.open = false;
                 morvek2_menu.connecting = false;
-                // 12.
-                return studio_present(false, std::nullopt);
+                // 12. The stand-in's preview matches no edit of the draft.
+                MORVEK_TRY(studio_present(false, std::nullopt));
+                if (stand_in) (*studio_session)->snapshot.reset();
+                return {};
             } else if constexpr (std::is_same_v<T, Command::Exit>) {
                 // 1.
                 MORVEK_TRY(studio.persist());

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "pc/level_editor/limits.h"
 #include "pc/level_editor/store.h"
 #include "pc/window/application.h"
 #include "tests/support/application_builder.h"
@@ -55,6 +56,17 @@ TEST(StudioExit, AnInvalidDraftIsKeptAtExitAndOpenedAgainWithItsMessage) {
     EXPECT_EQ(next->studio.project.events.size(), edited.events.size());
     EXPECT_EQ(next->studio.project.limits.events, 0u);
     EXPECT_TRUE(next->studio.status.starts_with(kOverBudget)) << next->studio.status;
+
+    // Mended, the draft builds its own preview in place of the blank one.
+    level_editor::project::Project mended = next->studio.project;
+    mended.limits.events = level_editor::limits::Limits{}.events;
+    next->studio.snapshot();
+    next->studio.project = mended;
+    next->studio.commit();
+    const auto refreshed = next->refresh_studio();
+    EXPECT_TRUE(refreshed.ok()) << refreshed.error();
+    ASSERT_TRUE((*next->studio_session)->snapshot.has_value());
+    EXPECT_EQ((*next->studio_session)->snapshot->events.size(), edited.events.size());
 }
 
 // A draft whose shape is broken (a map of the wrong size) is not opened:
