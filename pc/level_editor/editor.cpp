@@ -78,16 +78,19 @@ Status Editor::enter(const morvek_assets::game::GameAssets& disc) {
     track_labels = level_editor::track_labels(catalog);
     // 6-7.
     project::Project opening = loaded.draft ? *loaded.draft : project;
-    MORVEK_TRY(select(std::move(opening), disc));
+    const std::optional<std::string> problem = loaded.draft ? loaded.draft_problem : std::nullopt;
+    MORVEK_TRY(select(std::move(opening), disc, problem.has_value()));
+    if (problem) status = *problem;
     // 8.
     library = std::move(loaded);
+    library.draft_problem.reset();
     tables = std::move(read);
     return {};
 }
 
-Status Editor::select(project::Project next, const morvek_assets::game::GameAssets& disc) {
+Status Editor::select(project::Project next, const morvek_assets::game::GameAssets& disc, bool draft) {
     // 1.
-    MORVEK_TRY(next.validate());
+    MORVEK_TRY(draft ? next.validate_structure() : next.validate());
     // 2.
     morvek_assets::trial::Theme loaded = MORVEK_TRY(morvek_assets::trial::Theme::load(disc, next.mission.theme));
     MORVEK_TRY(loaded.validate(next.mission));
@@ -181,12 +184,16 @@ Status Editor::save(bool copy) {
     return {};
 }
 
-Status Editor::persist() {
+Status Editor::persist(bool keep) {
     // 1.
     if (showcase || !tables) return {};
-    // 2-3.
+    // 2-3. At exit the draft is the user's whatever its validity; only a
+    // project the next start could not open is refused.
     commit();
-    MORVEK_TRY(project.validate());
+    if (Status valid = project.validate(); !valid.ok()) {
+        if (!keep) return valid;
+        MORVEK_TRY(project.validate_structure());
+    }
     // 4.
     project.mark_saved();
     library.draft = project;

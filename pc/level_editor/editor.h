@@ -67,6 +67,18 @@ using Cell = std::pair<int16_t, int16_t>;  // column x, row y
 // The default ground tile of each theme, as new maps are filled.
 inline constexpr std::array<uint8_t, 12> kDefaultTiles = {0, 0, 0, 0, 11, 0, 0, 1, 0, 0, 0, 0};
 inline constexpr uint64_t kNeverBuilt = ~uint64_t(0);
+// The export dialogs' titles.
+inline constexpr const char* kExportProjectTitle = "Export Level Studio project";
+inline constexpr const char* kExportRetailTitle = "Export retail tile map";
+
+// The file name an export suggests, from the project's title: its letters
+// and digits in lower case, each run of other characters one hyphen, at
+// most 48 characters; "mission" for a title with none.
+std::string suggested_stem(std::string_view title);
+
+// `base`, or the first of "`base` 2", "`base` 3", … that no project of the
+// library is titled.
+std::string numbered_title(const store::Library& library, std::string_view base);
 
 struct Editor {
     // Owning fields.
@@ -151,13 +163,18 @@ struct Editor {
     // returns at once.
     morvek_assets::Status enter(const morvek_assets::game::GameAssets& disc);
     // Opens the project with a fresh history; on failure nothing changes.
-    morvek_assets::Status select(project::Project next, const morvek_assets::game::GameAssets& disc);
+    // `draft`: a draft kept with a problem, held to the structural checks
+    // only.
+    morvek_assets::Status select(project::Project next, const morvek_assets::game::GameAssets& disc,
+                                 bool draft = false);
     // Into the project's library entry, or a new one for a copy or a project
     // that has none; the library is written at once.
     morvek_assets::Status save(bool copy);
     // Writes the library with the open project as its draft; nothing before
-    // the first `enter` or while a showcase stages the workspace.
-    morvek_assets::Status persist();
+    // the first `enter` or while a showcase stages the workspace. An invalid
+    // project is refused, unless `keep` (program exit) asks for the draft
+    // whatever its validity; the next `enter` opens it with its message.
+    morvek_assets::Status persist(bool keep = false);
     // A playtest's time offered to the mission's best times: the position
     // taken, from 0. The library entry follows; the next persist writes it.
     std::optional<size_t> record(int32_t ticks);

@@ -153,6 +153,19 @@ uint64_t Project::actor_count() const {
     return campaign ? uint64_t(campaign->actors.size()) + 1 : uint64_t(mission.placements.size());
 }
 
+Status Project::validate_structure() const {
+    if (format != kFormat || version < 1 || version > kVersion)
+        return fail("Unsupported Level Studio project format or version");
+    MORVEK_TRY(build.validate());
+    MORVEK_TRY(custom::validate(assets));
+    MORVEK_TRY(mission.validate());
+    if (campaign) MORVEK_TRY(campaign->validate());
+    if (!authoring_bounds(*this)) return fail("Project exceeds the supported authoring limits");
+    for (const auto& stamp : stamps) MORVEK_TRY(stamp.validate());
+    for (const auto& view : views) MORVEK_TRY(view.validate());
+    return {};
+}
+
 Status Project::validate() const {
     // 1-2.
     if (format != kFormat || version < 1 || version > kVersion)

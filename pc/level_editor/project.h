@@ -67,6 +67,11 @@ struct Project {
     static Project create(morvek_assets::trial::mission::Mission mission);
     // The whole project's checks, in order; the first failure.
     morvek_assets::Status validate() const;
+    // The checks of its shape alone (format, build, assets, map, campaign
+    // part, bounds, stamps, views), without the budget, the characters' and
+    // the events' rules that an edit in progress may break: what a draft
+    // must pass to be opened at all.
+    morvek_assets::Status validate_structure() const;
     // The file's bytes, validated first, at version 4 and saved by this
     // build; the project itself is not changed.
     morvek_assets::Result<morvek_assets::Bytes> encode() const;

@@ -48,7 +48,12 @@ Result<Library> Library::load(const std::filesystem::path& path) {
         return p.validate();
     };
     for (project::Project& p : library.projects) MORVEK_TRY(admit(p));
-    if (library.draft) MORVEK_TRY(admit(*library.draft));
+    if (library.draft) {
+        if (const Status valid = admit(*library.draft); !valid.ok()) {
+            MORVEK_TRY(library.draft->validate_structure());
+            library.draft_problem = valid.error();
+        }
+    }
     return library;
 }
 

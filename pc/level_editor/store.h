@@ -28,12 +28,16 @@ struct Library {
     std::vector<project::Project> projects;
     std::string record_name = "Player";
     MORVEK_FIELDS(version, draft, projects, record_name)
+    // Why the draft read from the file fails validation, when it does: an
+    // edit in progress kept at exit, opened again with this message.
+    std::optional<std::string> draft_problem;
     bool operator==(const Library&) const = default;
 
     static Library defaults() { return Library{}; }
-    // A missing file is the empty library. Every project and the draft must
-    // pass validation, identical imported files sharing one payload; on the
-    // first failure nothing of the file is kept.
+    // A missing file is the empty library. Every project must pass
+    // validation, identical imported files sharing one payload; on the first
+    // failure nothing of the file is kept. The draft must pass the
+    // structural checks; its other failure is kept as `draft_problem`.
     static morvek_assets::Result<Library> load(const std::filesystem::path& path);
     // Replaces the file in one step; does not validate (its callers do).
     morvek_assets::Status write(const std::filesystem::path& path) const;

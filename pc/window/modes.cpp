@@ -564,7 +564,7 @@ namespace {
 
 namespace native_rewind = morvek_pc::morvek2::native::rewind;
 
-constexpr const char* kEnableFirst = "Enable rewind history under F1 \u2192 Simulation first";
+constexpr const char* kEnableFirst = "Enable Rewind history (seconds) under F1 \u2192 Simulation first";
 constexpr const char* kNoEarlier = "No earlier rewind state available";
 constexpr const char* kAtLatest = "Already at the latest recorded frame";
 constexpr const char* kPlaybackPaused = "Rewind paused \u00b7 F3: resume \u00b7 Ctrl+F12: continue back";
@@ -666,18 +666,21 @@ std::optional<std::string> Application::play_rewind_forward() {
 }
 
 Status Application::resume_rewind() {
+    Status branched;
     if (rewind_playback.preview && !rewind.entries.empty()) {
         const auto start = std::chrono::steady_clock::now();
-        const std::optional<size_t> at = rewind.find(campaign.game.tick);
-        if (!at) return fail(native_rewind::kGone);
-        MORVEK_TRY(rewind.branch(*at));
+        if (const std::optional<size_t> at = rewind.find(campaign.game.tick))
+            branched = rewind.branch(*at);
+        else
+            branched = fail(native_rewind::kGone);
         rewind_playback.busy_nanoseconds += nanoseconds_since(start);
     }
+    // Whatever the branch did, the game goes on from the frame shown.
     rewind_playback.preview = false;
     set_recorded_view(rewind_playback, std::nullopt);
     rewind_playback.imported.reset();
     stop_rewind_playback();
-    return {};
+    return branched;
 }
 
 void Application::clear_rewind() {

@@ -146,6 +146,7 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
     static const visuals::pack::Pack no_bodies;
     visuals::appearance::picker::State picker{std::nullopt, view->picker, view->bodies ? *view->bodies : no_bodies,
                                               campaign.game, view->library ? &*view->library : nullptr};
+    if (campaign.randomized) picker.notice = visuals::appearance::picker::kRandomizerBody;
     extras.settings_extra = &picker;
     extras.labels = view->labels;
     extras.text = view->texts;

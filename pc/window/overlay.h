@@ -10,7 +10,9 @@
 // event. So events are queued as they come and fed to the back end at the
 // start of the next frame, after the keyboard filter has taken out what play
 // keys would otherwise do to a focused widget; a key release always passes,
-// so no key stays down inside ImGui. The pointer position is taken from the
+// so no key stays down inside ImGui. A key pressed and released between two
+// frames would leave no trace in that state, so its release waits for the
+// next frame: every press is seen by one frame, at any frame rate. The pointer position is taken from the
 // queued motion events, so a frame depends only on what was fed to it.
 #pragma once
 
@@ -217,6 +219,9 @@ using Layout = std::function<void(ImGuiContext&, const Frame&, Extras&, Outcome&
 struct Input {
     SDL_Window* window = nullptr;
     std::vector<SDL_Event> queue;
+    // Key events of the last frame's feed that wait for this one: a release
+    // whose press came in the same frame, and what followed of that key.
+    std::vector<SDL_Event> held_back;
     ImVec2 pointer{-FLT_MAX, -FLT_MAX};  // window units; none outside
     bool text_input = false;             // SDL's text input is on
 };

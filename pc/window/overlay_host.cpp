@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <bitset>
 #include <cmath>
 #include <cstring>
 
@@ -39,6 +40,17 @@ bool pointer_event(uint32_t type) {
     return type == SDL_MOUSEMOTION || type == SDL_MOUSEBUTTONDOWN || type == SDL_MOUSEBUTTONUP ||
            type == SDL_MOUSEWHEEL;
 }
+// ImGui's key table is indexed by SDL's scancodes.
+constexpr int kScancodes = int(sizeof(ImGuiIO::KeysDown) / sizeof(bool));
+static_assert(kScancodes >= SDL_NUM_SCANCODES);
+
+void modifiers(ImGuiIO& io, uint16_t held) {
+    io.KeyCtrl = (held & KMOD_CTRL) != 0;
+    io.KeyShift = (held & KMOD_SHIFT) != 0;
+    io.KeyAlt = (held & KMOD_ALT) != 0;
+    io.KeySuper = (held & KMOD_GUI) != 0;
+}
+
 bool key_event(uint32_t type) {
     return type == SDL_KEYDOWN || type == SDL_KEYUP || type == SDL_TEXTINPUT || type == SDL_TEXTEDITING;
 }
@@ -187,18 +199,36 @@ void Overlay::live_screen(SDL_Window* window, const renderer::Size& size) {
 }
 
 void Overlay::feed(bool filtered) {
-    for (const SDL_Event& e : input.queue) {
+    ImGuiIO& io = context->IO;
+    // The releases held back by the last frame come first, in their order.
+    std::vector<SDL_Event> events = std::exchange(input.held_back, {});
+    events.insert(events.end(), input.queue.begin(), input.queue.end());
+    input.queue.clear();
+    std::bitset<kScancodes> pressed, holding;
+    for (const SDL_Event& e : events) {
+        const bool key = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP;
+        const int code = key ? int(e.key.keysym.scancode) : -1;
+        if (key && (code < 0 || code >= kScancodes)) continue;
+        // A key released in the frame that pressed it is released in the
+        // next, so the frame sees the press; what follows of that key waits
+        // with it.
+        if (key && (holding[size_t(code)] || (e.type == SDL_KEYUP && pressed[size_t(code)]))) {
+            holding.set(size_t(code));
+            input.held_back.push_back(e);
+            continue;
+        }
         if (filtered && (e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING)) {
             // The key stays the game's, but a modifier it holds down still
             // counts for the pointer (a Ctrl+click types a slider's value).
-            if (e.type == SDL_KEYDOWN) {
-                ImGuiIO& io = context->IO;
-                const SDL_Keymod held = SDL_GetModState();
-                io.KeyCtrl = (held & KMOD_CTRL) != 0;
-                io.KeyShift = (held & KMOD_SHIFT) != 0;
-                io.KeyAlt = (held & KMOD_ALT) != 0;
-                io.KeySuper = (held & KMOD_GUI) != 0;
-            }
+            if (e.type == SDL_KEYDOWN) modifiers(io, e.key.keysym.mod);
+            continue;
+        }
+        if (key) {
+            // The event's own modifiers: SDL's state is the latest one, and a
+            // quick Ctrl+Z is over by the time the frame reads it.
+            io.KeysDown[code] = e.type == SDL_KEYDOWN;
+            modifiers(io, e.key.keysym.mod);
+            if (e.type == SDL_KEYDOWN && !e.key.repeat) pressed.set(size_t(code));
             continue;
         }
         if (e.type == SDL_MOUSEMOTION)
@@ -207,7 +237,11 @@ void Overlay::feed(bool filtered) {
             input.pointer = ImVec2(-FLT_MAX, -FLT_MAX);
         ImGui_ImplSDL2_ProcessEvent(&e);
     }
-    input.queue.clear();
+    // A press this frame is a press even when the key was already down to
+    // the GUI (released and pressed again since the last frame): the frame
+    // starts its time held from zero.
+    for (int code = 0; code < kScancodes; ++code)
+        if (pressed[size_t(code)]) io.KeysDownDuration[code] = -1.0f;
 }
 
 Outcome Overlay::update(SDL_Window* window, renderer::Renderer& renderer, settings::menu::Menu& settings_window,
@@ -226,6 +260,7 @@ Outcome Overlay::update(SDL_Window* window, renderer::Renderer& renderer, settin
             export_fonts_ = true;
         }
         input.queue.clear();  // nothing of the real window plays a part
+        input.held_back.clear();
         io.ClearInputKeys();
         io.ClearInputCharacters();
         for (bool& down : io.MouseDown) down = false;

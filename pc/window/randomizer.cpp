@@ -5,6 +5,7 @@
 #include "pc/campaign/sound.h"
 #include "pc/startup/select.h"
 #include "pc/sheathing/sheathing.h"
+#include "pc/visuals/appearance/picker.h"
 #include "pc/walking/walking.h"
 #include "pc/window/application.h"
 #include "pc/window/showcase.h"
@@ -135,6 +136,9 @@ void Application::randomizer_action(const randomizer::menu::Event& event) {
         return refuse(reloaded.error());
     // 5.
     if (!campaign.randomized) open_title();
+    // A body the player chose is set aside for the run's: say so.
+    if (campaign.randomized && !settings.player_model.empty())
+        menu.notice = std::string(visuals::appearance::picker::kRandomizerBody);
     sync_pause();
     update_view();
 }

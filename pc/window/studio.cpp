@@ -215,8 +215,26 @@ Status Application::apply_studio(const level_editor::Command& command) {
                         for (const auto& body : view->library->bodies)
                             studio.appearance_choices.emplace_back(body.key, body.label);
                 }
-                // 6.
-                Game built = MORVEK_TRY(build_studio(true));
+                // 6. A draft kept at exit with a problem opens over a blank map
+                // of its theme, with the problem as the status; its first valid
+                // edit builds its own preview.
+                Result<Game> preview = build_studio(true);
+                bool stand_in = false;
+                if (!preview.ok() && studio.project.validate_structure().ok()) {
+                    const std::string problem = preview.error();
+                    namespace mission = morvek_assets::trial::mission;
+                    auto blank = mission::Mission::create(studio.project.mission.theme, mission::Objective::ReachLord,
+                                                          140);
+                    if (blank.ok()) {
+                        project::Project draft =
+                            std::exchange(studio.project, studio.new_project(std::move(blank).value()));
+                        preview = build_studio(true);
+                        studio.project = std::move(draft);
+                        studio.status = problem;
+                        stand_in = true;
+                    }
+                }
+                Game built = MORVEK_TRY(std::move(preview));
                 // 7.
                 campaign::Campaign fresh = MORVEK_TRY(campaign::Campaign::create(campaign.options, assets, std::nullopt));
                 fresh.game = std::move(built);
@@ -255,8 +273,10 @@ Status Application::apply_studio(const level_editor::Command& command) {
                 menu.open = false;
                 randomizer.open = false;
                 morvek2_menu.connecting = false;
-                // 12.
-                return studio_present(false, std::nullopt);
+                // 12. The stand-in's preview matches no edit of the draft.
+                MORVEK_TRY(studio_present(false, std::nullopt));
+                if (stand_in) (*studio_session)->snapshot.reset();
+                return {};
             } else if constexpr (std::is_same_v<T, Command::Exit>) {
                 // 1.
                 MORVEK_TRY(studio.persist());

@@ -1,6 +1,7 @@
 // The open project leaving as a file and a file's bytes becoming the open
 // project, the current work kept in the library first.
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "assets/game/game_assets.h"
@@ -25,7 +26,27 @@ bool is_project(morvek_assets::ByteSpan bytes) {
     return false;
 }
 
+// Longest name the suggestion takes from the project's title.
+constexpr size_t kMaxSuggestedStem = 48;
+
 }  // namespace
+
+std::string suggested_stem(std::string_view title) {
+    std::string stem;
+    bool gap = false;
+    for (const char c : title) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letter) {
+            gap = !stem.empty();
+            continue;
+        }
+        if (stem.size() + (gap ? 2 : 1) > kMaxSuggestedStem) break;
+        if (gap) stem += '-';
+        gap = false;
+        stem += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return stem.empty() ? std::string("mission") : stem;
+}
 
 Status Editor::export_file(bool retail_only) {
     // 1. An encoding failure returns before any dialog.
@@ -35,14 +56,15 @@ Status Editor::export_file(bool retail_only) {
         if (project.campaign) return fail("Campaign maps need a Studio project; retail .msn only supports tile challenges");
         bytes = MORVEK_TRY(project.mission.encode());
         extension = "msn";
-        suggested = "mission.msn";
     } else {
         bytes = MORVEK_TRY(project.encode());
         extension = "morvek";
-        suggested = "mission.morvek";
     }
+    suggested = suggested_stem(project.mission.title) + "." + extension;
     // 2.
-    const auto chosen = MORVEK_TRY(startup::native_dialogs().save_file("", {"Morvek mission", {extension}}, suggested));
+    const char* title = retail_only ? kExportRetailTitle : kExportProjectTitle;
+    const auto chosen =
+        MORVEK_TRY(startup::native_dialogs().save_file(title, {"Morvek mission", {extension}}, suggested));
     // 3.
     if (!chosen) return {};
     // 4.

@@ -91,6 +91,8 @@ void create_mission(Editor& e, const morvek_assets::game::GameAssets& disc) {
         e.status = made.error();
         return;
     }
+    // Told apart in the library's list from the ones made before.
+    made->title = numbered_title(e.library, made->title);
     // 3-4. "Project saved" stays.
     if (!done(e, e.select(e.new_project(std::move(made).value()), disc))) return;
     e.tab = 0;
@@ -158,6 +160,16 @@ void share(Editor& e, const morvek_assets::Result<morvek_assets::Bytes>& encoded
 }
 
 }  // namespace
+
+std::string numbered_title(const store::Library& library, std::string_view base) {
+    const auto used = [&](const std::string& title) {
+        return std::any_of(library.projects.begin(), library.projects.end(),
+                           [&](const project::Project& p) { return p.mission.title == title; });
+    };
+    std::string title(base);
+    for (size_t n = 2; used(title) && n <= store::kMaxProjects + 1; ++n) title = morvek_assets::format("{} {}", base, n);
+    return title;
+}
 
 void Editor::projects(ImGuiContext& context, const morvek_assets::game::GameAssets& disc) {
     const CurrentContext current(context);

@@ -14,6 +14,7 @@
 #include "pc/morvek2/native/preferences_action.h"
 #include "pc/settings/library.h"
 #include "pc/settings/settings.h"
+#include "pc/startup/select.h"
 #include "pc/ui/theme.h"
 #include "pc/visuals/appearance/picker.h"
 #include "pc/visuals/pack/location.h"
@@ -105,6 +106,8 @@ Menu Menu::create(const settings::Settings& settings_) {
 bool Menu::modal_open() const { return settings.subwindow_open || randomizer_open() || benchmark.shared.open; }
 
 void Menu::notice(const std::string& text) {
+    // Every notice is also a line on standard output, as in the main game.
+    if (!text.empty() && text != settings.notice) startup::print_line(stdout, text);
     settings.notice = text;
     tools.notify(text);
 }

@@ -50,16 +50,19 @@ void weak(const char* text) {
 void tooltip(std::string_view text) { ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data()); }
 
 // A scroll area that remembers its offset under `id`. `fit` shrinks it to
-// its content (as measured in the last frame) up to `height`; otherwise it
-// is `height` high, 0 filling what is left.
-bool scroll_area(ImGuiID id, float height, bool fit) {
+// its content up to `height`: the content as measured, which lags the
+// frames drawn, but never below `least`, what the caller knows it holds now
+// (a window drawn only when something happens may draw a page just once).
+// Otherwise it is `height` high, 0 filling what is left.
+bool scroll_area(ImGuiID id, float height, bool fit, float least = 0) {
     float shown = height;
     if (fit) {
         const ImGuiWindow* last = nullptr;
         for (ImGuiWindow* w : GImGui->Windows)
             if (w->ChildId == id) last = w;
-        const float content =
+        const float measured =
             last ? last->ContentSize.y + last->WindowPadding.y * 2 : ImGui::GetFrameHeightWithSpacing();
+        const float content = std::max(measured, least);
         shown = height > 0 ? std::min(content, height) : content;
     }
     // 0 fills what the parent has left.
@@ -140,6 +143,10 @@ std::string_view help_of(const PageInputs& in, const menu::Row& row) {
 }  // namespace
 
 float rows_height(float screen_height) { return std::clamp(screen_height - 215, 130.0f, 360.0f); }
+
+float rows_list_height(size_t rows, float spacing) {
+    return rows == 0 ? 0.0f : float(rows) * (kRowHeight + spacing) - spacing;
+}
 
 LightSummary light_summary(const Settings& settings, uint64_t scene_lights) {
     const auto& lighting = settings.graphics.lighting;
@@ -251,7 +258,8 @@ void page_body(ImGuiContext& context, PageInputs& in) {
         if (page == Page::Lighting) lighting(in);
 
         // With a height limit the list shows every row and the body scrolls.
-        if (scroll_area(page_id("settings", page), limited ? 0 : rows_height(in.screen_height), true))
+        if (scroll_area(page_id("settings", page), limited ? 0 : rows_height(in.screen_height), true,
+                        rows_list_height(rows.size(), ImGui::GetStyle().ItemSpacing.y)))
             rows_list(in, rows);
         ImGui::EndChild();
         separator();

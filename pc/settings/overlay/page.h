@@ -50,6 +50,9 @@ struct PageInputs {
 
 // The rows list's height without a height limit, on a screen that high.
 float rows_height(float screen_height);
+// The height `rows` rows take in the list with that spacing between them:
+// the least the list shows, even in the first frame of a page.
+float rows_list_height(size_t rows, float spacing);
 
 // The Lighting page's summary: its line and whether the warning follows.
 struct LightSummary {

@@ -297,6 +297,9 @@ void slider(const menu::Row& row, const menu::Slider& range, std::vector<Edit>& 
         old = number(row.value) / range.scale;
     }
     double value = old;
+    // To the list's right edge, short of its scroll bar: the whole slider in
+    // view, so its middle is where a player sees it.
+    ImGui::SetNextItemWidth(-FLT_MIN);
     const bool changed = text_slider(
         "##slider", value, range.minimum, range.maximum, slider_text(row.item, range.scale, old),
         [&](std::string_view text) { return slider_value(row.item, range.scale, text); });

@@ -349,6 +349,7 @@ void State::show(ImGuiContext& context, settings::menu::Menu& menu, const settin
     }
     const uint8_t source_before = p.source;
     const std::string search_before = p.search;
+    if (!notice.empty()) ImGui::TextWrapped("%.*s", int(notice.size()), notice.data());
     // 3.
     const std::vector<settings::menu::Entry>& choices = menu.bodies;
     std::array<bool, 4> offered{true, false, false, !settings.model_directory.empty()};

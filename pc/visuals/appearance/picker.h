@@ -33,6 +33,10 @@ struct Edit;
 
 namespace morvek_pc::visuals::appearance::picker {
 
+// Why the chosen player body is not the one shown during a randomizer run.
+inline constexpr std::string_view kRandomizerBody =
+    "The randomizer run chooses the player body; your choice returns when the run ends.";
+
 inline constexpr std::string_view kSearchHint = "Search model name or ID\u2026";
 inline constexpr std::string_view kNoMatch = "No models match this search.";
 inline constexpr std::string_view kActorMoves = "Actor moves where available; player controls";
@@ -83,6 +87,9 @@ struct State {
     const pack::Pack& folder;  // the custom bodies
     const morvek_core::game::Game& game;
     const library::Library* library = nullptr;  // absent while it loads
+    // A line above the cards when something else decides the body shown
+    // (a randomizer run); none otherwise.
+    std::string_view notice;
 
     // The picker at the GUI's cursor for one frame, embedded in the page or
     // in the dedicated view (`menu.picker_open`); a clicked card becomes a

@@ -155,6 +155,14 @@ Status Application::native_morvek2_touch(NativeCommand command) {
             } else if (title && title->screen.state.notice) {
                 n.playback.action = m2::campaign::action::Continue{};
                 controls.clear();
+            } else if (title && title->screen.state.menu_open && title->screen.state.fade == 0 &&
+                       !title->screen.state.finished) {
+                // The title's own menu closes first, waiting for the key to be
+                // let go as after it opened.
+                title->screen.state.menu_open = false;
+                title->screen.state.idle = 0;
+                title->screen.state.previous = m2::title::kHeld;
+                controls.clear();
             } else if (n.content() == morvek2::native::kSelectionContent) {
                 n.playback.action = m2::campaign::action::Leave{};
                 controls.clear();

@@ -36,14 +36,16 @@ TEST(StudioExchange, AProjectExportedAndImportedBackIsTheSameProject) {
     StudioWorkspace w;
     Editor& e = w.editor;
     Project original = studio::full_tile_project();
+    original.mission.title = "Two eras: one garden!";
     open(w, original);
     const auto file = w.dir / "out.morvek";
     {
         FakeZenity zenity(choose(file));
         ASSERT_EQ(text_of(e.export_file(false)), "ok");
         EXPECT_EQ(zenity.args(),
-                  "--file-selection\n--save\n--confirm-overwrite\n--title=\n"
-                  "--file-filter=Morvek mission | *.[mM][oO][rR][vV][eE][kK]\n--filename=mission.morvek\n");
+                  "--file-selection\n--save\n--confirm-overwrite\n--title=Export Level Studio project\n"
+                  "--file-filter=Morvek mission | *.[mM][oO][rR][vV][eE][kK]\n"
+                  "--filename=two-eras-one-garden.morvek\n");
     }
     EXPECT_EQ(e.status, "");
     const Bytes written = morvek_test::read_bytes(file);
@@ -66,13 +68,15 @@ TEST(StudioExchange, AProjectExportedAndImportedBackIsTheSameProject) {
 TEST(StudioExchange, ARetailExportKeepsTheTileMissionOnly) {
     StudioWorkspace w;
     Editor& e = w.editor;
-    const Project full = studio::full_tile_project();
+    Project full = studio::full_tile_project();
+    full.mission.title = "Night Garden 2";
     open(w, full);
     const auto file = w.dir / "out.msn";
     {
         FakeZenity zenity(choose(file));
         ASSERT_EQ(text_of(e.export_file(true)), "ok");
-        EXPECT_NE(zenity.args().find("--file-filter=Morvek mission | *.[mM][sS][nN]\n--filename=mission.msn\n"),
+        EXPECT_NE(zenity.args().find("--title=Export retail tile map\n"
+                                     "--file-filter=Morvek mission | *.[mM][sS][nN]\n--filename=night-garden-2.msn\n"),
                   std::string::npos)
             << zenity.args();
     }
@@ -89,6 +93,27 @@ TEST(StudioExchange, ARetailExportKeepsTheTileMissionOnly) {
     EXPECT_TRUE(e.project.events.empty());
     EXPECT_TRUE(e.project.assets.empty());
     EXPECT_FALSE(e.project.campaign.has_value());
+}
+
+// The suggested name keeps letters and digits of the title, lower case,
+// one hyphen for each run of anything else; never a path.
+TEST(StudioExchange, TheSuggestedNameComesFromTheTitle) {
+    struct Case {
+        const char* title;
+        const char* stem;
+    };
+    const Case cases[] = {
+        {"New mission", "new-mission"},
+        {"  ../../etc/passwd  ", "etc-passwd"},
+        {"\xE5\xBA\xAD Garden", "garden"},
+        {"!!!", "mission"},
+        {"", "mission"},
+        {"A123456789B123456789C123456789D123456789E123456789F", "a123456789b123456789c123456789d123456789e1234567"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(level_editor::suggested_stem(c.title), c.stem);
+    }
 }
 
 TEST(StudioExchange, ExportRefusalsAndACancelWriteNothing) {

@@ -203,6 +203,13 @@ TEST(StudioProjectsPage, CreateNewMissionOpensTheTerrainTabUnsaved) {
     EXPECT_FALSE(e.slot.has_value());
     EXPECT_EQ(e.project.mission.theme, 3u);
     EXPECT_EQ(e.project.graphics, e.graphics);
+    // Numbered after the library's own "New mission", and again.
+    EXPECT_EQ(e.project.mission.title, "New mission 2");
+    s.click("Create new mission");
+    EXPECT_EQ(e.project.mission.title, "New mission 3");
+    ASSERT_EQ(e.library.projects.size(), 2u);
+    EXPECT_EQ(e.library.projects[0].mission.title, "New mission");
+    EXPECT_EQ(e.library.projects[1].mission.title, "New mission 2");
 
     // A theme listing two kinds has no third: refused, nothing opened.
     e.tab = 6;

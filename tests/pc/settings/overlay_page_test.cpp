@@ -8,6 +8,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "pc/online/artwork.h"
 #include "pc/online/download.h"
 #include "pc/online/updates.h"
+#include "pc/settings/gameplay.h"
 #include "pc/settings/settings.h"
 #include "tests/support/env.h"
 #include "tests/support/gui_harness.h"
@@ -276,6 +278,65 @@ TEST(PageBody, TheSimulationRewindSection) {
         if (note) { EXPECT_NE(text.find(std::string(note) + "\n"), std::string::npos); }
     }
     EXPECT_EQ(stored(0), "0.0 MiB stored");
+}
+
+// Under every built-in gameplay preset the Simulation page lists its 26
+// rows, and the list is as tall as they need (up to its limit) from the
+// page's first frame: a window that draws only when something happens may
+// show a page once, before the list has been measured.
+TEST(PageBody, TheSimulationRowsShowFromThePagesFirstFrameUnderEveryPreset) {
+    const std::vector<std::string> labels = {
+        "Gameplay preset", "Pause simulation / F3", "Advance one tick / F4", "Simulation speed",
+        "Auto cutscene speed", "Enemy sight distance", "Keep all enemies active", "Independent enemy attacks",
+        "Multi-target player attacks", "Forward melee assist", "Strict corpse visibility", "Quick shuriken evasion",
+        "Damage per repeat detection", "Maximum detection damage bonus", "Guards per reinforcement call",
+        "Random reinforcement count", "Call aid after witnessed kills", "Reinforcement population limit",
+        "Rewind history (seconds)", "Rewind speed (%)", "Rewind / Ctrl+F12", "Savestate slot", "Save state / F11",
+        "Load state / F12", "Screenshot / F9", "Reset simulation tweaks"};
+    for (const gameplay::Preset& preset : gameplay::kPresets) {
+        SCOPED_TRACE(preset.name);
+        Body b;
+        b.menu.page = Page::Simulation;
+        b.settings.keep_enemies_active = preset.keep_enemies_active;
+        b.settings.cutscene_speed = preset.cutscene_speed;
+        b.tools.sight_percent = preset.sight_percent;
+        std::vector<std::string> shown;
+        for (const menu::Row& row : b.rows()) shown.emplace_back(row.label);
+        EXPECT_EQ(shown, labels);
+        b.frames(1);
+        const ImGuiWindow* list = b.rows_area();
+        ASSERT_NE(list, nullptr);
+        const float spacing = b.gui.context()->Style.ItemSpacing.y;
+        EXPECT_EQ(list->Size.y, std::min(rows_height(720), rows_list_height(labels.size(), spacing)));
+        EXPECT_GT(list->Size.y, 10 * 25.0f) << "more than the preset and the pause rows";
+    }
+}
+
+// A click at the middle of a row's slider, as the list shows it, sets the
+// middle of its range: "Enemy sight distance" (0 to 400 in steps of 25) from
+// 100 to 200.
+TEST(PageBody, AClickAtASlidersMiddleSetsTheMiddleValue) {
+    Body b;
+    b.menu.page = Page::Simulation;
+    b.frames();
+    const ImGuiWindow* list = b.rows_area();
+    ASSERT_NE(list, nullptr);
+    const std::vector<menu::Row> rows = b.rows();
+    const size_t sight = size_t(std::find_if(rows.begin(), rows.end(), [](const menu::Row& r) {
+                                    return r.item.kind() == Kind::EnemySightDistance;
+                                }) - rows.begin());
+    ASSERT_LT(sight, rows.size());
+    const ImGuiStyle& style = b.gui.context()->Style;
+    const float left = list->Pos.x + 190 + style.ItemSpacing.x;
+    const float right = list->WorkRect.Max.x;
+    const float y = list->Pos.y + float(sight) * (25 + style.ItemSpacing.y) + 12.5f;
+    b.edits.clear();
+    b.gui.click(ImVec2((left + right) / 2, y), b.body());
+    ASSERT_EQ(b.edits.size(), 1u);
+    const auto* apply = std::get_if<Edit::Apply>(&b.edits[0].change);
+    ASSERT_NE(apply, nullptr);
+    EXPECT_EQ(apply->item.kind(), Kind::EnemySightDistance);
+    EXPECT_EQ(apply->step, 4) << "100 + 4 x 25 = 200";
 }
 
 TEST(PageBody, NativeRowsDimmedWithTheirReasonAndNativeHelp) {

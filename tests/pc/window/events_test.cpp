@@ -141,7 +141,7 @@ TEST(WindowKeys, TheRulesInOrder) {
          [](const Application& a) { EXPECT_EQ(a.menu.notice, "Start a mission before saving a state"); }},
         {"control + F12 asks for the rewind setting while nothing is kept", none, {key_down(SDL_SCANCODE_F12)},
          [](const Application& a) {
-             EXPECT_EQ(a.menu.notice, "Enable rewind history under F1 \u2192 Simulation first");
+             EXPECT_EQ(a.menu.notice, "Enable Rewind history (seconds) under F1 \u2192 Simulation first");
          },
          KMOD_LCTRL},
         {"F12 during a studio playtest only explains",

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pc/controls/controls.h"
 #include "pc/frontend/gpu.h"
@@ -574,6 +575,92 @@ TEST_F(OverlayHost, TextHidesBehindTheFrontEndTheLauncherAndTheOpenTileEditor) {
         EXPECT_EQ(host->hide_text, c.hidden);
         EXPECT_EQ(seen, c.hidden) << "the layout is told";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What one frame's layout reads of a key the way every editor asks: pressed
+// now, held, and Ctrl with it.
+struct Reading {
+    bool pressed = false;
+    bool down = false;
+    bool ctrl = false;
+};
+
+// Each frame's events of one key (Z), and what each frame must read. A key
+// pressed and released between two frames counts once, in the first; its
+// release reaches the next.
+TEST_F(OverlayHost, EveryKeyPressIsReadByOneFrame) {
+    constexpr SDL_Scancode kZ = SDL_SCANCODE_Z;
+    struct Event {
+        SDL_Scancode code;
+        bool down;
+        uint16_t mod = KMOD_NONE;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Event>> frames;
+        std::vector<Reading> read;
+    };
+    const Case cases[] = {
+        {"a tap inside one frame", {{{kZ, true}, {kZ, false}}, {}, {}}, {{true, true}, {false, false}, {false, false}}},
+        {"a press and a release a frame apart", {{{kZ, true}}, {{kZ, false}}, {}},
+         {{true, true}, {false, false}, {false, false}}},
+        {"two taps in two frames", {{{kZ, true}, {kZ, false}}, {{kZ, true}, {kZ, false}}, {}},
+         {{true, true}, {true, true}, {false, false}}},
+        {"two taps inside one frame count in two", {{{kZ, true}, {kZ, false}, {kZ, true}, {kZ, false}}, {}, {}},
+         {{true, true}, {true, true}, {false, false}}},
+        {"a quick Ctrl+Z, the modifiers of its events",
+         {{{SDL_SCANCODE_LCTRL, true, KMOD_LCTRL},
+           {kZ, true, KMOD_LCTRL},
+           {kZ, false, KMOD_LCTRL},
+           {SDL_SCANCODE_LCTRL, false, KMOD_NONE}},
+          {},
+          {}},
+         {{true, true, true}, {false, false, false}, {false, false, false}}},
+        {"a key held: one press, then held", {{{kZ, true}}, {}, {{kZ, false}}},
+         {{true, true}, {false, true}, {false, false}}},
+    };
+    morvek_pc::controls::Controls controls;
+    controls.editor.open = true;  // an editor takes the keyboard
+    overlay::Extras extras;
+    extras.controls = &controls;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        update([] {}, extras);
+        for (size_t f = 0; f < c.frames.size(); ++f) {
+            SCOPED_TRACE(f);
+            for (const Event& e : c.frames[f]) {
+                SDL_Event sent = key(e.code, e.down);
+                sent.key.keysym.mod = e.mod;
+                send(sent);
+            }
+            Reading seen;
+            update(
+                [&] {
+                    seen = {ImGui::IsKeyPressed(kZ, false), ImGui::IsKeyDown(kZ), ImGui::GetIO().KeyCtrl};
+                },
+                extras);
+            EXPECT_EQ(seen.pressed, c.read[f].pressed);
+            EXPECT_EQ(seen.down, c.read[f].down);
+            EXPECT_EQ(seen.ctrl, c.read[f].ctrl);
+        }
+    }
+}
+
+// With no editor taking the keyboard a tap never reaches the GUI, and its
+// release is not held for a later frame that would take it.
+TEST_F(OverlayHost, AFilteredTapLeavesNothingForTheNextFrame) {
+    update([] {});
+    send(key(SDL_SCANCODE_Z, true));
+    send(key(SDL_SCANCODE_Z, false));
+    bool pressed = true;
+    update([&] { pressed = ImGui::IsKeyPressed(SDL_SCANCODE_Z, false); });
+    EXPECT_FALSE(pressed);
+    EXPECT_TRUE(host->input.held_back.empty());
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST(RewindMode, SeeksAndMessages) {
     EXPECT_EQ(app->seek_rewind(5), "No rewind history available");
     EXPECT_EQ(app->play_rewind_forward(), "Already at the latest recorded frame");
     app->settings.rewind_seconds = 0;
-    EXPECT_EQ(app->toggle_rewind(), "Enable rewind history under F1 \u2192 Simulation first");
+    EXPECT_EQ(app->toggle_rewind(), "Enable Rewind history (seconds) under F1 \u2192 Simulation first");
     EXPECT_FALSE(app->rewind_playback.playing);
     app->settings.rewind_seconds = 30;
     EXPECT_EQ(app->toggle_rewind(), "No earlier rewind state available");
@@ -380,6 +380,40 @@ TEST(RewindMode, LosingFocusFlushesTheInputRecording) {
     EXPECT_EQ(flushed.substr(0, header.size()), header);
     EXPECT_EQ(flushed.substr(header.size()), "10 0010\n");
     EXPECT_TRUE(app->recording);
+}
+
+// A resume whose shown update is gone is refused, and the rewind mode is
+// left all the same: no preview, no recorded view, no imported recording,
+// no playback.
+TEST(RewindMode, AResumeRefusedStillLeavesEveryRewindFieldAtRest) {
+    ApplicationBuilder b;
+    auto app = recording_app(b);
+    ASSERT_TRUE(app);
+    app->settings.rewind_seconds = 30;
+    run_updates(*app, 0, 10);
+    ASSERT_EQ(app->seek_rewind(0), std::nullopt);
+    ASSERT_TRUE(app->rewind_playback.preview);
+    app->rewind_playback.recorded_graphics = true;
+    app->rewind_playback.option = 1;
+    app->rewind_playback.imported = "{}";
+    app->rewind_playback.playing = true;
+    app->rewind_playback.accumulator = 2.5;
+    app->rewind_playback.range = std::pair<uint64_t, uint64_t>{1, 4};
+    app->rewind.clear();
+    morvek_test::push_frames(app->rewind, {app->campaign.game.tick + 3});
+
+    EXPECT_EQ(app->resume_rewind().error(), "The selected rewind state is no longer available");
+    rewind::Playback rest;
+    rest.backward = app->rewind_playback.backward;
+    rest.range = app->rewind_playback.range;  // the export range is the timeline's, kept
+    rest.update_nanoseconds = app->rewind_playback.update_nanoseconds;
+    rest.busy_nanoseconds = app->rewind_playback.busy_nanoseconds;
+    EXPECT_TRUE(app->rewind_playback == rest);
+    EXPECT_EQ(app->rewind_playback.option, 2) << "the recorded-view choice no longer offered";
+    // The game plays on from the frame shown.
+    const uint64_t tick = app->campaign.game.tick;
+    ASSERT_TRUE(app->game_tick(0));
+    EXPECT_EQ(app->campaign.game.tick, tick + 1);
 }
 
 }  // namespace

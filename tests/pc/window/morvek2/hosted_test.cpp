@@ -1040,5 +1040,34 @@ TEST(HostedBenchmark, ARunTakesTheFramesAndGivesThemBack) {
     if (!ran) GTEST_SKIP() << "no game view";
 }
 
+// Back with the title's menu open (opened by a press, as a player opens it)
+// closes the menu and stays in the second game; the next Back leaves.
+TEST(HostedCommands, BackClosesTheTitlesMenuBeforeLeaving) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    hosted::Native& n = morvek_test::host_kit(*app);
+    auto loaded = m2::title::Title::load(morvek_test::CampaignDisc::shared().input());
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    m2::title::Title title = std::move(loaded).value();
+    for (int i = 0; i < 40 && title.state.fade != 0; ++i) title.step(0, std::nullopt);
+    ASSERT_EQ(title.state.fade, 0) << "the title shown";
+    title.step(m2::title::kStart, std::nullopt);
+    ASSERT_TRUE(title.state.menu_open);
+    title.step(0, std::nullopt);
+    n.playback.content.value = m2::campaign::content::Title{std::move(title)};
+
+    ASSERT_TRUE(app->native_morvek2_touch(NativeCommand::Back).ok());
+    ASSERT_TRUE(app->native) << "still in the second game";
+    const auto* shown = std::get_if<m2::campaign::content::Title>(&n.playback.content.value);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->screen.state.menu_open);
+    testing::internal::CaptureStdout();
+    const Status left = app->native_morvek2_touch(NativeCommand::Back);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(left.ok()) << left.error();
+    EXPECT_FALSE(app->native);
+}
+
 }  // namespace
 }  // namespace morvek_pc::window

@@ -1,0 +1,107 @@
+// Quick key taps in the editors of the main window on the kit: a key
+// pressed and released between two frames, as a slow frame rate delivers
+// it, reaches the overlay through its event handler and acts once.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "core/game/game.h"
+#include "pc/window/application.h"
+#include "tests/support/application_builder.h"
+
+namespace morvek_pc::window {
+// Named: its batch holds other files' helpers of the same names.
+namespace key_taps_test {
+
+using morvek_test::ApplicationBuilder;
+
+// Down and up of one key inside one frame, then that frame.
+void tap(Application& app, SDL_Scancode code) {
+    SDL_Window* window = app.view->window()->sdl();
+    app.view->overlay->event(window, morvek_test::key_down(code));
+    app.view->overlay->event(window, morvek_test::key_up(code));
+    app.update_overlay();
+}
+
+TEST(KeyTaps, F5TappedInOneFrameStartsOnePlaytestOfTheStudio) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
+        app->studio_action(level_editor::Command{level_editor::Command::Open{}});
+        ASSERT_TRUE(app->studio.active) << app->studio.status;
+        app->update_overlay();  // the studio's first frame
+        tap(*app, SDL_SCANCODE_F5);
+        EXPECT_TRUE(app->studio.testing) << app->studio.status;
+        EXPECT_FALSE(app->studio.active);
+        // The held release reaches the next frame and asks for nothing.
+        for (int i = 0; i < 2; ++i) ASSERT_TRUE(app->game_tick(0));
+        const uint64_t tick = app->campaign.game.tick;
+        app->update_overlay();
+        EXPECT_TRUE(app->studio.testing);
+        EXPECT_EQ(app->campaign.game.tick, tick) << "no second playtest restarted the run";
+    });
+    ASSERT_TRUE(ran) << "no game view";
+}
+
+TEST(KeyTaps, F5AndEnterOnTheMissionsTabPlayTheTileMission) {
+    struct Case {
+        const char* name;
+        SDL_Scancode key;
+    };
+    const Case cases[] = {{"F5", SDL_SCANCODE_F5}, {"Enter", SDL_SCANCODE_RETURN}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationBuilder b;
+        auto app = b.built();
+        ASSERT_TRUE(app);
+        const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
+            app->open_trial();
+            ASSERT_TRUE(app->trial.open) << app->menu.notice;
+            ASSERT_EQ(app->trial.tab, trial::Tab::Missions);
+            app->update_overlay();
+            tap(*app, c.key);
+            EXPECT_FALSE(app->trial.open) << app->trial.status;
+            EXPECT_TRUE(app->campaign.game.trial.has_value()) << "the tile mission runs";
+            EXPECT_TRUE(campaign::on<campaign::screen::Playing>(app->campaign));
+        });
+        ASSERT_TRUE(ran) << "no game view";
+    }
+}
+
+// The shell's own keys are events too: F4 right after F12 steps the loaded
+// state once, and F7 tapped twice opens and closes the randomizer, each key
+// pressed and released before the next frame.
+TEST(KeyTaps, F4AfterF12StepsTheLoadedStateOnce) {
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(app->game_tick(0));
+    morvek_test::deliver(*app, {morvek_test::key_down(SDL_SCANCODE_F11), morvek_test::key_up(SDL_SCANCODE_F11)});
+    ASSERT_TRUE(app->menu.notice.starts_with("Saved state 1")) << app->menu.notice;
+    const uint64_t saved = app->campaign.game.tick;
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(app->game_tick(0));
+
+    morvek_test::deliver(*app, {morvek_test::key_down(SDL_SCANCODE_F12), morvek_test::key_up(SDL_SCANCODE_F12),
+                                morvek_test::key_down(SDL_SCANCODE_F4), morvek_test::key_up(SDL_SCANCODE_F4)});
+    EXPECT_TRUE(app->paused);
+    app->advance_simulation(1.0 / 30);
+    EXPECT_EQ(app->campaign.game.tick, saved + 1) << app->menu.notice;
+    app->advance_simulation(1.0 / 30);
+    EXPECT_EQ(app->campaign.game.tick, saved + 1) << "one step for one press";
+}
+
+TEST(KeyTaps, F7TappedTwiceOpensAndClosesTheRandomizer) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    morvek_test::deliver(*app, {morvek_test::key_down(SDL_SCANCODE_F7), morvek_test::key_up(SDL_SCANCODE_F7)});
+    EXPECT_TRUE(app->randomizer.open);
+    morvek_test::deliver(*app, {morvek_test::key_down(SDL_SCANCODE_F7), morvek_test::key_up(SDL_SCANCODE_F7)});
+    EXPECT_FALSE(app->randomizer.open);
+}
+
+}  // namespace key_taps_test
+}  // namespace morvek_pc::window
