@@ -602,8 +602,10 @@ Morvek2Kit make_kit() {
     // The blades' colliders in front of the bodies, at the height of a
     // body's box (which stands about the feet).
     for (WeaponRow& row : area.weapons.registry)
-        if ((row.id == kAreaHeroWeapon || row.id == kAreaGuardWeapon) && row.radius != 0)
+        if ((row.id == kAreaHeroWeapon || row.id == kAreaGuardWeapon) && row.radius != 0) {
             row.centre = {0, int16_t(kKitBodyJoint - kKitStrikeHeight), int16_t(-kKitReach)};
+            row.radius = kKitBladeRadius;
+        }
     // Stepping back and crawling: the walk's keys at their own speeds.
     for (const MotClip& clip : std::vector<MotClip>(area.clips.clips))
         if (clip.id == kAreaWalkClip)

@@ -134,6 +134,10 @@ inline constexpr uint8_t kKitStrikeEnd = 14;
 inline constexpr uint8_t kKitComboFrame = 16;
 inline constexpr uint32_t kKitStrikingJoints = 1u << 1;
 inline constexpr int16_t kKitReach = 350;
+// The blade's collider is a cube this many units to each side of its
+// centre, so that a swing also lands on a body pressed against the
+// attacker's front.
+inline constexpr int16_t kKitBladeRadius = 150;
 inline constexpr int16_t kKitStrikeHeight = 400;
 // How far above a body's root its weapon's joint stands.
 inline constexpr int16_t kKitBodyJoint = 900;
