@@ -11,7 +11,6 @@
 #include "assets/morvek2/collision.h"
 #include "assets/morvek2/edition.h"
 #include "assets/morvek2/effects.h"
-#include "assets/morvek2/frontend.h"
 #include "assets/morvek2/layout.h"
 #include "assets/morvek2/math.h"
 #include "assets/morvek2/music.h"
@@ -735,12 +734,7 @@ Morvek2Kit make_kit() {
     plant_second_game_math(kit.game);
     // The results screen every area leads to: its sheet (with the two
     // button icons inside it), the digits and the ranks.
-    {
-        const std::string folder(morvek_assets::morvek2::frontend::kGameImageFolder);
-        kit.game.volume.add(folder, "result.tim", result_sheet(224, 240));
-        kit.game.volume.add(folder, "rsltnum.tim", result_sheet(12, 24));
-        kit.game.volume.add(folder, "rank.tim", tim(2, {{.width = 8, .height = 14, .fill = 0x03E0}}));
-    }
+    kit.game.add_results_sheets(result_sheet(224, 240));
     // Map 2, whose props Level Studio's mixed-game example places.
     kit.game.add_stage(kKitPropsMap, props_stage());
 
