@@ -67,8 +67,8 @@ inline constexpr std::string_view kMurrethDisc =
 inline constexpr const char* kFpsWindow = "##morvek2-fps";
 // Escape in gameplay asks before the window ends.
 inline constexpr std::string_view kQuitQuestion = "Quit the game? Enter: quit · Esc: back";
-// A failed step is shown with its message and the way out of it: to the
-// title, or out of the window when the disc has none to show.
+// A failed step is shown with its message and the way out of it: back to
+// the title, or out of the window for a campaign entered at a sequence.
 inline constexpr std::string_view kFailureTitle = "The game stopped";
 inline constexpr std::string_view kFailureToTitle = "Enter: back to the title";
 inline constexpr std::string_view kFailureQuit = "Enter: quit";
