@@ -589,7 +589,11 @@ Morvek2Kit make_kit() {
          {std::pair{kKitAttackClip, kKitAttackFrames}, std::pair{kKitHurtClip, kKitHurtFrames},
           std::pair{kKitJumpClip, kKitJumpFrames}, std::pair{kKitFallClip, kKitFallFrames},
           std::pair{kKitLandClip, kKitLandFrames}})
-        area.clips.clips.push_back({.id = id, .frames = frames, .root = held(frames), .joints = {held(frames)}});
+        area.clips.clips.push_back({.id = id,
+                                    .frames = frames,
+                                    .value_8 = id == kKitAttackClip ? kKitLungeSpeed : int16_t(0),
+                                    .root = held(frames),
+                                    .joints = {held(frames)}});
     // The swing's row: the weapon's joint strikes while the row is open.
     area.weapons.attacks->push_back({.motion = kKitAttackClip,
                                      .power = kKitAttackPower,

@@ -127,6 +127,9 @@ inline constexpr int16_t kKitCrawlSpeed = 16;
 // kKitStrikeHeight above the floor, so a swing lands on a body standing
 // within about kKitReach of the attacker's front.
 inline constexpr int16_t kKitAttackClip = 313;
+// A swing carries its body forward this far an update, as a lunge: an
+// attacker closes in on its target while it strikes and chains.
+inline constexpr int16_t kKitLungeSpeed = 60;
 inline constexpr uint16_t kKitAttackFrames = 24;
 inline constexpr uint8_t kKitAttackPower = 20;
 inline constexpr uint8_t kKitStrikeStart = 8;
