@@ -97,23 +97,25 @@ TEST(Morvek2KitFight, AnIdleHeroIsStruckDownByTheGuardsAndTheAreaIsLost) {
     EXPECT_TRUE(std::holds_alternative<campaign::content::MissionFailed>(p.content.value));
 }
 
-// The hero (kept alive by the practice tools' god mode) holds its ground
-// and presses Square: the first press draws, the next swing, each swing
-// turning toward the nearest guard. Both guards fall to its blows, the
+// Unseen (the practice tools' switch that keeps the guards from noticing
+// the hero), the hero walks up the open floor between the wall and the
+// ledge and presses Square at the guards: each press starts an attack, the
+// nearest unwary guard falls to it, and with both guards dead the
 // eliminate-all area is cleared and the results screen follows.
-TEST(Morvek2KitFight, TheHerosSwingsFellBothGuardsAndTheAreaIsCleared) {
+TEST(Morvek2KitFight, TheHerosSquareFellsBothGuardsAndTheAreaIsCleared) {
     Playback p = kit_playback(morvek_test::kKitPatrolSequence);
     auto* session = gameplay(p);
     ASSERT_NE(session, nullptr);
-    hero(*session).invulnerable = true;
+    session->world.ai.ignore_player = true;
     const std::vector<size_t> slots = guards(*session);
     ASSERT_EQ(slots.size(), 2u);
+    constexpr int kWalk = 95;  // to within reach of the first guard
     bool hero_swung = false;
     std::vector<bool> felled(slots.size(), false);
     std::optional<m2::mission::Outcome> outcome;
     int update = 0;
     for (; update < 3000 && gameplay(p); ++update) {
-        const uint16_t pad = update % 8 < 2 ? m2::input::kSquare : 0;
+        const uint16_t pad = update < kWalk ? m2::input::kUp : update % 8 < 2 ? m2::input::kSquare : 0;
         const auto stepped = p.step(pad);
         ASSERT_TRUE(stepped.ok()) << "update " << update << ": " << stepped.error();
         auto* s = gameplay(p);
