@@ -238,18 +238,20 @@ TEST(Morvek2NativeCommand, RendersTheKitsCornerWithItsWallLedgeAndCrate) {
     struct Kind {
         std::string name;
         bool (*is)(int r, int g, int b);
+        size_t least;  // pixels
     };
+    // The crate's lower half stands behind the hero's closed body.
     const std::vector<Kind> kinds = {
-        {"slate wall", [](int r, int g, int b) { return b > r + 25 && b > g + 15 && b < 180; }},
-        {"orange ledge", [](int r, int g, int b) { return r > 150 && g > 60 && g < 150 && b < 60; }},
-        {"yellow crate", [](int r, int g, int b) { return r > 150 && g > 150 && b < 90; }},
-        {"green slab", [](int r, int g, int b) { return g > r + 40 && g > b + 40; }},
+        {"slate wall", [](int r, int g, int b) { return b > r + 25 && b > g + 15 && b < 180; }, 5000},
+        {"orange ledge", [](int r, int g, int b) { return r > 150 && g > 60 && g < 150 && b < 60; }, 5000},
+        {"yellow crate", [](int r, int g, int b) { return r > 150 && g > 150 && b < 90; }, 1500},
+        {"green slab", [](int r, int g, int b) { return g > r + 40 && g > b + 40; }, 5000},
     };
     for (const Kind& kind : kinds) {
         size_t count = 0;
         for (size_t at = 0; at + 3 < picture->rgba.size(); at += 4)
             count += kind.is(picture->rgba[at], picture->rgba[at + 1], picture->rgba[at + 2]) ? 1 : 0;
-        EXPECT_GT(count, 5000u) << kind.name;
+        EXPECT_GT(count, kind.least) << kind.name;
     }
 }
 
