@@ -29,6 +29,7 @@ const std::array kCommands = {
     Command{"benchmark", commands::benchmark, 2, kAny},
     Command{"demo", commands::demo, 2, kAny},
     Command{"replay", commands::replay, 3, kAny},
+    Command{"replay-m2", morvek2::replay_command, 3, kAny},
     Command{"check-retail", commands::check_retail, 3, 4},
     Command{"prepare-retail", commands::prepare_retail, 5, 6},
     Command{"record-retail", commands::record_retail, 4, 6},
@@ -46,12 +47,13 @@ const std::array kCommands = {
     Command{"prepare-web", commands::prepare_web, 3, 4},
 };
 
-const std::array<std::string_view, 23> kUsageLines = {
+const std::array<std::string_view, 24> kUsageLines = {
     "morvek-pc play [DISC] [OPTIONS] [--quick] [--record DIRECTORY]",
     "morvek-pc benchmark DISC [--preset NAME] [--output REPORT.json]",
     "morvek-pc demo DISC [--clips IDS] [--loop] [--clean]",
     "morvek-pc demo --list",
     "morvek-pc replay DISC INPUT.txt [OPTIONS] [--capture OUTPUT.png]",
+    morvek2::kReplayUsage,
     "morvek-pc check-retail DISC UPDATES.ram.gz [UPDATE_LIMIT | --scenario]",
     "morvek-pc prepare-retail DISC UPDATES.ram.gz ARCHIVE.json REPLAY.json [--scenario]",
     "morvek-pc record-retail DISC REPLAY.json VIDEO.mp4 [START_FRAME [END_FRAME]]",

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -30,10 +31,12 @@
 #include "pc/morvek2/native/dravel_source.h"
 #include "pc/morvek2/native/render/capture.h"
 #include "pc/morvek2/native/render/story.h"
+#include "pc/morvek2/native/replay.h"
 #include "pc/morvek2/native/session.h"
 #include "pc/morvek2/native/window/application.h"
 #include "pc/settings/settings.h"
 #include "pc/session/options.h"
+#include "pc/session/replay.h"
 #include "pc/settings/store.h"
 #include "pc/source/disc_source.h"
 #include "pc/startup.h"
@@ -60,6 +63,7 @@ inline constexpr std::string_view kDravelRanges =
 inline constexpr std::string_view kMissingSequence = "Missing Morvek 2 sequence";
 inline constexpr uint64_t kLastItem = 20;
 inline constexpr uint8_t kDifficulty = 1;  // the campaign's normal difficulty
+inline constexpr std::string_view kReplayAlone = "replay-m2 replays one area: use --sequence ID, without --menu or --dravel";
 
 
 // Hexadecimal with the parse texts of decimal numbers.
@@ -517,6 +521,29 @@ Status native_command(const Args& args) {
     if (o.dravel) return dravel(std::move(disc), o, std::move(s), render, output);
     if (render) return render_sequence(disc, o, s, output);
     return play_sequence(std::move(disc), disc_path, o, std::move(s));
+}
+
+Status replay_command(const Args& args) {
+    if (args.size() < 3) return fail(std::string(kReplayUsage));
+    // The options as play-m2-jp reads them, after the disc and the input.
+    Args options{"play-m2-jp", args[1]};
+    options.insert(options.end(), args.begin() + 3, args.end());
+    const Options o = MORVEK_TRY(native_options(options));
+    if (o.menu || o.dravel) return fail(std::string(kReplayAlone));
+    const std::filesystem::path input = args[2];
+    const morvek_assets::Bytes bytes = MORVEK_TRY(session::read_input(input));
+    const auto runs = session::parse_inputs({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    if (!runs.ok()) return fail(input.string() + ":" + runs.error());
+    morvek_assets::morvek2::DiscInput disc = MORVEK_TRY(open_disc(args[1]));
+    const auto campaign = MORVEK_TRY(morvek_assets::morvek2::campaign::Campaign::load(disc));
+    if (o.sequence >= campaign.sequences.size()) return fail(std::string(kMissingSequence));
+    std::optional<Loadout> loadout;
+    if (!o.loadout.empty()) loadout = inventory(o);
+    native::campaign::Playback playback = MORVEK_TRY(
+        native::campaign::Playback::load(std::move(disc), size_t(o.sequence), kDifficulty, o.seed, loadout, std::nullopt));
+    const Status played = native::replay::play(playback, *runs, std::cout);
+    std::cout.flush();
+    return played;
 }
 
 }  // namespace morvek_pc::morvek2

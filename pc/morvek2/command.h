@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,11 @@ Status command(const Args& args, const CommandParts& parts);
 
 // play-m2-jp and render-m2-jp, the native second-game commands.
 Status native_command(const Args& args);
+
+// replay-m2 DISC INPUT [--sequence ID] [--seed N] [--loadout ...]: the
+// headless replay of one area, its rows on standard output.
+inline constexpr std::string_view kReplayUsage = "morvek-pc replay-m2 MORVEK2.cue INPUT.txt [--sequence ID] [--seed N]";
+Status replay_command(const Args& args);
 
 // Their options, with the defaults.
 struct NativeOptions {

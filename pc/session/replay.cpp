@@ -50,20 +50,6 @@ std::optional<uint16_t> parse_buttons(std::string_view text) {
     return uint16_t(value);
 }
 
-// The input file's bytes, read as every user file is; a failure names the
-// file, and a text that is not UTF-8 the first line that is not.
-Result<morvek_assets::Bytes> read_input(const std::filesystem::path& path) {
-    auto bytes = storage::read(path, kInputFileLimit);
-    if (!bytes.ok()) return fail(format("{}: {}", path.string(), bytes.error()));
-    const std::string_view text = text_of(*bytes);
-    if (!morvek_assets::utf8::valid(text)) {
-        recording::Lines lines(text);
-        size_t number = 1;
-        for (auto line = lines.next(); line && morvek_assets::utf8::valid(*line); line = lines.next()) ++number;
-        return fail(format("{}:{}: not UTF-8 text", path.string(), number));
-    }
-    return std::move(*bytes);
-}
 
 // Text that reaches the stream in large pieces, and whatever is left when
 // the replay ends, however it ends.
@@ -87,6 +73,19 @@ private:
 };
 
 }  // namespace
+
+Result<morvek_assets::Bytes> read_input(const std::filesystem::path& path) {
+    auto bytes = storage::read(path, kInputFileLimit);
+    if (!bytes.ok()) return fail(format("{}: {}", path.string(), bytes.error()));
+    const std::string_view text = text_of(*bytes);
+    if (!morvek_assets::utf8::valid(text)) {
+        recording::Lines lines(text);
+        size_t number = 1;
+        for (auto line = lines.next(); line && morvek_assets::utf8::valid(*line); line = lines.next()) ++number;
+        return fail(format("{}:{}: not UTF-8 text", path.string(), number));
+    }
+    return std::move(*bytes);
+}
 
 Result<std::vector<InputRun>> parse_inputs(std::string_view text) {
     std::vector<InputRun> runs;

@@ -31,6 +31,11 @@ struct InputRun {
     friend bool operator==(const InputRun&, const InputRun&) = default;
 };
 
+// An input file's bytes (a regular file of at most kInputFileLimit bytes of
+// UTF-8 text), read as every user file is; a failure names the file, and a
+// text that is not UTF-8 the first line that is not.
+morvek_assets::Result<morvek_assets::Bytes> read_input(const std::filesystem::path& path);
+
 // The runs of an input file's text; comments run from "#" to the line end.
 morvek_assets::Result<std::vector<InputRun>> parse_inputs(std::string_view text);
 

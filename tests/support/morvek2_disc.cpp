@@ -498,6 +498,14 @@ Bytes palette_sheet(uint16_t width, uint16_t height) {
 
 }  // namespace
 
+Morvek2Disc& Morvek2Disc::add_results_sheets(Bytes result) {
+    const std::string image(morvek2::frontend::kGameImageFolder);
+    volume.add(image, "result.tim", std::move(result));
+    volume.add(image, "rsltnum.tim", palette_sheet(12, 24));
+    volume.add(image, "rank.tim", tim(2, {{.width = 8, .height = 14, .fill = 0x0600}}));
+    return *this;
+}
+
 Morvek2Disc& Morvek2Disc::add_frontend_files(const FrontendFiles& files) {
     namespace fe = morvek2::frontend;
     for (size_t i = 0; i < files.movie_lengths.size(); ++i)

@@ -335,6 +335,11 @@ public:
 
     // --- The front end's movies, narration tables and pictures.
     Morvek2Disc& add_frontend_files(const FrontendFiles& files);
+    // The results screen's pictures alone, in the game's image folder:
+    // `result` as result.tim, the digits and the ranks as
+    // add_frontend_files writes them (a disc given both leaves them out of
+    // the frontend files' `replace`).
+    Morvek2Disc& add_results_sheets(Bytes result);
 
     struct Files {
         Bytes system_cnf, game_exe, volume_dat;

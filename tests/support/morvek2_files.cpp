@@ -596,16 +596,18 @@ Bytes cue_table(const std::vector<CueRecord>& records, bool end_marker) {
     return out;
 }
 
-Bytes program_bank(uint8_t tag, size_t programs, size_t frames, size_t effect_frames) {
+Bytes program_bank(uint8_t tag, size_t programs, size_t frames, size_t effect_frames, bool full) {
     vab::Bank bank;
     bank.volume = uint8_t(100 + tag % 27);
     bank.pan = uint8_t(tag % 128);
+    const int32_t gain = full ? kFullBankGain : 1;
     for (size_t p = 0; p < programs + (effect_frames ? 1 : 0); ++p) {
-        bank.programs[int(p)] = {.volume = uint8_t(120 - p % 64),
-                                 .tones = {{.volume = uint8_t(tag + p), .sample = int16_t(p + 1)}}};
+        const uint8_t tone = full ? uint8_t(127) : uint8_t(tag + p);
+        bank.programs[int(p)] = {.volume = uint8_t(120 - p % 64), .tones = {{.volume = tone, .sample = int16_t(p + 1)}}};
         if (p == programs) frames = effect_frames;
         std::vector<int16_t> pcm(frames);
-        for (size_t i = 0; i < frames; ++i) pcm[i] = int16_t((tag * 131 + p * 977 + i * 61) % 4096 - 2048);
+        for (size_t i = 0; i < frames; ++i)
+            pcm[i] = int16_t(gain * (int32_t((tag * 131 + p * 977 + i * 61) % 4096) - 2048));
         bank.samples.push_back(vab::encode(pcm));
     }
     return vab::build(bank);

@@ -32,9 +32,9 @@ namespace morvek_test {
 
 namespace {
 
-// The sounds of the stage's banks (programs 0 to 123, whose tones' volumes,
-// rising with the program, stay within 127), each a short tone this many
-// frames long, and how often the map's ambient call sounds.
+// The sounds of the stage's banks (programs 0 to 123, every tone at full
+// volume, as loud as the main kit's), each a short tone this many frames
+// long, and how often the map's ambient call sounds.
 constexpr size_t kKitSounds = 124;
 constexpr size_t kKitSoundFrames = 2016;
 constexpr int16_t kKitAmbienceInterval = 90;
@@ -139,29 +139,49 @@ Bytes sky_model() {
     return mdl(m);
 }
 
-// A body 1,500 high and 500 wide standing on its root: two crossed
-// upright quads, each wound both ways so that it shows from every side,
-// over a 16 × 16 picture of one colour at (0, 0); two bare joints above it
-// hold the weapons.
+// A closed box of the body's joint 0 from (x0, y0, z0) to (x1, y1, z1)
+// over the body's picture, each face wound both ways so that it shows from
+// every side, its top lit fully and its sides darker so that its edges
+// show as it turns.
+void add_body_box(Mdl& m, std::array<int16_t, 3> from, std::array<int16_t, 3> to) {
+    auto& vertices = m.joints[0].vertices;
+    const auto first = uint16_t(vertices.size());
+    // first + 0-3 at y0 and + 4-7 at y1, each (x0, z0), (x1, z0), (x0, z1), (x1, z1).
+    for (const int16_t y : {from[1], to[1]})
+        for (const int16_t z : {from[2], to[2]})
+            for (const int16_t x : {from[0], to[0]}) vertices.push_back({{x, y, z}, uint16_t(vertices.size())});
+    const auto face = [&](std::array<int, 4> q, uint8_t grey) {
+        for (const auto& [a, b, c, d] : {q, std::array<int, 4>{q[1], q[0], q[3], q[2]}}) {
+            MdlFace f = MdlFace::quad(uint16_t(first + a), uint16_t(first + b), uint16_t(first + c),
+                                      uint16_t(first + d), 0x100);
+            f.uv = {{{0, 0}, {15, 0}, {0, 15}, {15, 15}}};
+            f.grey = {grey, grey, grey, grey};
+            m.faces.push_back(f);
+        }
+    };
+    face({0, 1, 2, 3}, 128);
+    face({4, 5, 6, 7}, 96);
+    face({0, 1, 4, 5}, 112);
+    face({3, 2, 7, 6}, 112);
+    face({2, 0, 6, 4}, 104);
+    face({1, 3, 5, 7}, 104);
+}
+
+// A body 1,500 high and 500 wide standing on its root, closed boxes per
+// limb (two legs, the trunk with its arms, the head) over a 16 × 16
+// picture of one colour at (0, 0); two bare joints above the root hold the
+// weapons.
 std::pair<Bytes, Bytes> body_model(uint16_t colour) {
     Mdl m;
-    m.joints = {{.parent = -1,
-                 .vertices = {{{-250, -1500, 0}, 0},
-                              {{250, -1500, 0}, 1},
-                              {{-250, 0, 0}, 2},
-                              {{250, 0, 0}, 3},
-                              {{0, -1500, -250}, 4},
-                              {{0, -1500, 250}, 5},
-                              {{0, 0, -250}, 6},
-                              {{0, 0, 250}, 7}}},
-                {.parent = 0, .offset = {0, -900, 0}, .vertices = {}},
+    m.joints = {{.parent = -1, .vertices = {}},
+                {.parent = 0, .offset = {0, int16_t(-kKitBodyJoint), 0}, .vertices = {}},
                 {.parent = 1, .offset = {0, -300, 0}, .vertices = {}}};
-    for (const auto& [a, b, c, d] : std::vector<std::array<uint16_t, 4>>{{0, 1, 2, 3}, {1, 0, 3, 2}, {4, 5, 6, 7}, {5, 4, 7, 6}}) {
-        MdlFace face = MdlFace::quad(a, b, c, d, 0x100);
-        face.uv = {{{0, 0}, {15, 0}, {0, 15}, {15, 15}}};
-        face.grey = {128, 128, 128, 128};
-        m.faces.push_back(face);
-    }
+    add_body_box(m, {-230, -800, -90}, {-30, 0, 90});       // the legs
+    add_body_box(m, {30, -800, -90}, {230, 0, 90});
+    add_body_box(m, {-200, -1280, -130}, {200, -800, 130});  // the trunk
+    add_body_box(m, {-250, -1250, -80}, {-200, -850, 80});   // the arms
+    add_body_box(m, {200, -1250, -80}, {250, -850, 80});
+    add_body_box(m, {-110, -1500, -110}, {110, -1280, 110});  // the head
     return {mdl(m), texture_archive({tim(2, {{.x = 0, .y = 0, .width = 16, .height = 16,
                                                .words = std::vector<uint16_t>(16 * 16, colour)}})})};
 }
@@ -560,6 +580,35 @@ Morvek2Kit make_kit() {
                                 .frames = kKitClimbFrames,
                                 .root = ramp(int16_t(kKitClimbFrames)),
                                 .joints = {ramp(int16_t(kKitClimbFrames))}});
+    // The swing and the stagger stand still at their roots: an attack's
+    // start puts the body where the clip's root is.
+    const auto held = [](uint16_t frames) {
+        return MotTrack{{{0, 0, 0}, 0}, {{0, 0, 0}, int16_t(frames)}};
+    };
+    for (const auto& [id, frames] :
+         {std::pair{kKitAttackClip, kKitAttackFrames}, std::pair{kKitHurtClip, kKitHurtFrames},
+          std::pair{kKitJumpClip, kKitJumpFrames}, std::pair{kKitFallClip, kKitFallFrames},
+          std::pair{kKitLandClip, kKitLandFrames}})
+        area.clips.clips.push_back({.id = id,
+                                    .frames = frames,
+                                    .value_8 = id == kKitAttackClip ? kKitLungeSpeed : int16_t(0),
+                                    .root = held(frames),
+                                    .joints = {held(frames)}});
+    // The swing's row: the weapon's joint strikes while the row is open.
+    area.weapons.attacks->push_back({.motion = kKitAttackClip,
+                                     .power = kKitAttackPower,
+                                     .steering = kKitStrikeStart,
+                                     .combo = kKitComboFrame,
+                                     .start = kKitStrikeStart,
+                                     .end = kKitStrikeEnd,
+                                     .mask = kKitStrikingJoints});
+    // The blades' colliders in front of the bodies, at the height of a
+    // body's box (which stands about the feet).
+    for (WeaponRow& row : area.weapons.registry)
+        if ((row.id == kAreaHeroWeapon || row.id == kAreaGuardWeapon) && row.radius != 0) {
+            row.centre = {0, int16_t(kKitBodyJoint - kKitStrikeHeight), int16_t(-kKitReach)};
+            row.radius = kKitBladeRadius;
+        }
     // Stepping back and crawling: the walk's keys at their own speeds.
     for (const MotClip& clip : std::vector<MotClip>(area.clips.clips))
         if (clip.id == kAreaWalkClip)
@@ -571,6 +620,10 @@ Morvek2Kit make_kit() {
                 copy.value_8 = speed;
                 area.clips.clips.push_back(copy);
             }
+    // A body moves by its clips' speeds, never by their roots, which every
+    // jump, attack and stand puts the body on: only the climb carries it.
+    for (MotClip& clip : area.clips.clips)
+        if (clip.id != kKitClimbClip) clip.root = held(clip.frames);
     // Every move the direction keys reach, standing, with the weapon drawn
     // and crouched: turning on the spot (the idle's keys; the controls turn
     // the body), walking forward and stepping back. The guards walk, turn
@@ -588,6 +641,26 @@ Morvek2Kit make_kit() {
             actor.motions.insert(actor.motions.end(), moves.begin(), moves.end());
             actor.motions.push_back({0x0701, kKitDrawClip});
         }
+    // Fights: every attack the standing, crouched and jumping moves start,
+    // the stealth kills and their victims' halves (a victim plays the
+    // attacker's definition), the staggers and knock-backs, and the deaths.
+    std::vector<std::pair<int16_t, int16_t>> fight;
+    for (int16_t a = 0x0900; a <= 0x0916; ++a)
+        if (a <= 0x090C || a >= 0x0910) fight.push_back({a, kKitAttackClip});
+    for (int16_t a = 0x0920; a <= 0x0926; ++a) fight.push_back({a, kKitAttackClip});
+    for (int16_t a = 0x0B10; a <= 0x0B16; ++a) fight.push_back({a, kAreaDeathClip});
+    for (int16_t a = 0x0A00; a <= 0x0A03; ++a) fight.push_back({a, kKitHurtClip});
+    for (int16_t a = 0x0A21; a <= 0x0A26; ++a) fight.push_back({a, kKitHurtClip});
+    for (int16_t a = 0x0B01; a <= 0x0B05; ++a) fight.push_back({a, kAreaDeathClip});
+    for (ModuleActor& actor : area.actors)
+        if (actor.kind < 3 || actor.kind == kAreaGuard) actor.motions.insert(actor.motions.end(), fight.begin(), fight.end());
+    // The heroes jump, fall and land; a guard only falls.
+    for (ModuleActor& actor : area.actors) {
+        if (actor.kind < 3)
+            for (int16_t a = 0x0600; a <= 0x0607; ++a) actor.motions.push_back({a, kKitJumpClip});
+        if (actor.kind < 3 || actor.kind == kAreaGuard)
+            actor.motions.insert(actor.motions.end(), {{0x0702, kKitFallClip}, {0x0703, kKitLandClip}});
+    }
     for (size_t hero = 0; hero < 3; ++hero)
         area.actors[hero].motions.insert(area.actors[hero].motions.end(), {{0x0400, kKitHangClip},
                                                                            {0x0401, kKitHangClip},
@@ -599,11 +672,13 @@ Morvek2Kit make_kit() {
     for (size_t sequence : kKitBenchmarkSequences)
         area.campaign.sequences[sequence] = {.code = 0x36, .value = kKitMap, .next = uint16_t(kKitResults)};
     // Alone, the player would clear an eliminate-all area at once, which
-    // closes the pad: those areas end at a spot off the floor instead.
+    // closes the pad: those areas end at a spot on the floor ahead instead.
     for (size_t sequence : kKitBenchmarkSequences)
         if (sequence != kKitPatrolSequence)
-            area.campaign.sequences[sequence] = {
-                .code = 0x31, .value = kKitMap, .next = uint16_t(kKitResults), .words = {0, 0, 30000, 100}};
+            area.campaign.sequences[sequence] = {.code = 0x31,
+                                                 .value = kKitMap,
+                                                 .next = uint16_t(kKitResults),
+                                                 .words = {0, 0, kKitGoalZ, kKitGoalRadius}};
     area.campaign.sequences[kKitResults] = {.code = 0x40};
     area.campaign.starts[0] = uint16_t(kKitSequence);
     area.campaign.starts[1] = uint16_t(kKitPatrolSequence);
@@ -661,6 +736,9 @@ Morvek2Kit make_kit() {
             if (resource.hashes == hashes) resource.data = hud_effect_archive(area.effect_counts[0]);
     }
     plant_second_game_math(kit.game);
+    // The results screen every area leads to: its sheet (with the two
+    // button icons inside it), the digits and the ranks.
+    kit.game.add_results_sheets(result_sheet(224, 240));
     // Map 2, whose props Level Studio's mixed-game example places.
     kit.game.add_stage(kKitPropsMap, props_stage());
 
@@ -687,8 +765,8 @@ Morvek2Kit make_kit() {
     SoundFiles sound{.letters = "VQB", .intervals = {0, kKitAmbienceInterval}};
     uint8_t tag = 1;
     for (char letter : {'V', 'Q', 'B'})
-        sound.stage_banks[{letter, uint32_t(kKitMap)}] = program_bank(tag++, kKitSounds, kKitSoundFrames);
-    sound.ambience_banks[uint32_t(kKitMap)] = program_bank(tag++, 3, kKitSoundFrames);
+        sound.stage_banks[{letter, uint32_t(kKitMap)}] = program_bank(tag++, kKitSounds, kKitSoundFrames, 0, true);
+    sound.ambience_banks[uint32_t(kKitMap)] = program_bank(tag++, 3, kKitSoundFrames, 0, true);
     // The heroes' voices, which the model library reads from map 0's banks;
     // the first hero's (bank 0, the one Level Studio lists first) ends with
     // a short sound effect.
@@ -700,6 +778,9 @@ Morvek2Kit make_kit() {
     uint8_t channel = 0;
     for (const uint16_t cue : morvek_assets::morvek2::music::kMusicCues)
         cues.push_back({.number = cue, .channel = channel++, .start = 0, .end = 1});
+    // The menu bank the results screen plays its cursor and confirmation
+    // from.
+    sound.menu = program_bank(tag++, 8, kKitSoundFrames, 0, true);
     sound.music_path = kKitMusicPathText;
     sound.music_cues = cue_table(cues);
     kit.game.add_sound_banks(sound);

@@ -31,6 +31,11 @@ inline constexpr size_t kKitPatrolSequence = 28;
 inline constexpr std::array<size_t, 4> kKitBenchmarkSequences{9, 28, 134, 189};
 // The results every kit area leads to.
 inline constexpr size_t kKitResults = 21;
+// The goal of the areas the player plays alone (9, 134 and 189), in the
+// objective's units of 1,000: x and z within kKitGoalRadius of (0,
+// kKitGoalZ), from 3,000 to 5,999 ahead of the start along +z.
+inline constexpr int16_t kKitGoalZ = 4;
+inline constexpr int16_t kKitGoalRadius = 1;
 // The kit's map; its number is also the areas' equipment level, low enough
 // that no equipment screen comes first.
 inline constexpr uint16_t kKitMap = 1;
@@ -113,6 +118,46 @@ inline constexpr int16_t kKitCrawlClip = 311;
 inline constexpr int16_t kKitCrawlBackClip = 312;
 inline constexpr int16_t kKitBackSpeed = 24;
 inline constexpr int16_t kKitCrawlSpeed = 16;
+// Fighting. Every attack the heroes and the guards start (0x09xx, the
+// stealth kills among them) plays one swing of kKitAttackFrames, still at
+// its root so that it moves nobody; its attack row opens the weapon's joint
+// (joint 1, kKitStrikingJoints) from frame kKitStrikeStart to
+// kKitStrikeEnd, and Square pressed near kKitComboFrame chains the next
+// swing. The weapon's collider sits kKitReach in front of the body at
+// kKitStrikeHeight above the floor, so a swing lands on a body standing
+// within about kKitReach of the attacker's front.
+inline constexpr int16_t kKitAttackClip = 313;
+// A swing carries its body forward this far an update, as a lunge: an
+// attacker closes in on its target while it strikes and chains.
+inline constexpr int16_t kKitLungeSpeed = 60;
+inline constexpr uint16_t kKitAttackFrames = 24;
+inline constexpr uint8_t kKitAttackPower = 20;
+inline constexpr uint8_t kKitStrikeStart = 8;
+inline constexpr uint8_t kKitStrikeEnd = 14;
+inline constexpr uint8_t kKitComboFrame = 16;
+inline constexpr uint32_t kKitStrikingJoints = 1u << 1;
+inline constexpr int16_t kKitReach = 350;
+// The blade's collider is a cube this many units to each side of its
+// centre, so that a swing also lands on a body pressed against the
+// attacker's front.
+inline constexpr int16_t kKitBladeRadius = 150;
+inline constexpr int16_t kKitStrikeHeight = 400;
+// How far above a body's root its weapon's joint stands.
+inline constexpr int16_t kKitBodyJoint = 900;
+// A blow plays the stagger (0x0A00 to 0x0A03) and the knock-backs, and a
+// death the area's falling motion.
+inline constexpr int16_t kKitHurtClip = 314;
+inline constexpr uint16_t kKitHurtFrames = 12;
+// Jumping (Space, 0x0600 to 0x0607): the jump's vertical speed follows its
+// clip's frames, rising for the first half (about 1,170 up over
+// kKitJumpFrames) and falling for the second; a body still above its floor
+// then falls (0x0702, also the let-go from a ledge) until it lands (0x0703).
+inline constexpr int16_t kKitJumpClip = 315;
+inline constexpr uint16_t kKitJumpFrames = 24;
+inline constexpr int16_t kKitFallClip = 316;
+inline constexpr uint16_t kKitFallFrames = 20;
+inline constexpr int16_t kKitLandClip = 317;
+inline constexpr uint16_t kKitLandFrames = 8;
 
 // Map 2: nine props (triangles 100 to 108 across) and nothing else, the
 // second game's library Level Studio's mixed-game example places from.

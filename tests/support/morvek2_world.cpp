@@ -2854,6 +2854,9 @@ SessionDisc make_session_disc() {
     for (char letter : {'V', 'Q', 'B'})
         for (uint32_t map : {uint32_t(0), uint32_t(area.map)}) sound.stage_banks[{letter, map}] = program_bank(tag++, 8);
     s.game.add_sound_banks(sound);
+    // The results screen every area leads to, which an area's loading
+    // reads; its two button icons lie inside its sheet.
+    s.game.add_results_sheets(result_sheet(224, 240));
     // The training course, its narration table and stream.
     LessonTables lessons;
     for (size_t k = 0; k < lessons.lessons.size(); ++k) {
@@ -4042,9 +4045,10 @@ CampaignDisc make_campaign_disc(bool training) {
                           {.number = 1, .channel = 2, .start = 0, .end = 1},
                           {.number = 2, .channel = 3, .start = 1, .end = 2}};
     frontend.narration_bytes = 450 * 2048;
-    // The results screen's two button icons lie inside the sheet.
-    frontend.replace[{std::string(morvek_assets::morvek2::frontend::kGameImageFolder), "result.tim"}] =
-        result_sheet(224, 240);
+    // The session disc has the results screen's sheets already (the two
+    // button icons lie inside its sheet).
+    for (const char* name : {"result.tim", "rsltnum.tim", "rank.tim"})
+        frontend.replace[{std::string(morvek_assets::morvek2::frontend::kGameImageFolder), name}] = std::nullopt;
     frontend.movie_lengths[kCampaignMovieNumber] = kCampaignMovieFrames;
     frontend.movies[kCampaignMovieNumber] = 4 * 2048;
     s.game.add_frontend_files(frontend);

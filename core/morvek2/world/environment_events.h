@@ -1,7 +1,7 @@
 // How the stage objects' and scenery's events reach the world during the
 // environment phase: an alarm they raise is taken here, explosions, shots and
-// burns become effects and items, every other event goes on to the host's
-// sink.
+// burns become effects and items, a broken object's pickup an item too, and
+// every other event goes on to the host's sink.
 #pragma once
 
 #include <array>
@@ -19,7 +19,9 @@
 #include "core/morvek2/collision.h"
 #include "core/morvek2/effects.h"
 #include "core/morvek2/environment/environment.h"
+#include "assets/wrap.h"
 #include "core/morvek2/items/items.h"
+#include "core/morvek2/items/pickup.h"
 #include "core/morvek2/world/controls/events.h"
 #include "core/morvek2/world/item_effects.h"
 #include "core/morvek2/world/world.h"
@@ -72,8 +74,8 @@ morvek2::items::State launched_item(const environment::event::Shoot& shot, const
                                     random::Random& random);
 
 // The environment's sink during the step: explosions and burns go into the
-// effect pool, shots wait as items until `publish_items`, the rest goes to
-// `outer`.
+// effect pool, shots and pickups wait as items until `publish_items`, the
+// rest goes to `outer` (pickups too).
 template <EnvironmentSink Outer>
 struct EnvironmentEvents {
     std::vector<morvek2::items::State> launches;  // in the order shot
@@ -108,6 +110,13 @@ morvek_assets::Status EnvironmentEvents<Outer>::emit(const environment::Event& e
     if (const auto* shot = std::get_if<environment::event::Shoot>(&event)) {
         launches.push_back(launched_item(*shot, math, random));
         return {};
+    }
+    if (const auto* drop = std::get_if<environment::event::Pickup>(&event)) {
+        // What a broken object leaves lies where it was reported, resting as
+        // the stage's own pickups do; the host still hears of it.
+        launches.push_back(
+            morvek2::items::pickup::Pickup::resting(morvek_assets::wrap::to_u8(drop->kind), drop->position));
+        return outer.emit(event);
     }
     if (const auto* burn = std::get_if<environment::event::Burn>(&event)) {
         if (burn->actor >= actors.size()) return morvek_assets::fail("Missing Morvek 2 burning actor");

@@ -155,6 +155,48 @@ TEST(Morvek2NativeCommand, NamesTheHostMapTheDiscLacks) {
     EXPECT_FALSE(fs::exists(home / "stage.png"));
 }
 
+// replay-m2 on the kit's first area: forward held until the area's goal
+// is reached prints a row per actor and update, ends at the outcome, and
+// prints the same bytes again.
+TEST(Morvek2NativeCommand, ReplaysTheKitsWalkToItsGoalTheSameTwice) {
+    KitProgram k;
+    auto& [home, kit, program, o] = k;
+    const fs::path input = home / "walk.txt";
+    morvek_test::write_text(input, "# forward, then standing\n600 0010\n10 0\n");
+    std::vector<std::string> outputs;
+    for (int run = 0; run < 2; ++run) {
+        const morvek_test::RunResult r = morvek_test::run(
+            {program.path().string(), "replay-m2", kit.cue.string(), input.string(), "--sequence", "9"}, o);
+        ASSERT_EQ(r.status, 0) << r.err;
+        outputs.push_back(r.out);
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+    const std::string& out = outputs[0];
+    ASSERT_TRUE(out.starts_with("tick,actor,kind,x,y,z,health,action,state,phase,outcome\n")) << out.substr(0, 200);
+    // The first update: the hero (slot 0 alone) standing at the start.
+    EXPECT_NE(out.find("\n1,0,0,0,"), std::string::npos) << out.substr(0, 300);
+    // The last row: the area finished on reaching its goal, well before the
+    // input ran out.
+    const size_t last = out.rfind('\n', out.size() - 2);
+    const std::string row = out.substr(last + 1);
+    EXPECT_TRUE(row.ends_with(",Finished,Arrived\n")) << row;
+    EXPECT_LT(std::stoi(row.substr(0, row.find(','))), 600);
+}
+
+TEST(Morvek2NativeCommand, ReplayRefusesAMissingInputAndTheMenu) {
+    KitProgram k;
+    auto& [home, kit, program, o] = k;
+    const fs::path missing = home / "missing.txt";
+    const morvek_test::RunResult none = morvek_test::run(
+        {program.path().string(), "replay-m2", kit.cue.string(), missing.string(), "--sequence", "9"}, o);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find(missing.string()), std::string::npos) << none.err;
+    EXPECT_TRUE(none.out.empty());
+    const Status menu = replay_command({"replay-m2", "none.cue", "in.txt", "--menu"});
+    ASSERT_FALSE(menu.ok());
+    EXPECT_EQ(menu.error(), "replay-m2 replays one area: use --sequence ID, without --menu or --dravel");
+}
+
 // The capture of the kit's first area: the frame a reviewer looks at.
 TEST(Morvek2NativeCommand, RendersTheKitsFloor) {
     KitProgram k;
@@ -196,18 +238,20 @@ TEST(Morvek2NativeCommand, RendersTheKitsCornerWithItsWallLedgeAndCrate) {
     struct Kind {
         std::string name;
         bool (*is)(int r, int g, int b);
+        size_t least;  // pixels
     };
+    // The crate's lower half stands behind the hero's closed body.
     const std::vector<Kind> kinds = {
-        {"slate wall", [](int r, int g, int b) { return b > r + 25 && b > g + 15 && b < 180; }},
-        {"orange ledge", [](int r, int g, int b) { return r > 150 && g > 60 && g < 150 && b < 60; }},
-        {"yellow crate", [](int r, int g, int b) { return r > 150 && g > 150 && b < 90; }},
-        {"green slab", [](int r, int g, int b) { return g > r + 40 && g > b + 40; }},
+        {"slate wall", [](int r, int g, int b) { return b > r + 25 && b > g + 15 && b < 180; }, 5000},
+        {"orange ledge", [](int r, int g, int b) { return r > 150 && g > 60 && g < 150 && b < 60; }, 5000},
+        {"yellow crate", [](int r, int g, int b) { return r > 150 && g > 150 && b < 90; }, 1500},
+        {"green slab", [](int r, int g, int b) { return g > r + 40 && g > b + 40; }, 5000},
     };
     for (const Kind& kind : kinds) {
         size_t count = 0;
         for (size_t at = 0; at + 3 < picture->rgba.size(); at += 4)
             count += kind.is(picture->rgba[at], picture->rgba[at + 1], picture->rgba[at + 2]) ? 1 : 0;
-        EXPECT_GT(count, 5000u) << kind.name;
+        EXPECT_GT(count, kind.least) << kind.name;
     }
 }
 

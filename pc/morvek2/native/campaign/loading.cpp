@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "assets/morvek2/frontend.h"
 #include "pc/morvek2/native/campaign/playback.h"
 
 namespace morvek_pc::morvek2::native::campaign {
@@ -28,6 +29,24 @@ morvek_core::morvek2::progress::Inventory default_inventory(uint16_t level) {
         counts[4] = 5;  // grenades
     }
     return counts;
+}
+
+// The results screen an area leads to, past the stories, movies and
+// introductions between: its sheets are read before the area is played, so
+// that a disc without them is refused now rather than once the area is won.
+Status check_results(const DiscInput& disc, const Campaign& campaign, size_t sequence) {
+    std::optional<size_t> next = campaign.sequences[sequence].next;
+    for (size_t steps = 0; next && *next < campaign.sequences.size() && steps < campaign.sequences.size(); ++steps) {
+        const table::Sequence& at = campaign.sequences[*next];
+        if (std::holds_alternative<table::kind::Results>(at.kind)) {
+            MORVEK_TRY_CONTEXT("The area's results screen cannot be shown: ",
+                               morvek_assets::morvek2::frontend::Results::load(disc));
+            return {};
+        }
+        if (at.gameplay()) return {};
+        next = at.next;
+    }
+    return {};
 }
 
 }  // namespace
@@ -214,6 +233,7 @@ Status Playback::load_gameplay(uint16_t level) {
     // 5.
     Session session;
     if (!dravel) {
+        MORVEK_TRY(check_results(disc, campaign, run.sequence));
         session = MORVEK_TRY(Session::for_run(disc, run));
     } else {
         morvek_core::morvek2::world::Start start;

@@ -65,6 +65,14 @@ inline constexpr std::string_view kMurrethDisc =
     "Open Dravel once with play to connect its disc for Murreth attacks. Brennomar uses the current M2 disc.";
 // The frame-rate area's GUI name.
 inline constexpr const char* kFpsWindow = "##morvek2-fps";
+// Escape in gameplay asks before the window ends.
+inline constexpr std::string_view kQuitQuestion = "Quit the game? Enter: quit · Esc: back";
+// A failed step is shown with its message and the way out of it: back to
+// the title, or out of the window for a campaign entered at a sequence.
+inline constexpr std::string_view kFailureTitle = "The game stopped";
+inline constexpr std::string_view kFailureToTitle = "Enter: back to the title";
+inline constexpr std::string_view kFailureQuit = "Enter: quit";
+inline constexpr const char* kQuestionWindow = "##morvek2-question";
 
 // One frame's timing, in milliseconds: the window's shares and the drawing's
 // five fields.
@@ -159,6 +167,7 @@ public:
     // The settings menu's open state and its modal views' at the end of the
     // previous frame: a change releases the held input.
     std::array<bool, 4> menu_views{};
+    bool quit_asked = false;  // Escape's question stands over the paused game
 
     // Start-up before any window: the update check (not for a benchmark),
     // the audio output ("Audio unavailable: " and the reason on standard
@@ -214,6 +223,13 @@ public:
     bool death_hold() const;
     // The Escape cascade.
     void escape();
+    // Whether Enter on a failed step goes back to the title: a campaign
+    // entered at the title or the menu; one entered at a sequence is left.
+    bool failure_to_title() const;
+    // Enter on a failed step: the title (the failure cleared), else the
+    // window ends with the failure kept; a title that cannot be shown ends
+    // it too.
+    void leave_failure();
     // Parts of a frame (frame.cpp): the player models (whether any changed),
     // the settings applied to the window and the renderer, the menu's
     // requests carried out, and a frame while a benchmark runs.
@@ -243,6 +259,9 @@ Status write_settings(const settings::Settings& settings, const std::filesystem:
 std::string fps_label(float fps);
 // The frame-rate area at the right top of the screen, 12 points in.
 void fps_area(ImGuiContext& context, float fps);
+// Escape's question, or the failure with its message and its way out
+// (`to_title`: back to the title, else quit), in the middle of the screen.
+void question_area(ImGuiContext& context, const std::optional<std::string>& failure, bool quit_asked, bool to_title);
 
 // The whole window session for a ready playback; returns when the event
 // loop ends, with the failure recorded by then.

@@ -1,5 +1,6 @@
 // The native window's events: the routing order, the window kinds and the
 // key rules.
+#include <iostream>
 #include <variant>
 
 #include "pc/morvek2/native/window/application.h"
@@ -162,7 +163,11 @@ void Application::key_event(platform::ActiveEventLoop& loop, const ev::KeyboardI
                 break;
             case Key::Enter:
             case Key::NumpadEnter:
-                if (game_has_input() && !consumed) {
+                if (quit_asked && !consumed) {
+                    exit_requested = true;
+                } else if (failure && !consumed && !menu.open()) {
+                    leave_failure();
+                } else if (game_has_input() && !consumed) {
                     if (death_hold())
                         playback.action = campaign::action::Continue{};
                     else if (std::optional<campaign::Action> action = enter_action(playback.content))
@@ -202,9 +207,37 @@ void Application::escape() {
                title && title->screen.state.notice) {
         playback.action = campaign::action::Continue{};
         controls.clear();
+    } else if (quit_asked) {
+        quit_asked = false;
+        controls.clear();
+    } else if (std::holds_alternative<campaign::content::Gameplay>(playback.content.value) && !failure) {
+        // Nothing is lost without a question.
+        quit_asked = true;
+        controls.clear();
     } else {
         exit_requested = true;
     }
+}
+
+bool Application::failure_to_title() const { return playback.origin != campaign::Origin::Sequence; }
+
+void Application::leave_failure() {
+    if (!failure_to_title()) {
+        exit_requested = true;
+        return;
+    }
+    if (const Status shown = playback.show_title(); !shown.ok()) {
+        std::cerr << shown.error() << std::endl;
+        exit_requested = true;
+        return;
+    }
+    failure.reset();
+    paused = false;
+    rewind.clear();
+    controls.clear();
+    transport::Campaign restored{playback, settings.graphics};
+    transport.restored(restored, audio ? &*audio : nullptr);
+    last_frame = clock();
 }
 
 bool Application::game_has_input() const {

@@ -116,8 +116,8 @@ void Application::frame(platform::ActiveEventLoop& loop) {
             else
                 rewind_result(moved.failure());
         }
-        if (!report_save && !paused && !defocus_pause && !failure && !menu.modal_open() && !menu.benchmarking() &&
-            !menu_pause && !controls.editor.capture)
+        if (!report_save && !paused && !defocus_pause && !failure && !quit_asked && !menu.modal_open() &&
+            !menu.benchmarking() && !menu_pause && !controls.editor.capture)
             halted = presets.open;
     }
     // 6.

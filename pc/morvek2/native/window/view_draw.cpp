@@ -46,6 +46,31 @@ void fps_area(ImGuiContext& context, float fps) {
     ImGui::SetCurrentContext(previous);
 }
 
+void question_area(ImGuiContext& context, const std::optional<std::string>& failure, bool quit_asked, bool to_title) {
+    if (!failure && !quit_asked) return;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(&context);
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(viewport->WorkPos.x + viewport->WorkSize.x / 2,
+                                   viewport->WorkPos.y + viewport->WorkSize.y / 2),
+                            ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                                        ImGuiWindowFlags_NoNav;
+    if (ImGui::Begin(kQuestionWindow, nullptr, kFlags)) {
+        if (failure) {
+            ImGui::TextUnformatted(kFailureTitle.data(), kFailureTitle.data() + kFailureTitle.size());
+            ImGui::TextUnformatted(failure->c_str());
+            const std::string_view way = to_title ? kFailureToTitle : kFailureQuit;
+            ImGui::TextUnformatted(way.data(), way.data() + way.size());
+        } else {
+            ImGui::TextUnformatted(kQuitQuestion.data(), kQuitQuestion.data() + kQuitQuestion.size());
+        }
+    }
+    ImGui::End();
+    ImGui::SetCurrentContext(previous);
+}
+
 Result<preferences::Action> View::draw(Application& app, const DrawArguments& arguments, Timing& timing) {
     preferences::Action action;
     // 1. A surface whose window changed size is made again; this frame is
@@ -119,6 +144,8 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
                 action.randomizer = std::move(event);
             // 9.
             if (app.settings.show_fps && !clean) fps_area(gui, app.fps);
+            // 10. Shown even in a clean view: it waits for the player.
+            question_area(gui, app.failure, app.quit_asked, app.failure_to_title());
         });
     }
     timing.upload += elapsed_ms(app.clock() - gui_start);

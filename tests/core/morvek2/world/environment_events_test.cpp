@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/morvek2/collision.h"
+#include "core/morvek2/items/pickup.h"
 #include "core/morvek2/world/environment_events.h"
 #include "tests/support/morvek2_world.h"
 
@@ -181,12 +182,24 @@ TEST(Morvek2EnvironmentEvents, OtherEventsPassToTheHostUnchanged) {
     environment::event::Debris debris;
     debris.model = 4;
     debris.velocity = {1, -2, 3};
-    const std::vector<environment::Event> events = {environment::event::Pickup{{1, 2, 3}, 9}, debris,
-                                                    environment::event::Sound{{4, 5, 6}, 12}};
+    const std::vector<environment::Event> events = {debris, environment::event::Sound{{4, 5, 6}, 12}};
     for (const auto& e : events) ASSERT_TRUE(a.sink.emit(e).ok());
     EXPECT_EQ(a.outer.events, events);
     EXPECT_TRUE(a.w.world.effects.effects.empty());
     EXPECT_TRUE(a.sink.launches.empty());
+}
+
+// A broken object's pickup: the host hears of it, and it waits as a resting
+// pickup of its kind where it was reported until the items are published.
+TEST(Morvek2EnvironmentEvents, APickupReachesTheHostAndWaitsAsARestingItem) {
+    Adapter a;
+    const environment::Event drop = environment::event::Pickup{{1, -2, 3}, 9};
+    ASSERT_TRUE(a.sink.emit(drop).ok());
+    EXPECT_EQ(a.outer.events, (std::vector<environment::Event>{drop}));
+    ASSERT_EQ(a.sink.launches.size(), 1u);
+    const auto* laid = std::get_if<morvek_core::morvek2::items::pickup::Pickup>(&a.sink.launches[0]);
+    ASSERT_NE(laid, nullptr);
+    EXPECT_EQ(*laid, morvek_core::morvek2::items::pickup::Pickup::resting(9, {1, -2, 3}));
 }
 
 // The environment phase's chain: the alarm wrapper over the adapter.

@@ -11,6 +11,7 @@
 
 #include "assets/codec.h"
 #include "core/morvek2/environment/environment.h"
+#include "core/morvek2/items/pickup.h"
 #include "core/morvek2/world/assets.h"
 #include "core/morvek2/world/world.h"
 #include "tests/support/morvek2_world.h"
@@ -491,6 +492,13 @@ TEST(Morvek2EnvironmentPhase, AttackedBreakablesDropTheirPickups) {
         EXPECT_EQ(stage.world().random, expected);
         const std::vector<ev::Pickup> drops = pickup ? std::vector<ev::Pickup>{ev::Pickup{at, 1}} : std::vector<ev::Pickup>{};
         EXPECT_EQ(events_of<ev::Pickup>(stage), drops);
+        // The world lays each drop down as a resting pickup where it was
+        // reported.
+        size_t laid = 0;
+        for (const auto& entry : stage.world().items.entries)
+            if (const auto* p = std::get_if<morvek_core::morvek2::items::pickup::Pickup>(&entry.state))
+                laid += p->item == 1 && p->flight.position == at ? 1 : 0;
+        EXPECT_EQ(laid, drops.size());
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/morvek2/control/dispatch.h"
 #include "core/morvek2/input.h"
+#include "core/morvek2/items/pickup.h"
 #include "core/morvek2/world/controls/driver.h"
 #include "core/morvek2/world/update/actor.h"
 #include "pc/morvek2/native/session.h"
@@ -155,6 +156,12 @@ TEST(Morvek2KitCorner, AStruckCrateBreaksIntoAPickup) {
                                                                          -morvek_test::kKitCrateHalf,
                                                                          morvek_test::kKitCrateAt[2]}));
     EXPECT_EQ(world.environment.objects[2].kind, -1);  // spent: it breaks once
+    // The world lays the pickup down as an item where it was reported.
+    const auto laid = std::find_if(world.items.entries.begin(), world.items.entries.end(), [&](const auto& entry) {
+        const auto* p = std::get_if<m2::items::pickup::Pickup>(&entry.state);
+        return p && p->item == 1 && p->flight.position == pickups[0].position;
+    });
+    EXPECT_NE(laid, world.items.entries.end());
 }
 
 // The player on a block's foot, facing the block (forward of a half turn
@@ -237,6 +244,34 @@ TEST(Morvek2KitCorner, ACaughtPlayerHangsShimmiesAndClimbsOntoTheLedge) {
     EXPECT_EQ(a.position.y, morvek_test::kKitLedge.top);
     step(0);
     EXPECT_EQ(a.position.y, morvek_test::kKitLedge.top);
+    EXPECT_EQ(a.flags & m2::world::update::kAirborne, 0u);
+}
+
+// Hanging, Down lets go: the player falls (0x0702) from the ledge to the
+// floor below it and lands there, standing, where it hung.
+TEST(Morvek2KitCorner, LettingGoOfTheLedgeFallsAndLands) {
+    Session session = corner_session();
+    face_block(session, morvek_test::kKitLedge, 200);
+    m2::actor::Actor& a = player(session);
+    const auto until = [&](uint16_t pad, int16_t action, int updates) {
+        for (int update = 0; update < updates && a.motion.action != action; ++update)
+            EXPECT_TRUE(session.step(pad).ok());
+        return a.motion.action == action;
+    };
+    ASSERT_TRUE(until(kUp, 0x0400, 40));
+    ASSERT_TRUE(until(0, 0x0401, 100));
+    const auto hung = a.position;
+    ASSERT_TRUE(until(m2::input::kDown, 0x0702, 3));
+    bool standing = false;
+    for (int update = 0; update < 60 && !standing; ++update) {
+        ASSERT_TRUE(session.step(0).ok());
+        standing = a.state.value() == m2::actor::State::Normal;
+    }
+    ASSERT_TRUE(standing) << "action " << a.motion.action << " y " << a.position.y;
+    for (int update = 0; update < 10; ++update) ASSERT_TRUE(session.step(0).ok());
+    EXPECT_EQ(a.position.y, 0);
+    EXPECT_EQ(a.position.x, hung.x);
+    EXPECT_LT(a.position.z, morvek_test::kKitLedge.z0);
     EXPECT_EQ(a.flags & m2::world::update::kAirborne, 0u);
 }
 

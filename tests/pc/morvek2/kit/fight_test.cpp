@@ -1,0 +1,209 @@
+// The kit's areas played to an end through the campaign, one update at a
+// time as the window plays them: guards that decide, swing and strike an
+// idle hero down until the area is lost, a hero whose Square swings fell
+// both guards and clear the area into its results, a walk onto the lone
+// area's goal, and a disc refused at the area for a results screen it could
+// not show.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "assets/morvek2/frontend.h"
+#include "assets/morvek2/volume.h"
+#include "core/morvek2/input.h"
+#include "core/morvek2/mission.h"
+#include "pc/morvek2/native/campaign/playback.h"
+#include "tests/support/morvek2_kit.h"
+
+namespace morvek2_kit_fight {
+namespace {
+
+namespace campaign = morvek_pc::morvek2::native::campaign;
+namespace m2 = morvek_core::morvek2;
+using campaign::Playback;
+
+constexpr uint8_t kDifficulty = 1;
+constexpr uint32_t kSeed = 1;
+
+Playback kit_playback(size_t sequence) {
+    auto loaded = Playback::load(morvek_test::Morvek2Kit::shared().input(), sequence, kDifficulty, kSeed,
+                                 std::nullopt, std::nullopt);
+    EXPECT_TRUE(loaded.ok()) << loaded.error();
+    Playback playback = std::move(loaded).value();
+    // The window's default: a death waits for Continue.
+    playback.hold.wait_after_death = true;
+    return playback;
+}
+
+morvek_pc::morvek2::native::Session* gameplay(Playback& p) {
+    auto* g = std::get_if<campaign::content::Gameplay>(&p.content.value);
+    return g ? &g->session : nullptr;
+}
+
+m2::actor::Actor& hero(morvek_pc::morvek2::native::Session& s) { return s.world.agents[s.world.player_id].actor; }
+
+std::vector<size_t> guards(const morvek_pc::morvek2::native::Session& s) {
+    std::vector<size_t> out;
+    for (size_t slot = 0; slot < s.world.agents.size(); ++slot)
+        if (s.world.agents[slot].actor.kind == morvek_test::kAreaGuard) out.push_back(slot);
+    return out;
+}
+
+bool swinging(const m2::actor::Actor& a) {
+    const auto action = uint16_t(a.motion.action);
+    return action >= 0x0900 && action <= 0x0926;
+}
+
+// Left alone on sequence 28, the hero is found by the guards, who draw and
+// swing at it: its health falls on updates on which a guard is swinging,
+// it dies, the death hold waits, and Continue leads to the failure panel.
+TEST(Morvek2KitFight, AnIdleHeroIsStruckDownByTheGuardsAndTheAreaIsLost) {
+    Playback p = kit_playback(morvek_test::kKitPatrolSequence);
+    auto* session = gameplay(p);
+    ASSERT_NE(session, nullptr);
+    const std::vector<size_t> slots = guards(*session);
+    ASSERT_EQ(slots.size(), 2u);
+    int16_t health = hero(*session).health;
+    int blows = 0, update = 0;
+    for (; update < 3000 && !p.hold.pending; ++update) {
+        const auto stepped = p.step(0);
+        ASSERT_TRUE(stepped.ok()) << "update " << update << ": " << stepped.error();
+        session = gameplay(p);
+        ASSERT_NE(session, nullptr) << "update " << update;
+        const int16_t now = hero(*session).health;
+        if (now < health) {
+            ++blows;
+            const bool struck = std::any_of(slots.begin(), slots.end(), [&](size_t slot) {
+                return swinging(session->world.agents[slot].actor);
+            });
+            EXPECT_TRUE(struck) << "the hero lost health at update " << update << " with no guard swinging";
+        }
+        health = now;
+    }
+    ASSERT_TRUE(p.hold.pending) << "the hero still stands after 3,000 updates with health " << health;
+    EXPECT_GE(blows, 2);
+    EXPECT_EQ(hero(*session).health, 0);
+    EXPECT_TRUE(std::holds_alternative<m2::campaign::destination::MissionFailed>(p.hold.pending->destination));
+    // The hold waits for the player.
+    for (int wait = 0; wait < 30; ++wait) ASSERT_TRUE(p.step(0).ok());
+    EXPECT_TRUE(p.hold.pending);
+    p.action = campaign::action::Continue{};
+    ASSERT_TRUE(p.step(0).ok());
+    EXPECT_TRUE(std::holds_alternative<campaign::content::MissionFailed>(p.content.value));
+}
+
+// Unseen (the practice tools' switch that keeps the guards from noticing
+// the hero), the hero walks up the open floor between the wall and the
+// ledge and presses Square at the guards: each press starts an attack, the
+// nearest unwary guard falls to it, and with both guards dead the
+// eliminate-all area is cleared and the results screen follows.
+TEST(Morvek2KitFight, TheHerosSquareFellsBothGuardsAndTheAreaIsCleared) {
+    Playback p = kit_playback(morvek_test::kKitPatrolSequence);
+    auto* session = gameplay(p);
+    ASSERT_NE(session, nullptr);
+    session->world.ai.ignore_player = true;
+    const std::vector<size_t> slots = guards(*session);
+    ASSERT_EQ(slots.size(), 2u);
+    constexpr int kWalk = 95;  // to within reach of the first guard
+    bool hero_swung = false;
+    std::vector<bool> felled(slots.size(), false);
+    std::optional<m2::mission::Outcome> outcome;
+    int update = 0;
+    for (; update < 3000 && gameplay(p); ++update) {
+        const uint16_t pad = update < kWalk ? m2::input::kUp : update % 8 < 2 ? m2::input::kSquare : 0;
+        const auto stepped = p.step(pad);
+        ASSERT_TRUE(stepped.ok()) << "update " << update << ": " << stepped.error();
+        auto* s = gameplay(p);
+        if (!s) break;
+        hero_swung = hero_swung || swinging(hero(*s));
+        for (size_t g = 0; g < slots.size(); ++g)
+            if (s->world.agents[slots[g]].actor.health == 0) felled[g] = true;
+        if (const auto* ending = std::get_if<m2::mission::phase::Ending>(&s->world.mission.phase))
+            outcome = ending->outcome;
+    }
+    EXPECT_TRUE(hero_swung);
+    EXPECT_EQ(felled, std::vector<bool>(slots.size(), true));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, m2::mission::Outcome::AreaCleared);
+    EXPECT_TRUE(std::holds_alternative<campaign::content::Results>(p.content.value))
+        << "content " << int(p.content.tag()) << " after " << update << " updates";
+}
+
+// Sequence 9's goal lies on the floor ahead: walking forward reaches it,
+// the area is won and its results are shown.
+TEST(Morvek2KitFight, AWalkToTheLoneAreasGoalWinsIt) {
+    Playback p = kit_playback(morvek_test::kKitSequence);
+    ASSERT_NE(gameplay(p), nullptr);
+    std::optional<m2::mission::Outcome> outcome;
+    int update = 0;
+    for (; update < 600 && gameplay(p); ++update) {
+        ASSERT_TRUE(p.step(m2::input::kUp).ok()) << "update " << update;
+        if (auto* s = gameplay(p))
+            if (const auto* ending = std::get_if<m2::mission::phase::Ending>(&s->world.mission.phase))
+                outcome = ending->outcome;
+    }
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, m2::mission::Outcome::Arrived);
+    EXPECT_TRUE(std::holds_alternative<campaign::content::Results>(p.content.value))
+        << "content " << int(p.content.tag()) << " after " << update << " updates";
+}
+
+// Cross (Space on the keyboard) jumps straight up from standing: the hero
+// rises well clear of the floor, comes down and lands on the spot it jumped
+// from, standing again.
+TEST(Morvek2KitFight, CrossJumpsAndLandsWhereItJumped) {
+    Playback p = kit_playback(morvek_test::kKitSequence);
+    for (int update = 0; update < 10; ++update) ASSERT_TRUE(p.step(0).ok());
+    auto* session = gameplay(p);
+    ASSERT_NE(session, nullptr);
+    const auto from = hero(*session).position;
+    int32_t highest = from.y;
+    bool jumped = false;
+    for (int update = 0; update < 90; ++update) {
+        ASSERT_TRUE(p.step(update == 0 ? m2::input::kCross : 0).ok()) << "update " << update;
+        session = gameplay(p);
+        ASSERT_NE(session, nullptr);
+        const m2::actor::Actor& a = hero(*session);
+        highest = std::min(highest, a.position.y);
+        jumped = jumped || a.state.value() == m2::actor::State::Jumping;
+    }
+    const m2::actor::Actor& a = hero(*session);
+    EXPECT_TRUE(jumped);
+    EXPECT_LT(highest, from.y - 500);
+    EXPECT_EQ(a.position, from);
+    EXPECT_EQ(a.state.value(), m2::actor::State::Normal);
+}
+
+// The kit without its results sheet: the area that leads to the results is
+// refused as it loads, naming the missing file.
+TEST(Morvek2KitFight, ADiscWithoutTheResultsSheetIsRefusedAtTheArea) {
+    struct Stripped {
+        morvek_test::Morvek2Disc game;
+        morvek_test::Morvek2Disc::Files files;
+    };
+    static const Stripped stripped = [] {
+        Stripped out{morvek_test::Morvek2Kit::shared().game, {}};
+        namespace v = morvek_assets::morvek2::volume;
+        const auto hashes = std::pair{v::hash(std::string(morvek_assets::morvek2::frontend::kGameImageFolder)),
+                                      v::hash("result.tim")};
+        auto& resources = out.game.volume.resources;
+        std::erase_if(resources, [&](const auto& r) { return r.hashes == hashes; });
+        out.files = out.game.files();
+        return out;
+    }();
+    for (const size_t sequence : {morvek_test::kKitSequence, morvek_test::kKitPatrolSequence}) {
+        SCOPED_TRACE(sequence);
+        const auto loaded =
+            Playback::load(stripped.game.input(stripped.files), sequence, kDifficulty, kSeed, std::nullopt, std::nullopt);
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_NE(loaded.error().find("result.tim"), std::string::npos) << loaded.error();
+    }
+}
+
+}  // namespace
+}  // namespace morvek2_kit_fight
