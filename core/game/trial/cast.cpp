@@ -11,8 +11,8 @@
 #include "core/actor/context.h"
 #include "core/ai/programs.h"
 #include "core/collision.h"
-#include "core/motion/motion.h"
 #include "core/game/trial/rules.h"
+#include "core/motion/motion.h"
 #include "core/roster/roster.h"
 
 namespace morvek_core::game::trial {
