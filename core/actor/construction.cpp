@@ -26,6 +26,7 @@ constexpr uint16_t kRootTests = 0x1C;
 // The model flag bits of the flags word proper; the visibility tests share
 // the word and stay.
 constexpr uint16_t kFlagWord = 0x0001 | scene::kHasSlot | scene::kTouched;
+constexpr uint16_t kStartingStance = 0x0501;  // the heroes' and bosses' first action
 // Model-part numbers of the attachment points.
 constexpr size_t kWaist = 0;
 constexpr size_t kBelowWaist = 1;
@@ -170,7 +171,8 @@ Result<Actor> Actor::from_definition(size_t id, size_t definition, int16_t kind,
         if (heroic(a.kind)) {
             a.attribute |= kCombatMode;
             MORVEK_TRY(a.equip(ctx, true));
-            (void)MORVEK_TRY(a.enter(ctx, 0x0501, 1));
+            if (!MORVEK_TRY(a.enter(ctx, kStartingStance, 1)))
+                return fail(format("Actor kind {} has no starting stance (action 0x0501)", a.kind));
         } else if (a.kind == 166 || a.kind == 167) {
             a.attribute |= kNoFall;
         }

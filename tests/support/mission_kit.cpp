@@ -717,6 +717,9 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
     town[16] = town[kTrialPlain];
     trial.volume["TRIAL/THEME/THEME2.LND"] = lnd(town);
     trial.volume["TRIAL/THEME/THEME2.TPD"] = trial.volume.at("TRIAL/THEME/THEME0.TPD");
+    // The tile missions play with the mission's cast, in every theme.
+    trial.cast_from(disc);
+    trial.add_themes();
 }
 
 MissionDisc MissionKit::written() const {

@@ -33,7 +33,9 @@
 // mission screens and the menu sound banks). For Level Studio's mixed-game
 // example: the training stage's copy adds the garden models "SAKURA",
 // "TOUROU" and "TSUBO" in the floor's far corner, `trial` carries theme 2
-// (theme 0's files, tile 16 an ornament), and with `library` the training's
+// (theme 0's files, tile 16 an ornament); the tile missions play with the
+// mission's own cast and clips (TrialFiles::cast_from) in all twelve
+// themes (TrialFiles::add_themes), and with `library` the training's
 // first-hero bank of sound stage 3 ends with a short effect (program 16).
 #pragma once
 

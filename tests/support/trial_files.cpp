@@ -1,13 +1,20 @@
 #include "tests/support/trial_files.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <array>
+#include <set>
 #include <vector>
 
 #include "assets/format.h"
 #include "assets/game/game_assets.h"
 #include "assets/trial/theme.h"
+#include "tests/support/actor_world.h"
+#include "tests/support/clip_builder.h"
 #include "tests/support/exe_builder.h"
 #include "tests/support/fake_assets.h"
+#include "tests/support/mission_disc.h"
 #include "tests/support/model_files.h"
 #include "tests/support/motion_files.h"
 #include "tests/support/rule_tables.h"
@@ -55,6 +62,26 @@ std::vector<morvek_assets::model::Part> trial_body(size_t seed) {
     return {morvek_assets::model::Part{-1, 0, {}, {strip_geometry(1 + seed % 3), trial_box({-120, -300, -80}, {120, 0, 80}, colour)}},
             morvek_assets::model::Part{0, 1, {0, -300, 0}, {strip_geometry(1), trial_box({-150, -200, -90}, {150, 0, 90}, colour)}},
             morvek_assets::model::Part{1, 2, {0, -200, 0}, {strip_geometry(1), trial_box({-70, -140, -70}, {70, 0, 70}, {220, 190, 150})}}};
+}
+
+// The 15-part humanoid with a box on each part, reaching from its joint
+// toward the next (the front is -z), the head in skin.
+std::vector<morvek_assets::model::Part> trial_humanoid(std::array<uint8_t, 3> colour) {
+    struct Extent {
+        morvek_assets::model::Short3 low, high;
+    };
+    constexpr Extent kExtents[15] = {
+        {{-150, -300, -90}, {150, 80, 90}},   {{-190, -400, -100}, {190, 0, 100}}, {{-110, -260, -110}, {110, -20, 110}},
+        {{-55, -20, -55}, {55, 280, 55}},     {{-50, 0, -50}, {50, 250, 50}},      {{-55, -20, -55}, {55, 280, 55}},
+        {{-50, 0, -50}, {50, 250, 50}},       {{-75, 0, -75}, {75, 420, 75}},      {{-65, 0, -65}, {65, 400, 65}},
+        {{-60, -40, -170}, {60, 20, 60}},     {{-75, 0, -75}, {75, 420, 75}},      {{-65, 0, -65}, {65, 400, 65}},
+        {{-60, -40, -170}, {60, 20, 60}},     {{-45, 0, -45}, {45, 130, 45}},      {{-45, 0, -45}, {45, 130, 45}},
+    };
+    constexpr std::array<uint8_t, 3> kSkin = {220, 190, 150};
+    auto body = humanoid_body();
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i].geometry = {trial_box(kExtents[i].low, kExtents[i].high, i == 2 ? kSkin : colour)};
+    return body;
 }
 
 morvek_assets::motion::Clip trial_clip(int16_t id) {
@@ -200,6 +227,87 @@ TrialFiles::TrialFiles() {
     const auto rock = strip_geometry(2);
     for (const char* name : {"ROCK", "COVER", "BLOCK", "LAMP"})
         volume[morvek_assets::format("TRIAL/THEME/{}.TMD", name)] = tmd({rock});
+}
+
+void TrialFiles::cast_from(const MissionDisc& mission) {
+    namespace exe = morvek_assets::executable;
+    using morvek_assets::motion::Clip;
+    const auto row = [&](int16_t kind) {
+        const auto found = std::ranges::find(mission.characters, kind, &exe::Character::kind);
+        if (found == mission.characters.end()) {
+            ADD_FAILURE() << "The mission has no row of kind " << kind;
+            return exe::Character{.kind = kind};
+        }
+        return *found;
+    };
+    struct Cast {
+        int16_t kind;
+        std::string name;  // the kit's own for the heroes
+        int16_t source;
+        std::array<uint8_t, 3> colour;
+    };
+    std::vector<Cast> cast = {
+        {0, row(0).name, 0, {210, 60, 50}},          {1, row(1).name, 1, {60, 90, 210}},
+        {30, "GUARD", kGuardKind, {60, 150, 140}},   {31, "ARCHER", kGuardKind, {90, 130, 70}},
+        {5, "PRINCESS", kCitizenKind, {230, 130, 190}}, {6, "LORD", kCitizenKind, {220, 180, 60}},
+        {169, "BOX", kCitizenKind, {150, 110, 70}},  {170, "HERB", kCitizenKind, {90, 200, 80}},
+    };
+    for (int16_t t = 0; t < 12; ++t)
+        cast.push_back({int16_t(100 + t), "T" + std::to_string(100 + t), kCitizenKind, {150, 150, 160}});
+
+    std::map<int16_t, Clip> pool;  // the first clip of each id in the mission's files
+    for (const auto& [file, list] : mission.motions)
+        for (const Clip& c : list) pool.emplace(c.id, c);
+    const auto named = [&](const std::vector<exe::MotionRegistration>& list) {
+        std::vector<Clip> out;
+        std::set<int16_t> seen;
+        for (const auto& r : list)
+            if (const auto c = pool.find(r.clip); c != pool.end() && seen.insert(r.clip).second) out.push_back(c->second);
+        return out;
+    };
+
+    characters.clear();
+    bodies.clear();
+    std::vector<exe::MotionRegistration> common = mission.registrations;
+    for (const Cast& c : cast) {
+        exe::Character r = row(c.source);
+        r.kind = c.kind;
+        r.name = c.name;
+        if (c.kind > 1) common.insert(common.end(), r.motions.begin(), r.motions.end());
+        characters.push_back(std::move(r));
+        bodies[c.name] = trial_humanoid(c.colour);
+    }
+    motions = mission.registrations;
+    clips["COMMON"] = named(common);
+    clips[row(0).name] = named(row(0).motions);
+    clips[row(1).name] = named(row(1).motions);
+
+    const auto at = weapons.at;
+    const auto folder = weapons.folder;
+    weapons = mission.weapons;
+    weapons.at = at;
+    weapons.folder = folder;
+    death_events = mission.death_events;
+}
+
+void TrialFiles::add_themes() {
+    for (uint64_t t = 1; t < trial::kThemes; ++t) {
+        const std::string tiles_path = morvek_assets::format("TRIAL/THEME/THEME{}.LND", t);
+        if (volume.contains(tiles_path)) continue;
+        std::vector<TrialTileRecord> tiles = trial_tiles();
+        const uint8_t ground = trial::mission::Mission::create(t, trial::mission::Objective::ReachLord, 30)
+                                   .value()
+                                   .map.front()
+                                   .ground;
+        if (ground < tiles.size() && (tiles[ground].word & trial::kOrnamentBits)) {
+            tiles.push_back(tiles[ground]);
+            tiles[ground] = tiles[kTrialGround];
+        }
+        volume[tiles_path] = lnd(tiles);
+        const auto fill = uint16_t(0x0100 + 0x0900 * t);
+        volume[morvek_assets::format("TRIAL/THEME/THEME{}.TPD", t)] =
+            tpd({tim(0x02, {{0, 0, 64, 64, {}, fill}}), tim(0x02, {{64, 0, 64, 64, {}, uint16_t(fill + 0x0100)}})});
+    }
 }
 
 Bytes TrialFiles::executable() const {

@@ -38,6 +38,7 @@ class GameAssets;
 namespace morvek_test {
 
 using morvek_assets::Bytes;
+struct MissionDisc;
 
 // Where TRIAL.EXE loads: its tables reach 0x800971CC, past the end of a
 // file of its size loaded at the usual address.
@@ -95,6 +96,20 @@ struct TrialFiles {
     // The tables TRIAL.EXE carries, without the file: for builders that
     // need no disc.
     morvek_assets::trial::Tables tables() const;
+    // The editor data set a main-game mission's files make, so that tile
+    // missions play as that mission does: its heroes' rows (kinds 0 and 1,
+    // their action → clip lists, those clips in VENDARYO.AMD and QUIRA.AMD),
+    // its guard's row (kGuardKind) as kinds 30 and 31, its citizen's row
+    // (kCitizenKind) for the princess 5, the lord 6, 169, the herb 170 and
+    // the theme kinds; the clips every other row names in COMMON.AMD; its
+    // registrations, weapons and stealth deaths; a 15-part body of boxes
+    // per row (the heroes red and blue, the guards teal, the others each
+    // a colour of their own).
+    void cast_from(const MissionDisc& mission);
+    // Themes 1 to 11 where the volume lacks them: theme 0's tiles, the
+    // theme's default ground a flat ground tile (the ornament there moved
+    // to the end), pictures in colours of the theme's own.
+    void add_themes();
     // TRIAL.EXE on the disc (named by its profile) and the volume files
     // with the bodies, clips and weapon models (a volume entry of the same
     // path is written in their place).

@@ -3,6 +3,7 @@
 // points, then the targets, the counts and the player's first turn.
 #include "core/game/trial/cast.h"
 
+#include <array>
 #include <vector>
 
 #include "assets/format.h"
@@ -11,6 +12,7 @@
 #include "core/ai/programs.h"
 #include "core/collision.h"
 #include "core/game/trial/rules.h"
+#include "core/motion/motion.h"
 #include "core/roster/roster.h"
 
 namespace morvek_core::game::trial {
@@ -30,6 +32,8 @@ constexpr int16_t kUnboxedKind = 170;  // stands without a collision box
 constexpr int32_t kProbeFrom = -10000;
 constexpr int16_t kPatrolRadius = 500;
 constexpr uint16_t kRouteEnd = 0xFFFF;
+// The hero's walks: holstered, and from its drawn stance.
+constexpr std::array<int16_t, 2> kWalks = {0x0200, 0x0600};
 
 bool low_byte_in(int16_t kind, uint8_t first, uint8_t last) {
     const auto low = uint8_t(kind & 0xFF);
@@ -88,9 +92,18 @@ bool watches_player(int16_t kind) { return kind < 7 || low_byte_in(kind, 0x90, 0
 
 constexpr const char* kInvalid = "Invalid tile-mission setup";
 
+// A hero whose walk has no clip would stand frozen for the whole mission.
+Status check_walks(const actor::Actor& hero, const actor::Context& world) {
+    const actor::Character& def = *MORVEK_TRY(hero.character(world.assets));
+    for (const int16_t walk : kWalks)
+        if (!morvek_core::motion::Motion::clip_index(walk, def.motions, world.assets.registrations,
+                                                     world.assets.clips()))
+            return fail(morvek_assets::format("Tile-mission hero has no walking motion (action 0x{:04x})",
+                                              uint16_t(walk)));
+    return {};
+}
+
 }  // namespace
-
-
 
 
 int16_t turned(int16_t facing, int16_t a) {
@@ -140,6 +153,7 @@ Result<setup::Cast> construct(roster::Roster& roster, items::Items&, misc::Misc&
         const size_t slot = MORVEK_TRY(roster.spawn(kind, {x, y, z}, facing, world));
         cast.push_back(slot);
         actor::Actor& a = *roster.get_mut(slot);
+        if (i == 0) MORVEK_TRY(check_walks(a, world));
 
         const bool routed = !placement.route.empty();
         MORVEK_TRY(a.setup_think(program_word(i, kind, routed, world.random)));
@@ -188,7 +202,9 @@ Result<setup::Cast> construct(roster::Roster& roster, items::Items&, misc::Misc&
             {world.math.rotate_yxz({p.rotation[0], p.rotation[1], p.rotation[2]}), p.position});
     }
 
-    // 12.
+    // The console also writes two words of the player's record here (1535,
+    // then 3 in the byte after it); no field of this actor record holds
+    // them and nothing reads them, so nothing is kept.
     return setup::Cast{player, counts};
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "core/actor/actor.h"
 #include "core/actor/context.h"
@@ -114,6 +115,24 @@ TEST(ActorConstruction, FailuresLeaveTheWorldAsItWas) {
     auto ctx = world.context();
     EXPECT_EQ(Actor::from_definition(7, world.assets.characters.size(), t::kGuardKind, kSpot, 0, ctx).error(),
               "Missing actor definition");
+}
+
+// A hero or boss whose stance has no clip would stay in its first motion
+// unnoticed: the construction says so, and undoes itself.
+TEST(ActorConstruction, AMissingStartingStanceIsRefused) {
+    for (const int16_t kind : {t::kHeroKind, t::kBossKind}) {
+        SCOPED_TRACE(kind);
+        ActorWorld world;
+        for (auto& c : world.assets.characters)
+            if (c.kind == kind) std::erase_if(c.motions, [](const auto& r) { return r.action == 0x0501; });
+        const size_t models = world.scene.models.size();
+        const size_t used = world.collision.used;
+        auto ctx = world.context();
+        EXPECT_EQ(Actor::create(7, kind, kSpot, 0, ctx).error(),
+                  "Actor kind " + std::to_string(kind) + " has no starting stance (action 0x0501)");
+        EXPECT_EQ(world.scene.models.size(), models);
+        EXPECT_EQ(world.collision.used, used);
+    }
 }
 
 TEST(ActorWeapons, StyleTwentyTwoHangsThePairAThirdOfTheWidthAside) {

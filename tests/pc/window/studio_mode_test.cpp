@@ -4,6 +4,7 @@
 // game put back as it was.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -138,6 +139,33 @@ TEST(StudioMode, PlaytestRunsTheMapAndReturnComesBackToThePausedPreview) {
     // Menu commands are ignored while editing.
     app->campaign_action(campaign::Command::Retry);
     EXPECT_TRUE(app->studio.active);
+}
+
+// The first-start project played as a player plays it: W held through the
+// window's pad, the hero walks to the lord and the playtest completes.
+TEST(StudioMode, TheFirstStartProjectsPlaytestWalksToTheLordAndCompletes) {
+    using Key = controls::bindings::Key;
+    ApplicationBuilder b;
+    auto app = studio_open(b);
+    ASSERT_TRUE(app && app->studio_session);
+    app->studio_action(Command{Command::Playtest{}});
+    ASSERT_TRUE(app->studio.testing) << app->studio.status;
+    const int32_t start_z = app->campaign.game.player_actor().position.z;
+    app->controls.key(Key::KeyW, true);
+    int updates = 0;
+    while (app->studio.testing && updates < 1000) {
+        // The update that ends the playtest leaves play for the preview.
+        const bool ticked = app->game_tick(app->update_pad());
+        ASSERT_TRUE(ticked || !app->studio.testing) << app->pause_diagnostic.value_or("");
+        if (++updates == 150) {
+            EXPECT_GT(std::abs(app->campaign.game.player_actor().position.z - start_z), 4000) << "the hero walks";
+        }
+    }
+    app->controls.key(Key::KeyW, false);
+    ASSERT_FALSE(app->studio.testing) << "still testing after " << updates << " updates";
+    EXPECT_TRUE(app->studio.active) << "back in the preview";
+    const std::string& status = app->studio.status;
+    EXPECT_TRUE(status.starts_with("Playtest complete · ") && status.ends_with(" · Record #1")) << status;
 }
 
 TEST(StudioMode, APlaytestEndsWithItsTimeAndWhetherItMaySetARecord) {

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <variant>
 
 #include "core/game/game.h"
+#include "pc/trial/library.h"
 #include "pc/window/application.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/files.h"
@@ -21,6 +24,7 @@ namespace {
 
 using morvek_test::ApplicationBuilder;
 namespace game_trial = morvek_core::game::trial;
+using Key = controls::bindings::Key;
 
 // The kit's title with the editor opened on built-in challenge 1.
 std::unique_ptr<Application> trial_editing(ApplicationBuilder& b) {
@@ -31,6 +35,105 @@ std::unique_ptr<Application> trial_editing(ApplicationBuilder& b) {
     EXPECT_TRUE(app->trial.open) << app->menu.notice << app->pause_diagnostic.value_or("");
     EXPECT_FALSE(app->menu.open) << "the settings window closes";
     return app;
+}
+
+// Built-in challenge `n` (from 1) made current in the open editor.
+void choose_builtin(Application& app, size_t n) {
+    const auto chosen = app.trial.select(app.trial.builtins.at(n - 1), trial::Origin::BuiltIn, n - 1, app.assets);
+    ASSERT_TRUE(chosen.ok()) << chosen.error();
+}
+
+// The live actor of `kind` other than the player, if any.
+const morvek_core::actor::Actor* actor_of_kind(const morvek_core::game::Game& game, int16_t kind) {
+    for (const size_t slot : game.roster.live)
+        if (const auto* a = game.roster.get(slot); a && slot != game.player && a->kind == kind) return a;
+    return nullptr;
+}
+
+// What a run of the current mission did, played through the window's own
+// pad until the editor came back.
+struct ChallengeRun {
+    int updates = 0;
+    int32_t moved_by_150 = 0;  // |z| travelled in the first 150 updates
+    bool returned = false;
+};
+
+// The keys the player holds this update, from the game as it stands.
+using Hands = std::function<std::vector<Key>(const morvek_core::game::Game&, int update)>;
+
+ChallengeRun play_challenge(Application& app, const Hands& hands, int limit) {
+    ChallengeRun run;
+    app.trial_action(trial::Action::Play);
+    if (!app.campaign.game.trial) {
+        ADD_FAILURE() << app.trial.status;
+        return run;
+    }
+    const int32_t start_z = app.campaign.game.player_actor().position.z;
+    std::vector<Key> held;
+    while (!app.trial.open && run.updates < limit) {
+        const std::vector<Key> next = hands(app.campaign.game, run.updates);
+        for (const Key k : held)
+            if (std::find(next.begin(), next.end(), k) == next.end()) app.controls.key(k, false);
+        for (const Key k : next) app.controls.key(k, true);
+        held = next;
+        const bool ticked = app.game_tick(app.update_pad());
+        ++run.updates;
+        if (!ticked) {
+            // The update that ends a run leaves play for the editor.
+            if (!app.trial.open) ADD_FAILURE() << app.pause_diagnostic.value_or("the update failed");
+            break;
+        }
+        if (run.updates == 150) run.moved_by_150 = std::abs(app.campaign.game.player_actor().position.z - start_z);
+    }
+    for (const Key k : held) app.controls.key(k, false);
+    run.returned = app.trial.open;
+    return run;
+}
+
+Hands holding_keys(std::vector<Key> keys) {
+    return [keys](const morvek_core::game::Game&, int) { return keys; };
+}
+
+// The keys that turn the hero toward (x, z) and walk it there; none once
+// it is within `reach`.
+std::vector<Key> steer(const morvek_core::game::Game& game, const morvek_core::actor::Actor& hero, int64_t x,
+                       int64_t z, int64_t reach) {
+    const int64_t dx = hero.position.x - x, dz = hero.position.z - z;
+    if (dx * dx + dz * dz < reach * reach) return {};
+    const auto facing = game.math.atan2(int32_t(dx), int32_t(dz));
+    if (!facing.ok()) return {};
+    const int d = int16_t(uint16_t(facing.value() - hero.rotation[1]) << 4) >> 4;  // -2048..2047
+    if (d > 200) return {Key::KeyD};  // Right turns toward larger angles
+    if (d < -200) return {Key::KeyA};
+    return {Key::KeyW};
+}
+
+// Walks the hero up to the first live actor of `kind` and, beside it,
+// strikes every other update; `in_front`: by way of a point 3,000 before
+// the actor's eyes, there to stand facing it.
+Hands hunting_kind(int16_t kind, bool in_front = false) {
+    return [kind, in_front, reached = false](const morvek_core::game::Game& game, int update) mutable
+               -> std::vector<Key> {
+        const morvek_core::actor::Actor* target = actor_of_kind(game, kind);
+        const morvek_core::actor::Actor* hero = game.roster.get(game.player);
+        if (!target || !hero || target->health <= 0) return {};
+        if (in_front) {
+            // An actor facing f looks along -(sin f, cos f).
+            const double f = target->rotation[1] * 2 * 3.14159265358979 / 4096;
+            const auto x = int64_t(target->position.x - 3000 * std::sin(f));
+            const auto z = int64_t(target->position.z - 3000 * std::cos(f));
+            if (!reached) {
+                std::vector<Key> keys = steer(game, *hero, x, z, 500);
+                if (!keys.empty()) return keys;
+                reached = true;
+            }
+            const std::vector<Key> keys = steer(game, *hero, target->position.x, target->position.z, 0);
+            return keys == std::vector<Key>{Key::KeyW} ? std::vector<Key>{} : keys;
+        }
+        std::vector<Key> keys = steer(game, *hero, target->position.x, target->position.z, 900);
+        if (!keys.empty()) return keys;
+        return update % 2 == 0 ? std::vector<Key>{Key::KeyJ} : std::vector<Key>{};
+    };
 }
 
 TEST(TrialMode, PlayReturnPlayAndTitleGoBackToTheGameFromBeforeTheFirstPlay) {
@@ -273,6 +376,103 @@ TEST(TrialMode, ThePadTurnsTheTabsAndPlays) {
     frame_after([&] { pad.press(SDL_CONTROLLER_BUTTON_A); });
     EXPECT_FALSE(app->trial.open) << app->trial.status;
     EXPECT_TRUE(app->campaign.game.trial.has_value()) << "the mission plays";
+}
+
+// The kit's built-in challenges played as a player plays them: the keys
+// held through the window's pad, the game ticked until the editor is back.
+TEST(TrialMode, TheKitsChallengesPlayToTheirResults) {
+    struct Case {
+        const char* name;
+        size_t builtin;
+        bool stealth;  // "Fail if spotted"
+        Hands hands;
+        const char* begins;
+        const char* ends;
+        size_t records;
+    };
+    const Case cases[] = {
+        {"01 reach the lord, W held", 1, false, holding_keys({Key::KeyW}), "Mission complete — ", " · Record #1", 1},
+        {"03 eliminate: the guard is cut down", 3, false, hunting_kind(30), "Mission complete — ", " · Record #1", 1},
+        {"03 spotted standing before the guard", 3, true, hunting_kind(30, true), "You were spotted — ", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationBuilder b;
+        auto app = trial_editing(b);
+        ASSERT_TRUE(app && app->trial.open);
+        choose_builtin(*app, c.builtin);
+        app->trial.mission->stealth = c.stealth;
+        const ChallengeRun run = play_challenge(*app, c.hands, 3000);
+        ASSERT_TRUE(run.returned) << "no return after " << run.updates << " updates; " << app->trial.status;
+        const std::string& status = app->trial.status;
+        EXPECT_TRUE(status.starts_with(c.begins) && status.ends_with(c.ends)) << status;
+        if (c.builtin == 1) {
+            EXPECT_GT(run.moved_by_150, 4000) << "the hero walks";
+            EXPECT_LE(run.updates, 1000);
+        }
+        if (c.builtin == 3 && !c.stealth) {
+            const auto* guard = actor_of_kind(app->campaign.game, 30);
+            ASSERT_TRUE(guard);
+            EXPECT_EQ(guard->status, morvek_core::actor::state::State::Dead) << "the guard is down";
+        }
+        EXPECT_EQ(app->trial.mission->records.size(), c.records);
+        app->trial_action(trial::Action::Title);  // kept on the way out
+        const auto kept = trial::library::Library::load(b.data() / "trials.json");
+        ASSERT_TRUE(kept.ok()) << kept.error();
+        size_t records = 0;
+        for (const auto& list : kept.value().records) records += list.size();
+        EXPECT_EQ(records, c.records);
+    }
+}
+
+// Left alone the hero stands until the clock runs out at 59:59.
+TEST(TrialMode, AnIdleChallengeRunsOutOfTime) {
+    ApplicationBuilder b;
+    auto app = trial_editing(b);
+    ASSERT_TRUE(app && app->trial.open);
+    choose_builtin(*app, 1);
+    const ChallengeRun run = play_challenge(*app, holding_keys({}), 108500);
+    ASSERT_TRUE(run.returned) << "no return after " << run.updates << " updates; " << app->trial.status;
+    EXPECT_GT(run.updates, 107970);
+    EXPECT_TRUE(app->trial.status.starts_with("Time expired — ")) << app->trial.status;
+    EXPECT_TRUE(app->trial.mission->records.empty());
+}
+
+TEST(TrialMode, EveryBuiltInChallengeLoadsOnTheKit) {
+    ApplicationBuilder b;
+    auto app = trial_editing(b);
+    ASSERT_TRUE(app && app->trial.open);
+    ASSERT_EQ(app->trial.builtins.size(), 16u);
+    for (size_t n = 1; n <= 16; ++n) {
+        SCOPED_TRACE(n);
+        choose_builtin(*app, n);
+        app->trial_action(trial::Action::Play);
+        ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->trial.status;
+        EXPECT_FALSE(app->trial.open);
+        EXPECT_EQ(app->campaign.game.player_actor().motion.action, 0x0501) << "the hero in its stance";
+        ASSERT_TRUE(app->game_tick(app->update_pad())) << app->pause_diagnostic.value_or("");
+        app->trial_action(trial::Action::Return);
+        ASSERT_TRUE(app->trial.open);
+    }
+}
+
+// A hero that has no walk would stand frozen: the run is refused.
+TEST(TrialMode, AHeroWithoutAWalkIsRefusedAtLoad) {
+    ApplicationBuilder b;
+    for (auto& row : b.kit.trial.characters)
+        if (row.kind == 0) std::erase_if(row.motions, [](const auto& r) { return r.action == 0x0200; });
+    std::erase_if(b.kit.trial.motions, [](const auto& r) { return r.action == 0x0200; });
+    auto app = trial_editing(b);
+    ASSERT_TRUE(app && app->trial.open);
+    const morvek_core::game::Game before = app->campaign.game;
+    app->trial.hero = 0;
+    app->trial_action(trial::Action::Play);
+    EXPECT_EQ(app->trial.status, "Tile-mission hero has no walking motion (action 0x0200)");
+    EXPECT_TRUE(app->trial.open);
+    EXPECT_TRUE(app->campaign.game == before);
+    app->trial.hero = 1;
+    app->trial_action(trial::Action::Play);
+    EXPECT_TRUE(app->campaign.game.trial.has_value()) << "the other hero walks: " << app->trial.status;
 }
 
 }  // namespace
