@@ -19,6 +19,7 @@
 #include "assets/format.h"
 #include "pc/gpu/backend.h"
 #include "pc/renderer/materials.h"
+#include "pc/renderer/scene_program.h"
 #include "pc/renderer/shadow_caster.h"
 #include "pc/renderer/sun.h"
 #include "tests/support/gpu_device.h"
@@ -874,6 +875,35 @@ TEST(CasterProgram, PassesGlslang) {
     }
     const auto run = morvek_test::run(command);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
+}  // namespace
+
+namespace {
+
+size_t occurrences(std::string_view text, std::string_view piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + piece.size())) ++n;
+    return n;
+}
+
+// Leaves and their shadows sway by one formula over one vertex layout: the
+// casters' vertex stage and the scene program each hold the shared wind and
+// attributes once, and no second copy of the gust.
+TEST(ShadowCasters, SwayByTheScenesOwnFoliageWindOverItsVertexLayout) {
+    namespace scene_program = morvek_pc::renderer::scene_program;
+    const std::string scene = scene_program::head() + scene_program::tail();
+    EXPECT_EQ(occurrences(scene, scene_program::foliage_wind()), 1u);
+    EXPECT_EQ(occurrences(scene, scene_program::vertex_inputs()), 1u);
+    EXPECT_EQ(occurrences(scene, "45.0 * gust"), 1u);
+    for (const bool storage : {true, false}) {
+        std::string caster;
+        for (const auto& part : gpu::stage_texts(shadows::caster_program(storage), gpu::ShaderStage::Vertex, "vertex"))
+            caster += part;
+        EXPECT_EQ(occurrences(caster, scene_program::foliage_wind()), 1u) << storage;
+        EXPECT_EQ(occurrences(caster, scene_program::vertex_inputs()), 1u) << storage;
+        EXPECT_EQ(occurrences(caster, "45.0 * gust"), 1u) << storage;
+    }
 }
 
 }  // namespace
