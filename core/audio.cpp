@@ -42,16 +42,13 @@ uint8_t pan_of(int32_t l) {
 morvek_assets::Result<std::optional<Sound>> Listener::sound(const math::Math& math,
                                                             const std::optional<math::Vector3<int32_t>>& source,
                                                             int16_t number) const {
-    // 1.
     if (!source)
         return std::optional<Sound>(
             Sound{uint16_t(number), uint8_t(number == kQuietSound ? kQuietVolume : kFullVolume), kCentre});
-    // 2.
     const int64_t dx = int64_t(source->x) - position.x;
     const int64_t dy = int64_t(source->y) - position.y;
     const int64_t dz = int64_t(source->z) - position.z;
     const std::optional<int32_t> d = root(math, dx, dz);
-    // 3.
     const int64_t ady = dy < 0 ? -dy : dy;
     if (!d || ady > kHeightLimit || *d > kDistanceLimit) return std::optional<Sound>();
     int32_t h = 127;
@@ -63,19 +60,15 @@ morvek_assets::Result<std::optional<Sound>> Listener::sound(const math::Math& ma
         h = (10000 - int32_t(ady)) * (127 - 128 * *d / 18000) / 10000;
         l = r > 2048 ? 4096 - r : r < -2047 ? r + 4096 : r;
     }
-    // 6, 7.
     return std::optional<Sound>(Sound{uint16_t(number), uint8_t(h * 127 / 128), pan_of(l)});
 }
 
 morvek_assets::Result<std::optional<Sound>> BurningSound::sound(const Listener& listener, const math::Math& math,
                                                                 const math::Vector3<int32_t>& fire) const {
-    // 1.
     if (volume == 0) return std::optional<Sound>();
-    // 2.
     int32_t f = kFullVolume;
     uint8_t pan = kCentre;
     if (spatial) {
-        // 3.
         const int32_t reach = std::max<int32_t>(range, 1);
         const int64_t dx = int64_t(fire.x) - listener.position.x;
         const int64_t dy = int64_t(fire.y) - listener.position.y;
@@ -87,7 +80,6 @@ morvek_assets::Result<std::optional<Sound>> BurningSound::sound(const Listener& 
         const double near = double(reach - *d) / double(reach);
         f = int32_t(std::clamp(126.0 * near * near, 0.0, 255.0));
     }
-    // 4.
     const int32_t v = std::min<int32_t>(volume, 100) * f;
     if (v < 100) return std::optional<Sound>();
     return std::optional<Sound>(Sound{uint16_t(kBurningSound), uint8_t(v / 100), pan});

@@ -129,7 +129,6 @@ Status Catalog::store(const Index& updated) {
 }
 
 Result<uint64_t> Catalog::create(std::string_view name, std::optional<uint64_t> source) {
-    // 1.
     std::string trimmed = MORVEK_TRY(Catalog::name(index.slots, name, std::nullopt));
     // 2. A candidate is free while its file is absent; the last number has
     // no successor to become "next".
@@ -141,16 +140,13 @@ Result<uint64_t> Catalog::create(std::string_view name, std::optional<uint64_t> 
         if (status.type() == fs::file_type::not_found) break;
         if (error) return fail(error.message());
     }
-    // 3.
     Index updated = index;
     updated.next = id + 1;
-    // 4.
     if (source) {
         const fs::path from = MORVEK_TRY(path(*source));
         const std::optional<morvek_assets::Bytes> bytes = MORVEK_TRY(storage::read_if_exists(from, kMaxProgressFile));
         if (bytes) MORVEK_TRY(storage::atomic_write(slot_file(dir, id), *bytes));
     }
-    // 5.
     updated.slots.push_back(Slot{id, std::move(trimmed)});
     MORVEK_TRY(store(updated));
     return id;

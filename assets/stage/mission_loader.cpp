@@ -249,7 +249,6 @@ Result<MissionAssets> MissionAssets::load_equipped(const AssetReader& game, cons
     m.weapons = MORVEK_TRY(weapon::Weapons::load_tables(game, exe, weapon::kMainFolder, weapon::kMainTables));
     m.death_events = MORVEK_TRY(exe.death_events_at(executable::kDeathEventsAddress));
 
-    // 31.
     m.item_models = std::make_shared<const NumberedModels>(std::move(items));
     MORVEK_TRY(m.check_items());
     return m;

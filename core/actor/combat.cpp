@@ -346,7 +346,6 @@ Result<Answer> Actor::attack_input(Context& ctx, ActionContext& actx, uint16_t h
     if (sheathing && !sheathing->settings.unarmed && !drawn) return Answer{0x080E, 1};
 
     const auto has_clip = [&](uint16_t a) -> Result<bool> { return MORVEK_TRY(motion_id(ctx, a)) >= 0; };
-    // 3.
     const uint16_t l = e == Answer::kKeep ? code(motion.action) : p;
     const bool dashing = l == 0x0607;
 

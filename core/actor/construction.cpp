@@ -177,7 +177,6 @@ Result<Actor> Actor::from_definition(size_t id, size_t definition, int16_t kind,
             a.attribute |= kNoFall;
         }
 
-        // 14.
         MORVEK_TRY(a.initialize_rendered(ctx.scene, ctx.math));
         return a;
     };
@@ -410,7 +409,6 @@ Status Actor::rebuild_weapons(Context& ctx, std::vector<size_t>& pool) {
         w->model = target;
     }
     ctx.scene.models.resize(length);
-    // 8.
     return equip(ctx, drawn);
 }
 

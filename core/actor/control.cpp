@@ -117,7 +117,6 @@ Result<bool> Actor::control(Context& ctx, std::span<const Command> commands, con
         pending = MORVEK_TRY(damage_control(ctx, actx));
     }
 
-    // 5.
     walking_motion(ctx, actx);
 
     // 6. A draw or sheathe the player asked for.
@@ -169,7 +168,6 @@ Result<bool> Actor::control(Context& ctx, std::span<const Command> commands, con
         if (!answer->keeps() && !scripted) (void)MORVEK_TRY(enter(ctx, answer->action, answer->mode));
     }
 
-    // 9.
     walking_motion(ctx, actx);
     if (root_model < ctx.scene.models.size()) {
         scene::Model& root = ctx.scene.models[root_model];

@@ -320,7 +320,6 @@ int16_t Actor::damage_from(int16_t amount, bool melee, std::optional<size_t> att
 }
 
 Result<Answer> Actor::item_damage(Context& ctx, ActionContext& actx, size_t slot) {
-    // 1, 2.
     if (status == State::Damaged) return Answer::keep();
     if (models.empty()) return fail("Actor model has no waist");
     (void)MORVEK_TRY(ctx.collision.result(ctx.scene, models[0], true, slot));
@@ -390,7 +389,6 @@ Result<Answer> Actor::item_damage(Context& ctx, ActionContext& actx, size_t slot
     if (player && wounding && owner && *owner != actx.player && health > 0 && health < before && bleeding)
         bleeding->hit();
 
-    // 7, 8.
     const bool killed = health <= 0;
     if (killed) {
         health = 0;
@@ -430,7 +428,6 @@ Result<Answer> Actor::finish_damage(Context& ctx, ActionContext& actx, uint16_t 
             mode = 1;
         }
     }
-    // 2, 3.
     pad.time = 0;
     if (swimming(code(motion.action))) {
         velocity[0] = 0;
@@ -439,7 +436,6 @@ Result<Answer> Actor::finish_damage(Context& ctx, ActionContext& actx, uint16_t 
         reaction = kDrowning;
         mode = 1;
     }
-    // 4.
     if (!scripted) (void)MORVEK_TRY(enter(ctx, reaction, mode));
     return Answer::keep();
 }

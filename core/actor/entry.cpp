@@ -155,7 +155,6 @@ Result<bool> Actor::enter(Context& ctx, uint16_t requested, uint8_t variant) {
             morvek_core::motion::ClipChange::Missing)
             return false;
     }
-    // 4, 5.
     status = state::State::from_motion(action);
     if (variant != 0) MORVEK_TRY(motion_velocity(ctx));
     // 6. An imported attack names its timing row by the clip of the action.
@@ -209,7 +208,6 @@ Status Actor::play_pose(Context& ctx) {
         std::swap(weapons[0], weapons[2]);
         pose_swap = false;
     }
-    // 2, 3.
     const bool held = motion.loops < 0;
     const size_t tracks = clip.bones.size();
     if (ctx.poses) ctx.poses->use(ctx.assets.motions, ctx.math);

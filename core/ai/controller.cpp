@@ -39,11 +39,9 @@ Status Controller::update() {
         actor.encounters.ready = true;
     }
 
-    // 2.
     if (idle && actor.recruitment == Recruitment::Called && intelligence.alert == 0)
         actor.recruitment = Recruitment::Available;
 
-    // 3.
     const int32_t saved = intelligence.strain;
     const bool far_away = far();
     if (!roster.keep_all_active || intelligence.alert == 0)

@@ -286,7 +286,6 @@ Status Controller::transition() {
         intel.strain = kTense;
     }
 
-    // 2.
     if (hurt) {
         actor.pad.update_released();
         return {};
@@ -380,7 +379,6 @@ Status Controller::transition() {
         }
     }
 
-    // 9.
     s.h = attribute & 0xFFEC;
 
     // 10. Ignore the player.

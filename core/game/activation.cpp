@@ -90,7 +90,6 @@ Status Game::activate() {
                a.health >= 0;
     };
 
-    // 1.
     if (roster.keep_all_active)
         for (size_t id : roster.live) {
             Actor* a = roster.get_mut(id);
@@ -98,16 +97,13 @@ Status Game::activate() {
             if (kept(*a) && dormant(*a)) MORVEK_TRY(wake(*a, false));
         }
 
-    // 2.
     if (w::rem32(clock, kPeriod) != 0 || drawing.step != drawing::Step::Normal) return {};
 
-    // 3.
     const Actor& hero = player_actor();
     const math::Vector3<int32_t> at = hero.position;
     const int32_t near = uint16_t(hero.motion.action) == kLongSight ? kFarNear : kNear;
     activation.update_budget(int32_t(drawing.sampled));
 
-    // 4.
     const uint64_t stage = assets.stage.index;
     const bool first = clock == kFirstPass;
     const int32_t budget = activation.budget;

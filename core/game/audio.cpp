@@ -79,11 +79,9 @@ Status Game::gather(std::vector<audio::SourcedSound>& out, const std::optional<a
 
     // Phase 1.
     for (const audio::Voice& v : intelligence.voices) {
-        // 1.
         const actor::Actor* a = roster.get(size_t(v.actor));
         if (a == nullptr) continue;
         const bool own = a->id == player;
-        // 2.
         const int16_t k = v.sound;
         std::shared_ptr<const VoiceSet> imported;
         if (own && (k & kSoundBits) == 0) {
@@ -93,10 +91,8 @@ Status Game::gather(std::vector<audio::SourcedSound>& out, const std::optional<a
         uint16_t number = uint16_t(k);
         std::shared_ptr<const VoiceSet> bank;
         if ((k & kSoundBits) == 0) {
-            // 4.
             if (k >= kFirstCharacterKind && (cinematic.was_active || (a->attribute & actor::kDormant) != 0))
                 continue;
-            // 5.
             int16_t s = 0;
             const bool drawing_sound = a->sheathing && a->sheathing->weapon_program && k < 2 &&
                                        (a->motion.action == kDrawAction || a->motion.action == kSheatheAction);
@@ -110,7 +106,6 @@ Status Game::gather(std::vector<audio::SourcedSound>& out, const std::optional<a
                 const auto at = std::find(appearance.begin(), appearance.end(), a->kind);
                 s = int16_t(6 + (at - appearance.begin()));
             }
-            // 6.
             if (imported) {
                 number = uint16_t(k) & 0xFF;
                 if (imported->dialect == Dialect::Morvek2 && number >= 6 && number <= 15)
@@ -120,7 +115,6 @@ Status Game::gather(std::vector<audio::SourcedSound>& out, const std::optional<a
                 number = uint16_t(k) | uint16_t(16 * s);
             }
         }
-        // 7.
         const audio::Listener& ears = listener ? *listener : v.listener;
         const std::optional<math::Vector3<int32_t>> source =
             own ? std::nullopt : std::optional<math::Vector3<int32_t>>(v.position);

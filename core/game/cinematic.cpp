@@ -102,7 +102,6 @@ Result<bool> Game::start_cinematic(uint8_t sequence) {
     int16_t s = sequence;
     if (assets.stage.index == kEndingStage && s == 0) s = int16_t(kEndingBase - record().score(kEndingStage).grade);
 
-    // 2.
     const auto marker = assets.scripts.cutscenes.sequence(s);
     if (!marker) return false;
 
@@ -113,7 +112,6 @@ Result<bool> Game::start_cinematic(uint8_t sequence) {
                            std::find(std::begin(kExecutionSequences), std::end(kExecutionSequences), s) !=
                                std::end(kExecutionSequences);
 
-    // 4.
     cinematic.commands.reset();
     if (execution) cinematic.commands = cinematic::execution::commands(assets.scripts.cutscenes.commands);
     cinematic.sequence = s;
@@ -139,7 +137,6 @@ Result<bool> Game::start_cinematic(uint8_t sequence) {
         a->pad.held = 0;
     }
 
-    // 6.
     if (!MORVEK_TRY(cinematic_commands())) return false;
     cinematic.active = true;
     cinematic.elapsed = 0;
@@ -429,12 +426,10 @@ void Game::cinematic_text() {
         c.laid_text = c.text;
     }
 
-    // 2.
     c.sprites.clear();
     drawing.bytes += kLayoutBytes;
 
     if (c.caption_image) {
-        // 3.
         hud::Sprite sprite;
         sprite.image = *c.caption_image;
         sprite.position = {int16_t(-(c.caption_image->width / 2)), kCaptionY};
@@ -493,7 +488,6 @@ void Game::cinematic_text() {
         }
     }
 
-    // 5.
     const size_t shown = std::min(assets.tanka_images.size(), cinematic::kTanka);
     for (size_t i = 0; i < shown; ++i) {
         if (!c.tanka[i]) continue;

@@ -150,12 +150,10 @@ Result<bool> Game::event_handoff(const events::Pending& pending) {
     // 2. The time spent in a cinematic does not count.
     events.time = 0;
     clock = pending.clock;
-    // 3.
     const uint8_t kind = e->id;
     const uint8_t first = e->next_first, second = e->next_second;
     events.update(0, first, assets.scripts.events, roster, player);
     events.update(1, second, assets.scripts.events, roster, player);
-    // 4.
     if (kind == events::kEndKind || kind == events::kDeathKind || kind == events::kLastDeathKind) {
         events.outcome = events.dying ? events::Outcome::GameOver : events::Outcome::Complete;
         events.dying = false;
@@ -165,15 +163,12 @@ Result<bool> Game::event_handoff(const events::Pending& pending) {
 }
 
 Status Game::stage_events() {
-    // 1.
     if (events.pending) {
         const events::Pending taken = *std::exchange(events.pending, std::nullopt);
         if (MORVEK_TRY(event_handoff(taken))) return {};
     }
-    // 2.
     int32_t passes = 0;
     for (;;) {
-        // 2.1
         actor::Actor* hero = roster.get_mut(player);
         if (!hero) return fail("Actor no longer exists");
         if (hero->status == State::Dead) {
@@ -188,10 +183,8 @@ Status Game::stage_events() {
             hero->status = State::Action;
             events.dying = true;
         }
-        // 2.2
         events.time = w::add32(events.time, 1);
         passes += 1;
-        // 2.3
         bool handed_off = false;
         for (size_t s = 0; s < events.slots.size() && !handed_off; ++s) {
             if (!events.slots[s]) continue;
@@ -229,7 +222,6 @@ Status Game::stage_events() {
             intelligence.action_halt = ai::Halt::All;
             dead.status = State::Dead;
         }
-        // 2.5
         return {};
     }
 }

@@ -54,32 +54,24 @@ Result<Game> Game::with_random(morvek_assets::stage::MissionAssets assets,
     game.assets = std::move(assets);
     game.random = random;
     if (game.assets.trial_setup) MORVEK_TRY(trial::check_setup(*game.assets.trial_setup, game.assets));
-    // 1.
     game.math = MORVEK_TRY(math::Math::create(MORVEK_TRY(executable.math_tables())));
-    // 2.
     if (game.assets.trial_setup) {
         game.appearance = game.assets.trial_setup->characters;
     } else {
         game.appearance = MORVEK_TRY(executable.appearance(game.assets.stage.index));
     }
-    // 3, 4.
     game.body_tables = MORVEK_TRY(executable.body_tables());
     game.commands = MORVEK_TRY(executable.commands());
-    // 5.
     game.cursor = terrain::Cursor(game.assets.terrain);
     // 6, 7: the effect table, the scene and the drawing record start empty.
     // 8: the item table's models go into the scene before the scenery's.
     game.items = items::Items::make(game.scene);
-    // 9.
     game.construction = MORVEK_TRY(construction::Construction::create(game.assets, game.scene, game.math));
-    // 10.
     game.misc = misc::Misc::make(game.assets.misc, game.scene);
     // 11: the collision table starts empty.
-    // 12.
     const auto tables = MORVEK_TRY(morvek_assets::camera::CameraTables::load(executable));
     const auto& focus = game.assets.stage.focus;
     game.camera = MORVEK_TRY(camera::Camera::create(tables, {focus[0], focus[1], focus[2]}, game.math));
-    // 13.
     actor::Context world{game.assets, game.math,       game.body_tables, game.cursor, game.random,
                          game.effects, game.scene,      game.collision,   game.camera, game.drawing};
     const setup::Cast cast =
@@ -90,17 +82,13 @@ Result<Game> Game::with_random(morvek_assets::stage::MissionAssets assets,
     // one) is refused here rather than breaking the game's invariant.
     if (game.roster.get(game.player) == nullptr) return morvek_assets::fail("The stage setup cast no player");
     MORVEK_TRY(game.player_actor().initialize_rendered(game.scene, game.math));
-    // 15.
     game.events = events::Events::make(game.assets.scripts.events, game.roster, game.player);
-    // 16.
     if (game.assets.trial_setup) game.trial = trial::State{};
-    // 17.
     game.hud = MORVEK_TRY(hud::Hud::create(executable));
     MORVEK_TRY(game.hud.check(game.assets.images));
     // 18: the other parts keep their initial values.
     game.view = game.camera.view;
     game.visible_actors = {game.player};
-    // 19.
     if (game.trial) MORVEK_TRY(game.activate_trial(true));
     return game;
 }

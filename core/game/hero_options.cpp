@@ -79,9 +79,7 @@ morvek_assets::executable::Character build_character(morvek_assets::executable::
                                                      const morvek_assets::executable::Character& source,
                                                      const std::vector<Clip>& clips, bool player_movement) {
     auto& own = built.motions;
-    // 4.1.
     if (!player_movement) built.parameters[1] = source.parameters[1];
-    // 4.2.
     const bool attacks = std::any_of(source.motions.begin(), source.motions.end(), [&clips](const auto& r) {
         return uint16_t(r.action) == 0x0700 && has_clip(clips, r.clip);
     });
@@ -125,15 +123,12 @@ size_t Game::import_clip(const Clip& clip) {
 
 Status Game::set_player_sheathing(sheathing::Settings& settings,
                                   const std::optional<sheathing::Motions<Clip>>& motions) {
-    // 1.
     settings.validate();
     actor::Actor& p = player_actor();
-    // 2.
     if (!settings.enabled && !p.sheathing) return {};
     actor::Context ctx = context();
     if (settings.enabled) {
         if (!p.sheathing) {
-            // 3.
             if (!motions) return fail("Missing player sheathing motions");
             const auto& m = *motions;
             const bool tracks = !m.idle.bones.empty() && !m.turn.bones.empty() && !m.draw.bones.empty() &&
@@ -148,7 +143,6 @@ Status Game::set_player_sheathing(sheathing::Settings& settings,
             state.motions.sheathe = import_clip(m.sheathe);
             p.sheathing = std::move(state);
         } else {
-            // 4.
             p.sheathing->settings = settings;
         }
         // 5. A new speed takes effect at once.
@@ -156,15 +150,12 @@ Status Game::set_player_sheathing(sheathing::Settings& settings,
         if (action == kRunning || action == kRunningAlt) MORVEK_TRY(p.motion_velocity(ctx));
         return {};
     }
-    // 6.1.
     const bool ended = p.unarmed_attack();
     if (ended) MORVEK_TRY(p.clear_attack(ctx, kClearAll));
     const bool was_drawn = (p.attribute & actor::kWeaponDrawn) != 0;
     const auto before = uint16_t(p.motion.action);
-    // 6.2.
     p.sheathing.reset();
     MORVEK_TRY(p.equip(ctx, true));
-    // 6.3.
     if (p.health <= 0 || p.scripted || intelligence.cinematic_hold) return {};
     const bool restand = was_drawn ? (before <= kTurnLast || transition(before))
                                    : (actor::is_idle_action(before) || transition(before) || ended);
@@ -176,9 +167,7 @@ Status Game::set_player_sheathing(sheathing::Settings& settings,
 
 Status Game::set_player_unarmed(const std::vector<std::pair<int16_t, Clip>>& attacks) {
     actor::Actor& p = player_actor();
-    // 1.
     if (!p.sheathing) return fail("Enable player sheathing before importing unarmed attacks");
-    // 2.
     const bool has_first = std::any_of(attacks.begin(), attacks.end(),
                                        [](const auto& a) { return uint16_t(a.first) == 0x0700; });
     const bool usable = std::all_of(attacks.begin(), attacks.end(), [this](const auto& a) {
@@ -187,11 +176,9 @@ Status Game::set_player_unarmed(const std::vector<std::pair<int16_t, Clip>>& att
                timing != nullptr && timing->start > 0;
     });
     if (!has_first || !usable) return fail("Unarmed attacks require animated combat clips with valid hit timings");
-    // 3.
     std::vector<sheathing::AttackMotion> installed;
     installed.reserve(attacks.size());
     for (const auto& [action, clip] : attacks) installed.push_back({action, import_clip(clip), {}});
-    // 4.
     p.sheathing->attacks = std::move(installed);
     p.sheathing->loaded_style = sheathing::UnarmedStyle::Murreth;
     p.sheathing->attack_rest_yaw.reset();
@@ -199,14 +186,10 @@ Status Game::set_player_unarmed(const std::vector<std::pair<int16_t, Clip>>& att
 }
 
 Status Game::set_player_brennomar(const morvek_assets::morvek2::Moves& moves) {
-    // 1.
     MORVEK_TRY(moves.validate());
     actor::Actor& p = player_actor();
-    // 2.
     if (!p.sheathing) return fail("Enable player sheathing before importing unarmed attacks");
-    // 3.
     if (p.unarmed_attack()) return fail("Finish the unarmed attack before changing its moveset");
-    // 4.
     std::vector<sheathing::AttackMotion> installed;
     installed.reserve(kBrennomarActions.size());
     for (size_t i = 0; i < kBrennomarActions.size(); ++i) {
@@ -227,7 +210,6 @@ Status Game::set_player_brennomar(const morvek_assets::morvek2::Moves& moves) {
         }
         installed.push_back({int16_t(kBrennomarActions[i]), import_clip(clip), {move.part, move.secondary_part}});
     }
-    // 5.
     p.sheathing->attacks = std::move(installed);
     p.sheathing->loaded_style = sheathing::UnarmedStyle::Brennomar;
     // 6. Validated moves have bone tracks with keys.
@@ -240,7 +222,6 @@ Status Game::set_player_brennomar(const morvek_assets::morvek2::Moves& moves) {
 }
 
 Status Game::set_player_walk(const std::optional<Clip>& clip) {
-    // 1.
     if (clip && (clip->forward_speed <= 0 || clip->duration <= 0 || clip->bones.empty()))
         return fail("Walking requires a moving, animated character clip");
     actor::Actor& p = player_actor();
@@ -259,7 +240,6 @@ Status Game::set_player_walk(const std::optional<Clip>& clip) {
         actor::Context ctx = context();
         MORVEK_TRY(p.motion_velocity(ctx));
     }
-    // 3.
     if (clip) {
         walking = walking::State{import_clip(*clip), false};
     } else {
@@ -270,7 +250,6 @@ Status Game::set_player_walk(const std::optional<Clip>& clip) {
 
 Status Game::set_player_moveset(const std::optional<morvek_assets::executable::Character>& source,
                                 const std::vector<Clip>& clips, bool player_movement, bool no_idle_taunts) {
-    // 1.
     if (source) {
         if (moveset.key == source->kind && moveset.player_movement == player_movement &&
             moveset.no_idle_taunts == no_idle_taunts)
@@ -279,20 +258,15 @@ Status Game::set_player_moveset(const std::optional<morvek_assets::executable::C
         return {};
     }
     actor::Actor& p = player_actor();
-    // 2.
     if (cinematic.active || p.scripted || p.health <= 0)
         return fail("Change movesets with a living player outside a cutscene");
-    // 3.
     if (!moveset.native_character) moveset.native_character = p.definition;
     const size_t native = *moveset.native_character;
     if (native >= assets.characters.size()) return fail("Missing actor definition");
-    // 4.
     std::optional<morvek_assets::executable::Character> built;
     if (source) built = build_character(assets.characters[native], *source, clips, player_movement);
     actor::Context ctx = context();
-    // 5.
     MORVEK_TRY(p.clear_attack(ctx, kClearAll));
-    // 6.
     if (!built) {
         p.definition = native;
     } else {
@@ -308,7 +282,6 @@ Status Game::set_player_moveset(const std::optional<morvek_assets::executable::C
         assets.characters[*moveset.moveset_character] = *built;
         p.definition = *moveset.moveset_character;
     }
-    // 7.
     std::vector<std::pair<int16_t, size_t>> overrides;
     if (source) {
         const bool native_key = uint16_t(source->kind) <= 1;
@@ -321,9 +294,7 @@ Status Game::set_player_moveset(const std::optional<morvek_assets::executable::C
         }
     }
     p.motion_table = std::move(overrides);
-    // 8.
     MORVEK_TRY(p.rebuild_weapons(ctx, moveset.weapon_parts));
-    // 9.
     p.imported_moveset = false;
     moveset.equipment.clear();
     if (assets.voice_sets->contains(-1)) writable(assets.voice_sets).erase(-1);
@@ -339,7 +310,6 @@ Status Game::set_player_moveset(const std::optional<morvek_assets::executable::C
     MORVEK_TRY(p.play_pose(ctx));
     MORVEK_TRY(p.initialize_rendered(scene, math));
     MORVEK_TRY(collision.compute(scene));
-    // 11.
     moveset.key = source ? std::optional<int16_t>(source->kind) : std::nullopt;
     moveset.player_movement = source && player_movement;
     moveset.no_idle_taunts = source && no_idle_taunts;
@@ -349,16 +319,12 @@ Status Game::set_player_moveset(const std::optional<morvek_assets::executable::C
 
 Status Game::set_imported_player_moveset(const moveset::Imported& imported, bool player_movement,
                                          bool no_idle_taunts) {
-    // 1.
     if (moveset.key == imported.character.kind && moveset.player_movement == player_movement &&
         moveset.no_idle_taunts == no_idle_taunts)
         return {};
-    // 2.
     MORVEK_TRY(set_player_moveset(imported.character, imported.clips, player_movement, no_idle_taunts));
-    // 3.
     for (const auto& [motion_number, target] : imported.transitions)
         assets.weapons.transitions[motion_number] = target;
-    // 4.
     auto& rows = assets.weapons.attacks;
     for (const auto& attack : imported.attacks) {
         const int16_t id = attack.timing.clip;
@@ -370,9 +336,7 @@ Status Game::set_imported_player_moveset(const moveset::Imported& imported, bool
         }
         assets.weapons.imported_attacks[id] = attack.data;
     }
-    // 5.
     MORVEK_TRY(import_player_weapons(imported.weapons));
-    // 6.
     player_actor().imported_moveset = true;
     if (imported.voice) writable(assets.voice_sets)[imported.character.kind] = *imported.voice;
     return {};
@@ -403,10 +367,8 @@ Status Game::import_player_weapons(const morvek_assets::weapon::Equipment& equip
     for (int32_t k = -32768; k < 0 && free_keys.size() < new_names.size(); ++k)
         if (!weapons.models->contains(int16_t(k))) free_keys.push_back(int16_t(k));
     if (free_keys.size() < new_names.size()) return fail("Too many imported weapons");
-    // 1.
     p.weapons = {};
     p.draw_style = equipment.draw;
-    // 2.
     size_t next_key = 0;
     for (const auto& entry : equipment.entries) {
         const std::string& name = entry.model->name;
@@ -427,14 +389,12 @@ Status Game::import_player_weapons(const morvek_assets::weapon::Equipment& equip
         m.set_local(local);
         p.weapons[entry.slot] = actor::weapon::Weapon{key, part, math::Matrix::identity(), entry.grip};
     }
-    // 3.
     if ((p.attribute & actor::kWeaponDrawn) != 0) {
         if (equipment.draw == morvek_assets::weapon::Draw::Single ||
             equipment.draw == morvek_assets::weapon::Draw::Twin)
             std::swap(p.weapons[0], p.weapons[2]);
         if (equipment.draw == morvek_assets::weapon::Draw::Twin) std::swap(p.weapons[1], p.weapons[3]);
     }
-    // 4.
     return p.initialize_rendered(scene, math);
 }
 
@@ -473,7 +433,6 @@ Result<morvek_assets::weapon::Equipment> Game::player_equipment(
     using morvek_assets::weapon::Draw;
     const actor::Actor& p = player_actor();
     morvek_assets::weapon::Equipment out;
-    // 1.
     if (p.draw_style) {
         out.draw = *p.draw_style;
     } else {
@@ -486,7 +445,6 @@ Result<morvek_assets::weapon::Equipment> Game::player_equipment(
         std::swap(slots[0], slots[2]);
         if (out.draw == Draw::Twin) std::swap(slots[1], slots[3]);
     }
-    // 3.
     const auto refs = actor::hitboxes_of(p.hitboxes, assets.weapons.hitboxes);
     for (size_t i = 0; i < slots.size(); ++i) {
         if (!slots[i]) continue;

@@ -130,7 +130,6 @@ morvek_assets::Status Hud::life(const Images& images, Point position, int16_t va
         x = w::to_i16(x - kDigitStep);
     }
 
-    // 2.
     Sprite f = Sprite::make(*frame, position);
     f.pivot = {0, 0};
     f.rotation = s.sprite_word;
@@ -138,7 +137,6 @@ morvek_assets::Status Hud::life(const Images& images, Point position, int16_t va
     f.depth = 1;
     sprites.push_back(f);
 
-    // 3.
     Sprite b = Sprite::make(*bar, position);
     b.pivot = {0, 0};
     b.rotation = s.sprite_word;
@@ -163,13 +161,11 @@ morvek_assets::Status Hud::step(const actor::Actor& focus, int32_t strain, int32
     const Image* strip = MORVEK_TRY(picture(images, kDigitImage));
     const Image* ring = MORVEK_TRY(picture(images, kHighlightImage));
 
-    // 1.
     sprites.clear();
     const bool off = bleeding_off(focus);
     const size_t n = off ? 26 : 27;
     cursor %= n;
 
-    // 2.
     const auto available = [&](size_t k) {
         if (k < kAimSlot) return focus.inventory[k] != 0;
         if (k == kAimSlot) return focus.aiming;
@@ -189,7 +185,6 @@ morvek_assets::Status Hud::step(const actor::Actor& focus, int32_t strain, int32
         }
     }
 
-    // 3.
     selected.reset();
     int16_t x = kPanelX;
     for (size_t k = 0; k < kAimSlot; ++k) {
@@ -209,7 +204,6 @@ morvek_assets::Status Hud::step(const actor::Actor& focus, int32_t strain, int32
         x = int16_t(x - kSlotStep);
     }
 
-    // 4.
     if (!off && bandages(focus) != 0) {
         count(sprites, *strip, bandages(focus), int16_t(x + kDigitsFromIcon), kDigitY);
         if (cursor == kBandageSlot) {
@@ -218,7 +212,6 @@ morvek_assets::Status Hud::step(const actor::Actor& focus, int32_t strain, int32
         }
     }
 
-    // 5.
     MORVEK_TRY(life(images, {-148, 105}, focus.health, focus.max_health, 0, clock));
     for (size_t i = 0; i < kLifeRequests; ++i) {
         LifeRequest& r = requests[i];
@@ -227,7 +220,6 @@ morvek_assets::Status Hud::step(const actor::Actor& focus, int32_t strain, int32
         --r.timer;
     }
 
-    // 6.
     if (strain <= kStrainLimit) {
         size_t image = kStrainImage;
         int32_t u = kStrainLimit;
@@ -254,7 +246,6 @@ morvek_assets::Status Hud::step(const actor::Actor& focus, int32_t strain, int32
         sprites.push_back(s);
     }
 
-    // 7.
     for (const Sprite& s : sprites) {
         context.bytes += kSpriteBytes;
         if (s.scale[0] != 4096 || s.scale[1] != 4096 || s.rotation != 0) context.bytes += kTransformBytes;
@@ -277,7 +268,6 @@ morvek_assets::Result<math::Vector3<int32_t>> model_position(const scene::Scene&
 
 morvek_assets::Status Map::step(bool shown, const actor::Actor& focus, const items::Items& items,
                                 scene::Scene& scene, std::vector<Sprite>& sprites, const Context& context) {
-    // 1, 2.
     lines.clear();
     shade.reset();
     if (!shown) {
@@ -287,13 +277,11 @@ morvek_assets::Status Map::step(bool shown, const actor::Actor& focus, const ite
     const Image& image = context.assets.map_image;
 
     if (state == 0) {
-        // 3.
         offset = kMapStart;
         state = 1;
         shade = 0;
         context.effects.sounds.emplace_back(math::Vector3<int32_t>{0, 0, 0}, kMapSound);
     } else if (state == 1) {
-        // 4.
         const int32_t e = offset;
         Sprite trail = Sprite::make(image, {w::to_i16(e), 0});
         trail.color = {kTrailColor, kTrailColor, kTrailColor};
@@ -304,7 +292,6 @@ morvek_assets::Status Map::step(bool shown, const actor::Actor& focus, const ite
         offset = w::sub32(e, kMapStep);
         if (offset <= 0) state = 2;
     } else {
-        // 5.
         const int32_t e = offset;
         offset = 0;
         shade = w::to_u8((kMapStart - e) / 4);
@@ -330,7 +317,6 @@ morvek_assets::Status Map::step(bool shown, const actor::Actor& focus, const ite
         }
     }
 
-    // 6.
     sprites.push_back(Sprite::make(image, {w::to_i16(offset), 0}));
     sprites.back().depth = 1;
     context.bytes += kMapBytes + kLineBytes * uint32_t(lines.size());

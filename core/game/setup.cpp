@@ -64,7 +64,6 @@ std::vector<Entry> construction_list(const stage::MissionAssets& assets) {
     return list;
 }
 
-// 2.
 Status replay(const std::vector<Entry>& list, roster::Roster& roster, items::Items& items, misc::Misc& props,
               actor::Context& world) {
     for (const Entry& entry : list) {
@@ -160,7 +159,6 @@ Result<Cast> construct(roster::Roster& roster, items::Items& items, misc::Misc& 
         assets.select_layout(std::move(layouts[index]));
     }
 
-    // 7.
     {
         roster::Actors actors{roster};
         MORVEK_TRY(items.restore_layout(actors, world));
@@ -222,12 +220,10 @@ Result<Cast> construct(roster::Roster& roster, items::Items& items, misc::Misc& 
         if (in_range(a.kind, 0x80, 0x8F)) counts.bosses = w::add16(counts.bosses, 1);
     }
 
-    // 12.
     const int16_t adjustment = stage_adjustment(assets.stage.index, player_kind);
     counts.enemies = w::sub16(counts.enemies, adjustment);
     counts.bosses = w::sub16(counts.bosses, adjustment);
 
-    // 13.
     return Cast{player, counts};
 }
 

@@ -52,12 +52,10 @@ Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic
     camera.look_pitch.reset();
     if (orbit) camera.look_pitch = std::clamp(*orbit, int16_t(-kOrbitLimit), kOrbitLimit);
 
-    // 2.
     drawing.step = step;
     tick += 1;
     stream_requests.clear();
 
-    // 3.
     MORVEK_TRY(effects.apply_texture_moves(assets.vram));
 
     // 4. A closing tail freezes the scene.
@@ -66,19 +64,15 @@ Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic
         return false;
     }
 
-    // 5.
     if (!cinematic.active) input = pad;
 
-    // 6.
     roster.begin_tick();
 
-    // 7.
     intelligence.voices.clear();
     effects.begin_tick();
     items.begin_tick();
     drawing.bytes = 0;
 
-    // 8.
     if (trial) {
         if (on_second(clock)) MORVEK_TRY(activate_trial(false));
     } else if (events.enabled && !cinematic.active && events.outcome == events::Outcome::Running) {
@@ -88,20 +82,16 @@ Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic
     // 9. A decided mission does not move any more.
     if (events.outcome != events::Outcome::Running) return false;
 
-    // 10.
     if (cinematic_only && !cinematic.active) return false;
 
-    // 11.
     visible_actors.clear();
     cinematic.was_active = cinematic.active;
 
-    // 12.
     if (steer) steer_player(*steer);
 
     // 13. A cinematic plays the pad word latched when it started.
     const uint16_t p = cinematic.active ? cinematic.pad : pad;
 
-    // 14.
     MORVEK_TRY(collision.compute(scene));
 
     // 15. A tile mission's clock advances in the second half.
@@ -116,13 +106,11 @@ Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic
                                   camera::Context{assets.terrain, cursor, math, body_tables, scene}));
     }
 
-    // 16.
     if (!cinematic.active && user_view) {
         MORVEK_TRY(actor_at(roster, player));
         if (player_can_orbit()) MORVEK_TRY(camera.set_view(user_view->eye, user_view->look_at, math));
     }
 
-    // 17.
     MORVEK_TRY(actor_pass(p));
 
     // 18. Crosswise: the delta lists enemies first.
@@ -130,17 +118,14 @@ Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic
     statistics.enemies = w::add16(statistics.enemies, intelligence.population_delta[0]);
     intelligence.population_delta = {0, 0};
 
-    // 19.
     if (!cinematic.active && !trial) MORVEK_TRY(activate());
 
-    // 20.
     if (step != drawing::Step::Skipped) {
         drawing.far = true;
         const uint32_t scenery = MORVEK_TRY(construction.packets(assets, scene, camera, drawing.subdivision));
         drawing.bytes += scenery;
     }
 
-    // 21.
     {
         const actor::Actor* p_actor = MORVEK_TRY(actor_at(roster, player));
         const effects::View eye{camera.view, camera.position};
@@ -149,20 +134,16 @@ Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic
         MORVEK_TRY(effects.advance(random, eye, scene, around, true));
     }
 
-    // 22.
     MORVEK_TRY(drawing.effects(effects, assets, math, camera.view, &shadows));
 
-    // 23.
     {
         actor::Context world = context();
         MORVEK_TRY(items.step(world, roster, intelligence, player, clock));
     }
 
-    // 24.
     for (const actor::combat::LifeRequest& r : combat.life_requests) hud.request_life(r.id, r.health, r.max_health);
     combat.life_requests.clear();
 
-    // 25.
     const bool trial_running = !trial || std::holds_alternative<trial::phase::Running>(trial->phase);
     if (cinematic.active || !trial_running) {
         hud.sprites.clear();
@@ -177,16 +158,13 @@ Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic
         MORVEK_TRY(hud.map.step(map_shown, *focus, items, scene, hud.sprites, shown_on));
     }
 
-    // 26.
     if (trial) draw_trial_hud();
 
-    // 27.
     {
         actor::Context world = context();
         MORVEK_TRY(misc.advance(clock, world, true));
     }
 
-    // 28.
     if (cinematic.active) cinematic_text();
 
     // 29. Only the first drawn actor asks for the visibility test.
@@ -197,13 +175,10 @@ Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic
         MORVEK_TRY(drawn->prepare_draw(scene, camera.view, k == 0, drawing, assets, &counts, &frames));
     }
 
-    // 30.
     if (trial) MORVEK_TRY(trial_traps());
 
-    // 31.
     drawing.finish(clock);
 
-    // 32.
     view = camera.view;
     return true;
 }

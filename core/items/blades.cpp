@@ -40,23 +40,18 @@ Status Items::process_shuriken(size_t slot, Pass& pass) {
     actor::Context& ctx = pass.ctx;
     const size_t owner = items[slot].behavior.get<state::behavior::Shuriken>()->owner;
     if (!MORVEK_TRY(needed_actor(slot, owner, pass))) return {};
-    // 1.
     MORVEK_TRY(fly(slot, ctx));
     Item& item = items[slot];
-    // 2.
     item.rotation = {0, turned(pass.tick, kBladeSpin), 0};
     MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene, &pass.memo));
-    // 3.
     MORVEK_TRY(draw_model(slot, 0, ctx));
     MORVEK_TRY(draw_trail(slot, ctx));
-    // 4.
     const Vector3<int32_t> p = MORVEK_TRY(slot_model(ctx.scene, item.model))->local.translation;
     if (MORVEK_TRY(hit(slot, ctx.scene, ctx.collision, pass.actors.roster))) {
         ctx.effects.impact(p, kHitSize, kHitImage, ctx.random);
         ctx.effects.sounds.emplace_back(p, kHitSound);
         return dispose(slot, pass.actors, ctx);
     }
-    // 5.
     if (!item.flight.is_rolling()) return {};
     switch (item.rolling.status) {
     case rolling::Status::Splash:
@@ -80,15 +75,11 @@ Status Items::process_shuriken(size_t slot, Pass& pass) {
 
 Status Items::process_darts(size_t slot, Pass& pass) {
     actor::Context& ctx = pass.ctx;
-    // 1.
     MORVEK_TRY(fly(slot, ctx));
     Item& item = items[slot];
-    // 2.
     MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene, &pass.memo));
-    // 3.
     MORVEK_TRY(draw_model(slot, 3, ctx));
     MORVEK_TRY(draw_trail(slot, ctx));
-    // 4.
     const Vector3<int32_t> p = MORVEK_TRY(slot_model(ctx.scene, item.model))->local.translation;
     // The contact of the last pass still counts after a disposal, which
     // takes the body away: it is read first.
@@ -98,7 +89,6 @@ Status Items::process_darts(size_t slot, Pass& pass) {
         ctx.effects.sounds.emplace_back(p, kSparkSound);
         MORVEK_TRY(dispose(slot, pass.actors, ctx));
     }
-    // 5.
     if (touched) {
         ctx.effects.impact(p, kHitSize, kHitImage, ctx.random);
         ctx.effects.sounds.emplace_back(p, kHitSound);
@@ -129,7 +119,6 @@ Status Items::process_arrow(size_t slot, Pass& pass) {
     // Phase 0. 1.
     const Vector3<int32_t> p0 = MORVEK_TRY(slot_model(ctx.scene, item.model))->local.translation;
     MORVEK_TRY(fly(slot, ctx));
-    // 2.
     scene::Model* model = MORVEK_TRY(slot_model(ctx.scene, item.model));
     std::optional<size_t> touched;
     if (model->flags & scene::kTouched) touched = MORVEK_TRY(ctx.collision.result(ctx.scene, item.model, false, 0));
@@ -165,9 +154,7 @@ Status Items::process_arrow(size_t slot, Pass& pass) {
         }
         struck_other = true;
     }
-    // 3.
     if (!struck_other && MORVEK_TRY(arrow_ground(slot, owner, pass.actors, ctx))) return {};
-    // 4.
     const Vector3<int32_t> p = MORVEK_TRY(slot_model(ctx.scene, item.model))->local.translation;
     const Vector3<int16_t> angles = MORVEK_TRY(ctx.math.vector_rotation(p0, p));
     item.rotation = {angles.x, angles.y, turned(pass.tick, kArrowRoll)};
@@ -177,19 +164,16 @@ Status Items::process_arrow(size_t slot, Pass& pass) {
 
 Status Items::process_sight_shot(size_t slot, Pass& pass) {
     actor::Context& ctx = pass.ctx;
-    // 1.
     const size_t owner = items[slot].behavior.get<state::behavior::SightShot>()->owner;
     actor::Actor* user = MORVEK_TRY(needed_actor(slot, owner, pass));
     if (!user) return {};
     Item& item = items[slot];
     const kind::Kind k = item.kind;
-    // 2.
     if (!user->aiming) {
         refund(*user, k);
         MORVEK_TRY(use_item::camera(camera::kModeLook, *user, ctx));
         return dispose(slot, pass.actors, ctx);
     }
-    // 3.
     if (uint16_t(user->motion.action) != kAimAction) {
         const Vector3<int32_t> p = MORVEK_TRY(ctx.scene.world(item.model)).translation;
         const Vector3<int32_t> v = scatter(ctx.random);
@@ -198,19 +182,16 @@ Status Items::process_sight_shot(size_t slot, Pass& pass) {
         if (!items[slot].behavior.get<state::behavior::SightShot>()) return {};
         return dispose(slot, pass.actors, ctx);
     }
-    // 4.
     bool full = true;
     if (item.count != 0) {
         --item.count;
         full = item.count == 0;
     }
-    // 5.
     if (user->pad.held & kAimButton) {
         if (item.count != 0) return {};
         MORVEK_TRY(use_item::camera(camera::kModeSlowLook, *user, ctx));
         return draw_sight(ctx.assets, ctx.view);
     }
-    // 6.
     const Vector3<int32_t> q = MORVEK_TRY(slot_model(ctx.scene, item.model))->local.translation;
     Vector3<int32_t> start = q;
     Vector3<int16_t> angles{user->rotation[0], user->rotation[1], user->rotation[2]};

@@ -58,13 +58,11 @@ Status Items::process_fire(size_t slot, Pass& pass) {
     const Vector3<int32_t> p = *rolled;
     Item& item = items[slot];
     auto& record = *item.behavior.get<state::Used<state::Fire>>();
-    // 1.
     const int32_t sx = ctx.random.next() % 50 - 25;
     const int32_t sy = ctx.random.next() % 50 - 25;
     const int32_t sz = ctx.random.next() % 50 - 25;
     const int32_t r2 = ctx.random.next();
     ctx.effects.bleed(offset(p, sx, sy, sz), {0, -30, 0}, uint8_t(r2 % 20), {255, 255, 0});
-    // 2.
     const uint8_t t = item.count;
     item.count = uint8_t(item.count - 1);
     switch (record.phase) {
@@ -174,9 +172,7 @@ Status Items::process_smoke(size_t slot, Pass& pass) {
         return {};
     }
     if (item.count == 0) return dispose(slot, pass.actors, ctx);
-    // 1.
     if (item.count % 2 == 0) MORVEK_TRY(ctx.effects.new_smoke(p, {0, -250, 0}, 3, true, ctx.random));
-    // 2.
     if (pass.tick % 16 != 0) return {};
     const size_t owner = record.owner;
     const std::vector<size_t> live = pass.actors.roster.live;
@@ -205,17 +201,14 @@ Status Items::process_napalm(size_t slot, Pass& pass) {
     }
     if (record.phase == state::Napalm::Phase2) return dispose(slot, pass.actors, ctx);
     const int32_t c = item.napalm.count;
-    // 1.
     scene::Model& model = *MORVEK_TRY(slot_model(ctx.scene, item.model));
     const auto moved = [&](int32_t at, int16_t v) { return w::add32(at, w::mul32(w::mul32(c, c), v) / 100); };
     const Vector3<int32_t>& from = model.local.translation;
     const Vector3<int32_t> p{moved(from.x, item.napalm.velocity[0]), moved(from.y, item.napalm.velocity[1]),
                              moved(from.z, item.napalm.velocity[2])};
     model.set_local({model.local.rotation, p});
-    // 2.
     const int32_t r1 = ctx.random.next();
     const int32_t r2 = ctx.random.next();
-    // 3.
     if (c == kNapalmBodyAge) {
         MORVEK_TRY(contact(slot, kNapalmBody, kBlastClass, ctx.scene, ctx.collision));
         item.napalm.count = kNapalmBodyAge + 1;
@@ -223,7 +216,6 @@ Status Items::process_napalm(size_t slot, Pass& pass) {
         item.napalm.count = uint8_t(c + 1);
         if (item.napalm.count > kNapalmAge) record = record.with_phase(state::Napalm::Phase2);
     }
-    // 4.
     // Tested in place: a copy of the optional reads it back wider than it
     // was written.
     Result<std::optional<Hit>> hit_or = hit(slot, ctx.scene, ctx.collision, pass.actors.roster);
@@ -244,7 +236,6 @@ Status Items::process_napalm(size_t slot, Pass& pass) {
             ctx.effects.flash(part, {x, y, z}, kFlameSize, kFlameTimer);
         }
     }
-    // 5.
     const int32_t level = MORVEK_TRY(pass.memo.floors.level(ctx.assets.terrain, ctx.terrain, p, 0));
     if (level == terrain::kNoFloor) return dispose(slot, pass.actors, ctx);
     // 6. The model in hand is still the slot's: nothing above adds models.

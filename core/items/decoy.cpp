@@ -64,17 +64,14 @@ Status Items::process_decoy(size_t slot, Pass& pass) {
         const uint8_t t = item.count;
         item.count = uint8_t(t - 1);
         if (t == 1) {
-            // 1.
             record = record.with_phase(state::Decoy::Phase1);
             MORVEK_TRY(puffs(p, kDecoyPuffRise, ctx.effects, ctx.random));
             ctx.effects.sounds.emplace_back(p, kPuffSound);
-            // 2.
             if (decoys >= kMostDecoys) {
                 const Vector3<int32_t> velocity = scatter(ctx.random);
                 (void)MORVEK_TRY(drop(item.kind, owner, p, velocity, pass.actors, ctx));
                 return dispose(slot, pass.actors, ctx);
             }
-            // 3.
             item.decoy.hits = decoy::kUnfolded;
             decoys = uint8_t(decoys + 1);
         }
@@ -103,7 +100,6 @@ Status Items::process_decoy(size_t slot, Pass& pass) {
         break;
     }
 
-    // 1, 2.
     std::optional<int16_t> touched;
     if (MORVEK_TRY(slot_model(ctx.scene, item.model))->flags & scene::kTouched) {
         const std::optional<size_t> k = MORVEK_TRY(ctx.collision.result(ctx.scene, item.model, false, 0));
@@ -148,7 +144,6 @@ Status Items::process_decoy(size_t slot, Pass& pass) {
         }
         item.count = kScanInterval;
     }
-    // 4.
     MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene, &pass.memo));
     return draw_model(slot, kDrawSlot, ctx);
 }

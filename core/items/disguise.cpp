@@ -92,11 +92,8 @@ Status Items::process_disguise(size_t slot, Pass& pass) {
         *record = record->with_phase(state::Disguise::Phase1);
         return {};
     case state::Disguise::Phase1: {
-        // 1.
         if (user->motion.action != kDisguising) return refund_cast(slot, pass.actors, ctx);
-        // 2.
         if (!actor::finished(user->motion)) return {};
-        // 3.
         const uint16_t normal = MORVEK_TRY(user->return_normal(ctx, disguise.player));
         (void)MORVEK_TRY(user->enter(ctx, normal, 1));
         MORVEK_TRY(smoke_around(*user, ctx));

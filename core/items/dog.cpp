@@ -108,7 +108,6 @@ Status Items::process_dog(size_t slot, Pass& pass) {
             item.behavior.value = state::Used<state::Dog>{owner, state::dog::Thrown{kRollUpdates, landed->target}};
             return {};
         }
-        // 4.
         const actor::Actor& by = *pass.actors.get(owner);
         const Vector3<int32_t> q{p.x, std::min(h, p.y), p.z};
         MORVEK_TRY(vanish(q, ctx));
@@ -145,14 +144,12 @@ Status Items::process_dog(size_t slot, Pass& pass) {
     else
         MORVEK_TRY(dispose(slot, pass.actors, ctx));
     if (!a) return {};
-    // 2.
     if (int16_t(n) <= 0 || a->health <= 0 || (a->attribute & actor::kDormant)) {
         const Vector3<int32_t> at = MORVEK_TRY(slot_model(ctx.scene, a->root_model))->local.translation;
         MORVEK_TRY(vanish(at, ctx));
         MORVEK_TRY(spill_inventory(out.animal, pass.actors, ctx));
         return dispose(slot, pass.actors, ctx);
     }
-    // 3.
     if (pass.tick % kDecideInterval != 0 || a->status == State::Attack || a->status == State::Transition ||
         a->status == State::Damaged)
         return {};

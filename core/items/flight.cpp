@@ -22,35 +22,29 @@ morvek_assets::Status Arc::validate() const {
 
 Flight Flight::make(const Vector3<int32_t>& start, const Vector3<int32_t>& end, int32_t spread, int32_t rise,
                     int32_t speed, const math::Math& math, random::Random& random) {
-    // 1.
     const int32_t d =
         math.vector_distance({w::sub32(end.x, start.x), w::sub32(end.y, start.y), w::sub32(end.z, start.z)});
     // 2. The step count is a byte: 256 steps wrap to none, which counts as one.
     uint8_t steps = w::to_u8(speed >= 1 ? w::div32(d, speed) : 1);
     if (steps == 0) steps = 1;
-    // 3.
     const int32_t side = w::div32(w::mul32(spread / 2, d), 4096);
     const int32_t rmax = w::div32(w::mul32(rise / 2, d), 4096);
     const int32_t rmin = w::div32(w::mul32(rise / 2, d), 8192);
-    // 4.
     const int32_t dx = side >= 1 ? random.next() % w::mul32(2, side) : 0;
     const int32_t lift = rmax > rmin ? w::add32(rmin, random.next() % w::sub32(rmax, rmin)) : rmin;
     const int32_t dz = side >= 1 ? random.next() % w::mul32(2, side) : 0;
-    // 5.
     const auto mid = [](int32_t a, int32_t b) { return w::div32(w::add32(a, b), 2); };
     Arc arc;
     arc.start = start;
     arc.end = end;
     arc.control = {w::add32(w::sub32(mid(start.x, end.x), side), dx), w::sub32(mid(start.y, end.y), lift),
                    w::add32(w::sub32(mid(start.z, end.z), side), dz)};
-    // 6.
     arc.count = uint8_t(steps - 1);
     arc.total = steps;
     return Flight{arc};
 }
 
 Status Flight::step(Vector3<int32_t>& position, rolling::Rolling& rolling, actor::Context& ctx) {
-    // 1.
     Arc* arc = std::get_if<Arc>(&value);
     if (!arc) return rolling.step(position, ctx);
     MORVEK_TRY(arc->validate());
@@ -66,7 +60,6 @@ Status Flight::step(Vector3<int32_t>& position, rolling::Rolling& rolling, actor
     const Vector3<int32_t> next{blend(arc->start.x, arc->control.x, arc->end.x),
                                 blend(arc->start.y, arc->control.y, arc->end.y),
                                 blend(arc->start.z, arc->control.z, arc->end.z)};
-    // 3.
     if (arc->count > 0) {
         --arc->count;
     } else {
@@ -76,7 +69,6 @@ Status Flight::step(Vector3<int32_t>& position, rolling::Rolling& rolling, actor
         rolling.status = rolling::Status::Airborne;
         value = Ground{};
     }
-    // 4.
     position = next;
     return {};
 }
@@ -107,20 +99,16 @@ int16_t half_magnitude(int16_t v) { return w::to_i16(std::abs(int32_t(v)) >> 1);
 
 // rolling::Status names the ball's state here, so the result is spelled out.
 morvek_assets::Status Rolling::step(Vector3<int32_t>& position, actor::Context& ctx) {
-    // 1.
     if (status == Status::Rest) return {};
-    // 2.
     const Vector3<int32_t> old = position;
     position = {w::add32(position.x, velocity[0]), w::add32(position.y, velocity[1]),
                 w::add32(position.z, velocity[2])};
-    // 3.
     const int32_t floor = MORVEK_TRY(terrain::particle_floor(ctx.assets.terrain, ctx.terrain, position, node, 0));
     if (floor >= position.y) {
         status = Status::Airborne;
         velocity[1] = w::add16(velocity[1], kGravity);
         return {};
     }
-    // 4.
     position = old;
     const terrain::Probe probe = MORVEK_TRY(terrain::vector(ctx.assets.terrain, ctx.terrain, old, kProbe, 0));
     const bool level = probe.level != terrain::kNoFloor;
@@ -128,7 +116,6 @@ morvek_assets::Status Rolling::step(Vector3<int32_t>& position, actor::Context& 
     const uint8_t k = probe.walls;
     if (k >= ctx.directions.directions.size()) return fail("Invalid terrain probe corners");
     const int32_t kx = ctx.directions.directions[k][0], kz = ctx.directions.directions[k][1];
-    // 5.
     if (!node) {
         const int32_t under = MORVEK_TRY(terrain::particle_floor(ctx.assets.terrain, ctx.terrain, old, node, 0));
         if (under == terrain::kNoFloor) {
@@ -144,7 +131,6 @@ morvek_assets::Status Rolling::step(Vector3<int32_t>& position, actor::Context& 
             return {};
         }
     }
-    // 6.
     if (k != 0 && rise >= kSteep) {
         velocity[0] = w::to_i16(w::mul32(quarter(velocity[0]), kx));
         velocity[2] = w::to_i16(w::mul32(quarter(velocity[2]), kz));
@@ -152,7 +138,6 @@ morvek_assets::Status Rolling::step(Vector3<int32_t>& position, actor::Context& 
         status = Status::Rebound;
         return {};
     }
-    // 7.
     if (probe.attributes & kWater) {
         const int32_t x = ctx.random.next() % 20 - 10;
         const int32_t z = ctx.random.next() % 20 - 10;
@@ -165,7 +150,6 @@ morvek_assets::Status Rolling::step(Vector3<int32_t>& position, actor::Context& 
         velocity[1] = w::neg16(int16_t(velocity[1] / 8));
         return {};
     }
-    // 8.
     velocity[0] = int16_t(velocity[0] / 2);
     velocity[2] = int16_t(velocity[2] / 2);
     if (level && rise <= kLedge) {

@@ -37,9 +37,7 @@ Status Items::process_grapple(size_t slot, Pass& pass) {
         MORVEK_TRY(use_item::camera(camera::kModeLook, *user, ctx));
         return dispose(slot, pass.actors, ctx);
     }
-    // 2.
     if (uint16_t(user->motion.action) != kHookAim) return dispose(slot, pass.actors, ctx);
-    // 3.
     camera::Camera& view = ctx.camera;
     const Vector3<int16_t> angles = MORVEK_TRY(ctx.math.vector_rotation(view.position, view.reference));
     // 4. The sight shows while the view looks up.

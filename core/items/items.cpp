@@ -211,7 +211,6 @@ Status Items::step(actor::Context& ctx, roster::Roster& roster, ai::Intelligence
             }
         }
     }
-    // 2.
     roster::Actors actors{roster};
     PassMemo memo;
     Pass pass{actors, intelligence, player, tick, ctx, memo};

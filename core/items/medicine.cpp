@@ -184,7 +184,6 @@ Status Items::process_speed(size_t slot, Pass& pass) {
         ctx.effects.impact_ex({std::nullopt, {p.x, w::sub32(p.y, 300), p.z}, 0x2000, 0x5000, {128, 128, 128},
                                {0, 0, 0}, 0, -30, 3, 0, 16});
     }
-    // 3.
     if (user->id == pass.player) MORVEK_TRY(use_item::camera(kDashView, *user, ctx));
     // 4. Steering; both buttons held turn right.
     const uint16_t held = user->pad.held;
@@ -195,7 +194,6 @@ Status Items::process_speed(size_t slot, Pass& pass) {
         const Vector3<int32_t> turned = r.transform({v[0], v[1], v[2]});
         item.rolling.velocity = {w::sat16(turned.x), w::sat16(turned.y), w::sat16(turned.z)};
     }
-    // 5.
     item.count = uint8_t(item.count - 1);
     if (item.count != 0 && !(user->pad.trigger & kDashStop)) return {};
     const uint16_t normal = MORVEK_TRY(user->return_normal(ctx, pass.player));

@@ -35,7 +35,6 @@ constexpr int16_t kCaltropsBody = 100;
 constexpr int16_t kCaltropsClass = 1;
 constexpr size_t kSparks = 20;
 
-
 // The ground motion of a slot's model, its position written back.
 Status roll(Item& item, actor::Context& ctx) {
     scene::Model& model = *MORVEK_TRY(slot_model(ctx.scene, item.model));
@@ -73,11 +72,9 @@ Result<bool> Items::drop(Kind kind, std::optional<size_t> owner, const Vector3<i
                          const Vector3<int32_t>& velocity, roster::Actors& actors, actor::Context& ctx) {
     // 1. The slot is taken even when nothing is made.
     const size_t slot = MORVEK_TRY(allocate(actors, ctx));
-    // 2.
     const int32_t l = MORVEK_TRY(terrain::level(ctx.assets.terrain, ctx.terrain, position, 0));
     // 3. Below the floor, or over none: kNoFloor lies below every y.
     if (l < position.y) return false;
-    // 4.
     MORVEK_TRY(initialize(slot, state::Behavior{state::behavior::Pickup{owner, state::pickup::Rolling{}}}, kind, position, ctx.math,
                           ctx.scene));
     Item& item = items[slot];
@@ -93,9 +90,7 @@ Status Items::stay(Kind kind, Vector3<int32_t>& position, roster::Actors& actors
 }
 
 Status Items::restore_layout(roster::Actors& actors, actor::Context& ctx) {
-    // 1.
     for (size_t slot = 0; slot < kSlots; ++slot) MORVEK_TRY(dispose(slot, actors, ctx));
-    // 2.
     for (const morvek_assets::stage::Pickup& p : ctx.assets.pickups) {
         const Vector3<int32_t> at{p.position[0], p.position[1], p.position[2]};
         const auto found = MORVEK_TRY(pickup::layout_position(ctx.assets.terrain, ctx.terrain, at));
@@ -121,7 +116,6 @@ Status Items::spill_inventory(size_t id, roster::Actors& actors, actor::Context&
             // A drop can dispose an item whose clean-up changes the roster's
             // actors, never the roster itself; the pointer stays good.
         }
-        // 2.
         a->inventory[k] = 0;
     }
     return {};

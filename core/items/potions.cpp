@@ -85,7 +85,6 @@ Vector3<int32_t> towards(const Vector3<int32_t>& from, const Vector3<int32_t>& d
             w::add32(from.z, w::mul32(d.z, times))};
 }
 
-
 // The action of standing again, entered at once.
 Status stand_normal(actor::Actor& a, size_t player, actor::Context& ctx) {
     const uint16_t normal = MORVEK_TRY(a.return_normal(ctx, player));
@@ -269,19 +268,15 @@ Status Items::process_sleep(size_t slot, Pass& pass) {
 
     // The cloud.
     const uint8_t c = item.napalm.count;
-    // 1.
     const int32_t wave = ctx.math.pair(w::to_i16(w::mul32(kCloudAngle, c))).first / 64;
-    // 2.
     scene::Model& model = *MORVEK_TRY(slot_model(ctx.scene, item.model));
     const Vector3<int32_t>& from = model.local.translation;
     const Vector3<int32_t> p{w::add32(from.x, item.napalm.velocity[0]), w::add32(from.y, item.napalm.velocity[1]),
                              w::add32(from.z, item.napalm.velocity[2])};
     model.set_local({model.local.rotation, p});
     ctx.effects.scatter_bleeds(p, kHazeSpeed, kHaze, ctx.random);
-    // 3.
     item.napalm.count = uint8_t(c + 1);
     if (c >= kCloudAge) record = record.with_phase(Sleep::Phase3);
-    // 4.
     const std::optional<Hit> touched = MORVEK_TRY(hit(slot, ctx.scene, ctx.collision, pass.actors.roster));
     if (touched && touched->actor != owner) {
         actor::Actor* a = pass.actors.get_mut(touched->actor);
@@ -308,7 +303,6 @@ Status Items::process_sleep(size_t slot, Pass& pass) {
         }
         return dispose(slot, pass.actors, ctx);
     }
-    // 5.
     const int32_t level = MORVEK_TRY(terrain::level(ctx.assets.terrain, ctx.terrain, p, 0));
     if (level == terrain::kNoFloor) return dispose(slot, pass.actors, ctx);
     MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene, &pass.memo));
@@ -353,17 +347,14 @@ Status Items::process_breath(size_t slot, Pass& pass) {
     const uint8_t t = item.breath.timer;
     item.breath.timer = uint8_t(t - 1);
     if (t == 1) return dispose(slot, pass.actors, ctx);
-    // 1.
     if (user->pad.held & actor::button::kRight) {
         user->rotation[1] = w::to_i16(int32_t(user->rotation[1]) + kSteer);
     } else if (user->pad.held & actor::button::kLeft) {
         user->rotation[1] = w::to_i16(int32_t(user->rotation[1]) - kSteer);
     }
-    // 2.
     Vector3<int16_t> angles{user->rotation[0], user->rotation[1], user->rotation[2]};
     if (item.breath.player == owner && ctx.camera.mode == camera::kModeLook)
         angles = MORVEK_TRY(ctx.math.vector_rotation(ctx.camera.position, ctx.camera.reference));
-    // 3.
     const math::Matrix turn{ctx.math.rotate_yxz(angles), {}};
     const Vector3<int32_t> d = turn.apply_large({0, 0, kBreathStep});
     const Vector3<int32_t>& origin = item.breath.origin;

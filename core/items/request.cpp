@@ -28,7 +28,6 @@ constexpr int16_t kUnsetPitch = -341;
 constexpr int16_t kDartsSound = 76;
 constexpr int16_t kCaltropsSound = 34;
 
-
 Vector3<int16_t> angles_of(const std::array<int16_t, 3>& r) { return {r[0], r[1], r[2]}; }
 
 // One fewer of the kind, unless there are none or unlimited.
@@ -59,11 +58,9 @@ namespace use_item {
 
 Result<Vector3<int32_t>> throw_vector(const actor::Actor& actor, size_t player, const Vector3<int32_t>& local,
                                       actor::Context& ctx) {
-    // 1. and 2.
     Vector3<int16_t> angles = angles_of(actor.rotation);
     if (actor.id == player && ctx.camera.mode == camera::kModeLook)
         angles = MORVEK_TRY(ctx.math.vector_rotation(ctx.camera.position, ctx.camera.reference));
-    // 3.
     const math::Matrix r{ctx.math.rotate_yxz(angles), {}};
     return r.apply_large(local);
 }
@@ -82,9 +79,7 @@ Status Items::request(const ItemRequest& request, actor::Actor& requester, size_
     // Napalm comes as a stream through its own request: asked for here it
     // takes nothing and makes nothing.
     if (kind == Kind::Napalm) return {};
-    // 1.
     take(requester, kind);
-    // 2.
     roster::Actors actors{roster, &requester};
     const size_t id = requester.id;
     const Vector3<int32_t>& at = request.position;
@@ -252,9 +247,7 @@ Status Items::request_default(Kind kind, actor::Actor& requester, size_t player,
 
 Status Items::throw_rolling(Kind kind, size_t owner, const Vector3<int32_t>& position,
                             const Vector3<int32_t>& velocity, roster::Actors& actors, actor::Context& ctx) {
-    // 1.
     if (!can_roll(kind)) return fail(not_rolling(kind));
-    // 2.
     state::Behavior behavior;
     switch (kind) {
     case Kind::Caltrops: behavior.value = {Used<state::Caltrops>{owner, {}}}; break;
@@ -265,11 +258,9 @@ Status Items::throw_rolling(Kind kind, size_t owner, const Vector3<int32_t>& pos
     }
     const size_t slot = MORVEK_TRY(allocate(actors, ctx));
     MORVEK_TRY(initialize(slot, behavior, kind, position, ctx.math, ctx.scene));
-    // 3.
     Item& item = items[slot];
     item.collision.size = 0;
     item.rolling = {std::nullopt, rolling::cut(velocity), rolling::Status::Airborne};
-    // 4.
     switch (kind) {
     case Kind::Caltrops: ctx.effects.sounds.emplace_back(position, kCaltropsSound); break;
     case Kind::Grenade: item.count = 150; break;
@@ -311,7 +302,6 @@ Status Items::wall_throw(Kind kind, actor::Actor& thrower, const Vector3<int32_t
 
 Status Items::launch(Kind kind, size_t owner, const Vector3<int32_t>& start, const Vector3<int32_t>& end,
                      roster::Actors& actors, actor::Context& ctx) {
-    // 1.
     state::Behavior behavior;
     if (kind == Kind::Shuriken)
         behavior.value = {state::behavior::Shuriken{owner}};
@@ -321,12 +311,10 @@ Status Items::launch(Kind kind, size_t owner, const Vector3<int32_t>& start, con
         behavior.value = {Used<state::Arrow>{owner, {}}};
     else
         return fail(format("Invalid projectile kind {}", name_of(kind)));
-    // 2.
     const size_t slot = MORVEK_TRY(allocate(actors, ctx));
     MORVEK_TRY(initialize(slot, behavior, kind, start, ctx.math, ctx.scene));
     Item& item = items[slot];
     item.collision.size = 0;
-    // 3.
     if (kind == Kind::Gun) return {};
     const bool blade = kind == Kind::Shuriken;
     item.flight = flight::Flight::make(start, end, blade ? 1024 : 0, blade ? 1024 : 2048, 300, ctx.math, ctx.random);
@@ -337,11 +325,8 @@ Status Items::launch(Kind kind, size_t owner, const Vector3<int32_t>& start, con
 
 Status Items::request_napalm(size_t owner, const Vector3<int32_t>& position, const Vector3<int32_t>& target,
                              uint8_t create, roster::Actors& actors, actor::Context& ctx) {
-    // 1.
     if (actor::Actor* by = actors.get_mut(owner)) take(*by, Kind::Napalm);
-    // 2.
     const size_t slot = MORVEK_TRY(allocate(actors, ctx));
-    // 3.
     if (create == 0) return {};
     MORVEK_TRY(initialize(slot, state::Behavior{Used<state::Napalm>{owner, {}}}, Kind::Napalm, position, ctx.math, ctx.scene));
     Item& item = items[slot];
@@ -353,13 +338,9 @@ Status Items::request_napalm(size_t owner, const Vector3<int32_t>& position, con
 
 Status Items::refund_cast(size_t slot, roster::Actors& actors, actor::Context& ctx) {
     if (slot >= items.size()) return slot_outside(slot);
-    // 1.
     const Vector3<int32_t> p = MORVEK_TRY(ctx.scene.world(items[slot].model)).translation;
-    // 2.
     const Vector3<int32_t> velocity = scatter(ctx.random);
-    // 3.
     (void)MORVEK_TRY(drop(items[slot].kind, items[slot].owner(), p, velocity, actors, ctx));
-    // 4.
     return dispose(slot, actors, ctx);
 }
 

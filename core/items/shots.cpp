@@ -55,26 +55,19 @@ Status Items::process_gun(size_t slot, Pass& pass) {
         return {};
     }
     if (const auto* trace = std::get_if<state::gun::Aimed<1>>(&record.phase)) {
-        // 1.
         const Vector3<int16_t> angles = MORVEK_TRY(ctx.math.vector_rotation(n, trace->target));
-        // 2.
         const projectile::Target aimed = MORVEK_TRY(projectile::target(owner, angles, n, pass.actors, ctx));
         const bool struck = aimed.actor.has_value();
         const Vector3<int32_t> point = aimed.aim;
-        // 3.
         model.set_local({model.local.rotation, point});
         MORVEK_TRY(contact(slot, kShotBody, kShotClass, ctx.scene, ctx.collision));
-        // 4.
         const math::Matrix turn{ctx.math.rotate_yxz({shooter->rotation[0], shooter->rotation[1], 0}), {}};
         const Vector3<int32_t> along = turn.transform({0, 0, kShotLength});
         const std::array<int16_t, 3> d{clamped(along.x), clamped(along.y), clamped(along.z)};
         ctx.effects.gun = effects::GunEffect{struck ? effects::GunPart::Hit : effects::GunPart::Miss, {d[0], d[1], d[2]}};
-        // 5.
         ctx.effects.impact(point, struck ? kHitSize : kMissSize, 0, ctx.random);
-        // 6.
         const uint8_t green = struck ? 0 : 255;
         ctx.effects.bleeds(point, d, {10, 100, 15, {255, green, 0}}, ctx.random);
-        // 7.
         ctx.effects.gun.reset();
         ctx.effects.sounds.emplace_back(point, struck ? kHitSound : kMissSound);
         record = record.with_phase(state::Bare<2>{});

@@ -65,15 +65,12 @@ Result<std::optional<Hit>> Items::hit(size_t slot, scene::Scene& scene, collisio
 Result<bool> Items::arrow_ground(size_t slot, size_t owner, roster::Actors& actors, actor::Context& ctx) {
     if (slot >= items.size()) return slot_outside(slot);
     Item& item = items[slot];
-    // 1.
     if (!item.flight.is_rolling()) return false;
-    // 2.
     if (item.rolling.status == rolling::Status::Airborne) return false;
     if (item.rolling.status == rolling::Status::Splash) {
         MORVEK_TRY(dispose(slot, actors, ctx));
         return true;
     }
-    // 3.
     const Vector3<int32_t> p = MORVEK_TRY(slot_model(ctx.scene, item.model))->local.translation;
     ctx.effects.sounds.emplace_back(p, kArrowSound);
     ctx.effects.scatter_bleeds(p, 25, {30, 0, 30, {255, 255, 0}}, ctx.random);
@@ -86,17 +83,14 @@ Result<bool> Items::arrow_ground(size_t slot, size_t owner, roster::Actors& acto
 Result<std::optional<Vector3<int32_t>>> Items::roll_icon(size_t slot, roster::Actors& actors, actor::Context& ctx) {
     if (slot >= items.size()) return slot_outside(slot);
     Item& item = items[slot];
-    // 1.
     scene::Model& model = *MORVEK_TRY(slot_model(ctx.scene, item.model));
     Vector3<int32_t> p = model.local.translation;
     MORVEK_TRY(item.rolling.step(p, ctx));
     model.set_local({model.local.rotation, p});
-    // 2.
     if (item.rolling.status == rolling::Status::Splash) {
         MORVEK_TRY(dispose(slot, actors, ctx));
         return std::optional<Vector3<int32_t>>();
     }
-    // 3.
     MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene));
     MORVEK_TRY(draw_icon(slot, ctx));
     return std::optional(p);
@@ -104,22 +98,17 @@ Result<std::optional<Vector3<int32_t>>> Items::roll_icon(size_t slot, roster::Ac
 
 Status Items::explosion(const Vector3<int32_t>& position, bool large, random::Random& random,
                         effects::Effects& effects) {
-    // 1.
     effects.explosion(position, {0, -25, 0}, random);
-    // 2.
     const std::array<int16_t, 3> ranges = large ? std::array<int16_t, 3>{75, 200, 75}
                                                 : std::array<int16_t, 3>{75, 120, 75};
     MORVEK_TRY(effects.embers(position, ranges, large ? 10 : 8, random));
-    // 3.
     const int16_t rise = large ? -400 : -200;
     for (int i = 0; i < 20; ++i) MORVEK_TRY(effects.new_smoke(position, {0, rise, 0}, 6, true, random));
-    // 4.
     effects.sounds.emplace_back(position, kBlastSound);
     return {};
 }
 
 Result<bool> Items::burn_contact(size_t slot, bool strong, roster::Actors& actors, actor::Context& ctx) {
-    // 1.
     const std::optional<Hit> touched = MORVEK_TRY(hit(slot, ctx.scene, ctx.collision, actors.roster));
     if (!touched) return false;
     const actor::Actor* a = actors.get(touched->actor);

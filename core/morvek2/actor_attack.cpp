@@ -104,10 +104,8 @@ Result<uint8_t> Actor::stealth_style(const Actor& victim, uint16_t action, size_
         if (third && (area == kThirdHeroArea || spared_kind(victim.kind))) return kNoStealth;
         return uint8_t(1);
     }
-    // 2.
     if (position.y != victim.position.y || (flags & kLimitedAttack)) return kNoStealth;
     if (third && area == kThirdHeroArea) return uint8_t(0);
-    // 3. and 4.
     if (uint16_t(victim.motion.action) == kDrawAction) return uint8_t(third ? 4 : 0);
     if (state == State::Crouched) return uint8_t(2);
     // 5. By the victim's turn toward the attacker.
@@ -139,7 +137,6 @@ Status Actor::steer_attack(uint16_t action, const std::optional<Vector3<int32_t>
 
 Result<AttackPreparation> Actor::prepare_attack(control::Request& request, const Resources& resources,
                                                 random::Random& random, bool is_player, bool sheathe_enabled) {
-    // 1.
     if (!motion.clip) return fail("No Morvek 2 attack motion");
     const auto found = resources.clips->find(*motion.clip);
     if (found == resources.clips->end()) return fail("Missing Morvek 2 attack motion");

@@ -88,13 +88,10 @@ Status change_motion(Actor& actor, uint16_t a, uint8_t kind, const Resources& re
     const uint16_t ending = uint16_t(actor.motion.action);
     const bool in_use = moveset_in_use(actor);
     const std::optional<int16_t> rest_yaw = in_use ? actor.unarmed->moves->rest_yaw : std::nullopt;
-    // 1. and 2.
     if (actor.armed_for_playback()) MORVEK_TRY(actor.end_attack_trails(playback, cues));
     MORVEK_TRY(actor.set_attack_contacts(playback.rig, playback.collision, resources, kForget));
-    // 3. and 4.
     const bool v = turn_flag(actor, ending);
     const bool keep_root = root_convention(actor, a);
-    // 5. and 6.
     if (!MORVEK_TRY(actor.change_motion(int16_t(a), kind, resources))) return {};
     MORVEK_TRY(to_root(actor, playback));
     // 7. The new clip's first-frame root yaw.
@@ -113,7 +110,6 @@ Status change_motion(Actor& actor, uint16_t a, uint8_t kind, const Resources& re
         }
         rotations[0].y = first_yaw;
     }
-    // 10.
     return actor.end_attack_contacts(resources, playback, cues);
 }
 

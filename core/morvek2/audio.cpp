@@ -48,9 +48,7 @@ int64_t magnitude(int32_t v) { return std::abs(int64_t(v)); }
 morvek_assets::Result<std::optional<std::pair<int32_t, uint8_t>>> Listener::parameters(
     const std::optional<math::Vector3<int32_t>>& at, const math::Math& math) const {
     using Heard = std::optional<std::pair<int32_t, uint8_t>>;
-    // 1.
     if (!at) return Heard(std::pair<int32_t, uint8_t>{0, kFullVolume});
-    // 2.
     const math::Vector3<int32_t> d{w::sub32(at->x, position.x), w::sub32(at->y, position.y),
                                    w::sub32(at->z, position.z)};
     if (magnitude(d.x) > kReach || magnitude(d.y) > kHeightReach || magnitude(d.z) > kReach) return Heard();
@@ -58,7 +56,6 @@ morvek_assets::Result<std::optional<std::pair<int32_t, uint8_t>>> Listener::para
     // 16: the distance in 16ths, the sum of squares wrapping as it does.
     const int32_t r = math.length(d) >> 4;
     if (r >= range) return Heard();
-    // 4.
     const int16_t angle = MORVEK_TRY(math.atan2(-d.x, -d.z));
     const int32_t pan = (int32_t(angle) - int32_t(yaw)) >> 4;
     // 5. 0 <= r < range, so the quotient lies below 127.
@@ -68,7 +65,6 @@ morvek_assets::Result<std::optional<std::pair<int32_t, uint8_t>>> Listener::para
 
 std::optional<Sound> Audio::play(uint8_t sound, int32_t pan, uint8_t volume, uint32_t frame,
                                  const math::Math& math) {
-    // 1.
     const size_t group = sound / kSoundGroups;
     const int32_t now = w::to_i32(frame);
     if (sound > 79 && limited_kind(sound & 0xFu) && w::sub32(now, last_played[group]) <= kRepeatWindow)
@@ -77,13 +73,10 @@ std::optional<Sound> Audio::play(uint8_t sound, int32_t pan, uint8_t volume, uin
     const int32_t s = math.pair(w::to_i16(pan)).first;
     const int32_t cut = (s * int32_t(volume)) >> 12;
     const uint8_t a = w::to_u8(int32_t(volume) - std::abs(cut));
-    // 3.
     const uint8_t voice = next_voice;
     const uint8_t after = w::to_u8(next_voice + 1);
     next_voice = after == kEndEffectVoice ? kFirstEffectVoice : after;
-    // 4.
     last_played[group] = now;
-    // 5.
     if ((pan & 0x800) == 0) return Sound{sound, voice, kNote, a, volume};
     return Sound{sound, voice, kNote, volume, a};
 }
@@ -104,7 +97,6 @@ std::optional<Sound> Audio::ambient(uint64_t area, int16_t interval, uint32_t fr
     const int32_t now = w::to_i32(frame);
     bool regular = false;
     if ((uint16_t(interval) & kRandomKind) != 0) {
-        // 1.
         if (frame % kRandomPeriod == 0) {
             const int32_t chance = random.next();
             regular = chance % kRandomOdds == 0;
@@ -119,7 +111,6 @@ std::optional<Sound> Audio::ambient(uint64_t area, int16_t interval, uint32_t fr
     }
     Sound cue;
     if (!regular) {
-        // 3.
         const int32_t chance = random.next();
         if (chance % kRareOdds != 0) return std::nullopt;
         const uint8_t old_toggle = rare_toggle;
@@ -142,7 +133,6 @@ std::optional<Sound> Audio::ambient(uint64_t area, int16_t interval, uint32_t fr
         cue.voice = w::to_u8(3 - old_toggle);
         cue.left = cue.right = kRareVolume;
     } else {
-        // 4.
         ambient_toggle = w::to_u8(ambient_toggle ^ 1);
         cue = Sound{kRegularSound, ambient_toggle, kNote, kFullVolume, kFullVolume};
     }

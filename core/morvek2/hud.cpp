@@ -110,7 +110,6 @@ morvek_assets::Status Hud::step(Health health, uint32_t flags, uint8_t breath, c
     // 6. The bar's frame.
     frame.push_back(sprite(image::PlayerFrame{}, {-100, 82}));
 
-    // 7.
     if (pulse > kPulseWrap) pulse = 0;
 
     // 8. The enemy bars; a slot whose actor is gone is emptied.

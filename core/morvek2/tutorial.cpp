@@ -92,7 +92,6 @@ Output State::step(const Tutorial& tutorial, const Input& input) {
     const Point at = area_point(player);
     const std::vector<assets::Lesson>& lessons = tutorial.lessons;
     const auto area = [&](size_t index) { return index < lessons.size() && inside(lessons[index], at); };
-    // 1.
     if (!lesson) {
         for (size_t course = 0; course < kZones; ++course) {
             const size_t entry = tutorial.course_starts[course];
@@ -105,7 +104,6 @@ Output State::step(const Tutorial& tutorial, const Input& input) {
         }
         return out;
     }
-    // 2.
     const std::array<int16_t, 4>& bounds = tutorial.course_bounds[std::min(zone, kZones - 1)];
     if (at.x < bounds[0] || at.x > bounds[1] || at.z < bounds[2] || at.z > bounds[3]) {
         lesson.reset();
@@ -113,7 +111,6 @@ Output State::step(const Tutorial& tutorial, const Input& input) {
         return out;
     }
     if (*lesson >= lessons.size()) return out;
-    // 3.
     const size_t current = *lesson;
     const assets::Lesson& l = lessons[current];
     const bool continuing = narration == l.cue;

@@ -30,7 +30,6 @@ int32_t abs32(int32_t v) { return v < 0 ? wrap::neg32(v) : v; }
 
 Result<size_t> Roster::spawn_reinforcement(size_t group, const Vector3<int32_t>& position, int16_t yaw,
                                            actor::Context& ctx) {
-    // 1.
     if (group >= kGroups) return fail(format("Missing reinforcement group {}", group));
     const int16_t stage_kind = ctx.assets.stage_kinds[group];
     const auto& imported = ctx.assets.reinforcements[group];
@@ -41,13 +40,11 @@ Result<size_t> Roster::spawn_reinforcement(size_t group, const Vector3<int32_t>&
                                                           imported->actor->model, position, yaw, ctx)
                                  : Actor::create(slot, stage_kind, position, yaw, ctx));
         if (imported && imported->actor) a.script_kind = stage_kind;
-        // 5.
         if (imported) {
             a.sound_kind = imported->spare_kind;
             const int64_t scaled = int64_t(a.max_health) * imported->health_percent / 100;
             a.health = a.max_health = int16_t(std::clamp(scaled, kLeastHealth, kMostHealth));
         }
-        // 6.
         a.recruitment = ai::Recruitment::Reinforcement;
         return a;
     });

@@ -254,7 +254,6 @@ Status Roster::detach(Actor& actor, actor::Context& ctx) {
     if (!actor.models.empty()) MORVEK_TRY(ctx.collision.remove(ctx.scene, actor.models.front()));
     for (const auto& weapon : actor.weapons)
         if (weapon) MORVEK_TRY(ctx.collision.remove(ctx.scene, weapon->model));
-    // 3.
     for (auto& weapon : actor.weapons) weapon.reset();
     // 4. The last live actor takes the gap, and with it the update position.
     const auto listed = std::find(live.begin(), live.end(), actor.id);

@@ -45,19 +45,15 @@ std::string_view report_name(const Screen& screen) {
 Result<Campaign> Campaign::create(const session::Options& launch, const morvek_assets::game::GameAssets& assets,
                                   std::optional<Save> record) {
     session::Options options = launch;
-    // 1.
     if (!options.language && record && record->language < morvek_assets::script::kLanguages.size())
         options.language = morvek_assets::script::kLanguages[record->language];
     Campaign campaign;
-    // 2.
     campaign.game = MORVEK_TRY(options.load(assets));
     // 3. `progress` stays the default: a record's progress is taken only
     // when the player continues it.
-    // 4.
     campaign.stages = MORVEK_TRY(assets.stages());
     const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));
     campaign.shop = MORVEK_TRY(morvek_assets::shop::Shop::load(main));
-    // 5.
     campaign.screen = screen::Launcher{};
     campaign.cursor = record ? kContinueRow : kStartRow;
     campaign.options = options;
@@ -80,7 +76,6 @@ const Stage* Campaign::stage_of(uint64_t mission) const {
 Status Campaign::tick(uint16_t pad) {
     using morvek_core::game::events::Outcome;
     if (!showing<screen::Playing>(screen)) return {};
-    // 1.
     MORVEK_TRY(game.step(pad));
     const Outcome outcome = game.events.outcome;
     // 2. The tile-mission mode takes over whatever the result.
@@ -88,11 +83,8 @@ Status Campaign::tick(uint16_t pad) {
         if (outcome != Outcome::Running) screen = screen::Frontend{};
         return {};
     }
-    // 3.
     if (outcome == Outcome::Running) return {};
-    // 4.
     if (outcome == Outcome::Complete) return mission_complete();
-    // 5.
     if (!randomized) {
         starting_seed = game.random.seed;
         checkpoint(options);
@@ -102,7 +94,6 @@ Status Campaign::tick(uint16_t pad) {
 }
 
 Status Campaign::mission_complete() {
-    // 1.
     const auto& carried = game.player_actor().inventory;
     morvek_core::progress::Completion done;
     done.stage = game.assets.stage;
@@ -112,7 +103,6 @@ Status Campaign::mission_complete() {
     done.result = game.record();  // the clock capped at one hour less one second
     std::copy_n(carried.begin(), done.carried.size(), done.carried.begin());
     done.language = options.language.value_or(Language::English);
-    // 2.
     Report report;
     if (randomized) {
         Progress round;
@@ -122,7 +112,6 @@ Status Campaign::mission_complete() {
         starting_seed = game.random.seed;
         checkpoint(next_options());
     }
-    // 3.
     if (ending_available && !randomized && options.mission == kLastMission)
         screen = screen::Ending{std::move(report)};
     else
@@ -195,7 +184,6 @@ Result<bool> Campaign::action(Command command, const morvek_assets::game::GameAs
         }
     }
 
-    // 2.
     if (showing<screen::Launcher>(screen)) return launcher_action(command);
 
     if (auto* shopping = std::get_if<screen::Inventory>(&screen)) {
@@ -323,31 +311,25 @@ Result<bool> Campaign::start_mission(const morvek_assets::game::GameAssets& asse
     const Loadout chosen = std::get<screen::Inventory>(screen).loadout;
     // 1. A failure below leaves the player on the launcher.
     screen = screen::Launcher{};
-    // 2.
     const Loadout finished = chosen.finish();
     session::Equipment equipment = finished.carried;
-    // 3.
     Game next = MORVEK_TRY(options.load_equipped(assets, starting_seed, equipment));
     // 4. A random layout is recorded as the one drawn.
     options.layout = uint64_t(next.assets.layout) + 1;
     // 5. What was carried out comes back only with a won mission.
     progress.stock[hero()] = finished.stock;
-    // 6.
     game = std::move(next);
     screen = screen::Playing{};
     return true;
 }
 
 Status Campaign::finish_death(uint32_t seed) {
-    // 1.
     game.random.seed = seed;
-    // 2.
     const auto count = game.death_wait_ticks();
     if (!count) {
         screen = screen::GameOver{};
         return {};
     }
-    // 3.
     const int32_t updates = std::clamp(*count, 0, kDeathUpdates) + 1;
     screen = screen::Playing{};
     for (int32_t i = 0; i < updates && showing<screen::Playing>(screen); ++i) MORVEK_TRY(tick(0));
@@ -360,14 +342,11 @@ Status Campaign::finish_death(uint32_t seed) {
 // Second-game maps and randomizer runs
 
 Status Campaign::start_sandbox(morvek2::Sandbox map, const morvek_assets::game::GameAssets& assets) {
-    // 1.
     Game next = MORVEK_TRY(map.load(assets, options));
-    // 2.
     if (saved) {
         progress = saved->progress;
         starting_seed = saved->rng;
     }
-    // 3.
     game = std::move(next);
     screen = screen::Playing{};
     randomized.reset();
@@ -383,13 +362,11 @@ Status Campaign::start_randomizer(randomizer::generate::Run run, const morvek_as
     // first.
     const session::Options restore = randomized ? randomized->options : options;
     const uint32_t seed = randomized ? randomized->seed : starting_seed;
-    // 2.
     options.mission = plan.mission;
     options.layout = plan.layout;
     options.character = plan.character;
     options.difficulty = morvek_core::ai::Difficulty(std::min<uint8_t>(plan.difficulty, 2));
     options.language = randomizer::config::game_language(run.document.rules.language);
-    // 3.
     game = std::move(next);
     sandbox.reset();
     randomized = Randomized{std::move(run), std::move(plan), restore, seed};

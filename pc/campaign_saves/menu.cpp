@@ -186,12 +186,9 @@ Requests Manager::show(ImGuiContext& context, std::string_view notice) {
     ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - button_width("Done")));
     if (ImGui::Button("Done")) visible = false;
 
-    // 3.
     if (begin_child("##campaigns-scroll", std::max(display.y - kOuterMarginY, kMinArea))) {
-        // 3.1.
         ImGui::TextUnformatted(game == Game::Main ? kMainHeading : kSecondHeading);
         ImGui::TextWrapped("%s", kExplanation);
-        // 3.2.
         if (begin_child("##campaigns-cards", std::max(display.y * kCardsShare, kMinArea))) {
             for (const Card& shown : cards) {
                 ImGui::PushID(static_cast<int>(&shown - cards.data()));
@@ -201,7 +198,6 @@ Requests Manager::show(ImGuiContext& context, std::string_view notice) {
             }
         }
         end_child("##campaigns-cards");
-        // 3.3.
         const auto chosen = std::find_if(cards.begin(), cards.end(), [&](const Card& c) { return c.id == selected; });
         const bool usable = chosen != cards.end() && chosen->loaded();
         ImGui::BeginDisabled(!catalog);
@@ -223,7 +219,6 @@ Requests Manager::show(ImGuiContext& context, std::string_view notice) {
         ImGui::EndDisabled();
         ImGui::TextWrapped("%s", kSwitchNote);
         ImGui::EndDisabled();
-        // 3.4.
         if (!message.empty()) ImGui::TextWrapped("%s", message.c_str());
         if (!notice.empty()) ImGui::TextWrapped("%.*s", int(notice.size()), notice.data());
     }

@@ -81,59 +81,47 @@ render_effects::style::Style effect_style(const settings::Settings& settings) {
 
 Status frame(const morvek_core::game::Game& game, const std::filesystem::path& output,
              const morvek_assets::game::GameAssets& assets) {
-    // 1.
     const settings::Settings settings = MORVEK_TRY(capture_settings());
     const settings::Graphics& graphics = settings.graphics;
-    // 2.
     auto instance = gpu::Instance::headless();
     if (!instance) return fail("No graphics adapter");
     const gpu::Adapter& adapter = instance->adapter();
     std::cerr << morvek_assets::format("Renderer: {} ({})", adapter.info().name,
                                        gpu::backend_name(adapter.info().backend))
               << '\n';
-    // 3.
     renderer::Renderer renderer =
         MORVEK_TRY(renderer::Renderer::create(adapter, kFrameSize, gpu::TextureFormat::Rgba8Unorm, game.assets.vram));
-    // 4.
     const visuals::pack::Pack pack =
         MORVEK_TRY(visuals::pack::Pack::configured(visuals::pack::Selection::mission(game.assets)));
-    // 5.
     visuals::pack::Pack model_pack;
     if (const std::string folder = model_folder(settings); !folder.empty())
         model_pack = MORVEK_TRY(visuals::pack::Pack::load_selected(folder, std::nullopt));
-    // 6.
     std::optional<visuals::appearance::library::Library> library;
     if (!settings.player_model.empty()) library = MORVEK_TRY(visuals::appearance::library::Library::load(assets));
-    // 7.
     auto built = MORVEK_TRY(visuals::models::Models::build(game.assets, pack, graphics));
     visuals::models::Models models =
         MORVEK_TRY(visuals::models::Models::with_player(std::move(built), game, settings.player_model, pack, model_pack,
                                                         graphics, library ? &*library : nullptr));
-    // 8.
     const auto emitters = visuals::lights::Emitters::build(game, pack, graphics.asset_pack);
     auto sources = lighting::dravel::sources(game, graphics.lighting, std::nullopt, std::nullopt,
                                              emitters.sources(game));
     const std::vector<lighting::Light> lights = frame_lights(
         graphics, lightning_first(graphics) ? lighting::dravel::lightning(game) : std::vector<lighting::Source>{},
         std::move(sources));
-    // 9.
     renderer.configure(graphics);
     renderer.set_asset_pack(pack.textures, pack.surfaces);
     renderer.set_emitters(emitters);
     renderer.bind_models(models);
-    // 10.
     std::vector<render_mesh::Vertex> vertices = render_mesh::stage(game, game.math, &models);
     const std::vector<render_mesh::Vertex> characters = render_mesh::characters(game, &models);
     vertices.insert(vertices.end(), characters.begin(), characters.end());
     renderer::Mesh scene = renderer.upload(vertices);
-    // 11.
     gpu::TextureDescriptor descriptor;
     descriptor.label = "Capture";
     descriptor.size = {kFrameSize.width, kFrameSize.height, 1};
     descriptor.format = gpu::TextureFormat::Rgba8Unorm;
     descriptor.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc;
     const gpu::Texture target = renderer.device.create_texture(descriptor);
-    // 12.
     std::optional<renderer::Mesh> shadow;
     if (graphics.lighting.enabled && graphics.lighting.shadows) {
         std::vector<render_mesh::Vertex> casters = render_mesh::shadow_stage(game, game.math, &models);
@@ -141,13 +129,10 @@ Status frame(const morvek_core::game::Game& game, const std::filesystem::path& o
         casters.insert(casters.end(), moving.begin(), moving.end());
         shadow = renderer.upload_shadow(casters);
     }
-    // 13.
     renderer::EffectMesh effects = renderer.upload_effects(
         render_effects::build_presented({}, game, settings.show_hud, std::nullopt, graphics.blob_shadows, &models,
                                         nullptr, effect_style(settings)));
-    // 14.
     const glm::mat4 camera = renderer::game_camera(game.view, kFrameAspect);
-    // 15.
     {
         renderer::Mesh* caster = shadow ? &*shadow : nullptr;
         const gpu::TextureView view = target.create_view();
@@ -155,23 +140,18 @@ Status frame(const morvek_core::game::Game& game, const std::filesystem::path& o
                                      caster ? std::span<renderer::Mesh* const>(&caster, 1)
                                             : std::span<renderer::Mesh* const>()));
     }
-    // 16.
     if (settings.sharp_text || settings.subtitle_language) {
         const auto texts = fonts::game_text(game, settings.show_hud, settings.show_trial_timer, settings.sharp_text,
                                             settings.subtitle_language);
         MORVEK_TRY(fonts::capture(renderer, target, texts));
     }
-    // 17.
     return read_texture(renderer, target, output);
 }
 
 Status render(const morvek_assets::game::GameAssets& assets, const std::filesystem::path& output,
               const session::Options& options) {
-    // 1.
     morvek_core::game::Game game = MORVEK_TRY(options.load(assets));
-    // 2.
     for (uint32_t update = 0; update < kRenderUpdates; ++update) MORVEK_TRY(game.step(0));
-    // 3.
     return frame(game, output, assets);
 }
 

@@ -72,21 +72,17 @@ Status check(std::span<const std::string> identities) {
 std::pair<bool, float> hit(Texels texels, std::span<const Vertex, 3> triangle, const glm::vec3& origin,
                            const glm::vec3& direction) {
     const glm::vec3 p0 = at(triangle[0]), p1 = at(triangle[1]), p2 = at(triangle[2]);
-    // 1.
     const glm::vec3 e1 = p1 - p0, e2 = p2 - p0;
     const glm::vec3 p = glm::cross(direction, e2);
     const float det = glm::dot(e1, p);
     if (!(std::abs(det) >= 0.00001f)) return {false, 0.0f};
-    // 2.
     const glm::vec3 s = origin - p0;
     const float b1 = glm::dot(s, p) / det;
     const glm::vec3 q = glm::cross(s, e1);
     const float b2 = glm::dot(direction, q) / det;
     if (!(b1 >= 0.0f && b2 >= 0.0f && b1 + b2 <= 1.0f)) return {false, 0.0f};
-    // 3.
     const float t = glm::dot(e2, q) / det;
     if (!(t > 0.0f && t < kFar)) return {false, 0.0f};
-    // 4.
     if (!(triangle[0].flags & render_mesh::TEXTURED)) return {true, t};
     // 5. The weights again from the hit point itself.
     const glm::vec3 point = origin + t * direction - p0;
@@ -108,12 +104,9 @@ std::pair<bool, float> hit(Texels texels, std::span<const Vertex, 3> triangle, c
 }
 
 bool visible(Texels texels, Triangles triangles, const glm::vec3& from, const glm::vec3& to) {
-    // 1.
     if (triangles.size() < 3) return true;
-    // 2.
     const glm::vec3 direction = glm::normalize(to - from);
     const float limit = glm::length(to - from) - 10.0f;
-    // 3.
     for (size_t i = 0; i + 3 <= triangles.size(); i += 3) {
         const auto [hits, t] = hit(texels, triangles.subspan(i).first<3>(), from, direction);
         if (hits && t < limit) return false;
@@ -122,10 +115,8 @@ bool visible(Texels texels, Triangles triangles, const glm::vec3& from, const gl
 }
 
 glm::vec3 camera_position(Texels texels, Triangles triangles, const glm::vec3& target, const glm::vec3& offset) {
-    // 1.
     float d = glm::length(offset);
     const glm::vec3 direction = offset / d;
-    // 2.
     const glm::vec3 start = target + 20.0f * direction;
     for (size_t i = 0; i + 3 <= triangles.size(); i += 3) {
         const auto [hits, t] = hit(texels, triangles.subspan(i).first<3>(), start, direction);
@@ -133,7 +124,6 @@ glm::vec3 camera_position(Texels texels, Triangles triangles, const glm::vec3& t
         const float pulled = 0.9f * t;
         if (!(d <= pulled)) d = pulled;
     }
-    // 3.
     return target + d * direction;
 }
 
@@ -145,9 +135,7 @@ std::vector<Vertex> Scenery::triangles() const {
 
 Scenery scenery(const morvek_core::game::Game& game) {
     Scenery out;
-    // 4.
     out.stage = render_mesh::stage(game, game.math, nullptr);
-    // 5.
     render_mesh::visit_stage(game, game.math, [&](render_mesh::Geometries geometries, const render_mesh::Matrix& matrix) {
         for (const auto& geometry : geometries)
             for (const auto& face : render_mesh::draw_tmd_faces(geometry)) {
@@ -165,16 +153,13 @@ Scenery scenery(const morvek_core::game::Game& game) {
 std::map<std::string, std::vector<Candidate>> candidates(const morvek_core::game::Game& game, Triangles triangles,
                                                          std::span<const std::string> identities) {
     const auto& vram = game.assets.vram;
-    // 7.
     const auto& position = game.player_actor().position;
     const glm::vec3 player(float(position.x), float(position.y), float(position.z));
-    // 8.
     std::map<std::string, std::vector<Candidate>> out;
     std::map<visuals::catalog::Region, std::string> regions;
     for (size_t i = 0; i + 3 <= triangles.size(); i += 3) {
         const Vertex& a = triangles[i];
         if (!(a.flags & render_mesh::TEXTURED)) continue;
-        // 8.1.
         std::array<uint16_t, 4> bounds{};
         for (size_t k = 0; k < 3; ++k) {
             const auto& uv = triangles[i + k].uv;
@@ -186,7 +171,6 @@ std::map<std::string, std::vector<Candidate>> candidates(const morvek_core::game
         }
         bounds[0] = std::min<uint16_t>(bounds[0], 255);
         bounds[1] = std::min<uint16_t>(bounds[1], 255);
-        // 8.2.
         const auto region =
             visuals::catalog::Region::find(vram, uint16_t(a.page), uint16_t(a.palette), bounds);
         auto known = regions.find(region);
@@ -195,7 +179,6 @@ std::map<std::string, std::vector<Candidate>> candidates(const morvek_core::game
                         .emplace(region, visuals::catalog::image_id({region.width, region.height},
                                                                     region.original_pixels(vram)))
                         .first;
-        // 8.3.
         const auto item = std::find(identities.begin(), identities.end(), known->second);
         if (item == identities.end()) continue;
         const glm::vec3 p0 = at(a), p1 = at(triangles[i + 1]), p2 = at(triangles[i + 2]);
@@ -212,50 +195,39 @@ std::map<std::string, std::vector<Candidate>> candidates(const morvek_core::game
 
 Status render(const morvek_assets::game::GameAssets& assets, const std::filesystem::path& folder,
               std::span<const std::string> identities, const session::Options& options, uint32_t ticks) {
-    // 1.
     MORVEK_TRY(check(identities));
-    // 2.
     return render(MORVEK_TRY(options.load(assets)), folder, identities, ticks);
 }
 
 Status render(morvek_core::game::Game game, const std::filesystem::path& folder,
               std::span<const std::string> identities, uint32_t ticks) {
     MORVEK_TRY(check(identities));
-    // 3.
     for (uint32_t update = 0; update < ticks; ++update) MORVEK_TRY(game.step(0));
     // 4 to 6.
     const Scenery scene_geometry = scenery(game);
     const std::vector<Vertex> triangles = scene_geometry.triangles();
     const Texels texels = game.assets.vram.pixels;
-    // 7, 8.
     auto found = candidates(game, triangles, identities);
-    // 9.
     for (const std::string& item : identities)
         if (!found.contains(item))
             return fail(morvek_assets::format("Texture {} is not used by this mission's scenery", item));
-    // 10.
     MORVEK_TRY(review::prepare_directory(folder));
     review::Review scene = MORVEK_TRY(review::Review::create(game));
-    // 11.
     renderer::Mesh stage = scene.renderer.upload(scene_geometry.stage);
     renderer::Mesh characters = scene.renderer.upload(render_mesh::characters(game, nullptr));
     renderer::Mesh* meshes[] = {&stage, &characters};
     const glm::mat4 projection = glm::perspectiveRH_ZO(glm::radians(55.0f), 1280.0f / 720.0f, 20.0f, kFar);
     nlohmann::json entries = nlohmann::json::array();
-    // 12.
     for (auto& [identity, list] : found) {
-        // 12.1.
         std::ranges::stable_sort(list, [](const Candidate& a, const Candidate& b) {
             return review::total_key(a.distance) < review::total_key(b.distance);
         });
-        // 12.2.
         const Candidate* chosen = nullptr;
         for (const Candidate& c : list)
             if (visible(texels, triangles, c.centre + kFront * c.normal, c.centre)) {
                 chosen = &c;
                 break;
             }
-        // 12.3.
         if (!chosen)
             for (const Candidate& c : list) {
                 const glm::vec3 eye = camera_position(texels, triangles, c.centre, kFront * c.normal);
@@ -264,13 +236,10 @@ Status render(morvek_core::game::Game game, const std::filesystem::path& folder,
                     break;
                 }
             }
-        // 12.4.
         if (!chosen) return fail(morvek_assets::format("No unobstructed view of {}", identity));
-        // 12.5.
         const glm::vec3 c = chosen->centre, n = chosen->normal;
         const glm::vec3 axis = std::abs(n.y) > 0.95f ? glm::vec3(0, 0, 1) : glm::vec3(0, -1, 0);
         const glm::vec3 side = glm::normalize(glm::cross(n, axis));
-        // 12.6.
         for (const View& view : kViews) {
             const glm::vec3 offset = view.distance * (n + view.side * side + view.lift * axis);
             const glm::vec3 eye = camera_position(texels, triangles, c, offset);
@@ -287,7 +256,6 @@ Status render(morvek_core::game::Game game, const std::filesystem::path& folder,
                                {"view", view.name}});
         }
     }
-    // 13.
     return review::write_views(folder, entries);
 }
 

@@ -68,7 +68,6 @@ MeshData Model::mesh(const visuals::models::Models* set) const {
 Result<ModelMap> collect(const morvek_core::game::Game& game) {
     const auto& assets = game.assets;
     ModelMap out;
-    // 1.
     for (const auto& [model_number, parts] : assets.character_models()) {
         const int16_t number = model_number;
         const auto& list = assets.characters;
@@ -88,7 +87,6 @@ Result<ModelMap> collect(const morvek_core::game::Game& game) {
             model.parts.emplace_back(std::span(parts[i].geometry), matrices[i]);
         out[morvek_assets::format("actors/{:04x}", uint16_t(number))] = std::move(model);
     }
-    // 2.
     for (const auto& source : visuals::catalog::models(assets))
         out[source.key] = Model{source.label, {{source.geometry, morvek_core::math::Matrix::identity()}}};
     return out;
@@ -152,15 +150,12 @@ Status render(const morvek_core::game::Game& game, const std::filesystem::path& 
               std::span<const std::string> identities, bool grey) {
     const ModelMap models = MORVEK_TRY(collect(game));
     const std::set<std::string> chosen = MORVEK_TRY(select(models, identities));
-    // 1, 2.
     MORVEK_TRY(review::prepare_directory(folder));
     review::Review scene = MORVEK_TRY(review::Review::create(game));
-    // 3.
     settings::Graphics graphics = scene.graphics;
     graphics.asset_pack = true;
     visuals::models::Models set = MORVEK_TRY(visuals::models::Models::build(game.assets, scene.pack, graphics));
     scene.renderer.bind_models(set);
-    // 4.
     std::optional<renderer::Mesh> backdrop;
     if (grey) backdrop = scene.backdrop(0.4f);
     const auto& vram = game.assets.vram;
@@ -168,9 +163,7 @@ Status render(const morvek_core::game::Game& game, const std::filesystem::path& 
     nlohmann::json entries = nlohmann::json::array();
     for (const std::string& key : chosen) {
         const Model& model = models.at(key);
-        // 1.
         const MeshData meshes[] = {model.mesh(nullptr), model.mesh(&set)};
-        // 2.
         std::set<std::string> textures;
         for (const auto& part : model.parts)
             for (const auto& geometry : part.first)
@@ -185,15 +178,11 @@ Status render(const morvek_core::game::Game& game, const std::filesystem::path& 
                                     .first;
                     textures.insert(known->second);
                 }
-        // 3.
         const Framing framing = MORVEK_TRY(frame(key, meshes[0], meshes[1]));
         const glm::vec3 target(framing.target[0], framing.target[1], framing.target[2]);
-        // 4.
         renderer::Mesh uploaded[] = {scene.renderer.upload(meshes[0].opaque), scene.renderer.upload(meshes[1].opaque)};
-        // 5.
         std::string stem = key;
         std::replace(stem.begin(), stem.end(), '/', '_');
-        // 6.
         const glm::mat4 projection =
             glm::perspectiveRH_ZO(glm::radians(45.0f), kAspect, 0.001f * framing.radius, 10.0f * framing.radius);
         for (const View& view : kViews) {
@@ -220,7 +209,6 @@ Status render(const morvek_core::game::Game& game, const std::filesystem::path& 
                                {"view", view.name}});
         }
     }
-    // 7.
     return review::write_views(folder, entries);
 }
 

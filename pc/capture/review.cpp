@@ -43,43 +43,34 @@ using morvek_assets::Result;
 using morvek_assets::Status;
 
 Result<Review> Review::create(const morvek_core::game::Game& game) {
-    // 1.
     auto instance = gpu::Instance::headless();
     if (!instance) return morvek_assets::fail("No graphics adapter");
-    // 2.
     renderer::Renderer renderer = MORVEK_TRY(
         renderer::Renderer::create(instance->adapter(), kFrameSize, gpu::TextureFormat::Rgba8Unorm, game.assets.vram));
-    // 3, 4.
     visuals::pack::Pack pack =
         MORVEK_TRY(visuals::pack::Pack::configured(visuals::pack::Selection::mission(game.assets)));
     renderer.set_asset_pack(pack.textures, pack.surfaces);
-    // 5.
     gpu::TextureDescriptor descriptor;
     descriptor.label = "Asset review";
     descriptor.size = {kFrameSize.width, kFrameSize.height, 1};
     descriptor.format = gpu::TextureFormat::Rgba8Unorm;
     descriptor.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc;
     gpu::Texture target = renderer.device.create_texture(descriptor);
-    // 6.
     const settings::Settings settings = MORVEK_TRY(capture_settings());
-    // 7.
     return Review{std::move(instance).value(), std::move(renderer), std::move(target), {}, std::move(pack),
                   settings.graphics};
 }
 
 Status Review::capture(const glm::mat4& camera, std::span<renderer::Mesh* const> meshes,
                        renderer::EffectMesh* effects, bool with_pack, const fs::path& path) {
-    // 1, 2.
     graphics.asset_pack = with_pack;
     renderer.configure(graphics);
-    // 3, 4.
     {
         const gpu::TextureView view = target.create_view();
         renderer::SceneMeshes scene;
         scene.scenery.assign(meshes.begin(), meshes.end());
         MORVEK_TRY(renderer.draw_lit(view, camera, scene, effects, lights, meshes));
     }
-    // 5.
     return read_texture(renderer, target, path);
 }
 
@@ -127,14 +118,11 @@ render_effects::Geometry flatten(const std::vector<BlendBatch>& batches) {
 }
 
 render_effects::Geometry effects(std::vector<BlendBatch> batches, const glm::mat4& view) {
-    // 1, 2.
     std::vector<size_t> order(batches.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::vector<int32_t> keys(batches.size());
     for (size_t i = 0; i < batches.size(); ++i) keys[i] = total_key(mean_depth(batches[i].second, view));
-    // 3.
     std::ranges::stable_sort(order, [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-    // 4.
     std::vector<BlendBatch> sorted;
     sorted.reserve(batches.size());
     for (const size_t i : order) sorted.push_back(std::move(batches[i]));

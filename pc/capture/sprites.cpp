@@ -74,13 +74,10 @@ Status render(const morvek_core::game::Game& game, const std::filesystem::path& 
               std::span<const std::string> items) {
     const auto& table = game.assets.images;
     const auto& vram = game.assets.vram;
-    // 1.
     const std::set<size_t> chosen = MORVEK_TRY(indices(items, table.size()));
-    // 2.
     MORVEK_TRY(review::prepare_directory(folder));
     review::Review scene = MORVEK_TRY(review::Review::create(game));
     nlohmann::json entries = nlohmann::json::array();
-    // 3.
     for (const size_t index : chosen) {
         const auto& image = table[index];
         const auto region = visuals::catalog::Region::sprite(vram, image);
@@ -99,7 +96,6 @@ Status render(const morvek_core::game::Game& game, const std::filesystem::path& 
                                {"view", background.name}});
         }
     }
-    // 4.
     return review::write_views(folder, entries);
 }
 

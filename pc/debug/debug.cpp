@@ -92,13 +92,10 @@ morvek_assets::Result<Debug> Debug::create(const Game& game) {
 morvek_assets::Status Debug::update(const Game& game) {
     const morvek_core::actor::Actor* player = game.roster.get(game.player);
     if (!player) return morvek_assets::fail(kNoPlayer);
-    // 1.
     if (camera_actor && !followed_actor(game)) camera_reset(*this);
-    // 2.
     profile_rows(*this, game);
     // 3. to 5.
     mirror(*this, game, *player);
-    // 6.
     record_trail(game.tick, position_of(*player));
     return {};
 }
@@ -106,29 +103,23 @@ morvek_assets::Status Debug::update(const Game& game) {
 morvek_assets::Status Debug::reload(const Game& game) {
     const morvek_core::actor::Actor* player = game.roster.get(game.player);
     if (!player) return morvek_assets::fail(kNoPlayer);
-    // 1.
     click_teleport = false;
     click_kill = false;
     MORVEK_TRY(update(game));
-    // 2.
     camera_reset(*this);
-    // 3.
     imported_actor_models.clear();
     actors_edited = false;
     bookmark.reset();
     light.reset();
     light_follow = false;
-    // 4.
     selected_actor = game.player;
     target = {player->position.x, player->position.y, player->position.z};
-    // 5.
     auto listed = terrain::surfaces(game);
     if (!listed) {
         surfaces.clear();
         return morvek_assets::fail(listed.error());
     }
     surfaces = std::move(*listed);
-    // 6.
     occluders.reset();
     trail.clear();
     trail_tick = game.tick;
@@ -475,12 +466,10 @@ morvek_assets::Result<bool> Debug::reset_tool(const inspection::Scene& scene, co
 }
 
 morvek_assets::Status Debug::toggle_inspection_camera(const inspection::Scene& scene) {
-    // 1.
     if (free_camera) {
         camera_reset(*this);
         return {};
     }
-    // 2.
     const std::optional<camera::Camera> view = orbit_camera ? orbit_camera : scene.camera();
     const bool followed = camera_actor.has_value();
     if (!followed && !view) return fail(kNoView);
@@ -490,11 +479,9 @@ morvek_assets::Status Debug::toggle_inspection_camera(const inspection::Scene& s
 }
 
 morvek_assets::Status Debug::focus_inspection(const inspection::Scene& scene, bool overhead) {
-    // 1.
     std::optional<inspection::Actor> actor = scene.actor(selected_actor);
     if (!actor) actor = scene.actor(scene.player());
     if (!actor) return fail("No gameplay actor selected.");
-    // 2.
     const std::optional<camera::Camera> view = current_view(*this, scene);
     if (!view) return fail(kNoView);
     camera_actor.reset();
@@ -522,10 +509,8 @@ morvek_assets::Status Debug::follow_selected(const inspection::Scene& scene) {
 }
 
 morvek_assets::Status Debug::focus_light(const inspection::Scene& scene, const lighting::Source& source) {
-    // 1.
     const std::optional<camera::Camera> view = current_view(*this, scene);
     if (!view) return fail(kNoInspectView);
-    // 2.
     const Vec3& l = source.light.position;
     Vec3 d = {l[0] - view->position[0], l[1] - view->position[1], l[2] - view->position[2]};
     const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
@@ -535,7 +520,6 @@ morvek_assets::Status Debug::focus_light(const inspection::Scene& scene, const l
         d = {};
     }
     const float yaw = std::atan2(d[0], d[2]);
-    // 3.
     camera_reset(*this);
     camera::Camera placed;
     placed.position = {l[0] - std::sin(yaw) * 0.9553365f * 4500.0f, l[1] - 1329.841f,

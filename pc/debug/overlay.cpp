@@ -105,10 +105,8 @@ void clip_to(glm::vec4& a, float da, const glm::vec4& b, float db) { a = a + (b 
 Builder::Builder(const glm::mat4& matrix, float aspect, bool xray) : matrix_(matrix), aspect_(aspect), xray_(xray) {}
 
 void Builder::line(const Vec3& from, const Vec3& to, const Colour& colour) {
-    // 1.
     glm::vec4 c1 = matrix_ * glm::vec4(from[0], from[1], from[2], 1.0f);
     glm::vec4 c2 = matrix_ * glm::vec4(to[0], to[1], to[2], 1.0f);
-    // 2. and 3.
     const auto clip = [&](auto distance) {
         const float d1 = distance(c1), d2 = distance(c2);
         if (d1 < 0 && d2 < 0) return false;
@@ -118,13 +116,10 @@ void Builder::line(const Vec3& from, const Vec3& to, const Colour& colour) {
     };
     if (!clip([](const glm::vec4& c) { return c.z; })) return;
     if (!clip([](const glm::vec4& c) { return c.w - c.z; })) return;
-    // 4.
     const auto depth = [&](const glm::vec4& c) { return xray_ ? 0.0f : std::max(c.z / c.w - kDepthBias, 0.0f); };
     const float z1 = depth(c1), z2 = depth(c2);
-    // 5.
     const float ax = c1.x / c1.w * aspect_ * kScreenHalfHeight, ay = -c1.y / c1.w * kScreenHalfHeight;
     const float bx = c2.x / c2.w * aspect_ * kScreenHalfHeight, by = -c2.y / c2.w * kScreenHalfHeight;
-    // 6.
     float nx = by - ay, ny = -(bx - ax);
     const float length = std::sqrt(nx * nx + ny * ny);
     if (length > 0 && std::isfinite(length)) {
@@ -134,7 +129,6 @@ void Builder::line(const Vec3& from, const Vec3& to, const Colour& colour) {
         nx = 0;
         ny = 0;
     }
-    // 7.
     const Vec3 p0{ax + nx, ay + ny, z1}, p1{bx + nx, by + ny, z2}, p2{ax - nx, ay - ny, z1}, p3{bx - nx, by - ny, z2};
     make_room(vertices_);
     for (const Vec3* p : {&p0, &p1, &p2, &p1, &p3, &p2}) vertices_.push_back(vertex(*p, colour, kLineFlags));
@@ -169,12 +163,9 @@ std::optional<std::array<float, 2>> Builder::project(const Vec3& point) const {
 }
 
 void Builder::actor(const debug::inspection::Actor& a, size_t selected) {
-    // 1.
     const Vec3 anchor{a.position[0], a.position[1] - (float(a.height) + kLabelRise), a.position[2]};
-    // 2.
     const auto at = project(anchor);
     if (!at) return;
-    // 3.
     const Colour& colour = a.suspended ? kSuspended : a.index == selected ? kSelected : kPlain;
     labels_.push_back({morvek_assets::format("#{} {:02x} HP {}", a.index, a.kind, a.health), kNormalized, *at,
                        colour});

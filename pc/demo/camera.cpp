@@ -54,24 +54,20 @@ std::optional<debug::camera::Camera> camera(const Player& player, const morvek_c
     const Point moved{shown[0] - float(scene.origin.x), shown[1] - float(scene.origin.y),
                       shown[2] - float(scene.origin.z)};
 
-    // 1.
     if (clip.camera) {
         debug::camera::Camera pose = clip.camera->sample(p);
         if (clip.camera->follow_player)
             for (size_t i = 0; i < 3; ++i) pose.position[i] += moved[i];
         return pose;
     }
-    // 2.
     const bool own_hook = feature == Name::Remake && (clip.feature.remake == remake::Feature::Grapple ||
                                                       clip.feature.remake == remake::Feature::WaterContact);
     if (clip.shot == catalog::Shot::Cinematic || clip.shot == catalog::Shot::Gameplay || own_hook)
         return std::nullopt;
-    // 3.
     Point f = scene.focus;
     if (clip.shot == catalog::Shot::Player && feature != Name::Remake && feature != Name::AttackAssist &&
         feature != Name::Teleport)
         for (size_t i = 0; i < 3; ++i) f[i] += moved[i];
-    // 4.
     if (scene.partner)
         if (const morvek_core::actor::Actor* partner = game.roster.get(*scene.partner)) {
             const Point at{float(partner->position.x), float(partner->position.y), float(partner->position.z)};
@@ -82,7 +78,6 @@ std::optional<debug::camera::Camera> camera(const Player& player, const morvek_c
                 f = {(at[0] + me[0]) / 2.0f, ((at[1] - 900.0f) + (me[1] - 700.0f)) / 2.0f, (at[2] + me[2]) / 2.0f};
             }
         }
-    // 5.
     float yaw = scene.yaw, distance = scene.distance, pitch = scene.pitch, fov = 55.0f;
     switch (feature) {
         case Name::Randomizer:
@@ -127,7 +122,6 @@ std::optional<debug::camera::Camera> camera(const Player& player, const morvek_c
             break;
         default: break;
     }
-    // 6.
     debug::camera::Camera pose;
     pose.position = {f[0] - std::sin(yaw) * std::cos(pitch) * distance, f[1] + std::sin(pitch) * distance,
                      f[2] - std::cos(yaw) * std::cos(pitch) * distance};

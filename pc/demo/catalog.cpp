@@ -128,28 +128,22 @@ bool staging_in_bounds(const randomized::Scene& scene) {
 Status check(const Clip& clip, std::set<std::string>& ids) {
     using morvek_assets::format;
     const std::string& id = clip.id;
-    // 2.
     if (!identifier(id) || !ids.insert(id).second)
         return fail(format("Demo clip ID must be unique, lowercase letters/digits/hyphens: {}", id));
-    // 3.
     if (clip.seconds < 2 || clip.seconds > 120 || clip.mission > 10 || (clip.character != 0 && clip.character != 1) ||
         (clip.alternate_outfit && clip.character != 1) || clip.preset > 12 || clip.weather_warmup > 60 ||
         (clip.music && *clip.music > 18) || blank(clip.title) || blank(clip.description))
         return fail(format("Invalid duration, scene, preset or caption for demo '{}'", id));
-    // 4.
     const Feature::Name feature = clip.feature.name;
     if ((feature == Feature::Name::Cinematics) != (clip.shot == Shot::Cinematic))
         return fail(format("Demo '{}' must pair the cinematics feature and cinematic shot", id));
     if (feature == Feature::Name::Studio &&
         (clip.shot != Shot::Wide || clip.recording || clip.frontend || clip.randomizer || clip.camera))
         return fail(format("Studio demo '{}' supplies its own scene and camera", id));
-    // 5.
     if (clip.camera)
         if (Status s = clip.camera->validate(); !s.ok()) return fail(format("Demo '{}': {}", id, s.error()));
-    // 6.
     if ((feature == Feature::Name::Randomizer) != clip.randomizer.has_value())
         return fail(format("Demo '{}' needs a randomizer scene with its feature", id));
-    // 7.
     if (clip.randomizer) {
         MORVEK_TRY(clip.randomizer->run.document.validate_format());
         if (!staging_in_bounds(*clip.randomizer)) return fail("Invalid randomizer demo staging");
@@ -161,7 +155,6 @@ Status check(const Clip& clip, std::set<std::string>& ids) {
         if (clip.shot == Shot::Gameplay && !clip.recording)
             return fail(format("Demo '{}' gameplay shot needs a recording", id));
     }
-    // 8.
     if (clip.frontend) {
         MORVEK_TRY(clip.frontend->validate());
         if ((feature != Feature::Name::Artwork && feature != Feature::Name::ShopLighting) || clip.camera ||
@@ -185,7 +178,6 @@ morvek_assets::Result<std::vector<Clip>> parse(std::span<const uint8_t> bytes) {
     std::vector<Clip> clips;
     clips.reserve(read->size());
     for (ClipRead& r : *read) clips.push_back(std::move(r.clip));
-    // 1.
     if (clips.empty() || clips.size() > 128) return fail("Demo catalog needs 1–128 clips");
     std::set<std::string> ids;
     for (const Clip& clip : clips) MORVEK_TRY(check(clip, ids));

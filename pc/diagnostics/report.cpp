@@ -89,15 +89,12 @@ nlohmann::json widened(nlohmann::json value) {
 
 nlohmann::json report(const settings::Settings& settings, const debug::Debug& debug,
                       const controls::Controls& controls) {
-    // 1.
     nlohmann::json document = widened(nlohmann::json(morvek_assets::codec::to_json(settings)));
     if (document.is_object() && document.contains("model_directory")) {
         nlohmann::json& folder = document["model_directory"];
         if (folder.is_string() && !folder.get_ref<const std::string&>().empty()) folder = kRedacted;
     }
-    // 2.
     nlohmann::json out = nlohmann::json{{"format", kReportFormat}, {"schema_version", kSchemaVersion}};
-    // 3.
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     const auto ms = unix_milliseconds(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
     out["created_unix_ms"] = ms ? nlohmann::json(*ms) : nullptr;

@@ -140,7 +140,6 @@ bool extended_counter(const morvek_core::game::Game& game) {
 std::vector<Text> game_text(const morvek_core::game::Game& game, bool show_hud, bool show_trial_timer,
                             bool sharp_text, std::optional<Language> subtitle_language) {
     std::vector<Text> out;
-    // 1.
     if (show_hud && trial::extended_counter(game))
         out.push_back(
             run("Enemies remaining: " + std::to_string(game.trial->remaining), 0.0f, 90.0f, 10.0f, 180.0f));
@@ -151,7 +150,6 @@ std::vector<Text> game_text(const morvek_core::game::Game& game, bool show_hud, 
             out.push_back(run("Bandage", std::clamp(float((*at)[0]), -kLabelLimit, kLabelLimit),
                               float((*at)[1]) - 24.0f, 9.0f, 60.0f));
     }
-    // 3.
     if (show_hud && sharp_text) {
         for (const Sprite& sprite : game.hud.sprites) {
             if (sprite.rotation != 0) continue;
@@ -162,7 +160,6 @@ std::vector<Text> game_text(const morvek_core::game::Game& game, bool show_hud, 
             if (auto digit = hud_digit(game, sprite)) out.push_back(std::move(*digit));
         }
     }
-    // 4.
     const Language language = game.assets.scripts.language;
     std::string caption;
     if (!subtitle_language || *subtitle_language == language) {

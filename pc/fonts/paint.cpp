@@ -35,24 +35,20 @@ void paint(ImGuiContext& context, const Rect& rect, std::span<const Text> runs) 
     ImFont* font = game_text_font(*context.IO.Fonts);
     if (!font) font = context.IO.Fonts->Fonts.empty() ? nullptr : context.IO.Fonts->Fonts[0];
     if (font) {
-        // 1.
         ImDrawList& list = *ImGui::GetBackgroundDrawList();
         const ImVec2 screen = context.IO.DisplaySize;
         const ImVec2 clip_min(std::max(rect.left, 0.0f), std::max(rect.top, 0.0f));
         const ImVec2 clip_max(std::max(clip_min.x, std::min(rect.right, screen.x)),
                               std::max(clip_min.y, std::min(rect.bottom, screen.y)));
         list.PushClipRect(clip_min, clip_max, false);
-        // 2.
         const float scale = (rect.bottom - rect.top) / kVirtualHeight;
         const ImVec2 centre((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
         float shadow = std::max(1.0f, kShadowOffset * scale);
         if (std::isnan(kShadowOffset * scale)) shadow = 1.0f;
-        // 3.
         for (const Text& run : runs) {
             if (run.text.empty()) continue;
             const char* const begin = run.text.data();
             const char* const end = begin + run.text.size();
-            // 3.1 and 3.2
             float size = run.size * scale;
             float width = font->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end).x;
             const float widest = run.max_width * scale;
@@ -62,10 +58,8 @@ void paint(ImGuiContext& context, const Rect& rect, std::span<const Text> runs) 
             }
             // Nothing can be laid out at no size or at one that is not a number.
             if (!(size > 0) || !std::isfinite(size)) continue;
-            // 3.3
             const float left = run.x * scale + centre.x - (run.centred ? width / 2 : 0.0f);
             const float top = run.y * scale + centre.y;
-            // 3.4 and 3.5
             list.AddText(font, size, ImVec2(left + shadow, top + shadow), IM_COL32(0, 0, 0, 255), begin, end);
             list.AddText(font, size, ImVec2(left, top),
                          IM_COL32(run.color[0], run.color[1], run.color[2], run.color[3]), begin, end);

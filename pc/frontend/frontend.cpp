@@ -147,7 +147,6 @@ Result<Frontend> Frontend::create(const morvek_assets::AssetReader& assets, cons
     out.language_index = language;
     out.caption_option = kNoLanguage;
     out.repaint = true;
-    // 10-12.
     out.reset_title();
     MORVEK_TRY(out.menu_bank(assets));
     if (const Status s = out.reload_artwork(); !s.ok()) print_pack_error("Frontend asset pack: ", s.error());
@@ -348,7 +347,6 @@ Status Frontend::prepare(campaign::Campaign& campaign, const morvek_assets::Asse
     // 1. The campaign's language; none is English.
     const auto& wanted = campaign.options.language;
     MORVEK_TRY(language(assets, wanted ? known_language(uint8_t(*wanted)) : kEnglish));
-    // 2-4.
     MORVEK_TRY(prepare_room(campaign, assets));
     briefing.reset();
     page_ticks = 0;
@@ -360,12 +358,10 @@ Status Frontend::prepare(campaign::Campaign& campaign, const morvek_assets::Asse
         events.push_back(Event{Event::Proceed{}});
         return {};
     }
-    // 6.
     if (!with_briefing) {
         open_shop();
         return {};
     }
-    // 7.
     const auto* stage = preparation::stage_of(campaign, campaign.options.mission);
     if (!stage) return morvek_assets::fail("Missing stage of the chosen mission");
     const uint16_t hero = campaign.options.character < 0 ? uint16_t(2) : uint16_t(campaign.options.character);
@@ -520,7 +516,6 @@ Status Frontend::play_movie(Movie movie, const morvek_assets::AssetReader& asset
     movie_player = std::move(player).value();
     return {};
 }
-
 
 Status Frontend::movie_finished(const morvek_assets::AssetReader& assets) {
     if (page.tag != Page::Tag::Movie) return {};

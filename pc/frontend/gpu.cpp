@@ -212,7 +212,6 @@ void register_target(renderer::overlay::Resources& resources, layer::TextureForm
 Renderer Renderer::create(const layer::Device& device, layer::TextureFormat format) {
     using namespace ::morvek_pc::gpu;
     Renderer r;
-    // 1.
     r.layout = device.create_bind_group_layout(
         {"Frontend images",
          {{0, ShaderStage::Fragment, TextureBindingLayout(TextureSampleType::Float, TextureViewDimension::D2, false, 1)},
@@ -269,7 +268,6 @@ std::vector<layer::CommandBuffer> Paint::prepare(const layer::Device& device, co
                                                  renderer::overlay::Resources& resources) const {
     using namespace ::morvek_pc::gpu;
     if (!frame) return {};
-    // 1.
     if (!resources.get<Renderers>()) resources.insert(Renderers{});
     auto& renderers = *resources.get<Renderers>();
     auto found = renderers.find(key);
@@ -279,20 +277,15 @@ std::vector<layer::CommandBuffer> Paint::prepare(const layer::Device& device, co
         found = renderers.emplace(key, Renderer::create(device, format)).first;
     }
     Renderer& r = found->second;
-    // 2.
     if (r.frame == frame) return {};
-    // 3.
     if (r.frame && r.frame->replacements != frame->replacements) {
         const bool before = r.frame->replacements && !r.frame->replacements->empty();
         const bool now = frame->replacements && !frame->replacements->empty();
         if (before || now) r.images.clear();
     }
-    // 4.
     std::erase_if(r.images, [&](const auto& entry) { return !frame->images.contains(entry.first); });
-    // 5.
     queue.write_buffer(r.lighting, 0,
                        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(frame->lighting.data()), kLightingBytes));
-    // 6.
     for (const auto& [name, picture] : frame->images) {
         if (!picture) continue;
         const bool smooth = frame->smooth.contains(name);
@@ -318,7 +311,6 @@ std::vector<layer::CommandBuffer> Paint::prepare(const layer::Device& device, co
                                                  {2, BufferBinding(r.lighting)}}});
         r.images.insert_or_assign(name, std::move(image));
     }
-    // 7.
     if (frame->vertices.empty()) {
         r.vertices.reset();
     } else {
@@ -326,22 +318,17 @@ std::vector<layer::CommandBuffer> Paint::prepare(const layer::Device& device, co
                                                     frame->vertices.size() * sizeof(draw::GpuVertex));
         r.vertices = device.create_buffer({"Frontend triangles", bytes.size(), BufferUsage::Vertex}, bytes);
     }
-    // 8.
     r.frame = frame;
-    // 9.
     return {};
 }
 
 void Paint::paint(layer::RenderPass& pass, const renderer::overlay::Resources& resources) const {
-    // 1.
     const auto* renderers = resources.get<Renderers>();
     if (!renderers || !frame) return;
     const auto found = renderers->find(key);
     if (found == renderers->end() || !found->second.vertices) return;
     const Renderer& r = found->second;
-    // 2.
     pass.set_vertex_buffer(0, *r.vertices);
-    // 3.
     for (const auto& batch : frame->batches) {
         const auto image = r.images.find(batch.key);
         if (image == r.images.end() || batch.end <= batch.first) continue;

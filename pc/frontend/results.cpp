@@ -276,7 +276,6 @@ void shop_page(raster::Canvas& canvas, const preparation::Artwork& artwork, cons
     const auto* inventory = std::get_if<campaign::screen::Inventory>(&campaign.screen);
     if (!inventory) return;
     const auto& loadout = inventory->loadout;
-    // 1.
     canvas.background_without(artwork.shop, kShopPromptStrip);
     Sprite strip = whole(artwork.shop, -64, 97);
     strip.source_y = 227;
@@ -289,10 +288,8 @@ void shop_page(raster::Canvas& canvas, const preparation::Artwork& artwork, cons
         canvas.frame->lighting = frame_lighting(*state.lighting);
         for (auto& v : canvas.frame->vertices) v.room = 1.0f;
     }
-    // 3.
     paint::text_run(canvas, labels::shop_buttons(state.page.language, state.page.circle_confirms), -64, 89.8f,
                     kShopPromptColour, 9.6f, 192, true);
-    // 4.
     const auto slots = preparation::slot_positions(campaign.shop);
     for (size_t i = 0; i < slots.size(); ++i) {
         const size_t kind = campaign.shop.order[i];
@@ -305,16 +302,13 @@ void shop_page(raster::Canvas& canvas, const preparation::Artwork& artwork, cons
         canvas.sprite(whole(*icon, x, y));
         if (count != morvek_core::progress::kKeptWhole) paint::strip_number(canvas, artwork.digits, count, x + 26, y + 8);
     }
-    // 5.
     if (campaign.cursor < slots.size()) {
         const auto& at = slots[campaign.cursor];
         Sprite cursor = whole(artwork.cursor, float(at[0]), float(at[1]), Blend::Add);
         cursor.angle = kTurn * float(state.page.ticks);
         canvas.sprite(cursor);
     }
-    // 6.
     description(canvas, artwork, state, campaign, loadout);
-    // 7.
     float m = 0;
     for (size_t p = 0; p < loadout.carried.size(); ++p) {
         const uint8_t count = loadout.carried[p];
@@ -324,7 +318,6 @@ void shop_page(raster::Canvas& canvas, const preparation::Artwork& artwork, cons
         if (count != morvek_core::progress::kKeptWhole) paint::strip_number(canvas, artwork.digits, count, 166 - 25 * m, 98);
         ++m;
     }
-    // 8.
     number(canvas, number_strip, int32_t(loadout.capacity) - loadout.count, 34, -50);
 }
 

@@ -33,13 +33,11 @@ std::array<float, 3> fog_color(const settings::post::Post& post) {
 }  // namespace
 
 std::optional<Lighting> Lighting::sample(const settings::Graphics& graphics, double time, bool room) {
-    // 1.
     if (!graphics.shop_lighting) return std::nullopt;
     const auto& sky = graphics.sky;
     const auto& lighting = graphics.lighting;
     const auto& weather = graphics.weather;
     Lighting out;
-    // 4.
     const WeatherMode mode = weather.mode;
     const float amount = float(weather.amount) / 100;
     const float rain = mode == WeatherMode::Rain || mode == WeatherMode::Rainstorm ? amount : 0.0f;
@@ -62,7 +60,6 @@ std::optional<Lighting> Lighting::sample(const settings::Graphics& graphics, dou
     out.options[3] = float(lighting.softness);
     out.precipitation = {rain, snow, rain + snow > 0 ? float(time) : 0.0f, slope};
     if (sky.enabled) {
-        // 2.
         const visuals::sky::Daylight d =
             visuals::sky::Daylight::at(double(sky.time) + double(sky.speed) * time, sky);
         const float f = d.day;
@@ -73,7 +70,6 @@ std::optional<Lighting> Lighting::sample(const settings::Graphics& graphics, dou
         out.options[0] = f;
         out.options[1] = d.ambient;
     } else {
-        // 3.
         const float a = float(lighting.directional.azimuth) * kDegree;
         const float e = float(lighting.directional.elevation) * kDegree;
         const auto colour = directional_color(lighting.directional.color);

@@ -213,7 +213,6 @@ std::optional<campaign::Command> Frontend::show(ImGuiContext& context, const cam
     ImGui::SetCurrentContext(&context);
     ImGuiIO& io = ImGui::GetIO();
 
-    // 1.
     caption_option = settings.subtitle_language ? uint8_t(*settings.subtitle_language) : kNoLanguage;
     // 2. The shop's room lighting follows the page's clock.
     std::optional<room::Lighting> sampled;
@@ -225,12 +224,10 @@ std::optional<campaign::Command> Frontend::show(ImGuiContext& context, const cam
         lighting = sampled;
         repaint = true;
     }
-    // 3. and 4.
     const bool pack = settings.graphics.asset_pack;
     const bool recorded = page.tag != Page::Tag::Movie &&
                           (settings.sharp_text || (pack && replacements && !replacements->empty()) || lighting);
     const draw::SharedReplacements& map = pack && replacements ? replacements : screen::no_replacements();
-    // 5.
     const bool changed = recorded != frame_mode || pack != artwork_mode || settings.sharp_text != canvas.text_mode ||
                          settings.circle_confirm != circle_confirms ||
                          settings.english_shuriken != item_name_correction;
@@ -241,7 +238,6 @@ std::optional<campaign::Command> Frontend::show(ImGuiContext& context, const cam
         circle_confirms = settings.circle_confirm;
         item_name_correction = settings.english_shuriken;
     }
-    // 6.
     if (changed || repaint) {
         if (frame_mode)
             canvas.frame = draw::Frame::create({canvas.width, canvas.height}, map);
@@ -264,13 +260,11 @@ std::optional<campaign::Command> Frontend::show(ImGuiContext& context, const cam
         repaint = false;
     }
 
-    // 7.
     const ImGuiViewport& viewport = *ImGui::GetMainViewport();
     const Rect whole{viewport.Pos.x, viewport.Pos.y, viewport.Pos.x + viewport.Size.x,
                      viewport.Pos.y + viewport.Size.y};
     const screen::Placement placement = screen::place(whole, page.tag, compact);
     const Rect& p = placement.picture;
-    // 8.
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
     list.AddRectFilled(ImVec2(whole.left, whole.top), ImVec2(whole.right, whole.bottom), IM_COL32(0, 0, 0, 255));
     if (shown_frame) {
@@ -284,12 +278,10 @@ std::optional<campaign::Command> Frontend::show(ImGuiContext& context, const cam
                           IM_COL32_WHITE);
     }
     fonts::paint(context, fonts::Rect{p.left, p.top, p.right, p.bottom}, canvas.labels);
-    // 9.
     if (compact) {
         ImGui::SetCurrentContext(before);
         return std::nullopt;
     }
-    // 10. and 11.
     const float centre = (whole.left + whole.right) / 2;
     const float lines = whole.bottom - placement.strip;
     constexpr float kCaptionSize = 15;
@@ -298,7 +290,6 @@ std::optional<campaign::Command> Frontend::show(ImGuiContext& context, const cam
                          lines + 17, IM_COL32_WHITE, screen::caption(*this, campaign));
     screen::centred_text(list, nullptr, kHelpSize, centre, lines + 40, IM_COL32(220, 220, 220, 255),
                          screen::key_help(*this, settings.circle_confirm));
-    // 12.
     std::optional<Command> command;
     if (interactive && page_ticks >= command_threshold(page.tag)) {
         if (page.tag == Page::Tag::Title) {
@@ -353,7 +344,6 @@ std::optional<campaign::Command> Frontend::show(ImGuiContext& context, const cam
         }
     }
     ImGui::SetCurrentContext(before);
-    // 13.
     return command;
 }
 

@@ -134,11 +134,9 @@ struct Surface {
 void Campaign::edit_surface(Edit edit, bool carry) {
     using morvek_assets::terrain::Node;
     const bool second_game = std::holds_alternative<sources::Morvek2>(source);
-    // 1.
     Node current = edit.original;
     for (const Edit& stored : terrain)
         if (stored.key == edit.key) current = stored.node;
-    // 2.
     const Node& next = edit.node;
     const bool moves = next.y != current.y || next.dy != current.dy || next.division != current.division ||
                        (next.attributes >> 14) != (current.attributes >> 14);
@@ -184,7 +182,6 @@ void Campaign::edit_surface(Edit edit, bool carry) {
         else
             each(follow_ramp);
     }
-    // 3-4.
     std::erase_if(terrain, [&](const Edit& stored) { return stored.key == edit.key; });
     if (!(edit.node == edit.original)) terrain.push_back(std::move(edit));
 }

@@ -55,7 +55,6 @@ Editor Editor::create(std::filesystem::path library_path) {
     Editor e;
     // 1. Theme 0 always has a default map.
     e.project = project::Project::create(mission::Mission::create(0, mission::Objective::ReachLord, 140).value());
-    // 2-4.
     e.library = store::Library::defaults();
     e.library_path = std::move(library_path);
     e.graphics = settings::presets::preset(0);
@@ -63,25 +62,18 @@ Editor Editor::create(std::filesystem::path library_path) {
 }
 
 Status Editor::enter(const morvek_assets::game::GameAssets& disc) {
-    // 1.
     if (tables) return {};
-    // 2.
     store::Library loaded = store::Library::defaults();
     if (!showcase) loaded = MORVEK_TRY(store::Library::load(library_path));
-    // 3.
     morvek_assets::trial::Tables read = MORVEK_TRY(morvek_assets::trial::Tables::load(disc));
-    // 4.
     presets = MORVEK_TRY(morvek_assets::trial::Tables::presets(disc));
-    // 5.
     const morvek_assets::executable::Executable main = MORVEK_TRY(morvek_assets::executable::Executable::create(disc.main));
     const auto catalog = MORVEK_TRY(morvek_assets::audio::catalog::Catalog::load(main, kMusicStage));
     track_labels = level_editor::track_labels(catalog);
-    // 6-7.
     project::Project opening = loaded.draft ? *loaded.draft : project;
     const std::optional<std::string> problem = loaded.draft ? loaded.draft_problem : std::nullopt;
     MORVEK_TRY(select(std::move(opening), disc, problem.has_value()));
     if (problem) status = *problem;
-    // 8.
     library = std::move(loaded);
     library.draft_problem.reset();
     tables = std::move(read);
@@ -89,17 +81,13 @@ Status Editor::enter(const morvek_assets::game::GameAssets& disc) {
 }
 
 Status Editor::select(project::Project next, const morvek_assets::game::GameAssets& disc, bool draft) {
-    // 1.
     MORVEK_TRY(draft ? next.validate_structure() : next.validate());
-    // 2.
     morvek_assets::trial::Theme loaded = MORVEK_TRY(morvek_assets::trial::Theme::load(disc, next.mission.theme));
     MORVEK_TRY(loaded.validate(next.mission));
-    // 3.
     if (next.campaign) {
         MORVEK_TRY(load_campaign_cache(disc, next.campaign->source, next.character));
         hover_point = next.campaign->start;
     }
-    // 4.
     map_zoom = 1.0f;
     map_pan = {0.0f, 0.0f};
     selected_surface.reset();
@@ -112,7 +100,6 @@ Status Editor::select(project::Project next, const morvek_assets::game::GameAsse
     password_entry.clear();
     if (!next.mission.placements.empty())
         hover_cell = {next.mission.placements[0].point.x, next.mission.placements[0].point.z};
-    // 5.
     if (!next.views.empty()) {
         const building::View& view = next.views.front();
         camera.position = view.position;
@@ -127,7 +114,6 @@ Status Editor::select(project::Project next, const morvek_assets::game::GameAsse
         const float height = float(loaded.height(next.mission, x, y, false)) * 1000.0f;
         frame({float(x) * 2000.0f + 1000.0f, height, -float(y) * 2000.0f - 1000.0f});
     }
-    // 6.
     project = std::move(next);
     theme = std::move(loaded);
     tile_textures.clear();
@@ -157,15 +143,11 @@ bool Editor::commit() {
 }
 
 Status Editor::save(bool copy) {
-    // 1-2.
     commit();
     MORVEK_TRY(project.validate());
-    // 3.
     project.mark_saved();
-    // 4.
     store::Library kept = library;
     const std::optional<size_t> kept_slot = slot;
-    // 5.
     if (!copy && slot && *slot < library.projects.size()) {
         library.projects[*slot] = project;
     } else {
@@ -174,7 +156,6 @@ Status Editor::save(bool copy) {
         library.projects.push_back(project);
         slot = library.projects.size() - 1;
     }
-    // 6.
     if (Status written = persist(); !written.ok()) {
         library = std::move(kept);
         slot = kept_slot;
@@ -185,7 +166,6 @@ Status Editor::save(bool copy) {
 }
 
 Status Editor::persist(bool keep) {
-    // 1.
     if (showcase || !tables) return {};
     // 2-3. At exit the draft is the user's whatever its validity; only a
     // project the next start could not open is refused.
@@ -194,18 +174,14 @@ Status Editor::persist(bool keep) {
         if (!keep) return valid;
         MORVEK_TRY(project.validate_structure());
     }
-    // 4.
     project.mark_saved();
     library.draft = project;
     return library.write(library_path);
 }
 
 std::optional<size_t> Editor::record(int32_t ticks) {
-    // 1.
     const auto [stored, rank] = project.mission.record(ticks, library.record_name);
-    // 2.
     if (slot && *slot < library.projects.size()) library.projects[*slot] = project;
-    // 3.
     if (!stored) return std::nullopt;
     return rank;
 }
@@ -227,11 +203,8 @@ Status Editor::load_campaign_cache(const morvek_assets::game::GameAssets& disc, 
 }
 
 Result<morvek_assets::stage::MissionAssets> Editor::campaign_mission(const morvek_assets::game::GameAssets& disc) {
-    // 1.
     if (!project.campaign) return fail("No campaign source");
-    // 2.
     MORVEK_TRY(load_campaign_cache(disc, project.campaign->source, project.character));
-    // 3.
     return campaign_cache->build(*project.campaign);
 }
 
@@ -263,7 +236,6 @@ Result<std::vector<visuals::models::Scenery>> Editor::add_scenery(morvek_assets:
                 custom_parts.emplace(*entry.custom, part);
             }
         } else {
-            // 1.
             const assets::Source* source = scenery_sources.find(entry.game, entry.stage);
             if (!source) {
                 MORVEK_TRY(scenery_sources.load(disc, entry.game, entry.stage));
@@ -311,9 +283,7 @@ void Editor::prepare_textures(renderer::overlay::TextureChanges& changes) {
 }
 
 void Editor::undo(bool redo) {
-    // 1.
     history.commit(project);
-    // 2.
     std::vector<project::Project>& from = redo ? history.redo : history.undo;
     std::vector<project::Project>& to = redo ? history.undo : history.redo;
     if (from.empty()) return;
@@ -321,11 +291,9 @@ void Editor::undo(bool redo) {
     from.pop_back();
     to.push_back(std::move(project));
     project = std::move(restored);
-    // 3.
     const uint64_t characters = project.actor_count();
     selected_actor = std::min<uint64_t>(selected_actor, characters == 0 ? 0 : characters - 1);
     selected_event = project.events.empty() ? 0 : std::min(selected_event, project.events.size() - 1);
-    // 4.
     ++revision;
 }
 

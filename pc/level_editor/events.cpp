@@ -55,10 +55,8 @@ uint64_t saturating_add(uint64_t a, uint64_t b) {
 }  // namespace
 
 std::vector<Action> Runtime::step(const std::vector<Event>& events, const Situation& situation) {
-    // 1.
     if (last_tick && situation.tick <= *last_tick) return {};
     last_tick = situation.tick;
-    // 2.
     fired.resize(events.size(), false);
     active.resize(events.size(), false);
     // 3. The queue is kept sorted between steps; what fires now is appended.
@@ -77,7 +75,6 @@ std::vector<Action> Runtime::step(const std::vector<Event>& events, const Situat
         }
         active[i] = now;
     }
-    // 4.
     if (queue.size() != sorted) {
         std::sort(queue.begin() + ptrdiff_t(sorted), queue.end());
         std::inplace_merge(queue.begin(), queue.begin() + ptrdiff_t(sorted), queue.end());
@@ -91,7 +88,6 @@ std::vector<Action> Runtime::step(const std::vector<Event>& events, const Situat
         if (e.enabled && q->cue < e.cues.size()) result.push_back(e.cues[size_t(q->cue)].action);
     }
     queue.erase(queue.begin(), first_later);
-    // 5.
     for (const Action& a : result)
         if (const auto* flag = std::get_if<actions::Flag>(&a)) flags[flag->name] = flag->value;
     return result;

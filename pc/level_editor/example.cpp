@@ -72,50 +72,37 @@ project::Cue cue(uint32_t delay, project::Action action) { return project::Cue{d
 }  // namespace
 
 Result<project::Project> Editor::mixed_example(const morvek_assets::game::GameAssets& disc) {
-    // 1.
     MORVEK_TRY(scenery_sources.load(disc, project::Game::Morvek, kMainArea));
     MORVEK_TRY(scenery_sources.load(disc, project::Game::Morvek2, kSecondArea));
-    // 2.
     const auto hero = std::find_if(appearance_choices.begin(), appearance_choices.end(), [](const auto& choice) {
         const std::string_view key = choice.first;
         return key.starts_with("morvek2") && key.ends_with(":vendaryo");
     });
     if (hero == appearance_choices.end()) return fail("Connect a Morvek 2 disc to load the mixed-game example");
-    // 3.
     if (!tables) return fail("Open Level Studio first");
-    // 4.
     const morvek_assets::trial::Theme theme = MORVEK_TRY(morvek_assets::trial::Theme::load(disc, kTheme));
-    // 5.
     const std::vector<int16_t>& kinds = tables->theme_characters[kTheme];
     if (kinds.size() < 3) return fail("This theme lists too few character kinds");
     const int16_t kind = kinds[2];
     mission::Mission m = MORVEK_TRY(mission::Mission::create(kTheme, mission::Objective::ReachLord, kind));
     m.title = "Two eras, one garden";
     m.author = "Studio";
-    // 6.
     MORVEK_TRY(editing::move_actor(m, theme, 0, 16, 23));
     MORVEK_TRY(editing::move_actor(m, theme, 1, 16, 7));
-    // 7.
     for (int16_t y = 0; y < kSide; ++y)
         for (int16_t x = 0; x < kSide; ++x) MORVEK_TRY(editing::paint(m, theme, x, y, false, ground_tile(x, y)));
-    // 8.
     for (const mission::Point& at : kLanterns) MORVEK_TRY(editing::paint(m, theme, at.x, at.z, true, kLanternTile));
-    // 9.
     const uint64_t patroller = MORVEK_TRY(editing::add_actor(m, theme, 20, 21, kind));
     for (const mission::Waypoint& step : {mission::Waypoint{{21, 21}, 1, 0}, mission::Waypoint{{22, 21}, 1, 0},
                                           mission::Waypoint{{23, 21}, 1, 2}})
         MORVEK_TRY(editing::patrol(m, theme, patroller, step));
-    // 10.
     project::Project p = new_project(std::move(m));
-    // 11.
     p.actors[patroller] = hero->first;
-    // 12.
     p.graphics.sky.enabled = true;
     p.graphics.sky.time = 900;
     p.graphics.sky.night_ambient = 35;
     p.graphics.fog = false;
     p.graphics.weather.mode = settings::weather::WeatherMode::Clear;
-    // 13.
     const assets::Source* main = scenery_sources.find(project::Game::Morvek, kMainArea);
     if (!main) return fail(morvek_assets::format("Missing M1 scenery {}", kMainObjects[0].name));
     for (const MainObject& object : kMainObjects) {
@@ -138,11 +125,9 @@ Result<project::Project> Editor::mixed_example(const morvek_assets::game::GameAs
         item.position = {object.x, 0, object.z};
         p.scenery.push_back(std::move(item));
     }
-    // 14.
     building::Stamp stamp = MORVEK_TRY(building::Stamp::copy(p.mission, {12, 9}, {13, 11}));
     stamp.name = "Lantern border";
     p.stamps.push_back(std::move(stamp));
-    // 15.
     for (const Framing& framing : kViews) {
         demo::framing::Path path;
         path.eye = framing.eye;
@@ -151,7 +136,6 @@ Result<project::Project> Editor::mixed_example(const morvek_assets::game::GameAs
         const debug::camera::Camera pose = path.sample(0.0f);
         p.views.push_back(building::View{framing.name, pose.position, pose.yaw, pose.pitch, pose.fov});
     }
-    // 16.
     project::Event storm;
     storm.name = "Storm over the garden";
     storm.trigger = project::triggers::Start{};
@@ -164,10 +148,8 @@ Result<project::Project> Editor::mixed_example(const morvek_assets::game::GameAs
     arrival.trigger = project::triggers::Enter{{28000, -8000, -38000}, {36000, 2000, -30000}};
     arrival.cues = {cue(0, project::actions::Message{"The courtyard is watched. Use the garden for cover.", 120})};
     p.events.push_back(std::move(arrival));
-    // 17.
     MORVEK_TRY(p.validate());
     MORVEK_TRY(theme.validate(p.mission));
-    // 18.
     return p;
 }
 

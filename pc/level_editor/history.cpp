@@ -5,16 +5,13 @@
 namespace morvek_pc::level_editor::history {
 
 bool History::commit(project::Project& current) {
-    // 1-2.
     std::optional<project::Project> snapshot = std::exchange(pending, std::nullopt);
     if (!snapshot || *snapshot == current) return false;
-    // 3.
     if (undo.size() >= kMaxUndo) undo.erase(undo.begin());
     // 4. Times set on the old map no longer belong to the changed one.
     if (snapshot->mission != current.mission || snapshot->actors != current.actors ||
         snapshot->events != current.events)
         current.mission.records.clear();
-    // 5-7.
     undo.push_back(std::move(*snapshot));
     redo.clear();
     return true;

@@ -167,20 +167,16 @@ Status Project::validate_structure() const {
 }
 
 Status Project::validate() const {
-    // 1-2.
     if (format != kFormat || version < 1 || version > kVersion)
         return fail("Unsupported Level Studio project format or version");
     MORVEK_TRY(build.validate());
-    // 3-6.
     MORVEK_TRY(custom::validate(assets));
     MORVEK_TRY(mission.validate());
     MORVEK_TRY(limits.validate(*this));
     if (campaign) MORVEK_TRY(campaign->validate());
-    // 7-9.
     if (!authoring_bounds(*this)) return fail("Project exceeds the supported authoring limits");
     for (const auto& stamp : stamps) MORVEK_TRY(stamp.validate());
     for (const auto& view : views) MORVEK_TRY(view.validate());
-    // 10.
     const uint64_t characters = actor_count();
     for (const auto& [index, key] : actors) {
         if (index >= characters || key.empty() || key.size() > kMaxModelKey)
@@ -207,7 +203,6 @@ Status Project::validate() const {
     // which at the maxima are far larger than the caches.
     Tracks tracks;
     for (const Event& e : events) MORVEK_TRY(event(e, *this, characters, tracks));
-    // 13.
     if (tracks.size() > kMaxMusicTracks) return fail("A project supports up to eight distinct music tracks");
     return {};
 }
@@ -261,16 +256,13 @@ Status Project::remove_actor(uint64_t index) {
     const uint64_t protected_count =
         campaign ? 1 : mission.objective == Objective::ProtectPrincess ? 3 : 2;
     if (index < protected_count || index >= actor_count()) return fail("Keep the player and objective characters");
-    // 2.
     for (const Event& e : events)
         if (const auto* defeated = std::get_if<triggers::Defeated>(&e.trigger); defeated && defeated->character == index)
             return fail("Remove this character's event triggers before deleting it");
-    // 3.
     if (campaign)
         campaign->actors.erase(campaign->actors.begin() + ptrdiff_t(index - 1));
     else
         mission.placements.erase(mission.placements.begin() + ptrdiff_t(index));
-    // 4.
     Actors renumbered;
     for (auto& [key, model] : actors) {
         if (key < index)
@@ -279,7 +271,6 @@ Status Project::remove_actor(uint64_t index) {
             renumbered.emplace(key - 1, std::move(model));
     }
     actors = std::move(renumbered);
-    // 5.
     for (Event& e : events)
         if (auto* defeated = std::get_if<triggers::Defeated>(&e.trigger); defeated && defeated->character > index)
             --defeated->character;

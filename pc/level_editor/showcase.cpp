@@ -71,13 +71,11 @@ Editor Editor::for_showcase() {
 }
 
 morvek_assets::Status Editor::load_showcase(const morvek_assets::game::GameAssets& disc) {
-    // 1, 2.
     project::Project example = MORVEK_TRY(mixed_example(disc));
     MORVEK_TRY(select(std::move(example), disc));
     // 3. Clips never see each other's saves.
     library = store::Library::defaults();
     slot.reset();
-    // 4.
     tool = showcase_staging::kSelectTool;
     palette_filter.clear();
     return {};
@@ -85,17 +83,12 @@ morvek_assets::Status Editor::load_showcase(const morvek_assets::game::GameAsset
 
 void Editor::prepare_showcase(demo::studio::Feature feature) {
     using namespace showcase_staging;
-    // 1.
     status.clear();
-    // 2.
     environment_page = feature == Feature::Weather ? 1 : 0;
-    // 3.
     map_view = feature == Feature::Terrain || feature == Feature::Stamps || feature == Feature::Patrols ||
                feature == Feature::Regions;
-    // 4.
     guides = !(feature == Feature::Characters || feature == Feature::Lighting || feature == Feature::Weather ||
                feature == Feature::Views || feature == Feature::Mixed);
-    // 5.
     switch (feature) {
         case Feature::Workspace:
         case Feature::Terrain:
@@ -112,7 +105,6 @@ void Editor::prepare_showcase(demo::studio::Feature feature) {
         case Feature::Playtest: tab = 5; break;
         case Feature::Projects: tab = 6; break;
     }
-    // 6.
     selected_actor = kPatroller;
     // 7. What is missing here is reported by the frame that needs it.
     switch (feature) {

@@ -29,7 +29,6 @@ Result<Library> Library::load(const std::filesystem::path& path) {
     auto read = storage::read_if_exists(path, kMaxFile);
     if (!read.ok()) return read_failure(read.error());
     if (!read->has_value()) return Library::defaults();
-    // 3.
     auto parsed = [&] {
         const custom::SharedReading shared;
         return morvek_assets::codec::read_json<Library>(**read);
@@ -37,7 +36,6 @@ Result<Library> Library::load(const std::filesystem::path& path) {
     if (!parsed.ok()) return read_failure(parsed.error());
     Library library = std::move(parsed).value();
     read->reset();
-    // 4.
     if (library.version != kVersion || library.projects.size() > kMaxProjects ||
         library.record_name.size() > kMaxRecordName)
         return fail("Unsupported Level Studio library");

@@ -126,7 +126,6 @@ bool Editor::show(ImGuiContext& context, const morvek_assets::game::GameAssets& 
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
     ImGuiIO& io = ImGui::GetIO();
-    // 1.
     if (active && !io.AppFocusLost) {
         for (size_t i = 0; i < kFlyKeys.size(); ++i) {
             if (ImGui::IsKeyPressed(int(kFlyScancodes[i]), false)) held_keys.insert(kFlyKeys[i]);
@@ -135,23 +134,17 @@ bool Editor::show(ImGuiContext& context, const morvek_assets::game::GameAssets& 
     } else {
         held_keys.clear();
     }
-    // 2.
     if (!active) {
         ImGui::SetCurrentContext(before);
         return false;
     }
-    // 3.
     if (tile_textures.empty()) prepare_textures(context);
-    // 4.
     if (!showcase && !io.WantTextInput) shortcuts(context);
-    // 5.
     panels(context, disc);
-    // 6.
     if (!any_button_held(io) && !io.WantTextInput) {
         commit();
         stroke_cell.reset();
     }
-    // 7.
     if (limits_open) {
         ImGui::SetNextWindowSize(ImVec2(ui::kLimitsWidth, 0), ImGuiCond_FirstUseEver);
         bool open = true;
@@ -224,12 +217,10 @@ void Editor::shortcuts(ImGuiContext& context) {
 }
 
 void Editor::rotate() {
-    // 1.
     if (tool == 5 && unlocked) {
         turn_stamp();
         return;
     }
-    // 2.
     if (tab == 2 && unlocked) {
         snapshot();
         if (selected_scenery && *selected_scenery < project.scenery.size()) {
@@ -242,7 +233,6 @@ void Editor::rotate() {
         commit();
         return;
     }
-    // 3.
     rotation = uint8_t((rotation + 1) % 4);
 }
 
@@ -432,11 +422,9 @@ void Editor::side_panel(ImGuiContext& context, const morvek_assets::game::GameAs
     ImGui::BeginChild("##studio-page", ImVec2(0, 0), false);
     const float slider = std::clamp(ImGui::GetContentRegionAvail().x - 210.0f, 70.0f, 140.0f);
     ImGui::PushItemWidth(slider);
-    // 1.
     if (tab == 6) {
         projects(context, disc);
     } else {
-        // 2-3.
         ImGui::BeginDisabled(!unlocked);
         snapshot();
         // 4. The kind of map is read afresh every frame.

@@ -65,7 +65,6 @@ inline constexpr uint64_t kLastItem = 20;
 inline constexpr uint8_t kDifficulty = 1;  // the campaign's normal difficulty
 inline constexpr std::string_view kReplayAlone = "replay-m2 replays one area: use --sequence ID, without --menu or --dravel";
 
-
 // Hexadecimal with the parse texts of decimal numbers.
 Result<uint16_t> hex16(std::string_view text) {
     if (text.empty()) return fail(std::string(morvek_assets::kParseEmpty));
@@ -357,9 +356,7 @@ Status inspect(const std::filesystem::path& path, const CommandParts& parts) {
 }
 
 Status play_native(const Args& args, const DiscInput& input, const Choices& c, const CommandParts& parts) {
-    // 1.
     if (c.guards || c.music_given || c.character_given) return fail(std::string(kNativeOverrides));
-    // 2.
     std::optional<uint64_t> sequence = c.sequence;
     if (!sequence)
         for (const Layout& layout : MORVEK_TRY(Layout::available(input)))
@@ -368,7 +365,6 @@ Status play_native(const Args& args, const DiscInput& input, const Choices& c, c
                 break;
             }
     if (!sequence) return fail(std::string(kNoMission));
-    // 3.
     const session::Options options = MORVEK_TRY(session::Options::parse(c.passed));
     const std::filesystem::path main_path = args[1];
     morvek_assets::game::GameAssets assets = MORVEK_TRY(parts.open_main(main_path));
@@ -381,7 +377,6 @@ Status play_native(const Args& args, const DiscInput& input, const Choices& c, c
 
 Status sandbox(const Args& args, const DiscInput& input, const Choices& c, bool render,
                const CommandParts& parts) {
-    // 1.
     const session::Options options = MORVEK_TRY(session::Options::parse(c.passed));
     const std::filesystem::path second = args[2];
     std::optional<uint32_t> map;
@@ -393,30 +388,25 @@ Status sandbox(const Args& args, const DiscInput& input, const Choices& c, bool 
                                               c.sequence ? std::optional<size_t>(size_t(*c.sequence)) : std::nullopt,
                                               c.guards));
     opened.music.theme = c.theme;
-    // 2.
     if (!render) {
         std::error_code error;
         const std::filesystem::path canonical = std::filesystem::canonical(second, error);
         if (error) return fail(second.string() + ": " + error.message());
         MORVEK_TRY(discs::remember(canonical));
     }
-    // 3.
     const Counts n = counts(opened.level);
     std::fprintf(stderr, "%s",
                  format("Morvek 2 map {}: {} terrain chunks, {} static props; {} procedural effects not imported\n",
                         opened.level.index, n.chunks, n.statics, n.unported)
                      .c_str());
     std::fflush(stderr);
-    // 4.
     const std::filesystem::path main_path = args[1];
     morvek_assets::game::GameAssets assets = MORVEK_TRY(parts.open_main(main_path));
-    // 5.
     if (!render) {
         window::Startup startup;
         startup.sandbox = std::move(opened);
         return parts.run_window(std::move(assets), options, main_path, std::move(startup));
     }
-    // 6.
     morvek_core::game::Game game = MORVEK_TRY(opened.load(assets, options));
     for (uint32_t update = 0; update < capture::kRenderUpdates; ++update) MORVEK_TRY(game.step(0));
     return capture::frame(game, std::filesystem::path(args[3]), assets);
@@ -482,28 +472,21 @@ Status command(const Args& args) { return command(args, CommandParts::installed(
 
 Status command(const Args& args, const CommandParts& parts) {
     namespace sc = sandbox_command;
-    // 1.
     if (args.size() <= 1 || args[1] == "--help") {
         sc::print(help_text());
         return {};
     }
     const std::string& name = args[0];
-    // 2.
     if (name == "inspect-m2" && args.size() == 2) return sc::inspect(args[1], parts);
-    // 3.
     const bool render = name == "render-m2";
     const size_t positional = render ? 3 : 2;
     if (args.size() < positional + 1) return fail(usage_text());
-    // 4.
     const sc::Choices choices = MORVEK_TRY(sc::read_options(args, positional + 1));
-    // 5.
     const morvek_assets::morvek2::DiscInput input = MORVEK_TRY(sc::open_second(args[2], parts));
     const sc::Edition edition = MORVEK_TRY(morvek_assets::morvek2::edition::detect(input.disc));
-    // 6.
     const bool japan = edition == sc::Edition::Japan;
     const bool native = choices.mode == sc::Mode::Native || (!choices.mode && !render && japan);
     if (native && (render || !japan)) return fail(std::string(sc::kNativeNeeds));
-    // 7 and 8.
     if (native) return sc::play_native(args, input, choices, parts);
     return sc::sandbox(args, input, choices, render, parts);
 }

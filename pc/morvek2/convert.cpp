@@ -179,12 +179,9 @@ void drop_registrations(std::vector<Registration>& list, int16_t from, int16_t t
 
 morvek_assets::morvek2::motions::Clip dravel_clip(const morvek_assets::motion::Clip& clip, int16_t id) {
     morvek_assets::morvek2::motions::Clip out;
-    // 1.
     out.joints.assign(kRigParts, std::vector<morvek_assets::motion::Key>{morvek_assets::motion::Key{}});
-    // 2.
     for (size_t bone = 0; bone < std::min(kRigParts, clip.bones.size()); ++bone)
         out.joints[kBoneMap[bone]] = clip.bones[bone];
-    // 3.
     const int8_t sweep = int8_t(clip.sweep);
     out.id = id;
     out.frames = clip.duration;
@@ -211,7 +208,6 @@ morvek_assets::morvek2::weapons::Attack dravel_attack(const morvek_assets::weapo
 Result<Attacks> convert_moves(const Body& body, const morvek_core::game::Game* donor,
                               morvek_assets::morvek2::registry::Actor& player,
                               morvek_core::morvek2::world::assets::Assets& assets, bool player_movement) {
-    // 1.
     const Source s = MORVEK_TRY(source_of(body, donor));
     // A contact joint no bit of the mask can name refuses before anything
     // changes.
@@ -223,20 +219,16 @@ Result<Attacks> convert_moves(const Body& body, const morvek_core::game::Game* d
             for (const auto& contact : attack->second.contacts)
                 if (contact && native_joint(contact->part) >= kMaskBits) return fail("Invalid attack contact joint");
     }
-    // 2.
     if (!player_movement) player.value_14 = s.character->parameters[1];
-    // 3.
     auto& resources = assets.resources;
     auto clips = std::make_shared<morvek_assets::morvek2::motions::Clips>(*resources.clips);
     std::erase_if(*clips, [](const auto& entry) { return entry.first < 0; });
     std::erase_if(resources.weapons.attacks, [](const auto& row) { return row.id < 0; });
-    // 4.
     const auto& registrations = s.character->motions;
     if (std::any_of(registrations.begin(), registrations.end(), [](const auto& r) { return r.action == kMainArmed; })) {
         player.set_weapon(int16_t(weapon_code(s)));
         drop_registrations(player.motions, kFirstAttack, kLastCombo);
     }
-    // 5.
     Attacks result;
     std::map<int16_t, int16_t> ids;  // source clip id → native id
     std::vector<std::pair<int16_t, morvek_assets::weapon::WeaponTransition>> transitions;
@@ -245,13 +237,10 @@ Result<Attacks> convert_moves(const Body& body, const morvek_core::game::Game* d
         // 5.1 to 5.3.
         const morvek_assets::motion::Clip* clip = pair_clip(s, pair, player_movement);
         if (!clip) continue;
-        // 5.4.
         auto given = ids.find(clip->id);
         if (given == ids.end()) given = ids.emplace(clip->id, int16_t(kFirstClipId - int16_t(ids.size()))).first;
         const int16_t id = given->second;
-        // 5.5.
         clips->insert_or_assign(id, dravel_clip(*clip, id));
-        // 5.6.
         if (pair.native == kDraw || pair.native == kSheathe) {
             std::optional<morvek_assets::weapon::WeaponTransition> transition;
             if (s.imported)
@@ -263,12 +252,10 @@ Result<Attacks> convert_moves(const Body& body, const morvek_core::game::Game* d
             if (!transition) transition = morvek_assets::weapon::WeaponTransition{int16_t(clip->duration / 2), true};
             transitions.emplace_back(id, *transition);
         }
-        // 5.7.
         if (attack_code(pair.native)) {
             auto attack = attack_of(s, clip->id, pair.native);
             if (!attack) continue;
             ImportedAttack& record = attack->second;
-            // 5.8.
             for (auto& contact : record.contacts)
                 if (contact) contact->part = native_joint(contact->part);
             for (auto& next : record.clips)
@@ -280,38 +267,31 @@ Result<Attacks> convert_moves(const Body& body, const morvek_core::game::Game* d
                     }
                 }
             if (failure) break;
-            // 5.9.
             uint32_t mask = 0;
             for (const auto& contact : record.contacts)
                 if (contact && contact->part < kMaskBits) mask |= uint32_t(1) << contact->part;
             resources.weapons.attacks.push_back(dravel_attack(attack->first, id, mask));
-            // 5.10.
             result.insert_or_assign(id, std::move(record));
         }
-        // 5.11.
         std::erase_if(player.motions, [&](const Registration& r) { return r.motion == pair.native; });
         player.motions.push_back({pair.native, id});
     }
     resources.clips = std::move(clips);
     if (failure) return fail(*failure);
-    // 6.
     for (auto& [id, record] : result)
         for (auto& next : record.clips)
             if (next && std::none_of(player.motions.begin(), player.motions.end(),
                                      [&](const Registration& r) { return r.motion == *next; }))
                 next.reset();
-    // 7.
     auto& events = resources.registry.imported_weapon_events;
     events.clear();
     for (const auto& [id, transition] : transitions) events.insert_or_assign(id, transition);
-    // 8.
     return result;
 }
 
 Result<std::vector<WeaponPart>> convert_weapons(const Body& body, const morvek_core::game::Game* donor,
                                                 int16_t weapon, const Attacks& attacks,
                                                 morvek_core::morvek2::world::assets::Assets& assets) {
-    // 1.
     morvek_assets::weapon::Equipment equipment;
     if (body.imported) {
         equipment = body.imported->weapons;
@@ -320,12 +300,10 @@ Result<std::vector<WeaponPart>> convert_weapons(const Body& body, const morvek_c
         equipment =
             MORVEK_TRY(donor->player_equipment(std::make_shared<const morvek_assets::texture::Vram>(donor->assets.vram)));
     }
-    // 2.
     std::map<size_t, morvek_assets::weapon::Hitbox> met;
     for (const auto& [id, record] : attacks)
         for (const auto& contact : record.contacts)
             if (contact) met.emplace(contact->part, contact->hitbox);
-    // 3.
     std::vector<WeaponPart> parts;
     for (const auto& [joint, hitbox] : met)
         parts.push_back(WeaponPart{.id = weapon,
@@ -336,7 +314,6 @@ Result<std::vector<WeaponPart>> convert_weapons(const Body& body, const morvek_c
                                    .vector_b = hitbox.trail_to,
                                    .centre = hitbox.offset,
                                    .radius = hitbox.radius});
-    // 4.
     return convert_equipment(equipment, weapon, std::move(parts), assets);
 }
 
@@ -345,10 +322,8 @@ Result<std::vector<WeaponPart>> convert_equipment(const morvek_assets::weapon::E
                                                   morvek_core::morvek2::world::assets::Assets& assets) {
     for (const auto& entry : equipment.entries)
         if (entry.slot >= kSlotMap.size()) return fail("Invalid weapon equipment slot");
-    // 1.
     for (const auto& [name, model] : assets.imported_models) assets.weapon_models.erase(name);
     assets.imported_models.clear();
-    // 2.
     std::vector<WeaponPart> out;
     for (const auto& entry : equipment.entries) {
         const std::string name = std::string(kImportedWeaponPrefix) + std::to_string(entry.slot);
@@ -364,17 +339,14 @@ Result<std::vector<WeaponPart>> convert_equipment(const morvek_assets::weapon::E
                                  .joint = uint16_t(native_joint(entry.attachment)),
                                  .kind = kSlotMap[entry.slot]});
     }
-    // 3.
     for (WeaponPart& part : parts) {
         part.id = weapon;
         part.model.reset();
         out.push_back(std::move(part));
     }
-    // 4.
     auto& list = assets.resources.weapons.parts;
     std::erase_if(list, [](const WeaponPart& part) { return part.id < 0; });
     list.insert(list.end(), out.begin(), out.end());
-    // 5.
     return out;
 }
 
@@ -387,10 +359,8 @@ Result<std::vector<morvek_assets::model::Part>> native_parts(const Body& body,
 
 Result<std::vector<morvek_assets::model::Part>> placement_parts(
     const Body& body, const std::vector<morvek_assets::model::Part>& host) {
-    // 1.
     if (body.parts.empty() || body.parts.size() > kMaxParts)
         return fail("This model exceeds the native actor skeleton limit");
-    // 2.
     std::vector<morvek_assets::model::Part> out = host;
     for (auto& part : out) part.geometry.clear();
     while (out.size() < std::max(kRigParts, body.parts.size())) {
@@ -399,7 +369,6 @@ Result<std::vector<morvek_assets::model::Part>> placement_parts(
         filler.number = int16_t(out.size());
         out.push_back(std::move(filler));
     }
-    // 3.
     for (size_t k = 0; k < body.parts.size(); ++k) {
         const morvek_assets::model::Part& source = body.parts[k];
         const size_t slot = native_joint(k);
@@ -419,7 +388,6 @@ Result<std::vector<morvek_assets::model::Part>> placement_parts(
         placed.offset = source.offset;
         out[slot] = std::move(placed);
     }
-    // 4.
     return out;
 }
 

@@ -60,7 +60,6 @@ std::optional<std::string> Menu::japanese_disc() const {
 
 std::optional<Action> Menu::show(ImGuiContext& context) {
     using namespace connection;
-    // 1.
     if (!connecting) return std::nullopt;
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
@@ -70,7 +69,6 @@ std::optional<Action> Menu::show(ImGuiContext& context) {
     // 4. A later request of the frame replaces an earlier one.
     std::optional<Action> request;
     if (importing_title) {
-        // 2.
         ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), screen, IM_COL32(0, 0, 0, 255));
         centred(screen);
         ImGui::SetNextWindowSize(ImVec2(view_width(kImportWidth, screen.x), 0), ImGuiCond_Always);
@@ -101,7 +99,6 @@ std::optional<Action> Menu::show(ImGuiContext& context) {
         ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, scroll + chrome));
         bool open = true;
         if (ImGui::Begin(kConnectTitle, &open, flags)) {
-            // 3.2.
             wrapped(
                 "Connect your Morvek 2 Europe or Japan disc. Both editions stay available in F6 and in the F1 "
                 "model gallery.");
@@ -121,18 +118,15 @@ std::optional<Action> Menu::show(ImGuiContext& context) {
                     request = Action{Action::Connect{}};
                 }
             }
-            // 3.4.
             ImGui::SetNextItemWidth(std::max(kMinField, ImGui::GetWindowWidth() - kFieldMargin));
             ImGui::InputTextWithHint("##connect-path", kPathHint, &path_text);
             ImGui::SameLine();
             if (ImGui::Button(kBrowse)) request = Action{Action::Browse{}};
             ImGui::SameLine();
             if (ImGui::Button("Connect")) request = Action{Action::Connect{}};
-            // 3.5.
             if (!notice.empty()) wrapped(notice);
         }
         ImGui::End();
-        // 3.6.
         if (!open) request = Action{Action::Close{}};
     }
     ImGui::SetCurrentContext(before);

@@ -94,7 +94,6 @@ std::optional<morvek_assets::script::Language> language_of(uint8_t language) {
 
 Result<Sandbox> Sandbox::open(const std::filesystem::path& path, std::optional<uint32_t> map,
                               std::optional<size_t> sequence, std::optional<int16_t> guards) {
-    // 1.
     morvek_assets::disc::Disc disc = MORVEK_TRY(source::platform::open_disc_recording(path, nullptr));
     DiscInput input{std::move(disc), MORVEK_TRY(startup::morvek2_supported_build())};
     return read(input, path.string(), map, sequence, guards);
@@ -102,7 +101,6 @@ Result<Sandbox> Sandbox::open(const std::filesystem::path& path, std::optional<u
 
 Result<Sandbox> Sandbox::read(const DiscInput& input, std::string path, std::optional<uint32_t> map,
                               std::optional<size_t> sequence, std::optional<int16_t> guards) {
-    // 2.
     std::optional<Layout> layout;
     uint32_t chosen = map.value_or(0);
     if (sequence) {
@@ -117,12 +115,10 @@ Result<Sandbox> Sandbox::read(const DiscInput& input, std::string path, std::opt
             }
         if (!layout && guards) return fail("This map has no Morvek 2 actor layout to replace with guards");
     }
-    // 3.
     std::set<int16_t> kinds;
     if (layout)
         for (const auto& actor : layout->actors) kinds.insert(actor.kind);
     std::vector<Character> characters = MORVEK_TRY(morvek_assets::morvek2::characters::load(input, kinds));
-    // 4.
     using morvek_assets::morvek2::edition::Edition;
     Level level;
     if (layout && MORVEK_TRY(morvek_assets::morvek2::edition::detect(input.disc)) == Edition::Japan)
@@ -130,10 +126,8 @@ Result<Sandbox> Sandbox::read(const DiscInput& input, std::string path, std::opt
     else
         level = MORVEK_TRY(Level::load_variant(input, chosen, morvek_assets::morvek2::level::Variant::Base,
                                                std::nullopt));
-    // 5.
     auto tracks = MORVEK_TRY(morvek_assets::morvek2::music::tracks(input));
     auto ambience = MORVEK_TRY(morvek_assets::morvek2::music::ambience(input, chosen));
-    // 6.
     Sandbox out;
     out.music = Music{std::nullopt, std::move(path), std::move(tracks), std::move(ambience)};
     out.level = std::move(level);
@@ -146,7 +140,6 @@ Result<Sandbox> Sandbox::read(const DiscInput& input, std::string path, std::opt
 
 Result<MissionAssets> Sandbox::mission(const morvek_assets::game::GameAssets& assets, uint16_t hero,
                                        uint8_t language) const {
-    // 1.
     const Executable main = MORVEK_TRY(Executable::create(assets.main_executable()));
     const auto base_language = language == kNoLanguage ? std::optional(morvek_assets::script::Language::English)
                                                        : language_of(language);
@@ -155,7 +148,6 @@ Result<MissionAssets> Sandbox::mission(const morvek_assets::game::GameAssets& as
         MORVEK_TRY(MissionAssets::load_equipped(assets, main, kBaseStage, hero, kBaseLayout, *base_language, 0));
     const Math math = MORVEK_TRY(Math::create(MORVEK_TRY(main.math_tables())));
 
-    // 2.
     morvek_assets::stage::Parts scenery = *level.scenery;
     morvek_assets::stage::Parts objects = *level.object_models;
     level.shading.apply(scenery, objects);
@@ -181,7 +173,6 @@ Result<MissionAssets> Sandbox::mission(const morvek_assets::game::GameAssets& as
         }
         m.placements.push_back({part, true, placed.position, int32_t(placed.rotation[1])});
     }
-    // 4.
     m.object_names.clear();
     for (size_t i = 0; i < objects.size(); ++i) m.object_names.push_back(format("Morvek 2 object {}", i));
     m.objects = std::make_shared<const morvek_assets::stage::Parts>(std::move(objects));
@@ -189,13 +180,10 @@ Result<MissionAssets> Sandbox::mission(const morvek_assets::game::GameAssets& as
     morvek_assets::morvek2::collision::Collision collision = *level.collision;
     m.terrain = MORVEK_TRY(std::move(collision).into_terrain());
     m.orvan_terrain.reset();
-    // 6.
     m.sandbox_vram = std::make_shared<const morvek_assets::texture::Vram>(*level.vram);
-    // 7.
     m.stage.title = format("Morvek 2 map {} \xE2\x80\x94 sandbox", level.index);
     m.stage.folder = format("morvek2/map{}", level.index);
     if (layout) m.stage.folder += format("/seq{}", layout->sequence);
-    // 8.
     m.enemies.clear();
     m.stage_enemies.clear();
     m.stage_pickups.clear();
@@ -213,13 +201,11 @@ Result<MissionAssets> Sandbox::mission(const morvek_assets::game::GameAssets& as
 }
 
 Result<Game> Sandbox::load(const morvek_assets::game::GameAssets& assets, const session::Options& options) const {
-    // 1.
     const Executable main = MORVEK_TRY(Executable::create(assets.main_executable()));
     const Math math = MORVEK_TRY(Math::create(MORVEK_TRY(main.math_tables())));
     const uint8_t language = options.language ? uint8_t(*options.language) : kNoLanguage;
     MissionAssets m = MORVEK_TRY(mission(assets, uint16_t(options.character), language));
 
-    // 2.
     terrain::Cursor cursor(m.terrain);
     Vector3<int32_t> start{};
     uint16_t facing = 0;
@@ -236,7 +222,6 @@ Result<Game> Sandbox::load(const morvek_assets::game::GameAssets& assets, const 
     m.stage.focus = {start.x, start.y, start.z};
     m.stage.aux = uint64_t(int64_t(int16_t(facing)));
 
-    // 3.
     std::vector<const Character*> worn;
     if (layout && guards) {
         if (*guards < kFirstGuardKind || *guards > kLastGuardKind || !m.character_models().contains(*guards))
@@ -259,11 +244,9 @@ Result<Game> Sandbox::load(const morvek_assets::game::GameAssets& assets, const 
         }
     }
 
-    // 4.
     Game game = MORVEK_TRY(Game::with_random(std::move(m), main, uint16_t(options.character),
                                              morvek_core::random::Random(1)));
 
-    // 5.
     if (guard_models) {
         std::vector<size_t> slots;
         for (const size_t slot : game.roster.live)
@@ -308,7 +291,6 @@ Result<Game> Sandbox::load(const morvek_assets::game::GameAssets& assets, const 
         }
     }
 
-    // 6.
     game.camera.snap = true;
     game.intelligence.difficulty = options.difficulty;
     auto& inventory = game.player_actor().inventory;
@@ -317,10 +299,8 @@ Result<Game> Sandbox::load(const morvek_assets::game::GameAssets& assets, const 
 }
 
 Result<Vector3<int32_t>> spawn(const MissionAssets& mission, const Math& math) {
-    // 1.
     const auto mesh = render_mesh::stage(mission, math, nullptr);
     const auto surfaces = visuals::surfaces::Surfaces::make(mesh);
-    // 2.
     struct Candidate {
         int64_t area;
         Vector3<int32_t> position;
@@ -335,10 +315,8 @@ Result<Vector3<int32_t>> spawn(const MissionAssets& mission, const Math& math) {
             candidates.push_back({(x1 - x0) * (z1 - z0),
                                   {int32_t((x0 + x1) * 5), int32_t(node.y) * 10, int32_t((z0 + z1) * 5)}});
         }
-    // 3.
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.area > b.area; });
-    // 4.
     terrain::Cursor cursor(map);
     for (const auto& [area, p] : candidates) {
         const auto floor = MORVEK_TRY(floor_under(map, cursor, p.x, p.y, p.z, kOpenSpace));
@@ -346,7 +324,6 @@ Result<Vector3<int32_t>> spawn(const MissionAssets& mission, const Math& math) {
         const float x = float(p.x), y = float(p.y), z = float(p.z);
         if (surfaces.cast_excluding({x, y - kCoverReach, z}, {x, y + kCoverReach, z}, 0)) return p;
     }
-    // 5.
     return fail("No open starting floor; specify a Morvek 2 --sequence");
 }
 

@@ -53,20 +53,17 @@ std::optional<int16_t> donor_kind(std::string_view name) {
 
 morvek_assets::Result<std::optional<VoiceDonor>> donor(const morvek_assets::executable::Executable& main,
                                                        std::string_view name) {
-    // 1.
     const std::optional<int16_t> kind = donor_kind(name);
     if (!kind) return std::optional<VoiceDonor>{};
     // 2. The executable is not read for a hero.
     if (*kind == kFirstHero || *kind == kSecondHero)
         return std::optional<VoiceDonor>{VoiceDonor{0, kHeroSlot, *kind}};
-    // 3.
     for (size_t stage = 0; stage < morvek_assets::executable::kSoundStages; ++stage) {
         const std::vector<int16_t> cast = MORVEK_TRY(main.appearance(stage));
         const auto at = std::find(cast.begin(), cast.end(), *kind);
         if (at != cast.end())
             return std::optional<VoiceDonor>{VoiceDonor{stage, kCastSlot + uint64_t(at - cast.begin()), 0}};
     }
-    // 4.
     return morvek_assets::fail(morvek_assets::format("Missing Dravel voice donor {:x}", *kind));
 }
 

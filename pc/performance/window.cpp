@@ -40,15 +40,12 @@ using Rows = std::vector<std::array<float, N>>;
 
 template <size_t N>
 void chart(const Rows<N>& rows, const std::vector<float>* intervals) {
-    // 1.
     const ImVec2 size(std::max(ImGui::GetContentRegionAvail().x, 1.0f), kChartHeight);
     const ImVec2 min = ImGui::GetCursorScreenPos();
     ImGui::Dummy(size);
     const ImVec2 max(min.x + size.x, min.y + size.y);
     ImDrawList& list = *ImGui::GetWindowDrawList();
-    // 2.
     list.AddRectFilled(min, max, IM_COL32(14, 17, 22, 255), 3);
-    // 3.
     float scale = kMinimumScale;
     const auto consider = [&](float v) {
         if (std::isfinite(v)) scale = std::max(scale, v);
@@ -74,9 +71,7 @@ void chart(const Rows<N>& rows, const std::vector<float>* intervals) {
             if (rows[k][s] > 0) list.AddRectFilled(ImVec2(x0, height(sum)), ImVec2(x1, height(before)), kColours[s]);
         }
     }
-    // 6.
     list.AddLine(ImVec2(min.x, height(kGuide)), ImVec2(max.x, height(kGuide)), IM_COL32(143, 143, 143, 70), 1);
-    // 7.
     if (intervals && intervals->size() >= 2) {
         std::vector<ImVec2> points;
         points.reserve(intervals->size());
@@ -84,7 +79,6 @@ void chart(const Rows<N>& rows, const std::vector<float>* intervals) {
             points.emplace_back(max.x - float(n) * slot + (float(k) + 0.5f) * slot, height((*intervals)[k]));
         list.AddPolyline(points.data(), int(points.size()), IM_COL32(255, 255, 255, 255), 0, 1);
     }
-    // 8.
     const std::string text = format("{:.0f} ms", scale);
     list.AddText(monospace(), 11, ImVec2(min.x + 4, min.y + 2), IM_COL32(255, 255, 255, 255), text.c_str());
 }
@@ -146,13 +140,11 @@ void Performance::show(ImGuiContext& context, bool& open, bool interactive, bool
     ImGui::SetNextWindowPos(ImVec2(std::max(10.0f, screen.x - 470), 10), ImGuiCond_FirstUseEver);
     const ImGuiWindowFlags flags = interactive ? ImGuiWindowFlags_None : ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoMove;
     if (ImGui::Begin("Performance", &open, flags)) {
-        // 1.
         ImGui::Checkbox("Freeze", &frozen);
         ImGui::SameLine();
         if (ImGui::Button("Clear")) clear();
         ImGui::SameLine();
         ImGui::TextUnformatted("F1 to interact · 300 frame history");
-        // 2.
         Rows<7> cpu_rows(cpu.size());
         std::vector<float> interval(cpu.size());
         for (size_t k = 0; k < cpu.size(); ++k) {
@@ -172,7 +164,6 @@ void Performance::show(ImGuiContext& context, bool& open, bool interactive, bool
         ImGui::TextUnformatted("Event loop + other includes compositor pacing, scheduling and untimed host work.");
         ImGui::Separator();
         if (gpu_timing) {
-            // 7.
             const Rows<4> gpu_rows = copy(gpu);
             ImGui::TextUnformatted(summary("GPU scene", totals(gpu_rows)).c_str());
             chart(gpu_rows, nullptr);
@@ -194,10 +185,8 @@ void Performance::show(ImGuiContext& context, bool& open, bool interactive, bool
             }
             ImGui::TextWrapped("GPU samples arrive asynchronously. Uploads, presentation and F1/fonts are excluded.");
         } else {
-            // 8.
             ImGui::TextWrapped("GPU timestamps unavailable on this adapter; CPU timing still works.");
         }
-        // 9.
         ImGui::TextWrapped("CPU and GPU overlap. White line: frame interval; guide: 16.7 ms.");
     }
     ImGui::End();

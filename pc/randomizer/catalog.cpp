@@ -21,23 +21,18 @@ Group group_of_kind(int16_t kind) {
 Catalog Catalog::create(const visuals::appearance::library::Library& library,
                         const std::vector<morvek_assets::game::Stage>& stages) {
     Catalog out;
-    // 1.
     for (const visuals::appearance::library::Body& body : library.bodies)
         out.entries.push_back({.key = body.key,
                                .name = body.label,
                                .player = true,
                                .enemy = true,
                                .group = body.character ? group_of_kind(body.character->kind) : Group::Animals});
-    // 2.
     std::stable_sort(out.entries.begin(), out.entries.end(),
                      [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    // 3.
     for (const morvek_assets::game::Stage& stage : stages)
         out.stages.emplace_back(uint64_t(int64_t(stage.mission)), stage.title);
-    // 4.
     std::stable_sort(out.stages.begin(), out.stages.end(),
                      [](const Stage& a, const Stage& b) { return a.first < b.first; });
-    // 5.
     out.source = Source::main_game();
     return out;
 }

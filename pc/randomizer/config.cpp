@@ -79,30 +79,23 @@ Result<Source> Document::source() const {
 }
 
 Status Document::validate_format() const {
-    // 1.
     if (!Source::of_format(format) || version != 1)
         return fail("Unsupported randomizer format/version; use a version 1 seed document");
-    // 2.
     if (!printable_seed(seed)) return fail("Seed must contain 1\u2013128 bytes of printable text");
     return {};
 }
 
 Status Document::validate(const Catalog& catalog) const {
-    // 1.
     MORVEK_TRY(validate_format());
     const Source own = *Source::of_format(format);
     const Rules& r = rules;
-    // 2.
     if (own != catalog.source) return fail("This seed is for the other game. Open its randomizer to use it.");
-    // 3.
     if (!has_stage(catalog, r.mission) || r.layout >= 4 || r.character < 0 || r.character >= own.heroes() ||
         (r.difficulty && *r.difficulty > 2))
         return fail("Invalid mission, layout, protagonist or difficulty");
-    // 4.
     if (!std::ranges::all_of(r.blocked_stages, [&](uint64_t s) { return has_stage(catalog, s); }) ||
         !std::ranges::all_of(r.blocked_items, [&](uint64_t i) { return own.has_item(i); }))
         return fail("The blacklist contains an unknown stage or item");
-    // 5.
     const bool all_blocked =
         std::ranges::all_of(catalog.stages, [&](const Stage& s) { return r.blocked_stages.contains(s.first); });
     if (all_blocked || (r.stages == Stages::Chosen && r.blocked_stages.contains(r.mission)))
@@ -127,7 +120,6 @@ Status Document::validate(const Catalog& catalog) const {
             std::ranges::none_of(catalog.entries, [&](const Entry& e) { return offers(c.pool, e, c.enemy); }))
             return fail(morvek_assets::format("Allow at least one {} model", c.name));
     }
-    // 7.
     if (r.player == Player::Chosen && r.player_pool.blocked.contains(own.hero_model(uint16_t(r.character))))
         return fail("Allow the chosen protagonist in the player pool");
     if (r.player == Player::Protagonists) {
@@ -136,23 +128,19 @@ Status Document::validate(const Catalog& catalog) const {
             any = any || !r.player_pool.blocked.contains(own.hero_model(hero));
         if (!any) return fail("Allow at least one protagonist in the player pool");
     }
-    // 8.
     if (r.health) MORVEK_TRY(r.health->validate("Player HP", 1, 999));
     MORVEK_TRY(r.enemy_health.validate("Enemy HP percentage", 1, 400));
     MORVEK_TRY(r.sight.validate("Detection percentage", 0, 400));
     MORVEK_TRY(r.item_types.validate("Item types", 0, 20));
     MORVEK_TRY(r.item_count.validate("Item quantity", 1, 99));
-    // 9.
     if (r.equipment) {
         uint64_t allowed = 0;
         for (const auto& [item, name] : own.items())
             if (!r.blocked_items.contains(item) && !(item == kGrapplingHook && r.keep_grapple)) ++allowed;
         if (allowed < r.item_types.min) return fail("Not enough allowed items for the minimum loadout size");
     }
-    // 10.
     if (r.keep_grapple && r.blocked_items.contains(kGrapplingHook))
         return fail("Allow the grappling hook or turn off Guaranteed grapple");
-    // 11.
     if (r.pickups) {
         const auto items = own.items();
         if (!std::ranges::any_of(items, [&](const auto& it) {
@@ -164,12 +152,9 @@ Status Document::validate(const Catalog& catalog) const {
 }
 
 Result<Document> Document::import(std::string_view text) {
-    // 1.
     if (text.size() > kImportLimit) return fail("Seed document exceeds 64 KiB");
-    // 2.
     Result<Document> read = morvek_assets::codec::read_json<Document>(text);
     if (!read.ok()) return fail("Invalid seed document: " + read.error());
-    // 3.
     MORVEK_TRY(read->validate_format());
     return read;
 }

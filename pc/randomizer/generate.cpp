@@ -102,12 +102,10 @@ int16_t scaled_health(int16_t max_health, uint16_t percent) {
 }  // namespace
 
 Result<Plan> Run::plan(const Catalog& catalog) const {
-    // 1.
     MORVEK_TRY(document.validate(catalog));
     const config::Rules& r = document.rules;
     const Source source = catalog.source;
     Plan plan;
-    // 2.
     std::vector<uint64_t> stages;
     for (const auto& [mission, name] : catalog.stages)
         if (!r.blocked_stages.contains(mission)) stages.push_back(mission);
@@ -126,7 +124,6 @@ Result<Plan> Run::plan(const Catalog& catalog) const {
             break;
         }
     }
-    // 3.
     std::vector<int16_t> heroes;
     for (uint16_t hero = 0; hero < source.heroes(); ++hero)
         if (!r.player_pool.blocked.contains(source.hero_model(hero))) heroes.push_back(int16_t(hero));
@@ -135,7 +132,6 @@ Result<Plan> Run::plan(const Catalog& catalog) const {
         random::Random protagonist = document.random(round, "protagonist", 0);
         plan.character = heroes[size_t(protagonist.below(heroes.size()))];
     }
-    // 4.
     if (r.player == config::Player::Models) {
         const std::vector<const Entry*> choices = r.player_pool.choices_for(catalog.entries, false);
         random::Random model = document.random(round, "player-model", 0);
@@ -143,9 +139,7 @@ Result<Plan> Run::plan(const Catalog& catalog) const {
     } else if (source.is_morvek2()) {
         plan.player_model = source.hero_model(uint16_t(plan.character));
     }
-    // 5.
     plan.inventory = plan_inventory(document, source, round);
-    // 6.
     if (source.is_morvek2() && plan.mission < kFirstImportedStage) {
         plan.layout = 0;
     } else if (r.layout != 0) {
@@ -154,34 +148,28 @@ Result<Plan> Run::plan(const Catalog& catalog) const {
         random::Random layout = document.random(round, "layout", 0);
         plan.layout = layout.below(3) + 1;
     }
-    // 7.
     if (r.difficulty) {
         plan.difficulty = *r.difficulty;
     } else {
         random::Random difficulty = document.random(round, "difficulty", 0);
         plan.difficulty = uint8_t(difficulty.below(3));
     }
-    // 8.
     if (r.health) {
         random::Random health = document.random(round, "player-health", 0);
         plan.health = r.health->draw(health);
     }
-    // 9.
     random::Random sight = document.random(round, "sight", 0);
     plan.sight = r.sight.draw(sight);
-    // 10.
     random::Random game = document.random(round, "game", 0);
     plan.seed = game.seed32();
     return plan;
 }
 
 void Run::reroll_pickups(morvek_assets::stage::MissionAssets& assets) const {
-    // 1.
     std::vector<uint32_t> candidates;
     for (uint64_t item = 1; item <= kLastPickupItem; ++item)
         if (!document.rules.blocked_items.contains(item)) candidates.push_back(uint32_t(item));
     if (candidates.empty()) return;
-    // 2.
     for (size_t i = 0; i < assets.pickups.size(); ++i) {
         auto& pickup = assets.pickups[i];
         if (pickup.kind >= kFirstKeptPickup) continue;
@@ -194,31 +182,25 @@ Status Run::enemies(morvek_core::game::Game& game, const visuals::appearance::li
                     const std::vector<Entry>& entries) const {
     namespace import = visuals::appearance::library::import;
     const config::Rules& r = document.rules;
-    // 1.
     const std::vector<const Entry*> choices = r.enemy_pool.choices_for(entries, true);
     const bool replacing = r.enemies != config::Enemies::Original;
     if (replacing && choices.empty()) return fail("Allow at least one enemy model");
     const bool mixed = r.enemies == config::Enemies::Mixed;
     std::map<std::string, import::Imported> cache;
-    // 2.
     const std::set<int16_t> story = protected_kinds(game.assets);
-    // 3.
     const std::vector<size_t> slots = game.roster.live;
     for (const size_t s : slots) {
         const uint32_t b = uint32_t(s);
         if (s == game.player) continue;
         const morvek_core::actor::Actor* found = game.roster.get(s);
         if (found == nullptr || !eligible(*found, r, story)) continue;
-        // 3.2.
         const int16_t remembered_health = found->health;
         const int16_t remembered_facing = found->rotation[1];
-        // 3.3.
         int16_t facing = remembered_facing;
         if (r.random_facing) {
             random::Random turn = document.random(round, "facing", b);
             facing = int16_t(turn.angle());
         }
-        // 3.4.
         std::optional<int16_t> sound_kind = found->sound_kind;
         if (replacing) {
             random::Random body = document.random(round, "enemy", mixed ? b : 0);
@@ -231,18 +213,14 @@ Status Run::enemies(morvek_core::game::Game& game, const visuals::appearance::li
         morvek_core::actor::Actor* actor = game.roster.get_mut(s);
         if (actor == nullptr) return fail("Randomized actor is missing");
         actor->sound_kind = sound_kind;
-        // 3.5.
         actor->rotation[1] = facing;
-        // 3.6.
         random::Random health = document.random(round, "enemy-health", b);
         const uint16_t percent = r.enemy_health.draw(health);
         const int16_t value = scaled_health(actor->max_health, percent);
         actor->max_health = value;
         actor->health = remembered_health < 0 ? int16_t(-1) : value;
-        // 3.7.
         MORVEK_TRY(actor->initialize_rendered(game.scene, game.math));
     }
-    // 4.
     for (uint32_t slot = 0; slot < game.assets.reinforcements.size(); ++slot) {
         morvek_assets::stage::imports::Reinforcement made;
         if (replacing) {
@@ -262,28 +240,21 @@ Status Run::enemies(morvek_core::game::Game& game, const visuals::appearance::li
 
 Result<std::pair<morvek_core::game::Game, Plan>> Run::load(const morvek_assets::game::GameAssets& assets,
                                                            const visuals::appearance::library::Library& library) const {
-    // 1. and 2.
     const Catalog catalog = Catalog::create(library, MORVEK_TRY(assets.stages()));
-    // 3.
     Plan plan = MORVEK_TRY(this->plan(catalog));
-    // 4.
     const auto stages = MORVEK_TRY(assets.stages());
     const auto stage = std::ranges::find_if(
         stages, [&](const morvek_assets::game::Stage& s) { return uint32_t(s.mission) == uint32_t(plan.mission); });
     if (stage == stages.end()) return fail("Unknown mission");
-    // 5.
     const config::Rules& r = document.rules;
     const bool armour = plan.inventory.size() > kArmour && plan.inventory[kArmour] != 0;
     const auto executable = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));
     auto mission = MORVEK_TRY(morvek_assets::stage::MissionAssets::load_equipped(
         assets, executable, size_t(stage->index), uint16_t(plan.character), uint32_t(plan.layout),
         config::game_language(r.language), int8_t(armour ? 1 : 0)));
-    // 6.
     if (r.pickups) reroll_pickups(mission);
-    // 7.
     morvek_core::game::Game game = MORVEK_TRY(
         morvek_core::game::Game::create(std::move(mission), executable, uint16_t(plan.character), plan.seed));
-    // 8.
     game.intelligence.difficulty = morvek_core::ai::Difficulty(std::min<uint8_t>(plan.difficulty, 2));
     game.intelligence.sight_percent = plan.sight;
     game.roster.keep_all_active = r.keep_active;
@@ -296,14 +267,11 @@ Result<std::pair<morvek_core::game::Game, Plan>> Run::load(const morvek_assets::
         player.health = int16_t(*plan.health);
         player.max_health = int16_t(*plan.health);
     }
-    // 9.
     MORVEK_TRY(enemies(game, library, catalog.entries));
-    // 10.
     if (r.model_moveset && plan.player_model) {
         if (const auto* body = library.get(*plan.player_model))
             MORVEK_TRY(body->apply_moveset(game, r.player_movement, r.no_idle_taunts));
     }
-    // 11.
     return std::pair{std::move(game), std::move(plan)};
 }
 
@@ -317,15 +285,12 @@ Result<Run> Run::next() const {
 std::string Run::export_text() const { return morvek_assets::codec::pretty(morvek_assets::codec::to_json(*this)); }
 
 Result<Run> Run::import(std::string_view text) {
-    // 1.
     if (text.size() > config::kImportLimit) return fail("Seed document exceeds 64 KiB");
-    // 2. and 3.
     Result<Run> read = morvek_assets::codec::read_json<Run>(text);
     if (!read.ok()) {
         config::Document bare = MORVEK_TRY(config::Document::import(text));
         read = Run{std::move(bare), 0};
     }
-    // 4.
     MORVEK_TRY(read->document.validate_format());
     return read;
 }

@@ -133,7 +133,6 @@ struct Frame {
 
     void setup_page() {
         config::Document& d = e.setup.document;
-        // 1.
         text("Seed phrase");
         ImGui::SameLine();
         ImGui::SetNextItemWidth(290.0f);
@@ -143,17 +142,14 @@ struct Frame {
             d.seed = new_seed(std::chrono::system_clock::now());
             e.setup.round = 0;
         }
-        // 2.
         text("Roll index (0 = first)");
         ImGui::SameLine();
         ImGui::SetNextItemWidth(160.0f);
         const uint32_t lowest = 0, highest = UINT32_MAX;
         ImGui::DragScalar("##roll", ImGuiDataType_U32, &e.setup.round, 0.25f, &lowest, &highest, "%u",
                           ImGuiSliderFlags_AlwaysClamp);
-        // 3.
         note("The same seed, rules and roll reproduce the same start on desktop and browser. Changing one "
              "category does not reroll the others.");
-        // 4.
         ImGui::Separator();
         text("Quick setups:");
         for (const char* name : kPresets) {
@@ -164,17 +160,13 @@ struct Frame {
             }
         }
         ImGui::Separator();
-        // 5.
         using L = config::Language;
         choice(second() ? "Imported M1 dialogue" : "Language", r.language,
                {{L::English, "English"}, {L::French, "French"}, {L::Italian, "Italian"}, {L::Japanese, "Japanese"}});
-        // 6.
         if (second()) note("Native M2 missions use their original Japanese dialogue and authored areas.");
-        // 7.
         using D = std::optional<uint8_t>;
         choice("Difficulty", r.difficulty,
                {{D(0), "Easy"}, {D(1), "Normal"}, {D(2), "Hard"}, {D(std::nullopt), "Random per roll"}});
-        // 8.
         choice<uint64_t>(second() ? "Imported M1 layout" : "Layout", r.layout,
                          {{0, "Random"}, {1, "1"}, {2, "2"}, {3, "3"}});
         // 9. to 11.
@@ -428,7 +420,6 @@ Editor Editor::for_source(std::filesystem::path path, Source source) {
     Editor e;
     e.path = std::move(path);
     e.setup = generate::Run{config::Document::for_source(source), 0};
-    // 1.
     std::error_code code;
     const std::filesystem::file_status status = std::filesystem::status(e.path, code);
     if (status.type() == std::filesystem::file_type::not_found) return e;
@@ -441,7 +432,6 @@ Editor Editor::for_source(std::filesystem::path path, Source source) {
         e.notice = "Randomizer preferences: " + bytes.error();
         return e;
     }
-    // 2.
     const auto for_this_game = [&](const generate::Run& run) { return Source::of_format(run.document.format) == source; };
     if (bytes->size() > kPreferencesLimit) {
         e.notice = std::string(kUnreadable);
@@ -453,7 +443,6 @@ Editor Editor::for_source(std::filesystem::path path, Source source) {
         e.notice = std::string(kUnreadable);
         return e;
     }
-    // 3.
     e.setup = saved->setup;
     e.current = saved->current;
     return e;
@@ -489,17 +478,14 @@ std::optional<Event> Editor::show(ImGuiContext& context, const Catalog* catalog,
     if (active && (!active->run || !active->plan)) active.reset();
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
-    // 1.
     const generate::Run edited = setup;
     std::optional<Event> event;
-    // 2.
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
     const ImVec2 largest(std::max(480.0f, screen.x - 24.0f), std::max(250.0f, screen.y - 30.0f));
     ImGui::SetNextWindowSize(ImVec2(750, 620), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowPos(ImVec2(screen.x * 0.5f, screen.y * 0.5f), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSizeConstraints(ImVec2(480, 0), largest);
     if (ImGui::Begin(kWindowTitle, &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
-        // 2.1, 2.2.
         ImGui::PushTextWrapPos(0.0f);
         text("A separate seeded run. Normal campaign saves and visual preferences are kept.");
         if (catalog && catalog->source.is_morvek2())
@@ -507,7 +493,6 @@ std::optional<Event> Editor::show(ImGuiContext& context, const Catalog* catalog,
                  "independently. Start a native seed before loading its savestate; End returns to your normal "
                  "session.");
         ImGui::PopTextWrapPos();
-        // 2.3.
         if (active) {
             const generate::Run& run = *active->run;
             const uint64_t mission = active->plan->mission;
@@ -540,7 +525,6 @@ std::optional<Event> Editor::show(ImGuiContext& context, const Catalog* catalog,
             ImGui::SameLine();
             if (ImGui::Button("Resume mission from start")) event = Event::start(current->clone());
         }
-        // 2.4.
         ImGui::Separator();
         for (size_t i = 0; i < kTabs; ++i) {
             if (i > 0) ImGui::SameLine();
@@ -551,7 +535,6 @@ std::optional<Event> Editor::show(ImGuiContext& context, const Catalog* catalog,
         }
         ImGui::Separator();
         if (catalog) {
-            // 2.5.
             const float area = std::clamp(screen.y - 300.0f, 180.0f, 480.0f);
             ImGui::BeginChild("##page", ImVec2(0, area));
             Frame{*this, *catalog, setup.document.rules}.page();
@@ -565,7 +548,6 @@ std::optional<Event> Editor::show(ImGuiContext& context, const Catalog* catalog,
             text(format("Version 1{}{}{}Esc / F7 closes", kDot, setup.document.fingerprint(), kDot));
             if (!notice.empty()) coloured(kNoticeColour, notice);
         } else if (!notice.empty()) {
-            // 2.6.
             coloured(kNoticeColour, notice);
         } else {
             const float size = ImGui::GetTextLineHeight();
@@ -581,9 +563,7 @@ std::optional<Event> Editor::show(ImGuiContext& context, const Catalog* catalog,
     }
     ImGui::End();
     ImGui::SetCurrentContext(before);
-    // 3.
     if (persist && setup != edited) save();
-    // 4.
     return event;
 }
 
@@ -666,10 +646,8 @@ std::vector<const Entry*> listed(const Catalog& catalog, std::string_view search
 
 void pool(std::string& search, config::Pool& value, const Catalog& catalog, bool enemy) {
     ImGui::PushID(enemy ? "enemy-pool" : "player-pool");
-    // 1.
     text(format("Eligible classes{}{} allowed models across the full disc", kDot,
                 value.choices_for(catalog.entries, enemy).size()));
-    // 2.
     constexpr std::array<std::pair<Group, const char*>, 5> kGroups = {{{Group::Players, "Players"},
                                                                       {Group::Guards, "Guards"},
                                                                       {Group::Bosses, "Bosses"},
@@ -685,7 +663,6 @@ void pool(std::string& search, config::Pool& value, const Catalog& catalog, bool
                 value.groups.erase(kGroups[i].first);
         }
     }
-    // 3.
     ImGui::SetNextItemWidth(280.0f);
     ImGui::InputTextWithHint("##search", "Search model names\u2026", &search);
     ImGui::SameLine();
@@ -693,9 +670,7 @@ void pool(std::string& search, config::Pool& value, const Catalog& catalog, bool
     ImGui::SameLine();
     if (ImGui::SmallButton("Block all"))
         for (const Entry& e : catalog.entries) value.blocked.insert(e.key);
-    // 4.
     note("Uncheck a model to blacklist it. Search only filters this list; it does not change the pool.");
-    // 5.
     const std::vector<const Entry*> shown = listed(catalog, search, enemy);
     for (size_t i = 0; i < shown.size(); ++i) {
         grid_cell(i);

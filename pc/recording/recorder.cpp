@@ -100,42 +100,33 @@ std::string header_text(const Start& start) {
 }
 
 Result<Recorder> Recorder::create(const fs::path& folder, const Start& start) {
-    // 1.
     std::error_code made;
     fs::create_directories(folder, made);
     if (made) return fail(folder.string() + ": " + made.message());
-    // 2.
     return detail::create_at(folder, start, MORVEK_TRY(clock_nanoseconds()));
 }
 
 Result<Recorder> detail::create_at(const fs::path& folder, const Start& start, unsigned __int128 nanoseconds) {
-    // 3.
     const fs::path path =
         folder / format("mission{}-{}-{}.inputs", start.options.mission, decimal(nanoseconds), uint64_t(getpid()));
-    // 4.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return os_fail(errno, path.string() + ": ");
-    // 5. and 6.
     Recorder recorder;
     recorder.writer = Writer(process::Descriptor(fd));
     MORVEK_TRY(recorder.writer.write(header_text(start)));
     MORVEK_TRY(recorder.writer.flush());
-    // 7.
     std::fprintf(stderr, "Recording: %s\n", path.c_str());
     std::fflush(stderr);
-    // 8.
     return recorder;
 }
 
 Status Recorder::push(uint16_t pad) {
-    // 1. and 2.
     if (run && run->mask == pad) {
         ++run->count;
     } else {
         MORVEK_TRY(write_run());
         run = Run{1, pad};
     }
-    // 3.
     if (++ticks >= kRunLimit) MORVEK_TRY(flush());
     return {};
 }

@@ -275,7 +275,6 @@ Geometry panel(const morvek_assets::font::Font& font, const std::vector<PanelLin
     }
     // 4. Text keeps the frame's proportions: no SCREEN_WIDE.
     for (Vertex& v : text.vertices) v.flags |= render_mesh::UI;
-    // 5.
     text.batches.push_back({{0, uint32_t(text.vertices.size())}, 0});
     out.append(std::move(text));
     return out;

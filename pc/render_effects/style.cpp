@@ -27,15 +27,12 @@ bool Style::replaces(const fx::Graphic& graphic, const fx::Colour& color) const 
     const size_t v = graphic::variant(graphic);
     // 1. Enhanced lightning's own sprites.
     if (lightning && v == graphic::kParticle && color == fx::Colour{255, 255, 120}) return true;
-    // 2.
     if (gunfire && (v == graphic::kGunImpact || v == graphic::kGunParticle)) return true;
-    // 3.
     if (sparks && ((v == graphic::kParticle && (color == fx::Colour{0, 127, 255} || color == fx::Colour{255, 255, 0})) ||
                    (v == graphic::kImpact && graphic::byte_of(graphic) == 1)))
         return true;
     const auto s = blood_style(*this, graphic, color);
     if (!s) return false;
-    // 4.
     if (*s == BloodStyle::Off || *s == BloodStyle::Modern) return true;
     // 5. Kept ground stains are drawn by the retained-blood path.
     if (v == graphic::kBlood) {

@@ -145,7 +145,6 @@ Prepared Context::build() && {
 }
 
 void Prepared::apply(Renderer& renderer, const settings::Graphics& graphics, Size size) {
-    // 1.
     if (module) renderer.scene_module = std::move(*module);
     if (pipelines) renderer.pipelines = std::move(*pipelines);
     // 2. The composition targets were made for the old size.
@@ -160,15 +159,12 @@ void Prepared::apply(Renderer& renderer, const settings::Graphics& graphics, Siz
     if (blood_composite) renderer.blood_composite = std::move(*blood_composite);
     if (blood_cache) renderer.blood_cache = std::move(*blood_cache);
     if (wet_lighting) renderer.wet_lighting = std::move(*wet_lighting);
-    // 4.
     const Key key = Key::create(renderer, graphics, size);
     renderer.samples = key.samples;
     renderer.coarse_shadows = key.options.coarse_shadows;
     renderer.adaptive_shadows = key.options.adaptive_shadows;
     renderer.size = size;
-    // 5.
     renderer.materials.configure(graphics);
-    // 6.
     renderer.graphics = graphics;
 }
 

@@ -103,7 +103,6 @@ uint32_t Renderer::replace_decals(std::span<const decals::Page> pages, bool proj
         previous.emplace(key, std::move(decal));
     }
     decals.clear();
-    // 2.
     uint32_t built = 0;
     for (const auto& page : pages) {
         if (!page.geometry || page.geometry->empty()) continue;
@@ -157,17 +156,14 @@ uint32_t Renderer::set_projected_decals(std::span<const decals::Page> pages) { r
 uint32_t Renderer::set_decals(std::span<const decals::Page> source) { return replace_decals(source, false); }
 
 void Renderer::draw_decals(gpu::RenderPass& pass, const glm::mat4& view_projection) {
-    // 1.
     const auto frustum = culling::Frustum::create(view_projection);
     const bool snow = snow_on_blood(graphics, weather);
     // 2. The cache's ranges hold only for the list it was prepared from.
     const auto* cache = blood_cache ? &*blood_cache : nullptr;
     if (cache) cache->draw(pass, snow);
     const bool ranged = cache && cache->uncached.size() == decals.size();
-    // 3.
     pass.set_pipeline(pipelines.layered[5]);
     bool drawn_projected = false;
-    // 4.
     for (size_t i = 0; i < decals.size(); ++i) {
         const auto& decal = decals[i];
         if (decal.mesh.count == 0 || !frustum.contains(decal.bounds, decals::kMargin)) continue;

@@ -172,11 +172,9 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
         if (!feedback || feedback->size != size) feedback = feedback::Feedback::create(device, size, surface_format);
         feedback->prepare(queue, feedback_request);
     }
-    // 2.
     auto flushed = materials.flush(device, queue, clock);
     if (!flushed) return std::move(flushed).take_error();
     if (*flushed) shadows.invalidate();
-    // 3.
     const Camera camera = Camera::make(view_projection, {g, size, post.has_value(), fog_range,
                                                          daylight ? &*daylight : nullptr, clock,
                                                          wet_lighting.has_value(), gl});
@@ -184,13 +182,10 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
     queue.write_buffer(camera_buffer, 0,
                        {reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(float)});
     const bool haze = rain_haze(g, gl);
-    // 4.
     if (blood_cache) blood_cache->prepare(device, decals);
-    // 5.
     const bool composing = choose_blood_composition(view_projection);
     const bool blood_coverage = composing || (blood_cache && blood_cache->pending());
     const bool snow = snow_on_blood(g, weather);
-    // 6.
     auto encoder = device.create_command_encoder("");
     if (timing && timer) timer->begin(device, encoder);
     // The timer writes only on frames it records.
@@ -200,13 +195,11 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
     auto scene_stamp = [&](gpu::RenderPass& pass, uint32_t stage) {
         if (timer) timer->mark_scene(pass, stage);
     };
-    // 7.
     for (const auto* list : {&scene.scenery, &scene.characters})
         for (Mesh* mesh : *list)
             if (mesh && mesh->posing) mesh->posing->draw(encoder);
     for (Mesh* mesh : casters)
         if (mesh && mesh->posing) mesh->posing->draw(encoder);
-    // 8.
     auto lighting = frame_lighting(g, daylight ? &*daylight : nullptr, weather, clock, frame_delta);
     lighting.snow_covers_decals =
         snow && std::any_of(decals.begin(), decals.end(), [](const decals::Decal& d) { return d.projected; });
@@ -219,9 +212,7 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
         shadows.draw_haze(device, queue, encoder, camera.rays, camera.eye,
                           float(g.weather.haze) / 100.0f * float(g.weather.amount) / 100.0f);
     stamp(1);
-    // 9.
     if (post) post->prepare(queue, view_projection, g, lights, clock);
-    // 10.
     const bool prepass = (has_vertices(scene.scenery) || has_vertices(scene.characters)) &&
                          (g.lighting.enabled || g.sky.enabled || g.weather.mode != WeatherMode::Original);
     if (prepass) {
@@ -236,19 +227,15 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
                 }
         pass.end();
     }
-    // 11.
     std::optional<Mesh> sky_mesh;
     if (daylight) {
         const auto corners = sky::geometry(view_projection);
         sky_mesh = upload(corners);
     }
-    // 12.
     const bool wet = camera.rays_valid() && prepass && wet_lighting &&
                      wet_surfaces_in_view(scene.scenery, weather, view_projection, float(g.motion.wind) / 100.0f);
     if (wet) {
-        // 12.1
         const auto& t = wet_lighting->prepare(device, size);
-        // 12.2
         {
             auto pass = encoder.begin_render_pass({wet_lighting::kMaterialsPass,
                                                    {{t.diffuse, std::nullopt, gpu::LoadOp::Clear, {0, 0, 0, 0}},
@@ -272,7 +259,6 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
             }
             pass.end();
         }
-        // 12.3
         auto pass = encoder.begin_render_pass({wet_lighting::kVisibilityPass,
                                                {{t.shadow_a, std::nullopt, gpu::LoadOp::Clear, {1, 1, 1, 1}},
                                                 {t.shadow_b, std::nullopt, gpu::LoadOp::Clear, {1, 1, 1, 1}}},
@@ -283,7 +269,6 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
         pass.draw(3);
         pass.end();
     }
-    // 13.
     if (timer) timer->mark_scene_boundary(encoder, 0);
     const gpu::TextureView& scene_target = post ? post->scene_view() : feedback ? feedback->current : target;
     gpu::RenderPassColorAttachment colour(scene_target);
@@ -307,10 +292,8 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
     {
         auto pass = encoder.begin_render_pass(
             {"Scene", {colour}, {{depth_view, prepass ? gpu::LoadOp::Load : gpu::LoadOp::Clear, 1.0f}}});
-        // 13.1
         pass.set_pipeline(pipelines.opaque);
         bind_scene_groups(pass, *this);
-        // 13.2
         if (sky_mesh && sky_mesh->count > 0 && !wet) {
             pass.set_pipeline(plain_materials(*sky_mesh, materials) ? pipelines.background_plain : pipelines.overlay[0]);
             sky_mesh->bind(pass);
@@ -322,32 +305,24 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
                 draw_effects(pass, pipelines.overlay, *extra, Selection::Every, Phase::Both,
                              plain_materials(extra->mesh, materials) ? &pipelines.background_plain : nullptr);
         scene_stamp(pass, 1);
-        // 13.4
         if (wet) {
             pass.set_pipeline(wet_lighting->light_pipeline);
             pass.set_bind_group(3, wet_lighting->targets->surfaces_group);
             pass.draw(3);
         }
-        // 13.5
         draw_meshes(pass, pipelines, materials, scene.scenery, wet);
         scene_stamp(pass, 2);
-        // 13.6
         draw_meshes(pass, pipelines, materials, scene.characters);
         scene_stamp(pass, 3);
-        // 13.7
         if (effects_drawn) draw_effects(pass, pipelines.layered, *effects, Selection::World, Phase::Opaque);
-        // 13.8
         if (!blood_coverage) {
             draw_decals(pass, view_projection);
             scene_tail(pass);
         }
         pass.end();
     }
-    // 14.
     if (blood_coverage) {
-        // 14.1
         if (blood_cache) blood_cache->update_masks(encoder);
-        // 14.2
         if (composing) {
             const auto& t = *blood_composite->targets;
             auto pass = encoder.begin_render_pass({"Blood coverage",
@@ -361,7 +336,6 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
             blood_composite->geometry(*this, pass, view_projection);
             pass.end();
         }
-        // 14.3
         gpu::RenderPassColorAttachment loaded = colour;
         loaded.load = gpu::LoadOp::Load;
         if (msaa_view) loaded.resolve_target = scene_target;
@@ -379,13 +353,10 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
         scene_tail(pass);
         pass.end();
     }
-    // 15.
     stamp(2);
     if (post) post->draw(encoder, feedback ? feedback->current : target, g.post.bloom != 0);
     stamp(3);
-    // 16.
     if (feedback) feedback->combine(encoder);
-    // 17.
     if (effects_drawn && !effects->ranges[1].empty() && (post || feedback)) {
         const gpu::TextureView& hud_target = feedback ? feedback->output() : target;
         gpu::RenderPassDepthAttachment depth =
@@ -398,11 +369,8 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
         draw_effects(pass, surface_layered, *effects, Selection::Overlay, Phase::Both);
         pass.end();
     }
-    // 18.
     if (feedback) feedback->present(encoder, target);
-    // 19.
     if (timer) timer->resolve(encoder);
-    // 20.
     queue.submit(encoder.finish());
     if (timer) timer->submitted();
     sky_mesh.reset();

@@ -30,15 +30,12 @@ void draw_effects(gpu::RenderPass& pass, const pipelines::BlendSet& set, const E
     const bool every = selection == Selection::Every;
     const std::span<const Range> selected =
         every ? std::span<const Range>() : effects.ranges[selection == Selection::World ? 0 : 1];
-    // 1.
     mesh.bind(pass);
-    // 2.
     if (phase != Phase::Blended && !effects.solid.empty()) {
         pass.set_pipeline(solid ? *solid : set[0]);
         for (const auto& range : effects.solid) draw_selected(pass, mesh, range, selected, every);
     }
     if (phase == Phase::Opaque) return;
-    // 3.
     for (const auto& span : effects.spans) {
         const uint8_t m = span.blend;
         if (m == 0 || m >= set.size()) continue;

@@ -99,7 +99,6 @@ void Feedback::prepare(const gpu::Queue& queue, const FeedbackRequest& request) 
         scene = request.scene;
         frame = request.frame;
     }
-    // 4.
     const auto w = feedback::weights(request.mode, continuous);
     const std::array<float, 4> values{w[0], w[1], 0.0f, 0.0f};
     queue.write_buffer(weights, 0, {reinterpret_cast<const uint8_t*>(values.data()), sizeof(values)});

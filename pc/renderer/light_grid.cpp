@@ -135,7 +135,6 @@ bool Grid::update(const gpu::Queue& queue, std::span<const lighting::Light> ligh
         }
         return false;
     });
-    // 4.
     const size_t limit = std::min<size_t>(requested_limit, kSlots);
     const bool same = order.size() == cells.lights.size() && limit == cells.limit &&
                       std::equal(order.begin(), order.end(), cells.lights.begin(),
@@ -148,7 +147,6 @@ bool Grid::update(const gpu::Queue& queue, std::span<const lighting::Light> ligh
     cells.slots.clear();
     cells.dims = {0, 0, 0};
     if (limit != 0 && !cells.lights.empty()) build(cells);
-    // 11.
     if (cells.slots.empty()) return false;
     cells.slots.resize((cells.slots.size() + kRowCells - 1) / kRowCells * kRowCells, Record{});
     const size_t rows = cells.slots.size() / kRowCells;

@@ -604,9 +604,7 @@ Result<bool> Materials::append(const gpu::Device& device, const gpu::Queue& queu
 }
 
 Result<bool> Materials::flush(const gpu::Device& device, const gpu::Queue& queue, float time) {
-    // 1.
     if (entries_.size() >= data::Data::limit(device)) return fail(kTableError);
-    // 2.
     const auto pack_in_use = [this](const std::string& identity) -> const Image* {
         if (!use_pack_) return nullptr;
         const auto found = pack_images_.find(identity);
@@ -641,11 +639,9 @@ Result<bool> Materials::flush(const gpu::Device& device, const gpu::Queue& queue
             }
         }
     }
-    // 3 and 4.
     auto result = relayout_needed_ ? relayout(device, queue) : append(device, queue);
     if (!result) return result;
     const bool changed = *result || shadow_change_pending_;
-    // 5.
     for (auto& entry : entries_) entry.dirty = false;
     shadow_change_pending_ = false;
     return changed;

@@ -15,10 +15,8 @@ uint8_t shading_class(const Vertex& v) {
 bool plain_scenery(const Vertex& v) { return (v.flags & kSceneryMask) == render_mesh::SCENERY; }
 
 void Mesh::set_geometry(std::span<const Vertex> vertices, uint32_t new_count) {
-    // 1.
     ++generation;
     count = new_count;
-    // 2 and 3.
     batches.clear();
     batched = std::all_of(vertices.begin(), vertices.end(), plain_scenery);
     if (batched) {
@@ -32,7 +30,6 @@ void Mesh::set_geometry(std::span<const Vertex> vertices, uint32_t new_count) {
                 batches.push_back({c, end, shading});
         }
     }
-    // 4.
     bounds = culling::update_chunks(vertices, chunks);
     // The draw picks a cheaper program when none of these has a pack image.
     std::vector<uint32_t> used;

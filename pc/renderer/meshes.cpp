@@ -67,12 +67,10 @@ void Renderer::update_mesh(Mesh& mesh, std::span<Vertex> vertices) {
 
 void Renderer::update_indexed_mesh(Mesh& mesh, render_mesh::Indexed& indexed) {
     auto& vertices = indexed.vertices;
-    // 1.
     mesh.dynamic = true;
     ++mesh.generation;
     mesh.count = uint32_t(indexed.indices.size());
     mesh.materials.reset();
-    // 2.
     materials.annotate(vertices);
     // 3. Indexed geometry also comes from artwork packs and converted
     // meshes, so the indices are checked rather than trusted.
@@ -86,9 +84,7 @@ void Renderer::update_indexed_mesh(Mesh& mesh, render_mesh::Indexed& indexed) {
         mesh.posing.reset();
         return;
     }
-    // 4.
     mesh.bounds = culling::update_indexed_chunks(indexed, mesh.chunks);
-    // 5.
     const auto& frame = indexed.pose;
     const bool posed = frame && !frame->parts.empty();
     const bool fits = posed && posing::Posing::fits(*frame, vertices.size(),
@@ -104,7 +100,6 @@ void Renderer::update_indexed_mesh(Mesh& mesh, render_mesh::Indexed& indexed) {
         mesh.posing.reset();
         mesh.buffers.update(device, queue, vertices);
     }
-    // 6.
     if (!mesh.indices) {
         mesh.indices = Mesh::Indices{
             {}, device.create_buffer({"Mesh indices", 0, gpu::BufferUsage::Index | gpu::BufferUsage::CopyDst})};
@@ -131,18 +126,14 @@ EffectMesh Renderer::upload_effects(render_effects::Geometry geometry) {
 
 std::vector<Vertex> Renderer::update_effects(EffectMesh& effects, render_effects::Geometry geometry) {
     auto& vertices = geometry.vertices;
-    // 1.
     for (auto& list : effects.ranges) list.clear();
     effects.solid.clear();
-    // 2.
     for (uint32_t k = 0; 3 * k + 3 <= vertices.size(); ++k) {
         const uint32_t flags = vertices[3 * k].flags;
         append_range(effects.ranges[(flags & kOverlayMask) ? 1 : 0], 3 * k, 3 * k + 3);
         if (!(flags & render_mesh::ALPHA)) append_range(effects.solid, 3 * k, 3 * k + 3);
     }
-    // 3.
     update_mesh(effects.mesh, vertices);
-    // 4.
     effects.spans = std::move(geometry.batches);
     vertices.clear();
     return std::move(vertices);

@@ -138,7 +138,6 @@ void mirror(ImDrawData& jobs) {
 
 void Renderer::draw_overlay(const gpu::TextureView& target, overlay::Painter& painter, ImDrawData* jobs,
                             const overlay::Screen& screen) {
-    // 1.
     if (!jobs || jobs->CmdListsCount == 0) return;
     // 2. The backend fills its buffers while it records.
     auto encoder = device.create_command_encoder("Interface overlay");
@@ -162,7 +161,6 @@ void Renderer::draw_overlay(const gpu::TextureView& target, overlay::Painter& pa
         });
         pass.end();
     }
-    // 4.
     queue.submit(encoder.finish());
 }
 
@@ -175,12 +173,10 @@ void Renderer::update_overlay_textures(overlay::Painter& painter, std::vector<ov
             for (const auto id : waiting) painter.release(id);
         });
     }
-    // 2.
     device.run_native([&] {
         if (changes.fonts) painter.rebuild_fonts();
         for (const auto& [id, image] : changes.set) painter.set_image(id, image);
     });
-    // 3.
     waiting = changes.free;
 }
 

@@ -146,7 +146,6 @@ void Posing::prepare(const gpu::Device& device, const gpu::Queue& queue, const F
     for (const auto& part : frame.parts)
         if (!rest_index.contains(part.source.get()) && counted.insert(part.source.get()).second)
             needed += part.source->vertex_count();
-    // 2.
     bool rest_changed = false;
     if (frame.token != rest_set || kRestBytes * (rest.size() + needed) > frame.capacity) {
         rest_changed = !rest.empty();
@@ -154,7 +153,6 @@ void Posing::prepare(const gpu::Device& device, const gpu::Queue& queue, const F
         rest_index.clear();
         rest_set = frame.token;
     }
-    // 3.
     transforms.clear();
     jobs.clear();
     for (const auto& part : frame.parts) {
@@ -176,12 +174,10 @@ void Posing::prepare(const gpu::Device& device, const gpu::Queue& queue, const F
             jobs.push_back({found->second + k * kWorkgroup, uint32_t(part.output) + k * kWorkgroup,
                             std::min(kWorkgroup, n - k * kWorkgroup), transform});
     }
-    // 4.
     constexpr uint32_t kStorage = gpu::BufferUsage::Storage;
     if (rest_changed) geometry::update_buffer(device, queue, rest_buffer, bytes_of(rest), kStorage);
     geometry::update_buffer(device, queue, transform_buffer, bytes_of(transforms), kStorage);
     geometry::update_buffer(device, queue, job_buffer, bytes_of(jobs), kStorage);
-    // 5.
     const Bound now{{rest_buffer, transform_buffer, job_buffer, poses}, frame.capacity};
     if (!bind_group || now != bound) {
         auto whole = [&](const gpu::Buffer& buffer) {
@@ -195,7 +191,6 @@ void Posing::prepare(const gpu::Device& device, const gpu::Queue& queue, const F
                                                 {3, whole(poses)}}});
         bound = now;
     }
-    // 6.
     pending = true;
 }
 

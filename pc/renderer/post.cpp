@@ -87,7 +87,6 @@ layout(binding = @unit(0, 10)) uniform sampler2D heat_map;
 layout(location = 0) in vec2 uv;
 layout(location = 0) out vec4 colour;
 
-
 // The world point under uv at a depth.
 vec3 world(vec2 at, float depth) {
     vec4 p = options.inverse * vec4(at * vec2(2.0, -2.0) + vec2(-1.0, 1.0), depth, 1.0);
@@ -355,7 +354,6 @@ Post Post::create(const gpu::Device& device, gpu::TextureFormat output_format, S
     auto module = [&](const char* label, std::string text) {
         return device.create_shader_module({label, {{label, std::move(text)}}});
     };
-    // 1.
     if (features.resolve) {
         Resolve r;
         r.target = target(device, size, gpu::TextureFormat::R32Float);
@@ -369,15 +367,12 @@ Post Post::create(const gpu::Device& device, gpu::TextureFormat output_format, S
         post.resolve = std::move(r);
     }
     const gpu::TextureView depth = post.resolve ? post.resolve->target : depth_view;
-    // 2 and 3.
     const auto occlusion_target = target(device, occlusion_size(size, features.half_res_ao), gpu::TextureFormat::Rg16Float);
     const auto heat_target = target(device, heat_size(size, features.heat), gpu::TextureFormat::Rgba16Float);
-    // 4.
     post.scene = target(device, size, gpu::TextureFormat::Rgba16Float);
     post.depth = target(device, size, gpu::TextureFormat::Depth32Float);
     for (uint32_t i = 0; i < kPyramidLevels; ++i)
         post.pyramid[i] = target(device, pyramid_size(size, i + 1), gpu::TextureFormat::Rgba16Float);
-    // 5.
     gpu::SamplerDescriptor linear;
     linear.label = kInterpolationLabel;
     linear.mag_filter = gpu::FilterMode::Linear;
@@ -386,13 +381,10 @@ Post Post::create(const gpu::Device& device, gpu::TextureFormat output_format, S
     gpu::SamplerDescriptor nearest;
     nearest.label = kUnfilteredDepthLabel;
     const auto unfiltered = device.create_sampler(nearest);
-    // 6.
     if (features.heat)
         post.heat = heat::Heat::create(device, heat_target, depth, unfiltered, features.depth_samples, sampled);
-    // 7.
     post.parameters = buffer(device, kOptionsBytes);
     post.bloom_parameters = buffer(device, kBloomBytes);
-    // 8.
     const TextureBindingLayout filtered(TextureSampleType::Float, TextureViewDimension::D2, false, 1);
     const auto bloom_layout = device.create_bind_group_layout(
         {kBloomLayoutLabel,
@@ -432,7 +424,6 @@ Post Post::create(const gpu::Device& device, gpu::TextureFormat output_format, S
           {10, kFragment, scene_binding}}});
     const auto finishing =
         module(kFinishShaderLabel, finishing_module(features.half_res_ao, features.heat, features.depth_samples, sampled));
-    // 10.
     if (features.half_res_ao) {
         OcclusionStage o;
         o.target = occlusion_target;
@@ -446,7 +437,6 @@ Post Post::create(const gpu::Device& device, gpu::TextureFormat output_format, S
         o.pipeline = pipeline(device, layout, finishing, "occlusion_pass", gpu::TextureFormat::Rg16Float, false);
         post.occlusion_stage = std::move(o);
     }
-    // 11.
     post.finish_pipeline = pipeline(device, finish_layout, finishing, "fragment", output_format, true);
     post.finish_group = device.create_bind_group({kFinishLabel,
                                                   finish_layout,
@@ -466,10 +456,8 @@ Post Post::create(const gpu::Device& device, gpu::TextureFormat output_format, S
 
 void Post::prepare(const gpu::Queue& queue, const glm::mat4& view_projection, const settings::Graphics& graphics,
                    std::span<const lighting::Light> lights, float time) {
-    // 1.
     bool plumes = false;
     if (heat) plumes = heat->prepare(queue, view_projection, lights, time, graphics.lighting.heat_shimmer, size);
-    // 2 and 3.
     const auto block = options_block(general_inverse(view_projection), graphics, size, plumes);
     queue.write_buffer(parameters, 0, {reinterpret_cast<const uint8_t*>(block.data()), sizeof(block)});
     const std::array<float, 4> threshold{percent(graphics.post.bloom_threshold), 0.0f, 0.0f, 0.0f};
@@ -497,12 +485,10 @@ void Post::draw(gpu::CommandEncoder& encoder, const gpu::TextureView& output, bo
     if (occlusion_stage)
         full_screen(encoder, kOcclusionPass, occlusion_stage->target, occlusion_stage->pipeline, occlusion_stage->group);
     if (heat) heat->draw(encoder);
-    // 4.
     if (bloom)
         for (uint32_t i = 0; i < kPyramidLevels; ++i)
             full_screen(encoder, kBloomPass, pyramid[i], i == 0 ? extract_pipeline : downsample_pipeline,
                         bloom_groups[i]);
-    // 5.
     full_screen(encoder, kFinishPass, output, finish_pipeline, finish_group,
                 gpu::RenderPassDepthAttachment(depth, gpu::LoadOp::Clear, 1.0f, gpu::StoreOp::Store));
 }

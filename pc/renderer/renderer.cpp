@@ -119,11 +119,8 @@ void Renderer::compile(const Vram& vram) {
     Renderer& r = *this;
     const auto& device = r.device;
 
-    // 5.
     r.scene_module = pipelines::Options::startup().shader(device, r.gl);
-    // 6.
     const auto group0 = scene_bindings(device);
-    // 7.
     r.camera_buffer =
         device.create_buffer({"Camera", kCameraBytes, gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst});
     gpu::TextureDescriptor words;
@@ -132,25 +129,19 @@ void Renderer::compile(const Vram& vram) {
     words.format = TextureFormat::R16Uint;
     words.usage = gpu::TextureUsage::CopyDst | gpu::TextureUsage::TextureBinding;
     r.vram_texture = device.create_texture(words);
-    // 8.
     r.materials = materials::Materials::create(device, r.queue, vram);
     r.shadows = shadows::Shadows::create(device, r.vram_texture, r.materials.layout(), r.gl);
-    // 9.
     r.scene_layout = device.create_pipeline_layout(
         {"Scene and effects", {group0, r.shadows.layout(), r.materials.layout()}});
     // 10. Made later, between frames or by the first lit frame.
     r.pending = pipelines::Progress{device, surface_format, r.scene_layout, r.scene_module, 1, false, {}, 0};
-    // 11.
     r.scene_bind_group = device.create_bind_group({"Scene textures and camera",
                                                    group0,
                                                    {{0, gpu::BufferBinding(r.camera_buffer)},
                                                     {1, r.vram_texture.create_view()}}});
-    // 12.
     r.depth_view = attachment(device, size, TextureFormat::Depth32Float, 1);
-    // 13.
     r.timer = timing::Timer::create(device, r.queue);
     // 14: the start-up state is the fields' defaults.
-    // 15.
     (void)r.update_vram(vram);
 }
 

@@ -120,7 +120,6 @@ Shadows Shadows::create(const gpu::Device& device, const gpu::Texture& vram, con
     s.layout_ = lighting_layout(device, readable);
     s.uniform_ = buffer(device, kUniformSize);
     s.grid_ = light_grid::Grid::create(device);
-    // 4.
     gpu::SamplerDescriptor compare;
     compare.label = "Shadow comparison filter";
     compare.mag_filter = gpu::FilterMode::Linear;
@@ -128,7 +127,6 @@ Shadows Shadows::create(const gpu::Device& device, const gpu::Texture& vram, con
     compare.mipmap_filter = gpu::FilterMode::Nearest;
     compare.compare = gpu::CompareFunction::LessEqual;
     s.sampler_ = device.create_sampler(compare);
-    // 5.
     s.sun_view_ = sun::target(device, 1);
     s.shelter_views_ = weather_targets(device, 1);
     s.rain_ = rain_haze::Volume::create(device, readable);
@@ -174,37 +172,29 @@ Shadows Shadows::create(const gpu::Device& device, const gpu::Texture& vram, con
     s.shelter_pipeline_ = pipeline("Precipitation shelter", true, gpu::CompareFunction::LessEqual, false);
     s.clear_pipeline_ = pipeline("Clear changed shadow region", false, gpu::CompareFunction::Always, false);
     s.caster_pipeline_ = pipeline("Point light shadow caster", true, gpu::CompareFunction::LessEqual, true);
-    // 6.
     s.maps(device, 1, 1, false);
-    // 11.
     s.patterns_ = {filter_samples(32), filter_samples(16)};
     return s;
 }
 
 void Shadows::maps(const gpu::Device& device, uint32_t size, uint32_t layers, bool coarse) {
     constexpr uint32_t kDepthUsage = gpu::TextureUsage::TextureBinding | gpu::TextureUsage::RenderAttachment;
-    // 1.
     readable_depth_ = readable_copies(device, readable_, size, layers, sun_size_, shelter_size_);
-    // 2.
     gpu::TextureDescriptor d;
     d.label = "Point shadow depth array";
     d.size = {size, size, array_layers(device, layers)};
     d.format = gpu::TextureFormat::Depth32Float;
     d.usage = kDepthUsage;
     const auto array = device.create_texture(d);
-    // 3.
     weather_bounds_ = weather_bounds::Bounds::create(device, shelter_size_,
                                                      readable_ ? readable_depth_.shelter : shelter_views_.array);
-    // 4.
     point_view_ = array.create_view({"", gpu::TextureViewDimension::D2Array, 0, std::nullopt, 0, layers});
-    // 5.
     coarse_bounds_.reset();
     if (coarse)
         coarse_bounds_ = bounds::Bounds::create(device, size, layers, point_view_);
     else
         coarse_stand_in_ = stand_in(device, "Coarse point shadow bounds", layers, gpu::TextureFormat::Rg32Float,
                                     gpu::TextureUsage::TextureBinding);
-    // 6.
     std::vector<gpu::BindGroupEntry> entries{
         {0, gpu::BufferBinding(uniform_)}, {1, point_view_}, {2, sampler_}, {3, sun_view_}, {4, shelter_views_.array},
     };
@@ -218,7 +208,6 @@ void Shadows::maps(const gpu::Device& device, uint32_t size, uint32_t layers, bo
     entries.push_back({10, rain_.view()});
     entries.push_back({11, rain_.sampler()});
     bind_group_ = device.create_bind_group({"Lighting textures", layout_, std::move(entries)});
-    // 7.
     layer_views_.clear();
     for (uint32_t i = 0; i < layers; ++i)
         layer_views_.push_back(array.create_view({"Shadow face", gpu::TextureViewDimension::D2, 0, std::nullopt, i, 1}));
@@ -238,7 +227,6 @@ void Shadows::configure(const gpu::Device& device, const FrameLighting& lighting
     const uint32_t side = on ? std::max(l.resolution, 1u) : 1;
     const uint32_t layers = on ? 6 * shadowed : 1;
     const bool coarse = on && !readable_ && coarse_allowed;
-    // 4.
     const uint32_t sun_side =
         l.enabled && l.shadows && l.directional.intensity != 0 ? std::max(l.directional.resolution, 1u) : 1;
     const bool sun_changed = sun_side != sun_size_;
@@ -255,7 +243,6 @@ void Shadows::configure(const gpu::Device& device, const FrameLighting& lighting
                coarse == coarse_bounds_.has_value()) {
         return;
     }
-    // 7.
     maps(device, side, layers, coarse);
     point_size_ = side;
     invalidate();
@@ -342,7 +329,6 @@ void Shadows::draw_face(gpu::CommandEncoder& encoder, const gpu::Queue& queue, u
                         const FaceParameters& parameters, const ShadowCasters& casters) {
     using renderer::culling::Rect;
     const float sway = parameters[2];
-    // 1.
     const uint32_t w = face < kSunFace ? slot_sizes_[face / 6] : face == kSunFace ? sun_size_ : shelter_size_;
     // 2.–3.
     auto& record = faces_[face];
@@ -351,7 +337,6 @@ void Shadows::draw_face(gpu::CommandEncoder& encoder, const gpu::Queue& queue, u
     record.sway = sway;
     record.size = w;
     const auto frustum = renderer::culling::Frustum::create(matrix);
-    // 4.
     std::vector<const Mesh*> meshes;
     auto offer = [&](const Mesh* mesh) {
         if (mesh && (face < kShelterFace || mesh->bounds)) meshes.push_back(mesh);
@@ -397,19 +382,16 @@ void Shadows::draw_face(gpu::CommandEncoder& encoder, const gpu::Queue& queue, u
         next.parameters[1] = 0;
         next.parameters[2] = 0;
     }
-    // 7.
     const auto decided = redraw(states_[face], next);
     if (!decided) return;
     const Redraw r = *decided;
     states_[face] = std::move(next);
-    // 8.
     std::array<float, kFaceBlockSize / 4> block{};
     for (int c = 0; c < 4; ++c)
         for (int row = 0; row < 4; ++row) block[size_t(c * 4 + row)] = matrix[c][row];
     std::copy(parameters.begin(), parameters.end(), block.begin() + 16);
     queue.write_buffer(face_uniforms_[face].first, 0,
                        std::span(reinterpret_cast<const uint8_t*>(block.data()), sizeof(block)));
-    // 9.
     const gpu::TextureView& depth =
         face < kSunFace ? layer_views_[face] : face == kSunFace ? sun_view_ : shelter_views_.layers[face - kShelterFace];
     gpu::RenderPassDescriptor pass_descriptor;
@@ -424,17 +406,14 @@ void Shadows::draw_face(gpu::CommandEncoder& encoder, const gpu::Queue& queue, u
                                                        gpu::Color{1, 1, 1, 1});
     }
     auto pass = encoder.begin_render_pass(pass_descriptor);
-    // 10.
     pass.set_bind_group(0, face_uniforms_[face].second);
     pass.set_bind_group(1, casters.materials);
     pass.set_viewport(0, 0, float(w), float(w), 0, 1);
     pass.set_scissor_rect(r.region.x0, r.region.y0, r.region.x1 - r.region.x0, r.region.y1 - r.region.y0);
-    // 11.
     if (!r.whole) {
         pass.set_pipeline(clear_pipeline_);
         pass.draw(3, 1, 0, 0);
     }
-    // 12.
     pass.set_pipeline(face < kShelterFace ? caster_pipeline_ : shelter_pipeline_);
     for (const size_t i : draws) {
         const Mesh& mesh = *meshes[i];
@@ -448,9 +427,7 @@ void Shadows::draw_face(gpu::CommandEncoder& encoder, const gpu::Queue& queue, u
                 pass.draw(end - start, 1, start, 0);
         }
     }
-    // 13.
     pass.end();
-    // 14.
     if (face < kSunFace) {
         if (coarse_bounds_) coarse_bounds_->report(face, r.full ? Rect{0, 0, point_size_, point_size_} : r.region);
     } else if (face >= kShelterFace) {
@@ -474,7 +451,6 @@ std::array<glm::mat4, 6> Shadows::draw_point_faces(gpu::CommandEncoder& encoder,
     } else {
         slot_sizes_[slot] = point_size_;
     }
-    // 3.
     const auto camera = renderer::culling::Volume::create(view_projection);
     std::array<glm::mat4, 6> matrices;
     for (uint32_t f = 0; f < 6; ++f) {
@@ -491,7 +467,6 @@ std::array<glm::mat4, 6> Shadows::draw_point_faces(gpu::CommandEncoder& encoder,
 FilterPattern filter_samples(uint32_t taps) {
     const uint32_t n = std::min(taps, 32u);
     FilterPattern samples{};
-    // 1.
     for (uint32_t i = 0; i < n; ++i) {
         const float angle = float(i) * 2.39996314f;
         samples[i] = {std::cos(angle), std::sin(angle), std::sqrt((float(i) + 0.5f) / float(n)), 0.0f};
@@ -504,7 +479,6 @@ FilterPattern filter_samples(uint32_t taps) {
     };
     std::stable_sort(samples.begin(), samples.begin() + n,
                      [&](const auto& a, const auto& b) { return key(a) < key(b); });
-    // 3.
     for (uint32_t first = 0; first < n; first += 8) {
         const uint32_t end = std::min(first + 8, n);
         std::array<float, 4> box{samples[first][0] * samples[first][2], samples[first][1] * samples[first][2],
@@ -565,7 +539,6 @@ std::array<glm::mat4, 2> weather_matrices(const glm::vec3& precipitation, const 
             low = glm::min(low, v);
             high = glm::max(high, v);
         }
-    // 4.
     const glm::vec3 middle = (low + high) * 0.5f;
     float wide = std::max(0.5f * std::max(high.x - low.x, high.y - low.y) + 2000.0f, 20000.0f);
     if (std::isnan(wide)) wide = 20000.0f;
@@ -617,16 +590,11 @@ void Shadows::draw(gpu::CommandEncoder& encoder, const gpu::Queue& queue, const 
                    const glm::mat4& view_projection, std::span<const lighting::Light> lights,
                    const ShadowCasters& casters) {
     const auto& l = lighting.settings;
-    // 1.
     const size_t m = l.enabled && l.count != 0 ? std::min<size_t>(lights.size(), 256) : 0;
     const size_t shadowed = l.shadows ? std::min({m, size_t(l.shadow_count), size_t(kSlots)}) : 0;
-    // 2.
     const auto assigned = selection_.update(lights, m, shadowed, lighting.elapsed);
-    // 3.
     grid_.update(queue, lights.first(m), l.count);
-    // 4.
     std::array<float, kUniformFloats> staging{};
-    // 5.
     const glm::mat4 inverse = glm::inverse(view_projection);
     const glm::vec4 eye4 = inverse * glm::vec4(0, 0, 0, 1);
     const glm::vec3 eye = glm::vec3(eye4) / eye4.w;
@@ -635,7 +603,6 @@ void Shadows::draw(gpu::CommandEncoder& encoder, const gpu::Queue& queue, const 
     const float reach = glm::length(ahead);
     const bool forward_known = reach > 0.0f && std::isfinite(reach);
     const glm::vec3 forward = forward_known ? ahead / reach : glm::vec3(0.0f);
-    // 6.
     std::array<glm::vec3, kSlots> offsets{};
     for (size_t k = 0; k < grid_.order.size(); ++k) {
         const size_t i = grid_.order[k];
@@ -657,7 +624,6 @@ void Shadows::draw(gpu::CommandEncoder& encoder, const gpu::Queue& queue, const 
             {light.position[0], light.position[1], light.position[2], light.radius, light.color[0] * f.factor,
              light.color[1] * f.factor, light.color[2] * f.factor, shadow});
     }
-    // 7.
     const glm::vec3 toward_sun(lighting.sun_direction[0], lighting.sun_direction[1], lighting.sun_direction[2]);
     const glm::mat4 sun = sun::matrix(l.directional, view_projection, -toward_sun);
     put_matrix(staging, kSunFace, sun);
@@ -666,7 +632,6 @@ void Shadows::draw(gpu::CommandEncoder& encoder, const gpu::Queue& queue, const 
     if (sun_face)
         draw_face(encoder, queue, kSunFace, sun, {lamps, lighting.time, lighting.sway, 0, 0, 0, 0, 0, 0, 0, 0, 0},
                   casters);
-    // 8.
     size_t at = kLater;
     const float mode = !l.enabled ? 0.0f : l.shadows ? 2.0f : 1.0f;
     put(staging, at, {lighting.ambient, float(l.intensity) / 100.0f, float(std::min<uint16_t>(l.count, 16)), mode});
@@ -704,16 +669,13 @@ void Shadows::draw(gpu::CommandEncoder& encoder, const gpu::Queue& queue, const 
         put(staging, at,
             {float(slot_sizes_[slot]) / float(point_size_), offsets[slot].x, offsets[slot].y, offsets[slot].z});
     assert(at == kUniformFloats);
-    // 10.
     if (shelter_size_ > 1)
         for (uint32_t layer = 0; layer < 2; ++layer) {
             draw_face(encoder, queue, kShelterFace + layer, shelter[layer],
                       {0, lighting.time, lighting.sway, 1, 0, 0, 0, 0, 0, 0, 0, 0}, casters);
             if (lighting.weather_height_bounds) weather_bounds_.draw(encoder, queue, layer, shelter[layer]);
         }
-    // 11.
     if (coarse_bounds_) coarse_bounds_->reduce(encoder, queue);
-    // 12.
     queue.write_buffer(uniform_, 0, std::span(reinterpret_cast<const uint8_t*>(staging.data()), kUniformSize));
 }
 

@@ -59,7 +59,6 @@ void Timer::read(const Readback& readback) {
 void Timer::begin(const gpu::Device& device, gpu::CommandEncoder& encoder) {
     // 1. Finished mappings run their callbacks.
     device.poll(gpu::PollMode::Poll);
-    // 2 and 3.
     for (auto& r : readbacks) {
         const uint8_t state = r.state->load();
         if (state == kMapped) {
@@ -70,7 +69,6 @@ void Timer::begin(const gpu::Device& device, gpu::CommandEncoder& encoder) {
             r.state->store(kFree);
         }
     }
-    // 4.
     for (uint32_t i = 0; i < kReadbacks; ++i) {
         auto& r = readbacks[i];
         if (r.state->load() != kFree) continue;

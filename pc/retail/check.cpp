@@ -78,15 +78,11 @@ std::string_view coverage_name(Coverage coverage) {
 }
 
 Status complete(Game& game, MissionReport& report) {
-    // 1.
     MORVEK_TRY(idle_updates(game));
-    // 2.
     if (MORVEK_TRY(game.begin_update(0, morvek_core::drawing::Step::Normal, false)))
         MORVEK_TRY(game.finish_recorded_update(true));
-    // 3.
     if (game.events.outcome != morvek_core::game::events::Outcome::Complete)
         return fail(format("Mission {} did not complete", game.assets.stage.mission));
-    // 4.
     const morvek_core::game::score::Breakdown score = game.score();
     report.completed = true;
     report.result = MissionReport::Result{.clock = game.clock,
@@ -98,7 +94,6 @@ Status complete(Game& game, MissionReport& report) {
                                           .murders = game.statistics.murders,
                                           .criticals = game.statistics.criticals,
                                           .friend_hits = game.statistics.friend_hits};
-    // 5.
     std::fprintf(stderr, "Mission %d completed; %llu updates validated\n", int(report.mission),
                  static_cast<unsigned long long>(report.updates));
     return {};
@@ -106,10 +101,8 @@ Status complete(Game& game, MissionReport& report) {
 
 Status check(const morvek_assets::game::GameAssets& assets, const std::filesystem::path& recording, Coverage coverage,
              uint64_t limit, const std::optional<Export>& exported) {
-    // 1.
     if (coverage == Coverage::Prefix && exported) return fail("Use scenario coverage to export an unfinished mission");
     if (coverage == Coverage::Prefix && limit == 0) return fail("The update limit must be positive");
-    // 2.
     tape::Tape tape;
     auto reader = MORVEK_TRY(observation::Reader::open(recording));
     std::optional<Game> game;
@@ -118,13 +111,11 @@ Status check(const morvek_assets::game::GameAssets& assets, const std::filesyste
     std::optional<Pending> pending;
     bool limited = false;
 
-    // 3.
     for (;;) {
         const std::optional<observation::Observation> next = MORVEK_TRY(reader.next());
         if (!next) break;
         const observation::Observation& o = *next;
         if (o.site == kBoundarySite && o.patched) {
-            // 4.
             if (game && uint64_t(o.stage) == game->assets.stage.index) continue;
             if (game) MORVEK_TRY(complete(*game, reports.back()));
             tape::Initial initial = MORVEK_TRY(tape::Initial::capture(o, reader.ram()));
@@ -149,7 +140,6 @@ Status check(const morvek_assets::game::GameAssets& assets, const std::filesyste
         }
         if (!game) continue;
         if (o.site == kBeginSite && accepted_caller(o.caller)) {
-            // 5.
             if (o.cadence > 2) return fail("Invalid recorded draw cadence");
             MORVEK_TRY(idle_updates(*game));
             const auto step = static_cast<morvek_core::drawing::Step>(o.cadence);
@@ -168,7 +158,6 @@ Status check(const morvek_assets::game::GameAssets& assets, const std::filesyste
                 break;
             }
         } else if (o.site == kEndSite && accepted_caller(o.caller)) {
-            // 6.
             if (!pending) return fail("Display boundary has no preceding update");
             const uint32_t d = o.epoch - pending->epoch;
             if (d > 1) return fail("Unexpected recorded display epoch");
@@ -183,7 +172,6 @@ Status check(const morvek_assets::game::GameAssets& assets, const std::filesyste
         }
     }
 
-    // 8.
     if (matched == 0) return fail("No gameplay updates validated");
     const bool reached_end = !limited;
     if (coverage == Coverage::CompleteMissions) {

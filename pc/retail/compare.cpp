@@ -385,20 +385,15 @@ void item_fields(Lines& out, const Game& game, const morvek_core::items::Item& i
 std::optional<std::string> state(const Game& game, const Ram& ram) {
     Lines out;
     const Retail r{ram};
-    // 1.
     game_fields(out, game, r);
-    // 2.
     if (game.clock > 0) running_fields(out, game, r);
-    // 3.
     actors(out, game, r);
-    // 4.
     const auto& items = game.items.items;
     for (size_t i = 0; i < items.size(); ++i) {
         const size_t from = out.mark();
         item_fields(out, game, items[i], i, r);
         out.prefix(from, [&] { return format("item {} ({}): ", i, processor_text(items[i].processor())); });
     }
-    // 5.
     return out.text();
 }
 

@@ -49,9 +49,7 @@ bool ambient_sound(const morvek_core::misc::Object& object) {
 }  // namespace
 
 Result<Initial> Initial::capture(const Observation& boundary, const Ram& ram) {
-    // 1.
     if (boundary.clock != 0) return fail("Replay must begin at the initial mission boundary");
-    // 2.
     const uint32_t base = ram.word(kTerrainBase);
     const int32_t count = int16_t(ram.half(kActorCount));
     if (count < 0 || count > kMaxActors) return fail("Invalid initial actor count");
@@ -65,7 +63,6 @@ Result<Initial> Initial::capture(const Observation& boundary, const Ram& ram) {
         const uint32_t row = (load_u32_le(record.data() + kActorRow) - base) >> kRowShift;
         initial.terrain_caches.emplace_back(node, row);
     }
-    // 4.
     initial.armor = ram.half(kArmorWorn) == 0 ? 0 : ram.word(kArmorBody) == kSecondArmorBody ? 255 : 1;
     const std::span<const uint8_t> player =
         MORVEK_TRY(ram.bytes(ram.word(kPlayerRecord), kInventoryOffset + kInventoryBytes));
@@ -106,7 +103,6 @@ Result<session::Options> Initial::options(uint64_t mission) const {
 
 Result<morvek_core::game::Game> Initial::load(const morvek_assets::game::GameAssets& assets) const {
     using morvek_core::game::Game;
-    // 1.
     const session::Options o = MORVEK_TRY(options(0));
     // 2, 3. The loader reads the executable's tables, so it is parsed first.
     const auto executable = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));
@@ -114,14 +110,11 @@ Result<morvek_core::game::Game> Initial::load(const morvek_assets::game::GameAss
     const auto layout_choice = uint32_t(std::min<uint64_t>(o.layout, 4));
     auto mission = MORVEK_TRY(morvek_assets::stage::MissionAssets::load_equipped(
         assets, executable, size_t(stage), uint16_t(character), layout_choice, *o.language, int8_t(armor)));
-    // 4.
     Game game = MORVEK_TRY(
         Game::with_random(std::move(mission), executable, uint16_t(character), morvek_core::random::Random(seed)));
-    // 5.
     game.random.seed = seed;
     game.intelligence.difficulty = o.difficulty;
     game.combat.armor = armor != 0;
-    // 6.
     auto& player = game.player_actor();
     std::copy_n(inventory.begin(), player.inventory.size(), player.inventory.begin());
     const uint8_t aiming = inventory[kAimingByte];
@@ -130,7 +123,6 @@ Result<morvek_core::game::Game> Initial::load(const morvek_assets::game::GameAss
     // 7. The native frame counter is never 0: a scene model stamped 0 is
     // one whose world frame must be recomputed.
     game.scene.tick = epoch == 0 ? 1 : epoch;
-    // 8.
     const std::vector<size_t>& order = game.roster.live;
     if (terrain_caches.size() != order.size()) return fail("Initial actor count disagrees with mission");
     for (size_t i = 0; i < order.size(); ++i) {
@@ -139,14 +131,12 @@ Result<morvek_core::game::Game> Initial::load(const morvek_assets::game::GameAss
         actor->map.node = terrain_caches[i].first;
         actor->map.row = terrain_caches[i].second;
     }
-    // 9.
     auto& objects = game.misc.objects;
     for (const auto& [index, timer] : sound_timers) {
         if (index >= objects.size()) return fail("Invalid ambient sound index");
         if (!ambient_sound(objects[size_t(index)])) return fail("Invalid ambient sound timer");
         objects[size_t(index)].timer = timer;
     }
-    // 10.
     return game;
 }
 

@@ -215,7 +215,6 @@ std::optional<std::string> actor_state(const m2::world::World& world, const Ram&
 }  // namespace
 
 std::optional<std::string> state(const m2::world::World& world, const Ram& ram, bool initial) {
-    // 1.
     if (world.tick != ram.word(kTick)) return format("world.tick: native {}, retail {}", world.tick, ram.word(kTick));
     First f;
     if (f.field("world.sequence", world.sequence, ram.half(kSequence)) ||
@@ -224,10 +223,8 @@ std::optional<std::string> state(const m2::world::World& world, const Ram& ram, 
         f.field("world.random.seed", world.random.seed, ram.word(kSeed)) ||
         f.field("world.actors.len()", int64_t(world.agents.size()), int64_t(int16_t(ram.half(kActorCount)))))
         return f.line;
-    // 2.
     for (size_t k = 0; k < world.agents.size(); ++k)
         if (auto difference = actor_state(world, ram, k, initial)) return difference;
-    // 3.
     const m2::camera::Camera& camera = world.camera;
     const std::array<int16_t, 2> direction{int16_t(ram.half(kCameraDirection)),
                                            int16_t(ram.half(kCameraDirection + 2))};
@@ -239,7 +236,6 @@ std::optional<std::string> state(const m2::world::World& world, const Ram& ram, 
         f.field("world.camera.direction", camera.direction, direction) ||
         f.field("world.camera.snap", camera.snap, ram.half(kCameraSnap) != 0))
         return f.line;
-    // 4.
     if (initial) return std::nullopt;
     const std::span<const m2::collision::Slot> slots = world.collision.live();
     if (f.field("world.collision.slots().len()", int64_t(slots.size()), int64_t(int16_t(ram.half(kSlotCount)))))
@@ -255,7 +251,6 @@ std::optional<std::string> state(const m2::world::World& world, const Ram& ram, 
         const uint64_t bits = uint64_t(ram.word(at + 0x24)) | uint64_t(ram.word(at + 0x28)) << 32;
         if (auto difference = contacts(slot, bits)) return difference;
     }
-    // 5.
     return std::nullopt;
 }
 
@@ -280,15 +275,11 @@ struct Built {
 // Step 5.
 Result<Built> build(const morvek_assets::morvek2::DiscInput& input, const observation::Observation& o,
                     const Ram& ram, std::optional<uint32_t> actors_seed) {
-    // 1.
     const int16_t hero = int16_t(ram.half(kHero));
     const auto layout = MORVEK_TRY(morvek_assets::morvek2::layout::Layout::load(input, o.stage));
     auto assets = MORVEK_TRY(m2::world::assets::Assets::equipped(input, size_t(int64_t(hero)), layout, false));
-    // 2.
     const auto loadout = MORVEK_TRY(ram.bytes(ram.word(kPlayerRecord) + kLoadout, m2::inventory::kCounted));
-    // 3.
     if (!actors_seed) return fail("Missing native M2 actor initialization boundary");
-    // 4.
     m2::inventory::Amounts amounts{};
     std::copy(loadout.begin(), loadout.end(), amounts.begin());
     m2::world::Start start;
@@ -297,7 +288,6 @@ Result<Built> build(const morvek_assets::morvek2::DiscInput& input, const observ
     start.seed = *actors_seed;
     start.difficulty = ram.byte(kDifficulty);
     auto world = MORVEK_TRY(m2::world::World::create(layout, start, assets));
-    // 5.
     world.random = morvek_core::random::Random(o.seed);
     world.random.calls = 0;
     // The scene's stamp is never 0.
@@ -318,7 +308,6 @@ uint8_t advance_of(std::optional<uint32_t> decision) {
 
 Status replay(const morvek_assets::morvek2::DiscInput& input, const std::filesystem::path& recording,
               Coverage coverage, uint64_t limit) {
-    // 3.
     auto reader = MORVEK_TRY(observation::Reader::morvek2(recording));
     std::optional<Built> built;
     std::optional<uint32_t> actors_seed;
@@ -330,7 +319,6 @@ Status replay(const morvek_assets::morvek2::DiscInput& input, const std::filesys
     bool trailing = false;
     Events events;
 
-    // 4.
     for (;;) {
         const std::optional<observation::Observation> next = MORVEK_TRY(reader.next());
         if (!next) break;
@@ -343,16 +331,13 @@ Status replay(const morvek_assets::morvek2::DiscInput& input, const std::filesys
         if (!built) {
             if (o.site != kSequenceSite || o.clock != 0 || !o.patched) continue;
             built = MORVEK_TRY(build(input, o, ram, actors_seed));
-            // 5.6.
             if (auto difference = state(built->world, ram, true))
                 return fail(format("Field {} initialization: {}", o.field, *difference));
-            // 5.7.
             std::fprintf(stderr, "M2 sequence %u initialized at field %u seed %08x\n", unsigned(o.stage),
                          unsigned(o.field), unsigned(o.seed));
         }
         m2::world::World& world = built->world;
         if (o.site == kBeginSite) {
-            // 6.
             if (o.caller != kGameplayCaller) continue;
             if (pending || !o.patched) return fail("Invalid M2 update boundary");
             (void)MORVEK_TRY(world.begin_recorded_update(uint16_t(o.input), built->assets, events));
@@ -362,13 +347,11 @@ Status replay(const morvek_assets::morvek2::DiscInput& input, const std::filesys
             decision.reset();
             pending_display = true;
         } else if (o.site == kDecisionSite) {
-            // 7.
             if (!pending) continue;
             if (decision || !(o.cadence == 0 || o.cadence == 1 || o.cadence == 5 || o.cadence == 6))
                 return fail("Unsupported M2 display decision");
             decision = o.cadence;
         } else if (o.site == kEndSite) {
-            // 8.
             if (!pending) continue;
             const uint8_t advance = advance_of(decision);
             if (uint32_t(world.tick + advance) != o.clock)
@@ -389,7 +372,6 @@ Status replay(const morvek_assets::morvek2::DiscInput& input, const std::filesys
         }
     }
 
-    // 9.
     if (matched == 0) return fail("No native M2 gameplay updates validated");
     nlohmann::json summary;  // keys sorted
     summary["display_clock_advances"] = advances;

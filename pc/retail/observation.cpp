@@ -133,7 +133,6 @@ Reader::~Reader() = default;
 
 Result<Reader> Reader::with_addresses(const std::filesystem::path& path, uint32_t clock_address,
                                       uint32_t seed_address) {
-    // 1.
     Reader reader;
     reader.stream_ = std::make_unique<Stream>();
     Stream& s = *reader.stream_;
@@ -141,7 +140,6 @@ Result<Reader> Reader::with_addresses(const std::filesystem::path& path, uint32_
     if (!s.file) return morvek_assets::os_fail(errno);
     if (inflateInit2(&s.z, 16 + MAX_WBITS) != Z_OK) return fail("cannot start the gzip decoder");
     s.ready = true;
-    // 2.
     std::array<uint8_t, kMagic.size()> magic{};
     MORVEK_TRY(s.read_exact(magic));
     if (!std::equal(magic.begin(), magic.end(), kMagic.begin()))
@@ -162,10 +160,8 @@ Result<Reader> Reader::morvek2(const std::filesystem::path& path) {
 
 Result<std::optional<Observation>> Reader::next() {
     Stream& s = *stream_;
-    // 1.
     std::array<uint8_t, kHeaderBytes> header{};
     if (MORVEK_TRY(s.read(std::span(header).first(1))) == 0) return std::optional<Observation>();
-    // 2.
     MORVEK_TRY(s.read_exact(std::span(header).subspan(1)));
     const auto u32 = [&](size_t at) { return load_u32_le(header.data() + at); };
     const uint32_t size = u32(0);
@@ -180,24 +176,18 @@ Result<std::optional<Observation>> Reader::next() {
     o.seed = u32(36);
     o.epoch = u32(40);
     o.caller = u32(44);
-    // 3.
     const uint32_t payload_size = size - uint32_t(kHeaderBytes);
     if (payload_size > kMaxPayload) return fail("Invalid observation size");
-    // 4.
     if (observed < last_clock_) return fail("Observation clock moved backwards");
     last_clock_ = observed;
-    // 5.
     if (payload_size == 0) return std::optional<Observation>(o);
-    // 6.
     std::vector<uint8_t> payload(payload_size);
     MORVEK_TRY(s.read_exact(payload));
     // 7.-9.
     MORVEK_TRY(apply(payload));
-    // 10.
     snapshot_ = true;
     if (ram_.word(clock_address_) != o.clock || ram_.word(seed_address_) != o.seed)
         return fail("Observation header disagrees with RAM snapshot");
-    // 11.
     o.patched = true;
     return std::optional<Observation>(o);
 }
@@ -210,9 +200,7 @@ Status Reader::apply(std::span<const uint8_t> payload) {
         at += 4;
         return v;
     };
-    // 7.
     const uint32_t count = MORVEK_TRY(take());
-    // 8.
     uint64_t end = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = MORVEK_TRY(take());
@@ -224,7 +212,6 @@ Status Reader::apply(std::span<const uint8_t> payload) {
         at += length;
         end = uint64_t(offset) + length;
     }
-    // 9.
     if (at != payload.size() || (count == 0 && !snapshot_)) return fail("Invalid RAM patch length");
     return {};
 }

@@ -75,9 +75,7 @@ Result<Tape> Tape::open(const std::filesystem::path& path) {
 }
 
 Status Tape::validate() const {
-    // 1.
     if (version != kVersion || length == 0 || missions.empty()) return fail("Invalid retail replay");
-    // 2.
     uint32_t boundary = 0;
     for (size_t m = 0; m < missions.size(); ++m) {
         const Mission& mission = missions[m];
@@ -96,33 +94,26 @@ Status Tape::validate() const {
             return fail("Invalid results boundary");
         }
     }
-    // 3.
     if (boundary > length) return fail("Recording ends before the replay timeline");
     return {};
 }
 
 Status Tape::save(const std::filesystem::path& archive_path, const std::filesystem::path& recording,
                   const std::filesystem::path& replay, bool scenario) {
-    // 1.
     const morvek_assets::Bytes archive_bytes = MORVEK_TRY(storage::read(archive_path, kArchiveLimit));
     const nlohmann::json archive = MORVEK_TRY(diagnostics::parse_value(
         std::string_view(reinterpret_cast<const char*>(archive_bytes.data()), archive_bytes.size())));
-    // 2.
     version = kVersion;
-    // 3.
     std::optional<uint64_t> archived = unsigned_member(archive, "fields");
     if (!archived)
         if (const nlohmann::json* s = member(archive, "scenario")) archived = unsigned_member(*s, "end_field");
     if (!archived) return fail("Missing archived duration");
     if (*archived > kFieldLimit) return fail("Invalid archived duration");
     length = uint32_t(*archived);
-    // 4.
     const nlohmann::json* inputs = member(archive, "input_sha256");
     if (!inputs || !inputs->is_string()) return fail("Missing input hash");
     source_inputs_sha256 = inputs->get<std::string>();
-    // 5.
     source_updates_sha256 = MORVEK_TRY(digest_file(recording));
-    // 6.
     if (scenario) {
         if (missions.size() != 1) return fail("Scenario export requires a single mission");
         const Mission& mission = missions.front();
@@ -148,9 +139,7 @@ Status Tape::save(const std::filesystem::path& archive_path, const std::filesyst
             missions[i].result_end = from + span;
         }
     }
-    // 7.
     MORVEK_TRY(validate());
-    // 8.
     const std::string text = morvek_assets::codec::compact(morvek_assets::codec::to_json(*this));
     process::Descriptor out(::open(replay.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!out) return morvek_assets::os_fail(errno);

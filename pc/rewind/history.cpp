@@ -70,7 +70,6 @@ Status History::push(uint64_t tick, uint16_t seconds, Snapshot frame, std::optio
         if (inserted) used += at->second.second;
         ++at->second.first;
     }
-    // 6.
     entries.push_back(std::move(entry));
     // 7. The limit and the window.
     const size_t most = limit(largest);
@@ -111,17 +110,13 @@ void History::remove(Entry entry) {
 }
 
 morvek_assets::Result<const Snapshot*> History::snapshot(size_t position) {
-    // 1.
     if (position >= entries.size()) return unavailable();
-    // 2.
     const size_t last = entries.size() - 1;
     const size_t from_newest = last - position;
     const auto distance = [&](const std::optional<std::pair<size_t, Snapshot>>& kept) {
         return kept->first > position ? kept->first - position : position - kept->first;
     };
-    // 3.
     if (spare && distance(spare) <= from_newest && (!cache || distance(cache) > distance(spare))) std::swap(cache, spare);
-    // 4.
     size_t at;
     Snapshot walked;
     if (cache && distance(cache) <= from_newest) {
@@ -134,7 +129,6 @@ morvek_assets::Result<const Snapshot*> History::snapshot(size_t position) {
         at = last;
         walked.data = newest.data;
     }
-    // 5.
     for (; at > position; --at) {
         if (!entries[at].delta) return fail("Incomplete rewind frame");
         MORVEK_TRY(walked.apply(*entries[at].delta, entries[at - 1].len, scratch));
@@ -143,28 +137,22 @@ morvek_assets::Result<const Snapshot*> History::snapshot(size_t position) {
         if (!entries[at + 1].delta) return fail("Incomplete rewind frame");
         MORVEK_TRY(walked.apply(*entries[at + 1].delta, entries[at + 1].len, scratch));
     }
-    // 6.
     walked.segments = entries[position].segments;
-    // 7.
     cache.emplace(position, std::move(walked));
     return &cache->second;
 }
 
 Status History::branch(size_t position) {
-    // 1.
     MORVEK_TRY(snapshot(position));
-    // 2.
     spare.reset();
     Snapshot chosen = std::move(cache->second);
     cache.reset();
-    // 3.
     chosen.segments.clear();
     std::vector<uint8_t> old = std::move(newest.data);
     newest = std::move(chosen);
     old.clear();
     recorder.data.bytes = std::move(old);
     recorder.follow({});
-    // 4.
     while (entries.size() > position + 1) {
         Entry gone = std::move(entries.back());
         entries.pop_back();

@@ -59,11 +59,9 @@ Status check_input(const rec::Input& input, const rec::Frame& frame) {
 
 Result<Bytes> History::export_for(std::pair<uint64_t, uint64_t> interval, std::string metadata,
                                   std::string_view identity) {
-    // 1.
     const std::optional<size_t> first = find(interval.first);
     const std::optional<size_t> last = find(interval.second);
     if (!first || !last || *last <= *first) return fail("Select at least two recorded frames to export");
-    // 2.
     rec::Recording recording;
     std::unordered_map<const Resource*, size_t> index;
     recording.frames.reserve(*last - *first + 1);
@@ -83,16 +81,12 @@ Result<Bytes> History::export_for(std::pair<uint64_t, uint64_t> interval, std::s
         }
         recording.frames.push_back(std::move(frame));
     }
-    // 3.
     const Snapshot* newest_frame = MORVEK_TRY(snapshot(*last));
     recording.base = newest_frame->data;
-    // 4.
     recording.version = rec::kVersion;
     recording.game = std::string(identity);
     recording.metadata = std::move(metadata);
-    // 5.
     const std::vector<uint8_t> container = MORVEK_TRY(savestate::encode(recording));
-    // 6.
     if (rec::kMagic.size() + container.size() > rec::kFileLimit)
         return fail("Recording exceeds the 128 MiB file limit; select a shorter interval");
     Bytes out(rec::kMagic.begin(), rec::kMagic.end());
@@ -104,17 +98,13 @@ Result<std::pair<History, std::string>> History::import_for(morvek_assets::ByteS
     const auto begins = [&](std::string_view magic) {
         return file.size() >= magic.size() && std::memcmp(file.data(), magic.data(), magic.size()) == 0;
     };
-    // 1. and 2.
     if (begins(rec::kPreviousMagic))
         return fail("This recording uses the previous format; open it with the game version that exported it");
     if (file.size() < rec::kMagic.size() || file.size() > rec::kFileLimit || !begins(rec::kMagic))
         return fail("Not a Morvek rewind recording");
-    // 3.
     rec::Recording recording = MORVEK_TRY(savestate::decode<rec::Recording>(file.subspan(rec::kMagic.size())));
-    // 4.
     if (recording.version != rec::kVersion || recording.game != identity)
         return fail("Recording requires a different format or game disc");
-    // 5.
     auto& frames = recording.frames;
     const bool bounded = frames.size() >= 2 && frames.size() <= rec::kMostFrames && !frames.front().delta &&
                          (frames.back().tick <= frames.front().tick ||
@@ -123,7 +113,6 @@ Result<std::pair<History, std::string>> History::import_for(morvek_assets::ByteS
                          recording.metadata.size() <= rec::kMostMetadata &&
                          recording.resources.size() <= rec::kMostResources;
     if (!bounded) return fail("Invalid recording interval or metadata");
-    // 6.
     std::vector<uint8_t> scratch;
     size_t content = 0;
     size_t memory = recording.base.size();
@@ -139,18 +128,14 @@ Result<std::pair<History, std::string>> History::import_for(morvek_assets::ByteS
     resources.reserve(recording.resources.size());
     for (Resource& resource : recording.resources)
         resources.push_back(std::make_shared<const Resource>(std::move(resource)));
-    // 7.
     History out;
     for (size_t i = 0; i < frames.size(); ++i) {
         rec::Frame& frame = frames[i];
-        // 7.1.
         if (frame.input)
             MORVEK_TRY(check_input(*frame.input, frame));
         else if (frame.len > rec::kMostContent || frame.parts.size() > rec::kMostParts)
             return fail("Recording frame exceeds the memory limit");
-        // 7.2.
         memory += rec::kPartCharge * frame.parts.size();
-        // 7.3.
         if (i > 0) {
             if (!frame.delta) return fail("Missing recording frame delta");
             const rec::Frame& before = frames[i - 1];
@@ -161,7 +146,6 @@ Result<std::pair<History, std::string>> History::import_for(morvek_assets::ByteS
             scratch.resize(frame.delta->len);
             MORVEK_TRY(unpack(frame.delta->block, scratch, "Incomplete recording frame"));
         }
-        // 7.4.
         Entry entry;
         entry.segments.reserve(frame.parts.size());
         size_t end = 0;
@@ -188,10 +172,8 @@ Result<std::pair<History, std::string>> History::import_for(morvek_assets::ByteS
             expanded += resource->len;
             end = shared.at;
         }
-        // 7.5.
         if (expanded > rec::kMostContent || memory > rec::kMostMemory)
             return fail("Recording frame exceeds the memory limit");
-        // 7.6.
         entry.tick = frame.tick;
         entry.input = std::move(frame.input);
         entry.len = frame.len;
@@ -199,7 +181,6 @@ Result<std::pair<History, std::string>> History::import_for(morvek_assets::ByteS
         out.used += charge(entry);
         out.entries.push_back(std::move(entry));
     }
-    // 8.
     out.newest.data = std::move(recording.base);
     return std::pair<History, std::string>{std::move(out), std::move(recording.metadata)};
 }

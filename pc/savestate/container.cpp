@@ -112,9 +112,7 @@ Result<std::vector<uint8_t>> gunzip(std::span<const uint8_t> body, uint64_t limi
 }  // namespace
 
 Result<std::vector<uint8_t>> wrap(std::span<const uint8_t> payload) {
-    // 2.
     if (payload.size() > kPayloadLimit) return fail(std::string(kPayloadTooLarge));
-    // 3.
     std::vector<uint8_t> out;
     out.reserve(13 + version().size() + 8 + kDigestSize + payload.size() / 3 + 64);
     out.insert(out.end(), kMagic.begin(), kMagic.end());
@@ -124,15 +122,12 @@ Result<std::vector<uint8_t>> wrap(std::span<const uint8_t> payload) {
     put_le(out, payload.size(), 8);
     const auto digest = morvek_assets::sha256::digest(payload);
     out.insert(out.end(), digest.begin(), digest.end());
-    // 4.
     out = MORVEK_TRY(gzip(payload, std::move(out)));
-    // 5.
     if (out.size() > kFileLimit) return fail("Compressed savestate exceeds the 128 MiB limit");
     return out;
 }
 
 Result<std::vector<uint8_t>> unwrap(std::span<const uint8_t> bytes) {
-    // 1.
     if (bytes.size() < kMagic.size() || bytes.size() > kFileLimit ||
         !std::equal(kMagic.begin(), kMagic.end(), bytes.begin()))
         return fail("Not a Morvek savestate, or the file is too large");
@@ -143,11 +138,9 @@ Result<std::vector<uint8_t>> unwrap(std::span<const uint8_t> bytes) {
         at += n;
         return field;
     };
-    // 2, 3.
     const auto format_number = take(4);
     if (!format_number) return fail(std::string(kIncomplete));
     if (get_le(*format_number) != kFormat) return fail("This savestate format is not supported");
-    // 4, 5.
     const auto length = take(1);
     if (!length) return fail(std::string(kIncomplete));
     const auto stored = take((*length)[0]);
@@ -156,18 +149,15 @@ Result<std::vector<uint8_t>> unwrap(std::span<const uint8_t> bytes) {
     if (stored_version != version())
         return fail(format("Savestate is from v{}; use that game version to load it",
                            morvek_assets::utf8::lossy(stored_version)));
-    // 6, 7.
     const auto size_field = take(8);
     if (!size_field) return fail(std::string(kIncomplete));
     const uint64_t size = get_le(*size_field);
     if (size > kPayloadLimit) return fail(std::string(kPayloadTooLarge));
-    // 8.
     const auto digest = take(kDigestSize);
     if (!digest) return fail(std::string(kIncomplete));
     // 9. One byte past the announced length is enough to tell a longer one.
     Result<std::vector<uint8_t>> payload = gunzip(bytes.subspan(at), size + 1);
     if (!payload.ok()) return fail("Damaged savestate: " + payload.error());
-    // 10.
     if (payload->size() != size || !std::ranges::equal(morvek_assets::sha256::digest(*payload), *digest))
         return fail("Savestate checksum failed; the file is incomplete or damaged");
     return payload;
@@ -180,7 +170,6 @@ morvek_assets::Error undecodable(const morvek_assets::Error& reason) {
 morvek_assets::Error trailing_payload() { return fail("Savestate contains unexpected trailing data"); }
 
 Result<std::vector<uint8_t>> read(const std::filesystem::path& path) {
-    // 1.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return morvek_assets::os_fail(errno, format("Load {}: ", path.string()));
     struct Closer {
@@ -192,7 +181,6 @@ Result<std::vector<uint8_t>> read(const std::filesystem::path& path) {
     if (::fstat(fd, &st) != 0) return morvek_assets::os_fail(errno, format("Load {}: ", path.string()));
     if (S_ISDIR(st.st_mode)) return morvek_assets::os_fail(EISDIR, format("Load {}: ", path.string()));
     if (!S_ISREG(st.st_mode)) return fail(format("Load {}: Not a regular file", path.string()));
-    // 2, 3.
     std::vector<uint8_t> out(size_t(std::min<uint64_t>(uint64_t(st.st_size), kFileLimit) + 1));
     size_t filled = 0;
     for (;;) {

@@ -44,9 +44,7 @@ bool severed_valid(const morvek_core::game::dismemberment::Part& part, const mor
 }  // namespace
 
 Status validate_game(const morvek_core::game::Game& game) {
-    // 1.
     if (!dismemberment_valid(game.combat.dismemberment)) return fail("Invalid dismemberment settings in savestate");
-    // 2.
     const auto& roster = game.roster;
     const size_t slots = roster.slots.size();
     const auto& assets = game.assets;
@@ -57,7 +55,6 @@ Status validate_game(const morvek_core::game::Game& game) {
         game.collision.used > game.collision.slots.size() || assets.vram.pixels.size() != kVramTexels ||
         !second_vram_valid)
         return fail("Invalid mission or player in savestate");
-    // 3.
     const size_t models = game.scene.models.size();
     const size_t characters = assets.characters.size();
     const size_t clips = assets.clips().size();
@@ -71,7 +68,6 @@ Status validate_game(const morvek_core::game::Game& game) {
         if (actor.severed && !severed_valid(*actor.severed, actor, game.scene, models))
             return fail("Invalid detached body part in savestate");
     }
-    // 4.
     return {};
 }
 

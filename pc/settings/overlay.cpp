@@ -139,16 +139,13 @@ void page_list(const Geometry& shape, menu::Menu& state) {
 // Steps 1 to 10 of the window's contents.
 void contents(ImGuiContext& context, const Geometry& shape, PageInputs& in) {
     menu::Menu& state = in.menu;
-    // 1.
     weak(in.paused || in.settings.pause_in_menu ? "Paused" : "Game running");
     ImGui::SameLine();
     const float hint = ImGui::CalcTextSize(kHint).x;
     const float right = ImGui::GetWindowContentRegionMax().x;
     ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - hint));
     ImGui::TextDisabled("%s", kHint);
-    // 2.
     online::ui::update_notice(in.updates.status());
-    // 3.
     if (ImGui::Button(kCampaignSaves)) {
         state.notice.clear();
         const campaign_saves::Game game =
@@ -156,14 +153,12 @@ void contents(ImGuiContext& context, const Geometry& shape, PageInputs& in) {
         if (const morvek_assets::Status opened = state.campaign_saves.open(game); !opened.ok())
             state.notice = opened.error();
     }
-    // 4, 5.
     if (in.runtime == runtime::Runtime::Native) weak(kNativeLine);
     if (in.settings.retro) {
         ImGui::PushTextWrapPos(0.0f);
         ImGui::TextUnformatted(kRetroLine.data(), kRetroLine.data() + kRetroLine.size());
         ImGui::PopTextWrapPos();
     }
-    // 6.
     separator();
     // 7. Outside the compact layout the body's column ends where the footer
     // begins, so the footer stays in view.
@@ -190,7 +185,6 @@ void contents(ImGuiContext& context, const Geometry& shape, PageInputs& in) {
         ImGui::EndChild();
     }
     ImGui::EndGroup();
-    // 8.
     separator();
     // 9. The rows of the page shown now, a click in the list included.
     const std::vector<menu::Row> rows = menu::rows(state.page, in.settings, in.debug, in.paused);
@@ -200,7 +194,6 @@ void contents(ImGuiContext& context, const Geometry& shape, PageInputs& in) {
         ImGui::SameLine();
     }
     ImGui::TextDisabled("%s", kFooterHint);
-    // 10.
     if (!state.notice.empty()) {
         ImGui::PushStyleColor(ImGuiCol_Text, kStatus);
         ImGui::PushTextWrapPos(0.0f);
@@ -236,27 +229,21 @@ std::vector<Edit> show(ImGuiContext& context, menu::Menu& state, std::span<const
                        runtime::Runtime runtime, bool paused, const library::Library* presets,
                        visuals::appearance::picker::State* picker) {
     const Current current_context(context);
-    // 1, 2.
     if (state.campaign_saves.visible) return frame::campaign_saves(context, state);
     std::vector<Edit> edits;
-    // 3.
     if (online::ui::artwork_changed(state.download_generation))
         edits.push_back(Edit{Edit::Apply{Kind::ReloadAssetPack, 1}});
-    // 4.
     state.hovered.reset();
-    // 5.
     if (!state.open) {
         if (!runtime::unavailable(runtime, Kind::Rewind)) rewind::overlay(context, debug, edits);
         return edits;
     }
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
     const Geometry shape = geometry(screen.x, screen.y);
-    // 6.
     if (state.picker_open && !runtime::unavailable(runtime, Kind::PlayerBody)) {
         frame::picker_dialog(context, state, settings, picker, edits);
         return edits;
     }
-    // 7.
     if (state.touch_open) {
         touch::Settings controls = settings.touch;
         frame::touch_dialog(state, runtime, controls);
@@ -289,7 +276,6 @@ std::vector<Edit> show(ImGuiContext& context, menu::Menu& state, std::span<const
     if (ImGui::Begin(kWindowTitle, &open, ImGuiWindowFlags_NoCollapse)) frame::contents(context, shape, in);
     ImGui::End();
     if (!open) state.open = false;
-    // 9.
     keep_available(runtime, edits);
     return edits;
 }

@@ -94,12 +94,9 @@ const Clip* clip_of(const std::vector<Clip>& clips, int16_t id) {
 }
 
 Result<std::vector<std::pair<int16_t, Clip>>> murreth_attacks(const morvek_assets::game::GameAssets& assets) {
-    // 1.
     const auto main = MORVEK_TRY(exe::Executable::create(assets.main_executable()));
     const exe::Character murreth = MORVEK_TRY(character(main, kMurreth, "Missing Murreth character"));
-    // 2.
     const std::vector<Clip> clips = MORVEK_TRY(motions(assets, kMurrethMotions));
-    // 3.
     std::vector<std::pair<int16_t, Clip>> out;
     for (const auto& registration : murreth.motions) {
         if (!murreth_code(uint16_t(registration.action))) continue;
@@ -135,10 +132,8 @@ Status configure(morvek_core::game::Game& game, const morvek_assets::game::GameA
     };
     if (settings.enabled && !game.player_actor().sheathing)
         sheathing = MORVEK_TRY(sheathing_motions(assets, *MORVEK_TRY(executable()), first_hero));
-    // 3.
     std::vector<std::pair<int16_t, Clip>> attacks;
     if (install_unarmed && settings.unarmed_style == UnarmedStyle::Murreth) attacks = MORVEK_TRY(murreth_attacks(assets));
-    // 4.
     MORVEK_TRY(game.set_player_sheathing(settings, sheathing));
     // 5. The draw and sheathe sounds, once per player.
     if (game.player_actor().sheathing && !game.player_actor().sheathing->weapon_program) {
@@ -154,9 +149,7 @@ Status configure(morvek_core::game::Game& game, const morvek_assets::game::GameA
         game.player_actor().sheathing->weapon_program =
             int16_t(morvek_assets::stage::imports::kFirstImportedVoice + (found - voices.begin()));
     }
-    // 6.
     if (!attacks.empty()) MORVEK_TRY(game.set_player_unarmed(attacks));
-    // 7.
     if (brennomar) MORVEK_TRY(game.set_player_brennomar(*brennomar));
     return {};
 }
@@ -168,7 +161,6 @@ Status preload(const morvek_assets::game::GameAssets& assets) {
 }
 
 std::optional<Mount> stowed_mount(const morvek_core::actor::Actor& actor, size_t slot) {
-    // 1.
     if (slot != 2 && slot != 3) return std::nullopt;
     if ((actor.attribute & kWeaponDrawn) || !actor.sheathing) return std::nullopt;
     const auto& weapon = actor.weapons[slot];

@@ -63,14 +63,11 @@ morvek_assets::Result<Editor> Editor::create(std::filesystem::path path) {
 }
 
 Status Editor::enter(const morvek_assets::game::GameAssets& disc) {
-    // 1.
     if (!tables) {
-        // 1.1, 1.2.
         morvek_assets::trial::Tables loaded = MORVEK_TRY(morvek_assets::trial::Tables::load(disc));
         std::vector<Mission> presets = MORVEK_TRY(morvek_assets::trial::Tables::presets(disc));
         builtins = std::move(presets);
         tables = std::move(loaded);
-        // 1.3.
         auto read = library::Library::load(library_path);
         if (read.ok()) {
             library = std::move(read).value();
@@ -78,12 +75,10 @@ Status Editor::enter(const morvek_assets::game::GameAssets& disc) {
             status = read.error();
             library_unreadable = true;
         }
-        // 1.4.
         for (size_t i = 0; i < library.records.size() && i < builtins.size() && i < kBuiltIns; ++i) {
             builtins[i].records.clear();
             for (const auto& [ticks, name] : library.records[i]) builtins[i].records.push_back(Record{ticks, name});
         }
-        // 1.5, 1.6.
         if (library.draft) {
             Mission draft = MORVEK_TRY(Mission::decode(*library.draft));
             MORVEK_TRY(select(std::move(draft), Origin::Draft, 0, disc));
@@ -91,32 +86,24 @@ Status Editor::enter(const morvek_assets::game::GameAssets& disc) {
             if (builtins.empty()) return morvek_assets::fail("Invalid trial presets");
             MORVEK_TRY(select(builtins.front(), Origin::BuiltIn, 0, disc));
         }
-        // 1.7.
         record_name = library.record_name;
     }
-    // 2.
     open = true;
     return {};
 }
 
 Status Editor::select(Mission candidate, Origin origin, size_t index, const morvek_assets::game::GameAssets& disc) {
-    // 1.
     morvek_assets::trial::Theme loaded = MORVEK_TRY(morvek_assets::trial::Theme::load(disc, candidate.theme));
     MORVEK_TRY(loaded.validate(candidate));
-    // 2.
     if (tables && candidate.theme < tables->theme_characters.size() &&
         tables->theme_characters[candidate.theme].size() > 2)
         actor_kind = tables->theme_characters[candidate.theme][2];
-    // 3.
     brush = default_brush(candidate.theme);
-    // 4.
     theme_choice = candidate.theme;
     objective_choice = candidate.objective;
     unlocked = candidate.password.empty();
     password_entry.clear();
-    // 5.
     if (!candidate.placements.empty()) cursor = candidate.placements.front().point;
-    // 6.
     mission = std::move(candidate);
     selection = Selection{origin, origin == Origin::Draft ? 0 : index};
     theme = std::move(loaded);
@@ -131,14 +118,10 @@ Status Editor::select(Mission candidate, Origin origin, size_t index, const morv
 
 void Editor::edit(Mission before) {
     if (!mission) return;
-    // 1.
     if (*mission == before) return;
-    // 2.
     if (undo.size() >= kUndoStates) undo.erase(undo.begin());
     undo.push_back(std::move(before));
-    // 3.
     mission->records.clear();
-    // 4.
     if (selection.origin == Origin::BuiltIn) selection = Selection{Origin::Draft, 0};
 }
 
@@ -257,20 +240,15 @@ void Editor::keyboard(ImGuiContext& context, const morvek_assets::game::GameAsse
     // The GUI's key states are indexed by SDL's scancodes. Held arrows
     // repeat as the system's key repeat would.
     const auto pressed = [](SDL_Scancode key, bool repeat = false) { return ImGui::IsKeyPressed(key, repeat); };
-    // 1.
     if (pressed(SDL_SCANCODE_F5)) action = Action::Play;
-    // 2.
     if (io.KeyCtrl && pressed(SDL_SCANCODE_Z)) undo_edit();
-    // 3.
     if (pressed(SDL_SCANCODE_TAB)) next_tab(io.KeyShift ? -1 : 1);
     const bool enter = pressed(SDL_SCANCODE_RETURN) || pressed(SDL_SCANCODE_KP_ENTER);
     if (tab == Tab::Missions) {
-        // 4.
         if (pressed(SDL_SCANCODE_UP, true)) next_mission(-1, disc);
         if (pressed(SDL_SCANCODE_DOWN, true)) next_mission(1, disc);
         if (enter) action = Action::Play;
     } else if (tab == Tab::Terrain || tab == Tab::Characters || tab == Tab::Patrols) {
-        // 5.
         if (pressed(SDL_SCANCODE_LEFT, true)) cursor.x = step(cursor.x, -1);
         if (pressed(SDL_SCANCODE_RIGHT, true)) cursor.x = step(cursor.x, 1);
         if (pressed(SDL_SCANCODE_UP, true)) cursor.z = step(cursor.z, -1);
@@ -292,10 +270,8 @@ void Editor::next_mission(int delta, const morvek_assets::game::GameAssets& disc
     const int64_t position = selection.origin == Origin::BuiltIn   ? int64_t(selection.index)
                              : selection.origin == Origin::Library ? int64_t(builtins.size() + selection.index)
                                                                    : 0;
-    // 2.
     const int64_t n = int64_t(total);
     const size_t p = size_t(((position + delta) % n + n) % n);
-    // 3, 4.
     if (p < builtins.size()) {
         if (Status chosen = select(builtins[p], Origin::BuiltIn, p, disc); !chosen.ok()) status = chosen.error();
     } else {
@@ -307,7 +283,6 @@ void Editor::next_mission(int delta, const morvek_assets::game::GameAssets& disc
             status = chosen.error();
         }
     }
-    // 5.
     scroll_to_selection = true;
 }
 
@@ -347,9 +322,7 @@ Status Editor::persist() {
     // Never opened in this run: the library was never read, and writing
     // now would replace the user's file with an empty one.
     if (!tables) return {};
-    // 1.
     if (mission) library.draft = MORVEK_TRY(mission->encode());
-    // 2.
     library.record_name = record_name;
     // A damaged trials.json is kept aside once, before it is replaced.
     if (library_unreadable) {
@@ -362,23 +335,18 @@ Status Editor::persist() {
         }
         library_unreadable = false;
     }
-    // 3.
     return library.write(library_path);
 }
 
 void Editor::finished(const PlaytestResult& result) {
-    // 1.
     open = true;
-    // 2.
     const std::string time = library::time(result.ticks);
-    // 3.
     if (result.outcome == 1)
         status = format("Mission complete — {}", time);
     else if (result.outcome == 2)
         status = format("{} — {}", kFailureReasons[result.reason < kFailureReasons.size() ? result.reason : 0], time);
     else
         status = "Returned to editor; your map is unchanged";
-    // 4.
     if (result.outcome == 1 && result.end == 1 && records_allowed && !preview && mission) {
         const auto [inserted, position] = mission->record(result.ticks, record_name);
         if (inserted) {
@@ -396,7 +364,6 @@ void Editor::finished(const PlaytestResult& result) {
     } else if (result.outcome == 1) {
         status += " · Practice: no time record";
     }
-    // 5.
     if (Status saved = persist(); !saved.ok()) status += format(" · {}", saved.error());
 }
 

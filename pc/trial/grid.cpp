@@ -72,7 +72,6 @@ void draw(ImDrawList& list, ImFont* font, float x0, float y0, float side, const 
             const auto& cell = mission.map[index];
             const ImVec2 a = corner(float(x), float(z)), b = corner(float(x + 1), float(z + 1));
             const ImVec2 centre((a.x + b.x) / 2, (a.y + b.y) / 2);
-            // 1.
             const morvek_assets::trial::Tile* ground = theme.tile(cell.ground);
             ImU32 fill = kEmpty;
             if (ground) {
@@ -89,11 +88,9 @@ void draw(ImDrawList& list, ImFont* font, float x0, float y0, float side, const 
                     list.AddImageQuad(view.textures[tile], a, ImVec2(b.x, a.y), b, ImVec2(a.x, b.y), uv[(4 - q) % 4],
                                       uv[(5 - q) % 4], uv[(6 - q) % 4], uv[(7 - q) % 4], kTint);
                 }
-                // 3.
                 const char* label = height_label(ground->kind());
                 if (c >= kLabelCell && *label) centred(list, font, std::min(14.0f, 0.65f * c), centre, kWhite, label);
             }
-            // 4.
             if (cell.ornament != 0xFF)
                 if (const morvek_assets::trial::Tile* ornament = theme.tile(cell.ornament)) {
                     const ImU32 colour = trap(*ornament) ? kTrap : kOrnament;

@@ -28,22 +28,18 @@ std::string_view theme_name(uint64_t theme) {
 std::vector<StatusLine> status_lines(const morvek_assets::trial::mission::Mission& mission, bool preview,
                                      const game_trial::State& state, bool allow_note) {
     std::vector<StatusLine> lines;
-    // 1.
     std::string first(objective_label(mission.objective));
     if (mission.stealth) first += " · Never be spotted";
     first += " · Esc: editor · F5: retry";
     lines.push_back({std::move(first), std::nullopt});
-    // 2.
     if (preview)
         lines.push_back({"Preview · WASD / QE fly · hold right mouse to look · F2 returns to player", std::nullopt});
-    // 3.
     if (std::holds_alternative<game_trial::phase::Cleared>(state.phase)) {
         lines.push_back({"Mission complete", kCompleteColour});
     } else if (const auto* failed = std::get_if<game_trial::phase::Failed>(&state.phase)) {
         const size_t reason = size_t(failed->reason);
         lines.push_back({std::string(kFailureReasons[reason < kFailureReasons.size() ? reason : 0]), kFailureColour});
     }
-    // 4.
     if (allow_note && state.notice && !state.notice->text.empty()) lines.push_back({state.notice->text, std::nullopt});
     return lines;
 }

@@ -116,10 +116,8 @@ morvek_assets::Result<Bytes> read_mission_file(const std::filesystem::path& path
 
 std::optional<std::string> Editor::save_copy(bool copy) {
     if (!mission) return std::string("Choose a trial mission first");
-    // 1.
     auto encoded = mission->encode();
     if (!encoded.ok()) return encoded.error();
-    // 2, 3.
     if (copy || selection.origin != Origin::Library || selection.index >= library.missions.size()) {
         if (library.missions.size() >= library::kMaxMissions) return std::string(kLibraryFull);
         library.missions.push_back(std::move(encoded).value());
@@ -127,20 +125,15 @@ std::optional<std::string> Editor::save_copy(bool copy) {
     } else {
         library.missions[selection.index] = std::move(encoded).value();
     }
-    // 4.
     if (auto saved = persist(); !saved.ok()) return saved.error();
-    // 5.
     status = "Mission saved in your local library";
     return std::nullopt;
 }
 
 std::optional<std::string> Editor::import(morvek_assets::ByteSpan bytes, const morvek_assets::game::GameAssets& disc) {
-    // 1.
     auto decoded = Mission::decode(bytes);
     if (!decoded.ok()) return decoded.error();
-    // 2.
     if (auto chosen = select(std::move(decoded).value(), Origin::Draft, 0, disc); !chosen.ok()) return chosen.error();
-    // 3.
     tab = Tab::Missions;
     status = "Imported mission. Use Save to keep a copy in your library.";
     return std::nullopt;
@@ -148,17 +141,14 @@ std::optional<std::string> Editor::import(morvek_assets::ByteSpan bytes, const m
 
 std::optional<std::string> Editor::file_import(const morvek_assets::game::GameAssets& disc,
                                                startup::Dialogs& dialogs) {
-    // 1.
     auto chosen = dialogs.open_file("Import mission", mission_filter(true));
     if (!chosen.ok()) return chosen.error();
     if (!*chosen) return std::nullopt;
     const fs::path path = **chosen;
-    // 2, 3.
     std::error_code error;
     const uintmax_t size = fs::file_size(path, error);
     if (error) return format("Read {}: {}", path.string(), error.message());
     if (size > kMaxMissionFile) return std::string(kNotAMissionFile);
-    // 4.
     auto read = read_mission_file(path);
     if (!read.ok()) return read.error();
     const Bytes bytes = std::move(read).value();
@@ -479,7 +469,6 @@ struct Page {
         if (e.objective_choice != m.objective) {
             ImGui::SameLine();
             if (ImGui::Button("Change objective and reset character placements")) {
-                // 1, 2.
                 m.objective = e.objective_choice;
                 const auto& kinds = e.tables->theme_characters[m.theme < 12 ? m.theme : 0];
                 m.reset_placements(kinds.size() > 2 ? kinds[2] : 0);
@@ -489,11 +478,9 @@ struct Page {
                         cell->ornament = 0xFF;
                         if (!ground_standable(*e.theme, cell->ground)) cell->ground = 0;
                     }
-                // 4.
                 e.selected = 0;
             }
         }
-        // 6.
         e.edit(std::move(before));
         ImGui::Separator();
         menu::theme_box(context, e.theme_choice);
@@ -520,7 +507,6 @@ struct Page {
     }
 
     void missions_tab() {
-        // 1.
         ImGui::TextUnformatted("New mission:");
         ImGui::SameLine();
         ImGui::SetNextItemWidth(170);
@@ -536,11 +522,9 @@ struct Page {
         ImGui::SameLine();
         if (ImGui::Button("Import file…"))
             if (auto message = e.file_import(disc, dialogs)) e.status = std::move(*message);
-        // 2, 3.
         ImGui::TextUnformatted(
             "All sixteen disc challenges are available here. Playing trials does not change campaign progress.");
         ImGui::TextDisabled("Save your edits before choosing another mission. Up / Down choose · Enter plays · Tab changes tools.");
-        // 4.
         std::optional<std::pair<Mission, Selection>> chosen;
         std::optional<size_t> removal;
         if (ImGui::BeginTable("trial-missions", 2, ImGuiTableFlags_SizingStretchSame)) {
@@ -616,7 +600,6 @@ struct Page {
                 "not set records.");
             ImGui::EndTable();
         }
-        // 5.
         e.scroll_to_selection = false;
     }
 
@@ -695,7 +678,6 @@ struct Page {
         lock_row();
         separator();
         if (!e.status.empty()) ImGui::TextColored(kGoldText, "%s", e.status.c_str());
-        // 7.
         if (!e.mission || !e.theme || !e.tables) return;
         switch (e.tab) {
             case Tab::Missions: missions_tab(); break;

@@ -134,39 +134,33 @@ morvek_assets::Status Footprints::capture(morvek_assets::checkpoint::Capture& ca
 
 bool Footprints::begin(uint64_t tick, const surfaces::Surfaces& surfaces, const settings::weather::Weather& settings,
                        float snow) {
-    // 1.
     const bool baked = (surfaces.flags & render_mesh::SNOW) != 0;
     bool run;
     if (settings.mode != WeatherMode::Original)
         run = settings.footprints && (snow > 0.01f || (settings.baked_snow && baked));
     else
         run = settings.baked_snow && settings.footprints && baked;
-    // 2.
     if (!run) {
         if (begun != tick) log.add("begin", tick);
         clear();
         begun = tick;
         return false;
     }
-    // 3.
     if (begun == tick) return false;
     log.add("begin", tick);
     if (begun && tick != *begun + 1) clear();
     begun = tick;
-    // 4.
     const std::array<float, 3> direction = settings.direction();
     if (snowfall != direction) {
         snowfall = direction;
         for (Mark& mark : marks) mark.exposed = exposed_at(surfaces, mark.position, direction);
     }
-    // 5.
     const float rate = snow_mode(settings.mode) ? float(settings.amount) / 100.0f : 0.0f;
     for (Mark& mark : marks) {
         mark.age += kUpdate;
         if (mark.fade) mark.fade = std::max(*mark.fade - kFadeStep, 0.0f);
         if (mark.exposed) mark.burial += rate / float(morvek_core::clock::kUpdatesPerSecond);
     }
-    // 6.
     std::erase_if(marks, [&](const Mark& m) { return !(m.opacity(settings.footprint_seconds) > kRemoved); });
     return true;
 }
@@ -174,17 +168,13 @@ bool Footprints::begin(uint64_t tick, const surfaces::Surfaces& surfaces, const 
 void Footprints::contacts(std::span<const Contact> contacts, const surfaces::Surfaces& surfaces,
                           const settings::weather::Weather& settings, float snow) {
     log.add("contacts", begun ? int64_t(*begun) : -1, contacts.size());
-    // 1.
     const bool live = snow > 0.01f && settings.mode != WeatherMode::Original;
     const std::array<float, 3> direction = settings.direction();
-    // 2.
     std::erase_if(previous, [&](const auto& entry) {
         return std::none_of(contacts.begin(), contacts.end(), [&](const Contact& c) { return c.key == entry.first; });
     });
-    // 3.
     size_t total = 0;
     for (const Mark& mark : marks) total += mark.vertices ? mark.vertices->size() : 0;
-    // 4.
     for (const Contact& contact : contacts) {
         const auto& at = contact.position;
         if (const auto last = previous.find(contact.key); last != previous.end()) {
@@ -218,7 +208,6 @@ void Footprints::contacts(std::span<const Contact> contacts, const surfaces::Sur
         mark.exposed = exposed_at(surfaces, hit->point, direction);
         marks.push_back(std::move(mark));
     }
-    // 5.
     retire_to_budget();
 }
 
@@ -279,7 +268,6 @@ void Footprints::tick(const morvek_core::game::Game& game, const render_mesh::Mo
                              {float(m.rotation[0][2]) / 4096.0f, float(m.rotation[1][2]) / 4096.0f,
                               float(m.rotation[2][2]) / 4096.0f}});
         });
-    // 3.
     contacts(found, surfaces, weather, snow);
 }
 

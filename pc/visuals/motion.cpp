@@ -46,7 +46,6 @@ float length(const Vec& v) { return std::sqrt(dot(v, v)); }
 // Scaled to length `limit`.
 Vec with_length(const Vec& v, float limit) { return scale(v, limit / length(v)); }
 
-
 bool enabled(Kind kind, const settings::motion::Motion& s) {
     switch (kind) {
         case Kind::Hair: return s.hair;
@@ -122,10 +121,8 @@ std::optional<Deformation> Deformation::create(std::span<const BoundRule> rules,
 bool Deformation::vertex(render_mesh::Vertex& v) const {
     Vec p = v.position;
     Vec n = v.normal;
-    // 1.
     const Vec from = sub(p, translation);
     const Vec local{dot(inverse[0], from), dot(inverse[1], from), dot(inverse[2], from)};
-    // 2.
     const size_t count = std::min(rules.size(), kSlots);
     for (size_t i = 0; i < count; ++i) {
         // a. A NaN component is not zero.
@@ -151,7 +148,6 @@ bool Deformation::vertex(render_mesh::Vertex& v) const {
         if (!(denominator >= kFloor)) denominator = kFloor;
         n = sub(n, scale(g, dot(n, d) / denominator));
     }
-    // 3.
     v.position = p;
     const float reciprocal = 1.0f / std::sqrt(dot(n, n));
     const bool unit = reciprocal > 0.0f && std::isfinite(reciprocal);
@@ -175,15 +171,12 @@ bool active(const settings::motion::Motion& s) { return s.strength != 0 && (s.ha
 void Input::append(std::vector<Input>& inputs, const interpolation::Part& part, models::Identity identity,
                    const morvek_core::math::Matrix& matrix, std::span<const BoundRule> rules,
                    const settings::motion::Motion& settings) {
-    // 1.
     const vec3::Rows rows = rows_of(matrix);
     const Vec translation{float(matrix.translation.x), float(matrix.translation.y), float(matrix.translation.z)};
-    // 2.
     const size_t count = std::min(rules.size(), kSlots);
     for (size_t slot = 0; slot < count; ++slot) {
         const Rule& rule = rules[slot].rule;
         if (!enabled(rule.kind, settings)) continue;
-        // 3.
         const Vec anchor{dot(rows[0], rule.anchor), dot(rows[1], rule.anchor), dot(rows[2], rule.anchor)};
         inputs.push_back({part, slot, identity, add(anchor, translation),
                           rule.limit * float(settings.strength) / 100.0f});
@@ -219,21 +212,17 @@ void Motion::tick(const morvek_core::game::Game& game, const render_mesh::ModelS
 }
 
 void Motion::update(uint64_t tick, std::span<const Input> all, const settings::motion::Motion& s) {
-    // 1.
     settings = s;
-    // 2.
     const std::span<const Input> inputs = all.first(std::min(all.size(), kMaxSprings));
     std::vector<Key> keys;
     keys.reserve(inputs.size());
     for (const Input& input : inputs) keys.emplace_back(input.part, input.slot);
     std::sort(keys.begin(), keys.end());
     std::erase_if(springs, [&](const auto& entry) { return !std::binary_search(keys.begin(), keys.end(), entry.first); });
-    // 3.
     if (last_tick == tick) return;
     const bool follows = last_tick && *last_tick != std::numeric_limits<uint64_t>::max() && tick == *last_tick + 1;
     if (!follows) springs.clear();
     last_tick = tick;
-    // 4.
     const double seconds = double(tick) / kTickRate;
     const float omega = 6.0f + 0.08f * float(s.response);
     const float omega2 = omega * omega;
@@ -292,10 +281,8 @@ void Motion::update(uint64_t tick, std::span<const Input> all, const settings::m
 }
 
 Poses Motion::sample(float t) const {
-    // 1.
     if (!std::isfinite(t)) t = 1.0f;
     t = std::clamp(t, 0.0f, 1.0f);
-    // 2.
     Poses poses;
     auto pose = poses.end();
     for (const auto& [key, spring] : springs) {

@@ -96,13 +96,11 @@ bool Frame::push(std::shared_ptr<const Source> source, const morvek_core::math::
     const uint64_t n = source->vertex_count();
     const uint64_t b = bones.size();
     const uint64_t jobs = (n + kJobVertices - 1) / kJobVertices;
-    // 1.
     if (!fits(rest_bytes, n, kRestBytes, capacity)) return false;
     if (!fits(0, uint64_t(output) + n, kOutputBytes, capacity)) return false;
     if (!fits(0, transform_count + 1 + b, kTransformBytes, capacity)) return false;
     if (uint64_t(job_count) + jobs > max_jobs) return false;
     if (!fits(0, uint64_t(job_count) + jobs, kJobBytes, capacity)) return false;
-    // 2.
     Transform t;
     vec3::Rows r;
     for (size_t i = 0; i < 3; ++i)
@@ -118,7 +116,6 @@ bool Frame::push(std::shared_ptr<const Source> source, const morvek_core::math::
         // The inverse transpose is the cofactor matrix over the determinant.
         *normals[k] = {c[0][k] / det, c[1][k] / det, c[2][k] / det, 0.0f};
     }
-    // 3.
     if (deformation && !deformation->rules.empty()) {
         const size_t count = std::min<size_t>(deformation->rules.size(), motion::kSlots);
         for (size_t i = 0; i < count; ++i) {
@@ -130,7 +127,6 @@ bool Frame::push(std::shared_ptr<const Source> source, const morvek_core::math::
         }
         t.control[1] = uint32_t(count);
     }
-    // 4.
     parts.push_back({std::vector<appearance::skin::Transform>(bones.begin(), bones.end()), std::move(source), t, output});
     rest_bytes += kRestBytes * n;
     transform_count += 1 + b;

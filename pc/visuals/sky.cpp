@@ -27,19 +27,14 @@ float smooth(float t) { return (3.0f - 2.0f * t) * t * t; }
 
 Daylight Daylight::at(double minutes, const settings::sky::Sky& sky) {
     Daylight d;
-    // 1.
     double a = std::fmod(minutes - kSunrise, kDay);
     if (a < 0) a += kDay;
     const float phase = float(a / kDay) * kTurn;
-    // 2.
     const float heading = float(sky.heading) * kDegree;
-    // 3.
     const float bx = std::cos(phase), by = -kTiltY * std::sin(phase), bz = kTiltZ * std::sin(phase);
-    // 4.
     const float sx = std::cos(heading) * bx + std::sin(heading) * bz;
     const float sy = by;
     const float sz = -std::sin(heading) * bx + std::cos(heading) * bz;
-    // 5.
     float strength = 0, divisor = 1;
     if (sy <= 0) {
         d.direction = {sx, sy, sz};
@@ -54,25 +49,19 @@ Daylight Daylight::at(double minutes, const settings::sky::Sky& sky) {
         strength = float(std::min(sky.moon, kStrongest));
         divisor = 400;
     }
-    // 6.
     const float g = smooth(clamp01(4 * std::fabs(sy)));
     d.intensity = strength / divisor * g;
-    // 7.
     const float h1 = smooth(clamp01(-2 * sy));
     const float h2 = smooth(clamp01((0.18f - sy) / 0.4f));
     d.day = h2;
-    // 8.
     d.ambient = (float(std::min(sky.day_ambient, kFullAmbient)) * h2 +
                  (1 - h2) * float(std::min(sky.night_ambient, kFullAmbient))) /
                 100;
-    // 9.
     d.shade = 0.65f - 0.5f * h2;
-    // 10.
     const float w = (1 - h1) * h2 * 0.7f;
     d.sky = {0.5f * w + (1 - w) * (0.14f * h2 + 0.0007f * (1 - h2)),
              0.15f * w + (1 - w) * (0.28f * h2 + 0.0014f * (1 - h2)),
              0.045f * w + (1 - w) * (0.45f * h2 + 0.004f * (1 - h2))};
-    // 11.
     d.relight = float(std::min(sky.relighting, kFullRelight)) * h2 / 100;
     return d;
 }

@@ -187,7 +187,6 @@ std::vector<std::vector<Vertex>> cards(const std::vector<Vertex>& group) {
 void rebuild_card(std::vector<Vertex> card, std::span<const models::Material> materials, Kind kind,
                   uint16_t foliage, uint64_t& budget, std::vector<Vertex>& out) {
     const uint64_t levels = std::min<uint64_t>(foliage, 2);
-    // 6.1
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     Vec low{kInfinity, kInfinity, kInfinity}, high{-kInfinity, -kInfinity, -kInfinity};
     for (const Vertex& v : card)
@@ -196,30 +195,25 @@ void rebuild_card(std::vector<Vertex> card, std::span<const models::Material> ma
             high[axis] = std::max(high[axis], v.position[axis]);
         }
     const float size = std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]});
-    // 6.2
     const Vec n = vec3::normalised_or_zero(
         vec3::cross(vec3::sub(card[1].position, card[0].position), vec3::sub(card[2].position, card[0].position)));
     const Vec axis = std::abs(n[1]) < kUpright ? Vec{0, 1, 0}
                                                : vec3::normalised_or_zero(vec3::sub(card[1].position, card[0].position));
-    // 6.3
     if (foliage >= 3 && kind != Kind::Grass) {
         const auto rebuilt = kind == Kind::Bamboo ? bamboo::stalks(card, materials, budget)
                                                   : botanical::canopy(card, materials, kind, foliage >= 4, budget);
         out.insert(out.end(), rebuilt.begin(), rebuilt.end());
         return;
     }
-    // 6.4
     const uint64_t cost = uint64_t(card.size()) * (4 * levels + 4);
     if (size < kMinCard || budget < cost) {
         out.insert(out.end(), card.begin(), card.end());
         return;
     }
-    // 6.5
     budget -= cost;
     smooth::curve(card, true, 2, 0.0f, 0.0f);
     for (Vertex& v : card) v.flags |= render_mesh::FOLIAGE | render_mesh::DOUBLE_SIDED;
     out.insert(out.end(), card.begin(), card.end());
-    // 6.6
     if (foliage == 0) return;
     const Vec pivot{(low[0] + high[0]) / 2.0f, kind == Kind::Grass ? high[1] : (low[1] + high[1]) / 2.0f,
                     (low[2] + high[2]) / 2.0f};
@@ -247,9 +241,7 @@ Point point(const std::array<float, 3>& position) { return smooth::position_key(
 
 void prepare(std::vector<Vertex>& vertices, std::span<const models::Material> materials, const Rules& rules,
              uint16_t foliage, uint64_t& budget) {
-    // 1.
     const uint16_t levels = std::min<uint16_t>(foliage, 2);
-    // 2.
     std::map<Kind, std::vector<Vertex>> groups;
     std::vector<Vertex> out;
     out.reserve(vertices.size());
@@ -258,10 +250,8 @@ void prepare(std::vector<Vertex>& vertices, std::span<const models::Material> ma
         auto& target = kind ? groups[*kind] : out;
         target.insert(target.end(), vertices.begin() + ptrdiff_t(t), vertices.begin() + ptrdiff_t(t + 3));
     }
-    // 3.
     for (auto& [kind, group] : groups) {
         if (kind == Kind::Shrub || kind == Kind::Trunk) {
-            // 4.
             const bool shrub = kind == Kind::Shrub;
             std::vector<appearance::skin::Influence> none;
             refine::refine(group, shrub ? levels : 1, shrub ? kShrubLimit : kTrunkLimit, budget, false, none);
@@ -271,22 +261,17 @@ void prepare(std::vector<Vertex>& vertices, std::span<const models::Material> ma
             }
             out.insert(out.end(), group.begin(), group.end());
         } else {
-            // 5. and 6.
             for (auto& card : cards(group)) rebuild_card(std::move(card), materials, kind, foliage, budget, out);
         }
     }
-    // 7.
     vertices = std::move(out);
 }
 
 void wind(std::vector<Vertex>& vertices, std::span<const models::Material> materials, const Rules& rules) {
-    // 1.
     std::map<uint32_t, Kind> kinds;
     for (size_t i = 0; i < materials.size(); ++i)
         if (const auto kind = kind_of(uint32_t(i + 1), materials, rules)) kinds.emplace(uint32_t(i + 1), *kind);
-    // 2.
     if (vertices.empty() || kinds.empty()) return;
-    // 3.
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     float min_y = kInfinity, max_y = -kInfinity;
     for (const Vertex& v : vertices)
@@ -296,7 +281,6 @@ void wind(std::vector<Vertex>& vertices, std::span<const models::Material> mater
         }
     float span = std::max(max_y - min_y, 100.0f);
     if (std::isnan(max_y - min_y)) span = 100.0f;
-    // 4.
     for (Vertex& v : vertices) {
         const auto kind = kinds.find(v.material);
         if (kind == kinds.end()) continue;

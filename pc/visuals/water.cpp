@@ -90,9 +90,7 @@ constexpr float kNormalStrength = 0.699999988f;
 
 void prepare(std::vector<Vertex>& vertices, std::span<const models::Material> materials, const Rules& rules,
              const settings::water::Water& settings, uint64_t& budget) {
-    // 1.
     classify(vertices, materials, rules);
-    // 2.
     if (settings.detail == 0) return;
     // 3. Waterfalls keyed by (semi-transparency mode, translucent).
     std::map<std::pair<uint32_t, bool>, std::vector<Vertex>> groups;
@@ -106,9 +104,7 @@ void prepare(std::vector<Vertex>& vertices, std::span<const models::Material> ma
             target = &groups[{(first.page >> 5) & 3u, (first.flags & render_mesh::TRANSLUCENT) != 0}];
         target->insert(target->end(), vertices.begin() + ptrdiff_t(t), vertices.begin() + ptrdiff_t(t + 3));
     }
-    // 4.
     const uint64_t segments = settings.detail == 1 ? 4 : 8;
-    // 5.
     for (auto& [key, group] : groups) {
         const uint64_t cost = uint64_t(group.size()) * segments * segments;
         if (budget >= cost) {
@@ -119,7 +115,6 @@ void prepare(std::vector<Vertex>& vertices, std::span<const models::Material> ma
         }
         out.insert(out.end(), group.begin(), group.end());
     }
-    // 6.
     vertices = std::move(out);
 }
 
@@ -177,25 +172,21 @@ constexpr float kAbove = 10.0f;
 }  // namespace
 
 Spray Spray::create(std::span<const Vertex> vertices) {
-    // 1.
     std::set<std::array<Point, 3>> seen;
     Components components;
     std::map<std::pair<Point, Point>, SeenEdge> edges;
     for (size_t t = 0; t + 3 <= vertices.size(); t += 3) {
         const Vertex* corners = &vertices[t];
         if (!(corners[0].flags & render_mesh::WATERFALL)) continue;
-        // 1.1
         const std::array<Point, 3> points{rounded(corners[0].position), rounded(corners[1].position),
                                          rounded(corners[2].position)};
         auto sorted = points;
         std::sort(sorted.begin(), sorted.end());
         if (!seen.insert(sorted).second) continue;
-        // 1.2
         const std::array<uint32_t, 3> number{components.number(points[0]), components.number(points[1]),
                                              components.number(points[2])};
         components.join(number[0], number[1]);
         components.join(number[0], number[2]);
-        // 1.3
         const float cy = (corners[0].position[1] + corners[1].position[1] + corners[2].position[1]) / 3.0f;
         for (size_t k = 0; k < 3; ++k) {
             const size_t next = (k + 1) % 3;
@@ -210,7 +201,6 @@ Spray Spray::create(std::span<const Vertex> vertices) {
             ++at->second.uses;
         }
     }
-    // 2. and 3.
     Spray out;
     for (const auto& [key, seen_edge] : edges) {
         if (out.edges.size() == kMaxEdges) break;
@@ -243,16 +233,13 @@ constexpr uint8_t kSprayBlend = 5;
 
 render_effects::Geometry Spray::geometry(float time, const glm::mat4& camera,
                                          const settings::water::Water& settings) const {
-    // 1.
     render_effects::Geometry out;
     if (!settings.enabled || settings.spray == 0) return out;
-    // 2.
     const glm::mat4 inverse = glm::inverse(camera);
     const Vec eye = point_of(inverse * glm::vec4(0, 0, 0, 1));
     const Vec forward = vec3::normalised_or_zero(vec3::sub(point_of(inverse * glm::vec4(0, 0, 1, 1)), eye));
     const Vec right = vec3::normalised_or_zero(vec3::cross({0, 1, 0}, forward));
     const Vec up = vec3::normalised_or_zero(vec3::cross(right, forward));
-    // 3.
     std::vector<std::pair<float, size_t>> near;
     for (size_t i = 0; i < edges.size(); ++i) {
         const Vec middle = vec3::scale(vec3::add(edges[i].a, edges[i].b), 0.5f);
@@ -261,10 +248,8 @@ render_effects::Geometry Spray::geometry(float time, const glm::mat4& camera,
     }
     std::sort(near.begin(), near.end());
     if (near.size() > kDrawnEdges) near.resize(kDrawnEdges);
-    // 4.
     const uint32_t cap = settings.detail == 0 ? 8 : settings.detail == 1 ? 12 : 20;
     const float t0 = time * float(settings.flow) / 200.0f;
-    // 5.
     for (const auto& [d2, i] : near) {
         const Edge& edge = edges[i];
         const float length = std::sqrt(vec3::distance2(edge.a, edge.b));
@@ -284,7 +269,6 @@ render_effects::Geometry Spray::geometry(float time, const glm::mat4& camera,
                                                 180.0f * std::sin(angle) * age});
             const float half = 120.0f * age + 12.0f;
             const float opacity = (1.0f - life) * life * float(settings.spray) / period;
-            // 5.6
             const Vec r = vec3::scale(right, half), u = vec3::scale(up, half);
             const Vec low_left = vec3::sub(vec3::sub(centre, r), u);
             const Vec low_right = vec3::sub(vec3::add(centre, r), u);
@@ -307,7 +291,6 @@ render_effects::Geometry Spray::geometry(float time, const glm::mat4& camera,
             }
         }
     }
-    // 6.
     out.batches.push_back({{0, uint32_t(out.vertices.size())}, kSprayBlend});
     return out;
 }

@@ -254,7 +254,6 @@ Status export_tree(const std::filesystem::path& disc_path, const std::filesystem
     const std::string program = variable ? variable : "ffmpeg";
     MORVEK_TRY(audio(plain, main, destination, program, manifest));
     MORVEK_TRY(movies(plain, destination, program, manifest));
-    // 15, 16.
     MORVEK_TRY(write_text(destination / "manifest.json", manifest.write()));
     std::cout << "Prepared browser assets in " << destination.string() << '\n';
     return {};

@@ -41,7 +41,6 @@ bool Application::gameplay_modified() const {
 }
 
 void Application::campaign_action(Command code) {
-    // 1.
     if (studio.active) return;
     if (studio_session) {
         // A playtest's Esc returns to editing, its F5 starts it again.
@@ -49,15 +48,11 @@ void Application::campaign_action(Command code) {
         if (code == Command::Retry) studio_action(level_editor::Command{level_editor::Command::Playtest{}});
         return;
     }
-    // 2.
     if (morvek2_menu.connecting) return;
-    // 3.
     if (code == Command::Start) code = campaign::on<screen::Results>(campaign) ? Command::Retry : Command::Confirm;
     if (code == Command::Retry) clear_rewind();
-    // 4.
     const bool held = campaign::on<screen::DeathHold>(campaign);
     if (held && code != Command::Confirm && code != Command::Back && code != Command::Retry) return;
-    // 5.
     if (campaign.game.trial) {
         if (code == Command::Back) trial_action(trial::Action::Return);
         if (code == Command::Retry) trial_action(trial::Action::Play);
@@ -90,17 +85,14 @@ void Application::campaign_action(Command code) {
     }
     const bool narrated = code == Command::Confirm && campaign::on<screen::Results>(campaign) && !campaign.use_launcher;
     const size_t shown = campaign.screen.index();
-    // 7.
     const Result<bool> acted = campaign.action(code, assets);
     if (!acted.ok()) {
         pause_error(acted.error());
         return;
     }
-    // 8.
     if (frontend && (campaign::on<screen::Complete>(campaign) ||
                      (campaign::on<screen::Launcher>(campaign) && !campaign.use_launcher)))
         open_title();
-    // 9.
     if (acted.value()) {
         if (const Result<bool> reloaded = reload_game_with_preview(nullptr, false); !reloaded.ok()) {
             pause_error(reloaded.error());
@@ -118,15 +110,12 @@ void Application::campaign_action(Command code) {
             startup::print_line(stderr, kRecordingRefused);
         }
     }
-    // 10.
     if (!campaign::on<screen::Playing>(campaign)) finish_recording();
-    // 11.
     if (audio) {
         audio->screen(campaign::screen_number(campaign));
         const uint16_t sound = direction(code) ? kMoveSound : kConfirmSound;
         audio->output.send(audio::output::Play{nullptr, sound, kMenuSoundVolume, kMenuSoundPan});
     }
-    // 12.
     if (frontend && campaign::on<screen::Inventory>(campaign)) {
         if (const Status prepared = frontend->prepare(campaign, assets, narrated); !prepared.ok()) {
             pause_error(prepared.error());

@@ -58,11 +58,8 @@ std::optional<std::filesystem::path> settings_folder(const std::filesystem::path
 }  // namespace
 
 Result<std::vector<uint8_t>> Application::diagnostic_report() const {
-    // 1.
     if (native) return native_diagnostic_report();
-    // 2.
     json out = report::report(settings, debug, controls);
-    // 3.
     const auto& game = campaign.game;
     const auto* dying = std::get_if<campaign::screen::DeathHold>(&campaign.screen);
     const auto* clip = showcase ? showcase->clip() : nullptr;
@@ -110,9 +107,7 @@ Result<std::vector<uint8_t>> Application::diagnostic_report() const {
         {"performance", performance.diagnostic_snapshot()},
         {"renderer", view ? view->diagnostic_snapshot() : json(nullptr)},
     };
-    // 4.
     for (auto& [key, value] : shell.items()) out[key] = std::move(value);
-    // 5.
     json& tools = out["debug"];
     if (!tools.is_object()) tools = json::object();
     tools["rewind_ticks"] = rewind.ticks(game.tick);
@@ -122,16 +117,13 @@ Result<std::vector<uint8_t>> Application::diagnostic_report() const {
                                 : json::array({rewind.entries.front().tick, rewind.entries.back().tick});
     tools["rewind_playing"] = rewind_playback.playing;
     tools["rewind_preview"] = rewind_playback.preview;
-    // 6.
     return report::finish(std::move(out), settings, settings_folder(settings_path));
 }
 
 Result<std::vector<uint8_t>> Application::native_diagnostic_report() const {
     const auto& session = *native;
-    // 1.
     json out = morvek_pc::morvek2::native::diagnostics::report(session.playback, session.transport.recent,
                                                                 session.menu, settings, controls);
-    // 2.
     json& runtime = out["runtime"];
     if (!runtime.is_object()) runtime = json::object();
     runtime["paused"] = paused;
@@ -140,7 +132,6 @@ Result<std::vector<uint8_t>> Application::native_diagnostic_report() const {
     runtime["error"] = or_null(session.error);
     runtime["audio_active"] = audio.has_value();
     runtime["performance"] = performance.diagnostic_snapshot();
-    // 3.
     if (view) {
         json renderer = view->diagnostic_snapshot();
         renderer["lights"] = or_null(session.light_count(settings.graphics.lighting));
@@ -148,7 +139,6 @@ Result<std::vector<uint8_t>> Application::native_diagnostic_report() const {
         out["renderer"] = std::move(renderer);
         out["effective_graphics"] = report::widened(sorted(morvek_assets::codec::to_json(view->graphics())));
     }
-    // 4.
     return report::finish(std::move(out), settings, settings_folder(settings_path));
 }
 
@@ -159,31 +149,24 @@ std::string Application::report_file_name() const {
 }
 
 std::optional<std::string> Application::save_diagnostics() {
-    // 1.
     Result<std::vector<uint8_t>> bytes = diagnostic_report();
     if (!bytes.ok()) return bytes.error();
-    // 2, 3.
     environment::Save::start(report_save, report_file_name(), std::move(bytes).value(), startup::native_dialogs());
-    // 4.
     sync_pause();
     return std::nullopt;
 }
 
 void Application::poll_diagnostics() {
-    // 1.
     const std::optional<environment::Outcome> outcome = environment::Save::poll(report_save);
     if (!outcome) return;
-    // 2.
     std::optional<std::string> text;
     if (const auto* saved = std::get_if<environment::Saved>(&*outcome)) text = saved->message();
     if (const auto* failed = std::get_if<environment::Failed>(&*outcome))
         text = "Could not save diagnostic report: " + failed->error;
-    // 3.
     if (text) {
         menu.notice = *text;
         if (native) native->menu.notice(*text);
     }
-    // 4.
     sync_pause();
 }
 

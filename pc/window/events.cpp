@@ -553,7 +553,6 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     measured.overlay = performance::milliseconds(clock() - gui_started);
     // 17. A requested screenshot.
     if (screenshot_requested) save_screenshot();
-    // 18.
     if (!view) return;
     (void)show_performance;
     // 19. An offscreen benchmark draws into its run's target and waits for
@@ -626,7 +625,6 @@ void Application::export_frame(platform::ActiveEventLoop& loop) {
         showcase->clock = demo::kTick;
         run_demo_frames();
     }
-    // 3.
     if (pause_diagnostic) {
         end_loop(loop, *pause_diagnostic);
         return;
@@ -645,7 +643,6 @@ void Application::export_frame(platform::ActiveEventLoop& loop) {
     if (showcase->ticks == 0) update_overlay();
     const Instant render_started = clock();
     measured.overlay = performance::milliseconds(render_started - gui_started);
-    // 5.
     if (const Status rendered = view->render(video_export->view, campaign.game, campaign.screen, debug);
         !rendered.ok()) {
         end_loop(loop, rendered.error());
@@ -660,10 +657,8 @@ void Application::export_frame(platform::ActiveEventLoop& loop) {
     }
     ++fps_frames;
     measured.present_wait = performance::milliseconds(clock() - write_started);
-    // 7.
     const renderer::timing::Timer* timer = view->renderer.timer ? &*view->renderer.timer : nullptr;
     performance.record(measured, performance::gpu_sample(timer));
-    // 8.
     if (video_export->frames < video_export->total) return;
     video::Export finishing = std::move(*video_export);
     video_export.reset();

@@ -109,14 +109,12 @@ void Application::frontend_events() {
                     audio->fast_forward(false);
                     frontend_sound(*audio, e);
                 } else if constexpr (std::is_same_v<E, Event::CampaignSaves>) {
-                    // 2.
                     menu.open = true;
                     if (const Status opened = menu.campaign_saves.open(campaign_saves::Game::Main); !opened.ok())
                         menu.notice = opened.error();
                     controls.clear();
                     sync_pause();
                 } else if constexpr (std::is_same_v<E, Event::PrepareMission>) {
-                    // 3.
                     if (!frontend) return;
                     campaign.use_launcher = false;
                     campaign.inventory();
@@ -127,12 +125,10 @@ void Application::frontend_events() {
                     sync_pause();
                     update_view();
                 } else if constexpr (std::is_same_v<E, Event::Proceed>) {
-                    // 4.
                     action(campaign::Command::Confirm);
                 } else if constexpr (std::is_same_v<E, Event::Withdraw>) {
                     action(campaign::Command::Back);
                 } else if constexpr (std::is_same_v<E, Event::QuickLauncher>) {
-                    // 5.
                     if (recording) {
                         flush_recording();
                         recording.reset();
@@ -146,13 +142,10 @@ void Application::frontend_events() {
                     sync_pause();
                     update_view();
                 } else if constexpr (std::is_same_v<E, Event::SecondGame>) {
-                    // 6.
                     open_second_game(*this);
                 } else if constexpr (std::is_same_v<E, Event::OpenEditor>) {
-                    // 7.
                     open_trial();
                 } else if constexpr (std::is_same_v<E, Event::Save>) {
-                    // 8.
                     if (!frontend) return;
                     campaign.checkpoint(campaign.options);
                     if (!campaign.pending) return;
@@ -167,7 +160,6 @@ void Application::frontend_events() {
                     campaign.saved = std::move(record);
                     frontend->notice = "Campaign saved";
                 } else if constexpr (std::is_same_v<E, Event::Load>) {
-                    // 9.
                     if (!frontend) return;
                     auto loaded = storage.load();
                     if (!loaded.ok()) {
@@ -190,7 +182,6 @@ void Application::frontend_events() {
                     else
                         frontend->notice = "Campaign loaded";
                 } else if constexpr (std::is_same_v<E, Event::PreferencesChanged>) {
-                    // 10.
                     if (!frontend) return;
                     settings.frontend = frontend->preferences;
                     if (!settings.frontend.rumble) controls.stop_rumble();
@@ -199,13 +190,11 @@ void Application::frontend_events() {
                     campaign.checkpoint(campaign.options);
                     save();
                 } else if constexpr (std::is_same_v<E, Event::EndingFinished>) {
-                    // 11.
                     const campaign::Screen was = std::exchange(campaign.screen, campaign::screen::Frontend{});
                     if (const auto* ending = std::get_if<campaign::screen::Ending>(&was))
                         campaign.screen = campaign::screen::Results{ending->report};
                     update_view();
                 } else if constexpr (std::is_same_v<E, Event::Quit>) {
-                    // 12.
                     exit_requested = true;
                 }
             },
@@ -216,7 +205,6 @@ void Application::frontend_events() {
 // --- Menu commands ---------------------------------------------------------------------
 
 void Application::frontend_action(campaign::Command code) {
-    // 1.
     if (showcase || morvek2_menu.connecting) return;
     // 2. Left and right on the title lead to the second game.
     if (frontend && frontend->page.tag == frontend::Page::Tag::Title &&
@@ -240,9 +228,7 @@ void Application::frontend_action(campaign::Command code) {
 // --- The title and the ending ----------------------------------------------------------
 
 void Application::open_title() {
-    // 1.
     clear_rewind();
-    // 2.
     if (!frontend) {
         auto made = frontend::Frontend::create(assets, disc_path, campaign, settings.frontend);
         if (!made.ok()) {
@@ -251,18 +237,15 @@ void Application::open_title() {
         }
         frontend = std::move(made).value();
     }
-    // 3.
     campaign.ending_available = true;
     campaign.use_launcher = false;
     campaign.screen = campaign::screen::Frontend{};
-    // 4.
     Status entered = frontend->language(assets, campaign_language(campaign));
     if (entered.ok()) entered = frontend->enter_title(assets);
     if (!entered.ok()) {
         pause_error(entered.error());
         return;
     }
-    // 5.
     paused = false;
     halted = false;
     pause_diagnostic.reset();

@@ -48,19 +48,14 @@ startup::FileFilter second_disc_filter() {
 }  // namespace
 
 Status Application::start_benchmark(benchmark::Options options) {
-    // 1.
     if (studio_session) return fail("Return from Level Studio before starting a benchmark");
-    // 2.
     clear_rewind();
-    // 3.
     if (campaign.randomized) return fail("End the randomizer run before starting a benchmark");
-    // 4.
     if (showcase || benchmarks.running()) return fail("Finish the current demo first");
     // 5 to 7. Built before anything is exchanged.
     demo::Player player = MORVEK_TRY(demo::Player::benchmark(options.seconds));
     campaign::Campaign fresh = MORVEK_TRY(campaign::Campaign::create(campaign.options, assets, std::nullopt));
     debug::Debug tools = MORVEK_TRY(debug::Debug::create(fresh.game));
-    // 8.
     if (!view) return fail("Window is not ready");
     // 9. The faulted flag stays as it is.
     auto saved = std::make_shared<benchmark::Saved>();
@@ -71,19 +66,15 @@ Status Application::start_benchmark(benchmark::Options options) {
     saved->recording = std::exchange(recording, std::nullopt);
     saved->paused = paused;
     saved->menu_open = menu.open;
-    // 10.
     if (options.size) {
         if (view->window()) view->window()->request_inner_size((*options.size)[0], (*options.size)[1]);
         MORVEK_TRY(view->resize((*options.size)[0], (*options.size)[1]));
     }
-    // 11.
     benchmarks.run = benchmark::Run::make(std::move(saved), options, settings, view->renderer, view->adapter,
                                           view->size, view->artwork_status());
     showcase = std::move(player);
-    // 12.
     benchmarks.open = false;
     release_pointer();
-    // 13.
     const demo::catalog::Clip* first = showcase->clip();
     benchmarks.run->start_scene(first ? first->title : std::string(), benchmarks.run->artwork);
     if (const Status started = start_demo_clip(); !started.ok()) return finish_benchmark(started.error());
@@ -91,12 +82,10 @@ Status Application::start_benchmark(benchmark::Options options) {
 }
 
 Status Application::benchmark_frame() {
-    // 1.
     if (!benchmarks.run || !showcase) return {};
     for (;;) {
         benchmark::Run& run = *benchmarks.run;
         demo::Player& player = *showcase;
-        // 2.
         const demo::catalog::Clip* current = player.clip();
         if (!current) return finish_benchmark("Demo has no clip to play");
         const demo::catalog::Clip clip = *current;
@@ -112,7 +101,6 @@ Status Application::benchmark_frame() {
             benchmarks.run->title = clip.title;
             return {};
         }
-        // 4.
         if (run.cpu_frames.empty()) return finish_benchmark("No frames were measured; keep the game visible");
         run.finish_scene(clip.id);
         if (player.position + 1 < player.order.size()) {
@@ -137,7 +125,6 @@ Status Application::finish_benchmark(std::optional<std::string> reason) {
     if (!finished) return {};
     if (view) view->renderer.timing = finished->timing;
     const bool closes = finished->options.close_when_done;
-    // 8.
     if (closes && finished->cancelled) exit_error = *finished->cancelled;
     // 9. A recording held now is the run's own: flushed and closed first.
     showcase.reset();
@@ -166,9 +153,7 @@ Status Application::finish_benchmark(std::optional<std::string> reason) {
             if (auto written = store.write(settings); !written.ok()) pending = written.error();
         }
     }
-    // 11.
     exit_requested = closes;
-    // 12.
     if (view) {
         MORVEK_TRY(view->reload(campaign.game, settings));
         MORVEK_TRY(view->settings(settings, campaign.game));
@@ -178,11 +163,9 @@ Status Application::finish_benchmark(std::optional<std::string> reason) {
         audio->screen(campaign::screen_number(campaign));
         audio->master_volume(audio->fast_forwarding ? 0 : settings.volume);
     }
-    // 13.
     controls.clear();
     sync_pause();
     update_view();
-    // 14.
     if (pending) return fail(*pending);
     if (finished->error) return fail(*finished->error);
     return {};
@@ -196,9 +179,7 @@ void Application::benchmark_failed(std::string text) {
 }
 
 void Application::open_trial() {
-    // 1.
     if (showcase || benchmarks.running() || campaign.randomized) return;
-    // 2, 3.
     if (const Status entered = trial.enter(assets); !entered.ok()) {
         if (frontend)
             frontend->notice = entered.error();
@@ -206,7 +187,6 @@ void Application::open_trial() {
             pause_error(entered.error());
         return;
     }
-    // 4.
     menu.open = false;
     randomizer.open = false;
     finish_recording();
@@ -226,12 +206,9 @@ void Application::trial_action(trial::Action action) {
     switch (action) {
         case Action::Play:
         case Action::Preview: {
-            // 1.
             if (const Status saved = trial.persist(); !saved.ok()) return refuse(saved.error());
-            // 2.
             if (!trial.mission) return refuse("Choose a trial mission first");
             if (!trial.theme || !trial.tables) return refuse("Trial theme is not loaded");
-            // 3, 4.
             const uint16_t hero = trial.hero == 1 ? 1 : 0;
             morvek_core::random::Random random(1);
             auto loaded = morvek_assets::stage::MissionAssets::load_trial(assets, *trial.tables, *trial.theme,
@@ -245,7 +222,6 @@ void Application::trial_action(trial::Action action) {
             morvek_core::game::Game replaced = std::exchange(campaign.game, std::move(built).value());
             if (!parked_game)
                 parked_game.emplace(std::make_unique<morvek_core::game::Game>(std::move(replaced)), campaign.options);
-            // 6.
             campaign.options.character = int16_t(hero);
             campaign.screen = campaign::screen::Playing{};
             campaign.pending.reset();
@@ -256,7 +232,6 @@ void Application::trial_action(trial::Action action) {
             // 7. After a failure here the new game stays behind the editor.
             if (auto reloaded = reload_game_with_preview(nullptr, false); !reloaded.ok())
                 return refuse(reloaded.error());
-            // 8.
             if (audio)
                 if (const std::optional<uint8_t> track = campaign::tile_mission_track(campaign)) audio->music(*track);
             // 9. The preview shows the built map without running it: the
@@ -267,31 +242,24 @@ void Application::trial_action(trial::Action action) {
                 paused = true;
                 debug.pause_view = true;
             }
-            // 10.
             sync_pause();
             update_view();
             return;
         }
         case Action::Return:
-            // 1.
             trial.finished(campaign.game);
-            // 2.
             campaign.screen = campaign::screen::Frontend{};
             paused = false;
             menu.open = false;
-            // 3.
             if (audio) audio->screen(campaign::screen_number(campaign));
             // 4. The mission's game stays loaded behind the editor.
             sync_pause();
             update_view();
             return;
         case Action::Title: {
-            // 1.
             if (const Status saved = trial.persist(); !saved.ok()) return refuse(saved.error());
-            // 2.
             trial.open = false;
             trial.preview = false;
-            // 3.
             if (parked_game) {
                 auto [game, options] = std::move(*parked_game);
                 parked_game.reset();
@@ -301,7 +269,6 @@ void Application::trial_action(trial::Action action) {
                 if (auto reloaded = reload_game_with_preview(nullptr, false); !reloaded.ok())
                     return refuse(reloaded.error());
             }
-            // 4.
             open_title();
             sync_pause();
             update_view();
@@ -336,16 +303,13 @@ Status Application::apply_morvek2(const morvek_pc::morvek2::menu::Action& reques
     return std::visit(
         [&]<typename T>(const T& change) -> Status {
             if constexpr (std::is_same_v<T, Action::OpenConnection>) {
-                // 1.
                 const bool mission = campaign::on<campaign::screen::Playing>(campaign) ||
                                      campaign::on<campaign::screen::DeathHold>(campaign);
                 if (mission || showcase) return {};
-                // 2.
                 launcher.connecting = true;
                 launcher.importing_title = false;
                 randomizer.open = false;
                 menu.open = false;
-                // 3.
                 if (!launcher.path_text.empty()) return {};
                 const std::optional<std::filesystem::path> remembered = morvek_pc::morvek2::discs::disc_path();
                 if (!remembered) return {};
@@ -366,12 +330,9 @@ Status Application::apply_morvek2(const morvek_pc::morvek2::menu::Action& reques
             } else if constexpr (std::is_same_v<T, Action::Connect>) {
                 return connect();
             } else if constexpr (std::is_same_v<T, Action::StartEdition>) {
-                // 1.
                 if (!connected) return fail("Load the selected disc first");
-                // 2.
                 if (launcher.game == Edition::Japan && !launcher.scenery_sandbox)
                     return start_native_morvek2(NativeEntry::Campaign);
-                // 3, 4.
                 const std::optional<int16_t> guards =
                     launcher.patrol_layout ? launcher.guards : std::optional<int16_t>{};
                 const std::filesystem::path disc = std::filesystem::u8path(launcher.path_text);
@@ -380,14 +341,12 @@ Status Application::apply_morvek2(const morvek_pc::morvek2::menu::Action& reques
                     launcher.patrol_layout, guards));
                 sandbox.music.theme = launcher.music;
                 sandbox.guard_models = launcher.guard_models;
-                // 5, 6.
                 const session::Options kept = campaign.options;
                 campaign.options.character = launcher.sandbox_character;
                 if (const Status started = campaign.start_sandbox(std::move(sandbox), assets); !started.ok()) {
                     campaign.options = kept;
                     return started;
                 }
-                // 7.
                 finish_recording();
                 launcher.connecting = false;
                 MORVEK_TRY(reload_game_with_preview(nullptr, false));
@@ -412,7 +371,6 @@ Status Application::apply_morvek2(const morvek_pc::morvek2::menu::Action& reques
                 campaign.options = change.options;
                 return {};
             } else if constexpr (std::is_same_v<T, Action::StartMission>) {
-                // 1.
                 if (!frontend) {
                     auto made = frontend::Frontend::create(assets, disc_path, campaign, settings.frontend);
                     if (!made.ok()) return fail(made.error());
@@ -445,13 +403,11 @@ Status Application::apply_morvek2(const morvek_pc::morvek2::menu::Action& reques
                 return {};
             } else {
                 static_assert(std::is_same_v<T, Action::TitleImport>);
-                // 1.
                 launcher.connecting = true;
                 launcher.importing_title = true;
                 launcher.notice.clear();
                 controls.clear();
                 launcher.refresh_discs();
-                // 2, 3.
                 const std::optional<std::string> japanese = launcher.japanese_disc();
                 launcher.path_text = japanese.value_or(std::string());
                 if (!japanese) return {};
@@ -472,7 +428,6 @@ void Application::morvek2_action(const morvek_pc::morvek2::menu::Action& action)
 // The settings window's status line shows the returned text.
 std::optional<std::string> Application::import_unarmed() {
     namespace imports = morvek_pc::sheathing::imports;
-    // 1.
     const std::array<startup::FileFilter, 2> filters = {second_disc_filter(),
                                                         startup::FileFilter{"Exported moves", {imports::kExtension}}};
     auto chosen = startup::native_dialogs().open_file("Import Brennomar moves from your Morvek 2 disc", filters);
@@ -489,13 +444,11 @@ std::optional<std::string> Application::import_unarmed() {
         return storage::atomic_write(file, bytes);
     }();
     if (!stored.ok()) return stored.error();
-    // 5.
     morvek_core::game::sheathing::Settings group = settings.sheathing;
     group.enabled = true;
     group.unarmed = true;
     group.unarmed_style = morvek_core::game::sheathing::UnarmedStyle::Brennomar;
     if (auto refused = set_sheathing(group)) return refused;
-    // 6.
     if (!studio_session)
         if (auto written = store.write(settings); !written.ok()) return written.error();
     // 7. The time the dialog was open is not simulated.
@@ -693,19 +646,15 @@ void Application::clear_rewind() {
 }
 
 std::optional<std::string> Application::export_rewind() {
-    // 1.
     if (auto refused = state_tools_available()) return refused;
     stop_rewind_playback();
-    // 2.
     if (rewind.entries.empty()) return std::string(native_rewind::kNoHistory);
-    // 3.
     const uint64_t oldest = rewind.entries.front().tick, newest = rewind.entries.back().tick;
     uint64_t first = oldest, last = newest;
     if (rewind_playback.range) {
         first = std::clamp(rewind_playback.range->first, oldest, newest);
         last = std::clamp(rewind_playback.range->second, oldest, newest);
     }
-    // 4.
     const startup::FileFilter filter{native_rewind::kFilterName, {native_rewind::kExtension}};
     const std::string suggested = morvek_assets::format("morvek-rewind-{}-m{}-{}-{}.mreplay", program_version(),
                                                         campaign.options.mission, first, last);
@@ -713,7 +662,6 @@ std::optional<std::string> Application::export_rewind() {
     reset_frame_clock();
     if (!chosen.ok()) return chosen.error();
     if (!chosen.value()) return std::nullopt;
-    // 5.
     std::string report;
     if (rewind_playback.imported) {
         report = *rewind_playback.imported;
@@ -722,11 +670,9 @@ std::optional<std::string> Application::export_rewind() {
         if (!fresh.ok()) return fresh.error();
         report.assign(fresh->begin(), fresh->end());
     }
-    // 6.
     const Result<morvek_assets::Bytes> bytes = rewind.export_for({first, last}, std::move(report), disc_identity(assets));
     if (!bytes.ok()) return bytes.error();
     if (const Status written = storage::atomic_write(*chosen.value(), *bytes); !written.ok()) return written.error();
-    // 7.
     return morvek_assets::format("Exported ticks {}\u2013{} \u00b7 {:.1} MiB \u00b7 contains game data; share privately",
                                  first, last, double(bytes->size()) / double(1 << 20));
 }
@@ -738,39 +684,31 @@ Status Application::load_recording(morvek_pc::rewind::History& history) {
 }
 
 std::optional<std::string> Application::import_rewind() {
-    // 1.
     if (auto refused = state_tools_available()) return refused;
     stop_rewind_playback();
     paused = true;
     sync_pause();
-    // 2.
     const startup::FileFilter filter{native_rewind::kFilterName, {native_rewind::kExtension}};
     auto chosen = startup::native_dialogs().open_file(kImportTitle, filter);
     reset_frame_clock();
     if (!chosen.ok()) return chosen.error();
     if (!chosen.value()) return std::nullopt;
-    // 3.
     const Result<std::vector<uint8_t>> file = morvek_pc::savestate::read(*chosen.value());
     if (!file.ok()) return file.error();
     if (auto refused = state_tools_available()) return refused;
-    // 4.
     auto imported = morvek_pc::rewind::History::import_for(*file, disc_identity(assets));
     if (!imported.ok()) return imported.error();
     auto& [history, report] = imported.value();
-    // 5.
     const Result<std::string> build = native_rewind::build_label(report);
     if (!build.ok()) return build.error();
-    // 6.
     const settings::Settings kept_settings = settings;
     const std::optional<bool> kept_view = rewind_playback.recorded_graphics;
     set_recorded_view(rewind_playback, true);
-    // 7.
     if (const Status loaded = load_recording(history); !loaded.ok()) {
         settings = kept_settings;
         set_recorded_view(rewind_playback, kept_view);
         return loaded.error();
     }
-    // 8.
     const size_t frames = history.entries.size();
     const uint64_t oldest = history.entries.front().tick;
     rewind = std::move(history);
@@ -779,7 +717,6 @@ std::optional<std::string> Application::import_rewind() {
     rewind_playback.accumulator = 0;
     rewind_playback.range.reset();
     rewind_playback.imported = std::move(report);
-    // 9.
     if (auto failed = seek_rewind(oldest)) return failed;
     return morvek_assets::format("Loaded {} recorded frames \u00b7 build {} \u00b7 inspect timeline or F3 to resume",
                                  frames, *build);
@@ -816,7 +753,6 @@ std::optional<std::string> Application::edit_behavior(settings::menu::Item::Kind
     // (value + step) modulo the count, taken non-negative.
     const auto cycle = [&](int64_t value, int64_t count) { return ((value + step) % count + count) % count; };
     if (item != Kind::GuardCombatOverride && item != Kind::GuardIdleOverride) {
-        // 1.
         profiles::Settings next = settings.behavior_profiles;
         switch (item) {
             case Kind::BehaviorProfiles: next.enabled = !reset && !next.enabled; break;
@@ -840,11 +776,9 @@ std::optional<std::string> Application::edit_behavior(settings::menu::Item::Kind
         (void)debug.update(game);
         return std::nullopt;
     }
-    // 1.
     const bool mission = campaign::on<campaign::screen::Playing>(campaign) ||
                          campaign::on<campaign::screen::DeathHold>(campaign);
     if (!mission || showcase || benchmarks.running()) return std::string("Start a mission before editing guard behavior");
-    // 2.
     (void)debug.update(game);
     const morvek_core::actor::Actor* actor = game.roster.get(debug.selected_actor);
     if (debug.combat_override == debug::Debug::kNotOverridable || !actor)
@@ -860,10 +794,8 @@ std::optional<std::string> Application::edit_behavior(settings::menu::Item::Kind
         const int64_t next = reset ? 0 : cycle(at, 5);
         overrides.idle = next == 0 ? std::nullopt : std::optional(profiles::Idle(next - 1));
     }
-    // 4.
     if (const Status applied = game.set_actor_behavior(debug.selected_actor, overrides); !applied.ok())
         return applied.error();
-    // 5.
     stop_edited_recording();
     debug.actors_edited = true;
     trial.records_allowed = false;

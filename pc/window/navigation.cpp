@@ -65,16 +65,11 @@ void Application::recenter_orbit() {
 }
 
 std::optional<debug::camera::Camera> Application::navigation_camera(float blend, float seconds) {
-    // 1.
     if (!orbit_available()) return std::nullopt;
     const Game& game = campaign.game;
-    // 2.
     observe_orbit();
-    // 3.
     if (!view) return std::nullopt;
-    // 4.
     const float used = settings.graphics.interpolation && !settings.retro ? blend : 1.0f;
-    // 5.
     const morvek_core::actor::Actor* followed = debug.followed_actor(game);
     const size_t subject = (followed ? *followed : game.player_actor()).id;
     const visuals::surfaces::Surfaces& surfaces = view->navigation_surfaces(game);
@@ -85,44 +80,34 @@ std::optional<debug::camera::Camera> Application::navigation_camera(float blend,
         const float b = std::clamp(used, 0.0f, 1.0f);
         for (size_t i = 0; i < 3; ++i) focus[i] = orbit.previous[i] * (1.0f - b) + orbit.focus[i] * b;
     }
-    // 6.
     return orbit.camera_at(focus, seconds, settings.navigation, surfaces);
 }
 
 void Application::advance_navigation(double seconds) {
-    // 1.
     const bool recenter = controls.pad.right_stick_click;
     controls.pad.right_stick_click = false;
-    // 2.
     if (!orbit_enabled()) {
         if (orbit.mouse_look) release_pointer();
         orbit = {};
         debug.orbit_camera.reset();
         return;
     }
-    // 3.
     observe_orbit();
-    // 4.
     const bool available = orbit_available();
     if (!available && orbit.mouse_look) release_pointer();
-    // 5.
     const bool suspended = is_suspended();
     if (focused && !menu.open && !suspended && available) {
         if (recenter) recenter_orbit();
         const auto stick = controls.sticks()[1];
         orbit.analog_look(stick[0], stick[1], float(seconds), settings.navigation);
     }
-    // 6.
     (void)navigation_camera(1.0f, suspended ? 0.0f : float(seconds));
 }
 
 void Application::pick_debug_target() {
-    // 1.
     if (debug.studio_presentation || !view) return;
     const Game& game = campaign.game;
-    // 2.
     const DevicePoint point = device_point(cursor, view->size);
-    // 3.
     glm::mat4 view_projection;
     if (debug.free_camera)
         view_projection = debug.free_camera->matrix(point.aspect);
@@ -130,10 +115,8 @@ void Application::pick_debug_target() {
         view_projection = debug.orbit_camera->matrix(point.aspect);
     else
         view_projection = renderer::game_camera(game.view, point.aspect);
-    // 4.
     const debug::camera::Ray ray = debug::camera::ray(view_projection, point.x, point.y);
     if (debug.teleport_armed || debug.click_teleport || debug.place_actor) {
-        // 5.
         const auto hit = debug::terrain::pick(debug.surfaces, ray.origin, ray.direction);
         if (!hit) {
             menu.notice = "No collision floor at that point";
@@ -158,7 +141,6 @@ void Application::pick_debug_target() {
             }
         }
     } else {
-        // 6.
         const bool hit = debug.pick_actor(game, ray.origin, ray.direction).has_value();
         if (debug.click_kill) {
             if (hit) {
@@ -169,19 +151,14 @@ void Application::pick_debug_target() {
             debug.notice = debug::Notice{menu.notice, clock()};
         }
     }
-    // 7.
     update_view();
 }
 
 std::optional<std::string> Application::teleport() {
-    // 1.
     if (!campaign::on<campaign::screen::Playing>(campaign)) return std::string("Start a mission before teleporting");
-    // 2.
     stop_edited_recording();
-    // 3.
     const auto& t = debug.target;
     if (auto failed = error_text(campaign.game.teleport_player({t[0], t[1], t[2]}, debug.snap_to_floor))) return failed;
-    // 4.
     debug.teleport_armed = false;
     menu.notice = "Player teleported; hazards still apply";
     controls.clear();
@@ -200,11 +177,9 @@ std::optional<std::string> Application::pick_teleport_destination() {
 
 std::optional<std::string> Application::edit_actor(settings::menu::Item::Kind kind) {
     Game& game = campaign.game;
-    // 1.
     if (!campaign::on<campaign::screen::Playing>(campaign) || showcase || benchmarks.running())
         return std::string("Start a mission before editing actors");
     const size_t selected = debug.selected_actor;
-    // 2.
     if (kind == Kind::CopySelectedPosition) {
         const morvek_core::actor::Actor* actor = game.roster.get(selected);
         if (!actor) return std::string("Actor no longer exists");
@@ -212,7 +187,6 @@ std::optional<std::string> Application::edit_actor(settings::menu::Item::Kind ki
         menu.spawn_facing = facing_of_heading(actor->rotation[1]);
         return std::nullopt;
     }
-    // 3.
     if (kind == Kind::PickPointOnFloor) {
         (void)debug.free_camera_on(game);
         debug.teleport_armed = false;
@@ -222,14 +196,12 @@ std::optional<std::string> Application::edit_actor(settings::menu::Item::Kind ki
         menu.open = false;
         return std::nullopt;
     }
-    // 4.
     stop_edited_recording();
     const int16_t heading = heading_of_facing(menu.spawn_facing);
     const auto& t = debug.target;
     const morvek_core::math::Vector3<int32_t> destination{t[0], t[1], t[2]};
     switch (kind) {
         case Kind::PlaceNewActor: {
-            // 5.
             if (!view) return std::string("Renderer is not ready");
             if (!view->library) return std::string("Wait for the model library to finish loading");
             auto imported = visuals::appearance::library::import::import_actor(game, *view->library, menu.spawn_key,
@@ -253,19 +225,16 @@ std::optional<std::string> Application::edit_actor(settings::menu::Item::Kind ki
             break;
         }
         case Kind::MoveSelectedHere:
-            // 6.
             if (auto failed = error_text(game.move_actor(selected, destination, heading, debug.snap_to_floor)))
                 return failed;
             menu.notice = "Moved actor #" + std::to_string(selected) + "; its previous patrol route was cleared.";
             break;
         case Kind::RemoveSelected:
-            // 7.
             if (auto failed = error_text(game.remove_actor(selected))) return failed;
             debug.selected_actor = game.player;
             menu.notice = "Removed actor #" + std::to_string(selected) + ". Retry restores the original layout.";
             break;
         case Kind::KillSelectedActor:
-            // 8.
             if (auto failed = error_text(game.kill_actor(selected))) return failed;
             menu.notice = "Killed actor #" + std::to_string(selected) + ". Mission objectives may advance.";
             break;

@@ -47,18 +47,15 @@ void Application::update_overlay() {
     if (native) return;
     const OverlayFlags before = prepare_overlay();
     track_notice();
-    // 1.5.
     if (!view) return;
     view->front_end_shown = before.frontend_shown;
     prepare_choices();
-    // 2. and 3.
     apply_overlay(before, gui_pass(before));
 }
 
 void Application::prepare_choices() {
     using settings::menu::Entry;
     using settings::menu::Page;
-    // 1.6.
     const bool model_page = menu.open && (menu.page == Page::TeleportActor || menu.page == Page::PlayerModel);
     const bool needed = model_page || !settings.player_model.empty() || !settings.weapon_model.empty() ||
                         !settings.voice_model.empty() || randomizer.open;
@@ -68,7 +65,6 @@ void Application::prepare_choices() {
             menu.notice = loaded.error();
         }
     }
-    // 1.7.
     menu.bodies.clear();
     for (const auto& [key, label] : view->choices) menu.bodies.push_back(Entry{key, label});
     if (view->library) {
@@ -86,7 +82,6 @@ void Application::prepare_choices() {
             for (auto& [key, label] : library.voice_choices()) menu.voices.push_back(Entry{key, label});
         }
     }
-    // 1.10.
     menu.artwork_status = view->artwork_status();
 }
 
@@ -166,7 +161,6 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
 }
 
 Application::OverlayFlags Application::prepare_overlay() {
-    // 1.2.
     OverlayFlags before;
     before.showcase = showcase.has_value();
     before.settings_open = menu.open;
@@ -174,7 +168,6 @@ Application::OverlayFlags Application::prepare_overlay() {
     before.randomizer_open = randomizer.open;
     before.trial_open = trial.open;
     before.frontend_shown = !trial.open && frontend && front_end_screen(campaign.screen);
-    // 1.3.
     const morvek_core::game::Game& game = campaign.game;
     const std::string equipment(game.moveset.equipment.begin(), game.moveset.equipment.end());
     const bool asks = settings.model_moveset || game.moveset.key.has_value() || equipment != settings.weapon_model ||
@@ -184,7 +177,6 @@ Application::OverlayFlags Application::prepare_overlay() {
         std::holds_alternative<campaign::screen::Playing>(campaign.screen))
         if (auto failed = sync_model_moveset()) menu.notice = std::move(*failed);
     before.picking = showcase && showcase->picker;
-    // 1.4.
     if (showcase) {
         if (showcase->randomized)
             randomizer.stage_showcase(showcase->randomized->run, showcase->randomizer_tab().has_value(),
@@ -218,7 +210,6 @@ void Application::apply_overlay(const OverlayFlags& before, const overlay::Outco
         randomizer_action(*outcome.randomizer_event);
         return;
     }
-    // 3.6.
     if (randomizer.open != before.randomizer_open) {
         sync_pause();
         update_view();
@@ -310,16 +301,13 @@ std::optional<std::string> Application::apply_edit(const Edit& edit) {
 }
 
 void Application::apply_edits(const OverlayFlags& before, const std::vector<Edit>& edits) {
-    // 4.1, 4.2.
     settings::Settings previous = settings;
     for (const Edit& edit : edits) {
         menu.notice.clear();
         if (auto text = apply_edit(edit)) menu.notice = std::move(*text);
         if (restores_state(edit)) previous = settings;
     }
-    // 4.3.
     apply_settings(previous);
-    // 4.4.
     if (before.settings_open && !menu.open) {
         if (view && view->overlay) view->overlay->primitives = {};
         controls.close_editor();

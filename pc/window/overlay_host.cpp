@@ -121,16 +121,13 @@ bool keys_reach_gui(bool text_field, const settings::menu::Menu& settings_window
 
 Result<Overlay> Overlay::create(SDL_Window* window, renderer::Renderer& renderer, gpu::TextureFormat format) {
     Overlay o;
-    // 1.
     o.context.reset(ImGui::CreateContext());
     Current current(o.context.get());
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // window positions live as long as the context
     io.LogFilename = nullptr;
     fonts::install(*o.context, 1.0f);
-    // 2.
     ImGui::StyleColorsDark();
-    // 3.
     ImGuiStyle& style = ImGui::GetStyle();
     style.Colors[ImGuiCol_Text] = ImGui::ColorConvertU32ToFloat4(kTextColor);
     style.Colors[ImGuiCol_WindowBg] = ImGui::ColorConvertU32ToFloat4(kWindowColor);
@@ -138,10 +135,8 @@ Result<Overlay> Overlay::create(SDL_Window* window, renderer::Renderer& renderer
     // 4. Keyboard navigation stays off: play keys never move a GUI focus.
     if (!ImGui_ImplSDL2_InitForOpenGL(window, nullptr)) return morvek_assets::fail("The GUI's SDL input could not start");
     o.input.window = window;
-    // 5.
     o.painter = renderer::overlay::Painter::create(renderer.device);
     if (!o.painter) return morvek_assets::fail("The GUI needs an OpenGL device to paint");
-    // 6.
     o.painter->resources().insert(frontend::gpu::TargetFormat{format});
     // 7. The atlas texture was made with the painter.
     return o;
@@ -249,10 +244,8 @@ Outcome Overlay::update(SDL_Window* window, renderer::Renderer& renderer, settin
     Current current(context.get());
     ImGuiContext& g = *context;
     ImGuiIO& io = g.IO;
-    // 1.
     const bool trial_open = extras.trial && extras.trial->editor && extras.trial->editor->open;
     hide_text = extras.frontend.has_value() || extras.launcher.has_value() || trial_open;
-    // 2. and 3.
     if (extras.export_time) {
         if (!export_fonts_) {
             fonts::install(g, kExportScale);
@@ -290,10 +283,8 @@ Outcome Overlay::update(SDL_Window* window, renderer::Renderer& renderer, settin
         layout(g, frame, extras, outcome);
     else
         layout::run(g, frame, extras, outcome);
-    // 6. and 7.
     end_frame(renderer);
     io.UserData = nullptr;
-    // 8.
     return outcome;
 }
 
@@ -349,7 +340,6 @@ void Overlay::finish_output(renderer::Renderer& renderer, const ImDrawData* shap
     // 1. NaN never equals itself.
     const bool unchanged = same_lists(data, primitives) && surface == size_in_pixels && pixels_per_point == ppp &&
                            !changes.fonts && changes.set.empty();
-    // 2.
     if (!unchanged) {
         shapes.clear();
         for (int l = 0; l < data.CmdListsCount; ++l) shapes.push_back(data.CmdLists[l]);
@@ -370,7 +360,6 @@ void Overlay::finish_output(renderer::Renderer& renderer, const ImDrawData* shap
         primitives.data.CmdLists = primitives.pointers.data();
         size_in_pixels = surface;
     }
-    // 3.
     pixels_per_point = ppp;
     // 4. Whether or not the frame changed.
     Current current(context.get());

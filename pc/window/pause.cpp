@@ -161,37 +161,31 @@ void Application::command(controls::MenuInput input) {
     using campaign::Command;
     const bool toggle = std::holds_alternative<controls::Pause>(input);
     const std::optional<Command> code = toggle ? std::nullopt : std::optional(std::get<Command>(input));
-    // 1.
     if (studio.active) return;
     // 2. A Back that closes a popup of the in-game GUI does nothing else.
     if (code == Command::Back && view && view->close_popup()) {
         update_view();
         return;
     }
-    // 3.
     if (morvek2_menu.connecting) {
         const bool sideways = (code == Command::Left || code == Command::Right) && morvek2_menu.importing_title;
         if (code == Command::Back || sideways)
             morvek2_action(morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Close{}});
         return;
     }
-    // 4.
     if (trial.open) {
         if (code)
             if (const std::optional<trial::Action> asked = trial.controller(*code, assets)) trial_action(*asked);
         return;
     }
-    // 5.
     if (randomizer.open) {
         if (code == Command::Back) toggle_randomizer();
         return;
     }
-    // 6.
     if (showcase) {
         if (toggle) set_paused(!paused);
         return;
     }
-    // 7.
     if (frontend && frontend_screen()) {
         if (toggle) return;
         if (campaign::on<campaign::screen::Results>(campaign)) {
@@ -202,7 +196,6 @@ void Application::command(controls::MenuInput input) {
         frontend_events();
         return;
     }
-    // 8.
     if (toggle) {
         if (simulating() && !halted) set_paused(!paused);
         return;

@@ -47,13 +47,10 @@ Status Application::apply_gameplay() {
 }
 
 Result<bool> Application::reload_game_with_preview(const morvek_core::game::Game* studio_terrain, bool keep_options) {
-    // 1.
     clear_rewind();
     release_pointer();
     if (frontend) frontend->leave();
-    // 2.
     if (!keep_options) MORVEK_TRY(apply_gameplay());
-    // 3.
     MORVEK_TRY(debug.reload(campaign.game));
     // 4. A sound bank that does not load leaves the mission silent, not unplayable.
     if (!studio_terrain && audio) {
@@ -73,7 +70,6 @@ Result<bool> Application::reload_game_with_preview(const morvek_core::game::Game
         }
         if (!refreshed) MORVEK_TRY(view->reload(campaign.game, settings));
     }
-    // 6.
     reset_frame_clock();
     paused = false;
     halted = false;
@@ -111,10 +107,8 @@ void Application::randomizer_action(const randomizer::menu::Event& event) {
         randomizer.open = true;
         sync_pause();
     };
-    // 1.
     if (randomizer_blocked(*this)) return refuse(std::string(kFinishModeFirst));
     if (!view) return refuse(std::string(kRendererNotReady));
-    // 2.
     if (const auto* start = std::get_if<randomizer::menu::Event::Start>(&event.change)) {
         if (!view->library)
             if (const Status loaded = view->load_model_library(assets, campaign.game, settings); !loaded.ok())
@@ -127,14 +121,11 @@ void Application::randomizer_action(const randomizer::menu::Event& event) {
         if (const Status ended = campaign.end_randomizer(assets); !ended.ok()) return refuse(ended.error());
         randomizer.open = false;
     }
-    // 3.
     flush_recording();
     finish_recording();
     menu.open = false;
-    // 4.
     if (const Result<bool> reloaded = reload_game_with_preview(nullptr, false); !reloaded.ok())
         return refuse(reloaded.error());
-    // 5.
     if (!campaign.randomized) open_title();
     // A body the player chose is set aside for the run's: say so.
     if (campaign.randomized && !settings.player_model.empty())

@@ -82,13 +82,10 @@ std::optional<std::string> Application::state_tools_available() const {
 }
 
 Result<savestate::LiveState> Application::snapshot() const {
-    // 1.
     if (auto refused = state_tools_available()) return fail(std::move(*refused));
-    // 2.
     const bool running = campaign::on<campaign::screen::Playing>(campaign) ||
                          campaign::on<campaign::screen::DeathHold>(campaign);
     if (!running || halted) return fail(std::string(kStartMission));
-    // 3.
     const auto* dying = std::get_if<campaign::screen::DeathHold>(&campaign.screen);
     std::optional<audio::State> sound;
     if (audio) sound = rewind_playback.held_audio ? rewind_playback.held_audio : audio->capture_state();
@@ -114,13 +111,11 @@ std::optional<std::string> Application::state_action(bool load) {
     // Refused before the file is touched, so that every slot action gives
     // the same answer while the tools are unavailable.
     if (auto refused = state_tools_available()) return refused;
-    // 1.
     const Result<std::filesystem::path> folder = campaign_saves::state_directory(campaign_saves::Game::Main);
     if (!folder.ok()) return folder.error();
     const uint64_t slot = uint64_t(debug.savestate_slot) + 1;
     const std::filesystem::path path = *folder / format("slot-{}.mstate", slot);
     if (!load) {
-        // 2.
         Result<savestate::LiveState> state = snapshot();
         if (!state.ok()) return state.error();
         const Result<std::vector<uint8_t>> bytes = container::encode(*state);
@@ -129,7 +124,6 @@ std::optional<std::string> Application::state_action(bool load) {
         reset_frame_clock();
         return format("Saved state {} \u00b7 M{} \u00b7 tick {}", slot, campaign.options.mission, campaign.game.tick);
     }
-    // 3.
     const Result<std::vector<uint8_t>> bytes = container::read(path);
     if (!bytes.ok()) return bytes.error();
     Result<savestate::State> state = container::decode<savestate::State>(*bytes);
@@ -140,11 +134,8 @@ std::optional<std::string> Application::state_action(bool load) {
 }
 
 Status Application::restore_snapshot(savestate::State state, bool rewinding) {
-    // 1.
     if (auto refused = state_tools_available()) return fail(std::move(*refused));
-    // 2.
     MORVEK_TRY(state.validate());
-    // 3.
     const bool sandbox_map = state.game.assets.sandbox_vram.has_value();
     if (sandbox_map && !(campaign.sandbox && same_sandbox(campaign.game, state.game)))
         return fail(std::string(kSameSandbox));
@@ -157,7 +148,6 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
         state.settings.validate();
         graphics_change = !(state.settings.graphics == settings.graphics) || state.settings.retro != settings.retro;
     }
-    // 5.
     const bool same_scene = rewinding && state.settings.model_directory == settings.model_directory &&
                             Game::same_scene(state.game, campaign.game);
     std::optional<audio::Bank> bank;
@@ -180,7 +170,6 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
     std::optional<visuals::appearance::library::Library> library;
     if (view && !view->library && names_library_body(state.settings.player_model))
         library = MORVEK_TRY(visuals::appearance::library::Library::load(assets));
-    // 7.
     const bool playtest = state.game.trial.has_value();
     if (!same_scene && playtest) {
         if (!state.game.assets.trial_setup) return morvek_assets::fail("Invalid tile-mission setup");
@@ -195,9 +184,7 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
     if (!rewinding) clear_rewind();
     release_pointer();
     if (frontend) frontend->leave();
-    // 9.
     if (same_scene) exchange_shared(state.game.assets, campaign.game.assets);
-    // 10.
     if (playtest) {
         if (!parked_game)
             parked_game.emplace(std::make_unique<Game>(std::move(campaign.game)), campaign.options);
@@ -206,7 +193,6 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
         trial.open = false;
     }
     campaign.game = std::move(state.game);
-    // 11.
     campaign.options = state.options;
     campaign.progress = std::move(state.progress);
     campaign.starting_seed = state.starting_seed;
@@ -220,13 +206,11 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
         campaign.screen = campaign::screen::Playing{};
     campaign.pending.reset();
     campaign.cursor = 0;
-    // 12.
     settings.restore_gameplay(state.settings, campaign.game);
     if (recorded_graphics) {
         settings.graphics = state.settings.graphics;
         settings.retro = state.settings.retro;
     }
-    // 13.
     if (tools) {
         const uint8_t slot = debug.savestate_slot;
         debug = std::move(*tools);
@@ -238,7 +222,6 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
     orbit = state.orbit;
     orbit.mouse_look = false;
     recent_inputs = {};
-    // 14.
     if (audio) {
         if (bank) audio->restore_state(campaign, std::move(*catalog), std::move(*bank), state.audio);
         if (rewinding) {
@@ -248,7 +231,6 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
             audio->restore_playback(campaign, state.audio);
         }
     }
-    // 15.
     if (view) {
         if (library) view->library = std::move(*library);
         view->forced_model = campaign.randomized
@@ -261,7 +243,6 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
         }
         if (state.view) view->restore_state(std::move(*state.view), campaign.game);
     }
-    // 16.
     controls.clear();
     step_accumulator = 0;
     if (!rewinding) last_frame = clock();
@@ -271,7 +252,6 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
     halted = false;
     pause_diagnostic.reset();
     exit_error.reset();
-    // 17.
     if (!rewinding) {
         rewind_playback.playing = false;
         rewind_playback.preview = false;

@@ -36,7 +36,6 @@ bool model_choices_differ(const settings::Settings& a, const settings::Settings&
 void Application::settings_action(std::optional<controls::MenuInput> input) {
     const Command* command = input ? std::get_if<Command>(&*input) : nullptr;
     if (command == nullptr) return;
-    // 1.
     const std::vector<settings::menu::Row> list = settings::menu::rows(menu.page, settings, debug, paused);
     if (menu.selected >= list.size()) {
         // A page without rows still closes on Back.
@@ -48,7 +47,6 @@ void Application::settings_action(std::optional<controls::MenuInput> input) {
         return;
     }
     const settings::menu::Item item = list[menu.selected].item;
-    // 2.
     if (*command == Command::Confirm && item.kind() == Kind::Teleport) {
         if (item.payload() < debug.target.size())
             menu.editing = settings::menu::Editing{item, std::to_string(debug.target[item.payload()])};
@@ -56,16 +54,13 @@ void Application::settings_action(std::optional<controls::MenuInput> input) {
         return;
     }
     if (menu.subwindow_open) {
-        // 3.
         if (*command == Command::Back) menu.subwindow_open = false;
     } else if (*command == Command::Up || *command == Command::Down) {
-        // 4.
         const size_t count = list.size();
         menu.selected = *command == Command::Up ? (menu.selected + count - 1) % count : (menu.selected + 1) % count;
         menu.moved = true;
     } else if (*command == Command::Left || *command == Command::Right || *command == Command::Confirm ||
                *command == Command::Start) {
-        // 5.
         if (settings::menu::action_row(item) && *command != Command::Confirm) return;
         const int32_t direction = *command == Command::Left ? -1 : 1;
         menu.notice.clear();
@@ -73,10 +68,8 @@ void Application::settings_action(std::optional<controls::MenuInput> input) {
         if (auto message = apply_item(item, direction)) menu.notice = std::move(*message);
         if (!restores_state(item.kind())) apply_settings(previous);
     } else if (*command == Command::Back) {
-        // 6.
         menu.open = false;
     }
-    // 7.
     release_pointer();
     sync_pause();
     update_view();
@@ -89,25 +82,21 @@ void Application::apply_dismemberment() {
 
 void Application::apply_settings(const settings::Settings& previous) {
     morvek_core::game::Game& game = campaign.game;
-    // 1, 2.
     if (!(settings.dismemberment == previous.dismemberment)) apply_dismemberment();
     if (!(settings.bleeding == previous.bleeding)) {
         auto group = settings.bleeding;
         set_bleeding(group);
     }
-    // 3.
     if (settings.rewind_seconds != previous.rewind_seconds) {
         clear_rewind();
         record_rewind(std::nullopt);
     }
-    // 4.
     if (settings.navigation.camera_relative != previous.navigation.camera_relative) {
         orbit = {};
         game.navigation = {};
         controls.clear();
         release_pointer();
     }
-    // 5.
     if (model_choices_differ(settings, previous)) {
         if (auto failed = sync_model_moveset()) {
             settings = previous;
@@ -115,7 +104,6 @@ void Application::apply_settings(const settings::Settings& previous) {
             return;
         }
     }
-    // 6.
     if (view) {
         if (const Status configured = view->settings(settings, campaign.game); !configured.ok()) {
             menu.notice = configured.error();
@@ -124,10 +112,8 @@ void Application::apply_settings(const settings::Settings& previous) {
             return;
         }
     }
-    // 7.
     if (!(settings.vibration == previous.vibration) || settings.frontend.rumble != previous.frontend.rumble)
         controls.stop_rumble();
-    // 8.
     if (frontend && frontend->preferences.rumble != settings.frontend.rumble) {
         frontend->preferences.rumble = settings.frontend.rumble;
         // The vibration choice open on screen follows; the page shows it anew.
@@ -135,7 +121,6 @@ void Application::apply_settings(const settings::Settings& previous) {
             frontend->value_cursor = settings.frontend.rumble ? 0 : 1;
         frontend->repaint = true;
     }
-    // 9.
     if (!settings.wait_after_death && std::holds_alternative<campaign::screen::DeathHold>(campaign.screen)) {
         if (auto confirmed = campaign.action(Command::Confirm, assets); !confirmed.ok()) {
             pause_error(confirmed.error());
@@ -144,7 +129,6 @@ void Application::apply_settings(const settings::Settings& previous) {
         save();
         if (audio) audio->screen(campaign::screen_number(campaign));
     }
-    // 10.
     if (!showcase && !studio_session && !(settings == previous)) {
         auto written = store.write(settings);
         if (!written.ok()) {
@@ -156,7 +140,6 @@ void Application::apply_settings(const settings::Settings& previous) {
             menu.notice = morvek_assets::format("Unreadable settings kept as {}", kept->filename().string());
         }
     }
-    // 11.
     if (audio) audio->master_volume(settings.volume);
 }
 

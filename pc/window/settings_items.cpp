@@ -58,16 +58,12 @@ bool toggles(Kind kind) {
 std::optional<std::string> Application::apply_item(const settings::menu::Item& item, int32_t direction) {
     Game& game = campaign.game;
     const Kind kind = item.kind();
-    // 1.
     if (studio_session && (kind == Kind::SaveState || kind == Kind::LoadState || kind == Kind::Rewind))
         return std::string("Save the Studio project to keep this mission; playtests restart from that project");
-    // 2.
     if (auto refused = second_game_refusal(item)) return refused;
-    // 3.
     if (kind == Kind::FollowSelectedActor && !on_playing(campaign) &&
         !std::holds_alternative<campaign::screen::DeathHold>(campaign.screen))
         return std::string("Start a mission before following an actor");
-    // 4.
     if (item.change_setting(settings, direction)) {
         if (kind == Kind::CircleAction) {
             if (game.intelligence.circle_action != settings.circle_action) {
@@ -78,14 +74,12 @@ std::optional<std::string> Application::apply_item(const settings::menu::Item& i
         }
         return std::nullopt;
     }
-    // 5.
     auto tool = debug.change_tool(debug::inspection::GameScene(game), item, direction);
     if (!tool.ok()) return tool.error();
     if (tool.value()) {
         if (kind == Kind::SaveCameraBookmark) menu.notice = "Camera bookmark saved";
         return std::nullopt;
     }
-    // 6.
     return shell_row(item, direction);
 }
 
@@ -475,19 +469,15 @@ std::optional<std::string> Application::gameplay_groups_to_defaults() {
 std::optional<std::string> Application::restore_defaults() {
     Game& game = campaign.game;
     auto& ai = game.intelligence;
-    // 1.
     if (auto failed = practice_tools_off()) return failed;
     // 2 to 6.
     if (auto failed = gameplay_groups_to_defaults()) return failed;
-    // 7.
     if (debug.sight_percent != 100) stop_edited_recording();
-    // 8.
     settings = settings::Settings{};
     game.roster.keep_all_active = settings.keep_enemies_active;
     game.roster.reinforcement_call = settings.reinforcement_call;
     game.roster.reinforcement_limit.reset();
     ai.sight_percent = 100;
-    // 9.
     auto fresh = debug::Debug::create(game);
     if (!fresh.ok()) return fresh.error();
     debug = std::move(fresh).value();
@@ -496,9 +486,7 @@ std::optional<std::string> Application::restore_defaults() {
 
 std::optional<std::string> Application::reset_simulation_tweaks() {
     Game& game = campaign.game;
-    // 1.
     if (auto failed = practice_tools_off()) return failed;
-    // 2.
     debug.click_teleport = false;
     debug.click_kill = false;
     debug.simulation_speed_percent = 100;
@@ -506,9 +494,7 @@ std::optional<std::string> Application::reset_simulation_tweaks() {
     settings.sight_percent = 100;
     debug.sight_percent = 100;
     game.intelligence.sight_percent = 100;
-    // 3, 4.
     if (auto failed = gameplay_groups_to_defaults()) return failed;
-    // 5.
     if (settings.reinforcement_limit != 0 && settings.keep_enemies_active) stop_edited_recording();
     settings.reinforcement_limit = 0;
     game.roster.reinforcement_limit.reset();

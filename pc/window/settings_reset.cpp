@@ -31,18 +31,15 @@ std::optional<std::string> second_game_refusal(const settings::menu::Item& item)
 }
 
 void Application::reset_selected_setting() {
-    // 1.
     std::optional<settings::menu::Item> item = menu.hovered;
     if (!item) {
         const auto list = settings::menu::rows(menu.page, settings, debug, paused);
         if (menu.selected < list.size()) item = list[menu.selected].item;
     }
-    // 2, 3.
     const settings::Settings previous = settings;
     std::optional<std::string> message;
     if (item) message = reset_item(*item);
     menu.notice = message ? std::move(*message) : std::string("Value reset to default");
-    // 4.
     menu.editing.reset();
     apply_settings(previous);
     release_pointer();
@@ -54,9 +51,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
     morvek_core::game::Game& game = campaign.game;
     auto& ai = game.intelligence;
     const Kind kind = item.kind();
-    // 1.
     if (auto refused = second_game_refusal(item)) return refused;
-    // 2.
     if (item.reset_setting(settings)) {
         if (kind == Kind::CircleAction && ai.circle_action != settings.circle_action) {
             stop_edited_recording();
@@ -65,11 +60,9 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
         if (kind == Kind::CircleAction) ai.circle_action = settings.circle_action;
         return std::nullopt;
     }
-    // 3.
     auto tool = debug.reset_tool(debug::inspection::GameScene(game), item);
     if (!tool.ok()) return tool.error();
     if (tool.value()) return std::nullopt;
-    // 4.
     const settings::Settings defaults;
     auto fresh = debug::Debug::create(game);
     if (!fresh.ok()) return fresh.error();

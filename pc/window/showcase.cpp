@@ -124,9 +124,7 @@ Status Application::start_studio_demo() {
         showcase = std::move(player);
         MORVEK_TRY(opened);
     }
-    // 2.
     MORVEK_TRY(studio.load_showcase(assets));
-    // 3.
     std::vector<project::Cue> cues;
     for (const project::Game game : {project::Game::Morvek, project::Game::Morvek2}) {
         MORVEK_TRY(apply_studio(Command{Command::LoadBank{uint8_t(game), 0}}));
@@ -135,59 +133,41 @@ Status Application::start_studio_demo() {
         if (!id) return fail("Showcase needs a short non-looping sound effect");
         cues.push_back({kCueDelay, project::actions::Sound{game, 0, *id, kCueVolume, kCueCentre}});
     }
-    // 4.
     project::Event event;
     event.name = "M1 then M2 sound cues";
     event.cues = std::move(cues);
     studio.project.events.push_back(std::move(event));
-    // 5.
     studio.prepare_showcase(feature);
-    // 6.
     MORVEK_TRY(apply_studio(Command{Command::Refresh{}}));
-    // 7.
     settings.pause_on_defocus = false;
-    // 8.
     if (video_export && video_export->sound) {
         video_export->sound->studio_music(nullptr);
         MORVEK_TRY(video_export->sound->reload(assets.disc, assets, campaign, false, 0));
     }
-    // 9.
     if (feature == demo::studio::Feature::Playtest) MORVEK_TRY(apply_studio(Command{Command::Playtest{}}));
-    // 10.
     paused = false;
     halted = false;
     pause_diagnostic.reset();
     controls.clear();
-    // 11.
     startup::print_line(stdout, format("Studio {}/{}: {} \u2014 {}", showcase->position + 1, showcase->order.size(),
                                        clip.id, clip.title));
-    // 12.
     last_frame = clock();
     update_view();
     return {};
 }
 
 Status Application::start_demo_clip() {
-    // 1.
     if (showcase && showcase->clip() && showcase->clip()->feature.name == Name::Studio) return start_studio_demo();
-    // 2.
     if (studio_session) MORVEK_TRY(apply_studio(level_editor::Command{level_editor::Command::Exit{}}));
-    // 3.
     if (!showcase) return {};
-    // 4.
     clear_rewind();
-    // 5.
     if (!showcase->clip()) return fail("Demo has no clip to play");
     const demo::catalog::Clip clip = *showcase->clip();
-    // 6.
     if (!view) return fail("Demo window is not ready");
-    // 7.
     if ((clip.randomizer || clip.feature.name == Name::Gunfire) && !view->library)
         MORVEK_TRY(view->load_model_library(assets, campaign.game, settings));
-    // 8.
     auto [game, options] = MORVEK_TRY(
         showcase->load_game(assets, campaign.options.language, view->library ? &*view->library : nullptr));
-    // 9.
     {
         const settings::Settings previous = settings;
         settings::Settings fresh;
@@ -207,26 +187,20 @@ Status Application::start_demo_clip() {
     campaign.game = std::move(game);
     morvek_core::game::Game& g = campaign.game;
     debug = MORVEK_TRY(debug::Debug::create(g));
-    // 11.
     if (clip.randomizer) {
         settings.keep_enemies_active = g.roster.keep_all_active;
         debug.sight_percent = g.intelligence.sight_percent;
     }
-    // 12.
     view->forced_model = showcase->randomized
                              ? std::optional<std::string>(showcase->randomized->plan.player_model.value_or(""))
                              : std::nullopt;
-    // 13.
     MORVEK_TRY(view->reload(g, settings));
-    // 14.
     MORVEK_TRY(showcase::stage(*this, clip));
-    // 15.
     if (!benchmarks.running())
         demo::presentation::animate(*showcase, settings, &debug);
     else
         settings = benchmarks.run->settings;
     debug.free_camera = demo::presentation::camera(*showcase, g, settings.graphics.interpolation);
-    // 16.
     gameplay_into_game(g, settings, debug);
     MORVEK_TRY(walking::configure(g, assets, settings.walking.enabled));
     MORVEK_TRY(sheathing::configure(g, assets, settings.sheathing));
@@ -235,12 +209,10 @@ Status Application::start_demo_clip() {
     campaign.options = std::move(options);
     campaign.screen = campaign::screen::Playing{};
     campaign.pending.reset();
-    // 18.
     if (clip.frontend) {
         if (!frontend) return fail("Demo frontend is not loaded");
         MORVEK_TRY(frontend->stage_showcase(*clip.frontend, assets, campaign));
     }
-    // 19.
     menu.open = false;
     paused = false;
     halted = false;
@@ -250,13 +222,10 @@ Status Application::start_demo_clip() {
     fps_seconds = 0;
     fps_frames = 0;
     performance.clear();
-    // 20.
     MORVEK_TRY(view->settings(settings, g));
     view->prewarm_weather(g, settings, debug, clip.weather_warmup);
     view->reset_interpolation(g);
-    // 21.
     if (benchmarks.running()) benchmarks.run->artwork = view->artwork_status();
-    // 22.
     if (audio) {
         MORVEK_TRY(audio->reload(assets, campaign));
         audio->master_volume(showcase->muted ? 0 : settings.volume);
@@ -264,28 +233,22 @@ Status Application::start_demo_clip() {
         if (clip.music) audio->music(*clip.music);
         audio->pause(false);
     }
-    // 23.
     if (video_export && video_export->sound)
         MORVEK_TRY(video_export->sound->reload(assets.disc, assets, campaign, clip.music.has_value(),
                                                clip.music.value_or(0)));
-    // 24.
     startup::print_line(stdout, format("Demo {}/{}: {} \u2014 {}", showcase->position + 1, showcase->order.size(),
                                        clip.id, clip.title));
-    // 25.
     last_frame = clock();
     update_view();
     return {};
 }
 
 void Application::advance_demo(double seconds) {
-    // 1.
     if (is_suspended() || halted || !showcase) return;
-    // 2.
     if (seconds <= 0.1)
         showcase->clock += (unsigned __int128)(std::max(0.0, seconds) * 60e9);
     else
         showcase->clock += kFrameCap;
-    // 3.
     run_demo_frames();
 }
 
@@ -463,7 +426,6 @@ bool studio_frame(Application& app, const demo::catalog::Clip& clip, uint16_t n)
         app.pause_error(status.error());
         return true;
     };
-    // 1.
     if (refused(app.studio.showcase_frame(feature, ticks, s * 60))) return false;
     // 2. A cue the viewer took out of the event is not played.
     if (feature == Feature::Sounds && (ticks == s * 15 || ticks == s * 30)) {
@@ -476,13 +438,11 @@ bool studio_frame(Application& app, const demo::catalog::Clip& clip, uint16_t n)
     }
     if (feature == Feature::Weather && (ticks == s * 15 || ticks == s * 39))
         if (refused(app.apply_studio(Command{Command::SeekWeather{kPreviewWeatherSeconds}}))) return false;
-    // 3.
     if (app.studio.testing) {
         for (uint16_t k = 0; k < n; ++k)
             if (!app.game_tick(0)) break;
         if (ticks == s * 360 / 7 && refused(app.apply_studio(Command{Command::Return{}}))) return false;
     }
-    // 4.
     if (app.studio.active) {
         if (app.studio_session) {
             studio::Session& session = **app.studio_session;
@@ -528,14 +488,12 @@ void Application::run_demo_frames() {
         const demo::catalog::Clip clip = *current;
         const uint16_t n = *stepped;
         const uint64_t length = uint64_t(clip.seconds) * 60;
-        // 1.
         if (clip.feature.name == Name::Cinematics && showcase->ticks < length &&
             showcase->ticks % (length / 3) == 0) {
             showcase->updates -= n;
             if (const Status started = start_demo_clip(); !started.ok()) pause_error(started.error());
             return;
         }
-        // 2.
         if (studio_clip) {
             if (!studio_frame(*this, clip, n)) return;
             if (showcase->ticks >= length) {
@@ -544,15 +502,12 @@ void Application::run_demo_frames() {
             }
             continue;
         }
-        // 3.1.
         const uint64_t u = showcase->updates - n;
         std::vector<uint16_t> pads;
         if (!clip.frontend)
             for (uint16_t k = 0; k < n; ++k) pads.push_back(showcase->buttons(u + k));
-        // 3.2.
         const settings::Settings before = settings;
         if (!benchmarks.running()) demo::presentation::animate(*showcase, settings, &debug);
-        // 3.3.
         if (clip.frontend && frontend) {
             if (const Status s = frontend->advance(1.0 / 60.0, false, campaign, assets); !s.ok()) {
                 pause_error(s.error());
@@ -560,15 +515,12 @@ void Application::run_demo_frames() {
             }
             frontend->events.clear();
         }
-        // 3.4.
         gameplay_into_game(game, settings, debug);
         showcase::combat_into_game(game, settings);
-        // 3.5.
         if (audio) {
             const bool fast = clip.feature.name == Name::Cinematics ? game.cinematic.active : showcase->speed != 100;
             audio->fast_forward(fast);
         }
-        // 3.6.
         size_t ran = 0;
         for (const uint16_t pad : pads) {
             update_script(*this, clip, u + ran);
@@ -582,29 +534,22 @@ void Application::run_demo_frames() {
             if (clip.feature.name == Name::Cinematics && was_cinematic && !game.cinematic.active) break;
         }
         showcase->updates -= pads.size() - ran;
-        // 3.7.
         if (halted) return;
-        // 3.8.
         if (!frame_script(*this, clip)) return;
         if (halted) return;
-        // 3.9.
         showcase->cinematic = game.cinematic.active;
-        // 3.10.
         debug.free_camera = demo::presentation::camera(*showcase, game, settings.graphics.interpolation);
-        // 3.11.
         if (!(settings == before) && view) {
             if (const Status applied = view->settings(settings, game); !applied.ok()) {
                 pause_error(applied.error());
                 return;
             }
         }
-        // 3.12, 4.
         if (showcase->ticks >= length && !benchmarks.running()) {
             end_clip(*this);
             return;
         }
     }
-    // 5.
     if (!studio_clip && showcase && !halted)
         debug.free_camera = demo::presentation::camera(*showcase, game, settings.graphics.interpolation);
 }

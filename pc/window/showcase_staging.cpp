@@ -211,7 +211,6 @@ struct Staging {
     Status pose(size_t partner) {
         Game& g = game();
         const Name f = feature();
-        // 1.
         if (any_of(f, {Name::DeathGush, Name::Dismemberment, Name::GuardControls, Name::UnarmedAttacks})) {
             const morvek_core::actor::Actor& player = g.player_actor();
             const auto step = g.math.velocity(player.rotation[1], 2800, 0);
@@ -221,7 +220,6 @@ struct Staging {
             MORVEK_TRY(g.move_actor(partner, at, morvek_assets::wrap::add16(player.rotation[1], kHalfTurn), true));
         }
         const Vector3<int32_t> posed = actor(partner).position;
-        // 2.
         {
             const int16_t distance = any_of(f, {Name::DeathGush, Name::Dismemberment})    ? int16_t(-800)
                                      : any_of(f, {Name::WoundSpurts, Name::WeaponFinishes}) ? int16_t(1300)
@@ -232,14 +230,12 @@ struct Staging {
             at.z = morvek_assets::wrap::add32(at.z, step.z);
             MORVEK_TRY(g.teleport_player(at, true));
         }
-        // 3.
         if (clip.randomizer || any_of(f, {Name::WoundSpurts, Name::DeathGush, Name::Dismemberment, Name::WeaponSparks,
                                           Name::GuardControls, Name::UnarmedAttacks, Name::WeaponFinishes})) {
             const Vector3<int32_t> p = g.player_actor().position, q = actor(partner).position;
             g.player_actor().rotation[1] = MORVEK_TRY(
                 g.math.atan2(morvek_assets::wrap::sub32(p.x, q.x), morvek_assets::wrap::sub32(p.z, q.z)));
         }
-        // 4.
         if (any_of(f, {Name::WoundSpurts, Name::WeaponSparks, Name::GuardControls, Name::UnarmedAttacks,
                        Name::WeaponFinishes})) {
             app.debug.god_mode = true;
@@ -248,14 +244,12 @@ struct Staging {
                 g.intelligence.difficulty = morvek_core::ai::Difficulty::Easy;
             if (f == Name::WoundSpurts) actor(partner).invulnerable = false;
         }
-        // 5.
         if (f == Name::UnarmedAttacks) {
             MORVEK_TRY(actor(partner).setup_think(actor(partner).think.word()));
             for (int i = 0; i < 90; ++i) MORVEK_TRY(g.step(0));
             actor(partner).invulnerable = false;
             MORVEK_TRY(g.move_actor(partner, actor(partner).position, g.player_actor().rotation[1], false));
         }
-        // 6.
         if (f == Name::GuardControls) {
             app.debug.god_mode = false;
             morvek_core::actor::Actor& player = g.player_actor();
@@ -263,14 +257,11 @@ struct Staging {
             player.health = 9999;
             player.max_health = 9999;
         }
-        // 7.
         if (any_of(f, {Name::DeathGush, Name::Dismemberment}))
             MORVEK_TRY(actor(partner).setup_think(actor(partner).think.word()));
-        // 8.
         scene.origin = g.player_actor().position;
         scene.partner = partner;
         scene.focus = {float(posed.x), float(posed.y) - 600, float(posed.z)};
-        // 9.
         if (f == Name::BloodSnow)
             orbit(6200, -0.55f);
         else if (any_of(f, {Name::DeathGush, Name::Dismemberment, Name::GuardControls, Name::UnarmedAttacks}))
@@ -326,7 +317,6 @@ Status stage(Application& app, const demo::catalog::Clip& clip) {
     Staging s{app, clip, Scene{}, {}};
     const bool randomized = clip.randomizer.has_value();
     s.mesh = render_mesh::stage(game, game.math, randomized && app.view ? &app.view->models : nullptr);
-    // 1.
     const Point p = as_point(game.player_actor().position);
     if (app.view) {
         s.scene.samples = app.view->renderer.sample_counts;
@@ -335,9 +325,7 @@ Status stage(Application& app, const demo::catalog::Clip& clip) {
     s.scene.focus = {p[0], p[1] - 900, p[2]};
     s.scene.yaw = debug::camera::Camera::from_game(game).yaw;
     s.scene.origin = game.player_actor().position;
-    // 2.
     sort_bodies(s.scene.models, game.player_actor().kind);
-    // 3.
     switch (clip.shot) {
         case Shot::Lamp:
         case Shot::Fire:
@@ -357,7 +345,6 @@ Status stage(Application& app, const demo::catalog::Clip& clip) {
         case Shot::Gameplay:
             break;
     }
-    // 4.
     switch (clip.feature.name) {
         case Name::Bleeding:
             MORVEK_TRY(demo::bleeding::setup(game, s.scene));
@@ -377,7 +364,6 @@ Status stage(Application& app, const demo::catalog::Clip& clip) {
         default:
             break;
     }
-    // 5.
     if (randomized) {
         if (clip.randomizer->distance) {
             s.scene.distance = *clip.randomizer->distance;
@@ -391,7 +377,6 @@ Status stage(Application& app, const demo::catalog::Clip& clip) {
                                    s.scene.yaw, s.scene.pitch, s.scene.distance,
                                    s.scene.partner ? format("{}", *s.scene.partner) : std::string("none")));
     }
-    // 6.
     if (any_of(clip.feature.name, {Name::BloodSnow, Name::CharacterRefinement, Name::SecondaryMotion, Name::Blood,
                                    Name::Gunfire, Name::ModelDetail, Name::PlayerModels, Name::Artwork,
                                    Name::MovableLight})) {
@@ -406,13 +391,11 @@ Status stage(Application& app, const demo::catalog::Clip& clip) {
         s.place_light({f[0] - std::sin(yaw) * std::cos(pitch) * 2500, f[1] + std::sin(pitch) * 2500 - 1600,
                        f[2] - std::cos(yaw) * std::cos(pitch) * 2500});
     }
-    // 7.
     if (clip.feature.name == Name::Remake && app.view) {
         const std::vector<render_mesh::Vertex> full = render_mesh::stage(game, game.math, &app.view->models);
         MORVEK_TRY(demo::remake::setup(clip, game, s.scene, app.view->models, full));
         if (s.scene.partner) app.debug.selected_actor = *s.scene.partner;
     }
-    // 8.
     s.scene.previous = s.scene.current = as_point(game.player_actor().position);
     app.showcase->cinematic = game.cinematic.active;
     app.showcase->scene = std::move(s.scene);

@@ -82,12 +82,9 @@ std::string clock_text(int64_t ticks) {
 // --- Building ----------------------------------------------------------------
 
 Result<Game> Application::build_studio(bool preview) {
-    // 1, 2.
     MORVEK_TRY(studio.project.validate());
     const project::Project project = studio.project;
-    // 3.
     morvek_core::random::Random random(1);
-    // 4.
     auto mission = [&]() -> Result<morvek_assets::stage::MissionAssets> {
         if (project.campaign) return studio.campaign_mission(assets);
         if (!studio.tables) return fail(kOpenFirst);
@@ -99,7 +96,6 @@ Result<Game> Application::build_studio(bool preview) {
     // 8. Before the game is made: its construction places what the
     // mission's placements list.
     std::vector<visuals::models::Scenery> materials = MORVEK_TRY(studio.add_scenery(mission.value(), assets));
-    // 5, 6.
     const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));
     Game game = MORVEK_TRY(Game::with_random(std::move(mission).value(), main, uint16_t(project.character), random));
     // 7. Before the first update the live list is the placement order.
@@ -128,7 +124,6 @@ Result<Game> Application::build_studio(bool preview) {
             studio_actors.push_back(found);
         }
     }
-    // 9.
     if (!project.actors.empty()) {
         if (!view || !view->library) return fail("Character catalogue has not finished loading");
         const visuals::appearance::library::Library& library = *view->library;
@@ -181,9 +176,7 @@ Result<Game> Application::build_studio(bool preview) {
             MORVEK_TRY(a->initialize_rendered(game.scene, game.math));
         }
     }
-    // 12.
     studio.terrain_surfaces = MORVEK_TRY(debug::terrain::surfaces(game));
-    // 13.
     if (view) view->scenery_materials = std::move(materials);
     return game;
 }
@@ -195,19 +188,14 @@ Status Application::apply_studio(const level_editor::Command& command) {
     return std::visit(
         [&]<typename T>(const T& change) -> Status {
             if constexpr (std::is_same_v<T, Command::Open>) {
-                // 1.
                 if (studio_session) return {};
-                // 2.
                 if (showcase || benchmarks.running() || trial.open)
                     return fail("Return to the title before opening Level Studio");
-                // 3.
                 if (!studio.showcase) {
                     studio.graphics = settings.graphics;
                     if (!studio.tables) studio.project.graphics = settings.graphics;
                 }
-                // 4.
                 MORVEK_TRY(studio.enter(assets));
-                // 5.
                 if (view) {
                     if (!view->library) MORVEK_TRY(view->load_model_library(assets, campaign.game, settings));
                     studio.appearance_choices.clear();
@@ -235,18 +223,14 @@ Status Application::apply_studio(const level_editor::Command& command) {
                     }
                 }
                 Game built = MORVEK_TRY(std::move(preview));
-                // 7.
                 campaign::Campaign fresh = MORVEK_TRY(campaign::Campaign::create(campaign.options, assets, std::nullopt));
                 fresh.game = std::move(built);
                 fresh.options.character = studio.project.character;
                 fresh.screen = campaign::screen::Playing{};
                 fresh.pending.reset();
-                // 8.
                 debug::Debug tools = MORVEK_TRY(debug::Debug::create(fresh.game));
-                // 9.
                 finish_recording();
                 clear_rewind();
-                // 10.
                 auto session = std::make_unique<studio::Session>(studio::Session{
                     .main_campaign = std::exchange(campaign, std::move(fresh)),
                     .message_deadline = std::nullopt,
@@ -268,7 +252,6 @@ Status Application::apply_studio(const level_editor::Command& command) {
                 if (view) session->view_state = view->capture_state();
                 if (audio) session->audio_state = audio->capture_state();
                 halted = false;
-                // 11.
                 studio_session = std::move(session);
                 menu.open = false;
                 randomizer.open = false;
@@ -278,9 +261,7 @@ Status Application::apply_studio(const level_editor::Command& command) {
                 if (stand_in) (*studio_session)->snapshot.reset();
                 return {};
             } else if constexpr (std::is_same_v<T, Command::Exit>) {
-                // 1.
                 MORVEK_TRY(studio.persist());
-                // 2.
                 if (!studio_session) {
                     studio.active = false;
                     studio.testing = false;
@@ -288,7 +269,6 @@ Status Application::apply_studio(const level_editor::Command& command) {
                 }
                 std::unique_ptr<studio::Session> session = std::move(*studio_session);
                 studio_session.reset();
-                // 3.
                 campaign = std::move(session->main_campaign);
                 settings = std::move(session->settings);
                 frontend = std::move(session->frontend);
@@ -298,7 +278,6 @@ Status Application::apply_studio(const level_editor::Command& command) {
                 halted = pause_diagnostic.has_value();
                 studio.active = false;
                 studio.testing = false;
-                // 4.
                 if (view) {
                     view->scenery_materials.clear();
                     view->preview_time.reset();
@@ -306,15 +285,12 @@ Status Application::apply_studio(const level_editor::Command& command) {
                     MORVEK_TRY(view->settings(settings, campaign.game));
                     if (session->view_state) view->restore_state(std::move(*session->view_state), campaign.game);
                 }
-                // 5.
                 if (audio) {
                     MORVEK_TRY(audio->reload(assets, campaign));
                     audio->restore_playback(campaign, session->audio_state);
                 }
-                // 6.
                 native = std::move(session->native);
                 if (native) native->restore_after_studio(audio ? &audio->output : nullptr);
-                // 7.
                 step_accumulator = 0;
                 reset_frame_clock();
                 return {};
@@ -326,14 +302,11 @@ Status Application::apply_studio(const level_editor::Command& command) {
                 MORVEK_TRY(studio.project.validate());
                 if constexpr (playtest) MORVEK_TRY(prepare_studio_audio());
                 MORVEK_TRY(studio.persist());
-                // 5.
                 Game built = MORVEK_TRY(build_studio(!playtest));
-                // 6.
                 studio::Session& session = **studio_session;
                 const bool keep = std::is_same_v<T, Command::Refresh> && studio.active && session.snapshot &&
                                   same_build(studio.project, *session.snapshot);
                 std::optional<Game> previous;
-                // 7.
                 if (keep)
                     previous = std::exchange(campaign.game, std::move(built));
                 else
@@ -341,9 +314,7 @@ Status Application::apply_studio(const level_editor::Command& command) {
                 campaign.options.character = studio.project.character;
                 campaign.screen = campaign::screen::Playing{};
                 campaign.pending.reset();
-                // 8.
                 MORVEK_TRY(studio_present(playtest, std::move(previous)));
-                // 9.
                 if constexpr (playtest) {
                     studio.status.clear();
                     MORVEK_TRY(studio_tick());
@@ -352,10 +323,8 @@ Status Application::apply_studio(const level_editor::Command& command) {
             } else if constexpr (std::is_same_v<T, Command::Cue>) {
                 return studio_cue(change.action, true);
             } else if constexpr (std::is_same_v<T, Command::LoadBank>) {
-                // 1.
                 const auto game = project::Game(change.game);
                 const auto bank = MORVEK_TRY(studio_bank(game, change.bank));
-                // 2.
                 std::vector<std::pair<uint16_t, std::string>> listing;
                 for (size_t p = 0; p < bank->programs.size(); ++p) {
                     if (!bank->programs[p]) continue;
@@ -367,7 +336,6 @@ Status Application::apply_studio(const level_editor::Command& command) {
                                                                        p, t, tones[t].sample));
                     }
                 }
-                // 3.
                 studio.bank_sounds[{change.game, change.bank}] = std::move(listing);
                 return {};
             } else {
@@ -382,21 +350,16 @@ Status Application::apply_studio(const level_editor::Command& command) {
 }
 
 Status Application::refresh_studio() {
-    // 1.
     if (!studio.active) return {};
-    // 2.
     debug.free_camera = studio.camera;
-    // 3.
     settings.graphics = studio.project.graphics;
     settings.graphics.validate();
-    // 4, 5.
     if (studio.revision != studio.preview_revision) {
         studio.preview_revision = studio.revision;
         if (!studio_session || !(*studio_session)->snapshot ||
             !build_inputs_equal(studio.project, *(*studio_session)->snapshot))
             MORVEK_TRY(apply_studio(level_editor::Command{level_editor::Command::Refresh{}}));
     }
-    // 6.
     if (view) MORVEK_TRY(view->settings(settings, campaign.game));
     update_view();
     return {};
@@ -405,9 +368,7 @@ Status Application::refresh_studio() {
 // --- Presentation, ticks and cues -------------------------------------------
 
 void Application::studio_action(level_editor::Command command) {
-    // 1.
     if (const Status applied = apply_studio(command); !applied.ok()) {
-        // 2.
         studio.status = applied.error();
         if (studio_session) {
             studio.active = true;
@@ -421,7 +382,6 @@ void Application::studio_action(level_editor::Command command) {
             menu.notice = applied.error();
         }
     }
-    // 3.
     sync_pause();
     update_view();
 }
@@ -430,14 +390,11 @@ Status Application::studio_present(bool playtest, std::optional<Game> previous) 
     if (!studio_session) return fail(kOpenFirst);
     studio::Session& session = **studio_session;
     const project::Project& project = studio.project;
-    // 1.
     menu.open = false;
     controls.clear();
-    // 2, 3.
     settings = session.settings;
     settings.graphics = project.graphics;
     settings.graphics.validate();
-    // 4.
     settings.retro = false;
     settings.rewind_seconds = 0;
     settings.show_hud = playtest;
@@ -446,32 +403,24 @@ Status Application::studio_present(bool playtest, std::optional<Game> previous) 
     settings.model_moveset = false;
     settings.weapon_model.clear();
     settings.voice_model.clear();
-    // 5.
     const bool in_place = MORVEK_TRY(reload_game_with_preview(previous ? &*previous : nullptr, !playtest));
-    // 6.
     studio.active = !playtest;
     studio.testing = playtest;
     studio.preview_revision = studio.revision;
-    // 7.
     studio.runtime = level_editor::events::Runtime{};
-    // 8.
     if (project.campaign) {
         session.actor_slots = studio_actors;
     } else {
         session.actor_slots.assign(campaign.game.roster.live.begin(), campaign.game.roster.live.end());
     }
-    // 9.
     session.message_deadline.reset();
     session.snapshot = project;
-    // 10.
     if (!in_place) {
         session.preview_tick = 0;
         session.preview_accumulator = 0;
     }
-    // 11.
     paused = !playtest;
     debug.pause_view = !playtest;
-    // 12.
     debug.studio_presentation = true;
     if (playtest) {
         debug.free_camera.reset();
@@ -479,7 +428,6 @@ Status Application::studio_present(bool playtest, std::optional<Game> previous) 
     } else {
         debug.free_camera = studio.camera;
     }
-    // 13.
     if (view) {
         MORVEK_TRY(view->settings(settings, campaign.game));
         if (!in_place) {
@@ -490,7 +438,6 @@ Status Application::studio_present(bool playtest, std::optional<Game> previous) 
             view->prewarm_weather(campaign.game, settings, debug, 2);
         }
     }
-    // 14.
     const bool events_enabled =
         std::any_of(project.events.begin(), project.events.end(), [](const auto& e) { return e.enabled; });
     session.records_eligible =
@@ -499,36 +446,27 @@ Status Application::studio_present(bool playtest, std::optional<Game> previous) 
 }
 
 void Application::advance_studio_preview(double seconds) {
-    // 1.
     if (!studio.active || !focused || !studio_session) return;
     studio::Session& session = **studio_session;
-    // 2.
     session.preview_accumulator += 30.0 * std::clamp(seconds, 0.0, 0.25);
-    // 3.
     while (session.preview_accumulator >= 1.0) {
         session.preview_accumulator -= 1.0;
         ++session.preview_tick;
         if (view) view->studio_preview_tick(session.preview_tick, campaign.game, settings, debug);
     }
-    // 4.
     if (view) view->preview_time = float((session.preview_accumulator + double(session.preview_tick)) / 30.0);
 }
 
 Status Application::studio_tick() {
-    // 1.
     if (!studio.testing || !studio_session) return {};
-    // 2.
     if (!trial_records_eligible()) (*studio_session)->records_eligible = false;
-    // 3.
     if (MORVEK_TRY(finish_studio_test())) return {};
     studio::Session& session = **studio_session;
     const Game& game = campaign.game;
-    // 4.
     if (session.message_deadline && game.tick >= *session.message_deadline) {
         studio.status.clear();
         session.message_deadline.reset();
     }
-    // 5.
     level_editor::events::Situation situation;
     situation.defeated.reserve(session.actor_slots.size());
     for (const std::optional<size_t>& slot : session.actor_slots) {
@@ -539,14 +477,11 @@ Status Application::studio_tick() {
         const morvek_core::actor::Actor* a = game.roster.get(*slot);
         situation.defeated.push_back(!a || (a->health == 0 && a->max_health >= 0));
     }
-    // 6.
     situation.tick = game.tick;
     if (const morvek_core::actor::Actor* player = game.roster.get(game.player))
         situation.player = {player->position.x, player->position.y, player->position.z};
     const std::vector<project::Action> due = studio.runtime.step(studio.project.events, situation);
-    // 7.
     for (const project::Action& action : due) MORVEK_TRY(studio_cue(action, false));
-    // 8.
     (void)MORVEK_TRY(finish_studio_test());
     return {};
 }
@@ -575,11 +510,9 @@ Status Application::studio_cue(const project::Action& action, bool preview) {
                 campaign.game.events.outcome = Outcome::GameOver;
                 return {};
             } else {
-                // 1, 2.
                 MORVEK_TRY(load_studio_audio(action));
                 if (preview) studio.status = "Audio preview ready";
                 // 3. No offline export carries its own sound track yet.
-                // 4.
                 if (!audio) return {};
                 if constexpr (std::is_same_v<T, actions::Sound>) {
                     const auto bank = MORVEK_TRY(studio_bank(cue.game, cue.bank));
@@ -592,7 +525,6 @@ Status Application::studio_cue(const project::Action& action, bool preview) {
                 } else if constexpr (std::is_same_v<T, actions::StopMusic>) {
                     audio->studio_music(nullptr, preview);
                 } else if constexpr (std::is_same_v<T, actions::CustomSound>) {
-                    // 5.
                     const auto clip = MORVEK_TRY(studio.project.assets.at(cue.asset).clip());
                     if (preview)
                         audio->output.send(audio::output::PreviewClip{clip});
@@ -611,16 +543,13 @@ Status Application::studio_cue(const project::Action& action, bool preview) {
 Result<bool> Application::finish_studio_test() {
     using morvek_core::game::events::Outcome;
     const Game& game = campaign.game;
-    // 1.
     const Outcome outcome = game.events.outcome;
     if (outcome == Outcome::Running) return false;
-    // 2.
     std::string text = outcome == Outcome::Complete ? "Playtest complete" : "Playtest ended";
     // 3. A tile mission keeps the clock its running phase last showed.
     if (game.trial) {
         const int32_t ticks = game.trial->final_clock;
         text += " · " + clock_text(ticks);
-        // 4.
         if (outcome == Outcome::Complete) {
             if (studio_session && (*studio_session)->records_eligible) {
                 if (const std::optional<size_t> place = studio.record(ticks))
@@ -630,9 +559,7 @@ Result<bool> Application::finish_studio_test() {
             }
         }
     }
-    // 5.
     MORVEK_TRY(apply_studio(level_editor::Command{level_editor::Command::Return{}}));
-    // 6.
     studio.status = std::move(text);
     return true;
 }
@@ -641,12 +568,9 @@ Result<bool> Application::finish_studio_test() {
 
 Result<std::shared_ptr<const morvek_assets::audio::bank::Bank>> Application::studio_bank(project::Game game,
                                                                                          uint64_t number) {
-    // 1.
     if (!studio_session) return fail(kOpenFirst);
     studio::audio::Sounds& sounds = (*studio_session)->sounds;
-    // 2.
     if (const auto cached = sounds.banks.find({game, number}); cached != sounds.banks.end()) return cached->second;
-    // 3.
     if (game == project::Game::Morvek2) {
         // The loader refuses banks past the maps itself.
         const morvek_assets::morvek2::DiscInput input = MORVEK_TRY(open_selected(morvek2_openers));
@@ -655,12 +579,10 @@ Result<std::shared_ptr<const morvek_assets::audio::bank::Bank>> Application::stu
         sounds.banks[{game, number}] = bank;
         return std::shared_ptr<const morvek_assets::audio::bank::Bank>(bank);
     }
-    // 4.
     if (number > std::numeric_limits<uint32_t>::max()) return fail("Sound bank number is out of range");
     const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));
     auto bank = std::make_shared<const morvek_assets::audio::bank::Bank>(
         MORVEK_TRY(morvek_assets::audio::bank::Bank::load(assets, main, uint32_t(number), 0, 3)));
-    // 5.
     sounds.banks[{game, number}] = bank;
     return std::shared_ptr<const morvek_assets::audio::bank::Bank>(bank);
 }
@@ -682,13 +604,10 @@ Status Application::load_studio_audio(const project::Action& action) {
                 if (!present) return fail(morvek_assets::format("Sound {} is empty in bank {}", cue.id, cue.bank));
                 return {};
             } else if constexpr (std::is_same_v<T, actions::Music>) {
-                // 1, 2.
                 if (!studio_session) return fail(kOpenFirst);
                 studio::audio::Sounds& sounds = (*studio_session)->sounds;
                 if (sounds.clips.contains({cue.game, cue.track})) return {};
-                // 3.
                 if (sounds.clips.size() >= studio::audio::kClips) sounds.clips.clear();
-                // 4.
                 if (cue.game == project::Game::Morvek2) {
                     const morvek_assets::morvek2::DiscInput input = MORVEK_TRY(open_selected(morvek2_openers));
                     const auto tracks = MORVEK_TRY(morvek_assets::morvek2::music::tracks(input));
@@ -697,7 +616,6 @@ Status Application::load_studio_audio(const project::Action& action) {
                         MORVEK_TRY(morvek_assets::audio::stream::Clip::load(input.disc, tracks[cue.track])));
                     return {};
                 }
-                // 5.
                 const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));
                 const auto catalog = MORVEK_TRY(morvek_assets::audio::catalog::Catalog::load(main, 3));
                 const std::optional<morvek_assets::audio::stream::Track> track =
@@ -706,7 +624,6 @@ Status Application::load_studio_audio(const project::Action& action) {
                 if (!track) return fail("Music track is unavailable");
                 auto clip = std::make_shared<const morvek_assets::audio::stream::Clip>(
                     MORVEK_TRY(morvek_assets::audio::stream::Clip::load(assets.disc, *track)));
-                // 6.
                 sounds.clips[{cue.game, cue.track}] = std::move(clip);
                 return {};
             } else {
@@ -717,12 +634,10 @@ Status Application::load_studio_audio(const project::Action& action) {
 }
 
 Status Application::prepare_studio_audio() {
-    // 1.
     std::vector<const project::Action*> collected;
     for (const project::Event& event : studio.project.events)
         if (event.enabled)
             for (const project::Cue& cue : event.cues) collected.push_back(&cue.action);
-    // 2.
     if (studio_session) {
         auto& clips = (*studio_session)->sounds.clips;
         std::erase_if(clips, [&](const auto& entry) {
@@ -732,7 +647,6 @@ Status Application::prepare_studio_audio() {
             });
         });
     }
-    // 3.
     for (const project::Action* action : collected) MORVEK_TRY(load_studio_audio(*action));
     return {};
 }

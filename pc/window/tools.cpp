@@ -206,7 +206,6 @@ void Application::attack_tweaks_off() {
 }
 
 std::optional<std::string> Application::set_gameplay_preset(uint64_t number) {
-    // 1, 2.
     if (number >= settings::gameplay::kPresets.size()) return std::string(kUnknownPreset);
     const settings::gameplay::Preset& preset = settings::gameplay::kPresets[number];
     if (preset.practice_tools)
@@ -214,43 +213,34 @@ std::optional<std::string> Application::set_gameplay_preset(uint64_t number) {
     Game& game = campaign.game;
     auto& ai = game.intelligence;
     auto& roster = game.roster;
-    // 3.
     if (roster.keep_all_active != preset.keep_enemies_active) stop_edited_recording();
     settings.keep_enemies_active = preset.keep_enemies_active;
     roster.keep_all_active = preset.keep_enemies_active;
     roster.reinforcement_limit = limit_of(settings.reinforcement_limit);
     roster.reinforcement_call = settings.reinforcement_call;
-    // 4.
     enemy_tweaks_off();
     set_guard_controls(false);
     set_circle_action();
-    // 5.
     if (game.walking) {
         if (auto failed = failure_text(walking::configure(game, assets, false))) return failed;
         stop_edited_recording();
         controls.clear();
     }
     settings.walking.enabled = false;
-    // 6, 7.
     sheathing_rules::Settings sheathing_group;
     if (auto failed = set_sheathing(sheathing_group)) return failed;
     bleeding::Settings bleeding_group;
     set_bleeding(bleeding_group);
-    // 8.
     const dismemberment::Settings dismemberment_group;
     if (game.combat.dismemberment != dismemberment_group) stop_edited_recording();
     settings.dismemberment = dismemberment_group;
     game.combat.dismemberment = dismemberment_group;
-    // 9.
     const morvek_core::ai::escalation::Settings escalation;
     if (ai.damage_escalation != escalation) stop_edited_recording();
     settings.damage_escalation = escalation;
     game.set_damage_escalation(escalation.increment, escalation.maximum);
-    // 10.
     attack_tweaks_off();
-    // 11.
     set_behavior_profiles(morvek_core::ai::profiles::Settings{});
-    // 12.
     if (roster.reinforcement_limit && roster.keep_all_active) stop_edited_recording();
     settings.reinforcement_limit = 0;
     roster.reinforcement_limit.reset();
@@ -258,33 +248,27 @@ std::optional<std::string> Application::set_gameplay_preset(uint64_t number) {
     if (!(roster.reinforcement_call == call) && roster.keep_all_active) stop_edited_recording();
     settings.reinforcement_call = call;
     roster.reinforcement_call = call;
-    // 13.
     if (debug.sight_percent != preset.sight_percent) stop_edited_recording();
     settings.sight_percent = preset.sight_percent;
     debug.sight_percent = preset.sight_percent;
     ai.sight_percent = preset.sight_percent;
     settings.cutscene_speed = preset.cutscene_speed;
     debug.simulation_speed_percent = 100;
-    // 14.
     if (auto failed = set_god_mode(preset.practice_tools)) return failed;
     if (auto failed = set_stealth(preset.practice_tools)) return failed;
     debug.click_teleport = preset.practice_tools;
     debug.click_kill = false;
-    // 15.
     if (debug.armor) return apply_item(settings::menu::Item::Kind::ArmourProtection, 1);
     return std::nullopt;
 }
 
 std::optional<std::string> Application::sync_model_moveset() {
-    // 1.
     if (campaign.randomized || (showcase && showcase->randomized) || !view) return std::nullopt;
     Game& game = campaign.game;
-    // 2.
     const bool needed = (settings.model_moveset && (!settings.player_model.empty() || !settings.moveset_model.empty())) ||
                         !settings.weapon_model.empty() || !settings.voice_model.empty();
     if (needed && !view->library)
         if (auto failed = failure_text(view->load_model_library(assets, game, settings))) return failed;
-    // 3.
     const auto weapons = game.assets.weapons.imported_models;
     bool changed = false;
     if (view->library) {
@@ -298,7 +282,6 @@ std::optional<std::string> Application::sync_model_moveset() {
                                                           options.no_idle_taunts)))
             return failed;
     }
-    // 4.
     if (!changed) return std::nullopt;
     if (game.assets.weapons.imported_models != weapons) {
         if (auto failed = failure_text(view->refresh_actor_assets(game, settings))) return failed;

@@ -105,11 +105,8 @@ std::string screenshot_stem(const std::optional<demo::Player>& showcase, uint64_
 
 void Application::update_view() {
     morvek_core::game::Game& game = campaign.game;
-    // 1.
     if (native) return;
-    // 2.
     debug.rewind_view = refresh::timeline(rewind, rewind_playback, game.tick);
-    // 3.
     refresh::Pace pace;
     pace.showcase = showcase ? &*showcase : nullptr;
     pace.playback = &rewind_playback;
@@ -121,20 +118,15 @@ void Application::update_view() {
     pace.backspace = controls.held(controls::bindings::Key::Backspace);
     pace.step_accumulator = step_accumulator;
     const float blend = refresh::blend(pace);
-    // 4.
     debug.orbit_camera = navigation_camera(blend);
-    // 5.
     if (!view) return;
-    // 6.
     const bool fixed = (showcase && showcase->exports()) || benchmarks.running();
     view->update(campaign, settings, debug, pause_diagnostic, paused && !showcase, menu.open, fps, blend,
                  fixed);
-    // 7.
     const morvek_core::actor::Actor& player = game.player_actor();
     if (settings.show_hud && !view->preview_time && std::holds_alternative<campaign::screen::Playing>(campaign.screen) &&
         !game.cinematic.active && player.health > 0 && player.bleeding)
         view->labels.push_back(refresh::bleeding_label(*player.bleeding, controls.bandage_label()));
-    // 8.
     if (rewind_playback.playing) {
         std::erase_if(view->labels, [](const debug::overlay::Label& l) { return l.text.starts_with("PAUSED"); });
         view->labels.push_back({refresh::playback_text(rewind_playback.backward, settings.rewind_speed),
@@ -142,7 +134,6 @@ void Application::update_view() {
                                 {10, 132},
                                 {1.0f, 0.85f, 0.35f}});
     }
-    // 9.
     if (showcase) {
         if (view->window()) view->window()->set_title(refresh::showcase_title(*showcase, game.tick));
         std::erase_if(view->labels,
@@ -151,7 +142,6 @@ void Application::update_view() {
 }
 
 void Application::save_screenshot() {
-    // 1.
     screenshot_requested = false;
     // 2 to 5. The capture prints where it saved the picture.
     const std::string stem = refresh::screenshot_stem(showcase, campaign.game.tick);
@@ -163,14 +153,12 @@ void Application::save_screenshot() {
     } else if (const Status written = view->capture(campaign.game, campaign.screen, debug, *path); !written) {
         failure = written.error();
     }
-    // 6.
     if (failure) {
         std::cerr << "Screenshot: " << *failure << '\n';
         menu.notice = "Screenshot: " + *failure;
     } else {
         menu.notice = "Screenshot saved; path in terminal";
     }
-    // 7.
     update_view();
 }
 

@@ -334,7 +334,6 @@ Result<bool> Actor::hang_check(Context& ctx) {
     const int32_t l3 =
         MORVEK_TRY(terrain::level(map_, ctx.terrain, {position.x, wrap::sub32(head, 300), position.z}, 0));
     if (!(head <= l3)) return false;
-    // 3, 4.
     const int16_t reach = wrap::add16(w2, 300);
     const int32_t h = MORVEK_TRY(hang_probe(position.x, position.z, ctx, yaw, reach, wrap::sub32(head, 400)));
     if (!is_ledge(h)) return false;
@@ -350,7 +349,6 @@ Result<bool> Actor::hang_check(Context& ctx) {
         position.y = wrap::sub32(before, 100);
         return false;
     }
-    // 8.
     yaw = facing;
     const int32_t h3 = MORVEK_TRY(hang_probe(position.x, position.z, ctx, facing, wrap::add16(w2, 100), above));
     if (is_ledge(h3)) {
@@ -359,7 +357,6 @@ Result<bool> Actor::hang_check(Context& ctx) {
         position.z = wrap::add32(position.z, back.z);
         position.y = wrap::sub32(wrap::add32(h3, grab), 105);
     }
-    // 9.
     if (!scripted) (void)MORVEK_TRY(enter(ctx, 0x0A01, 1));
     ctx.effects.rumble(id, effects::RumbleAction::LedgeGrab, 0x7F, 0, 30);
     event(*this, ctx, 27);

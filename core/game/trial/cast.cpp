@@ -105,7 +105,6 @@ Status check_walks(const actor::Actor& hero, const actor::Context& world) {
 
 }  // namespace
 
-
 int16_t turned(int16_t facing, int16_t a) {
     const int16_t d = w::sub16(a, facing);
     if (d < -2047) return w::add16(w::add16(facing, d), 4096);
@@ -167,7 +166,6 @@ Result<setup::Cast> construct(roster::Roster& roster, items::Items&, misc::Misc&
         }
     }
 
-    // 8.
     const size_t player = cast.front();
     const size_t watched = roster.get(player)->root_model;
     const size_t guarded =

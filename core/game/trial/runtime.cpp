@@ -99,27 +99,22 @@ Status Game::activate_trial(bool first) {
     int32_t budget = 0;
     for (size_t id : roster.live) {
         actor::Actor& a = *MORVEK_TRY(at(roster, id));
-        // 1.
         if (a.kind < kFirstEnemyKind) continue;
-        // 2.
         const int32_t dx = w::sub32(a.position.x, from.x) / 100, dz = w::sub32(a.position.z, from.z) / 100;
         const int32_t q = w::add32(w::mul32(dx, dx), w::mul32(dz, dz));
         const uint32_t root = math.square_root_fraction(q);
         const Reach reach = q == 0 || root < kNear ? Reach::Near : root < kRing ? Reach::Ring : Reach::Far;
-        // 3.
         int32_t seen = 0;
         if (visibility) {
             const math::Matrix world = MORVEK_TRY(scene.world(a.root_model));
             const projection::Projected p = projection::geometry(math::Matrix::compose(camera.view, world), {0, 0, 0});
             seen = p.point.sz == 0 || std::abs(int32_t(p.point.screen_x())) > kScreenHalf ? -1 : 1;
         }
-        // 4.
         if (roster.keep_all_active && a.health >= 0) {
             MORVEK_TRY(wake(a));
             continue;
         }
         if (!dormant(a)) {
-            // 5.
             if (seen == -1 && a.health == 0) {
                 budget -= 1;
                 MORVEK_TRY(sleep(a));
@@ -133,7 +128,6 @@ Status Game::activate_trial(bool first) {
                 MORVEK_TRY(sleep(a));
             }
         } else if (!dead(a) && active < kActiveLimit) {
-            // 6.
             if (reach == Reach::Ring || (reach == Reach::Near && seen == -1 && budget <= 0)) {
                 MORVEK_TRY(wake(a));
                 if (seen == -1) budget += 1;
@@ -169,7 +163,6 @@ Status plates(Game& g) {
     }
     if (g.trial->plate == tile) return {};
 
-    // 1.
     g.trial->plate = tile;
     g.effects.sounds.emplace_back(standing->position, kPlateSound);
 
@@ -190,7 +183,6 @@ Status plates(Game& g) {
     }
     if (!chosen) return {};
 
-    // 3.
     const uint8_t launcher = codes[*chosen];
     const int32_t lc = int32_t(*chosen & 31), lr = int32_t(*chosen >> 5);
     const int32_t d = launcher & 3, level = (launcher >> 4) & 7;
@@ -201,13 +193,11 @@ Status plates(Game& g) {
         case 2: start.z = -kTile * lr - 2100; break;
         default: start.x = kTile * lc - 100; break;
     }
-    // 4.
     const int32_t angle_draw = g.random.next();
     const int32_t speed_draw = g.random.next();
     const auto angle = int16_t(1024 * d + (angle_draw & 0xFF) - 128);
     const auto speed = int16_t((level + speed_draw % (level + 1)) * 1000 + 4000);
     const math::Vector3<int16_t> v = g.math.velocity(angle, speed, 0);
-    // 5.
     g.effects.sounds.emplace_back(start, kLauncherSound);
     // 6. The shot is the player's item; the player goes back before an
     // error is returned.
@@ -229,7 +219,6 @@ Status floors(Game& g) {
         const int32_t c = a.position.x / kTile, r = a.position.z / -kTile;
         for (const auto& [cell, object] : ornaments) {
             if (cell.x != c || cell.z != r) continue;
-            // 1.
             const morvek_assets::terrain::Node node = MORVEK_TRY(g.assets.terrain.node(a.map.node));
             int16_t s = node.y;
             uint16_t held = node.division;
@@ -237,9 +226,7 @@ Status floors(Game& g) {
                 return fail("Invalid tile-mission setup");
             auto& position = g.assets.placements[object].position;
             const math::Vector3<int32_t> sound_at{position[0], position[1], position[2]};
-            // 2.
             if (s % kCreakEvery == 0) g.effects.sounds.emplace_back(sound_at, kCreakSound);
-            // 3.
             s = w::add16(s, kSinkStep);
             if (s > kGivesWay) {
                 g.effects.sounds.emplace_back(sound_at, kGiveWaySound);
@@ -253,7 +240,6 @@ Status floors(Game& g) {
             // would keep answering the old floor.
             MORVEK_TRY(g.assets.terrain.set_surface(a.map.node, s, held));
             g.probes = terrain::ProbeMemo{};
-            // 5.
             const size_t model = g.construction.objects[object].model;
             if (model >= g.scene.models.size()) return fail("Missing coordinate");
             math::Matrix local = g.scene.models[model].local;
@@ -281,19 +267,16 @@ Status Game::trial_traps() {
 void Game::draw_trial_hud() {
     if (!trial || !assets.trial_setup) return;
     const auto& setup = *assets.trial_setup;
-    // 1.
     if (trial->notice) {
         if (trial->notice->updates < 2)
             trial->notice.reset();
         else
             trial->notice->updates -= 1;
     }
-    // 2.
     if (const auto* failed = std::get_if<trial::phase::Failed>(&trial->phase);
         failed && failed->reason == trial::Reason::Spotted)
         return;
 
-    // 3.
     const int32_t t = trial->final_clock;
     if (!(t > kLimitShown && (clock / kBlinkPeriod) % 2 != 0)) {
         const auto h = uint16_t(setup.timer.height / kGlyphs);
@@ -315,7 +298,6 @@ void Game::draw_trial_hud() {
         glyph(24, t / 30 - 10 * (t / 300));
     }
 
-    // 4.
     if (setup.mission.objective != mission::Objective::EliminateEnemies || !running(*trial) ||
         setup.candles.size() < trial::kMarkerImages)
         return;
@@ -405,7 +387,6 @@ Status Game::trial_rules(trial::State& state) {
     const auto rule = uint8_t(setup.mission.objective);
 
     if (std::holds_alternative<trial::phase::Running>(state.phase)) {
-        // 1.
         const std::array<int16_t, 4> values = {statistics.criticals, statistics.murders, statistics.friend_hits,
                                                intelligence.found};
         bool found = false;
@@ -430,16 +411,13 @@ Status Game::trial_rules(trial::State& state) {
             }
             state.phase = trial::phase::Failed{trial::Reason::Spotted, 0};
         }
-        // 2.
         clock = std::max(clock, 0);
         state.final_clock = clock;
         if (clock >= kClockLimit) state.phase = trial::phase::Failed{trial::Reason::TimeUp, 0};
-        // 3.
         const actor::Actor& p = *MORVEK_TRY(at(roster, player));
         if (p.health == 0 || dead(p)) {
             state.phase = trial::phase::Failed{trial::Reason::PlayerDown, 0};
         } else if (w::rem32(clock, kGoalEvery) == 0 && running(state)) {
-            // 4.
             const bool on_floor = p.map.height == 0;
             const bool success = on_floor && p.status.number() != kHeldState;
             bool cleared = false;
@@ -502,19 +480,15 @@ Status Game::trial_rules(trial::State& state) {
     }
 
     if (auto* cleared = std::get_if<trial::phase::Cleared>(&state.phase)) {
-        // 1.
         if (cleared->timer == 0) MORVEK_TRY(begin_trial_result(state, true));
         cleared = std::get_if<trial::phase::Cleared>(&state.phase);
-        // 2.
         const uint16_t before = cleared->timer;
         cleared->timer = uint16_t(before + 1);
-        // 3.
         actor::Actor& x = *MORVEK_TRY(ordered(roster, 1));
         if (uint16_t(x.motion.action) == kLordGreets && x.motion.loops != 0) {
             actor::Context world = context();
             (void)MORVEK_TRY(x.enter(world, 0, 0));
         }
-        // 4.
         if (before >= (rule == 3 ? 399 : 200)) {
             events.outcome = events::Outcome::Complete;
             clock = state.final_clock;
@@ -523,10 +497,8 @@ Status Game::trial_rules(trial::State& state) {
     }
 
     auto* failed = std::get_if<trial::phase::Failed>(&state.phase);
-    // 1.
     if (failed->timer == 0) MORVEK_TRY(begin_trial_result(state, false));
     failed = std::get_if<trial::phase::Failed>(&state.phase);
-    // 2.
     const uint16_t before = failed->timer;
     if (failed->timer < 0xFFFF) failed->timer += 1;
     actor::Actor& p = *MORVEK_TRY(at(roster, player));
@@ -547,7 +519,6 @@ Status Game::trial_rules(trial::State& state) {
             (void)MORVEK_TRY(p.enter(world, kSpottedMotions[size_t(motion_draw & 3)], 0));
         }
     }
-    // 4.
     const bool ended = !dead(p) ? before >= 198
                                 : p.motion.count == 0 && p.motion.loops != 0 &&
                                       (before >= 198 || (p.map.attributes & kFallEnded) != 0);
@@ -560,9 +531,7 @@ Status Game::trial_rules(trial::State& state) {
 
 Status Game::begin_trial_result(trial::State& state, bool cleared) {
     const auto& setup = *assets.trial_setup;
-    // 1.
     intelligence.action_halt = cleared ? ai::Halt::Nearby : ai::Halt::All;
-    // 2.
     {
         actor::Actor& p = *MORVEK_TRY(at(roster, player));
         p.think = MORVEK_TRY(ai::programs::Programs::decode(0));
@@ -587,7 +556,6 @@ Status Game::begin_trial_result(trial::State& state, bool cleared) {
     };
 
     if (cleared) {
-        // 3.
         const size_t x = MORVEK_TRY(ordered(roster, 1))->id;
         if (MORVEK_TRY(ordered(roster, 1))->kind == kLordKind) {
             MORVEK_TRY(halt(*MORVEK_TRY(ordered(roster, 1))));
@@ -624,7 +592,6 @@ Status Game::begin_trial_result(trial::State& state, bool cleared) {
         return point_camera();
     }
 
-    // 4.
     const auto& failed = std::get<trial::phase::Failed>(state.phase);
     if (failed.reason == trial::Reason::Spotted) {
         const actor::Actor* p = MORVEK_TRY(at(roster, player));

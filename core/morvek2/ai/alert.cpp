@@ -52,7 +52,6 @@ Result<Decision> investigate(combat::Context& context, Visibility remembered) {
         glance = steering::ForcedInput::from_count(side, w::to_i16(kGlanceTurn / speed) + 1);
         context.forced = true;
     }
-    // 2.
     Decision decision;
     switch (remembered) {
         case Visibility::Hidden:
@@ -72,12 +71,9 @@ Result<Decision> investigate(combat::Context& context, Visibility remembered) {
 }
 
 Result<Decision> flee(combat::Context& context) {
-    // 1.
     if (context.forced) return Decision{};
-    // 2.
     if (context.sight.distance < kFleeRange && context.visibility != Visibility::Hidden)
         context.visibility = Visibility::Unchanged;
-    // 3.
     const int16_t angle = context.sight.angle;
     const uint16_t turn = angle > 0 ? steering::kLeft : angle < 0 ? steering::kRight : 0;
     const uint16_t move = context.facing < kBackOff ? steering::kDown : steering::kUp;
@@ -87,7 +83,6 @@ Result<Decision> flee(combat::Context& context) {
         const uint16_t side = angle > 0 ? steering::kLeft : steering::kRight;
         decision.forced = MORVEK_TRY(steering::ForcedInput::turn(side, kFleeTurn, context.actor.turn, 0));
     }
-    // 5.
     decision.buttons = turn | move;
     return decision;
 }
@@ -96,7 +91,6 @@ Result<Decision> watch(sentry::Sentry& sentry, combat::Context& context, uint16_
     actor::Actor& actor = context.actor;
     Decision decision;
     if (mode >= 2) {
-        // 1.
         const sentry::Step step =
             MORVEK_TRY(sentry::update(sentry, actor.motion.action, actor.health, actor.turn, actor.pad.held,
                                       context.random));
@@ -133,7 +127,6 @@ Result<Decision> Confusion::update(combat::Context& context) {
     const actor::Actor& actor = context.actor;
     const uint16_t held = actor.pad.held;
     Decision decision;
-    // 1.
     if (actor.state == actor::State::Attack) {
         decision.buttons = MORVEK_TRY(context.combo(std::numeric_limits<int32_t>::max(), 2047));
         return decision;
@@ -201,7 +194,6 @@ Result<std::pair<Decision, bool>> CorpseInvestigation::step(combat::Context& con
     decision = MORVEK_TRY(context.steer_to(dx, dz));
     const bool turns = (decision.buttons & (steering::kRight | steering::kLeft)) != 0;
     if ((turns && (context.flags & kHeedsOrAlarmed)) || context.facing < kWatchFacing) decision.buttons |= steering::kUp;
-    // 3.
     const int64_t sum = int64_t(dx) * dx + int64_t(dz) * dz;
     const int32_t distance = context.assets.math.square_root(int32_t(std::min<int64_t>(sum, INT32_MAX)));
     const bool reached = distance < kBodyReach;
@@ -209,7 +201,6 @@ Result<std::pair<Decision, bool>> CorpseInvestigation::step(combat::Context& con
         ++elapsed;
         return std::pair{decision, false};
     }
-    // 4.
     if (reached) {
         if (!allied(actor.kind)) {
             const uint8_t difficulty = context.difficulty > 3 ? 0 : uint8_t(context.difficulty);

@@ -101,12 +101,10 @@ Result<Look> look(combat::Context& context, runtime::Facts& facts) {
 
 Result<Outcome> update(const Vector3<int32_t>& position, combat::Context& context, const status::Alert& alert,
                        runtime::Facts& facts) {
-    // 1.
     if (alert.remaining != 0) {
         context.visibility = Visibility::Suspicious;
         return Outcome{Ended{}};
     }
-    // 2.
     context.visibility = Visibility::Unnoticed;
     // 3. Each guard looks once in 32 frames, at the frame its phase picks.
     if (((facts.tick + uint32_t(uint16_t(facts.slot))) & kCadence) == 0) {
@@ -114,7 +112,6 @@ Result<Outcome> update(const Vector3<int32_t>& position, combat::Context& contex
         if (seen == Look::Stand) return Outcome{behavior::Decision{}};
         if (seen == Look::End) return Outcome{Ended{}};
     }
-    // 4.
     const actor::Actor& guard = context.actor;
     const int32_t dx = w::sub32(position.x, guard.position.x);
     const int32_t dz = w::sub32(position.z, guard.position.z);

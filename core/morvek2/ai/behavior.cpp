@@ -200,7 +200,6 @@ Result<Decision> Behavior::decide(Program program, combat::Context& context, sta
         if (Vector3<int32_t>* target = state_target_slot(active)) *target = memory;
     }
 
-    // 3.
     actor::Actor& actor = context.actor;
     const math::Math& math = context.assets.math;
     const ChangeMotion change = change_motion(context);
@@ -249,20 +248,15 @@ Result<Decision> Behavior::decide(Program program, combat::Context& context, sta
         step = {pursue.decision, pursue.finished};
     }
 
-    // 4.
     if (step.decision.motion) MORVEK_TRY(change(int16_t(*step.decision.motion)));
     if (step.decision.forced) forced = step.decision.forced;
-    // 5.
     settle(context);
-    // 6.
     if (step.finished) reset(true);
-    // 7.
     return Decision{.motion = std::nullopt, .forced = step.decision.forced, .buttons = step.decision.buttons};
 }
 
 Result<Decision> Behavior::idle(combat::Context& context, status::Alert& alert, runtime::Facts& facts) {
     using morvek_core::ai::profiles::Idle;
-    // 1.
     if (bait) {
         const bait::Outcome outcome = MORVEK_TRY(bait::update(bait->position, context, alert, facts));
         if (const auto* decision = std::get_if<Decision>(&outcome)) {
@@ -280,12 +274,10 @@ Result<Decision> Behavior::idle(combat::Context& context, status::Alert& alert, 
         }
         return decide(Program::LookAround, context, alert, facts);
     }
-    // 2.
     const actor::State state = context.actor.state;
     if (!profile.selection || programs.idle == Program::Sleep ||
         (state != actor::State::Normal && state != actor::State::Ready) || context.forced)
         return decide(programs.idle, context, alert, facts);
-    // 3.
     switch (profile.selection->idle) {
         case Idle::Original:
             return decide(programs.idle, context, alert, facts);
@@ -308,12 +300,10 @@ Result<Decision> Behavior::idle(combat::Context& context, status::Alert& alert, 
 }
 
 Result<Decision> Behavior::confusion(combat::Context& context) {
-    // 1.
     if (context.actor.state == actor::State::Attack) {
         alert::Confusion passing;
         return passing.update(context);
     }
-    // 2.
     if (!std::holds_alternative<active::Confusion>(active)) active = active::Confusion{alert::Confusion{}};
     const Decision decision = MORVEK_TRY(std::get<active::Confusion>(active).value.update(context));
     if (decision.forced) forced = decision.forced;

@@ -42,27 +42,22 @@ const actor::Actor* Actors::get(size_t index) const { return control::step_actor
 
 Result<std::optional<size_t>> CorpseSearch::observe(size_t body_index, size_t count, const Actors& actors,
                                                     Context& context) {
-    // 1.
     const actor::Actor* body = body_index < count ? actors.get(body_index) : nullptr;
     if (!body) return morvek_assets::fail(kMissingCorpse);
 
-    // 2.
     if (body->motion.loops != kLying || status::allied(body->kind) || (body->flags & kReported) != 0)
         return std::optional<size_t>{};
 
-    // 3.
     observer = (observer + 1) % count;
     const size_t index = size_t(observer);
     const actor::Actor* witness = actors.get(index);
     if (!witness) return morvek_assets::fail(kMissingObserver);
 
-    // 4.
     if ((witness->flags & kBlindFlags) != 0 || witness->state == actor::State::Hurt ||
         witness->state == actor::State::Dead || index == body_index || witness->motion.action == kAsleep ||
         index == context.skip || status::allied(witness->kind) || context.difficulty == kBlindDifficulty)
         return std::optional<size_t>{};
 
-    // 5.
     const Vector3<int32_t> d = offset(witness->position, body->position);
     const int16_t bearing =
         MORVEK_TRY(steering::direction(context.math, d.x, d.z, uint16_t(witness->rotation.y)));
@@ -74,13 +69,11 @@ Result<std::optional<size_t>> CorpseSearch::observe(size_t body_index, size_t co
     if (distance > context.range) return std::optional<size_t>{};
     if (int64_t(magnitude(d.y)) >= w::mul32(3, distance) / 5) return std::optional<size_t>{};
 
-    // 7.
     const int16_t height = witness->dimensions[1];
     context.cursor.current.reset();
     const Vector3<int32_t> eye{witness->position.x, w::sub32(witness->position.y, height / 2), witness->position.z};
     if (!MORVEK_TRY(clear(context, eye, body->position))) return std::optional<size_t>{};
 
-    // 8.
     if (context.model) {
         const Vector3<int32_t> head{witness->position.x,
                                     w::add32(w::sub32(witness->position.y, height), kHeadAim), witness->position.z};

@@ -56,9 +56,7 @@ morvek_assets::Status Surroundings::sample(const actor::Actor& actor, uint32_t t
     const int16_t oz = w::to_i16(w::sub32(w::mul32(w::neg32(sin), g), w::mul32(cos, f)) >> 12);
     const Vector3<int32_t>& at = actor.position;
     const int32_t y = w::sub32(at.y, kSampleRise);
-    // 2.
     (sideways ? left : ahead) = MORVEK_TRY(ground(collision, cursor, {w::add32(at.x, ox), y, w::add32(at.z, oz)}));
-    // 3.
     (sideways ? right : behind) = MORVEK_TRY(ground(collision, cursor, {w::sub32(at.x, ox), y, w::sub32(at.z, oz)}));
     return {};
 }
@@ -155,7 +153,6 @@ uint16_t Navigation::finish(uint16_t buttons, std::optional<ForcedInput>& forced
         if ((buttons & kDown) && !safe(surroundings.behind)) buttons &= uint16_t(~(kDown | kCross));
     }
 
-    // 5.
     if (!player_alive) buttons &= uint16_t(~kSquare);
     return buttons;
 }

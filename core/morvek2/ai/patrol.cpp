@@ -63,7 +63,6 @@ std::vector<std::pair<int32_t, int32_t>> Patrol::waypoints() const {
 
 Result<Decision> Patrol::update(combat::Context& context, const math::Math& math, random::Random& random) {
     const actor::Actor& actor = context.actor;
-    // 1.
     if (route.empty() || actor.motion.action == sentry::kIdleMotion) return Decision{};
 
     // 2. The idle motion now and then, on every frame of the route.
@@ -71,11 +70,9 @@ Result<Decision> Patrol::update(combat::Context& context, const math::Math& math
     if (idle_roll % kIdleOdds == 0 && actor.health > 0)
         return Decision{.motion = uint16_t(sentry::kIdleMotion), .forced = std::nullopt, .buttons = 0};
 
-    // 3.
     if (next >= route.size()) return morvek_assets::fail("Invalid Morvek 2 patrol waypoint");
     const Waypoint& point = route[next];
 
-    // 4.
     const int32_t dx = w::sub32(point.x, actor.position.x);
     const int32_t dz = w::sub32(point.z, actor.position.z);
     int32_t distance = kFarDistance;

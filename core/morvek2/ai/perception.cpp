@@ -58,17 +58,13 @@ morvek_assets::Status raise(const combat::Context& context, status::Alert& alert
 morvek_assets::Result<bool> recognize(combat::Context& context, runtime::Facts& facts, status::Alert& alert,
                                       runtime::Reactions& reactions, bool with_voice) {
     actor::Actor& actor = context.actor;
-    // 1.
     if (actor.health <= 0) return false;
-    // 2.
     if (with_voice) {
         context.random.next();
         const uint32_t voice_draw = context.random.seed;
         if (combat::draws::half(voice_draw)) facts.events.voice(actor, kRecognizeVoice);
     }
-    // 3.
     if (!status::allied(actor.kind)) MORVEK_TRY(full_raise(context, alert));
-    // 4.
     if (peaceful_group(actor.kind)) return false;
     return actor.target == facts.player && facts.script_state == 0 && reactions.sequence != kQuietSequence;
 }
@@ -76,12 +72,10 @@ morvek_assets::Result<bool> recognize(combat::Context& context, runtime::Facts& 
 morvek_assets::Status avoid(combat::Context& context, const navigation::Surroundings& surroundings,
                             behavior::Decision& decision) {
     if ((context.flags & kEdgesIgnored) == 0) {
-        // 1.
         if ((decision.buttons & steering::kDown) != 0 && unsafe(surroundings.behind)) {
             decision.forced = steering::ForcedInput{.held = steering::kUp, .remaining = kBackOffFrames};
             context.forced = true;
         }
-        // 2.
         if ((decision.buttons & steering::kUp) != 0 && unsafe(surroundings.ahead)) {
             const behavior::Decision turn =
                 MORVEK_TRY(steering::steer(0, 0, context.parameters(), context.assets.math));
@@ -89,7 +83,6 @@ morvek_assets::Status avoid(combat::Context& context, const navigation::Surround
             if (turn.forced) decision.forced = turn.forced;
         }
     }
-    // 3.
     if (!context.actor.target) return {};
     if (context.target_state == combat::kNoTarget) return fail(combat::kMissingTarget);
     if ((context.target_motion != kThrowMotion && context.target_motion != kThrowMotionAlt) ||

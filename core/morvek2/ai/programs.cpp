@@ -58,7 +58,6 @@ Result<bool> Programs::assign(uint16_t code, uint64_t area, uint8_t difficulty, 
             if (asleep) decoded.idle = Program::Sleep;
         }
     }
-    // 4.
     *this = decoded;
     return true;
 }

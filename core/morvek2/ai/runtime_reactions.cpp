@@ -28,7 +28,6 @@ Result<uint16_t> Reactions::idle(combat::Context& context, entry::Global& global
 
 Result<int16_t> Reactions::sight(combat::Context& context) {
     actor::Actor& self = agent.actor;
-    // 1.
     const actor::Actor* target =
         self.target ? control::step_actor(others, self, facts.index, *self.target) : nullptr;
     std::optional<sight::Target> view;
@@ -47,7 +46,6 @@ Result<int16_t> Reactions::sight(combat::Context& context) {
     } else {
         context.target_state = combat::kNoTarget;
     }
-    // 2.
     const auto* record = assets.registry.actor(self.kind);
     if (!record) return fail(kMissingSightActor);
     const sight::Observer observer{.position = self.position,
@@ -58,7 +56,6 @@ Result<int16_t> Reactions::sight(combat::Context& context) {
                                    .phase = uint16_t(agent.slot),
                                    .type = uint16_t(record->weapon()),
                                    .notice = facts.sight_range};
-    // 3.
     sight::Context look{.collision = facts.collision,
                         .math = assets.math,
                         .cover = [this](const Vector3<int32_t>& point) {
@@ -71,7 +68,6 @@ Result<int16_t> Reactions::sight(combat::Context& context) {
                         .percent = percent,
                         .never_noticed = target && facts.ignored && *self.target == facts.player};
     const sight::Observation seen = MORVEK_TRY(agent.sight.observe(view, observer, look, system.ranges, facts.cursor));
-    // 4.
     system.visibility = seen.visibility;
     context.visibility = seen.visibility;
     const int16_t angle = agent.sight.angle;
@@ -85,7 +81,6 @@ Result<int16_t> Reactions::sight(combat::Context& context) {
 
 Result<uint16_t> Reactions::unnoticed(combat::Context& context, entry::Global& global, int32_t distance) {
     behavior::Behavior& behavior = agent.behavior;
-    // 1.
     if ((context.flags & kAwareMarks) != 0) {
         behavior.active = behavior::active::None{};
         behavior.patrol.turning = 0;
@@ -93,21 +88,16 @@ Result<uint16_t> Reactions::unnoticed(combat::Context& context, entry::Global& g
         behavior.memory = {};
         behavior.forced.reset();
     }
-    // 2.
     context.flags &= ~kUnnoticedClears;
     agent.actor.flags &= ~kUnnoticedClears;
-    // 3.
     context.steering.aware = false;
     context.forced = behavior.forced.has_value();
-    // 4.
     system.visibility = sight::Visibility::Hidden;
     context.visibility = sight::Visibility::Hidden;
     behavior.remembered_visibility = sight::Visibility::Hidden;
-    // 5.
     global.perception.alert.position.reset();
     global.perception.alert.remaining = 0;
     global.perception.nearest_distance = std::min(std::max(distance, int32_t(1)), global.perception.nearest_distance);
-    // 6.
     const uint16_t buttons = MORVEK_TRY(idle(context, global));
     return uint16_t(buttons & kIgnoredMask);
 }

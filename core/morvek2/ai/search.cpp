@@ -65,21 +65,17 @@ uint32_t draw_seed(random::Random& random) {
 Result<uint16_t> look_around(combat::Context& context, uint8_t& turning, int32_t span) {
     actor::Actor& actor = context.actor;
     sight::Sight& sight = context.sight;
-    // 1.
     if (turning > 0) {
         --turning;
         return actor.pad.held;
     }
-    // 2.
     if (actor.pad.held != 0) return uint16_t(0);
     uint16_t direction = 0;
     if (sight.distance >= kLookFar) {
-        // 3.
         if (actor.motion.loops <= 0) return uint16_t(0);
         const uint32_t side = draw_seed(context.random);
         direction = combat::draws::half(side) ? steering::kRight : steering::kLeft;
     } else {
-        // 4.
         if ((context.flags & kSnapsOff) == 0) {
             actor.rotation.y = w::add16(actor.rotation.y, sight.angle);
             sight.angle = 0;
@@ -96,10 +92,8 @@ Result<uint16_t> look_around(combat::Context& context, uint8_t& turning, int32_t
         }
         direction = sight.angle > 0 ? steering::kRight : steering::kLeft;
     }
-    // 5.
     if (actor.turn == 0) return morvek_assets::fail(kZeroSpeed);
     turning = w::to_u8(w::div32(span, actor.turn) + 1);
-    // 6.
     if (sight.distance < kLookClose) {
         const uint32_t walk = draw_seed(context.random);
         if (combat::draws::half(walk)) {
@@ -112,9 +106,7 @@ Result<uint16_t> look_around(combat::Context& context, uint8_t& turning, int32_t
 
 Result<Step> Waiting::update(combat::Context& context, int16_t& remaining, bool face) {
     actor::Actor& actor = context.actor;
-    // 1.
     if ((actor.kind & 0xE0) == 0xE0) remaining = kHeldAlarm;
-    // 2.
     if (remaining != 0) {
         aligning = 0;
         if (context.visibility == Visibility::Recognized) context.flags = waiting_flags(context.flags, kSearchingBit);
@@ -192,13 +184,11 @@ Result<Step> Pursuit::update(combat::Context& context, int16_t& remaining,
         else
             phase = phase::Looking{};
     }
-    // 3.
     math::Vector3<int32_t>& destination = context.sight.destination;
     const math::Vector3<int32_t> d{w::sub32(destination.x, actor.position.x),
                                    w::sub32(destination.y, actor.position.y),
                                    w::sub32(destination.z, actor.position.z)};
     const bool near = context.assets.math.length({d.x, 0, d.z}) < kNear;
-    // 4.
     if (auto* waiting = std::get_if<phase::Waiting>(&phase)) {
         const Step step = MORVEK_TRY(waiting->value.update(context, remaining, false));
         if (step.finished) *this = Pursuit{};

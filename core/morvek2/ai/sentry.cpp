@@ -20,7 +20,6 @@ constexpr uint32_t kSideBit = 0x10000;
 
 Result<Step> update(Sentry& sentry, int16_t motion, int16_t health, int16_t turn_speed, uint16_t held,
                     random::Random& random) {
-    // 1.
     if (motion == kIdleMotion) return Step{};
 
     // 2. A new look-around.

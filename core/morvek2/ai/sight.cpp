@@ -59,7 +59,6 @@ Result<Observation> Sight::observe(const std::optional<Target>& target, const Ob
                                                   w::sub32(observer.position.z, context.reference.z),
                                                   context.reference_facing));
 
-    // 3.
     if (context.never_noticed) return verdict("Never noticed enabled", Visibility::Hidden);
 
     // 4. Each guard looks once in 32 frames, at the frame its phase picks.
@@ -68,7 +67,6 @@ Result<Observation> Sight::observe(const std::optional<Target>& target, const Ob
         target->motion == kHiddenMotion || (target->motion == kDroppingMotion && dy > 0))
         return verdict("Not a perception update / excluded motion", Visibility::Unchanged);
 
-    // 5.
     if (target->state == actor::State::Ledge && dy >= 0)
         return verdict("Target hanging above observer", Visibility::Hidden);
 
@@ -76,17 +74,14 @@ Result<Observation> Sight::observe(const std::optional<Target>& target, const Ob
     if (!looks_up(observer) && (dy < kHighest || int64_t(dy < 0 ? -int64_t(dy) : dy) >= w::mul32(3, distance) / 5))
         return verdict("Height outside sight range", Visibility::Hidden);
 
-    // 7.
     const bool crouched = target->state == actor::State::Crouched || target->state == actor::State::Wall;
     const Thresholds& thresholds = crouched ? ranges.crouched : ranges.standing;
     if (distance >= scale_range(thresholds.forget, context.percent))
         return verdict("Beyond forget distance", Visibility::Hidden);
 
-    // 8.
     const int32_t off = magnitude(angle);
     if (off > kViewCone || (crouched && off >= kCrouchedCone)) return verdict("Outside sight angle", Visibility::Unnoticed);
 
-    // 9.
     if (target->motion == kSubmergedMotion && observer.state != actor::State::Swimming)
         return verdict("Target submerged", Visibility::Hidden);
 
@@ -123,7 +118,6 @@ Result<Observation> Sight::observe(const std::optional<Target>& target, const Ob
     if (context.script_state <= 1 || (context.script_state == 2 && (observer.kind & 0xE0) == 0xE0))
         destination = target->position;
 
-    // 13.
     const int32_t seen = looks_up(observer) ? context.math.length({dx, 0, dz}) : distance;
     const int32_t recognize =
         looks_up(observer) ? w::sub32(thresholds.recognize, kUpwardRecognize) : thresholds.recognize;

@@ -23,20 +23,17 @@ bool near(int32_t a, int32_t b) { return std::llabs(int64_t(a) - int64_t(b)) <= 
 Result<Step> Sleep::update(const actor::Actor& actor, const math::Vector3<int32_t>& home, bool alarm,
                            math::Vector3<int32_t>& destination, random::Random& random,
                            const std::function<Status(int16_t)>& change_motion) {
-    // 1.
     const bool at_home = near(actor.position.x, home.x) && near(actor.position.z, home.z);
     const bool idle = actor.motion.action == 0 || actor.motion.action == 256;
     const bool stays_awake = (actor.flags & kStaysAwake) != 0;
 
     if (at_home) {
-        // 2.
         if (stays_awake) {
             if (idle) wait = 0;
         } else if (idle && actor.motion.loops > 0 && !alarm) {
             MORVEK_TRY(change_motion(kAsleepMotion));
         }
     } else if (idle) {
-        // 3.
         if (stays_awake) {
             wait = 0;
         } else if (wait < kAwayWait || alarm) {
@@ -47,7 +44,6 @@ Result<Step> Sleep::update(const actor::Actor& actor, const math::Vector3<int32_
         }
     }
 
-    // 4.
     if (actor.motion.action == kAsleepMotion) {
         if (alarm || (actor.flags & kWakes)) {
             destination = actor.position;
@@ -56,7 +52,6 @@ Result<Step> Sleep::update(const actor::Actor& actor, const math::Vector3<int32_
         return Step{.buttons = 0, .asleep = true};
     }
 
-    // 5.
     const sentry::Step look =
         MORVEK_TRY(sentry::update(sentry, actor.motion.action, actor.health, actor.turn, actor.pad.held, random));
     if (look.motion) MORVEK_TRY(change_motion(*look.motion));

@@ -49,7 +49,6 @@ morvek_assets::Result<behavior::Decision> steer(int32_t dx, int32_t dz, const Pa
         turn.buttons = buttons;
         return turn;
     }
-    // 4.
     behavior::Decision decision;
     decision.buttons = buttons;
     return decision;

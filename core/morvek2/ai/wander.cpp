@@ -36,7 +36,6 @@ morvek_assets::Result<steering::ForcedInput> random_turn(int16_t turn_speed, ran
 Result<Decision> update(Wander& wander, combat::Context& context, const math::Vector3<int32_t>& home,
                         math::Vector3<int32_t>& destination, const math::Math& math, random::Random& random) {
     const actor::Actor& actor = context.actor;
-    // 1.
     if (context.forced || actor.motion.action == sentry::kIdleMotion) return Decision{};
 
     // 2. A new goal about home.

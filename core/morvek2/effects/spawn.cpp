@@ -70,7 +70,6 @@ Status Effects::blood(const Spurt& spurt, const math::Math& math, const morvek_a
     alternate = !alternate;
     const int32_t a = alternate ? 1 : 0;
     const int32_t n = 32 * a + speed;
-    // 4-5.
     blood::Blood b;
     const std::array<int16_t, blood::kDrops> turns{-160, 160, -320, 320};
     for (size_t j = 0; j < blood::kDrops; ++j) {
@@ -79,7 +78,6 @@ Status Effects::blood(const Spurt& spurt, const math::Math& math, const morvek_a
     }
     const int32_t d9 = random.next();
     const size_t extra = size_t(d9 & 3);
-    // 6-7.
     for (size_t j = 0; j < blood::kDrops; ++j) {
         blood::Drop& drop = b.drops[j];
         if (j > extra) {
@@ -93,7 +91,6 @@ Status Effects::blood(const Spurt& spurt, const math::Math& math, const morvek_a
         drop.position = spurt.position;
         drop.age = int16_t(-4 * a - int32_t(j));
     }
-    // 8.
     b.lifetime = 180;
     b.gravity = spurt.gravity;
     return insert(std::move(b));

@@ -47,7 +47,6 @@ math::Rotation transposed(const math::Rotation& r) {
 Result<bool> Arrow::advance(size_t model, uint32_t tick, ItemContext& context, world::items::ItemEffects& effects,
                             random::Random& random) {
     collision::Collision& table = context.collision;
-    // 1.
     flame = false;
 
     // 2. Stuck.

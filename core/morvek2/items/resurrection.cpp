@@ -51,7 +51,6 @@ Result<Resurrection> Resurrection::create(uint64_t owner, std::optional<uint64_t
     // 2. Its start above the dying actor, and the floor under it.
     const Vector3<int32_t> start{dying.position.x, w::sub32(dying.position.y, kAbove), dying.position.z};
     const std::optional<int32_t> level = MORVEK_TRY(terrain::level(terrain, cursor, start, terrain::Lookup::Cached));
-    // 3.
     Resurrection leaf;
     leaf.owner = owner;
     leaf.attacker = attacker;

@@ -60,7 +60,6 @@ Result<std::optional<int32_t>> level(const Collision& collision, Cursor& cursor,
     if (floor && imported.water_depth != 0 && (found.attributes & kWaterSurface) && *floor < level_y)
         floor.reset();
 
-    // 3.
     cursor.current.reset();
     cursor.attributes = morvek_assets::morvek2::collision::dravel::imported_attributes(found.attributes);
 
@@ -111,7 +110,6 @@ Result<std::optional<int32_t>> level(const Collision& collision, Cursor& cursor,
         }
     }
 
-    // 7.
     if (entry) cursor.current = Surface{*cell, *entry};
     if (!floor) return std::optional<int32_t>{};
     return std::optional<int32_t>{lookup == Lookup::Relative ? *floor - level_y : *floor};

@@ -37,13 +37,11 @@ void World::sync_bandages() {
 void World::bleeding_tick() {
     actor::Actor* hero = player();
     if (!hero) return;
-    // 1.
     const bool blocked_view = std::ranges::find(kBandageBlockedModes, camera.mode) != std::end(kBandageBlockedModes);
     const bool can_bandage = hero->can_bandage() && !blocked_view;
     // 2. to 5.
     if (hero->bleeding)
         hero->bleeding->tick(hero->health, can_bandage, !mission_in_progress(), hero->damage_immune());
-    // 6.
     sync_bandages();
 }
 

@@ -265,7 +265,6 @@ Result<uint16_t> full(Frame& f) {
     const actor::Resources& resources = f.assets.resources;
     const int32_t nearest_before = perception.nearest_distance;
 
-    // 1.
     if ((context.flags & kConfused) != 0) {
         if (!f.player_turn && perception.nearest_distance > 0) {
             perception.nearest_distance = kSuspiciousDistance;
@@ -275,31 +274,25 @@ Result<uint16_t> full(Frame& f) {
         const ai::behavior::Decision staggering = MORVEK_TRY(behavior.confusion(context));
         return f.done(ai::entry::complete(f.reactions, staggering.buttons));
     }
-    // 2.
     if ((context.flags & kUsesItemTwo) != 0 && actor.inventory.counts[kItemTwo] != 0 &&
         actor.health < (actor.max_health >> 1)) {
         actor.inventory.selected = inventory::Item{kItemTwo};
         return f.done(ai::entry::complete(f.reactions, kItemButton));
     }
-    // 3.
     MORVEK_TRY(f.reactions.sight(context));
     const int32_t threat =
         f.targets_player() ? f.agent.sight.distance : ai::entry::player_distance(f.reactions, f.facts);
-    // 4.
     const bool recognised = world.ai.visibility == Visibility::Recognized && f.targets_player();
     MORVEK_TRY(world.samples.sample(f.agent.surroundings, f.index, actor, world.tick, kAlertReach,
                                     world.stage_collision, world.cursor, resources.math));
     steering_inputs(context, f.agent);
-    // 5.
     const int32_t reach = ai::sight::scale_range(world.ai.ranges.standing.notice, f.facts.sight_percent);
-    // 6.
     const ai::Program idle_program = behavior.programs.idle;
     if (f.ignored && !f.player_turn && (!actor.target || f.targets_player()) &&
         idle_program != ai::Program::PlayerOne && idle_program != ai::Program::PlayerTwo) {
         const uint16_t buttons = MORVEK_TRY(f.reactions.unnoticed(context, f.global, threat));
         return f.done(ai::entry::finish(f.reactions, f.global, buttons));
     }
-    // 7.
     Visibility& visibility = world.ai.visibility;
     if (!f.ally) {
         const uint16_t script = world.script;
@@ -315,9 +308,7 @@ Result<uint16_t> full(Frame& f) {
         }
     }
     if (visibility != Visibility::Unchanged) behavior.remembered_visibility = visibility;
-    // 8.
     const bool quiet_group = world.area == 0 && kind_group(actor.kind) == 6;
-    // 9.
     uint32_t& status = context.flags;
     const uint32_t awareness = quiet_group ? kIdle : status & kAwareness;
     std::optional<bool> recognition;  // what `recognize` answered in the idle or suspicious branch
@@ -418,13 +409,10 @@ Result<uint16_t> full(Frame& f) {
             break;
         }
     }
-    // 10.
     behavior.accept(context, decision);
-    // 11.
     if (world.ai.damage_escalation.active() && recognised && visibility == Visibility::Recognized &&
         !f.player_turn && world.script == 0 && actor.health > 0 && !quiet_group && actor.encounters.ready)
         actor.encounters.count();
-    // 12.
     const ai::navigation::Navigation navigation{.actor = actor,
                                                 .surroundings = f.agent.surroundings,
                                                 .target = f.target(),
@@ -432,10 +420,8 @@ Result<uint16_t> full(Frame& f) {
                                                 .alarm = alert.remaining != 0,
                                                 .player_alive = f.player().health > 0};
     const uint16_t buttons = navigation.finish(decision.buttons, behavior.forced, random);
-    // 13.
     if (actor.state == actor::State::Dead && actor.health <= 0) perception.nearest_distance = nearest_before;
     f.global.radar = ai::entry::radar(perception.nearest_distance);
-    // 14.
     actor.flags = status;
     actor.pad.update(buttons);
     if (recognition.value_or(false)) {
@@ -454,7 +440,6 @@ Result<uint16_t> run(World& world, size_t index, uint32_t input, const assets::A
     ai::entry::Global& global = system.global;
     ai::status::Alert& alert = global.perception.alert;
 
-    // 1.
     world.refresh_profile(index);
     // 2. A restored instance may lack its nodes.
     std::optional<Vector3<int32_t>> corpse_at;
@@ -465,22 +450,18 @@ Result<uint16_t> run(World& world, size_t index, uint32_t input, const assets::A
             return morvek_assets::fail("Missing Morvek 2 root joint");
         corpse_at = MORVEK_TRY(world.scene.world(joints->front())).translation;
     }
-    // 3.
     std::optional<int16_t> dodge_yaw;
     const Vector3<int32_t>& aim = world.items.aim.direction;
     if (system.quick_shuriken_dodge && world.camera.mode == kAimCameraMode && aim != Vector3<int32_t>{})
         dodge_yaw = half_turn(MORVEK_TRY(resources.math.atan2(aim.x, aim.z)));
-    // 4.
     const bool ignored = system.ignore_player && world.script == 0;
     if (ignored && index == world.player_id) {
         alert.position.reset();
         alert.remaining = 0;
     }
-    // 5.
     if (world.player_id >= world.agents.size()) return morvek_assets::fail("Missing Morvek 2 player");
     const actor::Actor& player = world.agents[world.player_id].actor;
     const uint16_t player_sight = player.sight_percent(system.sight_percent);
-    // 6.
     const bool throwing = system.quick_shuriken_dodge && player.health > 0 && player.motion.action == kPlayerThrow &&
                           player.inventory.active.number == kShuriken;
     const int16_t throw_yaw = dodge_yaw.value_or(player.rotation.y);
@@ -488,14 +469,12 @@ Result<uint16_t> run(World& world, size_t index, uint32_t input, const assets::A
 
     ai::runtime::Agent& agent = world.agents[index];
     actor::Actor& actor = agent.actor;
-    // 7.
     if (!system.damage_escalation.active()) {
         actor.encounters.detections = 0;
         actor.encounters.ready = true;
     } else if ((actor.flags & kAwareness) == kIdle && alert.remaining == 0) {
         actor.encounters.ready = true;
     }
-    // 8.
     const std::span<ai::runtime::Agent> agents(world.agents);
     ai::runtime::Others others(agents.first(index), agents.subspan(index + 1));
     const actor::Actor* target = nullptr;
@@ -562,13 +541,11 @@ Result<uint16_t> run(World& world, size_t index, uint32_t input, const assets::A
             facts,  context, reactions, events, index == world.player_id, ignored, ally, corpse_at};
 
     if (f.player_turn) {
-        // 9.
         global.previous_radar = global.radar;
         global.radar = ai::status::ki::Clear{};
         global.perception.nearest_distance = ai::perception::kNobodyNear;
         global.rotation_phase = 0;
     } else if (world.area != 0 && ally) {
-        // 10.
         if (actor.health == 0) return f.done(release(actor));
         if (((uint32_t(int32_t(agent.slot)) + world.tick) & 31) == 1) {
             const std::optional<size_t> found =
@@ -588,7 +565,6 @@ Result<uint16_t> run(World& world, size_t index, uint32_t input, const assets::A
             }
         }
     } else if (player.health <= 0) {
-        // 11.
         if (actor.state != actor::State::Dead) {
             if (actor.health <= 0) return f.done(ai::entry::finish(reactions, global, 0));
             auto* victory = std::get_if<ai::behavior::active::Victory>(&agent.behavior.active);
@@ -601,17 +577,14 @@ Result<uint16_t> run(World& world, size_t index, uint32_t input, const assets::A
         }
     }
 
-    // 12.
     const bool hurt = actor.state == actor::State::Hurt && actor.health >= 0;
     if (actor.state == actor::State::Dead || actor.health == 0 || hurt) return wounded(f);
-    // 13.
     if (actor.health < 0) {
         if ((actor.flags & kFourSlots) == 0) return f.done(release(actor));
         const ai::behavior::Decision idle = MORVEK_TRY(agent.behavior.idle(context, alert, facts));
         actor.pad.update(idle.buttons);
         return f.done(idle.buttons);
     }
-    // 14 and 15.
     if ((actor.flags & kFourSlots) == 0) return simple(f);
     return full(f);
 }

@@ -132,20 +132,17 @@ Status scrolls_into_game(game::Game& game, const World& world) {
 // --- Creation ---------------------------------------------------------------
 
 Result<Director> Director::create(game::Game game, World& world, const assets::Assets& assets) {
-    // 1.
     const bool scripted = std::holds_alternative<campaign::Scripted>(world.mission.objective);
     if (game.trial || game.tick != 0 || world.tick != 0 || !scripted || !assets.level.stage ||
         !(*assets.level.stage == game.assets.stage))
         return fail(kFresh);
     World out = world;
 
-    // 2.
     for (const ::morvek_core::items::Item& item : game.items.items) {
         if (item.model >= game.scene.models.size() || !game.scene.models[item.model].slot) continue;
         MORVEK_TRY(game.collision.remove(game.scene, item.model));
     }
 
-    // 3.
     std::vector<std::optional<size_t>> bindings(game.roster.slots.size());
     if (game.player < bindings.size()) bindings[game.player] = out.player_id;
     for (size_t a = 0; a < out.agents.size(); ++a) {
@@ -157,7 +154,6 @@ Result<Director> Director::create(game::Game game, World& world, const assets::A
         bindings[i] = a;
     }
 
-    // 4.
     for (auto& event : game.assets.scripts.events) {
         if (event.mode != kHealthObjective || event.value <= 0) continue;
         const std::optional<size_t> i = named_actor(game, event.actor);
@@ -168,7 +164,6 @@ Result<Director> Director::create(game::Game game, World& world, const assets::A
         event.value = w::to_i16(int32_t(event.value) * full / a->max_health);
     }
 
-    // 5.
     std::vector<ai::runtime::Agent> counted = out.agents;
     int32_t bosses = 0;
     for (size_t i = 0; i < bindings.size(); ++i) {
@@ -191,7 +186,6 @@ Result<Director> Director::create(game::Game game, World& world, const assets::A
         }
     }
 
-    // 6.
     out.mission.population = {};
     out.mission.initialize(members(counted), w::to_u16(int64_t(assets.hero)));
     const int32_t extra = std::max<int32_t>(0, bosses - game.statistics.bosses);
@@ -199,7 +193,6 @@ Result<Director> Director::create(game::Game game, World& world, const assets::A
     out.scene.finish_tick();
     MORVEK_TRY(contacts(out));
 
-    // 7.
     Director director;
     director.game = std::move(game);
     director.bindings = std::move(bindings);
@@ -213,7 +206,6 @@ Result<bool> Director::update(World& world, const assets::Assets& assets, uint16
     MORVEK_TRY(validate(world));
     const bool before = game.cinematic.active;
 
-    // 1.
     if (!before) {
         game.tick = world.tick;
         game.random = world.random;
@@ -277,15 +269,12 @@ Result<bool> Director::update(World& world, const assets::Assets& assets, uint16
         }
     }
 
-    // 2.
     if (MORVEK_TRY(game.begin_update(w::to_u16((pad >> 8) | (pad << 8)), drawing::Step::Normal, true)))
         MORVEK_TRY(game.finish_recorded_update(true));
 
-    // 3.
     const bool after = game.cinematic.active;
     cinematic = before || after;
 
-    // 4.
     if (!before && after) {
         cast.clear();
         const auto& table = commands(game);
@@ -311,7 +300,6 @@ Result<bool> Director::update(World& world, const assets::Assets& assets, uint16
         }
     }
 
-    // 5.
     if (cinematic && !after) {
         world.random = game.random;
         scrolls_into_world(game, world);
@@ -382,7 +370,6 @@ Result<bool> Director::update(World& world, const assets::Assets& assets, uint16
         MORVEK_TRY(world.update_camera(assets, true));
     }
 
-    // 6.
     if (!cinematic) {
         world.random = game.random;
         if (game.events.outcome != game::events::Outcome::Running) {
@@ -395,7 +382,6 @@ Result<bool> Director::update(World& world, const assets::Assets& assets, uint16
         }
     }
 
-    // 7.
     return cinematic;
 }
 

@@ -212,7 +212,6 @@ Status World::kill_actor(size_t index, const assets::Assets& assets) {
 }
 
 Result<size_t> World::place_actor(const Placement& request, const assets::Assets& assets) {
-    // 1.
     if (!free_play() || !living_player(*this))
         return fail("Placing actors requires a living player outside a cutscene or stealth kill");
 
@@ -254,13 +253,11 @@ Result<size_t> World::place_actor(const Placement& request, const assets::Assets
         ++population.guards;
     }
 
-    // 5.
     *this = std::move(copy);
     return index;
 }
 
 Status World::remove_actor(size_t index, const assets::Assets& assets) {
-    // 1.
     MORVEK_TRY(editable_actor(index));
     if (index >= instances.size()) return fail(kGone);
     const actor::Actor& current = agents[index].actor;
@@ -294,7 +291,6 @@ Status World::remove_actor(size_t index, const assets::Assets& assets) {
 }
 
 Status World::teleport_player(Vector3<int32_t> destination, bool snap, const assets::Assets& assets) {
-    // 1.
     const actor::Actor* p = player();
     const auto busy = [](actor::State s) {
         return s == actor::State::Item || s == actor::State::Attack || s == actor::State::Hurt ||
@@ -333,7 +329,6 @@ Status World::teleport_player(Vector3<int32_t> destination, bool snap, const ass
 
 Status World::reposition_actor(size_t index, Vector3<int32_t> destination, int16_t facing, bool snap,
                                const assets::Assets& assets) {
-    // 1.
     MORVEK_TRY(editable_actor(index));
     if (index >= instances.size()) return fail(kGone);
     const actor::Actor& current = agents[index].actor;

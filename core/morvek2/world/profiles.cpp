@@ -69,7 +69,6 @@ std::optional<ai::profiles::Selection> World::profile_selection(size_t slot) con
 
 const ai::profiles::Profile* World::refresh_profile(size_t slot) {
     if (slot >= agents.size()) return nullptr;
-    // 1.
     const std::optional<ai::profiles::Selection> selection = profile_selection(slot);
     ai::behavior::Behavior& behavior = agents[slot].behavior;
     ai::profiles::Profile& profile = behavior.profile;
@@ -93,7 +92,6 @@ const ai::profiles::Profile* World::refresh_profile(size_t slot) {
 }
 
 void World::configure_profiles(const morvek_core::ai::profiles::Settings& settings, const assets::Assets& assets) {
-    // 1.
     ai.profiles = settings;
     // 2. An imported main-game stage counts its stage number as the mission.
     bool allowed = settings.enabled;
@@ -103,7 +101,6 @@ void World::configure_profiles(const morvek_core::ai::profiles::Settings& settin
         allowed = mission_index >= progression_start(difficulty);
     }
     ai.profiles_allowed = allowed;
-    // 3.
     for (size_t slot = 0; slot < agents.size(); ++slot) refresh_profile(slot);
 }
 
@@ -118,11 +115,9 @@ uint16_t World::set_damage_escalation(uint16_t increment, uint16_t maximum) {
 }
 
 Status World::set_player_sheathing(morvek_core::game::sheathing::Settings& settings, const assets::Assets& assets) {
-    // 1.
     settings.validate();
     actor::Actor* hero = player();
     if (!hero) return fail("Missing Morvek 2 player");
-    // 2.
     const uint16_t before = speed_factor(*hero);
     // 3. The latched request and the carried state outlive a change of
     // settings.
@@ -132,7 +127,6 @@ Status World::set_player_sheathing(morvek_core::game::sheathing::Settings& setti
         hero->sheathing->settings = settings;
     else
         hero->sheathing = sheathing::State{.settings = settings};
-    // 4.
     const bool controlled = agents[player_id].behavior.programs.idle != ai::Program::Disabled;
     if (!mission_in_progress() || !controlled || speed_factor(*hero) == before) return {};
     if (!actor::walk_or_run(hero->motion.action)) return {};

@@ -40,7 +40,6 @@ Status World::set_player_walk(bool on, int16_t clip, const assets::Assets& asset
     actor::Actor* hero = player();
     if (!hero) return fail("Missing Morvek 2 player");
     std::optional<controls::walking::Walking>& walking = controls.walking;
-    // 1.
     if ((on && walking && walking->clip == clip) || (!on && !walking)) return {};
     // 2. The clip must animate and move.
     if (on) {
@@ -66,7 +65,6 @@ Status World::set_player_walk(bool on, int16_t clip, const assets::Assets& asset
 }
 
 Result<tutorial::Output> World::update_training(const assets::Assets& assets) {
-    // 1.
     if (!training) return tutorial::Output{};
     // 2. to 5.
     const tutorial::Input input = MORVEK_TRY(training_input(assets));

@@ -87,21 +87,16 @@ void sight(Builder& b, Debug& d, const Game& game, const morvek_core::actor::Act
     using morvek_core::actor::kSightOn;
     if (actor.id == game.player || (actor.attribute & kDormant) || !(actor.attribute & kSightOn) || actor.health <= 0)
         return;
-    // 1.
     const bool low = sneaking(d, player);
-    // 2.
     if (!d.occluders) d.occluders = sight::Occluders::create(render_mesh::stage(game, game.math, nullptr));
     // 3. The player's sheathed detection range, unless its weapon is out.
     const int64_t p = std::min<int64_t>(player.sight_percent(d.sight_percent), 400);
-    // 4.
     const int64_t inner = (low ? 7000 : 10000) * p / 100;
     const int64_t outer = (low ? 12000 : 16000) * p / 100;
     const int32_t g = low ? 450 : 900;
-    // 5.
     const int16_t height = dravel::actor(game, actor).height;
     const Vec3 eye{float(actor.position.x), float(int64_t(actor.position.y) + 300 - height), float(actor.position.z)};
     const int32_t facing = actor.rotation[1];
-    // 6.
     constexpr size_t kPoints = 65;
     std::array<Vec3, kPoints> fan;
     for (const auto& [range, colour] : {std::pair{inner, kInner}, std::pair{outer, kOuter}}) {
@@ -201,12 +196,9 @@ debug::overlay::Drawn build(Debug& debug, const Game& game, float aspect, std::c
     // 1. A notice from the future (a clock set back) cannot be aged: shown.
     if (debug.notice && (now < debug.notice->at || now - debug.notice->at < kNoticeLife))
         screen_line(b, debug.notice->text, 72, kNotice);
-    // 2.
     if (debug.collision || debug.collision_only)
         for (const terrain::Surface& s : debug.surfaces) b.surface(s.corners, s.colour);
-    // 3.
     if (debug.hitboxes) hitboxes(b, game);
-    // 4.
     if (debug.labels || debug.patrols || debug.sight) {
         const morvek_core::actor::Actor* player = game.roster.get(game.player);
         for (const size_t slot : game.roster.live) {
@@ -217,16 +209,11 @@ debug::overlay::Drawn build(Debug& debug, const Game& game, float aspect, std::c
             if (debug.sight && player) sight(b, debug, game, *actor, *player);
         }
     }
-    // 5.
     if (debug.events) regions(b, game);
-    // 6.
     debug.draw_trail(b);
-    // 7.
     if (debug.inspect_actor)
         if (const morvek_core::actor::Actor* selected = game.roster.get(debug.selected_actor)) state_lines(b, *selected);
-    // 8.
     tool_lines(b, debug, game);
-    // 9.
     return std::move(b).finish();
 }
 

@@ -49,7 +49,6 @@ std::optional<Outcome> Save::poll(std::optional<Save>& slot) {
         }).detach();
         return std::nullopt;
     }
-    // 2.
     std::optional<Picked> picked;
     {
         const std::lock_guard held(task.answer_->lock);
@@ -58,7 +57,6 @@ std::optional<Outcome> Save::poll(std::optional<Save>& slot) {
     }
     Save finished = std::move(task);
     slot.reset();
-    // 3, 4.
     if (!picked->ok()) return Failed{picked->error()};
     if (!picked->value()) return Cancelled{};
     const std::filesystem::path path = *picked->value();

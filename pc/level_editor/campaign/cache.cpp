@@ -185,13 +185,11 @@ Result<MissionAssets> Cache::build(const Campaign& edits) const {
     // 1. The large members stay shared.
     MissionAssets m = assets;
     const bool second_game = std::holds_alternative<sources::Morvek2>(source);
-    // 2.
     for (const Edit& edit : edits.terrain) {
         const auto found = nodes.find(edit.key);
         if (found == nodes.end() || found->second != edit.original)
             return fail("Terrain source differs from this project; reconnect the original disc edition");
     }
-    // 3, 4.
     if (!edits.terrain.empty()) {
         if (second_game && collision) {
             std::vector<morvek_assets::morvek2::collision::SurfaceEdit> list;
@@ -219,24 +217,19 @@ Result<MissionAssets> Cache::build(const Campaign& edits) const {
         }
         m.map = std::make_shared<const morvek_assets::stage::Parts>(std::move(parts));
     }
-    // 6.
     m.stage.focus = edits.start;
     m.stage.aux = uint64_t(int64_t(edits.facing));
-    // 7.
     m.enemies.clear();
     for (const Actor& actor : edits.actors) {
         if (!actor.enabled || actor.story) continue;
         m.enemies.push_back(actor.spawn);
         m.enemies.back().slot = uint32_t(m.enemies.size() - 1);
     }
-    // 8.
     m.placements = edits.props;
     const size_t parts = m.object_parts().size();
     for (const auto& prop : edits.props)
         if (prop.part >= parts) return fail("Source scenery is unavailable on this disc");
-    // 9.
     m.pickups.assign(edits.pickups.begin(), edits.pickups.end());
-    // 10.
     m.trial_setup.reset();
     m.orvan_terrain.reset();
     m.stage_enemies.clear();
@@ -244,16 +237,13 @@ Result<MissionAssets> Cache::build(const Campaign& edits) const {
     m.misc.spawns.clear();
     m.stage_con.clear();
     m.layout_bytes.clear();
-    // 11.
     m.story_actors.clear();
     for (const Actor& actor : edits.actors)
         if (actor.enabled && actor.story)
             m.story_actors.push_back(
                 {actor.spawn.kind, actor.spawn.position, actor.spawn.facing, actor.spawn.think});
-    // 12.
     m.layouts.reset();
     m.scripts.events.clear();
-    // 13.
     m.scripts.cutscenes = MORVEK_TRY(morvek_assets::script::Cutscenes::parse(morvek_assets::Bytes{0xFF, 0xFF}));
     return m;
 }

@@ -138,14 +138,11 @@ Status append(Geometry& geometry, const Face& templ, const std::vector<Vertex>& 
 }
 
 Result<uint64_t> sculpt(std::vector<Part>& parts, const Node& original, const Node& node, bool second_game) {
-    // 1.
     if (!changes_floor(original, node)) return uint64_t{0};
-    // 2.
     const float e = second_game ? 0.0f : 10.0f;
     const float fx0 = 10.0f * float(original.bounds[0]), fz0 = 10.0f * float(original.bounds[1]);
     const float fx1 = 10.0f * float(original.bounds[2]) + e, fz1 = 10.0f * float(original.bounds[3]) + e;
     if (fx1 <= fx0 || fz1 <= fz0) return fail("Terrain surface has no area");
-    // 3.
     std::vector<Rectangle> rectangles;
     if (original.division == 0xFFFF && node.division == 0xFFFF) {
         rectangles.push_back({fx0, fz0, fx1, fz1, true});
@@ -180,7 +177,6 @@ Result<uint64_t> sculpt(std::vector<Part>& parts, const Node& original, const No
                                                                std::make_move_iterator(faces.end()))});
                 faces.erase(lit, faces.end());
                 for (Face& face : faces) {
-                    // 4.2.
                     if (face.corners.size() < 3) {
                         geometry.faces.push_back(std::move(face));
                         continue;
@@ -206,7 +202,6 @@ Result<uint64_t> sculpt(std::vector<Part>& parts, const Node& original, const No
                         geometry.faces.push_back(std::move(face));
                         continue;
                     }
-                    // 4.3.
                     std::vector<std::array<size_t, 3>> triangles = {{0, 1, 2}};
                     if (corners.size() >= 4) triangles.push_back({1, 3, 2});
                     for (const auto& t : triangles) {
@@ -216,9 +211,7 @@ Result<uint64_t> sculpt(std::vector<Part>& parts, const Node& original, const No
                         inside = clip(inside, [&](const Vertex& v) { return rect.x1 - v.x; }, cuts[1]);
                         inside = clip(inside, [&](const Vertex& v) { return v.z - rect.z0; }, cuts[2]);
                         inside = clip(inside, [&](const Vertex& v) { return rect.z1 - v.z; }, cuts[3]);
-                        // 4.4.
                         for (const auto& piece : cuts) MORVEK_TRY(append(geometry, face, piece, origin));
-                        // 4.5.
                         if (inside.size() < 3) continue;
                         ++found;
                         if (!rect.solid) continue;
@@ -241,7 +234,6 @@ Result<uint64_t> sculpt(std::vector<Part>& parts, const Node& original, const No
                 }
             }
         }
-        // 4.6.
         for (auto& [key, wall] : walls) {
             if (wall.cancelled) continue;
             Face templ = wall.face;
@@ -264,7 +256,6 @@ Result<uint64_t> sculpt(std::vector<Part>& parts, const Node& original, const No
             }
             MORVEK_TRY(append(parts[wall.part].geometry[wall.geometry], templ, wall.quad, wall.origin));
         }
-        // 4.7.
         for (SetAside& run : set_aside) {
             auto& list = parts[run.part].geometry[run.geometry].faces;
             list.insert(list.end(), std::make_move_iterator(run.faces.begin()), std::make_move_iterator(run.faces.end()));

@@ -53,19 +53,15 @@ void discover(Model& model, const Assets& assets) {
 
 void model(ImGuiContext& context, Model& model, const Assets& assets) {
     const CurrentContext current(context);
-    // 1.
     ImGui::TextUnformatted("Custom model");
     ImGui::DragScalar("##scale", ImGuiDataType_U32, &model.scale, 1.0f, &kMinScale, &kMaxScale, "%u mm per OBJ unit",
                       ImGuiSliderFlags_AlwaysClamp);
-    // 2.
     ImGui::TextUnformatted("OBJ vertical axis");
     ImGui::SameLine();
     if (ImGui::Selectable("Y up", model.y_up, 0, ImGui::CalcTextSize("Y up"))) model.y_up = true;
     ImGui::SameLine();
     if (ImGui::Selectable("Y down", !model.y_up, 0, ImGui::CalcTextSize("Y down"))) model.y_up = false;
-    // 3.
     discover(model, assets);
-    // 4.
     if (!ImGui::CollapsingHeader("Material textures")) return;
     for (auto& [material, texture] : model.materials) {
         ImGui::PushID(material.c_str());
@@ -108,12 +104,9 @@ constexpr const char* kTooLarge = "Custom asset exceeds 32 MiB";
 
 // The chosen file's name and its bytes.
 Result<std::pair<std::string, morvek_assets::Bytes>> read_asset_file(const std::filesystem::path& path) {
-    // 2-3.
     MORVEK_TRY(store::check_size(path, custom::kMaxFile, kTooLarge));
-    // 4.
     std::string name = morvek_assets::utf8::lossy(path.filename().string());
     if (name.empty()) return morvek_assets::fail("Missing filename");
-    // 5.
     morvek_assets::Bytes bytes = MORVEK_TRY(store::read_within(path, custom::kMaxFile, kTooLarge));
     return std::pair{std::move(name), std::move(bytes)};
 }
@@ -122,26 +115,21 @@ Result<std::pair<std::string, morvek_assets::Bytes>> read_asset_file(const std::
 
 void Editor::custom_assets(ImGuiContext& context) {
     const CurrentContext current(context);
-    // 1-2.
     ImGui::TextUnformatted("Custom assets");
     ImGui::TextWrapped(
         "Files travel inside your .morvek map. Import a model and textures, then assign its materials in Scenery. "
         "Audio is available in event queues.");
-    // 3.
     for (const custom::Kind kind : kKindOrder) {
         const std::string text(custom::label(kind));
         if (kind != kKindOrder[0]) ImGui::SameLine();
         if (ImGui::Selectable(text.c_str(), import_kind == kind, 0, ImGui::CalcTextSize(text.c_str())))
             import_kind = kind;
     }
-    // 4.
     if (ImGui::Button("Import file\xE2\x80\xA6")) import_asset();
-    // 5-6.
     ImGui::TextWrapped("PNG up to 2048\xC2\xB2 · triangulated OBJ · WAV / Ogg Vorbis / MP3 / FLAC");
     uint64_t total = 0;
     for (const auto& [id, asset] : project.assets) total += asset.data.bytes()->size();
     ImGui::TextUnformatted(format("{} assets · {:.1} / 64 MiB", project.assets.size(), double(total) / kMiB).c_str());
-    // 7.
     std::optional<std::string> remove, place;
     const bool room = project.scenery.size() < project.limits.scenery;
     for (auto& [id, asset] : project.assets) {
@@ -173,15 +161,12 @@ void Editor::custom_assets(ImGuiContext& context) {
         ImGui::Dummy(ImVec2(0, pad.y));
         ImGui::PopID();
     }
-    // 8.
     if (ImGui::Button("Stop audio preview")) request(Command{Command::Cue{project::actions::StopMusic{}}});
-    // 9-10.
     if (remove) remove_asset(*remove);
     if (place) place_model(*place);
 }
 
 void Editor::import_asset() {
-    // 1.
     const custom::Kind kind = import_kind;
     startup::FileFilter filter{std::string(custom::label(kind)), {}};
     for (const std::string_view extension : custom::extensions(kind)) filter.extensions.emplace_back(extension);
@@ -191,19 +176,16 @@ void Editor::import_asset() {
         return;
     }
     if (!*chosen) return;
-    // 2-5.
     auto read = read_asset_file(**chosen);
     if (!read.ok()) {
         status = read.error();
         return;
     }
     auto [name, bytes] = std::move(read).value();
-    // 6.
     if (!active || !unlocked) {
         status = "Open and unlock a Studio project first";
         return;
     }
-    // 7.
     auto asset = custom::Asset::import(std::move(name), kind, std::move(bytes));
     if (!asset.ok()) {
         status = asset.error();
@@ -226,12 +208,10 @@ void Editor::import_asset() {
 }
 
 void Editor::remove_asset(const std::string& id) {
-    // 1.
     auto found = project.assets.find(id);
     if (found == project.assets.end()) return;
     custom::Asset kept = std::move(found->second);
     project.assets.erase(found);
-    // 2-4.
     if (auto valid = project.validate(); !valid.ok()) {
         project.assets.emplace(id, std::move(kept));
         status = "Remove this asset's scenery/material/cue references first: " + valid.error();
@@ -247,13 +227,10 @@ void Editor::place_model(const std::string& id) {
         status = triangles.error();
         return;
     }
-    // 2.
     std::map<std::string, std::optional<std::string>> materials;
     for (const visuals::obj::Triangle& triangle : **triangles) materials.try_emplace(triangle.material);
-    // 3.
     selected_scenery = project.scenery.size();
     selected_prop.reset();
-    // 4.
     std::array<int32_t, 3> position{};
     if (project.campaign) {
         position = hover_point;
@@ -263,13 +240,11 @@ void Editor::place_model(const std::string& id) {
         position[2] = -(int32_t(y) * kCell + kHalfCell);
         if (theme) position[1] = int32_t(theme->height(project.mission, x, y, false)) * kMetre;
     }
-    // 5.
     project::Scenery item;
     item.name = found->second.name;
     item.custom = custom::Model{id, 1000, true, std::move(materials)};
     item.position = position;
     project.scenery.push_back(std::move(item));
-    // 6-7.
     ground_scenery();
     tool = 0;
     tab = 2;

@@ -56,11 +56,9 @@ std::vector<Row> rows(project::Project& p) {
 void Editor::limits_window(ImGuiContext& context) {
     const CurrentContext current(context);
     using morvek_assets::format;
-    // 2.
     ImGui::TextWrapped(
         "Limits belong to this map and travel with its .morvek file. Raise them as needed; larger scenes take more "
         "memory and rendering time.");
-    // 3.
     snapshot();
     ImGui::BeginDisabled(!unlocked);
     if (ImGui::Button("Default limits")) {
@@ -84,7 +82,6 @@ void Editor::limits_window(ImGuiContext& context) {
     ImGui::PopStyleVar();
     ImGui::EndDisabled();
     commit();
-    // 4-8.
     ImGui::Separator();
     uint64_t bytes = 0;
     for (const auto& [id, asset] : project.assets) bytes += asset.data.bytes()->size();

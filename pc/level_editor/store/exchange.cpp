@@ -61,28 +61,21 @@ Status Editor::export_file(bool retail_only) {
         extension = "morvek";
     }
     suggested = suggested_stem(project.mission.title) + "." + extension;
-    // 2.
     const char* title = retail_only ? kExportRetailTitle : kExportProjectTitle;
     const auto chosen =
         MORVEK_TRY(startup::native_dialogs().save_file(title, {"Morvek mission", {extension}}, suggested));
-    // 3.
     if (!chosen) return {};
-    // 4.
     return storage::atomic_write(*chosen, bytes);
 }
 
 Status Editor::import(morvek_assets::ByteSpan bytes, const morvek_assets::game::GameAssets& disc) {
-    // 1-3.
     project::Project imported;
     if (is_project(bytes))
         imported = MORVEK_TRY(project::Project::decode(bytes));
     else
         imported = new_project(MORVEK_TRY(mission::Mission::decode(bytes)));
-    // 4.
     MORVEK_TRY(save(true));
-    // 5.
     MORVEK_TRY(select(std::move(imported), disc));
-    // 6.
     status = "Imported project; previous work is saved in the library";
     return {};
 }

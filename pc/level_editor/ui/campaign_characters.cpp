@@ -88,7 +88,6 @@ void Editor::characters(ImGuiContext& context) {
     }
     const CurrentContext current(context);
     mission::Mission& m = project.mission;
-    // 1-2.
     ImGui::TextUnformatted("Scene characters");
     for (size_t i = 0; i < m.placements.size(); ++i) {
         const mission::Placement& p = m.placements[i];
@@ -103,7 +102,6 @@ void Editor::characters(ImGuiContext& context) {
         }
         ImGui::PopID();
     }
-    // 3-4.
     ImGui::Separator();
     if (ImGui::BeginCombo("##studio-kind", format("Character {}", new_kind).c_str())) {
         if (tables && m.theme < tables->theme_characters.size())
@@ -116,7 +114,6 @@ void Editor::characters(ImGuiContext& context) {
             }
         ImGui::EndCombo();
     }
-    // 5.
     if (ImGui::Button("Add character at cursor")) {
         if (!theme) {
             status = "Theme is not loaded";
@@ -130,11 +127,9 @@ void Editor::characters(ImGuiContext& context) {
         }
     }
     mission::Placement* chosen = selected_actor < m.placements.size() ? &m.placements[selected_actor] : nullptr;
-    // 6.
     ImGui::BeginDisabled(!chosen || !retypable_character(m.objective, selected_actor));
     if (ImGui::Button("Replace character type") && chosen) chosen->kind = new_kind;
     ImGui::EndDisabled();
-    // 7.
     ImGui::BeginDisabled(!chosen || selected_actor < first_free_character(m.objective));
     if (ImGui::Button("Delete selected")) {
         if (const auto removed = project.remove_actor(selected_actor); removed.ok()) {
@@ -145,7 +140,6 @@ void Editor::characters(ImGuiContext& context) {
         }
     }
     ImGui::EndDisabled();
-    // 8.
     ImGui::TextWrapped("Select a character, then click a clear cell to move it.");
     // 9 and the write-back: a key the list lacks is kept as it is.
     const bool fixed_body = chosen && objective_character_kind(chosen->kind);
@@ -168,9 +162,7 @@ void Editor::characters(ImGuiContext& context) {
         project.actors.erase(selected_actor);
     else if (stored == project.actors.end() || stored->second != key)
         project.actors[selected_actor] = key;
-    // 10.
     if (fixed_body) campaign_view::note("Objective characters keep their original appearance and behavior.");
-    // 11-12.
     ImGui::Separator();
     ImGui::TextUnformatted("Patrol");
     ImGui::BeginDisabled(selected_actor == 0 || !chosen);
@@ -222,7 +214,6 @@ std::vector<int16_t> campaign_kinds(const campaign::Cache* cache) {
 void Editor::campaign_characters(ImGuiContext& context) {
     const CurrentContext current(context);
     campaign::Campaign& map = *project.campaign;
-    // 1-2.
     ImGui::TextUnformatted("Campaign characters");
     if (ImGui::BeginChild("##campaign-characters", ImVec2(0, kCharacterListHeight), false)) {
         if (ImGui::Selectable("0 \xC2\xB7 Player start", selected_actor == 0)) {
@@ -240,7 +231,6 @@ void Editor::campaign_characters(ImGuiContext& context) {
         }
     }
     ImGui::EndChild();
-    // 3-4.
     ImGui::Separator();
     if (selected_actor == 0) {
         campaign::ui::coordinates(context, "start", map.start);
@@ -287,9 +277,7 @@ void Editor::campaign_characters(ImGuiContext& context) {
             ImGui::PopID();
         }
     }
-    // 5.
     ImGui::TextWrapped("Click a marker to select; click terrain to move. F frames the selection.");
-    // 6.
     {
         const auto key = project.actors.find(selected_actor);
         std::string shown = "Source appearance";
@@ -312,7 +300,6 @@ void Editor::campaign_characters(ImGuiContext& context) {
                 project.actors[selected_actor] = *chosen;
         }
     }
-    // 7-8.
     ImGui::Separator();
     const std::vector<int16_t> kinds = campaign_kinds(campaign_cache.get());
     if (!kinds.empty() && std::find(kinds.begin(), kinds.end(), new_kind) == kinds.end()) new_kind = kinds.front();
@@ -321,7 +308,6 @@ void Editor::campaign_characters(ImGuiContext& context) {
             if (ImGui::Selectable(format("Dravel character {}", kind).c_str(), kind == new_kind)) new_kind = kind;
         ImGui::EndCombo();
     }
-    // 9.
     ImGui::BeginDisabled(map.actors.size() >= project.limits.characters);
     if (ImGui::Button("Add character at cursor")) {
         campaign::Actor added;
@@ -339,7 +325,6 @@ void Editor::campaign_characters(ImGuiContext& context) {
         tool = kSelectTool;
     }
     ImGui::EndDisabled();
-    // 10.
     ImGui::BeginDisabled(selected_actor == 0);
     if (ImGui::Button("Delete selected character")) {
         if (const auto removed = project.remove_actor(selected_actor); removed.ok())

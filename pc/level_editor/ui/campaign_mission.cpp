@@ -32,7 +32,6 @@ void grid_row(const char* label, const char* id, std::string& text, ImGuiInputTe
 
 void pickups(Editor& e, ImGuiContext& context) {
     campaign::Campaign& map = *e.project.campaign;
-    // 1.
     for (size_t i = 0; i < map.pickups.size(); ++i) {
         const std::string row = morvek_assets::format("{} \xC2\xB7 item {}", i, map.pickups[i].kind);
         if (ImGui::Selectable(row.c_str(), e.selected_pickup == i)) e.selected_pickup = i;
@@ -62,10 +61,8 @@ void Editor::campaign_mission_ui(ImGuiContext& context) {
     const CurrentContext current(context);
     if (!project.campaign) return;
     auto& m = project.mission;
-    // 1-2.
     ImGui::TextUnformatted("Campaign project");
     ImGui::TextUnformatted(campaign::label(project.campaign->source).c_str());
-    // 3.
     if (ImGui::BeginTable("##campaign-project", 2)) {
         ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed);
         ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
@@ -75,7 +72,6 @@ void Editor::campaign_mission_ui(ImGuiContext& context) {
                                         ImGuiInputTextFlags_Password);
         ImGui::EndTable();
     }
-    // 4-7.
     ui::controls::hero_row(project.character);
     ImGui::Dummy(ImVec2(0, campaign_mission_page::kSeparatorSpace));
     ImGui::Separator();

@@ -54,13 +54,9 @@ void Editor::list_campaign_sources(const morvek_assets::game::GameAssets& disc) 
 
 void Editor::campaign_projects(ImGuiContext& context, const morvek_assets::game::GameAssets& disc) {
     const CurrentContext current(context);
-    // 1.
     campaign_view::note("Open a disc map as an editable Studio project, including its terrain. The original disc stays unchanged.");
-    // 2.
     if (campaign_sources.empty()) list_campaign_sources(disc);
-    // 3.
     if (ImGui::Button("Browse / refresh connected discs")) list_campaign_sources(disc);
-    // 4.
     ImGui::SetNextItemWidth(-FLT_MIN);
     ImGui::InputTextWithHint("##campaign-search", "Find campaign area or sequence\xE2\x80\xA6", &palette_filter);
     // 5. The last click of the frame wins.
@@ -73,7 +69,6 @@ void Editor::campaign_projects(ImGuiContext& context, const morvek_assets::game:
         }
     }
     ImGui::EndChild();
-    // 6.
     campaign_view::note("M2 maps need the matching connected disc edition. Campaign projects use Dravel playtests and Studio events; "
          "retail scripts, cutscenes and M2 dynamic scenery are not imported.");
     if (!chosen) return;
@@ -84,27 +79,21 @@ void Editor::campaign_projects(ImGuiContext& context, const morvek_assets::game:
 
 Status Editor::open_campaign(const morvek_assets::game::GameAssets& disc, const campaign::Source& source,
                              std::string_view name) {
-    // 1.
     commit();
     // 2. An untouched campaign project without a slot is not saved again.
     const bool untouched = !slot && stashed_project && *stashed_project == project;
     if (!untouched) MORVEK_TRY(save(false));
-    // 3.
     const int16_t character = project.character;
     MORVEK_TRY(load_campaign_cache(disc, source, character));
-    // 4.
     auto mission = MORVEK_TRY(morvek_assets::trial::mission::Mission::create(
         kPlaceholderTheme, morvek_assets::trial::mission::Objective::EliminateEnemies, kPlaceholderKind));
-    // 5.
     project::Project next = new_project(std::move(mission));
     next.mission.title = std::string(name) + " \xC2\xB7 Studio";
     next.campaign = campaign_cache->campaign;
     next.actors = project::Actors(campaign_cache->models.begin(), campaign_cache->models.end());
     next.character = character;
-    // 6.
     project::Project opened = next;
     MORVEK_TRY(select(std::move(next), disc));
-    // 7.
     stashed_project = std::move(opened);
     tool = 0;
     tab = 0;

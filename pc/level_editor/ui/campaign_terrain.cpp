@@ -57,12 +57,10 @@ void set_campaign_shape(morvek_assets::terrain::Node& node, uint8_t shape, bool 
 
 void Editor::campaign_terrain(ImGuiContext& context) {
     const CurrentContext current(context);
-    // 1-2.
     ImGui::TextUnformatted("Campaign terrain");
     ImGui::TextWrapped(
         "Click a floor or roof in either view. Edit its elevation, ramp or solid area. Visible terrain and collision "
         "move together; the source footprint stays fixed.");
-    // 3.
     if (!selected_surface) {
         ImGui::TextUnformatted("Select a surface to begin.");
         return;

@@ -238,11 +238,9 @@ void Editor::campaign_viewport(ImGuiContext& context) {
     // The 3-D view's camera flies, looks, pans and dollies as over a tile map.
     if (!map_view && width > 0 && height > 0)
         navigate(context, viewport::Response{hovered, active, ImGui::IsItemClicked(ImGuiMouseButton_Left), started});
-    // 2.
     if (!campaign_cache || !project.campaign) return;
     const campaign::Cache& cache = *campaign_cache;
     campaign::Campaign& map = *project.campaign;
-    // 3.
     // The source shapes of a cache never change: measured once per cache.
     if (bounded_cache.lock() != campaign_cache) {
         const auto measured = campaign_view::bounds(cache);
@@ -254,7 +252,6 @@ void Editor::campaign_viewport(ImGuiContext& context) {
     const campaign_view::Bounds bounds{(*campaign_bounds)[0], (*campaign_bounds)[1]};
     ImDrawList& draw = *ImGui::GetWindowDrawList();
     draw.PushClipRect(origin, end, true);
-    // 4.
     if (map_view) {
         draw.AddRectFilled(origin, end, kCampaignBackground);
         const float wheel = ImGui::GetIO().MouseWheel;
@@ -264,7 +261,6 @@ void Editor::campaign_viewport(ImGuiContext& context) {
             map_pan[1] += ImGui::GetIO().MouseDelta.y;
         }
     }
-    // 5-6.
     CampaignProjector project_point;
     project_point.map = map_view;
     project_point.centre = ImVec2(origin.x + width / 2, origin.y + height / 2);
@@ -274,7 +270,6 @@ void Editor::campaign_viewport(ImGuiContext& context) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     project_point.window_size = display;
     if (!map_view && display.x > 0 && display.y > 0) project_point.matrix = camera.matrix(display.x / display.y);
-    // 7.
     std::optional<campaign_view::Ray> ray;
     if (inside) {
         if (map_view) {

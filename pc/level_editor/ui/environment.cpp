@@ -54,7 +54,6 @@ void preset_menu(settings::Graphics& group) {
 
 void weather_section(Editor& editor, ImGuiContext& context) {
     settings::weather::Weather& weather = editor.project.graphics.weather;
-    // 1.
     constexpr auto kModes = enum_names(WeatherMode{});
     const size_t mode = size_t(weather.mode);
     ImGui::SetNextItemWidth(-FLT_MIN);
@@ -72,10 +71,8 @@ void weather_section(Editor& editor, ImGuiContext& context) {
     const auto asked = settings::overlay::weather::preview(context, editor.weather_preview_time);
     ImGui::EndDisabled();
     if (asked && !original) editor.request(Command{Command::SeekWeather{*asked}});
-    // 3.
     ImGui::Dummy(ImVec2(0, kSeparatorSpace));
     ImGui::Separator();
-    // 4.
     if (ImGui::BeginTable("##studio-weather-grid", 2)) {
         grid_columns();
         ui::slider(context, "Precipitation", weather.amount, 0, kFull);
@@ -86,14 +83,11 @@ void weather_section(Editor& editor, ImGuiContext& context) {
         ui::slider(context, "Thunder", weather.thunder, 0, kFull);
         ImGui::EndTable();
     }
-    // 5.
     ImGui::Checkbox("Lightning bolts", &weather.storm_bolts);
 }
 
 void lighting_section(settings::Graphics& group, ImGuiContext& context) {
-    // 1.
     ImGui::Checkbox("Sun and moon lighting", &group.sky.enabled);
-    // 2.
     if (ImGui::BeginTable("##studio-lighting-grid", 2)) {
         grid_columns();
         ImGui::TableNextRow();
@@ -114,7 +108,6 @@ void lighting_section(settings::Graphics& group, ImGuiContext& context) {
         ui::slider(context, "Directional light", group.lighting.directional.intensity, 0, kFullStrength);
         ImGui::EndTable();
     }
-    // 3.
     ImGui::Checkbox("Local lights", &group.lighting.enabled);
     ImGui::SameLine();
     ImGui::Checkbox("Cast shadows", &group.lighting.shadows);
@@ -130,20 +123,15 @@ void lighting_section(settings::Graphics& group, ImGuiContext& context) {
 void Editor::environment(ImGuiContext& context) {
     const CurrentContext current(context);
     settings::Graphics& group = project.graphics;
-    // 1-2.
     ImGui::TextUnformatted("Environment");
     campaign_view::note("New maps start with your game settings. Changes here belong to this project.");
-    // 3.
     if (ImGui::Button("Use my game settings")) group = graphics;
-    // 4-6.
     ImGui::Dummy(ImVec2(0, environment_page::kSpace));
     ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(IM_COL32(213, 184, 127, 255)), "Graphics preset");
     environment_page::preset_menu(group);
-    // 7.
     if (ImGui::Selectable("Lighting", environment_page == 0, 0, ImGui::CalcTextSize("Lighting"))) environment_page = 0;
     ImGui::SameLine();
     if (ImGui::Selectable("Weather", environment_page == 1, 0, ImGui::CalcTextSize("Weather"))) environment_page = 1;
-    // 8-9.
     if (environment_page == 1) {
         if (ImGui::CollapsingHeader("Weather & surfaces", ImGuiTreeNodeFlags_DefaultOpen))
             environment_page::weather_section(*this, context);

@@ -337,9 +337,7 @@ void rearrange(std::vector<project::Cue>& cues, std::optional<size_t> remove, st
 void Editor::events(ImGuiContext& context) {
     const CurrentContext current(context);
     auto& list = project.events;
-    // 1.
     ImGui::TextUnformatted("Events & cue queues");
-    // 2.
     ImGui::BeginDisabled(list.size() >= project.limits.events);
     if (ImGui::Button("Add event")) {
         selected_event = list.size();
@@ -353,42 +351,32 @@ void Editor::events(ImGuiContext& context) {
         selected_event = selected_event > 0 ? selected_event - 1 : 0;
     }
     ImGui::EndDisabled();
-    // 3.
     for (size_t i = 0; i < list.size(); ++i) {
         ImGui::PushID(int(i));
         if (ImGui::Selectable(list[i].name.c_str(), i == selected_event)) selected_event = i;
         ImGui::PopID();
     }
-    // 4.
     const campaign::Point centre = ui::controls::placement_point(*this);
     const uint64_t characters = project.actor_count();
-    // 5.
     if (selected_event >= list.size()) return;
     project::Event& event = list[selected_event];
-    // 6.
     ImGui::Spacing();
     ImGui::Separator();
     ImGui::SetNextItemWidth(-FLT_MIN);
     ImGui::InputText("##event-name", &event.name);
-    // 7.
     ImGui::Checkbox("Enabled", &event.enabled);
     ImGui::SameLine();
     ImGui::Checkbox("Run once", &event.once);
-    // 8.
     if (const auto kind = events_page::choose("##studio-trigger", ui::events::kTriggerLabels,
                                               event.trigger.index(), ui::events::kTriggerLabels[0]);
         kind && *kind != event.trigger.index())
         event.trigger = ui::events::trigger_default(*kind, centre, characters, selected_actor);
-    // 9.
     events_page::trigger_controls(event.trigger, characters);
-    // 10.
     ImGui::TextWrapped(
         "Repeating regions and flags trigger on entry/change. Time and delays use 30 logic ticks per second.");
-    // 11.
     ImGui::Separator();
     ImGui::TextUnformatted("Cue queue");
     ImGui::TextWrapped("Each delay follows the previous cue. Simultaneous cues run in list order.");
-    // 12.
     events_page::Requests requests;
     for (size_t i = 0; i < event.cues.size(); ++i) {
         ImGui::PushID("cue");
@@ -397,9 +385,7 @@ void Editor::events(ImGuiContext& context) {
         ImGui::PopID();
         ImGui::PopID();
     }
-    // 13.
     ui::events::rearrange(event.cues, requests.remove, requests.move_up);
-    // 14.
     ImGui::BeginDisabled(event.cues.size() >= project.limits.cues);
     if (ImGui::Button("Add cue"))
         event.cues.push_back({30, project::actions::Sound{project::Game::Morvek, 0, 11, 100, 64}});

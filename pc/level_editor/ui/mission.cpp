@@ -45,10 +45,8 @@ morvek_assets::Status change_objective(Editor& e) {
     if (!e.tables || m.theme >= e.tables->theme_characters.size() || e.tables->theme_characters[m.theme].size() < 3)
         return morvek_assets::fail("This theme lists too few character kinds");
     if (!e.theme) return morvek_assets::fail("Open Level Studio first");
-    // 1-2.
     m.objective = mission::Objective(e.new_objective);
     m.reset_placements(e.tables->theme_characters[m.theme][2]);
-    // 3.
     const uint8_t fallback = m.theme < kDefaultTiles.size() ? kDefaultTiles[m.theme] : 0;
     for (const mission::Placement& p : m.placements) {
         mission::Cell* cell = m.cell(p.point.x, p.point.z);
@@ -56,7 +54,6 @@ morvek_assets::Status change_objective(Editor& e) {
         cell->ornament = kNoOrnament;
         if (!floor_tile(*e.theme, cell->ground)) cell->ground = fallback;
     }
-    // 4-6.
     e.project.actors.clear();
     std::erase_if(e.project.events, [](const project::Event& event) {
         return std::holds_alternative<project::triggers::Defeated>(event.trigger);
@@ -76,14 +73,12 @@ void text_field(const char* label, const char* id, std::string& text, ImGuiInput
 void Editor::mission(ImGuiContext& context) {
     const CurrentContext current(context);
     auto& m = project.mission;
-    // 1-5.
     ImGui::TextUnformatted("Mission settings");
     mission_page::text_field("Title", "##mission-title", m.title);
     mission_page::text_field("Author", "##mission-author", m.author);
     mission_page::text_field("Editing password (optional)", "##mission-password", m.password,
                              ImGuiInputTextFlags_Password);
     ImGui::Checkbox("Fail if spotted", &m.stealth);
-    // 6-7.
     auto objective = morvek_assets::trial::mission::Objective(new_objective);
     ui::objective(context, objective);
     new_objective = uint8_t(objective);
@@ -91,9 +86,7 @@ void Editor::mission(ImGuiContext& context) {
         if (const morvek_assets::Status changed = mission_page::change_objective(*this); !changed.ok())
             status = changed.error();
     }
-    // 8.
     ui::controls::hero_row(project.character);
-    // 9-10.
     ImGui::Dummy(ImVec2(0, mission_page::kSeparatorSpace));
     ImGui::Separator();
     ImGui::TextUnformatted("Best times");
@@ -110,7 +103,6 @@ void Editor::mission(ImGuiContext& context) {
     const std::string kept = library.record_name;
     if (ImGui::InputText("##record-name", &library.record_name) && library.record_name.size() > store::kMaxRecordName)
         library.record_name = kept;
-    // 12.
     campaign_view::note(
         "Original rules and characters can set records. Events, imported characters or gameplay modifiers make a "
         "practice run. Campaign progress stays separate.");

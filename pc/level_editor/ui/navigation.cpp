@@ -28,11 +28,9 @@ void Editor::navigate(ImGuiContext& context, const viewport::Response& response)
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
     const ImGuiIO& io = ImGui::GetIO();
-    // 1.
     const bool right = ImGui::IsMouseDown(ImGuiMouseButton_Right);
     const bool looking = (response.dragged || response.hovered) && right;
     if (looking) camera.look(io.MouseDelta.x, io.MouseDelta.y);
-    // 2.
     if (looking && !io.WantTextInput) {
         using controls::bindings::Key;
         const auto bracket = [&](Key k) { return held(held_keys, k) ? 1.0f : 0.0f; };
@@ -43,17 +41,14 @@ void Editor::navigate(ImGuiContext& context, const viewport::Response& response)
     const float s = std::sin(camera.yaw), c = std::cos(camera.yaw);
     const float sp = std::sin(camera.pitch), cp = std::cos(camera.pitch);
     const std::array<float, 3> f{s * cp, -sp, c * cp}, r{c, 0.0f, -s}, u{-sp * s, -cp, -sp * c};
-    // 3.
     if (response.dragged && ImGui::IsMouseDown(ImGuiMouseButton_Middle)) {
         const float dx = io.MouseDelta.x, dy = io.MouseDelta.y;
         for (size_t k = 0; k < 3; ++k) camera.position[k] += (dy * u[k] - dx * r[k]) * kPanScale;
     }
-    // 4.
     if (response.hovered && io.MouseWheel != 0) {
         const float amount = io.MouseWheel * viewport::kScrollPoints;
         for (size_t k = 0; k < 3; ++k) camera.position[k] += f[k] * amount * kDollyScale;
     }
-    // 5.
     for (float& p : camera.position) p = std::clamp(p, -building::kCoordinateBound, building::kCoordinateBound);
     ImGui::SetCurrentContext(before);
 }
@@ -96,7 +91,6 @@ void Editor::camera_views(ImGuiContext& context) {
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
     auto& views = project.views;
-    // 1.
     ImGui::BeginDisabled(!unlocked || views.size() >= project::kMaxViews);
     if (ImGui::Button("Save current view")) {
         snapshot();
@@ -105,9 +99,7 @@ void Editor::camera_views(ImGuiContext& context) {
         commit();
     }
     ImGui::EndDisabled();
-    // 2.
     snapshot();
-    // 3.
     std::optional<size_t> removed;
     for (size_t i = 0; i < views.size(); ++i) {
         ImGui::PushID(int(i));
@@ -131,9 +123,7 @@ void Editor::camera_views(ImGuiContext& context) {
         ImGui::PopID();
     }
     if (removed) views.erase(views.begin() + std::ptrdiff_t(*removed));
-    // 4.
     if (views.empty()) ImGui::TextUnformatted("Save angles for building and screenshots.");
-    // 5.
     ImGui::TextUnformatted("Camera views travel with your project; they do not change playtest cameras.");
     ImGui::SetCurrentContext(before);
 }

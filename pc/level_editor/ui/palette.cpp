@@ -29,14 +29,10 @@ constexpr float kTileRow = 44, kTilePicture = 38;
 void Editor::palette(ImGuiContext& context) {
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
-    // 1.
     ImGui::TextUnformatted("Terrain palette");
-    // 2.
     ImGui::SetNextItemOpen(showcase, ImGuiCond_Appearing);
     if (ImGui::CollapsingHeader("Areas & reusable stamps")) area_controls(context);
-    // 3.
     ImGui::TextWrapped("I samples the tile under the cursor, including its rotation.");
-    // 4.
     for (const bool ground : {true, false}) {
         const char* label = ground ? "Ground" : "Ornaments / traps";
         if (!ground) ImGui::SameLine();
@@ -51,10 +47,8 @@ void Editor::palette(ImGuiContext& context) {
                     }
         }
     }
-    // 5.
     int size = brush;
     if (ImGui::SliderInt("Brush size", &size, 1, 8)) brush = int16_t(std::clamp(size, 1, 8));
-    // 6.
     ImGui::TextUnformatted("Rotation");
     for (uint8_t r = 0; r < 4; ++r) {
         ImGui::SameLine();
@@ -62,10 +56,8 @@ void Editor::palette(ImGuiContext& context) {
         if (ImGui::Selectable(label.c_str(), rotation == r, 0, ImVec2(ImGui::CalcTextSize(label.c_str()).x, 0)))
             rotation = r;
     }
-    // 7.
     ImGui::SetNextItemWidth(-1);
     ImGui::InputTextWithHint("##studio-palette-filter", "Search assets…", &palette_filter);
-    // 8.
     if (theme) {
         const auto* gallery = static_cast<const renderer::overlay::Gallery*>(ImGui::GetIO().UserData);
         const std::string filter = ui::controls::search_folded(palette_filter);
@@ -102,9 +94,7 @@ void Editor::palette(ImGuiContext& context) {
 void Editor::area_controls(ImGuiContext& context) {
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
-    // 1.
     if (ImGui::Selectable("Select rectangular area", tool == 4)) tool = 4;
-    // 2.
     if (area) {
         const auto [x0, y0, x1, y1] =
             building::bounds({area->first.first, area->first.second}, {area->second.first, area->second.second});
@@ -117,7 +107,6 @@ void Editor::area_controls(ImGuiContext& context) {
         if (ImGui::Button("Create region event"))
             if (const auto made = region_from_area(); !made.ok()) status = made.error();
     }
-    // 3.
     if (stamp) {
         ImGui::InputText("##studio-stamp-name", &stamp->name);
         // A longer name would make the project unreadable.
@@ -132,7 +121,6 @@ void Editor::area_controls(ImGuiContext& context) {
         if (ImGui::Button("Keep stamp")) project.stamps.push_back(*stamp);
         ImGui::EndDisabled();
     }
-    // 4.
     std::optional<size_t> removed;
     for (size_t i = 0; i < project.stamps.size(); ++i) {
         const auto& kept = project.stamps[i];
@@ -147,7 +135,6 @@ void Editor::area_controls(ImGuiContext& context) {
         ImGui::PopID();
     }
     if (removed) project.stamps.erase(project.stamps.begin() + std::ptrdiff_t(*removed));
-    // 5.
     ImGui::TextWrapped(
         "Stamps include both terrain layers, keep source placement rules, and are saved with the project. A "
         "blocked paste leaves the map unchanged.");

@@ -54,16 +54,13 @@ bool open(Editor& e, project::Project next, const morvek_assets::game::GameAsset
 }
 
 project::Project lighting_example(const Editor& e) {
-    // 1-2.
     mission::Mission m = e.presets.at(0);
     m.title = "Storm arrives";
     m.password.clear();
     m.records.clear();
     project::Project p = e.new_project(std::move(m));
-    // 3.
     p.graphics.sky.enabled = true;
     p.graphics.sky.time = kEveningSky;
-    // 4.
     project::Event event;
     event.name = "Arrival and changing weather";
     event.trigger = project::triggers::Start{};
@@ -77,7 +74,6 @@ project::Project lighting_example(const Editor& e) {
 }
 
 void create_mission(Editor& e, const morvek_assets::game::GameAssets& disc) {
-    // 1.
     if (!done(e, e.save(false))) return;
     // 2. A theme listing fewer than three kinds has no third to give.
     if (!e.tables || e.new_theme >= e.tables->theme_characters.size() ||
@@ -99,17 +95,13 @@ void create_mission(Editor& e, const morvek_assets::game::GameAssets& disc) {
 }
 
 void remove_entry(Editor& e, size_t index) {
-    // 1.
     store::Library kept = e.library;
     const std::optional<size_t> kept_slot = e.slot;
-    // 2.
     e.library.projects.erase(e.library.projects.begin() + std::ptrdiff_t(index));
-    // 3.
     if (e.slot && *e.slot == index)
         e.slot.reset();
     else if (e.slot && *e.slot > index)
         --*e.slot;
-    // 4.
     if (Status written = e.persist(); !written.ok()) {
         e.library = std::move(kept);
         e.slot = kept_slot;
@@ -118,7 +110,6 @@ void remove_entry(Editor& e, size_t index) {
 }
 
 void import_file(Editor& e, const morvek_assets::game::GameAssets& disc) {
-    // 1.
     const auto chosen = startup::native_dialogs().open_file(
         "", startup::FileFilter{"Level Studio or retail mission", {"morvek", "json", "msn", "mcs"}});
     if (!done(e, chosen)) return;
@@ -127,7 +118,6 @@ void import_file(Editor& e, const morvek_assets::game::GameAssets& disc) {
     if (!done(e, store::check_size(**chosen, project::kMaxFile, kTooLarge))) return;
     const auto bytes = store::read_within(**chosen, project::kMaxFile, kTooLarge);
     if (!done(e, bytes)) return;
-    // 4.
     done(e, e.import(*bytes, disc));
 }
 
@@ -142,12 +132,10 @@ std::string_view trimmed(std::string_view text) {
 void import_pasted(Editor& e, const morvek_assets::game::GameAssets& disc) {
     // 1. A copy: the import may replace what the field holds.
     const std::string text(trimmed(e.share_text));
-    // 2.
     if (text.starts_with('{')) {
         done(e, e.import(morvek_assets::ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size()), disc));
         return;
     }
-    // 3-4.
     const auto bytes = trial::library::unshare(text);
     if (!done(e, bytes)) return;
     done(e, e.import(*bytes, disc));
@@ -173,12 +161,9 @@ std::string numbered_title(const store::Library& library, std::string_view base)
 
 void Editor::projects(ImGuiContext& context, const morvek_assets::game::GameAssets& disc) {
     const CurrentContext current(context);
-    // 1-2.
     ImGui::TextUnformatted("Projects");
     project.build.show(context, project.version);
-    // 3.
     if (ImGui::CollapsingHeader("Campaign maps \xC2\xB7 M1 / M2")) campaign_projects(context, disc);
-    // 4.
     if (ImGui::Button("Open M1 + M2 garden example")) {
         auto example = mixed_example(disc);
         if (!example.ok()) {
@@ -191,7 +176,6 @@ void Editor::projects(ImGuiContext& context, const morvek_assets::game::GameAsse
                 "views offers three saved angles.";
         }
     }
-    // 5.
     if (ImGui::Button("Open lighting & events example")) {
         if (presets.empty()) {
             status = "Open Level Studio first";
@@ -202,22 +186,17 @@ void Editor::projects(ImGuiContext& context, const morvek_assets::game::GameAsse
                 "Edit or extend the queue below.";
         }
     }
-    // 6.
     const size_t theme_shown = new_theme < trial::kThemeNames.size() ? size_t(new_theme) : 0;
     if (ImGui::BeginCombo("##studio-new-theme", std::string(trial::kThemeNames[theme_shown]).c_str())) {
         for (size_t t = 0; t < trial::kThemeNames.size(); ++t)
             if (ImGui::Selectable(std::string(trial::kThemeNames[t]).c_str(), t == new_theme)) new_theme = t;
         ImGui::EndCombo();
     }
-    // 7.
     auto objective = mission::Objective(new_objective);
     ui::objective(context, objective);
     new_objective = uint8_t(objective);
-    // 8.
     if (ImGui::Button("Create new mission")) create_mission(*this, disc);
-    // 9.
     ImGui::TextWrapped("Opening a mission saves your current work in this library.");
-    // 10.
     std::optional<Pending> pending;
     std::optional<size_t> removal;
     for (size_t i = 0; i < library.projects.size(); ++i) {
@@ -232,12 +211,10 @@ void Editor::projects(ImGuiContext& context, const morvek_assets::game::GameAsse
         ImGui::EndGroup();
         ImGui::PopID();
     }
-    // 11.
     if (removal) {
         remove_entry(*this, *removal);
         pending.reset();
     }
-    // 12.
     if (ImGui::CollapsingHeader("Original challenges")) {
         for (size_t k = 0; k < presets.size(); ++k) {
             ImGui::PushID(int(k));
@@ -246,29 +223,23 @@ void Editor::projects(ImGuiContext& context, const morvek_assets::game::GameAsse
             ImGui::PopID();
         }
     }
-    // 13.
     if (pending && open(*this, std::move(pending->project), disc)) slot = pending->slot;
-    // 14-15.
     ImGui::Dummy(ImVec2(0, 6));
     ImGui::Separator();
     ImGui::TextUnformatted("Import / share");
-    // 16-18.
     if (ImGui::Button("Import project / .msn / .mcs\xE2\x80\xA6")) import_file(*this, disc);
     if (ImGui::Button("Export project\xE2\x80\xA6")) done(*this, export_file(false));
     ImGui::BeginDisabled(project.campaign.has_value());
     if (ImGui::Button("Export retail map only\xE2\x80\xA6")) done(*this, export_file(true));
     ImGui::EndDisabled();
-    // 19.
     ImGui::TextWrapped(
         "Projects reference your discs and bundle your custom imports. Retail .msn keeps the terrain, original "
         "characters, patrols and mission rules; Studio appearances, scenery, events and environment need a project.");
-    // 20-22.
     if (ImGui::Button("Copy project")) share(*this, project.encode(), false);
     ImGui::BeginDisabled(project.campaign.has_value());
     if (ImGui::Button("Copy retail share code")) share(*this, project.mission.encode(), true);
     ImGui::EndDisabled();
     if (ImGui::Button("Import pasted text")) import_pasted(*this, disc);
-    // 23.
     const ImVec2 size(-1, ImGui::GetTextLineHeight() * kShareRows + ImGui::GetStyle().FramePadding.y * 2);
     if (share_text.empty()) {
         const ImVec2 at = ImGui::GetCursorScreenPos();

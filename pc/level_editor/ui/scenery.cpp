@@ -68,7 +68,6 @@ void Editor::campaign_scenery(ImGuiContext& context) {
     const CurrentContext current(context);
     if (!project.campaign) return;
     auto& props = project.campaign->props;
-    // 1.
     if (!ImGui::CollapsingHeader(format("Original map props \xC2\xB7 {}###original-props", props.size()).c_str()))
         return;
     // a.
@@ -117,9 +116,7 @@ void Editor::campaign_scenery(ImGuiContext& context) {
 void Editor::scenery(ImGuiContext& context, const morvek_assets::game::GameAssets& disc) {
     using namespace scenery_moves;
     const CurrentContext current(context);
-    // 2.
     ImGui::TextUnformatted("Scenery from your discs");
-    // 3.
     if (ImGui::CollapsingHeader("Browse disc assets")) {
         pick_row(browse_game);
         const size_t game = browse_game & 1;
@@ -154,10 +151,8 @@ void Editor::scenery(ImGuiContext& context, const morvek_assets::game::GameAsset
             ImGui::EndChild();
         }
     }
-    // 4.
     ImGui::Separator();
     ImGui::TextUnformatted("Placed scenery");
-    // 5.
     for (size_t i = 0; i < project.scenery.size(); ++i) {
         ImGui::PushID(int(i));
         if (ImGui::Selectable(project.scenery[i].name.c_str(), selected_scenery == i)) {
@@ -167,7 +162,6 @@ void Editor::scenery(ImGuiContext& context, const morvek_assets::game::GameAsset
         }
         ImGui::PopID();
     }
-    // 6.
     if (!selected_scenery || *selected_scenery >= project.scenery.size()) return;
     const size_t index = *selected_scenery;
     project::Scenery& entry = project.scenery[index];

@@ -22,15 +22,12 @@ constexpr const char* kNoArea = "Drag an area first";
 }  // namespace
 
 void Editor::use_cell(int16_t x, int16_t y) {
-    // 1.
     hover_cell = {x, y};
     if (!unlocked || !theme) return;
-    // 2.
     snapshot();
     auto& mission = project.mission;
     switch (tool) {
         case 0:
-            // 3.
             if (tab == 2) {
                 if (selected_scenery && *selected_scenery < project.scenery.size()) {
                     const int32_t h = theme->height(mission, x, y, false);
@@ -39,7 +36,6 @@ void Editor::use_cell(int16_t x, int16_t y) {
                 }
                 return;
             }
-            // 4.
             for (size_t i = 0; i < mission.placements.size(); ++i)
                 if (mission.placements[i].point == morvek_assets::trial::mission::Point{x, y}) {
                     selected_actor = i;
@@ -51,7 +47,6 @@ void Editor::use_cell(int16_t x, int16_t y) {
             return;
         case 1:
         case 2: {
-            // 5.
             const uint8_t value = tool == 1 ? uint8_t(rotation * 64 + tile) : uint8_t(0xFF);
             const int16_t o = int16_t((brush - 1) / 2);
             std::string refused;
@@ -66,21 +61,18 @@ void Editor::use_cell(int16_t x, int16_t y) {
             return;
         }
         case 3: {
-            // 6.
             const morvek_assets::trial::mission::Waypoint step{{x, y}, new_facing, new_wait};
             if (const auto added = editing::patrol(mission, *theme, selected_actor, step); !added.ok())
                 status = added.error();
             return;
         }
         case 4:
-            // 7.
             if (area)
                 area->second = {x, y};
             else
                 area = std::pair{Cell{x, y}, Cell{x, y}};
             return;
         case 5:
-            // 8.
             if (!stamp) {
                 status = "Copy a terrain area first";
                 return;
@@ -106,12 +98,10 @@ void Editor::sample_cell() {
 }
 
 void Editor::copy_area(ImGuiContext& context) {
-    // 1.
     if (!area) {
         status = kNoArea;
         return;
     }
-    // 2.
     auto copied = building::Stamp::copy(project.mission, {area->first.first, area->first.second},
                                         {area->second.first, area->second.second});
     if (!copied.ok()) {
@@ -119,7 +109,6 @@ void Editor::copy_area(ImGuiContext& context) {
         return;
     }
     building::Stamp made = std::move(copied).value();
-    // 3.
     status = format("Copied {} × {} cells · Ctrl+V to place · R rotates", made.width, made.height);
     // 4. Nothing is copied when the text cannot be made.
     if (const auto text = made.clipboard_text(); text.ok()) {
@@ -128,7 +117,6 @@ void Editor::copy_area(ImGuiContext& context) {
         ImGui::SetClipboardText(text.value().c_str());
         ImGui::SetCurrentContext(before);
     }
-    // 5.
     stamp = std::move(made);
 }
 
@@ -141,10 +129,8 @@ void Editor::turn_stamp() {
 }
 
 morvek_assets::Status Editor::fill_area() {
-    // 1.
     if (!area) return fail(kNoArea);
     if (!theme) return fail("Load a terrain theme first");
-    // 2-3.
     const auto [x0, y0, x1, y1] =
         building::bounds({area->first.first, area->first.second}, {area->second.first, area->second.second});
     auto filled = project.mission;
@@ -153,7 +139,6 @@ morvek_assets::Status Editor::fill_area() {
         for (int16_t x = x0; x <= x1; ++x)
             if (auto painted = editing::paint(filled, *theme, x, y, !ground_layer, value); !painted.ok())
                 return painted;
-    // 4.
     snapshot();
     project.mission = std::move(filled);
     commit();
@@ -161,21 +146,16 @@ morvek_assets::Status Editor::fill_area() {
 }
 
 morvek_assets::Status Editor::region_from_area() {
-    // 1.
     if (!area) return fail(kNoArea);
-    // 2.
     if (project.events.size() >= project.limits.events)
         return fail(format("Event limit reached ({})", project.limits.events));
-    // 3.
     const auto [x0, y0, x1, y1] =
         building::bounds({area->first.first, area->first.second}, {area->second.first, area->second.second});
     const int32_t h = theme ? theme->height(project.mission, x0, y0, false) : 0;
-    // 4.
     project::Event event = project::Event::defaults();
     event.name = "Selected region";
     event.trigger = project::triggers::Enter{{int32_t(x0) * 2000, h * 1000 - 8000, -(int32_t(y1) + 1) * 2000},
                                             {(int32_t(x1) + 1) * 2000, h * 1000 + 2000, -int32_t(y0) * 2000}};
-    // 5.
     snapshot();
     project.events.push_back(std::move(event));
     selected_event = project.events.size() - 1;

@@ -181,9 +181,7 @@ struct Frame {
     void map_view() {
         ImGuiIO& io = ImGui::GetIO();
         const auto& mission = e.project.mission;
-        // 1.
         painter.AddRectFilled(min, max, kBackground);
-        // 2.
         if (response.hovered && io.MouseWheel != 0) {
             const float s = io.MouseWheel * viewport::kScrollPoints;
             const float old_zoom = e.map_zoom;
@@ -195,17 +193,14 @@ struct Frame {
             }
             e.map_zoom = zoom;
         }
-        // 3.
         if (response.dragged && ImGui::IsMouseDown(ImGuiMouseButton_Middle)) {
             e.map_pan[0] += io.MouseDelta.x;
             e.map_pan[1] += io.MouseDelta.y;
         }
-        // 4.
         const viewport::Grid grid = viewport::Grid::of(min, max, e.map_zoom, e.map_pan);
         const float c = grid.cell;
         const ImVec2 o = grid.origin;
         const auto* gallery = static_cast<const renderer::overlay::Gallery*>(io.UserData);
-        // 5.
         for (size_t i = 0; i < mission.map.size() && i < 1024; ++i) {
             const float x = float(i % 32), y = float(i / 32);
             const ImVec2 a(o.x + x * c, o.y + y * c), b(o.x + (x + 1) * c, o.y + (y + 1) * c);
@@ -233,7 +228,6 @@ struct Frame {
                 painter.AddCircleFilled(ImVec2((a.x + b.x) / 2, (a.y + b.y) / 2), 0.23f * c, kOrnament);
             painter.AddRect(a, b, kGrid, 0, 0, 0.5f);
         }
-        // 6.
         if (e.area) {
             const auto [x0, y0, x1, y1] = building::bounds({e.area->first.first, e.area->first.second},
                                                            {e.area->second.first, e.area->second.second});
@@ -244,7 +238,6 @@ struct Frame {
         const auto map_centre = [&](int16_t x, int16_t y) {
             return ImVec2(o.x + (float(x) + 0.5f) * c, o.y + (float(y) + 0.5f) * c);
         };
-        // 7.
         const auto& placements = mission.placements;
         if (e.guides && e.selected_actor < placements.size()) {
             const auto& route = placements[e.selected_actor].route;
@@ -252,18 +245,15 @@ struct Frame {
                 painter.AddLine(map_centre(route[k - 1].point.x, route[k - 1].point.z),
                                 map_centre(route[k].point.x, route[k].point.z), kGold, 2.0f);
         }
-        // 8.
         for (size_t i = 0; i < placements.size(); ++i) {
             const ImVec2 at = map_centre(placements[i].point.x, placements[i].point.z);
             hits.push_back({i, false, at});
             if (e.guides) viewport::marker(painter, at.x, at.y, i, i == e.selected_actor);
         }
-        // 9.
         for (size_t j = 0; j < e.project.scenery.size(); ++j) {
             const auto& p = e.project.scenery[j].position;
             hits.push_back({j, true, ImVec2(o.x + float(p[0]) / 2000 * c, o.y - float(p[2]) / 2000 * c)});
         }
-        // 10.
         if (pointer_inside()) {
             hovered = grid.cell_at(io.MousePos);
             if (hovered) {
@@ -275,9 +265,7 @@ struct Frame {
 
     void three_d_view(ImGuiContext& context) {
         const ImGuiIO& io = ImGui::GetIO();
-        // 1.
         e.navigate(context, response);
-        // 2.
         const viewport::Projection view = viewport::Projection::of(e.camera, ImVec2(0, 0), io.DisplaySize);
         const auto segment = [&](const Point3& a, const Point3& b, ImU32 colour, float width) {
             const auto pa = view.project(a), pb = view.project(b);
@@ -293,26 +281,22 @@ struct Frame {
             painter.AddPolyline(screen.data(), 4, colour, ImDrawFlags_Closed, 2.0f);
         };
         const auto& placements = e.project.mission.placements;
-        // 3.
         if (e.guides && e.selected_actor < placements.size()) {
             const auto& route = placements[e.selected_actor].route;
             for (size_t k = 1; k < route.size(); ++k)
                 segment(centre(route[k - 1].point.x, route[k - 1].point.z), centre(route[k].point.x, route[k].point.z),
                         kGold, 2.0f);
         }
-        // 4.
         for (size_t i = 0; i < placements.size(); ++i) {
             const auto at = view.project(centre(placements[i].point.x, placements[i].point.z));
             if (!at) continue;
             hits.push_back({i, false, *at});
             if (e.guides) viewport::marker(painter, at->x, at->y, i, i == e.selected_actor);
         }
-        // 5.
         for (size_t j = 0; j < e.project.scenery.size(); ++j) {
             const auto& p = e.project.scenery[j].position;
             if (const auto at = view.project({float(p[0]), float(p[1]), float(p[2])})) hits.push_back({j, true, *at});
         }
-        // 6.
         if (e.guides && e.tab == 3) {
             for (const auto& event : e.project.events) {
                 const auto* enter = std::get_if<project::triggers::Enter>(&event.trigger);
@@ -332,7 +316,6 @@ struct Frame {
                 }
             }
         }
-        // 7.
         if (e.area) {
             const auto [x0, y0, x1, y1] = building::bounds({e.area->first.first, e.area->first.second},
                                                            {e.area->second.first, e.area->second.second});
@@ -340,7 +323,6 @@ struct Frame {
             const auto at = [&](int x, int z) { return Point3{float(x) * 2000, y, -float(z) * 2000}; };
             closed({at(x0, y0), at(x1 + 1, y0), at(x1 + 1, y1 + 1), at(x0, y1 + 1)}, kLightBlue);
         }
-        // 8.
         if (!pointer_inside()) return;
         const auto ray = view.ray(io.MousePos);
         if (!ray) return;
@@ -361,9 +343,7 @@ struct Frame {
     bool markers(bool& dragging) {
         bool hit = false;
         for (const Hit& h : hits) {
-            // 1.
             if (!inside(h.at, min, max)) continue;
-            // 2.
             if (h.scenery) {
                 if (e.tab != 2) continue;
                 if (e.guides) {
@@ -371,7 +351,6 @@ struct Frame {
                     centred_text(painter, h.at, e.selected_scenery == h.index ? kGold : kSceneryLetter, "S");
                 }
             }
-            // 3.
             if (e.tool != 0) continue;
             ImGui::PushID(h.scenery ? 1 : 0);
             ImGui::PushID(int(h.index));
@@ -398,12 +377,9 @@ struct Frame {
 
     void actions(bool marker_hit, bool marker_drag) {
         const ImGuiIO& io = ImGui::GetIO();
-        // 1.
         e.hover_cell = *hovered;
-        // 2.
         if (e.tool == 4 && (response.clicked || (response.drag_started && ImGui::IsMouseDown(ImGuiMouseButton_Left))))
             e.area = std::pair{*hovered, *hovered};
-        // 3.
         if (e.tool == 5 && e.stamp) {
             const std::string label =
                 morvek_assets::format("Place {} × {} stamp · R rotates", e.stamp->width, e.stamp->height);
@@ -411,17 +387,14 @@ struct Frame {
             const ImVec2 size = font->CalcTextSizeA(18.0f, FLT_MAX, 0.0f, label.c_str());
             painter.AddText(font, 18.0f, ImVec2(max.x - 16 - size.x, min.y + 16), kLightBlue, label.c_str());
         }
-        // 4.
         if (!e.map_view && e.tool == 0 && e.tab == 2 && !marker_hit) {
             if ((response.clicked || marker_drag) && terrain) e.move_scenery(*terrain);
             return;
         }
-        // 5.
         if (marker_hit) return;
         const bool held = response.dragged && io.MouseDown[ImGuiMouseButton_Left];
         const bool stroking = e.tool == 1 || e.tool == 2 || e.tool == 4;
         if (!response.clicked && !marker_drag && !(stroking && held)) return;
-        // 6.
         if (e.tool == 1 || e.tool == 2) {
             for (const Cell& c : viewport::stroke(e.stroke_cell, *hovered, response.clicked)) e.use_cell(c.first, c.second);
             e.stroke_cell = *hovered;
@@ -453,7 +426,6 @@ void Editor::viewport(ImGuiContext& context) {
     response.drag_started = ImGui::IsItemActivated() && ImGui::IsMouseDown(ImGuiMouseButton_Left);
     ImDrawList& painter = *ImGui::GetWindowDrawList();
     painter.PushClipRect(min, max, true);
-    // 2.
     if (theme) {
         Frame frame{*this, painter, min, max, response, {}, {}, {}};
         if (map_view)

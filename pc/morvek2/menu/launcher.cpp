@@ -390,16 +390,13 @@ std::pair<bool, std::optional<Action>> Menu::navigate(campaign::Command command,
     namespace rows = launcher::rows;
     const std::pair<bool, std::optional<Action>> not_handled{false, std::nullopt};
     const std::pair<bool, std::optional<Action>> handled{true, std::nullopt};
-    // 1, 2.
     if (!discs_loaded) refresh_discs();
     const launcher::Situation situation = launcher::situation_of(*this);
     const std::span<const uint64_t> list = launcher::rows_of(situation);
-    // 3.
     if (command == Command::Up || command == Command::Down) {
         shell.row = cycle(list, shell.row, command == Command::Up ? -1 : 1);
         return handled;
     }
-    // 4.
     int step = 1;
     bool activating = false;
     switch (command) {

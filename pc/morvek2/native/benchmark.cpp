@@ -82,7 +82,6 @@ Benchmarks Benchmarks::create() {
 
 bool Benchmarks::event(const ::morvek_pc::window::platform::WindowEvent& event) {
     if (!active()) return false;
-    // 1.
     if (overlay) (void)overlay->event(window, event);
     return std::visit(
         [&](const auto& kind) {
@@ -100,7 +99,6 @@ bool Benchmarks::event(const ::morvek_pc::window::platform::WindowEvent& event) 
                 if (!kind.focused && !offscreen) cancel = std::string(kLostFocus);
                 return false;
             } else if constexpr (std::is_same_v<T, ev::KeyboardInput>) {
-                // 4.
                 if (kind.pressed && kind.key == ::morvek_pc::controls::bindings::Key::Escape)
                     cancel = std::string(kCancelledByUser);
                 return true;
@@ -119,32 +117,25 @@ Status Benchmarks::load_scene(const morvek_assets::morvek2::DiscInput& disc, ren
     if (!shared.run) return morvek_assets::fail(std::string(kNotRunning));
     Run& run = *shared.run;
     if (run.scene_index >= clips.size()) return morvek_assets::fail(std::string(kNoScenes));
-    // 1.
     const demo::Clip& clip = clips[run.scene_index];
     run.start_scene(clip.title, artwork(run.settings));
-    // 2.
     Session session = MORVEK_TRY(Session::load(disc, size_t(clip.sequence), kCommandSeed));
-    // 3.
     for (size_t i = 0; i < kWarmupSteps; ++i) MORVEK_TRY(step(session));
     const settings::Graphics graphics = preferences::graphics(run.settings);
-    // 4.
     MORVEK_TRY(session.interpolate(graphics.interpolation));
     // 5. The view matrix looks down −z: its inverse's third axis points
     // backwards.
     const glm::mat4 inverse = glm::inverse(renderer::view_matrix(session.world.camera.view));
     const glm::vec3 direction = -glm::vec3(inverse[2]);
     const float yaw = std::atan2(direction.x, direction.z);
-    // 6.
     Point focus{0, -kFocusHeight, 0};
     if (const auto* player = session.world.player())
         focus = {float(player->position.x), float(player->position.y) - kFocusHeight, float(player->position.z)};
-    // 7.
     ::morvek_pc::demo::presentation::Scene framing;
     framing.focus = focus;
     framing.yaw = yaw;
     framing.distance = clip.distance;
     framing.pitch = clip.pitch;
-    // 8.
     configure(renderer, graphics);
     MORVEK_TRY(renderer.reset_vram(*session.assets.level.vram));
     // 9, 12. The drawing builds the session's models; its first geometry
@@ -156,10 +147,8 @@ Status Benchmarks::load_scene(const morvek_assets::morvek2::DiscInput& disc, ren
     if (const render::Drawing* drawing = staged->drawing.gameplay()) {
         const render::Geometry geometry = MORVEK_TRY(drawing->models.geometry(
             staged_session.world, staged_session.assets, staged_session.frame, graphics, render::Inputs{}));
-        // 10.
         (void)::morvek_pc::demo::framing::unobstructed(framing, geometry.scenery);
     }
-    // 11.
     const auto eye = [&](float a) {
         const float p = framing.pitch;
         const float d = framing.distance;
@@ -173,7 +162,6 @@ Status Benchmarks::load_scene(const morvek_assets::morvek2::DiscInput& disc, ren
     path.fov = kPathFieldOfView;
     MORVEK_TRY(path.validate());
     staged->path = path;
-    // 12.
     stage = std::move(staged);
     last_frame.reset();
     return {};
@@ -194,23 +182,18 @@ Result<Frame> Benchmarks::frame(campaign::Playback& playback, settings::Settings
     renderer::Renderer& renderer = context.renderer;
     // Starting a run.
     if (!shared.run) {
-        // 1.
         const bool command_line = shared.queued.has_value();
         std::optional<Options> request = command_line ? std::exchange(shared.queued, std::nullopt)
                                                       : std::exchange(shared.request, std::nullopt);
         shared.request.reset();
         if (!request) return fail(std::string(kNotRunning));
-        // 2, 3.
         clips = MORVEK_TRY(demo::clips(scenes));
         if (clips.empty()) return fail(std::string(kNoScenes));
-        // 4, 5.
         shared.run = Run::make(Origin{command_line}, std::move(*request), settings, renderer, context.adapter,
                                {context.configuration.width, context.configuration.height}, artwork(settings));
-        // 6.
         shared.open = false;
         last_frame.reset();
         MORVEK_TRY(load_scene(playback.disc, renderer));
-        // 7.
         window = context.window.sdl();
         auto made = ::morvek_pc::window::overlay::Overlay::create(window, renderer, context.configuration.format);
         if (!made.ok()) return fail(made.error());
@@ -219,11 +202,9 @@ Result<Frame> Benchmarks::frame(campaign::Playback& playback, settings::Settings
         context.surface.configure(renderer.device, context.configuration);
     }
     Run& run = *shared.run;
-    // 1.
     const Clock::time_point now = clock();
     float interval = last_frame ? milliseconds(now - *last_frame) : 0.0f;
     last_frame = now;
-    // 2.
     if (run.frames >= run.report.frames_per_scene) {
         if (!run.finish_scene(clips[run.scene_index].id)) return fail(std::string(kNothingMeasured));
         ++run.scene_index;
@@ -244,18 +225,15 @@ Result<Frame> Benchmarks::frame(campaign::Playback& playback, settings::Settings
     if (!stage) return fail(std::string(kNotRunning));
     Stage& s = *stage;
     Session& session = std::get<campaign::content::Gameplay>(s.content.value).session;
-    // 3.
     const uint64_t n = ++run.frames;
     const Clock::time_point start = clock();
     const settings::Graphics graphics = preferences::graphics(run.settings);
-    // 4.
     if (n % 2 == 0) {
         MORVEK_TRY(step(session));
         MORVEK_TRY(s.drawing.tick(s.content, graphics));
     }
     const float simulation = milliseconds(clock() - start);
     renderer.timing = true;
-    // 5.
     const float t = progress(n, run.report.frames_per_scene);
     const Point eye = blend(s.path.eye, s.path.end_eye, t);
     const Point look = blend(s.path.target, s.path.end_target, t);
@@ -267,13 +245,10 @@ Result<Frame> Benchmarks::frame(campaign::Playback& playback, settings::Settings
     camera.pitch = std::asin(std::clamp(-direction.y, -1.0f, 1.0f));
     camera.fov = s.path.fov;
     s.scene.view.debug.free_camera = camera;
-    // 6.
     if (float* factor = s.drawing.blend()) *factor = graphics.interpolation ? (n % 2 == 1 ? 0.5f : 0.0f) : 1.0f;
-    // 7.
     const Clock::time_point geometry_start = clock();
     MORVEK_TRY(s.drawing.update(s.content, renderer, s.scene.view, run.settings));
     const float geometry = milliseconds(clock() - geometry_start);
-    // 8.
     const Clock::time_point overlay_start = clock();
     bool asked_to_cancel = false;
     if (overlay)
@@ -282,7 +257,6 @@ Result<Frame> Benchmarks::frame(campaign::Playback& playback, settings::Settings
             asked_to_cancel = shared.show(gui);
         });
     const float overlay_time = milliseconds(clock() - overlay_start);
-    // 9.
     float submit = 0;
     float wait = 0;
     if (run.target) {
@@ -305,7 +279,6 @@ Result<Frame> Benchmarks::frame(campaign::Playback& playback, settings::Settings
         context.surface.present();
         submit = milliseconds(clock() - submit_start);
     }
-    // 10.
     performance::CpuFrame cpu;
     cpu.interval = interval;
     cpu.simulation_audio = simulation;
@@ -315,7 +288,6 @@ Result<Frame> Benchmarks::frame(campaign::Playback& playback, settings::Settings
     cpu.submit = submit;
     cpu.present_wait = wait;
     run.record(cpu, renderer.timer ? &*renderer.timer : nullptr);
-    // 11.
     if (asked_to_cancel) cancel_with(std::string(kCancelledByUser));
     return Frame{Continue{}};
 }
@@ -352,7 +324,6 @@ Result<std::string> restore(campaign::Playback& playback, presentation::ContentD
             if (!written.ok()) error = written.error();
         }
     }
-    // 2.
     std::optional<render::state::State> state = drawing.capture_state();
     const settings::Graphics graphics = preferences::graphics(settings);
     configure(renderer, graphics);
@@ -363,7 +334,6 @@ Result<std::string> restore(campaign::Playback& playback, presentation::ContentD
     else if (auto* story = std::get_if<campaign::content::Story>(&playback.content.value))
         vram = &*story->host.stage.vram;
     if (const Status reset = renderer.reset_vram(*vram); !reset.ok() && !error) error = reset.error();
-    // 3.
     if (const Status replaced = drawing.replace(playback.content, *vram, graphics, renderer, true);
         !replaced.ok() && !error)
         error = replaced.error();
@@ -371,7 +341,6 @@ Result<std::string> restore(campaign::Playback& playback, presentation::ContentD
         if (const Status restored = drawing.restore_state(std::move(*state), playback.content, renderer);
             !restored.ok() && !error)
             error = restored.error();
-    // 4.
     if (error) return morvek_assets::fail(*error);
     if (finished.error) return *finished.error;
     if (finished.cancelled) return *finished.cancelled;
@@ -379,15 +348,12 @@ Result<std::string> restore(campaign::Playback& playback, presentation::ContentD
 }
 
 Status command(morvek_assets::morvek2::DiscInput disc, Options request) {
-    // 1.
     const std::filesystem::path path = MORVEK_TRY(storage::UserFile::path(storage::UserFile::Settings));
     settings::store::Store store(path);
     settings::Settings settings = MORVEK_TRY(store.load());
-    // 2.
     campaign::Playback playback = MORVEK_TRY(campaign::Playback::create(
         std::move(disc), true, kCommandSequence, kCommandDifficulty, kCommandSeed, std::nullopt, std::nullopt));
     MORVEK_TRY(playback.load_current());
-    // 3.
     return window::run_options(std::move(playback), std::move(settings), std::move(request));
 }
 

@@ -75,20 +75,16 @@ void install_moves(m2::actor::Actor& player, m2::sheathing::UnarmedMoves moves) 
 }  // namespace
 
 Status Session::configure_walking(const DiscInput& source, bool enabled) {
-    // 1.
     if (!enabled) return world.set_player_walk(false, 0, assets);
     const m2::actor::Actor* player = world.player();
     if (!player) return fail("Missing Morvek 2 player");
-    // 2 and 3.
     const int16_t donor =
         player->kind == configure::kSecondHeroKind ? configure::kSecondHeroWalkDonor : configure::kWalkDonor;
     const m2a::registry::Registry& registry = assets.resources.registry;
     const std::optional<int16_t> clip =
         registry.actor(donor) ? registry.clip(donor, configure::kWalkSlot) : std::nullopt;
     if (!clip) return fail("Missing native M2 ninja walk");
-    // 4.
     if (assets.resources.clips->contains(*clip)) return world.set_player_walk(true, *clip, assets);
-    // 5.
     m2a::motions::Clips collected = MORVEK_TRY(m2a::motions::collect(source, {*clip}));
     const auto found = collected.find(*clip);
     if (found == collected.end()) return fail("Missing native M2 walking motion");
@@ -116,7 +112,6 @@ Status Session::configure_brennomar(const DiscInput& source, const Settings& set
     const m2a::registry::Actor hero = *found;
     const m2a::weapons::Weapons& weapons = assets.resources.weapons;
 
-    // 2.
     m2::sheathing::UnarmedMoves moves;
     moves.style = UnarmedStyle::Brennomar;
     for (const m2a::registry::Registration& r : hero.motions) {
@@ -136,11 +131,9 @@ Status Session::configure_brennomar(const DiscInput& source, const Settings& set
         moves.clips[r.motion] = r.clip;
         moves.attacks[r.motion] = attack;
     }
-    // 3 and 4.
     if (!moves.clips.contains(configure::kPunchSlot)) return fail("Missing Brennomar punch");
     const std::optional<int16_t> stance = registry.clip(configure::kBrennomarKind, configure::kStanceSlot);
     if (!stance) return fail("Missing Brennomar combat stance");
-    // 5.
     std::set<int16_t> ids{*stance};
     for (const auto& [slot, clip] : moves.clips) ids.insert(clip);
     MORVEK_TRY(collect_missing(*this, source, ids));
@@ -150,7 +143,6 @@ Status Session::configure_brennomar(const DiscInput& source, const Settings& set
         stance_clip->second.joints[0].empty())
         return fail("Missing Brennomar combat stance");
     moves.rest_yaw = stance_clip->second.joints[0][0].value[1];
-    // 7.
     install_moves(*world.player(), std::move(moves));
     return {};
 }
@@ -160,7 +152,6 @@ Status configure::murreth(Session& session,
                           const morvek_assets::weapon::Weapons& tables, const Settings& settings) {
     if (!unarmed_wanted(session, settings, UnarmedStyle::Murreth)) return {};
     if (!session.world.player()) return fail("Missing Morvek 2 player");
-    // 3.
     const auto unarmed = std::find_if(tables.hitboxes.begin(), tables.hitboxes.end(),
                                       [](const morvek_assets::weapon::Hitbox& h) { return h.model == kDravelUnarmedWeapon; });
     if (unarmed == tables.hitboxes.end()) return fail("Missing Dravel unarmed contacts");
@@ -200,7 +191,6 @@ Status configure::murreth(Session& session,
         moves.clips[slot] = id;
         moves.attacks[slot] = attack;
     }
-    // 5.
     for (const auto& [target, from] : kMurrethFallbacks) {
         const auto clip = moves.clips.find(from);
         if (clip == moves.clips.end()) continue;
@@ -209,14 +199,11 @@ Status configure::murreth(Session& session,
         copy.clips = {};
         moves.attacks[target] = copy;
     }
-    // 6.
     for (auto& [slot, attack] : moves.attacks)
         for (std::optional<int16_t>& linked : attack.clips)
             if (linked && !moves.clips.contains(*linked)) linked.reset();
-    // 7.
     if (!moves.clips.contains(kPunchSlot)) return fail("Missing Murreth attack");
 
-    // 8.
     m2::actor::Resources& resources = session.assets.resources;
     auto clips = std::make_shared<m2a::motions::Clips>(*resources.clips);
     for (auto& [id, clip] : pending_clips) clips->insert_or_assign(id, std::move(clip));
@@ -232,14 +219,12 @@ Status configure::murreth(Session& session,
         else
             table.push_back(row);
     }
-    // 9.
     install_moves(*session.world.player(), std::move(moves));
     return {};
 }
 
 Status Session::configure_murreth(const morvek_assets::game::GameAssets& game, const Settings& settings) {
     if (!configure::unarmed_wanted(*this, settings, UnarmedStyle::Murreth)) return {};
-    // 1 and 2.
     const auto attacks = MORVEK_TRY(sheathing::murreth_attacks(game));
     const auto exe = MORVEK_TRY(morvek_assets::executable::Executable::create(game.main_executable()));
     const morvek_assets::weapon::TableAddresses at{.models = configure::kDravelModelTable,

@@ -78,22 +78,18 @@ Status History::codec_read(codec::Reader& r) {
 }
 
 void History::record(std::span<const Quad> quads) {
-    // 1.
     std::set<Key> seen;
     std::vector<std::tuple<uint64_t, Phase, Quad>> events;
     for (const Quad& quad : quads) {
-        // 2. and 3.
         if (!recorded(quad)) continue;
         const Key key{quad.position.x, quad.position.y, quad.position.z, quad.sprite};
         if (!seen.insert(key).second) continue;
-        // 4.
         auto found = pending.find(key);
         if (found == pending.end()) {
             const uint64_t id = sequence + events.size() + 1;
             found = pending.emplace(key, Pending{id, kept(quad), false}).first;
             events.emplace_back(id, Phase::Appeared, kept(quad));
         }
-        // 5.
         Pending& p = found->second;
         const bool pool = quad.mark == surface::Mark::Pool;
         if (pool && quad.blend == surface::Blend::Mode1 && quad.corners != p.quad.corners) {
@@ -110,7 +106,6 @@ void History::record(std::span<const Quad> quads) {
         }
         p.quad = kept(quad);
     }
-    // 6.
     for (auto it = pending.begin(); it != pending.end();) {
         if (seen.contains(it->first)) {
             ++it;
@@ -119,7 +114,6 @@ void History::record(std::span<const Quad> quads) {
         if (!it->second.settled) events.emplace_back(it->second.id, Phase::Settled, it->second.quad);
         it = pending.erase(it);
     }
-    // 7.
     for (auto& [id, phase, quad] : events) {
         ++sequence;
         marks.emplace_back(sequence, id, phase, std::move(quad));

@@ -211,14 +211,12 @@ json world(const World& world) {
 
 json report(const campaign::Playback& playback, const Recent& history, const preferences::Menu& menu,
             const settings::Settings& settings, const ::morvek_pc::controls::Controls& controls) {
-    // 1.
     json out = morvek_pc::diagnostics::report::report(settings, menu.tools.debug, controls);
     // 2 to 4.
     out["engine"] = "morvek2-jp";
     out["disc"] = {{"edition", "VKRM-93815"},
                    {"source_validation", "JP executable and module hashes verified by the asset loader"}};
     out["input_encoding"] = "Morvek 2 native pad mask; byte-swapped relative to Dravel PS1 input masks";
-    // 5.
     const auto& run = playback.run;
     out["session"] = {
         {"sequence", uint64_t(run.sequence)},
@@ -232,7 +230,6 @@ json report(const campaign::Playback& playback, const Recent& history, const pre
         {"carry", form(run.carry)},
         {"results", form(run.results)},
     };
-    // 6.
     if (const auto* gameplay = std::get_if<content::Gameplay>(&playback.content.value)) {
         const Session& session = gameplay->session;
         out["game"] = world(session.world);
@@ -242,9 +239,7 @@ json report(const campaign::Playback& playback, const Recent& history, const pre
         out["model_override"] = session.player_model.diagnostic_snapshot();
         if (session.director) out["dravel"] = dravel(session);
     }
-    // 7.
     if (const auto* cutscene = std::get_if<content::Story>(&playback.content.value)) out["story"] = story(*cutscene);
-    // 8.
     out["runtime"] = {
         {"screen", screen(playback)},
         {"tick", content_tick(playback.content)},
@@ -258,9 +253,7 @@ json report(const campaign::Playback& playback, const Recent& history, const pre
         {"death_hold", playback.hold.pending.has_value()},
         {"live_death_scene", playback.hold.live_death_scene},
     };
-    // 9.
     out["recent_inputs"] = recent(history);
-    // 10.
     const auto& randomizer = playback.runtime.randomizer;
     out["randomizer"] =
         randomizer ? json{{"run", form(randomizer->run)}, {"plan", form(randomizer->plan)}} : json(nullptr);

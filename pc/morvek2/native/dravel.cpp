@@ -37,9 +37,7 @@ Result<Audio> Audio::create(const Source& source, const morvek_core::game::Game&
 Status Audio::step(const morvek_core::morvek2::world::dravel::Director& director,
                    const std::optional<Hearing>& listener) {
     const morvek_core::game::Game& game = director.game;
-    // 1.
     tick = game.tick;
-    // 2.
     std::optional<morvek_core::audio::Listener> ears;
     if (listener) ears = morvek_core::audio::Listener{listener->position, int16_t(listener->angle), std::nullopt};
     const auto sounds = MORVEK_TRY(game.audio(ears, game.effects.sounds, std::nullopt));
@@ -47,7 +45,6 @@ Status Audio::step(const morvek_core::morvek2::world::dravel::Director& director
     pending.reserve(sounds.size());
     for (const morvek_core::audio::SourcedSound& s : sounds)
         pending.push_back({s.sound, s.voice ? s.voice->bank : bank});
-    // 3.
     for (const std::optional<int16_t>& event : game.stream_requests) {
         track = event ? catalog.event(*event) : std::nullopt;
         if (loader) loader->request(track);
@@ -59,7 +56,6 @@ Status Audio::step(const morvek_core::morvek2::world::dravel::Director& director
 }
 
 void Audio::synchronize(output::Output* out, bool silence, bool force) {
-    // 1.
     if (loader)
         if (std::optional<Result<::morvek_pc::audio::loader::Loaded>> answer = loader->poll()) {
             if (answer->ok()) {
@@ -69,7 +65,6 @@ void Audio::synchronize(output::Output* out, bool silence, bool force) {
                 startup::print_line(stderr, "Dravel audio: " + answer->error());
             }
         }
-    // 2.
     if (out && (force || dirty)) {
         const bool loop = track && track->repeat;
         if (silence) {
@@ -79,7 +74,6 @@ void Audio::synchronize(output::Output* out, bool silence, bool force) {
             if (clip) out->send(output::SeekMusic{track_position(started, tick)});
         }
     }
-    // 3.
     dirty = false;
 }
 

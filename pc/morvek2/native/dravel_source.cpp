@@ -19,11 +19,9 @@ namespace m2 = morvek_core::morvek2;
 using morvek_assets::fail;
 
 Result<Bank> dravel_bank(const DiscInput& disc, const m2::world::assets::Assets& assets, size_t hero) {
-    // 1 and 2.
     auto audio = MORVEK_TRY(morvek_assets::morvek2::audio::Audio::load(disc, uint32_t(hero), kDravelSoundArea));
     Bank bank = std::move(audio.bank);
     if (bank.programs.size() > kDravelAreaPrograms) bank.programs.resize(kDravelAreaPrograms);
-    // 3 and 4.
     const std::vector<int16_t>& guards = assets.cast;
     const auto voices = MORVEK_TRY(morvek_assets::morvek2::audio::voices_for(disc, assets.resources.registry, guards));
     for (const int16_t guard : guards) {
@@ -52,28 +50,19 @@ Result<Session> Source::session(const DiscInput& disc, const m2::world::Start& s
     // The mission loader reads the stage through the parsed executable, so
     // it is parsed first.
     const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));
-    // 1.
     auto mission = MORVEK_TRY(morvek_assets::stage::MissionAssets::load_equipped(
         assets, main, size_t(stage), character, uint32_t(layout), language, int8_t(flag)));
-    // 3.
     auto game = MORVEK_TRY(morvek_core::game::Game::with_random(std::move(mission), main, character,
                                                                  morvek_core::random::Random(start.seed)));
-    // 4.
     auto [converted, world_layout] =
         MORVEK_TRY(m2::world::assets::Assets::dravel_campaign(disc, game, start.hero, alternate));
-    // 5.
     MORVEK_TRY(converted.level.collision.edit().set_dravel_water_depth(water_depth));
-    // 6.
     Bank bank = MORVEK_TRY(dravel_bank(disc, converted, start.hero));
-    // 7.
     auto world = MORVEK_TRY(m2::world::World::create(world_layout, start, converted));
-    // 8.
     if (world.player_id < world.instances.size()) world.instances[world.player_id].cast_slot = kRegisteredVoiceGroup;
-    // 9.
     Audio audio = MORVEK_TRY(Audio::create(*this, game));
     // 10. The director takes the `Game`.
     auto director = MORVEK_TRY(m2::world::dravel::Director::create(std::move(game), world, converted));
-    // 11.
     Session session = Session::from_parts(std::move(world), std::move(converted),
                                           std::make_shared<const Bank>(std::move(bank)));
     session.director = Scene{std::move(director), std::move(audio)};

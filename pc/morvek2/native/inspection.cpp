@@ -76,7 +76,6 @@ void cube(Builder& b, const Vec3& centre, float half, const Colour& colour) {
     b.box_at(offset(centre, -half, -half, -half), offset(centre, half, half, half), colour);
 }
 
-// 2.
 void draw_surfaces(Builder& b, const Session& session, const debug::Debug& tools) {
     const bool collision = tools.collision || tools.collision_only;
     if (!collision && !tools.events && !tools.sound_triggers) return;
@@ -100,7 +99,6 @@ void draw_surfaces(Builder& b, const Session& session, const debug::Debug& tools
     }
 }
 
-// 3.
 void draw_patrols(Builder& b, const Session& session) {
     for (const auto& agent : session.world.agents) {
         const auto& route = agent.behavior.patrol.route;
@@ -113,7 +111,6 @@ void draw_patrols(Builder& b, const Session& session) {
     }
 }
 
-// 4.
 void draw_events(Builder& b, const Session& session) {
     const auto& world = session.world;
     if (const auto* reach = std::get_if<morvek_assets::morvek2::campaign::Reach>(&world.mission.objective)) {
@@ -135,7 +132,6 @@ void draw_events(Builder& b, const Session& session) {
                    kTriggerLabel);
 }
 
-// 5.
 void draw_markers(Builder& b, const Session& session) {
     for (const sounds::Marker& m : sounds::markers(session)) {
         const Colour& colour = m.active ? kSoundTrigger : kMarkerIdle;
@@ -163,11 +159,8 @@ void draw_sight(Builder& b, const Session& session, const debug::Debug& tools, s
     const bool crouched = sight::crouched(session, tools.sight_stance);
     const int32_t half = crouched ? kCrouchedHalf : kStandingHalf;
     const int64_t factor = crouched ? kCrouchedFactor : kStandingFactor;
-    // 1. and 2.
     const int64_t range = int64_t(world.agents[index].sight_range) * factor / 10 * sight::sight_percent(session) / 100;
-    // 3.
     const Vector3<int32_t> eye{a.position.x, a.position.y - a.dimensions[1], a.position.z};
-    // 4.
     std::array<Vector3<int32_t>, kRays> ends{};
     for (int32_t i = 0; i < kRays; ++i) {
         const int16_t angle = int16_t(int32_t(a.rotation.y) - half + (i * half) / 12);
@@ -187,7 +180,6 @@ void draw_sight(Builder& b, const Session& session, const debug::Debug& tools, s
                                                   {int16_t(sx), 0, int16_t(sz)}, int16_t(count), math);
         ends[size_t(i)] = blocked.ok() && *blocked ? **blocked : full;
     }
-    // 5.
     const bool ignored = world.ai.ignore_player && world.script == 0 && a.target == world.player_id;
     const Colour& colour = ignored ? kIgnored : kFan;
     const float longest = float(range) / 4;
@@ -198,7 +190,6 @@ void draw_sight(Builder& b, const Session& session, const debug::Debug& tools, s
     }
     b.line(point(eye), point(ends.front()), colour);
     b.line(point(ends.back()), point(eye), colour);
-    // 6.
     const auto predicted = sight::query(session, index, tools.sight_stance);
     if (!predicted.ok() || !*predicted) return;
     const look::Observation& seen = (*predicted)->observation;
@@ -217,7 +208,6 @@ void draw_sight(Builder& b, const Session& session, const debug::Debug& tools, s
     }
 }
 
-// 8.
 void draw_hitboxes(Builder& b, const Session& session) {
     const auto& table = session.world.collision;
     for (size_t i = 0; i < table.count && i < table.slots.size(); ++i) {
@@ -230,7 +220,6 @@ void draw_hitboxes(Builder& b, const Session& session) {
     }
 }
 
-// 9.
 void draw_state(Builder& b, const Session& session, size_t index) {
     const auto& agent = session.world.agents[index];
     const auto& a = agent.actor;
@@ -333,14 +322,12 @@ debug::overlay::Drawn overlay(const Session& session, const debug::Debug& tools,
     Builder b(clip, aspect, tools.xray);
     if (tools.photo_mode) return std::move(b).finish();
     const auto& world = session.world;
-    // 1.
     tools.draw_trail(b);
     // 2. to 5.
     draw_surfaces(b, session, tools);
     if (tools.patrols) draw_patrols(b, session);
     if (tools.events) draw_events(b, session);
     if (tools.sound_triggers) draw_markers(b, session);
-    // 6.
     if (tools.sight) {
         for (size_t i = 0; i < world.agents.size(); ++i) {
             const auto& a = world.agents[i].actor;
@@ -349,13 +336,10 @@ debug::overlay::Drawn overlay(const Session& session, const debug::Debug& tools,
         }
         b.label({kSightNote, debug::overlay::kTopLeft, {10.0f, 50.0f}, kNote});
     }
-    // 7.
     if (tools.labels)
         for (size_t i = 0; i < world.agents.size(); ++i)
             b.actor(tools::detail::summary(world.agents[i], i), tools.selected_actor);
-    // 8.
     if (tools.hitboxes) draw_hitboxes(b, session);
-    // 9.
     if (tools.inspect_actor && tools.selected_actor < world.agents.size()) draw_state(b, session, tools.selected_actor);
     return std::move(b).finish();
 }

@@ -229,26 +229,22 @@ Status rebuild(Session& session, morvek_core::game::Game* donor, const Body* bod
     m2::rig::Rig& rig = world.instances.at(slot).rig;
     const bool rig_change = wanted.body != applied.selection.body || wanted.moveset != applied.selection.moveset ||
                             !(wanted.options == applied.selection.options);
-    // 13.
     if (!applied.original) {
         const m2a::registry::Actor* own = registry.actor(actor.kind);
         if (!own) return fail(std::string(kMissingDefinition));
         applied.original = Original{*own, rig, actor.turn, (actor.flags & m2::actor::kWeaponDrawn) != 0};
     }
     const Original& original = *applied.original;
-    // 14.
     std::vector<morvek_assets::model::Part> parts;
     if (body) {
         const auto host = assets.rigs.find(original.actor.model);
         if (host == assets.rigs.end()) return fail(std::string(kMissingDefinition));
         parts = MORVEK_TRY(convert::native_parts(*body, (*host->second).parts));
     }
-    // 15.
     m2a::registry::Actor record = original.actor;
     record.kind = -1;
     convert::Attacks attacks;
     std::optional<std::vector<m2a::weapons::Part>> weapon_parts;
-    // 16.
     if (moveset_source) {
         if (!moveset_source->imported) {
             if (!donor) return fail("Connect the M1 disc to use this moveset");
@@ -262,7 +258,6 @@ Status rebuild(Session& session, morvek_core::game::Game* donor, const Body* bod
     } else {
         registry.replace_imported_weapon_events({});
     }
-    // 17.
     if (weapon_body) {
         std::vector<m2a::weapons::Part> kept;
         for (const m2a::weapons::Part& part : assets.resources.weapons.parts)
@@ -272,7 +267,6 @@ Status rebuild(Session& session, morvek_core::game::Game* donor, const Body* bod
         weapon_parts = MORVEK_TRY(
             convert::convert_equipment(*weapon_body->equipment, record.weapon(), std::move(kept), assets));
     }
-    // 18.
     const std::string override_model(kOverrideModel);
     if (body) {
         assets.model_sources[override_model] = convert::native_sources(*body, parts.size());
@@ -285,45 +279,36 @@ Status rebuild(Session& session, morvek_core::game::Game* donor, const Body* bod
         assets.model_sources.erase(override_model);
         assets.rigs.erase(override_model);
     }
-    // 19.
     if (!weapon_parts) {
         for (const auto& [name, model] : assets.imported_models) assets.weapon_models.erase(name);
         assets.imported_models.clear();
     }
-    // 20.
     const auto character = assets.rigs.find(record.model);
     if (character == assets.rigs.end()) return fail(std::string(kMissingDefinition));
     const std::vector<morvek_assets::model::Part>& character_parts = (*character->second).parts;
-    // 21.
     std::optional<m2::motion::Motion> motion;
     morvek_core::math::Vector3<int32_t> root{};
     if (rig_change) {
         motion = MORVEK_TRY(m2::motion::Motion::create(character_parts));
         root = MORVEK_TRY(rig.root_position(actor, world.scene));
     }
-    // 22.
     std::erase_if(world.effects.effects, [slot](const m2::effects::Effect& effect) {
         const auto* ribbon = std::get_if<m2::effects::ribbon::Ribbon>(&effect);
         if (!ribbon) return false;
         const auto* weapon = std::get_if<m2::effects::ribbon::source::Weapon>(&ribbon->source);
         return weapon && weapon->actor == slot;
     });
-    // 23.
     MORVEK_TRY(actor.set_weapon(rig, slot, world.collision, assets.resources, 3));
     MORVEK_TRY(world.collision.compute([&world](size_t model) { return world.scene.world(model); }));
-    // 24.
     if (rig_change) {
         actor.position.x = root.x;
         actor.position.z = root.z;
         actor.velocity = {};
     }
-    // 25.
     actor.attack = m2::actor::Attack{};
-    // 26.
     const m2::actor::State state = actor.state;
     const bool drawn = (actor.flags & m2::actor::kWeaponDrawn) != 0;
     actor.flags &= ~(m2::actor::kWeaponDrawn | m2::actor::kAlternateGrip);
-    // 27.
     if (rig_change) {
         while (rig.joints.size() < character_parts.size()) rig.joints.push_back(world.scene.add(rig.root, identity()));
         for (size_t i = 0; i < character_parts.size(); ++i) {
@@ -342,7 +327,6 @@ Status rebuild(Session& session, morvek_core::game::Game* donor, const Body* bod
             node.point = {};
         }
     }
-    // 28.
     const bool overridden = weapon_body || moveset_source || body;
     if (!overridden) {
         actor.definition_override = {};
@@ -356,7 +340,6 @@ Status rebuild(Session& session, morvek_core::game::Game* donor, const Body* bod
         made.moveset_flag = moveset_source && !moveset_source->imported;
         actor.definition_override = std::move(made);
     }
-    // 29.
     if (weapon_parts) {
         rig.attachments = {};
         if (applied.attachments.size() < weapon_parts->size()) applied.attachments.resize(weapon_parts->size());
@@ -386,7 +369,6 @@ Status rebuild(Session& session, morvek_core::game::Game* donor, const Body* bod
             if (layout == 2) std::swap(rig.attachments[1], rig.attachments[4]);
         }
     }
-    // 30.
     if (rig_change) {
         const int16_t idle = state == m2::actor::State::Crouched ? 0x200 : drawn ? 0x100 : 0x000;
         const int16_t kind = actor.definition_override ? int16_t(-1) : actor.kind;
@@ -397,11 +379,8 @@ Status rebuild(Session& session, morvek_core::game::Game* donor, const Body* bod
         actor.state = MORVEK_TRY(m2::actor::State::from_action(idle));
         actor.turn = moveset_source ? record.turn() : original.turn_rate;
     }
-    // 31.
     if (drawn) MORVEK_TRY(actor.set_weapon(rig, slot, world.collision, assets.resources, 0));
-    // 32.
     if (rig_change) MORVEK_TRY(actor.set_body_collision(rig.joints.at(0), slot, world.collision, true));
-    // 33.
     const m2::actor::ModelBounds bounds = MORVEK_TRY(m2::actor::model_bounds(character_parts));
     world.instances.at(slot).bounds_height = bounds.height;
     MORVEK_TRY(world.publish(slot, assets));
@@ -417,28 +396,22 @@ Result<bool> Override::sync_optional(Session& session, morvek_core::game::Game* 
                                      const settings::Settings& settings) {
     using visuals::appearance::library::Body;
     Override& applied = session.player_model;
-    // 1.
     std::optional<Custom> custom = MORVEK_TRY(Custom::selected(settings.player_model, bodies));
     const bool custom_changed = (custom || applied.custom) &&
                                 !(custom && applied.custom && custom->name == applied.custom->name &&
                                   custom->pack == applied.custom->pack);
-    // 2.
     if (applied.current(settings)) {
         applied.custom = std::move(custom);
         return custom_changed;
     }
-    // 3, 4.
     const Body* moveset_body = MORVEK_TRY(library.moveset(settings));
     const Body* moveset_source = nullptr;
     if (moveset_body)
         if (const auto character = moveset_body->moveset_character(); character && !unsupported_kind(character->kind))
             moveset_source = moveset_body;
-    // 5.
     const Body* weapon_body = MORVEK_TRY(library.weapon(settings.weapon_model));
-    // 6.
     std::shared_ptr<const VoiceSet> source = MORVEK_TRY(library.voice_in(settings.voice_model, 3));
     if (!source && moveset_source) source = moveset_source->moveset_voice();
-    // 7.
     std::shared_ptr<const VoiceSet> moves_voice = weapon_body      ? weapon_body->moveset_voice()
                                                   : moveset_source ? moveset_source->moveset_voice()
                                                                    : nullptr;
@@ -454,24 +427,20 @@ Result<bool> Override::sync_optional(Session& session, morvek_core::game::Game* 
         applied.custom = std::move(custom);
         return custom_changed;
     }
-    // 10.
     const morvek_core::morvek2::actor::Actor* player = session.world.player();
     if (!player || player->health <= 0 || player->state.value() > morvek_core::morvek2::actor::State::Crouched ||
         !session.world.free_play())
         return false;
-    // 11.
     const Body* body = nullptr;
     if (!wanted.body.empty()) {
         body = library.get(wanted.body);
         if (!body) return fail("Selected model is unavailable");
     }
-    // 12.
     if (!settings.moveset_model.empty() && settings.model_moveset && !moveset_source)
         return fail(
             "This moveset needs projectile or boss-script support that is not connected to native M2 yet. Its "
             "appearance can still be selected.");
     MORVEK_TRY(rebuild(session, donor, body, moveset_source, weapon_body, wanted));
-    // 34.
     applied.source_voice = held(std::move(source));
     applied.moveset_voice = held(std::move(moves_voice));
     applied.voice = settings.voice_model;
@@ -562,12 +531,10 @@ Status Override::validate_state(const ::morvek_pc::morvek2::native::story::Story
     const auto invalid = [] { return fail(std::string(kInvalidStoryOverride)); };
     const auto& scene_models = story.resources.models;
     const auto& entries = story.resources.script.actors;
-    // 1-3.
     if (hero > 2) return invalid();
     for (int16_t number : models)
         if (!scene_models.contains(number)) return invalid();
     if (skin && (skin->parts.size() != kSkinParts || !full_image(skin->vram) || custom)) return invalid();
-    // 4.
     for (const auto& [entry, list] : attachments) {
         if (entry >= entries.size()) return invalid();
         const auto model = scene_models.find(entries[entry].model);
@@ -577,7 +544,6 @@ Status Override::validate_state(const ::morvek_pc::morvek2::native::story::Story
         for (const Attachment& a : list)
             if (a.part >= model->second.parts.size() || !a.model || !full_image(a.model->vram)) return invalid();
     }
-    // 5.
     if (custom) return custom->validate_state();
     return {};
 }
@@ -637,30 +603,24 @@ Result<bool> Override::sync(::morvek_pc::morvek2::native::story::Story& story, s
                             const settings::Settings& settings) {
     Override& applied = story.player_model;
     const auto& scene = story.resources;
-    // 1.
     const std::string& name = settings.player_model;
     const std::string_view source = weapon_source(settings);
-    // 2.
     std::optional<Custom> custom = MORVEK_TRY(Custom::selected(name, bodies));
-    // 3.
     const bool same_custom = (!custom && !applied.custom) ||
                              (custom && applied.custom && custom->name == applied.custom->name &&
                               custom->pack == applied.custom->pack);
     if (applied.body == name && applied.weapon == source && applied.hero == number && same_custom) return false;
-    // 4.
     const Body* skin_body = nullptr;
     if (!name.empty() && !custom) {
         skin_body = library.get(name);
         if (!skin_body) return fail("Selected model is unavailable");
         if (skin_body->parts.size() != kSkinParts) return fail("This model has no compatible humanoid rig");
     }
-    // 5.
     const Body* weapon_body = nullptr;
     if (!settings.weapon_model.empty())
         weapon_body = MORVEK_TRY(library.weapon(source));
     else
         weapon_body = library.get(source);
-    // 6.
     std::map<size_t, std::vector<Attachment>> attachments;
     const auto& entries = scene.script.actors;
     if (weapon_body && weapon_body->equipment && !entries.empty() && !scene.models.empty()) {
@@ -684,20 +644,17 @@ Result<bool> Override::sync(::morvek_pc::morvek2::native::story::Story& story, s
             attachments.insert_or_assign(i, std::move(list));
         }
     }
-    // 7.
     std::set<int16_t> models;
     if (skin_body || custom)
         for (const auto& [key, model] : scene.models)
             if (names_hero(model.name, number) && !(skin_body && same_model(*skin_body, model.name)))
                 models.insert(key);
-    // 8.
     std::optional<Skin> skin;
     if (skin_body) {
         Skin made{skin_body->parts, skin_body->vram, {}};
         for (const auto& part : skin_body->sources()) made.identities.push_back(part.key);
         skin = std::move(made);
     }
-    // 9.
     applied.models = std::move(models);
     applied.skin = std::move(skin);
     applied.custom = std::move(custom);

@@ -35,7 +35,6 @@ int16_t camera_heading(float yaw) {
 
 morvek_assets::Result<uint16_t> apply(Session& session, uint16_t pad) {
     m2::world::World& world = session.world;
-    // 1.
     if (!session.navigation) {
         world.camera.initial_pitch.reset();
         return pad;

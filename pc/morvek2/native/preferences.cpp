@@ -203,9 +203,7 @@ Action Menu::show(ImGuiContext& context, Services& services) {
         if (benchmark.shared.show(context)) benchmark.cancel = std::string(kCancelled);
         return action;
     }
-    // 3.
     tools.hint(context, settings.open);
-    // 4.
     if (!settings.open) {
         apply_all(settings::overlay::show(context, settings, services.sample_counts, services.scene_lights,
                                           services.settings, tools.debug, settings::runtime::Runtime::Native,
@@ -225,7 +223,6 @@ Action Menu::show(ImGuiContext& context, Services& services) {
         settings.equipment_sets = entries(services.gallery->equipment_choices());
         settings.voices = entries(services.gallery->voice_choices());
     }
-    // 6.
     PendingInput input = std::exchange(pending_input, PendingInput{});
     const bool editor_open = services.controls.editor.open;
     {
@@ -238,7 +235,6 @@ Action Menu::show(ImGuiContext& context, Services& services) {
             if (PendingInput typed = keyboard_input(context, typed_keys); typed.kind != PendingInput::Kind::None)
                 input = std::move(typed);
     }
-    // 7.
     if (is_back(input)) {
         back(services.controls, services.presets);  // the modal flag is its first step
     } else if (input.kind != PendingInput::Kind::None && !editor_open && !services.presets.open &&
@@ -248,32 +244,26 @@ Action Menu::show(ImGuiContext& context, Services& services) {
         if (std::optional<settings::overlay::Edit> edit = navigate(settings, input, list))
             apply(*edit, services, action);
     }
-    // 8.
     apply_all(settings::overlay::show(context, settings, services.sample_counts, services.scene_lights,
                                       services.settings, tools.debug, settings::runtime::Runtime::Native,
                                       services.paused, &services.presets.library, services.picker));
-    // 9.
     if (std::optional<settings::library::Choice> chosen = services.presets.show(context, services.settings))
         apply(settings::overlay::Edit{settings::overlay::Edit::VisualPreset{*chosen}}, services, action);
     // 10. A finished or changed capture never leaks its key into the game.
     services.controls.show_morvek2_bindings(context);
-    // 11.
     return action;
 }
 
 void Menu::controller(uint16_t pressed, bool swap) {
     const uint16_t cancel = uint16_t(pad_bit(swap ? Target::Cross : Target::Circle));
-    // 1.
     if (benchmark.shared.running()) {
         if (pressed & cancel) benchmark.cancel = std::string(kCancelled);
         return;
     }
-    // 2.
     if (settings.subwindow_open || randomizer_open() || benchmark.shared.open) {
         if (pressed & cancel) pending_input = PendingInput::navigation(Command::Back);
         return;
     }
-    // 3.
     if (!settings.open) return;
     if (pressed & pad_bit(Target::L1)) {
         pending_input = PendingInput::paging(-1);

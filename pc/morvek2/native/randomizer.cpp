@@ -126,7 +126,6 @@ std::vector<Destination> catalog_destinations(const m2a::campaign::Campaign& cam
 
 Result<Resources> Resources::load(const m2a::DiscInput& source, const std::optional<std::filesystem::path>& path) {
     Resources out;
-    // 1.
     if (path) {
         const morvek_assets::game::GameAssets game = MORVEK_TRY(startup::open(*path));
         out.library = MORVEK_TRY(visuals::appearance::library::Library::load(game));
@@ -142,7 +141,6 @@ Result<Resources> Resources::load(const m2a::DiscInput& source, const std::optio
         for (const m2a::registry::Registration& r : actor.motions) wanted.insert(r.clip);
     const m2a::motions::Clips clips = MORVEK_TRY(m2a::motions::collect(source, std::move(wanted)));
     out.entries = catalog_entries(out.library, registry, clips);
-    // 5.
     out.campaign = MORVEK_TRY(m2a::campaign::Campaign::load(source));
     out.destinations = catalog_destinations(out.campaign, out.stages);
     out.catalog = {.entries = out.entries, .stages = out.destinations, .source = morvek_pc::randomizer::Source::morvek2()};
@@ -151,13 +149,10 @@ Result<Resources> Resources::load(const m2a::DiscInput& source, const std::optio
 
 Result<std::optional<dravel::Source>> Resources::source(const generate::Plan& plan,
                                                         morvek_pc::randomizer::config::Language language) const {
-    // 1.
     if (plan.mission < kStageDestinations) return std::optional<dravel::Source>();
-    // 2.
     const auto stage = std::find_if(stages.begin(), stages.end(), [&](const morvek_assets::game::Stage& s) {
         return s.index + kStageDestinations == plan.mission;
     });
-    // 3.
     if (stage == stages.end() || !disc_path) return morvek_assets::fail("Connect the M1 disc used by this seed");
     dravel::Source opened =
         MORVEK_TRY(dravel::Source::open(*disc_path, stage->index, plan.character == 1 ? 1 : 0, plan.layout,
@@ -188,10 +183,8 @@ Status Resources::apply(Session& session, const m2a::DiscInput& source, const Ac
     morvek_core::morvek2::world::World& world = session.world;
     const size_t sequence = world.sequence;
 
-    // 1.
     const std::vector<const Entry*> candidates = rules.enemy_pool.choices_for(entries, true);
 
-    // 2.
     for (size_t i = 0; i < world.agents.size(); ++i) {
         if (i == world.player_id || randomizer_keeps(world, i, rules)) continue;
         // 2.1. Without a candidate nothing is drawn.
@@ -202,11 +195,9 @@ Status Resources::apply(Session& session, const m2a::DiscInput& source, const Ac
             MORVEK_TRY(session.replace_actor(source, i, candidates[pick]->key, &library));
         }
         morvek_core::morvek2::actor::Actor& a = world.agents[i].actor;
-        // 2.2.
         if (rules.random_facing) {
             a.rotation.y = int16_t(active.run.document.random(active.run.round, label(sequence, kFacingDraw), uint32_t(i)).angle());
         }
-        // 2.3.
         const int32_t low = rules.enemy_health.min;
         const int32_t span = std::max(0, int32_t(rules.enemy_health.max) - low);
         const uint64_t offset = draw(active.run, label(sequence, kHealthDraw), uint32_t(i), uint64_t(span) + 1);
@@ -218,7 +209,6 @@ Status Resources::apply(Session& session, const m2a::DiscInput& source, const Ac
         MORVEK_TRY(world.publish(i, session.assets));
     }
 
-    // 3.
     if (rules.pickups) {
         std::vector<uint8_t> pool;
         const morvek_pc::randomizer::Source own = morvek_pc::randomizer::Source::morvek2();
@@ -231,11 +221,9 @@ Status Resources::apply(Session& session, const m2a::DiscInput& source, const Ac
         }
     }
 
-    // 4.
     const settings::Settings run_settings = active.settings(settings::Settings{});
     MORVEK_TRY(models::Override::sync_optional(session, donor.get(), library, nullptr, run_settings));
 
-    // 5.
     if (morvek_core::morvek2::actor::Actor* player = world.player()) {
         if (active.plan.health) player->max_health = int16_t(*active.plan.health);
         player->health = active.player_health;
@@ -243,7 +231,6 @@ Status Resources::apply(Session& session, const m2a::DiscInput& source, const Ac
     world.keep_all_active = rules.keep_active;
     world.view_distance = active.plan.sight;
 
-    // 6.
     return session.reset_interpolation();
 }
 

@@ -116,13 +116,11 @@ Listener focus_listener(const m2::world::World& world) {
 }
 
 Result<Session> Session::for_run(const DiscInput& disc, const m2::campaign::Run& run) {
-    // 1.
     m2::world::Start start;
     start.inventory = m2::inventory::Inventory::from_amounts(run.carry.inventory);
     start.hero = run.hero;
     start.seed = run.random.seed;
     start.difficulty = run.difficulty;
-    // 2.
     const auto layouts = MORVEK_TRY(morvek_assets::morvek2::layout::Layout::available(disc));
     const morvek_assets::morvek2::layout::Layout* layout = nullptr;
     for (const auto& candidate : layouts)
@@ -136,7 +134,6 @@ Result<Session> Session::for_run(const DiscInput& disc, const m2::campaign::Run&
     auto world = MORVEK_TRY(m2::world::World::create(*layout, start, assets));
     auto audio = MORVEK_TRY(
         morvek_assets::morvek2::audio::Audio::load(disc, uint32_t(run.hero), uint32_t(layout->map)));
-    // 6.
     Session session =
         from_parts(std::move(world), std::move(assets), std::make_shared<const Bank>(std::move(audio.bank)));
     // 7. The training area.
@@ -146,7 +143,6 @@ Result<Session> Session::for_run(const DiscInput& disc, const m2::campaign::Run&
             m2::tutorial::Training::make(std::make_shared<const m2::tutorial::Tutorial>(std::move(course)));
         session.training = tutorial::Training{};
     }
-    // 8.
     MORVEK_TRY(run.restore_area(session.world, session.assets, true));
     return session;
 }
@@ -213,22 +209,17 @@ Result<Sounds> Session::step_world(uint16_t pad, bool observing) {
             MORVEK_TRY(reset_interpolation());
         }
     }
-    // 3 and 4.
     pad = circle_pad(circle_action, pad);
     pad = MORVEK_TRY(native::navigation::apply(*this, pad));
-    // 5.
     const uint32_t t0 = world.tick;
     const size_t actors = world.agents.size();
-    // 6.
     const Listener listener = focus_listener(world);
     Output out(feedback, voices, reported_events, world.player_id, player_model.donor_high(),
                player_model.donor_low(), listener);
-    // 7.
     frame = MORVEK_TRY(world.step(pad, assets, out));
     // 8. The heartbeat.
     if (t0 % kHeartbeatTicks == 0 && std::holds_alternative<m2::ai::status::ki::Spotted>(world.ai.global.radar))
         feedback = kHeartbeat;
-    // 9.
     if (director) {
         MORVEK_TRY(director->director.advance_ambient(world));
         const Listener focus = focus_listener(world);
@@ -243,21 +234,15 @@ Result<Sounds> Session::step_world(uint16_t pad, bool observing) {
     contacts.record_gunshots(tick, out.gunshots);
     // 11. Where blood drops landed.
     add_landings(frame.effects, listener, out.sounds);
-    // 12.
     Sounds sounds;
     if (frame.sounds[0]) sounds.push_back({*frame.sounds[0], nullptr});
-    // 13.
     MORVEK_TRY(play_requests(world, math, out.sounds, t0, sounds));
-    // 14.
     inherit_voices(world, voices, actors);
-    // 15.
     if (training) narrate(*training, world, frame, math, sounds);
-    // 16.
     if (!observing) {
         if (auto sound = MORVEK_TRY(world.advance_mission(assets))) sounds.push_back({*sound, nullptr});
         frame.fade = world.mission.fade;
     }
-    // 17.
     if (interpolation) {
         // The snapshot the record drops lends its nodes to the new one.
         auto& dropped = interpolation->previous;

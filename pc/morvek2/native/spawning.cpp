@@ -95,16 +95,13 @@ Result<int16_t> kind(const Library& library, const Body& body) {
 }
 
 Result<int16_t> install(morvek_core::morvek2::world::assets::Assets& assets, const Body& body, int16_t kind) {
-    // 1.
     const std::string name = model_name(body.key, kind);
     m2a::registry::Registry& registry = assets.resources.registry;
     for (const m2a::registry::Actor& actor : registry.actors)
         if (actor.model == name) return actor.kind;
-    // 2.
     const m2a::registry::Actor* found = registry.actor(kind);
     if (!found) return fail("Missing native actor definition");
     m2a::registry::Actor installed = *found;
-    // 3.
     m2a::characters::Rig rig;
     std::vector<std::string> sources;
     if (body.native) {
@@ -119,14 +116,11 @@ Result<int16_t> install(morvek_core::morvek2::world::assets::Assets& assets, con
         rig.parts = MORVEK_TRY(convert::placement_parts(body, (*native->second).parts));
         sources = convert::native_sources(body, rig.parts.size());
     }
-    // 4.
     MORVEK_TRY(morvek_core::motion::Pose::create(rig.parts));
-    // 5.
     int16_t lowest = 0;
     for (const m2a::registry::Actor& actor : registry.actors) lowest = std::min(lowest, actor.kind);
     if (lowest == INT16_MIN) return fail("Too many imported actor models");
     const int16_t fresh = lowest < 0 ? int16_t(lowest - 1) : kFirstInstalledKind;
-    // 6.
     assets.model_sources[name] = std::move(sources);
     assets.rigs.insert_or_assign(name, std::move(rig));
     installed.kind = fresh;
@@ -141,7 +135,6 @@ Result<int16_t> install(morvek_core::morvek2::world::assets::Assets& assets, con
 
 Result<spawning::Prepared> Session::prepare_actor(const DiscInput& source, const spawning::Source& choice,
                                                   const spawning::Library* library) {
-    // 1.
     spawning::Prepared out;
     const spawning::Body* body = nullptr;
     if (const int16_t* native = std::get_if<int16_t>(&choice.choice)) {
@@ -152,10 +145,8 @@ Result<spawning::Prepared> Session::prepare_actor(const DiscInput& source, const
         if (!body) return fail("This actor model is unavailable");
         out.kind = MORVEK_TRY(spawning::body::kind(*library, *body));
     }
-    // 2 and 3.
     if (out.kind < 0) return fail("Choose a native M2 actor definition");
     MORVEK_TRY(assets.load_actor(source, out.kind));
-    // 4.
     if (body) {
         out.model_kind = MORVEK_TRY(spawning::body::install(assets, *body, out.kind));
         std::shared_ptr<const VoiceSet> voice = body->voice;
@@ -174,7 +165,6 @@ Result<spawning::Prepared> Session::prepare_actor(const DiscInput& source, const
             out.voice = found != voices.end() && found->second ? std::optional(found->second) : std::nullopt;
         }
     }
-    // 5 and 6.
     const std::vector<m2a::layout::Layout> layouts = MORVEK_TRY(m2a::layout::Layout::available(source));
     std::optional<uint16_t> program;
     for (const m2a::layout::Layout& layout : layouts) {
@@ -191,9 +181,7 @@ Result<spawning::Prepared> Session::prepare_actor(const DiscInput& source, const
 
 Result<size_t> Session::spawn_actor(const DiscInput& source, const spawning::Request& request,
                                     const spawning::Library* library) {
-    // 1.
     if (director && director->director.active()) return fail("Wait for the cinematic before placing actors");
-    // 2 and 3.
     const spawning::Prepared prepared = MORVEK_TRY(prepare_actor(source, request.source, library));
     // The World builds an actor's body, behaviour and controller from its
     // kind and its statistics and clips from its definition: an installed
@@ -205,7 +193,6 @@ Result<size_t> Session::spawn_actor(const DiscInput& source, const spawning::Req
                                                        .facing = request.facing,
                                                        .snap = request.snap},
                                                       assets));
-    // 4 and 5.
     actor_voice(index, prepared.voice);
     if (interpolation) interpolation->reset_to(MORVEK_TRY(native::interpolation::gameplay(world, assets)));
     return index;
@@ -216,7 +203,6 @@ Status Session::replace_actor(const DiscInput& source, size_t index, std::string
     // 1. The World starts its mission on its first update.
     if (world.tick != 0 || index == world.player_id)
         return fail("Actor replacement is only available before a mission starts");
-    // 2 and 3.
     const spawning::Source choice = MORVEK_TRY(spawning::Source::selected(text));
     const spawning::Prepared prepared = MORVEK_TRY(prepare_actor(source, choice, library));
     MORVEK_TRY(world.replace_actor(index, prepared.kind, prepared.model_kind, assets));

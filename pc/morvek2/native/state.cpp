@@ -162,18 +162,15 @@ Status actor_rules(const State& s, size_t i) {
                           k.damage >= 100 && k.damage <= 400;
         if (!kept) return fail("Invalid native M2 sheathing settings");
     }
-    // 5.4 and 5.5.
     const auto* entry = registered(assets.resources.registry, actor.definition_kind());
     if (!entry) return fail("Missing native M2 actor definition");
     const auto rig = assets.rigs.find(entry->model);
     if (rig == assets.rigs.end()) return fail("Missing native M2 actor model");
     const size_t rig_parts = rig->second->parts.size();
     const size_t parts = instance.rig.joints.size();
-    // 5.6.
     if (actor.unarmed && (!actor.unarmed->moves ||
                           !unarmed_moveset(*actor.unarmed->moves, parts, *assets.resources.clips)))
         return fail("Invalid native M2 unarmed moveset");
-    // 5.7.
     bool consistent = instance.rig.root < nodes && parts >= rig_parts;
     for (size_t node : instance.rig.joints) consistent = consistent && node < nodes;
     for (const auto& node : instance.rig.attachments) consistent = consistent && (!node || *node < nodes);
@@ -183,7 +180,6 @@ Status actor_rules(const State& s, size_t i) {
     if (actor.death) {
         // 5.8: a part already cut has used its decision.
         if (actor.death->part && actor.death->cause) return fail("Invalid native M2 severing decision");
-        // 5.9.
         if (const auto& part = actor.death->part) {
             const uint64_t n = part->index;
             bool held = (n == m2::dismemberment::kHead || n == m2::dismemberment::kRightArm ||
@@ -231,28 +227,21 @@ bool world_references(const State& s) {
 }  // namespace
 
 Status State::validate() const {
-    // 1.
     if (!identity_and_player(*this)) return fail(std::string(kIdentityOrPlayer));
     const size_t actors = world.agents.size();
     const size_t nodes = world.scene.models.size();
-    // 2.
     MORVEK_TRY(world.collision.validate_references(nodes, actors));
-    // 3.
     if (training.has_value() != world.training.has_value()) return fail("Missing native training state or playback");
     if (training) {
         if (world.area != 0 || director) return fail("Training state outside native training stage");
         MORVEK_TRY(training->validate(*world.training));
     }
-    // 4.
     if (!hierarchy(world.scene)) return fail("Invalid native M2 scene hierarchy");
-    // 5.
     for (size_t i = 0; i < actors; ++i) MORVEK_TRY(actor_rules(*this, i));
-    // 6.
     const auto& d = world.controls.dismemberment;
     for (uint16_t chance : {d.stealth_head, d.dive_head, d.arms, d.right_arm, d.player_head, d.player_arms,
                             d.player_right_arm})
         if (chance > kChanceLimit) return fail("Invalid native M2 dismemberment settings");
-    // 7.
     MORVEK_TRY(player_model.validate_state(world, assets));
     // The references held outside the actors.
     if (!world_references(*this)) return fail("Invalid native M2 world references");

@@ -259,7 +259,6 @@ void Tools::restore_checkpoint(const campaign::Content& content, uint64_t conten
 
 Status Tools::apply(campaign::Content& content, uint32_t width, uint32_t height) {
     Session* session = gameplay(content);
-    // 1.
     if (reset_request) {
         reset_request = false;
         if (session) {
@@ -275,7 +274,6 @@ Status Tools::apply(campaign::Content& content, uint32_t width, uint32_t height)
         }
         experiment::sync(debug, content.tag(), session);
     }
-    // 2.
     if (inspect_light) {
         inspect_light = false;
         const auto* story = std::get_if<campaign::content::Story>(&content.value);
@@ -288,7 +286,6 @@ Status Tools::apply(campaign::Content& content, uint32_t width, uint32_t height)
         if (!light) return fail("No lamp or flame emitters found in this scene");
         MORVEK_TRY(debug.focus_light(scene(*this), *light));
     }
-    // 3.
     if (!edits.empty()) {
         const std::vector<experiment::Edit> queued = std::exchange(edits, {});
         if (!session) return fail("Start a mission before editing the player or equipment.");
@@ -298,7 +295,6 @@ Status Tools::apply(campaign::Content& content, uint32_t width, uint32_t height)
             return fail("Player edits require a living player outside scripted transitions.");
         for (const experiment::Edit& edit : queued) MORVEK_TRY(experiment::apply(edit, *session));
     }
-    // 4.
     if (const auto click = std::exchange(pending_click, std::nullopt); click && session && !debug.photo_mode) {
         if (const auto view = any_view(*this)) {
             const float w = float(std::max<uint32_t>(width, 1));
@@ -336,7 +332,6 @@ Status Tools::apply(campaign::Content& content, uint32_t width, uint32_t height)
             }
         }
     }
-    // 5.
     if (const auto edit = std::exchange(actor_edit, std::nullopt)) {
         if (!session) return fail("Start a mission before editing actors");
         if (cinematic(*session)) return fail("Wait for the cinematic before editing actors");
@@ -357,7 +352,6 @@ Status Tools::apply(campaign::Content& content, uint32_t width, uint32_t height)
         MORVEK_TRY(session->reset_interpolation());
         debug.actors_edited = true;
     }
-    // 6.
     if (const auto kill = std::exchange(pending_kill, std::nullopt)) {
         if (!session) return fail("Start a mission before killing actors");
         if (cinematic(*session)) return fail("Wait for the cinematic before killing actors");
@@ -366,7 +360,6 @@ Status Tools::apply(campaign::Content& content, uint32_t width, uint32_t height)
         debug.actors_edited = true;
         notify(morvek_assets::format("Killed actor #{}. Mission objectives may advance.", *kill));
     }
-    // 7.
     if (const auto jump = std::exchange(teleport, std::nullopt)) {
         if (!session) return fail("Start a mission before teleporting");
         if (cinematic(*session)) return fail("Wait for the cinematic before teleporting");

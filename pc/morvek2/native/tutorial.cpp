@@ -17,9 +17,7 @@ bool Training::operator==(const Training& other) const {
 Result<std::optional<std::shared_ptr<const Clip>>> Training::audio(
     const morvek_assets::disc::Disc& disc, const morvek_core::morvek2::tutorial::Training& core) {
     using Played = std::optional<std::shared_ptr<const Clip>>;
-    // 1.
     if (!pending) return Played{};
-    // 2.
     if (!request) return fail("Missing training narration request");
     // 3. A cue outside the course data is a broken invariant, reported as
     // the world reports it.
@@ -28,7 +26,6 @@ Result<std::optional<std::shared_ptr<const Clip>>> Training::audio(
     const auto track = narration.find(request->cue);
     if (track == narration.end()) return fail("Missing training narration");
     Clip loaded = MORVEK_TRY(Clip::load(disc, track->second));
-    // 4.
     clip = std::make_shared<const Clip>(std::move(loaded));
     pending = false;
     return Played{*clip};

@@ -93,7 +93,6 @@ void drops(Painter& painter, const fx::Effects& effects, const visuals::interpol
         // 5. Between the last two updates.
         drop.position = drop.position - (1.0f - fraction) * drop.velocity;
         drop.seed = uint32_t(37u * n);
-        // 6.
         drop.draw(painter.camera.rows, painter);
     }
 }
@@ -105,12 +104,9 @@ void mist(Painter& painter, const fx::Effects& effects, const visuals::interpola
         const fx::Billboard& billboard = *shown[i];
         const auto* burst = std::get_if<fx::ImpactImage>(&billboard.graphic);
         if (burst == nullptr || burst->image != 2) continue;
-        // 1.
         const float r = std::clamp(float(billboard.scale[0]) / 300.0f, 20.0f, 90.0f);
         const Vec3 p = point(billboard.position);
-        // 2.
         uint32_t s = uint32_t(i) * 0x87564825u;
-        // 3.
         const Axes axes{(0.45f * r) * rows[0], (0.6f * r) * rows[1]};
         for (int k = 0; k < 5; ++k) {
             const float ra = random(s) - 0.5f;

@@ -15,7 +15,6 @@ namespace morvek_pc::render_effects::combat::sparks {
 namespace fx = morvek_core::effects;
 
 void impact_flash(const Rows& rows, const Vec3& position, float t, uint32_t seed, Sink sink) {
-    // 1.
     const float fade = std::max(1.0f - 0.25f * t, 0.0f);
     const float c = fade * fade;
     if (c == 0.0f) return;
@@ -32,7 +31,6 @@ void impact_flash(const Rows& rows, const Vec3& position, float t, uint32_t seed
         sink(position + (0.45f * l) * e, {(0.55f * l) * e, half_width * across}, kRay, 1, true, c);
         x += 0x38C115FFu;
     }
-    // 3.
     sink(position, {25.0f * rows[0], 25.0f * rows[1]}, {2.5f, 2.4f, 2.0f}, 1, true, c);
 }
 

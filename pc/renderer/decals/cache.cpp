@@ -186,7 +186,6 @@ bool Cache::prepare(const gpu::Device& device, std::span<const Decal> decals) {
             at->second.push_back({d.geometry, s.range, d.uniform[i] != 0});
         }
     }
-    // 3.
     for (auto it = map.begin(); it != map.end();) {
         const auto t = it->first->vertices();
         const bool kept = it->second.size() >= kLeastStamps && extent(t, 0) <= kLargestReceiver &&
@@ -196,7 +195,6 @@ bool Cache::prepare(const gpu::Device& device, std::span<const Decal> decals) {
     }
     // 4. Rather none than an arbitrary subset.
     if (map.size() > kSlots) map.clear();
-    // 5.
     std::vector<culling::Aabb> free_stains;
     for (const auto& d : decals)
         if (d.stain && d.sources.empty()) free_stains.push_back(d.bounds);
@@ -212,7 +210,6 @@ bool Cache::prepare(const gpu::Device& device, std::span<const Decal> decals) {
             if (!(std::fabs(a[0].position[1] - b[0].position[1]) < kLayerHeight)) continue;
             if (overlap(a, b)) conflict[i] = conflict[j] = true;
         }
-    // 7.
     for (size_t i = 0; i < candidates.size(); ++i) {
         auto box = box_of(candidates[i].second);
         for (int k = 0; k < 3; ++k) box.min[k] -= kFreeStainReach, box.max[k] += kFreeStainReach;
@@ -220,18 +217,15 @@ bool Cache::prepare(const gpu::Device& device, std::span<const Decal> decals) {
             std::any_of(free_stains.begin(), free_stains.end(), [&](const auto& f) { return touches(box, f); });
         if (conflict[i] || near_free) map.erase(candidates[i].first);
     }
-    // 8.
     bool rebuild = false;
     for (auto& tile : tiles)
         if (tile && !map.count(tile->source)) {
             tile.reset();
             rebuild = true;
         }
-    // 9.
     std::unordered_map<SourcePtr, size_t, projected::SourceHash, projected::SourceEqual> slot_of;
     for (size_t i = 0; i < tiles.size(); ++i)
         if (tiles[i]) slot_of.emplace(tiles[i]->source, i);
-    // 10.
     for (const auto& receiver : order) {
         const auto found = map.find(receiver);
         if (found == map.end()) continue;
@@ -273,7 +267,6 @@ bool Cache::prepare(const gpu::Device& device, std::span<const Decal> decals) {
         tile = std::move(t);
         slot_of[receiver] = slot;
     }
-    // 11.
     if (rebuild) {
         std::vector<Vertex> vertices;
         std::vector<uint32_t> layers;
@@ -293,7 +286,6 @@ bool Cache::prepare(const gpu::Device& device, std::span<const Decal> decals) {
             receivers = std::move(r);
         }
     }
-    // 12.
     std::unordered_set<SourcePtr, projected::SourceHash, projected::SourceEqual> cached;
     for (const auto& tile : tiles)
         if (tile) cached.insert(tile->source);

@@ -115,9 +115,7 @@ Heat Heat::create(const gpu::Device& device, const gpu::TextureView& target, con
     using gpu::ShaderStage;
     Heat heat;
     heat.target = target;
-    // 1.
     heat.parameters = buffer(device, kOptionsBytes);
-    // 2.
     const bool multisampled = sample_count >= 2;
     const auto layout = device.create_bind_group_layout(
         {kLayoutLabel,
@@ -128,14 +126,11 @@ Heat Heat::create(const gpu::Device& device, const gpu::TextureView& target, con
           {2, ShaderStage::Fragment, gpu::SamplerBindingLayout{gpu::SamplerBindingType::NonFiltering}}}});
     heat.group = device.create_bind_group(
         {kLayoutLabel, layout, {{0, gpu::BufferBinding(heat.parameters)}, {1, depth_view}, {2, depth_sampler}}});
-    // 3.
     const auto module =
         device.create_shader_module({kShaderLabel, {{kShaderLabel, depth_shader(shader(), sample_count, sampled)}}});
-    // 4.
     gpu::RenderPipelineDescriptor d;
     d.label = kShaderLabel;
     d.layout = device.create_pipeline_layout({kLayoutLabel, {layout}});
-    // 5.
     d.vertex = {module,
                 "vertex",
                 {{kPlumeBytes,
@@ -145,7 +140,6 @@ Heat Heat::create(const gpu::Device& device, const gpu::TextureView& target, con
     d.fragment = gpu::FragmentState{
         module, "fragment", {gpu::ColorTargetState(gpu::TextureFormat::Rgba16Float, gpu::BlendState{add, add})}};
     heat.pipeline = device.create_render_pipeline(d);
-    // 6.
     heat.instances = device.create_buffer(
         {kInstancesLabel, kMostPlumes * kPlumeBytes, gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
     return heat;
@@ -157,9 +151,7 @@ bool Heat::prepare(const gpu::Queue& queue, const glm::mat4& view_projection, st
     const auto kept = plumes(view_projection, lights);
     plume_count = uint32_t(kept.size());
     if (plume_count == 0) return false;
-    // 5.
     queue.write_buffer(instances, 0, {reinterpret_cast<const uint8_t*>(kept.data()), kept.size() * sizeof(Record)});
-    // 6 and 7.
     const auto r = right(view_projection);
     std::array<float, 24> block{};
     std::memcpy(block.data(), &view_projection[0][0], 16 * sizeof(float));

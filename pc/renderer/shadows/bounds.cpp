@@ -112,7 +112,6 @@ Bounds Bounds::create(const gpu::Device& device, uint32_t point_size, uint32_t l
     Bounds b;
     b.tiles_ = bounds::tiles(point_size);
     const uint32_t m = level_count(b.tiles_);
-    // 1.
     gpu::TextureDescriptor d;
     d.label = "Coarse point shadow bounds";
     d.size = {b.tiles_, b.tiles_, array_layers(device, layers)};
@@ -144,7 +143,6 @@ Bounds Bounds::create(const gpu::Device& device, uint32_t point_size, uint32_t l
             device.create_compute_pipeline({kLabel, device.create_pipeline_layout({kLabel, {layout}}), module, "main"});
         b.reductions_[k] = {std::move(layout), std::move(pipeline)};
     }
-    // 4.
     for (uint32_t j = 0; j < m; ++j) {
         Level level;
         level.side = b.tiles_ >> j;
@@ -156,7 +154,6 @@ Bounds Bounds::create(const gpu::Device& device, uint32_t point_size, uint32_t l
               {2, b.level_views_[j]}}});
         b.levels_.push_back(std::move(level));
     }
-    // 5.
     b.pending_.assign(layers, Rect{0, 0, point_size, point_size});
     b.regions_.assign(size_t(m) * kRegions, Region{});
     return b;
@@ -172,12 +169,10 @@ void Bounds::report(uint32_t layer, const Rect& rect) {
 }
 
 void Bounds::reduce(gpu::CommandEncoder& encoder, const gpu::Queue& queue) {
-    // 1.
     dirty_.clear();
     for (uint32_t f = 0; f < pending_.size(); ++f)
         if (pending_[f]) dirty_.emplace_back(f, *pending_[f]);
     if (dirty_.empty()) return;
-    // 2.
     for (uint32_t j = 0; j < levels_.size(); ++j) {
         const uint32_t side = tiles_ >> j;
         const uint32_t shift = 5 + j;
@@ -193,10 +188,8 @@ void Bounds::reduce(gpu::CommandEncoder& encoder, const gpu::Queue& queue) {
         }
         levels_[j].dispatch = j == 0 ? std::array{wide, high} : std::array{(wide + 7) / 8, (high + 7) / 8};
     }
-    // 3.
     queue.write_buffer(regions_buffer_, 0,
                        std::span(reinterpret_cast<const uint8_t*>(regions_.data()), regions_.size() * kRegionSize));
-    // 4.
     const auto count = uint32_t(std::min<size_t>(dirty_.size(), kRegions));
     auto pass = encoder.begin_compute_pass("Coarse shadow depth reduction");
     for (uint32_t j = 0; j < levels_.size(); ++j) {
@@ -205,7 +198,6 @@ void Bounds::reduce(gpu::CommandEncoder& encoder, const gpu::Queue& queue) {
         pass.dispatch_workgroups(levels_[j].dispatch[0], levels_[j].dispatch[1], count);
     }
     pass.end();
-    // 5.
     for (auto& entry : pending_) entry.reset();
 }
 

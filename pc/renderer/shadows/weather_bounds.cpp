@@ -148,11 +148,9 @@ void Bounds::report(uint32_t layer, const Rect& rect) {
 
 void Bounds::draw(gpu::CommandEncoder& encoder, const gpu::Queue& queue, uint32_t layer, const glm::mat4& matrix) {
     if (layer >= 2) return;
-    // 1.
     const auto taken = pending_[layer];
     pending_[layer].reset();
     if (!taken) return;
-    // 2.
     const glm::mat4 inverse = glm::inverse(matrix);
     std::array<uint8_t, kTransformSize> bytes{};
     const float height[4] = {inverse[0][1], inverse[1][1], inverse[2][1], inverse[3][1]};

@@ -132,18 +132,15 @@ constexpr int32_t kBalanceLimit = 50;
 }  // namespace
 
 bool Item::change_setting(Settings& s, int32_t steps) const {
-    // 1.
     if (blood::Style* style = blood_style(kind_, s)) {
         *style = blood::cycle(*style, steps);
         return true;
     }
-    // 2.
     if (bool* on = boolean(s)) {
         *on = !*on;
         if (kind_ == Kind::KeepWorldAfterDeath && *on) s.wait_after_death = true;
         return true;
     }
-    // 3.
     if (uint16_t* value = number(s)) {
         const Slider range = slider().value_or(Slider{});
         const int64_t moved = int64_t(*value) + int64_t(steps) * range.step;
@@ -155,30 +152,25 @@ bool Item::change_setting(Settings& s, int32_t steps) const {
         }
         return true;
     }
-    // 4.
     if (kind_ == Kind::WarmCoolBalance) {
         int16_t& balance = s.graphics.post.temperature;
         balance = static_cast<int16_t>(
             std::clamp<int64_t>(int64_t(balance) + int64_t(steps) * kBalanceStep, -kBalanceLimit, kBalanceLimit));
         return true;
     }
-    // 5.
     if (choice(kind_, [&](auto field, auto list) {
             auto& value = field(s);
             value = edit::cycle(value, list, steps);
         }))
         return true;
-    // 6.
     if (kind_ == Kind::TextureFiltering) {
         s.graphics.set_filtering(edit::cycle(s.graphics.filtering(), std::span(edit::kFiltering), steps));
         return true;
     }
-    // 7.
     return false;
 }
 
 bool Item::reset_setting(Settings& s) const {
-    // 1.
     switch (kind_) {
         case Kind::PlayerBody: s.player_model.clear(); return true;
         case Kind::MovesetSource: s.moveset_model.clear(); return true;
@@ -186,12 +178,10 @@ bool Item::reset_setting(Settings& s) const {
         case Kind::PlayerVoice: s.voice_model.clear(); return true;
         default: break;
     }
-    // 2.
     if (kind_ == Kind::Rumble) {
         s.vibration.actions.erase(action());
         return true;
     }
-    // 3.
     Settings d;
     if (blood::Style* style = blood_style(kind_, s)) {
         *style = *blood_style(kind_, d);

@@ -67,7 +67,6 @@ Result<std::optional<Appearance>> Appearance::build(const morvek_core::game::Gam
                                                     const pack::Pack& pack, const pack::Pack& model_pack,
                                                     const settings::Graphics& graphics,
                                                     const library::Library* library) {
-    // 1.
     if (selection.empty()) return std::optional<Appearance>();
     std::vector<Part> parts;
     std::vector<std::string> keys;
@@ -89,7 +88,6 @@ Result<std::optional<Appearance>> Appearance::build(const morvek_core::game::Gam
     } else if (selection.size() < 5) {
         return fail("Unknown player model selection");
     } else if (std::string_view(selection).starts_with(kDisc)) {
-        // 3.1.
         const std::optional<int16_t> number = disc_number(std::string_view(selection).substr(kDisc.size()));
         if (!number) return fail("Invalid disc body");
         const auto& table = game.assets.character_models();
@@ -99,13 +97,11 @@ Result<std::optional<Appearance>> Appearance::build(const morvek_core::game::Gam
         for (size_t i = 0; i < parts.size(); ++i)
             keys.push_back(morvek_assets::format("actors/{:04x}/{}", uint16_t(*number), i));
     } else if (std::string_view(selection).starts_with(kPack)) {
-        // 3.2.
         return std::optional(MORVEK_TRY(custom(std::string_view(selection).substr(kPack.size()), model_pack,
                                                game.assets.vram, graphics)));
     } else {
         return fail("Unknown player model selection");
     }
-    // 4.
     MORVEK_TRY(morvek_core::motion::Pose::create(parts));
     models::Meshes meshes =
         MORVEK_TRY(models::Meshes::build(*vram, *textures, graphics, actor_sources(parts, keys, true), true));
@@ -118,7 +114,6 @@ Result<std::optional<Appearance>> Appearance::build(const morvek_core::game::Gam
 
 Result<Appearance> Appearance::custom(std::string_view identity, const pack::Pack& folder,
                                       const morvek_assets::texture::Vram& vram, const settings::Graphics& graphics) {
-    // 1. and 2.
     const auto found = folder.player_models.find(std::string(identity));
     if (found == folder.player_models.end()) return fail("Selected body is missing from the model folder");
     MORVEK_TRY(found->second.validate());

@@ -91,13 +91,9 @@ morvek_assets::Status Body::apply_moveset(morvek_core::game::Game& game, bool pl
 }
 
 morvek_assets::Result<const Body*> Library::moveset(const settings::Settings& settings) const {
-    // 1.
     if (!settings.model_moveset) return nullptr;
-    // 2.
     const std::string& key = settings.moveset_model.empty() ? settings.player_model : settings.moveset_model;
-    // 3.
     if (const Body* body = get(key); body && body->has_moveset()) return body;
-    // 4.
     if (settings.moveset_model.empty()) return nullptr;
     return morvek_assets::fail("Moveset unavailable: " + key);
 }
@@ -112,9 +108,7 @@ Choices Library::equipment_choices() const {
 morvek_assets::Result<std::shared_ptr<const morvek_assets::audio::voice::VoiceSet>> Library::voice_in(
     std::string_view selection, size_t language) const {
     using Voice = std::shared_ptr<const morvek_assets::audio::voice::VoiceSet>;
-    // 1.
     if (selection.empty()) return Voice{};
-    // 2.
     std::string_view code = language < kLanguageRows.size() ? kLanguageRows[language].first : std::string_view{};
     std::string_view key = selection;
     const bool prefixed = selection.starts_with(kVoicePrefix);
@@ -126,16 +120,13 @@ morvek_assets::Result<std::shared_ptr<const morvek_assets::audio::voice::VoiceSe
         key = rest.substr(colon + 1);
     }
     const auto unavailable = [selection] { return morvek_assets::fail("Voice unavailable: " + std::string(selection)); };
-    // 3.
     const Body* body = get(key);
     if (!body) return unavailable();
-    // 4.
     if (body->is_morvek2() && !prefixed) {
         const Voice own = body->imported ? body->imported->voice.value_or(nullptr) : body->voice;
         if (!own) return unavailable();
         return own;
     }
-    // 5.
     const auto found = voices.find(std::pair{body->key, std::string(code)});
     if (found == voices.end() || !found->second) return unavailable();
     return found->second;
@@ -159,13 +150,9 @@ morvek_assets::Result<bool> Library::apply_player(morvek_core::game::Game& game,
     const bool player_movement = settings.model_moveset_options.player_movement;
     const bool no_idle_taunts = settings.model_moveset_options.no_idle_taunts;
     const size_t language = morvek_assets::script::language_index(game.assets.scripts.language);
-    // 1.
     const Body* moves = MORVEK_TRY(moveset(settings));
-    // 2.
     const Body* weapons = MORVEK_TRY(weapon(settings.weapon_model));
-    // 3.
     const Voice chosen = MORVEK_TRY(voice_in(settings.voice_model, language));
-    // 4.
     bool changed = false;
     auto& state = game.moveset;
     if (!moves) {
@@ -196,7 +183,6 @@ morvek_assets::Result<bool> Library::apply_player(morvek_core::game::Game& game,
             changed = true;
         }
     }
-    // 6.
     std::optional<morvek_assets::weapon::Equipment> equipment;
     Voice equipment_voice;
     if (weapons) {
@@ -216,7 +202,6 @@ morvek_assets::Result<bool> Library::apply_player(morvek_core::game::Game& game,
         set_voice_slot(game, kPlayerVoiceSlot, chosen);
         changed = true;
     }
-    // 8.
     return changed;
 }
 

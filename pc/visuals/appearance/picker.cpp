@@ -23,7 +23,6 @@
 #include "pc/visuals/models/identity.h"
 #include "pc/visuals/pack/pack.h"
 
-
 namespace morvek_pc::visuals::appearance::picker {
 
 namespace {
@@ -79,7 +78,6 @@ int16_t preview_frame(double time, int16_t duration) {
 Result<Preview> Preview::create(const std::string& key, const morvek_core::game::Game& game,
                                 const pack::Pack& folder, const library::Library* library,
                                 const std::optional<std::string>& original) {
-    // 1.
     std::string model = key;
     if (key.empty()) {
         if (original) {
@@ -90,16 +88,13 @@ Result<Preview> Preview::create(const std::string& key, const morvek_core::game:
             model = "disc:" + std::to_string(player->drawn_mesh_kind);
         }
     }
-    // 2.
     const library::Library* asked = !key.empty() || original ? library : nullptr;
     const pack::Pack no_artwork;
     auto built = MORVEK_TRY(Appearance::build(game, model, no_artwork, folder, settings::Graphics{}, asked));
     if (!built) return fail("Model unavailable");
-    // 3.
     built->meshes.detach_textures();
     auto motion = MORVEK_TRY(morvek_core::motion::Motion::create(built->parts));
     Preview preview(std::move(*built), std::move(motion), game.math);
-    // 4.
     const library::Body* body = asked ? asked->get(model) : nullptr;
     if (body) {
         if (body->idle && *body->idle < body->motions->size()) preview.clips_.push_back((*body->motions)[*body->idle]);
@@ -126,7 +121,6 @@ Result<Preview> Preview::create(const std::string& key, const morvek_core::game:
                                                       morvek_core::motion::sample_scalar));
     }
     const auto matrices = preview.matrices();
-    // 6.
     constexpr float inf = std::numeric_limits<float>::infinity();
     std::array<float, 3> low{inf, inf, inf}, high{-inf, -inf, -inf};
     preview.triangles(matrices, [&](const Triangle& t) {
@@ -138,7 +132,6 @@ Result<Preview> Preview::create(const std::string& key, const morvek_core::game:
     });
     if (!std::isfinite(low[0]) || !std::isfinite(low[1]) || !std::isfinite(low[2]))
         return fail("No visible geometry");
-    // 7.
     float squared = 0;
     for (size_t a = 0; a < 3; ++a) {
         preview.centre_[a] = (low[a] + high[a]) / 2;
@@ -146,7 +139,6 @@ Result<Preview> Preview::create(const std::string& key, const morvek_core::game:
     }
     const float diagonal = std::sqrt(squared);
     preview.radius_ = diagonal > 1.0f ? 0.62f * diagonal : 0.62f;
-    // 8.
     for (const auto& material : preview.appearance_.meshes.materials) {
         std::string identity;
         if (material.image) {
@@ -179,18 +171,14 @@ void Preview::paint(const std::array<float, 4>& rect, frontend::draw::Frame& can
         motion_.loops = 0;
         (void)motion_.play_sampled(clips_, math_->tables().motion_basis, true, morvek_core::motion::sample_scalar);
     }
-    // 2.
     const auto posed = matrices();
-    // 3.
     const float width = rect[2] - rect[0], height = rect[3] - rect[1];
     const float scale = std::min(width, height) * 0.48f / radius_;
     const std::array<float, 2> middle{(rect[0] + rect[2]) / 2, (rect[1] + rect[3]) / 2};
-    // 4.
     std::vector<std::pair<float, Triangle>> sorted;
     triangles(posed, [&](const Triangle& t) { sorted.emplace_back(depth(t), t); });
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const auto& a, const auto& b) { return total_order(a.first) > total_order(b.first); });
-    // 5.
     for (const auto& [key, t] : sorted) {
         const uint32_t material = t[0].material;
         const bool plain = material == 0 || material > textures_.size() || !textures_[material - 1].second;
@@ -337,12 +325,10 @@ void State::show(ImGuiContext& context, settings::menu::Menu& menu, const settin
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
     Picker& p = picker;
-    // 1.
     if (original != p.seen_original) {
         p.previews.erase(std::string());
         p.seen_original = original;
     }
-    // 2.
     if (!p.seen_model || *p.seen_model != settings.player_model) {
         p.source = source_class(settings.player_model);
         p.seen_model = settings.player_model;
@@ -350,7 +336,6 @@ void State::show(ImGuiContext& context, settings::menu::Menu& menu, const settin
     const uint8_t source_before = p.source;
     const std::string search_before = p.search;
     if (!notice.empty()) ImGui::TextWrapped("%.*s", int(notice.size()), notice.data());
-    // 3.
     const std::vector<settings::menu::Entry>& choices = menu.bodies;
     std::array<bool, 4> offered{true, false, false, !settings.model_directory.empty()};
     for (const settings::menu::Entry& choice : choices) offered[source_class(choice.key)] = true;
@@ -365,21 +350,16 @@ void State::show(ImGuiContext& context, settings::menu::Menu& menu, const settin
         first = false;
         if (ImGui::Selectable((label + "##picker-source").c_str(), p.source == n, 0, size)) p.source = n;
     }
-    // 4.
     if (ImGui::SmallButton("Clear##picker-search")) p.search.clear();
     ImGui::SameLine();
     ImGui::SetNextItemWidth(-FLT_MIN);
     ImGui::InputTextWithHint("##picker-search", std::string(kSearchHint).c_str(), &p.search);
-    // 5.
     const std::vector<size_t> passing = filter(choices, p.source, p.search);
-    // 6.
     const std::string_view mode = settings.model_moveset ? kActorMoves : kAppearanceOnly;
     ImGui::Text("%zu models \u00b7 %.*s", passing.size(), int(mode.size()), mode.data());
-    // 7.
     std::string current = settings.player_model;
     if (library)
         if (const library::Body* body = library->get(current)) current = body->key;
-    // 8.
     const float width = ImGui::GetContentRegionAvail().x;
     const size_t across = columns(width);
     const size_t rows = (passing.size() + across - 1) / across;
@@ -476,9 +456,7 @@ void State::show(ImGuiContext& context, settings::menu::Menu& menu, const settin
         }
     }
     ImGui::EndChild();
-    // 10.
     std::erase_if(p.previews, [&](const auto& entry) { return !visible.contains(entry.first); });
-    // 11.
     if (passing.empty()) ImGui::TextUnformatted(kNoMatch.data(), kNoMatch.data() + kNoMatch.size());
     ImGui::SetCurrentContext(before);
 }

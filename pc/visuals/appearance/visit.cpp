@@ -141,7 +141,6 @@ void visit_parts_filtered(const morvek_core::game::Game& game, bool presented, c
     }
     if (!player) appearance = nullptr;
 
-    // 2.
     std::vector<Matrix> player_matrices;
     if (player && (equipment || (appearance && appearance->meshes.pose))) {
         if (transforms) {
@@ -157,7 +156,6 @@ void visit_parts_filtered(const morvek_core::game::Game& game, bool presented, c
                                          attached_severed_pose(game, *player, appearance->parts, player_matrices));
     }
 
-    // 3.
     std::optional<cast::CastFrame> dressed;
     if (cast) dressed.emplace(*cast, game, frame, presented);
     bool player_seen = false;
@@ -165,7 +163,6 @@ void visit_parts_filtered(const morvek_core::game::Game& game, bool presented, c
     render_mesh::visit_character_parts(
         game, presented, [&](const interpolation::Part& key, render_mesh::Geometries geometries,
                              const Matrix& given) {
-            // 3.1.
             if (dressed && dressed->visit(key, filter, visitor)) return;
             // 3.2. The equipment's attachments replace the held and stowed
             // weapons.
@@ -175,10 +172,8 @@ void visit_parts_filtered(const morvek_core::game::Game& game, bool presented, c
                 player_seen = true;
                 if (equipment && !body_part(*player, actor_part->node)) return;
             }
-            // 3.3. and 3.4.
             if (filter && !filter(key)) return;
             Matrix matrix = interpolation::Frame::transform(frame, key, given);
-            // 3.5.
             if (is_player && appearance) {
                 displace(matrix, offsets, actor_part->node);
                 const auto& nodes = player->models;
@@ -193,20 +188,16 @@ void visit_parts_filtered(const morvek_core::game::Game& game, bool presented, c
                     visitor(key, appearance->parts[i].geometry, matrix);
                     return;
                 }
-                // 3.6.
                 if (transforms) matrix = relocated(game, **rendered, *transforms, key, frame, presented, matrix);
             }
-            // 3.7.
             if (set && actor_part && skinned != actor_part->owner) {
                 const models::Meshes* meshes = set->jointed_source(models::identity(geometries));
                 if (meshes && meshes->pose && pose_skin(game, *meshes, actor_part->owner, presented, frame))
                     skinned = actor_part->owner;
             }
-            // 3.8.
             visitor(key, geometries, matrix);
         });
 
-    // 4.
     if (dressed) {
         for (const auto& [identity, pose] : dressed->poses()) {
             // Every posed actor is a cast actor.
@@ -215,7 +206,6 @@ void visit_parts_filtered(const morvek_core::game::Game& game, bool presented, c
             visit_attachments(*pose.actor, member->second.equipment, pose.matrices, presented, filter, visitor);
         }
     }
-    // 5.
     if (!equipment || !player_seen) return;
     visit_attachments(*player, *equipment, player_matrices, presented, filter, visitor);
 }

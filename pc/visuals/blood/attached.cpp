@@ -69,22 +69,18 @@ void Blood::append_attached(const std::optional<glm::mat4>& view_projection,
     const FloatMatrix identity{{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}};
     for (const storage::Attached& a : marks.attached)
         for (const Patch& patch : a.mark->patches) {
-            // 1. and 2.
             std::optional<FloatMatrix> placed = identity;
             std::optional<motion::Deformation> deformation;
             if (patch.part) {
                 const auto found = parts.find(*patch.part);
                 if (found == parts.end()) continue;
                 const Attached& at = found->second;
-                // 3.
                 if (deformations && at.meshes)
                     deformation = at.meshes->deformation(*deformations, *patch.part, at.identity, at.matrix);
-                // 4.
                 placed = FloatMatrix::of(at.matrix);
                 if (!placed) continue;
             }
             const FloatMatrix& m = *placed;
-            // 5.
             if (frustum) {
                 glm::mat3 rotation;
                 for (int col = 0; col < 3; ++col)
@@ -93,7 +89,6 @@ void Blood::append_attached(const std::optional<glm::mat4>& view_projection,
                 if (!patch.visible(*frustum, rotation, translation, deformation ? &*deformation : nullptr, wind))
                     continue;
             }
-            // 6. and 7.
             const auto& i = m.inverse;
             for (Vertex v : patch.vertices) {
                 v.position = m.to_world(v.position);
@@ -110,17 +105,13 @@ void Blood::append_attached(const std::optional<glm::mat4>& view_projection,
 render_effects::Geometry Blood::animated_geometry(const morvek_core::game::Game& game, const models::Models& models,
                                                   const interpolation::Frame* presented, const FrameView& view,
                                                   std::vector<Vertex> vertices) const {
-    // 1.
     vertices.clear();
     size_t attached = 0;
     for (const storage::Attached& a : marks.attached) attached += a.mark->len();
     vertices.reserve(attached);
-    // 2.
     for (const auto& [body, pool] : pools)
         for (const Patch& patch : pool.patches) vertices.insert(vertices.end(), patch.vertices.begin(), patch.vertices.end());
-    // 3.
     if (!marks.attached.empty() || !weapons.coatings.empty() || !drops.empty()) {
-        // 4.
         Matrices matrices;
         std::map<interpolation::Part, Attached> parts;
         motion::Poses poses;
@@ -144,9 +135,7 @@ render_effects::Geometry Blood::animated_geometry(const morvek_core::game::Game&
                                              poses.insert_or_assign(stored, pose->second);
                                      });
         }
-        // 5.
         weapons.append(vertices, matrices, settings, view.blend);
-        // 6.
         append_attached(view.view_projection, parts, &poses, vertices, view.wind);
         // 7. Without the game's first sprite the textured drops keep the modern look.
         const morvek_core::math::Matrix& camera = view.camera ? *view.camera : presented ? presented->view : game.view;
@@ -154,12 +143,10 @@ render_effects::Geometry Blood::animated_geometry(const morvek_core::game::Game&
         if (!game.assets.images.empty()) sprite = render_effects::QuadTexture::of(game.assets.images.front());
         append_drops(camera, view.blend, sprite, vertices);
     }
-    // 8.
     render_effects::Geometry out;
     const uint32_t count = uint32_t(vertices.size());
     out.vertices = std::move(vertices);
     out.batches.push_back({{0, count}, kAnimatedBatch});
-    // 9.
     if (!billboards.empty()) {
         std::optional<renderer::culling::Frustum> frustum;
         if (view.view_projection) frustum = renderer::culling::Frustum::create(*view.view_projection);

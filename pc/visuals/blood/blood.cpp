@@ -89,9 +89,7 @@ std::vector<renderer::decals::Page> Blood::projected_pages() const {
 }
 
 void Blood::configure(const settings::blood::Blood& group) {
-    // 1.
     if (group == settings) return;
-    // 2.
     if (!active(group)) {
         CallLog kept = std::move(log);
         *this = Blood{};
@@ -99,27 +97,23 @@ void Blood::configure(const settings::blood::Blood& group) {
         settings = group;
         return;
     }
-    // 3.
     const settings::blood::Blood& old = settings;
     const bool spots = group.ground != old.ground || group.conform_retained != old.conform_retained ||
                        group.retain_original != old.retain_original;
     const bool death =
         group.retain_original != old.retain_original || group.death_size != old.death_size || group.death != old.death;
     const bool player = group.player_death != old.player_death;
-    // 4.
     if (spots) {
         billboards.clear();
         for (std::optional<body::Sample>& sample : samples)
             if (sample) sample->marked = false;
     }
-    // 5.
     marks.retain_kind([&](const storage::Kind& kind) {
         if (std::holds_alternative<storage::kind::Ground>(kind)) return !spots;
         if (std::holds_alternative<storage::kind::Model>(kind)) return group.model_stains;
         const auto& pool = std::get<storage::kind::Death>(kind);
         return !death && !(player && pool.player);
     });
-    // 6.
     if (death) {
         pools.clear();
         pooled.clear();
@@ -130,42 +124,32 @@ void Blood::configure(const settings::blood::Blood& group) {
         });
         std::erase_if(pooled, [](const auto& entry) { return entry.second; });
     }
-    // 7.
     if (group.drips == Style::Off) {
         wounds.clear();
         remove_drops(drops, DropOrigin::Wound);
     }
-    // 8.
     if (!group.model_stains && !dripping(group)) pending.clear();
-    // 9.
     if (!group.weapons || group.weapon_metal_only != old.weapon_metal_only) {
         remove_drops(drops, DropOrigin::Weapon);
         weapons.clear();
     }
-    // 10.
     if (!gushing(group)) {
         gushes.clear();
         remove_drops(drops, DropOrigin::Gush);
     }
-    // 11.
     if (!severed_bleeding(group)) {
         for (auto& [actor, elapsed] : severed) elapsed = kSeveredStopped;
         remove_drops(drops, DropOrigin::Severed);
     }
-    // 12.
     if (!(group.runoff && !spots && spots_kept(group))) runoff.clear();
-    // 13.
     const size_t limit = std::max<size_t>(group.marks, 32);
     while (!billboards.empty() && billboards.size() + marks.count > limit) billboards.pop_front();
     marks.trim(limit);
-    // 14.
     settings = group;
 }
 
 void Blood::clear() {
-    // 1.
     marks = {};
-    // 2.
     billboards.clear();
     wounds.clear();
     pending.clear();
@@ -173,15 +157,12 @@ void Blood::clear() {
     runoff.clear();
     pools.clear();
     weapons.clear();
-    // 3.
     stop_gushes(gushes);
     for (auto& [actor, elapsed] : severed) elapsed = kSeveredStopped;
 }
 
 void Blood::invalidate_models() {
-    // 1.
     marks.retain_attached([](const Mark& m) { return !std::holds_alternative<storage::kind::Model>(m.kind); });
-    // 2.
     wounds.clear();
     weapons.clear();
     stop_gushes(gushes);

@@ -218,7 +218,6 @@ constexpr float kStampScale = 0.800000012f;
 
 void Blood::wound_body(std::span<const body::BodyPart> parts, const Point& at, const std::optional<Point>& direction,
                        const settings::blood::Blood& s) {
-    // 1.
     struct Spot {
         Point point{};
         Point normal{};
@@ -256,11 +255,8 @@ void Blood::wound_body(std::span<const body::BodyPart> parts, const Point& at, c
         });
     }
     if (!spot) return;
-    // 2.
     if (vec3::distance2(spot->point, at) > kFar) return;
-    // 3.
     const uint32_t drawn = draw();
-    // 4.
     surfaces::Stamp stamp;
     stamp.center = spot->point;
     stamp.normal = spot->normal;
@@ -268,7 +264,6 @@ void Blood::wound_body(std::span<const body::BodyPart> parts, const Point& at, c
     stamp.depth = 32.0f;
     stamp.seed = drawn;
     const surfaces::StampProjection prepared = surfaces::Stamp::prepare(stamp);
-    // 5.
     Mark mark{{}, storage::kind::Model{}};
     for (const body::BodyPart& part : parts) {
         const std::optional<FloatMatrix> frame = FloatMatrix::of(part.matrix);
@@ -278,9 +273,7 @@ void Blood::wound_body(std::span<const body::BodyPart> parts, const Point& at, c
         for (size_t i = 0; i + 2 < v.size(); i += 3) prepared.project({v[i], v[i + 1], v[i + 2]}, vertices);
         if (!vertices.empty()) mark.patches.push_back(local_patch(*frame, part.part, std::move(vertices)));
     }
-    // 6.
     if (s.model_stains) retain(std::move(mark), std::max<size_t>(s.marks, 32));
-    // 7.
     if (s.drips == Style::Off || s.seconds == 0) return;
     const std::optional<FloatMatrix> frame = FloatMatrix::of(parts[spot->part].matrix);
     if (!frame) return;

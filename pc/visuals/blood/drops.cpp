@@ -38,7 +38,6 @@ bool large(DropOrigin origin) { return origin == DropOrigin::Gush || origin == D
 }  // namespace
 
 void Blood::advance_drops(uint64_t update, std::span<const OriginalTexture> sprites, const Receivers& receivers) {
-    // 1.
     const size_t limit = std::max<size_t>(settings.marks, 32);
     const float size = float(std::min<uint16_t>(settings.amount, 200)) / 100.0f * 25.0f + 40.0f;
     // 2. Out of the state while stains are stored.
@@ -64,9 +63,7 @@ void Blood::advance_drops(uint64_t update, std::span<const OriginalTexture> spri
 
 void Blood::append_drops(const morvek_core::math::Matrix& camera, float blend, const std::optional<OriginalTexture>& sprite,
                          std::vector<render_mesh::Vertex>& vertices) const {
-    // 2.
     const float h = std::clamp(blend, 0.0f, 1.0f);
-    // 3.
     const auto row = [&](size_t i) {
         return Point{float(camera.rotation[i][0]) / 4096.0f, float(camera.rotation[i][1]) / 4096.0f,
                      float(camera.rotation[i][2]) / 4096.0f};
@@ -80,7 +77,6 @@ void Blood::append_drops(const morvek_core::math::Matrix& camera, float blend, c
         const bool textured = large(drop.origin) && retail_style(style);
         if (textured && !sprite) style = Style::Modern;
         const Point p = vec3::add(vec3::scale(drop.previous, 1.0f - h), vec3::scale(drop.position, h));
-        // 4.
         Point up = camera_up;
         float half_width = 11.0f;
         float half_height = 11.0f;
@@ -92,14 +88,12 @@ void Blood::append_drops(const morvek_core::math::Matrix& camera, float blend, c
             half_width = 7.0f;
             half_height = s < 150.0f ? 9.0f + 0.12f * s : 27.0f;
         }
-        // 5.
         const Point side = vec3::cross(up, forward);
         const float g = large(drop.origin) ? 2.5f : 1.0f;
         const Point sx = vec3::scale(side, g * half_width);
         const Point uy = vec3::scale(up, g * half_height);
         const std::array<Point, 4> corners{vec3::sub(vec3::sub(p, sx), uy), vec3::sub(vec3::add(p, sx), uy),
                                            vec3::add(vec3::sub(p, sx), uy), vec3::add(vec3::add(p, sx), uy)};
-        // 6.
         if (textured && style != Style::Modern) {
             const Point white{1.0f, 1.0f, 1.0f};
             const uint32_t flags = kRetailFlags | (style == Style::OriginalHd ? render_mesh::BLOOD_HD : 0u);

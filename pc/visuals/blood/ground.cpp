@@ -91,12 +91,9 @@ Point rotated(const std::array<float, 4>& q, const Point& p) {
 void Blood::start_pools(const morvek_core::game::Game& game, const interpolation::Frame* frame) {
     for (const size_t index : game.roster.live) {
         const morvek_core::actor::Actor* actor = game.roster.get(index);
-        // 1.
         if (!actor || !body::corpse_ready(*actor, frame)) continue;
-        // 2.
         const bool player = actor->id == game.player;
         if (!pools_allowed(settings, player)) continue;
-        // 3.
         const uint64_t identity = actor->root_model;
         if (const auto had = pooled.find(identity); had != pooled.end()) {
             had->second = player;
@@ -112,29 +109,22 @@ void Blood::start_pools(const morvek_core::game::Game& game, const interpolation
 void Blood::update_pools(const morvek_core::game::Game& game, const interpolation::Frame* frame,
                          const Receivers& receivers, float amount, size_t limit) {
     const auto advance = [&](uint64_t identity, Pool& pool) -> bool {
-        // 1.
         const morvek_core::actor::Actor* actor = nullptr;
         for (size_t i = 0; i < game.roster.slots.size() && !actor; ++i)
             if (const morvek_core::actor::Actor* a = game.roster.get(i); a && a->root_model == identity) actor = a;
         if (!actor || actor->health != 0) return false;
-        // 2.
         const bool shown = std::any_of(pool.patches.begin(), pool.patches.end(),
                                        [](const Patch& p) { return !p.vertices.empty(); });
         if (pool.age >= kGrown && shown) return true;
-        // 3.
         if (pool.age < 0xFFFF) pool.age += 1;
         if (pool.age < kShows) return true;
-        // 4.
         const death::blood::Presented* presented = body::presentation(*actor, frame);
         if (actor->velocity[1] != 0 && !presented) return pool.age < kMoving;
-        // 5.
         const Point at = body_point(game, *actor, frame, presented);
-        // 6.
         const std::optional<Surfaces::Hit> hit =
             receivers.surfaces ? receivers.surfaces->cast({at[0], at[1] - 800.0f, at[2]}, {at[0], at[1] + 500.0f, at[2]})
                                : std::nullopt;
         if (pool_ground(hit)) {
-            // 7.
             const bool player = actor->id == game.player;
             const float g = std::min(1.0f, float(pool.age - kShows) / 66.0f);
             const float w = float(settings.death_size) / 100.0f;
@@ -157,7 +147,6 @@ void Blood::update_pools(const morvek_core::game::Game& game, const interpolatio
             pool.patches = std::move(mark.patches);
             pool.kind = mark.kind;
         }
-        // 8.
         if (pool.age >= kGrown && (settings.death == Style::Modern || settings.retain_original)) {
             retain(Mark{std::move(pool.patches), pool.kind}, limit);
             return false;
@@ -179,17 +168,13 @@ Mark Blood::original_pool(const morvek_core::game::Game& game, const morvek_core
     if (body == bodies.end() || body->second.empty() || model == numbered.end()) return mark;
     const int64_t h = body->second.front().offset[1];
     const int64_t m = int64_t(actor.map.height >> 1);
-    // 2.
     const float s = std::max(0.0f, float(-4 * h - m) * (0.8f * growth + 0.2f) * std::sqrt(strength)) / 4096.0f;
-    // 3.
     Patch patch;
     for (const morvek_assets::model::Geometry& geometry : model->second)
         for (const morvek_assets::model::Face& face : render_mesh::draw_tmd_faces(geometry))
             render_mesh::append_face(patch.vertices, geometry, face, Matrix::identity(), true);
-    // 4.
     const Point& n = hit.normal;
     const std::array<float, 4> q = turn_up_to(n);
-    // 5.
     constexpr uint32_t kCleared =
         render_mesh::TRANSLUCENT | render_mesh::DOUBLE_SIDED | render_mesh::ALPHA | render_mesh::STAIN;
     constexpr uint32_t kSet = render_mesh::DOUBLE_SIDED | render_mesh::ALPHA | render_mesh::STAIN;
@@ -199,31 +184,25 @@ Mark Blood::original_pool(const morvek_core::game::Game& game, const morvek_core
         v.opacity = (v.flags & render_mesh::TRANSLUCENT) ? 0.5f : 1.0f;
         v.flags = (v.flags & ~kCleared) | kSet;
     }
-    // 6.
     mark.patches.push_back(std::move(patch));
     return mark;
 }
 
 void Blood::surface_pool(const Surfaces& stage, const PoolSite& site) {
-    // 1.
     if (!pools_allowed(settings, site.player)) return;
     const auto live = pools.find(site.identity);
     if (live == pools.end() && pooled.contains(site.identity)) return;
-    // 2.
     const auto& c = site.corners;
     const Point centre = vec3::scale(vec3::add(vec3::add(c[0], c[1]), vec3::add(c[2], c[3])), 0.25f);
     const std::optional<Surfaces::Hit> hit =
         stage.cast({centre[0], centre[1] - 250.0f, centre[2]}, {centre[0], centre[1] + 100.0f, centre[2]});
     if (!pool_ground(hit)) return;
-    // 3.
     const float k = float(settings.death_size) * std::sqrt(float(settings.amount) / 100.0f) / 100.0f;
     const Point along = vec3::sub(c[1], c[0]);
     const float ra = std::sqrt(vec3::dot(along, along)) / 2.0f * k;
     const Point across = vec3::sub(c[2], c[0]);
     const float rb = std::sqrt(vec3::dot(across, across)) / 2.0f * k;
-    // 4.
     const uint32_t pool_seed = live != pools.end() ? live->second.seed : draw();
-    // 5.
     const Receivers receivers{&stage, {}};
     Mark mark;
     if (retail_style(settings.death)) {
@@ -236,9 +215,7 @@ void Blood::surface_pool(const Surfaces& stage, const PoolSite& site) {
                                                    : std::span<const surfaces::projected::SourceRange>{});
     }
     mark.kind = storage::kind::Death{site.player};
-    // 6.
     pooled[site.identity] = site.player;
-    // 7.
     if (site.finished) {
         if (live != pools.end()) pools.erase(live);
         retain(std::move(mark), settings.marks);
@@ -253,16 +230,13 @@ void Blood::surface_pool(const Surfaces& stage, const PoolSite& site) {
 
 bool Blood::stain(std::span<const OriginalTexture> sprites, const Receivers& receivers, const Point& from,
                   const Point& to, float size, size_t limit) {
-    // 1.
     const std::optional<Landing> landed = land(receivers, from, to);
     if (!landed) return false;
     const Surfaces::Hit& hit = landed->hit;
     const std::optional<size_t> on = landed->receiver;
-    // 2.
     const Style ground = settings.ground;
     if (settings.amount == 0 || ground == Style::Off || (retail_style(ground) && !settings.retain_original))
         return true;
-    // 3.
     const uint32_t r = draw();
     Mark mark = project_contact(receivers, on, hit, size, r);
     // 4. A sprite list without the entry leaves no stain.
@@ -271,7 +245,6 @@ bool Blood::stain(std::span<const OriginalTexture> sprites, const Receivers& rec
         if (i >= sprites.size()) return true;
         original_texture(mark, sprites[i], ground);
     }
-    // 5.
     retain(std::move(mark), limit);
     start_runoff(receivers, on, hit, size);
     return true;

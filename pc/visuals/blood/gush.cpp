@@ -55,13 +55,11 @@ void Blood::track_gushes(const morvek_core::game::Game& game, const render_mesh:
         if (found == now.end() || found->second != 0) return true;
         return player && player->root_model == entry.first && !player_gushes;
     });
-    // 2.
     for (size_t i = 0; i < game.roster.slots.size(); ++i) {
         const morvek_core::actor::Actor* actor = game.roster.get(i);
         if (!actor) continue;
         const uint64_t key = actor->root_model;
         const auto had = gushes.find(key);
-        // 2.1
         const bool cannot = actor->health != 0 || (actor->id == game.player && !s.player_death) ||
                             (actor->kind & kKindMask) == kNoGushKinds ||
                             uint16_t(actor->motion.action) == kFallingDeath || held_in_stealth_kill(game, key);
@@ -69,13 +67,10 @@ void Blood::track_gushes(const morvek_core::game::Game& game, const render_mesh:
             if (had != gushes.end()) had->second = gush::Stopped{};
             continue;
         }
-        // 2.2
         if (const auto before = health.find(key); before != health.end() && before->second > 0)
             gushes.try_emplace(key, gush::Waiting{});
-        // 2.3
         const auto found = gushes.find(key);
         if (found == gushes.end() || !std::holds_alternative<gush::Waiting>(found->second)) continue;
-        // 2.4
         const auto owned = std::find_if(contacts.begin(), contacts.end(), [&](const body::Contact& c) {
             return c.owner && std::find(actor->models.begin(), actor->models.end(), *c.owner) != actor->models.end();
         });
@@ -94,7 +89,6 @@ void Blood::track_gushes(const morvek_core::game::Game& game, const render_mesh:
                 });
             continue;
         }
-        // 2.5
         if (body::corpse_ready(*actor, frame)) found->second = gush::Stopped{};
     }
 }

@@ -32,13 +32,11 @@ render_mesh::bounds::Box LazyBounds::get(const std::vector<render_mesh::Vertex>&
 bool Patch::visible(const renderer::culling::Frustum& frustum, const glm::mat3& rotation,
                     const glm::vec3& translation, const motion::Deformation* deformation, float wind) const {
     if (vertices.empty()) return false;
-    // 1.
     const render_mesh::bounds::Box b = bounds();
     const glm::vec3 lo(b.min[0], b.min[1], b.min[2]);
     const glm::vec3 hi(b.max[0], b.max[1], b.max[2]);
     const glm::vec3 c = (lo + hi) / 2.0f;
     const glm::vec3 h = (hi - lo) / 2.0f;
-    // 2.
     glm::mat3 magnitude;
     for (int col = 0; col < 3; ++col)
         for (int row = 0; row < 3; ++row) magnitude[col][row] = std::fabs(rotation[col][row]);
@@ -49,14 +47,12 @@ bool Patch::visible(const renderer::culling::Frustum& frustum, const glm::mat3& 
         box.min[k] = centre[k] - half[k];
         box.max[k] = centre[k] + half[k];
     }
-    // 3.
     if (deformation)
         for (const auto& d : deformation->offsets)
             for (int k = 0; k < 3; ++k) {
                 box.min[k] += std::min(d[k], 0.0f);
                 box.max[k] += std::max(d[k], 0.0f);
             }
-    // 4. and 5.
     const float margin = std::fabs(wind) * 100.0f + 2.0f;
     return frustum.contains(box, margin);
 }

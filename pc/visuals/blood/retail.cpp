@@ -146,9 +146,7 @@ void Blood::original_texture(Mark& mark, const OriginalTexture& texture, Style s
     const float height = std::max(float(texture.height) - 1.0f, 0.0f);
     const uint32_t flags = kRetailFlags | (style == Style::OriginalHd ? render_mesh::BLOOD_HD : 0u);
     for (Patch& patch : mark.patches) {
-        // 1.
         patch.sources.clear();
-        // 2.
         for (Vertex& v : patch.vertices) {
             const float lx = std::clamp(v.color[0] * 0.5f + 0.5f, 0.0f, 1.0f);
             const float ly = std::clamp(v.color[1] * 0.5f + 0.5f, 0.0f, 1.0f);
@@ -167,7 +165,6 @@ void Blood::retain_spot(const body::Sample& spot, std::span<const OriginalTextur
                         const Receivers& receivers) {
     const int32_t scale = spot.parameter_a;
     const int32_t angle = spot.parameter_b;
-    // 1.
     if (!settings.conform_retained) {
         morvek_core::effects::Billboard b;
         b.position = body::game_point(spot.position);
@@ -178,7 +175,6 @@ void Blood::retain_spot(const body::Sample& spot, std::span<const OriginalTextur
         billboards.push_back(b);
         return;
     }
-    // 2.
     const Point from{spot.position[0], spot.position[1] - 200.0f, spot.position[2]};
     const Point to{spot.position[0], spot.position[1] + 700.0f, spot.position[2]};
     const std::optional<Landing> landed = land(receivers, from, to);
@@ -188,15 +184,12 @@ void Blood::retain_spot(const body::Sample& spot, std::span<const OriginalTextur
     // 3. A sprite the list lacks leaves nothing.
     if (spot.variant >= kSpotSprites.size() || kSpotSprites[spot.variant] >= sprites.size()) return;
     const OriginalTexture& texture = sprites[kSpotSprites[spot.variant]];
-    // 4.
     const float magnitude = std::fabs(float(scale));
     const float a = float(texture.width) * magnitude / 2048.0f;
     const float b = float(texture.height) * magnitude / 2048.0f;
-    // 5.
     const surfaces::Stamp stamp = stamp_at(*hit, std::sqrt(a * a + b * b), kSpotReach, 0);
     const float theta = float(angle) / 4096.0f * 0.0174532924f;
     const Point axis{std::cos(theta), 0.0f, std::sin(theta)};
-    // 6.
     retain(project_original(receivers, on, stamp, axis, a, b, texture, settings.ground), settings.marks);
 }
 

@@ -26,13 +26,9 @@ constexpr uint16_t kLife = 90;
 
 void Blood::start_runoff(const Receivers& receivers, std::optional<size_t> receiver, const Surfaces::Hit& hit,
                          float size) {
-    // 1.
     if (!settings.runoff || runoff.size() >= kTrails) return;
-    // 2.
     if (!(hit.normal[1] >= kLevel && hit.normal[1] <= kOverhang)) return;
-    // 3.
     if (hit.flags & render_mesh::WATER) return;
-    // 4.
     runoff::Runoff trail;
     if (receiver) {
         if (*receiver >= receivers.list.size()) return;
@@ -46,10 +42,8 @@ void Blood::start_runoff(const Receivers& receivers, std::optional<size_t> recei
         trail.position = hit.point;
         trail.normal = hit.normal;
     }
-    // 5.
     for (const runoff::Runoff& other : runoff)
         if (other.part == trail.part && vec3::distance2(other.position, trail.position) < kNeighbour) return;
-    // 6.
     trail.size = std::clamp(size * 0.25f, 8.0f, 28.0f);
     trail.life = kLife;
     trail.seed = seed;
@@ -61,9 +55,7 @@ void Blood::advance_runoff(std::span<const OriginalTexture> sprites, const Recei
     std::vector<runoff::Runoff> kept;
     kept.reserve(trails.size());
     for (runoff::Runoff& trail : trails) {
-        // 1.
         if (trail.life == 0) continue;
-        // 2.
         const Surfaces* surfaces = receivers.surfaces;
         std::optional<size_t> on;
         std::optional<FloatMatrix> frame;
@@ -80,13 +72,10 @@ void Blood::advance_runoff(std::span<const OriginalTexture> sprites, const Recei
             surfaces = &receivers.list[*on].surfaces;
         }
         if (!surfaces) continue;
-        // 3.
         const float width = trail.size * (0.4f + 0.6f * float(trail.life) / 90.0f);
         const float step = 0.4f * width;
-        // 4.
         const std::optional<Surfaces::Hit> h = runoff::downhill(*surfaces, point, normal, step);
         if (!h) continue;
-        // 5.
         if (frame) {
             trail.position = frame->to_local(h->point);
             trail.normal = frame->normal_to_local(h->normal);
@@ -95,7 +84,6 @@ void Blood::advance_runoff(std::span<const OriginalTexture> sprites, const Recei
             trail.normal = h->normal;
         }
         trail.life -= 1;
-        // 6.
         if (trail.life % 2 == 0 || h->normal[1] < kLevel) {
             Mark mark = project_contact(receivers, on, *h, width, trail.seed);
             bool made = true;
@@ -107,7 +95,6 @@ void Blood::advance_runoff(std::span<const OriginalTexture> sprites, const Recei
             }
             if (made) retain(std::move(mark), limit);
         }
-        // 7.
         kept.push_back(std::move(trail));
     }
     runoff = std::move(kept);
@@ -116,23 +103,18 @@ void Blood::advance_runoff(std::span<const OriginalTexture> sprites, const Recei
 namespace runoff {
 
 std::optional<Surfaces::Hit> downhill(const Surfaces& surfaces, const Point& point, const Point& normal, float step) {
-    // 1.
     if (normal[1] > kOverhang) return std::nullopt;
-    // 2.
     const Point d = vec3::sub(Point{0.0f, 1.0f, 0.0f}, vec3::scale(normal, normal[1]));
     const float length2 = vec3::dot(d, d);
     if (length2 < 0.02f) return std::nullopt;
     const Point q = vec3::add(point, vec3::scale(d, step / std::sqrt(length2)));
-    // 3.
     std::optional<Surfaces::Hit> h =
         surfaces.cast_excluding(vec3::add(point, vec3::scale(normal, 3.0f)), vec3::add(q, vec3::scale(normal, 3.0f)),
                                 render_mesh::WATER);
-    // 4.
     if (!h)
         h = surfaces.cast_excluding(vec3::add(q, vec3::scale(normal, 12.0f)), vec3::sub(q, vec3::scale(normal, 20.0f)),
                                     render_mesh::WATER);
     if (!h) return std::nullopt;
-    // 5.
     const float reach = step + 24.0f;
     if (!(h->point[1] >= point[1] - 0.5f) || !(vec3::distance2(point, h->point) < reach * reach) ||
         !(h->normal[1] <= kOverhang))

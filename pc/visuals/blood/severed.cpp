@@ -41,15 +41,12 @@ std::vector<Source> sources(const morvek_core::game::Game& game) {
         const morvek_core::actor::Actor* actor = game.roster.get(slot);
         if (!actor || !actor->severed) continue;
         const auto& cut = *actor->severed;
-        // 1.
         const auto model = table.find(actor->drawn_mesh_kind);
         if (model == table.end()) continue;
         if (cut.index >= model->second.size() || cut.index >= actor->models.size()) continue;
         const size_t k = size_t(cut.index);
         Source source;
-        // 2.
         source.direction = cut_direction(model->second[k]);
-        // 3.
         source.part = interpolation::part::Actor{actor->id, actor->models[k], actor->drawn_mesh_kind, false};
         // 4. The piece is loose while it remembers the node it hung from.
         if (cut.parent) {
@@ -58,7 +55,6 @@ std::vector<Source> sources(const morvek_core::game::Game& game) {
             source.stump = interpolation::part::Actor{actor->id, size_t(*cut.parent), actor->drawn_mesh_kind, false};
             source.joint = {game.math.rotate_yxz(pose.rotations[k]), pose.translations[k]};
         }
-        // 5.
         source.actor = actor->root_model;
         out.push_back(std::move(source));
     }
@@ -97,17 +93,14 @@ Point rotate_by(const morvek_core::math::Matrix& m, const Point& p) {
 void Blood::emit_severed_sources(std::span<const severed::Source> sources, const Matrices& matrices,
                                  const settings::blood::Blood& s) {
     log.add("emit_severed_sources", sources.size(), matrices.size());
-    // 1.
     if (s.amount == 0 || s.severed == 0 || s.severed_seconds == 0 || s.severed_style == Style::Off) return;
     const uint32_t length = uint32_t(std::min<uint16_t>(s.severed_seconds, 15)) * 30;
     const float strength = float(std::min<uint16_t>(s.severed, 200)) / 100.0f;
     const float amount = float(std::min<uint16_t>(s.amount, 200)) / 100.0f;
-    // 2.
     std::erase_if(severed, [&](const auto& entry) {
         return std::none_of(sources.begin(), sources.end(),
                             [&](const severed::Source& source) { return source.actor == entry.first; });
     });
-    // 3.
     std::vector<Bleeding> points;
     for (const severed::Source& source : sources) {
         uint16_t& c = severed.try_emplace(source.actor, uint16_t(0)).first->second;
@@ -121,17 +114,13 @@ void Blood::emit_severed_sources(std::span<const severed::Source> sources, const
         }
         c = uint16_t(c + 1);
     }
-    // 4.
     for (size_t i = 0; i < points.size(); ++i) {
         const Bleeding& point = points[i];
         const size_t m = points.size() - i;
-        // 4.1
         const size_t free = drops.size() < kSeveredRoom ? kSeveredRoom - drops.size() : 0;
         const size_t share = (free + m - 1) / m;
-        // 4.2
         const auto found = matrices.find(point.part);
         if (found == matrices.end()) continue;
-        // 4.3
         const morvek_core::math::Matrix& matrix = found->second;
         const Point r_direction = rotate_by(matrix, point.direction);
         const float inverse = 1.0f / std::sqrt(vec3::dot(r_direction, r_direction));
@@ -142,10 +131,8 @@ void Blood::emit_severed_sources(std::span<const severed::Source> sources, const
         const size_t wanted = wanted_f > 0.0f ? size_t(wanted_f) : 0;
         const size_t n = std::min(share, wanted);
         if (n == 0) continue;
-        // 4.4
         const Point placed = vec3::add(rotate_by(matrix, point.offset), body::translation(matrix));
         const Point start = vec3::add(vec3::add(placed, vec3::scale(w, 12.0f)), Point{0.0f, -12.0f, 0.0f});
-        // 4.5 and 4.6
         for (size_t d = 0; d < n; ++d) {
             Point velocity;
             if (point.stump) {
@@ -164,7 +151,6 @@ void Blood::emit_severed_sources(std::span<const severed::Source> sources, const
                 const Point spread{12.0f * (u1 - 0.5f), 12.0f * (u2 - 0.5f), 12.0f * (u3 - 0.5f)};
                 velocity = vec3::add(vec3::add(vec3::scale(w, 8.0f), Point{0.0f, 8.0f, 0.0f}), spread);
             }
-            // 4.7
             drops.push_back({DropOrigin::Severed, start, start, velocity, kSeveredLife});
         }
     }

@@ -58,21 +58,17 @@ void Page::unique() {
 }
 
 void Marks::insert(Mark mark, size_t limit) {
-    // 1.
     const size_t n = mark.len();
     if (n == 0 || n > bound(mark.kind)) return;
-    // 2.
     const uint64_t id = next;
     next += 1;
     vertices += n;
     count += 1;
-    // 3.
     const bool on_part = std::any_of(mark.patches.begin(), mark.patches.end(),
                                      [](const Patch& patch) { return patch.part.has_value(); });
     if (on_part) {
         attached.push_back({id, std::make_shared<const Mark>(std::move(mark))});
     } else {
-        // 4.
         if (pages.empty() || pages.back().entries.size() >= kPageEntries) {
             // Room for a page of marks like this first one, so the array is
             // not regrown (and its fresh memory touched again) as it fills.
@@ -88,23 +84,19 @@ void Marks::insert(Mark mark, size_t limit) {
             page.vertices->insert(page.vertices->end(), patch.vertices.begin(), patch.vertices.end());
         }
     }
-    // 5.
     trim(limit);
 }
 
 void Marks::trim(size_t limit) {
     while (count > limit || vertices > kBudget) {
-        // 1.
         const bool has_page = !pages.empty() && !pages.front().entries.empty();
         const bool has_attached = !attached.empty();
         // A validated store always has a candidate here.
         if (!has_page && !has_attached) return;
-        // 2.
         const bool page_first =
             has_page && (!has_attached || pages.front().entries.front().id < attached.front().id);
         size_t n = 0;
         if (page_first) {
-            // 3.
             Page& page = pages.front();
             n = page.entries.front().vertices;
             page.entries.pop_front();
@@ -122,18 +114,15 @@ void Marks::trim(size_t limit) {
                 }
             }
         } else {
-            // 4.
             n = attached.front().mark->len();
             attached.pop_front();
         }
-        // 5.
         count -= 1;
         vertices -= n;
     }
 }
 
 void Marks::retain_kind(const std::function<bool(const Kind&)>& keep) {
-    // 1.
     Queue<Attached> kept;
     for (Attached& a : attached) {
         if (keep(a.mark->kind)) {
@@ -144,7 +133,6 @@ void Marks::retain_kind(const std::function<bool(const Kind&)>& keep) {
         }
     }
     attached = std::move(kept);
-    // 2.
     Queue<Page> pages_kept;
     for (Page& page : pages) {
         if (std::all_of(page.entries.begin(), page.entries.end(), [&](const Entry& e) { return keep(e.kind); })) {

@@ -53,29 +53,23 @@ bool continues(const body::Sample& old, const body::Sample& now) {
 morvek_assets::Status Blood::tick(const morvek_core::game::Game& game, const models::Models& models,
                                   const surfaces::Surfaces& surfaces, const settings::blood::Blood& group,
                                   const interpolation::Frame* frame) {
-    // 1.
     configure(group);
-    // 2.
     if (!active(settings)) return {};
     const settings::blood::Blood s = settings;
     const uint64_t update = game.tick;
-    // 3.
     std::map<uint64_t, int16_t> now;
     for (const size_t slot : game.roster.live) {
         const morvek_core::actor::Actor* actor = game.roster.get(slot);
         if (!actor) return fail(format("Missing listed actor {}", slot));
         now.emplace(actor->root_model, actor->health);
     }
-    // 4.
     if (last_tick == update) return {};
-    // 5.
     sound_requests.clear();
     const death::blood::Presented* shown = death::blood::presented(frame);
     if (game.effects.slots.size() < death::blood::kWatched || game.effects.links.size() < death::blood::kWatched ||
         (shown && shown->effects.slots.size() < death::blood::kWatched))
         return fail("Missing blood effect slots");
     const std::vector<const morvek_core::effects::Effect*> watched = death::blood::slots(game.effects, frame);
-    // 6.
     if (!last_tick || *last_tick + 1 != update) {
         Blood fresh;
         fresh.log = std::move(log);
@@ -88,7 +82,6 @@ morvek_assets::Status Blood::tick(const morvek_core::game::Game& game, const mod
         *this = std::move(fresh);
         return {};
     }
-    // 7.
     last_tick = update;
     std::optional<Receivers> built;
     const auto receivers = [&]() -> morvek_assets::Result<const Receivers*> {
@@ -99,7 +92,6 @@ morvek_assets::Status Blood::tick(const morvek_core::game::Game& game, const mod
     const size_t limit = std::max<size_t>(s.marks, 32);
     const float f = float(std::min<uint16_t>(s.amount, 200)) / 100.0f;
     const float stain_size = 45.0f + 65.0f * f;
-    // 8.
     const bool ground_retain = retail_style(s.ground) && s.retain_original;
     std::vector<body::Contact> contacts;
     std::vector<std::optional<body::Sample>> next;
@@ -107,14 +99,10 @@ morvek_assets::Status Blood::tick(const morvek_core::game::Game& game, const mod
     size_t stains = 0;
     for (size_t i = 0; i < watched.size(); ++i) {
         const std::optional<body::Sample> old = i < samples.size() ? samples[i] : std::nullopt;
-        // 8.1
         std::optional<body::Sample> fresh = body::sample(watched[i], false);
-        // 8.2
         const bool same = old && fresh && continues(*old, *fresh);
-        // 8.3
         if (fresh && !same && fresh->phase == 0)
             contacts.push_back({death::blood::gore_source(game.effects, frame, i), fresh->position});
-        // 8.4
         if (ground_retain) {
             if (old && !same && old->phase != 0 && !old->marked)
                 retain_spot(*old, sprites, *MORVEK_TRY(receivers()));
@@ -126,7 +114,6 @@ morvek_assets::Status Blood::tick(const morvek_core::game::Game& game, const mod
                 fresh->marked = true;
             }
         }
-        // 8.5
         if (s.ground == Style::Modern && same) {
             if (old->marked) {
                 fresh->marked = true;
@@ -143,25 +130,20 @@ morvek_assets::Status Blood::tick(const morvek_core::game::Game& game, const mod
                 }
             }
         }
-        // 8.6
         next.push_back(fresh);
     }
     samples = std::move(next);
-    // 9.
     const bool wounding = wound_gate(s);
     for (const size_t slot : game.roster.live) {
         const morvek_core::actor::Actor& actor = *game.roster.get(slot);
         const uint64_t key = actor.root_model;
-        // 9.1
         const auto before = health.find(key);
         const bool dropped = before != health.end() && before->second > actor.health;
-        // 9.2
         const uint16_t action = uint16_t(actor.motion.action);
         const bool dying =
             actor.health == 0 && action >= kFirstDeath && action <= kLastDeath && actor.motion.loops >= 0;
         if (dying && dropped && wounding) pending.insert(key);
         if (!dying) pending.erase(key);
-        // 9.3
         const bool waiting = pending.contains(key);
         if (!wounding || !(dropped || waiting)) continue;
         const Point reference{float(actor.position.x), float(actor.position.y - kWoundLift), float(actor.position.z)};
@@ -178,14 +160,12 @@ morvek_assets::Status Blood::tick(const morvek_core::game::Game& game, const mod
             best = &contact;
             nearest = d2;
         }
-        // 9.4
         if (!best) continue;
         pending.erase(key);
         const std::vector<body::BodyPart> parts = body::collect(game, &models, frame, key);
         const auto direction = body::blow_direction(game, best->position, key);
         wound_body(parts, best->position, direction, s);
     }
-    // 10.
     if (gushes_on(s)) {
         if (game.cinematic.active) {
             for (auto& [actor, gush] : gushes) gush = gush::Stopped{};
@@ -194,19 +174,15 @@ morvek_assets::Status Blood::tick(const morvek_core::game::Game& game, const mod
             track_gushes(game, &models, frame, now, contacts, s);
         }
     }
-    // 11.
     health = std::move(now);
-    // 12.
     std::erase_if(pending, [&](uint64_t key) { return !health.contains(key); });
     std::erase_if(pooled, [&](const auto& entry) {
         const auto found = health.find(entry.first);
         return found == health.end() || found->second != 0;
     });
-    // 13.
     std::set<size_t> touched;
     if (s.weapons) touched = weapons::contacts(game, contacts);
     const bool armed = !touched.empty() || !weapons.coatings.empty();
-    // 14.
     const bool flowing = std::any_of(gushes.begin(), gushes.end(),
                                      [](const auto& entry) { return gush::part(entry.second).has_value(); });
     Matrices transforms;
@@ -226,9 +202,7 @@ morvek_assets::Status Blood::tick(const morvek_core::game::Game& game, const mod
         }
         transforms = MORVEK_TRY(body::transforms(game, &models, frame, true, wanted));
     }
-    // 15.
     if (armed) weapons.tick(game, &models, transforms, touched, drops, s);
-    // 16.
     std::set<size_t> present;
     for (const size_t slot : game.roster.live)
         if (const morvek_core::actor::Actor* actor = game.roster.get(slot); actor && health.contains(actor->root_model))
@@ -239,10 +213,8 @@ morvek_assets::Status Blood::tick(const morvek_core::game::Game& game, const mod
             return k && !present.contains(k->owner);
         });
     });
-    // 17.
     emit_wounds(update, s, transforms);
     emit_gushes(s, transforms);
-    // 18.
     if (severed_on(s)) {
         const std::vector<severed::Source> sources = severed::sources(game);
         std::set<interpolation::Part> wanted;
@@ -251,15 +223,11 @@ morvek_assets::Status Blood::tick(const morvek_core::game::Game& game, const mod
         const Matrices placed = MORVEK_TRY(body::transforms(game, &models, frame, true, wanted));
         emit_severed_sources(sources, placed, s);
     }
-    // 19.
     const Receivers& landing = *MORVEK_TRY(receivers());
     advance_drops(update, sprites, landing);
-    // 20.
     if (!runoff.empty()) advance_runoff(sprites, landing, limit);
-    // 21. and 22.
     start_pools(game, frame);
     if (!pools.empty()) update_pools(game, frame, landing, f, limit);
-    // 23.
     while (!billboards.empty() && billboards.size() + marks.count > limit) billboards.pop_front();
     marks.trim(limit);
     // 24. The update's receivers, contacts and transforms go with this scope.

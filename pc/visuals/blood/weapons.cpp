@@ -189,7 +189,6 @@ void Weapons::tick(const morvek_core::game::Game& game, const render_mesh::Model
 
 void Weapons::contact(const interpolation::Part& part, const Matrix& matrix, uint64_t tick,
                       const settings::blood::Blood& settings, const MeshSource& mesh) {
-    // 1.
     if (const auto found = coatings.find(part); found != coatings.end()) {
         refresh(found->second, tick);
         return;
@@ -198,7 +197,6 @@ void Weapons::contact(const interpolation::Part& part, const Matrix& matrix, uin
     Coating coat;
     coat.vertices = coat_vertices(mesh(), settings.weapon_metal_only, coat.tip);
     if (coat.vertices.empty()) return;
-    // 9.
     coat.tip_world = placed(rotation(matrix), translation(matrix), coat.tip);
     coat.contact_tick = tick;
     refresh(coat, tick);
@@ -228,7 +226,6 @@ void Weapons::advance(uint64_t tick, const Present& present, const Matrices& tra
     const float f = float(std::min<uint16_t>(settings.weapon_flow, 200)) / 100.0f;
     const uint64_t period = uint64_t(std::round(60.0f / (f + 1.0f)));
     for (auto it = coatings.begin(); it != coatings.end();) {
-        // 1.
         const auto here = present.find(it->first);
         if (here == present.end()) {
             it = coatings.erase(it);
@@ -236,19 +233,15 @@ void Weapons::advance(uint64_t tick, const Present& present, const Matrices& tra
         }
         Coating& coat = it->second;
         ++it;
-        // 2.
         const auto matrix = transforms.find(here->first);
         if (matrix == transforms.end()) continue;
-        // 3.
         const vec3::Rows r = rotation(matrix->second);
         const Vec t = translation(matrix->second);
         const Vec p = placed(r, t, coat.tip);
         const Vec d = vec3::sub(p, coat.tip_world);
         coat.tip_world = p;
-        // 4.
         const float dried = coat.wetness + kDrying;
         coat.wetness = std::max(dried, 0.0f);
-        // 5.
         coat.previous_flow = coat.flow;
         // 6. The world's down direction in the weapon's own space.
         if (dried > 0.0f && f > 0.0f)
@@ -256,7 +249,6 @@ void Weapons::advance(uint64_t tick, const Present& present, const Matrices& tra
                 const Vec down{frame->inverse[0][1], frame->inverse[1][1], frame->inverse[2][1]};
                 coat.flow = vec3::add(coat.flow, vec3::scale(down, f * 8.0f * coat.wetness));
             }
-        // 7.
         if (coat.wetness == 0.0f || !(coat.amount > kFloor) || drops.size() >= kDropRoom) continue;
         const float moved = std::sqrt(vec3::dot(d, d));
         const bool swinging = here->second && moved > 75.0f && moved < 1500.0f;
@@ -277,7 +269,6 @@ void Weapons::advance(uint64_t tick, const Present& present, const Matrices& tra
         if (std::isnan(coat.amount)) coat.amount = kFloor;
         drops.push_back(*drop);
     }
-    // 8.
     while (coatings.size() > kCoatings) {
         auto oldest = coatings.begin();
         for (auto c = coatings.begin(); c != coatings.end(); ++c)
@@ -288,7 +279,6 @@ void Weapons::advance(uint64_t tick, const Present& present, const Matrices& tra
 
 void Weapons::append(std::vector<Vertex>& vertices, const Matrices& transforms, const settings::blood::Blood& settings,
                      float blend) const {
-    // 1.
     const float t = std::isnan(blend) ? 0.0f : std::clamp(blend, 0.0f, 1.0f);
     const float u = 1.0f - t;
     // 2. One growth for the whole frame.

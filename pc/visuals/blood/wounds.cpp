@@ -30,11 +30,9 @@ Point placed(const morvek_core::math::Matrix& m, const Point& p) {
 void Blood::emit_wounds(uint64_t update, const settings::blood::Blood& s, const Matrices& transforms) {
     const uint32_t life = uint32_t(std::min<uint16_t>(s.seconds, 60)) * 30;
     const float f = std::min(float(s.amount) / 100.0f, 1.0f);
-    // 1.
     for (wounds::Wound& w : wounds)
         if (w.age < 0xFFFF) w.age += 1;
     std::erase_if(wounds, [&](const wounds::Wound& w) { return w.age >= life || !transforms.contains(w.part); });
-    // 2.
     if (update % 8 == 0)
         for (const wounds::Wound& w : wounds) {
             if (drops.size() > kDropRoom - 1) break;
@@ -44,7 +42,6 @@ void Blood::emit_wounds(uint64_t update, const settings::blood::Blood& s, const 
             const Point p = placed(transforms.at(w.part), w.offset);
             drops.push_back({DropOrigin::Wound, p, p, {(u2 - 0.5f) * 18.0f, 12.0f, (u3 - 0.5f) * 18.0f}, 90});
         }
-    // 3.
     if (s.spurts == 0 || drops.size() > kDropRoom - 1 || wounds.empty()) return;
     const float strength = float(std::min<uint16_t>(s.spurts, 200)) / 100.0f;
     const int attempts = int(std::ceil(2.0f * strength));
@@ -79,18 +76,15 @@ void Blood::emit_wounds(uint64_t update, const settings::blood::Blood& s, const 
 }
 
 void Blood::emit_gushes(const settings::blood::Blood& s, const Matrices& transforms) {
-    // 1.
     if (gushes.empty()) return;
     const uint32_t length = uint32_t(std::min<uint16_t>(s.gush_seconds, 15)) * 30;
     const float d = float(std::min<uint16_t>(s.death_gush, 200)) / 100.0f;
     const float a = float(std::min<uint16_t>(s.amount, 200)) / 100.0f;
     const float k = d * a * 6.66666651f;
     const auto pulsing = [&](uint16_t e) { return e < length && e % 30 < 3; };
-    // 2.
     size_t count = 0;
     for (const auto& [actor, gush] : gushes)
         if (const auto* f = std::get_if<gush::Flowing>(&gush); f && pulsing(f->elapsed)) ++count;
-    // 3.
     for (auto& [actor, gush] : gushes) {
         auto* flowing = std::get_if<gush::Flowing>(&gush);
         if (!flowing) continue;

@@ -155,7 +155,6 @@ Point wind(const settings::Graphics& g) {
 void advance(Contact& c, const Cast& cast, const Project& project, const settings::Graphics& g, const Point& eye) {
     const settings::effects::Effects& effects = g.effects;
     const Point air = wind(g);
-    // 1.
     std::vector<Hit> candidates;
     for (Particle& p : c.particles) {
         p.previous = p.position;
@@ -195,7 +194,6 @@ void advance(Contact& c, const Cast& cast, const Project& project, const setting
             distance2(hit->point, p.origin) < 3.24e6f)
             candidates.push_back(*hit);
     }
-    // 2.
     std::erase_if(c.particles, [&](const Particle& p) {
         return p.age >= p.life || distance2(p.position, eye) >= kParticleReach2 || !allowed(p.kind, effects);
     });
@@ -204,7 +202,6 @@ void advance(Contact& c, const Cast& cast, const Project& project, const setting
     age_out(c.ripples, wet, kRippleLife);
     age_out(c.wet_marks, wet, kWetMarkLife);
     age_out(c.flashes, effects.sparks, kFlashLife);
-    // 6.
     for (size_t i = 0; i < candidates.size() && i < kWetMarksPerUpdate; ++i) {
         if (c.wet_marks.size() >= kWetMarks) continue;
         const Hit& hit = candidates[i];
@@ -217,7 +214,6 @@ void advance(Contact& c, const Cast& cast, const Project& project, const setting
         }
         c.wet_marks.push_back({std::make_shared<const std::vector<Vertex>>(std::move(vertices)), 0.0f});
     }
-    // 7.
     if (!effects.leaves || effects.leaf_density == 0) return;
     const float chance = float(effects.leaf_density) / 100.0f * 0.055f;
     for (const foliage::Canopy& canopy : c.canopies) {
@@ -305,11 +301,8 @@ void Contact::clear_weather() {
 
 bool Contact::begin_tick(uint64_t now, const surfaces::Surfaces& surfaces, const settings::Graphics& graphics,
                          const Point& eye) {
-    // 1.
     if (last_tick == now) return false;
-    // 2.
     if (last_tick && *last_tick + 1 != now) clear();
-    // 3.
     last_tick = now;
     advance(surfaces, graphics, eye);
     return true;
@@ -329,9 +322,7 @@ void Contact::prewarm(const surfaces::Surfaces& surfaces, const settings::Graphi
 }
 
 void Contact::spark(const Point& position, const Point& direction, uint16_t density, const Point& colour) {
-    // 1.
     const size_t n = density >= 5 ? std::min<size_t>(size_t(24) * density / 100, kPerCall) : 0;
-    // 2.
     const size_t before = particles.size();
     for (size_t i = 0; i < n; ++i) {
         const auto [s1, s2, s3, f] = first_steps(seed);
@@ -349,18 +340,14 @@ void Contact::spark(const Point& position, const Point& direction, uint16_t dens
         particles.push_back(emitted(ParticleKind::Spark, position, {std::cos(a) * g, -110.0f * h, std::sin(a) * g},
                                     colour, size, life, spin));
     }
-    // 3.
     const Turn turn = Turn::towards(direction);
     for (size_t i = before; i < particles.size(); ++i) particles[i].velocity = turn.apply(particles[i].velocity);
-    // 4.
     if (density != 0) flash(position);
 }
 
 void Contact::splash(const Point& position, float scale) {
-    // 1.
     const Point at{position[0], position[1] - 8.0f, position[2]};
     const float k = 65.0f * scale;
-    // 2.
     for (int i = 0; i < 12; ++i) {
         const auto [s1, s2, s3, f] = first_steps(seed);
         const float a = kTau * uniform(s1);
@@ -376,15 +363,12 @@ void Contact::splash(const Point& position, float scale) {
                                     {std::cos(a) * g * k, -h * k, std::sin(a) * g * k}, {0.60f, 0.76f, 0.86f}, size,
                                     1.5f, spin));
     }
-    // 3.
     ripple(position, scale);
 }
 
 void Contact::burst(ParticleKind kind, const Point& position, float speed, size_t count, const Point& colour) {
-    // 1.
     const size_t n = std::min(count, kPerCall);
     const float base = kind == ParticleKind::Leaf ? 30.0f : 15.0f;
-    // 2.
     for (size_t i = 0; i < n; ++i) {
         const auto [s1, s2, s3, f] = first_steps(seed);
         const float a = kTau * uniform(s1);

@@ -51,7 +51,6 @@ void Contact::tick(const morvek_core::game::Game& game, const surfaces::Surfaces
                    const settings::Graphics& graphics, const weather::WeatherSample& sample, const Point& eye) {
     // 1. to 3.
     if (!begin_tick(game.tick, surfaces, graphics, eye)) return;
-    // 4.
     const settings::effects::Effects& e = graphics.effects;
     std::map<size_t, Point> splashes;
     std::map<size_t, uint8_t> hooks;
@@ -102,11 +101,9 @@ void Contact::tick(const morvek_core::game::Game& game, const surfaces::Surfaces
             spark(at, direction, e.spark_density, kHookSpark);
         }
     }
-    // 5.
     splash_slots = std::move(splashes);
     grapple_slots = std::move(hooks);
     clash_slots = std::move(clashes);
-    // 6.
     if (e.scatter) {
         const std::vector<steps::Actor> list = steps::dravel::actors(game);
         scatter(list, surfaces, graphics, sample, eye);

@@ -15,18 +15,15 @@ bool counted(const uint8_t* texel) { return texel[3] > 200 && texel[0] > 30 && t
 std::optional<Canopy> of_kind(std::span<const render_mesh::Vertex> vertices,
                               std::span<const models::Material> materials, const vegetation::Rules& rules,
                               vegetation::Kind kind) {
-    // 1.
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     std::array<float, 3> lower{kInfinity, kInfinity, kInfinity};
     std::array<float, 3> upper{-kInfinity, -kInfinity, -kInfinity};
     std::array<uint64_t, 3> sums{};
     uint64_t count = 0;
-    // 2.
     for (size_t i = 0; i < materials.size(); ++i) {
         const models::Material& region = materials[i];
         const auto found = rules.find(region.identity);
         if (found == rules.end() || found->second != kind) continue;
-        // 3.
         const uint32_t number = uint32_t(i + 1);
         bool used = false;
         for (const render_mesh::Vertex& v : vertices) {
@@ -45,18 +42,14 @@ std::optional<Canopy> of_kind(std::span<const render_mesh::Vertex> vertices,
             ++count;
         }
     }
-    // 4.
     if (!std::isfinite(lower[0]) || !std::isfinite(lower[1]) || !std::isfinite(lower[2])) return std::nullopt;
-    // 5.
     std::array<float, 3> colour{};
     for (size_t channel = 0; channel < 3; ++channel)
         colour[channel] = float(double(sums[channel]) / double(std::max<uint64_t>(count, 1)));
     const float largest = std::max({1.0f, colour[0], colour[1], colour[2]});
     for (float& c : colour) c /= largest;
-    // 6.
     const bool blossom = kind == vegetation::Kind::Blossoms;
     for (float& c : colour) c = blossom ? (0.4f + 0.6f * c) * 0.85f : c * 0.85f;
-    // 7.
     return Canopy{lower, upper, colour, blossom};
 }
 
@@ -77,19 +70,16 @@ Canopy Canopy::transformed(const Canopy& canopy, const std::array<std::array<flo
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     out.lower = {kInfinity, kInfinity, kInfinity};
     out.upper = {-kInfinity, -kInfinity, -kInfinity};
-    // 8.
     for (int corner = 0; corner < 8; ++corner) {
         std::array<float, 3> p{(corner & 1) ? canopy.upper[0] : canopy.lower[0],
                                (corner & 2) ? canopy.upper[1] : canopy.lower[1],
                                (corner & 4) ? canopy.upper[2] : canopy.lower[2]};
-        // 9.
         if (variant) {
             render_mesh::Vertex shaped;
             shaped.position = p;
             variant->vertex(shaped);
             p = shaped.position;
         }
-        // 10. and 11.
         for (size_t row = 0; row < 3; ++row) {
             const float mapped =
                 rotation[row][0] * p[0] + rotation[row][1] * p[1] + rotation[row][2] * p[2] + translation[row];

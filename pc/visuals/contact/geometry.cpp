@@ -201,7 +201,6 @@ render_effects::Geometry Contact::geometry(const glm::mat4& view_projection, flo
             if (mark.geometry) bound += mark.geometry->size();
     }
     out.reserve(bound);
-    // 4.
     if (wet)
         for (const WetMark& mark : wet_marks) {
             if (!mark.geometry) continue;
@@ -211,7 +210,6 @@ render_effects::Geometry Contact::geometry(const glm::mat4& view_projection, flo
                 out.push_back(v);
             }
         }
-    // 5.
     std::vector<std::pair<float, const Particle*>> order;
     for (const Particle& p : particles)
         if (shown(p.kind, effects)) order.push_back({view.depth(p.position), &p});
@@ -234,7 +232,6 @@ render_effects::Geometry Contact::geometry(const glm::mat4& view_projection, flo
         else
             particle_quad(out, p, centre, fade, view);
     }
-    // 11.
     if (wet)
         for (const Ripple& r : ripples) {
             const float age = (r.age + blend / 30.0f) / kRippleSeconds;
@@ -246,14 +243,12 @@ render_effects::Geometry Contact::geometry(const glm::mat4& view_projection, flo
             if (!frustum.contains(box, kMargin)) continue;
             ripple_band(out, r, age);
         }
-    // 12.
     return batched(std::move(out));
 }
 
 render_effects::Geometry Contact::impact_geometry(const glm::mat4& view_projection, float blend,
                                                   const settings::effects::Effects& effects) const {
     std::vector<Vertex> out;
-    // 13.
     if (!effects.sparks || effects.spark_density == 0) return batched(std::move(out));
     const Basis view = Basis::of(view_projection);
     const float t = std::clamp(blend, 0.0f, 1.0f);
@@ -264,14 +259,11 @@ render_effects::Geometry Contact::impact_geometry(const glm::mat4& view_projecti
     for (size_t k = 0; k < flashes.size(); ++k) {
         const Flash& flash = flashes[k];
         const uint32_t seed = 0x08BB3E76u + uint32_t(k) * 0x35F7295Du;
-        // 14.
         if (!(view.depth(flash.position) > 0)) continue;
-        // 15.
         const float tau = 30.0f * flash.age + t;
         const float fading = std::max(1.0f - tau / 4.0f, 0.0f);
         const float strength = fading * fading;
         if (strength == 0) continue;
-        // 16.
         for (uint32_t j = 0; j < 7; ++j) {
             const uint32_t s = seed + j * 0x38C115FFu;
             const float h1 = hashed(s - 0x08BB3E76u);
@@ -284,10 +276,8 @@ render_effects::Geometry Contact::impact_geometry(const glm::mat4& view_projecti
             patch(flash.position + (0.45f * length) * d, width * cross(d, view.forward), (0.55f * length) * d,
                   {2.2f, 1.6f, 0.75f}, strength);
         }
-        // 17.
         patch(flash.position, 25.0f * view.right, 25.0f * view.up, {2.5f, 2.4f, 2.0f}, strength);
     }
-    // 18.
     return batched(std::move(out));
 }
 

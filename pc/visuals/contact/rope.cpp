@@ -48,14 +48,12 @@ render_effects::Geometry path(std::span<const Vec3> points) {
     std::vector<Vertex> out;
     if (points.size() >= 2) out.reserve((points.size() - 1) * kSides * 6);
     for (size_t k = 0; k + 1 < points.size(); ++k) {
-        // 1.
         const Vec3& a = points[k];
         const Vec3& b = points[k + 1];
         const Vec3 delta{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
         const float length = std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
         const Vec3 d{delta[0] / length, delta[1] / length, delta[2] / length};
         if (!(length > 0) || !std::isfinite(d[0]) || !std::isfinite(d[1]) || !std::isfinite(d[2])) continue;
-        // 2.
         const float s = std::signbit(d[2]) ? -1.0f : 1.0f;
         const float c = -1.0f / (s + d[2]);
         const float m = d[0] * d[1] * c;
@@ -80,7 +78,6 @@ render_effects::Geometry path(std::span<const Vec3> points) {
             out.insert(out.end(), {p0, p1, p2, p1, p3, p2});
         }
     }
-    // 6.
     return batched(std::move(out));
 }
 
@@ -88,7 +85,6 @@ namespace dravel {
 
 render_effects::Geometry geometry(const morvek_core::game::Game& game) {
     namespace fx = morvek_core::effects;
-    // 7.
     const fx::wire::FlyWire* flying = nullptr;
     const size_t n_slots = std::min(game.effects.slots.size(), fx::Effects::kLive);
     for (size_t i = 0; i < n_slots && flying == nullptr; ++i)
@@ -97,7 +93,6 @@ render_effects::Geometry geometry(const morvek_core::game::Game& game) {
     Vec3 start, end, control;
     float extent = 1;
     if (flying != nullptr) {
-        // 8.
         start = floats(flying->from);
         end = floats(flying->to);
         const Vec3 bend = floats(flying->control);
@@ -120,16 +115,13 @@ render_effects::Geometry geometry(const morvek_core::game::Game& game) {
         control = along(start, end, 0.5f);
         control[1] += distance(start, end) / 32.0f;
     }
-    // 10.
     const auto curve = [&](float t) {
         const float a = (1 - t) * (1 - t), b = 2 * t * (1 - t), c = t * t;
         return Vec3{a * start[0] + b * control[0] + c * end[0], a * start[1] + b * control[1] + c * end[1],
                     a * start[2] + b * control[2] + c * end[2]};
     };
-    // 11.
     const float wanted = std::ceil(distance(start, end) * extent / 180.0f);
     size_t segments = !(wanted >= 3) ? 2 : wanted >= float(kMaxSegments) ? kMaxSegments : size_t(wanted);
-    // 12.
     Vec3 tip{0, 0, 0};
     const auto drawn = std::find_if(curves.begin(), curves.end(),
                                     [](const fx::wire::Wire& w) { return w.drawn_hook.has_value(); });
@@ -138,7 +130,6 @@ render_effects::Geometry geometry(const morvek_core::game::Game& game) {
         const Vec3 q = curve(extent);
         tip = {at[0] - q[0], at[1] - q[1], at[2] - q[2]};
     }
-    // 13.
     std::vector<Vec3> points;
     points.reserve(segments + 1);
     for (size_t i = 0; i <= segments; ++i) {

@@ -54,7 +54,6 @@ void update::ground(Contact& c, const steps::Contact& footfall, const surfaces::
                     const settings::Graphics& graphics, const weather::WeatherSample& sample) {
     const Point& p = footfall.hit.point;
     const float s = footfall.strength;
-    // 1.
     for (Particle& particle : c.particles) {
         if (!particle.rest || !(distance2(particle.position, p) < kKick2)) continue;
         Point n{particle.position[0] - p[0], particle.position[1] - p[1], particle.position[2] - p[2]};
@@ -66,23 +65,19 @@ void update::ground(Contact& c, const steps::Contact& footfall, const surfaces::
         particle.rest.reset();
         particle.velocity = {20.0f * s * n[0], 20.0f * s * n[1] - 18.0f * s, 20.0f * s * n[2]};
     }
-    // 2.
     if (const foliage::Canopy* canopy = canopy_over(c.canopies, p))
         c.burst(canopy->blossom ? ParticleKind::Petal : ParticleKind::Leaf, {p[0], p[1] - 12.0f, p[2]}, 28.0f * s,
                 size_t(std::max(0.0f, std::floor(3.0f * s))), canopy->colour);
-    // 3.
     const bool snow = sample.snow > 0.03f;
     const bool wet = sample.puddles > 0.04f && sample.wetness > 0.2f;
     if (!snow && !wet) return;
     const Point under{p[0], p[1] - 5.0f, p[2]};
     if (!surfaces.exposed(under, graphics.weather.direction())) return;
-    // 4.
     if (snow) {
         update::kicked(c, ParticleKind::Snow, {p[0], p[1] - 15.0f, p[2]}, 25.0f * s,
                        size_t(std::max(0.0f, std::floor(6.0f * s))));
         return;
     }
-    // 5.
     update::kicked(c, ParticleKind::Droplet, {p[0], p[1] - 8.0f, p[2]}, 30.0f * s,
                    size_t(std::max(0.0f, std::floor(4.0f * s))));
     c.ripple(p, 0.6f * s);
@@ -92,11 +87,9 @@ namespace steps {
 
 std::vector<Contact> track(Tracker& tracker, std::span<const Actor> actors, const surfaces::Surfaces& surfaces,
                            const std::array<float, 3>& eye) {
-    // 1.
     std::erase_if(tracker.actors, [&](const auto& entry) {
         return std::none_of(actors.begin(), actors.end(), [&](const Actor& a) { return a.key == entry.first; });
     });
-    // 2.
     std::vector<Contact> found;
     for (const Actor& actor : actors) {
         if (!actor.active || distance2(actor.position, eye) > kTrackReach2) continue;

@@ -116,16 +116,12 @@ morvek_assets::Status Blood::validate() const {
 
 morvek_assets::Result<Blood> Blood::create(const morvek_core::game::Game& game) {
     const morvek_core::actor::Actor& player = game.player_actor();
-    // 1.
     if (player.models.size() < 2) return morvek_assets::fail("The player has no part to bleed from");
     Blood b;
     b.presented->coordinate = uint64_t(player.models[1]);
-    // 2.
     b.presented->resting = false;
     b.presented->position = player.position;
-    // 3.
     b.random = morvek_core::random::Random(uint32_t(replay_mix(game.random.seed, game.tick)));
-    // 4. and 5.
     b.cursor = morvek_core::terrain::Cursor(game.assets.terrain);
     return b;
 }
@@ -137,24 +133,18 @@ morvek_assets::Result<SharedPresented> Blood::tick(const morvek_core::game::Game
     // 1. Frames handed out keep what they showed.
     if (presented.use_count() > 1) presented = std::make_shared<Presented>(*presented);
     Presented& p = *presented;
-    // 2.
     p.resting = resting;
     p.position = body.translation;
-    // 3.
     p.effects.begin_tick();
-    // 4.
     scene.models[0].set_local(part);
     scene.models[0].flags = 0;
-    // 5.
     if (emit) MORVEK_TRY(p.effects.gore(0, {0, -200, -240}, {0, 0, -100}, int32_t(game.clock), random, scene));
     // 6. As the game advances its own table.
     const morvek_core::effects::View eye{game.camera.view, game.camera.position};
     const morvek_core::effects::AdvanceContext around{game.assets.terrain, cursor, uint32_t(game.clock),
                                                       game.player_actor().position, game.camera.reference};
     MORVEK_TRY(p.effects.advance(random, eye, scene, around, true));
-    // 7.
     scene.finish_tick();
-    // 8.
     return SharedPresented(presented);
 }
 

@@ -174,14 +174,11 @@ Status Deaths::validate() const {
 }
 
 Result<Deaths> Deaths::load(const morvek_assets::game::GameAssets& assets) {
-    // 1.
     const auto main = MORVEK_TRY(exe::Executable::create(assets.main_executable()));
     const auto rows = MORVEK_TRY(main.characters_at(exe::kCharacterTableAddress));
-    // 2.
     std::vector<Clip> pool = MORVEK_TRY(sheathing::motions(assets, kNinjaDeathMotions));
     std::vector<Clip> hero = MORVEK_TRY(sheathing::motions(assets, kHeroDeathMotions));
     pool.insert(pool.end(), std::make_move_iterator(hero.begin()), std::make_move_iterator(hero.end()));
-    // 3. and 4.
     Deaths deaths;
     for (const exe::Character& row : rows) {
         if (std::find(kDeathRows.begin(), kDeathRows.end(), row.kind) == kDeathRows.end()) continue;
@@ -193,7 +190,6 @@ Result<Deaths> Deaths::load(const morvek_assets::game::GameAssets& assets) {
             deaths.clips.push_back(*found);
         }
     }
-    // 5.
     return deaths;
 }
 
@@ -207,7 +203,6 @@ Status Deaths::tick(const Game& game, uint16_t chance) {
     if (!player) return fail(format("Missing player actor {}", game.player));
     const Actor& p = *player;
     const uint64_t t = game.tick;
-    // 1.
     if (p.health != 0 || !p.motion.clip) {
         death.reset();
         frame.reset();
@@ -216,12 +211,10 @@ Status Deaths::tick(const Game& game, uint16_t chance) {
     const size_t own_clip = *p.motion.clip;
     const auto& mission_clips = game.assets.clips();
     if (own_clip >= mission_clips.size()) return fail(format("Missing player clip {}", own_clip));
-    // 2.
     if (death && (death->root != uint64_t(p.root_model) || t < death->last_tick)) {
         death.reset();
         frame.reset();
     }
-    // 3.
     if (death && death->clip != own_clip) {
         // 6. Stop; the marker stays, so this death never replays again.
         death->motion.reset();
@@ -229,7 +222,6 @@ Status Deaths::tick(const Game& game, uint16_t chance) {
         death->last_tick = t;
         return {};
     }
-    // 4.
     if (!death) {
         const Clip& playing = mission_clips[own_clip];
         std::vector<size_t> candidates;
@@ -263,54 +255,38 @@ Status Deaths::tick(const Game& game, uint16_t chance) {
     }
     // 5. Play.
     Death& d = *death;
-    // 5.1
     if (held_in_stealth_kill(p) || game.cinematic.active) {
         d.motion.reset();
         frame.reset();
         d.last_tick = t;
         return {};
     }
-    // 5.2
     const bool ticked = d.last_tick != t;
     if (!ticked && frame) return {};
     d.last_tick = t;
-    // 5.3
     if (!d.motion) return {};
     auto& motion = *d.motion;
     if (!motion.clip || *motion.clip >= clips.size())
         return fail(format("Missing death clip {}", motion.clip ? *motion.clip : clips.size()));
     const Clip& k = clips[*motion.clip];
-    // 5.4
     const int16_t f = frame_number(k, d.started, t);
     motion.count = f;
-    // 5.5
     if (ticked && !d.rest) MORVEK_TRY(slide(game, p, k, d.matrix));
-    // 5.6
     const bool playing = f < k.duration;
-    // 5.7
     if (!d.rest && (p.map.height > 0 || p.velocity[1] != 0)) d.matrix.translation.y = p.position.y;
-    // 5.8
     if (f == k.duration && p.map.height <= 0 && p.velocity[1] == 0 && !d.rest) d.rest = d.matrix;
-    // 5.9
     motion.loops = 0;
     (void)MORVEK_TRY(motion.play_sampled(clips, game.math.tables().motion_basis, true, morvek_core::motion::sample));
-    // 5.10
     std::vector<Matrix> matrices = motion.pose.matrices(game.math, d.matrix);
-    // 5.11
     if (p.severed) MORVEK_TRY(keep_severed(game, p, matrices));
-    // 5.12
     const bool emit = playing && (f & 4) != 0;
-    // 5.13 and 5.14
     interpolation::Frame next;
     MORVEK_TRY(place_parts(game, p, matrices, next.parts));
-    // 5.15
     next.view = game.view;
-    // 5.16
     if (d.blood) {
         if (matrices.size() < 2) return fail("Missing player part 1");
         next.presented = MORVEK_TRY(d.blood->tick(game, matrices[1], emit, d.matrix, d.rest.has_value()));
     }
-    // 5.17
     frame = std::move(next);
     return {};
 }

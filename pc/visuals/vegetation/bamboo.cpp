@@ -48,15 +48,12 @@ std::vector<Vertex> stalks(std::span<const Vertex> card, std::span<const models:
                            uint64_t& budget) {
     const std::vector<Vertex> unchanged(card.begin(), card.end());
     if (card.size() < 3) return unchanged;
-    // 1. and 2.
     const Vertex& first = card[0];
     if (first.material == 0 || first.material > materials.size()) return unchanged;
     const Texture texture = Texture::of(materials[first.material - 1]);
-    // 3.
     const Vec n = vec3::normalised_or_zero(
         vec3::cross(vec3::sub(card[1].position, card[0].position), vec3::sub(card[2].position, card[0].position)));
     if (std::abs(n[1]) > kUpright) return unchanged;
-    // 4.
     const Vec s = vec3::normalised_or_zero(vec3::cross(n, {0, 1, 0}));
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     float min_across = kInfinity, max_across = -kInfinity, min_depth = kInfinity, max_depth = -kInfinity;
@@ -70,27 +67,21 @@ std::vector<Vertex> stalks(std::span<const Vertex> card, std::span<const models:
         min_y = std::min(min_y, v.position[1]);
         max_y = std::max(max_y, v.position[1]);
     }
-    // 5.
     const auto found = runs(texture);
-    // 6.
     const float wanted = std::ceil((max_y - min_y) / kSegmentLength);
     const auto segments = uint32_t(std::isnan(wanted) ? 1.0f : std::clamp(wanted, 1.0f, kMaxSegments));
-    // 7.
     const uint64_t cost = uint64_t(segments) * found.size() * kSegmentVertices;
     if (found.empty() || budget < cost) return unchanged;
     budget -= cost;
-    // 8.
     const float mid_depth = (min_depth + max_depth) / 2.0f;
     const float wide = max_across - min_across;
     const float span = max_y - min_y;
     const float width = float(texture.image->width);
     const float lower_v = texture.origin[1], upper_v = texture.origin[1] + (texture.size[1] - 1.0f);
-    // 9.
     std::vector<Vertex> out;
     out.reserve(size_t(cost));
     for (const auto& run : found) {
         const uint32_t start = run.first, end = run.second;
-        // 9.1 and 9.2
         const float a = (float(start + end) * 0.5f / width) * wide + min_across;
         const Vec axis = vec3::add(vec3::scale(s, a), vec3::scale(n, mid_depth));
         const float radius = std::clamp((float(end - start) / width) * wide * 0.449999988f, 10.0f, 120.0f);
@@ -103,11 +94,9 @@ std::vector<Vertex> stalks(std::span<const Vertex> card, std::span<const models:
                    texture.origin[0];
         };
         for (uint32_t i = 0; i < segments; ++i) {
-            // 9.3
             const float lower_y = max_y - float(i) * span / float(segments);
             const float upper_y = max_y - float(i + 1) * span / float(segments);
             const Vec lower = vec3::add(axis, {0, lower_y, 0}), upper = vec3::add(axis, {0, upper_y, 0});
-            // 9.4
             for (uint32_t k = 0; k < 8; ++k) {
                 const float theta0 = float(k) * 6.28318548f * 0.125f;
                 const float theta1 = float(k + 1) * 6.28318548f * 0.125f;
@@ -133,7 +122,6 @@ std::vector<Vertex> stalks(std::span<const Vertex> card, std::span<const models:
             }
         }
     }
-    // 10.
     return out;
 }
 

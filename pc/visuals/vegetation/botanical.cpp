@@ -90,31 +90,24 @@ constexpr uint64_t kLeafVertices = 12;
 
 std::vector<Vertex> canopy(std::span<const Vertex> vertices, std::span<const models::Material> materials, Kind kind,
                            bool dense, uint64_t& budget) {
-    // 1.
     std::vector<Vertex> out(vertices.begin(), vertices.end());
     if (vertices.size() < 3) return out;
-    // 2.
     const float per_leaf = dense ? 35000.0f : 65000.0f;
     const float cap = dense ? 80.0f : 48.0f;
     Generator random;
-    // 3.
     for (size_t t = 0; t + 3 <= vertices.size(); t += 3) {
         const Vertex& v0 = vertices[t];
         const Vertex& v1 = vertices[t + 1];
         const Vertex& v2 = vertices[t + 2];
-        // 3.1
         if (v0.material == 0 || v0.material > materials.size()) continue;
         const Texture texture = Texture::of(materials[v0.material - 1]);
-        // 3.2
         const Vec e1 = vec3::sub(v1.position, v0.position), e2 = vec3::sub(v2.position, v0.position);
         const Vec cross = vec3::cross(e1, e2);
         const Vec n = vec3::normalised_or_zero(cross);
         const float area = length(cross) / 2.0f;
         const Vec tangent = direction(e1);
-        // 3.3
         const float wanted = std::ceil(area / per_leaf);
         const auto attempts = std::isnan(wanted) ? 0u : uint32_t(std::clamp(wanted, 2.0f, cap));
-        // 3.4
         const float l1 = length(e1), l2 = length(e2);
         const float longest = std::max(l1, l2);
         const float spread = std::isnan(longest) ? 3500.0f : std::min(3500.0f, longest);
@@ -122,11 +115,8 @@ std::vector<Vertex> canopy(std::span<const Vertex> vertices, std::span<const mod
         const std::array<float, 2> d2{v2.uv[0] - v0.uv[0], v2.uv[1] - v0.uv[1]};
         const float texels = std::sqrt(d1[0] * d1[0] + d1[1] * d1[1]) + std::sqrt(d2[0] * d2[0] + d2[1] * d2[1]);
         const float texel_size = std::clamp((l1 + l2) / std::max(1.0f, texels), 20.0f, 300.0f);
-        // 3.5
         for (uint32_t attempt = 0; attempt < attempts; ++attempt) {
-            // 3.5.1
             if (budget < kLeafVertices) return out;
-            // 3.5.2
             const float a = random.peek_a();
             random.step_1();
             const float b = unit24(random.state());
@@ -135,23 +125,19 @@ std::vector<Vertex> canopy(std::span<const Vertex> vertices, std::span<const mod
             const Vec point = blend(v0.position, v1.position, v2.position, w0, w1, w2);
             const std::array<float, 2> uv{w0 * v0.uv[0] + w1 * v1.uv[0] + w2 * v2.uv[0],
                                           w0 * v0.uv[1] + w1 * v1.uv[1] + w2 * v2.uv[1]};
-            // 3.5.3
             if (!leafy(texture, uv, kind)) continue;
-            // 3.5.4
             const float offset = (random.peek_a() - 0.5f) * spread * 0.280000001f;
             const float turn = random.peek_b() * 6.28318548f;
             const float size = unit24(random.state() * 0xaf490a95u + 0xd1ccf6e9u) * 0.600000024f + 0.449999988f;
             const float brightness = unit24(random.state() * 0x0979e791u + 0xaaf95334u) * 0.200000003f + 0.879999995f;
             random.step_2();
             const float tilt = (unit24(random.state()) - 0.5f) * 1.39999998f;
-            // 3.5.5
             const Vec u = vec3::times(vec3::axis_angle(n, turn), tangent);
             const Vec across = vec3::cross(n, u);
             const Vec v = vec3::times(vec3::axis_angle(u, tilt), across);
             const Vec normal = vec3::normalised_or_zero(vec3::cross(u, v));
             const Vec centre = vec3::add(point, vec3::scale(n, offset));
             const float leaf = size * texel_size;
-            // 3.5.6
             const Vec colour = vec3::scale(blend(v0.color, v1.color, v2.color, w0, w1, w2), brightness);
             for (const uint8_t corner : kLeafCorners) {
                 const auto [px, py] = kLeafPoints[corner];
@@ -176,11 +162,9 @@ std::vector<Vertex> canopy(std::span<const Vertex> vertices, std::span<const mod
                 out_vertex.opacity = v0.opacity;
                 out.push_back(out_vertex);
             }
-            // 3.5.7
             budget -= kLeafVertices;
         }
     }
-    // 4.
     return out;
 }
 
@@ -202,19 +186,15 @@ Shape Shape::create(std::span<const Vertex> vertices) {
 }
 
 Variant Shape::variant(uint32_t s0, uint32_t s1, uint32_t s2) const {
-    // 1.
     const uint32_t h = (((s0 ^ 0x05cc1aa1u) * 0x01000193u) ^ s1) * 0x01000193u ^ s2;
     Variant v;
     v.shape = *this;
-    // 2.
     const float yaw = (unit24(h * 0x17385ca9u + 0x47502932u) - 0.5f) * 0.400000006f;
     const float s = std::sin(yaw), c = std::cos(yaw);
     v.rotation = {{{c, 0, -s}, {0, 1, 0}, {s, 0, c}}};
-    // 3.
     v.scale = {0.899999976f + 0.200000003f * unit24(h * 0xaf490a95u + 0xd1ccf6e9u),
                0.959999979f + 0.0799999982f * unit24(h * 0x0979e791u + 0xaaf95334u),
                0.899999976f + 0.200000003f * unit24(h * 0xaa9d885du + 0x6252e503u)};
-    // 4.
     v.phase = 6.28318548f * unit24(h * 0x0019660du + 0x3c6ef35fu);
     return v;
 }
@@ -223,19 +203,15 @@ void Variant::vertex(Vertex& vertex) const {
     const float c = rotation[0][0], s = rotation[2][0];
     const auto [sx, sy, sz] = scale;
     const float height = shape.height;
-    // 1. and 2.
     const Vec d = vec3::sub(vertex.position, {shape.center_x, shape.base, shape.center_z});
     const float k = std::clamp(-d[1] / height, 0.0f, 1.0f);
-    // 3. and 4.
     const Vec q{c * sx * d[0] + s * sz * d[2], sy * d[1], -s * sx * d[0] + c * sz * d[2]};
     const float w = std::sin(0.00100000005f * d[0] + phase) * std::cos(0.000699999975f * d[2] + phase);
-    // 5.
     const float k2 = k * k;
     vertex.position = {
         shape.center_x + k * q[0] + (1.0f - k) * d[0] + (0.0350000001f * w + 0.0599999987f * std::sin(phase)) * height * k2,
         shape.base + k * q[1] + (1.0f - k) * d[1],
         shape.center_z + k * q[2] + (1.0f - k) * d[2] + (0.0250000004f * w + 0.0599999987f * std::cos(phase)) * height * k2};
-    // 6.
     const Vec& m = vertex.normal;
     vertex.normal =
         vec3::normalised_or_zero({c * m[0] / sx + s * m[2] / sz, m[1] / sy, -s * m[0] / sx + c * m[2] / sz});

@@ -80,10 +80,8 @@ void quad(std::vector<render_mesh::Vertex>& vertices, const Point& centre, const
 render_effects::Geometry Weather::geometry(const glm::mat4& view_projection, float blend,
                                            const settings::weather::Weather& s) const {
     render_effects::Geometry out;
-    // 1.
     if (s.mode != mode || !precipitates(mode)) return out;
     const float t = std::clamp(blend, 0.0f, 1.0f);
-    // 2.
     const glm::mat4 inverse = glm::inverse(view_projection);
     const auto unproject = [&](float z) {
         const glm::vec4 p = inverse * glm::vec4(0, 0, z, 1);
@@ -94,9 +92,7 @@ render_effects::Geometry Weather::geometry(const glm::mat4& view_projection, flo
     const Point fwd = vec3::normalised_or_zero(sub(far_point, cam));
     const Point right = vec3::normalised_or_zero({fwd[2], 0, -fwd[0]});
     const Point up = vec3::normalised_or_zero(vec3::cross(right, fwd));
-    // 3.
     const renderer::culling::Frustum frustum = renderer::culling::Frustum::create(view_projection);
-    // 4.
     std::vector<Entry> order;
     order.reserve(particles.size() + drips.size());
     const auto depth = [&](const Point& p) {
@@ -112,15 +108,11 @@ render_effects::Geometry Weather::geometry(const glm::mat4& view_projection, flo
     const bool runoff_on = s.runoff && s.runoff_amount != 0;
     const float reach = float(s.distance) * 1000.0f;
     const float streaks = float(s.streaks) / 100.0f;
-    // 5.
     for (const Entry& entry : order) {
         const Particle& q = *entry.particle;
-        // 1.
         if (!entry.runoff && p.rain && s.streaks == 0) continue;
         if (entry.runoff && !runoff_on) continue;
-        // 2.
         const Point at = add(scale(q.position, t), scale(q.previous, 1.0f - t));
-        // 3.
         const float near = std::clamp((depth(at) - 60.0f) / 500.0f, 0.0f, 1.0f);
         const float distance = length(sub(at, cam));
         const float far = std::clamp((reach - distance) / (0.2f * reach), 0.0f, 1.0f);
@@ -129,14 +121,12 @@ render_effects::Geometry Weather::geometry(const glm::mat4& view_projection, flo
         Point centre, across, along, colour;
         float opacity = 0;
         if (p.snow && !entry.runoff) {
-            // 4.
             centre = at;
             across = scale(right, q.size);
             along = scale(up, q.size);
             opacity = fade * 0.65f;
             colour = kFlakeColour;
         } else {
-            // 5.
             const float speed = length(q.velocity);
             const Point dir = vec3::normalised_or_zero(q.velocity);
             const float share = entry.runoff ? 1.0f : streaks;
@@ -152,30 +142,23 @@ render_effects::Geometry Weather::geometry(const glm::mat4& view_projection, flo
             opacity = entry.runoff ? fade * 0.55f : fade * share * 0.34f;
             colour = kStreakColour;
         }
-        // 6.
         if (!(opacity > 0.0f)) continue;
-        // 7.
         if (!visible(frustum, centre, across, along)) continue;
-        // 8.
         quad(vertices, centre, across, along, colour, opacity);
     }
-    // 6.
     for (const Splash& splash : splashes) {
         const Point& n = splash.hit.normal;
         const Point& origin = splash.hit.point;
-        // 1.
         const float phase = (float(splash.age) + t) / 14.0f;
         const float radius = 8.0f + 90.0f * phase;
         const float height = 8.0f + 18.0f * std::sin(3.14159274f * phase);
         const float opacity = (1.0f - phase) * 0.3f * float(s.streaks) / 100.0f;
         if (!(opacity > 0.0f)) continue;
-        // 2.
         const float sign = std::isnan(n[2]) ? n[2] : std::copysign(1.0f, n[2]);
         const float a = -1.0f / (sign + n[2]);
         const float b = n[0] * n[1] * a;
         const Point bitangent{b, sign + n[1] * n[1] * a, -n[1]};
         const Point tangent = vec3::cross(n, bitangent);
-        // 3.
         for (int i = 0; i < 8; ++i) {
             const float theta = float(i) * 6.28318548f * 0.125f;
             const Point d = add(scale(tangent, std::sin(theta)), scale(bitangent, std::cos(theta)));
@@ -187,9 +170,7 @@ render_effects::Geometry Weather::geometry(const glm::mat4& view_projection, flo
             quad(vertices, centre, across, along, kRingColour, opacity);
         }
     }
-    // 7.
     storm.append(vertices, fwd, s, t);
-    // 8.
     out.batches.push_back({{0, uint32_t(vertices.size())}, kWeatherBlend});
     return out;
 }

@@ -30,9 +30,7 @@ void Weather::update_runoff(const Point& viewer, const surfaces::Surfaces& surfa
     const float sin_h = std::sin(h);
     const float cos_h = std::cos(h);
     const float top = stage_top(surfaces);
-    // 1.
     const Point drift{0.06f * float(s.wind) * sin_h, 0.0f, 0.06f * float(s.wind) * cos_h};
-    // 2.
     std::vector<runoff::Eave> candidates;
     std::erase_if(drips, [&](Particle& q) {
         q.previous = q.position;
@@ -68,9 +66,7 @@ void Weather::update_runoff(const Point& viewer, const surfaces::Surfaces& surfa
         if (life < 2) return true;
         return !(distance2(q.position, viewer) < 15000.0f * 15000.0f);
     });
-    // 3.
     std::erase_if(eaves, [&](const runoff::Eave& e) { return !(distance2(e.position, viewer) < 100000000.0f); });
-    // 4.
     for (const runoff::Eave& candidate : candidates) {
         if (eaves.size() >= kMaxEaves) break;
         const bool near = std::any_of(eaves.begin(), eaves.end(), [&](const runoff::Eave& e) {
@@ -80,7 +76,6 @@ void Weather::update_runoff(const Point& viewer, const surfaces::Surfaces& surfa
         if (surfaces.blocked(candidate.position, add(candidate.position, {0, 350, 0}))) continue;
         eaves.push_back(candidate);
     }
-    // 5.
     const float rate = float(s.amount) * float(s.runoff_amount) / 10000.0f;
     if (rate == 0.0f) {
         for (runoff::Eave& e : eaves) e.timer = e.timer > 0 ? uint16_t(e.timer - 1) : 0;
@@ -103,7 +98,6 @@ void Weather::update_runoff(const Point& viewer, const surfaces::Surfaces& surfa
             drips.push_back(d);
         }
     }
-    // 6.
     const int probes = 4 * std::min<int>(s.quality, 2) + 4;
     for (int i = 0; i < probes; ++i) {
         if (drips.size() > kRunnerRoom) continue;

@@ -26,30 +26,24 @@ constexpr float kTurn = 6.28318548f;
 }  // namespace
 
 void Storm::tick(const settings::weather::Weather& s, const Point& view) {
-    // 1.
     cue.reset();
-    // 2.
     if (!storm_mode(s.mode)) {
         *this = {};
         return;
     }
-    // 3.
     if (flash) {
         *flash = uint16_t(*flash + 1);
         if (*flash == thunder_at)
             cue = morvek_audio::thunder::ThunderCue{seed, float(s.thunder) * strength / 100.0f, pan, s.thunder_style};
     }
-    // 4.
     if (countdown && *countdown != 0) {
         --*countdown;
         return;
     }
-    // 5.
     const float u1 = storm_draw(seed);
     const bool first = !countdown;
     countdown = uint16_t(std::clamp((0.8f + 0.4f * u1) * float(s.lightning_interval) * 30.0f, 0.0f, 65535.0f));
     if (first) return;
-    // 6.
     const float u2 = storm_draw(seed);
     const float u3 = storm_draw(seed);
     const float u4 = storm_draw(seed);
@@ -63,7 +57,6 @@ void Storm::tick(const settings::weather::Weather& s, const Point& view) {
     const float range = 80000.0f + 30000.0f * u6;
     const float height = 40000.0f + 20000.0f * u7;
     flash = 0;
-    // 7.
     segments.clear();
     const float x0 = view[0] + std::cos(bearing) * range;
     const float z0 = view[2] + std::sin(bearing) * range;
@@ -106,19 +99,15 @@ float flash(const Storm& storm, const settings::weather::Weather& s, float blend
 
 void Storm::append(std::vector<render_mesh::Vertex>& vertices, const Point& fwd, const settings::weather::Weather& s,
                    float blend) const {
-    // 1.
     if (!s.storm_bolts || !storm_mode(s.mode)) return;
-    // 2.
     const float t = std::clamp(blend, 0.0f, 1.0f);
     const float x = flash ? float(*flash) + t : 65535.0f + t;
     const float flicker = x < 6.0f ? 1.0f : x < 8.0f ? 0.1f : 0.55f;
     const float intensity = storm::flash(*this, s, blend) * flicker;
     if (intensity < 0.001f || segments.empty()) return;
-    // 3.
     const float glow = std::min(1.2f * intensity, 1.0f);
     float core = std::min(3.0f * intensity, 1.0f);
     if (std::isnan(core)) core = 1.0f;
-    // 4.
     const auto mark = [&](size_t from) {
         for (size_t v = from; v < vertices.size(); ++v) {
             vertices[v].uv[1] = 0.0f;

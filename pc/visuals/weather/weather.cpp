@@ -105,12 +105,10 @@ void Weather::tick(uint64_t tick, const Point& viewer, const surfaces::Surfaces&
 
 void Weather::advance(uint64_t tick, const Point& viewer, const surfaces::Surfaces& surfaces,
                       const settings::weather::Weather& s) {
-    // 1.
     if (s.mode == WeatherMode::Original) {
         reset();
         return;
     }
-    // 2.
     bool restarted = false;
     if (last_tick) {
         if (*last_tick == tick) return;
@@ -121,21 +119,15 @@ void Weather::advance(uint64_t tick, const Point& viewer, const surfaces::Surfac
     }
     last_tick = tick;
     if (!restarted && elapsed) ++*elapsed;
-    // 3.
     storm.tick(s, viewer);
-    // 4.
     if (mode != s.mode || (view && distance2(*view, viewer) > 100000000.0f)) {
         mode = s.mode;
         clear_particles();
     }
-    // 5.
     view = viewer;
-    // 6.
     advance_levels(s);
-    // 7.
     for (Splash& splash : splashes) ++splash.age;
     std::erase_if(splashes, [](const Splash& splash) { return splash.age >= kSplashAge; });
-    // 8.
     const Profile p = profile(mode);
     const float h = float(s.heading) * kHeadingRadians;
     const float sin_h = std::sin(h);
@@ -144,12 +136,10 @@ void Weather::advance(uint64_t tick, const Point& viewer, const surfaces::Surfac
     const bool turned = !direction || !((*direction)[0] == fall[0] && (*direction)[1] == fall[1] &&
                                         (*direction)[2] == fall[2]);
     direction = fall;
-    // 9.
     const float top = stage_top(surfaces);
     const float keep = float(s.distance) * 1500.0f;
     std::vector<Hit> hits;
     std::erase_if(particles, [&](Particle& q) {
-        // 1.
         if (turned) {
             const float hs = wind_speed(p, q.velocity[1], s);
             q.velocity[0] = hs * sin_h;
@@ -157,31 +147,25 @@ void Weather::advance(uint64_t tick, const Point& viewer, const surfaces::Surfac
             if (detail::sheltered(surfaces, q.position, q.velocity, top)) return true;
             q.hit = surfaces.cast_excluding(q.position, add(q.position, scale(q.velocity, float(q.life))), 0);
         }
-        // 2.
         const uint16_t life = q.life;
         q.previous = q.position;
         q.position = add(q.position, q.velocity);
         q.life = life > 0 ? uint16_t(life - 1) : 0;
-        // 3.
         if (q.hit && dot(q.velocity, sub(q.hit->point, q.position)) <= 0.0f) {
             hits.push_back(*q.hit);
             return true;
         }
-        // 4.
         if (life < 2) return true;
-        // 5.
         const float reach = std::max({std::abs(q.position[0] - viewer[0]), std::abs(q.position[1] - viewer[1]),
                                       std::abs(q.position[2] - viewer[2])});
         return !(reach < keep);
     });
-    // 10.
     if (p.rain && s.runoff && s.runoff_amount != 0) {
         update_runoff(viewer, surfaces, s, fall, hits);
     } else {
         drips.clear();
         eaves.clear();
     }
-    // 11.
     if (p.rain) {
         for (const Hit& hit : hits) {
             if (splashes.size() >= kMaxSplashes) break;
@@ -189,7 +173,6 @@ void Weather::advance(uint64_t tick, const Point& viewer, const surfaces::Surfac
         }
     }
     if (!p.rain && !p.snow) return;
-    // 12.
     const uint32_t budget = s.quality == 0 ? 384 : s.quality == 1 ? 896 : 1792;
     size_t target = size_t(budget) * s.amount / 100;
     if (p.extra) target += size_t(budget) * s.amount / 200;
@@ -237,7 +220,6 @@ WeatherSample Weather::sample(const settings::weather::Weather& s, float blend) 
 }
 
 WeatherAmbience Weather::ambience(const surfaces::Surfaces& surfaces, const settings::weather::Weather& s) const {
-    // 1.
     const Profile p = profile(s.mode);
     float rain = 0;
     float wind = 0;
@@ -246,9 +228,7 @@ WeatherAmbience Weather::ambience(const surfaces::Surfaces& surfaces, const sett
     } else if (s.mode == WeatherMode::Blizzard) {
         wind = std::sqrt(float(s.wind) / 100.0f) * float(s.wind_volume) / 100.0f;
     }
-    // 2.
     if ((rain == 0.0f && wind == 0.0f) || !view) return {};
-    // 3.
     const bool covered = detail::sheltered(surfaces, *view, fall_direction(p, s), stage_top(surfaces));
     return {rain, wind, covered ? 0.0f : 1.0f};
 }
@@ -265,15 +245,11 @@ void Weather::prewarm(uint64_t now, const Point& viewer, const surfaces::Surface
 void Weather::seek(uint16_t seconds, uint64_t now, const Point& viewer, const surfaces::Surfaces& surfaces,
                    const settings::weather::Weather& s) {
     log.add("seek", now);
-    // 1.
     reset();
     if (s.mode == WeatherMode::Original) return;
-    // 2.
     mode = s.mode;
     view = viewer;
-    // 3.
     const uint64_t n = uint64_t(std::min<uint16_t>(seconds, 3600)) * 30;
-    // 4.
     for (uint64_t i = 0; i < n; ++i) {
         if (i + 30 < n) {
             advance_levels(s);
@@ -283,7 +259,6 @@ void Weather::seek(uint16_t seconds, uint64_t now, const Point& viewer, const su
             advance(i, viewer, surfaces, s);
         }
     }
-    // 5.
     last_tick = now;
     elapsed = n;
 }

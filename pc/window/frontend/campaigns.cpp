@@ -15,16 +15,13 @@ std::optional<std::string> Application::select_campaign(uint64_t slot) {
         campaign.saved = std::move(campaign.pending);
         campaign.pending.reset();
     }
-    // 2.
     auto& saves = menu.campaign_saves;
     if (!saves.catalog) return std::string("Campaign catalog unavailable");
-    // 3.
     Result<std::filesystem::path> file = saves.catalog->path(slot);
     if (!file.ok()) return file.error();
     const storage::Storage slot_storage{std::move(file).value()};
     Result<std::optional<morvek_core::progress::save::Save>> record = slot_storage.load();
     if (!record.ok()) return record.error();
-    // 4.
     const std::optional<morvek_core::progress::save::Save> saved = record.value();
     Result<campaign::Campaign> made = campaign::Campaign::create(campaign.options, assets, std::move(record).value());
     if (!made.ok()) return made.error();
@@ -36,7 +33,6 @@ std::optional<std::string> Application::select_campaign(uint64_t slot) {
     next.ending_available = true;
     next.use_launcher = false;
     next.screen = campaign::screen::Frontend{};
-    // 5.
     Result<frontend::Frontend> title = frontend::Frontend::create(assets, disc_path, next, settings.frontend);
     if (!title.ok()) return title.error();
     frontend::Frontend next_frontend = std::move(title).value();
@@ -44,7 +40,6 @@ std::optional<std::string> Application::select_campaign(uint64_t slot) {
     Result<debug::Debug> tools = debug::Debug::create(next.game);
     if (!tools.ok()) return tools.error();
     if (const Status activated = saves.activate(slot); !activated.ok()) return activated.error();
-    // 6.
     finish_recording();
     clear_rewind();
     campaign = std::move(next);

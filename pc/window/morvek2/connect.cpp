@@ -28,33 +28,25 @@ std::string trimmed(const std::string& text) {
 }  // namespace
 
 Status connect(::morvek_pc::morvek2::menu::Menu& launcher, const Openers& open) {
-    // 1, 2.
     const std::string path = trimmed(launcher.path_text);
     std::error_code ec;
     const std::filesystem::path canonical = std::filesystem::canonical(std::filesystem::u8path(path), ec);
     if (ec) return fail(morvek_assets::format("{}: {}", path, ec.message()));
-    // 3, 4.
     const morvek_assets::morvek2::DiscInput input = MORVEK_TRY(open.second_game(canonical));
     std::vector<uint32_t> levels = MORVEK_TRY(morvek_assets::morvek2::level::Level::available(input));
     std::vector<morvek_assets::morvek2::layout::Layout> layouts =
         MORVEK_TRY(morvek_assets::morvek2::layout::Layout::available(input));
     const size_t tracks = MORVEK_TRY(morvek_assets::morvek2::music::tracks(input)).size();
-    // 5.
     if (levels.empty()) return fail(kNoMaps);
-    // 6.
     MORVEK_TRY(::morvek_pc::morvek2::discs::remember(canonical));
     launcher.refresh_discs();
-    // 7.
     const edition::Edition found = MORVEK_TRY(edition::detect(input.disc));
     launcher.game = found;
-    // 8.
     launcher.path_text = morvek_assets::utf8::lossy(canonical.string());
     launcher.connected_path = launcher.path_text;
-    // 9.
     launcher.areas = std::move(levels);
     launcher.layouts = std::move(layouts);
     launcher.music_tracks = tracks;
-    // 10.
     if (std::ranges::find(launcher.areas, launcher.area) == launcher.areas.end()) launcher.area = launcher.areas.front();
     launcher.patrol_layout.reset();
     for (const auto& layout : launcher.layouts)
@@ -62,7 +54,6 @@ Status connect(::morvek_pc::morvek2::menu::Menu& launcher, const Openers& open) 
             launcher.patrol_layout = layout.sequence;
             break;
         }
-    // 11.
     launcher.notice = morvek_assets::format("{}: {} areas available. Disc path remembered.", edition::label(found),
                                             launcher.areas.size());
     return {};

@@ -110,7 +110,6 @@ Status Application::handle_native_morvek2_event(const platform::WindowEvent& eve
         n.menu.tools.disarm();
         return {};
     }
-    // 1.4, 1.5.
     bool gui_keyboard = false;
     bool over_gui = false;
     if (view && view->overlay) {
@@ -120,7 +119,6 @@ Status Application::handle_native_morvek2_event(const platform::WindowEvent& eve
     }
     const bool pointer_game = focused && !n.menu_busy() && !over_gui;
     n.menu.tools.event(event, pointer_game, settings.navigation);
-    // 2.
     return std::visit(
         [&]<typename T>(const T& kind) -> Status {
             if constexpr (std::is_same_v<T, ev::Resized>) {
@@ -155,13 +153,11 @@ Status Application::native_morvek2_key(const platform::event::KeyboardInput& inp
     morvek2::native::Native& n = *native;
     const Key key = *input.key;
     const uint8_t content = n.content();
-    // 3.1.
     if (input.pressed && key == Key::F10 && (modifiers & platform::kShift) != 0 &&
         content == morvek2::native::kTitleContent && !n.menu_busy()) {
         studio_action(level_editor::Command{level_editor::Command::Open{}});
         return {};
     }
-    // 3.2.
     if (controls.editor.capture) {
         if (input.pressed) controls.editor_key(key);
         return {};
@@ -290,14 +286,12 @@ Status Application::native_morvek2_redraw() {
             sync_pause();
         }
     }
-    // 3.
     const Instant now = clock();
     const auto delta = now > last_frame ? now - last_frame : Instant::duration::zero();
     last_frame = now;
     // 4. Unpausing in review plays on from the reviewed position.
     if (!paused && n.rewind.reviewing)
         if (const auto resumed = n.rewind.resume(); !resumed.ok()) return fail(resumed.error());
-    // 5.
     if (!report_save && n.rewind.playing && (focused || !settings.pause_on_defocus) &&
         !(n.menu.open() && settings.pause_in_menu) && view && n.drawing) {
         m2::rewind::Context context{playback, *n.drawing, settings, n.menu, startup::native_dialogs(), &view->renderer};
@@ -308,9 +302,7 @@ Status Application::native_morvek2_redraw() {
         else if (moved.value())
             native_rewind_result(std::optional<std::string>{});
     }
-    // 6.
     sync_audio_pause();
-    // 7.
     uint16_t pad = 0;
     const bool input_allowed = focused && !n.menu_busy();
     if (!n.rewind.reviewing) {
@@ -318,7 +310,6 @@ Status Application::native_morvek2_redraw() {
         MORVEK_TRY(playback.configure(settings));
         pad = n.menu.tools.input(playback.content, controls, settings, input_allowed);
     }
-    // 8.
     m2::transport::Options options;
     options.pad = pad;
     options.multiplier = settings.cutscene_speed;
@@ -326,20 +317,16 @@ Status Application::native_morvek2_redraw() {
     options.fast_forward = controls.held(Key::Backspace) || n.menu.fast_forward;
     options.paused = is_suspended();
     const uint64_t word = options.pack();
-    // 9.
     if (n.content() == morvek2::native::kTitleContent && (pad & kPadSideways) != 0) {
         MORVEK_TRY(leave_native_morvek2());
         open_title();
         return {};
     }
-    // 10.
     const settings::Graphics graphics = m2::preferences::graphics(settings);
     MORVEK_TRY(playback.content.interpolate(graphics.interpolation));
-    // 11.
     const bool cinematic = film_content(n.content()) || n.cinematic();
     bool rumble = focused && !options.paused && settings.frontend.rumble && options.percentage != 0;
     if (rumble && cinematic) rumble = !options.fast_forward && settings.cutscene_speed == 1;
-    // 12.
     m2::transport::Campaign steppable{playback, graphics};
     m2::transport::Ran ran;
     if (!n.rewind.reviewing) {
@@ -361,7 +348,6 @@ Status Application::native_morvek2_redraw() {
     } else {
         n.transport.preview(steppable, output);
     }
-    // 13.
     std::optional<controls::rumble::MotorState> motors;
     if (const auto* gameplay = std::get_if<m2::campaign::content::Gameplay>(&playback.content.value);
         gameplay && !n.cinematic())
@@ -370,21 +356,18 @@ Status Application::native_morvek2_redraw() {
     controls.native_feedback(motors, rumble && (!playback.hold.pending || live_hold), settings.vibration);
     n.menu.tools.sync(playback.content, playback.generation);
     n.menu.tools.advance(controls, float(elapsed_seconds(delta)), input_allowed, settings.navigation);
-    // 14.
     if (ran.first) return back_from_native_morvek2();
     if (ran.second) {
         n.menu.settings.open = true;
         controls.clear();
     }
     if (ran.changed) last_frame = clock();
-    // 15.
     fps_seconds += float(elapsed_seconds(delta));
     if (fps_seconds >= float(kHostedFpsPeriod)) {
         fps = float(fps_frames) / fps_seconds;
         fps_frames = 0;
         fps_seconds = 0;
     }
-    // 16.
     performance::CpuFrame measured;
     measured.rewind = n.frame_samples.rewind;
     n.frame_samples = {};
@@ -457,7 +440,6 @@ Status Application::native_morvek2_redraw() {
         last_frame = clock();
         n.frame_samples = {};
     }
-    // 19.
     m2::presentation::ContentDrawing& drawing = *n.drawing;
     if (float* blend = drawing.blend()) *blend = graphics.interpolation ? n.transport.interpolation(steppable, word) : 1.0f;
     n.menu.tools.update_camera(playback.content, drawing, settings, drawing.blend() ? *drawing.blend() : 1.0f,
@@ -487,16 +469,12 @@ Status Application::native_morvek2_redraw() {
                                            view->renderer.sample_counts,
                                            n.light_count(settings.graphics.lighting).value_or(0),
                                            picker ? &*picker : nullptr,
-                                           // 9.
                                            body_label(playback.content)};
         m2::preferences::Host host{playback, settings, controls, output,
                                    view->library ? &*view->library : nullptr, paused};
         view->overlay->custom(view->window()->sdl(), view->renderer, [&](ImGuiContext& gui) {
-            // 2.
             open_studio = n.menu.title_tools(gui, n.content() == morvek2::native::kTitleContent, true);
-            // 3.
             drawing.paint(playback.content, gui);
-            // 4.
             if (game_gui) {
                 if (std::optional<m2::campaign::Action> chosen =
                         playback.content.controls(gui, settings.circle_confirm, false))
@@ -506,7 +484,6 @@ Status Application::native_morvek2_redraw() {
                     m2::campaign::panels::readout(playback, paused, message);
                 playback.content.inspect(gui, playback.run, n.menu.diagnostics, paused, message, readout, clean);
             }
-            // 5.
             n.menu.cutscene_controls(gui, cinematic);
             if (game_gui && playback.hold.pending && !clean) playback.death_controls(gui, false);
             if (settings.show_performance && !clean) {
@@ -515,12 +492,9 @@ Status Application::native_morvek2_redraw() {
                 if (!open) settings.show_performance = false;
             }
             action = n.menu.show(gui, services);
-            // 13.
             if (std::optional<::morvek_pc::randomizer::menu::Event> event = n.menu.show_randomizer(gui, host))
                 action.randomizer = std::move(event);
-            // 18.
             if (settings.show_fps && !clean) m2::window::fps_area(gui, fps);
-            // 19.
             uint8_t mode = suspended_at_start ? 2 : 1;
             if (n.menu_busy() || n.menu.tools.debug.inspect_actor || n.menu.tools.inspect_light ||
                 n.content() != morvek2::native::kGameplayContent)
@@ -547,15 +521,12 @@ Status Application::native_morvek2_redraw() {
         n.menu.notice(rebuilt.ok() ? std::string("Artwork reloaded") : rebuilt.error());
         measured.geometry_uploads += performance::milliseconds(clock() - reload_started);
     }
-    // 21.
     const bool mute = n.rewind.reviewing || options.percentage == 0 ||
                       (cinematic && (options.fast_forward || settings.cutscene_speed != 1));
     MORVEK_TRY(drawing.presentation_audio(playback.content, graphics, mute, output));
-    // 22.
     if (view->window())
         view->window()->set_title(morvek_assets::format("Morvek 2 Japan \u00b7 sequence {} \u00b7 tick {}",
                                                         playback.run.sequence, playback.content.tick()));
-    // 23.
     auto presented = MORVEK_TRY(view->present([&](const gpu::TextureView& target, renderer::Renderer& r) -> Status {
         return drawing.draw(target, playback.content, r);
     }));

@@ -27,17 +27,13 @@ Status Application::start_native_morvek2(NativeEntry entry) {
 }
 
 Status Application::enter_native_morvek2(m2::campaign::Playback playback) {
-    // 3.1.
     if (recording) {
         if (const Status flushed = recording->flush(); !flushed.ok()) recording_error(flushed.error());
         recording.reset();
     }
-    // 3.2, 3.3.
     performance.reset();
     release_pointer();
-    // 3.4.
     if (frontend) frontend->leave();
-    // 3.5.
     if (audio) {
         audio->fast_forward(false);
         audio->track(std::nullopt);
@@ -48,7 +44,6 @@ Status Application::enter_native_morvek2(m2::campaign::Playback playback) {
     // 3.6. A previous hosted state goes.
     native.reset();
     native.emplace(morvek2::native::Native::create(std::move(playback), settings));
-    // 3.7.
     morvek2_menu.connecting = false;
     morvek2_menu.importing_title = false;
     controls.clear();
@@ -57,7 +52,6 @@ Status Application::enter_native_morvek2(m2::campaign::Playback playback) {
     paused = false;
     halted = false;
     pause_diagnostic.reset();
-    // 3.8.
     sync_pause();
     return {};
 }

@@ -30,13 +30,10 @@ constexpr const char* kNoSceneRewind = "Wait for the current scene before using 
 }  // namespace
 
 std::optional<std::string> Application::native_state_action(bool load) {
-    // 1.
     if (!native) return std::string("Open native M2 before using its savestates");
     morvek2::native::Native& n = *native;
     const Status result = [&]() -> Status {
-        // 2.
         const std::filesystem::path file = MORVEK_TRY(m2::savestate::path(n.menu.tools.debug.savestate_slot));
-        // 3.
         if (!view) return fail(kNoWindowStates);
         if (!load) {
             // 4. A scene change under way, a suspended session or a drawing
@@ -50,7 +47,6 @@ std::optional<std::string> Application::native_state_action(bool load) {
             n.transport.accumulator = 0;
             return {};
         }
-        // 5.
         const std::vector<uint8_t> bytes = MORVEK_TRY(::morvek_pc::savestate::read(file));
         m2::savestate::Outcome<m2::presentation::ContentDrawing> restored =
             m2::savestate::restore(n.playback, bytes, settings, n.menu.tools, view->renderer);
@@ -78,7 +74,6 @@ std::optional<std::string> Application::native_state_action(bool load) {
         sync_pause();
         return {};
     }();
-    // 6.
     last_frame = clock();
     n.menu.state_result(!load, result);
     if (!result.ok()) return result.error();
@@ -109,7 +104,6 @@ void Application::native_rewind_action(const m2::rewind::Action& command) {
         controls.stop_rumble();
         sync_pause();
     }
-    // 3, 4.
     m2::savestate::Outcome<std::optional<std::string>> result = m2::savestate::Failure{kNoWindowRewind, false};
     if (view && !n.drawing) {
         result = m2::savestate::Failure{kNoSceneRewind, false};
@@ -126,9 +120,7 @@ void Application::native_rewind_action(const m2::rewind::Action& command) {
                 n.menu.settings.open = false;
         }
     }
-    // 5.
     native_rewind_result(result);
-    // 6.
     release_pointer();
     sync_pause();
 }
@@ -162,12 +154,10 @@ void Application::native_rewind_result(const m2::savestate::Outcome<std::optiona
         }
         if (result.value()) n.menu.notice(*result.value());
     } else {
-        // 2.
         if (result.rebuild()) n.drawing_mark.reset();
         n.rewind.playing = false;
         n.menu.notice(result.error());
     }
-    // 3.
     n.rewind.sync(n.menu);
     // 4. Review plays silent; the marker makes play start the audio again.
     if (n.rewind.reviewing) {
@@ -182,7 +172,6 @@ void Application::native_rewind_result(const m2::savestate::Outcome<std::optiona
         steppable.synchronize(output, true, !silenced);
         n.audio_marker = morvek2::native::AudioMarker{playback.generation, true};
     }
-    // 5.
     sync_audio_pause();
 }
 

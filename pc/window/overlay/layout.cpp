@@ -134,49 +134,39 @@ void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& out
     const bool exporting = extras.export_time.has_value();
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
 
-    // 1, 2.
     if (studio(context, frame, extras, outcome)) {
         ImGui::SetCurrentContext(before);
         return;
     }
     trial(context, extras, outcome);
-    // 3.
     if (extras.frontend && extras.frontend->frontend && extras.frontend->host) {
         const bool input = !settings_window.open && !extras.demo && !randomizer_open(extras);
         outcome.frontend_action =
             extras.frontend->frontend->show(context, *extras.frontend->host, input, exporting, settings);
     }
-    // 4.
     if (!frame.hide_text) {
         fonts::paint(context, fonts::Rect{0, 0, screen.x, screen.y}, extras.text);
         debug::overlay::paint_labels(context, extras.labels);
     }
-    // 5.
     bool performance_open = settings.show_performance;
     const bool performance_before = performance_open;
     const bool photo = frame.record.debug && frame.record.debug->photo_mode;
     if (settings.show_performance && !photo && extras.performance)
         extras.performance->show(context, performance_open, settings_window.open, frame.gpu_timing, false);
-    // 6.
     if (extras.demo)
         outcome.demo_action =
             demo::overlay::show(context, *extras.demo, settings, frame.record.debug, frame.record.paused);
-    // 7.
     static const debug::Debug no_tools = debug::Debug::defaults();
     outcome.edits = settings::overlay::show(
         context, settings_window, frame.samples, frame.record.scene_lights, settings,
         frame.record.debug ? *frame.record.debug : no_tools, settings::runtime::Runtime::Main, frame.record.paused,
         extras.presets ? &extras.presets->library : nullptr, extras.settings_extra);
-    // 8.
     if (settings_window.open && extras.presets)
         if (auto chosen = extras.presets->show(context, settings))
             outcome.edits.push_back(Edit{Edit::VisualPreset{std::move(*chosen)}});
-    // 9.
     if (extras.benchmarks && extras.benchmarks->show(context)) outcome.benchmark_cancelled = true;
-    // 10.
     if (settings_window.open && extras.controls && extras.controls->editor.open)
         extras.controls->show_bindings(context);
-    // 11.
     if (extras.randomizer) {
         Extras::Randomizer& group = *extras.randomizer;
         const bool morvek2_window = extras.morvek2_menu && extras.morvek2_menu->connecting;
@@ -189,7 +179,6 @@ void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& out
                                                           group.persist && !extras.demo);
         }
     }
-    // 12.
     if (extras.morvek2_menu) {
         ::morvek_pc::morvek2::menu::Menu& menu = *extras.morvek2_menu;
         if (!settings_window.open && !menu.connecting && !randomizer_open(extras) && extras.launcher) {
@@ -197,7 +186,6 @@ void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& out
         }
         if (auto action = menu.show(context)) outcome.menu_action = std::move(action);
     }
-    // 13.
     if (extras.touch && extras.touch->overlay) {
         touch::Overlay& controls = *extras.touch->overlay;
         controls.layout(touch::Rect{{0, 0}, {screen.x, screen.y}}, settings.touch, extras.touch->mode,

@@ -89,18 +89,14 @@ Result<std::unique_ptr<Recorder>> Recorder::create(const morvek_assets::game::Ga
     // An outside tape may be empty or hold a mission without updates: the
     // replay indexes both.
     MORVEK_TRY(tape.validate());
-    // 1.
     const uint64_t total = total_frames(tape);
     const uint64_t last = end.value_or(total);
     if (!(start < last && last <= total)) return fail("Invalid video frame range");
-    // 2.
     settings::Settings chosen = MORVEK_TRY(recording_settings());
-    // 3.
     const session::Options options = MORVEK_TRY(tape.missions.front().initial.options(1));
     campaign::Campaign made = MORVEK_TRY(campaign::Campaign::create(options, assets, std::nullopt));
     frontend::Frontend title = MORVEK_TRY(frontend::Frontend::create(assets, disc_path, made, chosen.frontend));
     debug::Debug tools = MORVEK_TRY(debug::Debug::create(made.game));
-    // 4.
     std::unique_ptr<Recorder> r(new Recorder(std::move(made), std::move(tools)));
     r->frontend.emplace(std::move(title));
     r->assets = &assets;
@@ -133,12 +129,9 @@ void Recorder::stop(platform::ActiveEventLoop& loop, std::string text) {
 // --- Handlers ----------------------------------------------------------------------
 
 Status Recorder::open(platform::ActiveEventLoop& loop) {
-    // 1.
     view::View made = MORVEK_TRY(view::View::create(loop, *assets, campaign.game, settings));
     if (made.window()) made.window()->set_title(kTitle);
-    // 2.
     MORVEK_TRY(made.resize(size[0], size[1]));
-    // 3.
     std::vector<video::Chapter> chapters;
     chapters.push_back({0, start_frame == 0 ? "Boot and mission selection" : "Campaign replay"});
     for (size_t i = 0; i < tape.missions.size(); ++i) {
@@ -147,10 +140,8 @@ Status Recorder::open(platform::ActiveEventLoop& loop) {
     }
     const video::Chapters timeline =
         MORVEK_TRY(video::Chapters::timeline(kProgramme, chapters, end_frame - start_frame));
-    // 4.
     video_export.emplace(MORVEK_TRY(
         video::Export::timeline(made.renderer, output, timeline, size[0], size[1], made.config.format)));
-    // 5.
     std::string text;
     try {
         text = made.recording_settings().dump(2) + "\n";
@@ -160,7 +151,6 @@ Status Recorder::open(platform::ActiveEventLoop& loop) {
     MORVEK_TRY(storage::atomic_write(settings_path(output), morvek_assets::ByteSpan(
                                                                 reinterpret_cast<const uint8_t*>(text.data()),
                                                                 text.size())));
-    // 6.
     view.emplace(std::move(made));
     return menu(0);
 }
@@ -178,7 +168,6 @@ void Recorder::window_event(platform::ActiveEventLoop& loop, platform::WindowId,
 
 void Recorder::about_to_wait(platform::ActiveEventLoop& loop) {
     if (!view || !video_export || error) return;
-    // 1.
     for (int n = 0; n < kPassesPerWake; ++n) {
         const Result<bool> more = pass(loop);
         if (!more.ok()) {
@@ -229,22 +218,15 @@ Status Recorder::apply_updates(double t) {
     Game& game = campaign.game;
     while (updates_done < m.updates.size() && t >= double(m.updates[updates_done].field)) {
         const tape::Update& u = m.updates[updates_done];
-        // 1.
         campaign.screen = campaign::screen::Playing{};
-        // 2.
         MORVEK_TRY(run_tail());
-        // 3.
         if (u.skip > 2) return fail("Invalid recorded draw cadence");
-        // 4.
         const auto step = static_cast<morvek_core::drawing::Step>(u.skip);
         if (!MORVEK_TRY(game.begin_update(u.input, step, false))) return fail("Recorded update stopped early");
-        // 5.
         if (uint32_t(game.clock) != u.clock || game.random.seed != u.seed)
             return fail(format("Replay diverged at field {}: clock {}/{}, RNG {:08x}/{:08x}", u.field, game.clock,
                                u.clock, game.random.seed, u.seed));
-        // 6.
         MORVEK_TRY(game.finish_recorded_update(u.swap));
-        // 7.
         (void)debug.update(game);
         view->history.record(visuals::interpolation::Snapshot::create(game));
         view->cosmetic_tick(game, settings, debug);
@@ -291,22 +273,16 @@ Status Recorder::next_mission() {
 Result<bool> Recorder::pass(platform::ActiveEventLoop& loop) {
     const double t = field_at(frame);
     const tape::Mission* m = &tape.missions[mission];
-    // 2.
     if (!mission_active && t >= double(m->entry_field)) MORVEK_TRY(start_mission());
-    // 3.
     if (mission_active && !results_shown) MORVEK_TRY(apply_updates(t));
-    // 4.
     if (mission_active && !results_shown && m->result_field && t >= double(*m->result_field))
         MORVEK_TRY(show_results());
-    // 5.
     if (results_shown && m->result_end && t >= double(*m->result_end) && mission + 1 < tape.missions.size())
         MORVEK_TRY(next_mission());
-    // 6.
     if (frame < start_frame) {
         ++frame;
         return frame < start_frame;
     }
-    // 7.
     MORVEK_TRY(draw(t));
     ++frame;
     if (frame >= end_frame) {
@@ -319,21 +295,17 @@ Result<bool> Recorder::pass(platform::ActiveEventLoop& loop) {
 }
 
 Status Recorder::draw(double t) {
-    // 1.
     const double cadence =
         current_field > previous_field ? double(std::min<uint32_t>(current_field - previous_field, 4)) : 1.0;
-    // 2.
     const bool on_frontend = frontend_screen(campaign.screen);
     if (on_frontend && menu_staged != uint64_t{0}) {
         MORVEK_TRY(frontend->advance(kFrontendStep, false, campaign, *assets));
         frontend->events.clear();
     }
-    // 3.
     if (!on_frontend) {
         const auto blend = float(std::clamp((t - double(current_field)) / cadence, 0.0, 1.0));
         view->update(campaign, settings, debug, std::nullopt, false, false, 60.0f, blend, true);
     }
-    // 4.
     view->front_end_shown = on_frontend;
     if (view->overlay && view->window()) {
         overlay::Extras extras;
@@ -345,9 +317,7 @@ Status Recorder::draw(double t) {
         const overlay::Record record{&settings, &debug, false, view->lights.size()};
         (void)view->overlay->update(view->window()->sdl(), view->renderer, settings_state, record, std::move(extras));
     }
-    // 5.
     MORVEK_TRY(view->render(video_export->view, campaign.game, campaign.screen, debug));
-    // 6.
     return video_export->write_frame(view->renderer, frame - start_frame,
                                      format("Mission {} \u00b7 field {:.1f}", mission_number(), t));
 }

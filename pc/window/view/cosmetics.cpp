@@ -36,15 +36,11 @@ float distance_squared(const std::array<float, 3>& a, const std::array<float, 3>
 void View::prewarm_weather(const morvek_core::game::Game& game, const settings::Settings& settings,
                            const debug::Debug& debug, uint16_t seconds) {
     const settings::Graphics& g = settings.graphics;
-    // 1.
     if (seconds == 0) return;
-    // 2.
     cosmetic_tick(game, settings, debug);
     if (!surfaces) return;
     const std::array<float, 3> eye = cosmetic_eye(debug, game.view);
-    // 3.
     if (g.effects.leaves) contact.prewarm(*surfaces, g, eye, seconds);
-    // 4 and 5.
     weather.prewarm(game.tick, eye, *surfaces, g.weather, seconds);
 }
 

@@ -26,13 +26,10 @@ bool motion_on(const settings::motion::Motion& m) { return m.strength != 0 && (m
 
 std::string effective_model_key(const std::optional<std::string>& forced, const std::string& player_model,
                                 const visuals::appearance::library::Library* library, const Choices& choices) {
-    // 1.
     if (forced) return *forced;
-    // 2.
     if (library && library->get(player_model)) return player_model;
     for (const auto& [key, label] : choices)
         if (key == player_model) return player_model;
-    // 3.
     return {};
 }
 
@@ -47,12 +44,10 @@ std::string artwork_text(const std::optional<std::string>& pack_error, size_t te
                          const std::optional<std::filesystem::path>& main_pack,
                          const std::optional<std::filesystem::path>& morvek2_pack) {
     using morvek_assets::format;
-    // 1.
     std::string text = pack_error ? format("Asset pack failed to load: {}", *pack_error)
                                   : format("Dravel artwork loaded: {} textures, {} models. Imported terrain and "
                                            "characters load artwork separately.",
                                            textures, models);
-    // 2.
     struct Game {
         const char* label;
         const char* file;
@@ -64,7 +59,6 @@ std::string artwork_text(const std::optional<std::string>& pack_error, size_t te
         text += game.path ? format("{} pack: {}", game.label, game.path->string())
                           : format("{} pack not installed. Put {} beside the game and restart.", game.label, game.file);
     }
-    // 3.
     text += "\nReplacement artwork toggles both packs. Missing textures use the corresponding disc's originals.";
     return text;
 }
@@ -122,20 +116,14 @@ bool View::models_current(const settings::Settings& r, const std::string& key) c
 }
 
 void View::reset_stage(const morvek_core::game::Game& game) {
-    // 1.
     shadow_stage_mesh.reset();
     surfaces.reset();
-    // 2.
     blood = {};
-    // 3.
     weather.clear_particles();
     motion.clear();
-    // 4.
     spray = models.has_water() ? visuals::water::Spray::create(render_mesh::shadow_stage(game, game.math, &models))
                                : visuals::water::Spray{};
-    // 5.
     stage_mesh = renderer.upload(render_mesh::stage(game, game.math, &models));
-    // 6.
     contact.canopies = models.canopies(game, game.math);
 }
 
@@ -149,13 +137,10 @@ Status View::refresh_actor_assets(const morvek_core::game::Game& game, const set
 
 Status View::load_model_library(const morvek_assets::game::GameAssets& disc, const morvek_core::game::Game& game,
                                 const settings::Settings& settings) {
-    // 1.
     auto loaded = MORVEK_TRY(visuals::appearance::library::Library::load(disc));
-    // 2.
     choices = visuals::appearance::choices(game, *bodies, &loaded);
     library = std::move(loaded);
     picker.clear();
-    // 3.
     if (settings.player_model.empty()) return {};
     const std::string key = effective_model(settings);
     install(MORVEK_TRY(build_models(game, settings)));
@@ -166,11 +151,8 @@ Status View::load_model_library(const morvek_assets::game::GameAssets& disc, con
 
 Status View::load_bodies(const std::filesystem::path& folder, const morvek_core::game::Game& game,
                          const settings::Settings& settings) {
-    // 1.
     std::shared_ptr<const visuals::pack::Pack> read = MORVEK_TRY(visuals::pack::Pack::bodies(folder));
-    // 2.
     Choices offered = visuals::appearance::choices(game, *read, library ? &*library : nullptr);
-    // 3.
     if (incompatible_bodies(folder, offered)) return morvek_assets::fail(kIncompatibleBodies);
     // 4. The scenery is built in as every other set is, so that a studio
     // map keeps its placed objects.
@@ -178,7 +160,6 @@ Status View::load_bodies(const std::filesystem::path& folder, const morvek_core:
         effective_model_key(forced_model, settings.player_model, library ? &*library : nullptr, offered);
     const settings::RenderingView rendering = settings.rendering();
     visuals::models::Models set = MORVEK_TRY(build_set(game, rendering->graphics, pack, *read, key));
-    // 5.
     picker.clear();
     bodies = std::move(read);
     choices = std::move(offered);
@@ -196,18 +177,14 @@ Status View::load_pack(visuals::pack::Pack new_pack, const morvek_core::game::Ga
     // 1. On failure the new pack goes with this call.
     const std::string key = effective_model(settings);
     visuals::models::Models set = MORVEK_TRY(build_set(game, g, new_pack, *bodies, key));
-    // 2.
     (void)renderer.set_decals({});
     (void)renderer.set_projected_decals({});
     renderer.set_asset_pack(new_pack.textures, new_pack.surfaces);
-    // 3.
     install(std::move(set));
     model_key = key;
     reset_stage(game);
-    // 4.
     pack = std::move(new_pack);
     pack_error.reset();
-    // 5.
     rebuild_emitters(game, g.asset_pack);
     return {};
 }
@@ -216,43 +193,33 @@ Status View::reload(const morvek_core::game::Game& game, const settings::Setting
     const settings::RenderingView rendering = settings.rendering();
     const settings::Settings& r = *rendering;
     std::optional<std::string> first_error;
-    // 1.
     deaths.reset();
     picker.clear();
     sky_clock.reset();
     weather = {};
     footprints = {};
     contact = {};
-    // 2.
     reset_interpolation(game);
     // 3. An image the renderer cannot take whole (the wrong size) keeps the
     // old one and is reported after the reload.
     if (const Status written = renderer.reset_vram(game.assets.vram); !written.ok()) first_error = written.error();
     vram_revision = game.assets.vram.revision;
-    // 4.
     load_configured_pack(game);
-    // 5.
     (void)renderer.set_decals({});
     (void)renderer.set_projected_decals({});
     renderer.set_asset_pack(pack.textures, pack.surfaces);
-    // 6.
     choices = visuals::appearance::choices(game, *bodies, library ? &*library : nullptr);
-    // 7.
     auto built = build_models(game, settings);
     if (!built) {
         if (!first_error) first_error = built.error();
         built = visuals::models::Models::build(game.assets, pack, r.graphics);
         if (!built) built = visuals::models::Models{};
     }
-    // 8.
     install(std::move(built).value());
     reset_stage(game);
-    // 9.
     model_key = effective_model(settings);
     keep_model_settings(r);
-    // 10.
     rebuild_emitters(game, r.graphics.asset_pack);
-    // 11.
     if (first_error) return morvek_assets::fail(std::move(*first_error));
     return {};
 }
@@ -265,12 +232,10 @@ std::string View::artwork_status() const {
 // --- Settings ----------------------------------------------------------------------------
 
 Status View::settings(const settings::Settings& settings, const morvek_core::game::Game& game) {
-    // 1.
     const settings::RenderingView rendering = settings.rendering();
     const settings::Settings& r = *rendering;
     const settings::Graphics& g = r.graphics;
     const settings::Graphics& given = settings.graphics;
-    // 2.
     const bool held_active = motion_strength != 0 && (hair || cloth || equipment);
     if (g.motion.hair != hair || g.motion.cloth != cloth || g.motion.equipment != equipment ||
         motion_on(g.motion) != held_active) {
@@ -283,15 +248,12 @@ Status View::settings(const settings::Settings& settings, const morvek_core::gam
     hair = g.motion.hair;
     cloth = g.motion.cloth;
     equipment = g.motion.equipment;
-    // 3.
     if (g.interpolation != interpolation) {
         interpolation = g.interpolation;
         reset_interpolation(game);
     }
-    // 4.
     const std::string key = effective_model(settings);
     if (!models_current(r, key)) {
-        // 5.
         install(MORVEK_TRY(build_models(game, settings)));
         reset_stage(game);
         keep_model_settings(r);
@@ -299,17 +261,12 @@ Status View::settings(const settings::Settings& settings, const morvek_core::gam
         reset_interpolation(game);
         rebuild_emitters(game, g.asset_pack);
     }
-    // 6.
     const settings::effects::Effects& effects = given.effects;
     if (!effects.sparks && !effects.splashes && !effects.scatter && !effects.leaves) contact.clear();
-    // 7.
     weapon_effects = g.blood.weapons || g.weapon_reflections != 0;
-    // 8.
     blood.configure(given.blood);
-    // 9.
     const bool original = given.weather.mode == settings::weather::WeatherMode::Original;
     if (original) weather = {};
-    // 10.
     if (!given.weather.footprints || (original && !given.weather.baked_snow)) footprints.clear();
     // 11. The renderer holds its own size. Until its scene set is made the
     // rebuild waits with it.
@@ -319,7 +276,6 @@ Status View::settings(const settings::Settings& settings, const morvek_core::gam
     } else {
         later_graphics = g;
     }
-    // 12.
     presentation_settings(r);
     return {};
 }

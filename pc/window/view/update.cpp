@@ -112,7 +112,6 @@ void View::update(const campaign::Campaign& state, const settings::Settings& set
                   bool fixed_step) {
     const morvek_core::game::Game& game = state.game;
     const campaign::Screen& screen = state.screen;
-    // 1.
     const settings::RenderingView rendering = settings.rendering();
     const settings::Settings& r = *rendering;
     const settings::Graphics& g = r.graphics;
@@ -124,12 +123,10 @@ void View::update(const campaign::Campaign& state, const settings::Settings& set
     const bool in_mission = !results && mission_mode && !hidden;
     const bool tool_active = debug_tool_active(debug);
     const bool screens_shown = paused && !menu_open && !tool_active;
-    // 2.
     if (game.assets.vram.revision != vram_revision) {
         (void)renderer.update_vram(game.assets.vram);
         vram_revision = game.assets.vram.revision;
     }
-    // 3.
     std::optional<visuals::interpolation::Frame> sampled;
     if (interpolation) sampled = history.sample(game.tick, alpha);
     if (!sampled && !settings.retro && deaths.frame) sampled = deaths.frame;
@@ -141,28 +138,21 @@ void View::update(const campaign::Campaign& state, const settings::Settings& set
         debug.free_camera     ? std::optional(debug.free_camera->source_view())
         : debug.orbit_camera ? std::optional(debug.orbit_camera->source_view())
                              : std::nullopt;
-    // 4.
     renderer.daylight.reset();
     if (g.sky.enabled) {
         visuals::sky::Clock stopped;
         renderer.daylight = (sky_clock ? *sky_clock : stopped).sample(g.sky, alpha);
     }
-    // 5.
     if (visuals::motion::active(g.motion))
         models.poses = motion.sample(alpha);
     else
         models.poses.clear();
-    // 6.
     renderer.weather = renderer::Weather::of(weather.sample(g.weather, alpha));
-    // 7.
     const float time = presentation_time(preview_time, game.tick, alpha);
     renderer.clock = time;
-    // 8.
     const bool visible = debug_camera || game.roster.keep_all_active;
-    // 9.
     render_mesh::update_indexed_characters(characters, game, &models, visible, presented);
     renderer.update_indexed_mesh(character_mesh, characters);
-    // 10.
     std::optional<lighting::dravel::Point> focus;
     if (debug.free_camera) {
         focus = debug.free_camera->position;
@@ -173,7 +163,6 @@ void View::update(const campaign::Campaign& state, const settings::Settings& set
     }
     std::optional<lighting::dravel::Point> movable = debug.light;
     if (movable && debug.light_follow) movable = cosmetic_eye(debug, game.view);
-    // 11.
     std::vector<lighting::Source> lamps;
     if (g.lighting.enabled && g.lighting.lamps) lamps = lamp_sources(game);
     std::vector<lighting::Source> selected =
@@ -192,11 +181,9 @@ void View::update(const campaign::Campaign& state, const settings::Settings& set
     }
     lights.clear();
     for (const lighting::Source& source : selected) lights.push_back(source.light);
-    // 12.
     const SteadyClock::time_point now = SteadyClock::now();
     renderer.frame_delta = fixed_step ? 1.0f / 60.0f : milliseconds(now - start) / 1000.0f;
     start = now;
-    // 13.
     if (shadows_needed(g, lights.size())) {
         if (!shadow_stage_mesh)
             shadow_stage_mesh =
@@ -209,9 +196,7 @@ void View::update(const campaign::Campaign& state, const settings::Settings& set
         shadow_model_mesh.reset();
         shadow_models_present = false;
     }
-    // 14.
     texts.clear();
-    // 15.
     render_effects::Geometry geometry;
     if (!mission_mode || results || screens_shown) {
         std::optional<std::string_view> stop;
@@ -228,7 +213,6 @@ void View::update(const campaign::Campaign& state, const settings::Settings& set
         if (g.weather.mode != WeatherMode::Original) geometry.remove_flag(kWeatherReplaced);
         if (g.effects.splashes) geometry.remove_flag(kSplashReplaced);
     }
-    // 16.
     const float blend = interpolation ? alpha : 1.0f;
     const float wind = float(g.motion.wind) / 100.0f;
     if (!in_mission || screens_shown || !visuals::blood::active(g.blood)) {
@@ -249,13 +233,11 @@ void View::update(const campaign::Campaign& state, const settings::Settings& set
         if (g.effects.sparks || g.effects.splashes || g.effects.scatter || g.effects.leaves)
             geometry.append(contact.geometry(camera, alpha, g.effects));
     }
-    // 21.
     const bool world_shown = !results && mission_mode;
     if (world_shown && clean) {
         geometry.remove_flag(kHudFlag);
         texts.clear();
     }
-    // 22.
     labels.clear();
     if (world_shown && !clean) {
         auto add = [&](debug::overlay::Drawn drawn) {
@@ -268,15 +250,11 @@ void View::update(const campaign::Campaign& state, const settings::Settings& set
         add(debug::dravel::overlay::build(debug, game, aspect));
         if (paused && tool_active) labels.push_back(label(kPausedLabel, debug::overlay::kTopLeft, {10, 132}));
     }
-    // 23.
     if (std::holds_alternative<campaign::screen::DeathHold>(screen) && !clean)
         labels.push_back(label(continue_text(r.circle_confirm), debug::overlay::kBottomLeft, {12, 20}));
-    // 24.
     if (r.show_fps && !clean)
         labels.push_back(label(fps_text(fps, fixed_step, game.tick), debug::overlay::kTopLeft, {10, 10}));
-    // 25.
     blood_geometry = renderer.update_effects(effects, std::move(geometry));
-    // 26.
     const morvek_core::actor::Actor& player = game.player_actor();
     if (shared_window)
         shared_window->set_title(window_title(preview_time, game.tick, player.health, player.motion.action));

@@ -101,13 +101,11 @@ Result<View> View::create(platform::ActiveEventLoop& loop, const morvek_assets::
     // 1, 2. The loop's window carries the GPU layer's attributes.
     auto made = loop.create_window(kTitle, kWidth, kHeight);
     if (!made) return fail(made.error());
-    // 3.
     return from_window(std::shared_ptr<platform::Window>(std::move(made).value()), disc, game, settings);
 }
 
 Result<View> View::from_window(std::shared_ptr<platform::Window> window, const morvek_assets::game::GameAssets& disc,
                                const morvek_core::game::Game& game, const settings::Settings& settings) {
-    // 1.
     const settings::RenderingView rendering = settings.rendering();
     const settings::Settings& r = *rendering;
     // 2, 3. One OpenGL context serves the window: the instance and its
@@ -116,7 +114,6 @@ Result<View> View::from_window(std::shared_ptr<platform::Window> window, const m
     if (!instance) return fail(instance.error());
     auto surface = gpu::Surface::create(*instance);
     if (!surface) return fail(surface.error());
-    // 4.
     const gpu::Adapter& adapter = instance->adapter();
     if (!adapter) return fail(kNoAdapter);
     // 5. The default configuration: the first offered format at the
@@ -126,7 +123,6 @@ Result<View> View::from_window(std::shared_ptr<platform::Window> window, const m
     auto configured = default_configuration(size, capabilities);
     if (!configured) return fail(kNoConfiguration);
     gpu::SurfaceConfiguration config = *configured;
-    // 6, 7.
     config.format = surface_format(capabilities.formats, config.format);
     config.present_mode = gpu::PresentMode::Fifo;
     // 8. The programs compile from here on; the device, the surface and
@@ -141,7 +137,6 @@ Result<View> View::from_window(std::shared_ptr<platform::Window> window, const m
     view.config = config;
     view.size = size;
     view.surface->configure(view.renderer.device, config);
-    // 22.
     view.overlay.emplace(MORVEK_TRY(overlay::Overlay::create(view.shared_window->sdl(), view.renderer, config.format)));
     MORVEK_TRY(view.show_preparing());
     view.renderer.compile(game.assets.vram);
@@ -156,25 +151,20 @@ Result<View> View::from_window(std::shared_ptr<platform::Window> window, const m
     std::cout << morvek_assets::format("Renderer: {} ({})", adapter.info().name,
                                        gpu::backend_name(adapter.info().backend))
               << std::endl;
-    // 24.
     view.adapter = adapter.info();
     view.start = Clock::now();
-    // 25.
     view.deaths = MORVEK_TRY(visuals::death::Deaths::load(disc));
-    // 26.
     view.vram_revision = game.assets.vram.revision;
     view.model_key = r.player_model;
     view.keep_model_settings(r);
     view.interpolation = r.graphics.interpolation;
     view.weapon_effects = r.graphics.blood.weapons || r.graphics.weapon_reflections != 0;
-    // 27.
     MORVEK_TRY(view.settings(settings, game));
     return view;
 }
 
 Status View::load_mission(const morvek_core::game::Game& game, const settings::Settings& r) {
     const settings::Graphics& g = r.graphics;
-    // 9.
     load_configured_pack(game);
     // 10. A set that cannot be built even without the pack ends the set-up.
     auto built = visuals::models::Models::build(game.assets, pack, g);
@@ -184,14 +174,12 @@ Status View::load_mission(const morvek_core::game::Game& game, const settings::S
         pack = {};
         built = MORVEK_TRY(visuals::models::Models::build(game.assets, pack, g));
     }
-    // 11.
     if (auto read = visuals::pack::Pack::bodies(r.model_directory)) {
         bodies = std::move(read).value();
     } else {
         warn(morvek_assets::format("Player models: {}; using disc bodies", read.error()));
         bodies = std::make_shared<const visuals::pack::Pack>();
     }
-    // 12.
     choices = visuals::appearance::choices(game, *bodies, nullptr);
     // 13. As in step 10, a set that cannot be built without the appearance
     // ends the set-up.
@@ -202,19 +190,14 @@ Status View::load_mission(const morvek_core::game::Game& game, const settings::S
         warn(morvek_assets::format("Player model: {}; using Original", chosen.error()));
         models = MORVEK_TRY(visuals::models::Models::build(game.assets, pack, g));
     }
-    // 14.
     (void)renderer.set_decals({});
     (void)renderer.set_projected_decals({});
     renderer.set_asset_pack(pack.textures, pack.surfaces);
     emitters = visuals::lights::Emitters::build(game, pack, g.asset_pack);
     renderer.set_emitters(emitters);
-    // 15.
     renderer.bind_models(models);
-    // 16.
     if (surface) surface->configure(renderer.device, config);
-    // 17.
     stage_mesh = renderer.upload(render_mesh::stage(game, game.math, &models));
-    // 18.
     spray = models.has_water() ? visuals::water::Spray::create(render_mesh::shadow_stage(game, game.math, &models))
                                : visuals::water::Spray{};
     // 19. The posing frame, when the device allows one, was made with the
@@ -222,10 +205,8 @@ Status View::load_mission(const morvek_core::game::Game& game, const settings::S
     character_mesh = renderer.upload({});
     render_mesh::update_indexed_characters(characters, game, &models, false, nullptr);
     renderer.update_indexed_mesh(character_mesh, characters);
-    // 20.
     effects = renderer.upload_effects(render_effects::build_presented(
         {}, game, r.show_hud, std::nullopt, g.blob_shadows, &models, nullptr, first_style(r)));
-    // 23.
     contact.canopies = models.canopies(game, game.math);
     return {};
 }
@@ -274,14 +255,12 @@ View::~View() {
 // --- Frames ------------------------------------------------------------------------------
 
 Result<std::optional<Times>> View::surface_frame(const std::function<Status(const gpu::TextureView&)>& draw_into) {
-    // 1.
     if (size[0] == 0 || size[1] == 0 || !surface) return std::optional<Times>();
     // 2, 3. The window's surface can time out, go out of date or be lost on
     // no platform this layer runs on: every failure is an error.
     const Clock::time_point started = Clock::now();
     auto texture = surface->acquire();
     if (!texture) return fail(texture.error());
-    // 4.
     const float acquisition = milliseconds(Clock::now() - started);
     const Clock::time_point recording = Clock::now();
     MORVEK_TRY(draw_into(texture->create_view()));
@@ -291,7 +270,6 @@ Result<std::optional<Times>> View::surface_frame(const std::function<Status(cons
     const bool focused = shared_window && (SDL_GetWindowFlags(shared_window->sdl()) & SDL_WINDOW_INPUT_FOCUS) != 0;
     (void)notify_before_present(config.present_mode, focused);
     surface->present();
-    // 6.
     return std::optional<Times>(Times{render_time, acquisition + milliseconds(Clock::now() - presenting)});
 }
 
@@ -372,13 +350,11 @@ std::vector<renderer::Mesh*> View::casters() {
 
 Status View::render(const gpu::TextureView& target, const morvek_core::game::Game& game,
                     const campaign::Screen& screen, const debug::Debug& debug) {
-    // 1.
     const std::vector<renderer::Mesh*> shadow_casters = casters();
     // 2. Until the programs are made the front end's page covers the
     // scene as the launcher's and the shop's do.
     if (!gui_covers_scene(screen) && (ready() || !front_end_shown)) {
         complete();
-        // 3.
         const float aspect = float(config.width) / float(config.height);
         glm::mat4 camera;
         if (debug.free_camera)
@@ -387,10 +363,8 @@ Status View::render(const gpu::TextureView& target, const morvek_core::game::Gam
             camera = debug.orbit_camera->matrix(aspect);
         else
             camera = renderer::game_camera(frame ? frame->view : game.view, aspect);
-        // 4.
         renderer::SceneMeshes scene;
         if (!debug.collision_only) scene = {{&stage_mesh}, {&character_mesh}, {}};
-        // 5.
         MORVEK_TRY(renderer.draw_lit(target, camera, scene, &effects, lights, shadow_casters));
     } else {
         // No scene under the interface: a cleared picture, so that a window
@@ -400,18 +374,15 @@ Status View::render(const gpu::TextureView& target, const morvek_core::game::Gam
             {"Behind the interface", {{target, std::nullopt, gpu::LoadOp::Clear, kPreparingBackground}}, std::nullopt});
         renderer.queue.submit(encoder.finish());
     }
-    // 6.
     if (overlay) overlay->draw(renderer, target);
     return {};
 }
 
 Result<Times> View::benchmark_draw(const gpu::TextureView& target, const morvek_core::game::Game& game,
                                    const campaign::Screen& screen, const debug::Debug& debug) {
-    // 1, 2.
     const Clock::time_point recording = Clock::now();
     MORVEK_TRY(render(target, game, screen, debug));
     const float render_time = milliseconds(Clock::now() - recording);
-    // 3, 4.
     const Clock::time_point waiting = Clock::now();
     renderer.device.poll(gpu::PollMode::Wait);
     return Times{render_time, milliseconds(Clock::now() - waiting)};
@@ -419,23 +390,18 @@ Result<Times> View::benchmark_draw(const gpu::TextureView& target, const morvek_
 
 Status View::capture(const morvek_core::game::Game& game, const campaign::Screen& screen, const debug::Debug& debug,
                      const std::filesystem::path& path) {
-    // 1.
     gpu::TextureDescriptor descriptor;
     descriptor.label = "Window screenshot";
     descriptor.size = {config.width, config.height, 1};
     descriptor.format = config.format;
     descriptor.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc;
     const gpu::Texture texture = renderer.device.create_texture(descriptor);
-    // 2.
     MORVEK_TRY(render(texture.create_view(), game, screen, debug));
-    // 3.
     return capture::read_texture(renderer, texture, path);
 }
 
 Status View::resize(uint32_t width, uint32_t height) {
-    // 1.
     size = {width, height};
-    // 2, 3.
     if (width == 0 || height == 0) return {};
     config.width = width;
     config.height = height;
@@ -465,40 +431,30 @@ std::array<float, 3> cosmetic_eye(const debug::Debug& debug, const morvek_core::
 void View::cosmetic_tick(const morvek_core::game::Game& game, const settings::Settings& settings,
                          const debug::Debug& debug) {
     const settings::Graphics& g = settings.graphics;
-    // 1.
     if (const Status played = deaths.tick(game, settings.alternate_death_chance); !played.ok()) {
         std::cerr << "Player death animation: " << played.error() << "\n";
         deaths.frame.reset();
     }
-    // 2.
     const bool presenting = deaths.frame && !settings.retro;
     if (presenting) history.present(game.tick, *deaths.frame);
     const visuals::interpolation::Frame* present = presenting ? &*deaths.frame : nullptr;
-    // 3.
     if (!sky_clock) sky_clock.emplace();
     sky_clock->tick(game.tick, g.sky);
-    // 4.
     motion.tick(game, models, present, g.motion);
-    // 5.
     const Cosmetics active = active_cosmetics(g);
     if (active.any()) {
         const std::array<float, 3> eye = cosmetic_eye(debug, game.view);
-        // 6.
         if (!surfaces) surfaces = visuals::surfaces::Surfaces::stage(game, game.math, &models);
-        // 7.
         if (active.blood)
             if (const Status followed = blood.tick(game, models, *surfaces, g.blood, present); !followed.ok()) {
                 std::cerr << "Cosmetic blood: " << followed.error() << "\n";
                 blood.last_tick.reset();
             }
-        // 8.
         if (active.weather) weather.tick(game.tick, eye, *surfaces, g.weather);
-        // 9.
         if (active.footprints)
             footprints.tick(game, &models, *surfaces, g.weather, weather.sample(g.weather, 1.0f).snow);
         if (active.contact) contact.tick(game, *surfaces, g, weather.sample(g.weather, 1.0f), eye);
     }
-    // 10.
     if (!active.blood) blood = {};
     if (!active.weather) weather = {};
     if (!active.footprints) footprints.clear();

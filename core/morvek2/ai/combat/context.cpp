@@ -95,7 +95,6 @@ Result<uint16_t> Context::select_item(uint8_t number) {
 }
 
 Result<uint16_t> Context::choose_item(bool offensive, bool support) {
-    // 1.
     if (difficulty == 3) return uint16_t(0);
     if (difficulty != 1 && difficulty != 2) return fail(kInvalidDifficulty);
     // 2. The loaders refuse odds of 0 or less; a remainder by 0 stays defined.
@@ -111,29 +110,24 @@ Result<uint16_t> Context::choose_item(bool offensive, bool support) {
         return std::optional<uint8_t>{number};
     };
     std::optional<uint8_t> chosen;
-    // 3.
     if (offensive) {
         chosen = MORVEK_TRY(offer(item::kGrenade, kImmune));
         if (!chosen) chosen = MORVEK_TRY(offer(item::kSmoke, kBlinded | kImmune));
     }
-    // 4.
     if (support && !chosen) {
         chosen = MORVEK_TRY(offer(item::kShuriken, kImmune));
         if (!chosen) chosen = MORVEK_TRY(offer(item::kDart, kPoisonedTarget | kImmune));
     }
-    // 5.
     if (!chosen) {
         const bool rolled = roll();
         if (rolled && ready(item::kRiceBall) && below_half()) chosen = item::kRiceBall;
     }
-    // 6.
     return chosen ? request(*chosen) : uint16_t(0);
 }
 
 Result<uint16_t> Context::close_combat(uint8_t attack_delay, int32_t threshold, uint16_t buttons) {
     const int32_t m = magnitude(sight.player_angle);
     const bool waited = uint64_t(attack_delay) > 10 * difficulty;
-    // 1.
     if (facing < threshold) {
         if (!waited && !(difficulty < 2 && m >= 513)) return defend(buttons);
         const uint32_t s = draw();
@@ -144,14 +138,11 @@ Result<uint16_t> Context::close_combat(uint8_t attack_delay, int32_t threshold, 
         }
         return defend(buttons);
     }
-    // 2.
     if (facing < kNearAngle) return defend(buttons);
-    // 3.
     if (facing >= 1280) {
         if (m < kNearAngle) return input::kUp;
         return sight.angle > 0 ? input::kRight : input::kLeft;
     }
-    // 4.
     if (target_state == kNoTarget) return fail(kMissingTarget);
     if (target_state == kAttack && m < kNearAngle) return guard(buttons);
     if (waited) {
@@ -169,14 +160,12 @@ Result<uint16_t> Context::between_decisions(uint16_t buttons, int32_t threshold,
     if (sight.distance >= threshold) return buttons;
     if (target_state == kNoTarget) return fail(kMissingTarget);
     if (target_state == kAttack && magnitude(sight.player_angle) < kNearAngle) return guard(buttons);
-    // 4.
     if (facing < 200) {
         const uint32_t s = draw();
         if (!draws::quarter(s)) return buttons;
         const uint32_t variant = draw();
         return draws::quarter(variant) ? kAlternateAttack : input::kSquare;
     }
-    // 5.
     if (allow_command) {
         const uint32_t s = draw();
         if (draws::thirty_second(s)) return command(kRushCommand);
@@ -190,7 +179,6 @@ Result<uint16_t> Context::combo(int32_t distance_limit, int16_t facing_limit) {
     const auto row = actor.attack.index;
     const int32_t frame = row && *row < attacks.size() ? attacks[*row].combo : 0;
     if (actor.motion.frame != frame) return uint16_t(0);
-    // 2.
     bool attack = sight.distance < distance_limit && facing < facing_limit;
     if (!attack) {
         const uint32_t s = draw();
@@ -204,7 +192,6 @@ Result<uint16_t> Context::combo(int32_t distance_limit, int16_t facing_limit) {
 
 Result<Decision> Context::maneuver(uint16_t buttons) {
     Decision decision;
-    // 1.
     if (magnitude(sight.player_angle) <= 199) {
         const uint32_t s = draw();
         if (draws::quarter(s)) {
@@ -213,19 +200,16 @@ Result<Decision> Context::maneuver(uint16_t buttons) {
             return decision;
         }
     }
-    // 2.
     const uint32_t leap = draw();
     if (draws::half(leap)) {
         decision.buttons = ahead.height && *ahead.height < kLowLedge ? command(kLeapCommand) : buttons;
         return decision;
     }
-    // 3.
     const uint32_t rush = draw();
     if (draws::half(rush)) {
         decision.buttons = command(kRushCommand);
         return decision;
     }
-    // 4.
     decision.buttons = buttons;
     if (ready(item::kPotion) && below_half()) {
         decision.buttons = request(item::kPotion);
@@ -243,7 +227,6 @@ Result<Decision> Context::approach(Melee& melee, int32_t minimum) {
     // 1.-2.
     if (!actor.target) return Decision{};
     if (target_state == kNoTarget) return fail(kMissingTarget);
-    // 3.
     const int32_t dx = w::sub32(w::add32(melee.offset.x, target_position.x), actor.position.x);
     const int32_t dz = w::sub32(w::add32(melee.offset.z, target_position.z), actor.position.z);
     const auto inside = [](int32_t v) { return v > -kCloseBox && v < kCloseBox; };
@@ -264,7 +247,6 @@ Result<Decision> Context::approach(Melee& melee, int32_t minimum) {
         melee.offset = {w::add32(w::mul32(o, t), w::mul32(hi_phi, u)) >> 12, 0,
                         w::sub32(w::mul32(o, u), w::mul32(hi_phi, t)) >> 12};
     }
-    // 5.
     Decision decision = MORVEK_TRY(steer_to(dx, dz));
     const bool turning = (decision.buttons & (input::kRight | input::kLeft)) != 0;
     if (((flags & kHeedsTurns) && turning) || facing < 300) decision.buttons |= input::kUp;

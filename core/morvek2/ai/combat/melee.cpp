@@ -62,9 +62,7 @@ bool on_beat(int16_t frame, int32_t beat) { return w::rem32(frame, beat) == 0; }
 // frame, or none to go on.
 Result<std::optional<Decision>> opening(Melee& melee, Context& context, Weapon weapon) {
     actor::Actor& actor = context.actor;
-    // 1.
     if (context.forced || (weapon == Weapon::Heavy && actor.state == actor::State::Item)) return Decision{};
-    // 2.
     if (actor.state == actor::State::Jumping) return pressing(context.sight.distance < 3000 ? input::kSquare : 0);
     if (actor.state == actor::State::Item) return Decision{};
     if (actor.state == actor::State::Attack && weapon != Weapon::Heavy) {
@@ -78,16 +76,13 @@ Result<std::optional<Decision>> opening(Melee& melee, Context& context, Weapon w
         actor.rotation.y = w::add16(actor.rotation.y, context.sight.angle);
         context.sight.angle = 0;
     }
-    // 4.
     if (motion == kLeapMotion && weapon == Weapon::Blade && context.sight.distance > 3500) {
         return pressing(input::kCross);
     }
-    // 5.
     if (motion == kStanceMotion) {
         const bool guarded = MORVEK_TRY(context.likely());
         return pressing(guarded ? input::kDown : 0);
     }
-    // 6.
     if (context.flags & kClosesAtOnce) melee.attack_delay = w::to_u8(melee.attack_delay + 10);
     return std::optional<Decision>{};
 }
@@ -165,7 +160,6 @@ uint16_t strike(Context& context, uint16_t square) {
 Result<Decision> Melee::blade(Melee& melee, Context& context) {
     if (auto opened = MORVEK_TRY(opening(melee, context, Weapon::Blade))) return *opened;
     actor::Actor& actor = context.actor;
-    // 1.
     if (!melee.engaged) {
         Decision step = MORVEK_TRY(close_in(melee, context, 3000));
         if (context.sight.distance > kChargeDistance && context.facing < 100) {
@@ -179,11 +173,9 @@ Result<Decision> Melee::blade(Melee& melee, Context& context) {
         }
         return step;
     }
-    // 2.
     if (!on_beat(actor.motion.frame, 10)) {
         return pressing(MORVEK_TRY(context.between_decisions(actor.pad.held & 0xEFFF, 2000, false)));
     }
-    // 3.
     const uint16_t t = side_turn(context.sight.angle);
     const int32_t d = context.sight.distance;
     std::optional<uint16_t> motion;
@@ -218,13 +210,11 @@ Result<uint16_t> Melee::far(Context& context, std::optional<uint16_t>& motion, u
         context.random.next();
         if (draws::quarter(context.random.seed)) return kAlternateAttack;
     }
-    // 3.
     if (context.facing < 500 && context.sight.distance > 3900) {
         const Decision move = MORVEK_TRY(context.maneuver(buttons));
         if (move.motion) motion = move.motion;
         return move.buttons;
     }
-    // 4.
     context.random.next();
     if (draws::half(context.random.seed) && context.facing < 500) buttons = MORVEK_TRY(context.choose_item(true, false));
     // 5. Against the player's attack the guard steps back now and then.
@@ -237,9 +227,7 @@ Result<uint16_t> Melee::far(Context& context, std::optional<uint16_t>& motion, u
 }
 
 Result<uint16_t> Melee::middle(Context& context, uint16_t buttons) {
-    // 1.
     if (const auto ended = MORVEK_TRY(item_or_turn(context, buttons))) return *ended;
-    // 2.
     if (below_half(context.actor)) {
         const bool take = MORVEK_TRY(context.likely());
         if (take) {
@@ -247,12 +235,10 @@ Result<uint16_t> Melee::middle(Context& context, uint16_t buttons) {
             return context.actor.kind == kDoubleStriker ? kAlternateAttack : pressed;
         }
     }
-    // 3.
     if (context.target_state == kNoTarget) return fail(kMissingTarget);
     if (context.target_state == kAttacking && magnitude(context.sight.player_angle) < kNearAngle) {
         return context.guard(buttons);
     }
-    // 4.
     return walk_or(context, buttons);
 }
 
@@ -260,7 +246,6 @@ Result<uint16_t> Melee::close(const Melee& melee, Context& context, std::optiona
                               uint16_t buttons) {
     const int32_t m = magnitude(context.sight.player_angle);
     const bool waited = uint64_t(melee.attack_delay) > 10 * context.difficulty;
-    // 1.
     if (context.facing < 200) {
         if (waited || (m > 512 && context.difficulty <= 1)) {
             const bool attack = MORVEK_TRY(context.likely());
@@ -268,16 +253,13 @@ Result<uint16_t> Melee::close(const Melee& melee, Context& context, std::optiona
         }
         return context.defend(buttons);
     }
-    // 2.
     if (context.facing < kNearAngle) return context.defend(buttons);
-    // 4.
     if (context.facing >= 1280) {
         const int16_t kind = context.actor.kind;
         if ((kind == kShortReach && context.sight.distance < 1000) || kind == kSweeper) return kAlternateAttack;
         if (m < kNearAngle) return input::kUp;
         return context.sight.angle > 0 ? input::kRight : input::kLeft;
     }
-    // 3.
     if (below_half(context.actor)) {
         const bool take = MORVEK_TRY(context.likely());
         if (take) {
@@ -305,7 +287,6 @@ Result<uint16_t> Melee::close(const Melee& melee, Context& context, std::optiona
 Result<Decision> Melee::heavy(Melee& melee, Context& context) {
     if (auto opened = MORVEK_TRY(opening(melee, context, Weapon::Heavy))) return *opened;
     actor::Actor& actor = context.actor;
-    // 1.
     if (!melee.engaged) {
         Decision step = MORVEK_TRY(close_in(melee, context, 3000));
         if (context.sight.distance > kChargeDistance && context.facing < 100 && actor.motion.frame == 0) {
@@ -318,7 +299,6 @@ Result<Decision> Melee::heavy(Melee& melee, Context& context) {
     if (!on_beat(actor.motion.frame, 10)) {
         return pressing(MORVEK_TRY(context.between_decisions(actor.pad.held & 0x6FFF, 3000, false)));
     }
-    // 3.
     const uint16_t t = side_turn(context.sight.angle);
     const int32_t d = context.sight.distance;
     if (d > kLeaveDistance) {
@@ -356,7 +336,6 @@ Result<Decision> Melee::heavy(Melee& melee, Context& context) {
 Result<Decision> Melee::unarmed(Melee& melee, Context& context) {
     if (auto opened = MORVEK_TRY(opening(melee, context, Weapon::Unarmed))) return *opened;
     actor::Actor& actor = context.actor;
-    // 1.
     if (!melee.engaged) {
         if (context.sight.distance >= 2500 || context.facing >= 1000) {
             Decision step = MORVEK_TRY(close_in(melee, context, 2000));
@@ -370,11 +349,9 @@ Result<Decision> Melee::unarmed(Melee& melee, Context& context) {
         melee.engaged = true;
         return pressing(turning_attack(context.sight.angle, 500));
     }
-    // 2.
     if (!on_beat(actor.motion.frame, 10)) {
         return pressing(MORVEK_TRY(context.between_decisions(actor.pad.held & 0xEFFF, 2000, true)));
     }
-    // 3.
     const uint16_t t = side_turn(context.sight.angle);
     const int32_t d = context.sight.distance;
     if (d > 4000) {
@@ -431,16 +408,13 @@ Result<Decision> Melee::approach_combat(Melee& melee, Context& context,
         return pressing(MORVEK_TRY(context.combo(archer ? 20000 : 3000, archer ? 500 : 1200)));
     }
     if (actor.state == actor::State::Item) return Decision{};
-    // 3.
     const int32_t& distance = context.sight.distance;
     if (distance < (archer ? 14000 : 10000) && context.visibility != sight::Visibility::Hidden) {
         context.visibility = sight::Visibility::Unchanged;
     }
-    // 4.
     const int32_t far_range = archer ? 4000 : context.rules.reach[c];
     const int32_t near_range = context.rules.approach[c];
     if (context.target_state == kNoTarget) return fail(kMissingTarget);
-    // 5.
     Decision step;
     if (context.target_flags & kApproachable) {
         if (!melee.engaged) {
@@ -451,10 +425,8 @@ Result<Decision> Melee::approach_combat(Melee& melee, Context& context,
     } else {
         melee.engaged = false;
     }
-    // 6.
     uint16_t b = step.buttons;
     if (magnitude(context.sight.angle) > 200) b = context.sight.angle >= 201 ? input::kRight : input::kLeft;
-    // 7.
     if (distance >= 2000 && distance >= far_range && distance >= near_range) {
         context.random.next();
         if (draws::half(context.random.seed)) {
@@ -470,7 +442,6 @@ Result<Decision> Melee::approach_combat(Melee& melee, Context& context,
             }
         }
     } else if (context.facing < 200) {
-        // 8.
         const bool attack = MORVEK_TRY(context.likely());
         if (attack && (context.random.next(), draws::quarter(context.random.seed))) {
             b = strike(context, input::kSquare);
@@ -496,7 +467,6 @@ Result<Decision> Melee::approach_combat(Melee& melee, Context& context,
         taunt = draws::thirty_second(context.random.seed);
     }
     if (taunt || actor.motion.loops > 5) MORVEK_TRY(apply_motion(kTauntMotion));
-    // 11.
     b &= uint16_t(~actor.pad.held | 0x7FFF);
     Decision decision;
     decision.forced = step.forced;

@@ -73,15 +73,11 @@ Result<std::optional<uint16_t>> shot(const Ranged& ranged, Context& context) {
 Result<Decision> Ranged::update(Ranged& ranged, Context& context) {
     actor::Actor& actor = context.actor;
     const int32_t d = context.sight.distance;
-    // 1.
     if (d < kRangedSight && context.visibility != sight::Visibility::Hidden) {
         context.visibility = sight::Visibility::Unchanged;
     }
-    // 2.
     if (context.forced || actor.state == actor::State::Jumping || actor.state == actor::State::Item) return Decision{};
-    // 3.
     if (actor.state == actor::State::Attack) return ranged_press(MORVEK_TRY(context.combo(kRangedSight, 500)));
-    // 4.
     if (context.flags & kShootsSooner) ranged.attack_delay = w::to_u8(ranged.attack_delay + 10);
     // 5. Close, looking elsewhere: walk on, perhaps leaving caltrops behind.
     if (d < kRetreatDistance && context.facing >= kFacingAway) {
@@ -146,9 +142,7 @@ Result<Decision> Dog::update(Dog& dog, Context& context) {
         dog.waiting = 0;
         return Decision{};
     }
-    // 3.
     if (context.sight.distance < kBiteDistance && context.facing < kAimedAt) return ranged_press(input::kSquare);
-    // 4.
     dog.waiting = w::to_u8(dog.waiting + 1);
     Decision decision = MORVEK_TRY(context.steer());
     uint16_t buttons = decision.buttons;

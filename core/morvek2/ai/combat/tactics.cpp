@@ -135,14 +135,12 @@ uint8_t& attack_clock(Fighter& fighter) {
 
 Result<Decision> update(Fighter& fighter, Context& context, uint32_t frame, int16_t& rotation_phase,
                         const ApplyMotion& apply_motion) {
-    // 1.
     if (frame % 4 == 0 || (uint16_t(context.actor.kind) & kEagerKinds) == kEagerKinds) {
         uint8_t& clock = attack_clock(fighter);
         clock = w::to_u8(clock + 1);
     }
     // 2.-4.
     const Decision decision = MORVEK_TRY(fight(fighter, context, apply_motion));
-    // 5.
     rotation_phase = int16_t((uint16_t(rotation_phase) + kRotationStep) & 0xFFF);
     return decision;
 }
@@ -159,7 +157,6 @@ Result<Decision> Flank::update(Flank& flank, Context& context, const ApplyMotion
         flank.engaged = false;
         return tactic_press(MORVEK_TRY(context.combo(3000, 1300)));
     }
-    // 4.
     if (flank.engaged) {
         Decision decision = MORVEK_TRY(fight(flank.fighter, context, apply_motion));
         decision.buttons = fresh_square(context, decision.buttons);
@@ -190,11 +187,9 @@ Result<Decision> GuardHome::update(GuardHome& guard, Context& context, const mor
     refresh_verdict(context);
     if (actor.state == actor::State::Item) return Decision{};
     if (actor.state == actor::State::Attack) return tactic_press(MORVEK_TRY(context.combo(4000, 500)));
-    // 3.
     if (std::holds_alternative<fighter::Ranged>(guard.fighter)) {
         return fighter::update(guard.fighter, context, frame, rotation_phase, apply_motion);
     }
-    // 4.
     const int32_t dx = w::sub32(home.x, actor.position.x);
     const int32_t dz = w::sub32(home.z, actor.position.z);
     const int32_t h = context.assets.math.square_root(w::add32(w::mul32(dx, dx), w::mul32(dz, dz)));
@@ -209,7 +204,6 @@ Result<Decision> GuardHome::update(GuardHome& guard, Context& context, const mor
         decision.buttons = fresh_square(context, decision.buttons);
         return decision;
     }
-    // 6.
     if (context.flags & kEngagesAtOnce) guard.roaming = true;
     if (h < kHomeRadius) {
         // At home: face the target on the 8-frame beat, now and then taunt.

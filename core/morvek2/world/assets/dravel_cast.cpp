@@ -206,10 +206,8 @@ Result<std::pair<Assets, m2::layout::Layout>> Assets::dravel_campaign(const m2::
     // 3. Every kind the mission places.
     MORVEK_TRY(a.import_cast(input, placed_cast(mission)));
 
-    // 4.
     MORVEK_TRY(a.import_stage(game));
 
-    // 5.
     layout.map = a.level.index;
     host_campaign(a.campaign, hero, mission.stage.index, a.level.index);
 
@@ -217,7 +215,6 @@ Result<std::pair<Assets, m2::layout::Layout>> Assets::dravel_campaign(const m2::
     layout.actors = MORVEK_TRY(live_cast(game));
     MORVEK_TRY(a.import_cast(input, layout.actors));
 
-    // 7.
     return std::pair{std::move(a), std::move(layout)};
 }
 

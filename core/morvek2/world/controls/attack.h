@@ -82,13 +82,11 @@ Status Driver<Sink>::attack(actor::Actor& actor, control::Request& request, cont
         MORVEK_TRY(actor.steer_attack(request.action, aim, tables));
     }
 
-    // 7. and 8.
     if (!actor.motion.clip) return morvek_assets::fail("No Morvek 2 attack motion");
     const int32_t combo = row ? row->combo : 0;
     const bool pressed = (input.held & ~actor.pad.previous & b::kSquare) != 0;
     const bool chain = pressed && std::abs(int32_t(actor.motion.frame) - combo) < k::kChainWindow;
 
-    // 9. and 10.
     if (const morvek_assets::weapon::ImportedAttack* imported = actor.imported_attack()) {
         const auto grips = imported->swap_frames;
         const auto follow_ups = imported->clips;
@@ -109,7 +107,6 @@ Status Driver<Sink>::attack(actor::Actor& actor, control::Request& request, cont
         return special(actor, request, input, tables);
     }
 
-    // 11.
     rig::Rig* rig = MORVEK_TRY(context.rigs.get_mut(context.index));
     const bool multi = input.is_player && context.sheathe_enabled && context.input_enabled && context.phase == 0 &&
                        context.controls.multi_target_attacks;

@@ -61,7 +61,6 @@ Status Context<Sink>::start_attack(actor::Actor& actor, control::Request& reques
                                                control::nearest_within(actor.dimensions[1], false), math);
         if (candidate_index) candidate = find(actor, *candidate_index);
     }
-    // 2.
     actor::AttackChoice choice = MORVEK_TRY(actor.attack_input(request.action, held, candidate, area, math));
     rig::Rig* rig = MORVEK_TRY(rigs.get_mut(index));
     // 3. An unarmed move instead, never drawing the weapon; else 4.
@@ -82,7 +81,6 @@ Status Context<Sink>::start_attack(actor::Actor& actor, control::Request& reques
     } else if (choice.draw_first) {
         MORVEK_TRY(actor.set_weapon(*rig, index, collision, tables, 0));
     }
-    // 5.
     switch (choice.kind) {
         case 1: {
             const uint16_t remembered = uint16_t(actor.motion.action);
@@ -109,7 +107,6 @@ Status Context<Sink>::start_attack(actor::Actor& actor, control::Request& reques
     }
     // 6. A fresh melee target for an assisted attack.
     if (assisted_melee(actor, tables, camera.mode)) actor.target.reset();
-    // 7.
     refresh_contacts(actor, *rig, collision);
     return {};
 }
@@ -119,12 +116,10 @@ Status Context<Sink>::stealth_start(actor::Actor& actor, control::Request& reque
                                     uint8_t style, const actor::Resources& tables) {
     namespace s = attack_start;
     namespace w = morvek_assets::wrap;
-    // 1.
     if (!victim_index) return morvek_assets::fail("Missing Morvek 2 stealth victim");
     auto other = others.get_mut(*victim_index);
     if (*victim_index == index || !other.ok()) return morvek_assets::fail("Missing other Morvek 2 actor");
     actor::Actor& victim = (*other)->actor;
-    // 2. and 3.
     if (character > s::kLastHero || style >= actor::kStealthTable.size())
         return morvek_assets::fail("Missing Morvek 2 stealth sequence");
     const uint8_t t = actor::kStealthTable[style];
@@ -133,7 +128,6 @@ Status Context<Sink>::stealth_start(actor::Actor& actor, control::Request& reque
     // 4. The victim's half of the pair, from the attacker's definition.
     const std::optional<int16_t> death_clip = tables.registry.clip(actor.kind, int16_t(victim_action));
     if (!death_clip) return morvek_assets::fail("Missing Morvek 2 paired victim motion");
-    // 5.
     const auto& sequence = tables.registry.stealth[character][style];
     const bool flagged = !sequence.empty() && (victim.flags & 3) == 2 && sequence.front().action.index() == 0;
     // A victim without joints has no root to lay its body collider at.
@@ -150,7 +144,6 @@ Status Context<Sink>::stealth_start(actor::Actor& actor, control::Request& reque
     const int16_t h = victim.health;
     victim.health = 0;
     request = control::Request{attacker_action, 2};
-    // 10.
     MORVEK_TRY(victim.set_weapon(*victim_rig, *victim_index, collision, tables, s::kRemoveWeapon));
     MORVEK_TRY(victim.set_body_collision(victim_rig->joints[0], *victim_index, collision, false));
     // 11. and 12. The clip is looked up before it plays, so that its absence
@@ -162,9 +155,7 @@ Status Context<Sink>::stealth_start(actor::Actor& actor, control::Request& reque
     victim.state = actor::State::Dead;
     victim.motion.action = int16_t(victim_action);
     victim.set_horizontal_velocity(found->second.speed_x(), found->second.speed_z(), math);
-    // 13.
     count_stealth_kill(victim, *victim_index);
-    // 14.
     controls.stealth = control::stealth::StealthSession{{character, style, flagged ? size_t(1) : size_t(0)},
                                                         actor.position};
     stealth_counter = counter;

@@ -459,7 +459,6 @@ template <class Sink>
 Status Context<Sink>::dead(actor::Actor& actor, control::Request& request, uint32_t clock, Parts& parts,
                            const actor::Resources& tables, random::Random& random) {
     namespace d = death;
-    // 1.
     const auto found = d::player_actor(*this, actor);
     if (!found.ok()) return morvek_assets::fail("Missing Morvek 2 player");
     const actor::Actor& hero = **found;
@@ -480,10 +479,8 @@ Status Context<Sink>::dead(actor::Actor& actor, control::Request& request, uint3
         return d::dead_cue(*this, tables, actor, view, parts, random, c);
     };
     if (request.action == d::kCarried) {
-        // 2.
         MORVEK_TRY(d::carry_step(*this, tables, actor, request, view, parts, random));
     } else if (actor.motion.loops == d::kCorpse) {
-        // 3.
         if (request.action == d::kSwimming || request.action == d::kAfloat) {
             if (parts.water.depth == physics::Depth::Submerged) {
                 actor.position.y = d::w::add32(actor.position.y, d::kSinkCorpse);
@@ -499,7 +496,6 @@ Status Context<Sink>::dead(actor::Actor& actor, control::Request& request, uint3
         // 4., the victim's side.
         MORVEK_TRY(d::victim_step(*this, tables, actor, request, view, parts, random));
     } else {
-        // 4. and 5.
         MORVEK_TRY(d::dying(*this, tables, actor, view, parts, random));
         if (actor.motion.frame == 1) {
             if (view.is_player) MORVEK_TRY(run(control::death::cue::ClearHeldItem{}));
@@ -508,7 +504,6 @@ Status Context<Sink>::dead(actor::Actor& actor, control::Request& request, uint3
             MORVEK_TRY(d::finish(*this, tables, actor, request, view, parts, random));
         }
     }
-    // 6.
     controls.focus = view.focus;
     if (controls.stealth && view.stealth) controls.stealth->playback = *view.stealth;
     return {};

@@ -510,7 +510,6 @@ Status Driver<Sink>::standing_tail(Standing& record, actor::Actor& actor, contro
     return {};
 }
 
-
 // --- Crouching ------------------------------------------------------------
 
 namespace detail {
@@ -592,7 +591,6 @@ Status Driver<Sink>::crouched(actor::Actor& actor, control::Request& request, co
             corpse = Corpse{*nearest, body->position, body->inventory};
     }
 
-    // 2. and 3.
     const auto unlocked = context.controls.unlocked_items;
     if (!actor.motion.clip) return morvek_assets::fail("No Morvek 2 crouch motion");
     if (playing == tables.clips->end()) return morvek_assets::fail("Missing Morvek 2 crouch motion");
@@ -785,7 +783,6 @@ Status Driver<Sink>::wall(actor::Actor& actor, control::Request& request, contro
     MORVEK_TRY(wall_moves(actor, request, held, mode, input.is_player, tables, kept));
     // 6. The item a corner throw let go of.
     if (kept) MORVEK_TRY(context.use_item(actor, kept->item, kept->direction, parts, random));
-    // 7.
     input.held = held;
     input.mode = mode;
     return {};
@@ -963,7 +960,6 @@ Status Driver<Sink>::wall_moves(actor::Actor& actor, control::Request& request, 
     return {};
 }
 
-
 // --- Hanging from a ledge ---------------------------------------------------
 
 namespace detail {
@@ -1019,7 +1015,6 @@ Status Driver<Sink>::ledge_moves(Standing& record, actor::Actor& actor, control:
     const int32_t body = actor.dimensions[1];
     auto set = [&](uint16_t action) { request = control::Request{action, 2}; };
 
-    // 1.
     actor.velocity.y = 0;
 
     // 2. No shimmying into a wall at either side.

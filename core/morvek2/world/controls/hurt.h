@@ -67,10 +67,8 @@ Status Driver<Sink>::hurt(actor::Actor& actor, control::Request& request, contro
     };
     const auto set = [&](uint16_t next) { request = control::Request{next, 2}; };
 
-    // 1.
     if (motion.frame == 1 && input.is_player) MORVEK_TRY(cue(hurt::ClearHeldItem{}));
 
-    // 2.
     if (action >= h::kStaggerFirst && action <= h::kStaggerLast) {
         const auto brake = [](int16_t& v) {
             if (v > 0) v = w::sub16(v, h::kStaggerBrake);
@@ -203,7 +201,6 @@ Status Driver<Sink>::hurt(actor::Actor& actor, control::Request& request, contro
         return cue(hurt::Dead{});
     }
 
-    // 3.
     if (motion.loops > 0) MORVEK_TRY(cue(hurt::Recover{}));
     return {};
 }

@@ -315,7 +315,6 @@ Status hit(Context<Sink>& context, Parts& parts, random::Random& random, actor::
         in.damage_bonus_percent = attacker.encounters.bonus(context.detection);
     }
 
-    // 5.
     const Controls& controls = context.controls;
     in.focus = controls.focus;
     in.story_damage = controls.story_damage;
@@ -336,13 +335,11 @@ Status hit(Context<Sink>& context, Parts& parts, random::Random& random, actor::
     in.difficulty = context.difficulty;
     in.player_vulnerable = context.sheathe_enabled;
 
-    // 6.
     const int16_t before = actor.health;
     Cues<Sink> cues{context, tables, body_node, struck};
     const dm::Stage stage{parts.level, parts.cursor, parts.water};
     MORVEK_TRY(dm::Damage(actor, request, in, stage, tables, random, dm::Sink(cues)).apply());
 
-    // 7.
     if (!in.object && actor.health < before && by_other) context.events.melee_hit(*in.attacker);
 
     // 8. The death mark for dismemberment.
@@ -377,7 +374,6 @@ Status hit(Context<Sink>& context, Parts& parts, random::Random& random, actor::
         }
     }
 
-    // 12. and 13.
     MORVEK_TRY(context.sync_attacker(in));
     input.mode = in.mode;
     Controls& written = context.controls;
@@ -389,7 +385,6 @@ Status hit(Context<Sink>& context, Parts& parts, random::Random& random, actor::
 }
 
 }  // namespace injury
-
 
 // What the hurt body and the dead state hand to the hurt cue handler.
 namespace hurt {

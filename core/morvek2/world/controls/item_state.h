@@ -40,7 +40,6 @@ Status Actor::finish_item(control::Request& request, control::item::ItemRecord& 
         if (record.is_focus && record.mode == kAimView) record.mode = record.saved_mode;
         motion.loops = 1;
     }
-    // 2.
     if (motion.loops > 0) return handler(*this, request, record, random, ItemAction{act::Recover{}});
     return {};
 }
@@ -102,7 +101,6 @@ Status item_body(Driver<Sink>& driver, actor::Actor& actor, control::Request& re
     random::Random& random = driver.random;
     const math::Math& math = context.math;
 
-    // 1.
     auto& motion = actor.motion;
     if (!motion.clip) return morvek_assets::fail("No Morvek 2 item motion");
     const auto found = tables.clips->find(*motion.clip);
@@ -364,10 +362,8 @@ Status item_body(Driver<Sink>& driver, actor::Actor& actor, control::Request& re
             default: return true;
         }
     };
-    // 3.
     if (MORVEK_TRY(by_action())) MORVEK_TRY(actor.finish_item(request, record, random, handler));
 
-    // 4.
     input.mode = record.mode;
     context.controls.previous_camera = int16_t(record.saved_mode);
     context.camera.direction[1] = int16_t(record.camera);

@@ -89,9 +89,7 @@ Status Context<Sink>::item(actor::Actor& actor, control::Request& request, uint1
         inventory.take();
         return {};
     }
-    // 4.
     if (!pressed) return {};
-    // 5.
     const inv::Taken taken = inventory.take();
     if (const auto* refusal = std::get_if<inv::Refusal>(&taken)) {
         if (*refusal == inv::Refusal::Empty && is_player) return sound(ItemSound::EmptyInventory);
@@ -105,7 +103,6 @@ Status Context<Sink>::item(actor::Actor& actor, control::Request& request, uint1
         inventory.refund();
         return {};
     }
-    // 7.
     request = control::Request{*motion, 2};
     MORVEK_TRY(actor.change_motion(int16_t(*motion), 2, tables));
     return {};
@@ -185,15 +182,12 @@ Status Context<Sink>::use_item(actor::Actor& actor, uint8_t item, const std::opt
                 speed = u::kThrowSpeed;
                 probe = origin;
             }
-            // 3.
             const Vector3<int32_t> unit = math.normalized_components(it::as_short(along));
             const Vector3<int32_t> velocity{w::mul32(unit.x, speed) >> 12, w::mul32(unit.y, speed) >> 12,
                                             w::mul32(unit.z, speed) >> 12};
-            // 4.
             const std::optional<int32_t> ground =
                 MORVEK_TRY(terrain::level(parts.level, parts.cursor, probe, terrain::Lookup::Cached));
             const Vector3<int32_t> start = ground ? Vector3<int32_t>{probe.x, origin.y, probe.z} : actor.position;
-            // 5.
             const it::flight::Flight flight{start, velocity, item == 18 ? u::kSleepGravity : u::kGravity, speed, 0,
                                             false};
             const math::Matrix transform{math::kIdentityRotation, start};

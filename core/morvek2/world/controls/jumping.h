@@ -50,7 +50,6 @@ Status Driver<Sink>::jumping(actor::Actor& actor, control::Request& request, con
     namespace j = jumping;
     namespace w = morvek_assets::wrap;
 
-    // 1.
     auto& motion = actor.motion;
     if (!motion.clip) return morvek_assets::fail("No Morvek 2 jump motion");
     const auto found = tables.clips->find(*motion.clip);
@@ -71,7 +70,6 @@ Status Driver<Sink>::jumping(actor::Actor& actor, control::Request& request, con
         }
         request = control::Request{body < actor.terrain.height ? j::kFall : j::kLand, 1};
     } else if (actor.flags & j::kDropped) {
-        // 3.
         request = control::Request{j::kFall, 1};
     } else {
         // 4. In the air: the vertical speed.
@@ -148,7 +146,6 @@ Status Driver<Sink>::jumping(actor::Actor& actor, control::Request& request, con
         }
     }
 
-    // 5.
     return context.jump_effects(actor, std::move(effects), random);
 }
 

@@ -93,7 +93,6 @@ Status Driver<Sink>::stealth_attack(actor::Actor& actor, control::Request& reque
         return {};
     }
 
-    // 6.
     if (actor.motion.frame >= sk::kTintFrom) return to_sink(event::StealthTint{});
     return {};
 }

@@ -25,16 +25,13 @@ Loadout starting(const std::optional<Loadout>& loadout) {
 Result<Playback> Playback::dravel_stage(DiscInput disc, native::dravel::Source source, size_t hero, uint8_t difficulty,
                                   uint32_t seed, std::optional<Loadout> loadout, uint16_t water_depth) {
     const bool armour = loadout && (*loadout)[kArmour] != 0;
-    // 1.
     morvek_core::morvek2::world::Start start;
     start.inventory = morvek_core::morvek2::inventory::Inventory::from_amounts(starting(loadout));
     start.hero = hero;
     start.seed = seed;
     start.difficulty = difficulty;
     Session session = MORVEK_TRY(source.session(disc, start, armour, water_depth));
-    // 2.
     Campaign stage_campaign = session.assets.campaign;
-    // 3.
     Run run = MORVEK_TRY(Run::create(stage_campaign, hero, 0, difficulty, seed));
     MORVEK_TRY(run.prepare_area(stage_campaign));
     run.carry.inventory = starting(loadout);
@@ -59,7 +56,6 @@ Result<Playback> Playback::dravel_stage(DiscInput disc, native::dravel::Source s
                       .keep_enemies_active = false,
                       .origin = Origin::Sequence,
                       .circle_action = morvek_core::input::CircleAction::Moveset};
-    // 5.
     if (!loadout) {
         playback.run.carry.inventory[0] = 0;
         MORVEK_TRY(playback.load_current());

@@ -81,7 +81,6 @@ bool content_lines(const Content& content, const Run& run) {
 void Content::inspect(ImGuiContext& context, const Run& run, bool& window_open, bool& paused, std::string_view message,
                       const std::vector<panels::Line>& readout, bool hidden) const {
     const controls::Current current(context);
-    // 1.
     if (!message.empty() || (!hidden && (window_open || paused))) {
         const ImGuiViewport& view = *ImGui::GetMainViewport();
         ImGui::SetNextWindowPos(ImVec2(view.WorkPos.x + view.WorkSize.x - controls::kOverlayRight,
@@ -93,7 +92,6 @@ void Content::inspect(ImGuiContext& context, const Run& run, bool& window_open, 
         if (ImGui::Begin("##jp-status-overlay", nullptr, kArea)) panels::framed(context, readout);
         ImGui::End();
     }
-    // 2.
     if (!window_open) return;
     ImGui::SetNextWindowSize(ImVec2(inspect::kWindowWidth, inspect::kWindowHeight), ImGuiCond_FirstUseEver);
     if (ImGui::Begin(inspect::kWindowTitle, &window_open)) {

@@ -63,10 +63,8 @@ Result<Playback> Playback::create(DiscInput disc, bool load_sequence, size_t seq
     for (size_t h = 0; h < table::kHeroes && !hero; ++h)
         if (campaign.mission(h, start)) hero = h;
     if (!hero) return fail("Sequence is not part of a Japanese Morvek 2 campaign");
-    // 5 and 6.
     Run run = MORVEK_TRY(Run::create(campaign, *hero, start, difficulty, seed));
     if (save) run.progress = MORVEK_TRY(save->load());
-    // 7.
     Playback playback{.campaign = std::move(campaign),
                       .run = std::move(run),
                       .runtime = {},
@@ -137,9 +135,7 @@ Status Playback::select_campaign(campaign_saves::Catalog& catalog, uint64_t slot
     const size_t training = MORVEK_TRY(training_start(table));
     Run fresh = MORVEK_TRY(Run::create(table, 0, training, run.difficulty, run.random.seed));
     fresh.progress = progress;
-    // 2.
     MORVEK_TRY(catalog.select(slot));
-    // 3.
     campaign = std::move(table);
     run = std::move(fresh);
     save = file;
@@ -158,14 +154,11 @@ Status Playback::select_campaign(campaign_saves::Catalog& catalog, uint64_t slot
 }
 
 Status Playback::load_current() {
-    // 1.
     hold.pending.reset();
     if (run.sequence >= campaign.sequences.size()) return fail("Missing Morvek 2 campaign sequence");
     const table::Sequence& sequence = campaign.sequences[run.sequence];
     const uint16_t p = sequence.value;
-    // 2.
     if (std::holds_alternative<table::kind::Story>(sequence.kind)) return load_story(p);
-    // 3.
     if (std::holds_alternative<table::kind::Movie>(sequence.kind)) {
         film::Movie movie = MORVEK_TRY(film::Movie::load(disc, p));
         content.value = content::Movie{std::move(movie)};
@@ -182,7 +175,6 @@ Status Playback::load_current() {
         if (!runtime.randomizer && save) return save->write(run.progress);
         return {};
     }
-    // 5.
     if (std::holds_alternative<table::kind::Introduction>(sequence.kind)) {
         film::Introduction introduction = MORVEK_TRY(film::Introduction::load(disc, p));
         content.value = content::Introduction{std::move(introduction)};
@@ -210,7 +202,6 @@ Status Playback::load_gameplay(uint16_t level) {
     Result<bool> prepared = run.prepare_area(campaign);
     if (runtime.randomizer) run.carry = carried;
     const bool choose = MORVEK_TRY(std::move(prepared));
-    // 3 and 4.
     if (runtime.randomizer) {
         run.carry.health = uint8_t(std::clamp<int32_t>(runtime.randomizer->player_health, 0, 255));
     } else if (choose) {
@@ -230,7 +221,6 @@ Status Playback::load_gameplay(uint16_t level) {
             run.carry.alternate = false;
         }
     }
-    // 5.
     Session session;
     if (!dravel) {
         MORVEK_TRY(check_results(disc, campaign, run.sequence));
@@ -244,13 +234,11 @@ Status Playback::load_gameplay(uint16_t level) {
         session = MORVEK_TRY(dravel->session(disc, start, run.carry.alternate, uint16_t(water_depth)));
         MORVEK_TRY(run.restore_area(session.world, session.assets, true));
     }
-    // 6 and 7.
     session.world.set_bleeding(bleeding);
     if (runtime.randomizer) {
         if (!runtime.resources) return fail("Missing native randomizer resources");
         MORVEK_TRY(runtime.resources->apply(session, disc, *runtime.randomizer));
     }
-    // 8.
     content.value = content::Gameplay{std::move(session)};
     ++generation;
     return {};

@@ -67,18 +67,14 @@ bool large_button(std::string_view label) {
 
 std::vector<Line> readout(const Playback& playback, bool paused, std::string_view message) {
     std::vector<Line> lines;
-    // 1.
     if (const auto* gameplay = std::get_if<content::Gameplay>(&playback.content.value))
         gameplay_lines(gameplay->session, lines);
     else if (const auto* story = std::get_if<content::Story>(&playback.content.value))
         story_lines(story->host, lines);
     else
         lines.push_back({morvek_assets::format("JP sequence {}", playback.run.sequence)});
-    // 2.
     lines.push_back({std::string(kKeys)});
-    // 3.
     if (paused) lines.push_back({std::string(kPaused)});
-    // 4.
     if (!message.empty()) lines.push_back({std::string(message), kMessageColour});
     return lines;
 }

@@ -273,12 +273,9 @@ struct Step {
     Status operator()(content::CampaignComplete&) { return end_panel(); }
 
     Status gameplay(Session& session) {
-        // 1.
         session.circle_action = p.circle_action;
         session.world.set_bleeding(p.bleeding);
-        // 2.
         MORVEK_TRY(p.hold.begin(session, p.run, p.campaign));
-        // 3.
         if (p.hold.pending) {
             if (is<action::Continue>(taken) || !p.hold.wait_after_death) {
                 death::Pending held = std::move(*p.hold.pending);
@@ -289,12 +286,10 @@ struct Step {
             if (p.hold.live_death_scene) update.sounds = MORVEK_TRY(session.observe_death());
             return {};
         }
-        // 4.
         if (std::holds_alternative<mission::phase::Finished>(session.world.mission.phase)) {
             if (p.runtime.randomizer) p.runtime.randomizer->player_health = player_health(session);
             return p.outcome_rule(p.run.finish_area(session.world, p.campaign), update);
         }
-        // 5.
         update.sounds = MORVEK_TRY(session.step(pad));
         if (session.training && session.world.training) {
             const std::optional<std::shared_ptr<const Clip>> narration =
@@ -341,11 +336,9 @@ Result<Update> Playback::step(uint16_t pad) {
             }
         }
     }
-    // 2.
     const uint16_t newly = uint16_t(pad & ~previous_pad);
     const uint16_t before = std::exchange(previous_pad, pad);
     const std::optional<Action> taken = std::exchange(action, std::nullopt);
-    // 3.
     if (is<action::ToMissionSelection>(taken)) {
         if (dravel) {
             Update update = transition_only();
@@ -355,7 +348,6 @@ Result<Update> Playback::step(uint16_t pad) {
         MORVEK_TRY(select_mission());
         return transition_only();
     }
-    // 4 and 5.
     Update update;
     MORVEK_TRY(std::visit(Step{*this, pad, newly, before, taken, update}, content.value));
     return update;

@@ -34,7 +34,6 @@ morvek_core::morvek2::world::Start hosted_start(const Loadout& loadout, size_t h
 }  // namespace
 
 Status Playback::prepare_randomizer(const std::optional<std::filesystem::path>& dravel_disc) {
-    // 1.
     if (runtime.resources) return {};
     // 2 to 7.
     runtime.resources = MORVEK_TRY(native::randomizer::Resources::load(disc, dravel_disc));
@@ -42,9 +41,7 @@ Status Playback::prepare_randomizer(const std::optional<std::filesystem::path>& 
 }
 
 Status Playback::start_randomizer(const generate::Run& run) {
-    // 1.
     if (!runtime.resources) return fail(std::string(kCatalogFirst));
-    // 2.
     const generate::Plan plan = MORVEK_TRY(run.plan(runtime.resources->catalog));
     return start_planned(run, plan);
 }
@@ -52,9 +49,7 @@ Status Playback::start_randomizer(const generate::Run& run) {
 Status Playback::start_planned(const generate::Run& round, const generate::Plan& plan) {
     if (!runtime.resources) return fail(std::string(kCatalogFirst));
     const native::randomizer::Resources& resources = *runtime.resources;
-    // 3.
     std::optional<native::dravel::Source> source = MORVEK_TRY(resources.source(plan, round.document.rules.language));
-    // 4.
     if (plan.inventory.size() != native::randomizer::kLoadoutEntries) return fail("Invalid native loadout");
     Loadout entries{};
     std::copy(plan.inventory.begin(), plan.inventory.end(), entries.begin());
@@ -66,7 +61,6 @@ Status Playback::start_planned(const generate::Run& round, const generate::Plan&
     Run fresh;
     Session session;
     if (!source) {
-        // 5.
         const size_t hero = plan.mission / native::randomizer::kMissionsPerHero;
         const size_t mission = plan.mission % native::randomizer::kMissionsPerHero;
         const std::optional<size_t> first =
@@ -79,21 +73,17 @@ Status Playback::start_planned(const generate::Run& round, const generate::Plan&
         fresh.carry.alternate = armour;
         session = MORVEK_TRY(Session::for_run(disc, fresh));
     } else {
-        // 6.
         session = MORVEK_TRY(source->session(disc, hosted_start(entries, character, plan.seed, difficulty), armour,
                                              uint16_t(water_depth)));
         table = session.assets.campaign;
         fresh = MORVEK_TRY(Run::create(table, character, 0, difficulty, plan.seed));
     }
-    // 7.
     MORVEK_TRY(fresh.prepare_area(session.assets.campaign));
     fresh.carry.inventory = entries;
     if (source) MORVEK_TRY(fresh.restore_area(session.world, session.assets, true));
-    // 8.
     const morvek_core::morvek2::actor::Actor* player = session.world.player();
     // Validation keeps a planned health within 999.
     const int16_t health = plan.health ? int16_t(*plan.health) : player ? player->health : int16_t(0);
-    // 9.
     native::randomizer::Active active{.run = round, .plan = plan, .player_health = health};
     MORVEK_TRY(resources.apply(session, disc, active));
 
@@ -124,11 +114,9 @@ Status Playback::start_planned(const generate::Run& round, const generate::Plan&
 }
 
 void Playback::end_randomizer() {
-    // 1.
     if (!runtime.saved_campaign) return;
     SavedCampaign saved = std::move(*runtime.saved_campaign);
     runtime.saved_campaign.reset();
-    // 2.
     campaign = std::move(saved.campaign);
     run = std::move(saved.run);
     content = std::move(saved.content);
@@ -139,20 +127,16 @@ void Playback::end_randomizer() {
     keep_enemies_active = saved.keep_enemies_active;
     action = std::move(saved.action);
     previous_pad = saved.previous_pad;
-    // 3.
     runtime.randomizer.reset();
     ++generation;
 }
 
 Result<bool> Playback::randomizer_models(const settings::Settings& live,
                                          const std::shared_ptr<const visuals::pack::Pack>& pack) {
-    // 1.
     if (!runtime.randomizer) return false;
-    // 2.
     const settings::Settings wanted = runtime.randomizer->settings(live);
     if (!runtime.resources) return fail(std::string(kCatalogFirst));
     const native::randomizer::Resources& resources = *runtime.resources;
-    // 3.
     if (auto* gameplay = std::get_if<content::Gameplay>(&content.value)) {
         Session& session = gameplay->session;
         if (!MORVEK_TRY(models::Override::sync_optional(session, resources.donor.get(), resources.library, pack, wanted)))

@@ -45,12 +45,10 @@ bool same_stop(const generate::Plan& a, const generate::Plan& b) {
 // neither (step 1).
 Result<std::optional<Rebuilt>> randomized(const Playback& playback, const state::State& state) {
     if (!state.randomizer) return std::optional<Rebuilt>();
-    // 2.
     if (!playback.runtime.resources) return fail("Missing native randomizer catalog");
     const randomizer::Resources& resources = *playback.runtime.resources;
     const generate::Plan fresh = MORVEK_TRY(state.randomizer->run.plan(resources.catalog));
     MORVEK_TRY(restore::agrees(*state.randomizer, fresh, state.run));
-    // 3.
     const generate::Plan& wanted = state.randomizer->plan;
     const generate::Plan& live = playback.runtime.randomizer->plan;
     const bool stage = wanted.mission >= randomizer::kStageDestinations || live.mission >= randomizer::kStageDestinations;
@@ -100,16 +98,12 @@ Result<std::shared_ptr<const Clip>> dialogue(const Content& live, const story::S
 }  // namespace restore
 
 Status Playback::restore_with(state::State&& state, const Finish& finish) {
-    // 1.
     if (runtime.randomizer.has_value() != state.randomizer.has_value()) return fail(std::string(kRandomizerAgreement));
-    // 2 and 3.
     std::optional<Rebuilt> rebuilt = MORVEK_TRY(randomized(*this, state));
     const Campaign& in_force = rebuilt ? rebuilt->campaign : campaign;
     const dravel::Source* source = rebuilt ? (rebuilt->source ? &*rebuilt->source : nullptr)
                                            : (dravel ? &*dravel : nullptr);
-    // 4.
     MORVEK_TRY(state.validate(in_force, source != nullptr));
-    // 5.
     story::state::State* const saved_story = state.scene.story() ? std::get<1>(state.scene.value).get() : nullptr;
     native::state::State* const saved_session =
         state.scene.session() ? std::get<0>(state.scene.value).get() : nullptr;
@@ -132,7 +126,6 @@ Status Playback::restore_with(state::State&& state, const Finish& finish) {
         }
         if (saved_session) saved_session->finish_reuse(std::get<content::Gameplay>(content.value).session);
     } else {
-        // 6.
         Content fresh;
         if (saved_story) {
             story::Story host = MORVEK_TRY(std::move(*saved_story).restore(disc, in_force));
@@ -147,7 +140,6 @@ Status Playback::restore_with(state::State&& state, const Finish& finish) {
         MORVEK_TRY(finish(fresh, false));
         content = std::move(fresh);
     }
-    // 7.
     run = std::move(state.run);
     action = std::move(state.action);
     loadout = state.loadout;

@@ -16,7 +16,6 @@ morvek_assets::Result<std::shared_ptr<const morvek_assets::audio::stream::Clip>>
 }
 
 Result<state::Borrowed> Playback::snapshot() const {
-    // 1 and 2.
     state::BorrowedScene scene;
     if (const auto* gameplay = std::get_if<content::Gameplay>(&content.value))
         scene.value = std::make_unique<native::state::Borrowed>(native::state::snapshot(gameplay->session));
@@ -24,7 +23,6 @@ Result<state::Borrowed> Playback::snapshot() const {
         scene.value = std::make_unique<story::state::Borrowed>(story::state::snapshot(story->host));
     else
         return morvek_assets::fail("Start a mission or 3D cutscene before saving a state");
-    // 3.
     return state::Borrowed{.identity = std::string(state::kIdentity),
                            .run = run,
                            .scene = std::move(scene),

@@ -153,15 +153,12 @@ Status Owned::capture(checkpoint::Capture& capture) const {
 
 Status validate_run(const Run& run, const Campaign& campaign) {
     const auto invalid = [] { return fail(std::string(kInvalidRun)); };
-    // 1-3.
     if (run.difficulty < 1 || run.difficulty > 3) return invalid();
     if (campaign.mission(run.hero, run.sequence) != std::optional<size_t>(run.mission)) return invalid();
     if (run.carry.bleeding && !run.carry.bleeding->valid()) return invalid();
-    // 4.
     for (const auto& hero : run.progress.records)
         for (const progress::Record& record : hero)
             if (record.rank > progress::kTopRank) return invalid();
-    // 5.
     for (const progress::Stock& stock : run.progress.stock) {
         for (const auto& count : stock.items)
             if (count && *count > progress::kMaxCount) return invalid();
@@ -171,25 +168,20 @@ Status validate_run(const Run& run, const Campaign& campaign) {
 }
 
 Status State::validate(const Campaign& campaign, bool first_game) const {
-    // 1.
     if (identity != kIdentity || first_game_stage != first_game) return fail(std::string(kStateRequires));
-    // 2.
     MORVEK_TRY(validate_run(run, campaign));
     // 3: read as unsigned, a negative depth is far above the limit.
     const auto depth = static_cast<uint16_t>(water_depth);
     if (!clamped(bleeding) || depth > morvek_assets::morvek2::collision::kMaxWaterDepth || depth % kWaterStep != 0)
         return fail(std::string(kInvalidSettings));
-    // 4.
     const auto& hold = death_hold.pending;
     if (const story::state::State* story = scene.story()) {
         if (first_game_stage || story->sequence != run.sequence || hold.has_value())
             return fail(std::string(kStoryRun));
         return {};
     }
-    // 5.
     const native::state::State* session = scene.session();
     if (!session || !session_of_run(*session, *this, campaign)) return fail(std::string(kWorldRun));
-    // 6.
     if (hold.has_value()) {
         MORVEK_TRY(validate_run(hold->run, campaign));
         if (!death_of_run(*session, hold->run, hold->destination)) return fail(std::string(kDeathHold));

@@ -65,7 +65,6 @@ const morvek_core::actor::Actor* player(const morvek_core::game::Game& game) {
 template <>
 Result<Scene> State::create(const Source& source) && {
     const morvek_core::game::Game& game = director.game;
-    // 1.
     MORVEK_TRY(::morvek_pc::savestate::validate_game(game));
     // 2. A source's layout 0 takes any of the stage's layouts.
     const auto& mission = game.assets;
@@ -74,7 +73,6 @@ Result<Scene> State::create(const Source& source) && {
     const bool same = mission.stage.index == source.stage && layout && mission.scripts.language == source.language &&
                       hero != nullptr && hero->kind == source.character;
     if (!same || track_started > track_tick) return fail(kMismatch);
-    // 3.
     Audio audio = MORVEK_TRY(Audio::create(source, game));
     audio.track = track;
     audio.started = track_started;

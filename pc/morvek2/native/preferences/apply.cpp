@@ -188,7 +188,6 @@ bool change(settings::Settings& s, const Item& item, int32_t step, bool reset) {
 
 void Menu::apply(const Edit& edit, Services& services, Action& action) {
     settings::Settings& s = services.settings;
-    // 1, 2.
     settings.notice.clear();
     if (const std::optional<std::string_view> refused = unavailable(edit)) {
         settings.notice = std::string(*refused);
@@ -197,7 +196,6 @@ void Menu::apply(const Edit& edit, Services& services, Action& action) {
     const auto report = [&](const Status& status) {
         if (!status.ok()) settings.notice = status.error();
     };
-    // 3.
     std::visit(
         [&](const auto& change) {
             using T = std::decay_t<decltype(change)>;
@@ -262,14 +260,11 @@ void Menu::step_row(const Item& item, int32_t step, Services& services, Action& 
         if (!status.ok()) settings.notice = status.error();
         return status.ok();
     };
-    // 1.
     if (item.kind() == Kind::Randomizer) {
         action.toggle_randomizer = true;
         return;
     }
-    // 2.
     if (item.change_setting(s, step) || behavior::change(s, item, step, false)) return;
-    // 3.
     const int32_t sign = step < 0 ? -1 : 1;
     switch (item.kind()) {
         case Kind::JpMissionSelection: action.mission_selection = true; return;
@@ -447,9 +442,7 @@ void Menu::step_row(const Item& item, int32_t step, Services& services, Action& 
 
 void Menu::reset_row(const Item& item, Services& services) {
     settings::Settings& s = services.settings;
-    // 1.
     if (item.reset_setting(s) || behavior::change(s, item, 0, true)) return;
-    // 2.
     if (reset_field(s, item.kind())) return;
     switch (item.kind()) {
         case Kind::SavestateSlot: tools.debug.savestate_slot = 0; return;
@@ -470,12 +463,9 @@ void Menu::reset_row(const Item& item, Services& services) {
 }
 
 Status Menu::gameplay_preset(uint64_t index, settings::Settings& s, ::morvek_pc::controls::Controls& controls) {
-    // 1.
     if (index >= settings::gameplay::kPresets.size()) return morvek_assets::fail(std::string(kUnknownPreset));
     const settings::gameplay::Preset& preset = settings::gameplay::kPresets[index];
-    // 2.
     MORVEK_TRY(tools.gameplay_preset(preset));
-    // 3.
     const settings::Settings d;
     s.sight_percent = preset.sight_percent;
     s.cutscene_speed = preset.cutscene_speed;
@@ -495,14 +485,12 @@ Status Menu::gameplay_preset(uint64_t index, settings::Settings& s, ::morvek_pc:
     s.behavior_profiles = d.behavior_profiles;
     s.reinforcement_call = d.reinforcement_call;
     s.reinforcement_limit = d.reinforcement_limit;
-    // 4.
     fast_forward = false;
     controls.clear();
     return {};
 }
 
 Status Menu::reload_models(settings::Settings& s, Action& action) {
-    // 1.
     const std::shared_ptr<const visuals::pack::Pack> pack =
         MORVEK_TRY(visuals::pack::Pack::bodies(std::filesystem::path(settings.model_folder)));
     // 2. A folder body that the new pack lacks is no longer worn.
@@ -510,7 +498,6 @@ Status Menu::reload_models(settings::Settings& s, Action& action) {
         const std::string_view name = std::string_view(s.player_model).substr(kPackPrefix.size());
         if (!pack->player_models.contains(std::string(name))) s.player_model.clear();
     }
-    // 3, 4, 5.
     s.model_directory = settings.model_folder;
     settings.notice = morvek_assets::format("{}{}", pack->player_models.size(), kFolderModels);
     action.pack = pack;

@@ -38,11 +38,8 @@ void Menu::apply_spawn(Host& host, const spawning::Request& request,
 }
 
 Status Menu::select_campaign(Host& host, uint64_t slot) {
-    // 1.
     if (!settings.campaign_saves.catalog) return morvek_assets::fail(std::string(campaign_saves::menu::kNoCatalog));
-    // 2.
     MORVEK_TRY(host.playback.select_campaign(*settings.campaign_saves.catalog, slot));
-    // 3.
     settings.campaign_saves.visible = false;
     settings.subwindow_open = false;
     settings.open = false;
@@ -106,12 +103,9 @@ Status Menu::randomizer_action(Host& host, const ::morvek_pc::randomizer::menu::
 }
 
 void Menu::apply_tools(Host& host, uint32_t width, uint32_t height) {
-    // 1.
     const std::optional<debug::Notice> before = tools.debug.notice;
-    // 2.
     if (const Status applied = tools.apply(host.playback.content, width, height); !applied.ok())
         notice(applied.error());
-    // 3.
     const std::optional<debug::Notice>& now = tools.debug.notice;
     if (now && (!before || before->at != now->at)) settings.notice = now->text;
     // 4. A picked actor position brings back the page that places actors.

@@ -51,34 +51,27 @@ Status capture_frame(const morvek_assets::texture::Vram& image, const settings::
     // 1. The instance outlives everything made on its context below.
     const morvek_assets::Result<gpu::Instance> instance = gpu::Instance::headless();
     if (!instance.ok()) return fail(kNoAdapter);
-    // 2.
     renderer::Renderer renderer = MORVEK_TRY(
         renderer::Renderer::create(instance.value().adapter(), kCaptureSize, gpu::TextureFormat::Rgba8Unorm, image));
-    // 3.
     renderer.configure(preferences::graphics(settings));
     const Frame frame = MORVEK_TRY(build(renderer));
     if (frame.scene == nullptr) return fail("The capture's frame has no scene");
-    // 5.
     gpu::TextureDescriptor descriptor;
     descriptor.label = kCaptureLabel;
     descriptor.size = {kCaptureSize.width, kCaptureSize.height, 1};
     descriptor.format = gpu::TextureFormat::Rgba8Unorm;
     descriptor.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc;
     const gpu::Texture target = renderer.device.create_texture(descriptor);
-    // 6. and 7.
     const glm::mat4 clip =
         game_projection(frame.view, float(kCaptureSize.width) / float(kCaptureSize.height));
     MORVEK_TRY(frame.scene->draw_camera(clip, target.create_view(), renderer));
-    // 8.
     if (!frame.texts.empty()) MORVEK_TRY(fonts::capture(renderer, target, frame.texts));
-    // 9.
     return capture::read_texture(renderer, target, std::filesystem::path(path));
 }
 
 Status capture(Session& session, const settings::Settings& settings, std::string_view path) {
     MORVEK_TRY(capture_frame(*session.assets.level.vram, settings, path,
                              [&](renderer::Renderer& renderer) -> morvek_assets::Result<Frame> {
-                                 // 4.
                                  auto drawing = std::make_shared<Drawing>(MORVEK_TRY(
                                      Drawing::create(session, renderer, preferences::graphics(settings))));
                                  drawing->show_hud = settings.show_hud;
@@ -94,7 +87,6 @@ Status capture(Session& session, const settings::Settings& settings, std::string
                                               .texts = std::move(texts),
                                               .view = view};
                              }));
-    // 10.
     startup::print_line(stderr, summary(session));
     return {};
 }

@@ -141,7 +141,6 @@ bool Drawing::ambient(const render_effects::Surface& surface) {
 Result<Drawing> Drawing::create(Session& session, renderer::Renderer& renderer, const settings::Graphics& graphics) {
     const auto& world = session.world;
     const auto& assets = session.assets;
-    // 1.
     Models models = MORVEK_TRY(Models::create(assets, world, graphics, renderer));
     // The renderer was made with the stage's image; the HUD, the shadows
     // and the particles sample the sprite tables' texels beside it.
@@ -161,9 +160,7 @@ Result<Drawing> Drawing::create(Session& session, renderer::Renderer& renderer, 
             MORVEK_TRY(visuals::appearance::Appearance::custom(body.name, *body.pack, session_image(assets), graphics));
         models.player = MORVEK_TRY(custom::Player::from_appearance(std::move(appearance), parts, renderer));
     }
-    // 3.
     renderer.clock = animation_time(session);
-    // 4. and 5.
     Inputs inputs;
     Geometry first = MORVEK_TRY(models.geometry(world, assets, session.frame, graphics, std::move(inputs)));
     Drawing drawing{
@@ -183,7 +180,6 @@ Result<Drawing> Drawing::create(Session& session, renderer::Renderer& renderer, 
         .subtitle_language = 255,
         .cinematic_active = false,
     };
-    // 6.
     if (session.director) {
         std::optional<visuals::pack::Pack> pack;
         const auto& game = session.director->director.game;
@@ -193,11 +189,9 @@ Result<Drawing> Drawing::create(Session& session, renderer::Renderer& renderer, 
             MORVEK_TRY(dravel::Drawing::create(game.assets, pack ? &*pack : nullptr, session, graphics, renderer));
         MORVEK_TRY(show_image(session_image(assets), renderer));
     }
-    // 7.
     if (SceneDrawing::needs_environment(graphics))
         MORVEK_TRY(drawing.scene.ensure_environment(assets.level, drawing.models, assets, renderer,
                                                     effect_textures(assets)));
-    // 8.
     MORVEK_TRY(drawing.tick(session, graphics));
     return drawing;
 }
@@ -205,7 +199,6 @@ Result<Drawing> Drawing::create(Session& session, renderer::Renderer& renderer, 
 // --- Per update ----------------------------------------------------------
 
 Status Drawing::tick(const Session& session, const settings::Graphics& graphics) {
-    // 1.
     if (cinematic(session)) return {};
     // 2. Once per world tick, again when a motion setting changed.
     const uint64_t now = session.world.tick;
@@ -213,7 +206,6 @@ Status Drawing::tick(const Session& session, const settings::Graphics& graphics)
         const std::vector<visuals::motion::Input> inputs = MORVEK_TRY(models.motion_inputs(session, graphics.motion));
         motion.update(now, inputs, graphics.motion);
     }
-    // 3.
     if (!scene.environment) return {};
     environment::Environment& environment = *scene.environment;
     MORVEK_TRY(wounds.tick(session, models, environment, graphics.blood));
@@ -235,21 +227,17 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
     if (director && director->active()) {
         // --- The first-game cinematic path ---
         const auto& game = director->game;
-        // 1.
         if (!cinematic_cast) return fail("Missing original cinematic models");
         dravel::Drawing& cast = *cinematic_cast;
         // 2. The second game's stage waits in the cast until the cinematic ends.
         const bool entering = !cinematic_active;
         if (entering) std::swap(scene.stage_mesh, cast.stage);
-        // 3.
         if (entering || !cast.vram_version || *cast.vram_version != game.assets.vram.revision) {
             MORVEK_TRY(show_image(game.assets.vram, renderer));
             cast.vram_version = game.assets.vram.revision;
         }
-        // 4. and 5.
         cinematic_active = true;
         const morvek_core::math::Matrix cinematic_view = debug_camera ? debug_camera->source_view() : game.view;
-        // 6.
         render_effects::style::Style style;
         style.blood = graphics.blood;
         style.sharp_text = sharp_text;
@@ -257,7 +245,6 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
         render_effects::Geometry first_game = render_effects::build_presented(
             {}, game, show_hud, cinematic_view, graphics.blob_shadows, &cast.models, nullptr, style);
         if (!original_weather(graphics)) first_game.remove_flag(kAmbientWeather);
-        // 7.
         Builder builder;
         builder.camera = cinematic_view;
         builder.shading = assets.level.shading;
@@ -295,7 +282,6 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
                                                     .camera = world.camera.view},
                                      graphics, 1.0f, true));
         MORVEK_TRY(cast.effect_sprites.retain(builder.surfaces, renderer.materials));
-        // 12.
         Geometry geometry;
         geometry.scenery = std::move(builder.scenery);
         geometry.scenery_objects = std::move(builder.scenery_objects);
@@ -315,7 +301,6 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
                                             .end_vertex = geometry.mesh.vertices.size(),
                                             .first_index = indices_before,
                                             .end_index = uint32_t(geometry.mesh.indices.size())});
-        // 14. and 15.
         const glm::mat4 clip = camera_matrix(cinematic_view, debug_camera ? &*debug_camera : nullptr, renderer.size);
         scene.lighting.update_emitters(session.frame.effects.emitters, graphics.lighting);
         scene.lighting.update_dravel(*session.director, graphics.lighting);
@@ -330,7 +315,6 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
         MORVEK_TRY(
             scene.prepare_environment(geometry, environment_inputs(session, models, clip, textures, blend), renderer));
         scene.update_dynamic(geometry, renderer);
-        // 19. and 20.
         texts = fonts::game_text(game, show_hud, false, sharp_text, language(subtitle_language));
         view = cinematic_view;
         renderer.clock = float(double(game.tick) / 30.0);
@@ -351,7 +335,6 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
     if (SceneDrawing::needs_environment(graphics))
         MORVEK_TRY(scene.ensure_environment(assets.level, models, assets, renderer, textures));
     MORVEK_TRY(tick(session, graphics));
-    // 5. and 6.
     const float alpha = graphics.interpolation ? blend : 1.0f;
     const visuals::motion::Poses poses = motion.sample(alpha);
     std::optional<visuals::interpolation::Frame> sampled;
@@ -380,7 +363,6 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
     } else {
         terrain.invalidate();
     }
-    // 9.
     inputs.mesh = std::move(scene.characters);
     inputs.output = std::move(scene.recycled_buffer);
     inputs.interpolation = sampled ? &*sampled : nullptr;
@@ -401,7 +383,6 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
         std::vector<fonts::Text> bleeding = hud::bleeding_text(session);
         texts.insert(texts.end(), bleeding.begin(), bleeding.end());
     }
-    // 11. and 12.
     scene.lighting.update_emitters(session.frame.effects.emitters, graphics.lighting);
     if (session.director) scene.lighting.update_dravel(*session.director, graphics.lighting);
     scene.lighting.focus.reset();
@@ -414,7 +395,6 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
                                         &poses, clip, camera_view.value_or(frame_view), alpha));
         geometry.effects.append(std::move(attached));
     }
-    // 14. and 15.
     labels = scene.inspect_lights(tools, clip, renderer, geometry);
     MORVEK_TRY(
         scene.prepare_environment(geometry, environment_inputs(session, models, clip, textures, blend), renderer));
@@ -431,7 +411,6 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
         if (!overlay.geometry.vertices.empty()) geometry.effects.append(std::move(overlay.geometry));
         labels.insert(labels.end(), overlay.labels.begin(), overlay.labels.end());
     }
-    // 17. and 18.
     if (far_terrain)
         scene.update_dynamic(geometry, renderer);
     else
@@ -456,7 +435,6 @@ state::State Drawing::capture_state() const {
 }
 
 Status Drawing::restore_state(state::State state, const Session& session, renderer::Renderer& renderer) {
-    // 1. and 2.
     MORVEK_TRY(models.rebind_weapons(session.assets, session.world));
     const std::vector<visuals::motion::Input> inputs =
         MORVEK_TRY(models.motion_inputs(session, renderer.graphics.motion));

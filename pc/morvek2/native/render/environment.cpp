@@ -113,10 +113,8 @@ Result<Environment> Environment::create(const morvek_assets::morvek2::level::Lev
                                         std::span<const QuadTexture> effect_textures) {
     if (effect_textures.size() < kEffectTextures) return morvek_assets::fail("Morvek 2 effect sprite table too short");
     const auto statics = MORVEK_TRY(static_models(level, math, std::nullopt));
-    // 1.
     std::vector<render_mesh::Vertex> stage;
     std::vector<render_mesh::Vertex> water;
-    // 3.
     const visuals::models::Visitor face = [&](const render_mesh::Vertex& a, const render_mesh::Vertex& b,
                                               const render_mesh::Vertex& c) {
         if (a.flags & render_mesh::WATER) {
@@ -128,13 +126,11 @@ Result<Environment> Environment::create(const morvek_assets::morvek2::level::Lev
             }
         }
     };
-    // 2.
     for (const morvek_assets::model::Part& piece : *level.scenery)
         meshes.visit(visuals::models::identity(piece.geometry), piece_matrix(piece), false, 0, nullptr, face);
     for (const StaticModel& s : statics)
         meshes.visit(visuals::models::identity(s.model->geometry), Matrix{s.rotation, s.position}, false, 0, nullptr,
                      face);
-    // 4. and 5.
     Environment e;
     stage = renderer::culling::spatial(stage);
     e.stage_mesh = renderer.upload(stage);
@@ -237,9 +233,7 @@ std::vector<visuals::contact::steps::Actor> step_actors(const m2::world::World& 
 
 void Environment::advance(const Inputs& in, const settings::Graphics& g) {
     const uint64_t tick = in.tick;
-    // 1.
     configure_blood(g.blood);
-    // 2.
     contact.canopies.clear();
     if (g.effects.leaves || g.effects.scatter) {
         const auto add = [this](const visuals::contact::foliage::Canopy& c) { contact.canopies.push_back(c); };
@@ -276,10 +270,8 @@ void Environment::advance(const Inputs& in, const settings::Graphics& g) {
             }
         }
     }
-    // 3.
     const glm::vec4 unprojected = glm::inverse(in.view_projection) * glm::vec4(0, 0, 0, 1);
     const Point eye{unprojected.x / unprojected.w, unprojected.y / unprojected.w, unprojected.z / unprojected.w};
-    // 4.
     const auto footprint_step = [&](uint64_t t, float snow) {
         footprints.tick_contacts(
             t,
@@ -293,7 +285,6 @@ void Environment::advance(const Inputs& in, const settings::Graphics& g) {
         footprint_step(t, weather.sample(g.weather, 1.0f).snow);
     }
     footprint_step(tick, weather.sample(g.weather, 1.0f).snow);
-    // 5.
     for (uint64_t t = catch_up_start(contact.last_tick, tick); t <= tick; ++t) {
         if (contact.last_tick && t != *contact.last_tick + 1) contact.clear();
         contact.last_tick = t;
@@ -305,7 +296,6 @@ void Environment::advance(const Inputs& in, const settings::Graphics& g) {
             contact.scatter(actors, surfaces, g, weather.sample(g.weather, 1.0f), eye);
         }
     }
-    // 6.
     const bool differs = !same_marks(blood.settings, g.blood);
     blood.configure(g.blood);
     const bool replay = std::exchange(blood_changed, false) || differs;
@@ -319,7 +309,6 @@ void Environment::advance(const Inputs& in, const settings::Graphics& g) {
             blood.advance_runoff(sprites, receivers, std::max<uint16_t>(g.blood.marks, 32));
     }
     blood.last_tick = tick;
-    // 7.
     if (in.history) {
         const native::contact::blood::History& marks = in.history->blood;
         for (const auto& [sequence, id, phase, quad] : marks.since(blood_cursor == 0 ? 0 : blood_cursor - 1))
@@ -330,7 +319,6 @@ void Environment::advance(const Inputs& in, const settings::Graphics& g) {
                 replay_quad(blood, surfaces, in.effect_textures, id, uint8_t(phase), true, quad);
         blood_cursor = size_t(marks.sequence + 1);
     }
-    // 8.
     if (in.history) {
         const auto& corpse = in.history->corpse;
         if (!corpse || corpse->flag) {
@@ -355,9 +343,7 @@ void Environment::advance(const Inputs& in, const settings::Graphics& g) {
             }
         }
     }
-    // 9.
     last_tick = tick;
-    // 10.
     if (g.weather.mode == settings::weather::WeatherMode::Original) {
         visuals::CallLog log = std::move(weather.log);
         weather = {};
@@ -369,11 +355,8 @@ void Environment::advance(const Inputs& in, const settings::Graphics& g) {
 render_effects::Geometry Environment::update(const Inputs& in, const settings::Graphics& g,
                                              renderer::Renderer& renderer) {
     advance(in, g);
-    // 1.
     renderer.set_projected_decals(blood.projected_pages());
-    // 2.
     renderer.weather = renderer::Weather::of(weather.sample(g.weather, 1.0f));
-    // 3.
     render_effects::Geometry out = weather.geometry(in.view_projection, 1.0f, g.weather);
     out.append(footprints.geometry(g.weather, in.view_projection, float(g.model_detail) / 100.0f));
     render_effects::Geometry pools;

@@ -133,7 +133,6 @@ Result<Geometry> Models::geometry(const m2::world::World& world, const m2::world
     const bool free = inputs.free_camera.has_value();
     const visuals::interpolation::Frame* interpolated = inputs.interpolation;
 
-    // 1, 2.
     Builder builder;
     builder.camera = free ? inputs.free_camera->source_view()
                           : interpolated ? interpolated->view : world.camera.view;
@@ -148,7 +147,6 @@ Result<Geometry> Models::geometry(const m2::world::World& world, const m2::world
     builder.mesh = std::move(inputs.mesh);
     const bool full_view = free || !graphics.fog;
 
-    // 3.
     if (inputs.terrain) {
         for (const render_effects::Surface& s : *inputs.terrain) builder.surface(s.vertices, s.blend);
     } else {
@@ -156,7 +154,6 @@ Result<Geometry> Models::geometry(const m2::world::World& world, const m2::world
         MORVEK_TRY(stage.draw(builder, full_view));
     }
 
-    // 4.
     const SceneryModels objects{std::span<const morvek_assets::model::Part>(*level.object_models), nullptr};
     const auto draw_scenery = [&](const m2::environment::scenery::Model& m) -> Status {
         const bool object = std::holds_alternative<m2::environment::scenery::source::Dynamic>(m.source);
@@ -169,7 +166,6 @@ Result<Geometry> Models::geometry(const m2::world::World& world, const m2::world
         MORVEK_TRY(draw_scenery(m));
     }
 
-    // 5.
     if (graphics.distant_doors && (free || !graphics.fog || graphics.fog_distance > 100)) {
         for (const scenery::DistantObject& distant :
              scenery::distant_objects(world.environment.objects, *level.object_models, frame.scenery.models)) {
@@ -187,7 +183,6 @@ Result<Geometry> Models::geometry(const m2::world::World& world, const m2::world
         }
     }
 
-    // 6.
     morvek_core::scene::Scene walked = world.scene;
     const std::optional<Matrix> override_hand =
         MORVEK_TRY(visit_actors(world, assets, walked, interpolated, [&](const Visit& visit) {
@@ -198,7 +193,6 @@ Result<Geometry> Models::geometry(const m2::world::World& world, const m2::world
                                    deformation ? &*deformation : nullptr);
         }));
 
-    // 7.
     if (graphics.blob_shadows) {
         const bool culled = !free && graphics.fog && graphics.fog_distance <= 100;
         const size_t count = std::min(world.agents.size(), world.instances.size());
@@ -217,7 +211,6 @@ Result<Geometry> Models::geometry(const m2::world::World& world, const m2::world
         }
     }
 
-    // 8.
     std::optional<render_effects::Geometry> rope;
     for (const auto& entry : world.items.entries) {
         const auto* grapple = std::get_if<m2::items::grapple::Grapple>(&entry.state);
@@ -239,7 +232,6 @@ Result<Geometry> Models::geometry(const m2::world::World& world, const m2::world
         break;
     }
 
-    // 9.
     if (world.items.held && *world.items.held < kItemModels) {
         if (const auto* held = item_parts(assets, *world.items.held)) {
             const Matrix hand = MORVEK_TRY(hand_of(world, world.player_id, walked, interpolated, override_hand,
@@ -248,13 +240,10 @@ Result<Geometry> Models::geometry(const m2::world::World& world, const m2::world
         }
     }
 
-    // 10.
     MORVEK_TRY(loose_items(world, assets, walked, builder));
 
-    // 11.
     for (const auto& sprite : frame.scenery.sprites) world_sprite(builder, sprite);
 
-    // 12.
     morvek_core::scene::Scene particles_scene = world.scene;
     MORVEK_TRY(builder.particles(ParticleInputs{particles_scene, assets.sprites, frame.effects, world.camera.view},
                                  graphics, inputs.blend, free));
@@ -263,7 +252,6 @@ Result<Geometry> Models::geometry(const m2::world::World& world, const m2::world
     // 13. The mission's fade is the frontmost tint.
     if (frame.fade) screen_tint(builder, 1.0f, *frame.fade, kSubtract, render_mesh::SCREEN_WIDE | render_mesh::UI);
 
-    // 14.
     for (render_effects::Surface& s : inputs.extra) builder.surfaces.push_back(std::move(s));
     inputs.extra.clear();
     Geometry out;

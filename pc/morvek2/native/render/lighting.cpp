@@ -125,18 +125,13 @@ size_t Lighting::count(const settings::Lighting& settings) const {
 }
 
 std::vector<Source> Lighting::named_sources(const settings::Lighting& settings, Point& reference) const {
-    // 1.
     if (!offered(settings) || !any_source(*this, settings)) return {};
-    // 2.
     const float range = base_range(settings);
     ::morvek_pc::lighting::Candidates candidates{lamps, {}, emitters};
     candidates.fires.reserve(fires.size());
     for (const Point& at : fires) candidates.fires.push_back(fire(at, range));
-    // 3.
     if (focus) reference = *focus;
-    // 4.
     std::vector<Source> selected = ::morvek_pc::lighting::select(settings, reference, movable, std::move(candidates));
-    // 5.
     std::vector<Source> out;
     const size_t kept = std::min(transients.size(), ::morvek_pc::lighting::kMaxSources);
     out.reserve(std::min(kept + selected.size(), ::morvek_pc::lighting::kMaxSources));
@@ -222,7 +217,6 @@ std::vector<::morvek_pc::lighting::Source> lights(const contact::History& histor
 render_effects::Geometry geometry(const contact::History& history, uint64_t tick, const glm::mat4& view_projection,
                                   float blend) {
     using namespace render_effects::combat;
-    // 1.
     const glm::mat4 inverse = glm::inverse(view_projection);
     const Vec3 eye = unproject(inverse, {0, 0, 0, 1});
     const Vec3 forward = unit_or_zero(unproject(inverse, {0, 0, 1, 1}) - eye);
@@ -232,7 +226,6 @@ render_effects::Geometry geometry(const contact::History& history, uint64_t tick
     const Vec3 up = cross(forward, right);
     std::vector<render_effects::Surface> surfaces;
     Painter painter{surfaces, Camera{{right, up, forward}, -dot(forward, eye)}};
-    // 2.
     const float x = std::clamp(blend, 0.0f, 1.0f);
     for (const auto& [shot_tick, shot] : history.gunshots) {
         if (tick < shot_tick || tick - shot_tick > kImpactTicks) continue;
@@ -241,7 +234,6 @@ render_effects::Geometry geometry(const contact::History& history, uint64_t tick
         const Vec3 direction = unit_or_zero(gun_point(shot.to) - origin);
         gun::gun_impact(painter.camera.rows, origin, direction, shot.flag, float(tick - shot_tick) + x, painter);
     }
-    // 3.
     return render_effects::surface_geometry_into(std::move(surfaces), {});
 }
 

@@ -119,22 +119,18 @@ std::vector<ModelSource> rig_sources(const Assets& assets, const std::string& na
 Result<Models> Models::create(const Assets& assets, const World& world, const settings::Graphics& graphics,
                               renderer::Renderer& renderer) {
     const uint64_t map = world.area;
-    // 1, 2.
     std::vector<ModelSource> list = static_sources(assets, map);
     // 3. Stump identities stay as they are.
     for (const auto& [key, part] : assets.level.stumps)
         for (ModelSource& source :
              sources(morvek_assets::format("map{}/stump{}", map, key), std::span(&part, 1), kPropKind))
             list.push_back(std::move(source));
-    // 4.
     lamps::Prepared prepared = MORVEK_TRY(lamps::prepare(*assets.level.vram, std::move(list), graphics));
     Meshes scene = std::move(prepared.meshes);
     visuals::lights::Emitters emitters = std::move(prepared.emitters);
     renderer.set_emitters(emitters);
-    // 5.
     scrolling::Scrolling scrolls = scrolling::Scrolling::bind(scene, world.environment.scrolls, renderer.materials);
 
-    // 6.
     std::map<std::string, Meshes> actors;
     for (const auto& [name, rig] : assets.rigs) {
         Meshes meshes = MORVEK_TRY(prepare(rig->vram, rig_sources(assets, name, rig->parts), graphics));
@@ -144,7 +140,6 @@ Result<Models> Models::create(const Assets& assets, const World& world, const se
         actors.insert_or_assign(name, std::move(meshes));
     }
 
-    // 7.
     std::vector<ModelSource> own_weapons;
     for (const auto& [name, parts] : assets.weapon_models) {
         if (assets.imported_models.contains(name)) continue;
@@ -153,7 +148,6 @@ Result<Models> Models::create(const Assets& assets, const World& world, const se
     }
     Meshes weapons = MORVEK_TRY(bound(assets.weapon_textures, std::move(own_weapons), graphics, renderer));
 
-    // 8.
     std::map<std::string, Meshes> imported;
     for (const auto& [name, model] : assets.imported_models) {
         const auto parts = assets.weapon_models.find(name);
@@ -163,7 +157,6 @@ Result<Models> Models::create(const Assets& assets, const World& world, const se
         imported.insert_or_assign(name, MORVEK_TRY(bound(*model->vram, std::move(list_of), graphics, renderer)));
     }
 
-    // 9.
     std::vector<ModelSource> item_list;
     for (const auto& [number, parts] : assets.items.models)
         for (ModelSource& source : sources(morvek_assets::format("items/{}", number), parts,
@@ -171,10 +164,8 @@ Result<Models> Models::create(const Assets& assets, const World& world, const se
             item_list.push_back(std::move(source));
     Meshes item_meshes = MORVEK_TRY(bound(assets.items.vram, std::move(item_list), graphics, renderer));
 
-    // 10.
     hud::Artwork artwork = MORVEK_TRY(hud::Artwork::create(assets.sprites, graphics, renderer.materials));
 
-    // 11.
     Models out{.player = std::nullopt,
                .scene = std::move(scene),
                .emitters = std::move(emitters),
@@ -255,15 +246,12 @@ Status Models::loose_items(const World& world, const Assets& assets, morvek_core
         }
         if (!loose) continue;
 
-        // 3.
         uint8_t m = loose->model;
         if (m == 12) m = 7;
         else if (m == 9) m = 22;
-        // 4.
         auto model = assets.items.models.find(m);
         if (model == assets.items.models.end()) model = assets.items.models.find(kFallbackItemModel);
         if (model == assets.items.models.end()) continue;
-        // 5.
         Matrix turn;
         turn.rotation = math.rotate_yxz({loose->angles[0], loose->angles[1], loose->angles[2]});
         const Matrix drawn = Matrix::compose(loose->matrix, turn);

@@ -112,7 +112,6 @@ Result<std::optional<Matrix>> Models::visit_actors(const m2::world::World& world
     for (size_t i = 0; i < count; ++i) {
         const m2::actor::Actor& actor = world.agents[i].actor;
         const m2::world::Instance& instance = world.instances[i];
-        // 1, 2.
         if (actor.flags & kNotDrawn) continue;
         const int16_t model = actor.definition_kind();
         const auto* definition = assets.resources.registry.actor(model);
@@ -125,11 +124,9 @@ Result<std::optional<Matrix>> Models::visit_actors(const m2::world::World& world
         const std::vector<size_t>& nodes = instance.rig.joints;
         const uint8_t style = instance.instance_state;
 
-        // 3.
         matrices.clear();
         for (const size_t node : nodes) matrices.push_back(MORVEK_TRY(drawn_matrix(scene, frame, part_key(model, key, node), node)));
 
-        // 4.
         const std::optional<Cut> cut = cut_of(actor);
         const bool overridden = player.has_value() && i == world.player_id;
         std::vector<Matrix> body;
@@ -144,7 +141,6 @@ Result<std::optional<Matrix>> Models::visit_actors(const m2::world::World& world
             if (body.size() < kOverrideJoints) return broken_model(definition->model);
         }
 
-        // 5.
         const visuals::models::Meshes& drawn = overridden ? player->appearance.meshes : meshes->second;
         std::optional<visuals::appearance::skin::Pose::Severed> severed;
         if (cut && !overridden && cut->carried) {
@@ -171,13 +167,11 @@ Result<std::optional<Matrix>> Models::visit_actors(const m2::world::World& world
         if (drawn.pose) drawn.pose->set(overridden ? body : matrices, severed);
 
         if (!overridden) {
-            // 6, 7.
             const uint8_t own = own_style(assets, definition->model, style);
             const size_t drawn_parts = std::min(parts.size(), matrices.size());
             for (size_t j = 0; j < drawn_parts; ++j)
                 visitor(Visit{part_key(model, key, nodes[j]), drawn, parts[j], matrices[j], own});
         } else {
-            // 8.
             const auto& own = player->appearance.parts;
             const size_t drawn_parts = std::min({own.size(), body.size(), kOverrideJoints});
             for (size_t j = 0; j < drawn_parts; ++j)
@@ -185,7 +179,6 @@ Result<std::optional<Matrix>> Models::visit_actors(const m2::world::World& world
             hand = visuals::appearance::relocate(matrices[kNativeHand], matrices[kNativeHand], body[kOverrideHand]);
         }
 
-        // 9, 10.
         for (size_t s = 0; s < kWeaponSlots; ++s) {
             if (!instance.rig.attachments[s]) continue;
             const size_t w = *instance.rig.attachments[s];
@@ -235,7 +228,6 @@ Result<std::vector<visuals::motion::Input>> Models::motion_inputs(const Session&
     for (const auto& [name, set] : actors) bound = bound || !set.bound_rules.empty();
     for (const auto& [name, set] : imported_weapons) bound = bound || !set.bound_rules.empty();
     if (!bound) return inputs;
-    // 3, 4.
     morvek_core::scene::Scene scene = session.world.scene;
     MORVEK_TRY(visit_actors(session.world, session.assets, scene, nullptr, [&](const Visit& visit) {
         const visuals::models::Identity identity = visuals::models::identity(visit.part.geometry);
@@ -254,10 +246,8 @@ Result<std::vector<visuals::blood::severed::Source>> Models::severed_sources(con
     for (size_t i = 0; i < count; ++i) {
         const m2::actor::Actor& actor = world.agents[i].actor;
         const m2::world::Instance& instance = world.instances[i];
-        // 1.
         const std::optional<Cut> cut = cut_of(actor);
         if (!cut || actor.health != 0) continue;
-        // 2.
         const int16_t model = actor.definition_kind();
         const auto* definition = assets.resources.registry.actor(model);
         if (definition == nullptr) return fail("Missing severed body");
@@ -266,7 +256,6 @@ Result<std::vector<visuals::blood::severed::Source>> Models::severed_sources(con
         const std::vector<morvek_assets::model::Part>& parts = rig->second->parts;
         const size_t k = cut->joint;
         if (k >= parts.size()) return broken_instance();
-        // 3.
         const morvek_assets::model::Part* drawn = &parts[k];
         if (player && i == world.player_id) {
             if (k >= kOverrideJoints) return fail("Unknown severed native bone");
@@ -274,7 +263,6 @@ Result<std::vector<visuals::blood::severed::Source>> Models::severed_sources(con
             if (j >= player->appearance.parts.size()) return broken_model(definition->model);
             drawn = &player->appearance.parts[j];
         }
-        // 4.
         double sum[3] = {0, 0, 0};
         size_t vertices = 0;
         for (const auto& geometry : drawn->geometry)
@@ -291,18 +279,15 @@ Result<std::vector<visuals::blood::severed::Source>> Models::severed_sources(con
         const std::array<float, 3> direction =
             std::isfinite(factor) && factor > 0 ? std::array<float, 3>{mean[0] * factor, mean[1] * factor, mean[2] * factor}
                                                 : std::array<float, 3>{0, -1, 0};
-        // 5.
         if (k >= instance.rig.joints.size()) return broken_instance();
         visuals::blood::severed::Source source;
         source.part = part_key(model, instance.rig.root, instance.rig.joints[k]);
         source.actor = instance.rig.root;
-        // 6.
         if (cut->carried) {
             source.stump = part_key(model, instance.rig.root, cut->carrier);
             source.joint = MORVEK_TRY(cut_local(actor, k, *drawn, parts[k], math));
         }
         source.direction = direction;
-        // 7.
         sources.push_back(std::move(source));
     }
     return sources;

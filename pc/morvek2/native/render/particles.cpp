@@ -138,22 +138,18 @@ void Builder::screen_sprite(const std::array<float, 3>& point, std::array<float,
 
 void Builder::particle_sprite(const fx::sprites::Drawing& sprite, const SpriteImage& image, const Matrix& game_camera,
                               bool reproject) {
-    // 1.
     uint8_t blend = kOpaque;
     if (sprite.blend == fx::surface::Blend::Mode2) blend = kAdd;
     else if (sprite.blend == fx::surface::Blend::Mode3) blend = kSubtract;
     else if (sprite.blend == fx::surface::Blend::Sprite) blend = image_blend(sprite.sprite);
-    // 2.
     const auto point = project(sprite.position);
     const float t = point[2];
     if (!(t > 0.0f)) return;
-    // 3.
     float k = 1.0f;
     if (reproject) {
         const int64_t v = int64_t(game_camera.translation.z) + game_camera.apply_large(sprite.position).z;
         k = projection * float(std::max<int64_t>(v, 0)) / t / kGameProjection;
     }
-    // 4.
     const auto scale = sprite_scale(sprite);
     screen_sprite(point, {float(image.width), float(image.height)}, {scale[0] * kSpriteFixedOne * k, scale[1] * kSpriteFixedOne * k},
                   sprite.rotation, scaled_colour(sprite.colour, kSpriteFull), image, blend);
@@ -161,11 +157,8 @@ void Builder::particle_sprite(const fx::sprites::Drawing& sprite, const SpriteIm
 
 bool Builder::blood_particle(const Vector3<int32_t>& position, const std::optional<fx::blood::Particle>& particle,
                              BloodStyle hit, float blend) {
-    // 1. and 2.
     if (!particle || shows_original(hit)) return false;
-    // 3.
     if (hit == BloodStyle::Off) return true;
-    // 4.
     const float behind = 1.0f - std::clamp(blend, 0.0f, 1.0f);
     const Vec3 velocity{float(particle->velocity.x), float(particle->velocity.y), float(particle->velocity.z)};
     render_effects::combat::blood::Drop drop;
@@ -205,7 +198,6 @@ Status Builder::particles(const ParticleInputs& inputs, const settings::Graphics
         drawn.blend = render_effects::combat::blood::original_hd(drawn.vertices, drawn.blend);
     };
 
-    // 1.
     for (const auto& sprite : inputs.effects.sprites) {
         if (replaced_by_enhanced(sprite.contact, effects)) continue;
         if (blood_particle(sprite.position, sprite.blood, styles.hit, blend)) continue;
@@ -215,7 +207,6 @@ Status Builder::particles(const ParticleInputs& inputs, const settings::Graphics
         if (styles.hit == BloodStyle::OriginalHd && sprite.blood) mark_hd(before);
     }
 
-    // 2.
     for (const auto& point : inputs.effects.points) {
         if (replaced_by_enhanced(point.contact, effects)) continue;
         if (blood_particle(point.position, point.blood, styles.hit, blend)) continue;
@@ -229,7 +220,6 @@ Status Builder::particles(const ParticleInputs& inputs, const settings::Graphics
         if (styles.hit == BloodStyle::OriginalHd && point.blood) mark_hd(before);
     }
 
-    // 3.
     if (!inputs.effects.ribbons.empty()) {
         const auto image = MORVEK_TRY(table_image(effect_table, kScreenImage));
         const CameraInverse undo(inputs.camera);
@@ -255,7 +245,6 @@ Status Builder::particles(const ParticleInputs& inputs, const settings::Graphics
         }
     }
 
-    // 4.
     std::optional<morvek_core::scene::Scene> scene;
     std::optional<Vec3> camera_position;
     for (const auto& quad : inputs.effects.quads) {

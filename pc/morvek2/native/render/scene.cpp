@@ -75,10 +75,8 @@ bool gpu_posing(bool gl, const gpu::Limits& limits) {
 SceneDrawing SceneDrawing::create(Geometry& geometry, renderer::Renderer& renderer,
                                   const morvek_assets::morvek2::level::Level& level) {
     SceneDrawing scene{};
-    // 1.
     scene.character_mesh = renderer.upload({});
     renderer.update_indexed_mesh(scene.character_mesh, geometry.mesh);
-    // 2.
     const gpu::Limits limits = renderer.device.limits();
     if (gpu_posing(renderer.device.info().backend == gpu::Backend::Gl, limits))
         geometry.mesh.pose =
@@ -86,14 +84,12 @@ SceneDrawing SceneDrawing::create(Geometry& geometry, renderer::Renderer& render
                                            limits.max_compute_workgroups_per_dimension);
     else
         geometry.mesh.pose.reset();
-    // 3.
     scene.effect_meshes.reserve(geometry.background.size());
     for (auto& effect : geometry.background) scene.effect_meshes.push_back(renderer.upload_effects(std::move(effect)));
     scene.stage_mesh = renderer.upload(geometry.scenery);
     scene.actor_mesh = renderer.upload(geometry.scenery_objects);
     scene.characters = std::move(geometry.mesh);
     scene.effects_mesh = renderer.upload_effects(std::move(geometry.effects));
-    // 4.
     scene.lighting = lighting::Lighting::create(level);
     scene.fog_base = level.draw_distance;
     return scene;
@@ -107,15 +103,11 @@ morvek_assets::Status SceneDrawing::draw(const morvek_core::math::Matrix& camera
 morvek_assets::Status SceneDrawing::draw_camera(const glm::mat4& clip, const gpu::TextureView& target,
                                                 renderer::Renderer& renderer) {
     const settings::Graphics& graphics = renderer.graphics;
-    // 1.
     std::array<float, 3> eye = eye_point(clip);
-    // 2.
     std::vector<::morvek_pc::lighting::Light> lights;
     for (auto& source : lighting.named_sources(graphics.lighting, eye)) lights.push_back(source.light);
-    // 3.
     const std::optional<std::pair<float, float>> previous = renderer.fog_range;
     renderer.fog_range = fog_range(graphics, fog_base);
-    // 4.
     renderer::SceneMeshes meshes{{&stage_mesh, &actor_mesh}, {&character_mesh}, {}};
     for (auto& effect : effect_meshes) meshes.effects.push_back(&effect);
     morvek_assets::Status drawn = renderer.draw_lit(target, clip, meshes, &effects_mesh, lights, casters());
@@ -134,12 +126,9 @@ void SceneDrawing::update(Geometry& geometry, renderer::Renderer& renderer) {
 }
 
 void SceneDrawing::update_dynamic(Geometry& geometry, renderer::Renderer& renderer) {
-    // 1.
     const size_t pairs = std::min(effect_meshes.size(), geometry.background.size());
     for (size_t i = 0; i < pairs; ++i) renderer.update_effects(effect_meshes[i], std::move(geometry.background[i]));
-    // 2.
     renderer.update_mesh(actor_mesh, geometry.scenery_objects);
-    // 3.
     renderer.update_indexed_mesh(character_mesh, geometry.mesh);
     characters = std::move(geometry.mesh);
     // 4. A buffer the builder took is left without storage.
@@ -160,21 +149,16 @@ bool SceneDrawing::needs_environment(const settings::Graphics& graphics) {
 morvek_assets::Status SceneDrawing::prepare_environment(Geometry& geometry, const environment::Inputs& inputs,
                                                         renderer::Renderer& renderer) {
     const settings::Graphics& graphics = renderer.graphics;
-    // 1.
     if (needs_environment(graphics) && !environment)
         environment = MORVEK_TRY(environment::Environment::create(*inputs.level, *inputs.meshes, *inputs.math,
                                                                   renderer, inputs.effect_textures));
-    // 2.
     renderer.weather = {};
-    // 3.
     clock.tick(inputs.tick, graphics.sky);
     if (graphics.sky.enabled)
         renderer.daylight = visuals::sky::Daylight::at(clock.minutes, graphics.sky);
     else
         renderer.daylight.reset();
-    // 4.
     lighting.transients.clear();
-    // 5.
     if (!environment) {
         renderer.set_decals({});
     } else {
@@ -190,7 +174,6 @@ morvek_assets::Status SceneDrawing::prepare_environment(Geometry& geometry, cons
             append_first(lighting.transients, environment->contact.lights(), kFlashLights);
         }
     }
-    // 6.
     if (graphics.effects.gunfire && inputs.history && !inputs.history->gunshots.empty()) {
         geometry.effects.append(gunfire::geometry(*inputs.history, inputs.tick, inputs.view_projection, inputs.blend));
         append_first(lighting.transients, gunfire::lights(*inputs.history, inputs.tick, inputs.blend), kFlashLights);
@@ -203,12 +186,9 @@ std::vector<debug::overlay::Label> SceneDrawing::inspect_lights(const debug::Deb
                                                                 const Geometry& geometry) {
     const settings::Graphics& graphics = renderer.graphics;
     const std::array<float, 3> eye = eye_point(clip);
-    // 1.
     lighting.lamps = geometry.lights;
-    // 2.
     lighting.movable.reset();
     if (debug && debug->light) lighting.movable = debug->light_follow ? eye : *debug->light;
-    // 3.
     if (!graphics.lighting.markers || (debug && (debug->photo_mode || debug->collision_only))) return {};
     const uint32_t shadows = graphics.lighting.shadows ? graphics.lighting.shadow_count : 0;
     std::array<float, 3> reference = eye;

@@ -37,7 +37,6 @@ float fraction(int16_t offset, uint16_t size) {
 
 Scrolling Scrolling::bind(visuals::models::Meshes& meshes, std::span<const TextureScroll> scrolls,
                           renderer::materials::Materials& materials) {
-    // 1.
     std::vector<std::optional<size_t>> matches(meshes.materials.size());
     for (size_t i = 0; i < meshes.materials.size(); ++i) {
         auto& material = meshes.materials[i];
@@ -53,7 +52,6 @@ Scrolling Scrolling::bind(visuals::models::Meshes& meshes, std::span<const Textu
         record.image.height = region.height;
         material.scroll = record;
     }
-    // 2.
     meshes.detach_textures();
     Scrolling out;
     size_t next = 0;
@@ -63,7 +61,6 @@ Scrolling Scrolling::bind(visuals::models::Meshes& meshes, std::span<const Textu
         ++next;
         return slot;
     });
-    // 3.
     out.update(scrolls, materials);
     return out;
 }

@@ -63,19 +63,16 @@ Sprites Sprites::create(std::span<const Image> images, const morvek_assets::text
                         renderer::materials::Materials& materials) {
     Sprites out;
     for (const Image& image : images) {
-        // 1.
         const auto region = visuals::catalog::Region::sprite(vram, image);
         auto decoded = std::make_shared<visuals::pixels::Image>();
         decoded->width = region.width;
         decoded->height = region.height;
         decoded->pixels = region.read_pixels(vram, false);
-        // 2.
         Binding binding;
         binding.material.identity =
             visuals::catalog::image_id({region.width, region.height}, decoded->pixels);
         binding.material.image = std::move(decoded);
         binding.rectangle = {image.uv[0], image.uv[1], image.width, image.height};
-        // 3.
         binding.slot = materials.bind_style(binding.material, kPlainStyle);
         out.bindings_.insert_or_assign(image, std::move(binding));
     }
@@ -87,11 +84,9 @@ Status Sprites::retain(std::span<render_effects::Surface> surfaces, renderer::ma
         if (surface.vertices.empty()) continue;
         const auto& first = surface.vertices.front();
         if (!(first.flags & rm::TEXTURED) || first.material != 0) continue;
-        // 1. and 2.
         const auto found = bindings_.find(sampled(surface.vertices));
         if (found == bindings_.end()) return morvek_assets::fail(kUnbound);
         Binding& binding = found->second;
-        // 3.
         uint32_t slot = binding.slot;
         float inset = kSpriteInset;
         float centre = kSpriteCentre;
@@ -101,7 +96,6 @@ Status Sprites::retain(std::span<render_effects::Surface> surfaces, renderer::ma
             inset = 0.0f;
             centre = 0.0f;
         }
-        // 4.
         const auto [left, top, width, height] = binding.rectangle;
         for (auto& v : surface.vertices) {
             v.material = slot;

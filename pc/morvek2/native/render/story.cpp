@@ -73,15 +73,10 @@ Status ensure_environment(SceneDrawing& scene, const native::story::Story& story
 
 Result<Drawing> Drawing::create(const native::story::Story& story, const settings::Graphics& graphics,
                                 renderer::Renderer& renderer) {
-    // 1.
     models::Models set = MORVEK_TRY(models::Models::create(story, graphics, renderer));
-    // 2.
     models::Frame first = MORVEK_TRY(set.geometry(story, renderer, Inputs{}));
-    // 3.
     SceneDrawing scene = SceneDrawing::create(first.geometry, renderer, story.stage);
-    // 4.
     MORVEK_TRY(ensure_environment(scene, story, set, renderer, SceneDrawing::needs_environment(graphics)));
-    // 5.
     Drawing out{
         .models = std::move(set),
         .terrain = {},
@@ -97,16 +92,13 @@ Result<Drawing> Drawing::create(const native::story::Story& story, const setting
         .free_camera = std::nullopt,
         .blend = 1.0f,
     };
-    // 6.
     MORVEK_TRY(out.tick(story, graphics));
     return out;
 }
 
 Status Drawing::tick(const native::story::Story& story, const settings::Graphics& graphics) {
-    // 1.
     clock = story.playback.effects.tick;
     story_flag = story.playback.presentation.style;
-    // 2.
     if (scene.environment) {
         debug::camera::Camera view = debug::camera::Camera::from_view(story.playback.camera, kGameProjection);
         view.fov = kCutsceneFieldOfView;
@@ -115,7 +107,6 @@ Status Drawing::tick(const native::story::Story& story, const settings::Graphics
         scene.environment->advance(cutscene_inputs(story, models, clock, used.matrix(kConsoleAspect), textures, 1.0f),
                                    graphics);
     }
-    // 3.
     const uint64_t now = story_tick(story);
     if (motion.current(now, graphics.motion)) return {};
     const std::vector<visuals::motion::Input> inputs = MORVEK_TRY(models.motion_inputs(story, graphics.motion));
@@ -125,10 +116,8 @@ Status Drawing::tick(const native::story::Story& story, const settings::Graphics
 
 Status Drawing::update(const native::story::Story& story, renderer::Renderer& renderer, const debug::Debug* tools) {
     const settings::Graphics graphics = renderer.graphics;
-    // 1, 2.
     MORVEK_TRY(ensure_environment(scene, story, models, renderer, SceneDrawing::needs_environment(graphics)));
     MORVEK_TRY(tick(story, graphics));
-    // 3, 4.
     const float alpha = graphics.interpolation ? blend : 1.0f;
     const visuals::motion::Poses poses = motion.sample(alpha);
     std::optional<visuals::interpolation::Frame> sampled;
@@ -136,7 +125,6 @@ Status Drawing::update(const native::story::Story& story, renderer::Renderer& re
     // behind and stop at holds): sampled at the frame, it never matches.
     if (story.interpolation && graphics.interpolation)
         sampled = story.interpolation->sample(story.playback.effects.tick, blend);
-    // 5.
     const morvek_core::math::Matrix& view = story.playback.camera;
     if (graphics.fog) {
         terrain.invalidate();
@@ -145,7 +133,6 @@ Status Drawing::update(const native::story::Story& story, renderer::Renderer& re
             .level = story.stage, .meshes = models.scenery, .rotations = std::nullopt, .math = story.math};
         MORVEK_TRY(terrain.prepare(stage, view, renderer, scene.stage_mesh));
     }
-    // 6.
     Inputs inputs;
     inputs.mesh = std::move(scene.characters);
     inputs.output = std::move(scene.recycled_buffer);
@@ -153,14 +140,11 @@ Status Drawing::update(const native::story::Story& story, renderer::Renderer& re
     inputs.poses = &poses;
     inputs.terrain = graphics.fog ? nullptr : &terrain.surfaces;
     inputs.free_camera = free_camera;
-    // 7.
     Result<models::Frame> built = models.geometry(story, renderer, std::move(inputs));
     if (!built.ok()) return std::move(built).take_error();
     models::Frame frame = std::move(built).value();
-    // 8.
     const glm::mat4 clip = camera_matrix(view, free_camera ? &*free_camera : nullptr, renderer.size);
     labels = scene.inspect_lights(tools, clip, renderer, frame.geometry);
-    // 9.
     const std::vector<render_effects::QuadTexture> textures = sprite_textures(story);
     MORVEK_TRY(scene.prepare_environment(frame.geometry, cutscene_inputs(story, models, clock, clip, textures, blend),
                                          renderer));
@@ -168,7 +152,6 @@ Status Drawing::update(const native::story::Story& story, renderer::Renderer& re
         scene.update(frame.geometry, renderer);
     else
         scene.update_dynamic(frame.geometry, renderer);
-    // 10.
     texts = std::move(frame.texts);
     camera = view;
     return {};
@@ -208,12 +191,9 @@ uint64_t capture_steps(uint32_t frames, uint32_t requested) {
 
 Status capture(const morvek_assets::morvek2::DiscInput& source, uint64_t sequence, uint16_t event, uint32_t frame,
                uint32_t seed, const settings::Settings& settings, const std::filesystem::path& path) {
-    // 1.
     native::story::Story story = MORVEK_TRY(native::story::Story::load(source, size_t(sequence), event, seed));
-    // 2.
     const uint64_t steps = capture_steps(story.resources.script.duration, frame);
     for (uint64_t step = 0; step < steps; ++step) MORVEK_TRY(story.step(true));
-    // 3.
     const std::string file = path.string();
     MORVEK_TRY(capture_frame(*story.stage.vram, settings, file, [&](renderer::Renderer& renderer) -> Result<render::Frame> {
         auto drawing = std::make_shared<Drawing>(MORVEK_TRY(Drawing::create(story, renderer.graphics, renderer)));
@@ -221,7 +201,6 @@ Status capture(const morvek_assets::morvek2::DiscInput& source, uint64_t sequenc
         render::Frame out{.owner = drawing, .scene = &drawing->scene, .texts = drawing->texts, .view = drawing->camera};
         return out;
     }));
-    // 4.
     std::fprintf(stderr, "%s\n", summary(event, sequence, story.playback.frame, story.resources.script.actors.size()).c_str());
     return {};
 }

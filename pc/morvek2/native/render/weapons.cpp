@@ -50,10 +50,8 @@ morvek_assets::Result<Parts> parts(const Session& session, const Models& models,
     const m2::world::assets::Assets& assets = session.assets;
     const auto& events = session.contacts.wounds;
     Parts out;
-    // 1.
     std::set<size_t> striking = session.contacts.melee;
     if (striking.empty() && events.empty() && blood.weapons.coatings.empty()) return out;
-    // 2.
     if (world.player_id >= world.agents.size() || world.player_id >= world.instances.size())
         return fail("Invalid Morvek 2 actor instance");
     const m2::actor::Actor& player = world.agents[world.player_id].actor;
@@ -63,7 +61,6 @@ morvek_assets::Result<Parts> parts(const Session& session, const Models& models,
         striking.insert(world.player_id);
     const size_t count = std::min(world.agents.size(), world.instances.size());
     const auto& weapon_parts = assets.resources.weapons.parts;
-    // 3.
     if (weapon_parts.empty()) {
         for (size_t i = 0; i < count; ++i) {
             if (!definition(world.agents[i].actor, assets)) return fail("Missing native weapon definition");
@@ -72,7 +69,6 @@ morvek_assets::Result<Parts> parts(const Session& session, const Models& models,
         }
         return out;
     }
-    // 4.
     for (size_t i = 0; i < count; ++i) {
         const m2::actor::Actor& actor = world.agents[i].actor;
         const m2::world::Instance& instance = world.instances[i];

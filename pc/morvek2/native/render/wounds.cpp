@@ -81,13 +81,10 @@ Status Wounds::tick(const Session& session, const Models& models, environment::E
         if (!again) return advance(session, environment, {});
         return {};
     };
-    // 1.
     environment.configure_blood(settings);
-    // 2.
     if (settings.amount == 0) return reset();
     const size_t count = std::min(world.agents.size(), world.instances.size());
     const auto key = [&](size_t slot) { return world.instances[slot].rig.root; };
-    // 3.
     const bool gushes = gushes_on(settings);
     if (!gushes) {
         dying.clear();
@@ -95,13 +92,9 @@ Status Wounds::tick(const Session& session, const Models& models, environment::E
         if (world.player_id >= count) return fail("Invalid Morvek 2 actor instance");
         dying.erase(key(world.player_id));
     }
-    // 4.
     const bool wanted = decals_wanted(settings);
-    // 5.
     if (!wanted && !gushes && !settings.weapons && !severed_on(settings)) return reset();
-    // 6.
     if (last_tick == t && !health.empty()) return {};
-    // 7.
     std::map<size_t, int16_t> now;
     for (size_t i = 0; i < count; ++i) now[key(i)] = world.agents[i].actor.health;
     // 8. Hits and deaths are seen between consecutive ticks only.
@@ -113,7 +106,6 @@ Status Wounds::tick(const Session& session, const Models& models, environment::E
         last_tick = t;
         return {};
     }
-    // 9.
     last_tick = t;
     std::set<size_t> dead_now;
     for (size_t i = 0; i < count; ++i) {
@@ -139,13 +131,11 @@ Status Wounds::tick(const Session& session, const Models& models, environment::E
             dying.erase(k);
         }
     }
-    // 10.
     health = std::move(now);
     std::erase_if(hurt, [&](size_t k) { return !health.contains(k); });
     std::erase_if(dying, [&](size_t k) { return !dead_now.contains(k); });
     blood.retain_gushes([&](uint64_t k, const visuals::blood::gush::Gush&) { return dead_now.contains(size_t(k)); });
     blood.retain_attached_parts([&](const Part& part) { return is_actor_of(part, health); });
-    // 11.
     std::map<size_t, std::pair<size_t, vec3::Vec>> new_wounds;
     for (const contact::Wound& event : session.contacts.wounds) {
         if (event.actor >= world.instances.size()) continue;
@@ -159,12 +149,9 @@ Status Wounds::tick(const Session& session, const Models& models, environment::E
             blood.start_gush(k, part_key(world.agents[event.actor].actor.definition_kind(), k, event.node),
                              {0.0f, 0.0f, 0.0f});
     }
-    // 12.
     weapons::Parts weapon_parts;
     if (settings.weapons) weapon_parts = MORVEK_TRY(weapons::parts(session, models, blood));
-    // 13.
     const std::vector<visuals::blood::severed::Source> sources = MORVEK_TRY(models.severed_sources(session));
-    // 14.
     std::set<Part> needed;
     for (const Part& part : blood.wound_parts()) needed.insert(part);
     for (const auto& [k, gush] : blood.gushes)
@@ -203,18 +190,14 @@ Status Wounds::tick(const Session& session, const Models& models, environment::E
         morvek_core::scene::Scene scene = world.scene;
         MORVEK_TRY(models.visit_actors(world, session.assets, scene, nullptr, visit));
     }
-    // 16.
     for (const auto& [k, wound] : new_wounds) {
         const auto bodies = body_parts.find(k);
         if (bodies == body_parts.end()) continue;
         const auto direction = attacker_direction(world, count, wound.first, wound.second);
         blood.wound_body(bodies->second, wound.second, direction, settings);
     }
-    // 17.
     blood.advance_weapons(t, weapon_parts.weapon_parts, matrices);
-    // 18.
     blood.emit_severed_sources(sources, matrices, settings);
-    // 19.
     return advance(session, environment, matrices);
 }
 
@@ -229,15 +212,12 @@ Status Wounds::advance(const Session& session, environment::Environment& environ
 }
 
 Result<std::vector<Sourced>> Wounds::sounds(const Session& session) {
-    // 1.
     const std::vector<morvek_core::math::Vector3<int32_t>> positions = std::exchange(landings, {});
     // 2. The session's own audio state stays as the simulation left it.
     const m2::world::World& world = session.world;
     m2::audio::Audio audio = world.audio;
-    // 3.
     const m2::audio::Listener listener = focus_listener(world).hearing();
     const morvek_core::math::Math& math = session.assets.resources.math;
-    // 4.
     std::vector<Sourced> out;
     for (const auto& position : positions) {
         const auto heard = MORVEK_TRY(listener.parameters(position, math));
@@ -245,7 +225,6 @@ Result<std::vector<Sourced>> Wounds::sounds(const Session& session) {
         if (const auto cue = audio.play(kLandingSound, heard->first, heard->second, world.tick, math))
             out.push_back({*cue, session.bank});
     }
-    // 5.
     return out;
 }
 
@@ -280,11 +259,9 @@ Result<render_effects::Geometry> geometry(const visuals::blood::Blood& blood, co
                                           const std::optional<glm::mat4>& view_projection,
                                           const std::optional<morvek_core::math::Matrix>& camera, float blend) {
     MORVEK_TRY(effect_images(session));
-    // 1.
     std::set<Part> needed;
     for (const Part& part : blood.attached_parts()) needed.insert(part);
     for (const auto& [part, coating] : blood.weapons.coatings) needed.insert(part);
-    // 2.
     std::map<Part, visuals::blood::Attached> parts;
     Matrices matrices;
     if (!needed.empty()) {
@@ -296,13 +273,11 @@ Result<render_effects::Geometry> geometry(const visuals::blood::Blood& blood, co
         morvek_core::scene::Scene scene = session.world.scene;
         MORVEK_TRY(models.visit_actors(session.world, session.assets, scene, sampled, visit));
     }
-    // 3.
     std::vector<render_mesh::Vertex> vertices;
     blood.append_attached(view_projection, parts, deformations, vertices);
     blood.append_weapon_blood(vertices, matrices, blend);
     blood.append_drops(camera ? *camera : session.world.camera.view, blend,
                        render_effects::QuadTexture::of(session.assets.sprites.effects[kFlyingImage]), vertices);
-    // 4.
     render_effects::Geometry out;
     const uint32_t count = uint32_t(vertices.size());
     out.vertices = std::move(vertices);

@@ -74,20 +74,15 @@ morvek_core::morvek2::audio::Sound cue_sound(uint8_t cue) {
 Result<Selection> Selection::load(const morvek_assets::morvek2::DiscInput& disc,
                                   const morvek_core::morvek2::progress::Progress& progress, bool all_missions) {
     Selection s;
-    // 1.
     s.resources = MORVEK_TRY(morvek_assets::morvek2::selection::Resources::load(disc));
     MORVEK_TRY(check_models(s.resources));
-    // 2.
     for (size_t h = 0; h < kHeroes; ++h)
         s.motions[h] = MORVEK_TRY(morvek_core::morvek2::motion::Motion::create(s.resources.rigs[h].parts));
-    // 3.
     MORVEK_TRY(start_clip(s, 0, 0));
-    // 4.
     s.music = std::make_shared<const morvek_assets::audio::stream::Clip>(
         MORVEK_TRY(morvek_assets::audio::stream::Clip::load(disc.disc, s.resources.music)));
     s.math = MORVEK_TRY(morvek_core::math::Math::create(MORVEK_TRY(morvek_assets::morvek2::math::math_tables(disc))));
     s.bank = std::make_shared<const morvek_assets::audio::bank::Bank>(MORVEK_TRY(morvek_assets::morvek2::audio::menu(disc)));
-    // 5.
     s.state = MORVEK_TRY(core::Selection::make(0, progress, all_missions));
     s.state.fade = kFadeIn;
     return s;

@@ -16,7 +16,6 @@ morvek_assets::Result<Story> Story::load(const m2::DiscInput& source, size_t seq
     Story story;
     story.sequence = sequence;
     story.event = event;
-    // 1-3.
     story.resources = MORVEK_TRY(m2::story::resources::Resources::load(source, event));
     story.stage = MORVEK_TRY(m2::level::Level::japanese_scene(source, story.resources.area,
                                                               static_cast<uint32_t>(sequence), true));

@@ -50,9 +50,7 @@ bool playback_and_textures(const State& s, const morvek_assets::morvek2::story::
     const size_t commands = script.commands.size();
     // 1.1: the 16-bit comparison the step makes.
     if (p.frame < -1 || p.frame > static_cast<int16_t>(script.duration)) return false;
-    // 1.2.
     if (p.actors.size() != script.actors.size()) return false;
-    // 1.3 and 1.4.
     if (s.textures.size() != resources.models.size()) return false;
     auto model = resources.models.begin();
     for (const auto& [number, vram] : s.textures) {
@@ -64,7 +62,6 @@ bool playback_and_textures(const State& s, const morvek_assets::morvek2::story::
     const auto& presentation = p.presentation;
     if (presentation.fade && presentation.fade->length < 1) return false;
     if (presentation.caption && presentation.caption->command >= commands) return false;
-    // 1.6.
     const auto& frame = p.presentation_frame;
     if (frame.caption && *frame.caption >= commands) return false;
     for (size_t effect : frame.effects)
@@ -118,15 +115,10 @@ Status Owned::capture(checkpoint::Capture& capture) const {
 Status State::validate(const Story& story) const {
     const auto& resources = story.resources;
     const auto& script = resources.script;
-    // 1.
     if (!playback_and_textures(*this, resources)) return fail(std::string(kPlaybackOrTextures));
-    // 2.
     MORVEK_TRY(playback.camera_motion.validate(script.camera));
-    // 3.
     for (size_t i = 0; i < playback.actors.size(); ++i) MORVEK_TRY(playback.actors[i].validate(script.actors[i]));
-    // 4.
     if (!face_state(*this, resources)) return fail(std::string(kFaces));
-    // 5.
     return player_model.validate_state(story);
 }
 
@@ -153,18 +145,14 @@ void State::swap(Story& live) {
 
 Result<Story> State::restore(const morvek_assets::morvek2::DiscInput& source,
                              const morvek_assets::morvek2::campaign::Campaign& campaign) && {
-    // 1.
     if (identity != kIdentity) return fail(std::string(kNotCutscene));
-    // 2.
     const bool story_sequence =
         sequence < campaign.sequences.size() &&
         std::holds_alternative<morvek_assets::morvek2::campaign::kind::Story>(campaign.sequences[sequence].kind) &&
         campaign.sequences[sequence].value == event;
     if (!story_sequence) return fail("Invalid native M2 cutscene identity");
-    // 3 and 4.
     Story story = MORVEK_TRY(Story::load(source, sequence, event, 1));
     MORVEK_TRY(validate(story));
-    // 5.
     story.playback = std::move(playback);
     for (auto& [number, vram] : textures) story.resources.models.at(number).vram = std::move(vram);
     story.interpolation = std::move(interpolation);

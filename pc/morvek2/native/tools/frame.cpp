@@ -54,7 +54,6 @@ std::vector<settings::menu::Entry> body_list(const Session& session) {
     return out;
 }
 
-
 // Cameras, modes and queued work of another content.
 void forget(Tools& t) {
     debug::Debug& d = t.debug;
@@ -133,14 +132,11 @@ void Tools::event(const platform::WindowEvent& event, bool game, const settings:
 
 uint16_t Tools::input(campaign::Content& content, ::morvek_pc::controls::Controls& controls,
                       const settings::Settings& settings, bool game) {
-    // 1.
     const bool menu = menu_content(content.tag());
     if (menu_mode && *menu_mode != menu) controls.clear();
     menu_mode = menu;
     camera_relative = settings.navigation.camera_relative;
-    // 2.
     const bool blocked = !game || debug.free_camera.has_value();
-    // 3.
     if (Session* session = gameplay(content)) {
         auto& world = session->world;
         session->navigation.reset();
@@ -202,7 +198,6 @@ uint16_t Tools::input(campaign::Content& content, ::morvek_pc::controls::Control
         if (player && player->sheathing) player->sheathing->requested = false;
         sheathe_held = false;
     }
-    // 4 and 5.
     if (blocked) return 0;
     if (menu) return exchanged(controls.japanese_menu_buttons(settings.circle_confirm));
     return exchanged(controls.buttons());
@@ -210,24 +205,20 @@ uint16_t Tools::input(campaign::Content& content, ::morvek_pc::controls::Control
 
 void Tools::sync(const campaign::Content& content, uint64_t content_generation) {
     const Session* session = gameplay(content);
-    // 1.
     player_editable = false;
     if (session) {
         const auto* p = session->world.player();
         player_editable = !cinematic(*session) && !scripted(*session) && p && p->health > 0;
     }
-    // 2.
     const bool fresh = generation != content_generation;
     if (fresh) {
         bodies = session ? body_list(*session) : std::vector<settings::menu::Entry>{};
         forget(*this);
         generation = content_generation;
     }
-    // 3.
     snapshot.clear();
     controllable = false;
     experiment::sync(debug, content.tag(), session);
-    // 4 and 5.
     game_camera.reset();
     if (const auto* story = std::get_if<campaign::content::Story>(&content.value)) {
         player = 0;
@@ -255,7 +246,6 @@ void Tools::sync(const campaign::Content& content, uint64_t content_generation) 
         for (size_t i = 0; i < world.agents.size(); ++i) snapshot.push_back(summary(world.agents[i], i));
         game_camera = pose(world.camera.view);
     }
-    // 6.
     debug.selected_actor = snapshot.empty() ? 0 : std::min(debug.selected_actor, snapshot.size() - 1);
 }
 

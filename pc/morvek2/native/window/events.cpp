@@ -59,21 +59,16 @@ Status View::resize(uint32_t width, uint32_t height) {
 
 void Application::window_event(platform::ActiveEventLoop& loop, platform::WindowId,
                                const platform::WindowEvent& event) {
-    // 1.
     if (!view) return;
-    // 2.
     if (menu.benchmark.event(event)) return;
-    // 3.
     bool consumed = false;
     bool over_gui = false;
     if (view->overlay) {
         consumed = view->overlay->event(view->window ? view->window->sdl() : nullptr, event).consumed;
         over_gui = view->overlay->pointer_over_ui();
     }
-    // 4, 5.
     const bool pointer = focused && !menu.open() && !consumed && !menu.diagnostics && !over_gui;
     menu.tools.event(event, pointer, settings.navigation);
-    // 6.
     std::visit(
         [&](const auto& kind) {
             using T = std::decay_t<decltype(kind)>;

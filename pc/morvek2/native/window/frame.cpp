@@ -64,7 +64,6 @@ std::string character_key(const campaign::Content& content) {
 void Application::frame(platform::ActiveEventLoop& loop) {
     const Clock::time_point start = clock();
     Timing timing;
-    // 1.
     if (std::optional<::morvek_pc::diagnostics::environment::Outcome> saved =
             ::morvek_pc::diagnostics::environment::Save::poll(report_save)) {
         std::visit(Overloaded{
@@ -79,16 +78,13 @@ void Application::frame(platform::ActiveEventLoop& loop) {
         transport.accumulator = 0;
         last_frame = clock();
     }
-    // 2.
     if (menu.benchmarking()) {
         benchmark_frame(loop);
         return;
     }
-    // 3.
     const Clock::time_point now = clock();
     const Clock::duration delta = std::max(now - last_frame, Clock::duration::zero());
     last_frame = now;
-    // 4.
     const ::morvek_pc::controls::Polled polled = controls.poll(focused);
     if (polled.disconnected) paused = true;
     menu.controller(polled.menu, settings.circle_confirm);
@@ -100,7 +96,6 @@ void Application::frame(platform::ActiveEventLoop& loop) {
             paused = !paused;
         }
     }
-    // 5.
     if (!paused && rewind.reviewing)
         if (const auto resumed = rewind.resume(); !resumed.ok()) fail(resumed.error());
     bool halted = true;
@@ -120,16 +115,13 @@ void Application::frame(platform::ActiveEventLoop& loop) {
             !menu.benchmarking() && !menu_pause && !controls.editor.capture)
             halted = presets.open;
     }
-    // 6.
     uint16_t pad = 0;
     if (!rewind.reviewing) {
         if (const Status configured = configure_gameplay(); !configured.ok()) fail(configured.error());
         if (!rewind.reviewing) pad = menu.tools.input(playback.content, controls, settings, game_has_input());
     }
-    // 7.
     const settings::Graphics graphics = settings.graphics;
     if (const Status s = playback.content.interpolate(graphics.interpolation); !s.ok()) fail(s.error());
-    // 8.
     transport::Options options;
     options.pad = pad;
     options.multiplier = settings.cutscene_speed;
@@ -137,13 +129,11 @@ void Application::frame(platform::ActiveEventLoop& loop) {
     options.fast_forward = controls.held(::morvek_pc::controls::bindings::Key::Backspace) || menu.fast_forward;
     options.paused = halted;
     const uint64_t word = options.pack();
-    // 9.
     const bool is_film = film();
     bool feedback = focused && !halted;
     if (feedback && is_film)
         feedback = settings.cutscene_speed == 1 && !options.fast_forward && options.percentage != 0;
     if (feedback) feedback = settings.frontend.rumble;
-    // 10.
     transport::Campaign steppable{playback, graphics};
     transport::Ran ran;
     if (rewind.reviewing) {
@@ -158,17 +148,13 @@ void Application::frame(platform::ActiveEventLoop& loop) {
         else
             fail(advanced.error());
     }
-    // 11.
     const bool live_hold = death_hold() && playback.hold.live_death_scene;
     controls.native_feedback(vibration_request(playback.content, steppable.cinematic()),
                              feedback && (!death_hold() || live_hold), settings.vibration);
-    // 12.
     after_ticks(ran);
-    // 13.
     if (audio)
         audio->send(audio::output::Pause{halted || (death_hold() && !live_hold),
                                          settings.music_while_paused && !rewind.reviewing && !is_film});
-    // 14.
     fps_time += float(seconds(delta));
     fps_frames += 1;
     if (fps_time >= kFpsPeriod) {
@@ -176,20 +162,15 @@ void Application::frame(platform::ActiveEventLoop& loop) {
         fps_time = 0;
         fps_frames = 0;
     }
-    // 15.
     timing.capture = milliseconds(rewind.busy);
     rewind.busy = {};
     timing.update = std::max(0.0f, milliseconds(clock() - start) - timing.capture);
-    // 16.
     menu.tools.advance(controls, float(seconds(delta)), game_has_input(), settings.navigation);
-    // 17.
     bool models_changed = menu.changed;
     menu.changed = false;
     models_changed = sync_models() || models_changed;
-    // 18.
     const settings::Settings before = settings;
     if (view) present_settings(models_changed);
-    // 19.
     preferences::Action action;
     const Clock::time_point view_started = clock();
     if (view) {
@@ -215,17 +196,13 @@ void Application::frame(platform::ActiveEventLoop& loop) {
         else
             fail(drawn.error());
     }
-    // 20.
     carry_out(action);
-    // 21.
     if (!(settings == before)) {
         if (audio) audio->send(audio::output::SetVolume{settings.volume});
         if (const Status s = write_settings(settings, settings_path); !s.ok()) fail(s.error());
     }
-    // 22.
     if (action.rewind) rewind_action(*action.rewind);
     if (action.state) state_action(*action.state);
-    // 23.
     timing.capture += milliseconds(rewind.busy);
     if (view) {
         performance::CpuFrame measured;
@@ -238,7 +215,6 @@ void Application::frame(platform::ActiveEventLoop& loop) {
         view->performance.record_at(start, measured,
                                     performance::gpu_sample(view->renderer.timer ? &*view->renderer.timer : nullptr));
     }
-    // 24.
     if (exit_requested) loop.exit();
 }
 

@@ -23,16 +23,13 @@ std::optional<std::filesystem::path> settings_folder(const std::filesystem::path
 
 Result<std::string> Application::diagnostic_report(bool suspended) {
     using nlohmann::json;
-    // 1.
     json out = diagnostics::report(playback, transport.recent, menu, settings, controls);
-    // 2.
     json& runtime = out["runtime"];
     runtime["paused"] = paused;
     runtime["suspended"] = suspended;
     runtime["focused"] = focused;
     runtime["error"] = failure ? json(*failure) : json(nullptr);
     runtime["audio_active"] = audio.has_value();
-    // 3.
     if (view) {
         json renderer = ::morvek_pc::diagnostics::environment::renderer(view->adapter, *view->window,
                                                                          view->configuration, view->renderer);
@@ -42,7 +39,6 @@ Result<std::string> Application::diagnostic_report(bool suspended) {
         out["renderer"] = std::move(renderer);
         out["effective_graphics"] = json(morvek_assets::codec::to_json(view->graphics));
     }
-    // 4.
     Result<std::vector<uint8_t>> bytes =
         ::morvek_pc::diagnostics::report::finish(std::move(out), settings, settings_folder(settings_path));
     if (!bytes.ok()) return std::move(bytes).take_error();
@@ -50,14 +46,11 @@ Result<std::string> Application::diagnostic_report(bool suspended) {
 }
 
 std::optional<std::string> Application::save_diagnostics(bool suspended) {
-    // 1.
     Result<std::string> bytes = diagnostic_report(suspended);
     if (!bytes.ok()) return bytes.error();
-    // 2, 3.
     std::vector<uint8_t> data(bytes->begin(), bytes->end());
     ::morvek_pc::diagnostics::environment::Save::start(report_save, diagnostics::filename(playback), std::move(data),
                                                        startup::native_dialogs());
-    // 4.
     controls.clear();
     transport.accumulator = 0;
     return std::nullopt;

@@ -18,7 +18,6 @@ Result<View> View::create(std::shared_ptr<platform::Window> window, campaign::Co
     if (!instance) return fail(instance.error());
     auto surface = gpu::Surface::create(*instance);
     if (!surface) return fail(surface.error());
-    // 2.
     const gpu::Adapter& adapter = instance->adapter();
     if (!adapter) return fail(std::string(kNoAdapter));
     // 3. A window minimised to nothing still gets a 1 × 1 surface.
@@ -35,13 +34,10 @@ Result<View> View::create(std::shared_ptr<platform::Window> window, campaign::Co
     View view;
     view.renderer = MORVEK_TRY(
         renderer::Renderer::create(adapter, extent, configuration.format, morvek_assets::texture::Vram{}));
-    // 5.
     renderer::configuration::Context context = renderer::configuration::Context::create(view.renderer, graphics, extent);
     view.render_configuration = context.key;
     std::move(context).build().apply(view.renderer, graphics, extent);
-    // 6.
     view.drawing = MORVEK_TRY(presentation::ContentDrawing::create(content, graphics, view.renderer));
-    // 7.
     view.surface = std::move(surface).value();
     view.surface->configure(view.renderer.device, configuration);
     view.configuration = configuration;
@@ -49,7 +45,6 @@ Result<View> View::create(std::shared_ptr<platform::Window> window, campaign::Co
     // 8. The GUI with the program's fonts, painting in the surface format.
     view.overlay.emplace(MORVEK_TRY(
         ::morvek_pc::window::overlay::Overlay::create(view.window->sdl(), view.renderer, configuration.format)));
-    // 9.
     view.adapter = adapter.info();
     view.generation = generation;
     view.graphics = graphics;
@@ -66,7 +61,6 @@ void Application::resumed(platform::ActiveEventLoop& loop) {
         width = (*benchmark->size)[0];
         height = (*benchmark->size)[1];
     }
-    // 3.
     auto created = loop.create_window(kTitle, width, height);
     if (!created) {
         fail(created.error());
@@ -74,7 +68,6 @@ void Application::resumed(platform::ActiveEventLoop& loop) {
         return;
     }
     std::shared_ptr<platform::Window> window = std::move(created).value();
-    // 4.
     const settings::Graphics graphics = preferences::graphics(settings);
     auto made = View::create(std::move(window), playback.content, playback.generation, graphics);
     if (!made) {
@@ -82,9 +75,7 @@ void Application::resumed(platform::ActiveEventLoop& loop) {
         loop.exit();
         return;
     }
-    // 5.
     if (audio) playback.content.start_audio(*audio);
-    // 6.
     view.emplace(std::move(made).value());
     last_frame = std::chrono::steady_clock::now();
 }
@@ -93,7 +84,6 @@ Result<std::unique_ptr<Application>> Application::assemble(campaign::Playback pl
                                           std::optional<BenchmarkRequest> benchmark) {
     // 1. A benchmark run never looks for updates.
     if (!benchmark) online::updates::Updates::instance().start(settings.check_for_updates);
-    // 2.
     std::optional<audio::output::Output> audio;
     if (auto opened = audio::output::Output::make(); opened) {
         audio.emplace(std::move(opened).value());
@@ -101,16 +91,11 @@ Result<std::unique_ptr<Application>> Application::assemble(campaign::Playback pl
     } else {
         startup::print_line(stderr, std::string(kAudioUnavailable) + opened.error());
     }
-    // 3.
     preferences::Menu menu;
-    // 4.
     std::filesystem::path settings_path = MORVEK_TRY(storage::UserFile::path(storage::UserFile::Settings));
-    // 5.
     controls::Controls controls = controls::Controls::create();
-    // 6.
     std::filesystem::path presets_path = MORVEK_TRY(storage::UserFile::path(storage::UserFile::Presets));
     settings::library::Manager presets = settings::library::Manager::make(std::move(presets_path));
-    // 7.
     auto application = std::make_unique<Application>(std::move(playback), std::move(settings), std::move(settings_path),
                                                      std::move(controls), std::move(audio), std::move(menu),
                                                      std::move(presets));
@@ -124,14 +109,12 @@ Status run_options(campaign::Playback playback, settings::Settings settings,
                    std::optional<BenchmarkRequest> benchmark) {
     std::unique_ptr<Application> application =
         MORVEK_TRY(Application::assemble(std::move(playback), std::move(settings), std::move(benchmark)));
-    // 8.
     auto loop = platform::EventLoop::create();
     if (!loop) return fail(loop.error());
     Status ran = loop->run(*application);
     // The GPU side goes while the window system it draws through is still up.
     application->view.reset();
     MORVEK_TRY(std::move(ran));
-    // 9.
     if (application->failure) return fail(*application->failure);
     return {};
 }

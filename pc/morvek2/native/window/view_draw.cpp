@@ -85,9 +85,7 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
     Result<gpu::Texture> image = surface->acquire();
     if (!image.ok()) return morvek_assets::fail(image.error());
     timing.acquire += elapsed_ms(app.clock() - start);
-    // 2.
     const bool screenshot = std::exchange(app.menu.screenshot, false);
-    // 3.
     const gpu::TextureView target = image.value().create_view();
     const Clock::time_point drawing_start = app.clock();
     campaign::Content& content = app.playback.content;
@@ -114,11 +112,8 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
         preferences::Host host{app.playback, app.settings, app.controls, app.audio ? &*app.audio : nullptr,
                                app.gallery ? &app.gallery->library : nullptr, app.paused};
         overlay->custom(window->sdl(), renderer, [&](ImGuiContext& gui) {
-            // 1.
             (void)app.menu.title_tools(gui, content.tag() == kDrawnTitle, false);
-            // 2.
             drawing.paint(content, gui);
-            // 3.
             if (game_gui) {
                 if (std::optional<campaign::Action> chosen = content.controls(gui, app.settings.circle_confirm, false))
                     app.playback.action = std::move(chosen);
@@ -127,22 +122,16 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
                     campaign::panels::readout(app.playback, app.paused, message);
                 content.inspect(gui, app.playback.run, app.menu.diagnostics, app.paused, message, readout, clean);
             }
-            // 4.
             app.menu.cutscene_controls(gui, app.film());
-            // 5.
             if (game_gui && app.death_hold() && !clean) app.playback.death_controls(gui, false);
-            // 6.
             if (app.settings.show_performance && !clean) {
                 bool open = true;
                 performance.show(gui, open, app.menu.open(), false, false);
                 if (!open) app.settings.show_performance = false;
             }
-            // 7.
             action = app.menu.show(gui, services);
-            // 8.
             if (std::optional<::morvek_pc::randomizer::menu::Event> event = app.menu.show_randomizer(gui, host))
                 action.randomizer = std::move(event);
-            // 9.
             if (app.settings.show_fps && !clean) fps_area(gui, app.fps);
             // 10. Shown even in a clean view: it waits for the player.
             question_area(gui, app.failure, app.quit_asked, app.failure_to_title());
@@ -151,7 +140,6 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
     timing.upload += elapsed_ms(app.clock() - gui_start);
     const Clock::time_point paint_start = app.clock();
     if (overlay) overlay->draw(renderer, target);
-    // 7.
     if (screenshot) {
         const Result<std::filesystem::path> path =
             save_screenshot(renderer, configuration.width, configuration.height, configuration.format,
@@ -159,13 +147,11 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
         app.menu.screenshot_result(path);
     }
     timing.paint += elapsed_ms(app.clock() - paint_start);
-    // 8.
     const Clock::time_point present_start = app.clock();
     (void)::morvek_pc::window::view::notify_before_present(configuration.present_mode, app.focused);
     surface->present();
     timing.present += elapsed_ms(app.clock() - present_start);
     (void)arguments;
-    // 9.
     return action;
 }
 

@@ -23,7 +23,6 @@ bool animal(const Body& body) {
 }  // namespace
 
 morvek_assets::Result<const Body*> actor_behavior(const Library& library, const Body& body) {
-    // 1.
     if (body.character) return &body;
     // 2. The nearest in part count, then the smaller fourth value, then the
     // first in library order.
@@ -39,21 +38,16 @@ morvek_assets::Result<const Body*> actor_behavior(const Library& library, const 
         best = &candidate;
         best_distance = distance;
     }
-    // 3.
     if (!best) return morvek_assets::fail("No animal behavior is available for this resource-only model");
     return best;
 }
 
 morvek_assets::Result<Imported> import_actor(morvek_core::game::Game& game, const Library& library,
                                              std::string_view key, std::map<std::string, Imported>& cache) {
-    // 1.
     const Body* body = library.get(key);
     if (!body) return morvek_assets::fail("Unknown actor model");
-    // 2.
     if (const auto cached = cache.find(body->key); cached != cache.end()) return cached->second;
-    // 3.
     const Body& behavior = *MORVEK_TRY(actor_behavior(library, *body));
-    // 4.
     morvek_assets::executable::Character definition = *behavior.character;
     for (size_t value = 1; value <= 3; ++value)
         definition.parameters[value] = std::max<int16_t>(definition.parameters[value], 1);
@@ -61,7 +55,6 @@ morvek_assets::Result<Imported> import_actor(morvek_core::game::Game& game, cons
                                       [](const auto& r) { return r.action == 0; });
     if (!has_idle && behavior.idle && *behavior.idle < behavior.motions->size())
         definition.motions.push_back({.action = 0, .clip = (*behavior.motions)[*behavior.idle].id});
-    // 5.
     auto& assets = game.assets;
     const morvek_assets::stage::imports::Actor actor =
         MORVEK_TRY(assets.import_actor(std::move(definition), body->parts, *behavior.motions, body->vram));
@@ -71,13 +64,11 @@ morvek_assets::Result<Imported> import_actor(morvek_core::game::Game& game, cons
         if (const auto model = models->find(actor.model); model != models->end()) model->second.name = body->model_path;
         assets.imported_models = std::move(models);
     }
-    // 7.
     Imported out{.actor = actor, .voice_bank = std::nullopt, .think = behavior.think};
     if (behavior.voice_source) {
         out.voice_bank = int16_t(morvek_assets::stage::imports::kFirstImportedVoice + assets.imported_voices.size());
         assets.imported_voices.push_back(*behavior.voice_source);
     }
-    // 8.
     cache[body->key] = out;
     return out;
 }

@@ -381,13 +381,10 @@ std::vector<catalog::ModelSource> Body::sources() const {
 }
 
 Result<Library> Library::load(const morvek_assets::game::GameAssets& assets) {
-    // 1.
     const auto main = MORVEK_TRY(exe::Executable::create(assets.main_executable()));
     const std::vector<exe::Character> rows = MORVEK_TRY(main.characters_at(exe::kCharacterTableAddress));
-    // 2.
     Missions missions;
     MORVEK_TRY(learn(missions, assets, main, rows));
-    // 3.
     Library library;
     for (const auto& [path, range] : assets.afs.entries) {
         if (!named(path, kHumanPrefix, kModelSuffix, kHumanPrefix.size() + kModelSuffix.size())) continue;
@@ -396,17 +393,11 @@ Result<Library> Library::load(const morvek_assets::game::GameAssets& assets) {
         Pending pending = MORVEK_TRY(read_body(assets, main, rows, missions, stem));
         library.bodies.push_back(std::move(pending.body));
     }
-    // 4.
     MORVEK_TRY(cut_clips(assets, library.bodies));
-    // 5.
     MORVEK_TRY(read_voices(library, assets, main));
-    // 6.
     MORVEK_TRY(load_equipment(library.bodies, assets));
-    // 7.
     std::ranges::stable_sort(library.bodies, std::less<>{}, &Body::label);
-    // 8.
     build_index(library, rows);
-    // 9.
     add_morvek2_discs(library);
     return library;
 }
@@ -417,15 +408,11 @@ Status Library::load_equipment(std::vector<Body>& bodies, const morvek_assets::g
     constexpr size_t kHumanoidParts = 15;
     // 2. (the mission is read through the parsed executable, so it opens first)
     const auto main = MORVEK_TRY(exe::Executable::create(assets.main_executable()));
-    // 1.
     auto stage = MORVEK_TRY(mission(assets, main, 0, 0, 1));
-    // 3.
     morvek_core::random::Random random(0);
     random.calls = 1;
     auto game = MORVEK_TRY(morvek_core::game::Game::with_random(std::move(stage), main, 0, random));
-    // 4.
     for (int update = 0; update < 30; ++update) MORVEK_TRY(game.step(0));
-    // 5.
     const auto image = std::make_shared<const Vram>(game.assets.vram);
     // 6. Rows agreeing in their second and fifth values bring one equipment.
     std::map<std::pair<int16_t, int16_t>, std::shared_ptr<const morvek_assets::weapon::Equipment>> cache;
@@ -442,7 +429,6 @@ Status Library::load_equipment(std::vector<Body>& bodies, const morvek_assets::g
         cache.emplace(key, shared);
         body.equipment = std::move(shared);
     }
-    // 7.
     return {};
 }
 

@@ -287,7 +287,6 @@ void panel(const Selection& s, Canvas& canvas) {
 
 morvek_assets::Status draw(const Selection& s, Canvas& canvas, bool circle_confirm) {
     const auto& sheets = s.resources.sheets;
-    // 1.
     canvas.sprite(whole(sheets[kBackground], {0, 0}));
     // 2 to 4.
     const std::vector<Triangle> sorted = MORVEK_TRY(triangles(s));
@@ -307,7 +306,6 @@ morvek_assets::Status draw(const Selection& s, Canvas& canvas, bool circle_confi
     mission_titles(s, canvas);
     description(s, canvas);
     button_bar(s, canvas, circle_confirm);
-    // 10.
     canvas.fade((std::abs(int32_t(s.state.fade)) + 1) / 2);
     return {};
 }

@@ -21,7 +21,6 @@ constexpr size_t kBodyParts = 15;
 morvek_assets::Result<visuals::appearance::cast::Cast> prepare(const Session& session,
                                                                const settings::Graphics& graphics) {
     using visuals::appearance::Appearance;
-    // 1.
     if (!session.director) return morvek_assets::Error{kMissingDirector};
     const auto& director = session.director->director;
     const auto& game = director.game;
@@ -30,42 +29,33 @@ morvek_assets::Result<visuals::appearance::cast::Cast> prepare(const Session& se
     std::map<std::string, size_t> bodies;  // body name → appearance
     std::map<int16_t, morvek_assets::weapon::Equipment> equipment;  // weapon key → equipment
     std::map<uint64_t, visuals::appearance::cast::Actor> actors;
-    // 2.
     for (const size_t index : director.cast) {
-        // 2.1.
         if (index == game.player) continue;
         // 2.2. The roster comes from a save state: a slot that is gone is
         // refused, not read.
         const morvek_core::actor::Actor* actor = game.roster.get(index);
         if (!actor) return morvek_assets::Error{kInvalidSlot};
-        // 2.3.
         if (index >= director.bindings.size() || !director.bindings[index]) continue;
         const size_t agent = *director.bindings[index];
         if (agent >= session.world.agents.size()) return morvek_assets::Error{kInvalidSlot};
-        // 2.4.
         const int16_t model = session.world.agents[agent].actor.definition_kind();
         const auto* definition = registry.actor(model);
         if (!definition) return morvek_assets::Error{kMissingDefinition};
-        // 2.5.
         const auto rig = session.assets.rigs.find(definition->model);
         if (rig == session.assets.rigs.end()) return morvek_assets::Error{kMissingDefinition};
         if (actor->models.size() != kBodyParts || rig->second->parts.size() < kBodyParts) continue;
-        // 2.6.
         auto body = bodies.find(definition->model);
         if (body == bodies.end()) {
             Appearance built = MORVEK_TRY(player::body(session, definition->model, graphics));
             appearances.push_back(std::move(built));
             body = bodies.emplace(definition->model, appearances.size() - 1).first;
         }
-        // 2.7.
         const int16_t key = definition->weapon();
         auto held = equipment.find(key);
         if (held == equipment.end())
             held = equipment.emplace(key, MORVEK_TRY(player::weapons(session, key))).first;
-        // 2.8.
         actors.insert_or_assign(uint64_t(actor->id), visuals::appearance::cast::Actor{held->second, body->second});
     }
-    // 3.
     return visuals::appearance::cast::Cast::create(std::move(appearances), std::move(actors));
 }
 

@@ -26,27 +26,20 @@ morvek_assets::Result<Drawing> Drawing::create(const morvek_assets::stage::Missi
                                                const settings::Graphics& graphics, renderer::Renderer& renderer) {
     const visuals::pack::Pack none;
     const visuals::pack::Pack& chosen = pack ? *pack : none;
-    // 1.
     visuals::models::Models models = MORVEK_TRY(visuals::models::Models::build(mission, chosen, graphics));
-    // 2.
     if (auto appearance = MORVEK_TRY(player::appearance(session, graphics)))
         models = visuals::models::Models::with_appearance(std::move(models), std::move(*appearance));
-    // 3.
     models = MORVEK_TRY(
         visuals::models::Models::with_equipment(std::move(models), MORVEK_TRY(player::equipment(session)), graphics));
-    // 4.
     models = MORVEK_TRY(
         visuals::models::Models::with_cast(std::move(models), MORVEK_TRY(cast::prepare(session, graphics)), graphics));
-    // 5.
     renderer.set_decals({});
     renderer.projected_sources.clear();
     renderer.set_asset_pack(chosen.textures, chosen.surfaces);
     MORVEK_TRY(renderer.update_vram(mission.vram));
-    // 6.
     renderer.bind_models(models);
     const auto& game = session.director->director.game;
     renderer::Mesh stage = renderer.upload(render_mesh::stage(game, game.math, &models));
-    // 7.
     const auto& records = session.assets.sprites;
     std::vector<Image> own;
     for (const auto* list : {&records.effects, &records.objects, &records.items})

@@ -72,7 +72,6 @@ Result<std::optional<visuals::appearance::Appearance>> appearance(const Session&
 Result<std::vector<Part>> joints(std::span<const Part> rig) {
     // 1. The hierarchy must hold together; the pose is not kept.
     MORVEK_TRY(morvek_core::motion::Pose::create(rig));
-    // 2.
     const auto parents = visuals::appearance::parents(rig);
 
     // 3. Absolute positions and the joint each part follows. The hierarchy
@@ -158,9 +157,7 @@ Result<visuals::appearance::Appearance> body(const Session& session, std::string
                            .geometry = parts[k].geometry,
                            .kind = 2});
     }
-    // 7.
     Meshes meshes = MORVEK_TRY(build(found->second->vram, std::move(sources), graphics));
-    // 8.
     return visuals::appearance::Appearance::from_parts(std::move(meshes), std::move(parts));
 }
 
@@ -172,7 +169,6 @@ Result<morvek_assets::weapon::Equipment> weapons(const Session& session, int16_t
         assets.resources.registry.edition == morvek_assets::morvek2::edition::Edition::Japan ? "morvek2-jp:"
                                                                                             : "morvek2:";
     morvek_assets::weapon::Equipment out;
-    // 2.
     for (const morvek_assets::morvek2::weapons::Part& part : assets.resources.weapons.parts) {
         if (part.id != set || !part.model) continue;
         const std::string& name = *part.model;
@@ -199,7 +195,6 @@ Result<morvek_assets::weapon::Equipment> weapons(const Session& session, int16_t
                                .offset = single.offset,
                                .grip = int8_t(part.radius > 0 ? 1 : 0)});
     }
-    // 3.
     out.draw = style(set);
     return out;
 }

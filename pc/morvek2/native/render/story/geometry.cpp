@@ -115,12 +115,9 @@ Result<Frame> Models::geometry(const native::story::Story& story, renderer::Rend
     const bool free = inputs.free_camera.has_value();
     const int16_t frame = std::max<int16_t>(playback.frame, 0);
 
-    // 1.
     renderer.clock = float(double(frame) / 30.0);
-    // 2.
     MORVEK_TRY(refresh_animated(animated, story, renderer));
 
-    // 3, 4.
     Builder builder;
     builder.camera = free ? inputs.free_camera->source_view() : playback.camera;
     if (free)
@@ -133,14 +130,12 @@ Result<Frame> Models::geometry(const native::story::Story& story, renderer::Rend
     inputs.mesh.clear();
     builder.mesh = std::move(inputs.mesh);
 
-    // 5.
     if (inputs.terrain) {
         for (const render_effects::Surface& s : *inputs.terrain) builder.surface(s.vertices, s.blend);
     } else {
         MORVEK_TRY((scenery::Static{level, scenery, std::nullopt, math}.draw(builder, true)));
     }
 
-    // 6.
     const auto& props = *level.object_models;
     for (const auto& placement : level.objects.dynamics) {
         if (!placement.model) continue;
@@ -152,7 +147,6 @@ Result<Frame> Models::geometry(const native::story::Story& story, renderer::Rend
                                kSceneryObjectStyle, nullptr);
     }
 
-    // 7.
     const auto& effect_sprites = story.sprites.effects;
     const bool culled = !free && graphics.fog && graphics.fog_distance <= 100;
     const auto& actors = story.resources.script.actors;
@@ -238,7 +232,6 @@ Result<Frame> Models::geometry(const native::story::Story& story, renderer::Rend
         }
     }
 
-    // 8.
     if (!playback.effects.sprites.empty() && effect_sprites.size() <= kFallbackSprite) return short_sprites();
     for (const auto& instance : playback.effects.sprites) {
         const auto sprite = story.resources.sprites.find(instance.model);
@@ -251,16 +244,13 @@ Result<Frame> Models::geometry(const native::story::Story& story, renderer::Rend
             MORVEK_TRY(binding->second.retain(std::span(builder.surfaces).subspan(before), renderer.materials));
     }
 
-    // 9.
     const morvek_core::scene::Scene empty_scene;
     MORVEK_TRY(builder.particles(ParticleInputs{empty_scene, story.sprites, playback.effects.frame, playback.camera},
                                  graphics, 1.0f, free));
 
-    // 10.
     std::vector<fonts::Text> texts =
         overlay::append(builder.surfaces, story.resources, playback.presentation_frame, renderer, story.event);
 
-    // 11, 12.
     for (render_effects::Surface& s : inputs.extra) builder.surfaces.push_back(std::move(s));
     inputs.extra.clear();
     Geometry out;

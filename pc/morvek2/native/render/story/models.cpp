@@ -162,7 +162,6 @@ Result<Models> Models::create(const native::story::Story& story, const settings:
     const morvek_assets::texture::Vram image = sprites::with_sprite_texels(*level.vram, story.sprites.vram);
     MORVEK_TRY(renderer.update_vram(image));
 
-    // 2.
     std::map<int16_t, sprites::Sprites> sprite_bindings;
     for (const auto& [id, sprite] : scene.sprites) {
         if (!sprite || !sprite->image) continue;
@@ -171,7 +170,6 @@ Result<Models> Models::create(const native::story::Story& story, const settings:
                                          renderer.materials));
     }
 
-    // 3.
     const uint64_t map = level.index;
     std::vector<ModelSource> list = sources(morvek_assets::format("map{}/terrain", map), *level.scenery, kTerrainKind);
     for (ModelSource& source : background::sources(level)) list.push_back(std::move(source));
@@ -211,14 +209,12 @@ Result<Models> Models::create(const native::story::Story& story, const settings:
         if (!animated.empty()) out.animated.push_back(AnimatedTextures{chosen, std::nullopt, std::move(animated)});
     }
 
-    // 8.
     for (const auto& [name, model] : scene.weapon_models)
         out.weapons.insert_or_assign(
             name, MORVEK_TRY(bound(model.vram, sources(morvek_assets::format("weapons/{}", name), model.parts,
                                                        kModelKind),
                                    graphics, renderer)));
 
-    // 9.
     const auto& replaced = story.player_model;
     for (const int16_t id : replaced.models) {
         const auto model = scene.models.find(id);
@@ -250,7 +246,6 @@ Result<Models> Models::create(const native::story::Story& story, const settings:
             id, MORVEK_TRY(custom::Player::from_appearance(std::move(*appearance), model->second.parts, renderer)));
     }
 
-    // 10.
     for (const auto& [actor, pieces] : replaced.attachments) {
         std::vector<Equipment> carried;
         for (const auto& piece : pieces) {
@@ -277,23 +272,19 @@ Result<Models> Models::create(const native::story::Story& story, const settings:
 
 Result<std::optional<Actor>> Models::actor(const native::story::Story& story, size_t index,
                                            const visuals::interpolation::Frame* interpolated) const {
-    // 1.
     const auto& actors = story.resources.script.actors;
     if (index >= actors.size()) return missing_actor();
     const int16_t id = actors[index].model;
     const auto meshes = models.find(id);
     const auto model = story.resources.models.find(id);
     if (meshes == models.end() || model == story.resources.models.end()) return std::optional<Actor>{};
-    // 2.
     std::optional<std::vector<Matrix>> posed = MORVEK_TRY(story.matrices(index));
     if (!posed) return std::optional<Actor>{};
     std::vector<Matrix> matrices = std::move(*posed);
-    // 3.
     if (interpolated)
         for (size_t j = 0; j < matrices.size(); ++j)
             if (const auto found = interpolated->parts.find(joint_key(index, j, id)); found != interpolated->parts.end())
                 matrices[j] = found->second;
-    // 4.
     if (const auto player = players.find(id); player != players.end()) {
         const custom::Player& body = player->second;
         if (model->second.parts.empty() || matrices.size() < kOverrideJoints) return invalid_override();
@@ -310,7 +301,6 @@ Result<std::optional<Actor>> Models::actor(const native::story::Story& story, si
         return std::optional<Actor>{Actor{std::move(retargeted), std::move(matrices), body.appearance.parts,
                                           &body.appearance.meshes, id, kPlainStyle}};
     }
-    // 5.
     return std::optional<Actor>{
         Actor{std::move(matrices), std::nullopt, model->second.parts, &meshes->second, id, kRampStyle}};
 }

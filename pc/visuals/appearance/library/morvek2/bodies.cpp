@@ -72,35 +72,25 @@ typename Map::mapped_type entry(const Map& map, int16_t key) {
 }  // namespace
 
 morvek_assets::Status Library::load_morvek2(const m2::DiscInput& input) {
-    // 1.
     const m2::edition::Edition edition = MORVEK_TRY(m2::edition::detect(input.disc));
     const bool jp = edition == m2::edition::Edition::Japan;
     const std::string prefix = jp ? "morvek2-jp:" : "morvek2:";
     const std::string_view edition_label = jp ? "Morvek 2 (Japan)" : "Morvek 2 (Europe)";
-    // 2.
     const std::vector<m2::characters::Character> characters = MORVEK_TRY(m2::characters::load(input, std::nullopt));
-    // 3.
     const m2::registry::Registry registry = MORVEK_TRY(m2::registry::Registry::load(input));
-    // 4.
     const m2::audio::Voices voices = MORVEK_TRY(m2::audio::voices(input, registry));
-    // 5.
     const morvek2::moveset::Movesets movesets = MORVEK_TRY(morvek2::moveset::load(input, registry, voices));
-    // 6.
     const morvek2::moveset::Catalog catalog = MORVEK_TRY(morvek2::moveset::equipment_catalog(input, registry));
-    // 7.
     std::optional<int16_t> brennomar;
     if (const auto bren2 = std::ranges::find(characters, "bren2", &m2::characters::Character::name);
         bren2 != characters.end()) {
         const auto kind = std::ranges::find_if(bren2->kinds, [&](int16_t k) { return movesets.contains(k); });
         if (kind != bren2->kinds.end()) brennomar = *kind;
     }
-    // 8.
     for (const m2::characters::Character& character : characters) {
         const std::string& name = character.name;
-        // 1.
         std::string key = prefix + name;
         if (index.contains(key)) continue;
-        // 2.
         const std::string source_path = "HUMAN/" + std::string(looked_up(kSourceStems, name, kOtherStem)) + ".MAD";
         const Body* source = nullptr;
         if (const auto found = std::ranges::find_if(
@@ -109,7 +99,6 @@ morvek_assets::Status Library::load_morvek2(const m2::DiscInput& input) {
             source = &*found;
         else
             source = get("disc:16");
-        // 3.
         Body body;
         Clips clips = source ? *source->motions : Clips{};
         if (character.pose) {
@@ -117,26 +106,20 @@ morvek_assets::Status Library::load_morvek2(const m2::DiscInput& input) {
             clips.push_back(*character.pose);
             clips.back().id = kOwnIdleClip;
         }
-        // 4.
         body.label = std::string(looked_up(kMorvek2Labels, name, name)) + " \u00b7 " + std::string(edition_label);
-        // 5.
         const std::optional<int16_t> hero = morvek2::moveset::hero(name);
         std::optional<int16_t> actor = hero;
         if (!actor && !character.kinds.empty()) actor = character.kinds.front();
         if (!actor && name == "bren2_m") actor = brennomar;
         if (!actor) return morvek_assets::fail("Morvek 2 model has no source actor definition");
-        // 6.
         m2::characters::Rig rig = MORVEK_TRY(m2::characters::rig(input, name));
         body.native = Native{std::move(rig.parts), std::make_shared<const morvek_assets::texture::Vram>(
                                                        std::move(rig.vram)),
                              *actor};
-        // 7.
         body.model_path = "morvek2/actors/" + name;
         body.parts = character.rig.parts;
         body.vram = std::make_shared<const morvek_assets::texture::Vram>(character.rig.vram);
-        // 8.
         if (source) body.character = source->character;
-        // 9.
         if (hero) {
             body.imported = entry(movesets, *hero);
         } else if (name == "bren2_m" && brennomar) {
@@ -148,12 +131,9 @@ morvek_assets::Status Library::load_morvek2(const m2::DiscInput& input) {
                     break;
                 }
         }
-        // 10.
         body.think = source ? source->think : int16_t(0);
-        // 11.
         body.voice = entry(voices, *actor);
         body.equipment = entry(catalog, *actor);
-        // 12.
         const Body* donor = nullptr;
         if (const auto kind = morvek_pc::morvek2::voices::donor_kind(name))
             donor = get("disc:" + std::to_string(*kind));
@@ -163,11 +143,9 @@ morvek_assets::Status Library::load_morvek2(const m2::DiscInput& input) {
             body.voice_source = source->voice_source;
         body.motions = std::make_shared<const Clips>(std::move(clips));
         body.key = key;
-        // 13.
         index.emplace(std::move(key), bodies.size());
         bodies.push_back(std::move(body));
     }
-    // 9.
     return {};
 }
 

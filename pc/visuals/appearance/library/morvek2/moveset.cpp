@@ -81,18 +81,15 @@ using Attack = morvek_core::game::moveset::Attack;
 // The imported attack of a row; none drops the row.
 Result<std::optional<Attack>> build_attack(const Sources& s, int16_t c, const m2::registry::Actor& actor, int16_t weapon_kind,
                            int16_t key, int16_t clip, int16_t id) {
-    // 1.
     const auto record = std::ranges::find(s.weapons.attacks, clip, &m2::weapons::Attack::id);
     if (record == s.weapons.attacks.end()) return std::optional<Attack>{};
     const bool hero_kind = c >= 0 && c < kHeroes;
     const m2::weapons::Rows parts = s.weapons.parts_of(actor.weapon());
-    // 2.
     if (!hero_kind) {
         if (record->start == 0) return std::optional<Attack>{};
         for (const m2::weapons::Part& part : parts)
             if (part.radius > 0 && part.joint >= kBones && strikes(record->flags, part.joint)) return std::optional<Attack>{};
     }
-    // 3.
     std::vector<weapon::Contact> contacts;
     for (const m2::weapons::Part& part : parts) {
         if (part.radius <= 0 || !strikes(record->flags, part.joint)) continue;
@@ -104,7 +101,6 @@ Result<std::optional<Attack>> build_attack(const Sources& s, int16_t c, const m2
                                        .trail_from = part.vector_a,
                                        .trail_to = part.vector_b}});
     }
-    // 4.
     const size_t n = contacts.size();
     if (n > 2 || (n == 0 && record->start != 0)) {
         if (hero_kind) return fail(morvek_assets::format("Unsupported Morvek 2 attack contacts {}: {}", hex(clip), n));
@@ -122,14 +118,12 @@ Result<std::optional<Attack>> build_attack(const Sources& s, int16_t c, const m2
                                 .trail_end = no_trail || record->trail_start == 0 ? int16_t(0)
                                                                                   : int16_t(record->trail_end)};
     for (size_t i = 0; i < n; ++i) out.data.contacts[i] = contacts[i];
-    // 5.
     for (const FollowUps& follow : kFollowUps) {
         if (follow.key != key) continue;
         for (size_t i = 0; i < 3; ++i)
             if (follow.codes[i] && character_action_exists(s.registry, c, *follow.codes[i]))
                 out.data.clips[i] = follow.codes[i];
     }
-    // 6.
     for (const Pair& pair : kPairs)
         if (pair.clip == clip) out.data.swap_frames = pair.frames;
     out.data.align_yaw = (key >= 0x907 && key <= 0x90c) || key == 0x915;
@@ -152,7 +146,6 @@ ModelReader disc_models(const m2::DiscInput& input) {
 
 Result<Movesets> load(const m2::DiscInput& input, const m2::registry::Registry& registry,
                       const m2::audio::Voices& voices) {
-    // 1.
     const m2::weapons::Weapons weapons = MORVEK_TRY(m2::weapons::Weapons::load(input));
     const m2::motions::Clips clips = MORVEK_TRY(m2::motions::collect(input, MORVEK_TRY(wanted_clips(registry))));
     auto image = std::make_shared<const Vram>(MORVEK_TRY(m2::weapons::textures(input)));
@@ -161,41 +154,30 @@ Result<Movesets> load(const m2::DiscInput& input, const m2::registry::Registry& 
 
 Result<Movesets> build(const Sources& s) {
     const bool jp = japanese(s.registry.edition);
-    // 2.
     int32_t counter = jp ? kJapanOtherBase : kEuropeOtherBase;
     const int32_t counter_base = counter;
     ModelCache models;
     Movesets out;
-    // 3.
     for (const m2::registry::Actor& actor : s.registry.actors) {
         const int16_t c = actor.kind;
         const bool hero_kind = c >= 0 && c < kHeroes;
-        // 1.
         const int32_t base = hero_kind ? (jp ? kJapanHeroBase : kEuropeHeroBase) + kHeroStride * c : 0;
-        // 2.
         static constexpr std::array<int16_t, 3> kHeroWeapons{19, 4, 2};
         const int16_t weapon_kind = hero_kind ? kHeroWeapons[size_t(c)] : proxy_weapon(actor.weapon(), s.weapons);
-        // 3.
         std::map<int16_t, int16_t> ids;  // second-game clip → motion id
         std::map<int16_t, morvek_assets::motion::Clip> converted;
         Imported imported;
-        // 4.
         for (const Action& row : kActions) {
-            // 1.
             const auto clip_id = s.registry.clip(c, row.key);
             if (!clip_id) continue;
-            // 2.
             if (uint16_t(*clip_id) >= kHeroStride) return fail("Morvek 2 motion exceeds reserved import range");
-            // 3.
             const auto found = s.clips.find(*clip_id);
             if (found == s.clips.end()) {
                 if (hero_kind) return fail("Missing Morvek 2 motion " + hex(*clip_id));
                 continue;
             }
             const m2::motions::Clip& source = found->second;
-            // 4.
             morvek_assets::motion::Clip clip = source.dravel_pose();
-            // 5.
             int16_t id = 0;
             if (hero_kind) {
                 id = int16_t(base + *clip_id);
@@ -208,27 +190,23 @@ Result<Movesets> build(const Sources& s) {
                 if (jp && counter > kJapanOtherLast) return fail("Morvek 2 motion import range exhausted");
                 ids.emplace(*clip_id, id);
             }
-            // 6.
             if (source.blend < -127 || source.blend > 128) return fail("Morvek 2 blend out of range");
             clip.id = id;
             clip.sweep = uint8_t(int8_t(-source.blend));
             clip.forward_speed = source.speed_x();
             clip.side_speed = source.speed_z();
-            // 7.
             if (row.key == kSwitchOut || row.key == kSwitchIn) {
                 const m2::weapons::Rows parts = s.weapons.parts_of(actor.weapon());
                 const bool armed = !parts.empty() && parts.begin()->model.has_value();
                 imported.transitions.emplace_back(
                     id, weapon::WeaponTransition{s.registry.weapon_frame_30hz(*clip_id, source.frames), armed});
             }
-            // 8.
             if (row.key >= kFirstAttackKey && row.key != kNotAnAttack) {
                 std::optional<Attack> attack =
                     MORVEK_TRY(build_attack(s, c, actor, weapon_kind, row.key, *clip_id, id));
                 if (!attack) continue;
                 imported.attacks.push_back(std::move(*attack));
             }
-            // 9.
             imported.character.motions.push_back({row.main, id});
             converted.insert_or_assign(id, std::move(clip));
         }
@@ -236,23 +214,18 @@ Result<Movesets> build(const Sources& s) {
             return std::ranges::any_of(imported.character.motions,
                                        [code](const auto& r) { return r.action == code; });
         };
-        // 5.
         if (!hero_kind && !registered(kFirstAttack)) continue;
-        // 6.
         for (auto& attack : imported.attacks)
             for (auto& code : attack.data.clips)
                 if (code && !registered(*code)) code.reset();
-        // 7.
         if (const auto voice = s.voices.find(c); voice != s.voices.end()) imported.voice = voice->second;
         imported.weapons = MORVEK_TRY(equipment(s.read_model, s.weapons, actor.weapon(), s.image, models));
         imported.character.kind = int16_t((hero_kind ? base : counter_base) + c);
         imported.character.name = actor.model;
         imported.character.parameters = {weapon_kind, actor.turn(), actor.health(), 0, 0};
         for (auto& [id, clip] : converted) imported.clips.push_back(std::move(clip));
-        // 8.
         out.insert_or_assign(c, std::make_shared<const Imported>(std::move(imported)));
     }
-    // 4.
     return out;
 }
 
@@ -268,7 +241,6 @@ Result<Equipment> equipment(const ModelReader& read_model, const m2::weapons::We
     for (const m2::weapons::Part& part : weapons.parts_of(weapon)) {
         if (!part.model) continue;
         const std::string& name = *part.model;
-        // 1.
         auto cached = cache.find(name);
         if (cached == cache.end()) {
             const std::vector<morvek_assets::model::Part> parts = MORVEK_TRY(read_model(name));
@@ -281,7 +253,6 @@ Result<Equipment> equipment(const ModelReader& read_model, const m2::weapons::We
                                       .vram = image});
             cached = cache.emplace(name, std::move(model)).first;
         }
-        // 2.
         if (part.joint >= kBones) return fail("Unsupported imported weapon attachment bone");
         // 3. The registry reader keeps the slot below five.
         out.entries.push_back({.model = cached->second,
