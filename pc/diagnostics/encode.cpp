@@ -121,23 +121,17 @@ Result<nlohmann::json> parse_value(std::string_view text) {
 }
 
 Result<nlohmann::json> decode(std::span<const uint8_t> bytes) {
-    // 1.
     if (bytes.size() > kReportLimit) return fail("Diagnostic report exceeds 16 MiB");
-    // 2.
-    constexpr uint8_t kMark[] = {0xEF, 0xBB, 0xBF};
-    if (bytes.size() >= 3 && std::equal(std::begin(kMark), std::end(kMark), bytes.begin())) bytes = bytes.subspan(3);
-    // 3.
+    // The reader skips a leading byte-order mark.
     Result<nlohmann::json> value =
         parse_value(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!value.ok()) return fail("Invalid diagnostic JSON: " + value.error());
-    // 4.
     const nlohmann::json& v = *value;
     const bool accepted = v.is_object() && v.contains("format") && v["format"].is_string() &&
                           v["format"].get_ref<const std::string&>() == kReportFormat && v.contains("schema_version") &&
                           v["schema_version"].is_number_unsigned() &&
                           v["schema_version"].get<uint64_t>() == kSchemaVersion;
     if (!accepted) return fail("Unsupported diagnostic report format/version");
-    // 5.
     return value;
 }
 
