@@ -98,7 +98,7 @@ Result<Recorded> record_morvek2(const disc::Disc& d, m2::edition::Edition editio
     // The edition's tables must lie inside the executable.
     const auto exe = MORVEK_TRY(morvek_assets::executable::Executable::create(exe_bytes));
     const m2::edition::Addresses at = m2::edition::addresses(edition);
-    for (const uint32_t table : {at.level_table, at.sequence_table, at.weapon_table, at.audio_table})
+    for (const uint32_t table : {at.level_table, at.sequence_table})
         MORVEK_TRY_CONTEXT(std::string(kM2ExePath) + ": ", exe.offset(table));
 
     // The volume's first word is its identity; opening it with that word

@@ -45,18 +45,17 @@ morvek_assets::Result<morvek_assets::morvek2::BuildProfile> morvek2_supported_bu
     auto shipped =
         morvek_assets::morvek2::BuildProfile::load(folder / std::string(morvek_assets::morvek2::kProfileFileName));
     const auto user = user_profile(storage::UserFile::M2Profile);
-    if (!user) {
-        if (shipped.ok() && !shipped->europe.executable_digest && !shipped->japan.executable_digest)
-            shipped->origin += std::string(kMorvek2Hint) + profile::save_command(std::nullopt);
-        return shipped;
-    }
-    auto recorded = MORVEK_TRY(morvek_assets::morvek2::BuildProfile::load(*user));
-    if (!shipped.ok()) return recorded;
+    if (!user && !shipped.ok()) return shipped;
+    morvek_assets::morvek2::BuildProfile chosen =
+        user ? MORVEK_TRY(morvek_assets::morvek2::BuildProfile::load(*user)) : std::move(*shipped);
     // Edition by edition, as each is recorded from its own disc.
-    for (const auto edition : {morvek_assets::morvek2::edition::Edition::Europe,
-                               morvek_assets::morvek2::edition::Edition::Japan})
-        if (shipped->proof(edition).executable_digest) recorded.proof(edition) = shipped->proof(edition);
-    return recorded;
+    if (user && shipped.ok())
+        for (const auto edition : {morvek_assets::morvek2::edition::Edition::Europe,
+                                   morvek_assets::morvek2::edition::Edition::Japan})
+            if (shipped->proof(edition).executable_digest) chosen.proof(edition) = shipped->proof(edition);
+    if (!chosen.europe.executable_digest || !chosen.japan.executable_digest)
+        chosen.origin += std::string(kMorvek2Hint) + profile::save_command(std::nullopt);
+    return chosen;
 }
 
 bool configured(const morvek_assets::game::BuildProfile& profile) {
