@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "assets/executable.h"
+#include "assets/game/file_digest.h"
 #include "assets/format.h"
 #include "assets/sha256.h"
 

@@ -23,10 +23,6 @@ inline constexpr std::string_view kEndingPath = "MORVEK/ENDING.EXE";
 inline constexpr uint64_t kMaxExecutableSize = 4 * 1024 * 1024;
 inline constexpr size_t kVerifyChunk = 65536;
 
-// The lower-case SHA-256 of one file of the disc, streamed through one
-// kVerifyChunk buffer; a read failure is the disc's message.
-Result<std::string> streamed_digest(const disc::Disc& disc, const disc::Entry& entry);
-
 class GameAssets final : public AssetReader {
 public:
     // Proves that MAIN.EXE is the supported build's (by the profile's

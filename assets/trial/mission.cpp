@@ -6,6 +6,7 @@
 #include "assets/encoding.h"
 #include "assets/format.h"
 #include "assets/shift_jis.h"
+#include "assets/trial/card_save.h"
 #include "assets/utf8.h"
 
 namespace morvek_assets::trial::mission {

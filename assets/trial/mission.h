@@ -135,9 +135,8 @@ struct Mission {
     // The rules every playable mission keeps.
     Status validate() const;
 
-    // The memory-card form: a 7,484-byte image, the 8,192-byte block that
-    // wraps one, or a memory-card manager's single save (the card's 128-byte
-    // directory frame, then the block). The checksum is not verified.
+    // The memory-card form: a 7,484-byte image, or the 8,192-byte block
+    // that wraps one. The checksum is not verified.
     static Result<Mission> decode(ByteSpan bytes);
     // Always the bare image.
     Result<Bytes> encode() const;
@@ -145,8 +144,6 @@ struct Mission {
 
 inline constexpr size_t kImageSize = 7484;
 inline constexpr size_t kBlockSize = 8192;
-inline constexpr size_t kFrameSize = 128;
-inline constexpr size_t kSaveFileSize = kFrameSize + kBlockSize;
 
 // The 27-bit checksum of an image's covered bytes; never 0.
 uint32_t checksum(ByteSpan image);

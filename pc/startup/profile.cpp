@@ -4,6 +4,7 @@
 
 #include "assets/executable.h"
 #include "assets/format.h"
+#include "assets/game/file_digest.h"
 #include "assets/game/game_assets.h"
 #include "assets/morvek2/executable.h"
 #include "assets/morvek2/selection.h"

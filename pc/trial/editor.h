@@ -14,6 +14,7 @@
 
 #include "assets/bytes.h"
 #include "assets/result.h"
+#include "assets/trial/card_save.h"
 #include "assets/trial/mission.h"
 #include "assets/trial/tables.h"
 #include "assets/trial/theme.h"

@@ -8,6 +8,7 @@
 #include "assets/codec.h"
 #include "assets/codec_json.h"
 #include "assets/json_read.h"
+#include "assets/trial/card_save.h"
 #include "tests/support/json_round_trip.h"
 
 namespace morvek_assets::trial::mission {
