@@ -187,7 +187,7 @@ Result<Mission> Mission::decode(ByteSpan bytes) {
     else if (bytes.size() == kBlockSize)
         image = bytes.subspan(bytes[0] == 'S' && bytes[1] == 'C' ? kBlockImage : 0, kImageSize);
     else
-        return fail(format("Expected a {}-byte .msn mission, a {}-byte memory-card block or a {}-byte .mcs save; "
+        return fail(format("Expected a {}-byte .msn mission, an {}-byte memory-card block or an {}-byte .mcs save; "
                            "this one has {} bytes",
                            kImageSize, kBlockSize, kSaveFileSize, bytes.size()));
     const uint8_t* b = image.data();

@@ -11,6 +11,7 @@
 #include "pc/startup/supported_build.h"
 #include "tests/support/box_log.h"
 #include "tests/support/dravel_disc.h"
+#include "tests/support/env.h"
 #include "tests/support/files.h"
 #include "tests/support/guarded_fifo.h"
 #include "tests/support/morvek2_kit.h"
@@ -266,6 +267,9 @@ TEST(ShippedProfile, RefusesEveryDiscWithTheConfigurationMessage) {
 // The second game's profile is read from the same data folder, and ships
 // with every value absent.
 TEST(ShippedProfile, Morvek2ProfileBesideTheProgram) {
+    // No profile of the user's stands in.
+    const morvek_test::TempDir none;
+    const morvek_test::ScopedEnv env({{"MORVEK_M2_PROFILE", (none / "absent.json").string()}});
     const auto profile = morvek2_supported_build();
     ASSERT_TRUE(profile.ok()) << profile.error();
     EXPECT_EQ(profile->europe, morvek_assets::morvek2::Proof{});

@@ -269,7 +269,7 @@ TEST(TrialMissionCard, DecodeLengthsAndBlocks) {
     for (const size_t size : {size_t(7483), size_t(7485), size_t(0), size_t(8191), size_t(8193), size_t(8319),
                               size_t(8321)})
         EXPECT_EQ(error_of(Mission::decode(Bytes(size, 0))),
-                  "Expected a 7484-byte .msn mission, a 8192-byte memory-card block or a 8320-byte .mcs save; this "
+                  "Expected a 7484-byte .msn mission, an 8192-byte memory-card block or an 8320-byte .mcs save; this "
                   "one has " + std::to_string(size) + " bytes");
     const Mission plain = image.decode().value();
     EXPECT_EQ(plain.title, "Tested");

@@ -6,6 +6,7 @@
 #include "assets/morvek2/build_profile.h"
 #include "tests/support/files.h"
 #include "tests/support/iso_builder.h"
+#include "tests/support/kit_program.h"
 #include "tests/support/kit_replay.h"
 #include "tests/support/morvek2_kit.h"
 #include "tests/support/process.h"
@@ -102,6 +103,19 @@ TEST(ProfileCommand, TheMainKitPlaysAfterItsProfileIsSaved) {
     // A headless game on the disc, through the same profile.
     const RunResult replay = owner.run({"replay", kit.cue.string(), kit.inputs.string(), "--mission", "3"});
     EXPECT_EQ(replay.status, 0) << replay.err;
+}
+
+// The program's own digests come first: a profile of the user's does not
+// replace them.
+TEST(ProfileCommand, TheProgramsOwnProfileComesFirst) {
+    const TempDir dir;
+    const morvek_test::KitProgram kit(dir.path());
+    morvek_assets::game::BuildProfile other;
+    other.main_exe.sha256 = std::string(64, 'a');
+    ASSERT_TRUE(morvek_test::write_text(dir / "home" / "config" / "morvek-kelvash-dravel-pc" / "supported-build.json",
+                                        other.json_text()));
+    const RunResult r = kit.run({"verify", kit.cue()});
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST(ProfileCommand, BothSecondGameEditionsAreKeptSideBySide) {
