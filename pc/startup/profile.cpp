@@ -117,8 +117,9 @@ Result<Recorded> record_morvek2(const disc::Disc& d, m2::edition::Edition editio
     out.files.push_back({std::string(kM2VolumePath) + " " + std::string(m2::volume::kModuleName), module.size(),
                          *out.proof.module_digest});
 
-    // Only the Japanese disc's menus are read.
-    if (edition == m2::edition::Edition::Japan) {
+    // Only the Japanese disc's menus are read, and only by its native
+    // menus: a disc without them still plays the rest.
+    if (edition == m2::edition::Edition::Japan && d.find(m2::selection::kMenuPath).ok()) {
         MORVEK_TRY(read_executable(d, m2::selection::kMenuPath, m2::selection::kMaxMenuSize, out.files));
         out.proof.menu_executable_digest = out.files.back().sha256;
     }
