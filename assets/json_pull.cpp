@@ -1,5 +1,6 @@
 #include "assets/json_pull.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -138,6 +139,12 @@ std::string JsonPull::position_text(size_t index) const {
         }
     }
     return format(" at line {} column {}", line, index - start);
+}
+
+std::span<const uint8_t> without_byte_order_mark(std::span<const uint8_t> bytes) {
+    constexpr uint8_t kMark[] = {0xEF, 0xBB, 0xBF};
+    if (bytes.size() >= 3 && std::equal(std::begin(kMark), std::end(kMark), bytes.begin())) return bytes.subspan(3);
+    return bytes;
 }
 
 Error JsonPull::error(std::string_view problem) const { return Error{std::string(problem) + position_text(pos_)}; }

@@ -71,15 +71,21 @@ std::string quoted(std::string_view s);
 // "expected one of `a`, `b`, `c`".
 std::string expected_one_of(std::span<const std::string_view> names);
 
+// The bytes after one leading UTF-8 byte-order mark, which several editors
+// write at the start of a file; the bytes themselves when there is none.
+std::span<const uint8_t> without_byte_order_mark(std::span<const uint8_t> bytes);
+
 class JsonPull {
 public:
     // Typed reads nest only as deep as their types; this bounds the stack a
     // record type that contains itself could take. Skipping has no limit.
     static constexpr size_t kMaxDepth = 128;
 
-    explicit JsonPull(std::span<const uint8_t> bytes) : data_(bytes) {}
+    // A leading byte-order mark is skipped; lines and columns count from
+    // the byte after it.
+    explicit JsonPull(std::span<const uint8_t> bytes) : data_(without_byte_order_mark(bytes)) {}
     explicit JsonPull(std::string_view text)
-        : data_(reinterpret_cast<const uint8_t*>(text.data()), text.size()) {}
+        : JsonPull(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())) {}
 
     // The next byte after JSON white space, left unread; none at the end.
     std::optional<uint8_t> peek();

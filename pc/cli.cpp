@@ -9,12 +9,14 @@
 #include <string_view>
 
 #include "assets/format.h"
+#include "assets/utf8.h"
 #include "pc/commands.h"
 #include "pc/morvek2/command.h"
 #include "pc/process.h"
 #include "pc/source/disc_names.h"
 #include "pc/startup.h"
 #include "pc/startup/dialogs.h"
+#include "pc/startup/profile.h"
 #include "pc/storage.h"
 
 namespace morvek_pc {
@@ -36,6 +38,7 @@ const std::array kCommands = {
     Command{"inspect-report", commands::inspect_report, 2, 2},
     Command{"import-m2-moves", commands::import_m2_moves, 3, 3},
     Command{"verify", startup::verify, 2, 2},
+    Command{"profile", startup::profile::command, 2, 3},
     Command{"inspect", startup::inspect, 2, 3},
     Command{"audit", commands::audit, 2, 2},
     Command{"render", commands::render, 3, kAny},
@@ -47,10 +50,12 @@ const std::array kCommands = {
     Command{"prepare-web", commands::prepare_web, 3, 4},
 };
 
-const std::array<std::string_view, 24> kUsageLines = {
-    "morvek-pc play [DISC] [OPTIONS] [--quick] [--record DIRECTORY]",
-    "morvek-pc benchmark DISC [--preset NAME] [--output REPORT.json]",
-    "morvek-pc demo DISC [--clips IDS] [--loop] [--clean]",
+const auto kUsageLines = std::to_array<std::string_view>({
+    "morvek-pc play [DISC] [OPTIONS] [--quick] [--morvek2 DISC]... [--record DIRECTORY]",
+    "morvek-pc benchmark DISC [--preset NAME | --auto 30|60|120] [--size WIDTHxHEIGHT] [--seconds 2..120] "
+    "[--output REPORT.json] [--offscreen]",
+    "morvek-pc demo DISC [--clips moon,shadows,motion] [--loop | --exit] [--clean] [--mute] [--duration SECONDS] "
+    "[--catalog FILE | --studio] [--video OUTPUT.mp4] [--sound]",
     "morvek-pc demo --list",
     "morvek-pc replay DISC INPUT.txt [OPTIONS] [--capture OUTPUT.png]",
     morvek2::kReplayUsage,
@@ -62,7 +67,10 @@ const std::array<std::string_view, 24> kUsageLines = {
     "morvek-pc inspect-m2 MORVEK2.cue",
     "morvek-pc play-m2 DRAVEL.cue MORVEK2.cue [--map ID | --sequence ID] [--guards sword|spear|archer]",
     "morvek-pc render-m2 DRAVEL.cue MORVEK2.cue OUTPUT.png [OPTIONS]",
+    "morvek-pc play-m2-jp MORVEK2.cue [--menu | --sequence ID] [--seed N] [--loadout 4:20]",
+    "morvek-pc render-m2-jp MORVEK2.cue OUTPUT.png [--sequence ID] [--ticks N] [--buttons HEX]",
     "morvek-pc verify DISC",
+    "morvek-pc profile DISC [--save]",
     "morvek-pc inspect DISC [ASSET]",
     "morvek-pc audit DISC",
     "morvek-pc render DISC OUTPUT.png [OPTIONS]",
@@ -73,7 +81,7 @@ const std::array<std::string_view, 24> kUsageLines = {
     "[--background black|grey]",
     "morvek-pc preview-sprites DISC DIRECTORY SPRITE_INDICES [OPTIONS]",
     "morvek-pc prepare-web DISC DIRECTORY [--artwork]",
-};
+});
 
 bool accepts(const Command& c, const Args& args) {
     if (args.size() < c.min_args || args.size() > c.max_args) return false;
@@ -127,9 +135,14 @@ std::string help_text() {
     out +=
         "Started without arguments, morvek-pc reuses the last verified disc or lets you choose one; you can also "
         "drag a .cue file onto the executable.\n\n"
+        "play, demo, benchmark and the second game's commands say more of their options, and every other "
+        "command its own usage: see `morvek-pc SUB --help`.\n\n"
         "DISC is the supported disc's .cue with its .bin files beside it, a folder holding the CUE/BIN files, a "
         "ZIP, TAR, TAR.GZ, TAR.XZ or TAR.ZST archive of them (unpacked once into a local cache), or a raw .bin or "
-        ".iso image. Native play verifies the executables and the base artwork with SHA-256.\n\n"
+        ".iso image. Native play verifies the executables and the base artwork with SHA-256. profile DISC prints the "
+        "sizes and SHA-256 digests of a disc's game files; with --save it records them for your own copy in "
+        "supported-build.json or morvek2-supported-build.json of your configuration folder, which play and verify "
+        "read where the program holds no digests and a new build leaves alone.\n\n"
         "OPTIONS: --character vendaryo|quira --mission 1..10|training --layout 1..3|random --difficulty "
         "easy|normal|hard --language english|french|italian|japanese\n\n"
         "In the game F6 opens the quick launcher and F1 the settings. replay runs a mission without a window from "
@@ -182,6 +195,26 @@ std::string native_help() {
            "played on the Morvek 2 engine, with the given hero (0 or 1).\n"
            "Open water on the converted stage is 4000 game units deep by default; --water-depth 0–16000 in "
            "multiples of 10, 0 disables it.\n";
+}
+
+std::string usage(std::string_view name) {
+    std::string out;
+    const std::string prefix = "morvek-pc " + std::string(name) + " ";
+    for (std::string_view line : kUsageLines)
+        if (line.starts_with(prefix)) {
+            out += out.empty() ? "Usage: " : "\n       ";
+            out += line;
+        }
+    return out;
+}
+
+std::string unknown_command(std::string_view name) {
+    std::string out = "Unknown command '" + morvek_assets::utf8::lossy(name) + "'. The commands are:";
+    for (std::string_view line : kUsageLines) {
+        out += "\n  ";
+        out += line;
+    }
+    return out;
 }
 
 namespace {
@@ -252,10 +285,10 @@ Status run_with(const Args& input, const Handlers& handlers) {
     if (name == "play") return handlers.play(args, *handlers.dialogs);
     for (const Command& c : handlers.table) {
         if (c.name != name) continue;
-        if (!accepts(c, args)) break;
+        if (!accepts(c, args)) return fail(usage(name));
         return c.run(args);
     }
-    return fail(std::string(kUsage));
+    return fail(unknown_command(name));
 }
 
 Status run(const Args& args) { return run_with(args, default_handlers()); }

@@ -21,7 +21,6 @@ class Dialogs;
 
 namespace cli {
 
-inline constexpr std::string_view kUsage = "Usage: morvek-pc inspect DISC [ASSET] | audit DISC";
 
 using Handler = Status (*)(const Args&);
 using PlayHandler = Status (*)(const Args&, startup::Dialogs&);
@@ -57,6 +56,12 @@ bool graphical(const Args& args);
 // The dispatcher: runs the sub-command the arguments name.
 Status run(const Args& args);
 Status run_with(const Args& args, const Handlers& handlers);
+
+// "Usage: " and the sub-command's usage lines: what a call of it with the
+// wrong arguments answers.
+std::string usage(std::string_view name);
+// "Unknown command 'X'" and the usage lines of every sub-command.
+std::string unknown_command(std::string_view name);
 
 std::string version_line();
 std::string help_text();

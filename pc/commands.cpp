@@ -31,6 +31,7 @@
 #include "pc/startup.h"
 #include "pc/window/retail/recorder.h"
 #include "pc/window/run.h"
+#include "pc/startup/select.h"
 #include "pc/startup/supported_build.h"
 #include "pc/storage.h"
 #include "pc/visuals/export/export.h"
@@ -85,11 +86,20 @@ morvek_assets::Result<morvek_core::game::Game> outfitted_game(const morvek_asset
 }
 
 // The main game's assets of a disc opened without verifying its contents
-// and without recording its pages.
+// and without recording its pages. A failure of the disc names it; a
+// profile without digests is the program's, said as start-up says it.
 morvek_assets::Result<morvek_assets::game::GameAssets> opened(const std::filesystem::path& path) {
     auto profile = MORVEK_TRY(startup::supported_build());
-    auto disc = MORVEK_TRY(source::platform::open_disc_recording(path, nullptr));
-    return morvek_assets::game::GameAssets::open(std::move(disc), std::move(profile));
+    const std::optional<std::string> unconfigured =
+        startup::configured(profile) ? std::nullopt : std::optional(startup::unconfigured_message(profile, path));
+    const std::string not_configured = profile.not_configured().message;
+    auto assets = [&]() -> morvek_assets::Result<morvek_assets::game::GameAssets> {
+        auto disc = MORVEK_TRY(source::platform::open_disc_recording(path, nullptr));
+        return morvek_assets::game::GameAssets::open(std::move(disc), std::move(profile));
+    }();
+    if (assets.ok()) return assets;
+    if (unconfigured && assets.error() == not_configured) return fail(*unconfigured);
+    return fail(startup::naming(path, assets.error()));
 }
 
 // The pieces between commas, empty ones kept.
@@ -173,9 +183,11 @@ Status audit(const Args& args) {
     return status;
 }
 Status inspect_report(const Args& args) {
+    const std::filesystem::path report(args.at(1));
+    const std::string named = report.string() + ": ";
     const morvek_assets::Bytes bytes =
-        MORVEK_TRY(storage::read_prefix(std::filesystem::path(args.at(1)), diagnostics::kInspectReadLimit));
-    const std::string text = MORVEK_TRY(diagnostics::inspect(bytes));
+        MORVEK_TRY_CONTEXT(named, storage::read_prefix(report, diagnostics::kInspectReadLimit));
+    const std::string text = MORVEK_TRY_CONTEXT(named, diagnostics::inspect(bytes));
     std::cout << text;
     std::cout.flush();
     return {};
@@ -267,7 +279,10 @@ Status check_retail(const Args& args) {
             coverage = retail::Coverage::Prefix;
         }
     }
-    auto disc = MORVEK_TRY(source::platform::open_disc_recording(std::filesystem::path(args.at(1)), nullptr));
+    const std::filesystem::path disc_path(args.at(1));
+    auto opened_disc = source::platform::open_disc_recording(disc_path, nullptr);
+    if (!opened_disc.ok()) return fail(startup::naming(disc_path, opened_disc.error()));
+    auto disc = std::move(*opened_disc);
     const std::filesystem::path recording(args.at(2));
     if (disc.find("MORVEK2/GAME.EXE").ok()) return retail::morvek2::check(disc, recording, coverage, limit);
     auto profile = MORVEK_TRY(startup::supported_build());
@@ -275,7 +290,7 @@ Status check_retail(const Args& args) {
     return retail::check(assets, recording, coverage, limit, std::nullopt);
 }
 Status prepare_retail(const Args& args) {
-    if (args.size() == 6 && args[5] != "--scenario") return fail(std::string(cli::kUsage));
+    if (args.size() == 6 && args[5] != "--scenario") return fail(cli::usage(args[0]));
     const auto assets = MORVEK_TRY(opened(std::filesystem::path(args.at(1))));
     const auto coverage = args.size() == 6 ? retail::Coverage::Scenario : retail::Coverage::CompleteMissions;
     return retail::check(assets, std::filesystem::path(args.at(2)), coverage, 0,

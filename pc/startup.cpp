@@ -27,7 +27,7 @@ Result<GameAssets> open(const fs::path& path, source::platform::archive::DiscCac
     // Checks of the disc itself come first; a missing digest is then the
     // program's fault, whatever the disc.
     const std::optional<std::string> unconfigured =
-        configured(profile) ? std::nullopt : std::optional(unconfigured_message(profile));
+        configured(profile) ? std::nullopt : std::optional(unconfigured_message(profile, path));
     const std::string not_configured = profile.not_configured().message;
     auto opened = [&]() -> Result<GameAssets> {
         auto disc = MORVEK_TRY(source::platform::open_disc_recording(path, nullptr, cache));
@@ -78,7 +78,7 @@ Status inspect(const Args& args) {
     auto disc = MORVEK_TRY(source::platform::open_disc_recording(fs::path(args.at(1)), nullptr));
     auto opened = GameAssets::open(std::move(disc), profile);
     if (!opened.ok() && !configured(profile) && opened.error() == profile.not_configured().message)
-        return fail(unconfigured_message(profile));
+        return fail(unconfigured_message(profile, fs::path(args.at(1))));
     const GameAssets assets = MORVEK_TRY(std::move(opened));
     print_line(stdout, format("Morvek: Kelvash Dravel ({}), {}", morvek_assets::game::kProductCode,
                               morvek_assets::disc::name(assets.disc.format())));

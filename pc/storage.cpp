@@ -51,6 +51,10 @@ constexpr Row kTable[] = {
     {UserFile::LastDisc, "MORVEK_LAST_DISC", UserFile::Base::Config, "last-disc.json", false},
     {UserFile::M2Config, "MORVEK_M2_CONFIG", UserFile::Base::Config, "morvek2-disc.json", false},
     {UserFile::M2Save, "MORVEK_M2_SAVE", UserFile::Base::Data, "morvek2-jp-progress.json", false},
+    // A profile the user recorded of their own disc, read after the one
+    // beside the program; a rebuild never writes here.
+    {UserFile::Profile, "MORVEK_PROFILE", UserFile::Base::Config, "supported-build.json", false},
+    {UserFile::M2Profile, "MORVEK_M2_PROFILE", UserFile::Base::Config, "morvek2-supported-build.json", false},
 };
 
 // A row forgotten, doubled or out of place does not compile.

@@ -43,8 +43,10 @@ public:
         LastDisc,
         M2Config,
         M2Save,
+        Profile,
+        M2Profile,
     };
-    static constexpr size_t kCount = 14;
+    static constexpr size_t kCount = 16;
 
     enum class Base : uint8_t { Config, Data };
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "assets/executable.h"
+#include "assets/game/file_digest.h"
 #include "assets/format.h"
 #include "assets/sha256.h"
 
@@ -18,6 +19,20 @@ Result<Bytes> read_capped(const disc::Disc& disc, std::string_view path) {
 }
 
 }  // namespace
+
+Result<std::string> streamed_digest(const disc::Disc& disc, const disc::Entry& entry) {
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kVerifyChunk]);
+    sha256::Hasher hasher;
+    const uint64_t start = uint64_t(entry.extent) * disc::kBlockSize;
+    for (uint64_t position = 0; position < entry.size;) {
+        const size_t n = size_t(std::min<uint64_t>(kVerifyChunk, entry.size - position));
+        const std::span<uint8_t> chunk(buffer.get(), n);
+        MORVEK_TRY(disc.read_exact_at(start + position, chunk));
+        hasher.update(chunk);
+        position += n;
+    }
+    return sha256::hex(hasher.finish());
+}
 
 Result<GameAssets> GameAssets::open(disc::Disc disc, BuildProfile profile) {
     Bytes main = MORVEK_TRY(read_capped(disc, kMainPath));
@@ -40,7 +55,6 @@ Status GameAssets::verify_contents() const {
         const VerifiedFile& expected;
     } files[] = {{kVolumePath, profile.data_vol}, {kMenuPath, profile.menu_exe}, {kEndingPath, profile.ending_exe}};
 
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kVerifyChunk]);
     for (const auto& f : files) {
         const disc::Entry entry = MORVEK_TRY(disc.find(f.path));
         if (!f.expected.size) return profile.not_configured();
@@ -49,16 +63,7 @@ Status GameAssets::verify_contents() const {
                                *f.expected.size, kProductCode));
         if (!f.expected.sha256) return profile.not_configured();
 
-        sha256::Hasher hasher;
-        const uint64_t start = uint64_t(entry.extent) * disc::kBlockSize;
-        for (uint64_t position = 0; position < entry.size;) {
-            const size_t n = size_t(std::min<uint64_t>(kVerifyChunk, entry.size - position));
-            const std::span<uint8_t> chunk(buffer.get(), n);
-            MORVEK_TRY_CONTEXT(std::string(f.path) + ": ", disc.read_exact_at(start + position, chunk));
-            hasher.update(chunk);
-            position += n;
-        }
-        const std::string digest = sha256::hex(hasher.finish());
+        const std::string digest = MORVEK_TRY_CONTEXT(std::string(f.path) + ": ", streamed_digest(disc, entry));
         if (digest != *f.expected.sha256)
             return fail(format("{}: SHA-256 mismatch: {}; expected {}. Use an unmodified Kelvash Dravel {} disc; put "
                                "custom artwork in a replacement pack.",

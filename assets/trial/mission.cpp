@@ -6,6 +6,7 @@
 #include "assets/encoding.h"
 #include "assets/format.h"
 #include "assets/shift_jis.h"
+#include "assets/trial/card_save.h"
 #include "assets/utf8.h"
 
 namespace morvek_assets::trial::mission {
@@ -161,14 +162,34 @@ Status write_text(std::span<uint8_t> field, std::string_view text) {
     return {};
 }
 
+namespace {
+
+// A directory frame as the card holds it: the first block of a save in use,
+// one block long, and the exclusive-or of its first 127 bytes in the last.
+bool save_frame(ByteSpan frame) {
+    constexpr uint8_t kFirstBlockInUse = 0x51;
+    uint8_t check = 0;
+    for (size_t i = 0; i + 1 < kFrameSize; ++i) check ^= frame[i];
+    return frame[0] == kFirstBlockInUse && load_u32_le(frame.data() + 4) == kBlockSize && check == frame[kFrameSize - 1];
+}
+
+}  // namespace
+
 Result<Mission> Mission::decode(ByteSpan bytes) {
+    if (bytes.size() == kSaveFileSize) {
+        if (!save_frame(bytes.first(kFrameSize)))
+            return fail(format("The {}-byte .mcs save has no valid memory-card directory frame", kSaveFileSize));
+        bytes = bytes.subspan(kFrameSize);
+    }
     ByteSpan image;
     if (bytes.size() == kImageSize)
         image = bytes;
     else if (bytes.size() == kBlockSize)
         image = bytes.subspan(bytes[0] == 'S' && bytes[1] == 'C' ? kBlockImage : 0, kImageSize);
     else
-        return fail(format("Expected a {}-byte .msn mission", kImageSize));
+        return fail(format("Expected a {}-byte .msn mission, an {}-byte memory-card block or an {}-byte .mcs save; "
+                           "this one has {} bytes",
+                           kImageSize, kBlockSize, kSaveFileSize, bytes.size()));
     const uint8_t* b = image.data();
 
     const uint16_t settings = load_u16_le(b + kSettings);

@@ -122,8 +122,7 @@ Result<nlohmann::json> parse_value(std::string_view text) {
 
 Result<nlohmann::json> decode(std::span<const uint8_t> bytes) {
     if (bytes.size() > kReportLimit) return fail("Diagnostic report exceeds 16 MiB");
-    constexpr uint8_t kMark[] = {0xEF, 0xBB, 0xBF};
-    if (bytes.size() >= 3 && std::equal(std::begin(kMark), std::end(kMark), bytes.begin())) bytes = bytes.subspan(3);
+    // The reader skips a leading byte-order mark.
     Result<nlohmann::json> value =
         parse_value(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!value.ok()) return fail("Invalid diagnostic JSON: " + value.error());

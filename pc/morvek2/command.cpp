@@ -40,6 +40,7 @@
 #include "pc/settings/store.h"
 #include "pc/source/disc_source.h"
 #include "pc/startup.h"
+#include "pc/startup/select.h"
 #include "pc/startup/supported_build.h"
 #include "pc/storage.h"
 #include "pc/window/run.h"
@@ -147,7 +148,9 @@ Result<settings::Settings> load_settings(bool render) {
 }
 
 Result<morvek_assets::morvek2::DiscInput> open_disc(const std::filesystem::path& path) {
-    morvek_assets::disc::Disc disc = MORVEK_TRY(source::platform::open_disc(path));
+    auto opened = source::platform::open_disc(path);
+    if (!opened.ok()) return fail(startup::naming(path, opened.error()));
+    morvek_assets::disc::Disc disc = std::move(*opened);
     morvek_assets::morvek2::BuildProfile profile = MORVEK_TRY(startup::morvek2_supported_build());
     return morvek_assets::morvek2::DiscInput{std::move(disc), std::move(profile)};
 }
@@ -321,7 +324,9 @@ Result<Choices> read_options(const Args& args, size_t first) {
 }
 
 Result<DiscInput> open_second(const std::filesystem::path& path, const CommandParts& parts) {
-    morvek_assets::disc::Disc disc = MORVEK_TRY(source::platform::open_disc_recording(path, nullptr));
+    auto opened = source::platform::open_disc_recording(path, nullptr);
+    if (!opened.ok()) return fail(startup::naming(path, opened.error()));
+    morvek_assets::disc::Disc disc = std::move(*opened);
     return DiscInput{std::move(disc), MORVEK_TRY(parts.morvek2_profile())};
 }
 

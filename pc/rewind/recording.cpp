@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "assets/format.h"
@@ -31,6 +32,19 @@ Result<std::string> main_identity() {
     const morvek_assets::game::BuildProfile profile = MORVEK_TRY(startup::supported_build());
     if (!profile.main_exe.sha256) return profile.not_configured();
     return *profile.main_exe.sha256;
+}
+
+// The game whose supported executable has the identity, as messages name
+// it; none for an identity no profile in effect knows.
+std::optional<std::string> maker_of(std::string_view identity) {
+    if (const auto main = startup::supported_build(); main.ok() && main->main_exe.sha256 == identity)
+        return std::string("Kelvash Dravel");
+    if (const auto second = startup::morvek2_supported_build(); second.ok())
+        for (const auto edition : {morvek_assets::morvek2::edition::Edition::Europe,
+                                   morvek_assets::morvek2::edition::Edition::Japan})
+            if (second->proof(edition).executable_digest == identity)
+                return std::string(morvek_assets::morvek2::edition::label(edition));
+    return std::nullopt;
 }
 
 // The input checks of a frame, in their order.
@@ -102,7 +116,13 @@ Result<std::pair<History, std::string>> History::import_for(morvek_assets::ByteS
         return fail("This recording uses the previous format; open it with the game version that exported it");
     if (file.size() < rec::kMagic.size() || file.size() > rec::kFileLimit || !begins(rec::kMagic))
         return fail("Not a Morvek rewind recording");
-    rec::Recording recording = MORVEK_TRY(savestate::decode<rec::Recording>(file.subspan(rec::kMagic.size())));
+    // The container is a save state's; a failure in it is the recording's.
+    rec::Recording recording = MORVEK_TRY_CONTEXT(
+        "Cannot read this rewind recording: ", savestate::decode<rec::Recording>(file.subspan(rec::kMagic.size())));
+    if (recording.version == rec::kVersion && recording.game != identity)
+        if (const std::optional<std::string> maker = maker_of(recording.game))
+            return fail(morvek_assets::format("This rewind recording was made by {}; import it while playing {}",
+                                              *maker, *maker));
     if (recording.version != rec::kVersion || recording.game != identity)
         return fail("Recording requires a different format or game disc");
     auto& frames = recording.frames;

@@ -29,13 +29,16 @@ FileFilter disc_filter() {
     return {"Kelvash Dravel disc or archive", std::vector<std::string>(extensions.begin(), extensions.end())};
 }
 
-std::string explain_failure(const fs::path& path, std::string_view message) {
+std::string naming(const fs::path& path, std::string_view message) {
     // A message that already names the path (the file system's own, or
     // "{path} is not a file or folder") gets it once.
     const std::string text = path.string();
     const bool names = message.starts_with(text + ": ") || message.starts_with(text + " ");
-    const std::string named = names ? std::string(message) : text + ": " + std::string(message);
-    return named + "\n\n" + std::string(kExplanation);
+    return names ? std::string(message) : text + ": " + std::string(message);
+}
+
+std::string explain_failure(const fs::path& path, std::string_view message) {
+    return naming(path, message) + "\n\n" + std::string(kExplanation);
 }
 
 std::optional<fs::path> remembered_path(const fs::path& file) {

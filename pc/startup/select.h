@@ -32,8 +32,10 @@ inline constexpr std::string_view kCommandLineExample = "Command line: morvek-pc
 // The one filter of the file dialog.
 FileFilter disc_filter();
 
-// "{path}: {message}" (the path once, when the message begins with it), an
-// empty line and the explanation.
+// "{path}: {message}", the path once when the message begins with it: a
+// refusal that concerns a file names it.
+std::string naming(const std::filesystem::path& path, std::string_view message);
+// naming, an empty line and the explanation.
 std::string explain_failure(const std::filesystem::path& path, std::string_view message);
 
 // The remembered disc of last-disc.json: nothing when the file is missing (no

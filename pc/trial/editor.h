@@ -14,6 +14,7 @@
 
 #include "assets/bytes.h"
 #include "assets/result.h"
+#include "assets/trial/card_save.h"
 #include "assets/trial/mission.h"
 #include "assets/trial/tables.h"
 #include "assets/trial/theme.h"
@@ -183,11 +184,13 @@ struct Editor {
 // The full-screen window of the open editor.
 inline constexpr const char* kWindowName = "##trial-editor";
 
-// Larger files are no mission: an .msn or one 8 KiB memory-card block.
-inline constexpr size_t kMaxMissionFile = 8192;
+// Larger files are no mission: an .msn, one 8 KiB memory-card block, or a
+// memory-card manager's save of one block behind its directory frame.
+inline constexpr size_t kMaxMissionFile = morvek_assets::trial::mission::kSaveFileSize;
 inline constexpr size_t kMaxRecordName = 9;  // characters
 inline constexpr std::string_view kLibraryFull = "Library is full (128 missions). Export or remove a mission first.";
-inline constexpr std::string_view kNotAMissionFile = "Select a single .msn mission or .mcs memory-card block";
+inline constexpr std::string_view kNotAMissionFile =
+    "Select a single .msn mission (7484 bytes) or .mcs memory-card save (8192 or 8320 bytes)";
 // A mission file read whole, reading at most one byte past the limit:
 // more than the limit is refused.
 morvek_assets::Result<morvek_assets::Bytes> read_mission_file(const std::filesystem::path& path);

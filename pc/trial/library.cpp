@@ -70,9 +70,14 @@ std::string share(morvek_assets::ByteSpan bytes) {
     return out;
 }
 
-morvek_assets::Result<Bytes> unshare(std::string_view text) {
-    while (!text.empty() && space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && space(text.back())) text.remove_suffix(1);
+morvek_assets::Result<Bytes> unshare(std::string_view pasted) {
+    // Mail and forums wrap a long line and may break it with CRLF; no white
+    // space belongs to a code, so all of it goes.
+    std::string compact;
+    compact.reserve(pasted.size());
+    for (const char c : pasted)
+        if (!space(c)) compact.push_back(c);
+    std::string_view text = compact;
     if (text.starts_with(kSharePrefix)) text.remove_prefix(kSharePrefix.size());
     const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return uint8_t(c) < 0x80; });
     if ((text.size() != 2 * morvek_assets::trial::mission::kBlockSize &&

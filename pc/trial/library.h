@@ -49,8 +49,9 @@ struct Library {
 
 // The prefix and two lowercase hexadecimal digits per byte.
 std::string share(morvek_assets::ByteSpan bytes);
-// The bytes of a pasted share code: white space around it and the prefix
-// (exact case) dropped; the caller decodes them.
+// The bytes of a pasted share code: all white space in it (around it, after
+// the prefix, line breaks of a wrapped code) and the prefix (exact case)
+// dropped; the caller decodes them.
 morvek_assets::Result<Bytes> unshare(std::string_view text);
 // A completion time in updates as minutes, seconds and hundredths.
 std::string time(int32_t ticks);

@@ -63,7 +63,7 @@ Dispatch dispatch(const Args& args) {
 }
 
 TEST(Cli, DispatchTable) {
-    enum Outcome { Ok, Usage, Failed };
+    enum Outcome { Ok, Usage, Unknown, Failed };
     struct Case {
         Args args;
         bool graphical;
@@ -78,7 +78,7 @@ TEST(Cli, DispatchTable) {
         {{"play"}, true, "play", Ok},
         {{"GAME.CUE"}, true, "play GAME.CUE", Ok},
         {{"image.TZST"}, true, "play image.TZST", Ok},
-        {{"image.tar.bz2"}, false, "", Usage},
+        {{"image.tar.bz2"}, false, "", Unknown},
         // The same failure shows the box only in a graphical run.
         {{"game.cue", "fails"}, true, "play game.cue fails", Failed},
         {{"play", "game.cue", "fails"}, false, "play game.cue fails", Failed},
@@ -87,11 +87,15 @@ TEST(Cli, DispatchTable) {
         {{"verify", "a.iso"}, false, "verify a.iso", Ok},
         {{"verify", "fails"}, false, "verify fails", Failed},
         {{"verify", "a.iso", "b"}, false, "", Usage},
+        {{"profile", "a.iso"}, false, "profile a.iso", Ok},
+        {{"profile", "a.iso", "--save"}, false, "profile a.iso --save", Ok},
+        {{"profile"}, false, "", Usage},
+        {{"profile", "a.iso", "--save", "x"}, false, "", Usage},
         {{"inspect", "a.iso", "X"}, false, "inspect a.iso X", Ok},
         {{"inspect", "a.iso", "X", "Y"}, false, "", Usage},
-        {{"Verify", "a.iso"}, false, "", Usage},
-        {{"nonsense"}, false, "", Usage},
-        {{"--Help"}, false, "", Usage},
+        {{"Verify", "a.iso"}, false, "", Unknown},
+        {{"nonsense"}, false, "", Unknown},
+        {{"--Help"}, false, "", Unknown},
         {{"replay", "a.iso"}, false, "", Usage},
         {{"replay", "a.iso", "in.txt", "--mission", "3"}, false, "replay a.iso in.txt --mission 3", Ok},
         {{"check-retail", "d", "u"}, false, "check-retail d u", Ok},
@@ -136,7 +140,9 @@ TEST(Cli, DispatchTable) {
         const Dispatch d = dispatch(c.args);
         EXPECT_EQ(d.ran, c.ran);
         EXPECT_EQ(d.status, c.outcome == Ok ? 0 : 1);
-        const std::string message = c.outcome == Usage ? std::string(kUsage) : "the handler failed";
+        const std::string message = c.outcome == Usage     ? usage(c.args[0])
+                                    : c.outcome == Unknown ? unknown_command(c.args[0])
+                                                           : "the handler failed";
         EXPECT_EQ(d.error, c.outcome == Ok ? "" : message + "\n");
         const bool box = c.outcome != Ok && c.graphical;
         EXPECT_EQ(d.boxes, box ? std::vector<std::string>{"Morvek — unable to start: " + message}
@@ -171,7 +177,7 @@ TEST(Cli, RetailWordsAreCheckedFirst) {
     EXPECT_EQ(run({"check-retail", "d", "u", ""}).error(), "cannot parse integer from empty string");
     EXPECT_EQ(run({"check-retail", "d", "u", "18446744073709551616"}).error(),
               "number too large to fit in target type");
-    EXPECT_EQ(run({"prepare-retail", "d", "u", "a", "r", "--scenarios"}).error(), std::string(cli::kUsage));
+    EXPECT_EQ(run({"prepare-retail", "d", "u", "a", "r", "--scenarios"}).error(), usage("prepare-retail"));
 }
 
 TEST(Cli, HelpAndVersionRunNothing) {
@@ -180,8 +186,8 @@ TEST(Cli, HelpAndVersionRunNothing) {
         std::string first_line;
     };
     const std::vector<Case> cases = {
-        {{"--help"}, "morvek-pc play [DISC] [OPTIONS] [--quick] [--record DIRECTORY]"},
-        {{"--help", "x", "y"}, "morvek-pc play [DISC] [OPTIONS] [--quick] [--record DIRECTORY]"},
+        {{"--help"}, "morvek-pc play [DISC] [OPTIONS] [--quick] [--morvek2 DISC]... [--record DIRECTORY]"},
+        {{"--help", "x", "y"}, "morvek-pc play [DISC] [OPTIONS] [--quick] [--morvek2 DISC]... [--record DIRECTORY]"},
         {{"play", "--help"}, "morvek-pc play [DISC] [--quick] [--morvek2 DISC]... [--record DIRECTORY]"},
         {{"demo"}, "morvek-pc demo DISC [--clips moon,shadows,motion] [--loop | --exit] [--clean] [--mute] "
                    "[--duration SECONDS] [--catalog FILE | --studio] [--video OUTPUT.mp4] [--sound]"},
@@ -194,7 +200,7 @@ TEST(Cli, HelpAndVersionRunNothing) {
                                     "[--loadout 4:20]"},
         {{"render-m2-jp", "--help", "x"}, "morvek-pc play-m2-jp MORVEK2.cue [--menu | --sequence ID] [--seed N] "
                                           "[--loadout 4:20]"},
-        {{"-h"}, "morvek-pc play [DISC] [OPTIONS] [--quick] [--record DIRECTORY]"},
+        {{"-h"}, "morvek-pc play [DISC] [OPTIONS] [--quick] [--morvek2 DISC]... [--record DIRECTORY]"},
         {{"play", "-h"}, "morvek-pc play [DISC] [--quick] [--morvek2 DISC]... [--record DIRECTORY]"},
         {{"benchmark", "-h"}, "morvek-pc benchmark DISC [--preset NAME | --auto 30|60|120] [--size WIDTHxHEIGHT] "
                               "[--seconds 2..120] [--output REPORT.json] [--offscreen]"},
@@ -250,15 +256,21 @@ TEST(Cli, FullHelpLayout) {
     size_t start = 0;
     for (size_t nl; (nl = help.find('\n', start)) != std::string::npos; start = nl + 1)
         lines.push_back(help.substr(start, nl - start));
-    ASSERT_GT(lines.size(), 24u);
-    for (int i = 0; i < 23; ++i) EXPECT_EQ(lines[i].rfind("morvek-pc ", 0), 0u) << i;
+    ASSERT_GT(lines.size(), 27u);
+    for (int i = 0; i < 26; ++i) EXPECT_EQ(lines[i].rfind("morvek-pc ", 0), 0u) << i;
     EXPECT_EQ(lines[3], "morvek-pc demo --list");
-    EXPECT_EQ(lines[22], "morvek-pc prepare-web DISC DIRECTORY [--artwork]");
-    EXPECT_EQ(lines[23], "");
+    EXPECT_EQ(lines[25], "morvek-pc prepare-web DISC DIRECTORY [--artwork]");
+    EXPECT_EQ(lines[26], "");
     int paragraphs = 0;
-    for (size_t i = 24; i < lines.size(); ++i)
+    for (size_t i = 27; i < lines.size(); ++i)
         if (!lines[i].empty()) ++paragraphs;
-    EXPECT_EQ(paragraphs, 5);
+    EXPECT_EQ(paragraphs, 6);
+    // Every sub-command with a help of its own is sent to it, with the
+    // options their own help gives.
+    EXPECT_NE(help.find("see `morvek-pc SUB --help`"), std::string::npos);
+    for (const char* option : {"--seconds", "--offscreen", "--auto", "--size", "--video", "--sound", "--studio",
+                               "--duration", "--morvek2"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
     EXPECT_NE(help.find("OPTIONS: --character vendaryo|quira --mission 1..10|training --layout 1..3|random "
                         "--difficulty easy|normal|hard --language english|french|italian|japanese\n"),
               std::string::npos);
@@ -320,10 +332,10 @@ TEST(Cli, ProcessExitStatus) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, version_line() + "\n");
 
-    auto usage = morvek_test::run({exe, "bogus"}, no_display);
-    EXPECT_EQ(usage.status, 1);
-    EXPECT_EQ(usage.err, std::string(kUsage) + "\n");
-    EXPECT_EQ(usage.out, "");
+    auto unknown = morvek_test::run({exe, "bogus"}, no_display);
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err, unknown_command("bogus") + "\n");
+    EXPECT_EQ(unknown.out, "");
 
     auto help = morvek_test::run({exe, "--help"}, no_display);
     EXPECT_EQ(help.status, 0);
@@ -336,6 +348,58 @@ TEST(Cli, ProcessExitStatus) {
     EXPECT_EQ(graphical_run.signal, 0);
     EXPECT_EQ(graphical_run.status, 1);
     EXPECT_FALSE(graphical_run.err.empty());
+}
+
+// The built program's refusals: each says what it refuses, the command or
+// usage typed wrong or the file, by its path.
+TEST(Cli, RefusalsNameWhatTheyRefuse) {
+    const morvek_test::TempDir dir;
+    // A sheet whose only track is audio: no disc to read.
+    const fs::path cue = dir / "X.cue";
+    {
+        std::ofstream(dir / "X.bin") << std::string(2352, '\0');
+        std::ofstream(cue) << "FILE \"X.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+        std::ofstream(dir / "in.txt") << "1 0\n";
+    }
+    const std::string missing = (dir / "missing.json").string();
+    struct Case {
+        Args args;
+        std::string starts;  // the message's start
+        std::string names;   // what it must name
+    };
+    const std::vector<Case> cases = {
+        {{"bogus-cmd"}, "Unknown command 'bogus-cmd'. The commands are:\n", "morvek-pc verify DISC\n"},
+        {{"check-retail", "d"}, "Usage: morvek-pc check-retail DISC UPDATES.ram.gz", "check-retail"},
+        {{"prepare-retail", "d", "u", "a", "r", "--scenarios"}, "Usage: morvek-pc prepare-retail ", "prepare-retail"},
+        {{"profile", "d", "--keep"}, "Usage: morvek-pc profile DISC [--save]", "profile"},
+        {{"replay", cue.string(), (dir / "in.txt").string()}, cue.string() + ": ", cue.string()},
+        {{"audit", cue.string()}, cue.string() + ": ", cue.string()},
+        {{"check-retail", cue.string(), "u.ram.gz"}, cue.string() + ": ", cue.string()},
+        {{"play-m2-jp", cue.string()}, cue.string() + ": ", cue.string()},
+        {{"inspect-m2", cue.string()}, cue.string() + ": ", cue.string()},
+        {{"profile", cue.string()}, cue.string() + ": ", cue.string()},
+        {{"verify", cue.string()}, cue.string() + ": ", cue.string()},
+        {{"inspect-report", missing}, missing + ": No such file or directory", missing},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        Args argv = c.args;
+        argv.insert(argv.begin(), morvek_test::program().string());
+        morvek_test::RunOptions o;
+        o.env = {{"HOME", dir.path().string()},
+                 {"XDG_CONFIG_HOME", (dir / "config").string()},
+                 {"XDG_DATA_HOME", (dir / "data").string()},
+                 {"MORVEK_DISC_CACHE", (dir / "cache").string()},
+                 {"DISPLAY", std::nullopt},
+                 {"WAYLAND_DISPLAY", std::nullopt},
+                 {"SDL_VIDEODRIVER", "dummy"}};
+        const auto r = morvek_test::run(argv, o);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind(c.starts, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "pc/startup/supported_build.h"
 #include "tests/support/box_log.h"
 #include "tests/support/dravel_disc.h"
+#include "tests/support/env.h"
 #include "tests/support/files.h"
 #include "tests/support/guarded_fifo.h"
 #include "tests/support/morvek2_kit.h"
@@ -220,34 +221,38 @@ TEST(ShippedProfile, RefusesEveryDiscWithTheConfigurationMessage) {
     // fault, so no explanation of discs and no picker.
     morvek_assets::game::BuildProfile shipped;
     shipped.origin = profile.string();
-    const std::string message = unconfigured_message(shipped) + "\n";
-    EXPECT_EQ(message.rfind("Supported-build digests are not configured: " + profile.string() + "\n", 0), 0u);
-    EXPECT_NE(message.find("README"), std::string::npos);
+    // It ends with the command that records the disc named, or DISC when
+    // none is.
+    const auto message = [&](const std::optional<fs::path>& disc) { return unconfigured_message(shipped, disc) + "\n"; };
+    EXPECT_EQ(message(std::nullopt).rfind("Supported-build digests are not configured: " + profile.string() + "\n", 0),
+              0u);
+    EXPECT_TRUE(message(std::nullopt).ends_with("\nmorvek-pc profile DISC --save\n")) << message(std::nullopt);
+    EXPECT_TRUE(message(written.cue).ends_with("\nmorvek-pc profile " + written.cue.string() + " --save\n"));
     User user;
     user.zenity("printf '%s\\n' '" + written.cue.string() + "'");
 
     const RunResult v = user.run(morvek_test::program(), {"verify", written.cue.string()});
     EXPECT_EQ(v.status, 1);
-    EXPECT_EQ(v.err, message);
+    EXPECT_EQ(v.err, message(written.cue));
 
     const RunResult i = user.run(morvek_test::program(), {"inspect", written.image.string()});
     EXPECT_EQ(i.status, 1);
     EXPECT_EQ(i.out, "");
-    EXPECT_EQ(i.err, message);
+    EXPECT_EQ(i.err, message(written.image));
 
     const RunResult p = user.run(morvek_test::program(), {"play"});
     EXPECT_EQ(p.status, 1);
-    EXPECT_EQ(p.err, message);
+    EXPECT_EQ(p.err, message(std::nullopt));
     EXPECT_FALSE(user.zenity_started());
     const RunResult given = user.run(morvek_test::program(), {"play", written.cue.string()});
     EXPECT_EQ(given.status, 1);
-    EXPECT_EQ(given.err, message);
+    EXPECT_EQ(given.err, message(written.cue));
     EXPECT_FALSE(user.zenity_started());
     // A plain launch, as from a desktop, refuses alike: its box, then status 1.
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {written.cue.string()}}) {
         const RunResult plain = user.run(morvek_test::program(), args);
         EXPECT_EQ(plain.status, 1);
-        EXPECT_EQ(plain.err, message);
+        EXPECT_EQ(plain.err, message(args.empty() ? std::nullopt : std::optional<fs::path>(written.cue)));
     }
     EXPECT_FALSE(user.zenity_started());
 
@@ -262,14 +267,19 @@ TEST(ShippedProfile, RefusesEveryDiscWithTheConfigurationMessage) {
 // The second game's profile is read from the same data folder, and ships
 // with every value absent.
 TEST(ShippedProfile, Morvek2ProfileBesideTheProgram) {
+    // No profile of the user's stands in.
+    const morvek_test::TempDir none;
+    const morvek_test::ScopedEnv env({{"MORVEK_M2_PROFILE", (none / "absent.json").string()}});
     const auto profile = morvek2_supported_build();
     ASSERT_TRUE(profile.ok()) << profile.error();
     EXPECT_EQ(profile->europe, morvek_assets::morvek2::Proof{});
     EXPECT_EQ(profile->japan, morvek_assets::morvek2::Proof{});
     const fs::path file = data_folder().value() / "morvek2-supported-build.json";
-    EXPECT_EQ(profile->origin, file.string());
+    // Without a profile of the user's either, the message says how to
+    // record one.
     EXPECT_EQ(profile->not_configured().message,
-              "Morvek 2 supported-build digests are not configured: " + file.string());
+              "Morvek 2 supported-build digests are not configured: " + file.string() +
+                  "; to play your own copy, record its profile with: morvek-pc profile DISC --save");
 }
 
 // The first run's box on a real X server of 1280 × 800: SDL's box does not

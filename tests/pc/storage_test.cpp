@@ -107,9 +107,9 @@ TEST(UserFilePath, EveryEntryHasItsOwnVariableAndName) {
         variables.insert(f.variable());
         names.insert(f.name());
     }
-    EXPECT_EQ(UserFile::all().size(), 14u);
-    EXPECT_EQ(variables.size(), 14u);
-    EXPECT_EQ(names.size(), 14u);
+    EXPECT_EQ(UserFile::all().size(), 16u);
+    EXPECT_EQ(variables.size(), 16u);
+    EXPECT_EQ(names.size(), 16u);
     EXPECT_TRUE(UserFile(UserFile::States).folder());
     EXPECT_TRUE(UserFile(UserFile::ArtworkDownloads).folder());
     EXPECT_FALSE(UserFile(UserFile::M2Moves).folder());

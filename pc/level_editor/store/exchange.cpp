@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "assets/game/game_assets.h"
+#include "assets/json_pull.h"
 #include "pc/level_editor/editor.h"
 #include "pc/startup/dialogs.h"
 #include "pc/storage.h"
@@ -17,9 +18,10 @@ namespace mission = morvek_assets::trial::mission;
 
 namespace {
 
-// A project file is JSON: "{" after optional white space.
+// A project file is JSON: "{" after optional white space, with or without a
+// byte-order mark before it.
 bool is_project(morvek_assets::ByteSpan bytes) {
-    for (const uint8_t byte : bytes) {
+    for (const uint8_t byte : morvek_assets::codec::without_byte_order_mark(bytes)) {
         if (byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r' || byte == ' ') continue;
         return byte == '{';
     }

@@ -8,6 +8,7 @@
 #include "assets/codec.h"
 #include "assets/codec_json.h"
 #include "assets/json_read.h"
+#include "assets/trial/card_save.h"
 #include "tests/support/json_round_trip.h"
 
 namespace morvek_assets::trial::mission {
@@ -265,9 +266,11 @@ TEST(TrialMissionCard, ChecksumCoversHeaderMapAndPlacements) {
 
 TEST(TrialMissionCard, DecodeLengthsAndBlocks) {
     const Image image;
-    EXPECT_EQ(error_of(Mission::decode(Bytes(7483, 0))), "Expected a 7484-byte .msn mission");
-    EXPECT_EQ(error_of(Mission::decode(Bytes(7485, 0))), "Expected a 7484-byte .msn mission");
-    EXPECT_EQ(error_of(Mission::decode(Bytes())), "Expected a 7484-byte .msn mission");
+    for (const size_t size : {size_t(7483), size_t(7485), size_t(0), size_t(8191), size_t(8193), size_t(8319),
+                              size_t(8321)})
+        EXPECT_EQ(error_of(Mission::decode(Bytes(size, 0))),
+                  "Expected a 7484-byte .msn mission, an 8192-byte memory-card block or an 8320-byte .mcs save; this "
+                  "one has " + std::to_string(size) + " bytes");
     const Mission plain = image.decode().value();
     EXPECT_EQ(plain.title, "Tested");
 
@@ -280,6 +283,54 @@ TEST(TrialMissionCard, DecodeLengthsAndBlocks) {
     Bytes other(kBlockSize, 0x22);
     std::copy(image.b.begin(), image.b.end(), other.begin());
     EXPECT_EQ(Mission::decode(other).value(), plain);
+}
+
+// A memory-card manager's single save: the card's directory frame for the
+// block (in use, first of one, 8,192 bytes, a file name, the exclusive-or
+// of the frame's bytes last), then the block.
+Bytes manager_save(ByteSpan block) {
+    Bytes save(kFrameSize, 0);
+    save[0] = 0x51;
+    save[5] = 0x20;  // 8,192, little-endian
+    save[8] = save[9] = 0xFF;  // no next block
+    const std::string name = "BESCES-00000TRIAL";
+    std::copy(name.begin(), name.end(), save.begin() + 10);
+    for (size_t i = 0; i + 1 < kFrameSize; ++i) save[kFrameSize - 1] ^= save[i];
+    save.insert(save.end(), block.begin(), block.end());
+    return save;
+}
+
+TEST(TrialMissionCard, AManagersSaveIsReadAsItsBlock) {
+    const Image image;
+    const Mission plain = image.decode().value();
+    Bytes block(kBlockSize, 0x11);
+    block[0] = 'S';
+    block[1] = 'C';
+    std::copy(image.b.begin(), image.b.end(), block.begin() + 512);
+    const Bytes save = manager_save(block);
+    ASSERT_EQ(save.size(), 8320u);
+    EXPECT_EQ(Mission::decode(save).value(), plain);
+
+    struct Case {
+        const char* what;
+        size_t byte;
+        uint8_t value;
+    };
+    // Each with its check byte made to match again, but the last.
+    const Case broken[] = {
+        {"a free frame", 0, 0xA0},
+        {"a frame of a later block", 0, 0x52},
+        {"two blocks long", 5, 0x40},
+        {"a wrong check byte", kFrameSize - 1, uint8_t(save[kFrameSize - 1] ^ 1)},
+    };
+    for (const Case& c : broken) {
+        Bytes bad = save;
+        bad[c.byte] = c.value;
+        if (c.byte != kFrameSize - 1) bad[kFrameSize - 1] = uint8_t(save[kFrameSize - 1] ^ save[c.byte] ^ c.value);
+        EXPECT_EQ(error_of(Mission::decode(bad)),
+                  "The 8320-byte .mcs save has no valid memory-card directory frame")
+            << c.what;
+    }
 }
 
 TEST(TrialMissionCard, DecodeChecks) {

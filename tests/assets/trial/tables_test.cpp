@@ -115,7 +115,7 @@ TEST(TrialTables, Presets) {
     const std::vector<mission::Mission> want = *presets;
 
     assets.files["TRIAL/PRESET/PRESET10.MSN"].pop_back();
-    EXPECT_EQ(Tables::presets(assets).error(), "Preset 11: Expected a 7484-byte .msn mission");
+    EXPECT_EQ(Tables::presets(assets).error().rfind("Preset 11: Expected a 7484-byte .msn mission, ", 0), 0u);
     assets.files.erase("TRIAL/PRESET/PRESET3.MSN");
     EXPECT_EQ(Tables::presets(assets).error(), "Missing AFS asset K:/WORK/CDIMAGE/TRIAL/PRESET/PRESET3.MSN");
 

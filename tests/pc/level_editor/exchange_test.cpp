@@ -164,7 +164,6 @@ TEST(StudioExchange, ContentDecidesTheFormAndAFailureChangesNothing) {
         b.insert(b.end(), json.begin() + 6, json.end());
         return b;
     }();
-    const std::string mission_message = morvek_assets::trial::mission::Mission::decode(bom).error();
     struct Case {
         const char* name;
         Bytes bytes;
@@ -172,7 +171,7 @@ TEST(StudioExchange, ContentDecidesTheFormAndAFailureChangesNothing) {
     };
     const std::vector<Case> cases = {
         {"blank lines before the brace", bytes_of(json), "ok"},
-        {"a byte-order mark", bom, mission_message},
+        {"a byte-order mark", bom, "ok"},
         {"nothing", {}, morvek_assets::trial::mission::Mission::decode(Bytes{}).error()},
         {"white space only", bytes_of(" \n"), morvek_assets::trial::mission::Mission::decode(bytes_of(" \n")).error()},
         {"a broken project", bytes_of("  {\"format\": 1}"), Project::decode(bytes_of("  {\"format\": 1}")).error()},

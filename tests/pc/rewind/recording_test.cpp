@@ -10,8 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "assets/game/build_profile.h"
+#include "assets/morvek2/build_profile.h"
 #include "pc/rewind/history.h"
 #include "pc/savestate/container.h"
+#include "tests/support/env.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/rewind_frames.h"
 #include "tests/support/test_paths.h"
@@ -118,9 +122,10 @@ TEST(RewindRecordingFile, EveryRefusalInItsOrder) {
         {"the previous format", bytes("MORVEKRP"),
          "This recording uses the previous format; open it with the game version that exported it"},
         {"another prefix", other_prefix, "Not a Morvek rewind recording"},
-        {"another program version", old_version, "Savestate is from v0.35.0; use that game version to load it"},
+        {"another program version", old_version,
+         "Cannot read this rewind recording: Savestate is from v0.35.0; use that game version to load it"},
         {"a damaged container", std::vector<uint8_t>(good.begin(), good.end() - 9),
-         "Damaged savestate: unexpected end of gzip data"},
+         "Cannot read this rewind recording: Damaged savestate: unexpected end of gzip data"},
         {"another format number", broken([](Recording& r) { r.version = 3; }),
          "Recording requires a different format or game disc"},
         {"another game", broken([](Recording& r) { r.game = "other"; }),
@@ -184,6 +189,31 @@ TEST(RewindRecordingFile, EveryRefusalInItsOrder) {
     };
     for (const Case& c : cases) EXPECT_EQ(imported_error(c.file), c.message) << c.name;
     EXPECT_EQ(imported_error(good, "other"), "Recording requires a different format or game disc");
+}
+
+// A recording of the other game, as the profiles in effect know it, is
+// named by that game.
+TEST(RewindRecordingFile, TheOtherGamesRecordingNamesIt) {
+    const morvek_test::TempDir dir;
+    const std::string japan(64, 'a'), main(64, 'b');
+    morvek_assets::morvek2::BuildProfile second;
+    second.japan.executable_digest = japan;
+    morvek_assets::game::BuildProfile first;
+    first.main_exe.sha256 = main;
+    ASSERT_TRUE(morvek_test::write_text(dir / "m2.json", second.json_text()));
+    ASSERT_TRUE(morvek_test::write_text(dir / "m1.json", first.json_text()));
+    const morvek_test::ScopedEnv env(
+        {{"MORVEK_M2_PROFILE", (dir / "m2.json").string()}, {"MORVEK_PROFILE", (dir / "m1.json").string()}});
+    const auto made_by = [](const std::string& game) {
+        Recording r = morvek_test::sample_recording(3);
+        r.game = game;
+        return morvek_test::recording_file(r);
+    };
+    EXPECT_EQ(imported_error(made_by(japan), main),
+              "This rewind recording was made by Morvek 2 (Japan); import it while playing Morvek 2 (Japan)");
+    EXPECT_EQ(imported_error(made_by(main), japan),
+              "This rewind recording was made by Kelvash Dravel; import it while playing Kelvash Dravel");
+    EXPECT_EQ(imported_error(made_by(std::string(64, 'c')), main), "Recording requires a different format or game disc");
 }
 
 // python3 reads the file: past the prefix, the container's header, the

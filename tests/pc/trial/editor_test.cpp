@@ -309,7 +309,7 @@ TEST(TrialEditor, StepsThroughChallengesAndTheLibrary) {
     w.editor.selection = {Origin::BuiltIn, 15};
     w.editor.scroll_to_selection = false;
     w.editor.next_mission(1, disc());
-    EXPECT_EQ(w.editor.status, "Expected a 7484-byte .msn mission");
+    EXPECT_EQ(w.editor.status.rfind("Expected a 7484-byte .msn mission, ", 0), 0u) << w.editor.status;
     EXPECT_EQ(w.editor.selection, (Selection{Origin::BuiltIn, 15}));
     EXPECT_TRUE(w.editor.scroll_to_selection);
 }

@@ -49,6 +49,13 @@ TEST(TrialLibrary, ShareCodesRoundTrip) {
     EXPECT_EQ(unshare(share(block)).value(), block);
 }
 
+// A code broken into lines of 76 characters, as mail and forums break it.
+std::string wrapped(const std::string& code, const std::string& line_end) {
+    std::string out;
+    for (size_t at = 0; at < code.size(); at += 76) out += code.substr(at, 76) + line_end;
+    return out;
+}
+
 TEST(TrialLibrary, PastedCodes) {
     const Bytes image = mission_bytes("Pasted");
     const std::string digits = hex(image);
@@ -68,8 +75,12 @@ TEST(TrialLibrary, PastedCodes) {
         {"no prefix", digits, "ok"},
         {"upper-case prefix", "MORVEK-TRIAL-V1:" + digits, length},
         {"14,966 digits", digits.substr(2), length},
-        {"a line break for a digit", digits.substr(0, 100) + "\n" + digits.substr(101), "Invalid mission share code"},
-        {"a line break between digits", digits.substr(0, 100) + "\n" + digits.substr(100), length},
+        {"a line break for a digit", digits.substr(0, 100) + "\n" + digits.substr(101), length},
+        {"a line break between digits", digits.substr(0, 100) + "\n" + digits.substr(100), "ok"},
+        {"wrapped at 76 columns", wrapped(std::string(kSharePrefix) + digits, "\n"), "ok"},
+        {"wrapped with CRLF", wrapped(std::string(kSharePrefix) + digits, "\r\n"), "ok"},
+        {"a space after the prefix", std::string(kSharePrefix) + " " + digits, "ok"},
+        {"white space inside the prefix", "morvek-trial-\nv1:" + digits, "ok"},
         {"a g", with_g, "Invalid mission share code"},
         {"non-ASCII of the right length", non_ascii, length},
         {"empty", "", length},

@@ -358,7 +358,7 @@ TEST(TrialExchange, ImportsAnMsnAndBothFormsOfBlock) {
     WindowWorld w;
     auto longer = msn;
     longer.push_back(0);
-    EXPECT_EQ(w.editor.import(longer, window_disc()), "Expected a 7484-byte .msn mission");
+    EXPECT_EQ(w.editor.import(longer, window_disc())->rfind("Expected a 7484-byte .msn mission, ", 0), 0u);
     // A mission with a password arrives locked.
     m.password = "pw";
     EXPECT_EQ(w.editor.import(m.encode().value(), window_disc()), std::nullopt);
@@ -384,6 +384,11 @@ TEST(TrialExchange, FileImportChecksTheSizeAndReadsAtMostOneBytePastIt) {
     EXPECT_EQ(read_mission_file(big).error(), kNotAMissionFile);
     ASSERT_TRUE(morvek_test::write_bytes(big, std::vector<uint8_t>(8192, 1)));
     EXPECT_EQ(read_mission_file(big)->size(), 8192u);
+    // A memory-card manager's save: its directory frame, then the block.
+    ASSERT_TRUE(morvek_test::write_bytes(big, std::vector<uint8_t>(8320, 1)));
+    EXPECT_EQ(read_mission_file(big)->size(), 8320u);
+    ASSERT_TRUE(morvek_test::write_bytes(big, std::vector<uint8_t>(8321, 1)));
+    EXPECT_EQ(read_mission_file(big).error(), kNotAMissionFile);
     w.dialogs.open = w.dir / "missing.msn";
     EXPECT_NE(w.editor.file_import(window_disc(), w.dialogs), std::nullopt);
     EXPECT_EQ(*w.editor.mission, m) << "a refused import changes nothing";

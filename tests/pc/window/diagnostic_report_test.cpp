@@ -410,12 +410,15 @@ TEST(InspectReport, TheBuiltProgram) {
         std::vector<std::string> args;
         std::string error;  // the start of the text; empty: the summary
     } cases[] = {
-        {"16 MiB and one byte", {(dir / "big.json").string()}, "Diagnostic report exceeds 16 MiB\n"},
+        {"16 MiB and one byte", {(dir / "big.json").string()},
+         (dir / "big.json").string() + ": Diagnostic report exceeds 16 MiB\n"},
         {"exactly 16 MiB", {(dir / "limit.json").string()}, ""},
-        {"a missing file", {missing}, missing_text + "\n"},
-        {"two arguments", {(dir / "main.json").string(), "x"}, std::string(morvek_pc::cli::kUsage) + "\n"},
-        {"1,000,000 nested arrays", {(dir / "deep.json").string()}, "Invalid diagnostic JSON: recursion limit"},
-        {"schema_version 1.0", {(dir / "other.json").string()}, "Unsupported diagnostic report format/version\n"},
+        {"a missing file", {missing}, missing + ": " + missing_text + "\n"},
+        {"two arguments", {(dir / "main.json").string(), "x"}, morvek_pc::cli::usage("inspect-report") + "\n"},
+        {"1,000,000 nested arrays", {(dir / "deep.json").string()},
+         (dir / "deep.json").string() + ": Invalid diagnostic JSON: recursion limit"},
+        {"schema_version 1.0", {(dir / "other.json").string()},
+         (dir / "other.json").string() + ": Unsupported diagnostic report format/version\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
