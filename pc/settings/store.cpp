@@ -25,7 +25,7 @@ Settings first_run() {
 Result<Store> Store::make() { return Store(MORVEK_TRY(storage::UserFile::path(storage::UserFile::Settings))); }
 
 std::optional<std::string> choose_for_renderer(Settings& document, std::string_view renderer, bool software) {
-    if (!software) return std::nullopt;
+    if (!software || document.retro || !(document.graphics == first_run().graphics)) return std::nullopt;
     document.set_visual_preset(0);
     return format("Graphics preset {}: {} is a software renderer, which draws the modern presets too slowly",
                   presets::builtin_names[0], renderer);

@@ -98,6 +98,12 @@ TEST(SettingsStore, TheFirstRunsPresetFollowsTheRenderer) {
         want.set_visual_preset(c.preset);
         EXPECT_EQ(document, want);
         EXPECT_EQ(document.graphics, presets::preset(c.preset));
+        // Graphics already changed from the first run's stay as they are.
+        Settings edited = first_run();
+        edited.graphics.sky.enabled = !edited.graphics.sky.enabled;
+        const Settings before = edited;
+        EXPECT_FALSE(choose_for_renderer(edited, c.renderer, c.software));
+        EXPECT_EQ(edited, before);
         if (c.software) {
             ASSERT_TRUE(notice);
             EXPECT_EQ(*notice, std::string("Graphics preset Original: ") + c.renderer +
