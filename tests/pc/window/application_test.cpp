@@ -94,6 +94,7 @@ TEST(ApplicationStartup, TheFirstRunOnASoftwareRendererPlaysTheRetailLook) {
     for (const bool has_file : {false, true}) {
         SCOPED_TRACE(has_file ? "a settings file" : "a first run");
         ApplicationBuilder b;
+        b.renderer_choice = true;
         if (has_file) write_settings(b, [](settings::Settings& s) { s = settings::store::first_run(); });
         auto app = build(b);
         ASSERT_TRUE(app);
