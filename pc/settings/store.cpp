@@ -8,6 +8,7 @@
 #include "assets/format.h"
 #include "assets/json_read.h"
 #include "assets/os_error.h"
+#include "pc/settings/presets.h"
 
 namespace morvek_pc::settings::store {
 
@@ -23,9 +24,18 @@ Settings first_run() {
 
 Result<Store> Store::make() { return Store(MORVEK_TRY(storage::UserFile::path(storage::UserFile::Settings))); }
 
-Result<Settings> Store::read_document() const {
+std::optional<std::string> choose_for_renderer(Settings& document, std::string_view renderer, bool software) {
+    if (!software || document.retro || !(document.graphics == first_run().graphics)) return std::nullopt;
+    document.set_visual_preset(0);
+    return format("Graphics preset {}: {} is a software renderer, which draws the modern presets too slowly",
+                  presets::builtin_names[0], renderer);
+}
+
+Result<Settings> Store::read_document(bool& missing) const {
+    missing = false;
     const std::string prefix = path_.string() + ": ";
     const auto bytes = MORVEK_TRY_CONTEXT(prefix, storage::read_document(path_, kMaxFileBytes >> 20));
+    missing = !bytes;
     if (!bytes) return first_run();
     Settings document = MORVEK_TRY_CONTEXT(prefix, morvek_assets::codec::read_json<Settings>(*bytes));
     document.validate();
@@ -33,7 +43,7 @@ Result<Settings> Store::read_document() const {
 }
 
 Result<Settings> Store::load() {
-    auto document = read_document();
+    auto document = read_document(first_run_);
     unreadable_ = !document.ok();
     return document;
 }

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "assets/result.h"
 #include "pc/settings/settings.h"
@@ -71,15 +73,26 @@ public:
     void override_unarmed_style(Settings& document, morvek_core::game::sheathing::UnarmedStyle style);
     const RunOverrides& overrides() const { return overrides_; }
 
+    // Whether the last load found no file (a new installation), once: the
+    // answer is false after the first call.
+    bool take_first_run() { return std::exchange(first_run_, false); }
+
 private:
-    Result<Settings> read_document() const;
+    Result<Settings> read_document(bool& missing) const;
 
     std::filesystem::path path_;
     RunOverrides overrides_;
     bool unreadable_ = false;  // the last load found an existing file it could not use
+    bool first_run_ = false;   // the last load found no file
 };
 
 // What a new installation starts with.
 Settings first_run();
+
+// A new installation's look for the renderer it finds: a software renderer
+// (`software`, named `renderer`) draws the modern presets at a few frames a
+// second, so the document gets "Original" and the notice saying why; a GPU
+// keeps the first run's preset and gets no notice.
+std::optional<std::string> choose_for_renderer(Settings& document, std::string_view renderer, bool software);
 
 }  // namespace morvek_pc::settings::store

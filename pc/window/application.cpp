@@ -239,6 +239,13 @@ void Application::resumed(platform::ActiveEventLoop& loop) {
         return;
     }
     view::View fresh = std::move(created).value();
+    // A new installation's look follows the renderer the view found.
+    if (store.take_first_run()) {
+        const gpu::AdapterInfo& found = fresh.renderer.device.info();
+        if (auto chosen = settings::store::choose_for_renderer(settings, found.name,
+                                                               found.device_type == gpu::DeviceType::Cpu))
+            menu.notice = std::move(*chosen);
+    }
     if (!fresh.supports_samples(settings.graphics.samples)) {
         settings.graphics.samples = 1;
         menu.notice = kMsaaUnavailable;

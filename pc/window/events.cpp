@@ -558,6 +558,10 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     // 19. An offscreen benchmark draws into its run's target and waits for
     // the frame; everything else presents.
     Result<std::optional<view::Times>> drawn = std::optional<view::Times>{};
+    // A frame that makes the view's programs (the scene's first, or a
+    // settings rebuild between frames) takes that time out of the game's.
+    const bool preparing = !view->ready();
+    const Instant draw_started = clock();
     if (benchmarks.running() && benchmarks.run->target) {
         auto times = view->benchmark_draw(*benchmarks.run->target, campaign.game, campaign.screen, debug);
         if (times.ok())
@@ -584,6 +588,7 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     // 21. Between frames, one piece of the programs the first screens did
     // not wait for.
     view->prepare_later();
+    if (preparing) last_frame += clock() - draw_started;
 }
 
 // --- Raw motion and the wait -----------------------------------------------------------

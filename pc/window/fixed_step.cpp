@@ -34,6 +34,15 @@ unsigned __int128 accumulate(unsigned __int128 accumulator, double seconds, uint
     return saturating_add(accumulator, scaled_units(seconds, percent, factor));
 }
 
+unsigned __int128 carried(unsigned __int128 accumulator, uint16_t percent, uint16_t factor) {
+    return std::min(accumulator, scaled_units(kFrameLimit, percent, factor));
+}
+
+unsigned __int128 accumulate_frame(unsigned __int128 accumulator, double seconds, uint16_t percent, uint16_t factor) {
+    const double counted = std::isnan(seconds) ? 0.0 : std::min(seconds, kFrameLimit);
+    return carried(accumulate(accumulator, counted, percent, factor), percent, factor);
+}
+
 uint64_t rewind_updates(double& accumulator, uint16_t speed, double seconds) {
     const double counted = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, kRewindFrameLimit);
     accumulator += double(speed) * counted * 30.0 / 100.0;
@@ -142,7 +151,7 @@ void Application::advance_simulation(double seconds) {
     if (back_to_back)
         step_accumulator = 0;
     else
-        step_accumulator = accumulate(step_accumulator, seconds, speed, factor);
+        step_accumulator = accumulate_frame(step_accumulator, seconds, speed, factor);
     // 6, 7. The catch-up loop.
     const Instant deadline = clock() + std::chrono::nanoseconds(kDeadlineNanoseconds);
     uint32_t count = 0;
@@ -167,7 +176,8 @@ void Application::advance_simulation(double seconds) {
     } while (clock() < deadline && count < kMaxUpdates);
     // 8. A fast cinematic that ended gives the music back at once.
     if (cinematic_fast && speed != 0 && !campaign.game.cinematic.active && audio) audio->fast_forward(false);
-    // 9. The rest of the accumulator carries over.
+    // 9. The rest of the accumulator carries over, up to the frame limit.
+    step_accumulator = carried(step_accumulator, speed, factor);
     // 10. Progress auto-save.
     save();
 }

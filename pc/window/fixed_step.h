@@ -20,6 +20,10 @@ inline constexpr unsigned __int128 kUpdateUnits = 1'000'000'000;
 // A frame's updates stop at this wall time after the loop starts, or count.
 inline constexpr int64_t kDeadlineNanoseconds = 8'000'000;
 inline constexpr uint32_t kMaxUpdates = 2048;
+// A frame counts at most this much time, and the accumulator keeps at most
+// this much scaled time: a longer wait (a load, a shader build, a dialog, a
+// suspended machine) is not worked off afterwards in fast-forward.
+inline constexpr double kFrameLimit = 1.0;
 // Rewind playback counts at most this much of a frame.
 inline constexpr double kRewindFrameLimit = 0.1;
 
@@ -35,6 +39,11 @@ inline constexpr uint16_t kR1 = 0x0008;
 // units, saturating; NaN and negatives add nothing.
 unsigned __int128 scaled_units(double seconds, uint16_t percent, uint16_t factor);
 unsigned __int128 accumulate(unsigned __int128 accumulator, double seconds, uint16_t percent, uint16_t factor);
+// The window's accumulation: `seconds` counted up to kFrameLimit and the
+// sum held to kFrameLimit of scaled time.
+unsigned __int128 accumulate_frame(unsigned __int128 accumulator, double seconds, uint16_t percent, uint16_t factor);
+// What carries over to the next frame: at most kFrameLimit of scaled time.
+unsigned __int128 carried(unsigned __int128 accumulator, uint16_t percent, uint16_t factor);
 
 // Rewind playback: adds `speed` × min(seconds, 0.1) × 30 ÷ 100 updates to
 // `accumulator` and takes its whole part out, saturating to 64 bits.

@@ -105,7 +105,11 @@ void Application::apply_settings(const settings::Settings& previous) {
         }
     }
     if (view) {
-        if (const Status configured = view->settings(settings, campaign.game); !configured.ok()) {
+        // A rebuild's wait is no game time.
+        const Instant rebuild_started = clock();
+        const Status configured = view->settings(settings, campaign.game);
+        last_frame += clock() - rebuild_started;
+        if (!configured.ok()) {
             menu.notice = configured.error();
             settings = previous;
             resync_gameplay();

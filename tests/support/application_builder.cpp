@@ -32,8 +32,10 @@ void ApplicationBuilder::write_settings(std::string_view text) const {
 
 morvek_assets::Result<std::unique_ptr<morvek_pc::window::Application>> ApplicationBuilder::build() {
     auto assets = MORVEK_TRY(kit.game_assets());
-    return morvek_pc::window::Application::create(std::move(assets), options, disc_path, record_path, showcase,
-                                                  startup, clock.clock());
+    auto app = MORVEK_TRY(morvek_pc::window::Application::create(std::move(assets), options, disc_path, record_path,
+                                                                 showcase, startup, clock.clock()));
+    if (!renderer_choice) (void)app->store.take_first_run();
+    return app;
 }
 
 std::unique_ptr<morvek_pc::window::Application> ApplicationBuilder::built() {

@@ -64,6 +64,10 @@ public:
     std::optional<std::filesystem::path> record_path;
     std::optional<morvek_pc::demo::Player> showcase;
     morvek_pc::window::Startup startup;
+    // Whether a new installation's view picks its preset from the renderer
+    // as a player's does; off, the software rasterizer the tests draw on
+    // keeps the first run's preset the tests are written against.
+    bool renderer_choice = false;
 
     // The per-user files of this home.
     std::filesystem::path config() const { return home / "config" / "morvek-kelvash-dravel-pc"; }

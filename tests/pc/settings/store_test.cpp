@@ -60,6 +60,61 @@ TEST(SettingsStore, MissingFileIsANewInstallation) {
     }
 }
 
+// Only a missing file is a first run, and the answer is given once: a
+// second view made in the same run does not choose again over the
+// player's edits.
+TEST(SettingsStore, OnlyAMissingFileIsAFirstRunAndOnlyOnce) {
+    morvek_test::TempDir dir;
+    Store store(dir.path() / "settings.json");
+    ASSERT_TRUE(store.load().ok());
+    EXPECT_TRUE(store.take_first_run());
+    EXPECT_FALSE(store.take_first_run());
+    for (const char* text : {"{}", "{ not json"}) {
+        SCOPED_TRACE(text);
+        write_text(dir.path() / "settings.json", text);
+        (void)store.load();
+        EXPECT_FALSE(store.take_first_run());
+    }
+}
+
+// A software renderer's first run gets the retail look and the reason; a
+// GPU keeps the first run's preset without a word.
+TEST(SettingsStore, TheFirstRunsPresetFollowsTheRenderer) {
+    struct Case {
+        const char* renderer;
+        bool software;
+        uint16_t preset;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true, 0},
+        {"softpipe", true, 0},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", false, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.renderer);
+        Settings document = first_run();
+        const auto notice = choose_for_renderer(document, c.renderer, c.software);
+        Settings want = first_run();
+        want.set_visual_preset(c.preset);
+        EXPECT_EQ(document, want);
+        EXPECT_EQ(document.graphics, presets::preset(c.preset));
+        // Graphics already changed from the first run's stay as they are.
+        Settings edited = first_run();
+        edited.graphics.sky.enabled = !edited.graphics.sky.enabled;
+        const Settings before = edited;
+        EXPECT_FALSE(choose_for_renderer(edited, c.renderer, c.software));
+        EXPECT_EQ(edited, before);
+        if (c.software) {
+            ASSERT_TRUE(notice);
+            EXPECT_EQ(*notice, std::string("Graphics preset Original: ") + c.renderer +
+                                   " is a software renderer, which draws the modern presets too slowly");
+            EXPECT_FALSE(document.sharp_text);
+        } else {
+            EXPECT_FALSE(notice);
+        }
+    }
+}
+
 TEST(SettingsStore, LoadsValidatedAndLeavesTheFile) {
     morvek_test::TempDir dir;
     Store store(dir / "settings.json");

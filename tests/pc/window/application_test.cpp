@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pc/settings/store.h"
+#include "pc/settings/presets.h"
 #include "pc/sheathing/imports.h"
 #include "pc/storage.h"
 #include "tests/support/brennomar_moves.h"
@@ -84,6 +85,37 @@ TEST(ApplicationStartup, AMissingFileGivesTheFirstRunSettingsWithoutANotice) {
     EXPECT_EQ(app->settings, settings::store::first_run());
     EXPECT_EQ(app->menu.notice, "");
     EXPECT_FALSE(fs::exists(b.settings_file()));  // nothing is written at start-up
+}
+
+// The view made on the software rasterizer (what the tests run on) turns a
+// new installation's look to the retail one and says why; a settings file
+// the player has keeps its look.
+TEST(ApplicationStartup, TheFirstRunOnASoftwareRendererPlaysTheRetailLook) {
+    for (const bool has_file : {false, true}) {
+        SCOPED_TRACE(has_file ? "a settings file" : "a first run");
+        ApplicationBuilder b;
+        b.renderer_choice = true;
+        if (has_file) write_settings(b, [](settings::Settings& s) { s = settings::store::first_run(); });
+        auto app = build(b);
+        ASSERT_TRUE(app);
+        std::string renderer;
+        settings::Graphics drawn;
+        ASSERT_TRUE(morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
+            renderer = app->view->renderer.device.info().name;
+            drawn = app->view->graphics();
+        }));
+        ASSERT_NE(renderer.find("llvmpipe"), std::string::npos) << renderer;
+        if (has_file) {
+            EXPECT_EQ(app->settings.graphics, settings::presets::preset(11));
+            EXPECT_EQ(app->menu.notice, "");
+        } else {
+            EXPECT_EQ(app->settings.graphics, settings::presets::preset(0));
+            EXPECT_EQ(drawn, settings::presets::preset(0)) << "the view is built with the chosen look";
+            EXPECT_EQ(app->menu.notice, "Graphics preset Original: " + renderer +
+                                            " is a software renderer, which draws the modern presets too slowly");
+        }
+        EXPECT_EQ(fs::exists(b.settings_file()), has_file) << "the choice writes no file";
+    }
 }
 
 TEST(ApplicationStartup, UnusableImportedMovesFallBackWithoutReachingTheFile) {

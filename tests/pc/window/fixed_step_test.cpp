@@ -152,7 +152,7 @@ TEST(FixedStep, ElapsedTimeIntoUpdates) {
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
-    EXPECT_EQ(updates(*app, 2.0), 60u);
+    EXPECT_EQ(updates(*app, 1.0), 30u);
     EXPECT_EQ(app->step_accumulator, 0u);
     // Fractions carry over without drift.
     uint64_t total = 0;
@@ -179,16 +179,48 @@ TEST(FixedStep, TheDeadlineIsCheckedAfterEachUpdateAndTheRestCarriesOver) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     b.clock.advance_per_read(1ms);
-    EXPECT_EQ(updates(*app, 2.0), 8u);
-    EXPECT_EQ(app->step_accumulator, 52 * fstep::kUpdateUnits);
+    EXPECT_EQ(updates(*app, 1.0), 8u);
+    EXPECT_EQ(app->step_accumulator, 22 * fstep::kUpdateUnits);
     uint64_t later = 0;
     for (int frame = 0; frame < 10; ++frame) later += updates(*app, 0.0);
-    EXPECT_EQ(later, 52u);
+    EXPECT_EQ(later, 22u);
     EXPECT_EQ(app->step_accumulator, 0u);
 
     // A clock far past the deadline still runs the one due update.
     b.clock.advance_per_read(1s);
     EXPECT_EQ(updates(*app, kFrame), 1u);
+}
+
+// A frame counts at most a second, and no more than a second of scaled time
+// carries over: a long wait is not worked off afterwards in fast-forward.
+TEST(FixedStepArithmetic, TheFrameLimit) {
+    struct Case {
+        const char* name;
+        unsigned __int128 before;
+        double seconds;
+        uint16_t percent;
+        uint16_t factor;
+        unsigned __int128 want;
+    };
+    const unsigned __int128 u = fstep::kUpdateUnits;
+    const Case cases[] = {
+        {"a frame under the limit", 0, 0.5, 100, 1, 15 * u},
+        {"a 5 s load", 0, 5.0, 100, 1, 30 * u},
+        {"a suspended machine", 0, 1e9, 100, 1, 30 * u},
+        {"infinite", 0, std::numeric_limits<double>::infinity(), 100, 1, 30 * u},
+        {"NaN", 7 * u, std::nan(""), 100, 1, 7 * u},
+        {"a carry past the limit", 100 * u, 0.5, 100, 1, 30 * u},
+        {"the limit is scaled time", 0, 5.0, 400, 1, 120 * u},
+        {"cutscene factor 4 at 50", 0, 5.0, 50, 4, 60 * u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned __int128 got = fstep::accumulate_frame(c.before, c.seconds, c.percent, c.factor);
+        const unsigned __int128 diff = got > c.want ? got - c.want : c.want - got;
+        EXPECT_LE(uint64_t(diff), 30u);
+    }
+    EXPECT_EQ(fstep::carried(kMax, 100, 1), 30 * u);
+    EXPECT_EQ(fstep::carried(3 * u, 100, 1), 3 * u);
 }
 
 TEST(FixedStep, SpeedZeroRunsBackToBack) {
@@ -749,6 +781,61 @@ TEST(FixedStepFrame, SlowFramesStillRunThirtyUpdatesASecond) {
             KMOD_NONE, false);
         EXPECT_EQ(app->campaign.game.tick - start, 600u) << c.name;
         EXPECT_EQ(most, c.most) << c.name;
+    }
+}
+
+// A long wait inside the frame loop (a load, a shader build, a dialog, a
+// machine suspended) followed by ordinary frames: the frame after it runs
+// no more than a second's updates, and every second after holds 30: the
+// mission does not open in fast-forward.
+TEST(FixedStepFrame, ALongWaitIsNotWorkedOffInFastForward) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds wait;
+        uint64_t most;  // the most updates in the frame after the wait
+    };
+    const Case cases[] = {
+        {"a 5 s load", 5000ms, 30},
+        {"a 10 minute suspend", 600'000ms, 30},
+        {"a short stall keeps its time", 400ms, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationBuilder b;
+        auto app = b.playing();
+        ASSERT_TRUE(app);
+        std::vector<uint64_t> per_second;
+        uint64_t after_wait = 0;
+        morvek_test::deliver(
+            *app, {},
+            [&](platform::ActiveEventLoop& loop) {
+                const auto frame = [&] {
+                    const uint64_t before = app->campaign.game.tick;
+                    app->window_event(loop, 0, platform::WindowEvent{platform::event::RedrawRequested{}, nullptr});
+                    return app->campaign.game.tick - before;
+                };
+                app->last_frame = b.clock.now();
+                // A second of 30 frames a second, then the wait.
+                for (int i = 0; i < 30; ++i) {
+                    b.clock.advance(std::chrono::nanoseconds(33'333'334));
+                    frame();
+                }
+                b.clock.advance(c.wait);
+                after_wait = frame();
+                // Five seconds of frames, counted a second (30 frames) at a time.
+                for (int second = 0; second < 5; ++second) {
+                    uint64_t n = 0;
+                    for (int i = 0; i < 30; ++i) {
+                        b.clock.advance(std::chrono::nanoseconds(33'333'334));
+                        n += frame();
+                    }
+                    per_second.push_back(n);
+                }
+            },
+            KMOD_NONE, false);
+        EXPECT_EQ(after_wait, c.most);
+        ASSERT_EQ(per_second.size(), 5u);
+        for (size_t s = 0; s < per_second.size(); ++s) EXPECT_EQ(per_second[s], 30u) << "second " << s;
     }
 }
 

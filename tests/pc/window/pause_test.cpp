@@ -534,9 +534,9 @@ TEST(PauseCommands, TheKeyboardRoadIntoAMission) {
     const auto start = app->campaign.game.player_actor().position;
     const uint64_t tick = app->campaign.game.tick;
     deliver(*app, {key_down(SDL_SCANCODE_W)});
-    b.clock.advance(2s);
+    b.clock.advance(1s);
     frame(*app);
-    EXPECT_EQ(app->campaign.game.tick - tick, 60u);
+    EXPECT_EQ(app->campaign.game.tick - tick, 30u);
     EXPECT_NE(app->campaign.game.player_actor().position, start);
 
     deliver(*app, {key_up(SDL_SCANCODE_W), key_down(SDL_SCANCODE_P), key_up(SDL_SCANCODE_P)});
