@@ -61,7 +61,8 @@ std::optional<std::string_view> move_fields(From& from, To& to) {
     To::fields(to, [&](const char* name, auto& target) {
         bool filled = false;
         From::fields(from, [&](const char* key, auto& source) {
-            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(source)>, std::remove_cvref_t<decltype(target)>>) {
+            using Source = std::remove_cvref_t<decltype(source)>;
+            if constexpr (std::is_same_v<Source, std::remove_cvref_t<decltype(target)>>) {
                 if (std::string_view(key) == name) {
                     target = std::move(source);
                     filled = true;
@@ -253,7 +254,8 @@ Result<Project> Project::decode(morvek_assets::ByteSpan bytes) {
 Status Project::json_pull(morvek_assets::codec::JsonPull& in) {
     StoredProject s;
     MORVEK_TRY(morvek_assets::codec::read_json(in, s));
-    if (const auto unfilled = move_fields(s, *this)) return fail(morvek_assets::format("Project field `{}` is never read", *unfilled));
+    if (const auto unfilled = move_fields(s, *this))
+        return fail(morvek_assets::format("Project field `{}` is never read", *unfilled));
     return {};
 }
 

@@ -32,7 +32,7 @@ std::atomic<uint64_t> g_staging_counter{0};
 
 // The unpacks of this process, by key folder.
 std::mutex g_unpacking_guard;
-std::map<fs::path, std::weak_ptr<std::mutex>> g_unpacking;
+NamedLocks g_unpacking;
 
 fs::path staging_name(const fs::path& root, const std::string& key) {
     return root / format("{}.{}-{}.tmp", key, uint64_t(::getpid()), g_staging_counter.fetch_add(1));
@@ -116,8 +116,7 @@ Result<fs::path> unpack_into(const fs::path& root, const std::string& key, const
 
 }  // namespace
 
-std::shared_ptr<std::mutex> named_lock(std::mutex& guard, std::map<fs::path, std::weak_ptr<std::mutex>>& locks,
-                                       const fs::path& name) {
+std::shared_ptr<std::mutex> named_lock(std::mutex& guard, NamedLocks& locks, const fs::path& name) {
     std::lock_guard lock(guard);
     std::erase_if(locks, [](const auto& entry) { return entry.second.expired(); });
     std::weak_ptr<std::mutex>& slot = locks[name];

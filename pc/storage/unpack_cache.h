@@ -20,8 +20,8 @@ namespace morvek_pc::storage {
 using morvek_assets::Result;
 
 // The lock of a name, made on first use and dropped with its last holder.
-std::shared_ptr<std::mutex> named_lock(std::mutex& guard, std::map<std::filesystem::path, std::weak_ptr<std::mutex>>& locks,
-                                       const std::filesystem::path& name);
+using NamedLocks = std::map<std::filesystem::path, std::weak_ptr<std::mutex>>;
+std::shared_ptr<std::mutex> named_lock(std::mutex& guard, NamedLocks& locks, const std::filesystem::path& name);
 
 struct Unpacked {
     std::string marker;               // the completeness stamp's text

@@ -351,18 +351,18 @@ struct Grabbed {
 
 // Runs the settings script's body on the kit's disc under xvfb-run, each
 // picture's path in its variable, then keeps the pictures taken.
-morvek_test::RunResult run_settings_script(const morvek_test::TempDir& home, const morvek_test::ProfiledProgram& program,
-                                           const fs::path& cue, const std::string& body,
-                                           const std::vector<Grabbed>& pictures) {
+morvek_test::RunResult run_settings_script(const morvek_test::TempDir& home,
+                                           const morvek_test::ProfiledProgram& program, const fs::path& cue,
+                                           const std::string& body, const std::vector<Grabbed>& pictures) {
     morvek_test::RunOptions o;
     o.env = child_env(home);
     for (const Grabbed& g : pictures) o.env[g.variable] = g.path.string();
     o.env["SETTINGS_FILE"] = (home / "config" / "morvek-kelvash-dravel-pc" / "settings.json").string();
     o.timeout_seconds = 1500;
-    morvek_test::RunResult r = morvek_test::run(
-        {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c",
-         kPrelude + morvek_test::kX11WindowPixels + kGrab + body, program.path().string(), cue.string(), "--sequence", "9"},
-        o);
+    const std::string script = kPrelude + morvek_test::kX11WindowPixels + kGrab + body;
+    morvek_test::RunResult r = morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", script,
+                                                 program.path().string(), cue.string(), "--sequence", "9"},
+                                                o);
     for (const Grabbed& g : pictures)
         if (fs::exists(g.path))
             fs::copy_file(g.path, morvek_test::output_dir() / g.output, fs::copy_options::overwrite_existing);
