@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "assets/ascii.h"
 #include "assets/executable.h"
 #include "assets/format.h"
 #include "assets/morvek2/cab.h"
@@ -51,7 +52,7 @@ Result<std::vector<Key>> track_at(ByteSpan mot, uint64_t pointer, int16_t frames
 }
 
 std::string bundle_file(uint32_t hero, uint32_t map, std::string_view extension) {
-    const char initial = char(kHeroInitials[hero] - 'A' + 'a');
+    const char initial = ascii::lower(kHeroInitials[hero]);
     return morvek_assets::format("{}_{:02}{}", initial, map, extension);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "assets/ascii.h"
 #include "assets/json_pull.h"
 
 namespace morvek_pc::diagnostics {
@@ -19,8 +20,7 @@ namespace {
 std::string folded(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        else if (c == '\\') c = '/';
+        c = c == '\\' ? '/' : morvek_assets::ascii::lower(c);
     }
     return out;
 }

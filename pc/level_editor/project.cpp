@@ -1,11 +1,16 @@
 #include "pc/level_editor/project.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "assets/codec_json.h"
+#include "assets/format.h"
 #include "assets/json_read.h"
+#include "core/actor/kinds.h"
 
 namespace morvek_pc::level_editor::project {
 
@@ -23,8 +28,10 @@ constexpr uint16_t kMaxSound = 2047;
 constexpr uint8_t kMaxLevel = 127;  // volume and pan
 constexpr uint16_t kMinutesInDay = 1440;
 
-// The form read: the required members first, so that the others may be
-// left out and keep their defaults.
+// The form read: the Project's fields with the required members first, so
+// that the others may be left out and keep their defaults. Read, each is
+// moved into the Project's field of its name; one without a twin here fails
+// every read.
 struct StoredProject {
     static constexpr std::string_view json_name = "Project";
     static constexpr size_t json_required = 8;
@@ -46,13 +53,34 @@ struct StoredProject {
                   stamps, views, assets)
 };
 
+// Moves each field of `from` into the field of `to` of the same name and
+// type; the name of a field of `to` that none fills, if any.
+template <class From, class To>
+std::optional<std::string_view> move_fields(From& from, To& to) {
+    std::optional<std::string_view> unfilled;
+    To::fields(to, [&](const char* name, auto& target) {
+        bool filled = false;
+        From::fields(from, [&](const char* key, auto& source) {
+            using Source = std::remove_cvref_t<decltype(source)>;
+            if constexpr (std::is_same_v<Source, std::remove_cvref_t<decltype(target)>>) {
+                if (std::string_view(key) == name) {
+                    target = std::move(source);
+                    filled = true;
+                }
+            }
+        });
+        if (!filled && !unfilled) unfilled = name;
+    });
+    return unfilled;
+}
+
 // Stage numbers, sound banks: 19 for the first game, 24 for the second.
 uint64_t stage_bound(Game game) { return 19 + 5 * uint64_t(game); }
 uint64_t track_bound(Game game) { return game == Game::Morvek ? 19 : 8; }
 
 bool within(int32_t v) { return v >= -kCoordinateBound && v <= kCoordinateBound; }
 
-bool objective_kind(int16_t kind) { return kind == 5 || kind == 6 || kind == 170; }
+bool objective_kind(int16_t kind) { return kind == 5 || kind == 6 || kind == morvek_core::actor::kHerbKind; }
 
 Status scenery_entry(const Scenery& entry) {
     bool ok = entry.name.size() <= kMaxText && entry.part <= 65535 && entry.stage < stage_bound(entry.game) &&
@@ -234,20 +262,8 @@ Result<Project> Project::decode(morvek_assets::ByteSpan bytes) {
 Status Project::json_pull(morvek_assets::codec::JsonPull& in) {
     StoredProject s;
     MORVEK_TRY(morvek_assets::codec::read_json(in, s));
-    format = std::move(s.format);
-    version = s.version;
-    build = std::move(s.build);
-    mission = std::move(s.mission);
-    limits = s.limits;
-    campaign = std::move(s.campaign);
-    character = s.character;
-    graphics = std::move(s.graphics);
-    actors = std::move(s.actors);
-    scenery = std::move(s.scenery);
-    events = std::move(s.events);
-    stamps = std::move(s.stamps);
-    views = std::move(s.views);
-    assets = std::move(s.assets);
+    if (const auto unfilled = move_fields(s, *this))
+        return fail(morvek_assets::format("Project field `{}` is never read", *unfilled));
     return {};
 }
 

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <system_error>
 
+#include "assets/ascii.h"
 #include "assets/codec_json.h"
 #include "assets/format.h"
 #include "assets/json_read.h"
@@ -39,13 +40,6 @@ constexpr std::array<const char*, 4> kPresets = {"Balanced", "Wild", "Boss patro
 
 const char* hero_name(int64_t hero) {
     return hero >= 0 && size_t(hero) < kHeroes.size() ? kHeroes[size_t(hero)] : "Unknown";
-}
-
-std::string lowercase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
 }
 
 void text(std::string_view line) { ImGui::TextUnformatted(line.data(), line.data() + line.size()); }
@@ -636,10 +630,11 @@ bool range(const char* label, config::Range& value, uint16_t lowest, uint16_t hi
 }
 
 std::vector<const Entry*> listed(const Catalog& catalog, std::string_view search, bool enemy) {
-    const std::string needle = lowercase(search);
+    using morvek_assets::ascii::lower;
+    const std::string needle = lower(std::string(search));
     std::vector<const Entry*> out;
     for (const Entry& e : catalog.entries)
-        if ((enemy ? e.enemy : e.player) && lowercase(e.name).find(needle) != std::string::npos) out.push_back(&e);
+        if ((enemy ? e.enemy : e.player) && lower(e.name).find(needle) != std::string::npos) out.push_back(&e);
     std::ranges::stable_sort(out, [](const Entry* a, const Entry* b) { return a->name < b->name; });
     return out;
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "assets/ascii.h"
 #include "assets/codec_json.h"
 #include "assets/json_read.h"
 #include "assets/morvek2/disc_input.h"
@@ -20,25 +21,12 @@ using morvek_assets::fail;
 using morvek_assets::Result;
 using morvek_assets::morvek2::Moves;
 
-namespace {
-
-bool same_letters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 bool is_moves_file(const std::filesystem::path& path) {
     const std::string name = path.filename().string();
     if (name.empty() || name == "..") return false;
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return false;
-    return same_letters(std::string_view(name).substr(dot + 1), kExtension);
+    return morvek_assets::ascii::iequal(std::string_view(name).substr(dot + 1), kExtension);
 }
 
 Result<Moves> decode(ByteSpan bytes) {

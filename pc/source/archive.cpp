@@ -1,14 +1,8 @@
 #include "pc/source/archive.h"
 
-#include <signal.h>
-#include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -21,63 +15,15 @@
 #include "assets/sha256.h"
 #include "assets/utf8.h"
 #include "pc/storage.h"
+#include "pc/storage/unpack_cache.h"
 
 namespace morvek_pc::source::platform::archive {
 
 namespace fs = std::filesystem;
 using morvek_assets::fail;
 using morvek_assets::format;
-using morvek_assets::os_fail;
 
 namespace {
-
-// Names staging folders (and damaged unpack folders moved aside).
-std::atomic<uint64_t> g_staging_counter{0};
-
-// The lock of a name, made on first use and dropped with its last holder.
-std::shared_ptr<std::mutex> named_lock(std::mutex& guard, std::map<fs::path, std::weak_ptr<std::mutex>>& locks,
-                                       const fs::path& name) {
-    std::lock_guard lock(guard);
-    std::erase_if(locks, [](const auto& entry) { return entry.second.expired(); });
-    std::weak_ptr<std::mutex>& slot = locks[name];
-    std::shared_ptr<std::mutex> held = slot.lock();
-    if (!held) {
-        held = std::make_shared<std::mutex>();
-        slot = held;
-    }
-    return held;
-}
-
-// The unpacks of this process, by unpack folder.
-std::mutex g_unpacking_guard;
-std::map<fs::path, std::weak_ptr<std::mutex>> g_unpacking;
-
-fs::path staging_name(const fs::path& root, const std::string& key) {
-    return root / format("{}.{}-{}.tmp", key, uint64_t(::getpid()), g_staging_counter.fetch_add(1));
-}
-
-// Staging folders of this archive whose process is gone: a run killed while
-// unpacking leaves one behind. This process's own are never touched, nor those
-// of any process still running: either may be an unpack in progress.
-void sweep_stale(const fs::path& root, const std::string& key) {
-    std::error_code ec;
-    const std::string prefix = key + ".";
-    std::vector<fs::path> stale;
-    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().native();
-        if (!name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
-        const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-        const size_t dash = middle.find('-');
-        if (dash == std::string::npos) continue;
-        auto pid = morvek_assets::parse_int<uint64_t>(middle.substr(0, dash));
-        auto n = morvek_assets::parse_int<uint64_t>(middle.substr(dash + 1));
-        if (!pid.ok() || !n.ok()) continue;
-        const bool ours = *pid == uint64_t(::getpid());
-        const bool gone = *pid > 0 && *pid <= uint64_t(INT32_MAX) && ::kill(pid_t(*pid), 0) != 0 && errno == ESRCH;
-        if (!ours && gone) stale.push_back(it->path());
-    }
-    for (const fs::path& p : stale) fs::remove_all(p, ec);
-}
 
 constexpr int64_t kSettledNanoseconds = 1000000000;
 
@@ -128,7 +74,31 @@ void record_identity(const fs::path& root, const FileIdentity& id, const std::st
                                 std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
-Result<std::string> hash_file(ArchiveInput& file) {
+// Component-wise: is `path` inside (or equal to) `folder`?
+bool inside(const fs::path& path, const fs::path& folder) {
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+        if (f->empty()) continue;  // a trailing separator
+        if (p == path.end() || *p != *f) return false;
+    }
+    return true;
+}
+
+Result<storage::Unpacked> fill(ArchiveInput& file, Kind kind, const fs::path& staging,
+                               const ExtractArchive& extract_into) {
+    MORVEK_TRY(extract_into(file, kind, staging));
+    const fs::path disc = MORVEK_TRY(find_disc(staging));
+    if (is_cue_sheet(disc)) MORVEK_TRY(validate_tracks(disc, staging));
+
+    const fs::path inner = disc.lexically_relative(staging);
+    const std::string relative_text = inner.generic_string();
+    if (inner.empty() || !morvek_assets::utf8::valid(relative_text)) return fail("Disc path must be UTF-8");
+    return storage::Unpacked{relative_text, inner};
+}
+
+}  // namespace
+
+Result<std::string> content_key(ArchiveInput& file) {
     morvek_assets::sha256::Hasher hasher;
     uint8_t buffer[kReadBuffer];
     for (;;) {
@@ -140,59 +110,6 @@ Result<std::string> hash_file(ArchiveInput& file) {
     const auto digest = hasher.finish();
     return morvek_assets::sha256::hex(digest);
 }
-
-// Component-wise: is `path` inside (or equal to) `folder`?
-bool inside(const fs::path& path, const fs::path& folder) {
-    auto p = path.begin();
-    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
-        if (f->empty()) continue;  // a trailing separator
-        if (p == path.end() || *p != *f) return false;
-    }
-    return true;
-}
-
-Status install(const fs::path& staging, const fs::path& folder) {
-    if (::rename(staging.c_str(), folder.c_str()) == 0) return {};
-    return os_fail(errno);
-}
-
-Result<fs::path> unpack_into(ArchiveInput& file, Kind kind, const fs::path& root, const std::string& key,
-                             const fs::path& folder, const fs::path& staging, const ExtractArchive& extract_into) {
-    MORVEK_TRY(extract_into(file, kind, staging));
-    const fs::path disc = MORVEK_TRY(find_disc(staging));
-    if (is_cue_sheet(disc)) MORVEK_TRY(validate_tracks(disc, staging));
-
-    const fs::path inner = disc.lexically_relative(staging);
-    const std::string relative_text = inner.generic_string();
-    if (inner.empty() || !morvek_assets::utf8::valid(relative_text)) return fail("Disc path must be UTF-8");
-
-    {
-        const fs::path marker = staging / std::string(kReadyMarker);
-        FILE* out = std::fopen(marker.c_str(), "wbx");
-        if (!out) return os_fail(errno);
-        const bool written = std::fwrite(relative_text.data(), 1, relative_text.size(), out) == relative_text.size();
-        const int write_error = errno;
-        if (std::fclose(out) != 0 || !written) return os_fail(written ? errno : write_error);
-    }
-
-    Status installed = install(staging, folder);
-    if (installed.ok()) return folder / inner;
-    // Another process may have finished the same archive first.
-    if (auto done = completed(folder)) return *done;
-    // A folder without a valid marker is damaged: move it aside and try once
-    // more, so one bad folder cannot wedge this archive for good.
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(folder, ec))) {
-        const fs::path aside = staging_name(root, key);
-        if (::rename(folder.c_str(), aside.c_str()) == 0) fs::remove_all(aside, ec);
-        installed = install(staging, folder);
-        if (installed.ok()) return folder / inner;
-        if (auto done = completed(folder)) return *done;
-    }
-    return fail(format("Cannot install disc cache: {}", installed.error()));
-}
-
-}  // namespace
 
 CacheParts system_parts() {
     return CacheParts{
@@ -283,22 +200,15 @@ Status validate_tracks(const fs::path& sheet, const fs::path& staging) {
 
 Result<fs::path> unpack(ArchiveInput& file, Kind kind, const fs::path& root, const std::string& key,
                         const ExtractArchive& extract_into) {
-    std::error_code ec;
-    fs::create_directories(root, ec);
-    if (ec) return fail(ec.message());
-    const fs::path canonical_root = fs::canonical(root, ec);
-    if (ec) return fail(ec.message());
-    const fs::path folder = canonical_root / key;
-    const auto held = named_lock(g_unpacking_guard, g_unpacking, folder);
-    std::lock_guard one_at_a_time(*held);
-    if (auto done = completed(folder)) return *done;
-
-    sweep_stale(canonical_root, key);
-    const fs::path staging = staging_name(canonical_root, key);
-    if (::mkdir(staging.c_str(), 0777) != 0) return os_fail(errno);
-    auto result = unpack_into(file, kind, canonical_root, key, folder, staging, extract_into);
-    if (fs::exists(fs::symlink_status(staging, ec))) fs::remove_all(staging, ec);
-    return result;
+    const storage::UnpackParts parts{
+        .marker = kReadyMarker,
+        .found = completed,
+        .fill = [&](const fs::path& staging) { return fill(file, kind, staging, extract_into); },
+        .replace_damaged = true,
+        .what = "disc cache",
+        .before_rename = {},
+    };
+    return storage::unpack_cached(root, key, parts);
 }
 
 std::optional<fs::path> DiscCache::recall(const Stamp& stamp) const {
@@ -337,7 +247,7 @@ Result<fs::path> DiscCache::resolve(const fs::path& path) {
 
     // A second resolution of this archive waits for the first and then finds
     // its answer remembered.
-    const auto held = named_lock(mutex_, resolving_, canonical);
+    const auto held = storage::named_lock(mutex_, resolving_, canonical);
     std::lock_guard one_at_a_time(*held);
     const Stamp stamp{canonical, file->size(), file->modified()};
     if (auto known = recall(stamp)) return *known;
@@ -349,7 +259,7 @@ Result<fs::path> DiscCache::resolve(const fs::path& path) {
             return *known;
         }
     }
-    const std::string key = MORVEK_TRY(hash_file(*file));
+    const std::string key = MORVEK_TRY(content_key(*file));
     fs::path disc = MORVEK_TRY(unpack(*file, *kind, root, key, parts_.extract));
     if (identity) record_identity(root, *identity, key);
     remember(stamp, disc);

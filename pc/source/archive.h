@@ -88,6 +88,10 @@ DiscCache& run_cache();
 // otherwise its one BIN or ISO.
 Result<std::filesystem::path> find_disc(const std::filesystem::path& folder);
 
+// The SHA-256 of the archive's bytes as hex, which names its cache folder;
+// read from its start and rewound after.
+Result<std::string> content_key(ArchiveInput& file);
+
 // Unpacks the archive into cache root / key (unless a complete folder is
 // there already) and returns the disc image inside it. Unpacks of one key in
 // this process run one at a time; other processes are kept apart by the

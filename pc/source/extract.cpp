@@ -1,9 +1,7 @@
 #include "pc/source/extract.h"
 
 #include <fcntl.h>
-#include <locale.h>
 #include <unistd.h>
-#include <wctype.h>
 
 #include <array>
 #include <cerrno>
@@ -14,6 +12,7 @@
 
 #include "assets/format.h"
 #include "assets/os_error.h"
+#include "assets/unicode_case.h"
 #include "assets/utf8.h"
 #include "pc/source/decompress.h"
 #include "pc/source/tar_reader.h"
@@ -27,23 +26,6 @@ using morvek_assets::format;
 using morvek_assets::os_fail;
 
 namespace {
-
-locale_t unicode_locale() {
-    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-    return locale;
-}
-
-char32_t simple_lower(char32_t c) {
-    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
-    const locale_t locale = unicode_locale();
-    return locale ? char32_t(towlower_l(wint_t(c), locale)) : c;
-}
-
-bool cased(char32_t c) {
-    const locale_t locale = unicode_locale();
-    if (!locale) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    return towlower_l(wint_t(c), locale) != wint_t(c) || towupper_l(wint_t(c), locale) != wint_t(c);
-}
 
 // Opens a fresh file for an entry, never through an existing name.
 int create_new(const fs::path& path) {
@@ -145,11 +127,11 @@ std::string lower_case(std::string_view text) {
             morvek_assets::utf8::append(out, 0x0307);
         } else if (c == 0x03A3) {
             // Capital sigma ends a word as final sigma.
-            const bool after_letter = i > 0 && cased(points[i - 1]);
-            const bool before_letter = i + 1 < points.size() && cased(points[i + 1]);
+            const bool after_letter = i > 0 && morvek_assets::unicode::cased(points[i - 1]);
+            const bool before_letter = i + 1 < points.size() && morvek_assets::unicode::cased(points[i + 1]);
             morvek_assets::utf8::append(out, after_letter && !before_letter ? 0x03C2 : 0x03C3);
         } else {
-            morvek_assets::utf8::append(out, simple_lower(c));
+            morvek_assets::utf8::append(out, morvek_assets::unicode::simple_lower(c));
         }
     }
     return out;

@@ -10,6 +10,7 @@
 #include "assets/format.h"
 #include "assets/game/game_assets.h"
 #include "assets/trial/editing.h"
+#include "core/actor/kinds.h"
 #include "core/game/game.h"
 #include "pc/campaign/campaign.h"
 #include "pc/trial/status.h"
@@ -200,7 +201,7 @@ std::string Editor::name(int16_t kind) const {
         case 0: return "Player start";
         case 5: return "Princess Lunn";
         case 6: return "Lord Pelmo";
-        case 170: return "Medicinal herb";
+        case morvek_core::actor::kHerbKind: return "Medicinal herb";
         default: break;
     }
     if (tables)

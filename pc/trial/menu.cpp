@@ -8,6 +8,7 @@
 #include "assets/texture/vram.h"
 #include "assets/trial/tables.h"
 #include "assets/trial/theme.h"
+#include "core/actor/kinds.h"
 #include "pc/trial/status.h"
 
 namespace morvek_pc::trial {
@@ -69,7 +70,7 @@ std::vector<int16_t> character_kinds(const morvek_assets::trial::Tables& tables,
     std::vector<int16_t> kinds;
     if (theme >= tables.theme_characters.size()) return kinds;
     for (int16_t kind : tables.theme_characters[theme])
-        if (kind > 6 && kind != palette::kHerbKind) kinds.push_back(kind);
+        if (kind > 6 && kind != morvek_core::actor::kHerbKind) kinds.push_back(kind);
     return kinds;
 }
 

@@ -29,14 +29,12 @@ bool objective_box(ImGuiContext& context, morvek_assets::trial::mission::Objecti
 // `theme` is at most 11.
 bool theme_box(ImGuiContext& context, uint64_t& theme);
 // The kinds a new character of the theme may take, in the theme's list
-// order: every kind above 6 but the herb (170).
+// order: every kind above 6 but the herb.
 std::vector<int16_t> character_kinds(const morvek_assets::trial::Tables& tables, uint64_t theme);
 
 }  // namespace menu
 
 namespace palette {
-
-inline constexpr int16_t kHerbKind = 170;
 
 // A tile's picture from its first face texture (none for a tile without
 // one, such as an ornament, or past the tiles).

@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "assets/ascii.h"
 #include "assets/format.h"
 #include "assets/os_error.h"
 #include "assets/utf8.h"
@@ -67,11 +68,7 @@ std::string file_url(const fs::path& path) { return "file:" + path.string(); }
 bool mp4_name(const fs::path& destination) {
     const std::string name = destination.filename().string();
     if (name.size() < 5 || name == "..") return false;
-    const std::string_view tail = std::string_view(name).substr(name.size() - 4);
-    if (tail[0] != '.') return false;
-    for (size_t i = 0; i < 3; ++i)
-        if (std::tolower(static_cast<unsigned char>(tail[i + 1])) != "mp4"[i]) return false;
-    return true;
+    return morvek_assets::ascii::iequal(std::string_view(name).substr(name.size() - 4), ".mp4");
 }
 
 // A directory entry at the path, a dangling symbolic link included.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "assets/parse.h"
 
 namespace morvek_pc::visuals::weapons {
 
@@ -20,29 +21,9 @@ constexpr std::string_view kGrip = "/grip";
 // A signed 16-bit hexadecimal number: an optional sign, then 1 to 4 digits
 // within the range (so "-8000" is the lowest, "7fff" the highest).
 std::optional<int16_t> hex16(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return std::nullopt;
-    int32_t value = 0;
-    for (const char c : text) {
-        int32_t digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return std::nullopt;
-        value = value * 16 + digit;
-        if (value > 0x8000) return std::nullopt;
-    }
-    if (negative) value = -value;
-    if (value > 0x7FFF) return std::nullopt;
-    return int16_t(value);
+    auto value = morvek_assets::parse_int<int16_t>(text, 16);
+    if (!value.ok()) return std::nullopt;
+    return *value;
 }
 
 // The texel of an image at clamped image-space coordinates; white where

@@ -21,6 +21,7 @@
 #include "assets/morvek2/audio.h"
 #include "assets/morvek2/music.h"
 #include "assets/stage/mission_assets.h"
+#include "core/actor/kinds.h"
 #include "core/game/game.h"
 #include "core/random.h"
 #include "pc/debug/terrain.h"
@@ -41,7 +42,7 @@ namespace {
 constexpr const char* kOpenFirst = "Open Level Studio first";
 constexpr const char* kConnectMorvek2 = "Connect a Morvek 2 disc from the game launcher";
 // Kinds whose bodies the story needs: the lord, the princess and the herb.
-constexpr std::array<int16_t, 3> kKeptKinds = {5, 6, 170};
+constexpr std::array<int16_t, 3> kKeptKinds = {5, 6, morvek_core::actor::kHerbKind};
 constexpr int32_t kUnsetHeight = std::numeric_limits<int32_t>::min();
 
 // The inputs the preview game is built from agree, so a refresh may keep

@@ -45,5 +45,30 @@ TEST(Parse, StandardTexts) {
     EXPECT_EQ(*parse_int<uint8_t>("255"), 255);
 }
 
+TEST(Parse, OtherBases) {
+    struct Case {
+        const char* text;
+        unsigned base;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"7fff", 16, "32767"},
+        {"7FFF", 16, "32767"},
+        {"-8000", 16, "-32768"},
+        {"+1a", 16, "26"},
+        {"8000", 16, "number too large to fit in target type"},
+        {"-8001", 16, "number too small to fit in target type"},
+        {"0x10", 16, "invalid digit found in string"},
+        {"1g", 16, "invalid digit found in string"},
+        {"-", 16, "invalid digit found in string"},
+        {"101", 2, "5"},
+        {"12", 2, "invalid digit found in string"},
+    };
+    for (const Case& c : cases) {
+        auto r = parse_int<int16_t>(c.text, c.base);
+        EXPECT_EQ(r.ok() ? std::to_string(*r) : r.error(), c.want) << c.text << " base " << c.base;
+    }
+}
+
 }  // namespace
 }  // namespace morvek_assets

@@ -6,7 +6,10 @@
 //     const auto r = kit.run({"preview-sprites", kit.cue(), out, "1"});
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,5 +45,24 @@ private:
     KitReplayFiles files_;
     ProfiledProgram program_;
 };
+
+// A sub-command run the program refuses: it exits with 1, its standard
+// error starts with `error` (any text for ""), and it writes no output.
+struct Refusal {
+    const char* name;
+    std::vector<std::string> args;
+    std::string error;
+};
+
+inline void expect_refusals(const KitProgram& kit, std::span<const Refusal> refusals,
+                            const std::filesystem::path& out) {
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = kit.run(c.args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(r.err.starts_with(c.error)) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
 
 }  // namespace morvek_test

@@ -9,6 +9,7 @@
 #include "assets/format.h"
 #include "assets/wrap.h"
 #include "core/actor/context.h"
+#include "core/actor/kinds.h"
 #include "core/ai/programs.h"
 #include "core/collision.h"
 #include "core/game/trial/rules.h"
@@ -28,7 +29,6 @@ using morvek_assets::Status;
 constexpr uint16_t kPlayerProgram = 0x1111;
 constexpr uint16_t kPatrols = 0x0008;
 constexpr int16_t kHiddenKind = 169;
-constexpr int16_t kUnboxedKind = 170;  // stands without a collision box
 constexpr int32_t kProbeFrom = -10000;
 constexpr int16_t kPatrolRadius = 500;
 constexpr uint16_t kRouteEnd = 0xFFFF;
@@ -60,7 +60,7 @@ uint16_t program_word(size_t index, int16_t kind, bool routed, random::Random& r
     }
     if (low_byte_in(kind, 0x90, 0x9F)) return uint16_t((e | (kind == 0x90 ? 0x1000 : 0) | b) + 0x3630);
     if (kind == 5 || kind == 6) return routed ? 3 : 0;
-    if (kind == kUnboxedKind) return 0;
+    if (kind == actor::kHerbKind) return 0;
     const bool first_set = high_bit(random);
     const bool second_set = high_bit(random);
     const uint16_t g1 = first_set ? 0 : 0x100;
@@ -156,7 +156,7 @@ Result<setup::Cast> construct(roster::Roster& roster, items::Items&, misc::Misc&
 
         const bool routed = !placement.route.empty();
         MORVEK_TRY(a.setup_think(program_word(i, kind, routed, world.random)));
-        if (kind == kUnboxedKind) {
+        if (kind == actor::kHerbKind) {
             if (a.models.empty()) return fail("Actor model has no waist");
             MORVEK_TRY(world.collision.remove(world.scene, a.models.front()));
         }

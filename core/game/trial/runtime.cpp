@@ -11,6 +11,7 @@
 #include "core/game/game.h"
 #include "core/game/trial/rules.h"
 #include "core/actor/voice.h"
+#include "core/actor/kinds.h"
 #include "core/ai/programs.h"
 #include "core/projection.h"
 
@@ -83,7 +84,7 @@ Status Game::activate_trial(bool first) {
 
     const auto wake = [&](actor::Actor& a) -> Status {
         scene::Model* model = MORVEK_TRY(body(scene, a));
-        // A body without its box (kind 170's) is not flagged as holding one.
+        // A body without its box (the herb's) is not flagged as holding one.
         if (model->slot) model->flags |= scene::kHasSlot;
         a.attribute &= uint16_t(~actor::kDormant);
         return {};
@@ -336,7 +337,7 @@ constexpr std::array<uint16_t, 4> kSpottedMotions = {0x0604, 0x0605, 0x0606, 0x0
 constexpr int16_t kSearchSound = 32;
 constexpr int16_t kSpottedVoice = 6;
 constexpr uint16_t kFallEnded = 0x0200;
-constexpr int16_t kLordKind = 6, kPrincessKind = 5, kHerbKind = 170;
+constexpr int16_t kLordKind = 6, kPrincessKind = 5;
 
 struct Penalty {
     int32_t time;
@@ -574,7 +575,7 @@ Status Game::begin_trial_result(trial::State& state, bool cleared) {
                 MORVEK_TRY(trial_face(yi, x));
             }
         }
-        if (MORVEK_TRY(ordered(roster, 1))->kind == kHerbKind) {
+        if (MORVEK_TRY(ordered(roster, 1))->kind == actor::kHerbKind) {
             MORVEK_TRY(bow());
             MORVEK_TRY(trial_face(player, x));
         }

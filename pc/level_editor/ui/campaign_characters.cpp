@@ -15,6 +15,7 @@
 
 #include "assets/format.h"
 #include "assets/trial/editing.h"
+#include "core/actor/kinds.h"
 #include "pc/level_editor/campaign/cache.h"
 #include "pc/level_editor/campaign/ui.h"
 #include "pc/level_editor/editor.h"
@@ -49,8 +50,8 @@ namespace mission = morvek_assets::trial::mission;
 
 constexpr float kAppearanceWidth = 250.0f;
 constexpr int16_t kLongestRetailWait = 9, kLastRetailFacing = 3;
-constexpr int16_t kHighestUnofferedKind = 6, kHerbCharacterKind = 170;
-constexpr std::array<int16_t, 3> kObjectiveCharacterKinds = {5, 6, kHerbCharacterKind};
+constexpr int16_t kHighestUnofferedKind = 6;
+constexpr std::array<int16_t, 3> kObjectiveCharacterKinds = {5, 6, morvek_core::actor::kHerbKind};
 constexpr std::array<const char*, 4> kRetailFacings = {"N", "E", "S", "W"};
 
 bool objective_character_kind(int16_t kind) {
@@ -106,7 +107,7 @@ void Editor::characters(ImGuiContext& context) {
     if (ImGui::BeginCombo("##studio-kind", format("Character {}", new_kind).c_str())) {
         if (tables && m.theme < tables->theme_characters.size())
             for (const int16_t kind : tables->theme_characters[m.theme]) {
-                if (kind <= kHighestUnofferedKind || kind == kHerbCharacterKind) continue;
+                if (kind <= kHighestUnofferedKind || kind == morvek_core::actor::kHerbKind) continue;
                 ImGui::PushID(kind);
                 if (ImGui::Selectable(table_name(tables, kind).value_or(format("{}", kind)).c_str(), kind == new_kind))
                     new_kind = kind;

@@ -13,15 +13,13 @@
 #include <string>
 #include <type_traits>
 
+#include "assets/ascii.h"
 #include "pc/level_editor/editor.h"
 
 namespace morvek_pc::level_editor::ui::controls {
 
 // The pages' searches match ASCII letters in either case.
-inline std::string search_folded(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+inline std::string search_folded(std::string text) { return morvek_assets::ascii::lower(std::move(text)); }
 
 template <class T>
 constexpr ImGuiDataType data_type() {

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <string>
 
+#include "assets/ascii.h"
 #include "pc/settings/overlay/widget.h"
 #include "pc/visuals/appearance/library.h"
 
@@ -19,11 +20,7 @@ using Kind = menu::Item::Kind;
 constexpr float kSearchWidth = 170;
 constexpr float kComboWidth = 270;
 
-std::string lowercase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string lowercase(std::string_view text) { return morvek_assets::ascii::lower(std::string(text)); }
 
 void note(const char* text) {
     ImGui::PushTextWrapPos(0.0f);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "assets/ascii.h"
 #include "assets/format.h"
 #include "assets/parse.h"
 #include "pc/settings/gameplay.h"
@@ -174,11 +175,7 @@ const menu::Entry* entry(const std::vector<menu::Entry>& list, std::string_view 
     return nullptr;
 }
 
-std::string lowercase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string lowercase(std::string_view text) { return morvek_assets::ascii::lower(std::string(text)); }
 
 // Whether every word of the lowercased search occurs in the lowercased
 // name or in the identifier as it is.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "assets/format.h"
+#include "assets/parse.h"
 #include "core/game/game.h"
 #include "core/motion/pose.h"
 #include "pc/settings/graphics.h"
@@ -25,21 +26,9 @@ constexpr std::string_view kPack = "pack:";
 
 // "disc:"'s number: an optional sign, then decimal digits inside int16.
 std::optional<int16_t> disc_number(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return std::nullopt;
-    int32_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-        if (value > 32768) return std::nullopt;
-    }
-    if (negative) value = -value;
-    if (value > 32767) return std::nullopt;
-    return int16_t(value);
+    auto value = morvek_assets::parse_int<int16_t>(text);
+    if (!value.ok()) return std::nullopt;
+    return *value;
 }
 
 // One actor source per part, the hero part read from its key.

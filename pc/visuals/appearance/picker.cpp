@@ -9,6 +9,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "assets/unicode_case.h"
 #include "assets/utf8.h"
 #include "core/motion/sampling.h"
 #include "pc/frontend/gpu.h"
@@ -209,30 +210,6 @@ namespace morvek_pc::visuals::appearance::picker {
 
 namespace {
 
-// The simple lower-case mapping of the scripts model names are written in.
-char32_t lower(char32_t c) {
-    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-    if (c >= 0x100 && c <= 0x17F) {
-        if (c == 0x130) return 'i';
-        if (c == 0x178) return 0xFF;
-        const bool odd_upper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-        if (odd_upper) return c % 2 == 1 ? c + 1 : c;
-        if (c == 0x138 || c == 0x149) return c;
-        return c % 2 == 0 ? c + 1 : c;
-    }
-    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;
-    if (c == 0x386) return 0x3AC;
-    if (c >= 0x388 && c <= 0x38A) return c + 37;
-    if (c == 0x38C) return 0x3CC;
-    if (c == 0x38E || c == 0x38F) return c + 63;
-    if (c >= 0x410 && c <= 0x42F) return c + 32;
-    if (c >= 0x400 && c <= 0x40F) return c + 80;
-    if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF)) return c % 2 == 0 ? c + 1 : c;
-    if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;
-    return c;
-}
-
 std::vector<std::string> words(std::string_view search) {
     namespace utf8 = morvek_assets::utf8;
     const std::string text = lowered(search);
@@ -282,7 +259,7 @@ std::string lowered(std::string_view text) {
             out.push_back(text[at++]);
             continue;
         }
-        morvek_assets::utf8::append(out, lower(decoded.code));
+        morvek_assets::utf8::append(out, morvek_assets::unicode::simple_lower(decoded.code));
         at += decoded.length;
     }
     return out;

@@ -48,8 +48,8 @@ inline constexpr std::string_view kSources[4] = {"Kelvash Dravel", "Morvek 2 (EU
 // A choice key's source: 1 "morvek2:", 2 "morvek2-jp:", 3 "pack:", 0 any
 // other (the main game's keys and the empty Original key).
 uint8_t source_class(std::string_view key);
-// The text lowered code point by code point (Latin, Greek, Cyrillic and
-// full-width letters; the rest as it is).
+// The text lowered code point by code point (Unicode simple lower case;
+// malformed bytes as they are).
 std::string lowered(std::string_view text);
 // The indexes of the choices of `source` that hold every white-space
 // separated word of `search` in their label or, failing that, their key,

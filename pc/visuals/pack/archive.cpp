@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -15,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "assets/ascii.h"
 #include "assets/format.h"
 #include "assets/os_error.h"
 #include "assets/sha256.h"
@@ -22,6 +22,7 @@
 #include "pc/source/decompress.h"
 #include "pc/source/tar_reader.h"
 #include "pc/storage.h"
+#include "pc/storage/unpack_cache.h"
 #include "pc/visuals/pack/manifest.h"
 #include "pc/visuals/pack/path.h"
 #include "pc/visuals/pack/read.h"
@@ -32,7 +33,6 @@ namespace fs = std::filesystem;
 namespace platform = source::platform::archive;
 using morvek_assets::fail;
 using morvek_assets::format;
-using morvek_assets::os_fail;
 using morvek_assets::os_text;
 using morvek_assets::Status;
 using platform::ByteStream;
@@ -44,9 +44,6 @@ namespace {
 constexpr uint64_t kStreamCap = kMaxUnpacked + 1;
 // Entry data is copied in pieces of this size.
 constexpr size_t kCopyPiece = size_t{128} << 10;
-
-// Names temporary folders; its own, not the one of atomic writes.
-std::atomic<uint64_t> g_temporary_counter{0};
 
 struct Remembered {
     Stamp stamp;
@@ -115,18 +112,6 @@ private:
     size_t size_ = 0;
 };
 
-Result<std::string> hash_file(ArchiveInput& file) {
-    morvek_assets::sha256::Hasher hasher;
-    std::array<uint8_t, kReadBuffer> buffer;
-    for (;;) {
-        const size_t n = MORVEK_TRY(file.read(buffer));
-        if (n == 0) break;
-        hasher.update(std::span<const uint8_t>(buffer.data(), n));
-    }
-    MORVEK_TRY(file.rewind());
-    return morvek_assets::sha256::hex(hasher.finish());
-}
-
 Status copy_entry(ByteStream& data, const fs::path& target, const std::string& name, uint64_t size,
                   const platform::LimitStream& limited) {
     Descriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
@@ -149,9 +134,8 @@ Status copy_entry(ByteStream& data, const fs::path& target, const std::string& n
     return {};
 }
 
-// Steps 4 to 11: fills the temporary folder and renames it to the key.
-Result<fs::path> unpack_into(ArchiveInput& file, const fs::path& temporary, const fs::path& folder,
-                             const std::string& key, const BeforeRename& before_rename) {
+// Fills the temporary folder with the archive's checked entries.
+Status unpack_into(ArchiveInput& file, const fs::path& temporary) {
     platform::BufferedStream buffered(file);
     platform::ZstdStream zstd(buffered);
     Primed primed(zstd);
@@ -214,30 +198,7 @@ Result<fs::path> unpack_into(ArchiveInput& file, const fs::path& temporary, cons
     if (!manifest.ok()) return fail("Invalid pack.json: " + manifest.error());
     if (manifest->version != 1) return fail("Unsupported artwork pack version");
 
-    {
-        const fs::path marker = temporary / std::string(kReadyMarker);
-        Descriptor out(::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (out.get() < 0) return os_fail(errno);
-        if (const int e = write_all(out.get(), reinterpret_cast<const uint8_t*>(key.data()), key.size()); e != 0)
-            return os_fail(e);
-        if (const int e = out.close(); e != 0) return os_fail(e);
-    }
-
-    if (before_rename) before_rename(temporary);
-    // Never over an existing folder, even an empty one: a key folder that is
-    // not complete stays as it is.
-    int error = 0;
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) != 0) {
-        error = errno;
-        if (error == EINVAL || error == ENOSYS) {
-            // A file system without the flag: a plain rename.
-            error = ::rename(temporary.c_str(), folder.c_str()) == 0 ? 0 : errno;
-        }
-    }
-    if (error == 0) return folder;
-    // Another process may have finished the same archive first.
-    if (complete(folder)) return folder;
-    return fail("Cannot install artwork cache: " + os_text(error));
+    return {};
 }
 
 }  // namespace
@@ -265,20 +226,22 @@ Parts system_parts() {
 
 Result<fs::path> unpack_cached(ArchiveInput& file, const fs::path& root, const std::string& key,
                                const BeforeRename& before_rename) {
-    std::error_code ec;
-    fs::create_directories(root, ec);
-    if (ec) return fail(ec.message());
-    const fs::path canonical_root = fs::canonical(root, ec);
-    if (ec) return fail(ec.message());
-    const fs::path folder = canonical_root / key;
-    if (complete(folder)) return folder;
-
-    const fs::path temporary =
-        canonical_root / format("{}.{}-{}.tmp", key, uint64_t(::getpid()), g_temporary_counter.fetch_add(1));
-    if (::mkdir(temporary.c_str(), 0777) != 0) return os_fail(errno);
-    auto result = unpack_into(file, temporary, folder, key, before_rename);
-    if (fs::exists(fs::symlink_status(temporary, ec))) fs::remove_all(temporary, ec);
-    return result;
+    const storage::UnpackParts parts{
+        .marker = kReadyMarker,
+        .found = [](const fs::path& folder) -> std::optional<fs::path> {
+            if (complete(folder)) return folder;
+            return std::nullopt;
+        },
+        .fill = [&](const fs::path& temporary) -> Result<storage::Unpacked> {
+            MORVEK_TRY(unpack_into(file, temporary));
+            return storage::Unpacked{key, {}};
+        },
+        // A key folder that is not complete stays as it is.
+        .replace_damaged = false,
+        .what = "artwork cache",
+        .before_rename = before_rename,
+    };
+    return storage::unpack_cached(root, key, parts);
 }
 
 Result<fs::path> directory(const fs::path& path, const Parts& parts) {
@@ -287,9 +250,7 @@ Result<fs::path> directory(const fs::path& path, const Parts& parts) {
     if (ec) return fail(path.string() + ": " + ec.message());
     if (fs::is_directory(canonical, ec)) return canonical;
 
-    std::string text = canonical.string();
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+    const std::string text = morvek_assets::ascii::lower(canonical.string());
     if (!text.ends_with(".tar.zst")) return fail("An artwork pack must be a directory or a .tar.zst archive");
 
     const std::unique_ptr<ArchiveInput> file = MORVEK_TRY(parts.open(canonical));
@@ -298,7 +259,7 @@ Result<fs::path> directory(const fs::path& path, const Parts& parts) {
 
     const std::lock_guard lock(g_memo_mutex);
     if (g_memo && g_memo->stamp == stamp && complete(g_memo->folder)) return g_memo->folder;
-    const std::string key = MORVEK_TRY(hash_file(*file));
+    const std::string key = MORVEK_TRY(platform::content_key(*file));
     const fs::path root = MORVEK_TRY(cache_root());
     fs::path folder = MORVEK_TRY(unpack_cached(*file, root, key, parts.before_rename));
     g_memo = Remembered{stamp, folder};

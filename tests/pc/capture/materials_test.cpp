@@ -321,11 +321,7 @@ TEST_F(GlPreviewMaterials, TheBuiltProgram) {
     const auto run = [&](const std::vector<std::string>& args) { return kit.run(args); };
     const std::string cue = kit.cue();
     const auto out = dir / "out";
-    const struct {
-        const char* name;
-        std::vector<std::string> args;
-        std::string error;
-    } refusals[] = {
+    const morvek_test::Refusal refusals[] = {
         {"too few words", {"preview-materials", cue, out.string()}, "Usage: morvek-pc"},
         {"not UTF-8", {"preview-materials", cue, out.string(), texture + ",\xFF"}, "Texture identities must be UTF-8\n"},
         {"a trailing comma", {"preview-materials", cue, out.string(), texture + ","},
@@ -333,13 +329,7 @@ TEST_F(GlPreviewMaterials, TheBuiltProgram) {
         {"ticks", {"preview-materials", cue, out.string(), texture, "--ticks", "108001"}, "--ticks requires 0–108000\n"},
         {"a launch option", {"preview-materials", cue, out.string(), texture, "--mission", "99"}, ""},
     };
-    for (const auto& c : refusals) {
-        SCOPED_TRACE(c.name);
-        const auto r = run(c.args);
-        EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_TRUE(r.err.starts_with(c.error)) << r.err;
-        EXPECT_FALSE(std::filesystem::exists(out));
-    }
+    morvek_test::expect_refusals(kit, refusals, out);
     // "--ticks 0" and no "--ticks" alike; a later pair replaces an earlier.
     const std::vector<std::vector<std::string>> runs = {
         {"preview-materials", cue, (dir / "a").string(), texture, "--mission", "3"},

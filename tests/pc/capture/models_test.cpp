@@ -275,11 +275,7 @@ TEST_F(GlPreviewModels, TheBuiltProgram) {
     const auto run = [&](const std::vector<std::string>& args) { return kit.run(args); };
     const std::string cue = kit.cue();
     const std::string out = (dir / "out").string();
-    const struct {
-        const char* name;
-        std::vector<std::string> args;
-        std::string error;
-    } refusals[] = {
+    const morvek_test::Refusal refusals[] = {
         {"too few words", {"preview-models", cue, out}, "Usage: morvek-pc"},
         {"not UTF-8", {"preview-models", cue, out, "actors,\xFF"}, "Model identities must be UTF-8\n"},
         {"an outfit", {"preview-models", cue, out, "actors", "--outfit", "cape"},
@@ -290,13 +286,7 @@ TEST_F(GlPreviewModels, TheBuiltProgram) {
          "--background requires black or grey\n"},
         {"an unknown group", {"preview-models", cue, out, "actors,weapon"}, "Unknown model or model group weapon\n"},
     };
-    for (const auto& c : refusals) {
-        SCOPED_TRACE(c.name);
-        const auto r = run(c.args);
-        EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_TRUE(r.err.starts_with(c.error)) << r.err;
-        EXPECT_FALSE(std::filesystem::exists(out));
-    }
+    morvek_test::expect_refusals(kit, refusals, out);
     const auto r = run({"preview-models", cue, out, "actors/0000", "--mission", "3", "--background", "grey"});
     ASSERT_EQ(r.status, 0) << r.err;
     const json views = json::parse(morvek_test::read_text(dir / "out" / "views.json"));

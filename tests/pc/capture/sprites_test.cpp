@@ -140,23 +140,13 @@ TEST_F(GlSprites, TheBuiltProgram) {
     const auto run = [&](const std::vector<std::string>& args) { return kit.run(args); };
     const std::string cue = kit.cue();
     const std::string out = (dir / "out").string();
-    const struct {
-        const char* name;
-        std::vector<std::string> args;
-        std::string error;
-    } refusals[] = {
+    const morvek_test::Refusal refusals[] = {
         {"too few words", {"preview-sprites", cue, out}, "Usage: morvek-pc"},
         {"not UTF-8", {"preview-sprites", cue, out, "1,\xFF"}, "Sprite indices must be UTF-8\n"},
         {"a trailing comma", {"preview-sprites", cue, out, "1,"}, "Invalid sprite index \n"},
         {"a launch option", {"preview-sprites", cue, out, "1", "--mission", "99"}, ""},
     };
-    for (const auto& c : refusals) {
-        SCOPED_TRACE(c.name);
-        const auto r = run(c.args);
-        EXPECT_EQ(r.status, 1) << r.err;
-        if (!c.error.empty()) { EXPECT_TRUE(r.err.starts_with(c.error)) << r.err; }
-        EXPECT_FALSE(std::filesystem::exists(out));
-    }
+    morvek_test::expect_refusals(kit, refusals, out);
     const auto r = run({"preview-sprites", cue, out, "+1", "--mission", "3"});
     ASSERT_EQ(r.status, 0) << r.err;
     const json views = json::parse(morvek_test::read_text(dir / "out" / "views.json"));

@@ -11,6 +11,7 @@
 #include "assets/codec.h"
 #include "core/morvek2/mission.h"
 #include "pc/morvek2/native/campaign/playback.h"
+#include "tests/support/campaign_content.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/native_sessions.h"
 #include "tests/support/test_paths.h"
@@ -25,22 +26,9 @@ using morvek_test::CampaignDisc;
 using morvek_test::SessionDisc;
 
 constexpr uint8_t kDifficulty = 2;
-constexpr uint32_t kSeed = 7;
+constexpr uint32_t kSeed = morvek_test::kNativeSessionSeed;
 
-enum Tag : uint8_t {
-    kTitle,
-    kTitleMovie,
-    kMissionSelection,
-    kPrologue,
-    kEquipment,
-    kGameplay,
-    kIntroduction,
-    kMovie,
-    kStory,
-    kResults,
-    kMissionFailed,
-    kCampaignComplete
-};
+using enum morvek_test::ContentTag;
 
 Playback created(size_t sequence = morvek_test::kSessionSequences[0], std::optional<Loadout> loadout = std::nullopt) {
     auto playback = Playback::create(CampaignDisc::shared().input(), true, sequence, kDifficulty, kSeed, loadout,

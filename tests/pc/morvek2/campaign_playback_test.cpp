@@ -10,6 +10,7 @@
 #include "assets/codec.h"
 #include "core/morvek2/mission.h"
 #include "pc/morvek2/native/campaign/playback.h"
+#include "tests/support/campaign_content.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/native_sessions.h"
 
@@ -27,20 +28,7 @@ constexpr uint8_t kDifficulty = 2;
 constexpr uint32_t kSeed = morvek_test::kNativeSessionSeed;
 constexpr size_t kArea = morvek_test::kSessionSequences[0];  // hero 0's training start, map 3
 
-enum Tag : uint8_t {
-    kTitle,
-    kTitleMovie,
-    kMissionSelection,
-    kPrologue,
-    kEquipment,
-    kGameplay,
-    kIntroduction,
-    kMovie,
-    kStory,
-    kResults,
-    kMissionFailed,
-    kCampaignComplete
-};
+using enum morvek_test::ContentTag;
 
 Playback created(size_t sequence, Origin origin) {
     auto playback = Playback::create(CampaignDisc::shared().input(), true, sequence, kDifficulty, kSeed,

@@ -24,6 +24,7 @@
 #include "tests/support/profiled_program.h"
 #include "tests/support/screenshot_names.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/x11_close.h"
 #include "tests/support/x11_grab.h"
 
 namespace morvek2_window_run {
@@ -51,7 +52,7 @@ std::map<std::string, std::optional<std::string>> child_env(const morvek_test::T
 // its window shows; `tool` calls xdotool, `shot` presses F9 and waits for
 // the new picture, `shot_at` takes pictures until the simulation reached a
 // tick, `finish` sends the close request and passes on the exit.
-const char* const kPrelude =
+const char* const kPreludeStart =
     "import ctypes, os, signal, subprocess, sys, threading, time\n"
     "shots = os.environ['MORVEK_SCREENSHOTS']\n"
     "p = subprocess.Popen([sys.argv[1], 'play-m2-jp', sys.argv[2], *sys.argv[3:]],\n"
@@ -103,34 +104,9 @@ const char* const kPrelude =
     "        os.remove(os.path.join(shots, name))\n"
     "        time.sleep(0.5)\n"
     "    lines.append('tick %d not reached\\n' % least)\n"
-    "    return None\n"
-    "def close():\n"
-    "    # The window manager's close request, as a title bar's close button sends it.\n"
-    "    x = ctypes.cdll.LoadLibrary('libX11.so.6')\n"
-    "    x.XOpenDisplay.restype = ctypes.c_void_p\n"
-    "    x.XOpenDisplay.argtypes = [ctypes.c_char_p]\n"
-    "    x.XInternAtom.restype = ctypes.c_ulong\n"
-    "    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]\n"
-    "    class Message(ctypes.Structure):\n"
-    "        _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),\n"
-    "                    ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),\n"
-    "                    ('format', ctypes.c_int), ('data', ctypes.c_long * 5)]\n"
-    "    class Event(ctypes.Union):\n"
-    "        _fields_ = [('xclient', Message), ('pad', ctypes.c_long * 24)]\n"
-    "    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,\n"
-    "                             ctypes.POINTER(Event)]\n"
-    "    x.XFlush.argtypes = [ctypes.c_void_p]\n"
-    "    x.XCloseDisplay.argtypes = [ctypes.c_void_p]\n"
-    "    d = x.XOpenDisplay(None)\n"
-    "    e = Event()\n"
-    "    e.xclient.type = 33\n"
-    "    e.xclient.window = int(window)\n"
-    "    e.xclient.message_type = x.XInternAtom(d, b'WM_PROTOCOLS', 0)\n"
-    "    e.xclient.format = 32\n"
-    "    e.xclient.data[0] = x.XInternAtom(d, b'WM_DELETE_WINDOW', 0)\n"
-    "    x.XSendEvent(d, int(window), 0, 0, ctypes.byref(e))\n"
-    "    x.XFlush(d)\n"
-    "    x.XCloseDisplay(d)\n"
+    "    return None\n";
+// After `close`.
+const char* const kPreludeEnd =
     "def finish():\n"
     "    if window:\n"
     "        close()\n"
@@ -148,6 +124,7 @@ const char* const kPrelude =
     "    sys.stdout.write(''.join(lines))\n"
     "    sys.stderr.write(err)\n"
     "    sys.exit(p.returncode if p.returncode >= 0 else 100 - p.returncode)\n";
+const std::string kPrelude = std::string(kPreludeStart) + morvek_test::kX11CloseWindow + kPreludeEnd;
 
 bool have_x11_tools() {
     for (const char* tool : {"xvfb-run", "python3", "xdotool"})
@@ -364,6 +341,34 @@ const char* const kGrab =
     "    try: return json.load(open(os.environ['SETTINGS_FILE'])).get(name)\n"
     "    except (OSError, ValueError): return None\n";
 
+// A picture the settings script grabs: the variable naming its path, and
+// its name in the test output folder.
+struct Grabbed {
+    const char* variable;
+    fs::path path;
+    const char* output;
+};
+
+// Runs the settings script's body on the kit's disc under xvfb-run, each
+// picture's path in its variable, then keeps the pictures taken.
+morvek_test::RunResult run_settings_script(const morvek_test::TempDir& home,
+                                           const morvek_test::ProfiledProgram& program, const fs::path& cue,
+                                           const std::string& body, const std::vector<Grabbed>& pictures) {
+    morvek_test::RunOptions o;
+    o.env = child_env(home);
+    for (const Grabbed& g : pictures) o.env[g.variable] = g.path.string();
+    o.env["SETTINGS_FILE"] = (home / "config" / "morvek-kelvash-dravel-pc" / "settings.json").string();
+    o.timeout_seconds = 1500;
+    const std::string script = kPrelude + morvek_test::kX11WindowPixels + kGrab + body;
+    morvek_test::RunResult r = morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", script,
+                                                 program.path().string(), cue.string(), "--sequence", "9"},
+                                                o);
+    for (const Grabbed& g : pictures)
+        if (fs::exists(g.path))
+            fs::copy_file(g.path, morvek_test::output_dir() / g.output, fs::copy_options::overwrite_existing);
+    return r;
+}
+
 // F1 in the second game's window shows the shared "Settings & tools"
 // window, its native line under the header; Down and Right switch "Circle
 // confirms in menus" on, Escape closes the window and the settings file
@@ -404,23 +409,12 @@ TEST(Morvek2NativeWindowRun, F1OpensTheSettingsWindowAndARowChangedThereIsSaved)
         "    grab(os.environ['CLOSED_PICTURE'])\n"
         "finish()\n";
     const fs::path open = home / "open.png", stepped = home / "stepped.png", closed = home / "closed.png";
-    morvek_test::RunOptions o;
-    o.env = child_env(home);
-    o.env["OPEN_PICTURE"] = open.string();
-    o.env["STEPPED_PICTURE"] = stepped.string();
-    o.env["CLOSED_PICTURE"] = closed.string();
-    o.env["SETTINGS_FILE"] = (home / "config" / "morvek-kelvash-dravel-pc" / "settings.json").string();
-    o.timeout_seconds = 1500;
-    const morvek_test::RunResult r =
-        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", std::string(kPrelude) + morvek_test::kX11WindowPixels + kGrab + body,
-                          program.path().string(), kit.cue.string(), "--sequence", "9"},
-                         o);
+    const morvek_test::RunResult r = run_settings_script(home, program, kit.cue, body,
+                                                         {{"OPEN_PICTURE", open, "morvek2_settings_open.png"},
+                                                          {"STEPPED_PICTURE", stepped, "morvek2_settings_stepped.png"},
+                                                          {"CLOSED_PICTURE", closed, "morvek2_settings_closed.png"}});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find(": NO\n"), std::string::npos) << "a step's effect never showed: " << r.out;
-    for (const auto& [from, to] : {std::pair{open, "morvek2_settings_open.png"},
-                                   std::pair{stepped, "morvek2_settings_stepped.png"},
-                                   std::pair{closed, "morvek2_settings_closed.png"}})
-        if (fs::exists(from)) fs::copy_file(from, morvek_test::output_dir() / to, fs::copy_options::overwrite_existing);
     // The focused title bar of ImGui's dark style along the window's top,
     // (24, 24) to (634, 44): there while open, gone once closed.
     const auto title = [](const fs::path& path) {
@@ -502,23 +496,13 @@ TEST(Morvek2NativeWindowRun, TapsAndThePointerWorkTheSettingsWindow) {
         "    grab(os.environ['CLOSED_PICTURE'])\n"
         "finish()\n";
     const fs::path open = home / "open.png", clicked = home / "clicked.png", closed = home / "closed.png";
-    morvek_test::RunOptions o;
-    o.env = child_env(home);
-    o.env["OPEN_PICTURE"] = open.string();
-    o.env["CLICKED_PICTURE"] = clicked.string();
-    o.env["CLOSED_PICTURE"] = closed.string();
-    o.env["SETTINGS_FILE"] = (home / "config" / "morvek-kelvash-dravel-pc" / "settings.json").string();
-    o.timeout_seconds = 1500;
     const morvek_test::RunResult r =
-        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", std::string(kPrelude) + morvek_test::kX11WindowPixels + kGrab + body,
-                          program.path().string(), kit.cue.string(), "--sequence", "9"},
-                         o);
+        run_settings_script(home, program, kit.cue, body,
+                            {{"OPEN_PICTURE", open, "morvek2_settings_pointer_open.png"},
+                             {"CLICKED_PICTURE", clicked, "morvek2_settings_pointer_clicked.png"},
+                             {"CLOSED_PICTURE", closed, "morvek2_settings_pointer_closed.png"}});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find(": NO\n"), std::string::npos) << "a step's effect never showed: " << r.out;
-    for (const auto& [from, to] : {std::pair{open, "morvek2_settings_pointer_open.png"},
-                                   std::pair{clicked, "morvek2_settings_pointer_clicked.png"},
-                                   std::pair{closed, "morvek2_settings_pointer_closed.png"}})
-        if (fs::exists(from)) fs::copy_file(from, morvek_test::output_dir() / to, fs::copy_options::overwrite_existing);
     const auto count = [](const fs::path& path, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
                           std::array<int, 3> colour, int tolerance) {
         const auto picture = morvek_test::read_png(path);

@@ -25,6 +25,7 @@
 #include "tests/support/process.h"
 #include "tests/support/profiled_program.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/x11_close.h"
 #include "tests/support/view_loop.h"
 
 namespace {
@@ -50,8 +51,8 @@ std::map<std::string, std::optional<std::string>> child_env(const morvek_test::T
 // Starts play-m2-jp, waits for its window, prints its name and geometry,
 // then closes it and passes on the status: the first argument "wm" sends the
 // window manager's close request, "destroy" has xdotool destroy the window.
-const char* const kOpenAndClose =
-    "import ctypes, signal, subprocess, sys, time\n"
+const std::string kOpenAndClose = std::string(morvek_test::kX11CloseWindow) +
+    "import signal, subprocess, sys, time\n"
     "way = sys.argv[1]\n"
     "p = subprocess.Popen([sys.argv[2], 'play-m2-jp', *sys.argv[3:]],\n"
     "                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)\n"
@@ -69,28 +70,8 @@ const char* const kOpenAndClose =
     "if found and way == 'destroy':\n"
     "    tool('windowclose', found[0])\n"
     "elif found:\n"
-    "    x = ctypes.cdll.LoadLibrary('libX11.so.6')\n"
-    "    x.XOpenDisplay.restype = ctypes.c_void_p\n"
-    "    x.XOpenDisplay.argtypes = [ctypes.c_char_p]\n"
-    "    x.XInternAtom.restype = ctypes.c_ulong\n"
-    "    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]\n"
-    "    class Message(ctypes.Structure):\n"
-    "        _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),\n"
-    "                    ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),\n"
-    "                    ('format', ctypes.c_int), ('data', ctypes.c_long * 5)]\n"
-    "    class Event(ctypes.Union):\n"
-    "        _fields_ = [('xclient', Message), ('pad', ctypes.c_long * 24)]\n"
-    "    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,\n"
-    "                             ctypes.POINTER(Event)]\n"
-    "    d = x.XOpenDisplay(None)\n"
-    "    e = Event()\n"
-    "    e.xclient.type = 33\n"
-    "    e.xclient.window = int(found[0])\n"
-    "    e.xclient.message_type = x.XInternAtom(d, b'WM_PROTOCOLS', 0)\n"
-    "    e.xclient.format = 32\n"
-    "    e.xclient.data[0] = x.XInternAtom(d, b'WM_DELETE_WINDOW', 0)\n"
-    "    x.XSendEvent(d, int(found[0]), 0, 0, ctypes.byref(e))\n"
-    "    x.XFlush(ctypes.c_void_p(d))\n"
+    "    window = found[0]\n"
+    "    close()\n"
     "else:\n"
     "    p.send_signal(signal.SIGINT)\n"
     "try:\n"

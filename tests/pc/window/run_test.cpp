@@ -19,6 +19,7 @@
 #include "tests/support/process.h"
 #include "tests/support/profiled_program.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/x11_close.h"
 #include "tests/support/x11_grab.h"
 
 namespace {
@@ -108,7 +109,7 @@ TEST(PlayWindow, RunsItsLoopUntilInterruptedAndEndsWithSuccess) {
 // has printed the renderer line; then `tool` calls xdotool and `window` is
 // the game window's identifier. What follows is the caller's; it ends with
 // `finish()`, which waits for the exit and passes on the status and output.
-const char* const kPlayPrelude =
+const char* const kPlayPreludeStart =
     "import ctypes, signal, subprocess, sys, threading, time\n"
     "p = subprocess.Popen([sys.argv[1], 'play', sys.argv[2], *sys.argv[3:]],\n"
     "                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)\n"
@@ -130,34 +131,9 @@ const char* const kPlayPrelude =
     "# The first refresh may already have added its ' | tick …' to the title.\n"
     "if wait_for('Renderer: '):\n"
     "    window = next((w for w in tool('search', '--name', 'Morvek').split()\n"
-    "                   if tool('getwindowname', w).strip().startswith('Morvek \u2014 gameplay preview')), None)\n"
-    "def close():\n"
-    "    # The window manager's close request, as a title bar's close button sends it.\n"
-    "    x = ctypes.cdll.LoadLibrary('libX11.so.6')\n"
-    "    x.XOpenDisplay.restype = ctypes.c_void_p\n"
-    "    x.XOpenDisplay.argtypes = [ctypes.c_char_p]\n"
-    "    x.XInternAtom.restype = ctypes.c_ulong\n"
-    "    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]\n"
-    "    class Message(ctypes.Structure):\n"
-    "        _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),\n"
-    "                    ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),\n"
-    "                    ('format', ctypes.c_int), ('data', ctypes.c_long * 5)]\n"
-    "    class Event(ctypes.Union):\n"
-    "        _fields_ = [('xclient', Message), ('pad', ctypes.c_long * 24)]\n"
-    "    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,\n"
-    "                             ctypes.POINTER(Event)]\n"
-    "    x.XFlush.argtypes = [ctypes.c_void_p]\n"
-    "    x.XCloseDisplay.argtypes = [ctypes.c_void_p]\n"
-    "    d = x.XOpenDisplay(None)\n"
-    "    e = Event()\n"
-    "    e.xclient.type = 33\n"
-    "    e.xclient.window = int(window)\n"
-    "    e.xclient.message_type = x.XInternAtom(d, b'WM_PROTOCOLS', 0)\n"
-    "    e.xclient.format = 32\n"
-    "    e.xclient.data[0] = x.XInternAtom(d, b'WM_DELETE_WINDOW', 0)\n"
-    "    x.XSendEvent(d, int(window), 0, 0, ctypes.byref(e))\n"
-    "    x.XFlush(d)\n"
-    "    x.XCloseDisplay(d)\n"
+    "                   if tool('getwindowname', w).strip().startswith('Morvek \u2014 gameplay preview')), None)\n";
+// After `close`.
+const char* const kPlayPreludeEnd =
     "def grab_command():\n"
     "    # ffmpeg reading one frame of the window, as another X client sees it.\n"
     "    import os\n"
@@ -257,6 +233,7 @@ const char* const kPlayPrelude =
     "    sys.stdout.write(''.join(lines))\n"
     "    sys.stderr.write(err)\n"
     "    sys.exit(p.returncode if p.returncode >= 0 else 100 - p.returncode)\n";
+const std::string kPlayPrelude = std::string(kPlayPreludeStart) + morvek_test::kX11CloseWindow + kPlayPreludeEnd;
 
 // The script's checks that failed, one line each: a failure names them
 // first, where a shortened log still shows them.
