@@ -75,7 +75,8 @@ const std::vector<SyntaxCase>& syntax_cases() {
         {"signed exponent without digits", "1e+]", "invalid number at line 1 column 4"},
         {"NaN", "NaN", "expected value at line 1 column 1"},
         {"Infinity", "[-Infinity]", "invalid number at line 1 column 3"},
-        {"byte order mark", "\xef\xbb\xbf{}", ""},
+        // Python refuses a byte-order mark the reader skips, as editors save it.
+        {"byte order mark", "\xef\xbb\xbf{}", "", false},
         {"two byte order marks", "\xef\xbb\xbf\xef\xbb\xbf{}", "expected value at line 1 column 1"},
         {"comment", "[1 /* two */]", "expected `,` or `]` at line 1 column 4"},
         {"single quotes", "['a']", "expected value at line 1 column 2"},

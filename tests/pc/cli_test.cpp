@@ -256,13 +256,13 @@ TEST(Cli, FullHelpLayout) {
     size_t start = 0;
     for (size_t nl; (nl = help.find('\n', start)) != std::string::npos; start = nl + 1)
         lines.push_back(help.substr(start, nl - start));
-    ASSERT_GT(lines.size(), 27u);
-    for (int i = 0; i < 26; ++i) EXPECT_EQ(lines[i].rfind("morvek-pc ", 0), 0u) << i;
+    ASSERT_GT(lines.size(), 28u);
+    for (int i = 0; i < 27; ++i) EXPECT_EQ(lines[i].rfind("morvek-pc ", 0), 0u) << i;
     EXPECT_EQ(lines[3], "morvek-pc demo --list");
-    EXPECT_EQ(lines[25], "morvek-pc prepare-web DISC DIRECTORY [--artwork]");
-    EXPECT_EQ(lines[26], "");
+    EXPECT_EQ(lines[26], "morvek-pc prepare-web DISC DIRECTORY [--artwork]");
+    EXPECT_EQ(lines[27], "");
     int paragraphs = 0;
-    for (size_t i = 27; i < lines.size(); ++i)
+    for (size_t i = 28; i < lines.size(); ++i)
         if (!lines[i].empty()) ++paragraphs;
     EXPECT_EQ(paragraphs, 6);
     // Every sub-command with a help of its own is sent to it, with the

@@ -280,7 +280,11 @@ TEST(CrashConsistency, AKilledRecorderLeavesWholeRunsOfItsInputs) {
             if (text.empty()) return;
             const auto read = recording::Start::parse(text);
             ASSERT_TRUE(read.ok()) << read.error();
-            ASSERT_EQ(*read, std::optional(start));
+            // The header is whole: the recorder writes its options resolved,
+            // so the mission and the seed are what it was given.
+            ASSERT_TRUE(read->has_value()) << text.substr(0, 200);
+            EXPECT_EQ((*read)->options.mission, start.options.mission);
+            EXPECT_EQ((*read)->seed, start.seed);
             const auto runs = session::parse_inputs(recording::whole_lines(text));
             ASSERT_TRUE(runs.ok()) << "round " << round << ": " << runs.error();
             for (size_t i = 0; i < runs->size(); ++i) {

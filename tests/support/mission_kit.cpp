@@ -1360,7 +1360,11 @@ uint16_t steer(const morvek_core::actor::Actor& actor, const morvek_core::math::
 }
 
 bool on_drawn_floor(const morvek_core::math::Vector3<int32_t>& at) {
-    return at.x >= 0 && at.x <= kKitSceneryX && at.z >= kKitSceneryZ && at.z <= kKitSceneryNearZ;
+    // The terrain is in tenths of a world unit: a body's centre may stand
+    // one terrain cell past a wall's face before the wall pushes it back.
+    constexpr int32_t kCell = 10;
+    return at.x >= -kCell && at.x <= kKitSceneryX + kCell && at.z >= kKitSceneryZ - kCell &&
+           at.z <= kKitSceneryNearZ + kCell;
 }
 
 }  // namespace morvek_test

@@ -178,7 +178,10 @@ TEST(StudioLibrary, OneInvalidProjectOrDraftFailsTheWholeLoadUnprefixed) {
     library.draft = studio::tile_project();
     studio::add_event(*library.draft, project::triggers::Defeated{4});
     ASSERT_EQ(text_of(library.write(path)), "ok");
-    EXPECT_EQ(text_of(Library::load(path)), "Event refers to a missing character");
+    // An invalid draft is the user's unsaved work: it is kept with its problem.
+    const auto kept = Library::load(path);
+    ASSERT_EQ(text_of(kept), "ok");
+    EXPECT_EQ(kept->draft_problem, std::optional<std::string>("Event refers to a missing character"));
     library.draft.reset();
     ASSERT_EQ(text_of(library.write(path)), "ok");
     EXPECT_EQ(text_of(Library::load(path)), "ok");

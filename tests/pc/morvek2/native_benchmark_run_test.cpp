@@ -49,13 +49,17 @@ TEST(Morvek2NativeBenchmarkProgram, TheKitDiscsFourScenesAreMeasuredAndReported)
     // One line per scene, in the list's order.
     const std::vector<std::string> ids = {"m2-vendaryo-close", "m2-vendaryo-wide", "m2-quira-wide",
                                           "m2-brennomar-close"};
+    // Its notices are printed too: the run ends with "Benchmark finished".
     std::vector<std::string> lines;
+    std::vector<std::string> notices;
     for (size_t start = 0; start < r.out.size();) {
         const size_t end = r.out.find('\n', start);
-        lines.push_back(r.out.substr(start, end - start));
+        const std::string line = r.out.substr(start, end - start);
+        (line.starts_with("Benchmark Current graphics / ") ? lines : notices).push_back(line);
         start = end == std::string::npos ? r.out.size() : end + 1;
     }
     ASSERT_EQ(lines.size(), ids.size()) << r.out << r.err;
+    EXPECT_EQ(notices, std::vector<std::string>{"Benchmark finished"}) << r.out;
     for (size_t i = 0; i < ids.size(); ++i)
         EXPECT_EQ(lines[i].find("Benchmark Current graphics / " + ids[i] + ": "), 0u) << lines[i];
     ASSERT_TRUE(std::filesystem::exists(report)) << r.err;

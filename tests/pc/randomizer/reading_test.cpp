@@ -371,8 +371,10 @@ TEST(RandomizerReading, WholeInput) {
     expect_refused<Document>({
         {document + " {}", "trailing characters at line 28 column 25"},
         {document + "\n[]", "trailing characters at line 29 column 1"},
-        {"\xEF\xBB\xBF" + document, "expected value at line 1 column 1"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF" + document, "expected value at line 1 column 1"},
     });
+    // One byte-order mark, as some editors save a document, is skipped.
+    EXPECT_EQ(codec::read_json<Document>("\xEF\xBB\xBF" + document).value(), full_document());
     EXPECT_EQ(codec::read_json<Document>(document + " \n\t\r\n").value(), full_document());
     EXPECT_EQ(codec::read_json<Document>("\r\n " + document).value(), full_document());
 }

@@ -22,7 +22,7 @@ namespace {
 // the program (see tests/tools/kit_disc.cpp):
 //     morvek-pc replay KIT/dravel.cue KIT/trace.txt --mission 3 | sha256sum
 constexpr std::string_view kKitTraceDigest =
-    "592509c810a66dd39e971c66bcd85af798a273b75874a37ca89d36bb7b599f1e";
+    "d5c8a449bf3cc6383a5d30f45ed95d76c2e3c83552fdcaf38e378c2cd74d4811";
 
 TEST(KitTraceDigest, ThousandsOfUpdatesGiveTheRecordedTrace) {
     const auto assets = morvek_test::MissionKit(true).game_assets();

@@ -442,7 +442,8 @@ TEST(TrialExchange, ShareCodesCopyAndImportThroughTheTab) {
         {"without", digits, "Imported mission. Use Save to keep a copy in your library."},
         {"one digit short", digits.substr(1), "Paste a complete Morvek mission share code"},
         {"a g", "g" + digits.substr(1), "Invalid mission share code"},
-        {"a line break inside", spaced, "Paste a complete Morvek mission share code"},
+        // Mail and forums wrap a long code: white space inside is dropped.
+        {"a line break inside", spaced, "Imported mission. Use Save to keep a copy in your library."},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(w.editor.select(sample(), Origin::Draft, 0, window_disc()).ok());

@@ -29,9 +29,11 @@ TEST(KeyTaps, F5TappedInOneFrameStartsOnePlaytestOfTheStudio) {
     ApplicationBuilder b;
     auto app = b.built();
     ASSERT_TRUE(app);
+    // Opened before the view, as the studio tests open it: the view would
+    // load the body library of stages this kit does not hold.
+    app->studio_action(level_editor::Command{level_editor::Command::Open{}});
+    ASSERT_TRUE(app->studio.active) << app->studio.status;
     const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
-        app->studio_action(level_editor::Command{level_editor::Command::Open{}});
-        ASSERT_TRUE(app->studio.active) << app->studio.status;
         app->update_overlay();  // the studio's first frame
         tap(*app, SDL_SCANCODE_F5);
         EXPECT_TRUE(app->studio.testing) << app->studio.status;

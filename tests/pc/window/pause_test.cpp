@@ -322,12 +322,14 @@ TEST(PauseAudio, ARefusedRewindResumeLeavesTheGamePausedWithItsNotice) {
     app->rewind_playback.preview = true;
     app->set_paused(false);
     EXPECT_TRUE(app->paused);
-    EXPECT_TRUE(app->rewind_playback.preview);
+    // The refusal still ends the review: nothing is left half set.
+    EXPECT_FALSE(app->rewind_playback.preview);
     EXPECT_EQ(app->menu.notice, "The selected rewind state is no longer available");
     EXPECT_EQ(heard.count(kPlayUi), 0u) << "no resume sound";
     EXPECT_FALSE(app->halted);
 
     // With the shown update in the history the resume goes through.
+    app->rewind_playback.preview = true;
     app->rewind.clear();
     morvek_test::push_frames(app->rewind, {tick});
     app->set_paused(false);

@@ -97,9 +97,13 @@ TEST(PlayWindow, RunsItsLoopUntilInterruptedAndEndsWithSuccess) {
               "defaults.\n"
               "Gameplay is still in development; an unsupported action pauses with a diagnostic.\n";
     EXPECT_TRUE(r.out.starts_with(help + "Preparing shaders\u2026\nRenderer: ")) << r.out;
-    EXPECT_TRUE(r.out.ends_with(" (Gl)\nwindow: Morvek — gameplay preview | tick 0 | HP 100 | motion 0501\n"
-                                    "Geometry: 1280x720\n"))
+    // A first run on the software renderer the test draws on takes the
+    // retail look, and says why.
+    EXPECT_NE(r.out.find(" (Gl)\nwindow: Morvek — gameplay preview | tick 0 | HP 100 | motion 0501\n"
+                         "Geometry: 1280x720\nGraphics preset Original: "),
+              std::string::npos)
         << r.out;
+    EXPECT_TRUE(r.out.ends_with(" is a software renderer, which draws the modern presets too slowly\n")) << r.out;
     EXPECT_EQ(r.err, "Audio unavailable: Audio target 'none' not available\n");
     // Nothing was saved: no settings change and no progress.
     EXPECT_FALSE(fs::exists(home / "config" / "morvek-kelvash-dravel-pc" / "settings.json"));
@@ -723,6 +727,11 @@ TEST(PlayWindow, TheFrontEndsTitleIsShownAndTheKeysMoveThroughItsPages) {
     if (!have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
         GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
     const morvek_test::TempDir home;
+    // A settings file of the defaults: not a first run, whose preset would
+    // follow the software renderer the test draws on.
+    ASSERT_TRUE(morvek_pc::settings::store::Store(home / "config" / "morvek-kelvash-dravel-pc" / "settings.json")
+                    .write(morvek_pc::settings::Settings{})
+                    .ok());
     const std::string body =
         "import os\n"
         "def grab():\n"

@@ -136,7 +136,8 @@ morvek_core::game::Game guard_in_reach(const morvek_core::game::Game& game) {
     const auto at = start.roster.get(start.player)->position;
     auto& guard = *start.roster.slots.at(kGuard);
     guard.position = at;
-    guard.position.x += 350;
+    // The kit's blade volume stands 900 along the hand, 300 across.
+    guard.position.x += 800;
     return start;
 }
 

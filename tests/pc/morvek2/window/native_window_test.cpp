@@ -152,7 +152,8 @@ TEST(Morvek2NativeWindowKeys, TableOfContentsStatesAndKeys) {
              w.app.playback.hold.pending = campaign::death::Pending{w.app.playback.run, {}};
          },
          Key::Enter, kContinue),
-        row("Escape in gameplay", [](Window&) {}, Key::Escape, std::nullopt, false, true),
+        // The standalone window asks before it ends the game.
+        row("Escape in gameplay asks", [](Window&) {}, Key::Escape, std::nullopt, false, false),
         row("Escape on the selection", on(selection), Key::Escape, kLeave),
         row("Escape on the title's notice", on([] { return title(true); }), Key::Escape, kContinue),
         row("Escape on the title", on([] { return title(false); }), Key::Escape, std::nullopt, false, true),
