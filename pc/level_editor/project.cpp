@@ -195,16 +195,9 @@ Status Project::validate_structure() const {
 }
 
 Status Project::validate() const {
-    if (format != kFormat || version < 1 || version > kVersion)
-        return fail("Unsupported Level Studio project format or version");
-    MORVEK_TRY(build.validate());
-    MORVEK_TRY(custom::validate(assets));
-    MORVEK_TRY(mission.validate());
+    // The shape a draft must keep, then what Save and Playtest ask more.
+    MORVEK_TRY(validate_structure());
     MORVEK_TRY(limits.validate(*this));
-    if (campaign) MORVEK_TRY(campaign->validate());
-    if (!authoring_bounds(*this)) return fail("Project exceeds the supported authoring limits");
-    for (const auto& stamp : stamps) MORVEK_TRY(stamp.validate());
-    for (const auto& view : views) MORVEK_TRY(view.validate());
     const uint64_t characters = actor_count();
     for (const auto& [index, key] : actors) {
         if (index >= characters || key.empty() || key.size() > kMaxModelKey)

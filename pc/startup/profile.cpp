@@ -10,6 +10,7 @@
 #include "assets/morvek2/selection.h"
 #include "assets/morvek2/volume.h"
 #include "assets/sha256.h"
+#include "assets/trial/tables.h"
 #include "pc/cli.h"
 #include "pc/source/disc_source.h"
 #include "pc/startup/select.h"
@@ -27,7 +28,6 @@ namespace m2 = morvek_assets::morvek2;
 namespace {
 
 constexpr std::string_view kMainGame = "Kelvash Dravel";
-constexpr std::string_view kTrialPath = "MORVEK/TRIAL.EXE";
 constexpr std::string_view kM2ExePath = "MORVEK2/GAME.EXE";
 constexpr std::string_view kM2VolumePath = "MORVEK2/VOLUME.DAT";
 
@@ -82,8 +82,8 @@ Result<Recorded> record_main(const disc::Disc& d) {
     profile.ending_exe = verified(out.files.back());
     // The mission editor's executable is on the disc of the supported build,
     // but only the tile missions read it.
-    if (d.find(kTrialPath).ok()) {
-        MORVEK_TRY(read_executable(d, kTrialPath, game::kMaxExecutableSize, out.files));
+    if (d.find(morvek_assets::trial::kTrialPath).ok()) {
+        MORVEK_TRY(read_executable(d, morvek_assets::trial::kTrialPath, game::kMaxExecutableSize, out.files));
         profile.trial_exe = verified(out.files.back());
     }
     out.main = std::move(profile);
