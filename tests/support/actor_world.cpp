@@ -445,6 +445,27 @@ morvek_assets::executable::BodyTables slope_tables() {
     return t;
 }
 
+morvek_assets::executable::BodyTables wall_tables() {
+    // Corner bits 1, 2, 4, 8 lie at (-x, -z), (+x, -z), (-x, +z), (+x, +z).
+    static constexpr std::array<std::array<int, 2>, 4> kCorners{{{-1, -1}, {1, -1}, {-1, 1}, {1, 1}}};
+    // A facing f looks along (-sin f, -cos f): the facing of each unit step
+    // (x + 1) + 3 (z + 1).
+    static constexpr std::array<int16_t, 9> kFacing{512, 0, 3584, 1024, -1, 3072, 1536, 2048, 2560};
+    morvek_assets::executable::BodyTables t;
+    for (size_t code = 0; code < t.directions.size(); ++code) {
+        int x = 0, z = 0;
+        for (size_t bit = 0; bit < kCorners.size(); ++bit)
+            if (code & (size_t{1} << bit)) {
+                x -= kCorners[bit][0];
+                z -= kCorners[bit][1];
+            }
+        const int sx = (x > 0) - (x < 0), sz = (z > 0) - (z < 0);
+        t.directions[code] = {int16_t(sx), int16_t(sz)};
+        t.angles[code] = kFacing[size_t((sx + 1) + 3 * (sz + 1))];
+    }
+    return t;
+}
+
 morvek_assets::terrain::AreaMap contact_terrain() {
     return terrain_map({{100,
                          {flat_node(0, 0, 199, 999, 0), flat_node(200, 0, 399, 999, 10),

@@ -281,6 +281,10 @@ morvek_assets::terrain::AreaMap hidden_terrain();
 // Slope steps: entry i is (16 i - 120, 120 - 16 i); the actor world's
 // `body_tables`.
 morvek_assets::executable::BodyTables slope_tables();
+// The tables as a disc's executable holds them: for each contact code (the
+// probe's corner bits) the facing away from those corners, in multiples of
+// 512 (-1 where they cancel), and the unit (x, z) step away from them.
+morvek_assets::executable::BodyTables wall_tables();
 
 // The mission is the world's `assets`; the item table is made over the
 // scene, before any actor.

@@ -17,6 +17,7 @@
 #include "core/effects/wire.h"
 #include "core/misc/misc.h"
 #include "core/terrain.h"
+#include "tests/support/kit_font.h"
 #include "pc/level_editor/example.h"
 #include "pc/session/options.h"
 #include "tests/support/acm_writer.h"
@@ -724,6 +725,7 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
 
 MissionDisc MissionKit::written() const {
     MissionDisc out = disc;
+    out.font_picture = kit_font().tim;
     if (stage_enemy) out.con.enemy(kGuardKind, {7000, 0, -7000}, 0);
     if (library) {
         const std::vector<exe::MotionRegistration> beast = {
@@ -912,6 +914,9 @@ DravelDisc MissionKit::dravel() const {
     for (auto& [name, bytes] : menu_files) game.add_asset(name, std::move(bytes));
     menus.poke(game.menu);
     menus.poke_main(game.main);
+    const KitFont font = kit_font();
+    for (size_t i = 0; i < font.widths.size(); ++i)
+        game.main.poke_u8(morvek_assets::font::kWidthsAddress + uint32_t(i), font.widths[i]);
     std::vector<StoryRecord> story = disc.story;
     for (const size_t copy : carried)
         for (StoryRecord r : disc.story)
@@ -941,7 +946,7 @@ DravelDisc MissionKit::dravel() const {
     first_stage.insert(first_stage.end(), {kFirstSheathNinjaKind, kOtherNinjaKind});
     for (const size_t s : carried) planter.appearance(s, s == kFirstStage ? first_stage : kinds);
     for (const auto& [s, cast] : other_appearances) planter.appearance(s, cast);
-    planter.body_tables(slope_tables())
+    planter.body_tables(wall_tables())
         .commands(commands)
         .camera(follow_camera())
         .life_styles({})
@@ -1359,12 +1364,9 @@ uint16_t steer(const morvek_core::actor::Actor& actor, const morvek_core::math::
     return pad;
 }
 
-bool on_drawn_floor(const morvek_core::math::Vector3<int32_t>& at) {
-    // The terrain is in tenths of a world unit: a body's centre may stand
-    // one terrain cell past a wall's face before the wall pushes it back.
-    constexpr int32_t kCell = 10;
-    return at.x >= -kCell && at.x <= kKitSceneryX + kCell && at.z >= kKitSceneryZ - kCell &&
-           at.z <= kKitSceneryNearZ + kCell;
+bool on_drawn_floor(const morvek_core::math::Vector3<int32_t>& at, int32_t margin) {
+    return at.x >= -margin && at.x <= kKitSceneryX + margin && at.z >= kKitSceneryZ - margin &&
+           at.z <= kKitSceneryNearZ + margin;
 }
 
 }  // namespace morvek_test

@@ -355,7 +355,14 @@ uint16_t scripted_pad(size_t update);
 uint16_t steer(const morvek_core::actor::Actor& actor, const morvek_core::math::Vector3<int32_t>& to,
                bool run = true);
 // Whether a point lies over the drawn room's floor (its walls included).
-bool on_drawn_floor(const morvek_core::math::Vector3<int32_t>& at);
+// A body's centre may stand one terrain cell past a wall's face before the
+// wall pushes it back; `margin` allows more.
+inline constexpr int32_t kTerrainCell = 10;
+bool on_drawn_floor(const morvek_core::math::Vector3<int32_t>& at, int32_t margin = kTerrainCell);
+// A body thrown faster than the walls push back (30 an update) may pass a
+// wall's face for one update by about its width before the wall takes it
+// back.
+inline constexpr int32_t kThrownPastWall = 300;
 
 // The kit's game posed for the render walks, every id in the 900s:
 // - the player (kind 0, model kPosedModels[0]) and a second actor (kind 1,

@@ -68,7 +68,7 @@ TEST(KitMission, TheHerosBladeFellsTheGuardItCutsAt) {
 // Off until the terrain walls hold a walk: the hero stops at the wall at
 // x 0 (one terrain cell in, at x -10), then is carried through it in one
 // update to x -1,453, beyond the drawn floor.
-TEST(KitMission, DISABLED_EveryDrawnWallHoldsTheHero) {
+TEST(KitMission, EveryDrawnWallHoldsTheHero) {
     using morvek_test::kKitSceneryNearZ;
     using morvek_test::kKitSceneryX;
     using morvek_test::kKitSceneryZ;

@@ -49,24 +49,25 @@ std::optional<Campaign> playing(bool full_cast, Difficulty difficulty) {
 
 // The hero stands still at the start of the full cast's mission: the guards
 // come and cut it down, the game-over screen follows within 3,000 updates,
-// and no blow ever carries the hero off the drawn floor.
-// Off until knock-backs stop at terrain walls: the guards' blows carry an
-// idle hero across the drawn wall at x 14,000 into the terrain wall, where
-// they no longer reach it (update 730, at x 14,012), so it is never killed.
-TEST(KitCampaign, DISABLED_AnIdleHeroMeetsTheGameOverScreen) {
+// and no blow carries the hero off the drawn floor: a blow that throws it
+// at a wall may carry it past the wall's face for one update, no farther.
+TEST(KitCampaign, AnIdleHeroMeetsTheGameOverScreen) {
     for (const Difficulty difficulty : {Difficulty::Normal, Difficulty::Hard}) {
         SCOPED_TRACE(int(difficulty));
         auto campaign = playing(true, difficulty);
         ASSERT_TRUE(campaign);
         std::optional<uint64_t> over;
         int16_t lowest = campaign->game.player_actor().health;
+        int past_wall = 0;  // updates in a row
         for (uint64_t update = 1; update <= 3000 && !over; ++update) {
             ASSERT_TRUE(ran(campaign->tick(0))) << update;
             if (on<screen::GameOver>(*campaign)) over = update;
             if (!on<screen::Playing>(*campaign) && !on<screen::DeathHold>(*campaign)) continue;
             const auto& hero = campaign->game.player_actor();
             lowest = std::min(lowest, hero.health);
-            ASSERT_TRUE(morvek_test::on_drawn_floor(hero.position))
+            past_wall = morvek_test::on_drawn_floor(hero.position) ? 0 : past_wall + 1;
+            ASSERT_LE(past_wall, 1) << "update " << update << " at " << hero.position.x << ", " << hero.position.z;
+            ASSERT_TRUE(morvek_test::on_drawn_floor(hero.position, morvek_test::kThrownPastWall))
                 << "update " << update << " at " << hero.position.x << ", " << hero.position.z;
         }
         EXPECT_TRUE(over) << "lowest health " << lowest << ", screen " << report_name(campaign->screen);

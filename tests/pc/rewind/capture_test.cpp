@@ -121,7 +121,10 @@ Snapshot shuffle_frame(capture::Recorder& recorder, const Shuffle& s) {
 TEST(RewindRecorder, PointersAreFoundWhereTheyMovedAndTypesNeverMix) {
     capture::Recorder recorder;
     Shuffle s;
-    const std::vector<const Resource*> first = resources(shuffle_frame(recorder, s));
+    // The first frame is kept so that no later resource can take the
+    // address of one of its own.
+    const Snapshot first_frame = shuffle_frame(recorder, s);
+    const std::vector<const Resource*> first = resources(first_frame);
     ASSERT_EQ(first.size(), 4u);
 
     s.swapped = true;

@@ -424,7 +424,7 @@ TEST(ReplayCommand, PrintsTheKitTraceTheSameEveryRun) {
 // with the update that decided the mission, and the command says how.
 // Off until knock-backs stop at terrain walls (see the kit campaign's idle
 // hero): the idle hero ends 3,000 updates inside the wall at x 14,308.
-TEST(ReplayCommand, DISABLED_StopsWhereTheMissionEndsAndSaysHow) {
+TEST(ReplayCommand, StopsWhereTheMissionEndsAndSaysHow) {
     const Command c;
     const fs::path input = c.dir / "idle.txt";
     std::ofstream(input, std::ios::binary) << "3000 0\n";

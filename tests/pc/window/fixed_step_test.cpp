@@ -497,6 +497,8 @@ ScriptedRun scripted_run() {
     ApplicationBuilder b;
     auto app = b.playing();
     if (!app) return {};
+    // The kit's guards would end the mission before the run does.
+    app->campaign.game.player_actor().invulnerable = true;
     const Key keys[] = {Key::KeyW, Key::KeyD, Key::KeyJ, Key::AltLeft, Key::KeyH, Key::KeyA, Key::Space};
     ScriptedRun run;
     uint32_t state = 12345;

@@ -1,0 +1,35 @@
+// The kit's game font, the face of every text the game draws from the disc
+// (the results and game-over screens, the pause panel): IMAGE/FONT.TIM as
+// the disc holds it, a 4-bit sheet of cells three words (12 pixels) wide
+// and 16 lines high, 16 to a row, and the advance widths the main
+// executable gives each code.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "assets/bytes.h"
+#include "assets/font/font.h"
+
+namespace morvek_test {
+
+// Where the sheet lies in video memory (words, rows): a texture page of
+// its own, clear of the kit's pictures; its palette below them.
+inline constexpr uint16_t kKitFontX = 320;
+inline constexpr uint16_t kKitFontY = 0;
+inline constexpr uint16_t kKitFontPaletteY = 496;
+// The advance of a space; a glyph advances by its ink and a gap.
+inline constexpr uint8_t kKitFontSpace = 5;
+inline constexpr uint8_t kKitFontGap = 2;
+
+struct KitFont {
+    morvek_assets::Bytes tim;
+    std::array<uint8_t, morvek_assets::font::kWidthCount> widths{};
+};
+
+// The printable ASCII codes drawn from the built-in caption glyphs (their
+// full-width forms, ink moved to the cell's left); other codes are blank
+// cells a space wide.
+KitFont kit_font();
+
+}  // namespace morvek_test
