@@ -74,24 +74,27 @@ TEST(KitCampaign, AnIdleHeroMeetsTheGameOverScreen) {
     }
 }
 
-// The hero runs from the start to the end area past the guard: the mission
-// is won and the results screen shows its report, entered into the
-// campaign's progress.
+// The hero runs from the start to the end area past the guard, and on the
+// disc a player plays past all of them: the mission is won and the results
+// screen shows its report, entered into the campaign's progress.
 TEST(KitCampaign, ARunToTheEndAreaShowsTheResults) {
-    auto campaign = playing(false, Difficulty::Normal);
-    ASSERT_TRUE(campaign);
-    std::optional<uint64_t> won;
-    for (uint64_t update = 1; update <= 1500 && !won; ++update) {
-        ASSERT_TRUE(on<screen::Playing>(*campaign)) << update << ": " << report_name(campaign->screen);
-        ASSERT_TRUE(ran(campaign->tick(morvek_test::steer(campaign->game.player_actor(), morvek_test::kInEndArea))));
-        if (on<screen::Results>(*campaign)) won = update;
+    for (const bool full_cast : {false, true}) {
+        SCOPED_TRACE(full_cast);
+        auto campaign = playing(full_cast, Difficulty::Normal);
+        ASSERT_TRUE(campaign);
+        std::optional<uint64_t> won;
+        for (uint64_t update = 1; update <= 1500 && !won; ++update) {
+            ASSERT_TRUE(on<screen::Playing>(*campaign)) << update << ": " << report_name(campaign->screen);
+            ASSERT_TRUE(ran(campaign->tick(morvek_test::steer(campaign->game.player_actor(), morvek_test::kInEndArea))));
+            if (on<screen::Results>(*campaign)) won = update;
+        }
+        ASSERT_TRUE(won) << "the hero stopped at " << campaign->game.player_actor().position.x << ", "
+                         << campaign->game.player_actor().position.z;
+        const auto& results = std::get<screen::Results>(campaign->screen);
+        EXPECT_EQ(results.report.result.clock, campaign->game.clock);
+        EXPECT_EQ(results.report.stored, results.report.result);
+        EXPECT_EQ(campaign->progress.mission_progress[0], int16_t(MissionKit::kMission));
     }
-    ASSERT_TRUE(won) << "the hero stopped at " << campaign->game.player_actor().position.x << ", "
-                     << campaign->game.player_actor().position.z;
-    const auto& results = std::get<screen::Results>(campaign->screen);
-    EXPECT_EQ(results.report.result.clock, campaign->game.clock);
-    EXPECT_EQ(results.report.stored, results.report.result);
-    EXPECT_EQ(campaign->progress.mission_progress[0], int16_t(MissionKit::kMission));
 }
 
 }  // namespace
