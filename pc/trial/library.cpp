@@ -51,6 +51,16 @@ morvek_assets::Result<Library> Library::load(const fs::path& path) {
     if (!valid(*parsed)) return fail("Invalid trial library");
     for (const Bytes& mission : parsed->missions) MORVEK_TRY(morvek_assets::trial::mission::Mission::decode(mission));
     if (parsed->draft) MORVEK_TRY(morvek_assets::trial::mission::Mission::decode(*parsed->draft));
+    if (parsed->unwritten_draft) {
+        MORVEK_TRY(parsed->unwritten_draft->validate());
+        auto encoded = parsed->unwritten_draft->encode();
+        if (encoded.ok()) {
+            parsed->draft = std::move(encoded).value();
+            parsed->unwritten_draft.reset();
+        } else {
+            parsed->draft_problem = encoded.error();
+        }
+    }
     return std::move(*parsed);
 }
 
