@@ -7,7 +7,9 @@
 #include <span>
 #include <string>
 
+#include "assets/format.h"
 #include "pc/debug/debug.h"
+#include "pc/rewind/history.h"
 #include "pc/settings/gameplay.h"
 #include "pc/settings/menu.h"
 #include "pc/settings/presets.h"
@@ -29,6 +31,13 @@ struct Rows {
     std::vector<Row> list;
     void add(Item item, std::string_view label, std::string value, std::string_view help) {
         list.push_back(Row{item, label, std::move(value), help});
+    }
+    // A numeric setting's row from its one line of the table; `help` for a
+    // page that explains it its own way.
+    void number(const Settings& s, Item::Kind kind, std::string_view help = {}) {
+        const NumberRow& row = *number_row(kind);
+        const uint16_t value = row.field(const_cast<Settings&>(s));  // only read
+        list.push_back(Row{kind, row.label, number_text(row, value), help.empty() ? row.help : help});
     }
 };
 
@@ -139,21 +148,6 @@ std::string idle_override(const debug::Debug& d) {
     return d.idle_override == kFollowGlobal ? "Follow global" : named(d.idle_override, kIdleBehaviors);
 }
 
-// Minutes after midnight as "hh:mm".
-std::string clock(uint16_t minutes) {
-    const unsigned hours = minutes / 60u, rest = minutes % 60u;
-    std::string text = std::to_string(hours);
-    if (hours < 10) text.insert(0, "0");
-    return text + (rest < 10 ? ":0" : ":") + std::to_string(rest);
-}
-
-// Hundredths with two decimals and "x".
-std::string pooling(uint16_t hundredths) {
-    const unsigned rest = hundredths % 100u;
-    return std::to_string(hundredths / 100u) + (rest < 10 ? ".0" : ".") + std::to_string(rest) + "x";
-}
-
-
 void general_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
@@ -199,14 +193,12 @@ void general_rows(Rows& r, const Context& c) {
     r.add(Kind::CustomMapTimer, "Custom map timer", on_off(s.show_trial_timer),
           "Show the clock and time-adjustment notices in Mission editor challenges and custom maps. Hiding them keeps "
           "time limits, scoring and records running normally.");
-    r.add(Kind::MasterVolume, "Master volume", suffixed(s.volume, "%"), "Changes output volume; 0 is mute.");
+    r.number(s, Kind::MasterVolume);
     r.add(Kind::LocalBurningSound, "Local burning-body sound", on_off(s.burning_sound.spatial),
           "Fade burning-body crackles with distance. Off restores the previous map-wide playback; lightning item "
           "casting remains global.");
-    r.add(Kind::BurningVolume, "Burning-body volume", suffixed(s.burning_sound.volume, "%"),
-          "Volume of crackles from burning actors, in addition to master/effects volume. 0 mutes them.");
-    r.add(Kind::BurningHearingRange, "Burning-body hearing range", plain(s.burning_sound.range),
-          "World units; local burning sounds fade smoothly to silence at this distance (6000 by default).");
+    r.number(s, Kind::BurningVolume);
+    r.number(s, Kind::BurningHearingRange);
     r.add(Kind::EnglishShuriken, "English item name: Shuriken", on_off(s.english_shuriken),
           "Use Shuriken in English shop help to match the throwing-star icon. Off keeps the disc's own English title. "
           "Works with original and replacement artwork.");
@@ -223,14 +215,13 @@ void graphics_rows(Rows& r, const Context& c) {
     r.add(Kind::VisualPreset, "Visual preset", graphics_preset(s), "Graphics only; preserves artwork pack preference.");
     r.add(Kind::BlackDistanceFog, "Black distance fog", on_off(s.graphics.fog),
           "Visual only; AI and activation stay intact.");
-    r.add(Kind::FogDistance, "Fog distance", suffixed(s.graphics.fog_distance, "%"),
-          "Scale the original camera-depth fog curve.");
+    r.number(s, Kind::FogDistance);
     r.add(Kind::DistantScenery, "Distant scenery without fog", on_off(s.graphics.distant_doors),
           "Show doors, training signs and other scenery beyond retail range when fog is disabled or extended. "
           "Collision and activation stay unchanged. Off restores retail drawing.");
     r.add(Kind::Textures, "Textures", on_off(s.graphics.textures), "Original textures or untextured geometry.");
     r.add(Kind::VertexShading, "Vertex shading", on_off(s.graphics.shading), "Toggle original baked vertex colors.");
-    r.add(Kind::Exposure, "Exposure", suffixed(s.graphics.exposure, "%"), "Scene brightness; leaves UI unchanged.");
+    r.number(s, Kind::Exposure);
     r.add(Kind::TextureFiltering, "Texture filtering", filtering(s.graphics),
           "Mipmaps reduce shimmer; aniso keeps detail.");
     r.add(Kind::CloseUpTextures, "Close-up textures",
@@ -239,9 +230,7 @@ void graphics_rows(Rows& r, const Context& c) {
     r.add(Kind::SurfaceDepth, "Surface depth", named(s.graphics.surface_detail, {"Off", "Bump", "Parallax"}),
           "Opaque scenery: inferred grain and seams respond to lights. Parallax adds view-dependent relief; no "
           "geometry changes.");
-    r.add(Kind::DepthStrength, "Depth strength", suffixed(s.graphics.surface_strength, "%"),
-          "Keep subtle: painted brightness is only a height estimate. Asset packs can supply height maps or disable "
-          "individual materials.");
+    r.number(s, Kind::DepthStrength);
     r.add(Kind::SmoothModelMotion, "Smooth model motion", on_off(s.graphics.interpolation),
           "Visual poses and gameplay camera between 30 Hz ticks; adds up to one tick of display delay.");
     r.add(Kind::EdgeAntiAliasing, "Edge anti-aliasing",
@@ -287,8 +276,7 @@ void camera_rows(Rows& r, const Context& c) {
     r.add(Kind::FollowSelectedActor, "Follow selected actor", on_off(d.camera_actor.has_value()),
           "Orbit the selected actor with RMB/right stick, including after death. Player input stays enabled; F2 "
           "returns to the game camera.");
-    r.add(Kind::FollowDistance, "Follow distance", plain(s.navigation.distance),
-          "Orbit distance; walls shorten it. Sensitivity is shared with Movement settings.");
+    r.number(s, Kind::FollowDistance);
     r.add(Kind::OverheadView, "Overhead view", std::string("Enter"), "Look down over the selected actor.");
     r.add(Kind::SaveCameraBookmark, "Save camera bookmark", std::string("Enter"),
           "One camera bookmark for this mission.");
@@ -387,12 +375,12 @@ void simulation_rows(Rows& r, const Context& c) {
           s.reinforcement_limit == 0 ? std::string("Unlimited") : plain(s.reinforcement_limit),
           "All-active mode only: stop calling extra guards at this total actor count, including the player and "
           "corpses. 0 = Unlimited. Existing actors and civilian replacements are kept. Ends recording.");
-    r.add(Kind::RewindHistory, "Rewind history (seconds)", plain(s.rewind_seconds),
-          "0 disables capture. Keep every game update for up to 30 seconds; 96 MiB maximum. Heavy effects can shorten "
-          "the history. Cleared on retry, mission change or loading a file.");
-    r.add(Kind::RewindSpeed, "Rewind speed (%)", plain(s.rewind_speed),
-          "Backward playback speed: 100 = real time, 200 = twice as fast. No forward simulation runs during rewind. "
-          "Audio resumes from the restored point.");
+    static const std::string kRewindHistoryHelp = morvek_assets::format(
+        "0 disables capture. Keep every game update for up to {} seconds; {} MiB maximum. Heavy effects can shorten "
+        "the history. Cleared on retry, mission change or loading a file.",
+        rewind::kMostSeconds, rewind::kMemoryBudget >> 20);
+    r.number(s, Kind::RewindHistory, kRewindHistoryHelp);
+    r.number(s, Kind::RewindSpeed);
     r.add(Kind::Rewind, "Rewind / Ctrl+F12", std::string("Rewind"),
           "Play backward, then use the timeline to seek either way. Ctrl+F12 stops; F3 resumes here and discards only "
           "the recorded future. Restores gameplay and effects; ends input recording and disables TRIAL records.");
@@ -412,11 +400,7 @@ void simulation_rows(Rows& r, const Context& c) {
 void player_model_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::AlternatePlayerDeaths, "Alternate player deaths", suffixed(s.alternate_death_chance, "%"),
-          "Chance of a different collapse on your next ordinary death. Both heroes share all four player/ninja death "
-          "motions, without gender restrictions. Blood follows the chosen pose. Try 50% for variety; 0% keeps retail. "
-          "Visual only: failure timing, retry and RNG are unchanged. Special deaths and model movesets keep their own "
-          "animations.");
+    r.number(s, Kind::AlternatePlayerDeaths);
     r.add(Kind::PlayerBody, "Player body", s.player_model,
           "Appearance only; weapons, animation and gameplay remain unchanged.");
     r.add(Kind::OverrideMoveset, "Override moveset", on_off(s.model_moveset),
@@ -472,9 +456,7 @@ void vibration_rows(Rows& r, const Context& c) {
     r.add(Kind::ControllerVibration, "Controller vibration", on_off(s.frontend.rumble),
           "Enable controller motors. Shared with the original menu's vibration option; requires a controller with "
           "force feedback.");
-    r.add(Kind::VibrationIntensity, "Global intensity", suffixed(s.vibration.overall, "%"),
-          "0-200%, multiplied by each action's strength. 100% preserves the original strength; 0 mutes all vibration. "
-          "Motor output is capped at hardware maximum.");
+    r.number(s, Kind::VibrationIntensity);
 }
 
 void movement_rows(Rows& r, const Context& c) {
@@ -485,10 +467,7 @@ void movement_rows(Rows& r, const Context& c) {
           "the rebindable Walk modifier for keyboard or D-pad walking (new bindings: Left Alt / left-stick click). "
           "Original weapons and combat remain. Forward movement only in classic controls; camera-relative walking "
           "supports any direction. Disables input recording and TRIAL records.");
-    r.add(Kind::WalkRunThreshold, "Walk / run threshold", suffixed(s.walking.threshold, "%"),
-          "Stick travel after the circular deadzone. Below this walks, above it runs, with a small margin to prevent "
-          "jitter. The Walk modifier always walks. NPC walk speeds: Vendaryo 38, Quira 31 units/tick; no extra sight "
-          "or damage bonuses.");
+    r.number(s, Kind::WalkRunThreshold);
     r.add(Kind::DrawSheathe, "Draw / sheathe weapons", on_off(s.sheathing.enabled),
           "GAMEPLAY EDIT: press the rebindable Draw / sheathe action (H by default; assign a controller button under "
           "General > Controls). Uses NinjaB/Kunoichi animations; cannot interrupt attacks, injuries or jumps. Grounded "
@@ -541,16 +520,13 @@ void movement_rows(Rows& r, const Context& c) {
     r.add(Kind::AimTowardCamera, "Start aiming toward camera", on_off(s.navigation.align_aim),
           "With camera-relative controls, turn toward the camera view before entering grapple, item aim or look, and "
           "start at its vertical angle. Existing attacks and ongoing aim retain their controls.");
-    r.add(Kind::MouseSensitivity, "Mouse sensitivity", suffixed(s.navigation.mouse_sensitivity, "%"),
-          "Camera rotation while holding right mouse. 100% turns roughly 86 degrees per 1000 mouse counts.");
-    r.add(Kind::StickSensitivity, "Right-stick sensitivity", suffixed(s.navigation.stick_sensitivity, "%"),
-          "100% turns about 172 degrees per second at full deflection. Small deflections allow precise adjustment.");
-    r.add(Kind::StickDeadzone, "Stick deadzone", suffixed(s.navigation.deadzone, "%"),
-          "Circular deadzone for movement and camera sticks. Increase if the controller drifts.");
+    r.number(s, Kind::MouseSensitivity);
+    r.number(s, Kind::StickSensitivity);
+    r.number(s, Kind::StickDeadzone);
     r.add(Kind::InvertCameraY, "Invert camera vertical axis", on_off(s.navigation.invert_y),
           "Invert vertical camera movement for both mouse and right stick.");
-    r.add(Kind::FollowDistance, "Follow distance", plain(s.navigation.distance),
-          "Preferred orbit distance. The camera pulls in around walls and eases out when clear.");
+    r.number(s, Kind::FollowDistance,
+             "Preferred orbit distance. The camera pulls in around walls and eases out when clear.");
     r.add(Kind::RecenterBehindPlayer, "Recenter behind player", std::string("Recenter"),
           "Face the player's direction again. Shortcut: middle-click or click the right stick. Aim, grappling and "
           "cinematic cameras retain their original behavior; either stick can aim.");
@@ -605,19 +581,10 @@ void bleeding_rows(Rows& r, const Context& c) {
           "Optional gameplay: enemy melee and piercing projectiles can cause blood loss. Refreshes duration instead of "
           "stacking, leaves at least 1 HP, and pauses during scripted scenes. Cosmetic blood settings are independent. "
           "Disables input-only recordings and TRIAL records.");
-    r.add(Kind::BleedingChance, "Chance per damaging hit", suffixed(s.bleeding.chance, "%"),
-          "0–100%. Blocked hits, god mode, fire, explosions and fall damage do not start bleeding. Uses a separate "
-          "seeded generator.");
-    r.add(Kind::BleedingDuration, "Bleeding duration",
-          s.bleeding.seconds == 0 ? std::string("Until treated") : suffixed(s.bleeding.seconds, " s"),
-          "0 means until treated; otherwise 1–120 seconds. Further wounds refresh this duration without increasing "
-          "damage per second.");
-    r.add(Kind::BloodLossPerSecond, "Blood loss per second", suffixed(s.bleeding.damage, " HP"),
-          "0–20 HP per second; never reduces health below 1. God mode prevents blood loss. Changing cosmetic blood "
-          "does not change this.");
-    r.add(Kind::BandagesPerMission, "Bandages per mission", plain(s.bleeding.bandages),
-          "0–99 carried bandages on mission start, selectable with normal item controls. Does not replace any disc "
-          "item or change campaign stock; does not refill the current mission.");
+    r.number(s, Kind::BleedingChance);
+    r.number(s, Kind::BleedingDuration);
+    r.number(s, Kind::BloodLossPerSecond);
+    r.number(s, Kind::BandagesPerMission);
     r.add(Kind::MedicineStopsBleeding, "Medicine also stops bleeding", on_off(s.bleeding.medicine),
           "Cures bleeding when the healing potion actually takes effect. Resurrection always cures bleeding.");
     r.add(Kind::CarriedBandages, "Carried bandages", d.bandages ? plain(*d.bandages) : std::string("Disabled"),
@@ -656,12 +623,9 @@ void lighting_rows(Rows& r, const Context& c) {
     r.add(Kind::LightsPerRegion, "Lights per region", plain(s.graphics.lighting.count),
           "0-16 overlapping lights per world region. Distant visible lamps stay lit independently of player/camera "
           "distance. Shadows have a separate budget and cost extra.");
-    r.add(Kind::LightRadius, "Light radius", suffixed(s.graphics.lighting.radius, "k"),
-          "World units; larger radius softens falloff.");
-    r.add(Kind::LightIntensity, "Light intensity", suffixed(s.graphics.lighting.intensity, "%"),
-          "Strength of added point lighting.");
-    r.add(Kind::AmbientBrightness, "Ambient brightness", suffixed(s.graphics.lighting.ambient, "%"),
-          "Retained baked light in shadowed areas.");
+    r.number(s, Kind::LightRadius);
+    r.number(s, Kind::LightIntensity);
+    r.number(s, Kind::AmbientBrightness);
     r.add(Kind::ShadowResolution, "Shadow resolution", plain(s.graphics.lighting.resolution),
           "Per face: 256-2048. Higher uses more GPU.");
     r.add(Kind::MovableLight, "Movable light", on_off(d.light.has_value()), "Session-only light; no gameplay effects.");
@@ -683,16 +647,10 @@ void lighting_rows(Rows& r, const Context& c) {
           "Label active sources and shadow casters.");
     r.add(Kind::InspectNearestLight, "Inspect nearest light", std::string("Enter"),
           "Focus free camera on a nearby lantern or flame and show source labels.");
-    r.add(Kind::LightSourceSize, "Light source size", plain(s.graphics.lighting.source_size),
-          "Finite emitter radius in world units. Softens grating shadows as they travel; 0 restores point sources.");
-    r.add(Kind::ShadowFilteringRadius, "Shadow filtering radius", plain(s.graphics.lighting.softness),
-          "0: bilinear; 1-8: nine-tap soft edges.");
-    r.add(Kind::FlameMotion, "Flame light / shadow motion", suffixed(s.graphics.lighting.flame_motion, "%"),
-          "Gentle flame flicker and moving shadow edges. Reuses cached shadow maps; does not move lights or affect "
-          "gameplay. 0: steady lights.");
-    r.add(Kind::FlameHeatShimmer, "Flame heat shimmer", suffixed(s.graphics.lighting.heat_shimmer, "%"),
-          "Local heat distortion above flames and lanterns. Requires dynamic lighting and HDR image finishing. "
-          "Foreground objects and the interface stay clear. 0: off.");
+    r.number(s, Kind::LightSourceSize);
+    r.number(s, Kind::ShadowFilteringRadius);
+    r.number(s, Kind::FlameMotion);
+    r.number(s, Kind::FlameHeatShimmer);
 }
 
 void visual_assets_rows(Rows& r, const Context& c) {
@@ -718,26 +676,20 @@ void sky_lighting_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const debug::Debug& d = c.tools;
     r.add(Kind::DynamicLighting, "Dynamic lighting", on_off(s.graphics.lighting.enabled),
           "Master switch for ambient, lamps and sky light.");
-    r.add(Kind::SunMoonStrength, "Sun / moon strength", suffixed(s.graphics.lighting.directional.intensity, "%"),
-          "Requires Dynamic lighting; 0 disables sky light.");
+    r.number(s, Kind::SunMoonStrength);
     r.add(Kind::SunMoonColor, "Sun / moon color",
           named(s.graphics.lighting.directional.color, {"Neutral", "Cool moon", "Warm sun"}),
           "Tint of the directional light.");
-    r.add(Kind::LightCompassAngle, "Light compass angle", suffixed(s.graphics.lighting.directional.azimuth, " deg"),
-          "Rotate the sky light around the scene.");
-    r.add(Kind::LightElevation, "Light elevation", suffixed(s.graphics.lighting.directional.elevation, " deg"),
-          "Higher angles shorten shadows.");
-    r.add(Kind::ShadowCoverageRadius, "Shadow coverage radius", suffixed(s.graphics.lighting.directional.radius, "k"),
-          "Larger area trades away nearby shadow detail.");
+    r.number(s, Kind::LightCompassAngle);
+    r.number(s, Kind::LightElevation);
+    r.number(s, Kind::ShadowCoverageRadius);
     r.add(Kind::SkyShadowResolution, "Sky shadow resolution", plain(s.graphics.lighting.directional.resolution),
           "One map, independent of point-light quality.");
-    r.add(Kind::CoolAmbientTint, "Cool ambient tint", suffixed(s.graphics.lighting.sky_tint, "%"),
-          "Color retained baked shading toward blue.");
+    r.number(s, Kind::CoolAmbientTint);
     r.add(Kind::DistanceFogColor, "Distance fog color",
           named(s.graphics.post.fog_tint, {"Original black", "Night blue", "Warm dusk", "Gray mist"}),
           "Requires Image effects; retains fog distance.");
-    r.add(Kind::AtmosphericHaze, "Atmospheric haze", suffixed(s.graphics.post.haze, "%"),
-          "Image effects: extra gradual distance haze.");
+    r.number(s, Kind::AtmosphericHaze);
 }
 
 void image_effects_rows(Rows& r, const Context& c) {
@@ -745,26 +697,19 @@ void image_effects_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const debug::Debug& d = c.tools;
     r.add(Kind::ImageEffects, "Image effects", on_off(s.graphics.post.enabled),
           "Master switch; HUD remains unchanged.");
-    r.add(Kind::HighlightBloom, "Highlight bloom", suffixed(s.graphics.post.bloom, "%"),
-          "Soft glow around bright surfaces and flames.");
-    r.add(Kind::BloomThreshold, "Bloom threshold", suffixed(s.graphics.post.bloom_threshold, "%"),
-          "Higher values restrict glow to brighter areas.");
-    r.add(Kind::ContactShading, "Contact shading", suffixed(s.graphics.post.occlusion, "%"),
-          "Nearby visible surfaces darken corners.");
-    r.add(Kind::ContactShadingRadius, "Contact shading radius", plain(uint32_t(s.graphics.post.occlusion_radius) * 100),
-          "World units; larger values shade wider corners.");
+    r.number(s, Kind::HighlightBloom);
+    r.number(s, Kind::BloomThreshold);
+    r.number(s, Kind::ContactShading);
+    r.number(s, Kind::ContactShadingRadius);
     r.add(Kind::FilmicToneCurve, "Filmic tone curve", on_off(s.graphics.post.filmic),
           "Roll off bright highlights; deepen dark tones.");
-    r.add(Kind::Contrast, "Contrast", suffixed(s.graphics.post.contrast, "%"), "Contrast around middle gray.");
-    r.add(Kind::Saturation, "Saturation", suffixed(s.graphics.post.saturation, "%"),
-          "0 is monochrome; 100 is neutral.");
+    r.number(s, Kind::Contrast);
+    r.number(s, Kind::Saturation);
     r.add(Kind::WarmCoolBalance, "Warm / cool balance", plain(s.graphics.post.temperature),
           "Negative cools; positive warms the image.");
-    r.add(Kind::ShadowBrightness, "Shadow brightness", suffixed(s.graphics.post.gamma, "%"),
-          "Raise to reveal dark details.");
-    r.add(Kind::Vignette, "Vignette", suffixed(s.graphics.post.vignette, "%"), "Darken image edges; 0 disables.");
-    r.add(Kind::Sharpen, "Sharpen", suffixed(s.graphics.post.sharpen, "%"),
-          "Gentle local contrast; avoid high values.");
+    r.number(s, Kind::ShadowBrightness);
+    r.number(s, Kind::Vignette);
+    r.number(s, Kind::Sharpen);
 }
 
 void persistent_effects_rows(Rows& r, const Context& c) {
@@ -774,25 +719,16 @@ void persistent_effects_rows(Rows& r, const Context& c) {
           "Optional USA Rev 1 rules using Dravel models: rear stealth kills / dive attacks can remove heads, ordinary "
           "deaths can remove a forearm. Excludes players, animals and bosses (except Drelwin's execution). Changes "
           "gameplay RNG; off by default.");
-    r.add(Kind::StealthKillHead, "Rear stealth kill: head", suffixed(s.dismemberment.stealth_head, "%"),
-          "Chance at the original OV animation frame. Default 4%; other stealth-kill directions never sever limbs.");
-    r.add(Kind::DiveAttackHead, "Dive attack kill: head", suffixed(s.dismemberment.dive_head, "%"),
-          "Default 4%. A failed head roll can still sever an arm.");
-    r.add(Kind::OrdinaryKillForearm, "Ordinary kill: forearm", suffixed(s.dismemberment.arms, "%"),
-          "Default 50%, after any unsuccessful dive-attack head roll. No arm roll during stealth kills.");
-    r.add(Kind::RightArmPreference, "Right arm preference", suffixed(s.dismemberment.right_arm, "%"),
-          "Conditional on severing an arm: default 50% chooses either side equally; 0 always left, 100 always right.");
+    r.number(s, Kind::StealthKillHead);
+    r.number(s, Kind::DiveAttackHead);
+    r.number(s, Kind::OrdinaryKillForearm);
+    r.number(s, Kind::RightArmPreference);
     r.add(Kind::PlayerDismemberment, "Player dismemberment", on_off(s.dismemberment.player),
           "Allow the player to lose a head or forearm on a combat death. Separate from enemy OV rules; off by default. "
           "Does not change damage or cause death early.");
-    r.add(
-        Kind::PlayerDeathHead, "Player death: head", suffixed(s.dismemberment.player_head, "%"),
-        "Chance on combat death, before the arm roll. Defaults to 4%; this is a port extension, not a retail OV rule.");
-    r.add(Kind::PlayerDeathForearm, "Player death: forearm", suffixed(s.dismemberment.player_arms, "%"),
-          "Chance after a failed head roll. Default 50%; 100 always removes an arm when the head stays attached.");
-    r.add(Kind::PlayerRightArmPreference, "Player right arm preference",
-          suffixed(s.dismemberment.player_right_arm, "%"),
-          "Default 50% chooses either arm equally; 0 always left, 100 always right.");
+    r.number(s, Kind::PlayerDeathHead);
+    r.number(s, Kind::PlayerDeathForearm);
+    r.number(s, Kind::PlayerRightArmPreference);
     r.add(Kind::SeveredHeadRestingPose, "Severed head resting pose",
           named(s.dismemberment.head_rest,
                 {"Tumbled pose", "Face up", "Left side", "Right side", "Varied natural poses"}),
@@ -805,11 +741,8 @@ void persistent_effects_rows(Rows& r, const Context& c) {
     r.add(Kind::SeveredBloodStyle, "Severed blood style", named(s.graphics.blood.severed_style, kBloodStyles),
           "Original disc droplets, smoothed Original HD, or modern jets from detached parts and their body wounds. Off "
           "hides both. Independent of wound drips, hit spurts and ground blood.");
-    r.add(Kind::SeveredWoundBleeding, "Severed wound bleeding", suffixed(s.graphics.blood.severed, "%"),
-          "0 disables. Detached heads/arms drip and their wounds on the body spurt, with weakening pressure. Cosmetic "
-          "only. Ground marks use Ground blood spots and its retention setting.");
-    r.add(Kind::SeveredWoundDuration, "Severed wound duration", suffixed(s.graphics.blood.severed_seconds, " s"),
-          "How long the detached part and body wound bleed after severing. Default 3 seconds; 0 stops extra bleeding.");
+    r.number(s, Kind::SeveredWoundBleeding);
+    r.number(s, Kind::SeveredWoundDuration);
     r.add(Kind::BloodSpurts, "Blood spurts on hit", named(s.graphics.blood.hit, kBloodStyles),
           "Off, Original, smoother Original HD, or soft Modern droplets. Original HD keeps the retail spatter shapes, "
           "colors and timing; gameplay stays unchanged.");
@@ -821,9 +754,7 @@ void persistent_effects_rows(Rows& r, const Context& c) {
           "landing. Changing style clears existing death pools only.");
     r.add(Kind::DeathPoolBeneathPlayer, "Death pool beneath player", on_off(s.graphics.blood.player_death),
           "Apply the selected death pool style to the player too. Retail only has enemy pools.");
-    r.add(Kind::DeathPoolSize, "Death pool size", suffixed(s.graphics.blood.death_size, "%"),
-          "Scale original death stars and modern pools beneath players and enemies, independently of wound drips and "
-          "ground spots. Existing cosmetic pools regrow at the new size.");
+    r.number(s, Kind::DeathPoolSize);
     r.add(Kind::GroundBloodSpots, "Ground blood spots", named(s.graphics.blood.ground, kBloodStyles),
           "Off, Original, smoother Original HD artwork, or Modern surface stains. Retain either original style below; "
           "Modern spots persist. Changing style clears existing spots only.");
@@ -844,41 +775,21 @@ void persistent_effects_rows(Rows& r, const Context& c) {
     r.add(Kind::WeaponBloodMetalOnly, "Weapon blood on metal only", on_off(s.graphics.blood.weapon_metal_only),
           "Restrict coating to silver-colored faces when available. Off stains the whole striking weapon, including "
           "colored blades and handles. Scabbards never receive weapon-hit blood.");
-    r.add(Kind::WeaponBloodCoverage, "Weapon blood coverage", suffixed(s.graphics.blood.weapon_coverage, "%"),
-          "Make coatings more visible without changing body/ground blood. 100% keeps the previous coverage. Requires "
-          "Blood on weapons; 0 hides the coating.");
-    r.add(Kind::WetWeaponBloodFlow, "Wet weapon blood flow", suffixed(s.graphics.blood.weapon_flow, "%"),
-          "Gravity moves wet streaks across the blade and droplets fall from its lowest edge. Higher values flow and "
-          "drip faster. Swings still shed blood; drying stops the flow. 0 keeps the previous static coating and tip "
-          "drips.");
-    r.add(Kind::MetalWeaponReflections, "Metal weapon reflections", suffixed(s.graphics.weapon_reflections, "%"),
-          "0 disables. Metal reflects the changing sky and nearby lights as the camera/blade moves, with shadow-aware "
-          "highlights. Wood and cloth stay matte. This does not render mirror images of nearby objects.");
-    r.add(Kind::BloodAmount, "Blood amount", suffixed(s.graphics.blood.amount, "%"),
-          "Size of persistent stains and frequency of wound drips; does not affect damage or the original effect "
-          "lifetime.");
+    r.number(s, Kind::WeaponBloodCoverage);
+    r.number(s, Kind::WetWeaponBloodFlow);
+    r.number(s, Kind::MetalWeaponReflections);
+    r.number(s, Kind::BloodAmount);
     r.add(Kind::BloodRunsDownSurfaces, "Blood runs down surfaces", on_off(s.graphics.blood.runoff),
           "Let retained blood trickle down walls and slopes. Original and Original HD need Retain original blood "
           "enabled. Turning off stops new trails without clearing stains.");
-    r.add(Kind::WoundBleeding, "Wound bleeding", suffixed(s.graphics.blood.seconds, " s"),
-          "How long each wound drips or spurts (default 3 seconds). Changes also affect active wounds; 0 stops extra "
-          "bleeding. Retained stains and death pools remain.");
-    r.add(Kind::WoundSpurtStrength, "Wound spurt strength", suffixed(s.graphics.blood.spurts, "%"),
-          "0 keeps drips only. Add pulsing jets from animated wounds using the selected Wound drips style. Strength "
-          "and frequency weaken over the Wound bleeding duration. Cosmetic only; no health loss.");
+    r.number(s, Kind::WoundBleeding);
+    r.number(s, Kind::WoundSpurtStrength);
     r.add(Kind::DeathGushStyle, "Death gush style", named(s.graphics.blood.gush_style, kBloodStyles),
           "Choose Original, Original HD or Modern for the optional upward death bursts. Off disables the extra gush "
           "without changing the death pool or ground spots.");
-    r.add(Kind::DeathGushStrength, "Death gush strength", suffixed(s.graphics.blood.death_gush, "%"),
-          "Optional Murreth-inspired upward bursts using Death gush style. Starts with the original death blood and "
-          "follows the body. Death pools must not be Off; Player death pool also controls the player. Cinematics and "
-          "gameplay stay unchanged.");
-    r.add(Kind::DeathGushDuration, "Death gush duration", suffixed(s.graphics.blood.gush_seconds, " s"),
-          "How long a death gush lasts, with weakening pressure. Independent of wound bleeding; 0 stops it. Clear "
-          "blood also stops active gushes.");
-    r.add(Kind::RetainedStains, "Retained stains", plain(s.graphics.blood.marks),
-          "Retain up to 65,535 stains. Oldest marks are removed at this limit; a 256 MiB geometry budget also bounds "
-          "memory. Ground stains are cached on the GPU.");
+    r.number(s, Kind::DeathGushStrength);
+    r.number(s, Kind::DeathGushDuration);
+    r.number(s, Kind::RetainedStains);
     r.add(Kind::ClearBlood, "Clear blood", std::string("Clear"),
           "Remove cosmetic stains and stop current bleeding without changing health.");
 }
@@ -888,28 +799,20 @@ void time_of_day_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const debug::Debug& d = c.tools;
     r.add(Kind::SunMoonCycle, "Sun / moon cycle", on_off(s.graphics.sky.enabled),
           "Optional moving sky and lighting; replaces the manual sky light while enabled.");
-    r.add(Kind::StartTime, "Start time", clock(s.graphics.sky.time),
-          "24-hour clock. Editing restarts the visual clock here; 06:00 sunrise, 18:00 sunset.");
-    r.add(Kind::TimeLapse, "Time lapse", suffixed(s.graphics.sky.speed, " min/s"),
-          "Game minutes per second of simulation; 0 holds the selected time. Pausing also pauses the sky.");
-    r.add(Kind::SunStrength, "Sun strength", suffixed(s.graphics.sky.sun, "%"),
-          "Daylight intensity; sunrise and sunset fade smoothly.");
-    r.add(Kind::MoonStrength, "Moon strength", suffixed(s.graphics.sky.moon, "%"),
-          "Moonlight is weaker than sunlight at the same percentage.");
-    r.add(Kind::DayAmbient, "Day ambient", suffixed(s.graphics.sky.day_ambient, "%"),
-          "Diffuse sky light at midday; blends through twilight.");
-    r.add(Kind::NightAmbient, "Night ambient", suffixed(s.graphics.sky.night_ambient, "%"),
-          "Diffuse sky light at midnight; local lamps still fill shadows.");
-    r.add(Kind::SunPathCompass, "Sun path compass", suffixed(s.graphics.sky.heading, " deg"),
-          "Rotate the whole sun and moon path around the stage.");
-    r.add(Kind::DaylightRelighting, "Daylight relighting", suffixed(s.graphics.sky.relighting, "%"),
-          "Fade the original baked night shading in daylight; texture artwork and actual moving shadows remain.");
+    r.number(s, Kind::StartTime);
+    r.number(s, Kind::TimeLapse);
+    r.number(s, Kind::SunStrength);
+    r.number(s, Kind::MoonStrength);
+    r.number(s, Kind::DayAmbient);
+    r.number(s, Kind::NightAmbient);
+    r.number(s, Kind::SunPathCompass);
+    r.number(s, Kind::DaylightRelighting);
     r.add(Kind::DynamicShadows, "Dynamic shadows", on_off(s.graphics.lighting.shadows),
           "Cast shadows from models, weapons and scenery as the light moves.");
     r.add(Kind::SkyShadowResolution, "Sky shadow resolution", plain(s.graphics.lighting.directional.resolution),
           "Shared with the manual sky light; one shadow map for the current sun or moon.");
-    r.add(Kind::ShadowCoverageRadius, "Shadow coverage radius", suffixed(s.graphics.lighting.directional.radius, "k"),
-          "Larger area trades nearby shadow detail for coverage.");
+    r.number(s, Kind::ShadowCoverageRadius,
+             "Larger area trades nearby shadow detail for coverage.");
 }
 
 void weather_rows(Rows& r, const Context& c) {
@@ -923,63 +826,32 @@ void weather_rows(Rows& r, const Context& c) {
     r.add(Kind::ClearWeather, "Clear weather now", std::string("Clear"),
           "Remove snow, wetness, puddles, tracks and particles immediately. Stops precipitation; select Rain or Snow "
           "to restart.");
-    r.add(Kind::Precipitation, "Precipitation", suffixed(s.graphics.weather.amount, "%"),
-          "Rain or snow density; shelter and surfaces stop falling particles.");
-    r.add(Kind::WindStrength, "Wind strength", suffixed(s.graphics.weather.wind, "%"),
-          "Wind tilts rain and snow, wetting/dusting windward surfaces while roofs and walls shelter areas downwind. "
-          "Gameplay is unchanged.");
-    r.add(Kind::StormLightningStrength, "Storm lightning strength", suffixed(s.graphics.weather.lightning, "%"),
-          "Cloud flashes and optional visible bolts in Rainstorm/Snowstorm. Shelter blocks their light; 0 disables "
-          "both without muting thunder.");
+    r.number(s, Kind::Precipitation);
+    r.number(s, Kind::WindStrength);
+    r.number(s, Kind::StormLightningStrength);
     r.add(Kind::VisibleStormBolts, "Visible storm bolts", on_off(s.graphics.weather.storm_bolts),
           "Distant branching bolts in the sky, occluded by roofs and terrain. Off keeps cloud flashes only; no "
           "gameplay damage or effects RNG changes.");
-    r.add(Kind::StormLightningInterval, "Storm lightning interval",
-          suffixed(s.graphics.weather.lightning_interval, " s"),
-          "Average time between storm flashes, with small independent random variation. Thunder follows each flash "
-          "after a short distance delay.");
-    r.add(Kind::BlizzardWindVolume, "Blizzard wind volume", suffixed(s.graphics.weather.wind_volume, "%"),
-          "Continuous gusting wind in Blizzard mode, following wind strength and muffling under shelter. No thunder or "
-          "lightning; choose Snowstorm for those. Follows master/effects volume and pause. 0 disables.");
-    r.add(Kind::RainAmbienceVolume, "Rain ambience volume", suffixed(s.graphics.weather.rain_volume, "%"),
-          "Continuous stereo rainfall in Rain/Rainstorm, following precipitation intensity and wind-driven shelter at "
-          "the camera. Smoothly muffles under cover; follows master/effects volume and pause. 0 disables.");
+    r.number(s, Kind::StormLightningInterval);
+    r.number(s, Kind::BlizzardWindVolume);
+    r.number(s, Kind::RainAmbienceVolume);
     r.add(Kind::ThunderSound, "Thunder sound",
           named(s.graphics.weather.thunder_style, {"Existing", "Rolling", "Retro rolling", "Natural"}),
           "Natural adds irregular cracks that recede into low rolling echoes. Existing and Rolling preserve earlier "
           "sounds; Retro rolling adds 8-bit/11 kHz coloration. Timing and volume stay separate.");
-    r.add(Kind::StormThunderVolume, "Storm thunder volume", suffixed(s.graphics.weather.thunder, "%"),
-          "Synthesized thunder in Rainstorm/Snowstorm. Also follows the master/effects volume; 0 mutes it. Pauses with "
-          "the game.");
-    r.add(Kind::WindCompass, "Wind compass", suffixed(s.graphics.weather.heading, " deg"),
-          "Direction rain and snow travel around the stage. Turning it changes which walls receive precipitation.");
+    r.number(s, Kind::StormThunderVolume);
+    r.number(s, Kind::WindCompass);
     r.add(Kind::WeatherDetail, "Weather detail", named(s.graphics.weather.quality, {"Low", "Medium", "High"}),
           "Particle budget and shelter-map resolution. Low is useful for browsers and large windows.");
-    r.add(Kind::ParticleDistance, "Particle distance", suffixed(s.graphics.weather.distance, "k units"),
-          "Near and distant precipitation share a bounded particle budget. Ground snow/wetness covers the whole stage "
-          "independently.");
-    r.add(Kind::SurfaceWetness, "Surface wetness", suffixed(s.graphics.weather.wetness, "%"),
-          "Maximum surface wetness; builds in rain and dries slowly in clear weather.");
-    r.add(Kind::WetReflections, "Wet reflections", suffixed(s.graphics.weather.reflections, "%"),
-          "Strength of sky, sun/moon and nearby light highlights on wet surfaces and puddles. Lamp highlights need "
-          "dynamic lighting; these are not mirror images of scenery.");
-    r.add(Kind::PuddleCoverage, "Puddle coverage", suffixed(s.graphics.weather.puddles, "%"),
-          "Shallow reflective patches and rain ripples on exposed, nearly level surfaces. Cosmetic coverage, without "
-          "flooding or collision changes.");
-    r.add(Kind::PoolingSpeed, "Pooling speed", pooling(s.graphics.weather.pooling),
-          "How quickly rain wets surfaces and forms puddles. 1x wets in about 20 seconds and pools over a minute at "
-          "full rain; 10x is ten times faster. Drying stays gradual.");
-    r.add(Kind::RainHaze, "Rain haze", suffixed(s.graphics.weather.haze, "%"),
-          "Rain obscures distant views, independently of black fog. Sheltered sections of the view stay clearer. "
-          "Visual only: enemy detection is unchanged.");
-    r.add(Kind::RainStreakVisibility, "Rain streak visibility", suffixed(s.graphics.weather.streaks, "%"),
-          "Brightness and width of falling rain and splashes, without increasing the particle budget.");
-    r.add(Kind::SnowCover, "Snow cover", suffixed(s.graphics.weather.snow, "%"),
-          "Snow builds on exposed upward surfaces and dusts windward walls. Sheltered and leeward surfaces stay clear; "
-          "coverage melts when snow stops.");
-    r.add(Kind::SnowDriftSoftness, "Snow drift softness", suffixed(s.graphics.weather.snow_drift, "%"),
-          "Broaden snow shelter edges to approximate varying wind. High weather detail improves accuracy without "
-          "sharpening tree silhouettes.");
+    r.number(s, Kind::ParticleDistance);
+    r.number(s, Kind::SurfaceWetness);
+    r.number(s, Kind::WetReflections);
+    r.number(s, Kind::PuddleCoverage);
+    r.number(s, Kind::PoolingSpeed);
+    r.number(s, Kind::RainHaze);
+    r.number(s, Kind::RainStreakVisibility);
+    r.number(s, Kind::SnowCover);
+    r.number(s, Kind::SnowDriftSoftness);
     r.add(Kind::SnowFootprints, "Snow footprints", on_off(s.graphics.weather.footprints),
           "Players and active humanoid enemies leave grounded tracks in snow at any camera distance. Fresh snowfall "
           "gradually covers them.");
@@ -987,16 +859,12 @@ void weather_rows(Rows& r, const Context& c) {
           "Allow footprints on the original snowy terrain in Missions 5 and 10, including TRIAL maps using those "
           "materials. Works with Original weather and replacement artwork; bare soil, stone and indoor floors stay "
           "clear. Requires Snow footprints. Enabled by modern presets.");
-    r.add(Kind::FreshSnowBurial, "Fresh-snow burial", suffixed(s.graphics.weather.footprint_seconds, " s"),
-          "Time for full snowfall to cover tracks; lighter snow takes longer. Tracks also fade slowly when snowfall "
-          "stops.");
+    r.number(s, Kind::FreshSnowBurial);
     r.add(Kind::ClearFootprints, "Clear footprints", std::string("Clear"),
           "Remove retained tracks without resetting snow coverage.");
     r.add(Kind::RoofRunoff, "Roof runoff", on_off(s.graphics.weather.runoff),
           "Raindrops run downhill on sloped roofs and drip from edges.");
-    r.add(Kind::RoofDripAmount, "Roof drip amount", suffixed(s.graphics.weather.runoff_amount, "%"),
-          "Density of roof rivulets and recurring drips from exposed eaves. Scales with rainfall and accumulated "
-          "wetness.");
+    r.number(s, Kind::RoofDripAmount);
 }
 
 void water_rows(Rows& r, const Context& c) {
@@ -1007,17 +875,11 @@ void water_rows(Rows& r, const Context& c) {
     r.add(Kind::ReflectiveWater, "Reflective water", on_off(s.graphics.water.reflective),
           "Stronger angle-dependent sky sheen and reflections of local lights. Requires Modern water; does not mirror "
           "scene objects. Optional, off in all presets.");
-    r.add(Kind::RippleStrength, "Ripple strength", suffixed(s.graphics.water.ripples, "%"),
-          "Continuous world-space ripples and falling-water filaments; fades distant detail to avoid shimmer.");
-    r.add(Kind::WaterReflectionStrength, "Reflection strength", suffixed(s.graphics.water.reflections, "%"),
-          "Sky sheen and sun/moon highlights, plus local lights in Reflective water mode; does not mirror scene "
-          "objects.");
-    r.add(Kind::VisualFlow, "Visual flow", suffixed(s.graphics.water.flow, "%"),
-          "Speed of extra ripples, foam and spray; original texture animation and gameplay are unchanged.");
-    r.add(Kind::Foam, "Foam", suffixed(s.graphics.water.foam, "%"),
-          "Moving aerated waterfall streaks and spray; flat water has no artificial foam bands.");
-    r.add(Kind::WaterfallSpray, "Waterfall spray", suffixed(s.graphics.water.spray, "%"),
-          "Soft droplets and mist at open downstream edges of waterfall geometry.");
+    r.number(s, Kind::RippleStrength);
+    r.number(s, Kind::WaterReflectionStrength);
+    r.number(s, Kind::VisualFlow);
+    r.number(s, Kind::Foam);
+    r.number(s, Kind::WaterfallSpray);
     r.add(Kind::WaterfallCurves, "Waterfall curves",
           named(s.graphics.water.detail, {"Original", "Curved", "Fine curves"}),
           "Subdivide and curve connected waterfall faces while pinning open boundaries. Original collision stays "
@@ -1053,13 +915,9 @@ void secondary_motion_rows(Rows& r, const Context& c) {
           "Cosmetic follow-through on loose garment hems and Quira's bow. Anchored portions remain attached.");
     r.add(Kind::EquipmentFlex, "Equipment flex", on_off(s.graphics.motion.equipment),
           "Restrained flex of supported carried equipment. Weapon animation and hitboxes remain original.");
-    r.add(Kind::MotionStrength, "Motion strength", suffixed(s.graphics.motion.strength, "%"),
-          "Scales the bounded displacement. Hair, clothing and equipment use separate authored limits.");
-    r.add(Kind::SpringStiffness, "Spring stiffness", suffixed(s.graphics.motion.response, "%"),
-          "Higher values settle more quickly; lower values allow softer follow-through.");
-    r.add(Kind::Breeze, "Breeze", suffixed(s.graphics.motion.wind, "%"),
-          "Gentle wind in tagged vegetation and enabled hair/cloth/equipment. Tree roots stay fixed and shadows follow "
-          "the same deformation.");
+    r.number(s, Kind::MotionStrength);
+    r.number(s, Kind::SpringStiffness);
+    r.number(s, Kind::Breeze);
 }
 
 void contact_effects_rows(Rows& r, const Context& c) {
@@ -1077,8 +935,7 @@ void contact_effects_rows(Rows& r, const Context& c) {
     r.add(Kind::ModernLightning, "Modern lightning", on_off(s.graphics.effects.lightning),
           "Zeth-Ur's bolts gain bright cores, branching arcs and impact sparks. Dynamic lighting adds a brief blue "
           "flash; damage and timing stay original.");
-    r.add(Kind::SparkAmount, "Spark amount", suffixed(s.graphics.effects.spark_density, "%"),
-          "0-300% visual particles; does not consume gameplay RNG.");
+    r.number(s, Kind::SparkAmount);
     r.add(
         Kind::WaterSplashes, "Water contact splashes", on_off(s.graphics.effects.splashes),
         "Replace the original water sprite with droplets and ripples; nearby dry ground receives fading splash marks.");
@@ -1087,8 +944,7 @@ void contact_effects_rows(Rows& r, const Context& c) {
           "remain unchanged.");
     r.add(Kind::FallingFoliage, "Falling petals / leaves", on_off(s.graphics.effects.leaves),
           "Seasonal foliage drifts from tagged tree canopies, settles briefly, then fades. Wind redirects it.");
-    r.add(Kind::FallingFoliageAmount, "Falling foliage amount", suffixed(s.graphics.effects.leaf_density, "%"),
-          "0-200%; airborne and ground litter have bounded budgets.");
+    r.number(s, Kind::FallingFoliageAmount);
 }
 
 void inventory_rows(Rows& r, const debug::Debug& d) {
