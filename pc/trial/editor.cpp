@@ -157,8 +157,11 @@ void Editor::use_cell(bool erase) {
     const int16_t x = cursor.x, z = cursor.z;
     switch (tab) {
         case Tab::Terrain: {
-            const uint8_t byte = erase ? 0xFF : uint8_t(rotation * 64 + brush);
-            result = morvek_assets::trial::editing::paint(*mission, *theme, x, z, layer == Layer::Ornament, byte);
+            namespace editing = morvek_assets::trial::editing;
+            const std::optional<uint8_t> byte =
+                erase ? std::optional<uint8_t>(editing::kEmptyCell) : editing::tile_byte(brush, rotation);
+            result = byte ? editing::paint(*mission, *theme, x, z, layer == Layer::Ornament, *byte)
+                          : Status(morvek_assets::fail(std::string(editing::kNoFourthFacing)));
             break;
         }
         case Tab::Characters: {
