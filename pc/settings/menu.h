@@ -488,6 +488,18 @@ private:
     uint64_t payload_ = 0;  // kept 0 for kinds without one
 };
 
+// One persistent switch, stated once: its row's label, the field it turns
+// on and off, and its help. Its default is its field's.
+struct SwitchRow {
+    Item::Kind kind;
+    std::string_view label;
+    bool& (*field)(Settings&);
+    std::string_view help;
+};
+
+// The switch a kind turns, or null.
+const SwitchRow* switch_row(Item::Kind kind);
+
 // How a numeric row's value reads: the stored number times its range's
 // scale, then `suffix`; with "+" before it (Plus); as a clock time from
 // minutes (Clock); as a factor from hundredths, "1.25x" (Hundredths).

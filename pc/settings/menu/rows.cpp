@@ -27,10 +27,19 @@ struct Context {
     bool paused = false;
 };
 
+std::string on_off(bool on) { return on ? "On" : "Off"; }
+
 struct Rows {
     std::vector<Row> list;
     void add(Item item, std::string_view label, std::string value, std::string_view help) {
         list.push_back(Row{item, label, std::move(value), help});
+    }
+    // A switch's row from its one line of the table; `help` and `label` for
+    // a page that names or explains it its own way.
+    void toggle(const Settings& s, Item::Kind kind, std::string_view help = {}, std::string_view label = {}) {
+        const SwitchRow& row = *switch_row(kind);
+        const bool on = row.field(const_cast<Settings&>(s));  // only read
+        list.push_back(Row{kind, label.empty() ? row.label : label, on_off(on), help.empty() ? row.help : help});
     }
     // A numeric setting's row from its one line of the table; `help` for a
     // page that explains it its own way.
@@ -40,8 +49,6 @@ struct Rows {
         list.push_back(Row{kind, row.label, number_text(row, value), help.empty() ? row.help : help});
     }
 };
-
-std::string on_off(bool on) { return on ? "On" : "Off"; }
 
 template <class T>
 std::string plain(T number) {
@@ -156,52 +163,31 @@ void general_rows(Rows& r, const Context& c) {
           "audio and scene/camera presentation. Uses the selected subtitle script's own timing and readable text. "
           "Follow game language preserves the linked original behavior. Also applies to movies and M1 scenes imported "
           "into M2; native M2 JP only has Japanese subtitles.");
-    r.add(Kind::CircleConfirms, "Circle confirms in menus", on_off(s.circle_confirm),
-          "Japanese: East / Circle confirms, South / Cross goes back. Off: Western (South confirms). Gameplay bindings "
-          "and Enter/Esc stay unchanged. Menu buttons use their physical positions, independently of gameplay "
-          "remapping.");
+    r.toggle(s, Kind::CircleConfirms);
     r.add(Kind::Randomizer, "Randomizer (F7)", std::string("Open…"),
           "Configure a separate seeded run with full-disc player/enemy pools, stages, HP and equipment.");
     r.add(Kind::GameplayPreset, "Gameplay preset", gameplay_name(c), gameplay_help(c));
     r.add(Kind::VisualPreset, "Graphics preset", graphics_preset(s),
           "High, Ultra and Showcase enable the visual improvements together. Showcase emphasizes lighting and effects. "
           "Weather type and gameplay remain your choice.");
-    r.add(Kind::RetroComparison, "Retro comparison (F8)", on_off(s.retro),
-          "Preview Original graphics, textures, fonts and models. Toggle back to your exact visual settings; gameplay "
-          "settings stay unchanged.");
-    r.add(Kind::FpsCounter, "FPS and tick counter", on_off(s.show_fps), "Display frames/second and game tick.");
-    r.add(Kind::PerformanceCharts, "Performance charts", on_off(s.show_performance),
-          "Live CPU/GPU stage times; remains visible during play.");
-    r.add(Kind::PauseOnDefocus, "Pause on defocus", on_off(s.pause_on_defocus), "Off: game and audio keep running.");
-    r.add(Kind::PauseInSettings, "Pause while settings are open", on_off(s.pause_in_menu),
-          "Off: watch the game live while adjusting settings.");
-    r.add(Kind::MusicWhilePaused, "Music while paused", on_off(s.music_while_paused),
-          "Keep in-mission music playing during F3/F4, settings-menu and defocus pauses. Gameplay sounds stay paused; "
-          "movies and narration still pause normally.");
-    r.add(Kind::WaitAfterDeath, "Wait after death", on_off(s.wait_after_death),
-          "Hold the completed death scene until Enter, the menu confirm button or Start. Off: automatically show "
-          "mission failure, as in retail.");
-    r.add(Kind::KeepWorldAfterDeath, "Keep world running after death", on_off(s.live_death_scene),
-          "Guards return to patrol and effects keep running after the campaign death animation. Also enables Wait "
-          "after death. Off: freeze the final scene. Waiting longer does not change your retry seed.");
-    r.add(Kind::ShopLighting, "Shop window and lighting", on_off(s.graphics.shop_lighting),
-          "Show the configured sky, wind-driven rain/snow and the mission's original snowfall outside the window. "
-          "Moving window-grid light and soft shadows relight the painted room. Off keeps the painting unchanged.");
-    r.add(Kind::Fullscreen, "Fullscreen", on_off(s.fullscreen), "Borderless desktop fullscreen.");
-    r.add(Kind::VSync, "VSync", on_off(s.vsync), "Display pacing only; logic stays 30 Hz.");
-    r.add(Kind::GameplayHud, "Gameplay HUD", on_off(s.show_hud), "Show health, inventory and proximity.");
-    r.add(Kind::CustomMapTimer, "Custom map timer", on_off(s.show_trial_timer),
-          "Show the clock and time-adjustment notices in Mission editor challenges and custom maps. Hiding them keeps "
-          "time limits, scoring and records running normally.");
+    r.toggle(s, Kind::RetroComparison);
+    r.toggle(s, Kind::FpsCounter);
+    r.toggle(s, Kind::PerformanceCharts);
+    r.toggle(s, Kind::PauseOnDefocus);
+    r.toggle(s, Kind::PauseInSettings);
+    r.toggle(s, Kind::MusicWhilePaused);
+    r.toggle(s, Kind::WaitAfterDeath);
+    r.toggle(s, Kind::KeepWorldAfterDeath);
+    r.toggle(s, Kind::ShopLighting);
+    r.toggle(s, Kind::Fullscreen);
+    r.toggle(s, Kind::VSync);
+    r.toggle(s, Kind::GameplayHud);
+    r.toggle(s, Kind::CustomMapTimer);
     r.number(s, Kind::MasterVolume);
-    r.add(Kind::LocalBurningSound, "Local burning-body sound", on_off(s.burning_sound.spatial),
-          "Fade burning-body crackles with distance. Off restores the previous map-wide playback; lightning item "
-          "casting remains global.");
+    r.toggle(s, Kind::LocalBurningSound);
     r.number(s, Kind::BurningVolume);
     r.number(s, Kind::BurningHearingRange);
-    r.add(Kind::EnglishShuriken, "English item name: Shuriken", on_off(s.english_shuriken),
-          "Use Shuriken in English shop help to match the throwing-star icon. Off keeps the disc's own English title. "
-          "Works with original and replacement artwork.");
+    r.toggle(s, Kind::EnglishShuriken);
     r.add(Kind::RestoreDefaults, "Restore defaults", std::string("Enter"),
           "Reset settings to the original experience.");
 }
@@ -209,18 +195,13 @@ void general_rows(Rows& r, const Context& c) {
 void graphics_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::RetroComparison, "Retro comparison (F8)", on_off(s.retro),
-          "Preview Original graphics, textures, fonts and models. Toggle back to your exact visual settings; gameplay "
-          "settings stay unchanged.");
+    r.toggle(s, Kind::RetroComparison);
     r.add(Kind::VisualPreset, "Visual preset", graphics_preset(s), "Graphics only; preserves artwork pack preference.");
-    r.add(Kind::BlackDistanceFog, "Black distance fog", on_off(s.graphics.fog),
-          "Visual only; AI and activation stay intact.");
+    r.toggle(s, Kind::BlackDistanceFog);
     r.number(s, Kind::FogDistance);
-    r.add(Kind::DistantScenery, "Distant scenery without fog", on_off(s.graphics.distant_doors),
-          "Show doors, training signs and other scenery beyond retail range when fog is disabled or extended. "
-          "Collision and activation stay unchanged. Off restores retail drawing.");
-    r.add(Kind::Textures, "Textures", on_off(s.graphics.textures), "Original textures or untextured geometry.");
-    r.add(Kind::VertexShading, "Vertex shading", on_off(s.graphics.shading), "Toggle original baked vertex colors.");
+    r.toggle(s, Kind::DistantScenery);
+    r.toggle(s, Kind::Textures);
+    r.toggle(s, Kind::VertexShading);
     r.number(s, Kind::Exposure);
     r.add(Kind::TextureFiltering, "Texture filtering", filtering(s.graphics),
           "Mipmaps reduce shimmer; aniso keeps detail.");
@@ -231,8 +212,7 @@ void graphics_rows(Rows& r, const Context& c) {
           "Opaque scenery: inferred grain and seams respond to lights. Parallax adds view-dependent relief; no "
           "geometry changes.");
     r.number(s, Kind::DepthStrength);
-    r.add(Kind::SmoothModelMotion, "Smooth model motion", on_off(s.graphics.interpolation),
-          "Visual poses and gameplay camera between 30 Hz ticks; adds up to one tick of display delay.");
+    r.toggle(s, Kind::SmoothModelMotion);
     r.add(Kind::EdgeAntiAliasing, "Edge anti-aliasing",
           s.graphics.samples == 1 ? std::string("Off") : suffixed(s.graphics.samples, "x"),
           "MSAA: only modes supported by this GPU.");
@@ -403,9 +383,7 @@ void player_model_rows(Rows& r, const Context& c) {
     r.number(s, Kind::AlternatePlayerDeaths);
     r.add(Kind::PlayerBody, "Player body", s.player_model,
           "Appearance only; weapons, animation and gameplay remain unchanged.");
-    r.add(Kind::OverrideMoveset, "Override moveset", on_off(s.model_moveset),
-          "Use the selected moveset's animations, attacks and weapons, independently of your body. Missing actions "
-          "fall back to your protagonist. Turn off to restore player moves.");
+    r.toggle(s, Kind::OverrideMoveset);
     r.add(Kind::MovesetSource, "Moveset source", s.moveset_model,
           "Choose an available actor's moves while keeping your current body. M1 and supported M2 heroes/guards/bosses "
           "provide locomotion and melee combos. Paired kills, items and unmapped actions stay with the mission's "
@@ -418,12 +396,8 @@ void player_model_rows(Rows& r, const Context& c) {
           "Choose gameplay attack, injury and other vocal cues independently of body, weapons and moveset. M1 voices "
           "offer English, French, Italian and Japanese; Game language follows M1 dialogue settings (Japanese in native "
           "M2). Follow moveset restores its voice. Cutscene dialogue keeps the original recording.");
-    r.add(Kind::UsePlayerMovement, "Use player movement", on_off(s.model_moveset_options.player_movement),
-          "With a moveset override enabled, use the mission protagonist's walking, running, dashes, crouching, jumping "
-          "and climbing motions and speeds. Keep the selected actor's attacks.");
-    r.add(Kind::DisableIdleTaunts, "Disable idle taunts", on_off(s.model_moveset_options.no_idle_taunts),
-          "With a moveset override enabled, prevent the player's random idle fidgets and combat taunts from locking "
-          "movement. Enemies and scripted actions are unchanged.");
+    r.toggle(s, Kind::UsePlayerMovement);
+    r.toggle(s, Kind::DisableIdleTaunts);
     r.add(Kind::ReloadModelFolder, "Load / reload folder", std::string("Apply"),
           "Load pack.json from the folder above. Failed reloads keep the previous models.");
 }
@@ -453,9 +427,7 @@ void experiment_rows(Rows& r, const Context& c) {
 void vibration_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::ControllerVibration, "Controller vibration", on_off(s.frontend.rumble),
-          "Enable controller motors. Shared with the original menu's vibration option; requires a controller with "
-          "force feedback.");
+    r.toggle(s, Kind::ControllerVibration);
     r.number(s, Kind::VibrationIntensity);
 }
 
@@ -512,19 +484,12 @@ void movement_rows(Rows& r, const Context& c) {
           "With optional M1 R1 guard controls, automatically draw a sheathed weapon. Off keeps it sheathed; blocking "
           "still requires a drawn weapon. The Circle block/dodge scheme keeps the selected moveset's stance without "
           "automatically drawing.");
-    r.add(Kind::CameraRelativeControls, "Camera-relative controls", on_off(s.navigation.camera_relative),
-          "Camera-relative movement with full left-stick direction. Right stick / held right mouse orbits; click right "
-          "stick to recenter. Attack + direction selects a slash relative to your current facing, without turning "
-          "first. Hold Left Ctrl / R1 and back to guard with a drawn weapon; modifier + left/right + attack selects "
-          "side slashes regardless of camera angle. The Shift / Circle action setting selects c");
-    r.add(Kind::AimTowardCamera, "Start aiming toward camera", on_off(s.navigation.align_aim),
-          "With camera-relative controls, turn toward the camera view before entering grapple, item aim or look, and "
-          "start at its vertical angle. Existing attacks and ongoing aim retain their controls.");
+    r.toggle(s, Kind::CameraRelativeControls);
+    r.toggle(s, Kind::AimTowardCamera);
     r.number(s, Kind::MouseSensitivity);
     r.number(s, Kind::StickSensitivity);
     r.number(s, Kind::StickDeadzone);
-    r.add(Kind::InvertCameraY, "Invert camera vertical axis", on_off(s.navigation.invert_y),
-          "Invert vertical camera movement for both mouse and right stick.");
+    r.toggle(s, Kind::InvertCameraY);
     r.number(s, Kind::FollowDistance,
              "Preferred orbit distance. The camera pulls in around walls and eases out when clear.");
     r.add(Kind::RecenterBehindPlayer, "Recenter behind player", std::string("Recenter"),
@@ -577,16 +542,12 @@ void enemy_behavior_rows(Rows& r, const Context& c) {
 void bleeding_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::PlayerBleeding, "Player bleeding", on_off(s.bleeding.enabled),
-          "Optional gameplay: enemy melee and piercing projectiles can cause blood loss. Refreshes duration instead of "
-          "stacking, leaves at least 1 HP, and pauses during scripted scenes. Cosmetic blood settings are independent. "
-          "Disables input-only recordings and TRIAL records.");
+    r.toggle(s, Kind::PlayerBleeding);
     r.number(s, Kind::BleedingChance);
     r.number(s, Kind::BleedingDuration);
     r.number(s, Kind::BloodLossPerSecond);
     r.number(s, Kind::BandagesPerMission);
-    r.add(Kind::MedicineStopsBleeding, "Medicine also stops bleeding", on_off(s.bleeding.medicine),
-          "Cures bleeding when the healing potion actually takes effect. Resurrection always cures bleeding.");
+    r.toggle(s, Kind::MedicineStopsBleeding);
     r.add(Kind::CarriedBandages, "Carried bandages", d.bandages ? plain(*d.bandages) : std::string("Disabled"),
           "Edit the current mission count for experiments (0–99). Only available with Player bleeding enabled.");
     r.add(Kind::UseBandage, "Use bandage", std::string("Treat"),
@@ -609,17 +570,13 @@ void morvek2_rows(Rows& r, const Context& c) {
 void lighting_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::DynamicLighting, "Dynamic lighting", on_off(s.graphics.lighting.enabled),
-          "Master switch: light sources plus ambient.");
-    r.add(Kind::DynamicShadows, "Model / weapon shadows", on_off(s.graphics.lighting.shadows),
-          "Real geometry blocks each enabled light.");
+    r.toggle(s, Kind::DynamicLighting);
+    r.toggle(s, Kind::DynamicShadows,
+             "Real geometry blocks each enabled light.", "Model / weapon shadows");
     r.add(Kind::PreviewModelShadows, "Preview model shadows", std::string("Enter"),
           "Lit player, dark ambient, blob shadows off.");
-    r.add(Kind::BlobShadows, "Original blob shadows", on_off(s.graphics.blob_shadows),
-          "Original ground decals; separate from models.");
-    r.add(Kind::FireLights, "Fire / explosion lights", on_off(s.graphics.lighting.fires),
-          "Fires, burning characters, grenades, embers and fire-item flames illuminate nearby surfaces. Transient "
-          "lights share the light and shadow budgets.");
+    r.toggle(s, Kind::BlobShadows);
+    r.toggle(s, Kind::FireLights);
     r.add(Kind::LightsPerRegion, "Lights per region", plain(s.graphics.lighting.count),
           "0-16 overlapping lights per world region. Distant visible lamps stay lit independently of player/camera "
           "distance. Shadows have a separate budget and cost extra.");
@@ -638,13 +595,11 @@ void lighting_rows(Rows& r, const Context& c) {
     r.add(Item::light(0), "Light X", light(d, 0), "Arrows move fixed light by 500 world units.");
     r.add(Item::light(1), "Light Y", light(d, 1), "Negative Y is up; disables camera follow.");
     r.add(Item::light(2), "Light Z", light(d, 2), "Arrows move fixed light by 500 world units.");
-    r.add(Kind::PropLights, "Lantern / prop lights", on_off(s.graphics.lighting.lamps),
-          "Recognised bright prop panels emit light; packs can override their materials and placement.");
+    r.toggle(s, Kind::PropLights);
     r.add(Kind::ShadowedPointLights, "Shadowed point lights", plain(s.graphics.lighting.shadow_count),
           "0-8 nearby shadow casters with gradual handovers; six views per source. Other lamps remain lit without "
           "dynamic shadows. High/Ultra cover more shadow casters before you approach.");
-    r.add(Kind::LightSourceMarkers, "Light source markers", on_off(s.graphics.lighting.markers),
-          "Label active sources and shadow casters.");
+    r.toggle(s, Kind::LightSourceMarkers);
     r.add(Kind::InspectNearestLight, "Inspect nearest light", std::string("Enter"),
           "Focus free camera on a nearby lantern or flame and show source labels.");
     r.number(s, Kind::LightSourceSize);
@@ -656,16 +611,13 @@ void lighting_rows(Rows& r, const Context& c) {
 void visual_assets_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::HighDefinitionText, "High-definition text", on_off(s.sharp_text),
-          "Sharp HUD, subtitles, menu labels and clearer disc-derived briefing calligraphy.");
-    r.add(Kind::ReplacementArtwork, "Replacement artwork", on_off(s.graphics.asset_pack),
-          "Use the configured texture pack, including world, HUD and menu artwork.");
+    r.toggle(s, Kind::HighDefinitionText);
+    r.toggle(s, Kind::ReplacementArtwork);
     r.add(Kind::ReloadAssetPack, "Reload asset pack", std::string("Enter"),
           "Reload the configured pack; browsers use the site's cached export. Retain the last good pack on errors.");
     r.add(Kind::TextureReconstruction, "Texture reconstruction", upscale(s.graphics.upscale),
           "Smooth pixel stair-steps; no new detail.");
-    r.add(Kind::SmoothModelLighting, "Smooth model lighting", on_off(s.graphics.smooth_models),
-          "For dynamic lights; preserve sharp creases.");
+    r.toggle(s, Kind::SmoothModelLighting);
     r.add(Kind::CharacterContours, "Character contours",
           named(s.graphics.model_detail, {"Original", "Subtle", "Rounded"}),
           "Curve original actors; keep joints in place.");
@@ -674,8 +626,8 @@ void visual_assets_rows(Rows& r, const Context& c) {
 void sky_lighting_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::DynamicLighting, "Dynamic lighting", on_off(s.graphics.lighting.enabled),
-          "Master switch for ambient, lamps and sky light.");
+    r.toggle(s, Kind::DynamicLighting,
+             "Master switch for ambient, lamps and sky light.");
     r.number(s, Kind::SunMoonStrength);
     r.add(Kind::SunMoonColor, "Sun / moon color",
           named(s.graphics.lighting.directional.color, {"Neutral", "Cool moon", "Warm sun"}),
@@ -695,14 +647,12 @@ void sky_lighting_rows(Rows& r, const Context& c) {
 void image_effects_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::ImageEffects, "Image effects", on_off(s.graphics.post.enabled),
-          "Master switch; HUD remains unchanged.");
+    r.toggle(s, Kind::ImageEffects);
     r.number(s, Kind::HighlightBloom);
     r.number(s, Kind::BloomThreshold);
     r.number(s, Kind::ContactShading);
     r.number(s, Kind::ContactShadingRadius);
-    r.add(Kind::FilmicToneCurve, "Filmic tone curve", on_off(s.graphics.post.filmic),
-          "Roll off bright highlights; deepen dark tones.");
+    r.toggle(s, Kind::FilmicToneCurve);
     r.number(s, Kind::Contrast);
     r.number(s, Kind::Saturation);
     r.add(Kind::WarmCoolBalance, "Warm / cool balance", plain(s.graphics.post.temperature),
@@ -715,17 +665,12 @@ void image_effects_rows(Rows& r, const Context& c) {
 void persistent_effects_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::OstravinDismemberment, "Ostravin dismemberment", on_off(s.dismemberment.enabled),
-          "Optional USA Rev 1 rules using Dravel models: rear stealth kills / dive attacks can remove heads, ordinary "
-          "deaths can remove a forearm. Excludes players, animals and bosses (except Drelwin's execution). Changes "
-          "gameplay RNG; off by default.");
+    r.toggle(s, Kind::OstravinDismemberment);
     r.number(s, Kind::StealthKillHead);
     r.number(s, Kind::DiveAttackHead);
     r.number(s, Kind::OrdinaryKillForearm);
     r.number(s, Kind::RightArmPreference);
-    r.add(Kind::PlayerDismemberment, "Player dismemberment", on_off(s.dismemberment.player),
-          "Allow the player to lose a head or forearm on a combat death. Separate from enemy OV rules; off by default. "
-          "Does not change damage or cause death early.");
+    r.toggle(s, Kind::PlayerDismemberment);
     r.number(s, Kind::PlayerDeathHead);
     r.number(s, Kind::PlayerDeathForearm);
     r.number(s, Kind::PlayerRightArmPreference);
@@ -734,10 +679,7 @@ void persistent_effects_rows(Rows& r, const Context& c) {
                 {"Tumbled pose", "Face up", "Left side", "Right side", "Varied natural poses"}),
           "After landing: face up, either side, a mixture of those three, or the original tumble orientation. Both "
           "player and enemies; leaves severing chances and gameplay RNG alone. Applies to the next landing.");
-    r.add(Kind::DrelwinExecutionScene, "OV Drelwin execution scene", on_off(s.dismemberment.execution_scene),
-          "Restore Ostravin' Vendaryo/Drelwin execution camera sequence in Mission 5, including the severed head. "
-          "Keeps Dravel's localized dialogue and audio; no additional disc required. Enable before the scene starts; "
-          "off by default. Independent of random enemy/player severing chances.");
+    r.toggle(s, Kind::DrelwinExecutionScene);
     r.add(Kind::SeveredBloodStyle, "Severed blood style", named(s.graphics.blood.severed_style, kBloodStyles),
           "Original disc droplets, smoothed Original HD, or modern jets from detached parts and their body wounds. Off "
           "hides both. Independent of wound drips, hit spurts and ground blood.");
@@ -752,36 +694,21 @@ void persistent_effects_rows(Rows& r, const Context& c) {
     r.add(Kind::DeathPool, "Death pool / star", named(s.graphics.blood.death, kBloodStyles),
           "Off, Original, Original HD with smoother retail patterns, or a Modern pool. Appears after death and "
           "landing. Changing style clears existing death pools only.");
-    r.add(Kind::DeathPoolBeneathPlayer, "Death pool beneath player", on_off(s.graphics.blood.player_death),
-          "Apply the selected death pool style to the player too. Retail only has enemy pools.");
+    r.toggle(s, Kind::DeathPoolBeneathPlayer);
     r.number(s, Kind::DeathPoolSize);
     r.add(Kind::GroundBloodSpots, "Ground blood spots", named(s.graphics.blood.ground, kBloodStyles),
           "Off, Original, smoother Original HD artwork, or Modern surface stains. Retain either original style below; "
           "Modern spots persist. Changing style clears existing spots only.");
-    r.add(Kind::RetainOriginalBlood, "Retain original blood", on_off(s.graphics.blood.retain_original),
-          "Extend the lifetime of Original / Original HD ground splats, keeping their chosen artwork. Also retains "
-          "original death stars. Ground style is independent of hit spurts; the shared blood limit still applies.");
-    r.add(Kind::RetainedBloodFollowsSurfaces, "Retained original blood follows surfaces",
-          on_off(s.graphics.blood.conform_retained),
-          "Lay retained Original / Original HD splats onto the floor and slopes instead of leaving camera-facing "
-          "sprites floating in space. Preserves pixel artwork and size. Off keeps retail sprite placement. Changing "
-          "clears existing ground splats.");
-    r.add(Kind::StainWoundedModels, "Stain wounded models", on_off(s.graphics.blood.model_stains),
-          "Retain soft wound stains on bodies independently of spray, drips and ground spots.");
-    r.add(
-        Kind::BloodOnWeapons, "Blood on weapons", on_off(s.graphics.blood.weapons),
-        "Successful melee hits and stealth kills stain metal on player and enemy weapons. Small drips gradually remove "
-        "wet blood; swinging sheds more. Dry traces remain until Clear blood or mission change. Cosmetic only.");
-    r.add(Kind::WeaponBloodMetalOnly, "Weapon blood on metal only", on_off(s.graphics.blood.weapon_metal_only),
-          "Restrict coating to silver-colored faces when available. Off stains the whole striking weapon, including "
-          "colored blades and handles. Scabbards never receive weapon-hit blood.");
+    r.toggle(s, Kind::RetainOriginalBlood);
+    r.toggle(s, Kind::RetainedBloodFollowsSurfaces);
+    r.toggle(s, Kind::StainWoundedModels);
+    r.toggle(s, Kind::BloodOnWeapons);
+    r.toggle(s, Kind::WeaponBloodMetalOnly);
     r.number(s, Kind::WeaponBloodCoverage);
     r.number(s, Kind::WetWeaponBloodFlow);
     r.number(s, Kind::MetalWeaponReflections);
     r.number(s, Kind::BloodAmount);
-    r.add(Kind::BloodRunsDownSurfaces, "Blood runs down surfaces", on_off(s.graphics.blood.runoff),
-          "Let retained blood trickle down walls and slopes. Original and Original HD need Retain original blood "
-          "enabled. Turning off stops new trails without clearing stains.");
+    r.toggle(s, Kind::BloodRunsDownSurfaces);
     r.number(s, Kind::WoundBleeding);
     r.number(s, Kind::WoundSpurtStrength);
     r.add(Kind::DeathGushStyle, "Death gush style", named(s.graphics.blood.gush_style, kBloodStyles),
@@ -797,8 +724,7 @@ void persistent_effects_rows(Rows& r, const Context& c) {
 void time_of_day_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::SunMoonCycle, "Sun / moon cycle", on_off(s.graphics.sky.enabled),
-          "Optional moving sky and lighting; replaces the manual sky light while enabled.");
+    r.toggle(s, Kind::SunMoonCycle);
     r.number(s, Kind::StartTime);
     r.number(s, Kind::TimeLapse);
     r.number(s, Kind::SunStrength);
@@ -807,8 +733,7 @@ void time_of_day_rows(Rows& r, const Context& c) {
     r.number(s, Kind::NightAmbient);
     r.number(s, Kind::SunPathCompass);
     r.number(s, Kind::DaylightRelighting);
-    r.add(Kind::DynamicShadows, "Dynamic shadows", on_off(s.graphics.lighting.shadows),
-          "Cast shadows from models, weapons and scenery as the light moves.");
+    r.toggle(s, Kind::DynamicShadows);
     r.add(Kind::SkyShadowResolution, "Sky shadow resolution", plain(s.graphics.lighting.directional.resolution),
           "Shared with the manual sky light; one shadow map for the current sun or moon.");
     r.number(s, Kind::ShadowCoverageRadius,
@@ -829,9 +754,7 @@ void weather_rows(Rows& r, const Context& c) {
     r.number(s, Kind::Precipitation);
     r.number(s, Kind::WindStrength);
     r.number(s, Kind::StormLightningStrength);
-    r.add(Kind::VisibleStormBolts, "Visible storm bolts", on_off(s.graphics.weather.storm_bolts),
-          "Distant branching bolts in the sky, occluded by roofs and terrain. Off keeps cloud flashes only; no "
-          "gameplay damage or effects RNG changes.");
+    r.toggle(s, Kind::VisibleStormBolts);
     r.number(s, Kind::StormLightningInterval);
     r.number(s, Kind::BlizzardWindVolume);
     r.number(s, Kind::RainAmbienceVolume);
@@ -852,29 +775,20 @@ void weather_rows(Rows& r, const Context& c) {
     r.number(s, Kind::RainStreakVisibility);
     r.number(s, Kind::SnowCover);
     r.number(s, Kind::SnowDriftSoftness);
-    r.add(Kind::SnowFootprints, "Snow footprints", on_off(s.graphics.weather.footprints),
-          "Players and active humanoid enemies leave grounded tracks in snow at any camera distance. Fresh snowfall "
-          "gradually covers them.");
-    r.add(Kind::TracksOnExistingSnow, "Tracks on existing snow", on_off(s.graphics.weather.baked_snow),
-          "Allow footprints on the original snowy terrain in Missions 5 and 10, including TRIAL maps using those "
-          "materials. Works with Original weather and replacement artwork; bare soil, stone and indoor floors stay "
-          "clear. Requires Snow footprints. Enabled by modern presets.");
+    r.toggle(s, Kind::SnowFootprints);
+    r.toggle(s, Kind::TracksOnExistingSnow);
     r.number(s, Kind::FreshSnowBurial);
     r.add(Kind::ClearFootprints, "Clear footprints", std::string("Clear"),
           "Remove retained tracks without resetting snow coverage.");
-    r.add(Kind::RoofRunoff, "Roof runoff", on_off(s.graphics.weather.runoff),
-          "Raindrops run downhill on sloped roofs and drip from edges.");
+    r.toggle(s, Kind::RoofRunoff);
     r.number(s, Kind::RoofDripAmount);
 }
 
 void water_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::ModernWater, "Modern water", on_off(s.graphics.water.enabled),
-          "Optional water shading, waterfall curves and spray. Material tags keep terrain, lava and water separate.");
-    r.add(Kind::ReflectiveWater, "Reflective water", on_off(s.graphics.water.reflective),
-          "Stronger angle-dependent sky sheen and reflections of local lights. Requires Modern water; does not mirror "
-          "scene objects. Optional, off in all presets.");
+    r.toggle(s, Kind::ModernWater);
+    r.toggle(s, Kind::ReflectiveWater);
     r.number(s, Kind::RippleStrength);
     r.number(s, Kind::WaterReflectionStrength);
     r.number(s, Kind::VisualFlow);
@@ -889,17 +803,12 @@ void water_rows(Rows& r, const Context& c) {
 void model_refinement_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::HighDetailHeroes, "High-detail heroes", on_off(s.graphics.models.heroes),
-          "Smooth subdivided hero silhouettes with finger creases, without inflating the body or shortening limbs. "
-          "Covers M1 and M2 Vendaryo, Quira and Brennomar outfits; uses installed HD artwork. Original rigs, "
-          "attachments and gameplay stay unchanged. Custom models are retained.");
+    r.toggle(s, Kind::HighDetailHeroes);
     r.add(Kind::CharacterSurfaces, "Character surfaces",
           named(s.graphics.models.characters, {"Original", "Refined", "Fine"}),
           "Refine coarse character faces with welded subdivision and smooth normals. Open joint boundaries and "
           "original UV seams stay attached; custom replacement models are retained.");
-    r.add(Kind::VariedTreeShapes, "Varied tree shapes", on_off(s.graphics.models.variation),
-          "Stable per-tree crown shapes, proportions and branch asymmetry. Trunk bases stay anchored; collision "
-          "remains original.");
+    r.toggle(s, Kind::VariedTreeShapes);
     r.add(Kind::VegetationVolume, "Vegetation volume",
           named(s.graphics.models.foliage, {"Original", "Fuller", "Dense", "Botanical", "Botanical dense"}),
           "Botanical adds folded leaf sprays around the original canopy and refines shrubs/trunks. Collision and AI "
@@ -909,12 +818,9 @@ void model_refinement_rows(Rows& r, const Context& c) {
 void secondary_motion_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::HairMotion, "Hair motion", on_off(s.graphics.motion.hair),
-          "Bounded inertia on authored hair regions. The original pose, face, collision and gameplay stay unchanged.");
-    r.add(Kind::LooseCloth, "Loose cloth", on_off(s.graphics.motion.cloth),
-          "Cosmetic follow-through on loose garment hems and Quira's bow. Anchored portions remain attached.");
-    r.add(Kind::EquipmentFlex, "Equipment flex", on_off(s.graphics.motion.equipment),
-          "Restrained flex of supported carried equipment. Weapon animation and hitboxes remain original.");
+    r.toggle(s, Kind::HairMotion);
+    r.toggle(s, Kind::LooseCloth);
+    r.toggle(s, Kind::EquipmentFlex);
     r.number(s, Kind::MotionStrength);
     r.number(s, Kind::SpringStiffness);
     r.number(s, Kind::Breeze);
@@ -923,27 +829,14 @@ void secondary_motion_rows(Rows& r, const Context& c) {
 void contact_effects_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::DetailedRope, "Detailed rope / hook", on_off(s.graphics.models.grapple),
-          "Braided round rope and refined hook geometry. The original grapple path, timing and collisions are "
-          "unchanged.");
-    r.add(Kind::ImpactSparks, "Modern impact sparks", on_off(s.graphics.effects.sparks),
-          "Sharp impact bursts and hot trails for weapon blocks, clashes, metal impacts and grappling. Moving sparks "
-          "illuminate nearby surfaces when dynamic lighting is on. Cosmetic only.");
-    r.add(Kind::ModernGunfire, "Modern gunfire", on_off(s.graphics.effects.gunfire),
-          "Gunshots gain a brief muzzle flash and light, drifting smoke and impact flashes. Shot timing and damage "
-          "stay unchanged.");
-    r.add(Kind::ModernLightning, "Modern lightning", on_off(s.graphics.effects.lightning),
-          "Zeth-Ur's bolts gain bright cores, branching arcs and impact sparks. Dynamic lighting adds a brief blue "
-          "flash; damage and timing stay original.");
+    r.toggle(s, Kind::DetailedRope);
+    r.toggle(s, Kind::ImpactSparks);
+    r.toggle(s, Kind::ModernGunfire);
+    r.toggle(s, Kind::ModernLightning);
     r.number(s, Kind::SparkAmount);
-    r.add(
-        Kind::WaterSplashes, "Water contact splashes", on_off(s.graphics.effects.splashes),
-        "Replace the original water sprite with droplets and ripples; nearby dry ground receives fading splash marks.");
-    r.add(Kind::FootstepScatter, "Footstep / landing scatter", on_off(s.graphics.effects.scatter),
-          "Walk, run and land through snow, puddles and fallen petals/leaves. Amount follows movement; game rules "
-          "remain unchanged.");
-    r.add(Kind::FallingFoliage, "Falling petals / leaves", on_off(s.graphics.effects.leaves),
-          "Seasonal foliage drifts from tagged tree canopies, settles briefly, then fades. Wind redirects it.");
+    r.toggle(s, Kind::WaterSplashes);
+    r.toggle(s, Kind::FootstepScatter);
+    r.toggle(s, Kind::FallingFoliage);
     r.number(s, Kind::FallingFoliageAmount);
 }
 
