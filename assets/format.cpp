@@ -84,6 +84,18 @@ void pad(std::string& out, std::string text, const Spec& spec, bool numeric) {
 
 }  // namespace
 
+std::string grouped(uint64_t value) {
+    std::string digits = std::to_string(value);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+    return digits;
+}
+
+std::string spelled(uint64_t value) {
+    static constexpr std::string_view kWords[] = {"zero", "one", "two",   "three", "four",   "five",  "six",
+                                                  "seven", "eight", "nine", "ten",   "eleven", "twelve"};
+    return value < std::size(kWords) ? std::string(kWords[value]) : std::to_string(value);
+}
+
 std::string float_text(double value) {
     char buf[512];
     auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);

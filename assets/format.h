@@ -52,6 +52,13 @@ std::string format(std::string_view pattern, const Args&... args) {
     return format_args(pattern, {FormatArg(args)...});
 }
 
+// A count in digits grouped by three with commas, as messages state limits:
+// "500,000".
+std::string grouped(uint64_t value);
+// A count from zero to twelve as its English word ("eight"), larger ones in
+// digits.
+std::string spelled(uint64_t value);
+
 // Floating values as the shortest decimal text that reads back to the same
 // value, never in exponent form ("1", "0.1", "2.5").
 std::string float_text(double value);

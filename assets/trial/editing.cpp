@@ -86,6 +86,12 @@ Status move_actor(Mission& mission, const Theme& theme, uint64_t index, int16_t 
     return {};
 }
 
+std::optional<uint8_t> tile_byte(uint8_t tile, uint8_t rotation) {
+    const auto byte = uint8_t(((rotation & 3) << 6) | (tile & 0x3F));
+    if (byte == kEmptyCell) return std::nullopt;
+    return byte;
+}
+
 Status paint(Mission& mission, const Theme& theme, int16_t x, int16_t z, bool ornament_layer, uint8_t byte) {
     Cell* cell = mission.cell(x, z);
     if (!cell) return fail(kOutside);

@@ -4,13 +4,24 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "assets/result.h"
 #include "assets/trial/mission.h"
 #include "assets/trial/theme.h"
 
 namespace morvek_assets::trial::editing {
+
+// A cell byte holds a tile (its low six bits) and its quarter turns (the top
+// two). Tile 63 has no fourth facing: that byte is the empty marker.
+inline constexpr uint8_t kEmptyCell = 0xFF;
+inline constexpr uint8_t kUnturnableTile = 63;
+inline constexpr std::string_view kNoFourthFacing = "Tile 63 has no 270° facing: choose another rotation";
+// The byte of `tile` (below 64) turned `rotation` quarter turns (below 4);
+// none for tile 63 at its fourth facing.
+std::optional<uint8_t> tile_byte(uint8_t tile, uint8_t rotation);
 
 // Whether a character may stand on the cell.
 Status clear_ground(const mission::Mission& mission, const Theme& theme, int16_t x, int16_t z);

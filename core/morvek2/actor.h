@@ -69,7 +69,7 @@ using morvek_assets::Status;
 using morvek_core::math::Vector3;
 
 // Flag bits of `Actor::flags` named here; other bits belong to their users.
-inline constexpr uint32_t kNotTarget = 0x8;       // skipped by target searches; blocks bandaging
+inline constexpr uint32_t kHidden = 0x8;          // not drawn, skipped by target searches; blocks bandaging
 inline constexpr uint32_t kWeaponDrawn = 0x40;
 inline constexpr uint32_t kStatusMask = 0xF00;    // the four status conditions 0x100 to 0x800
 inline constexpr uint32_t kNoBandage = 0x1000;    // also blocks sheathing requests
@@ -81,6 +81,8 @@ inline constexpr uint32_t kPushed = 0x40000;       // pushed apart this step
 inline constexpr uint32_t kAlternateGrip = 0x200000;
 // The pose joint the head turns.
 inline constexpr size_t kHeadJoint = 2;
+// The right hand: what it holds, the grapple and thrown weapons leave from it.
+inline constexpr size_t kHandJoint = 11;
 // What the world keeps of `flags` at the start of each actor's update.
 inline constexpr uint32_t kKeptEachStep = 0xFF300FFF;
 // The standing idle with the weapon out.

@@ -346,7 +346,7 @@ bool Actor::can_bandage() const {
     if (state != State::Normal && state != State::Ready && state != State::Crouched) return false;
     if (!sheathable(motion.action)) return false;
     if (!action_ready() || height_floor() > dimensions[1]) return false;
-    return !(flags & (kNotTarget | kNoBandage));
+    return !(flags & (kHidden | kNoBandage));
 }
 
 bool Actor::use_bandage() {

@@ -55,14 +55,9 @@ uint16_t truncated(float value) {
     return value >= 65535.0f ? uint16_t(65535) : uint16_t(value);
 }
 
-bool identity_text(const std::string& item) {
-    return item.size() == 32 && std::all_of(item.begin(), item.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-           });
-}
-
 Status check(std::span<const std::string> identities) {
-    if (identities.empty() || !std::all_of(identities.begin(), identities.end(), identity_text))
+    const auto identity = [](const std::string& item) { return visuals::catalog::image_id_text(item); };
+    if (identities.empty() || !std::all_of(identities.begin(), identities.end(), identity))
         return fail("Supply comma-separated texture identities from export-assets");
     return {};
 }

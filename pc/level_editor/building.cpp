@@ -19,7 +19,7 @@ using morvek_assets::trial::mission::Mission;
 namespace {
 
 constexpr const char* kInvalidStamp = "Invalid terrain stamp dimensions or theme";
-constexpr uint8_t kEmpty = 0xFF;
+constexpr uint8_t kEmpty = morvek_assets::trial::editing::kEmptyCell;
 
 bool side(int16_t n) { return n >= 1 && n <= kMapSide; }
 
@@ -28,13 +28,17 @@ bool dimensions(const Stamp& stamp) {
            stamp.cells.size() == size_t(stamp.width) * size_t(stamp.height);
 }
 
-// The tile whose last facing would be the empty marker's byte.
-constexpr uint8_t kUnturnable = 63;
-
-bool unturnable(uint8_t value) { return value != kEmpty && (value & 0x3F) == kUnturnable; }
+// A tile without a fourth facing keeps its rotation on every turn, so that
+// four turns always give the stamp back.
+bool unturnable(uint8_t value) {
+    return value != kEmpty && !morvek_assets::trial::editing::tile_byte(value & 0x3F, 3);
+}
 
 // A quarter turn of a tile value keeps its tile; an empty layer stays empty.
-uint8_t turned(uint8_t value) { return value == kEmpty || unturnable(value) ? value : uint8_t(value + 64); }
+uint8_t turned(uint8_t value) {
+    if (value == kEmpty || unturnable(value)) return value;
+    return *morvek_assets::trial::editing::tile_byte(value & 0x3F, uint8_t((value >> 6) + 1));
+}
 
 }  // namespace
 

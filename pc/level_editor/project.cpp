@@ -216,7 +216,9 @@ Status Project::validate() const {
                 triangles += MORVEK_TRY(model.triangles());
             }
             if (triangles > kMaxTriangles)
-                return fail("Placed custom models exceed 500,000 triangles across distinct scale/material variants");
+                return fail(morvek_assets::format(
+                    "Placed custom models exceed {} triangles across distinct scale/material variants",
+                    morvek_assets::grouped(kMaxTriangles)));
         }
         MORVEK_TRY(scenery_entry(entry));
     }
@@ -224,7 +226,9 @@ Status Project::validate() const {
     // which at the maxima are far larger than the caches.
     Tracks tracks;
     for (const Event& e : events) MORVEK_TRY(event(e, *this, characters, tracks));
-    if (tracks.size() > kMaxMusicTracks) return fail("A project supports up to eight distinct music tracks");
+    if (tracks.size() > kMaxMusicTracks)
+        return fail(morvek_assets::format("A project supports up to {} distinct music tracks",
+                                          morvek_assets::spelled(kMaxMusicTracks)));
     return {};
 }
 

@@ -66,27 +66,9 @@ inline constexpr uint64_t kLastItem = 20;
 inline constexpr uint8_t kDifficulty = 1;  // the campaign's normal difficulty
 inline constexpr std::string_view kReplayAlone = "replay-m2 replays one area: use --sequence ID, without --menu or --dravel";
 
-// Hexadecimal with the parse texts of decimal numbers.
-Result<uint16_t> hex16(std::string_view text) {
-    if (text.empty()) return fail(std::string(morvek_assets::kParseEmpty));
-    if (text[0] == '+') text.remove_prefix(1);
-    if (text.empty()) return fail(std::string(morvek_assets::kParseInvalidDigit));
-    uint32_t value = 0;
-    for (char c : text) {
-        uint32_t digit = 0;
-        if (c >= '0' && c <= '9') digit = uint32_t(c - '0');
-        else if (c >= 'a' && c <= 'f') digit = uint32_t(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') digit = uint32_t(c - 'A' + 10);
-        else return fail(std::string(morvek_assets::kParseInvalidDigit));
-        value = value * 16 + digit;
-        if (value > std::numeric_limits<uint16_t>::max()) return fail(std::string(morvek_assets::kParseTooLarge));
-    }
-    return uint16_t(value);
-}
-
 Result<uint16_t> buttons(std::string_view text) {
     while (text.starts_with("0x")) text.remove_prefix(2);
-    return hex16(text);
+    return morvek_assets::parse_int<uint16_t>(text, 16);
 }
 
 Status add_loadout(std::string_view text, std::vector<std::pair<uint64_t, uint8_t>>& entries) {

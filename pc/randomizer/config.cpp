@@ -151,8 +151,12 @@ Status Document::validate(const Catalog& catalog) const {
     return {};
 }
 
+morvek_assets::Error oversized_document() {
+    return fail(morvek_assets::format("Seed document exceeds {} KiB", kImportLimit >> 10));
+}
+
 Result<Document> Document::import(std::string_view text) {
-    if (text.size() > kImportLimit) return fail("Seed document exceeds 64 KiB");
+    if (text.size() > kImportLimit) return oversized_document();
     Result<Document> read = morvek_assets::codec::read_json<Document>(text);
     if (!read.ok()) return fail("Invalid seed document: " + read.error());
     MORVEK_TRY(read->validate_format());

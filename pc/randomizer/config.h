@@ -163,5 +163,7 @@ struct Document {
 };
 
 inline constexpr size_t kImportLimit = 65536;
+// The refusal of a seed document longer than kImportLimit.
+morvek_assets::Error oversized_document();
 
 }  // namespace morvek_pc::randomizer::config

@@ -285,7 +285,7 @@ Result<Run> Run::next() const {
 std::string Run::export_text() const { return morvek_assets::codec::pretty(morvek_assets::codec::to_json(*this)); }
 
 Result<Run> Run::import(std::string_view text) {
-    if (text.size() > config::kImportLimit) return fail("Seed document exceeds 64 KiB");
+    if (text.size() > config::kImportLimit) return config::oversized_document();
     Result<Run> read = morvek_assets::codec::read_json<Run>(text);
     if (!read.ok()) {
         config::Document bare = MORVEK_TRY(config::Document::import(text));

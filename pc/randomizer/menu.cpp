@@ -110,7 +110,7 @@ std::string item_name(Source source, uint64_t index) {
 // limit so that an arbitrary file is never loaded whole.
 morvek_assets::Result<std::string> read_seed_file(const std::filesystem::path& path) {
     const morvek_assets::Bytes bytes = MORVEK_TRY(storage::read_prefix(path, config::kImportLimit + 1));
-    if (bytes.size() > config::kImportLimit) return morvek_assets::fail("Seed document exceeds 64 KiB");
+    if (bytes.size() > config::kImportLimit) return config::oversized_document();
     return std::string(bytes.begin(), bytes.end());
 }
 

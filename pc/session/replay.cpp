@@ -29,27 +29,13 @@ std::string_view text_of(const morvek_assets::Bytes& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// A pad word in hexadecimal after any number of "0x" prefixes.
 std::optional<uint16_t> parse_buttons(std::string_view text) {
     while (text.starts_with("0x")) text.remove_prefix(2);
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    uint32_t value = 0;
-    for (char c : text) {
-        uint32_t digit;
-        if (c >= '0' && c <= '9')
-            digit = uint32_t(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = uint32_t(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            digit = uint32_t(c - 'A' + 10);
-        else
-            return std::nullopt;
-        value = value * 16 + digit;
-        if (value > 0xFFFF) return std::nullopt;
-    }
-    return uint16_t(value);
+    const auto value = morvek_assets::parse_int<uint16_t>(text, 16);
+    if (!value.ok()) return std::nullopt;
+    return *value;
 }
-
 
 // Text that reaches the stream in large pieces, and whatever is left when
 // the replay ends, however it ends.

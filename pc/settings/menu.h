@@ -488,6 +488,50 @@ private:
     uint64_t payload_ = 0;  // kept 0 for kinds without one
 };
 
+// One persistent switch, stated once: its row's label, the field it turns
+// on and off, and its help. Its default is its field's.
+struct SwitchRow {
+    Item::Kind kind;
+    std::string_view label;
+    bool& (*field)(Settings&);
+    std::string_view help;
+};
+
+// The switch a kind turns, or null.
+const SwitchRow* switch_row(Item::Kind kind);
+
+// How a numeric row's value reads: the stored number times its range's
+// scale, then `suffix`; with "+" before it (Plus); as a clock time from
+// minutes (Clock); as a factor from hundredths, "1.25x" (Hundredths).
+// `zero`, when given, stands for 0.
+struct NumberText {
+    enum class Shown : uint8_t { Plain, Plus, Clock, Hundredths };
+    Shown shown = Shown::Plain;
+    std::string_view suffix;
+    std::string_view zero;
+};
+
+// One persistent numeric setting, stated once: its row's label, the field
+// it edits, its range, the period of a value that wraps instead of clamping
+// (else 0), how its value reads and its help (empty: built where the row is
+// listed). Its default is its field's.
+struct NumberRow {
+    Item::Kind kind;
+    std::string_view label;
+    uint16_t& (*field)(Settings&);
+    Slider range;
+    uint16_t period = 0;
+    NumberText text;
+    std::string_view help;
+};
+
+// The numeric setting a kind edits, or null.
+const NumberRow* number_row(Item::Kind kind);
+// A value as its row shows it.
+std::string number_text(const NumberRow& row, uint16_t value);
+// Every numeric setting into its range; a wrapping one modulo its period.
+void clamp_numbers(Settings& settings);
+
 // One displayed line of a page, built fresh whenever a page is listed.
 struct Row {
     Item item;

@@ -1,5 +1,7 @@
 #include "pc/settings/runtime.h"
 
+#include "assets/format.h"
+#include "pc/rewind/history.h"
 #include "pc/settings/overlay.h"
 
 namespace morvek_pc::settings::runtime {
@@ -211,11 +213,15 @@ constexpr std::string_view kHelpLoadState =
     "F12 loads the selected M2 state and pauses until F3. Open native M2 first; imported M1 states "
     "require the same stage, source character, layout and language. Current graphics remain in use. "
     "Loading does not write campaign progress.";
-constexpr std::string_view kHelpRewind =
-    "Record up to 30 seconds of native M2 gameplay and 3D cutscenes, including imported M1 stages. "
-    "Ctrl+F12 plays backward; the timeline seeks or plays forward, and F3 resumes from the selected "
-    "state. Menus and movie playback are omitted. Export selected frames or import a M2 recording under "
-    "General. History uses at most 96 MiB and may be shorter for large scenes.";
+std::string_view help_rewind() {
+    static const std::string text = morvek_assets::format(
+        "Record up to {} seconds of native M2 gameplay and 3D cutscenes, including imported M1 stages. "
+        "Ctrl+F12 plays backward; the timeline seeks or plays forward, and F3 resumes from the selected "
+        "state. Menus and movie playback are omitted. Export selected frames or import a M2 recording under "
+        "General. History uses at most {} MiB and may be shorter for large scenes.",
+        rewind::kMostSeconds, rewind::kMemoryBudget >> 20);
+    return text;
+}
 constexpr std::string_view kHelpHighDefinitionText =
     "Sharp health, Ki and item digits, equipment counts, results numbers and clearer disc-derived "
     "briefing calligraphy. Story dialogue and menu descriptions already use outline text. HUD icons and "
@@ -389,7 +395,7 @@ std::optional<std::string_view> native_help(const menu::Item& item) {
         case Kind::LoadState:
             return kHelpLoadState;
         case Kind::Rewind:
-            return kHelpRewind;
+            return help_rewind();
         case Kind::HighDefinitionText:
             return kHelpHighDefinitionText;
         case Kind::BlobShadows:
@@ -399,7 +405,7 @@ std::optional<std::string_view> native_help(const menu::Item& item) {
         case Kind::DeathPoolBeneathPlayer:
             return kHelpDeathPoolBeneathPlayer;
         case Kind::RewindHistory:
-            return kHelpRewind;
+            return help_rewind();
         case Kind::Rumble:
             switch (item.action()) {
                 case RumbleAction::TargetHit:

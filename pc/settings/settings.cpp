@@ -6,6 +6,7 @@
 
 #include "assets/json_read.h"
 #include "core/game/game.h"
+#include "pc/settings/menu.h"
 #include "pc/settings/presets.h"
 
 namespace morvek_pc::settings {
@@ -19,17 +20,13 @@ void Settings::validate() {
     reinforcement_limit = std::min<uint16_t>(reinforcement_limit, 1000);
     reinforcement_call.count = std::min<uint16_t>(reinforcement_call.count, 32);
     sight_percent = std::min<uint16_t>(sight_percent, 400);
-    volume = std::min<uint16_t>(volume, 100);
-    burning_sound.volume = std::min<uint16_t>(burning_sound.volume, 100);
-    burning_sound.range = std::clamp<uint16_t>(burning_sound.range, 500, 30000);
     vibration.validate();
     navigation.validate();
     constexpr uint16_t kSpeeds[] = {0, 1, 2, 4, 8, 16};
     if (std::find(std::begin(kSpeeds), std::end(kSpeeds), cutscene_speed) == std::end(kSpeeds)) cutscene_speed = 1;
-    rewind_seconds = std::min<uint16_t>(rewind_seconds, 30);
-    rewind_speed = std::clamp<uint16_t>(rewind_speed, 25, 800);
-    alternate_death_chance = std::min<uint16_t>(alternate_death_chance, 100);
     graphics.validate();
+    // Every numeric row's range, the settings' own ones among them.
+    menu::clamp_numbers(*this);
 }
 
 morvek_assets::Result<Settings> read_recorded(std::string_view text) {

@@ -80,7 +80,11 @@ Status Editor::enter(const morvek_assets::game::GameAssets& disc) {
             builtins[i].records.clear();
             for (const auto& [ticks, name] : library.records[i]) builtins[i].records.push_back(Record{ticks, name});
         }
-        if (library.draft) {
+        if (library.unwritten_draft) {
+            MORVEK_TRY(select(*library.unwritten_draft, Origin::Draft, 0, disc));
+            if (library.draft_problem) status = *library.draft_problem;
+            library.draft_problem.reset();
+        } else if (library.draft) {
             Mission draft = MORVEK_TRY(Mission::decode(*library.draft));
             MORVEK_TRY(select(std::move(draft), Origin::Draft, 0, disc));
         } else {
@@ -153,8 +157,11 @@ void Editor::use_cell(bool erase) {
     const int16_t x = cursor.x, z = cursor.z;
     switch (tab) {
         case Tab::Terrain: {
-            const uint8_t byte = erase ? 0xFF : uint8_t(rotation * 64 + brush);
-            result = morvek_assets::trial::editing::paint(*mission, *theme, x, z, layer == Layer::Ornament, byte);
+            namespace editing = morvek_assets::trial::editing;
+            const std::optional<uint8_t> byte =
+                erase ? std::optional<uint8_t>(editing::kEmptyCell) : editing::tile_byte(brush, rotation);
+            result = byte ? editing::paint(*mission, *theme, x, z, layer == Layer::Ornament, *byte)
+                          : Status(morvek_assets::fail(std::string(editing::kNoFourthFacing)));
             break;
         }
         case Tab::Characters: {
@@ -319,11 +326,24 @@ std::optional<Action> Editor::controller(campaign::Command command, const morvek
     return std::nullopt;
 }
 
-Status Editor::persist() {
+Status Editor::persist(bool keep) {
     // Never opened in this run: the library was never read, and writing
     // now would replace the user's file with an empty one.
     if (!tables) return {};
-    if (mission) library.draft = MORVEK_TRY(mission->encode());
+    if (mission) {
+        // At exit the draft is the user's whatever its form; validation is
+        // for Save and Play.
+        auto encoded = mission->encode();
+        if (encoded.ok()) {
+            library.draft = std::move(encoded).value();
+            library.unwritten_draft.reset();
+        } else if (keep && mission->validate().ok()) {
+            library.unwritten_draft = *mission;
+            library.draft.reset();
+        } else {
+            return morvek_assets::fail(encoded.error());
+        }
+    }
     library.record_name = record_name;
     // A damaged trials.json is kept aside once, before it is replaced.
     if (library_unreadable) {

@@ -145,8 +145,11 @@ struct Editor {
     std::optional<Action> controller(campaign::Command command, const morvek_assets::game::GameAssets& disc);
 
     // The draft and the record name into the library, and the library
-    // written; nothing is written before the library was ever read.
-    morvek_assets::Status persist();
+    // written; nothing is written before the library was ever read. A draft
+    // without a memory-card form is refused, unless `keep` (program exit)
+    // asks for it whatever its form; the next `enter` opens it with its
+    // message.
+    morvek_assets::Status persist(bool keep = false);
     // Back from a playtest: the status line, a best time where it counts,
     // the library saved.
     void finished(const PlaytestResult& result);

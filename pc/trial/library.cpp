@@ -5,6 +5,7 @@
 #include "assets/codec_json.h"
 #include "assets/format.h"
 #include "assets/json_read.h"
+#include "assets/parse.h"
 #include "assets/trial/mission.h"
 #include "pc/storage.h"
 
@@ -28,13 +29,6 @@ bool valid(const Library& l) {
     return true;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 }  // namespace
@@ -51,6 +45,16 @@ morvek_assets::Result<Library> Library::load(const fs::path& path) {
     if (!valid(*parsed)) return fail("Invalid trial library");
     for (const Bytes& mission : parsed->missions) MORVEK_TRY(morvek_assets::trial::mission::Mission::decode(mission));
     if (parsed->draft) MORVEK_TRY(morvek_assets::trial::mission::Mission::decode(*parsed->draft));
+    if (parsed->unwritten_draft) {
+        MORVEK_TRY(parsed->unwritten_draft->validate());
+        auto encoded = parsed->unwritten_draft->encode();
+        if (encoded.ok()) {
+            parsed->draft = std::move(encoded).value();
+            parsed->unwritten_draft.reset();
+        } else {
+            parsed->draft_problem = encoded.error();
+        }
+    }
     return std::move(*parsed);
 }
 
@@ -86,9 +90,10 @@ morvek_assets::Result<Bytes> unshare(std::string_view pasted) {
         return fail("Paste a complete Morvek mission share code");
     Bytes out(text.size() / 2);
     for (size_t i = 0; i < out.size(); ++i) {
-        const int high = hex_digit(text[2 * i]), low = hex_digit(text[2 * i + 1]);
-        if (high < 0 || low < 0) return fail("Invalid mission share code");
-        out[i] = uint8_t(high << 4 | low);
+        // The reader takes a leading sign, which is no digit of a code.
+        const auto byte = morvek_assets::parse_int<uint8_t>(text.substr(2 * i, 2), 16);
+        if (!byte.ok() || text[2 * i] == '+') return fail("Invalid mission share code");
+        out[i] = *byte;
     }
     return out;
 }

@@ -4,6 +4,7 @@
 // missions travel between users.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "assets/bytes.h"
 #include "assets/fields.h"
 #include "assets/result.h"
+#include "assets/trial/mission.h"
 
 namespace morvek_pc::trial::library {
 
@@ -33,16 +35,25 @@ struct Library {
     std::vector<Bytes> missions;  // memory-card bytes
     std::vector<std::vector<std::pair<int32_t, std::string>>> records;  // per preset: (ticks, name)
     std::optional<Bytes> draft;   // the mission open in the editor
+    // The draft kept at program exit while it has no memory-card form (a
+    // title past its bytes, say), field by field; it stands in for `draft`.
+    std::optional<morvek_assets::trial::mission::Mission> unwritten_draft;
     std::string record_name = "Player";
 
-    MORVEK_FIELDS(version, missions, records, draft, record_name)
+    MORVEK_FIELDS(version, missions, records, draft, unwritten_draft, record_name)
+    static constexpr std::array<std::string_view, 1> json_omitted = {"unwritten_draft"};
+    // Why the unwritten draft read from the file still has no memory-card
+    // form; not stored.
+    std::optional<std::string> draft_problem;
     static constexpr bool json_defaults = true;
     static constexpr bool json_validate = false;
     bool operator==(const Library&) const = default;
 
     static Library defaults() { return Library{}; }
     // A missing file is the empty library. Every stored mission and the draft
-    // must decode.
+    // must decode; an unwritten draft must keep the rules every playable
+    // mission keeps, and one that now has a memory-card form becomes the
+    // draft.
     static morvek_assets::Result<Library> load(const std::filesystem::path& path);
     morvek_assets::Status write(const std::filesystem::path& path) const;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "assets/format.h"
+#include "assets/parse.h"
 #include "assets/sha256.h"
 #include "assets/stage/mission_assets.h"
 #include "pc/render_mesh/stage.h"
@@ -109,6 +110,13 @@ std::string image_id(std::array<uint16_t, 2> size, std::span<const uint8_t> pixe
     hasher.update(std::span<const uint8_t>(header, 4));
     hasher.update(pixels);
     return morvek_assets::sha256::hex(hasher.finish()).substr(0, 32);
+}
+
+bool image_id_text(std::string_view text) {
+    // Digit by digit: a lone sign is no digit.
+    return text.size() == 32 && std::all_of(text.begin(), text.end(), [](const char& c) {
+               return morvek_assets::parse_int<uint8_t>(std::string_view(&c, 1), 16).ok();
+           });
 }
 
 std::optional<Region> face_region(const Vram& vram, const morvek_assets::model::Face& face) {

@@ -63,6 +63,9 @@ struct Region {
 // 32 lower-case hexadecimal digits: the first half of SHA-256 over the
 // width and height (16-bit little-endian) and the bytes as given.
 std::string image_id(std::array<uint16_t, 2> size, std::span<const uint8_t> pixels);
+// Whether a text has the form of an image identity as a user may type it:
+// 32 hexadecimal digits, either case.
+bool image_id_text(std::string_view text);
 
 // The region of a textured face: its page and palette, bounded by its
 // corners' texture coordinates; none for an untextured face.

@@ -46,13 +46,6 @@ constexpr int kSampleRows = 8;
 
 bool finite_within(float value, float low, float high) { return std::isfinite(value) && value >= low && value <= high; }
 
-bool hex_identity(const std::string& text) {
-    if (text.size() != 32) return false;
-    for (const char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
-    return true;
-}
-
 std::string upper(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
@@ -80,7 +73,7 @@ std::set<std::string> shown_textures(const catalog::ModelSource& source, const c
 
 morvek_assets::Status Rule::validate() const {
     bool ok = model || !name_contains.empty() || texture;
-    ok = ok && (!texture || hex_identity(*texture));
+    ok = ok && (!texture || catalog::image_id_text(*texture));
     ok = ok && finite_within(threshold, 0.05f, 1.0f) && finite_within(emission, 0.0f, 10.0f) &&
          finite_within(radius_scale, 0.1f, 4.0f);
     for (const float o : offset) ok = ok && finite_within(o, -100000.0f, 100000.0f);

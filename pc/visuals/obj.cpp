@@ -183,7 +183,8 @@ struct Reader {
                 if (!corner(tokens.kept[1 + i], triangle.corners[i])) return invalid();
             triangle.material = material;
             triangles.push_back(std::move(triangle));
-            if (triangles.size() > kMaxTriangles) return std::string("OBJ exceeds 500,000 triangles");
+            if (triangles.size() > kMaxTriangles)
+                return format("OBJ exceeds {} triangles", morvek_assets::grouped(kMaxTriangles));
         } else if (keyword == "usemtl") {
             if (tokens.count != 2) return invalid();
             material.assign(tokens.kept[1]);

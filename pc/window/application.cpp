@@ -286,7 +286,7 @@ Status Application::open_export(platform::ActiveEventLoop& loop) {
 void Application::exiting(platform::ActiveEventLoop&) {
     if (const Status saved = studio.persist(true); !saved.ok())
         print_line(stderr, format("Level Studio save: {}", saved.error()));
-    if (const Status saved = trial.persist(); !saved.ok()) print_line(stderr, format("Trial save: {}", saved.error()));
+    if (const Status saved = trial.persist(true); !saved.ok()) print_line(stderr, format("Trial save: {}", saved.error()));
     if (recording) {
         if (const Status flushed = recording->flush(); !flushed.ok()) recording_error(flushed.error());
         recording.reset();

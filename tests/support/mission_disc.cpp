@@ -4,6 +4,7 @@
 
 #include "assets/script/scripts.h"
 #include "assets/stage/mission_assets.h"
+#include "core/game/hud.h"
 #include "tests/support/ie_writer.h"
 #include "tests/support/model_files.h"
 #include "tests/support/motion_files.h"
@@ -77,6 +78,43 @@ stage::Enemy enemy(uint32_t slot, int16_t kind, int32_t z) {
     return e;
 }
 
+// Digits 0 to 9, three columns by seven rows each, a row's bits left to
+// right from bit 2.
+constexpr std::array<std::array<uint8_t, 7>, 10> kHudDigitGlyphs{{{7, 5, 5, 5, 5, 5, 7},
+                                                                   {2, 6, 2, 2, 2, 2, 7},
+                                                                   {7, 1, 1, 7, 4, 4, 7},
+                                                                   {7, 1, 1, 7, 1, 1, 7},
+                                                                   {5, 5, 5, 7, 1, 1, 1},
+                                                                   {7, 4, 4, 7, 1, 1, 7},
+                                                                   {7, 4, 4, 7, 5, 5, 7},
+                                                                   {7, 1, 1, 1, 1, 1, 1},
+                                                                   {7, 5, 5, 7, 5, 5, 7},
+                                                                   {7, 5, 5, 7, 1, 1, 7}}};
+constexpr uint16_t kHudGlyphWord = 0x7FFF;   // white
+constexpr uint16_t kHudShadowWord = 0x0421;  // near black, opaque (0 shows the game through)
+
+// The HUD's digit strip (image 51): ten cells 4 × 8 side by side, each a
+// white glyph with a dark shadow one texel right and down, so that it reads
+// on any floor.
+Bytes hud_digit_strip(uint16_t x, uint16_t y) {
+    constexpr size_t kCell = 4, kRows = 8, kWidth = kCell * kHudDigitGlyphs.size();
+    std::vector<uint16_t> words(kWidth * kRows, 0);
+    const auto lit = [](size_t digit, size_t row, size_t column) {
+        return row < kHudDigitGlyphs[digit].size() && column < 3 &&
+               (kHudDigitGlyphs[digit][row] & (4 >> column)) != 0;
+    };
+    for (size_t digit = 0; digit < kHudDigitGlyphs.size(); ++digit)
+        for (size_t row = 0; row < kRows; ++row)
+            for (size_t column = 0; column < kCell; ++column) {
+                uint16_t& word = words[row * kWidth + kCell * digit + column];
+                if (lit(digit, row, column))
+                    word = kHudGlyphWord;
+                else if (row > 0 && column > 0 && lit(digit, row - 1, column - 1))
+                    word = kHudShadowWord;
+            }
+    return tim(2, {TimBlock{x, y, uint16_t(kWidth), uint16_t(kRows), words}});
+}
+
 }  // namespace
 
 Bytes picture(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint16_t fill) {
@@ -90,6 +128,7 @@ MissionDisc::MissionDisc(size_t stage_number, uint16_t hero_number)
     common_pack = tpd({picture(8, 0, 4, 2, 0x0300)});
     hero_packs = {tpd({picture(16, 0, 4, 2, 0x0400)}), tpd({picture(16, 0, 4, 2, 0x0500)})};
     for (uint16_t i = 0; i < 62; ++i) images.push_back(picture(uint16_t(4 * i), 300, 2, 2, uint16_t(0x1000 + 4 * i)));
+    images[morvek_core::hud::kDigitImage] = hud_digit_strip(192, 304);
     font_picture = picture(24, 0, 4, 2, 0x0600);
     map_picture = picture(64, 0, 8, 8, 0x0700);
     std::vector<Bytes> tanka;

@@ -45,7 +45,7 @@ struct MissionDisc {
     Bytes stage_pack;                  // TIM.TPD
     Bytes common_pack;                 // IMAGE/COMMON.TPD
     std::array<Bytes, 2> hero_packs;   // HUMAN/VENDARYO.TPD, HUMAN/QUIRA.TPD
-    std::vector<Bytes> images;         // the 62 entries of IMAGE/IMAGES.ARC
+    std::vector<Bytes> images;         // the 62 entries of IMAGE/IMAGES.ARC: 2 × 2 fills, 51 the digit strip
     Bytes font_picture;                // IMAGE/FONT.TIM
     Bytes map_picture;                 // CHIZU.TIM
     Bytes tanka_pack;                  // ANIM/TANKA.TPD, seven pictures

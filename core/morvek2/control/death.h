@@ -44,7 +44,7 @@ struct Rumble {
     bool operator==(const Rumble&) const = default;
 };
 struct Blood {
-    bool fixed = false;
+    bool fixed = false;  // else the angle is drawn
     int16_t angle = 0;
     size_t joint = 0;
     bool operator==(const Blood&) const = default;

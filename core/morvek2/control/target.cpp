@@ -56,7 +56,7 @@ std::optional<size_t> find_target(size_t count, ai::runtime::Others& others, con
     for (size_t i = 0; i < count; ++i) {
         if (i == index) continue;
         const actor::Actor* candidate = step_actor(others, actor, index, i);
-        if (!candidate || (candidate->flags & actor::kNotTarget)) continue;
+        if (!candidate || (candidate->flags & actor::kHidden)) continue;
         if (hostile && ((exclude_second && i == second) || candidate->health <= 0 ||
                         !targetable_group(candidate->kind)))
             continue;
@@ -83,7 +83,7 @@ Result<std::optional<MeleeTarget>> melee_target(ai::runtime::Others& others, con
     if ((attacker.flags & actor::kNoBandage) || !attacker.terrain.floor || attacker.terrain.height > attacker_height)
         return Answer{};
     if (candidate->health <= 0 || candidate->state == actor::State::Dead ||
-        (candidate->flags & (actor::kNotTarget | kNoMeleeTarget)) || !targetable_group(candidate->kind))
+        (candidate->flags & (actor::kHidden | kNoMeleeTarget)) || !targetable_group(candidate->kind))
         return Answer{};
     const Vector3<int32_t> d = offset_between(attacker.position, candidate->position);
     if (magnitude(d.y) > kMeleeRise || magnitude(d.x) > kMeleeReach || magnitude(d.z) > kMeleeReach)

@@ -222,7 +222,7 @@ std::optional<size_t> target(const Vector3<int32_t>& start, int32_t x, int32_t z
     std::optional<size_t> chosen;
     for (size_t i = 0; i < actors.size(); ++i) {
         const actor::Actor* a = actors[i];
-        if (i == archer || !a || (a->flags & actor::kNotTarget)) continue;
+        if (i == archer || !a || (a->flags & actor::kHidden)) continue;
         if (a->state == actor::State::Hurt || a->state == actor::State::Dead) continue;
         const Vector3<int32_t> d = minus(a->position, start);
         if (std::abs(int64_t(d.x)) > kBox || std::abs(int64_t(d.z)) > kBox) continue;

@@ -68,8 +68,6 @@ constexpr uint8_t kGrey = 0x80;
 constexpr uint8_t kRisingSmoke = 2;
 constexpr Vector3<int32_t> kRisingDrift{0, -8, 0};
 constexpr uint16_t kResurrectionScriptEnd = 0;
-// The grapple's hand.
-constexpr size_t kHandJoint = 11;
 
 // The pickup filter and the actor bits the pickups read.
 constexpr uint32_t kStatusMask = 0x0F00;
@@ -134,9 +132,11 @@ Result<KindStep> settle(it::flight::Flight& flight, it::projectile::Phase& phase
 Result<KindStep> grapple_step(World& world, const assets::Assets& assets, it::grapple::Grapple& hook,
                               ItemEffects& effects) {
     if (hook.state == it::grapple::State::Released) return KindStep::of(false);
-    if (world.player_id >= world.instances.size() || world.instances[world.player_id].rig.joints.size() <= kHandJoint)
+    if (world.player_id >= world.instances.size() ||
+        world.instances[world.player_id].rig.joints.size() <= actor::kHandJoint)
         return fail("Missing Morvek 2 grapple hand");
-    const math::Matrix hand = MORVEK_TRY(world.scene.world(world.instances[world.player_id].rig.joints[kHandJoint]));
+    const math::Matrix hand =
+        MORVEK_TRY(world.scene.world(world.instances[world.player_id].rig.joints[actor::kHandJoint]));
     const it::grapple::GrappleStep step =
         hook.advance(world.items.aim.target, hand.translation, assets.resources.math);
     if (step.arrived) {

@@ -47,7 +47,13 @@ void Editor::use_cell(int16_t x, int16_t y) {
             return;
         case 1:
         case 2: {
-            const uint8_t value = tool == 1 ? uint8_t(rotation * 64 + tile) : uint8_t(0xFF);
+            const std::optional<uint8_t> painted_byte =
+                tool == 1 ? editing::tile_byte(tile, rotation) : std::optional<uint8_t>(editing::kEmptyCell);
+            if (!painted_byte) {
+                status = editing::kNoFourthFacing;
+                return;
+            }
+            const uint8_t value = *painted_byte;
             const int16_t o = int16_t((brush - 1) / 2);
             std::string refused;
             for (int16_t row = int16_t(y - o); row < y - o + brush; ++row)
@@ -87,7 +93,7 @@ void Editor::sample_cell() {
     const auto* cell = project.mission.cell(hover_cell.first, hover_cell.second);
     if (!cell) return;
     const uint8_t byte = ground_layer ? cell->ground : cell->ornament;
-    if (byte == 0xFF) {
+    if (byte == editing::kEmptyCell) {
         tool = 2;
     } else {
         tile = uint8_t(byte & 0x3F);
@@ -134,7 +140,9 @@ morvek_assets::Status Editor::fill_area() {
     const auto [x0, y0, x1, y1] =
         building::bounds({area->first.first, area->first.second}, {area->second.first, area->second.second});
     auto filled = project.mission;
-    const uint8_t value = uint8_t(rotation * 64 + tile);
+    const std::optional<uint8_t> byte = editing::tile_byte(tile, rotation);
+    if (!byte) return fail(std::string(editing::kNoFourthFacing));
+    const uint8_t value = *byte;
     for (int16_t y = y0; y <= y1; ++y)
         for (int16_t x = x0; x <= x1; ++x)
             if (auto painted = editing::paint(filled, *theme, x, y, !ground_layer, value); !painted.ok())

@@ -22,9 +22,6 @@ using morvek_assets::fail;
 using visuals::interpolation::Snapshot;
 using visuals::interpolation::part::Actor;
 
-// Actor flag bit 3: the actor is not drawn.
-constexpr uint32_t kNotDrawn = 0x8;
-
 // One part's matrix before it goes into the snapshot's map.
 struct Entry {
     size_t owner = 0;
@@ -149,7 +146,7 @@ morvek_assets::Result<Snapshot> gameplay(const m2::world::World& world, const m2
     size_t last_parts = 0;
     for (size_t i = 0; i < count; ++i) {
         const m2::actor::Actor& actor = world.agents[i].actor;
-        if (actor.flags & kNotDrawn) continue;
+        if (actor.flags & m2::actor::kHidden) continue;
         const m2::world::Instance& instance = world.instances[i];
         const size_t key = instance.rig.root;
         const int16_t model = actor.definition_kind();

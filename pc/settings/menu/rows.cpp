@@ -7,7 +7,9 @@
 #include <span>
 #include <string>
 
+#include "assets/format.h"
 #include "pc/debug/debug.h"
+#include "pc/rewind/history.h"
 #include "pc/settings/gameplay.h"
 #include "pc/settings/menu.h"
 #include "pc/settings/presets.h"
@@ -25,14 +27,28 @@ struct Context {
     bool paused = false;
 };
 
+std::string on_off(bool on) { return on ? "On" : "Off"; }
+
 struct Rows {
     std::vector<Row> list;
     void add(Item item, std::string_view label, std::string value, std::string_view help) {
         list.push_back(Row{item, label, std::move(value), help});
     }
+    // A switch's row from its one line of the table; `help` and `label` for
+    // a page that names or explains it its own way.
+    void toggle(const Settings& s, Item::Kind kind, std::string_view help = {}, std::string_view label = {}) {
+        const SwitchRow& row = *switch_row(kind);
+        const bool on = row.field(const_cast<Settings&>(s));  // only read
+        list.push_back(Row{kind, label.empty() ? row.label : label, on_off(on), help.empty() ? row.help : help});
+    }
+    // A numeric setting's row from its one line of the table; `help` for a
+    // page that explains it its own way.
+    void number(const Settings& s, Item::Kind kind, std::string_view help = {}) {
+        const NumberRow& row = *number_row(kind);
+        const uint16_t value = row.field(const_cast<Settings&>(s));  // only read
+        list.push_back(Row{kind, row.label, number_text(row, value), help.empty() ? row.help : help});
+    }
 };
-
-std::string on_off(bool on) { return on ? "On" : "Off"; }
 
 template <class T>
 std::string plain(T number) {
@@ -139,21 +155,6 @@ std::string idle_override(const debug::Debug& d) {
     return d.idle_override == kFollowGlobal ? "Follow global" : named(d.idle_override, kIdleBehaviors);
 }
 
-// Minutes after midnight as "hh:mm".
-std::string clock(uint16_t minutes) {
-    const unsigned hours = minutes / 60u, rest = minutes % 60u;
-    std::string text = std::to_string(hours);
-    if (hours < 10) text.insert(0, "0");
-    return text + (rest < 10 ? ":0" : ":") + std::to_string(rest);
-}
-
-// Hundredths with two decimals and "x".
-std::string pooling(uint16_t hundredths) {
-    const unsigned rest = hundredths % 100u;
-    return std::to_string(hundredths / 100u) + (rest < 10 ? ".0" : ".") + std::to_string(rest) + "x";
-}
-
-
 void general_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
@@ -162,54 +163,31 @@ void general_rows(Rows& r, const Context& c) {
           "audio and scene/camera presentation. Uses the selected subtitle script's own timing and readable text. "
           "Follow game language preserves the linked original behavior. Also applies to movies and M1 scenes imported "
           "into M2; native M2 JP only has Japanese subtitles.");
-    r.add(Kind::CircleConfirms, "Circle confirms in menus", on_off(s.circle_confirm),
-          "Japanese: East / Circle confirms, South / Cross goes back. Off: Western (South confirms). Gameplay bindings "
-          "and Enter/Esc stay unchanged. Menu buttons use their physical positions, independently of gameplay "
-          "remapping.");
+    r.toggle(s, Kind::CircleConfirms);
     r.add(Kind::Randomizer, "Randomizer (F7)", std::string("Open…"),
           "Configure a separate seeded run with full-disc player/enemy pools, stages, HP and equipment.");
     r.add(Kind::GameplayPreset, "Gameplay preset", gameplay_name(c), gameplay_help(c));
     r.add(Kind::VisualPreset, "Graphics preset", graphics_preset(s),
           "High, Ultra and Showcase enable the visual improvements together. Showcase emphasizes lighting and effects. "
           "Weather type and gameplay remain your choice.");
-    r.add(Kind::RetroComparison, "Retro comparison (F8)", on_off(s.retro),
-          "Preview Original graphics, textures, fonts and models. Toggle back to your exact visual settings; gameplay "
-          "settings stay unchanged.");
-    r.add(Kind::FpsCounter, "FPS and tick counter", on_off(s.show_fps), "Display frames/second and game tick.");
-    r.add(Kind::PerformanceCharts, "Performance charts", on_off(s.show_performance),
-          "Live CPU/GPU stage times; remains visible during play.");
-    r.add(Kind::PauseOnDefocus, "Pause on defocus", on_off(s.pause_on_defocus), "Off: game and audio keep running.");
-    r.add(Kind::PauseInSettings, "Pause while settings are open", on_off(s.pause_in_menu),
-          "Off: watch the game live while adjusting settings.");
-    r.add(Kind::MusicWhilePaused, "Music while paused", on_off(s.music_while_paused),
-          "Keep in-mission music playing during F3/F4, settings-menu and defocus pauses. Gameplay sounds stay paused; "
-          "movies and narration still pause normally.");
-    r.add(Kind::WaitAfterDeath, "Wait after death", on_off(s.wait_after_death),
-          "Hold the completed death scene until Enter, the menu confirm button or Start. Off: automatically show "
-          "mission failure, as in retail.");
-    r.add(Kind::KeepWorldAfterDeath, "Keep world running after death", on_off(s.live_death_scene),
-          "Guards return to patrol and effects keep running after the campaign death animation. Also enables Wait "
-          "after death. Off: freeze the final scene. Waiting longer does not change your retry seed.");
-    r.add(Kind::ShopLighting, "Shop window and lighting", on_off(s.graphics.shop_lighting),
-          "Show the configured sky, wind-driven rain/snow and the mission's original snowfall outside the window. "
-          "Moving window-grid light and soft shadows relight the painted room. Off keeps the painting unchanged.");
-    r.add(Kind::Fullscreen, "Fullscreen", on_off(s.fullscreen), "Borderless desktop fullscreen.");
-    r.add(Kind::VSync, "VSync", on_off(s.vsync), "Display pacing only; logic stays 30 Hz.");
-    r.add(Kind::GameplayHud, "Gameplay HUD", on_off(s.show_hud), "Show health, inventory and proximity.");
-    r.add(Kind::CustomMapTimer, "Custom map timer", on_off(s.show_trial_timer),
-          "Show the clock and time-adjustment notices in Mission editor challenges and custom maps. Hiding them keeps "
-          "time limits, scoring and records running normally.");
-    r.add(Kind::MasterVolume, "Master volume", suffixed(s.volume, "%"), "Changes output volume; 0 is mute.");
-    r.add(Kind::LocalBurningSound, "Local burning-body sound", on_off(s.burning_sound.spatial),
-          "Fade burning-body crackles with distance. Off restores the previous map-wide playback; lightning item "
-          "casting remains global.");
-    r.add(Kind::BurningVolume, "Burning-body volume", suffixed(s.burning_sound.volume, "%"),
-          "Volume of crackles from burning actors, in addition to master/effects volume. 0 mutes them.");
-    r.add(Kind::BurningHearingRange, "Burning-body hearing range", plain(s.burning_sound.range),
-          "World units; local burning sounds fade smoothly to silence at this distance (6000 by default).");
-    r.add(Kind::EnglishShuriken, "English item name: Shuriken", on_off(s.english_shuriken),
-          "Use Shuriken in English shop help to match the throwing-star icon. Off keeps the disc's own English title. "
-          "Works with original and replacement artwork.");
+    r.toggle(s, Kind::RetroComparison);
+    r.toggle(s, Kind::FpsCounter);
+    r.toggle(s, Kind::PerformanceCharts);
+    r.toggle(s, Kind::PauseOnDefocus);
+    r.toggle(s, Kind::PauseInSettings);
+    r.toggle(s, Kind::MusicWhilePaused);
+    r.toggle(s, Kind::WaitAfterDeath);
+    r.toggle(s, Kind::KeepWorldAfterDeath);
+    r.toggle(s, Kind::ShopLighting);
+    r.toggle(s, Kind::Fullscreen);
+    r.toggle(s, Kind::VSync);
+    r.toggle(s, Kind::GameplayHud);
+    r.toggle(s, Kind::CustomMapTimer);
+    r.number(s, Kind::MasterVolume);
+    r.toggle(s, Kind::LocalBurningSound);
+    r.number(s, Kind::BurningVolume);
+    r.number(s, Kind::BurningHearingRange);
+    r.toggle(s, Kind::EnglishShuriken);
     r.add(Kind::RestoreDefaults, "Restore defaults", std::string("Enter"),
           "Reset settings to the original experience.");
 }
@@ -217,20 +195,14 @@ void general_rows(Rows& r, const Context& c) {
 void graphics_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::RetroComparison, "Retro comparison (F8)", on_off(s.retro),
-          "Preview Original graphics, textures, fonts and models. Toggle back to your exact visual settings; gameplay "
-          "settings stay unchanged.");
+    r.toggle(s, Kind::RetroComparison);
     r.add(Kind::VisualPreset, "Visual preset", graphics_preset(s), "Graphics only; preserves artwork pack preference.");
-    r.add(Kind::BlackDistanceFog, "Black distance fog", on_off(s.graphics.fog),
-          "Visual only; AI and activation stay intact.");
-    r.add(Kind::FogDistance, "Fog distance", suffixed(s.graphics.fog_distance, "%"),
-          "Scale the original camera-depth fog curve.");
-    r.add(Kind::DistantScenery, "Distant scenery without fog", on_off(s.graphics.distant_doors),
-          "Show doors, training signs and other scenery beyond retail range when fog is disabled or extended. "
-          "Collision and activation stay unchanged. Off restores retail drawing.");
-    r.add(Kind::Textures, "Textures", on_off(s.graphics.textures), "Original textures or untextured geometry.");
-    r.add(Kind::VertexShading, "Vertex shading", on_off(s.graphics.shading), "Toggle original baked vertex colors.");
-    r.add(Kind::Exposure, "Exposure", suffixed(s.graphics.exposure, "%"), "Scene brightness; leaves UI unchanged.");
+    r.toggle(s, Kind::BlackDistanceFog);
+    r.number(s, Kind::FogDistance);
+    r.toggle(s, Kind::DistantScenery);
+    r.toggle(s, Kind::Textures);
+    r.toggle(s, Kind::VertexShading);
+    r.number(s, Kind::Exposure);
     r.add(Kind::TextureFiltering, "Texture filtering", filtering(s.graphics),
           "Mipmaps reduce shimmer; aniso keeps detail.");
     r.add(Kind::CloseUpTextures, "Close-up textures",
@@ -239,11 +211,8 @@ void graphics_rows(Rows& r, const Context& c) {
     r.add(Kind::SurfaceDepth, "Surface depth", named(s.graphics.surface_detail, {"Off", "Bump", "Parallax"}),
           "Opaque scenery: inferred grain and seams respond to lights. Parallax adds view-dependent relief; no "
           "geometry changes.");
-    r.add(Kind::DepthStrength, "Depth strength", suffixed(s.graphics.surface_strength, "%"),
-          "Keep subtle: painted brightness is only a height estimate. Asset packs can supply height maps or disable "
-          "individual materials.");
-    r.add(Kind::SmoothModelMotion, "Smooth model motion", on_off(s.graphics.interpolation),
-          "Visual poses and gameplay camera between 30 Hz ticks; adds up to one tick of display delay.");
+    r.number(s, Kind::DepthStrength);
+    r.toggle(s, Kind::SmoothModelMotion);
     r.add(Kind::EdgeAntiAliasing, "Edge anti-aliasing",
           s.graphics.samples == 1 ? std::string("Off") : suffixed(s.graphics.samples, "x"),
           "MSAA: only modes supported by this GPU.");
@@ -287,8 +256,7 @@ void camera_rows(Rows& r, const Context& c) {
     r.add(Kind::FollowSelectedActor, "Follow selected actor", on_off(d.camera_actor.has_value()),
           "Orbit the selected actor with RMB/right stick, including after death. Player input stays enabled; F2 "
           "returns to the game camera.");
-    r.add(Kind::FollowDistance, "Follow distance", plain(s.navigation.distance),
-          "Orbit distance; walls shorten it. Sensitivity is shared with Movement settings.");
+    r.number(s, Kind::FollowDistance);
     r.add(Kind::OverheadView, "Overhead view", std::string("Enter"), "Look down over the selected actor.");
     r.add(Kind::SaveCameraBookmark, "Save camera bookmark", std::string("Enter"),
           "One camera bookmark for this mission.");
@@ -387,12 +355,12 @@ void simulation_rows(Rows& r, const Context& c) {
           s.reinforcement_limit == 0 ? std::string("Unlimited") : plain(s.reinforcement_limit),
           "All-active mode only: stop calling extra guards at this total actor count, including the player and "
           "corpses. 0 = Unlimited. Existing actors and civilian replacements are kept. Ends recording.");
-    r.add(Kind::RewindHistory, "Rewind history (seconds)", plain(s.rewind_seconds),
-          "0 disables capture. Keep every game update for up to 30 seconds; 96 MiB maximum. Heavy effects can shorten "
-          "the history. Cleared on retry, mission change or loading a file.");
-    r.add(Kind::RewindSpeed, "Rewind speed (%)", plain(s.rewind_speed),
-          "Backward playback speed: 100 = real time, 200 = twice as fast. No forward simulation runs during rewind. "
-          "Audio resumes from the restored point.");
+    static const std::string kRewindHistoryHelp = morvek_assets::format(
+        "0 disables capture. Keep every game update for up to {} seconds; {} MiB maximum. Heavy effects can shorten "
+        "the history. Cleared on retry, mission change or loading a file.",
+        rewind::kMostSeconds, rewind::kMemoryBudget >> 20);
+    r.number(s, Kind::RewindHistory, kRewindHistoryHelp);
+    r.number(s, Kind::RewindSpeed);
     r.add(Kind::Rewind, "Rewind / Ctrl+F12", std::string("Rewind"),
           "Play backward, then use the timeline to seek either way. Ctrl+F12 stops; F3 resumes here and discards only "
           "the recorded future. Restores gameplay and effects; ends input recording and disables TRIAL records.");
@@ -412,16 +380,10 @@ void simulation_rows(Rows& r, const Context& c) {
 void player_model_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::AlternatePlayerDeaths, "Alternate player deaths", suffixed(s.alternate_death_chance, "%"),
-          "Chance of a different collapse on your next ordinary death. Both heroes share all four player/ninja death "
-          "motions, without gender restrictions. Blood follows the chosen pose. Try 50% for variety; 0% keeps retail. "
-          "Visual only: failure timing, retry and RNG are unchanged. Special deaths and model movesets keep their own "
-          "animations.");
+    r.number(s, Kind::AlternatePlayerDeaths);
     r.add(Kind::PlayerBody, "Player body", s.player_model,
           "Appearance only; weapons, animation and gameplay remain unchanged.");
-    r.add(Kind::OverrideMoveset, "Override moveset", on_off(s.model_moveset),
-          "Use the selected moveset's animations, attacks and weapons, independently of your body. Missing actions "
-          "fall back to your protagonist. Turn off to restore player moves.");
+    r.toggle(s, Kind::OverrideMoveset);
     r.add(Kind::MovesetSource, "Moveset source", s.moveset_model,
           "Choose an available actor's moves while keeping your current body. M1 and supported M2 heroes/guards/bosses "
           "provide locomotion and melee combos. Paired kills, items and unmapped actions stay with the mission's "
@@ -434,12 +396,8 @@ void player_model_rows(Rows& r, const Context& c) {
           "Choose gameplay attack, injury and other vocal cues independently of body, weapons and moveset. M1 voices "
           "offer English, French, Italian and Japanese; Game language follows M1 dialogue settings (Japanese in native "
           "M2). Follow moveset restores its voice. Cutscene dialogue keeps the original recording.");
-    r.add(Kind::UsePlayerMovement, "Use player movement", on_off(s.model_moveset_options.player_movement),
-          "With a moveset override enabled, use the mission protagonist's walking, running, dashes, crouching, jumping "
-          "and climbing motions and speeds. Keep the selected actor's attacks.");
-    r.add(Kind::DisableIdleTaunts, "Disable idle taunts", on_off(s.model_moveset_options.no_idle_taunts),
-          "With a moveset override enabled, prevent the player's random idle fidgets and combat taunts from locking "
-          "movement. Enemies and scripted actions are unchanged.");
+    r.toggle(s, Kind::UsePlayerMovement);
+    r.toggle(s, Kind::DisableIdleTaunts);
     r.add(Kind::ReloadModelFolder, "Load / reload folder", std::string("Apply"),
           "Load pack.json from the folder above. Failed reloads keep the previous models.");
 }
@@ -469,12 +427,8 @@ void experiment_rows(Rows& r, const Context& c) {
 void vibration_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::ControllerVibration, "Controller vibration", on_off(s.frontend.rumble),
-          "Enable controller motors. Shared with the original menu's vibration option; requires a controller with "
-          "force feedback.");
-    r.add(Kind::VibrationIntensity, "Global intensity", suffixed(s.vibration.overall, "%"),
-          "0-200%, multiplied by each action's strength. 100% preserves the original strength; 0 mutes all vibration. "
-          "Motor output is capped at hardware maximum.");
+    r.toggle(s, Kind::ControllerVibration);
+    r.number(s, Kind::VibrationIntensity);
 }
 
 void movement_rows(Rows& r, const Context& c) {
@@ -485,10 +439,7 @@ void movement_rows(Rows& r, const Context& c) {
           "the rebindable Walk modifier for keyboard or D-pad walking (new bindings: Left Alt / left-stick click). "
           "Original weapons and combat remain. Forward movement only in classic controls; camera-relative walking "
           "supports any direction. Disables input recording and TRIAL records.");
-    r.add(Kind::WalkRunThreshold, "Walk / run threshold", suffixed(s.walking.threshold, "%"),
-          "Stick travel after the circular deadzone. Below this walks, above it runs, with a small margin to prevent "
-          "jitter. The Walk modifier always walks. NPC walk speeds: Vendaryo 38, Quira 31 units/tick; no extra sight "
-          "or damage bonuses.");
+    r.number(s, Kind::WalkRunThreshold);
     r.add(Kind::DrawSheathe, "Draw / sheathe weapons", on_off(s.sheathing.enabled),
           "GAMEPLAY EDIT: press the rebindable Draw / sheathe action (H by default; assign a controller button under "
           "General > Controls). Uses NinjaB/Kunoichi animations; cannot interrupt attacks, injuries or jumps. Grounded "
@@ -533,24 +484,14 @@ void movement_rows(Rows& r, const Context& c) {
           "With optional M1 R1 guard controls, automatically draw a sheathed weapon. Off keeps it sheathed; blocking "
           "still requires a drawn weapon. The Circle block/dodge scheme keeps the selected moveset's stance without "
           "automatically drawing.");
-    r.add(Kind::CameraRelativeControls, "Camera-relative controls", on_off(s.navigation.camera_relative),
-          "Camera-relative movement with full left-stick direction. Right stick / held right mouse orbits; click right "
-          "stick to recenter. Attack + direction selects a slash relative to your current facing, without turning "
-          "first. Hold Left Ctrl / R1 and back to guard with a drawn weapon; modifier + left/right + attack selects "
-          "side slashes regardless of camera angle. The Shift / Circle action setting selects c");
-    r.add(Kind::AimTowardCamera, "Start aiming toward camera", on_off(s.navigation.align_aim),
-          "With camera-relative controls, turn toward the camera view before entering grapple, item aim or look, and "
-          "start at its vertical angle. Existing attacks and ongoing aim retain their controls.");
-    r.add(Kind::MouseSensitivity, "Mouse sensitivity", suffixed(s.navigation.mouse_sensitivity, "%"),
-          "Camera rotation while holding right mouse. 100% turns roughly 86 degrees per 1000 mouse counts.");
-    r.add(Kind::StickSensitivity, "Right-stick sensitivity", suffixed(s.navigation.stick_sensitivity, "%"),
-          "100% turns about 172 degrees per second at full deflection. Small deflections allow precise adjustment.");
-    r.add(Kind::StickDeadzone, "Stick deadzone", suffixed(s.navigation.deadzone, "%"),
-          "Circular deadzone for movement and camera sticks. Increase if the controller drifts.");
-    r.add(Kind::InvertCameraY, "Invert camera vertical axis", on_off(s.navigation.invert_y),
-          "Invert vertical camera movement for both mouse and right stick.");
-    r.add(Kind::FollowDistance, "Follow distance", plain(s.navigation.distance),
-          "Preferred orbit distance. The camera pulls in around walls and eases out when clear.");
+    r.toggle(s, Kind::CameraRelativeControls);
+    r.toggle(s, Kind::AimTowardCamera);
+    r.number(s, Kind::MouseSensitivity);
+    r.number(s, Kind::StickSensitivity);
+    r.number(s, Kind::StickDeadzone);
+    r.toggle(s, Kind::InvertCameraY);
+    r.number(s, Kind::FollowDistance,
+             "Preferred orbit distance. The camera pulls in around walls and eases out when clear.");
     r.add(Kind::RecenterBehindPlayer, "Recenter behind player", std::string("Recenter"),
           "Face the player's direction again. Shortcut: middle-click or click the right stick. Aim, grappling and "
           "cinematic cameras retain their original behavior; either stick can aim.");
@@ -601,25 +542,12 @@ void enemy_behavior_rows(Rows& r, const Context& c) {
 void bleeding_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::PlayerBleeding, "Player bleeding", on_off(s.bleeding.enabled),
-          "Optional gameplay: enemy melee and piercing projectiles can cause blood loss. Refreshes duration instead of "
-          "stacking, leaves at least 1 HP, and pauses during scripted scenes. Cosmetic blood settings are independent. "
-          "Disables input-only recordings and TRIAL records.");
-    r.add(Kind::BleedingChance, "Chance per damaging hit", suffixed(s.bleeding.chance, "%"),
-          "0–100%. Blocked hits, god mode, fire, explosions and fall damage do not start bleeding. Uses a separate "
-          "seeded generator.");
-    r.add(Kind::BleedingDuration, "Bleeding duration",
-          s.bleeding.seconds == 0 ? std::string("Until treated") : suffixed(s.bleeding.seconds, " s"),
-          "0 means until treated; otherwise 1–120 seconds. Further wounds refresh this duration without increasing "
-          "damage per second.");
-    r.add(Kind::BloodLossPerSecond, "Blood loss per second", suffixed(s.bleeding.damage, " HP"),
-          "0–20 HP per second; never reduces health below 1. God mode prevents blood loss. Changing cosmetic blood "
-          "does not change this.");
-    r.add(Kind::BandagesPerMission, "Bandages per mission", plain(s.bleeding.bandages),
-          "0–99 carried bandages on mission start, selectable with normal item controls. Does not replace any disc "
-          "item or change campaign stock; does not refill the current mission.");
-    r.add(Kind::MedicineStopsBleeding, "Medicine also stops bleeding", on_off(s.bleeding.medicine),
-          "Cures bleeding when the healing potion actually takes effect. Resurrection always cures bleeding.");
+    r.toggle(s, Kind::PlayerBleeding);
+    r.number(s, Kind::BleedingChance);
+    r.number(s, Kind::BleedingDuration);
+    r.number(s, Kind::BloodLossPerSecond);
+    r.number(s, Kind::BandagesPerMission);
+    r.toggle(s, Kind::MedicineStopsBleeding);
     r.add(Kind::CarriedBandages, "Carried bandages", d.bandages ? plain(*d.bandages) : std::string("Disabled"),
           "Edit the current mission count for experiments (0–99). Only available with Player bleeding enabled.");
     r.add(Kind::UseBandage, "Use bandage", std::string("Treat"),
@@ -642,26 +570,19 @@ void morvek2_rows(Rows& r, const Context& c) {
 void lighting_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::DynamicLighting, "Dynamic lighting", on_off(s.graphics.lighting.enabled),
-          "Master switch: light sources plus ambient.");
-    r.add(Kind::DynamicShadows, "Model / weapon shadows", on_off(s.graphics.lighting.shadows),
-          "Real geometry blocks each enabled light.");
+    r.toggle(s, Kind::DynamicLighting);
+    r.toggle(s, Kind::DynamicShadows,
+             "Real geometry blocks each enabled light.", "Model / weapon shadows");
     r.add(Kind::PreviewModelShadows, "Preview model shadows", std::string("Enter"),
           "Lit player, dark ambient, blob shadows off.");
-    r.add(Kind::BlobShadows, "Original blob shadows", on_off(s.graphics.blob_shadows),
-          "Original ground decals; separate from models.");
-    r.add(Kind::FireLights, "Fire / explosion lights", on_off(s.graphics.lighting.fires),
-          "Fires, burning characters, grenades, embers and fire-item flames illuminate nearby surfaces. Transient "
-          "lights share the light and shadow budgets.");
+    r.toggle(s, Kind::BlobShadows);
+    r.toggle(s, Kind::FireLights);
     r.add(Kind::LightsPerRegion, "Lights per region", plain(s.graphics.lighting.count),
           "0-16 overlapping lights per world region. Distant visible lamps stay lit independently of player/camera "
           "distance. Shadows have a separate budget and cost extra.");
-    r.add(Kind::LightRadius, "Light radius", suffixed(s.graphics.lighting.radius, "k"),
-          "World units; larger radius softens falloff.");
-    r.add(Kind::LightIntensity, "Light intensity", suffixed(s.graphics.lighting.intensity, "%"),
-          "Strength of added point lighting.");
-    r.add(Kind::AmbientBrightness, "Ambient brightness", suffixed(s.graphics.lighting.ambient, "%"),
-          "Retained baked light in shadowed areas.");
+    r.number(s, Kind::LightRadius);
+    r.number(s, Kind::LightIntensity);
+    r.number(s, Kind::AmbientBrightness);
     r.add(Kind::ShadowResolution, "Shadow resolution", plain(s.graphics.lighting.resolution),
           "Per face: 256-2048. Higher uses more GPU.");
     r.add(Kind::MovableLight, "Movable light", on_off(d.light.has_value()), "Session-only light; no gameplay effects.");
@@ -674,40 +595,29 @@ void lighting_rows(Rows& r, const Context& c) {
     r.add(Item::light(0), "Light X", light(d, 0), "Arrows move fixed light by 500 world units.");
     r.add(Item::light(1), "Light Y", light(d, 1), "Negative Y is up; disables camera follow.");
     r.add(Item::light(2), "Light Z", light(d, 2), "Arrows move fixed light by 500 world units.");
-    r.add(Kind::PropLights, "Lantern / prop lights", on_off(s.graphics.lighting.lamps),
-          "Recognised bright prop panels emit light; packs can override their materials and placement.");
+    r.toggle(s, Kind::PropLights);
     r.add(Kind::ShadowedPointLights, "Shadowed point lights", plain(s.graphics.lighting.shadow_count),
           "0-8 nearby shadow casters with gradual handovers; six views per source. Other lamps remain lit without "
           "dynamic shadows. High/Ultra cover more shadow casters before you approach.");
-    r.add(Kind::LightSourceMarkers, "Light source markers", on_off(s.graphics.lighting.markers),
-          "Label active sources and shadow casters.");
+    r.toggle(s, Kind::LightSourceMarkers);
     r.add(Kind::InspectNearestLight, "Inspect nearest light", std::string("Enter"),
           "Focus free camera on a nearby lantern or flame and show source labels.");
-    r.add(Kind::LightSourceSize, "Light source size", plain(s.graphics.lighting.source_size),
-          "Finite emitter radius in world units. Softens grating shadows as they travel; 0 restores point sources.");
-    r.add(Kind::ShadowFilteringRadius, "Shadow filtering radius", plain(s.graphics.lighting.softness),
-          "0: bilinear; 1-8: nine-tap soft edges.");
-    r.add(Kind::FlameMotion, "Flame light / shadow motion", suffixed(s.graphics.lighting.flame_motion, "%"),
-          "Gentle flame flicker and moving shadow edges. Reuses cached shadow maps; does not move lights or affect "
-          "gameplay. 0: steady lights.");
-    r.add(Kind::FlameHeatShimmer, "Flame heat shimmer", suffixed(s.graphics.lighting.heat_shimmer, "%"),
-          "Local heat distortion above flames and lanterns. Requires dynamic lighting and HDR image finishing. "
-          "Foreground objects and the interface stay clear. 0: off.");
+    r.number(s, Kind::LightSourceSize);
+    r.number(s, Kind::ShadowFilteringRadius);
+    r.number(s, Kind::FlameMotion);
+    r.number(s, Kind::FlameHeatShimmer);
 }
 
 void visual_assets_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::HighDefinitionText, "High-definition text", on_off(s.sharp_text),
-          "Sharp HUD, subtitles, menu labels and clearer disc-derived briefing calligraphy.");
-    r.add(Kind::ReplacementArtwork, "Replacement artwork", on_off(s.graphics.asset_pack),
-          "Use the configured texture pack, including world, HUD and menu artwork.");
+    r.toggle(s, Kind::HighDefinitionText);
+    r.toggle(s, Kind::ReplacementArtwork);
     r.add(Kind::ReloadAssetPack, "Reload asset pack", std::string("Enter"),
           "Reload the configured pack; browsers use the site's cached export. Retain the last good pack on errors.");
     r.add(Kind::TextureReconstruction, "Texture reconstruction", upscale(s.graphics.upscale),
           "Smooth pixel stair-steps; no new detail.");
-    r.add(Kind::SmoothModelLighting, "Smooth model lighting", on_off(s.graphics.smooth_models),
-          "For dynamic lights; preserve sharp creases.");
+    r.toggle(s, Kind::SmoothModelLighting);
     r.add(Kind::CharacterContours, "Character contours",
           named(s.graphics.model_detail, {"Original", "Subtle", "Rounded"}),
           "Curve original actors; keep joints in place.");
@@ -716,100 +626,65 @@ void visual_assets_rows(Rows& r, const Context& c) {
 void sky_lighting_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::DynamicLighting, "Dynamic lighting", on_off(s.graphics.lighting.enabled),
-          "Master switch for ambient, lamps and sky light.");
-    r.add(Kind::SunMoonStrength, "Sun / moon strength", suffixed(s.graphics.lighting.directional.intensity, "%"),
-          "Requires Dynamic lighting; 0 disables sky light.");
+    r.toggle(s, Kind::DynamicLighting,
+             "Master switch for ambient, lamps and sky light.");
+    r.number(s, Kind::SunMoonStrength);
     r.add(Kind::SunMoonColor, "Sun / moon color",
           named(s.graphics.lighting.directional.color, {"Neutral", "Cool moon", "Warm sun"}),
           "Tint of the directional light.");
-    r.add(Kind::LightCompassAngle, "Light compass angle", suffixed(s.graphics.lighting.directional.azimuth, " deg"),
-          "Rotate the sky light around the scene.");
-    r.add(Kind::LightElevation, "Light elevation", suffixed(s.graphics.lighting.directional.elevation, " deg"),
-          "Higher angles shorten shadows.");
-    r.add(Kind::ShadowCoverageRadius, "Shadow coverage radius", suffixed(s.graphics.lighting.directional.radius, "k"),
-          "Larger area trades away nearby shadow detail.");
+    r.number(s, Kind::LightCompassAngle);
+    r.number(s, Kind::LightElevation);
+    r.number(s, Kind::ShadowCoverageRadius);
     r.add(Kind::SkyShadowResolution, "Sky shadow resolution", plain(s.graphics.lighting.directional.resolution),
           "One map, independent of point-light quality.");
-    r.add(Kind::CoolAmbientTint, "Cool ambient tint", suffixed(s.graphics.lighting.sky_tint, "%"),
-          "Color retained baked shading toward blue.");
+    r.number(s, Kind::CoolAmbientTint);
     r.add(Kind::DistanceFogColor, "Distance fog color",
           named(s.graphics.post.fog_tint, {"Original black", "Night blue", "Warm dusk", "Gray mist"}),
           "Requires Image effects; retains fog distance.");
-    r.add(Kind::AtmosphericHaze, "Atmospheric haze", suffixed(s.graphics.post.haze, "%"),
-          "Image effects: extra gradual distance haze.");
+    r.number(s, Kind::AtmosphericHaze);
 }
 
 void image_effects_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::ImageEffects, "Image effects", on_off(s.graphics.post.enabled),
-          "Master switch; HUD remains unchanged.");
-    r.add(Kind::HighlightBloom, "Highlight bloom", suffixed(s.graphics.post.bloom, "%"),
-          "Soft glow around bright surfaces and flames.");
-    r.add(Kind::BloomThreshold, "Bloom threshold", suffixed(s.graphics.post.bloom_threshold, "%"),
-          "Higher values restrict glow to brighter areas.");
-    r.add(Kind::ContactShading, "Contact shading", suffixed(s.graphics.post.occlusion, "%"),
-          "Nearby visible surfaces darken corners.");
-    r.add(Kind::ContactShadingRadius, "Contact shading radius", plain(uint32_t(s.graphics.post.occlusion_radius) * 100),
-          "World units; larger values shade wider corners.");
-    r.add(Kind::FilmicToneCurve, "Filmic tone curve", on_off(s.graphics.post.filmic),
-          "Roll off bright highlights; deepen dark tones.");
-    r.add(Kind::Contrast, "Contrast", suffixed(s.graphics.post.contrast, "%"), "Contrast around middle gray.");
-    r.add(Kind::Saturation, "Saturation", suffixed(s.graphics.post.saturation, "%"),
-          "0 is monochrome; 100 is neutral.");
+    r.toggle(s, Kind::ImageEffects);
+    r.number(s, Kind::HighlightBloom);
+    r.number(s, Kind::BloomThreshold);
+    r.number(s, Kind::ContactShading);
+    r.number(s, Kind::ContactShadingRadius);
+    r.toggle(s, Kind::FilmicToneCurve);
+    r.number(s, Kind::Contrast);
+    r.number(s, Kind::Saturation);
     r.add(Kind::WarmCoolBalance, "Warm / cool balance", plain(s.graphics.post.temperature),
           "Negative cools; positive warms the image.");
-    r.add(Kind::ShadowBrightness, "Shadow brightness", suffixed(s.graphics.post.gamma, "%"),
-          "Raise to reveal dark details.");
-    r.add(Kind::Vignette, "Vignette", suffixed(s.graphics.post.vignette, "%"), "Darken image edges; 0 disables.");
-    r.add(Kind::Sharpen, "Sharpen", suffixed(s.graphics.post.sharpen, "%"),
-          "Gentle local contrast; avoid high values.");
+    r.number(s, Kind::ShadowBrightness);
+    r.number(s, Kind::Vignette);
+    r.number(s, Kind::Sharpen);
 }
 
 void persistent_effects_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::OstravinDismemberment, "Ostravin dismemberment", on_off(s.dismemberment.enabled),
-          "Optional USA Rev 1 rules using Dravel models: rear stealth kills / dive attacks can remove heads, ordinary "
-          "deaths can remove a forearm. Excludes players, animals and bosses (except Drelwin's execution). Changes "
-          "gameplay RNG; off by default.");
-    r.add(Kind::StealthKillHead, "Rear stealth kill: head", suffixed(s.dismemberment.stealth_head, "%"),
-          "Chance at the original OV animation frame. Default 4%; other stealth-kill directions never sever limbs.");
-    r.add(Kind::DiveAttackHead, "Dive attack kill: head", suffixed(s.dismemberment.dive_head, "%"),
-          "Default 4%. A failed head roll can still sever an arm.");
-    r.add(Kind::OrdinaryKillForearm, "Ordinary kill: forearm", suffixed(s.dismemberment.arms, "%"),
-          "Default 50%, after any unsuccessful dive-attack head roll. No arm roll during stealth kills.");
-    r.add(Kind::RightArmPreference, "Right arm preference", suffixed(s.dismemberment.right_arm, "%"),
-          "Conditional on severing an arm: default 50% chooses either side equally; 0 always left, 100 always right.");
-    r.add(Kind::PlayerDismemberment, "Player dismemberment", on_off(s.dismemberment.player),
-          "Allow the player to lose a head or forearm on a combat death. Separate from enemy OV rules; off by default. "
-          "Does not change damage or cause death early.");
-    r.add(
-        Kind::PlayerDeathHead, "Player death: head", suffixed(s.dismemberment.player_head, "%"),
-        "Chance on combat death, before the arm roll. Defaults to 4%; this is a port extension, not a retail OV rule.");
-    r.add(Kind::PlayerDeathForearm, "Player death: forearm", suffixed(s.dismemberment.player_arms, "%"),
-          "Chance after a failed head roll. Default 50%; 100 always removes an arm when the head stays attached.");
-    r.add(Kind::PlayerRightArmPreference, "Player right arm preference",
-          suffixed(s.dismemberment.player_right_arm, "%"),
-          "Default 50% chooses either arm equally; 0 always left, 100 always right.");
+    r.toggle(s, Kind::OstravinDismemberment);
+    r.number(s, Kind::StealthKillHead);
+    r.number(s, Kind::DiveAttackHead);
+    r.number(s, Kind::OrdinaryKillForearm);
+    r.number(s, Kind::RightArmPreference);
+    r.toggle(s, Kind::PlayerDismemberment);
+    r.number(s, Kind::PlayerDeathHead);
+    r.number(s, Kind::PlayerDeathForearm);
+    r.number(s, Kind::PlayerRightArmPreference);
     r.add(Kind::SeveredHeadRestingPose, "Severed head resting pose",
           named(s.dismemberment.head_rest,
                 {"Tumbled pose", "Face up", "Left side", "Right side", "Varied natural poses"}),
           "After landing: face up, either side, a mixture of those three, or the original tumble orientation. Both "
           "player and enemies; leaves severing chances and gameplay RNG alone. Applies to the next landing.");
-    r.add(Kind::DrelwinExecutionScene, "OV Drelwin execution scene", on_off(s.dismemberment.execution_scene),
-          "Restore Ostravin' Vendaryo/Drelwin execution camera sequence in Mission 5, including the severed head. "
-          "Keeps Dravel's localized dialogue and audio; no additional disc required. Enable before the scene starts; "
-          "off by default. Independent of random enemy/player severing chances.");
+    r.toggle(s, Kind::DrelwinExecutionScene);
     r.add(Kind::SeveredBloodStyle, "Severed blood style", named(s.graphics.blood.severed_style, kBloodStyles),
           "Original disc droplets, smoothed Original HD, or modern jets from detached parts and their body wounds. Off "
           "hides both. Independent of wound drips, hit spurts and ground blood.");
-    r.add(Kind::SeveredWoundBleeding, "Severed wound bleeding", suffixed(s.graphics.blood.severed, "%"),
-          "0 disables. Detached heads/arms drip and their wounds on the body spurt, with weakening pressure. Cosmetic "
-          "only. Ground marks use Ground blood spots and its retention setting.");
-    r.add(Kind::SeveredWoundDuration, "Severed wound duration", suffixed(s.graphics.blood.severed_seconds, " s"),
-          "How long the detached part and body wound bleed after severing. Default 3 seconds; 0 stops extra bleeding.");
+    r.number(s, Kind::SeveredWoundBleeding);
+    r.number(s, Kind::SeveredWoundDuration);
     r.add(Kind::BloodSpurts, "Blood spurts on hit", named(s.graphics.blood.hit, kBloodStyles),
           "Off, Original, smoother Original HD, or soft Modern droplets. Original HD keeps the retail spatter shapes, "
           "colors and timing; gameplay stays unchanged.");
@@ -819,66 +694,29 @@ void persistent_effects_rows(Rows& r, const Context& c) {
     r.add(Kind::DeathPool, "Death pool / star", named(s.graphics.blood.death, kBloodStyles),
           "Off, Original, Original HD with smoother retail patterns, or a Modern pool. Appears after death and "
           "landing. Changing style clears existing death pools only.");
-    r.add(Kind::DeathPoolBeneathPlayer, "Death pool beneath player", on_off(s.graphics.blood.player_death),
-          "Apply the selected death pool style to the player too. Retail only has enemy pools.");
-    r.add(Kind::DeathPoolSize, "Death pool size", suffixed(s.graphics.blood.death_size, "%"),
-          "Scale original death stars and modern pools beneath players and enemies, independently of wound drips and "
-          "ground spots. Existing cosmetic pools regrow at the new size.");
+    r.toggle(s, Kind::DeathPoolBeneathPlayer);
+    r.number(s, Kind::DeathPoolSize);
     r.add(Kind::GroundBloodSpots, "Ground blood spots", named(s.graphics.blood.ground, kBloodStyles),
           "Off, Original, smoother Original HD artwork, or Modern surface stains. Retain either original style below; "
           "Modern spots persist. Changing style clears existing spots only.");
-    r.add(Kind::RetainOriginalBlood, "Retain original blood", on_off(s.graphics.blood.retain_original),
-          "Extend the lifetime of Original / Original HD ground splats, keeping their chosen artwork. Also retains "
-          "original death stars. Ground style is independent of hit spurts; the shared blood limit still applies.");
-    r.add(Kind::RetainedBloodFollowsSurfaces, "Retained original blood follows surfaces",
-          on_off(s.graphics.blood.conform_retained),
-          "Lay retained Original / Original HD splats onto the floor and slopes instead of leaving camera-facing "
-          "sprites floating in space. Preserves pixel artwork and size. Off keeps retail sprite placement. Changing "
-          "clears existing ground splats.");
-    r.add(Kind::StainWoundedModels, "Stain wounded models", on_off(s.graphics.blood.model_stains),
-          "Retain soft wound stains on bodies independently of spray, drips and ground spots.");
-    r.add(
-        Kind::BloodOnWeapons, "Blood on weapons", on_off(s.graphics.blood.weapons),
-        "Successful melee hits and stealth kills stain metal on player and enemy weapons. Small drips gradually remove "
-        "wet blood; swinging sheds more. Dry traces remain until Clear blood or mission change. Cosmetic only.");
-    r.add(Kind::WeaponBloodMetalOnly, "Weapon blood on metal only", on_off(s.graphics.blood.weapon_metal_only),
-          "Restrict coating to silver-colored faces when available. Off stains the whole striking weapon, including "
-          "colored blades and handles. Scabbards never receive weapon-hit blood.");
-    r.add(Kind::WeaponBloodCoverage, "Weapon blood coverage", suffixed(s.graphics.blood.weapon_coverage, "%"),
-          "Make coatings more visible without changing body/ground blood. 100% keeps the previous coverage. Requires "
-          "Blood on weapons; 0 hides the coating.");
-    r.add(Kind::WetWeaponBloodFlow, "Wet weapon blood flow", suffixed(s.graphics.blood.weapon_flow, "%"),
-          "Gravity moves wet streaks across the blade and droplets fall from its lowest edge. Higher values flow and "
-          "drip faster. Swings still shed blood; drying stops the flow. 0 keeps the previous static coating and tip "
-          "drips.");
-    r.add(Kind::MetalWeaponReflections, "Metal weapon reflections", suffixed(s.graphics.weapon_reflections, "%"),
-          "0 disables. Metal reflects the changing sky and nearby lights as the camera/blade moves, with shadow-aware "
-          "highlights. Wood and cloth stay matte. This does not render mirror images of nearby objects.");
-    r.add(Kind::BloodAmount, "Blood amount", suffixed(s.graphics.blood.amount, "%"),
-          "Size of persistent stains and frequency of wound drips; does not affect damage or the original effect "
-          "lifetime.");
-    r.add(Kind::BloodRunsDownSurfaces, "Blood runs down surfaces", on_off(s.graphics.blood.runoff),
-          "Let retained blood trickle down walls and slopes. Original and Original HD need Retain original blood "
-          "enabled. Turning off stops new trails without clearing stains.");
-    r.add(Kind::WoundBleeding, "Wound bleeding", suffixed(s.graphics.blood.seconds, " s"),
-          "How long each wound drips or spurts (default 3 seconds). Changes also affect active wounds; 0 stops extra "
-          "bleeding. Retained stains and death pools remain.");
-    r.add(Kind::WoundSpurtStrength, "Wound spurt strength", suffixed(s.graphics.blood.spurts, "%"),
-          "0 keeps drips only. Add pulsing jets from animated wounds using the selected Wound drips style. Strength "
-          "and frequency weaken over the Wound bleeding duration. Cosmetic only; no health loss.");
+    r.toggle(s, Kind::RetainOriginalBlood);
+    r.toggle(s, Kind::RetainedBloodFollowsSurfaces);
+    r.toggle(s, Kind::StainWoundedModels);
+    r.toggle(s, Kind::BloodOnWeapons);
+    r.toggle(s, Kind::WeaponBloodMetalOnly);
+    r.number(s, Kind::WeaponBloodCoverage);
+    r.number(s, Kind::WetWeaponBloodFlow);
+    r.number(s, Kind::MetalWeaponReflections);
+    r.number(s, Kind::BloodAmount);
+    r.toggle(s, Kind::BloodRunsDownSurfaces);
+    r.number(s, Kind::WoundBleeding);
+    r.number(s, Kind::WoundSpurtStrength);
     r.add(Kind::DeathGushStyle, "Death gush style", named(s.graphics.blood.gush_style, kBloodStyles),
           "Choose Original, Original HD or Modern for the optional upward death bursts. Off disables the extra gush "
           "without changing the death pool or ground spots.");
-    r.add(Kind::DeathGushStrength, "Death gush strength", suffixed(s.graphics.blood.death_gush, "%"),
-          "Optional Murreth-inspired upward bursts using Death gush style. Starts with the original death blood and "
-          "follows the body. Death pools must not be Off; Player death pool also controls the player. Cinematics and "
-          "gameplay stay unchanged.");
-    r.add(Kind::DeathGushDuration, "Death gush duration", suffixed(s.graphics.blood.gush_seconds, " s"),
-          "How long a death gush lasts, with weakening pressure. Independent of wound bleeding; 0 stops it. Clear "
-          "blood also stops active gushes.");
-    r.add(Kind::RetainedStains, "Retained stains", plain(s.graphics.blood.marks),
-          "Retain up to 65,535 stains. Oldest marks are removed at this limit; a 256 MiB geometry budget also bounds "
-          "memory. Ground stains are cached on the GPU.");
+    r.number(s, Kind::DeathGushStrength);
+    r.number(s, Kind::DeathGushDuration);
+    r.number(s, Kind::RetainedStains);
     r.add(Kind::ClearBlood, "Clear blood", std::string("Clear"),
           "Remove cosmetic stains and stop current bleeding without changing health.");
 }
@@ -886,30 +724,20 @@ void persistent_effects_rows(Rows& r, const Context& c) {
 void time_of_day_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::SunMoonCycle, "Sun / moon cycle", on_off(s.graphics.sky.enabled),
-          "Optional moving sky and lighting; replaces the manual sky light while enabled.");
-    r.add(Kind::StartTime, "Start time", clock(s.graphics.sky.time),
-          "24-hour clock. Editing restarts the visual clock here; 06:00 sunrise, 18:00 sunset.");
-    r.add(Kind::TimeLapse, "Time lapse", suffixed(s.graphics.sky.speed, " min/s"),
-          "Game minutes per second of simulation; 0 holds the selected time. Pausing also pauses the sky.");
-    r.add(Kind::SunStrength, "Sun strength", suffixed(s.graphics.sky.sun, "%"),
-          "Daylight intensity; sunrise and sunset fade smoothly.");
-    r.add(Kind::MoonStrength, "Moon strength", suffixed(s.graphics.sky.moon, "%"),
-          "Moonlight is weaker than sunlight at the same percentage.");
-    r.add(Kind::DayAmbient, "Day ambient", suffixed(s.graphics.sky.day_ambient, "%"),
-          "Diffuse sky light at midday; blends through twilight.");
-    r.add(Kind::NightAmbient, "Night ambient", suffixed(s.graphics.sky.night_ambient, "%"),
-          "Diffuse sky light at midnight; local lamps still fill shadows.");
-    r.add(Kind::SunPathCompass, "Sun path compass", suffixed(s.graphics.sky.heading, " deg"),
-          "Rotate the whole sun and moon path around the stage.");
-    r.add(Kind::DaylightRelighting, "Daylight relighting", suffixed(s.graphics.sky.relighting, "%"),
-          "Fade the original baked night shading in daylight; texture artwork and actual moving shadows remain.");
-    r.add(Kind::DynamicShadows, "Dynamic shadows", on_off(s.graphics.lighting.shadows),
-          "Cast shadows from models, weapons and scenery as the light moves.");
+    r.toggle(s, Kind::SunMoonCycle);
+    r.number(s, Kind::StartTime);
+    r.number(s, Kind::TimeLapse);
+    r.number(s, Kind::SunStrength);
+    r.number(s, Kind::MoonStrength);
+    r.number(s, Kind::DayAmbient);
+    r.number(s, Kind::NightAmbient);
+    r.number(s, Kind::SunPathCompass);
+    r.number(s, Kind::DaylightRelighting);
+    r.toggle(s, Kind::DynamicShadows);
     r.add(Kind::SkyShadowResolution, "Sky shadow resolution", plain(s.graphics.lighting.directional.resolution),
           "Shared with the manual sky light; one shadow map for the current sun or moon.");
-    r.add(Kind::ShadowCoverageRadius, "Shadow coverage radius", suffixed(s.graphics.lighting.directional.radius, "k"),
-          "Larger area trades nearby shadow detail for coverage.");
+    r.number(s, Kind::ShadowCoverageRadius,
+             "Larger area trades nearby shadow detail for coverage.");
 }
 
 void weather_rows(Rows& r, const Context& c) {
@@ -923,101 +751,49 @@ void weather_rows(Rows& r, const Context& c) {
     r.add(Kind::ClearWeather, "Clear weather now", std::string("Clear"),
           "Remove snow, wetness, puddles, tracks and particles immediately. Stops precipitation; select Rain or Snow "
           "to restart.");
-    r.add(Kind::Precipitation, "Precipitation", suffixed(s.graphics.weather.amount, "%"),
-          "Rain or snow density; shelter and surfaces stop falling particles.");
-    r.add(Kind::WindStrength, "Wind strength", suffixed(s.graphics.weather.wind, "%"),
-          "Wind tilts rain and snow, wetting/dusting windward surfaces while roofs and walls shelter areas downwind. "
-          "Gameplay is unchanged.");
-    r.add(Kind::StormLightningStrength, "Storm lightning strength", suffixed(s.graphics.weather.lightning, "%"),
-          "Cloud flashes and optional visible bolts in Rainstorm/Snowstorm. Shelter blocks their light; 0 disables "
-          "both without muting thunder.");
-    r.add(Kind::VisibleStormBolts, "Visible storm bolts", on_off(s.graphics.weather.storm_bolts),
-          "Distant branching bolts in the sky, occluded by roofs and terrain. Off keeps cloud flashes only; no "
-          "gameplay damage or effects RNG changes.");
-    r.add(Kind::StormLightningInterval, "Storm lightning interval",
-          suffixed(s.graphics.weather.lightning_interval, " s"),
-          "Average time between storm flashes, with small independent random variation. Thunder follows each flash "
-          "after a short distance delay.");
-    r.add(Kind::BlizzardWindVolume, "Blizzard wind volume", suffixed(s.graphics.weather.wind_volume, "%"),
-          "Continuous gusting wind in Blizzard mode, following wind strength and muffling under shelter. No thunder or "
-          "lightning; choose Snowstorm for those. Follows master/effects volume and pause. 0 disables.");
-    r.add(Kind::RainAmbienceVolume, "Rain ambience volume", suffixed(s.graphics.weather.rain_volume, "%"),
-          "Continuous stereo rainfall in Rain/Rainstorm, following precipitation intensity and wind-driven shelter at "
-          "the camera. Smoothly muffles under cover; follows master/effects volume and pause. 0 disables.");
+    r.number(s, Kind::Precipitation);
+    r.number(s, Kind::WindStrength);
+    r.number(s, Kind::StormLightningStrength);
+    r.toggle(s, Kind::VisibleStormBolts);
+    r.number(s, Kind::StormLightningInterval);
+    r.number(s, Kind::BlizzardWindVolume);
+    r.number(s, Kind::RainAmbienceVolume);
     r.add(Kind::ThunderSound, "Thunder sound",
           named(s.graphics.weather.thunder_style, {"Existing", "Rolling", "Retro rolling", "Natural"}),
           "Natural adds irregular cracks that recede into low rolling echoes. Existing and Rolling preserve earlier "
           "sounds; Retro rolling adds 8-bit/11 kHz coloration. Timing and volume stay separate.");
-    r.add(Kind::StormThunderVolume, "Storm thunder volume", suffixed(s.graphics.weather.thunder, "%"),
-          "Synthesized thunder in Rainstorm/Snowstorm. Also follows the master/effects volume; 0 mutes it. Pauses with "
-          "the game.");
-    r.add(Kind::WindCompass, "Wind compass", suffixed(s.graphics.weather.heading, " deg"),
-          "Direction rain and snow travel around the stage. Turning it changes which walls receive precipitation.");
+    r.number(s, Kind::StormThunderVolume);
+    r.number(s, Kind::WindCompass);
     r.add(Kind::WeatherDetail, "Weather detail", named(s.graphics.weather.quality, {"Low", "Medium", "High"}),
           "Particle budget and shelter-map resolution. Low is useful for browsers and large windows.");
-    r.add(Kind::ParticleDistance, "Particle distance", suffixed(s.graphics.weather.distance, "k units"),
-          "Near and distant precipitation share a bounded particle budget. Ground snow/wetness covers the whole stage "
-          "independently.");
-    r.add(Kind::SurfaceWetness, "Surface wetness", suffixed(s.graphics.weather.wetness, "%"),
-          "Maximum surface wetness; builds in rain and dries slowly in clear weather.");
-    r.add(Kind::WetReflections, "Wet reflections", suffixed(s.graphics.weather.reflections, "%"),
-          "Strength of sky, sun/moon and nearby light highlights on wet surfaces and puddles. Lamp highlights need "
-          "dynamic lighting; these are not mirror images of scenery.");
-    r.add(Kind::PuddleCoverage, "Puddle coverage", suffixed(s.graphics.weather.puddles, "%"),
-          "Shallow reflective patches and rain ripples on exposed, nearly level surfaces. Cosmetic coverage, without "
-          "flooding or collision changes.");
-    r.add(Kind::PoolingSpeed, "Pooling speed", pooling(s.graphics.weather.pooling),
-          "How quickly rain wets surfaces and forms puddles. 1x wets in about 20 seconds and pools over a minute at "
-          "full rain; 10x is ten times faster. Drying stays gradual.");
-    r.add(Kind::RainHaze, "Rain haze", suffixed(s.graphics.weather.haze, "%"),
-          "Rain obscures distant views, independently of black fog. Sheltered sections of the view stay clearer. "
-          "Visual only: enemy detection is unchanged.");
-    r.add(Kind::RainStreakVisibility, "Rain streak visibility", suffixed(s.graphics.weather.streaks, "%"),
-          "Brightness and width of falling rain and splashes, without increasing the particle budget.");
-    r.add(Kind::SnowCover, "Snow cover", suffixed(s.graphics.weather.snow, "%"),
-          "Snow builds on exposed upward surfaces and dusts windward walls. Sheltered and leeward surfaces stay clear; "
-          "coverage melts when snow stops.");
-    r.add(Kind::SnowDriftSoftness, "Snow drift softness", suffixed(s.graphics.weather.snow_drift, "%"),
-          "Broaden snow shelter edges to approximate varying wind. High weather detail improves accuracy without "
-          "sharpening tree silhouettes.");
-    r.add(Kind::SnowFootprints, "Snow footprints", on_off(s.graphics.weather.footprints),
-          "Players and active humanoid enemies leave grounded tracks in snow at any camera distance. Fresh snowfall "
-          "gradually covers them.");
-    r.add(Kind::TracksOnExistingSnow, "Tracks on existing snow", on_off(s.graphics.weather.baked_snow),
-          "Allow footprints on the original snowy terrain in Missions 5 and 10, including TRIAL maps using those "
-          "materials. Works with Original weather and replacement artwork; bare soil, stone and indoor floors stay "
-          "clear. Requires Snow footprints. Enabled by modern presets.");
-    r.add(Kind::FreshSnowBurial, "Fresh-snow burial", suffixed(s.graphics.weather.footprint_seconds, " s"),
-          "Time for full snowfall to cover tracks; lighter snow takes longer. Tracks also fade slowly when snowfall "
-          "stops.");
+    r.number(s, Kind::ParticleDistance);
+    r.number(s, Kind::SurfaceWetness);
+    r.number(s, Kind::WetReflections);
+    r.number(s, Kind::PuddleCoverage);
+    r.number(s, Kind::PoolingSpeed);
+    r.number(s, Kind::RainHaze);
+    r.number(s, Kind::RainStreakVisibility);
+    r.number(s, Kind::SnowCover);
+    r.number(s, Kind::SnowDriftSoftness);
+    r.toggle(s, Kind::SnowFootprints);
+    r.toggle(s, Kind::TracksOnExistingSnow);
+    r.number(s, Kind::FreshSnowBurial);
     r.add(Kind::ClearFootprints, "Clear footprints", std::string("Clear"),
           "Remove retained tracks without resetting snow coverage.");
-    r.add(Kind::RoofRunoff, "Roof runoff", on_off(s.graphics.weather.runoff),
-          "Raindrops run downhill on sloped roofs and drip from edges.");
-    r.add(Kind::RoofDripAmount, "Roof drip amount", suffixed(s.graphics.weather.runoff_amount, "%"),
-          "Density of roof rivulets and recurring drips from exposed eaves. Scales with rainfall and accumulated "
-          "wetness.");
+    r.toggle(s, Kind::RoofRunoff);
+    r.number(s, Kind::RoofDripAmount);
 }
 
 void water_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::ModernWater, "Modern water", on_off(s.graphics.water.enabled),
-          "Optional water shading, waterfall curves and spray. Material tags keep terrain, lava and water separate.");
-    r.add(Kind::ReflectiveWater, "Reflective water", on_off(s.graphics.water.reflective),
-          "Stronger angle-dependent sky sheen and reflections of local lights. Requires Modern water; does not mirror "
-          "scene objects. Optional, off in all presets.");
-    r.add(Kind::RippleStrength, "Ripple strength", suffixed(s.graphics.water.ripples, "%"),
-          "Continuous world-space ripples and falling-water filaments; fades distant detail to avoid shimmer.");
-    r.add(Kind::WaterReflectionStrength, "Reflection strength", suffixed(s.graphics.water.reflections, "%"),
-          "Sky sheen and sun/moon highlights, plus local lights in Reflective water mode; does not mirror scene "
-          "objects.");
-    r.add(Kind::VisualFlow, "Visual flow", suffixed(s.graphics.water.flow, "%"),
-          "Speed of extra ripples, foam and spray; original texture animation and gameplay are unchanged.");
-    r.add(Kind::Foam, "Foam", suffixed(s.graphics.water.foam, "%"),
-          "Moving aerated waterfall streaks and spray; flat water has no artificial foam bands.");
-    r.add(Kind::WaterfallSpray, "Waterfall spray", suffixed(s.graphics.water.spray, "%"),
-          "Soft droplets and mist at open downstream edges of waterfall geometry.");
+    r.toggle(s, Kind::ModernWater);
+    r.toggle(s, Kind::ReflectiveWater);
+    r.number(s, Kind::RippleStrength);
+    r.number(s, Kind::WaterReflectionStrength);
+    r.number(s, Kind::VisualFlow);
+    r.number(s, Kind::Foam);
+    r.number(s, Kind::WaterfallSpray);
     r.add(Kind::WaterfallCurves, "Waterfall curves",
           named(s.graphics.water.detail, {"Original", "Curved", "Fine curves"}),
           "Subdivide and curve connected waterfall faces while pinning open boundaries. Original collision stays "
@@ -1027,17 +803,12 @@ void water_rows(Rows& r, const Context& c) {
 void model_refinement_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::HighDetailHeroes, "High-detail heroes", on_off(s.graphics.models.heroes),
-          "Smooth subdivided hero silhouettes with finger creases, without inflating the body or shortening limbs. "
-          "Covers M1 and M2 Vendaryo, Quira and Brennomar outfits; uses installed HD artwork. Original rigs, "
-          "attachments and gameplay stay unchanged. Custom models are retained.");
+    r.toggle(s, Kind::HighDetailHeroes);
     r.add(Kind::CharacterSurfaces, "Character surfaces",
           named(s.graphics.models.characters, {"Original", "Refined", "Fine"}),
           "Refine coarse character faces with welded subdivision and smooth normals. Open joint boundaries and "
           "original UV seams stay attached; custom replacement models are retained.");
-    r.add(Kind::VariedTreeShapes, "Varied tree shapes", on_off(s.graphics.models.variation),
-          "Stable per-tree crown shapes, proportions and branch asymmetry. Trunk bases stay anchored; collision "
-          "remains original.");
+    r.toggle(s, Kind::VariedTreeShapes);
     r.add(Kind::VegetationVolume, "Vegetation volume",
           named(s.graphics.models.foliage, {"Original", "Fuller", "Dense", "Botanical", "Botanical dense"}),
           "Botanical adds folded leaf sprays around the original canopy and refines shrubs/trunks. Collision and AI "
@@ -1047,48 +818,26 @@ void model_refinement_rows(Rows& r, const Context& c) {
 void secondary_motion_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::HairMotion, "Hair motion", on_off(s.graphics.motion.hair),
-          "Bounded inertia on authored hair regions. The original pose, face, collision and gameplay stay unchanged.");
-    r.add(Kind::LooseCloth, "Loose cloth", on_off(s.graphics.motion.cloth),
-          "Cosmetic follow-through on loose garment hems and Quira's bow. Anchored portions remain attached.");
-    r.add(Kind::EquipmentFlex, "Equipment flex", on_off(s.graphics.motion.equipment),
-          "Restrained flex of supported carried equipment. Weapon animation and hitboxes remain original.");
-    r.add(Kind::MotionStrength, "Motion strength", suffixed(s.graphics.motion.strength, "%"),
-          "Scales the bounded displacement. Hair, clothing and equipment use separate authored limits.");
-    r.add(Kind::SpringStiffness, "Spring stiffness", suffixed(s.graphics.motion.response, "%"),
-          "Higher values settle more quickly; lower values allow softer follow-through.");
-    r.add(Kind::Breeze, "Breeze", suffixed(s.graphics.motion.wind, "%"),
-          "Gentle wind in tagged vegetation and enabled hair/cloth/equipment. Tree roots stay fixed and shadows follow "
-          "the same deformation.");
+    r.toggle(s, Kind::HairMotion);
+    r.toggle(s, Kind::LooseCloth);
+    r.toggle(s, Kind::EquipmentFlex);
+    r.number(s, Kind::MotionStrength);
+    r.number(s, Kind::SpringStiffness);
+    r.number(s, Kind::Breeze);
 }
 
 void contact_effects_rows(Rows& r, const Context& c) {
     [[maybe_unused]] const Settings& s = c.settings;
     [[maybe_unused]] const debug::Debug& d = c.tools;
-    r.add(Kind::DetailedRope, "Detailed rope / hook", on_off(s.graphics.models.grapple),
-          "Braided round rope and refined hook geometry. The original grapple path, timing and collisions are "
-          "unchanged.");
-    r.add(Kind::ImpactSparks, "Modern impact sparks", on_off(s.graphics.effects.sparks),
-          "Sharp impact bursts and hot trails for weapon blocks, clashes, metal impacts and grappling. Moving sparks "
-          "illuminate nearby surfaces when dynamic lighting is on. Cosmetic only.");
-    r.add(Kind::ModernGunfire, "Modern gunfire", on_off(s.graphics.effects.gunfire),
-          "Gunshots gain a brief muzzle flash and light, drifting smoke and impact flashes. Shot timing and damage "
-          "stay unchanged.");
-    r.add(Kind::ModernLightning, "Modern lightning", on_off(s.graphics.effects.lightning),
-          "Zeth-Ur's bolts gain bright cores, branching arcs and impact sparks. Dynamic lighting adds a brief blue "
-          "flash; damage and timing stay original.");
-    r.add(Kind::SparkAmount, "Spark amount", suffixed(s.graphics.effects.spark_density, "%"),
-          "0-300% visual particles; does not consume gameplay RNG.");
-    r.add(
-        Kind::WaterSplashes, "Water contact splashes", on_off(s.graphics.effects.splashes),
-        "Replace the original water sprite with droplets and ripples; nearby dry ground receives fading splash marks.");
-    r.add(Kind::FootstepScatter, "Footstep / landing scatter", on_off(s.graphics.effects.scatter),
-          "Walk, run and land through snow, puddles and fallen petals/leaves. Amount follows movement; game rules "
-          "remain unchanged.");
-    r.add(Kind::FallingFoliage, "Falling petals / leaves", on_off(s.graphics.effects.leaves),
-          "Seasonal foliage drifts from tagged tree canopies, settles briefly, then fades. Wind redirects it.");
-    r.add(Kind::FallingFoliageAmount, "Falling foliage amount", suffixed(s.graphics.effects.leaf_density, "%"),
-          "0-200%; airborne and ground litter have bounded budgets.");
+    r.toggle(s, Kind::DetailedRope);
+    r.toggle(s, Kind::ImpactSparks);
+    r.toggle(s, Kind::ModernGunfire);
+    r.toggle(s, Kind::ModernLightning);
+    r.number(s, Kind::SparkAmount);
+    r.toggle(s, Kind::WaterSplashes);
+    r.toggle(s, Kind::FootstepScatter);
+    r.toggle(s, Kind::FallingFoliage);
+    r.number(s, Kind::FallingFoliageAmount);
 }
 
 void inventory_rows(Rows& r, const debug::Debug& d) {

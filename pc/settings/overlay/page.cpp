@@ -181,10 +181,14 @@ void row_line(PageInputs& in, const menu::Row& row, size_t index) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const std::string_view help = runtime::help(in.runtime, row.item, row.help);
     const bool selected = in.menu.selected == index;
-    // The label in its cell, at least a line's height.
+    // The label in its cell, at least a line's height. The control beside
+    // it sits `centred` lower and the line keeps its height below that, so
+    // rows stay kRowHeight apart, where the list's height and the pointer
+    // expect them.
     const ImVec2 at = window->DC.CursorPos;
     const ImRect cell(at, ImVec2(at.x + kLabelCell.x, at.y + kLabelCell.y));
-    ImGui::ItemSize(ImVec2(kLabelCell.x, kRowHeight));
+    const float centred = (kRowHeight - ImGui::GetFrameHeight()) / 2;
+    ImGui::ItemSize(ImVec2(kLabelCell.x, kRowHeight - centred));
     ImGui::ItemAdd(cell, window->GetID("##label"));
     const ImRect label_rect = cell;
     const bool over_label = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
@@ -196,7 +200,7 @@ void row_line(PageInputs& in, const menu::Row& row, size_t index) {
     if (over_label) tooltip(help);
 
     ImGui::SameLine();
-    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, at.y + (kRowHeight - ImGui::GetFrameHeight()) / 2));
+    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, at.y + centred));
     const Response control = row.item.kind() == Kind::VisualPreset && in.presets
                                  ? preset_widget(*GImGui, *in.presets, in.settings, in.edits)
                                  : widget(*GImGui, row, in.menu, in.samples, in.edits);

@@ -128,6 +128,19 @@ TEST(TrialEditing, EveryMessageFromItsCase) {
     }
 }
 
+// A tile and its quarter turns in one byte; tile 63 turned three times would
+// be the empty marker, so it has no such byte.
+TEST(TrialEditing, TileBytesAndTheMissingFourthFacingOfTile63) {
+    struct Case {
+        uint8_t tile, rotation;
+        std::optional<uint8_t> byte;
+    };
+    for (const Case c : {Case{0, 0, 0x00}, Case{5, 2, 0x85}, Case{62, 3, 0xFE}, Case{63, 0, 0x3F}, Case{63, 2, 0xBF},
+                         Case{63, 3, std::nullopt}}) {
+        EXPECT_EQ(tile_byte(c.tile, c.rotation), c.byte) << int(c.tile) << " turned " << int(c.rotation);
+    }
+}
+
 TEST(TrialEditing, ActorsAddAndMove) {
     const Theme& t = theme0();
     Mission m = ground();

@@ -849,7 +849,7 @@ TEST(Morvek2Body, UseBandage) {
         {"no floor", [](Actor& a) { a.terrain.floor.reset(); }, false},
         {"airborne at its own height", [](Actor& a) { a.terrain.height = 1000; }, true},
         {"airborne higher than its height", [](Actor& a) { a.terrain.height = 1001; }, false},
-        {"not a target", [](Actor& a) { a.flags |= kNotTarget; }, false},
+        {"not a target", [](Actor& a) { a.flags |= kHidden; }, false},
         {"barred from bandages", [](Actor& a) { a.flags |= kNoBandage; }, false},
         {"other flags", [](Actor& a) { a.flags |= 0x40; }, true},
         {"not bleeding", [](Actor& a) { a.bleeding.reset(); }, false},

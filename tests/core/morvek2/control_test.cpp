@@ -156,7 +156,7 @@ TEST(Morvek2Targets, NearestFiltersAsItsOptionsSay) {
         {"the second is left out", kControlHostile, 100, 0, control::kNearestHostile, true, std::nullopt},
         {"without the filter any kind and health", kControlCivilian, 0, 0, control::nearest_within(reach, false),
          true, 1},
-        {"never a non-target", kControlHostile, 100, actor::kNotTarget, control::nearest_within(reach, false),
+        {"never a non-target", kControlHostile, 100, actor::kHidden, control::nearest_within(reach, false),
          false, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -324,7 +324,7 @@ TEST(Morvek2Melee, SelectionKeepsAQualifyingTargetAndElseScoresTurnAndDistance) 
     best = select();
     ASSERT_TRUE(best.ok());
     EXPECT_EQ(*best, 2u);
-    for (size_t i = 1; i < 4; ++i) cast.actor(i).flags = actor::kNotTarget;
+    for (size_t i = 1; i < 4; ++i) cast.actor(i).flags = actor::kHidden;
     best = select();
     ASSERT_TRUE(best.ok());
     EXPECT_EQ(*best, std::nullopt);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/game/game.h"
+#include "core/game/hud.h"
 #include "pc/capture/frame.h"
 #include "pc/session/options.h"
 #include "pc/settings/presets.h"
@@ -157,6 +158,70 @@ TEST_F(GlFrame, KitMissionAfterThirtyUpdatesMatchesItsGolden) {
     ASSERT_EQ(png->width, 1280u);
     ASSERT_EQ(png->height, 720u);
     EXPECT_TRUE(morvek_test::matches_golden({png->width, png->height, 4, png->rgba}, "kit_mission_frame"));
+}
+
+// The HUD's digits at 1280 × 720 as a player reads them: each at least 16
+// pixels tall, alike where the digit is alike and unlike where it differs
+// (the health's "1" against its "0"s).
+TEST_F(GlFrame, KitHudDigitsReadAt1280By720) {
+    const TempDir dir;
+    const morvek_test::ScopedEnv env({{"MORVEK_SETTINGS", std::nullopt}, {"MORVEK_MODEL_DIR", std::nullopt}});
+    const morvek_test::MissionKit kit(true);
+    const auto assets = kit.game_assets();
+    ASSERT_TRUE(assets) << assets.error();
+    morvek_pc::session::Options options;
+    options.mission = morvek_test::MissionKit::kMission;
+    auto game = options.load(*assets);
+    ASSERT_TRUE(game) << game.error();
+    for (uint32_t update = 0; update < capture::kRenderUpdates; ++update) ASSERT_TRUE(game->step(0));
+    testing::internal::CaptureStderr();
+    const auto rendered = capture::frame(*game, dir / "hud.png", *assets);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(rendered) << rendered.error();
+    const auto png = morvek_test::read_png(dir / "hud.png");
+    ASSERT_TRUE(png);
+    ASSERT_EQ(png->height, 720u);
+
+    // A digit sprite's cell on screen: console units are 720 / 240 pixels,
+    // from the picture's centre.
+    const auto& strip = game->assets.images.at(morvek_core::hud::kDigitImage);
+    constexpr int kUnit = 3;
+    struct Cell {
+        int digit;
+        std::vector<bool> lit;  // white pixels of the cell, row by row
+        int rows = 0;           // rows holding a white pixel
+    };
+    std::vector<Cell> cells;
+    for (const auto& sprite : game->hud.sprites) {
+        if (sprite.image.page != strip.page || sprite.image.width != 4 || sprite.image.uv[1] != strip.uv[1]) continue;
+        Cell cell{(sprite.image.uv[0] - strip.uv[0]) / 4, {}};
+        const int left = int(png->width) / 2 + kUnit * (sprite.position[0] - sprite.pivot[0]);
+        const int top = int(png->height) / 2 + kUnit * (sprite.position[1] - sprite.pivot[1]);
+        for (int y = top; y < top + kUnit * strip.height; ++y) {
+            bool any = false;
+            for (int x = left; x < left + kUnit * 4; ++x) {
+                ASSERT_TRUE(x >= 0 && y >= 0 && x < int(png->width) && y < int(png->height)) << x << ", " << y;
+                const uint8_t* p = &png->rgba[(size_t(y) * png->width + size_t(x)) * 4];
+                const bool white = p[0] > 200 && p[1] > 200 && p[2] > 200;
+                cell.lit.push_back(white);
+                any = any || white;
+            }
+            cell.rows += any;
+        }
+        cells.push_back(std::move(cell));
+    }
+    const auto& player = game->player_actor();
+    ASSERT_EQ(player.health, 100);
+    ASSERT_GE(cells.size(), 3u) << "the health's three digits at least";
+    bool one_and_zero = false;
+    for (const Cell& a : cells) {
+        EXPECT_GE(a.rows, 16) << "digit " << a.digit;
+        for (const Cell& b : cells) {
+            EXPECT_EQ(a.digit == b.digit, a.lit == b.lit) << a.digit << " against " << b.digit;
+            one_and_zero = one_and_zero || (a.digit == 1 && b.digit == 0);
+        }
+    }
+    EXPECT_TRUE(one_and_zero);
 }
 
 // The same frame with smoothing and the hero models on: the model set's

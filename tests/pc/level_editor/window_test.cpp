@@ -1048,6 +1048,24 @@ TEST(StudioTools, TheBrushCoversItsSquareFromItsUpperLeftAndSkipsTheEdge) {
     }
 }
 
+// Tile 63 at 270° would be the empty marker: the brush and the fill refuse
+// it and erase nothing.
+TEST(StudioTools, Tile63HasNoFourthFacingToPaint) {
+    Tools t;
+    const uint8_t before = t.ground(5, 5);
+    t.e.tool = 1;
+    t.e.tile = 63;
+    t.e.rotation = 3;
+    t.e.use_cell(5, 5);
+    EXPECT_EQ(t.e.status, "Tile 63 has no 270° facing: choose another rotation");
+    EXPECT_EQ(t.ground(5, 5), before) << "nothing erased";
+    t.e.area = std::pair{Cell{2, 2}, Cell{3, 3}};
+    const auto filled = t.e.fill_area();
+    ASSERT_FALSE(filled.ok());
+    EXPECT_EQ(filled.error(), "Tile 63 has no 270° facing: choose another rotation");
+    EXPECT_EQ(t.ground(2, 2), before);
+}
+
 TEST(StudioTools, ARefusedCellLeavesTheOthersPaintedAndTheLastRefusalShown) {
     Tools t;
     auto& map = t.e.project.mission.map;

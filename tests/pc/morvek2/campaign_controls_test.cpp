@@ -215,10 +215,10 @@ TEST(Morvek2CampaignInspection, ActorLinesPrintKindAndActionInHexadecimal) {
     guard.kind = 0x2A;
     guard.motion.action = 0x1F0;
     guard.health = 37;
-    guard.flags |= morvek_core::morvek2::actor::kNotTarget;
+    guard.flags |= morvek_core::morvek2::actor::kHidden;
     world.agents[0].actor.kind = 0x05;
     world.agents[0].actor.motion.action = 0x003;
-    world.agents[0].actor.flags &= ~morvek_core::morvek2::actor::kNotTarget;
+    world.agents[0].actor.flags &= ~morvek_core::morvek2::actor::kHidden;
     const std::string text = window_text(p.content, p.run);
     EXPECT_TRUE(contains(text, "1: kind 2a \u00b7 ")) << text;
     EXPECT_TRUE(contains(text, " \u00b7 HP 37 \u00b7 action 1f0 \u00b7 voice ")) << text;

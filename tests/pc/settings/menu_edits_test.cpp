@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -466,6 +467,33 @@ TEST(RowEdits, EveryKindIsConsistent) {
             EXPECT_EQ(edited, defaults) << number << " by " << steps;
         }
     }
+}
+
+// The graphics are also validated alone (presets, projects): their own
+// rules keep each numeric row's range, as the settings' clamp does, so a
+// value read anywhere stays inside what its slider shows.
+TEST(RowEdits, ValidationKeepsEveryNumericRowsRange) {
+    size_t rows = 0;
+    for (size_t number = 0; number < Item::kKinds; ++number) {
+        const NumberRow* row = number_row(Kind(number));
+        if (!row) continue;
+        ++rows;
+        for (const uint16_t stored : {uint16_t(0), uint16_t(65535)}) {
+            Settings whole;
+            row->field(whole) = stored;
+            const auto* at = reinterpret_cast<const char*>(&row->field(whole));
+            const auto* graphics = reinterpret_cast<const char*>(&whole.graphics);
+            const bool in_graphics = at >= graphics && at < graphics + sizeof(Graphics);
+            if (in_graphics)
+                whole.graphics.validate();
+            else
+                whole.validate();
+            const int32_t want = row->period != 0 ? stored % row->period
+                                                  : std::clamp<int32_t>(stored, row->range.minimum, row->range.maximum);
+            EXPECT_EQ(row->field(whole), want) << row->label << " from " << stored;
+        }
+    }
+    EXPECT_GT(rows, 90u);
 }
 
 // A switch or number row shows the very value its edits change.

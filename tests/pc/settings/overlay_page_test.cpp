@@ -315,10 +315,9 @@ TEST(PageBody, TheSimulationRowsShowFromThePagesFirstFrameUnderEveryPreset) {
 // A click at the middle of a row's slider, as the list shows it, sets the
 // middle of its range: "Enemy sight distance" (0 to 400 in steps of 25) from
 // 100 to 200.
-// Off until its click lands on the slider: played in the window, a click
-// at the sight slider's middle sets 200, but this test's computed point
-// reaches no slider (no edit).
-TEST(PageBody, DISABLED_AClickAtASlidersMiddleSetsTheMiddleValue) {
+// The point comes from the row height alone: every row, whatever its
+// control, is kRowHeight and a spacing below the one before.
+TEST(PageBody, AClickAtASlidersMiddleSetsTheMiddleValue) {
     Body b;
     b.menu.page = Page::Simulation;
     b.frames();
@@ -330,6 +329,7 @@ TEST(PageBody, DISABLED_AClickAtASlidersMiddleSetsTheMiddleValue) {
                                 }) - rows.begin());
     ASSERT_LT(sight, rows.size());
     const ImGuiStyle& style = b.gui.context()->Style;
+    EXPECT_EQ(list->ContentSize.y, rows_list_height(rows.size(), style.ItemSpacing.y)) << "rows as tall as planned";
     const float left = list->Pos.x + 190 + style.ItemSpacing.x;
     const float right = list->WorkRect.Max.x;
     const float y = list->Pos.y + float(sight) * (25 + style.ItemSpacing.y) + 12.5f;

@@ -206,6 +206,24 @@ TEST(TrialEditor, TheEraseToolOnlySelectsTheObjectiveCharacters) {
     EXPECT_EQ(w.editor.mission->placements[1].point, (mission::Point{20, 20}));
 }
 
+// The brush at tile 63 turned 270° would paint the empty marker: it is
+// refused and the cell keeps its tile.
+TEST(TrialEditor, Tile63HasNoFourthFacingToPaint) {
+    World w;
+    w.enter();
+    Mission m = theme0(Objective::Assassinate);
+    ASSERT_TRUE(w.editor.select(m, Origin::Draft, 0, disc()).ok());
+    w.editor.tab = Tab::Terrain;
+    w.editor.brush = 63;
+    w.editor.rotation = 3;
+    w.editor.cursor = {4, 4};
+    const uint8_t before = w.editor.mission->map[4 * 32 + 4].ground;
+    w.editor.use_cell(false);
+    EXPECT_EQ(w.editor.status, "Tile 63 has no 270° facing: choose another rotation");
+    EXPECT_EQ(w.editor.mission->map[4 * 32 + 4].ground, before);
+    EXPECT_FALSE(w.editor.stroke);
+}
+
 TEST(TrialEditor, PatrolsGrowOneStepAndLoseTheirLastPoint) {
     World w;
     w.enter();

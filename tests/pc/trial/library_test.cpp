@@ -63,6 +63,11 @@ TEST(TrialLibrary, PastedCodes) {
     for (char& c : upper) c = char(std::toupper(uint8_t(c)));
     std::string with_g = digits;
     with_g[100] = 'g';
+    // A sign where a byte's first digit belongs ("+f" reads as 15 to a
+    // number reader), and one where its second does.
+    std::string with_plus = digits, with_plus_second = digits;
+    with_plus[100] = '+';
+    with_plus_second[101] = '+';
     std::string non_ascii = digits.substr(0, digits.size() - 2) + "\xC3\xA9";
     const std::string length = "Paste a complete Morvek mission share code";
     const struct {
@@ -82,6 +87,8 @@ TEST(TrialLibrary, PastedCodes) {
         {"a space after the prefix", std::string(kSharePrefix) + " " + digits, "ok"},
         {"white space inside the prefix", "morvek-trial-\nv1:" + digits, "ok"},
         {"a g", with_g, "Invalid mission share code"},
+        {"a sign before a digit", with_plus, "Invalid mission share code"},
+        {"a sign after a digit", with_plus_second, "Invalid mission share code"},
         {"non-ASCII of the right length", non_ascii, length},
         {"empty", "", length},
     };

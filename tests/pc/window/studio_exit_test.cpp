@@ -1,6 +1,7 @@
-// Closing the program with Level Studio's project in a state that cannot be
-// saved: the draft is written all the same and the next start opens it,
-// with the reason it cannot be saved as the studio's status.
+// Closing the program with Level Studio's project, or the tile-mission
+// editor's mission, in a state that cannot be saved: the draft is written
+// all the same and the next start opens it, with the reason it cannot be
+// saved as the editor's status.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,9 +9,11 @@
 
 #include "pc/level_editor/limits.h"
 #include "pc/level_editor/store.h"
+#include "pc/trial/library.h"
 #include "pc/window/application.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/studio_project.h"
+#include "tests/support/test_paths.h"
 
 namespace morvek_pc::window {
 // Named: its batch holds other files' helpers of the same names.
@@ -79,6 +82,68 @@ TEST(StudioExit, ADraftOfBrokenShapeIsStillRefused) {
     std::filesystem::create_directories(b.data());
     ASSERT_TRUE(library.write(b.data() / "level-studio.json").ok());
     const auto read = level_editor::store::Library::load(b.data() / "level-studio.json");
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error(), "Invalid trial mission layout");
+}
+
+// A title past the memory-card form's 31 bytes: Play refuses it, exit keeps
+// it, and the next start opens it with the refusal; mended, it is written
+// as memory-card bytes again.
+TEST(StudioExit, AnUnwritableTileMissionIsKeptAtExitAndOpenedAgainWithItsMessage) {
+    const std::string title(40, 'T');
+    const std::string problem = "Text must fit 31 Shift-JIS bytes: " + title;
+    ApplicationBuilder b;
+    {
+        auto app = b.built();
+        ASSERT_TRUE(app);
+        app->open_trial();
+        ASSERT_TRUE(app->trial.open) << app->menu.notice;
+        ASSERT_TRUE(app->trial.mission);
+        const auto before = *app->trial.mission;
+        app->trial.mission->title = title;
+        app->trial.edit(before);
+        app->trial_action(trial::Action::Play);
+        EXPECT_FALSE(app->campaign.game.trial) << "no run of a mission that cannot be saved";
+        morvek_test::deliver(*app, {}, [&](platform::ActiveEventLoop& loop) { app->exiting(loop); });
+    }
+    const auto written = trial::library::Library::load(b.data() / "trials.json");
+    ASSERT_TRUE(written.ok()) << written.error();
+    ASSERT_TRUE(written->unwritten_draft.has_value());
+    EXPECT_EQ(written->unwritten_draft->title, title) << "the last edit is in the file";
+    EXPECT_EQ(written->draft_problem, problem);
+
+    auto next = b.built();
+    ASSERT_TRUE(next);
+    next->open_trial();
+    ASSERT_TRUE(next->trial.open) << next->menu.notice;
+    ASSERT_TRUE(next->trial.mission);
+    EXPECT_EQ(next->trial.mission->title, title);
+    EXPECT_EQ(next->trial.status, problem);
+
+    // Mended, the next save writes memory-card bytes in its place.
+    next->trial.mission->title = "Mended";
+    ASSERT_TRUE(next->trial.persist().ok());
+    const auto mended = trial::library::Library::load(b.data() / "trials.json");
+    ASSERT_TRUE(mended.ok()) << mended.error();
+    EXPECT_FALSE(mended->unwritten_draft.has_value());
+    ASSERT_TRUE(mended->draft.has_value());
+    const auto decoded = morvek_assets::trial::mission::Mission::decode(*mended->draft);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(decoded->title, "Mended");
+}
+
+// An unwritten draft that breaks the rules every playable mission keeps is
+// not opened: the library as a whole is refused.
+TEST(StudioExit, AnUnwrittenTileDraftOfBrokenShapeIsRefused) {
+    const morvek_test::TempDir dir;
+    trial::library::Library library;
+    auto mission =
+        morvek_assets::trial::mission::Mission::create(0, morvek_assets::trial::mission::Objective::ReachLord, 140);
+    ASSERT_TRUE(mission.ok()) << mission.error();
+    library.unwritten_draft = std::move(mission).value();
+    library.unwritten_draft->map.pop_back();
+    ASSERT_TRUE(library.write(dir / "trials.json").ok());
+    const auto read = trial::library::Library::load(dir / "trials.json");
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.error(), "Invalid trial mission layout");
 }

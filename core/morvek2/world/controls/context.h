@@ -332,7 +332,6 @@ Status hand_launch(Context<Sink>& context, const actor::Actor& actor, math::Vect
                    morvek2::items::projectile::Kind kind, bool fan, bool fire, random::Random& random) {
     namespace thrown = morvek2::items::projectile;
     namespace w = morvek_assets::wrap;
-    constexpr size_t kThrowingHand = 11;
     constexpr uint8_t kThrowVoice = 33;
     constexpr int16_t kFanOffsets[] = {-192, -64, 64, 192};
     if (fire) {
@@ -341,8 +340,8 @@ Status hand_launch(Context<Sink>& context, const actor::Actor& actor, math::Vect
         d = math::vector::minus(target->position, actor.position);
     }
     const rig::Rig* rig = MORVEK_TRY(context.rigs.get_mut(context.index));
-    if (rig->joints.size() <= kThrowingHand) return morvek_assets::fail("Missing Morvek 2 throwing hand");
-    const math::Vector3<int32_t> origin = MORVEK_TRY(context.scene.world(rig->joints[kThrowingHand])).translation;
+    if (rig->joints.size() <= actor::kHandJoint) return morvek_assets::fail("Missing Morvek 2 throwing hand");
+    const math::Vector3<int32_t> origin = MORVEK_TRY(context.scene.world(rig->joints[actor::kHandJoint])).translation;
     const auto launch = [&](const math::Vector3<int32_t>& along) -> Status {
         thrown::Projectile blade =
             thrown::Projectile::launch(kind, context.index, origin, morvek2::items::as_short(along), context.math);

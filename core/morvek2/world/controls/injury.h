@@ -15,6 +15,7 @@
 #include "core/effects/rumble.h"
 #include "core/morvek2/actor.h"
 #include "core/morvek2/control/damage.h"
+#include "core/morvek2/control/death.h"
 #include "core/morvek2/control/request.h"
 #include "core/morvek2/dismemberment.h"
 #include "core/morvek2/items/resurrection.h"
@@ -386,36 +387,23 @@ Status hit(Context<Sink>& context, Parts& parts, random::Random& random, actor::
 
 }  // namespace injury
 
-// What the hurt body and the dead state hand to the hurt cue handler.
+// What the hurt body and the dead state hand to the hurt cue handler; the
+// cues both handlers know are the dead state's own.
 namespace hurt {
+namespace dead = control::death::cue;
 struct Recover {
     bool operator==(const Recover&) const = default;
 };
-struct ClearHeldItem {
-    bool operator==(const ClearHeldItem&) const = default;
-};
+using dead::ClearHeldItem;
+// The hurt voice has no player's flag.
 struct Voice {
     uint8_t voice = 0;
     bool operator==(const Voice&) const = default;
 };
-struct Bubbles {
-    bool operator==(const Bubbles&) const = default;
-};
-struct Blood {
-    bool fixed = false;  // else the angle is drawn
-    int16_t angle = 0;
-    size_t joint = 0;
-    bool operator==(const Blood&) const = default;
-};
-struct WaterRipple {
-    int16_t size = 0;
-    math::Vector3<int32_t> position{};
-    bool operator==(const WaterRipple&) const = default;
-};
-struct Splash {
-    uint8_t kind = 0;
-    bool operator==(const Splash&) const = default;
-};
+using dead::Blood;
+using dead::Bubbles;
+using dead::Splash;
+using dead::WaterRipple;
 struct KnockdownRumble {
     bool operator==(const KnockdownRumble&) const = default;
 };
@@ -426,13 +414,9 @@ struct Dust {
     bool operator==(const Dust&) const = default;
 };
 // The weapon's colliders removed.
-struct SetWeapon {
-    bool operator==(const SetWeapon&) const = default;
-};
+using dead::SetWeapon;
 // A lying body pitched to the ground under it.
-struct Tilt {
-    bool operator==(const Tilt&) const = default;
-};
+using dead::Tilt;
 struct Dead {
     bool operator==(const Dead&) const = default;
 };

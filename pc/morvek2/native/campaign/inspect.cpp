@@ -42,7 +42,7 @@ void gameplay_lines(const Session& session) {
     for (size_t i = 0; i < world.agents.size(); ++i) {
         const morvek_core::morvek2::actor::Actor& a = world.agents[i].actor;
         const uint8_t voice = i < world.instances.size() ? world.instances[i].cast_slot : 0;
-        const bool active = (a.flags & morvek_core::morvek2::actor::kNotTarget) == 0;
+        const bool active = (a.flags & morvek_core::morvek2::actor::kHidden) == 0;
         line(format("{}: kind {:02x} \u00b7 {} \u00b7 HP {} \u00b7 action {:03x} \u00b7 voice {} \u00b7 active {}", i,
                     a.kind, text(a.state), a.health, a.motion.action, voice, active));
     }

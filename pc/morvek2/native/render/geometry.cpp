@@ -34,11 +34,9 @@ using morvek_assets::Status;
 using morvek_core::math::Matrix;
 using morvek_core::math::Vector3;
 
-constexpr uint32_t kHiddenActor = 0x08;
 constexpr uint32_t kCastsShadow = 0x100000;
 constexpr uint8_t kNoShadowNibble = 7;
 constexpr size_t kShadowCell = 28;
-constexpr size_t kHandJoint = 11;
 constexpr uint8_t kHook = 0;
 constexpr uint8_t kFallbackItem = 4;
 constexpr uint8_t kItemModels = 37;
@@ -74,9 +72,9 @@ Result<Matrix> hand_of(const m2::world::World& world, size_t actor, morvek_core:
                        const char* missing) {
     if (actor >= world.instances.size() || actor >= world.agents.size()) return fail(missing);
     const m2::world::Instance& instance = world.instances[actor];
-    if (instance.rig.joints.size() <= kHandJoint) return fail(missing);
+    if (instance.rig.joints.size() <= m2::actor::kHandJoint) return fail(missing);
     if (override_hand && actor == world.player_id) return *override_hand;
-    const size_t node = instance.rig.joints[kHandJoint];
+    const size_t node = instance.rig.joints[m2::actor::kHandJoint];
     const Matrix live = MORVEK_TRY(scene.world(node));
     return visuals::interpolation::Frame::transform(
         frame, part_key(world.agents[actor].actor.definition_kind(), instance.rig.root, node), live);
@@ -198,7 +196,7 @@ Result<Geometry> Models::geometry(const m2::world::World& world, const m2::world
         const size_t count = std::min(world.agents.size(), world.instances.size());
         for (size_t i = 0; i < count; ++i) {
             const m2::actor::Actor& actor = world.agents[i].actor;
-            if (!(actor.flags & kCastsShadow) || (actor.flags & kHiddenActor) || actor.health <= 0) continue;
+            if (!(actor.flags & kCastsShadow) || (actor.flags & m2::actor::kHidden) || actor.health <= 0) continue;
             if (((uint16_t(actor.definition_kind()) >> 4) & 0xF) == kNoShadowNibble) continue;
             const auto shadow =
                 m2::effects::shadow::Shadow::create(world.instances[i].feet, actor.dimensions[0], math);

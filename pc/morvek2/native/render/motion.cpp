@@ -31,9 +31,7 @@ using morvek_assets::Status;
 using morvek_core::math::Matrix;
 using morvek_core::math::Vector3;
 
-constexpr uint32_t kNotDrawn = 0x08;
 constexpr size_t kOverrideJoints = 15;
-constexpr size_t kNativeHand = 11;
 constexpr size_t kOverrideHand = 14;
 constexpr size_t kWeaponSlots = 3;  // the hands and the back; the stowed places are not drawn
 constexpr std::string_view kOwnIdentity = "morvek2/";
@@ -112,7 +110,7 @@ Result<std::optional<Matrix>> Models::visit_actors(const m2::world::World& world
     for (size_t i = 0; i < count; ++i) {
         const m2::actor::Actor& actor = world.agents[i].actor;
         const m2::world::Instance& instance = world.instances[i];
-        if (actor.flags & kNotDrawn) continue;
+        if (actor.flags & m2::actor::kHidden) continue;
         const int16_t model = actor.definition_kind();
         const auto* definition = assets.resources.registry.actor(model);
         if (definition == nullptr) return fail("Missing native actor definition");
@@ -176,7 +174,8 @@ Result<std::optional<Matrix>> Models::visit_actors(const m2::world::World& world
             const size_t drawn_parts = std::min({own.size(), body.size(), kOverrideJoints});
             for (size_t j = 0; j < drawn_parts; ++j)
                 visitor(Visit{part_key(model, key, nodes[size_t(custom::to_native[j])]), drawn, own[j], body[j], style});
-            hand = visuals::appearance::relocate(matrices[kNativeHand], matrices[kNativeHand], body[kOverrideHand]);
+            hand = visuals::appearance::relocate(matrices[m2::actor::kHandJoint], matrices[m2::actor::kHandJoint],
+                                                 body[kOverrideHand]);
         }
 
         for (size_t s = 0; s < kWeaponSlots; ++s) {

@@ -502,7 +502,7 @@ TEST(ArrowAim, NearestWithinThirtyDegrees) {
     }
     // Untargetable, hurt and dead actors are skipped.
     std::vector<Actor> three = {at(0, 0), at(0, -1000), at(0, -2000)};
-    three[1].flags |= m2::actor::kNotTarget;
+    three[1].flags |= m2::actor::kHidden;
     std::vector<const Actor*> seen = {&three[0], &three[1], &three[2]};
     EXPECT_EQ(m2::items::aim::target({0, 0, 0}, 0, -4096, 0, seen, tables.math), 2u);
     three[2].state = m2::actor::State::Dead;
