@@ -263,7 +263,7 @@ public:
     // studio terrain (the game it was edited from) refreshed in place, true
     // when the view did not need a reload.
     Result<bool> reload_game_with_preview(const morvek_core::game::Game* studio_terrain, bool keep_options);
-    std::optional<std::string> native_toggle_randomizer();
+    Status native_toggle_randomizer();
 
     // Application modes (window/modes).
     Status start_demo_clip();

@@ -184,7 +184,7 @@ Status Application::native_morvek2_key(const platform::event::KeyboardInput& inp
             case Command::Leave:
                 return leave_native_morvek2();
             case Command::Randomizer:
-                if (std::optional<std::string> refused = native_toggle_randomizer()) return fail(*refused);
+                if (const Status toggled = native_toggle_randomizer(); !toggled.ok()) n.menu.notice(toggled.error());
                 return {};
             case Command::RetroLook: {
                 settings.retro = !settings.retro;
@@ -586,7 +586,7 @@ Status Application::native_morvek2_requests(m2::preferences::Action& action,
     }
     // The requests in their table's order.
     if (action.toggle_randomizer)
-        if (std::optional<std::string> refused = native_toggle_randomizer()) return fail(*refused);
+        if (const Status toggled = native_toggle_randomizer(); !toggled.ok()) n.menu.notice(toggled.error());
     if (action.campaign) {
         if (const Status selected = n.menu.select_campaign(host, *action.campaign); selected.ok()) {
             n.error.reset();

@@ -192,8 +192,8 @@ void Controller::rewind_command(const rewind::Action& command) {
 
 void Controller::rewind_result(const savestate::Outcome<std::optional<std::string>>& result) {
     if (result.ok()) {
-        // A frame of another content was restored into the drawing.
-        if (!window_.current_drawing() && window_.drawing_slot()) {
+        // A frame of another content was restored.
+        if (!window_.current_drawing()) {
             window_.drawing_restored(std::nullopt);
             const bool open = p_.menu.settings.open;
             p_.menu.loaded_state(p_.controls, p_.presets);

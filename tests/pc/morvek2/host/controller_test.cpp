@@ -83,10 +83,7 @@ public:
                settings::library::Manager::make(folder_.path() / "presets.json")) {
         app_.clock = [this] { return now_; };
         app_.last_frame = now_;
-        {
-            morvek_test::DriverAllocations driver;
-            app_.resumed(loop);
-        }
+        app_.resumed(loop);
         EXPECT_TRUE(app_.view.has_value()) << app_.failure.value_or("");
         app_.last_frame = now_;
     }
@@ -112,6 +109,9 @@ public:
     bool left() override { return app_.exit_requested; }
 
 private:
+    // The off-screen driver keeps a few allocations of each window it opens
+    // and shuts; the same rows run through the hosted game with the check.
+    morvek_test::DriverAllocations driver_;
     platform::ActiveEventLoop& loop_;
     morvek_test::TempDir folder_;
     morvek_test::ScopedEnv progress_{{{"MORVEK_M2_SAVE", (folder_.path() / "progress.json").string()}}};
@@ -165,27 +165,31 @@ private:
     std::optional<::morvek_pc::window::morvek2::native::HostedWindow> window_;
 };
 
-// Runs `body` over each host with its window open and a first frame drawn.
-void each_host(const std::function<void(Host&)>& body) {
+// Runs each row over each host with its window open and a first frame
+// drawn: a fresh host a row, the native ones in one event loop.
+template <class Row>
+void each_host(const std::vector<Row>& rows) {
     {
-        SCOPED_TRACE("native window");
         morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
         const Status ran = morvek_test::with_loop([&](platform::ActiveEventLoop& loop) {
-            NativeHost host(loop);
-            host.frame();
-            body(host);
+            for (const Row& row : rows) {
+                SCOPED_TRACE(std::string("native window: ") + row.name);
+                NativeHost host(loop);
+                host.frame();
+                row.run(host);
+            }
         });
         ASSERT_TRUE(ran.ok()) << ran.error();
     }
-    {
-        SCOPED_TRACE("hosted");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("hosted: ") + row.name);
         morvek_test::ApplicationBuilder b;
         auto app = b.built();
         ASSERT_TRUE(app);
         const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
             HostedHost host(b, *app);
             host.frame();
-            body(host);
+            row.run(host);
         });
         ASSERT_TRUE(ran) << "no game view";
     }
@@ -284,10 +288,7 @@ TEST(Morvek2HostSteps, TheStepsBothHostsShare) {
              EXPECT_TRUE(h.left());
          }},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        each_host(row.run);
-    }
+    each_host(rows);
 }
 
 }  // namespace

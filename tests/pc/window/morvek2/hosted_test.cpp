@@ -596,7 +596,7 @@ TEST(HostedRandomizer, TheToggleOpensTheSetup) {
     ApplicationBuilder b;
     auto app = b.built();
     ASSERT_TRUE(app);
-    EXPECT_EQ(app->native_toggle_randomizer(), std::optional<std::string>("Morvek 2 is not running"));
+    EXPECT_EQ(app->native_toggle_randomizer().error(), "Morvek 2 is not running");
     hosted::Native& n = morvek_test::host_kit(*app);
     n.menu.settings.open = true;
     const platform::WindowEvent f7{platform::event::KeyboardInput{controls::bindings::Key::F7, true, false, false},
