@@ -340,7 +340,8 @@ public:
     // way out shown.
     void native_morvek2_failed(const std::string& message);
     // Enter on a failed hosted step: the second game's title, or back to the
-    // main game for a campaign entered at a sequence.
+    // main game for a campaign entered at a sequence or a title that cannot
+    // be shown.
     Status leave_native_morvek2_failure();
     // True: the content asked to go back.
     Result<bool> step_native_morvek2();

@@ -128,7 +128,12 @@ Status Application::leave_native_morvek2_failure() {
     morvek2::native::HostedWindow window(*this);
     m2::host::Controller steps = window.controller();
     if (!steps.failure_to_title()) return leave_native_morvek2();
-    return steps.leave_failure();
+    // A title that cannot be shown gives the main window back too.
+    if (const Status shown = steps.leave_failure(); !shown.ok()) {
+        startup::print_line(stderr, shown.error());
+        return leave_native_morvek2();
+    }
+    return {};
 }
 
 Status Application::native_morvek2_touch(NativeCommand command) {

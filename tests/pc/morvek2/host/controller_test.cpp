@@ -287,6 +287,15 @@ TEST(Morvek2HostSteps, TheStepsBothHostsShare) {
              h.key(Key::Enter);
              EXPECT_TRUE(h.left());
          }},
+        {"a failed step whose title cannot be shown is left too",
+         [](Host& h) {
+             // Entered at the title, the campaign goes back there; neither
+             // fixture disc has one.
+             h.playback().origin = campaign::Origin::Menu;
+             h.steps().failed("broken");
+             h.key(Key::Enter);
+             EXPECT_TRUE(h.left());
+         }},
     };
     each_host(rows);
 }
