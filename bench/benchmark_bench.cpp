@@ -8,14 +8,14 @@
 
 #include "bench/allocations.h"
 #include "pc/renderer/timing.h"
-#include "pc/window/benchmark.h"
+#include "pc/host/benchmark.h"
 #include "tests/support/benchmark_timer.h"
 #include "tests/support/renderer_frames.h"
 #include "tests/support/test_paths.h"
 
 namespace {
 
-namespace benchmark_run = morvek_pc::window::benchmark;
+namespace benchmark_run = morvek_pc::host::benchmark;
 using morvek_pc::performance::CpuFrame;
 
 benchmark_run::Run bench_run(morvek_test::RecordedRenderer& f, uint16_t seconds) {

@@ -238,7 +238,7 @@ void with_showcase(benchmark::State& state, const std::function<void(morvek_pc::
     clip.feature.name = catalog::Feature::Name::Blood;
     clip.shot = catalog::Shot::Guard;
     bool ran = false;
-    morvek_test::deliver(*app, {}, [&](morvek_pc::window::platform::ActiveEventLoop&) {
+    morvek_test::deliver(*app, {}, [&](morvek_pc::host::platform::ActiveEventLoop&) {
         if (!app->view) return;
         ran = true;
         app->showcase = morvek_pc::demo::Player::create({clip});

@@ -523,7 +523,7 @@ BENCHMARK(BM_Morvek2ContentDrawingResultsBackdrop)->Unit(benchmark::kMillisecond
 namespace {
 
 namespace window = morvek_pc::morvek2::native::window;
-namespace window_platform = morvek_pc::window::platform;
+namespace window_platform = morvek_pc::host::platform;
 
 void BM_Morvek2NativeWindowFrame(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -561,7 +561,7 @@ void BM_Morvek2NativeWindowFrame(benchmark::State& state) {
             next();
             if (app.failure) return state.SkipWithError(app.failure->c_str());
         }
-        if (app.playback.content.tag() != 5) return state.SkipWithError("the gameplay ended during the run");
+        if (app.playback.content.kind() != morvek_pc::morvek2::native::Content::Gameplay) return state.SkipWithError("the gameplay ended during the run");
         state.counters["ticks"] =
             benchmark::Counter(double(app.transport.updates - ticks), benchmark::Counter::kAvgIterations);
         app.view.reset();
@@ -657,11 +657,11 @@ BENCHMARK(BM_Morvek2NativeToolsApplyIdle);
 #include <memory>
 
 #include "pc/morvek2/native/window/application.h"
-#include "pc/window/platform.h"
+#include "pc/host/platform.h"
 
 namespace {
 
-namespace platform = morvek_pc::window::platform;
+namespace platform = morvek_pc::host::platform;
 
 void BM_Morvek2NativeViewCreate(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -759,7 +759,7 @@ BENCHMARK(BM_Morvek2DiagnosticsReport)->Unit(benchmark::kMillisecond);
 namespace {
 
 namespace native_window = morvek_pc::morvek2::native::window;
-namespace window_platform = morvek_pc::window::platform;
+namespace window_platform = morvek_pc::host::platform;
 
 // Each action runs inside a real resume.
 void window_state_action(benchmark::State& state, bool save) {
@@ -782,13 +782,13 @@ void window_state_action(benchmark::State& state, bool save) {
             error = app.failure.value_or("no view");
             return;
         }
-        app.state_action(true);
+        app.controller().state(true);
         if (app.menu.message() != "Saved M2 state 1") {
             error = app.menu.message();
             return;
         }
         for (auto _ : state) {
-            app.state_action(save);
+            app.controller().state(save);
             if (app.menu.message().rfind(save ? "Saved" : "Loaded", 0) != 0) {
                 error = app.menu.message();
                 return;
@@ -981,7 +981,7 @@ void BM_Morvek2HostedFrame(benchmark::State& state) {
     auto app = b.built();
     if (!app) return state.SkipWithError("no application");
     const bool body = state.range(0) == 1;
-    namespace platform = morvek_pc::window::platform;
+    namespace platform = morvek_pc::host::platform;
     const platform::WindowEvent redraw{platform::event::RedrawRequested{}, nullptr};
     const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
         auto& n = morvek_test::host_kit(*app);
@@ -996,7 +996,7 @@ void BM_Morvek2HostedFrame(benchmark::State& state) {
             if (body) n.body_changed = true;
             if (const auto s = next(); !s.ok()) return state.SkipWithError(s.error().c_str());
         }
-        if (!app->native || n.content() != morvek_pc::window::morvek2::native::kGameplayContent)
+        if (!app->native || n.content() != morvek_pc::morvek2::native::Content::Gameplay)
             state.SkipWithError("the gameplay ended during the run");
     });
     if (!ran) state.SkipWithError("no game view");

@@ -521,7 +521,7 @@ struct RewindHost {
         renderer.graphics = native::preferences::graphics(settings);
     }
     bool record(const native::campaign::Playback& playback, benchmark::State& bench) {
-        rewinder.observed(transport::kGameplay, native::rewind::Observation{}, menu);
+        rewinder.observed(morvek_pc::morvek2::native::Content::Gameplay, native::rewind::Observation{}, menu);
         if (const auto message = rewinder.record(playback, drawing, settings, menu)) {
             bench.SkipWithError(message->c_str());
             return false;
@@ -567,7 +567,7 @@ struct Stepping {
     Session* session = nullptr;
     uint64_t steps = 0;
 
-    uint8_t kind() const { return transport::kGameplay; }
+    morvek_pc::morvek2::native::Content kind() const { return morvek_pc::morvek2::native::Content::Gameplay; }
     uint64_t generation() const { return 0; }
     bool cinematic() const { return false; }
     std::optional<transport::Hold> hold() const { return std::nullopt; }

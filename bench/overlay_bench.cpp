@@ -35,7 +35,7 @@
 #include "pc/settings/settings.h"
 #include "pc/touch/overlay.h"
 #include "pc/trial/editor.h"
-#include "pc/window/benchmark.h"
+#include "pc/host/benchmark.h"
 #include "pc/window/overlay.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/studio_workspace.h"
@@ -145,7 +145,7 @@ void update_with(benchmark::State& state, bool changing) {
         ImGui::End();
     };
     for (auto _ : state) {
-        benchmark::DoNotOptimize(h->overlay->update(h->window, *h->renderer, menu, record, {}, layout));
+        benchmark::DoNotOptimize(::morvek_pc::window::overlay::update(*h->overlay, h->window, *h->renderer, menu, record, {}, layout));
         ++frame;
     }
 }
@@ -177,7 +177,7 @@ BENCHMARK(BM_OverlayDrawSettings)->Unit(benchmark::kMicrosecond);
 void BM_LayoutFrame(benchmark::State& state) {
     Host* h = ready(state);
     if (!h) return;
-    namespace benchmark_run = morvek_pc::window::benchmark;
+    namespace benchmark_run = morvek_pc::host::benchmark;
     benchmark_run::Benchmarks benchmarks;
     benchmarks.open = true;
     benchmarks.description = "Run fixed camera paths through lights, architecture, vegetation and water.";
@@ -211,8 +211,8 @@ void BM_LayoutFrame(benchmark::State& state) {
         e.touch = overlay::Extras::Touch{&touch, morvek_pc::touch::kModePlay, false, false};
         return e;
     };
-    for (int i = 0; i < 3; ++i) h->overlay->update(h->window, *h->renderer, menu, record, extras());
-    for (auto _ : state) benchmark::DoNotOptimize(h->overlay->update(h->window, *h->renderer, menu, record, extras()));
+    for (int i = 0; i < 3; ++i) ::morvek_pc::window::overlay::update(*h->overlay, h->window, *h->renderer, menu, record, extras());
+    for (auto _ : state) benchmark::DoNotOptimize(::morvek_pc::window::overlay::update(*h->overlay, h->window, *h->renderer, menu, record, extras()));
 }
 BENCHMARK(BM_LayoutFrame)->Unit(benchmark::kMicrosecond);
 
@@ -238,9 +238,9 @@ void BM_LayoutTrialEditor(benchmark::State& state) {
         e.trial = overlay::Extras::Trial{&editor, &disc, nullptr};
         return e;
     };
-    for (int i = 0; i < 3; ++i) h->overlay->update(h->window, *h->renderer, menu, record, extras());
+    for (int i = 0; i < 3; ++i) ::morvek_pc::window::overlay::update(*h->overlay, h->window, *h->renderer, menu, record, extras());
     if (editor.textures.empty() || !editor.open) state.SkipWithError("the editor shows no tile pictures");
-    for (auto _ : state) benchmark::DoNotOptimize(h->overlay->update(h->window, *h->renderer, menu, record, extras()));
+    for (auto _ : state) benchmark::DoNotOptimize(::morvek_pc::window::overlay::update(*h->overlay, h->window, *h->renderer, menu, record, extras()));
 }
 BENCHMARK(BM_LayoutTrialEditor)->Unit(benchmark::kMicrosecond);
 
@@ -445,8 +445,8 @@ void BM_LayoutStudio(benchmark::State& state) {
         e.studio = overlay::Extras::Studio{&editor, &morvek_test::studio_disc()};
         return e;
     };
-    for (int i = 0; i < 3; ++i) h->overlay->update(h->window, *h->renderer, menu, record, extras());
-    for (auto _ : state) benchmark::DoNotOptimize(h->overlay->update(h->window, *h->renderer, menu, record, extras()));
+    for (int i = 0; i < 3; ++i) ::morvek_pc::window::overlay::update(*h->overlay, h->window, *h->renderer, menu, record, extras());
+    for (auto _ : state) benchmark::DoNotOptimize(::morvek_pc::window::overlay::update(*h->overlay, h->window, *h->renderer, menu, record, extras()));
     if (!editor.history.undo.empty()) state.SkipWithError("an idle frame made an undo state");
 }
 BENCHMARK(BM_LayoutStudio)->Unit(benchmark::kMicrosecond);

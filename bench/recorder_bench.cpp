@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "pc/window/platform.h"
+#include "pc/host/platform.h"
 #include "pc/window/retail/recorder.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
@@ -20,7 +20,7 @@
 namespace {
 
 namespace retail = morvek_pc::window::retail;
-namespace platform = morvek_pc::window::platform;
+namespace platform = morvek_pc::host::platform;
 using Clock = std::chrono::steady_clock;
 
 const morvek_assets::game::GameAssets& kit_assets() {

@@ -23,14 +23,14 @@
 #include "pc/window/application.h"
 #include "pc/window/view_refresh.h"
 #include "pc/window/overlay.h"
-#include "pc/window/platform.h"
+#include "pc/host/platform.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/rewind_frames.h"
 
 namespace {
 
-namespace platform = morvek_pc::window::platform;
+namespace platform = morvek_pc::host::platform;
 
 // Forwards to the application and ends the loop at its first about_to_wait,
 // or with `until_frame` after its first frame (the redraw that wait asks

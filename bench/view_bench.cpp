@@ -28,7 +28,7 @@
 namespace {
 
 namespace view = morvek_pc::window::view;
-namespace platform = morvek_pc::window::platform;
+namespace platform = morvek_pc::host::platform;
 
 struct Once : platform::Handler {
     std::function<void(platform::ActiveEventLoop&)> body;

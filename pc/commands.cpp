@@ -37,7 +37,7 @@
 #include "pc/visuals/export/export.h"
 #include "pc/visuals/export/interface.h"
 #include "pc/web_export/export.h"
-#include "pc/window/benchmark.h"
+#include "pc/window/host.h"
 
 namespace morvek_pc::commands {
 

@@ -43,6 +43,8 @@ inline constexpr size_t kInputCharge = 256;
 inline constexpr size_t kResourceCharge = 24;
 // A slot of the recorder's cache list.
 inline constexpr size_t kCacheSlotCharge = 32;
+// A reviewed frame that left the history before play resumed from it.
+inline constexpr const char* kGone = "The selected rewind state is no longer available";
 
 // "Rewind position is unavailable"
 morvek_assets::Error unavailable();

@@ -44,11 +44,10 @@
 #include "pc/touch/overlay.h"
 #include "pc/trial/editor.h"
 #include "pc/video/export.h"
-#include "pc/window/benchmark.h"
+#include "pc/window/host.h"
 #include "pc/window/diagnostics/recent_inputs.h"
 #include "pc/window/morvek2/entry.h"
 #include "pc/window/morvek2/native.h"
-#include "pc/window/platform.h"
 #include "pc/window/rewind.h"
 #include "pc/window/run.h"
 #include "pc/window/studio.h"
@@ -252,8 +251,9 @@ public:
     // or a rewind recording. Every refusal leaves the running game as it was.
     Status restore_snapshot(savestate::State state, bool rewinding);
     void state_notice(std::string notice);
-    // The same slot actions for the hosted second game.
-    std::optional<std::string> native_state_action(bool load);
+    // The same slot actions for the hosted second game: saves (true) or
+    // loads the selected slot; the refusal, which the menu shows too.
+    std::optional<std::string> native_state_action(bool save);
     // The randomizer menu (window/randomizer).
     void toggle_randomizer();
     // A run started (or its round again), or the run in progress ended.
@@ -263,7 +263,7 @@ public:
     // studio terrain (the game it was edited from) refreshed in place, true
     // when the view did not need a reload.
     Result<bool> reload_game_with_preview(const morvek_core::game::Game* studio_terrain, bool keep_options);
-    std::optional<std::string> native_toggle_randomizer();
+    Status native_toggle_randomizer();
 
     // Application modes (window/modes).
     Status start_demo_clip();
@@ -336,6 +336,13 @@ public:
     // what the rewinder restored.
     void native_rewind_action(const morvek_pc::morvek2::native::rewind::Action& command);
     void native_rewind_result(const morvek_pc::morvek2::native::savestate::Outcome<std::optional<std::string>>& result);
+    // A hosted step failed: reported, play stopped with the message and its
+    // way out shown.
+    void native_morvek2_failed(const std::string& message);
+    // Enter on a failed hosted step: the second game's title, or back to the
+    // main game for a campaign entered at a sequence or a title that cannot
+    // be shown.
+    Status leave_native_morvek2_failure();
     // True: the content asked to go back.
     Result<bool> step_native_morvek2();
     Status leave_native_morvek2();

@@ -50,11 +50,7 @@ void Application::window_event(platform::ActiveEventLoop& loop, platform::Window
             pause_error(handled.error());
             return;
         }
-        print_line(stderr, format("JP sequence {}: {}", native->playback.run.sequence, handled.error()));
-        native->error = handled.error();
-        native->playback.content.clear_feedback();
-        paused = true;
-        sync_pause();
+        native_morvek2_failed(handled.error());
         return;
     }
     // 2. An offline export only listens for cancellation.

@@ -19,7 +19,7 @@
 #include "pc/cli.h"
 #include "pc/morvek2/discs.h"
 #include "pc/morvek2/sandbox.h"
-#include "pc/morvek2/native/rewind.h"
+#include "pc/rewind/exchange.h"
 #include "pc/savestate/container.h"
 #include "pc/sheathing/imports.h"
 #include "pc/startup/dialogs.h"
@@ -58,7 +58,7 @@ Status Application::start_benchmark(benchmark::Options options) {
     debug::Debug tools = MORVEK_TRY(debug::Debug::create(fresh.game));
     if (!view) return fail("Window is not ready");
     // 9. The faulted flag stays as it is.
-    auto saved = std::make_shared<benchmark::Saved>();
+    auto saved = std::make_shared<BenchmarkSaved>();
     saved->campaign = std::exchange(campaign, std::move(fresh));
     saved->debug = std::exchange(debug, std::move(tools));
     saved->settings = settings;
@@ -129,8 +129,8 @@ Status Application::finish_benchmark(std::optional<std::string> reason) {
     // 9. A recording held now is the run's own: flushed and closed first.
     showcase.reset();
     if (recording) finish_recording();
-    if (auto* held = std::any_cast<std::shared_ptr<benchmark::Saved>>(&finished->saved); held && *held) {
-        benchmark::Saved& saved = **held;
+    if (auto* held = std::any_cast<std::shared_ptr<BenchmarkSaved>>(&finished->saved); held && *held) {
+        BenchmarkSaved& saved = **held;
         campaign = std::move(saved.campaign);
         settings = std::move(saved.settings);
         debug = std::move(saved.debug);
@@ -515,7 +515,7 @@ void Application::stop_edited_recording() {
 
 namespace {
 
-namespace native_rewind = morvek_pc::morvek2::native::rewind;
+namespace exchange = morvek_pc::rewind::exchange;
 
 constexpr const char* kEnableFirst = "Enable Rewind history (seconds) under F1 \u2192 Simulation first";
 constexpr const char* kNoEarlier = "No earlier rewind state available";
@@ -584,7 +584,7 @@ Status Application::rewind_to(size_t position) {
 }
 
 std::optional<std::string> Application::seek_rewind(uint64_t tick) {
-    if (rewind.entries.empty()) return std::string(native_rewind::kNoHistory);
+    if (rewind.entries.empty()) return std::string(exchange::kNoHistory);
     if (const Status shown = rewind_to(rewind.at_or_below(tick).value_or(0)); !shown.ok()) return shown.error();
     rewind_playback.playing = false;
     rewind_playback.accumulator = 0;
@@ -625,7 +625,7 @@ Status Application::resume_rewind() {
         if (const std::optional<size_t> at = rewind.find(campaign.game.tick))
             branched = rewind.branch(*at);
         else
-            branched = fail(native_rewind::kGone);
+            branched = fail(morvek_pc::rewind::kGone);
         rewind_playback.busy_nanoseconds += nanoseconds_since(start);
     }
     // Whatever the branch did, the game goes on from the frame shown.
@@ -648,33 +648,22 @@ void Application::clear_rewind() {
 std::optional<std::string> Application::export_rewind() {
     if (auto refused = state_tools_available()) return refused;
     stop_rewind_playback();
-    if (rewind.entries.empty()) return std::string(native_rewind::kNoHistory);
-    const uint64_t oldest = rewind.entries.front().tick, newest = rewind.entries.back().tick;
-    uint64_t first = oldest, last = newest;
-    if (rewind_playback.range) {
-        first = std::clamp(rewind_playback.range->first, oldest, newest);
-        last = std::clamp(rewind_playback.range->second, oldest, newest);
-    }
-    const startup::FileFilter filter{native_rewind::kFilterName, {native_rewind::kExtension}};
-    const std::string suggested = morvek_assets::format("morvek-rewind-{}-m{}-{}-{}.mreplay", program_version(),
-                                                        campaign.options.mission, first, last);
-    auto chosen = startup::native_dialogs().save_file(native_rewind::kExportTitle, filter, suggested);
+    const std::optional<exchange::Interval> ticks = exchange::interval(rewind, rewind_playback.range);
+    if (!ticks) return std::string(exchange::kNoHistory);
+    exchange::Export request;
+    request.stem = "morvek-rewind";
+    request.mission = campaign.options.mission;
+    const std::string identity = disc_identity(assets);
+    request.identity = identity;
+    // An imported recording goes out again with its own report.
+    request.report = [&]() -> Result<std::string> {
+        if (rewind_playback.imported) return *rewind_playback.imported;
+        const std::vector<uint8_t> fresh = MORVEK_TRY(diagnostic_report());
+        return std::string(fresh.begin(), fresh.end());
+    };
+    const Result<std::string> exported = exchange::export_recording(rewind, *ticks, request, startup::native_dialogs());
     reset_frame_clock();
-    if (!chosen.ok()) return chosen.error();
-    if (!chosen.value()) return std::nullopt;
-    std::string report;
-    if (rewind_playback.imported) {
-        report = *rewind_playback.imported;
-    } else {
-        const Result<std::vector<uint8_t>> fresh = diagnostic_report();
-        if (!fresh.ok()) return fresh.error();
-        report.assign(fresh->begin(), fresh->end());
-    }
-    const Result<morvek_assets::Bytes> bytes = rewind.export_for({first, last}, std::move(report), disc_identity(assets));
-    if (!bytes.ok()) return bytes.error();
-    if (const Status written = storage::atomic_write(*chosen.value(), *bytes); !written.ok()) return written.error();
-    return morvek_assets::format("Exported ticks {}\u2013{} \u00b7 {:.1} MiB \u00b7 contains game data; share privately",
-                                 first, last, double(bytes->size()) / double(1 << 20));
+    return exported.ok() ? exported.value() : exported.error();
 }
 
 Status Application::load_recording(morvek_pc::rewind::History& history) {
@@ -688,38 +677,31 @@ std::optional<std::string> Application::import_rewind() {
     stop_rewind_playback();
     paused = true;
     sync_pause();
-    const startup::FileFilter filter{native_rewind::kFilterName, {native_rewind::kExtension}};
-    auto chosen = startup::native_dialogs().open_file(kImportTitle, filter);
+    Result<std::optional<exchange::Imported>> read =
+        exchange::import_recording(kImportTitle, disc_identity(assets), startup::native_dialogs());
     reset_frame_clock();
-    if (!chosen.ok()) return chosen.error();
-    if (!chosen.value()) return std::nullopt;
-    const Result<std::vector<uint8_t>> file = morvek_pc::savestate::read(*chosen.value());
-    if (!file.ok()) return file.error();
+    if (!read.ok()) return read.error();
+    if (!read.value()) return std::nullopt;
     if (auto refused = state_tools_available()) return refused;
-    auto imported = morvek_pc::rewind::History::import_for(*file, disc_identity(assets));
-    if (!imported.ok()) return imported.error();
-    auto& [history, report] = imported.value();
-    const Result<std::string> build = native_rewind::build_label(report);
-    if (!build.ok()) return build.error();
+    exchange::Imported& imported = *read.value();
+    const std::string notice = exchange::loaded_notice(imported);
     const settings::Settings kept_settings = settings;
     const std::optional<bool> kept_view = rewind_playback.recorded_graphics;
     set_recorded_view(rewind_playback, true);
-    if (const Status loaded = load_recording(history); !loaded.ok()) {
+    if (const Status loaded = load_recording(imported.history); !loaded.ok()) {
         settings = kept_settings;
         set_recorded_view(rewind_playback, kept_view);
         return loaded.error();
     }
-    const size_t frames = history.entries.size();
-    const uint64_t oldest = history.entries.front().tick;
-    rewind = std::move(history);
+    const uint64_t oldest = imported.history.entries.front().tick;
+    rewind = std::move(imported.history);
     rewind_playback.playing = false;
     rewind_playback.preview = true;
     rewind_playback.accumulator = 0;
     rewind_playback.range.reset();
-    rewind_playback.imported = std::move(report);
+    rewind_playback.imported = std::move(imported.report);
     if (auto failed = seek_rewind(oldest)) return failed;
-    return morvek_assets::format("Loaded {} recorded frames \u00b7 build {} \u00b7 inspect timeline or F3 to resume",
-                                 frames, *build);
+    return notice;
 }
 
 // One frame per update: two calls in one update add one frame.

@@ -157,7 +157,7 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
     if (showcase) extras.demo = &*showcase;
     if (before.frontend_shown) extras.frontend = overlay::Extras::Frontend{&*frontend, &campaign};
     const overlay::Record record{&settings, &debug, paused, view->lights.size()};
-    return view->overlay->update(view->window()->sdl(), view->renderer, menu, record, std::move(extras));
+    return overlay::update(*view->overlay, view->window()->sdl(), view->renderer, menu, record, std::move(extras));
 }
 
 Application::OverlayFlags Application::prepare_overlay() {

@@ -134,18 +134,18 @@ void Application::randomizer_action(const randomizer::menu::Event& event) {
     update_view();
 }
 
-std::optional<std::string> Application::native_toggle_randomizer() {
-    if (!native) return std::string("Morvek 2 is not running");
+Status Application::native_toggle_randomizer() {
+    if (!native) return morvek_assets::fail("Morvek 2 is not running");
     morvek2::native::Native& n = *native;
     morvek_pc::morvek2::native::preferences::Host host{
         n.playback, settings, controls, audio ? &audio->output : nullptr,
         view && view->library ? &*view->library : nullptr, paused};
     std::optional<std::filesystem::path> dravel_disc;
     if (!disc_path.empty()) dravel_disc = disc_path;
-    if (const Status toggled = n.menu.toggle_randomizer(host, dravel_disc); !toggled.ok()) return toggled.error();
+    MORVEK_TRY(n.menu.toggle_randomizer(host, dravel_disc));
     controls.clear();
     sync_pause();
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace morvek_pc::window

@@ -11,7 +11,7 @@
 #include "pc/demo/player.h"
 #include "pc/morvek2/sandbox.h"
 #include "pc/session/options.h"
-#include "pc/window/benchmark.h"
+#include "pc/window/host.h"
 
 namespace morvek_assets::game {
 class GameAssets;

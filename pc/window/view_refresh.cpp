@@ -11,7 +11,7 @@
 #include "pc/capture/readback.h"
 #include "pc/demo/player.h"
 #include "pc/window/application.h"
-#include "pc/window/fixed_step.h"
+#include "pc/window/host.h"
 
 namespace morvek_pc::window {
 

@@ -124,7 +124,7 @@ SDL_Event mouse_motion(int32_t x, int32_t y, int32_t dx, int32_t dy) {
 
 namespace {
 
-namespace platform = morvek_pc::window::platform;
+namespace platform = morvek_pc::host::platform;
 
 struct Forward : platform::Handler {
     morvek_pc::window::Application& app;

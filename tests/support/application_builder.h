@@ -134,13 +134,13 @@ SDL_Event mouse_motion(int32_t x, int32_t y, int32_t dx, int32_t dy);
 // costs seconds of shader builds on the software rasterizer); with `view`
 // the view is released at the first wait, while its GL context lives.
 void deliver(morvek_pc::window::Application& app, const std::vector<SDL_Event>& events,
-             const std::function<void(morvek_pc::window::platform::ActiveEventLoop&)>& before = {},
+             const std::function<void(morvek_pc::host::platform::ActiveEventLoop&)>& before = {},
              uint16_t mods = KMOD_NONE, bool resume = true, bool view = false);
 
 // Runs `body` once with the application's game view made on SDL's
 // off-screen driver, the view released while its window lives; false when
 // no view could be made.
 bool with_app_view(morvek_pc::window::Application& app,
-                   const std::function<void(morvek_pc::window::platform::ActiveEventLoop&)>& body);
+                   const std::function<void(morvek_pc::host::platform::ActiveEventLoop&)>& body);
 
 }  // namespace morvek_test

@@ -7,7 +7,7 @@
 
 #include "core/game/game.h"
 #include "pc/settings/settings.h"
-#include "pc/window/platform.h"
+#include "pc/host/platform.h"
 #include "pc/window/view/view.h"
 #include "tests/support/driver_allocations.h"
 
@@ -15,7 +15,7 @@ namespace morvek_test {
 
 namespace {
 
-namespace platform = morvek_pc::window::platform;
+namespace platform = morvek_pc::host::platform;
 
 // Runs its body once, on the loop's first resume, then leaves the loop.
 struct ViewOnce : platform::Handler {

@@ -18,7 +18,7 @@ struct Settings;
 namespace morvek_pc::window::view {
 class View;
 }
-namespace morvek_pc::window::platform {
+namespace morvek_pc::host::platform {
 class ActiveEventLoop;
 }
 
@@ -27,7 +27,7 @@ namespace morvek_test {
 // Runs `body` once, inside the loop's first resume, then leaves the loop;
 // the loop's creation or run error otherwise. The driver's own allocations
 // while the loop is made are not leak-checked.
-morvek_assets::Status with_loop(const std::function<void(morvek_pc::window::platform::ActiveEventLoop&)>& body);
+morvek_assets::Status with_loop(const std::function<void(morvek_pc::host::platform::ActiveEventLoop&)>& body);
 
 // False when there is no video driver; the view's set-up error otherwise.
 // The driver's own allocations during the set-up are not leak-checked.

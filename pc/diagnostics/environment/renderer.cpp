@@ -7,7 +7,7 @@
 #include "pc/gpu/gpu.h"
 #include "pc/gpu/surface.h"
 #include "pc/renderer/renderer.h"
-#include "pc/window/platform.h"
+#include "pc/host/platform.h"
 
 namespace morvek_pc::diagnostics::environment {
 
@@ -30,7 +30,7 @@ std::string_view present_mode_name(gpu::PresentMode mode) {
 
 }  // namespace
 
-nlohmann::json renderer(const gpu::AdapterInfo& adapter, const window::platform::Window& window,
+nlohmann::json renderer(const gpu::AdapterInfo& adapter, const host::platform::Window& window,
                         const gpu::SurfaceConfiguration& config, const renderer::Renderer& renderer) {
     nlohmann::json out = nlohmann::json::object();
     // The GL back end names its vendor and renderer in text only; it gives

@@ -15,7 +15,7 @@ struct SurfaceConfiguration;
 namespace morvek_pc::renderer {
 struct Renderer;
 }
-namespace morvek_pc::window::platform {
+namespace morvek_pc::host::platform {
 class Window;
 }
 
@@ -28,7 +28,7 @@ std::string_view window_backend(SDL_Window* window);
 // Keys sorted: "adapter", "gpu_profiling_active", "gpu_timestamps_supported",
 // "present_mode", "render_pixels", "scale_factor" (null when not finite),
 // "supported_msaa", "surface_format", "window_backend", "window_pixels".
-nlohmann::json renderer(const gpu::AdapterInfo& adapter, const window::platform::Window& window,
+nlohmann::json renderer(const gpu::AdapterInfo& adapter, const host::platform::Window& window,
                         const gpu::SurfaceConfiguration& config, const renderer::Renderer& renderer);
 
 }  // namespace morvek_pc::diagnostics::environment

@@ -28,7 +28,7 @@ namespace {
 using morvek_assets::Status;
 namespace mission = morvek_assets::trial::mission;
 
-constexpr const char* kTooLarge = "Project file is too large";
+constexpr const char* kProjectTooLarge = "Project file is too large";
 constexpr uint16_t kEveningSky = 1080, kNightfall = 1200;
 constexpr uint32_t kMessageTicks = 120, kStormDelay = 90;
 constexpr int kShareRows = 6;
@@ -115,8 +115,8 @@ void import_file(Editor& e, const morvek_assets::game::GameAssets& disc) {
     if (!done(e, chosen)) return;
     if (!*chosen) return;
     // 2-3. The read stops past the limit, however the file grew meanwhile.
-    if (!done(e, store::check_size(**chosen, project::kMaxFile, kTooLarge))) return;
-    const auto bytes = store::read_within(**chosen, project::kMaxFile, kTooLarge);
+    if (!done(e, store::check_size(**chosen, project::kMaxFile, kProjectTooLarge))) return;
+    const auto bytes = store::read_within(**chosen, project::kMaxFile, kProjectTooLarge);
     if (!done(e, bytes)) return;
     done(e, e.import(*bytes, disc));
 }

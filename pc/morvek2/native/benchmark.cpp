@@ -17,16 +17,16 @@
 #include "pc/settings/library.h"
 #include "pc/settings/store.h"
 #include "pc/storage.h"
-#include "pc/window/overlay.h"
+#include "pc/host/overlay.h"
 
 namespace morvek_pc::morvek2::native::benchmark {
 
 namespace {
 
-namespace ev = ::morvek_pc::window::platform::event;
-using ::morvek_pc::window::benchmark::Finished;
-using ::morvek_pc::window::benchmark::Options;
-using ::morvek_pc::window::benchmark::Run;
+namespace ev = ::morvek_pc::host::platform::event;
+using ::morvek_pc::host::benchmark::Finished;
+using ::morvek_pc::host::benchmark::Options;
+using ::morvek_pc::host::benchmark::Run;
 using Point = std::array<float, 3>;
 
 float milliseconds(Clock::duration d) {
@@ -80,7 +80,7 @@ Benchmarks Benchmarks::create() {
     return benchmarks;
 }
 
-bool Benchmarks::event(const ::morvek_pc::window::platform::WindowEvent& event) {
+bool Benchmarks::event(const ::morvek_pc::host::platform::WindowEvent& event) {
     if (!active()) return false;
     if (overlay) (void)overlay->event(window, event);
     return std::visit(
@@ -195,9 +195,9 @@ Result<Frame> Benchmarks::frame(campaign::Playback& playback, settings::Settings
         last_frame.reset();
         MORVEK_TRY(load_scene(playback.disc, renderer));
         window = context.window.sdl();
-        auto made = ::morvek_pc::window::overlay::Overlay::create(window, renderer, context.configuration.format);
+        auto made = ::morvek_pc::host::overlay::Overlay::create(window, renderer, context.configuration.format);
         if (!made.ok()) return fail(made.error());
-        overlay = std::make_unique<::morvek_pc::window::overlay::Overlay>(std::move(made).value());
+        overlay = std::make_unique<::morvek_pc::host::overlay::Overlay>(std::move(made).value());
         context.configuration.present_mode = gpu::PresentMode::Immediate;
         context.surface.configure(renderer.device, context.configuration);
     }

@@ -20,8 +20,8 @@
 #include "pc/gpu/gpu.h"
 #include "pc/gpu/surface.h"
 #include "pc/morvek2/native/demo.h"
-#include "pc/window/benchmark.h"
-#include "pc/window/platform.h"
+#include "pc/host/benchmark.h"
+#include "pc/host/platform.h"
 
 struct SDL_Window;
 
@@ -34,7 +34,7 @@ struct Settings;
 namespace morvek_pc::settings::library {
 class Manager;
 }
-namespace morvek_pc::window::overlay {
+namespace morvek_pc::host::overlay {
 class Overlay;
 }
 namespace morvek_pc::morvek2::native::campaign {
@@ -79,7 +79,7 @@ inline constexpr uint32_t kCommandSeed = 1;
 
 // What one benchmark frame draws with.
 struct FrameContext {
-    ::morvek_pc::window::platform::Window& window;
+    ::morvek_pc::host::platform::Window& window;
     gpu::Surface& surface;
     gpu::SurfaceConfiguration& configuration;
     renderer::Renderer& renderer;
@@ -88,7 +88,7 @@ struct FrameContext {
 
 // A frame was measured or the run moved on.
 struct Continue {};
-using Frame = std::variant<Continue, ::morvek_pc::window::benchmark::Finished>;
+using Frame = std::variant<Continue, ::morvek_pc::host::benchmark::Finished>;
 
 // What a run carries to its end in `Run::saved`.
 struct Origin {
@@ -103,9 +103,9 @@ struct Stage;
 float progress(uint64_t frame, uint64_t frames_per_scene);
 
 struct Benchmarks {
-    ::morvek_pc::window::benchmark::Benchmarks shared;  // the run, the start request, the window's open flag
+    ::morvek_pc::host::benchmark::Benchmarks shared;  // the run, the start request, the window's open flag
     std::unique_ptr<Stage> stage;                        // none between runs
-    std::unique_ptr<::morvek_pc::window::overlay::Overlay> overlay;  // while a run is in progress
+    std::unique_ptr<::morvek_pc::host::overlay::Overlay> overlay;  // while a run is in progress
     std::vector<demo::Clip> clips;
     std::optional<std::string> cancel;  // why a cancellation was asked for
     std::optional<Clock::time_point> last_frame;
@@ -126,7 +126,7 @@ struct Benchmarks {
 
     // Whether the event is the benchmark's (none reaches the game during a
     // run).
-    bool event(const ::morvek_pc::window::platform::WindowEvent& event);
+    bool event(const ::morvek_pc::host::platform::WindowEvent& event);
     // One benchmark frame: starts a queued run, draws and measures a frame,
     // or hands back the finished run.
     Result<Frame> frame(campaign::Playback& playback, settings::Settings& settings, FrameContext& context);
@@ -135,7 +135,7 @@ struct Benchmarks {
     // The next frame ends the run with `reason`.
     void cancel_with(std::string reason) { cancel = std::move(reason); }
     // Ends the run (`cancelled`: why it stopped early).
-    std::optional<::morvek_pc::window::benchmark::Finished> finish(std::optional<std::string> cancelled);
+    std::optional<::morvek_pc::host::benchmark::Finished> finish(std::optional<std::string> cancelled);
 };
 
 // Back to the game after a finished run: the drawing rebuilt for the
@@ -143,10 +143,10 @@ struct Benchmarks {
 Result<std::string> restore(campaign::Playback& playback, presentation::ContentDrawing& drawing,
                             renderer::Renderer& renderer, settings::Settings& settings,
                             settings::library::Manager& presets, const std::filesystem::path& settings_path,
-                            const ::morvek_pc::window::benchmark::Finished& finished);
+                            const ::morvek_pc::host::benchmark::Finished& finished);
 
 // The `benchmark` sub-command on a Japanese disc: the native window at
 // sequence 9 with the request queued.
-Status command(morvek_assets::morvek2::DiscInput disc, ::morvek_pc::window::benchmark::Options request);
+Status command(morvek_assets::morvek2::DiscInput disc, ::morvek_pc::host::benchmark::Options request);
 
 }  // namespace morvek_pc::morvek2::native::benchmark

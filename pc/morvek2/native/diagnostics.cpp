@@ -12,7 +12,6 @@
 #include "pc/diagnostics/report.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/preferences.h"
-#include "pc/window/morvek2/native.h"
 
 namespace morvek_pc::morvek2::native::diagnostics {
 

@@ -32,15 +32,14 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-inline constexpr uint8_t kGameplayKind = 5;
-inline constexpr uint8_t kStoryKind = 8;
-inline constexpr uint8_t kResultsKind = 9;
-
-// The variant index that serves each content kind, 0 to 11.
-inline constexpr std::array<size_t, 12> kVariantOfKind = {0, 7, 1, 2, 3, 4, 6, 7, 5, 8, 9, 9};
+// The variant index that serves each content kind, in the kinds' order.
+inline constexpr std::array<size_t, kContentCount> kVariantOfKind = {0, 7, 1, 2, 3, 4, 6, 7, 5, 8, 9, 9};
 inline constexpr size_t kBlankIndex = 9;
 
-size_t variant_for(uint8_t kind) { return kind < kVariantOfKind.size() ? kVariantOfKind[kind] : kBlankIndex; }
+size_t variant_for(Content kind) {
+    const size_t index = size_t(kind);
+    return index < kVariantOfKind.size() ? kVariantOfKind[index] : kBlankIndex;
+}
 
 Status mismatch() { return fail(std::string(kMismatchedScene)); }
 
@@ -186,7 +185,7 @@ Result<ContentDrawing> ContentDrawing::create(campaign::Content& content, const 
 }
 
 bool ContentDrawing::matches(const campaign::Content& content) const {
-    return drawing.index() == variant_for(content.tag());
+    return drawing.index() == variant_for(content.kind());
 }
 
 Status ContentDrawing::update(campaign::Content& content, renderer::Renderer& renderer,
@@ -285,8 +284,8 @@ void ContentDrawing::paint(const campaign::Content& content, ImGuiContext& conte
                        debug::overlay::paint_labels(context, d.drawing->labels);
                    },
                    [&](variant::Movie& d) {
-                       const uint8_t kind = content.tag();
-                       if (kind != 1 && kind != 7) return;
+                       const Content kind = content.kind();
+                       if (kind != Content::TitleMovie && kind != Content::Movie) return;
                        auto* gallery = static_cast<renderer::overlay::Gallery*>(ImGui::GetIO().UserData);
                        if (gallery != nullptr) d.show(movie_frame(content), *gallery);
                        if (!d.texture || gallery == nullptr || gallery->painter == nullptr) return;
@@ -322,7 +321,7 @@ Result<results::Backdrop> ContentDrawing::results_backdrop(renderer::Renderer& r
 Status ContentDrawing::replace(campaign::Content& content, const morvek_assets::texture::Vram& vram,
                                const settings::Graphics& graphics, renderer::Renderer& renderer, bool keep) {
     results::Backdrop backdrop;
-    if (content.tag() == kResultsKind) backdrop = MORVEK_TRY(results_backdrop(renderer));
+    if (content.kind() == Content::Results) backdrop = MORVEK_TRY(results_backdrop(renderer));
     if (!keep) MORVEK_TRY(renderer.reset_vram(vram));
     ContentDrawing fresh;
     if (auto* shown = std::get_if<content::Results>(&content.value)) {
@@ -357,11 +356,12 @@ std::optional<render::state::State> ContentDrawing::capture_state() const {
 
 Status ContentDrawing::restore_state(render::state::State state, const campaign::Content& content,
                                      renderer::Renderer& renderer) {
-    const uint8_t kind = content.tag();
-    const bool fits = (kind == kStoryKind && !state.wounds) || (kind == kGameplayKind && state.wounds.has_value());
+    const Content kind = content.kind();
+    const bool fits =
+        (kind == Content::Story && !state.wounds) || (kind == Content::Gameplay && state.wounds.has_value());
     if (!fits) return fail(std::string(kAnotherScene));
     MORVEK_TRY(state.motion.validate());
-    if (kind == kGameplayKind) {
+    if (kind == Content::Gameplay) {
         render::Drawing* d = gameplay();
         if (d == nullptr) return fail(std::string(kMismatchedRestore));
         return d->restore_state(std::move(state), std::get<content::Gameplay>(content.value).session, renderer);

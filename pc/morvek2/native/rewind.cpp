@@ -10,15 +10,18 @@
 #include "pc/diagnostics/encode.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/presentation.h"
+#include "pc/rewind/exchange.h"
 #include "pc/savestate/container.h"
 #include "pc/settings/settings.h"
 #include "pc/startup/dialogs.h"
 #include "pc/storage.h"
-#include "pc/window/fixed_step.h"
+#include "pc/host/fixed_step.h"
 
 namespace morvek_pc::morvek2::native::rewind {
 
+namespace exchange = morvek_pc::rewind::exchange;
 namespace recording = morvek_pc::rewind::recording;
+using morvek_assets::Result;
 using Clock = std::chrono::steady_clock;
 
 tools::View view_of(const std::optional<recording::Input>& input) {
@@ -35,7 +38,6 @@ void write_view(const tools::View& view, recording::Input& input) {
 
 namespace {
 
-uint8_t content_kind(const campaign::Playback& playback) { return playback.content.tag(); }
 
 // The Japanese executable's digest the disc is verified against.
 morvek_assets::Result<std::string> variant_identifier(const campaign::Playback& playback) {
@@ -65,27 +67,8 @@ recording::NativeInput session_block(const campaign::Playback& playback) {
     return block;
 }
 
-morvek_assets::Result<std::string> build_label(std::string_view report) {
-    auto parsed = morvek_pc::diagnostics::parse_value(report);
-    if (!parsed.ok()) return morvek_assets::fail(morvek_assets::format("Invalid recording report: {}", parsed.error()));
-    const nlohmann::json& tree = parsed.value();
-    const auto format = tree.is_object() ? tree.find("format") : tree.end();
-    if (format == tree.end() || !format->is_string() ||
-        format->get<std::string>() != morvek_pc::diagnostics::kReportFormat)
-        return morvek_assets::fail(kNoReport);
-    const auto build = tree.find("build");
-    if (build != tree.end() && build->is_object())
-        if (const auto revision = build->find("revision"); revision != build->end() && revision->is_string())
-            return revision->get<std::string>();
-    return std::string("unknown");
-}
-
-std::string export_name(uint64_t start, uint64_t end) {
-    return morvek_assets::format("morvek2-jp-rewind-0.35.1-{}-{}.mreplay", start, end);
-}
-
-void Rewind::observed(uint8_t kind, const Observation& observation, const preferences::Menu& menu) {
-    if (reviewing || (kind != kGameplay && kind != kStory)) return;
+void Rewind::observed(Content kind, const Observation& observation, const preferences::Menu& menu) {
+    if (reviewing || !is_recorded(kind)) return;
     if (tick != std::numeric_limits<uint64_t>::max()) ++tick;
     recording::Input input;
     input.pad = observation.pad;
@@ -106,8 +89,7 @@ std::optional<std::string> Rewind::record(const campaign::Playback& playback,
         pending.reset();
         return std::nullopt;
     }
-    const uint8_t kind = content_kind(playback);
-    if (reviewing || (kind != kGameplay && kind != kStory)) return std::nullopt;
+    if (reviewing || !is_recorded(playback.content.kind())) return std::nullopt;
     if (!history.entries.empty() && tick <= history.entries.back().tick) return std::nullopt;
     const Clock::time_point start = Clock::now();
     const morvek_assets::Status pushed = [&]() -> morvek_assets::Status {
@@ -130,7 +112,7 @@ std::optional<std::string> Rewind::record(const campaign::Playback& playback,
 
 Outcome<> Rewind::seek(uint64_t target, Context& context) {
     const std::optional<size_t> found = history.at_or_below(target);
-    if (!found) return Failure{kNoHistory, false};
+    if (!found) return Failure{exchange::kNoHistory, false};
     const morvek_pc::rewind::Entry& entry = history.entries[*found];
     const bool recorded = recorded_view == kViewOn;
     const tools::View view = recorded ? view_of(entry.input) : context.menu.tools.view();
@@ -155,10 +137,10 @@ Outcome<> Rewind::seek(uint64_t target, Context& context) {
 
 Outcome<bool> Rewind::advance(std::chrono::nanoseconds elapsed, Context& context) {
     if (!playing) return false;
-    const uint64_t steps = ::morvek_pc::window::fixed_step::rewind_updates(accumulator, context.settings.rewind_speed,
+    const uint64_t steps = ::morvek_pc::host::fixed_step::rewind_updates(accumulator, context.settings.rewind_speed,
                                                               double(elapsed.count()) / 1e9);
     if (steps == 0) return false;
-    const uint64_t target = ::morvek_pc::window::fixed_step::rewind_target(tick, steps, !forward);
+    const uint64_t target = ::morvek_pc::host::fixed_step::rewind_target(tick, steps, !forward);
     if (Outcome<> sought = seek(target, context); !sought.ok()) {
         playing = false;
         accumulator = 0;
@@ -229,54 +211,42 @@ Outcome<std::optional<std::string>> Rewind::export_interval(Context& context,
                                                             const std::optional<std::string>& text) {
     playing = false;
     accumulator = 0;
-    if (history.entries.empty()) return Failure{kNoHistory, false};
-    const uint64_t first = history.entries.front().tick;
-    const uint64_t last = history.entries.back().tick;
-    uint64_t start = first, end = last;
-    if (selection) {
-        start = std::clamp(selection->first, first, last);
-        end = std::clamp(selection->second, first, last);
-    }
-    const startup::FileFilter filter{kFilterName, {kExtension}};
-    auto chosen = context.dialogs.save_file(kExportTitle, filter, export_name(start, end));
-    if (!chosen.ok()) return Failure{chosen.error(), false};
-    if (!chosen.value()) return std::optional<std::string>(kCancelled);
+    const std::optional<exchange::Interval> ticks = exchange::interval(history, selection);
+    if (!ticks) return Failure{exchange::kNoHistory, false};
     const std::string variant = MORVEK_TRY(variant_identifier(context.playback));
-    const std::string& body = report ? *report : (text ? *text : std::string());
-    const morvek_assets::Bytes bytes = MORVEK_TRY(history.export_for({start, end}, body, variant));
-    MORVEK_TRY(storage::atomic_write(*chosen.value(), bytes));
-    return std::optional<std::string>(
-        morvek_assets::format("Exported ticks {}\u2013{} \u00b7 {:.1} MiB \u00b7 contains game data; share privately",
-                              start, end, double(bytes.size()) / double(1 << 20)));
+    exchange::Export request;
+    request.stem = kExportStem;
+    request.identity = variant;
+    // An imported recording goes out again with its own report.
+    request.report = [&]() -> Result<std::string> { return report ? *report : text.value_or(std::string()); };
+    Result<std::string> exported = exchange::export_recording(history, *ticks, request, context.dialogs);
+    if (!exported.ok()) return Failure{exported.error(), false};
+    return std::optional<std::string>(std::move(exported).value());
 }
 
 Outcome<std::optional<std::string>> Rewind::import_file(Context& context) {
     playing = false;
     accumulator = 0;
-    const startup::FileFilter filter{kFilterName, {kExtension}};
-    auto chosen = context.dialogs.open_file(kImportTitle, filter);
-    if (!chosen.ok()) return Failure{chosen.error(), false};
-    if (!chosen.value()) return std::optional<std::string>();
-    const std::vector<uint8_t> file = MORVEK_TRY(morvek_pc::savestate::read(*chosen.value()));
     const std::string variant = MORVEK_TRY(variant_identifier(context.playback));
-    auto imported = MORVEK_TRY(morvek_pc::rewind::History::import_for(file, variant));
-    const std::string build = MORVEK_TRY(build_label(imported.second));
+    Result<std::optional<exchange::Imported>> read = exchange::import_recording(kImportTitle, variant, context.dialogs);
+    if (!read.ok()) return Failure{read.error(), false};
+    if (!read.value()) return std::optional<std::string>();
+    exchange::Imported& imported = *read.value();
+    const std::string notice = exchange::loaded_notice(imported);
     Rewind fresh;
-    fresh.history = std::move(imported.first);
-    fresh.report = std::move(imported.second);
+    fresh.history = std::move(imported.history);
+    fresh.report = std::move(imported.report);
     fresh.recorded_view = kViewOn;
-    const size_t frames = fresh.history.entries.size();
-    const uint64_t oldest = fresh.history.entries.empty() ? 0 : fresh.history.entries.front().tick;
+    const uint64_t oldest = fresh.history.entries.front().tick;
     if (Outcome<> sought = fresh.seek(oldest, context); !sought.ok()) return sought.failure();
     *this = std::move(fresh);
-    return std::optional<std::string>(morvek_assets::format(
-        "Loaded {} recorded frames \u00b7 build {} \u00b7 inspect timeline or F3 to resume", frames, build));
+    return std::optional<std::string>(notice);
 }
 
 Outcome<> Rewind::resume() {
     if (reviewing) {
         const std::optional<size_t> at = history.find(tick);
-        if (!at) return Failure{kGone, false};
+        if (!at) return Failure{morvek_pc::rewind::kGone, false};
         MORVEK_TRY(history.branch(*at));
     }
     playing = false;

@@ -18,6 +18,7 @@
 #include <utility>
 #include <variant>
 
+#include "pc/morvek2/native/content.h"
 #include "pc/morvek2/native/preferences.h"
 #include "pc/morvek2/native/savestate.h"
 #include "pc/rewind/history.h"
@@ -44,20 +45,13 @@ namespace morvek_pc::morvek2::native::rewind {
 using savestate::Failure;
 using savestate::Outcome;
 
-inline constexpr uint8_t kGameplay = 5;
-inline constexpr uint8_t kStory = 8;
 inline constexpr uint8_t kViewOff = 0, kViewOn = 1, kViewUnset = 2;
 
-inline constexpr const char* kNoHistory = "No rewind history available";
 inline constexpr const char* kNoFrameThere =
     "No recorded frame in that direction. Enable rewind history under F1 \u2192 Simulation.";
-inline constexpr const char* kGone = "The selected rewind state is no longer available";
-inline constexpr const char* kExportTitle = "Export rewind recording (contains game data; share privately)";
 inline constexpr const char* kImportTitle = "Import native M2 rewind recording";
-inline constexpr const char* kFilterName = "Morvek rewind recording";
-inline constexpr const char* kExtension = "mreplay";
-inline constexpr const char* kCancelled = "Export cancelled";
-inline constexpr const char* kNoReport = "Recording has no supported diagnostic report";
+// The proposed name of an export starts so.
+inline constexpr const char* kExportStem = "morvek2-jp-rewind";
 inline constexpr const char* kNoRenderer = "Rewind needs the window's renderer";
 
 // What the transport saw of an update before it ran: the second-game block
@@ -117,7 +111,7 @@ struct Rewind {
 
     // After a gameplay or cutscene update, outside review: the tick and its
     // input record.
-    void observed(uint8_t kind, const Observation& observation, const preferences::Menu& menu);
+    void observed(Content kind, const Observation& observation, const preferences::Menu& menu);
     // The update's frame; a message when rewind had to be switched off.
     std::optional<std::string> record(const campaign::Playback& playback, const presentation::ContentDrawing& drawing,
                                       settings::Settings& settings, const preferences::Menu& menu);
@@ -145,10 +139,5 @@ morvek_pc::rewind::recording::NativeInput observe(const Session& session);
 // The second-game block of the playing session, flag true: built at the
 // frame when nothing was observed.
 morvek_pc::rewind::recording::NativeInput session_block(const campaign::Playback& playback);
-// The build label of a recording's diagnostic report: its build revision,
-// else "unknown"; a report that is no JSON, or of another format, is refused.
-morvek_assets::Result<std::string> build_label(std::string_view report);
-// The proposed file name of an export.
-std::string export_name(uint64_t start, uint64_t end);
 
 }  // namespace morvek_pc::morvek2::native::rewind

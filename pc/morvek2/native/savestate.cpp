@@ -96,7 +96,7 @@ Result<Borrowed> snapshot(const campaign::Playback& playback, const presentation
     std::optional<render::state::State> presentation = drawing.capture_state();
     if (!presentation) return fail(kNothingToSave);
     // The kind check, then the motion's own.
-    MORVEK_TRY(presentation->validate(playback.content.tag()));
+    MORVEK_TRY(presentation->validate(playback.content.kind()));
     return Borrowed{.format = std::string(kFormat),
                     .campaign = MORVEK_TRY(playback.snapshot()),
                     .settings = settings,
@@ -145,7 +145,7 @@ Outcome<std::optional<presentation::ContentDrawing>> restore_snapshot(campaign::
     render::state::State presentation = std::move(state.presentation);
     Drawn drawn = playback.restore_snapshot_with(
         std::move(state.campaign), [&](campaign::Content& content, bool reused) -> Drawn {
-            MORVEK_TRY(presentation.validate(content.tag()));
+            MORVEK_TRY(presentation.validate(content.kind()));
             touched = true;
             if (reused && current != nullptr && current->matches(content) && renderer.graphics == graphics) {
                 MORVEK_TRY(current->restore_state(std::move(presentation), content, renderer));

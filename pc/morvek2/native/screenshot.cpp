@@ -2,7 +2,7 @@
 
 #include "assets/format.h"
 #include "pc/capture/readback.h"
-#include "pc/window/overlay.h"
+#include "pc/host/overlay.h"
 
 namespace morvek_pc::morvek2::native {
 
@@ -10,7 +10,7 @@ morvek_assets::Result<std::filesystem::path> save_screenshot(renderer::Renderer&
                                                              uint32_t height, gpu::TextureFormat format,
                                                              uint64_t sequence, const campaign::Content& content,
                                                              presentation::ContentDrawing& drawing,
-                                                             ::morvek_pc::window::overlay::Overlay* overlay) {
+                                                             ::morvek_pc::host::overlay::Overlay* overlay) {
     // Two shots of one tick differ by the time they were taken.
     const std::string stem = morvek_assets::format("morvek2-{}-{}", sequence, content.tick());
     const std::filesystem::path path = MORVEK_TRY(capture::screenshot_path(stem));

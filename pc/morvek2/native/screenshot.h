@@ -12,7 +12,7 @@
 #include "pc/morvek2/native/presentation.h"
 #include "pc/renderer/renderer.h"
 
-namespace morvek_pc::window::overlay {
+namespace morvek_pc::host::overlay {
 class Overlay;
 }
 
@@ -24,6 +24,6 @@ morvek_assets::Result<std::filesystem::path> save_screenshot(renderer::Renderer&
                                                              uint32_t height, gpu::TextureFormat format,
                                                              uint64_t sequence, const campaign::Content& content,
                                                              presentation::ContentDrawing& drawing,
-                                                             ::morvek_pc::window::overlay::Overlay* overlay);
+                                                             ::morvek_pc::host::overlay::Overlay* overlay);
 
 }  // namespace morvek_pc::morvek2::native

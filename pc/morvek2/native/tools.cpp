@@ -272,7 +272,7 @@ Status Tools::apply(campaign::Content& content, uint32_t width, uint32_t height)
             world.set_bleeding(bleeding);
             session->circle_action = morvek_core::input::CircleAction::Moveset;
         }
-        experiment::sync(debug, content.tag(), session);
+        experiment::sync(debug, content.kind(), session);
     }
     if (inspect_light) {
         inspect_light = false;

@@ -24,7 +24,7 @@
 #include "pc/settings/gameplay.h"
 #include "pc/settings/menu.h"
 #include "pc/settings/navigation.h"
-#include "pc/window/platform.h"
+#include "pc/host/platform.h"
 
 struct ImGuiContext;
 
@@ -160,7 +160,7 @@ struct Tools {
     // Per frame. A window event; `game`: the event reaches the game
     // (focused, menu closed, not taken by the GUI, pointer off every GUI
     // area).
-    void event(const ::morvek_pc::window::platform::WindowEvent& event, bool game,
+    void event(const ::morvek_pc::host::platform::WindowEvent& event, bool game,
                const settings::navigation::Navigation& navigation);
     // The pad mask of the next updates, in the game's byte order.
     uint16_t input(campaign::Content& content, ::morvek_pc::controls::Controls& controls,

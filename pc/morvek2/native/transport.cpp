@@ -6,7 +6,6 @@
 
 namespace morvek_pc::morvek2::native::transport {
 
-bool in(uint32_t kinds, uint8_t kind) { return kind < 32 && ((kinds >> kind) & 1) != 0; }
 
 uint64_t Options::pack() const {
     return uint64_t(pad) | uint64_t(multiplier) << 16 | uint64_t(percentage) << 32 | uint64_t(fast_forward) << 48 |
@@ -18,26 +17,26 @@ Options Options::unpack(uint64_t word) {
                    ((word >> 56) & 1) != 0};
 }
 
-Pace pace(uint64_t options, uint8_t kind, bool cinematic) {
+Pace pace(uint64_t options, Content kind, bool cinematic) {
     const Options o = Options::unpack(options);
-    if (in(kCinematicKinds, kind) || (kind == kGameplay && cinematic)) {
+    if (is_film(kind) || (kind == Content::Gameplay && cinematic)) {
         const uint16_t m = o.fast_forward ? 0 : o.multiplier;
         return Pace{o.percentage, m, double(o.percentage) * double(m) / 100.0,
                     !o.paused && (m != 1 || o.percentage == 0)};
     }
-    if (kind == kGameplay) return Pace{o.percentage, 1, double(o.percentage) / 100.0, !o.paused && o.percentage == 0};
+    if (kind == Content::Gameplay) return Pace{o.percentage, 1, double(o.percentage) / 100.0, !o.paused && o.percentage == 0};
     return Pace{};
 }
 
-std::optional<double> stream_seconds(uint8_t kind, int64_t position) {
+std::optional<double> stream_seconds(Content kind, int64_t position) {
     switch (kind) {
-        case kMovie:
-        case kFilm:
+        case Content::TitleMovie:
+        case Content::Movie:
             return double(position) / 30.0;
-        case kPrologue:
-        case kIntroduction:
+        case Content::Prologue:
+        case Content::Introduction:
             return double(position) / 15.0;
-        case kStory:
+        case Content::Story:
             return position < 0 ? 0.0 : double(position) / 30.0;
         default:
             return std::nullopt;

@@ -28,7 +28,7 @@
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/diagnostics.h"
 #include "pc/morvek2/native/rewind.h"
-#include "pc/window/fixed_step.h"
+#include "pc/host/fixed_step.h"
 
 namespace morvek_pc::controls {
 class Controls;
@@ -52,15 +52,6 @@ namespace morvek_pc::morvek2::native::transport {
 using morvek_assets::Result;
 using morvek_assets::Status;
 
-// Movies, prologue, introduction and 3-D cutscenes: paced by the cutscene
-// multiplier. (The shell's `kPauseSilencedContent` has the same bits and
-// another meaning.)
-inline constexpr uint32_t kCinematicKinds = 0x1CA;
-// Title, selection, equipment, results, mission failed, campaign complete:
-// a press between two updates is kept for the next.
-inline constexpr uint32_t kLatchingKinds = 0xE15;
-inline constexpr uint8_t kTitle = 0, kMovie = 1, kPrologue = 3, kGameplay = 5, kIntroduction = 6, kFilm = 7,
-                         kStory = 8;
 // Elapsed time beyond this counts as this much: a stall (a suspended
 // machine, a dragged window) drops time instead of racing through it, while
 // a frame up to this long hands over its whole time.
@@ -68,8 +59,6 @@ inline constexpr std::chrono::nanoseconds kFrameLimit{250'000'000};
 inline constexpr uint64_t kUnitsPerSecond = 1'000'000'000;
 // Rumble actions the gamepad knows; any other code vibrates nothing.
 inline constexpr uint8_t kRumbleActions = 21;
-
-bool in(uint32_t kinds, uint8_t kind);
 
 // The frame options word: pad bits 0-15, cutscene multiplier 16-31, speed
 // percentage 32-47, fast-forward bit 48, paused bit 56.
@@ -93,12 +82,12 @@ struct Pace {
     double factor = 1.0;
     bool fast = false;
 };
-Pace pace(uint64_t options, uint8_t kind, bool cinematic);
+Pace pace(uint64_t options, Content kind, bool cinematic);
 
 // The seconds the streamed track of `kind` is at for its position (movie
 // frame, prologue or introduction counter, story tick); none for kinds
 // without a stream position.
-std::optional<double> stream_seconds(uint8_t kind, int64_t position);
+std::optional<double> stream_seconds(Content kind, int64_t position);
 // The session's request as the landed gamepad call takes it: small = the
 // motor, large = the strength, the cause when the gamepad knows the action.
 ::morvek_pc::controls::rumble::MotorState motors(const morvek_core::morvek2::feedback::Feedback& feedback);
@@ -145,7 +134,7 @@ concept Steppable = requires(P& p, const P& c, uint16_t pad, audio::output::Outp
                              audio::output::Output* maybe, bool flag, diagnostics::Recent& recent,
                              presentation::ContentDrawing& drawing, rewind::Rewind& rewinder,
                              settings::Settings& settings, preferences::Menu& menu) {
-    { c.kind() } -> std::convertible_to<uint8_t>;
+    { c.kind() } -> std::convertible_to<Content>;
     { c.generation() } -> std::convertible_to<uint64_t>;
     // Gameplay while its main-game cinematic runs.
     { c.cinematic() } -> std::convertible_to<bool>;
@@ -177,7 +166,7 @@ struct Campaign {
     const settings::Graphics& graphics;  // for the drawings' ticks
     std::optional<campaign::Update> last{};  // of the update just stepped
 
-    uint8_t kind() const { return playback.content.tag(); }
+    Content kind() const { return playback.content.kind(); }
     uint64_t generation() const { return playback.generation; }
     bool cinematic() const;
     std::optional<Hold> hold() const;
@@ -249,7 +238,7 @@ void Transport::audio(P& playback, bool fast_play, audio::output::Output* output
             start_stream(playback, *output);
         }
     }
-    if (playback.kind() == kGameplay) playback.synchronize(output, fast_play, changed);
+    if (playback.kind() == Content::Gameplay) playback.synchronize(output, fast_play, changed);
     audio_sync = generation;
     fast = fast_play;
 }
@@ -264,7 +253,7 @@ void Transport::preview(P& playback, audio::output::Output* output) {
         output->send(audio::output::ClearEffects{});
         output->send(audio::output::SetMusic{});
     }
-    if (playback.kind() == kGameplay) playback.synchronize(output, true, !silenced);
+    if (playback.kind() == Content::Gameplay) playback.synchronize(output, true, !silenced);
     audio_sync = generation;
     fast = true;
 }
@@ -273,7 +262,7 @@ template <Steppable P>
 void Transport::restored(P& playback, audio::output::Output* output) {
     *this = Transport{};
     if (output != nullptr) start_stream(playback, *output);
-    if (playback.kind() == kGameplay) playback.synchronize(output, false, true);
+    if (playback.kind() == Content::Gameplay) playback.synchronize(output, false, true);
     audio_sync = playback.generation();
     fast = false;
 }
@@ -285,7 +274,7 @@ float Transport::interpolation(const P& playback, uint64_t options) const {
     // Only cinematic content and gameplay can have factor 0.
     if (pace(options, playback.kind(), playback.cinematic()).factor == 0) return 1.0f;
     if (const std::optional<Hold> hold = playback.hold(); hold && !hold->live_death_scene) return 1.0f;
-    if (uint64_t(accumulator >> 64) != 0 || accumulator >= ::morvek_pc::window::fixed_step::kUpdateUnits) return 1.0f;
+    if (uint64_t(accumulator >> 64) != 0 || accumulator >= ::morvek_pc::host::fixed_step::kUpdateUnits) return 1.0f;
     return float(double(uint64_t(accumulator)) / double(kUnitsPerSecond));
 }
 
@@ -302,11 +291,11 @@ Result<Ran> Transport::pass(P& playback, uint16_t pad, audio::output::Output* ou
     const bool new_content = playback.generation() != generation;
     if (new_content) recent.reset(playback.generation());
     const bool changed = new_content || playback.cinematic() != was_cinematic;
-    const uint8_t kind = playback.kind();
+    const Content kind = playback.kind();
     if (host.rewind != nullptr && host.menu != nullptr) host.rewind->observed(kind, observation, *host.menu);
     if (feed_pad && host.controls != nullptr && host.vibration != nullptr) {
         std::optional<::morvek_pc::controls::rumble::MotorState> request;
-        if (kind == kGameplay && !playback.cinematic())
+        if (kind == Content::Gameplay && !playback.cinematic())
             if (const morvek_core::morvek2::feedback::Feedback* f = playback.feedback()) request = motors(*f);
         feed(*host.controls, request, host.rumble_allowed, *host.vibration);
     }
@@ -330,7 +319,7 @@ Result<Ran> Transport::pass(P& playback, uint16_t pad, audio::output::Output* ou
 template <Steppable P>
 Result<Ran> Transport::advance(P& playback, std::chrono::nanoseconds elapsed, uint64_t options,
                                audio::output::Output* output, const Host& host) {
-    using namespace ::morvek_pc::window::fixed_step;
+    using namespace ::morvek_pc::host::fixed_step;
     const Options o = Options::unpack(options);
     const Pace p = pace(options, playback.kind(), playback.cinematic());
     audio(playback, p.fast, output);
@@ -339,12 +328,12 @@ Result<Ran> Transport::advance(P& playback, std::chrono::nanoseconds elapsed, ui
     if (o.paused || (hold && hold->waiting())) {
         accumulator = 0;
         latched = 0;
-        if (playback.kind() == kGameplay)
+        if (playback.kind() == Content::Gameplay)
             if (morvek_core::morvek2::feedback::Feedback* f = playback.feedback()) f->clear();
         return Ran{};
     }
     // Latching.
-    if (in(kLatchingKinds, playback.kind()))
+    if (is_latching(playback.kind()))
         latched |= o.pad;
     else
         latched = 0;
@@ -353,7 +342,7 @@ Result<Ran> Transport::advance(P& playback, std::chrono::nanoseconds elapsed, ui
         accumulator = 0;
     } else {
         const std::chrono::nanoseconds delta = std::clamp(elapsed, std::chrono::nanoseconds(0), kFrameLimit);
-        accumulator = ::morvek_pc::window::fixed_step::accumulate(accumulator, double(delta.count()) / 1e9, p.percentage,
+        accumulator = ::morvek_pc::host::fixed_step::accumulate(accumulator, double(delta.count()) / 1e9, p.percentage,
                                                      p.multiplier);
     }
     const Instant deadline = host.clock() + std::chrono::nanoseconds(kDeadlineNanoseconds);

@@ -10,9 +10,9 @@
 #include "pc/recording/recorder.h"
 #include "pc/settings/settings.h"
 
-namespace morvek_pc::window::benchmark {
+namespace morvek_pc::window {
 
-struct Saved {
+struct BenchmarkSaved {
     campaign::Campaign campaign;
     debug::Debug debug;
     settings::Settings settings;
@@ -22,4 +22,4 @@ struct Saved {
     bool menu_open = false;
 };
 
-}  // namespace morvek_pc::window::benchmark
+}  // namespace morvek_pc::window

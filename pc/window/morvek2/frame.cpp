@@ -42,32 +42,6 @@ constexpr uint16_t kPadSideways = 0x00A0;
 
 double elapsed_seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// The menu-entry marker Enter sets, by content: 0 continues, 1 retries.
-std::optional<uint8_t> enter_marker(uint8_t content) {
-    switch (content) {
-        case 0:   // title
-        case 2:   // selection
-        case 3:   // prologue
-        case 4:   // equipment
-        case 9:   // results
-            return 0;
-        case 10:  // mission failed
-        case 11:  // campaign complete
-            return 1;
-        default:
-            return std::nullopt;
-    }
-}
-
-void set_marker(m2::campaign::Playback& playback, uint8_t marker) {
-    if (marker == 0)
-        playback.action = m2::campaign::action::Continue{};
-    else
-        playback.action = m2::campaign::action::Retry{};
-}
-
-bool film_content(uint8_t kind) { return m2::transport::in(m2::transport::kCinematicKinds, kind); }
-
 // The player's body in gameplay, none elsewhere.
 std::optional<std::string> body_label(const m2::campaign::Content& content) {
     std::string key = m2::window::character_key(content);
@@ -152,9 +126,9 @@ Status Application::native_morvek2_key(const platform::event::KeyboardInput& inp
     if (!focused || input.synthetic || input.repeat || !input.key) return {};
     morvek2::native::Native& n = *native;
     const Key key = *input.key;
-    const uint8_t content = n.content();
-    if (input.pressed && key == Key::F10 && (modifiers & platform::kShift) != 0 &&
-        content == morvek2::native::kTitleContent && !n.menu_busy()) {
+    const m2::Content content = n.content();
+    if (input.pressed && key == Key::F10 && (modifiers & platform::kShift) != 0 && content == m2::Content::Title &&
+        !n.menu_busy()) {
         studio_action(level_editor::Command{level_editor::Command::Open{}});
         return {};
     }
@@ -172,7 +146,7 @@ Status Application::native_morvek2_key(const platform::event::KeyboardInput& inp
             key, (modifiers & platform::kShift) != 0,
             (modifiers & (platform::kControl | platform::kAlt | platform::kLogo)) != 0});
     const bool overlay_focus = n.menu.open() || (n.menu.modal_open() && gui_keyboard);
-    if (!overlay_focus && content == morvek2::native::kGameplayContent)
+    if (!overlay_focus && content == m2::Content::Gameplay)
         if (const auto command = controls.key_command(key, true, paused);
             command && std::holds_alternative<controls::Pause>(*command))
             return native_morvek2_touch(NativeCommand::Pause);
@@ -181,76 +155,80 @@ Status Application::native_morvek2_key(const platform::event::KeyboardInput& inp
         if (!overlay_focus && !gui_keyboard) controls.key(key, true);
         return {};
     };
-    switch (key) {
-        case Key::Escape:
-            return native_morvek2_touch(NativeCommand::Back);
-        case Key::F1:
-            n.menu.benchmark.shared.open = false;
-            return native_morvek2_touch(NativeCommand::ToggleMenu);
-        case Key::F2:
-            if (overlay_focus) return {};
-            if (const Status s = n.menu.tools.change(settings::menu::Item(settings::menu::Item::Kind::FreeCamera), 1);
-                !s.ok())
-                n.menu.notice(s.error());
-            controls.clear();
-            return {};
-        case Key::F3:
-            return native_morvek2_touch(NativeCommand::Pause);
-        case Key::F4: {
-            if (!paused || n.error) return unbound();
-            const Result<bool> stepped = step_native_morvek2();
-            if (!stepped.ok()) return fail(stepped.error());
-            if (*stepped) return back_from_native_morvek2();
-            return {};
+    if (key == Key::Escape) return native_morvek2_touch(NativeCommand::Back);
+    const bool control = (modifiers & platform::kControl) != 0 || controls.held(Key::ControlLeft) ||
+                         controls.held(Key::ControlRight);
+    morvek2::native::HostedWindow window(*this);
+    using m2::host::Command;
+    if (const std::optional<Command> command = m2::host::key_command(key, control); command && *command != Command::Enter) {
+        switch (*command) {
+            case Command::ToggleMenu:
+                n.menu.benchmark.shared.open = false;
+                return native_morvek2_touch(NativeCommand::ToggleMenu);
+            case Command::FreeCamera:
+                if (overlay_focus) return {};
+                if (const Status s = n.menu.tools.change(settings::menu::Item(settings::menu::Item::Kind::FreeCamera), 1);
+                    !s.ok())
+                    n.menu.notice(s.error());
+                controls.clear();
+                return {};
+            case Command::Pause:
+                return native_morvek2_touch(NativeCommand::Pause);
+            case Command::Step: {
+                if (!paused || n.error) return unbound();
+                const Result<bool> stepped = step_native_morvek2();
+                if (!stepped.ok()) return fail(stepped.error());
+                if (*stepped) return back_from_native_morvek2();
+                return {};
+            }
+            case Command::Leave:
+                return leave_native_morvek2();
+            case Command::Randomizer:
+                if (const Status toggled = native_toggle_randomizer(); !toggled.ok()) n.menu.notice(toggled.error());
+                return {};
+            case Command::RetroLook: {
+                settings.retro = !settings.retro;
+                if (auto written = store.write(settings); !written.ok()) return fail(written.error());
+                return unbound();
+            }
+            case Command::Screenshot:
+                n.screenshot = true;
+                n.menu.settings.open = false;
+                return {};
+            case Command::CleanPhoto:
+                if (overlay_focus) return {};
+                return n.menu.tools.change(settings::menu::Item(settings::menu::Item::Kind::CleanPhotoView), 1);
+            case Command::SaveState:
+                window.controller().state(true);
+                return {};
+            case Command::LoadState:
+                window.controller().state(false);
+                return {};
+            case Command::RewindBackward:
+                window.controller().rewind_command(m2::rewind::PlayBackward{});
+                return {};
+            case Command::Enter:
+                break;
         }
-        case Key::F6:
-            return leave_native_morvek2();
-        case Key::F7:
-            if (std::optional<std::string> refused = native_toggle_randomizer()) return fail(*refused);
-            return {};
-        case Key::F8: {
-            settings.retro = !settings.retro;
-            if (auto written = store.write(settings); !written.ok()) return fail(written.error());
-            return unbound();
-        }
-        case Key::F9:
-            n.screenshot = true;
-            n.menu.settings.open = false;
-            return {};
-        case Key::F10:
-            if (overlay_focus) return {};
-            return n.menu.tools.change(settings::menu::Item(settings::menu::Item::Kind::CleanPhotoView), 1);
-        case Key::F11:
-            (void)native_state_action(false);
-            return {};
-        case Key::F12:
-            if (controls.held(Key::ControlLeft) || controls.held(Key::ControlRight))
-                native_rewind_action(m2::rewind::PlayBackward{});
-            else
-                (void)native_state_action(true);
-            return {};
-        default:
-            break;
     }
+    // A failed step waits for Enter.
+    if (n.error && (key == Key::Enter || key == Key::NumpadEnter) && !n.menu.open()) return leave_native_morvek2_failure();
     if (overlay_focus || n.menu_busy()) return unbound();
     switch (key) {
         case Key::Backspace:
-            if (film_content(content) || n.cinematic()) controls.key(key, true);
+            if (m2::is_film(content) || n.cinematic()) controls.key(key, true);
             return {};
         case Key::Enter:
         case Key::NumpadEnter:
-            if (n.playback.hold.pending)
-                set_marker(n.playback, 0);
-            else if (const std::optional<uint8_t> marker = enter_marker(content))
-                set_marker(n.playback, *marker);
+            window.controller().enter();
             return unbound();
         case Key::ArrowLeft:
         case Key::ArrowRight:
-            if (content == morvek2::native::kTitleContent) return back_from_native_morvek2();
+            if (content == m2::Content::Title) return back_from_native_morvek2();
             return unbound();
         case Key::ArrowUp:
         case Key::ArrowDown:
-            if (content == morvek2::native::kTitleContent) {
+            if (content == m2::Content::Title) {
                 controls.key(key, true);
                 return {};
             }
@@ -280,8 +258,8 @@ Status Application::native_morvek2_redraw() {
     if (!n.menu_busy()) {
         const uint16_t confirm = settings.circle_confirm ? kPolledCircle : kPolledCross;
         if (playback.hold.pending) {
-            if ((polled.pressed & (confirm | kPolledStart)) != 0) set_marker(playback, 0);
-        } else if ((polled.pressed & kPolledStart) != 0 && n.content() == morvek2::native::kGameplayContent) {
+            if ((polled.pressed & (confirm | kPolledStart)) != 0) playback.action = m2::campaign::action::Continue{};
+        } else if ((polled.pressed & kPolledStart) != 0 && n.content() == m2::Content::Gameplay) {
             paused = !paused;
             sync_pause();
         }
@@ -298,9 +276,9 @@ Status Application::native_morvek2_redraw() {
         const m2::savestate::Outcome<bool> moved =
             n.rewind.advance(std::chrono::duration_cast<std::chrono::nanoseconds>(delta), context);
         if (!moved.ok())
-            native_rewind_result(moved.failure());
+            morvek2::native::HostedWindow(*this).controller().rewind_result(moved.failure());
         else if (moved.value())
-            native_rewind_result(std::optional<std::string>{});
+            morvek2::native::HostedWindow(*this).controller().rewind_result(std::optional<std::string>{});
     }
     sync_audio_pause();
     uint16_t pad = 0;
@@ -310,50 +288,29 @@ Status Application::native_morvek2_redraw() {
         MORVEK_TRY(playback.configure(settings));
         pad = n.menu.tools.input(playback.content, controls, settings, input_allowed);
     }
-    m2::transport::Options options;
-    options.pad = pad;
-    options.multiplier = settings.cutscene_speed;
-    options.percentage = n.menu.tools.speed();
-    options.fast_forward = controls.held(Key::Backspace) || n.menu.fast_forward;
-    options.paused = is_suspended();
-    const uint64_t word = options.pack();
-    if (n.content() == morvek2::native::kTitleContent && (pad & kPadSideways) != 0) {
+    if (n.content() == m2::Content::Title && (pad & kPadSideways) != 0) {
         MORVEK_TRY(leave_native_morvek2());
         open_title();
         return {};
     }
-    const settings::Graphics graphics = m2::preferences::graphics(settings);
-    MORVEK_TRY(playback.content.interpolate(graphics.interpolation));
-    const bool cinematic = film_content(n.content()) || n.cinematic();
-    bool rumble = focused && !options.paused && settings.frontend.rumble && options.percentage != 0;
-    if (rumble && cinematic) rumble = !options.fast_forward && settings.cutscene_speed == 1;
+    // Audio silenced for review, or started for other content, starts again.
+    if (!n.rewind.reviewing &&
+        (!n.audio_marker || n.audio_marker->silenced || n.audio_marker->content != playback.generation))
+        n.transport.audio_sync.reset();
+    m2::host::Tick tick;
+    tick.elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(delta);
+    tick.pad = pad;
+    tick.halted = is_suspended();
+    tick.focused = focused;
+    morvek2::native::HostedWindow window(*this);
+    const m2::host::Ticked ticked = MORVEK_TRY(window.controller().advance(tick));
+    if (!n.rewind.reviewing) n.audio_marker = morvek2::native::AudioMarker{playback.generation, false};
+    const m2::transport::Ran& ran = ticked.ran;
+    const m2::transport::Options& options = ticked.options;
+    const uint64_t word = ticked.word;
+    const settings::Graphics& graphics = ticked.graphics;
+    const bool cinematic = ticked.film;
     m2::transport::Campaign steppable{playback, graphics};
-    m2::transport::Ran ran;
-    if (!n.rewind.reviewing) {
-        // Audio silenced for review, or started for other content, starts again.
-        if (!n.audio_marker || n.audio_marker->silenced || n.audio_marker->content != playback.generation)
-            n.transport.audio_sync.reset();
-        m2::transport::Host host;
-        host.drawing = n.current_drawing();
-        host.controls = &controls;
-        host.vibration = &settings.vibration;
-        host.rumble_allowed = rumble;
-        host.rewind = &n.rewind;
-        host.settings = &settings;
-        host.menu = &n.menu;
-        host.clock = clock;
-        ran = MORVEK_TRY(n.transport.advance(steppable, std::chrono::duration_cast<std::chrono::nanoseconds>(delta),
-                                             word, output, host));
-        n.audio_marker = morvek2::native::AudioMarker{playback.generation, false};
-    } else {
-        n.transport.preview(steppable, output);
-    }
-    std::optional<controls::rumble::MotorState> motors;
-    if (const auto* gameplay = std::get_if<m2::campaign::content::Gameplay>(&playback.content.value);
-        gameplay && !n.cinematic())
-        motors = m2::transport::motors(gameplay->session.feedback);
-    const bool live_hold = playback.hold.pending && playback.hold.live_death_scene;
-    controls.native_feedback(motors, rumble && (!playback.hold.pending || live_hold), settings.vibration);
     n.menu.tools.sync(playback.content, playback.generation);
     n.menu.tools.advance(controls, float(elapsed_seconds(delta)), input_allowed, settings.navigation);
     if (ran.first) return back_from_native_morvek2();
@@ -473,7 +430,7 @@ Status Application::native_morvek2_redraw() {
         m2::preferences::Host host{playback, settings, controls, output,
                                    view->library ? &*view->library : nullptr, paused};
         view->overlay->custom(view->window()->sdl(), view->renderer, [&](ImGuiContext& gui) {
-            open_studio = n.menu.title_tools(gui, n.content() == morvek2::native::kTitleContent, true);
+            open_studio = n.menu.title_tools(gui, n.content() == m2::Content::Title, true);
             drawing.paint(playback.content, gui);
             if (game_gui) {
                 if (std::optional<m2::campaign::Action> chosen =
@@ -495,9 +452,11 @@ Status Application::native_morvek2_redraw() {
             if (std::optional<::morvek_pc::randomizer::menu::Event> event = n.menu.show_randomizer(gui, host))
                 action.randomizer = std::move(event);
             if (settings.show_fps && !clean) m2::window::fps_area(gui, fps);
+            // A failed step shows its message and the way out of it.
+            if (n.error) m2::window::question_area(gui, n.error, false, window.controller().failure_to_title());
             uint8_t mode = suspended_at_start ? 2 : 1;
             if (n.menu_busy() || n.menu.tools.debug.inspect_actor || n.menu.tools.inspect_light ||
-                n.content() != morvek2::native::kGameplayContent)
+                n.content() != m2::Content::Gameplay)
                 mode = 0;
             else if (n.menu.tools.debug.free_camera)
                 mode = 3;
@@ -555,12 +514,12 @@ void Application::native_morvek2_benchmark_frame() {
     m2::benchmark::FrameContext context{*view->window(), *view->surface, view->config, view->renderer, view->adapter};
     Result<m2::benchmark::Frame> ran = n.menu.benchmark.frame(n.playback, settings, context);
     view->window()->request_redraw();
-    std::optional<window::benchmark::Finished> finished;
+    std::optional<host::benchmark::Finished> finished;
     if (!ran.ok()) {
         // A run that cannot go on ends with its error as the reason.
         finished = n.menu.benchmark.finish(ran.error());
         n.menu.notice(ran.error());
-    } else if (auto* done = std::get_if<window::benchmark::Finished>(&ran.value())) {
+    } else if (auto* done = std::get_if<host::benchmark::Finished>(&ran.value())) {
         finished = std::move(*done);
     }
     if (!finished || n.menu.benchmarking()) return;
@@ -627,7 +586,7 @@ Status Application::native_morvek2_requests(m2::preferences::Action& action,
     }
     // The requests in their table's order.
     if (action.toggle_randomizer)
-        if (std::optional<std::string> refused = native_toggle_randomizer()) return fail(*refused);
+        if (const Status toggled = native_toggle_randomizer(); !toggled.ok()) n.menu.notice(toggled.error());
     if (action.campaign) {
         if (const Status selected = n.menu.select_campaign(host, *action.campaign); selected.ok()) {
             n.error.reset();
@@ -657,8 +616,8 @@ Status Application::native_morvek2_requests(m2::preferences::Action& action,
         if (!stepped.ok()) return fail(stepped.error());
         if (*stepped) return back_from_native_morvek2();
     }
-    if (action.rewind) native_rewind_action(*action.rewind);
-    if (action.state) (void)native_state_action(!*action.state);
+    if (action.rewind) morvek2::native::HostedWindow(*this).controller().rewind_command(*action.rewind);
+    if (action.state) morvek2::native::HostedWindow(*this).controller().state(*action.state);
     if (action.save_diagnostics)
         if (std::optional<std::string> message = save_diagnostics()) n.menu.notice(*message);
     if (action.export_unarmed) {

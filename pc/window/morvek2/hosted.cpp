@@ -2,6 +2,8 @@
 // shared commands and leaving.
 #include <utility>
 
+#include "assets/format.h"
+#include "pc/startup/select.h"
 #include "pc/window/application.h"
 #include "pc/window/morvek2/entry.h"
 
@@ -72,17 +74,12 @@ Result<bool> Application::step_native_morvek2() {
     // The transport's single update: the audio started and sought when the
     // content's marker is stale, the recent input, the tick, the rewind
     // observation, the drawing's tick, the sounds, the audio again.
-    m2::transport::Campaign steppable{n.playback, settings.graphics};
+    const settings::Graphics graphics = m2::host::frame_graphics(settings);
+    m2::transport::Campaign steppable{n.playback, graphics};
     if (!n.audio_marker || n.audio_marker->silenced || n.audio_marker->content != n.playback.generation)
         n.transport.audio_sync.reset();
-    m2::transport::Host host;
-    host.drawing = n.current_drawing();
-    host.controls = &controls;
-    host.vibration = &settings.vibration;
-    host.rewind = &n.rewind;
-    host.settings = &settings;
-    host.menu = &n.menu;
-    host.clock = clock;
+    morvek2::native::HostedWindow window(*this);
+    const m2::transport::Host host = window.controller().tick_host(false);
     const m2::transport::Ran ran =
         MORVEK_TRY(n.transport.frame_step(steppable, pad, audio ? &audio->output : nullptr, host));
     n.audio_marker = morvek2::native::AudioMarker{n.playback.generation, false};
@@ -115,9 +112,27 @@ Status Application::leave_native_morvek2() {
 
 Status Application::back_from_native_morvek2() {
     if (!native) return fail(kNotRunning);
-    const uint8_t kind = native->content();
+    const m2::Content kind = native->content();
     MORVEK_TRY(leave_native_morvek2());
-    if (kind == morvek2::native::kTitleContent || kind == morvek2::native::kTitleMovieContent) open_title();
+    if (kind == m2::Content::Title || kind == m2::Content::TitleMovie) open_title();
+    return {};
+}
+
+void Application::native_morvek2_failed(const std::string& message) {
+    startup::print_line(stderr, morvek_assets::format("JP sequence {}: {}", native->playback.run.sequence, message));
+    morvek2::native::HostedWindow window(*this);
+    window.controller().failed(message);
+}
+
+Status Application::leave_native_morvek2_failure() {
+    morvek2::native::HostedWindow window(*this);
+    m2::host::Controller steps = window.controller();
+    if (!steps.failure_to_title()) return leave_native_morvek2();
+    // A title that cannot be shown gives the main window back too.
+    if (const Status shown = steps.leave_failure(); !shown.ok()) {
+        startup::print_line(stderr, shown.error());
+        return leave_native_morvek2();
+    }
     return {};
 }
 
@@ -157,7 +172,7 @@ Status Application::native_morvek2_touch(NativeCommand command) {
                 title->screen.state.idle = 0;
                 title->screen.state.previous = m2::title::kHeld;
                 controls.clear();
-            } else if (n.content() == morvek2::native::kSelectionContent) {
+            } else if (n.content() == m2::Content::MissionSelection) {
                 n.playback.action = m2::campaign::action::Leave{};
                 controls.clear();
             } else {

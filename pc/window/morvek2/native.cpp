@@ -28,8 +28,7 @@ bool Native::holds_audio() const { return playback.hold.pending && !playback.hol
 
 std::optional<uint64_t> Native::light_count(const settings::Lighting& lighting) const {
     if (!drawing) return std::nullopt;
-    const uint8_t kind = content();
-    if (kind != kGameplayContent && kind != kStoryContent) return uint64_t(0);
+    if (!m2::is_recorded(content())) return uint64_t(0);
     return uint64_t(drawing->light_count(lighting));
 }
 

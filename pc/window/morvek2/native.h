@@ -2,12 +2,14 @@
 // window event, and the main game's campaign stands still.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "pc/morvek2/native/campaign/playback.h"
+#include "pc/morvek2/native/host/controller.h"
 #include "pc/morvek2/native/preferences.h"
 #include "pc/morvek2/native/presentation.h"
 #include "pc/morvek2/native/rewind.h"
@@ -21,15 +23,6 @@ struct Game;
 namespace morvek_pc::window::morvek2::native {
 
 namespace m2 = ::morvek_pc::morvek2::native;
-
-// The content kinds whose music stops with a pause: a movie (1), the
-// prologue (3), the introduction (6) and the 3-D cutscenes (7, 8).
-inline constexpr uint32_t kPauseSilencedContent = 0x1CA;
-inline constexpr uint8_t kTitleContent = 0;
-inline constexpr uint8_t kTitleMovieContent = 1;
-inline constexpr uint8_t kSelectionContent = 2;
-inline constexpr uint8_t kGameplayContent = 5;
-inline constexpr uint8_t kStoryContent = 8;
 
 // How the mode is entered.
 enum class NativeEntry : uint8_t { Campaign, Title };
@@ -78,15 +71,12 @@ struct Native {
     Native& operator=(Native&&) noexcept;
     ~Native();
 
-    uint8_t content() const { return playback.content.tag(); }
+    m2::Content content() const { return playback.content.kind(); }
     // The preferences menu is open, one of its dialogs or confirmations
     // waits, or a benchmark runs.
     bool menu_busy() const;
-    // The content's music stops with a pause.
-    bool silenced_content() const {
-        const uint8_t kind = content();
-        return kind < 32 && ((kPauseSilencedContent >> kind) & 1) != 0;
-    }
+    // The content's music stops with a pause: a film's.
+    bool silenced_content() const { return m2::is_film(content()); }
     // Gameplay while its main-game cinematic runs: music stops with a pause.
     bool cinematic() const;
     // A death hold that is not a live death scene holds the audio too.
@@ -99,6 +89,36 @@ struct Native {
     // After the Level Studio: the drawing is built again and the transport
     // starts over on the restored content.
     void restore_after_studio(::morvek_pc::audio::output::Output* output);
+};
+
+}  // namespace morvek_pc::window::morvek2::native
+
+namespace morvek_pc::window {
+class Application;
+}
+
+namespace morvek_pc::window::morvek2::native {
+
+// The second game's host steps over the main window: the hosted state's
+// drawing, the main window's renderer, audio, pause and pointer.
+class HostedWindow final : public m2::host::Window {
+public:
+    explicit HostedWindow(Application& app) : app_(app) {}
+    m2::host::Controller controller();
+
+    m2::presentation::ContentDrawing* current_drawing() override;
+    m2::presentation::ContentDrawing* drawing_slot() override;
+    renderer::Renderer* view_renderer() override;
+    audio::output::Output* output() override;
+    void drawing_restored(std::optional<m2::presentation::ContentDrawing> drawing) override;
+    void drawing_outdated() override;
+    void pause_changed() override;
+    void restart_clock() override;
+    morvek_assets::Result<std::string> report() override;
+    std::chrono::steady_clock::time_point now() override;
+
+private:
+    Application& app_;
 };
 
 }  // namespace morvek_pc::window::morvek2::native

@@ -28,7 +28,7 @@
 #include "pc/trial/editor.h"
 #include "pc/trial/status.h"
 #include "pc/ui/theme.h"
-#include "pc/window/benchmark.h"
+#include "pc/window/host.h"
 
 namespace morvek_pc::window::overlay::layout {
 

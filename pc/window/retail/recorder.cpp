@@ -315,7 +315,7 @@ Status Recorder::draw(double t) {
         extras.performance = &performance;
         if (on_frontend) extras.frontend = overlay::Extras::Frontend{&*frontend, &campaign};
         const overlay::Record record{&settings, &debug, false, view->lights.size()};
-        (void)view->overlay->update(view->window()->sdl(), view->renderer, settings_state, record, std::move(extras));
+        (void)overlay::update(*view->overlay, view->window()->sdl(), view->renderer, settings_state, record, std::move(extras));
     }
     MORVEK_TRY(view->render(video_export->view, campaign.game, campaign.screen, debug));
     return video_export->write_frame(view->renderer, frame - start_frame,

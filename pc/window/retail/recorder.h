@@ -23,7 +23,7 @@
 #include "pc/settings/menu.h"
 #include "pc/settings/settings.h"
 #include "pc/video/export.h"
-#include "pc/window/platform.h"
+#include "pc/window/host.h"
 #include "pc/window/view/view.h"
 
 namespace morvek_pc::window::retail {

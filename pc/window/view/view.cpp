@@ -29,10 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-bool srgb(gpu::TextureFormat format) {
-    return format == gpu::TextureFormat::Rgba8UnormSrgb;
-}
-
 // The style of the first effect geometry; the per-frame update builds each
 // frame's own.
 render_effects::style::Style first_style(const settings::Settings& settings) {
@@ -61,19 +57,6 @@ void release(T& value) {
 
 }  // namespace
 
-std::optional<gpu::SurfaceConfiguration> default_configuration(std::array<uint32_t, 2> size,
-                                                               const gpu::SurfaceCapabilities& capabilities) {
-    if (capabilities.formats.empty()) return std::nullopt;
-    return gpu::SurfaceConfiguration{std::max(size[0], 1u), std::max(size[1], 1u), capabilities.formats.front(),
-                                     gpu::PresentMode::Fifo};
-}
-
-gpu::TextureFormat surface_format(std::span<const gpu::TextureFormat> formats, gpu::TextureFormat fallback) {
-    for (const gpu::TextureFormat format : formats)
-        if (!srgb(format)) return format;
-    return fallback;
-}
-
 std::optional<visuals::posing::Frame> posing_frame(const gpu::Limits& limits) {
     if (limits.max_storage_buffers_per_shader_stage < kPosingStorageBuffers ||
         limits.max_compute_invocations_per_workgroup < kPosingInvocations)
@@ -81,8 +64,6 @@ std::optional<visuals::posing::Frame> posing_frame(const gpu::Limits& limits) {
     return visuals::posing::Frame::create(limits.max_storage_buffer_binding_size,
                                           limits.max_compute_workgroups_per_dimension);
 }
-
-bool notify_before_present(gpu::PresentMode mode, bool focused) { return mode == gpu::PresentMode::Fifo || !focused; }
 
 bool gui_covers_scene(const campaign::Screen& screen) {
     return std::holds_alternative<campaign::screen::Launcher>(screen) ||

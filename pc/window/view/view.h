@@ -22,6 +22,7 @@
 #include "pc/debug/overlay.h"
 #include "pc/fonts/text.h"
 #include "pc/gpu/surface.h"
+#include "pc/host/surface.h"
 #include "pc/lighting/light.h"
 #include "pc/render_mesh/indexed.h"
 #include "pc/renderer/renderer.h"
@@ -41,7 +42,7 @@
 #include "pc/visuals/water.h"
 #include "pc/visuals/weather/weather.h"
 #include "pc/window/overlay.h"
-#include "pc/window/platform.h"
+#include "pc/window/host.h"
 
 namespace morvek_assets::game {
 class GameAssets;
@@ -91,19 +92,12 @@ inline constexpr uint32_t kPosingInvocations = 128;
 // frame, (render, wait) for a benchmark frame.
 using Times = std::pair<float, float>;
 
-// The GPU layer's default configuration at a window size, each side at
-// least 1: the first offered format with vsync; none when the surface
-// offers no format.
-std::optional<gpu::SurfaceConfiguration> default_configuration(std::array<uint32_t, 2> size,
-                                                               const gpu::SurfaceCapabilities& capabilities);
-// The first format of the surface's list that is not sRGB, else `fallback`.
-gpu::TextureFormat surface_format(std::span<const gpu::TextureFormat> formats, gpu::TextureFormat fallback);
+using ::morvek_pc::host::surface::default_configuration;
+using ::morvek_pc::host::surface::notify_before_present;
+using ::morvek_pc::host::surface::surface_format;
 // The characters' GPU posing frame the device's limits allow: none below
 // the storage-buffer or invocation counts above.
 std::optional<visuals::posing::Frame> posing_frame(const gpu::Limits& limits);
-// Whether the window is told a frame is about to be shown: always but with
-// vsync off on a focused window.
-bool notify_before_present(gpu::PresentMode mode, bool focused);
 // Whether the screen is drawn by the GUI alone, so the scene under it is
 // not drawn: the launcher and the item shop.
 bool gui_covers_scene(const campaign::Screen& screen);

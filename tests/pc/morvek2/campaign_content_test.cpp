@@ -386,7 +386,7 @@ TEST(Morvek2CampaignContent, InterpolationAndFeedbackReachOnlyTheSession) {
     Content title{content::Title{}};
     EXPECT_TRUE(title.interpolate(true).ok());
     title.clear_feedback();
-    EXPECT_EQ(title.tag(), 0);
+    EXPECT_EQ(title.kind(), morvek_pc::morvek2::native::Content::Title);
 }
 
 TEST(Morvek2CampaignContent, TheGameplayModelIsCurrentWhenTheSettingsAskForWhatIsApplied) {

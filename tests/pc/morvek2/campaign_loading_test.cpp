@@ -11,7 +11,6 @@
 #include "assets/codec.h"
 #include "core/morvek2/mission.h"
 #include "pc/morvek2/native/campaign/playback.h"
-#include "tests/support/campaign_content.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/native_sessions.h"
 #include "tests/support/test_paths.h"
@@ -28,7 +27,7 @@ using morvek_test::SessionDisc;
 constexpr uint8_t kDifficulty = 2;
 constexpr uint32_t kSeed = morvek_test::kNativeSessionSeed;
 
-using enum morvek_test::ContentTag;
+using morvek_pc::morvek2::native::Content;
 
 Playback created(size_t sequence = morvek_test::kSessionSequences[0], std::optional<Loadout> loadout = std::nullopt) {
     auto playback = Playback::create(CampaignDisc::shared().input(), true, sequence, kDifficulty, kSeed, loadout,
@@ -51,33 +50,33 @@ TEST(Morvek2CampaignLoading, ConstructorsStartWhereTheyShouldWithTheirOrigin) {
     struct Case {
         const char* name;
         Result<Playback> playback;
-        uint8_t tag;
+        Content tag;
         Origin origin;
         size_t hero;
         size_t sequence;
     };
     std::vector<Case> cases;
-    cases.push_back({"title", Playback::title(disc(), kDifficulty, kSeed, std::nullopt), kTitle, Origin::Title, 0,
+    cases.push_back({"title", Playback::title(disc(), kDifficulty, kSeed, std::nullopt), Content::Title, Origin::Title, 0,
                      morvek_test::kSessionSequences[0]});
-    cases.push_back({"menu", Playback::menu(disc(), kDifficulty, kSeed, std::nullopt), kMissionSelection,
+    cases.push_back({"menu", Playback::menu(disc(), kDifficulty, kSeed, std::nullopt), Content::MissionSelection,
                      Origin::Menu, 0, morvek_test::kSessionSequences[0]});
     cases.push_back({"load", Playback::load(disc(), morvek_test::kCampaignIntroduction, kDifficulty, kSeed,
                                             std::nullopt, std::nullopt),
-                     kIntroduction, Origin::Sequence, 0, morvek_test::kCampaignIntroduction});
+                     Content::Introduction, Origin::Sequence, 0, morvek_test::kCampaignIntroduction});
     cases.push_back({"hero 1's own", Playback::load(disc(), morvek_test::kCampaignSharedStart, kDifficulty, kSeed,
                                                     std::nullopt, std::nullopt),
-                     kIntroduction, Origin::Sequence, 1, morvek_test::kCampaignSharedStart});
+                     Content::Introduction, Origin::Sequence, 1, morvek_test::kCampaignSharedStart});
     cases.push_back({"new", Playback::create(disc(), false, 99, kDifficulty, kSeed, std::nullopt, std::nullopt),
-                     kCampaignComplete, Origin::Sequence, 0, morvek_test::kSessionSequences[0]});
+                     Content::CampaignComplete, Origin::Sequence, 0, morvek_test::kSessionSequences[0]});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.playback.ok()) << c.playback.error();
         const Playback& p = c.playback.value();
-        EXPECT_EQ(p.content.tag(), c.tag);
+        EXPECT_EQ(p.content.kind(), c.tag);
         EXPECT_EQ(p.origin, c.origin);
         EXPECT_EQ(p.run.hero, c.hero);
         EXPECT_EQ(p.run.sequence, c.sequence);
-        EXPECT_EQ(p.generation, c.tag == kCampaignComplete ? 0u : 1u);
+        EXPECT_EQ(p.generation, c.tag == Content::CampaignComplete ? 0u : 1u);
         EXPECT_EQ(p.water_depth, 4000);
         EXPECT_EQ(p.bleeding, morvek_core::game::bleeding::Settings{});
         EXPECT_EQ(p.hold, death::Hold{});
@@ -137,23 +136,23 @@ TEST(Morvek2CampaignLoading, EachKindAndLevelBuildsItsContent) {
         std::optional<Loadout> loadout;
         bool hosted;
         std::string error;
-        uint8_t tag;
+        Content tag;
         std::optional<Counts> inventory;
         bool armour;
     };
     const std::vector<Case> cases = {
-        {"level 0: one hook", morvek_test::kCampaignFirstArea, std::nullopt, false, "", kGameplay, hook, false},
+        {"level 0: one hook", morvek_test::kCampaignFirstArea, std::nullopt, false, "", Content::Gameplay, hook, false},
         // The counts are chosen before the area fails to build.
         {"level 1: hook, shuriken, grenades", morvek_test::kCampaignSecondArea, std::nullopt, false,
-         "No Japanese Morvek 2 layout with that sequence", kCampaignComplete, armed, false},
-        {"level 3: the equipment screen", morvek_test::kSessionSequences[0], std::nullopt, false, "", kEquipment,
+         "No Japanese Morvek 2 layout with that sequence", Content::CampaignComplete, armed, false},
+        {"level 3: the equipment screen", morvek_test::kSessionSequences[0], std::nullopt, false, "", Content::Equipment,
          Counts{}, false},
-        {"a loadout instead of the screen", morvek_test::kSessionSequences[0], loadout, false, "", kGameplay,
+        {"a loadout instead of the screen", morvek_test::kSessionSequences[0], loadout, false, "", Content::Gameplay,
          carried, true},
-        {"introduction", morvek_test::kCampaignIntroduction, std::nullopt, false, "", kIntroduction, std::nullopt,
+        {"introduction", morvek_test::kCampaignIntroduction, std::nullopt, false, "", Content::Introduction, std::nullopt,
          false},
-        {"movie", morvek_test::kCampaignMovie, std::nullopt, false, "", kMovie, std::nullopt, false},
-        {"results", morvek_test::kCampaignResults, std::nullopt, false, "", kResults, std::nullopt, false},
+        {"movie", morvek_test::kCampaignMovie, std::nullopt, false, "", Content::Movie, std::nullopt, false},
+        {"results", morvek_test::kCampaignResults, std::nullopt, false, "", Content::Results, std::nullopt, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,8 +164,8 @@ TEST(Morvek2CampaignLoading, EachKindAndLevelBuildsItsContent) {
         } else {
             EXPECT_EQ(loaded.error(), c.error);
         }
-        EXPECT_EQ(p.content.tag(), c.tag);
-        EXPECT_EQ(p.generation, c.tag == kCampaignComplete ? 0u : 1u);
+        EXPECT_EQ(p.content.kind(), c.tag);
+        EXPECT_EQ(p.generation, c.tag == Content::CampaignComplete ? 0u : 1u);
         EXPECT_FALSE(p.hold.pending);
         if (c.inventory) {
             EXPECT_EQ(p.run.carry.inventory, *c.inventory);
@@ -205,7 +204,7 @@ TEST(Morvek2CampaignLoading, ASequenceOutsideTheTableIsRefusedWithTheHoldEmptied
     p.run.sequence = 400;
     EXPECT_EQ(p.load_current().error(), "Missing Morvek 2 campaign sequence");
     EXPECT_FALSE(p.hold.pending);
-    EXPECT_EQ(p.content.tag(), kCampaignComplete);
+    EXPECT_EQ(p.content.kind(), Content::CampaignComplete);
     EXPECT_EQ(p.generation, 0u);
 }
 
@@ -226,7 +225,7 @@ TEST(Morvek2CampaignLoading, ResultsSaveTheProgressOnlyOutsideARandomizerRunAndW
     {
         Playback p = results(native::save::SaveFile{path}, true);
         EXPECT_TRUE(p.load_current().ok());
-        EXPECT_EQ(p.content.tag(), kResults);
+        EXPECT_EQ(p.content.kind(), Content::Results);
         EXPECT_FALSE(std::filesystem::exists(path));
     }
     Playback p = results(native::save::SaveFile{path}, false);
@@ -238,7 +237,7 @@ TEST(Morvek2CampaignLoading, ResultsSaveTheProgressOnlyOutsideARandomizerRunAndW
     std::filesystem::remove(path);
     std::get<content::Results>(p.content.value).screen.pending = 0;
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(p.step(0).ok());
-    EXPECT_EQ(p.content.tag(), kCampaignComplete);
+    EXPECT_EQ(p.content.kind(), Content::CampaignComplete);
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -248,7 +247,7 @@ TEST(Morvek2CampaignLoading, AFailingSaveIsReportedAfterTheResultsReplacedTheCon
     Playback p = created(morvek_test::kCampaignResults);
     p.save = native::save::SaveFile{dir / "plain" / "m2.json"};
     EXPECT_FALSE(p.load_current().ok());
-    EXPECT_EQ(p.content.tag(), kResults);
+    EXPECT_EQ(p.content.kind(), Content::Results);
     EXPECT_EQ(p.generation, 1u);
 }
 
@@ -267,7 +266,7 @@ TEST(Morvek2CampaignLoading, SwitchingCampaignSlotsCommitsOnlyWhenTheCatalogIsSt
     p.loadout = Loadout{};
     p.previous_pad = kCross;
     ASSERT_TRUE(p.select_campaign(catalog, 1).ok());
-    EXPECT_EQ(p.content.tag(), kTitle);
+    EXPECT_EQ(p.content.kind(), Content::Title);
     EXPECT_EQ(p.generation, 2u);
     EXPECT_EQ(p.origin, Origin::Title);
     EXPECT_EQ(p.run.progress, edited_progress());
@@ -291,7 +290,7 @@ TEST(Morvek2CampaignLoading, AFailedCampaignSwitchChangesNothing) {
     EXPECT_FALSE(p.select_campaign(catalog, 0).ok());
     EXPECT_EQ(p.select_campaign(catalog, 5).error(), "Campaign no longer exists");
     EXPECT_EQ(p.run, run);
-    EXPECT_EQ(p.content.tag(), kIntroduction);
+    EXPECT_EQ(p.content.kind(), Content::Introduction);
     EXPECT_EQ(p.generation, 1u);
     EXPECT_EQ(catalog.index.active, 0u);
 }

@@ -10,7 +10,6 @@
 #include "assets/codec.h"
 #include "core/morvek2/mission.h"
 #include "pc/morvek2/native/campaign/playback.h"
-#include "tests/support/campaign_content.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/native_sessions.h"
 
@@ -28,7 +27,7 @@ constexpr uint8_t kDifficulty = 2;
 constexpr uint32_t kSeed = morvek_test::kNativeSessionSeed;
 constexpr size_t kArea = morvek_test::kSessionSequences[0];  // hero 0's training start, map 3
 
-using enum morvek_test::ContentTag;
+using morvek_pc::morvek2::native::Content;
 
 Playback created(size_t sequence, Origin origin) {
     auto playback = Playback::create(CampaignDisc::shared().input(), true, sequence, kDifficulty, kSeed,
@@ -119,7 +118,7 @@ TEST(Morvek2CampaignPlayback, EveryTransitionOfTheTable) {
         Origin origin;
         std::function<void(Playback&)> setup;
         uint16_t pad;
-        uint8_t tag;
+        Content tag;
         Flags flags;
         uint64_t generations;  // content replacements
     };
@@ -131,20 +130,20 @@ TEST(Morvek2CampaignPlayback, EveryTransitionOfTheTable) {
         };
     };
     const std::vector<Case> cases = {
-        {"title: attract", kArea, Origin::Title, set(title(true, Choice::Campaign, true)), 0, kTitleMovie, {}, 1},
-        {"title: start", kArea, Origin::Title, set(title(true, Choice::Campaign)), 0, kMissionSelection, {}, 1},
-        {"title: editor", kArea, Origin::Title, set(title(true, Choice::MissionEditor)), 0, kTitle, {}, 1},
-        {"title: settings", kArea, Origin::Title, set(title(true, Choice::PcSettings)), 0, kTitle,
+        {"title: attract", kArea, Origin::Title, set(title(true, Choice::Campaign, true)), 0, Content::TitleMovie, {}, 1},
+        {"title: start", kArea, Origin::Title, set(title(true, Choice::Campaign)), 0, Content::MissionSelection, {}, 1},
+        {"title: editor", kArea, Origin::Title, set(title(true, Choice::MissionEditor)), 0, Content::Title, {}, 1},
+        {"title: settings", kArea, Origin::Title, set(title(true, Choice::PcSettings)), 0, Content::Title,
          {.open_settings = true}, 1},
         {"title: leave", kArea, Origin::Title, with_action(title(false, Choice::Campaign), action::Leave{}), 0,
-         kTitle, {.leave = true}, 0},
-        {"opening movie ends", kArea, Origin::Title, set(title_movie(true)), 0, kTitleMovie, {}, 1},
-        {"title movie ends", kArea, Origin::Title, set(title_movie(false)), 0, kTitle, {}, 1},
-        {"selection: back", kArea, Origin::Menu, set(chosen(0, 0, true)), 0, kTitle, {}, 1},
-        {"selection: hero 2", kArea, Origin::Menu, set(chosen(2, 0)), 0, kEquipment, {.transition = true}, 1},
-        {"selection: hero 0's first start", kArea, Origin::Menu, set(chosen(0, 3)), 0, kPrologue,
+         Content::Title, {.leave = true}, 0},
+        {"opening movie ends", kArea, Origin::Title, set(title_movie(true)), 0, Content::TitleMovie, {}, 1},
+        {"title movie ends", kArea, Origin::Title, set(title_movie(false)), 0, Content::Title, {}, 1},
+        {"selection: back", kArea, Origin::Menu, set(chosen(0, 0, true)), 0, Content::Title, {}, 1},
+        {"selection: hero 2", kArea, Origin::Menu, set(chosen(2, 0)), 0, Content::Equipment, {.transition = true}, 1},
+        {"selection: hero 0's first start", kArea, Origin::Menu, set(chosen(0, 3)), 0, Content::Prologue,
          {.transition = true}, 1},
-        {"prologue ends", morvek_test::kCampaignIntroduction, Origin::Menu, set(prologue(true)), 0, kIntroduction,
+        {"prologue ends", morvek_test::kCampaignIntroduction, Origin::Menu, set(prologue(true)), 0, Content::Introduction,
          {.transition = true}, 1},
         {"equipment done", kArea, Origin::Menu,
          [&](Playback& p) {
@@ -152,50 +151,50 @@ TEST(Morvek2CampaignPlayback, EveryTransitionOfTheTable) {
              ASSERT_TRUE(p.run.prepare_area(p.campaign).ok());
              p.content.value = equipment(false);
          },
-         0, kGameplay, {.transition = true}, 1},
-        {"equipment cancelled, from the menu", kArea, Origin::Menu, set(equipment(true)), 0, kMissionSelection,
+         0, Content::Gameplay, {.transition = true}, 1},
+        {"equipment cancelled, from the menu", kArea, Origin::Menu, set(equipment(true)), 0, Content::MissionSelection,
          {.transition = true}, 1},
-        {"equipment cancelled, at a sequence", kArea, Origin::Sequence, set(equipment(true)), 0, kEquipment,
+        {"equipment cancelled, at a sequence", kArea, Origin::Sequence, set(equipment(true)), 0, Content::Equipment,
          {.leave = true}, 0},
-        {"area finished", kArea, Origin::Menu, set(finished_area(mission::Outcome::Arrived)), 0, kResults,
+        {"area finished", kArea, Origin::Menu, set(finished_area(mission::Outcome::Arrived)), 0, Content::Results,
          {.transition = true}, 1},
-        {"area failed", kArea, Origin::Menu, set(finished_area(mission::Outcome::Dead)), 0, kMissionFailed,
+        {"area failed", kArea, Origin::Menu, set(finished_area(mission::Outcome::Dead)), 0, Content::MissionFailed,
          {.transition = true}, 1},
-        {"introduction ends", morvek_test::kCampaignIntroduction, Origin::Menu, set(introduction(false)), 0, kMovie,
+        {"introduction ends", morvek_test::kCampaignIntroduction, Origin::Menu, set(introduction(false)), 0, Content::Movie,
          {.transition = true}, 1},
         {"introduction left, from the title", morvek_test::kCampaignIntroduction, Origin::Title,
-         set(introduction(true)), 0, kTitle, {.transition = true}, 1},
+         set(introduction(true)), 0, Content::Title, {.transition = true}, 1},
         {"introduction left, at a sequence", morvek_test::kCampaignIntroduction, Origin::Sequence,
-         set(introduction(true)), 0, kIntroduction, {.transition = true, .leave = true}, 0},
-        {"movie ends", morvek_test::kCampaignIntroduction, Origin::Menu, set(movie(true, false)), 0, kMovie,
+         set(introduction(true)), 0, Content::Introduction, {.transition = true, .leave = true}, 0},
+        {"movie ends", morvek_test::kCampaignIntroduction, Origin::Menu, set(movie(true, false)), 0, Content::Movie,
          {.transition = true}, 1},
-        {"movie left", morvek_test::kCampaignIntroduction, Origin::Menu, set(movie(true, true)), 0, kTitle,
+        {"movie left", morvek_test::kCampaignIntroduction, Origin::Menu, set(movie(true, true)), 0, Content::Title,
          {.transition = true}, 1},
         {"results: continue, at a sequence", morvek_test::kCampaignResults, Origin::Sequence, set(results(0)), 0,
-         kCampaignComplete, {.transition = true}, 1},
+         Content::CampaignComplete, {.transition = true}, 1},
         {"results: continue, from the menu", morvek_test::kCampaignResults, Origin::Menu, set(results(0)), 0,
-         kTitle, {.transition = true}, 1},
-        {"results: retry", morvek_test::kCampaignResults, Origin::Menu, set(results(1)), 0, kGameplay,
+         Content::Title, {.transition = true}, 1},
+        {"results: retry", morvek_test::kCampaignResults, Origin::Menu, set(results(1)), 0, Content::Gameplay,
          {.transition = true}, 1},
-        {"results: back", morvek_test::kCampaignResults, Origin::Menu, set(results(2)), 0, kMissionSelection,
+        {"results: back", morvek_test::kCampaignResults, Origin::Menu, set(results(2)), 0, Content::MissionSelection,
          {.transition = true}, 1},
         {"failed: retry", morvek_test::kCampaignFirstArea, Origin::Menu,
-         with_action(content::MissionFailed{}, action::Retry{}), 0, kGameplay, {.transition = true}, 1},
+         with_action(content::MissionFailed{}, action::Retry{}), 0, Content::Gameplay, {.transition = true}, 1},
         {"failed: leave at a sequence", morvek_test::kCampaignFirstArea, Origin::Sequence,
-         with_action(content::MissionFailed{}, action::Leave{}), 0, kMissionFailed, {.leave = true}, 0},
+         with_action(content::MissionFailed{}, action::Leave{}), 0, Content::MissionFailed, {.leave = true}, 0},
         {"complete: Cross", morvek_test::kCampaignFirstArea, Origin::Menu, set(content::CampaignComplete{}), kCross,
-         kMissionSelection, {.transition = true}, 1},
+         Content::MissionSelection, {.transition = true}, 1},
         {"complete: Start", morvek_test::kCampaignFirstArea, Origin::Menu, set(content::CampaignComplete{}), kStart,
-         kGameplay, {.transition = true}, 1},
+         Content::Gameplay, {.transition = true}, 1},
         {"to the selection", morvek_test::kCampaignFirstArea, Origin::Sequence,
-         with_action(content::CampaignComplete{}, action::ToMissionSelection{}), 0, kMissionSelection,
+         with_action(content::CampaignComplete{}, action::ToMissionSelection{}), 0, Content::MissionSelection,
          {.transition = true}, 1},
         {"to the selection from a hosted stage", morvek_test::kCampaignFirstArea, Origin::Sequence,
          [&](Playback& p) {
              p.action = action::ToMissionSelection{};
              p.dravel = morvek_test::kit_stage_source();
          },
-         0, kCampaignComplete, {.transition = true, .leave = true}, 0},
+         0, Content::CampaignComplete, {.transition = true, .leave = true}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,7 +203,7 @@ TEST(Morvek2CampaignPlayback, EveryTransitionOfTheTable) {
         const uint64_t generation = p.generation;
         const auto update = p.step(c.pad);
         ASSERT_TRUE(update.ok()) << update.error();
-        EXPECT_EQ(p.content.tag(), c.tag);
+        EXPECT_EQ(p.content.kind(), c.tag);
         EXPECT_EQ((Flags{update.value().transition, update.value().leave, update.value().open_settings}), c.flags);
         EXPECT_EQ(p.generation - generation, c.generations);
         EXPECT_FALSE(p.action);
@@ -237,13 +236,13 @@ TEST(Morvek2CampaignPlayback, AResultsChoiceActsThirtyStepsLaterWithOneSound) {
         const auto update = p.step(step % 2 ? 0 : kStart);
         ASSERT_TRUE(update.ok());
         EXPECT_TRUE(update.value().sounds.empty());
-        ASSERT_EQ(p.content.tag(), kResults);
+        ASSERT_EQ(p.content.kind(), Content::Results);
         EXPECT_EQ(std::get<content::Results>(p.content.value).screen.pending, 0);
     }
     const auto acting = p.step(0);
     ASSERT_TRUE(acting.ok());
     EXPECT_TRUE(acting.value().transition);
-    EXPECT_EQ(p.content.tag(), kCampaignComplete);
+    EXPECT_EQ(p.content.kind(), Content::CampaignComplete);
 }
 
 TEST(Morvek2CampaignPlayback, OnlyAnExactPressAfterARestChoosesOnTheResults) {
@@ -275,7 +274,7 @@ TEST(Morvek2CampaignPlayback, OnlyAnExactPressAfterARestChoosesOnTheResults) {
             // Consumed by step 3 before the results see it.
             p.action = c.action;
             ASSERT_TRUE(p.step(c.pad).ok());
-            EXPECT_EQ(p.content.tag(), kMissionSelection);
+            EXPECT_EQ(p.content.kind(), Content::MissionSelection);
             continue;
         }
         p.action = c.action;
@@ -293,17 +292,17 @@ TEST(Morvek2CampaignPlayback, OnTheEndPanelsCrossWinsOverCircleAndStart) {
         const char* name;
         uint16_t pad;
         std::optional<Action> action;
-        uint8_t tag;
+        Content tag;
     };
     const std::vector<Case> cases = {
-        {"Cross and Circle", kCross | kCircle, std::nullopt, kMissionSelection},
-        {"Cross and Start", kCross | kStart, std::nullopt, kMissionSelection},
-        {"Circle", kCircle, std::nullopt, kGameplay},
-        {"Start", kStart, std::nullopt, kGameplay},
-        {"nothing", 0, std::nullopt, kMissionFailed},
-        {"Select", kSelect, std::nullopt, kMissionFailed},
-        {"a queued retry", 0, action::Retry{}, kGameplay},
-        {"a queued continue", 0, action::Continue{}, kMissionFailed},
+        {"Cross and Circle", kCross | kCircle, std::nullopt, Content::MissionSelection},
+        {"Cross and Start", kCross | kStart, std::nullopt, Content::MissionSelection},
+        {"Circle", kCircle, std::nullopt, Content::Gameplay},
+        {"Start", kStart, std::nullopt, Content::Gameplay},
+        {"nothing", 0, std::nullopt, Content::MissionFailed},
+        {"Select", kSelect, std::nullopt, Content::MissionFailed},
+        {"a queued retry", 0, action::Retry{}, Content::Gameplay},
+        {"a queued continue", 0, action::Continue{}, Content::MissionFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,14 +310,14 @@ TEST(Morvek2CampaignPlayback, OnTheEndPanelsCrossWinsOverCircleAndStart) {
         p.content.value = content::MissionFailed{};
         p.action = c.action;
         ASSERT_TRUE(p.step(c.pad).ok());
-        EXPECT_EQ(p.content.tag(), c.tag);
+        EXPECT_EQ(p.content.kind(), c.tag);
     }
     // Held buttons are not new presses.
     Playback p = created(morvek_test::kCampaignFirstArea, Origin::Menu);
     p.content.value = content::CampaignComplete{};
     p.previous_pad = kCross;
     ASSERT_TRUE(p.step(kCross).ok());
-    EXPECT_EQ(p.content.tag(), kCampaignComplete);
+    EXPECT_EQ(p.content.kind(), Content::CampaignComplete);
 }
 
 TEST(Morvek2CampaignPlayback, OnlyHeroesZeroAndOneSeeTheirPrologueWhileTheirRecordIsOpen) {
@@ -327,14 +326,14 @@ TEST(Morvek2CampaignPlayback, OnlyHeroesZeroAndOneSeeTheirPrologueWhileTheirReco
         size_t hero;
         size_t mission;
         int32_t record;
-        uint8_t tag;
+        Content tag;
     };
     const std::vector<Case> cases = {
-        {"hero 0, open", 0, 3, progress::kOpen, kPrologue},
-        {"hero 0, recorded", 0, 3, 1200, kIntroduction},
-        {"hero 1, open", 1, 2, progress::kOpen, kPrologue},
-        {"hero 1, recorded", 1, 2, progress::kClosed, kIntroduction},
-        {"hero 2, open", 2, 0, progress::kOpen, kEquipment},
+        {"hero 0, open", 0, 3, progress::kOpen, Content::Prologue},
+        {"hero 0, recorded", 0, 3, 1200, Content::Introduction},
+        {"hero 1, open", 1, 2, progress::kOpen, Content::Prologue},
+        {"hero 1, recorded", 1, 2, progress::kClosed, Content::Introduction},
+        {"hero 2, open", 2, 0, progress::kOpen, Content::Equipment},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,7 +343,7 @@ TEST(Morvek2CampaignPlayback, OnlyHeroesZeroAndOneSeeTheirPrologueWhileTheirReco
         screen.screen.state.progress.stock[1].items[3] = 9;
         p.content.value = std::move(screen);
         ASSERT_TRUE(p.step(0).ok());
-        EXPECT_EQ(p.content.tag(), c.tag);
+        EXPECT_EQ(p.content.kind(), c.tag);
         EXPECT_EQ(p.run.hero, c.hero);
         EXPECT_EQ(p.run.mission, c.mission);
         EXPECT_EQ(p.run.progress.stock[1].items[3], 9);
@@ -359,7 +358,7 @@ TEST(Morvek2CampaignPlayback, AMissionWithoutAStartIsRefusedWithTheProgressTaken
     screen.screen.state.progress.brennomar_unlocked = true;
     p.content.value = std::move(screen);
     EXPECT_EQ(p.step(0).error(), "Missing Japanese mission start");
-    EXPECT_EQ(p.content.tag(), kMissionSelection);
+    EXPECT_EQ(p.content.kind(), Content::MissionSelection);
     EXPECT_TRUE(p.run.progress.brennomar_unlocked);
     EXPECT_EQ(p.run.hero, 0u);
 }
@@ -368,16 +367,16 @@ TEST(Morvek2CampaignPlayback, TheMoviesLastRunningStepDecidesWhetherItLeaves) {
     struct Case {
         const char* name;
         std::vector<uint16_t> pads;  // the running steps
-        uint8_t tag;
+        Content tag;
         bool leave;
     };
     // The twelve pictures end the movie on its 22nd tick.
     std::vector<uint16_t> to_the_end(21, 0);
     to_the_end.push_back(kStart | kSelect | kCross);
     const std::vector<Case> cases = {
-        {"Start alone", {0, kStart}, kMovie, false},
-        {"Start and Select", {0, kStart | kSelect}, kMovie, true},
-        {"its end with Start, Select and Cross held", to_the_end, kMovie, false},
+        {"Start alone", {0, kStart}, Content::Movie, false},
+        {"Start and Select", {0, kStart | kSelect}, Content::Movie, true},
+        {"its end with Start, Select and Cross held", to_the_end, Content::Movie, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -389,7 +388,7 @@ TEST(Morvek2CampaignPlayback, TheMoviesLastRunningStepDecidesWhetherItLeaves) {
         ASSERT_TRUE(update.ok());
         // Left at a sequence: out of the campaign, the content stays.
         EXPECT_EQ(update.value().leave, c.leave);
-        EXPECT_EQ(p.content.tag(), c.tag);
+        EXPECT_EQ(p.content.kind(), c.tag);
     }
 }
 
@@ -400,7 +399,7 @@ TEST(Morvek2CampaignPlayback, AFailingLoaderLeavesTheContentButConsumesTheStep) 
     p.action = action::Continue{};
     p.previous_pad = kCross;
     EXPECT_EQ(p.step(kCircle).error(), "Missing Morvek 2 campaign sequence");
-    EXPECT_EQ(p.content.tag(), kPrologue);
+    EXPECT_EQ(p.content.kind(), Content::Prologue);
     EXPECT_EQ(p.generation, 0u);
     EXPECT_EQ(p.previous_pad, kCircle);
     EXPECT_FALSE(p.action);
@@ -414,12 +413,12 @@ TEST(Morvek2CampaignPlayback, ARandomizerStartFailureLeavesTheActionQueued) {
     EXPECT_FALSE(p.step(kCircle).ok());
     EXPECT_EQ(p.action, Action(action::Retry{}));
     EXPECT_EQ(p.previous_pad, 0);
-    EXPECT_EQ(p.content.tag(), kMissionFailed);
+    EXPECT_EQ(p.content.kind(), Content::MissionFailed);
     // Decisions the gate does not take go on with the step.
     p.action = action::Continue{};
     p.content.value = content::MissionFailed{};
     ASSERT_TRUE(p.step(0).ok());
-    EXPECT_EQ(p.content.tag(), kMissionFailed);
+    EXPECT_EQ(p.content.kind(), Content::MissionFailed);
     EXPECT_FALSE(p.action);
 }
 
@@ -433,7 +432,7 @@ TEST(Morvek2CampaignPlayback, EndingARandomizerRunOnItsEndScreenIsATransitionOnl
         ASSERT_TRUE(update.ok());
         EXPECT_EQ(update.value(), (Update{.sounds = {}, .dravel_sounds = {}, .music = nullptr, .transition = true,
                                           .leave = false, .open_settings = false}));
-        EXPECT_EQ(p.content.tag(), kMissionFailed);
+        EXPECT_EQ(p.content.kind(), Content::MissionFailed);
     }
 }
 
@@ -463,7 +462,7 @@ TEST(Morvek2CampaignPlayback, AHoldWaitsForContinueAndThenAppliesItsDestination)
         const auto waiting = p.step(kCircle);
         ASSERT_TRUE(waiting.ok());
         EXPECT_FALSE(waiting.value().transition);
-        EXPECT_EQ(p.content.tag(), kGameplay);
+        EXPECT_EQ(p.content.kind(), Content::Gameplay);
     }
     p.action = action::Continue{};
     const auto released = p.step(0);
@@ -472,7 +471,7 @@ TEST(Morvek2CampaignPlayback, AHoldWaitsForContinueAndThenAppliesItsDestination)
     EXPECT_FALSE(p.hold.pending);
     EXPECT_EQ(p.run, held.run);
     EXPECT_EQ(held.destination, Destination(destination::MissionFailed{}));
-    EXPECT_EQ(p.content.tag(), kMissionFailed);
+    EXPECT_EQ(p.content.kind(), Content::MissionFailed);
 }
 
 TEST(Morvek2CampaignPlayback, APendingHoldIsReleasedOnceTheSettingIsOff) {
@@ -483,13 +482,13 @@ TEST(Morvek2CampaignPlayback, APendingHoldIsReleasedOnceTheSettingIsOff) {
     const auto released = p.step(0);
     ASSERT_TRUE(released.ok());
     EXPECT_TRUE(released.value().transition);
-    EXPECT_EQ(p.content.tag(), kMissionFailed);
+    EXPECT_EQ(p.content.kind(), Content::MissionFailed);
 
     // Without the setting the area runs to its end and moves on at once.
     Playback q = dying(false, false);
-    for (int i = 0; i < 60 && q.content.tag() == kGameplay; ++i) ASSERT_TRUE(q.step(0).ok());
+    for (int i = 0; i < 60 && q.content.kind() == Content::Gameplay; ++i) ASSERT_TRUE(q.step(0).ok());
     EXPECT_FALSE(q.hold.pending);
-    EXPECT_EQ(q.content.tag(), kMissionFailed);
+    EXPECT_EQ(q.content.kind(), Content::MissionFailed);
 }
 
 TEST(Morvek2CampaignPlayback, ALiveDeathSceneRunsTheWorldWhileTheHoldWaits) {
@@ -531,7 +530,7 @@ content::Story& scene(Playback& p) { return std::get<content::Story>(p.content.v
 
 TEST(Morvek2CampaignPlayback, AStoryLoadsForItsSequenceAndEvent) {
     Playback p = story();
-    ASSERT_EQ(p.content.tag(), kStory);
+    ASSERT_EQ(p.content.kind(), Content::Story);
     const auto& host = scene(p).host;
     EXPECT_EQ(host.sequence, morvek_test::kCampaignStory);
     EXPECT_EQ(host.event, morvek_test::kStoryEvent);
@@ -587,7 +586,7 @@ TEST(Morvek2CampaignPlayback, AnEndedStoryHandsItsGeneratorBackAndAdvancesTheRun
         const auto update = p.step(0);
         ASSERT_TRUE(update.ok()) << update.error();
         EXPECT_TRUE(update.value().transition);
-        EXPECT_EQ(p.content.tag(), kGameplay);
+        EXPECT_EQ(p.content.kind(), Content::Gameplay);
         EXPECT_EQ(p.run.sequence, morvek_test::kCampaignFirstArea);
         EXPECT_EQ(p.run.random.seed, 0xBEEFu);
     }
@@ -624,10 +623,10 @@ TEST(Morvek2CampaignPlayback, ASkippedStoryLooksPastTheStoriesAfterIt) {
 }
 
 // Title → selection → prologue → equipment → gameplay over a scripted pad.
-std::vector<std::tuple<uint64_t, uint8_t, std::vector<uint8_t>>> scripted_run() {
+std::vector<std::tuple<uint64_t, Content, std::vector<uint8_t>>> scripted_run() {
     auto p = Playback::title(CampaignDisc::shared().input(), kDifficulty, kSeed, std::nullopt);
     EXPECT_TRUE(p.ok()) << p.error();
-    std::vector<std::tuple<uint64_t, uint8_t, std::vector<uint8_t>>> trace;
+    std::vector<std::tuple<uint64_t, Content, std::vector<uint8_t>>> trace;
     for (uint32_t step = 0; step < 600; ++step) {
         // Start readies the equipment screen.
         const uint16_t pad = uint16_t((step * 37 % 11 == 0 ? kCircle : 0) | (step % 97 == 5 ? kCross : 0) |
@@ -635,7 +634,7 @@ std::vector<std::tuple<uint64_t, uint8_t, std::vector<uint8_t>>> scripted_run() 
         const auto update = p.value().step(pad);
         EXPECT_TRUE(update.ok()) << update.error();
         if (!update.ok()) break;
-        trace.emplace_back(p.value().generation, p.value().content.tag(), codec::encode(p.value().run));
+        trace.emplace_back(p.value().generation, p.value().content.kind(), codec::encode(p.value().run));
     }
     return trace;
 }
@@ -643,7 +642,7 @@ std::vector<std::tuple<uint64_t, uint8_t, std::vector<uint8_t>>> scripted_run() 
 TEST(Morvek2CampaignPlayback, AScriptedCampaignReplaysExactly) {
     const auto first = scripted_run();
     ASSERT_EQ(first.size(), 600u);
-    EXPECT_EQ(std::get<1>(first.back()), kGameplay);
+    EXPECT_EQ(std::get<1>(first.back()), Content::Gameplay);
     EXPECT_GE(std::get<0>(first.back()), 5u);
     EXPECT_EQ(scripted_run(), first);
 }

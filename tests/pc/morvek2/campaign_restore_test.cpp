@@ -326,7 +326,7 @@ TEST(CampaignRestore, TheCutsceneIsKeptWhenLiveAndLoadedOtherwise) {
     Playback area = morvek_test::session_playback(morvek_test::kSessionSequences[0]);
     ASSERT_TRUE(area.restore_with(saved(playback), finisher.step()).ok());
     EXPECT_FALSE(finisher.reused);
-    ASSERT_EQ(area.content.tag(), 8);
+    ASSERT_EQ(area.content.kind(), morvek_pc::morvek2::native::Content::Story);
     const auto& restored = std::get<content::Story>(area.content.value);
     EXPECT_EQ(restored.dialogue, nullptr);
     EXPECT_EQ(story::state::serialise(story::state::snapshot(restored.host)),
@@ -387,7 +387,7 @@ TEST(CampaignRestore, TheBossMovesetLeavesOtherContentsAlone) {
     const auto assets = game.open(game.files());
     ASSERT_TRUE(assets.ok()) << assets.error();
     EXPECT_TRUE(playback.configure_murreth(*assets, settings::Settings{}).ok());
-    EXPECT_EQ(playback.content.tag(), 0);
+    EXPECT_EQ(playback.content.kind(), morvek_pc::morvek2::native::Content::Title);
 }
 
 TEST(CampaignRestore, EmbeddedBodiesAreTheCustomBodysPack) {

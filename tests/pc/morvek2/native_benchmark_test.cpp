@@ -28,10 +28,10 @@
 namespace morvek_pc::morvek2::native::benchmark::benchmark_test {
 namespace {
 
-namespace platform = ::morvek_pc::window::platform;
+namespace platform = ::morvek_pc::host::platform;
 namespace ev = platform::event;
 using ::morvek_pc::controls::bindings::Key;
-using ::morvek_pc::window::benchmark::Options;
+using ::morvek_pc::host::benchmark::Options;
 
 
 // A real event loop on SDL's off-screen driver, for the length of `body`.
@@ -98,7 +98,7 @@ struct Bench {
         app.frame(loop);
     }
     Benchmarks& runner() { return app.menu.benchmark; }
-    const ::morvek_pc::window::benchmark::Run& run() { return *runner().shared.run; }
+    const ::morvek_pc::host::benchmark::Run& run() { return *runner().shared.run; }
     void event(platform::ActiveEventLoop& loop, ev::KeyboardInput key) {
         app.window_event(loop, app.view->window->id(), platform::WindowEvent{std::move(key)});
     }
@@ -372,7 +372,7 @@ TEST(Morvek2NativeBenchmarkRestore, ARecommendationIsKeptOnlyForARunFromTheMenu)
             SCOPED_TRACE(command_line);
             Bench b(seconds(2), command_line, kOneScene);
             if (!b.open(loop)) return;
-            ::morvek_pc::window::benchmark::Finished finished;
+            ::morvek_pc::host::benchmark::Finished finished;
             finished.saved = Origin{command_line};
             settings::library::Auto recommendation;
             recommendation.visual.graphics = settings::presets::preset(9);

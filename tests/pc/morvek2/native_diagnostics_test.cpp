@@ -224,7 +224,7 @@ TEST(Morvek2NativeDiagnosticsSave, BytesAndTheSaveDialog) {
     ASSERT_TRUE(application.ok()) << application.error();
     auto& app = **application;
     app.menu.notice("saved in " + (home.path() / "slots").string());
-    app.fail("Broken");
+    app.step_failed("Broken");
 
     const auto bytes = app.diagnostic_report(true);
     ASSERT_TRUE(bytes.ok()) << bytes.error();
@@ -304,7 +304,7 @@ TEST(Morvek2NativeBenchmarkScenes, AnUnknownOrMissingKeyIsRefused) {
 
 namespace {
 
-namespace platform = morvek_pc::window::platform;
+namespace platform = morvek_pc::host::platform;
 
 // With the view: the renderer with its lights and frame rate, the
 // performance snapshot and the graphics the renderer was configured with.

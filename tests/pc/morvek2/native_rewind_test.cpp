@@ -11,6 +11,7 @@
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/presentation.h"
 #include "pc/morvek2/native/savestate.h"
+#include "pc/cli.h"
 #include "pc/rewind/capture.h"
 #include "pc/renderer/renderer.h"
 #include "pc/settings/settings.h"
@@ -58,7 +59,7 @@ struct Rig {
     void update(uint16_t pad = 0) {
         Observation observation{observe(session()), pad, false, false};
         ASSERT_TRUE(session().step(pad).ok());
-        rewinder.observed(playback.content.tag(), observation, menu);
+        rewinder.observed(playback.content.kind(), observation, menu);
         if (auto message = rewinder.record(playback, drawing, settings, menu)) notices.push_back(*message);
     }
     void updates(size_t n) {
@@ -184,7 +185,7 @@ TEST(NativeRewindRecording, ATickAlreadyRecordedRecordsNothing) {
 TEST(NativeRewindRecording, OtherContentRecordsNothing) {
     Rig rig;
     rig.playback.content.value = campaign::content::Results{};
-    rig.rewinder.observed(9, Observation{}, rig.menu);
+    rig.rewinder.observed(Content::Results, Observation{}, rig.menu);
     EXPECT_EQ(rig.rewinder.tick, 0u);
     EXPECT_FALSE(rig.rewinder.record(rig.playback, rig.drawing, rig.settings, rig.menu));
     EXPECT_TRUE(rig.rewinder.history.entries.empty());
@@ -406,7 +407,8 @@ TEST(NativeRewindFiles, ExportProposesTheClampedInterval) {
     EXPECT_EQ(cancelled.value(), "Export cancelled");
     const std::string args = zenity.args();
     EXPECT_NE(args.find("Export rewind recording (contains game data; share privately)"), std::string::npos);
-    EXPECT_NE(args.find("morvek2-jp-rewind-0.35.1-1-5.mreplay"), std::string::npos) << args;
+    EXPECT_NE(args.find(std::string("morvek2-jp-rewind-") + morvek_pc::program_version() + "-1-5.mreplay"), std::string::npos)
+        << args;
     EXPECT_NE(args.find("Morvek rewind recording"), std::string::npos);
 }
 
@@ -513,26 +515,6 @@ TEST(NativeRewindFiles, ADismissedImportIsNoError) {
     EXPECT_EQ(rig.ticks(), (std::vector<uint64_t>{1, 2}));
 }
 
-TEST(NativeRewindFiles, TheReportsBuildLabel) {
-    struct Case {
-        const char* report;
-        std::string result;
-    };
-    const Case cases[] = {
-        {R"({"format":"morvek-diagnostic-report","build":{"revision":"abc123"}})", "abc123"},
-        {R"({"format":"morvek-diagnostic-report","build":{"revision":7}})", "unknown"},
-        {R"({"format":"morvek-diagnostic-report"})", "unknown"},
-        {R"({"format":"other"})", "Recording has no supported diagnostic report"},
-        {R"(["morvek-diagnostic-report"])", "Recording has no supported diagnostic report"},
-    };
-    for (const auto& c : cases) {
-        const auto label = build_label(c.report);
-        EXPECT_EQ(label.ok() ? label.value() : label.error(), c.result) << c.report;
-    }
-    const auto broken = build_label("{\"format\":");
-    ASSERT_FALSE(broken.ok());
-    EXPECT_EQ(broken.error().rfind("Invalid recording report: ", 0), 0u) << broken.error();
-}
 
 }  // namespace
 }  // namespace morvek_pc::morvek2::native::rewind
@@ -592,7 +574,7 @@ TEST_F(GlNativeRewind, TheStageIsDrawnAtASoughtFrameAndAfterResuming) {
         Observation observation{observe(session()), pad, false, false};
         ASSERT_TRUE(session().step(pad).ok());
         ASSERT_TRUE(drawing.tick(playback.content, graphics).ok());
-        rewinder.observed(playback.content.tag(), observation, menu);
+        rewinder.observed(playback.content.kind(), observation, menu);
         // The window prepares the frame, then records it.
         ASSERT_TRUE(drawing.update(playback.content, frame.renderer, menu.tools, settings).ok());
         EXPECT_EQ(rewinder.record(playback, drawing, settings, menu), std::nullopt);

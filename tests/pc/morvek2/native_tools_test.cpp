@@ -35,7 +35,7 @@ using controls::Controls;
 using controls::bindings::Key;
 using Kind = settings::menu::Item::Kind;
 using morvek_test::SessionDisc;
-namespace platform = ::morvek_pc::window::platform;
+namespace platform = ::morvek_pc::host::platform;
 
 const Session& loaded() {
     static const Session session = [] {

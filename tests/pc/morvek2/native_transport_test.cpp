@@ -35,12 +35,12 @@ constexpr uint64_t kUnit = 1'000'000'000;
 // step moves the fake clock on by `cost`.
 struct Scripted {
     struct After {
-        std::optional<uint8_t> kind;  // a new content: the generation moves on
+        std::optional<Content> kind;  // a new content: the generation moves on
         std::optional<bool> cinematic;
         Stops stops;
         std::optional<std::string> fail;
     };
-    uint8_t kind_ = kGameplay;
+    Content kind_ = Content::Gameplay;
     bool cinematic_ = false;
     uint64_t generation_ = 0;
     std::optional<Hold> hold_;
@@ -56,7 +56,7 @@ struct Scripted {
     std::vector<std::pair<bool, bool>> synchronized;  // (fast, changed)
     std::optional<std::string> record_message;
 
-    uint8_t kind() const { return kind_; }
+    Content kind() const { return kind_; }
     uint64_t generation() const { return generation_; }
     bool cinematic() const { return cinematic_; }
     std::optional<Hold> hold() const { return hold_; }
@@ -75,7 +75,7 @@ struct Scripted {
         return after->second.stops;
     }
     void play_audio(audio::output::Output&) { ++played; }
-    Feedback* feedback() { return kind_ == kGameplay ? &feedback_ : nullptr; }
+    Feedback* feedback() { return kind_ == Content::Gameplay ? &feedback_ : nullptr; }
     rewind::Observation observation() const { return {}; }
     void record_recent(diagnostics::Recent& recent, uint16_t pad) {
         recent_pads.push_back(pad);
@@ -121,7 +121,7 @@ struct Rig {
     preferences::Menu menu;
     Host host;
 
-    explicit Rig(uint8_t kind = kGameplay, std::chrono::nanoseconds cost = 0ns) {
+    explicit Rig(Content kind = Content::Gameplay, std::chrono::nanoseconds cost = 0ns) {
         auto manual = std::make_unique<morvek_test::ManualDevice>(
             audio::output::DeviceConfig{48000, 2, audio::output::SampleFormat::F32, "F32", std::nullopt});
         device = manual.get();
@@ -167,25 +167,25 @@ TEST(NativeTransportOptions, PackAndUnpackKeepEveryField) {
 
 TEST(NativeTransportPace, FactorAndFastPlayByContent) {
     struct Case {
-        uint8_t kind;
+        Content kind;
         bool cinematic;
         uint64_t options;
         double factor;
         bool fast;
     };
     const Case cases[] = {
-        {kMovie, false, options(100, 2), 2.0, true},
-        {kMovie, false, options(100, 1), 1.0, false},
-        {kMovie, false, options(100, 1, true), 0.0, true},  // fast-forward forces 0
-        {kStory, false, options(50, 1), 0.5, false},
-        {kStory, false, options(0, 1), 0.0, true},
-        {kPrologue, false, options(100, 0), 0.0, true},
-        {kGameplay, false, options(50, 8), 0.5, false},     // the multiplier is not gameplay's
-        {kGameplay, false, options(0, 1), 0.0, true},
-        {kGameplay, true, options(100, 4), 4.0, true},      // a main-game cinematic is paced as one
-        {kTitle, false, options(0, 0, true), 1.0, false},   // front-end screens run at real time
-        {9, false, options(300, 16), 1.0, false},
-        {kMovie, false, options(100, 2, false, true), 2.0, false},  // paused: no fast play
+        {Content::TitleMovie, false, options(100, 2), 2.0, true},
+        {Content::TitleMovie, false, options(100, 1), 1.0, false},
+        {Content::TitleMovie, false, options(100, 1, true), 0.0, true},  // fast-forward forces 0
+        {Content::Story, false, options(50, 1), 0.5, false},
+        {Content::Story, false, options(0, 1), 0.0, true},
+        {Content::Prologue, false, options(100, 0), 0.0, true},
+        {Content::Gameplay, false, options(50, 8), 0.5, false},     // the multiplier is not gameplay's
+        {Content::Gameplay, false, options(0, 1), 0.0, true},
+        {Content::Gameplay, true, options(100, 4), 4.0, true},      // a main-game cinematic is paced as one
+        {Content::Title, false, options(0, 0, true), 1.0, false},   // front-end screens run at real time
+        {Content::Results, false, options(300, 16), 1.0, false},
+        {Content::TitleMovie, false, options(100, 2, false, true), 2.0, false},  // paused: no fast play
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.kind) << " " << std::hex << c.options);
@@ -198,7 +198,7 @@ TEST(NativeTransportPace, FactorAndFastPlayByContent) {
 TEST(NativeTransportPacing, UpdatesAndCarriedTimeByFrame) {
     struct Case {
         const char* name;
-        uint8_t kind;
+        Content kind;
         uint64_t options;
         std::chrono::nanoseconds elapsed;
         size_t frames;
@@ -209,16 +209,16 @@ TEST(NativeTransportPacing, UpdatesAndCarriedTimeByFrame) {
     const Case cases[] = {
         // 60 frames of 1/60 s: one update every second frame, what is left
         // of the second carried (none lost on the way).
-        {"60 fps", kGameplay, options(100, 1), sixtieth, 60, 30,
-         60 * ::morvek_pc::window::fixed_step::scaled_units(sixtieth.count() / 1e9, 100, 1) - 30 * kUnit},
-        {"0.3 s", kGameplay, options(100, 1), 300ms, 1, 7, kUnit / 2},
-        {"1.0 s", kGameplay, options(100, 1), 1s, 1, 7, kUnit / 2},
-        {"0.25 s", kGameplay, options(100, 1), 250ms, 1, 7, kUnit / 2},
-        {"0.25 s + 1 ns", kGameplay, options(100, 1), 250'000'001ns, 1, 7, kUnit / 2},
-        {"movie ×2", kMovie, options(100, 2), 100ms, 10, 60, 0},
-        {"movie ×1", kMovie, options(100, 1), 100ms, 10, 30, 0},
-        {"title", kTitle, options(25, 16), 100ms, 10, 30, 0},
-        {"gameplay 50 %", kGameplay, options(50, 1), 100ms, 10, 15, 0},
+        {"60 fps", Content::Gameplay, options(100, 1), sixtieth, 60, 30,
+         60 * ::morvek_pc::host::fixed_step::scaled_units(sixtieth.count() / 1e9, 100, 1) - 30 * kUnit},
+        {"0.3 s", Content::Gameplay, options(100, 1), 300ms, 1, 7, kUnit / 2},
+        {"1.0 s", Content::Gameplay, options(100, 1), 1s, 1, 7, kUnit / 2},
+        {"0.25 s", Content::Gameplay, options(100, 1), 250ms, 1, 7, kUnit / 2},
+        {"0.25 s + 1 ns", Content::Gameplay, options(100, 1), 250'000'001ns, 1, 7, kUnit / 2},
+        {"movie ×2", Content::TitleMovie, options(100, 2), 100ms, 10, 60, 0},
+        {"movie ×1", Content::TitleMovie, options(100, 1), 100ms, 10, 30, 0},
+        {"title", Content::Title, options(25, 16), 100ms, 10, 30, 0},
+        {"gameplay 50 %", Content::Gameplay, options(50, 1), 100ms, 10, 15, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,11 +233,11 @@ TEST(NativeTransportPacing, UpdatesAndCarriedTimeByFrame) {
 TEST(NativeTransportPacing, ExactlyAQuarterSecondIsNotClamped) {
     // 0.25 s at 200 % fills 15 updates; a clamp to 0.25 s of a longer frame
     // gives the same, while 0.25 s + 1 ns would be clamped.
-    Rig rig(kGameplay);
+    Rig rig(Content::Gameplay);
     ASSERT_TRUE(rig.frame(250ms, options(200, 1)).ok());
     EXPECT_EQ(rig.playback.pads.size(), 15u);
     EXPECT_TRUE(rig.transport.accumulator == 0);
-    Rig longer(kGameplay);
+    Rig longer(Content::Gameplay);
     ASSERT_TRUE(longer.frame(250'000'001ns, options(200, 1)).ok());
     EXPECT_EQ(longer.playback.pads.size(), 15u);
     EXPECT_TRUE(longer.transport.accumulator == 0);
@@ -247,7 +247,7 @@ TEST(NativeTransportPacing, UpdatesTheDeadlineCutsOffRunInTheNextFrames) {
     // Each update costs 1 ms: a quarter-second frame at 200 % owes 15 but
     // the 8 ms deadline stops it after 8; the other 7 are carried, and two
     // frames of 50 ms (3 updates each) catch up with them: 21 in all.
-    Rig rig(kGameplay, 1ms);
+    Rig rig(Content::Gameplay, 1ms);
     ASSERT_TRUE(rig.frame(250ms, options(200, 1)).ok());
     EXPECT_EQ(rig.playback.pads.size(), 8u);
     EXPECT_TRUE(rig.transport.accumulator == 7 * kUnit);
@@ -261,13 +261,13 @@ TEST(NativeTransportPacing, UpdatesTheDeadlineCutsOffRunInTheNextFrames) {
 }
 
 TEST(NativeTransportPacing, AMovieAtTwiceTheSpeedSilencesItsStream) {
-    Rig fast(kMovie);
+    Rig fast(Content::TitleMovie);
     ASSERT_TRUE(fast.frame(100ms, options(100, 2)).ok());
     EXPECT_EQ(fast.commands(), (std::vector<size_t>{command::kClearEffects, command::kSetMusic}));
     EXPECT_EQ(fast.playback.played, 0u);  // the updates' sounds are not played either
     EXPECT_TRUE(fast.transport.fast);
 
-    Rig real(kMovie);
+    Rig real(Content::TitleMovie);
     real.playback.position_ = 0;
     ASSERT_TRUE(real.frame(100ms, options(100, 1)).ok());
     EXPECT_EQ(real.playback.started, 1u);
@@ -280,7 +280,7 @@ TEST(NativeTransportPacing, UnpacedCutscenesRunUntilTheDeadline) {
     // Each update costs 100 µs of the 8 ms budget: 80 run, none counted,
     // the accumulator stays empty and the blend factor is 1.0.
     for (const uint64_t word : {options(100, 0), options(100, 1, true)}) {
-        Rig rig(kStory, 100us);
+        Rig rig(Content::Story, 100us);
         rig.transport.accumulator = 5 * kUnit;
         ASSERT_TRUE(rig.frame(16ms, word).ok());
         EXPECT_EQ(rig.playback.pads.size(), 80u);
@@ -289,13 +289,13 @@ TEST(NativeTransportPacing, UnpacedCutscenesRunUntilTheDeadline) {
         EXPECT_EQ(rig.transport.interpolation(rig.playback, word), 1.0f);
     }
     // A free clock stops at the pass limit.
-    Rig rig(kStory);
+    Rig rig(Content::Story);
     ASSERT_TRUE(rig.frame(16ms, options(100, 0)).ok());
-    EXPECT_EQ(rig.playback.pads.size(), size_t(::morvek_pc::window::fixed_step::kMaxUpdates));
+    EXPECT_EQ(rig.playback.pads.size(), size_t(::morvek_pc::host::fixed_step::kMaxUpdates));
 }
 
 TEST(NativeTransportPacing, PausedRunsNothingAndEmptiesTheAccumulator) {
-    Rig rig(kGameplay);
+    Rig rig(Content::Gameplay);
     rig.transport.accumulator = kUnit / 2;
     rig.transport.latched = 0x20;
     rig.playback.feedback_ = Feedback{1, 189, 5, RumbleAction::Detection};
@@ -320,7 +320,7 @@ TEST(NativeTransportPacing, AWaitingDeathHoldHalts) {
         {{false, false, false}, false},
     };
     for (const auto& c : cases) {
-        Rig rig(kGameplay);
+        Rig rig(Content::Gameplay);
         rig.playback.hold_ = c.hold;
         rig.playback.feedback_ = Feedback{1, 189, 5, RumbleAction::Detection};
         ASSERT_TRUE(rig.frame(100ms, options(100, 1)).ok());
@@ -333,7 +333,7 @@ TEST(NativeTransportPacing, AWaitingDeathHoldHalts) {
 }
 
 TEST(NativeTransportInterpolation, TheAccumulatorAsAShareOfAnUpdate) {
-    Rig rig(kGameplay);
+    Rig rig(Content::Gameplay);
     const uint64_t word = options(100, 1);
     rig.transport.accumulator = kUnit / 4;
     EXPECT_EQ(rig.transport.interpolation(rig.playback, word), 0.25f);
@@ -346,7 +346,7 @@ TEST(NativeTransportInterpolation, TheAccumulatorAsAShareOfAnUpdate) {
 }
 
 TEST(NativeTransportLatching, APressBetweenUpdatesReachesTheNextOnTheTitleOnly) {
-    for (const uint8_t kind : {kTitle, kGameplay}) {
+    for (const Content kind : {Content::Title, Content::Gameplay}) {
         SCOPED_TRACE(int(kind));
         Rig rig(kind);
         // Frames of 10 ms: the first runs no update, the press is in it.
@@ -355,7 +355,7 @@ TEST(NativeTransportLatching, APressBetweenUpdatesReachesTheNextOnTheTitleOnly) 
         ASSERT_TRUE(rig.frame(10ms, options(100, 1)).ok());
         ASSERT_TRUE(rig.frame(15ms, options(100, 1)).ok());
         ASSERT_EQ(rig.playback.pads.size(), 1u);
-        EXPECT_EQ(rig.playback.pads[0], kind == kTitle ? 0x4000 : 0);
+        EXPECT_EQ(rig.playback.pads[0], kind == Content::Title ? 0x4000 : 0);
         EXPECT_EQ(rig.playback.recent_pads, rig.playback.pads);
         EXPECT_EQ(rig.transport.latched, 0);
     }
@@ -363,8 +363,8 @@ TEST(NativeTransportLatching, APressBetweenUpdatesReachesTheNextOnTheTitleOnly) 
 
 TEST(NativeTransportContent, AChangeEndsTheFrameAndDropsItsLeftovers) {
     // Six updates are due; the second ends gameplay and the results begin.
-    Rig rig(kGameplay);
-    rig.playback.script[1].kind = 9;
+    Rig rig(Content::Gameplay);
+    rig.playback.script[1].kind = Content::Results;
     ASSERT_EQ(rig.commands().size(), 0u);
     const Ran ran = rig.frame(200ms, options(100, 1)).value();
     EXPECT_EQ(ran, (Ran{true, false, false}));
@@ -386,7 +386,7 @@ TEST(NativeTransportContent, AChangeEndsTheFrameAndDropsItsLeftovers) {
 }
 
 TEST(NativeTransportContent, ACinematicBoundaryInGameplayDoesTheSame) {
-    Rig rig(kGameplay);
+    Rig rig(Content::Gameplay);
     rig.playback.script[0].cinematic = true;
     const Ran ran = rig.frame(200ms, options(100, 4)).value();
     EXPECT_EQ(ran, (Ran{true, false, false}));
@@ -404,7 +404,7 @@ TEST(NativeTransportContent, ACinematicBoundaryInGameplayDoesTheSame) {
 }
 
 TEST(NativeTransportContent, AStopFlagEndsTheFrameAndKeepsTheTime) {
-    Rig rig(kGameplay);
+    Rig rig(Content::Gameplay);
     rig.playback.script[0].stops = Stops{false, true};
     const Ran ran = rig.frame(200ms, options(100, 1)).value();
     EXPECT_EQ(ran, (Ran{false, false, true}));
@@ -413,7 +413,7 @@ TEST(NativeTransportContent, AStopFlagEndsTheFrameAndKeepsTheTime) {
 }
 
 TEST(NativeTransportAudio, NothingIsResentWhileGenerationAndFastStay) {
-    Rig rig(kStory);
+    Rig rig(Content::Story);
     rig.playback.position_ = -5;
     for (int f = 0; f < 5; ++f) ASSERT_TRUE(rig.frame(34ms, options(100, 1)).ok());
     EXPECT_EQ(rig.playback.started, 1u);
@@ -430,13 +430,13 @@ TEST(NativeTransportAudio, NothingIsResentWhileGenerationAndFastStay) {
 
 TEST(NativeTransportAudio, SeekPositionsByContent) {
     struct Case {
-        uint8_t kind;
+        Content kind;
         int64_t position;
         std::optional<double> seconds;
     };
-    const Case cases[] = {{kMovie, 90, 3.0},       {kFilm, 45, 1.5},         {kPrologue, 30, 2.0},
-                          {kIntroduction, 15, 1.0}, {kStory, -5, 0.0},        {kStory, 60, 2.0},
-                          {kGameplay, 90, std::nullopt}, {kTitle, 90, std::nullopt}};
+    const Case cases[] = {{Content::TitleMovie, 90, 3.0},       {Content::Movie, 45, 1.5},         {Content::Prologue, 30, 2.0},
+                          {Content::Introduction, 15, 1.0}, {Content::Story, -5, 0.0},        {Content::Story, 60, 2.0},
+                          {Content::Gameplay, 90, std::nullopt}, {Content::Title, 90, std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.kind));
         EXPECT_EQ(stream_seconds(c.kind, c.position), c.seconds);
@@ -465,7 +465,7 @@ TEST(NativeTransportAudio, ACutsceneSeeksItsDialogueToItsFrame) {
 }
 
 TEST(NativeTransportAudio, PreviewSilencesOncePerGeneration) {
-    Rig rig(kGameplay);
+    Rig rig(Content::Gameplay);
     rig.transport.accumulator = 3 * kUnit;
     rig.transport.latched = 4;
     rig.transport.preview(rig.playback, &*rig.output);
@@ -480,7 +480,7 @@ TEST(NativeTransportAudio, PreviewSilencesOncePerGeneration) {
 }
 
 TEST(NativeTransportAudio, RestoredResetsEveryFieldAndSeeks) {
-    Rig rig(kMovie);
+    Rig rig(Content::TitleMovie);
     rig.playback.position_ = 90;
     rig.playback.generation_ = 7;
     Transport& t = rig.transport;
@@ -502,19 +502,19 @@ TEST(NativeTransportAudio, RestoredResetsEveryFieldAndSeeks) {
 }
 
 TEST(NativeTransportAudio, TheDirectorIsToldOnlyInGameplay) {
-    Rig rig(kGameplay);
+    Rig rig(Content::Gameplay);
     ASSERT_TRUE(rig.frame(34ms, options(100, 1)).ok());
     ASSERT_TRUE(rig.frame(34ms, options(100, 1)).ok());
     rig.transport.restored(rig.playback, nullptr);
     EXPECT_EQ(rig.playback.synchronized,
               (std::vector<std::pair<bool, bool>>{{false, true}, {false, false}, {false, true}}));
-    Rig movie(kMovie);
+    Rig movie(Content::TitleMovie);
     ASSERT_TRUE(movie.frame(34ms, options(100, 1)).ok());
     EXPECT_TRUE(movie.playback.synchronized.empty());
 }
 
 TEST(NativeTransportSteps, FrameStepRunsOneUpdateWithoutTheClock) {
-    Rig rig(kTitle);
+    Rig rig(Content::Title);
     rig.transport.accumulator = kUnit / 2;
     rig.transport.latched = 0x0100;
     rig.transport.fast = true;
@@ -526,14 +526,14 @@ TEST(NativeTransportSteps, FrameStepRunsOneUpdateWithoutTheClock) {
     EXPECT_FALSE(rig.transport.fast);
     EXPECT_EQ(rig.playback.played, 1u);
     // A change in the step drops the time and restarts the audio once.
-    rig.playback.script[1].kind = kGameplay;
+    rig.playback.script[1].kind = Content::Gameplay;
     EXPECT_EQ(rig.transport.frame_step(rig.playback, 0, &*rig.output, rig.host).value(), (Ran{true, false, false}));
     EXPECT_TRUE(rig.transport.accumulator == 0);
     EXPECT_EQ(rig.playback.started, 2u);
 }
 
 TEST(NativeTransportSteps, AFailingStepEndsTheFrameWithItsMessage) {
-    Rig rig(kGameplay);
+    Rig rig(Content::Gameplay);
     rig.playback.script[2].fail = "Invalid native M2 session identity or player";
     const auto ran = rig.frame(200ms, options(100, 1));
     EXPECT_EQ(ran.error(), "Invalid native M2 session identity or player");
@@ -545,7 +545,7 @@ TEST(NativeTransportSteps, AFailingStepEndsTheFrameWithItsMessage) {
 }
 
 TEST(NativeTransportSteps, ARewindNoticeReachesTheMenu) {
-    Rig rig(kGameplay);
+    Rig rig(Content::Gameplay);
     rig.playback.record_message = "Rewind disabled: Rewind capture failed";
     ASSERT_TRUE(rig.frame(34ms, options(100, 1)).ok());
     EXPECT_EQ(rig.menu.message(), "Rewind disabled: Rewind capture failed");
@@ -592,7 +592,7 @@ TEST(NativeTransportVibration, TheSessionsRequestReachesAVirtualPad) {
 
     const settings::vibration::Vibration vibration;
     const double gain = vibration.gain(RumbleAction::Detection);
-    Rig rig(kGameplay);
+    Rig rig(Content::Gameplay);
     rig.host.controls = &controls;
     rig.host.vibration = &vibration;
     rig.host.rumble_allowed = true;
@@ -609,7 +609,7 @@ TEST(NativeTransportVibration, TheSessionsRequestReachesAVirtualPad) {
     rig.playback.cinematic_ = false;
     ASSERT_TRUE(rig.frame(34ms, options(100, 1)).ok());
     EXPECT_TRUE(controls.rumble.native);
-    rig.playback.kind_ = kTitle;
+    rig.playback.kind_ = Content::Title;
     ASSERT_TRUE(rig.frame(34ms, options(100, 1)).ok());
     EXPECT_FALSE(controls.rumble.native);
     pad.reset();

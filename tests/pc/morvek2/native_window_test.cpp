@@ -32,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace native = morvek_pc::morvek2::native;
-namespace platform = morvek_pc::window::platform;
+namespace platform = morvek_pc::host::platform;
 
 // The program in a fresh home, SDL choosing its video driver, no sound.
 std::map<std::string, std::optional<std::string>> child_env(const morvek_test::TempDir& home) {

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "pc/settings/presets.h"
-#include "pc/window/benchmark.h"
+#include "pc/window/host.h"
 #include "tests/support/benchmark_timer.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/renderer_frames.h"
@@ -19,7 +19,7 @@ using morvek_test::scripted_timer;
 using morvek_pc::performance::CpuFrame;
 using morvek_pc::settings::Settings;
 using morvek_pc::settings::weather::WeatherMode;
-namespace benchmark = morvek_pc::window::benchmark;
+namespace benchmark = morvek_pc::host::benchmark;
 namespace presets = morvek_pc::settings::presets;
 
 morvek_pc::gpu::AdapterInfo adapter() {

@@ -446,12 +446,12 @@ TEST(CampaignGlue, TheRandomizerToggle) {
     app->trial.open = true;
     app->toggle_randomizer();
     EXPECT_FALSE(app->randomizer.open);
-    EXPECT_EQ(app->native_toggle_randomizer(), std::optional<std::string>("Morvek 2 is not running"));
+    EXPECT_EQ(app->native_toggle_randomizer().error(), "Morvek 2 is not running");
     // Hosted, the second game's own setup opens and closes.
     morvek_test::host_kit(*app);
-    EXPECT_EQ(app->native_toggle_randomizer(), std::nullopt);
+    EXPECT_TRUE(app->native_toggle_randomizer().ok());
     EXPECT_TRUE(app->native->menu.randomizer_open());
-    EXPECT_EQ(app->native_toggle_randomizer(), std::nullopt);
+    EXPECT_TRUE(app->native_toggle_randomizer().ok());
     EXPECT_FALSE(app->native->menu.randomizer_open());
 }
 

@@ -102,7 +102,7 @@ protected:
 
     // One update with a test layout over default settings-window state.
     overlay::Outcome update(const std::function<void()>& body, overlay::Extras extras = {}) {
-        return host->update(window(), renderer(), menu, record, extras,
+        return overlay::update(*host, window(), renderer(), menu, record, extras,
                             [&](ImGuiContext&, const overlay::Frame&, overlay::Extras&, overlay::Outcome&) { body(); });
     }
     overlay::Response send(const SDL_Event& event) { return host->event(window(), event); }
@@ -297,7 +297,7 @@ TEST_F(OverlayHost, ExportFramesDependOnlyOnTheirTime) {
             }
             overlay::Extras extras;
             extras.export_time = frame / 60.0;
-            o.update(window(), renderer(), menu, record, extras,
+            ::morvek_pc::window::overlay::update(o, window(), renderer(), menu, record, extras,
                      [](ImGuiContext&, const overlay::Frame&, overlay::Extras&, overlay::Outcome&) { reactive(); });
             EXPECT_EQ(o.context->IO.DisplaySize.x, 1280.0f);
             EXPECT_EQ(o.context->IO.DisplaySize.y, 720.0f);
@@ -568,10 +568,10 @@ TEST_F(OverlayHost, TextHidesBehindTheFrontEndTheLauncherAndTheOpenTileEditor) {
         overlay::Extras extras;
         c.arrange(extras);
         bool seen = !c.hidden;
-        host->update(window(), renderer(), menu, record, extras,
-                     [&](ImGuiContext&, const overlay::Frame& frame, overlay::Extras&, overlay::Outcome&) {
-                         seen = frame.hide_text;
-                     });
+        overlay::update(*host, window(), renderer(), menu, record, extras,
+                        [&](ImGuiContext&, const overlay::Frame& frame, overlay::Extras&, overlay::Outcome&) {
+                            seen = frame.hide_text;
+                        });
         EXPECT_EQ(host->hide_text, c.hidden);
         EXPECT_EQ(seen, c.hidden) << "the layout is told";
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assets/codec.h"
+#include "pc/cli.h"
 #include "pc/window/application.h"
 #include "pc/window/savestate/state.h"
 #include "tests/support/application_builder.h"
@@ -222,13 +223,13 @@ TEST(RewindMode, AnExportedStretchImportsIntoAFreshWindowAtItsFirstFrame) {
     // The dialog's title, filter and proposed name.
     {
         morvek_test::FakeZenity zenity("exit 1");
-        EXPECT_EQ(app->export_rewind(), std::nullopt) << "a cancelled export says nothing";
+        EXPECT_EQ(app->export_rewind(), std::optional<std::string>("Export cancelled"));
         const std::string args = zenity.args();
         EXPECT_NE(args.find("Export rewind recording (contains game data; share privately)"), std::string::npos) << args;
         EXPECT_NE(args.find("--file-filter=Morvek rewind recording | *.[mM][rR][eE][pP][lL][aA][yY]\n"),
                   std::string::npos)
             << args;
-        const std::string name = "morvek-rewind-0.35.1-m" + std::to_string(app->campaign.options.mission) + "-" +
+        const std::string name = std::string("morvek-rewind-") + program_version() + "-m" + std::to_string(app->campaign.options.mission) + "-" +
                                  std::to_string(oldest) + "-" + std::to_string(newest) + ".mreplay";
         EXPECT_NE(args.find(name), std::string::npos) << args;
         EXPECT_EQ(app->rewind.entries.size(), 40u);

@@ -32,7 +32,7 @@ namespace {
 
 namespace gpu = morvek_pc::gpu;
 namespace view = morvek_pc::window::view;
-namespace platform = morvek_pc::window::platform;
+namespace platform = morvek_pc::host::platform;
 namespace campaign = morvek_pc::campaign;
 using morvek_test::TempDir;
 

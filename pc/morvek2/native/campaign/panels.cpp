@@ -88,19 +88,10 @@ std::vector<Line> results_notes(const m2::progress::Results& results) {
 
 std::optional<Action> continue_action(const Playback& playback) {
     if (playback.hold.pending) return action::Continue{};
-    switch (playback.content.tag()) {
-        case 0:  // title
-        case 2:  // mission selection
-        case 3:  // prologue
-        case 4:  // equipment
-        case 9:  // results
-            return action::Continue{};
-        case 10:  // mission failed
-        case 11:  // campaign complete
-            return action::Retry{};
-        default:  // films, gameplay and the cutscene
-            return std::nullopt;
-    }
+    const std::optional<EnterChoice> choice = enter_choice(playback.content.kind());
+    if (!choice) return std::nullopt;
+    if (*choice == EnterChoice::Retry) return action::Retry{};
+    return action::Continue{};
 }
 
 void framed(ImGuiContext& gui, const std::vector<Line>& lines) {

@@ -32,6 +32,7 @@
 #include "pc/morvek2/native/campaign/action.h"
 #include "pc/morvek2/native/campaign/death.h"
 #include "pc/morvek2/native/campaign/panels.h"
+#include "pc/morvek2/native/content.h"
 #include "pc/morvek2/native/dravel_source.h"
 #include "pc/morvek2/native/equipment/selection.h"
 #include "pc/morvek2/native/film/film.h"
@@ -118,7 +119,7 @@ struct CampaignComplete {};
 }  // namespace content
 
 // The variant's index is the content's tag (0 to 11), shared by the
-// transport, the drawings and the save states.
+// transport, the drawings and the save states; `kind` names it.
 struct Content {
     std::variant<content::Title, content::TitleMovie, content::MissionSelection, content::Prologue,
                  content::Equipment, content::Gameplay, content::Introduction, content::Movie, content::Story,
@@ -126,6 +127,7 @@ struct Content {
         value = content::CampaignComplete{};
 
     uint8_t tag() const { return static_cast<uint8_t>(value.index()); }
+    native::Content kind() const { return native::Content(value.index()); }
 
     // The artwork pack that holds the custom body of a gameplay session's or
     // a cutscene's player override, shared anew; none for other contents
@@ -164,6 +166,14 @@ struct Content {
     // cutscenes.
     bool current_model(size_t variant, const settings::Settings& selection) const;
 };
+static_assert(std::variant_size_v<decltype(Content::value)> == kContentCount);
+static_assert(std::is_same_v<std::variant_alternative_t<uint8_t(native::Content::Gameplay), decltype(Content::value)>,
+                             content::Gameplay> &&
+              std::is_same_v<std::variant_alternative_t<uint8_t(native::Content::Story), decltype(Content::value)>,
+                             content::Story> &&
+              std::is_same_v<std::variant_alternative_t<uint8_t(native::Content::CampaignComplete),
+                                                        decltype(Content::value)>,
+                             content::CampaignComplete>);
 
 // What one step asks of its host.
 struct Update {

@@ -13,8 +13,8 @@ Status State::capture(morvek_assets::checkpoint::Capture& recorder) const {
     return recorder.value(wounds);
 }
 
-Status State::validate(uint8_t content) const {
-    const bool fits = (content == kGameplayContent && wounds) || (content == kStoryContent && !wounds);
+Status State::validate(Content content) const {
+    const bool fits = (content == Content::Gameplay && wounds) || (content == Content::Story && !wounds);
     if (!fits) return fail("Saved native M2 presentation belongs to another scene");
     return motion.validate();
 }

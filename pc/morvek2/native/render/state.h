@@ -13,14 +13,11 @@
 #include "assets/result.h"
 #include "pc/morvek2/native/render/environment.h"
 #include "pc/morvek2/native/render/wounds.h"
+#include "pc/morvek2/native/content.h"
 #include "pc/visuals/motion.h"
 #include "pc/visuals/sky.h"
 
 namespace morvek_pc::morvek2::native::render::state {
-
-// The campaign content tags a presentation can be restored into.
-inline constexpr uint8_t kGameplayContent = 5;
-inline constexpr uint8_t kStoryContent = 8;
 
 struct SceneState {
     std::optional<environment::state::State> environment;
@@ -45,7 +42,7 @@ struct State {
     morvek_assets::Status capture(morvek_assets::checkpoint::Capture& recorder) const;
     // Whether the state fits the content of tag `content` (gameplay has
     // wounds, a cutscene none), then the motion's own check.
-    morvek_assets::Status validate(uint8_t content) const;
+    morvek_assets::Status validate(Content content) const;
 };
 
 }  // namespace morvek_pc::morvek2::native::render::state

@@ -187,7 +187,7 @@ Result<bool> change(debug::Debug& tools, std::vector<Edit>& edits, const setting
     }
 }
 
-void sync(debug::Debug& tools, uint8_t kind, const Session* session) {
+void sync(debug::Debug& tools, Content kind, const Session* session) {
     tools.inventory.clear();
     tools.sight_percent = kDefaultSight;
     tools.god_mode = false;
@@ -197,7 +197,7 @@ void sync(debug::Debug& tools, uint8_t kind, const Session* session) {
     tools.idle_override = kNoEligibleGuard;
     tools.combat_override = kFollowGlobal;
     tools.combat_profile = kFollowGlobal;
-    if (kind != detail::kGameplay || !session || detail::cinematic(*session)) return;
+    if (kind != Content::Gameplay || !session || detail::cinematic(*session)) return;
     const auto& world = session->world;
     const auto* p = world.player();
     tools.god_mode = p && p->invulnerable;

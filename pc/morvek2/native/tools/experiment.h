@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/result.h"
+#include "pc/morvek2/native/content.h"
 
 namespace morvek_pc::debug {
 struct Debug;
@@ -70,7 +71,7 @@ morvek_assets::Result<bool> change(debug::Debug& tools, std::vector<Edit>& edits
                                    int32_t delta, bool reset);
 // The shown values from the world; `kind` is the content's tag and
 // `session` the gameplay session, absent outside gameplay.
-void sync(debug::Debug& tools, uint8_t kind, const Session* session);
+void sync(debug::Debug& tools, Content kind, const Session* session);
 // One queued edit carried out on the running session.
 morvek_assets::Status apply(const Edit& edit, Session& session);
 

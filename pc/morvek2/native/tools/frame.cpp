@@ -18,7 +18,7 @@ namespace morvek_pc::morvek2::native::tools {
 namespace {
 
 using namespace detail;
-namespace platform = ::morvek_pc::window::platform;
+namespace platform = ::morvek_pc::host::platform;
 
 // Pad bits in the controls' order, before the bytes are exchanged.
 constexpr uint32_t kDirections = 0xF000;  // up, right, down, left
@@ -31,9 +31,6 @@ constexpr int32_t kAimPitch = 910;
 constexpr float kWalkHysteresis = 0.03f;
 
 uint16_t exchanged(uint32_t mask) { return uint16_t(((mask >> 8) & 0xFF) | ((mask & 0xFF) << 8)); }
-
-// Title, selection, equipment, results, mission failed, campaign complete.
-bool menu_content(uint8_t tag) { return tag == 0 || tag == 2 || tag == 4 || tag == 9 || tag == 10 || tag == 11; }
 
 // The movement stick's length through the dead zone.
 float stick_magnitude(const std::array<float, 2>& stick, uint16_t deadzone) {
@@ -132,7 +129,7 @@ void Tools::event(const platform::WindowEvent& event, bool game, const settings:
 
 uint16_t Tools::input(campaign::Content& content, ::morvek_pc::controls::Controls& controls,
                       const settings::Settings& settings, bool game) {
-    const bool menu = menu_content(content.tag());
+    const bool menu = is_menu(content.kind());
     if (menu_mode && *menu_mode != menu) controls.clear();
     menu_mode = menu;
     camera_relative = settings.navigation.camera_relative;
@@ -218,7 +215,7 @@ void Tools::sync(const campaign::Content& content, uint64_t content_generation) 
     }
     snapshot.clear();
     controllable = false;
-    experiment::sync(debug, content.tag(), session);
+    experiment::sync(debug, content.kind(), session);
     game_camera.reset();
     if (const auto* story = std::get_if<campaign::content::Story>(&content.value)) {
         player = 0;

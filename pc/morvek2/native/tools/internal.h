@@ -20,9 +20,6 @@ struct Session;
 
 namespace morvek_pc::morvek2::native::tools::detail {
 
-// Content tags.
-inline constexpr uint8_t kGameplay = 5;
-inline constexpr uint8_t kStory = 8;
 // Follow targets are looked at this far above their feet.
 inline constexpr float kTargetRise = 1100.0f;
 inline constexpr float kBehindPitch = -0.22f;

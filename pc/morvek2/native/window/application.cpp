@@ -37,15 +37,6 @@ View::~View() {
     window.reset();
 }
 
-void Application::fail(std::string_view message) {
-    std::cerr << morvek_assets::format("Native JP sequence {}, tick {}: {}", playback.run.sequence, playback.content.tick(),
-                                       message)
-              << std::endl;
-    failure = std::string(message);
-    paused = true;
-    controls.stop_rumble();
-}
-
 void Application::about_to_wait(platform::ActiveEventLoop&) {
     if (view) view->window->request_redraw();
 }

@@ -25,6 +25,7 @@
 #include "pc/gpu/surface.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/gallery.h"
+#include "pc/morvek2/native/host/controller.h"
 #include "pc/morvek2/native/preferences.h"
 #include "pc/morvek2/native/preferences_action.h"
 #include "pc/morvek2/native/presentation.h"
@@ -36,9 +37,9 @@
 #include "pc/settings/library.h"
 #include "pc/settings/settings.h"
 #include "pc/visuals/appearance/library.h"
-#include "pc/window/benchmark.h"
-#include "pc/window/overlay.h"
-#include "pc/window/platform.h"
+#include "pc/host/benchmark.h"
+#include "pc/host/overlay.h"
+#include "pc/host/platform.h"
 
 struct ImGuiContext;
 
@@ -47,7 +48,7 @@ namespace morvek_pc::morvek2::native::window {
 using morvek_assets::Result;
 using morvek_assets::Status;
 using morvek_assets::fail;
-namespace platform = ::morvek_pc::window::platform;
+namespace platform = ::morvek_pc::host::platform;
 
 inline constexpr std::string_view kTitle = "Morvek 2 JP — native integration preview";
 inline constexpr uint32_t kWidth = 1280;  // logical pixels
@@ -57,7 +58,7 @@ inline constexpr std::string_view kNoConfiguration = "No surface configuration";
 inline constexpr std::string_view kAudioUnavailable = "Audio unavailable: ";
 
 // A benchmark run's request (window size, scene length, offscreen target).
-using BenchmarkRequest = ::morvek_pc::window::benchmark::Options;
+using BenchmarkRequest = ::morvek_pc::host::benchmark::Options;
 
 // The player's character key of a drawn frame: this and the name.
 inline constexpr std::string_view kCharacterPrefix = "morvek2-jp:";
@@ -99,7 +100,7 @@ struct View {
     // Fields, in the order they are released: the drawing and the GUI
     // before the renderer, the renderer before the surface and the window.
     presentation::ContentDrawing drawing;
-    std::optional<::morvek_pc::window::overlay::Overlay> overlay;  // the GUI context, its event adapter and painter
+    std::optional<::morvek_pc::host::overlay::Overlay> overlay;  // the GUI context, its event adapter and painter
     performance::Performance performance;
     renderer::Renderer renderer;
     renderer::configuration::Key render_configuration;  // as last applied
@@ -132,7 +133,7 @@ struct View {
                                uint64_t generation, const settings::Graphics& graphics);
 };
 
-class Application final : public platform::Handler {
+class Application final : public platform::Handler, public host::Window {
 public:
     // Fields holding resources, in declaration (and release) order.
     campaign::Playback playback;
@@ -198,8 +199,26 @@ public:
     // Rumble stopped.
     void exiting(platform::ActiveEventLoop& loop) override;
 
-    // Records and reports a failure and pauses.
-    void fail(std::string_view message);
+    // The host steps over this window's parts.
+    host::Controller controller() {
+        return host::Controller(host::Parts{playback, settings, menu, controls, transport, rewind, presets, failure, paused},
+                                *this);
+    }
+    // A failed step: reported on standard error, play stopped with the
+    // message shown (the first one kept).
+    void step_failed(std::string_view message);
+
+    // What the host steps reach of this window.
+    presentation::ContentDrawing* current_drawing() override;
+    presentation::ContentDrawing* drawing_slot() override;
+    renderer::Renderer* view_renderer() override;
+    audio::output::Output* output() override;
+    void drawing_restored(std::optional<presentation::ContentDrawing> drawing) override;
+    void drawing_outdated() override;
+    void pause_changed() override;
+    void restart_clock() override;
+    Result<std::string> report() override;
+    std::chrono::steady_clock::time_point now() override;
 
     // The frame and the keys (events.cpp, frame.cpp).
     // One key event after the benchmark, the GUI and the tools saw it;
@@ -223,9 +242,8 @@ public:
     bool death_hold() const;
     // The Escape cascade.
     void escape();
-    // Whether Enter on a failed step goes back to the title: a campaign
-    // entered at the title or the menu; one entered at a sequence is left.
-    bool failure_to_title() const;
+    // A key's command; `consumed`: the GUI took the key.
+    void carry_out(host::Command command, bool consumed);
     // Enter on a failed step: the title (the failure cleared), else the
     // window ends with the failure kept; a title that cannot be shown ends
     // it too.
@@ -234,17 +252,12 @@ public:
     // the settings applied to the window and the renderer, the menu's
     // requests carried out, and a frame while a benchmark runs.
     bool sync_models();
-    transport::Host tick_host(bool rumble_allowed);
     void after_ticks(const transport::Ran& ran);
     void present_settings(bool models_changed);
     void carry_out(preferences::Action& action);
     void benchmark_frame(platform::ActiveEventLoop& loop);
 
     // Save states, rewind and the diagnostic report (states.cpp, report.cpp).
-    // Saves (true) or loads the selected slot.
-    void state_action(bool save);
-    void rewind_action(const rewind::Action& request);
-    void rewind_result(const savestate::Outcome<std::optional<std::string>>& result);
     // The report's bytes; `suspended` goes into its runtime section.
     Result<std::string> diagnostic_report(bool suspended);
     // Starts the asynchronous save; the error text of the report otherwise.

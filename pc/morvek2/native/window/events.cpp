@@ -5,37 +5,13 @@
 
 #include "pc/morvek2/native/window/application.h"
 #include "pc/settings/store.h"
-#include "pc/window/view/view.h"
+#include "pc/host/surface.h"
 
 namespace morvek_pc::morvek2::native::window {
 
 namespace ev = platform::event;
 using ::morvek_pc::controls::bindings::Key;
 using Kind = settings::menu::Item::Kind;
-
-namespace {
-
-// Content tags.
-constexpr uint8_t kTitleContent = 0, kSelectionContent = 2, kPrologueContent = 3, kEquipmentContent = 4,
-                  kResultsContent = 9, kFailedContent = 10, kCompleteContent = 11;
-
-std::optional<campaign::Action> enter_action(const campaign::Content& content) {
-    switch (content.tag()) {
-        case kTitleContent:
-        case kSelectionContent:
-        case kPrologueContent:
-        case kEquipmentContent:
-        case kResultsContent:
-            return campaign::action::Continue{};
-        case kFailedContent:
-        case kCompleteContent:
-            return campaign::action::Retry{};
-        default:
-            return std::nullopt;
-    }
-}
-
-}  // namespace
 
 Status write_settings(const settings::Settings& settings, const std::filesystem::path& path) {
     settings::store::Store store(path);
@@ -73,7 +49,7 @@ void Application::window_event(platform::ActiveEventLoop& loop, platform::Window
         [&](const auto& kind) {
             using T = std::decay_t<decltype(kind)>;
             if constexpr (std::is_same_v<T, ev::Resized>) {
-                if (const Status s = view->resize(kind.width, kind.height); !s.ok()) fail(s.error());
+                if (const Status s = view->resize(kind.width, kind.height); !s.ok()) step_failed(s.error());
             } else if constexpr (std::is_same_v<T, ev::CloseRequested>) {
                 controls.stop_rumble();
                 loop.exit();
@@ -108,72 +84,10 @@ void Application::key_event(platform::ActiveEventLoop& loop, const ev::KeyboardI
             menu.key_pressed(preferences::KeyPress{
                 key, (modifiers & platform::kShift) != 0,
                 (modifiers & (platform::kControl | platform::kAlt | platform::kLogo)) != 0});
-        switch (key) {
-            case Key::F1:
-                menu.benchmark.shared.open = false;
-                if (menu.randomizer) menu.randomizer->open = false;
-                menu.settings.open = !menu.settings.open;
-                controls.clear();
-                break;
-            case Key::F2:
-            case Key::F10:
-                if (!menu.open()) {
-                    const settings::menu::Item item(key == Key::F2 ? Kind::FreeCamera : Kind::CleanPhotoView);
-                    if (const Status s = menu.tools.change(item, 1); !s.ok()) menu.notice(s.error());
-                    controls.clear();
-                }
-                break;
-            case Key::F3:
-                if (rewind.reviewing)
-                    rewind_action(rewind::Resume{});
-                else
-                    paused = !paused;
-                break;
-            case Key::F4:
-                if (paused && !failure)
-                    if (const Status s = step(); !s.ok()) fail(s.error());
-                break;
-            case Key::F6:
-                exit_requested = true;
-                break;
-            case Key::F7:
-                if (const Status s = toggle_randomizer(); !s.ok()) menu.notice(s.error());
-                break;
-            case Key::F8:
-                settings.retro = !settings.retro;
-                if (const Status s = write_settings(settings, settings_path); !s.ok()) fail(s.error());
-                break;
-            case Key::F9:
-                menu.screenshot = true;
-                menu.settings.open = false;
-                break;
-            case Key::F11:
-                state_action(true);
-                break;
-            case Key::F12:
-                if (modifiers & platform::kControl)
-                    rewind_action(rewind::PlayBackward{});
-                else
-                    state_action(false);
-                break;
-            case Key::Enter:
-            case Key::NumpadEnter:
-                if (quit_asked && !consumed) {
-                    exit_requested = true;
-                } else if (failure && !consumed && !menu.open()) {
-                    leave_failure();
-                } else if (game_has_input() && !consumed) {
-                    if (death_hold())
-                        playback.action = campaign::action::Continue{};
-                    else if (std::optional<campaign::Action> action = enter_action(playback.content))
-                        playback.action = std::move(action);
-                }
-                break;
-            case Key::Escape:
-                escape();
-                break;
-            default:
-                break;
+        if (key == Key::Escape) {
+            escape();
+        } else if (const std::optional<host::Command> command = host::key_command(key, (modifiers & platform::kControl) != 0)) {
+            carry_out(*command, consumed);
         }
     }
     // The controls: releases always, presses only for the game.
@@ -186,6 +100,69 @@ void Application::key_event(platform::ActiveEventLoop& loop, const ev::KeyboardI
     if (exit_requested) loop.exit();
 }
 
+void Application::carry_out(host::Command command, bool consumed) {
+    using host::Command;
+    switch (command) {
+        case Command::ToggleMenu:
+            menu.benchmark.shared.open = false;
+            if (menu.randomizer) menu.randomizer->open = false;
+            menu.settings.open = !menu.settings.open;
+            controls.clear();
+            break;
+        case Command::FreeCamera:
+        case Command::CleanPhoto:
+            if (!menu.open()) {
+                const settings::menu::Item item(command == Command::FreeCamera ? Kind::FreeCamera : Kind::CleanPhotoView);
+                if (const Status s = menu.tools.change(item, 1); !s.ok()) menu.notice(s.error());
+                controls.clear();
+            }
+            break;
+        case Command::Pause:
+            if (rewind.reviewing)
+                controller().rewind_command(rewind::Resume{});
+            else
+                paused = !paused;
+            break;
+        case Command::Step:
+            if (paused && !failure)
+                if (const Status s = step(); !s.ok()) step_failed(s.error());
+            break;
+        case Command::Leave:
+            exit_requested = true;
+            break;
+        case Command::Randomizer:
+            if (const Status s = toggle_randomizer(); !s.ok()) menu.notice(s.error());
+            break;
+        case Command::RetroLook:
+            settings.retro = !settings.retro;
+            if (const Status s = write_settings(settings, settings_path); !s.ok()) step_failed(s.error());
+            break;
+        case Command::Screenshot:
+            menu.screenshot = true;
+            menu.settings.open = false;
+            break;
+        case Command::SaveState:
+            controller().state(true);
+            break;
+        case Command::LoadState:
+            controller().state(false);
+            break;
+        case Command::RewindBackward:
+            controller().rewind_command(rewind::PlayBackward{});
+            break;
+        case Command::Enter:
+            if (consumed) break;
+            if (quit_asked) {
+                exit_requested = true;
+            } else if (failure && !menu.open()) {
+                leave_failure();
+            } else if (game_has_input()) {
+                controller().enter();
+            }
+            break;
+    }
+}
+
 void Application::escape() {
     if (menu.open()) {
         menu.back(controls, presets);
@@ -196,7 +173,7 @@ void Application::escape() {
     } else if (menu.tools.own_camera()) {
         menu.tools.release_camera();
         controls.clear();
-    } else if (playback.content.tag() == kSelectionContent) {
+    } else if (playback.content.kind() == Content::MissionSelection) {
         playback.action = campaign::action::Leave{};
     } else if (const auto* title = std::get_if<campaign::content::Title>(&playback.content.value);
                title && title->screen.state.notice) {
@@ -214,25 +191,16 @@ void Application::escape() {
     }
 }
 
-bool Application::failure_to_title() const { return playback.origin != campaign::Origin::Sequence; }
-
 void Application::leave_failure() {
-    if (!failure_to_title()) {
+    host::Controller steps = controller();
+    if (!steps.failure_to_title()) {
         exit_requested = true;
         return;
     }
-    if (const Status shown = playback.show_title(); !shown.ok()) {
+    if (const Status shown = steps.leave_failure(); !shown.ok()) {
         std::cerr << shown.error() << std::endl;
         exit_requested = true;
-        return;
     }
-    failure.reset();
-    paused = false;
-    rewind.clear();
-    controls.clear();
-    transport::Campaign restored{playback, settings.graphics};
-    transport.restored(restored, audio ? &*audio : nullptr);
-    last_frame = clock();
 }
 
 bool Application::game_has_input() const {
@@ -240,7 +208,7 @@ bool Application::game_has_input() const {
 }
 
 bool Application::film() const {
-    if (transport::in(transport::kCinematicKinds, playback.content.tag())) return true;
+    if (is_film(playback.content.kind())) return true;
     const auto* gameplay = std::get_if<campaign::content::Gameplay>(&playback.content.value);
     return gameplay && gameplay->session.director && gameplay->session.director->director.active();
 }

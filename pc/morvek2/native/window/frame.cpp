@@ -23,7 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint8_t kGameplayContent = 5;
 constexpr double kFpsPeriod = 0.5;
 // The controls' newly pressed pad bits carry the console's two bytes
 // exchanged.
@@ -38,14 +37,6 @@ struct Overloaded : F... {
 };
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
-
-// The session's pending vibration request, for the gameplay content outside
-// a first-game cinematic.
-std::optional<::morvek_pc::controls::rumble::MotorState> vibration_request(const campaign::Content& content, bool cinematic) {
-    const auto* gameplay = std::get_if<campaign::content::Gameplay>(&content.value);
-    if (!gameplay || cinematic) return std::nullopt;
-    return transport::motors(gameplay->session.feedback);
-}
 
 }  // namespace
 
@@ -92,12 +83,12 @@ void Application::frame(platform::ActiveEventLoop& loop) {
         const uint16_t confirm = settings.circle_confirm ? kPolledCircle : kPolledCross;
         if (death_hold()) {
             if ((polled.pressed & (confirm | kPolledStart)) != 0) playback.action = campaign::action::Continue{};
-        } else if ((polled.pressed & kPolledStart) != 0 && playback.content.tag() == kGameplayContent) {
+        } else if ((polled.pressed & kPolledStart) != 0 && playback.content.kind() == Content::Gameplay) {
             paused = !paused;
         }
     }
     if (!paused && rewind.reviewing)
-        if (const auto resumed = rewind.resume(); !resumed.ok()) fail(resumed.error());
+        if (const auto resumed = rewind.resume(); !resumed.ok()) step_failed(resumed.error());
     bool halted = true;
     const bool defocus_pause = !focused && settings.pause_on_defocus;
     const bool menu_pause = settings.pause_in_menu && menu.open();
@@ -107,9 +98,9 @@ void Application::frame(platform::ActiveEventLoop& loop) {
             const savestate::Outcome<bool> moved =
                 rewind.advance(std::chrono::duration_cast<std::chrono::nanoseconds>(delta), context);
             if (moved.ok())
-                rewind_result(std::optional<std::string>{});
+                controller().rewind_result(std::optional<std::string>{});
             else
-                rewind_result(moved.failure());
+                controller().rewind_result(moved.failure());
         }
         if (!report_save && !paused && !defocus_pause && !failure && !quit_asked && !menu.modal_open() &&
             !menu.benchmarking() && !menu_pause && !controls.editor.capture)
@@ -117,41 +108,29 @@ void Application::frame(platform::ActiveEventLoop& loop) {
     }
     uint16_t pad = 0;
     if (!rewind.reviewing) {
-        if (const Status configured = configure_gameplay(); !configured.ok()) fail(configured.error());
+        if (const Status configured = configure_gameplay(); !configured.ok()) step_failed(configured.error());
         if (!rewind.reviewing) pad = menu.tools.input(playback.content, controls, settings, game_has_input());
     }
-    const settings::Graphics graphics = settings.graphics;
-    if (const Status s = playback.content.interpolate(graphics.interpolation); !s.ok()) fail(s.error());
-    transport::Options options;
-    options.pad = pad;
-    options.multiplier = settings.cutscene_speed;
-    options.percentage = menu.tools.speed();
-    options.fast_forward = controls.held(::morvek_pc::controls::bindings::Key::Backspace) || menu.fast_forward;
-    options.paused = halted;
-    const uint64_t word = options.pack();
-    const bool is_film = film();
-    bool feedback = focused && !halted;
-    if (feedback && is_film)
-        feedback = settings.cutscene_speed == 1 && !options.fast_forward && options.percentage != 0;
-    if (feedback) feedback = settings.frontend.rumble;
-    transport::Campaign steppable{playback, graphics};
+    host::Tick tick;
+    tick.elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(delta);
+    tick.pad = pad;
+    tick.halted = halted;
+    tick.focused = focused;
     transport::Ran ran;
-    if (rewind.reviewing) {
-        transport.preview(steppable, audio ? &*audio : nullptr);
+    settings::Graphics graphics = host::frame_graphics(settings);
+    uint64_t word = 0;
+    bool is_film = film();
+    if (Result<host::Ticked> ticked = controller().advance(tick); ticked.ok()) {
+        ran = ticked->ran;
+        graphics = ticked->graphics;
+        word = ticked->word;
+        is_film = ticked->film;
     } else {
-        const transport::Host host = tick_host(feedback);
-        Result<transport::Ran> advanced =
-            transport.advance(steppable, std::chrono::duration_cast<std::chrono::nanoseconds>(delta), word,
-                              audio ? &*audio : nullptr, host);
-        if (advanced.ok())
-            ran = advanced.value();
-        else
-            fail(advanced.error());
+        step_failed(ticked.error());
     }
-    const bool live_hold = death_hold() && playback.hold.live_death_scene;
-    controls.native_feedback(vibration_request(playback.content, steppable.cinematic()),
-                             feedback && (!death_hold() || live_hold), settings.vibration);
+    transport::Campaign steppable{playback, graphics};
     after_ticks(ran);
+    const bool live_hold = death_hold() && playback.hold.live_death_scene;
     if (audio)
         audio->send(audio::output::Pause{halted || (death_hold() && !live_hold),
                                          settings.music_while_paused && !rewind.reviewing && !is_film});
@@ -179,7 +158,7 @@ void Application::frame(platform::ActiveEventLoop& loop) {
         menu.tools.update_camera(playback.content, view->drawing, settings, view->drawing.blend() ? *view->drawing.blend() : 1.0f,
                                  &view->renderer);
         if (const Status s = view->drawing.update(playback.content, view->renderer, menu.tools, settings); !s.ok())
-            fail(s.error());
+            step_failed(s.error());
     }
     const float geometry_uploads = milliseconds(clock() - view_started);
     if (view && view->generation == playback.generation && !menu.changed)
@@ -194,15 +173,15 @@ void Application::frame(platform::ActiveEventLoop& loop) {
         if (drawn.ok())
             action = std::move(drawn).value();
         else
-            fail(drawn.error());
+            step_failed(drawn.error());
     }
     carry_out(action);
     if (!(settings == before)) {
         if (audio) audio->send(audio::output::SetVolume{settings.volume});
-        if (const Status s = write_settings(settings, settings_path); !s.ok()) fail(s.error());
+        if (const Status s = write_settings(settings, settings_path); !s.ok()) step_failed(s.error());
     }
-    if (action.rewind) rewind_action(*action.rewind);
-    if (action.state) state_action(*action.state);
+    if (action.rewind) controller().rewind_command(*action.rewind);
+    if (action.state) controller().state(*action.state);
     timing.capture += milliseconds(rewind.busy);
     if (view) {
         performance::CpuFrame measured;
@@ -216,22 +195,6 @@ void Application::frame(platform::ActiveEventLoop& loop) {
                                     performance::gpu_sample(view->renderer.timer ? &*view->renderer.timer : nullptr));
     }
     if (exit_requested) loop.exit();
-}
-
-// The per-tick callback's reach: the drawing only while it was built for
-// this content and no actor or randomizer change waits.
-transport::Host Application::tick_host(bool rumble_allowed) {
-    transport::Host host;
-    const bool usable = view && view->generation == playback.generation && !menu.changed;
-    host.drawing = usable ? &view->drawing : nullptr;
-    host.controls = &controls;
-    host.vibration = &settings.vibration;
-    host.rumble_allowed = rumble_allowed;
-    host.rewind = &rewind;
-    host.settings = &settings;
-    host.menu = &menu;
-    host.clock = clock;
-    return host;
 }
 
 // After ticks: the tools follow the content, and the ticks' three flags.
@@ -257,7 +220,7 @@ bool Application::sync_models() {
     if (playback.runtime.randomizer) {
         Result<bool> applied = playback.randomizer_models(settings, bodies());
         if (applied.ok()) return applied.value();
-        fail(applied.error());
+        step_failed(applied.error());
         return false;
     }
     using settings::menu::Page;
@@ -286,7 +249,7 @@ bool Application::sync_models() {
             return false;
         }
         if (!synced.value()) return false;
-        if (const Status reset = session.reset_interpolation(); !reset.ok()) fail(reset.error());
+        if (const Status reset = session.reset_interpolation(); !reset.ok()) step_failed(reset.error());
         return true;
     }
     if (auto* story = std::get_if<campaign::content::Story>(&playback.content.value)) {
@@ -313,7 +276,7 @@ void Application::present_settings(bool models_changed) {
         v.configuration.present_mode = mode;
         if (v.surface) v.surface->configure(v.renderer.device, v.configuration);
     }
-    const settings::Graphics& graphics = settings.graphics;
+    const settings::Graphics graphics = host::frame_graphics(settings);
     const bool new_content = v.generation != playback.generation;
     if (!new_content && !models_changed && v.graphics == graphics) return;
     v.renderer.configure(graphics);
@@ -323,7 +286,7 @@ void Application::present_settings(bool models_changed) {
         if (const Status s = v.drawing.replace(playback.content, morvek_assets::texture::Vram{}, graphics, v.renderer,
                                                !new_content);
             !s.ok())
-            fail(s.error());
+            step_failed(s.error());
     }
     v.generation = playback.generation;
     v.graphics = graphics;
@@ -342,7 +305,7 @@ void Application::carry_out(preferences::Action& action) {
         if (action.spawn) menu.apply_spawn(host, *action.spawn, gallery ? &gallery->library : nullptr);
         if (action.reload_artwork) {
             const Status rebuilt =
-                view->drawing.replace(playback.content, morvek_assets::texture::Vram{}, settings.graphics, view->renderer, true);
+                view->drawing.replace(playback.content, morvek_assets::texture::Vram{}, host::frame_graphics(settings), view->renderer, true);
             menu.notice(rebuilt.ok() ? std::string("Artwork reloaded") : rebuilt.error());
         }
         if (action.clear_blood) view->drawing.clear_blood();
@@ -356,10 +319,10 @@ void Application::carry_out(preferences::Action& action) {
         if (const Status s = view->drawing.presentation_audio(playback.content, view->graphics, paused,
                                                                       audio ? &*audio : nullptr);
             !s.ok())
-            fail(s.error());
+            step_failed(s.error());
     if (action.quick_launcher) exit_requested = true;
     if (action.advance && !failure)
-        if (const Status s = step(); !s.ok()) fail(s.error());
+        if (const Status s = step(); !s.ok()) step_failed(s.error());
     const std::array<bool, 4> views{menu.open(), menu.settings.subwindow_open, menu.randomizer_open(),
                                     menu.benchmark.shared.open};
     bool release = false;
@@ -384,14 +347,15 @@ void Application::carry_out(preferences::Action& action) {
         last_frame = clock();
     }
     if (action.toggle_randomizer)
-        if (const Status s = toggle_randomizer(); !s.ok()) fail(s.error());
+        if (const Status s = toggle_randomizer(); !s.ok()) step_failed(s.error());
     if (action.campaign) {
         const Status selected = menu.select_campaign(host, *action.campaign);
         if (selected.ok()) {
             failure.reset();
             rewind.clear();
             controls.clear();
-            transport::Campaign restored{playback, settings.graphics};
+            const settings::Graphics graphics = host::frame_graphics(settings);
+            transport::Campaign restored{playback, graphics};
             transport.restored(restored, audio ? &*audio : nullptr);
             paused = false;
             last_frame = clock();
@@ -430,7 +394,7 @@ void Application::benchmark_frame(platform::ActiveEventLoop& loop) {
     if (!view || !view->surface || !view->window) return;
     benchmark::FrameContext context{*view->window, *view->surface, view->configuration, view->renderer, view->adapter};
     Result<benchmark::Frame> ran = menu.benchmark.frame(playback, settings, context);
-    std::optional<::morvek_pc::window::benchmark::Finished> finished;
+    std::optional<::morvek_pc::host::benchmark::Finished> finished;
     if (!ran.ok()) {
         finished = menu.benchmark.finish(ran.error());
         menu.notice(ran.error());
@@ -439,7 +403,7 @@ void Application::benchmark_frame(platform::ActiveEventLoop& loop) {
             exit_requested = true;
             failure = ran.error();
         }
-    } else if (auto* done = std::get_if<::morvek_pc::window::benchmark::Finished>(&ran.value())) {
+    } else if (auto* done = std::get_if<::morvek_pc::host::benchmark::Finished>(&ran.value())) {
         finished = std::move(*done);
     }
     if (finished && !menu.benchmarking()) {
@@ -455,7 +419,7 @@ void Application::benchmark_frame(platform::ActiveEventLoop& loop) {
         const std::string text = restored.ok() ? restored.value() : restored.error();
         menu.notice(text);
         if (quit && !restored.ok()) failure = text;
-        view->graphics = settings.graphics;
+        view->graphics = host::frame_graphics(settings);
         view->configuration.present_mode = settings.vsync ? gpu::PresentMode::Fifo : gpu::PresentMode::Immediate;
         view->surface->configure(view->renderer.device, view->configuration);
         view->performance = performance::Performance{};
@@ -479,8 +443,9 @@ Status Application::step() {
     controls.stop_rumble();
     MORVEK_TRY(configure_gameplay());
     const uint16_t pad = menu.tools.input(playback.content, controls, settings, game_has_input());
-    transport::Campaign steppable{playback, settings.graphics};
-    const transport::Host host = tick_host(false);
+    const settings::Graphics graphics = host::frame_graphics(settings);
+    transport::Campaign steppable{playback, graphics};
+    const transport::Host host = controller().tick_host(false);
     const transport::Ran ran = MORVEK_TRY(transport.frame_step(steppable, pad, audio ? &*audio : nullptr, host));
     after_ticks(ran);
     return {};

@@ -7,7 +7,7 @@
 #include "pc/online/updates.h"
 #include "pc/startup/select.h"
 #include "pc/storage.h"
-#include "pc/window/view/view.h"
+#include "pc/host/surface.h"
 
 namespace morvek_pc::morvek2::native::window {
 
@@ -25,10 +25,10 @@ Result<View> View::create(std::shared_ptr<platform::Window> window, campaign::Co
     const std::array<uint32_t, 2> size = {std::max<uint32_t>(inner[0], 1), std::max<uint32_t>(inner[1], 1)};
     const gpu::SurfaceCapabilities capabilities = surface->capabilities();
     std::optional<gpu::SurfaceConfiguration> configured =
-        ::morvek_pc::window::view::default_configuration(size, capabilities);
+        ::morvek_pc::host::surface::default_configuration(size, capabilities);
     if (!configured) return fail(std::string(kNoConfiguration));
     gpu::SurfaceConfiguration configuration = *configured;
-    configuration.format = ::morvek_pc::window::view::surface_format(capabilities.formats, configuration.format);
+    configuration.format = ::morvek_pc::host::surface::surface_format(capabilities.formats, configuration.format);
     // 4. The drawings upload their own texture memory.
     const renderer::Size extent{configuration.width, configuration.height};
     View view;
@@ -44,7 +44,7 @@ Result<View> View::create(std::shared_ptr<platform::Window> window, campaign::Co
     view.window = std::move(window);
     // 8. The GUI with the program's fonts, painting in the surface format.
     view.overlay.emplace(MORVEK_TRY(
-        ::morvek_pc::window::overlay::Overlay::create(view.window->sdl(), view.renderer, configuration.format)));
+        ::morvek_pc::host::overlay::Overlay::create(view.window->sdl(), view.renderer, configuration.format)));
     view.adapter = adapter.info();
     view.generation = generation;
     view.graphics = graphics;
@@ -63,7 +63,7 @@ void Application::resumed(platform::ActiveEventLoop& loop) {
     }
     auto created = loop.create_window(kTitle, width, height);
     if (!created) {
-        fail(created.error());
+        step_failed(created.error());
         loop.exit();
         return;
     }
@@ -71,7 +71,7 @@ void Application::resumed(platform::ActiveEventLoop& loop) {
     const settings::Graphics graphics = preferences::graphics(settings);
     auto made = View::create(std::move(window), playback.content, playback.generation, graphics);
     if (!made) {
-        fail(made.error());
+        step_failed(made.error());
         loop.exit();
         return;
     }

@@ -12,7 +12,7 @@
 #include "pc/morvek2/native/window/application.h"
 #include "pc/visuals/appearance/picker.h"
 #include "pc/visuals/pack/pack.h"
-#include "pc/window/view/view.h"
+#include "pc/host/surface.h"
 
 namespace morvek_pc::morvek2::native::window {
 
@@ -20,7 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint8_t kDrawnTitle = 0;
 constexpr float kFpsMargin = 12.0f;
 
 float elapsed_ms(Clock::duration d) {
@@ -112,7 +111,7 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
         preferences::Host host{app.playback, app.settings, app.controls, app.audio ? &*app.audio : nullptr,
                                app.gallery ? &app.gallery->library : nullptr, app.paused};
         overlay->custom(window->sdl(), renderer, [&](ImGuiContext& gui) {
-            (void)app.menu.title_tools(gui, content.tag() == kDrawnTitle, false);
+            (void)app.menu.title_tools(gui, content.kind() == Content::Title, false);
             drawing.paint(content, gui);
             if (game_gui) {
                 if (std::optional<campaign::Action> chosen = content.controls(gui, app.settings.circle_confirm, false))
@@ -134,7 +133,7 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
                 action.randomizer = std::move(event);
             if (app.settings.show_fps && !clean) fps_area(gui, app.fps);
             // 10. Shown even in a clean view: it waits for the player.
-            question_area(gui, app.failure, app.quit_asked, app.failure_to_title());
+            question_area(gui, app.failure, app.quit_asked, app.controller().failure_to_title());
         });
     }
     timing.upload += elapsed_ms(app.clock() - gui_start);
@@ -148,7 +147,7 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
     }
     timing.paint += elapsed_ms(app.clock() - paint_start);
     const Clock::time_point present_start = app.clock();
-    (void)::morvek_pc::window::view::notify_before_present(configuration.present_mode, app.focused);
+    (void)::morvek_pc::host::surface::notify_before_present(configuration.present_mode, app.focused);
     surface->present();
     timing.present += elapsed_ms(app.clock() - present_start);
     (void)arguments;

@@ -13,6 +13,7 @@ namespace {
 
 namespace render = morvek_pc::morvek2::native::render;
 using Saved = morvek_pc::morvek2::native::render::state::State;
+using morvek_pc::morvek2::native::Content;
 
 // A gameplay presentation with something in every saved field: an
 // environment that advanced, a running sky clock, one spring and wounds
@@ -99,16 +100,16 @@ TEST(Morvek2RenderState, ValidatesAgainstTheContentItRestoresInto) {
     struct Case {
         const char* name;
         Saved state;
-        uint8_t content;
+        Content content;
         const char* error;  // none: fits
     };
     const Case cases[] = {
-        {"gameplay into gameplay", saved_gameplay_state(), render::state::kGameplayContent, nullptr},
-        {"cutscene into a cutscene", saved_cutscene_state(), render::state::kStoryContent, nullptr},
-        {"cutscene into gameplay", saved_cutscene_state(), render::state::kGameplayContent, kOther},
-        {"gameplay into a cutscene", saved_gameplay_state(), render::state::kStoryContent, kOther},
-        {"gameplay into results", saved_gameplay_state(), 9, kOther},
-        {"cutscene into results", saved_cutscene_state(), 9, kOther},
+        {"gameplay into gameplay", saved_gameplay_state(), Content::Gameplay, nullptr},
+        {"cutscene into a cutscene", saved_cutscene_state(), Content::Story, nullptr},
+        {"cutscene into gameplay", saved_cutscene_state(), Content::Gameplay, kOther},
+        {"gameplay into a cutscene", saved_gameplay_state(), Content::Story, kOther},
+        {"gameplay into results", saved_gameplay_state(), Content::Results, kOther},
+        {"cutscene into results", saved_cutscene_state(), Content::Results, kOther},
     };
     for (const Case& c : cases) {
         const auto status = c.state.validate(c.content);
@@ -120,8 +121,8 @@ TEST(Morvek2RenderState, ValidatesAgainstTheContentItRestoresInto) {
     // A fitting state still answers for its motion: a fifth rule slot.
     Saved broken = saved_gameplay_state();
     broken.motion.springs[{render::part_key(7, 12, 14), 4}] = {};
-    EXPECT_FALSE(broken.validate(render::state::kGameplayContent).ok());
-    EXPECT_EQ(broken.validate(render::state::kGameplayContent).error(), broken.motion.validate().error());
+    EXPECT_FALSE(broken.validate(Content::Gameplay).ok());
+    EXPECT_EQ(broken.validate(Content::Gameplay).error(), broken.motion.validate().error());
 }
 
 }  // namespace

@@ -35,7 +35,7 @@
 // Named: the unity build joins test files.
 namespace morvek2_integration_window_test {
 
-namespace platform = morvek_pc::window::platform;
+namespace platform = morvek_pc::host::platform;
 namespace ev = platform::event;
 namespace m2 = morvek_pc::morvek2::native;
 using morvek_pc::controls::bindings::Key;

@@ -25,7 +25,7 @@
 namespace morvek_pc::morvek2::native::window::states_test {
 namespace {
 
-namespace platform = ::morvek_pc::window::platform;
+namespace platform = ::morvek_pc::host::platform;
 using Clock = std::chrono::steady_clock;
 
 // A real event loop on SDL's off-screen driver, for the length of `body`.
@@ -94,9 +94,9 @@ struct Window {
 TEST(Morvek2NativeStates, SavingIsRefusedWithoutTheWindowAndBeforeTheCurrentScene) {
     {
         Window w;
-        w.app.state_action(true);
+        w.app.controller().state(true);
         EXPECT_EQ(w.app.menu.message(), "Wait for the game window before using savestates");
-        w.app.state_action(false);
+        w.app.controller().state(false);
         EXPECT_EQ(w.app.menu.message(), "Wait for the game window before using savestates");
     }
     struct Case {
@@ -115,7 +115,7 @@ TEST(Morvek2NativeStates, SavingIsRefusedWithoutTheWindowAndBeforeTheCurrentScen
             w.open(loop);
             c.setup(w.app);
             w.now += std::chrono::seconds(3);
-            w.app.state_action(true);
+            w.app.controller().state(true);
             EXPECT_EQ(w.app.menu.message(), "Wait for the current scene before saving a state");
             EXPECT_FALSE(std::filesystem::exists(w.slot_file(1)));
             EXPECT_EQ(w.app.last_frame, w.now);
@@ -135,7 +135,7 @@ TEST(Morvek2NativeStates, ASavedSlotLoadsBackPausedWithNoFailureAndTheMenuClosed
         ASSERT_FALSE(w.app.failure) << *w.app.failure;
         w.app.menu.tools.debug.savestate_slot = 2;
         const morvek_assets::Bytes saved = campaign_bytes(w.app.playback);
-        w.app.state_action(true);
+        w.app.controller().state(true);
         EXPECT_EQ(w.app.menu.message(), "Saved M2 state 3");
         EXPECT_TRUE(std::filesystem::exists(w.slot_file(3)));
 
@@ -146,7 +146,7 @@ TEST(Morvek2NativeStates, ASavedSlotLoadsBackPausedWithNoFailureAndTheMenuClosed
         w.app.exit_requested = true;
         w.app.menu.settings.open = true;
         w.app.menu.changed = true;
-        w.app.state_action(false);
+        w.app.controller().state(false);
         EXPECT_EQ(w.app.menu.message(), "Loaded M2 state 3 \u00b7 F3 to resume");
         EXPECT_EQ(campaign_bytes(w.app.playback), saved);
         EXPECT_TRUE(w.app.paused);
@@ -170,20 +170,20 @@ TEST(Morvek2NativeStates, SlotsOneToFiveAndNoSixth) {
         Window w;
         w.open(loop);
         w.app.menu.tools.debug.savestate_slot = 4;
-        w.app.state_action(true);
+        w.app.controller().state(true);
         EXPECT_EQ(w.app.menu.message(), "Saved M2 state 5");
         EXPECT_TRUE(std::filesystem::exists(w.slot_file(5)));
         // An empty slot: the reader's answer, nothing reset.
         w.app.menu.tools.debug.savestate_slot = 0;
         w.app.menu.settings.open = true;
-        w.app.state_action(false);
+        w.app.controller().state(false);
         EXPECT_NE(w.app.menu.message().find(w.slot_file(1).filename().string()), std::string::npos)
             << w.app.menu.message();
         EXPECT_TRUE(w.app.menu.open());
         EXPECT_FALSE(w.app.paused);
         w.app.menu.tools.debug.savestate_slot = 5;
         for (const bool save : {true, false}) {
-            w.app.state_action(save);
+            w.app.controller().state(save);
             EXPECT_EQ(w.app.menu.message(), "Invalid native M2 savestate slot");
         }
     });
@@ -192,20 +192,20 @@ TEST(Morvek2NativeStates, SlotsOneToFiveAndNoSixth) {
 TEST(Morvek2NativeStates, RewindRequestsPauseExceptASelectionAndOnlyResumeResumes) {
     {
         Window w;
-        w.app.rewind_action(rewind::PlayBackward{});
+        w.app.controller().rewind_command(rewind::PlayBackward{});
         EXPECT_EQ(w.app.menu.message(), "Wait for the game window before using rewind");
         EXPECT_TRUE(w.app.paused);
     }
     with_loop([&](platform::ActiveEventLoop& loop) {
         Window w;
         w.open(loop);
-        w.app.rewind_action(rewind::Select{7, 3});
+        w.app.controller().rewind_command(rewind::Select{7, 3});
         EXPECT_FALSE(w.app.paused);
         EXPECT_EQ(w.app.rewind.selection, (std::pair<uint64_t, uint64_t>{3, 7}));
 
         w.app.menu.settings.open = true;
         w.now += std::chrono::seconds(2);
-        w.app.rewind_action(rewind::Resume{});
+        w.app.controller().rewind_command(rewind::Resume{});
         EXPECT_FALSE(w.app.paused);
         EXPECT_FALSE(w.app.menu.open());
         EXPECT_EQ(w.app.last_frame, w.now);
@@ -213,7 +213,7 @@ TEST(Morvek2NativeStates, RewindRequestsPauseExceptASelectionAndOnlyResumeResume
         // Nothing recorded: the failure is the notice, the game paused,
         // the menu as it was.
         w.app.menu.settings.open = true;
-        w.app.rewind_action(rewind::PlayBackward{});
+        w.app.controller().rewind_command(rewind::PlayBackward{});
         EXPECT_TRUE(w.app.paused);
         EXPECT_TRUE(w.app.menu.open());
         EXPECT_FALSE(w.app.menu.message().empty());
@@ -221,7 +221,7 @@ TEST(Morvek2NativeStates, RewindRequestsPauseExceptASelectionAndOnlyResumeResume
         // The export's report is built, then the request goes on like the
         // others: paused, and without history the rewind's own answer.
         w.app.paused = false;
-        w.app.rewind_action(rewind::Export{});
+        w.app.controller().rewind_command(rewind::Export{});
         EXPECT_EQ(w.app.menu.message(), "No rewind history available");
         EXPECT_TRUE(w.app.paused);
     });
@@ -243,7 +243,7 @@ TEST(Morvek2NativeStates, F12RewindsWithTheControlModifierOfItsKeyEvent) {
         const std::string answered = w.app.menu.message();
         EXPECT_TRUE(w.app.paused);
         EXPECT_EQ(answered.find(w.slot_file(1).filename().string()), std::string::npos) << answered;
-        w.app.rewind_action(rewind::PlayBackward{});
+        w.app.controller().rewind_command(rewind::PlayBackward{});
         EXPECT_EQ(w.app.menu.message(), answered) << "the rewind's own answer";
         send(ev::KeyboardInput{Key::F12, false, false, false});
         // Control still down as a key, but the F12 event carries no modifier.
@@ -261,12 +261,12 @@ TEST(Morvek2NativeStates, AFailedRewindStepStopsThePlayBackAndMayForceARebuild) 
         Window w;
         w.open(loop);
         w.app.rewind.playing = true;
-        w.app.rewind_result(savestate::Failure{"gone", false});
+        w.app.controller().rewind_result(savestate::Failure{"gone", false});
         EXPECT_FALSE(w.app.rewind.playing);
         EXPECT_EQ(w.app.menu.message(), "gone");
         EXPECT_EQ(w.app.view->generation, w.app.playback.generation);
 
-        w.app.rewind_result(savestate::Failure{"half restored", true});
+        w.app.controller().rewind_result(savestate::Failure{"half restored", true});
         EXPECT_EQ(w.app.view->generation, w.app.playback.generation - 1);
     });
 }
@@ -279,7 +279,7 @@ TEST(Morvek2NativeStates, ARestoredGenerationIsAdoptedWithTheMenuLeftAsItWas) {
         w.app.failure = "broken";
         w.app.menu.settings.open = true;
         w.app.menu.changed = true;
-        w.app.rewind_result(std::optional<std::string>{"At tick 4"});
+        w.app.controller().rewind_result(std::optional<std::string>{"At tick 4"});
         EXPECT_EQ(w.app.view->generation, w.app.playback.generation);
         EXPECT_FALSE(w.app.failure);
         EXPECT_TRUE(w.app.menu.open());
@@ -341,12 +341,12 @@ TEST(Morvek2NativeStates, RestoredBodiesReachTheGalleryAndClearItsCards) {
         };
         changed();
         w.app.view->generation = w.app.playback.generation + 5;
-        w.app.rewind_result(std::optional<std::string>{});
+        w.app.controller().rewind_result(std::optional<std::string>{});
         gallery_took_the_state();
 
         // The same content again: nothing to take.
         changed();
-        w.app.rewind_result(std::optional<std::string>{});
+        w.app.controller().rewind_result(std::optional<std::string>{});
         EXPECT_EQ(w.app.gallery->picker.previews.size(), 1u);
     });
 }
@@ -355,12 +355,12 @@ TEST(Morvek2NativeStates, DuringPlayBackTheAudioRestartIsRecordedOncePerGenerati
     Window w;
     w.app.rewind.reviewing = true;
     w.app.transport.accumulator = 12345;
-    w.app.rewind_result(std::optional<std::string>{});
+    w.app.controller().rewind_result(std::optional<std::string>{});
     EXPECT_EQ(w.app.transport.accumulator, 0u);
     EXPECT_EQ(w.app.transport.audio_sync, w.app.playback.generation);
     w.app.rewind.reviewing = false;
     w.app.transport.accumulator = 9;
-    w.app.rewind_result(std::optional<std::string>{});
+    w.app.controller().rewind_result(std::optional<std::string>{});
     EXPECT_EQ(w.app.transport.accumulator, 9u);
 }
 

@@ -33,7 +33,7 @@
 namespace morvek_pc::morvek2::native::window::window_test {
 namespace {
 
-namespace platform = ::morvek_pc::window::platform;
+namespace platform = ::morvek_pc::host::platform;
 namespace ev = platform::event;
 namespace content = campaign::content;
 using ::morvek_pc::controls::bindings::Key;
@@ -59,7 +59,7 @@ campaign::Playback gameplay() {
     campaign::Playback p = playback_at(morvek_test::kSessionSequences[0]);
     const Status loaded = p.load_current();
     EXPECT_TRUE(loaded.ok()) << loaded.error();
-    EXPECT_EQ(p.content.tag(), 5);
+    EXPECT_EQ(p.content.kind(), morvek_pc::morvek2::native::Content::Gameplay);
     return p;
 }
 
@@ -383,7 +383,7 @@ TEST(Morvek2NativeWindowFrame, AFailurePausesIsPrintedOnceAndStaysTheRunsErrorAf
         w.run(loop, 10, 60);
         const uint64_t tick = w.app.playback.content.tick();
         testing::internal::CaptureStderr();
-        w.app.fail("the world broke");
+        w.app.step_failed("the world broke");
         const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_EQ(printed, "Native JP sequence " + std::to_string(w.app.playback.run.sequence) + ", tick " +
                                std::to_string(tick) + ": the world broke\n");

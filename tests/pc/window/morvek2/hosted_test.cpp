@@ -596,7 +596,7 @@ TEST(HostedRandomizer, TheToggleOpensTheSetup) {
     ApplicationBuilder b;
     auto app = b.built();
     ASSERT_TRUE(app);
-    EXPECT_EQ(app->native_toggle_randomizer(), std::optional<std::string>("Morvek 2 is not running"));
+    EXPECT_EQ(app->native_toggle_randomizer().error(), "Morvek 2 is not running");
     hosted::Native& n = morvek_test::host_kit(*app);
     n.menu.settings.open = true;
     const platform::WindowEvent f7{platform::event::KeyboardInput{controls::bindings::Key::F7, true, false, false},
@@ -692,7 +692,7 @@ TEST(HostedFrame, RebuildsOnlyWhatTheSettingsChange) {
     const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
         hosted::Native& n = morvek_test::host_kit(*app);
         shrink_window(*app);
-        ASSERT_EQ(n.content(), hosted::kGameplayContent);
+        ASSERT_EQ(n.content(), morvek_pc::morvek2::native::Content::Gameplay);
         app->paused = true;
         ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(33)).ok());
         ASSERT_TRUE(n.drawing && n.drawing->gameplay());
@@ -1003,7 +1003,7 @@ TEST(HostedBenchmark, ARunTakesTheFramesAndGivesThemBack) {
         m2::benchmark::Benchmarks& runner = n.menu.benchmark;
         runner.scenes = kOneScene;
         runner.clock = [&] { return b.clock.now(); };
-        window::benchmark::Options request;
+        host::benchmark::Options request;
         request.seconds = 1;  // all warm-up: the run ends with its text
         request.offscreen = true;
         runner.shared.request = request;

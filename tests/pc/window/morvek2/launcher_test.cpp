@@ -199,7 +199,7 @@ TEST(LauncherActions, EachActionAsRuled) {
         {"starting the Japanese disc's mission natively", connect_kit, Action{Action::StartEdition{}}, std::nullopt,
          [](Application& app) {
              ASSERT_TRUE(app.native);
-             EXPECT_EQ(app.native->content(), hosted::kGameplayContent);
+             EXPECT_EQ(app.native->content(), morvek_pc::morvek2::native::Content::Gameplay);
              EXPECT_EQ(app.native->playback.run.sequence, morvek_test::kKitSequence);
          }},
         {"the sandbox switch opens the map in the main game",
@@ -314,7 +314,7 @@ TEST(LauncherActions, TheTitlesEntryConnectsTheJapaneseDisc) {
     const Status started = app->apply_morvek2(Action{Action::TitleImport{}});
     ASSERT_TRUE(started.ok()) << started.error();
     ASSERT_TRUE(app->native);
-    EXPECT_EQ(app->native->content(), hosted::kTitleContent);
+    EXPECT_EQ(app->native->content(), morvek_pc::morvek2::native::Content::Title);
     EXPECT_FALSE(app->morvek2_menu.connecting || app->morvek2_menu.importing_title);
     EXPECT_EQ(app->morvek2_menu.path_text, text(discs.japanese));
     EXPECT_EQ(app->morvek2_menu.connected_path, text(discs.japanese));

@@ -24,7 +24,7 @@
 #include "core/game/game.h"
 #include "pc/settings/presets.h"
 #include "pc/settings/store.h"
-#include "pc/window/platform.h"
+#include "pc/window/host.h"
 #include "tests/support/driver_allocations.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"

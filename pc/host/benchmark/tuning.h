@@ -12,11 +12,11 @@
 #include "assets/fields.h"
 #include "pc/settings/graphics.h"
 
-namespace morvek_pc::window::benchmark {
+namespace morvek_pc::host::benchmark {
 struct SceneResult;
 }
 
-namespace morvek_pc::window::benchmark::tuning {
+namespace morvek_pc::host::benchmark::tuning {
 
 // One finished pass.
 struct Trial {
@@ -91,4 +91,4 @@ struct Tuner {
     std::string note() const;
 };
 
-}  // namespace morvek_pc::window::benchmark::tuning
+}  // namespace morvek_pc::host::benchmark::tuning

@@ -13,7 +13,7 @@ namespace morvek_pc::audio {
 class Audio;
 }
 
-namespace morvek_pc::window::fixed_step {
+namespace morvek_pc::host::fixed_step {
 
 // One update's share of the accumulator: nanoseconds × 30 per update.
 inline constexpr unsigned __int128 kUpdateUnits = 1'000'000'000;
@@ -65,4 +65,4 @@ uint16_t remap(uint16_t mask, const std::array<std::array<uint16_t, 8>, 4>& sche
 // a second.
 void tile_music(audio::Audio& audio, std::optional<uint8_t> number);
 
-}  // namespace morvek_pc::window::fixed_step
+}  // namespace morvek_pc::host::fixed_step

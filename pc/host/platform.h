@@ -22,7 +22,7 @@
 union SDL_Event;
 struct SDL_Window;
 
-namespace morvek_pc::window::platform {
+namespace morvek_pc::host::platform {
 
 using morvek_assets::Result;
 using morvek_assets::Status;
@@ -225,4 +225,4 @@ Translated translate(const SDL_Event& event, double scale, std::array<uint32_t, 
 // SDL's modifier state in the shell's encoding.
 uint32_t encode_modifiers(uint16_t sdl_modifiers);
 
-}  // namespace morvek_pc::window::platform
+}  // namespace morvek_pc::host::platform

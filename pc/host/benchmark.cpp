@@ -1,4 +1,4 @@
-#include "pc/window/benchmark.h"
+#include "pc/host/benchmark.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,7 +16,7 @@
 #include "pc/settings/presets.h"
 #include "pc/storage.h"
 
-namespace morvek_pc::window::benchmark {
+namespace morvek_pc::host::benchmark {
 
 using morvek_assets::fail;
 using morvek_assets::format;
@@ -307,4 +307,4 @@ std::optional<Finished> Benchmarks::finish(std::optional<std::string> cancelled,
     return finished;
 }
 
-}  // namespace morvek_pc::window::benchmark
+}  // namespace morvek_pc::host::benchmark

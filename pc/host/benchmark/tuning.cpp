@@ -1,12 +1,12 @@
-#include "pc/window/benchmark/tuning.h"
+#include "pc/host/benchmark/tuning.h"
 
 #include <algorithm>
 #include <array>
 
 #include "assets/format.h"
-#include "pc/window/benchmark.h"
+#include "pc/host/benchmark.h"
 
-namespace morvek_pc::window::benchmark::tuning {
+namespace morvek_pc::host::benchmark::tuning {
 
 using morvek_assets::format;
 
@@ -218,4 +218,4 @@ std::string Tuner::note() const {
     return note;
 }
 
-}  // namespace morvek_pc::window::benchmark::tuning
+}  // namespace morvek_pc::host::benchmark::tuning

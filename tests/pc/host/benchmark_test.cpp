@@ -1,6 +1,6 @@
 // The benchmark request and its command line, the per-scene distributions
 // and the JSON report with its summary lines and replacing write.
-#include "pc/window/benchmark.h"
+#include "pc/host/benchmark.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -26,10 +26,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using morvek_pc::window::benchmark::Distribution;
-using morvek_pc::window::benchmark::Options;
-using morvek_pc::window::benchmark::Report;
-using morvek_pc::window::benchmark::SceneResult;
+using morvek_pc::host::benchmark::Distribution;
+using morvek_pc::host::benchmark::Options;
+using morvek_pc::host::benchmark::Report;
+using morvek_pc::host::benchmark::SceneResult;
 using morvek_test::TempDir;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();

@@ -1,4 +1,4 @@
-#include "pc/window/platform.h"
+#include "pc/host/platform.h"
 
 #include <cstring>
 #include <SDL.h>
@@ -18,7 +18,7 @@
 #include "tests/support/gpu_device.h"
 #include "tests/support/process.h"
 
-namespace morvek_pc::window::platform {
+namespace morvek_pc::host::platform {
 namespace {
 
 using controls::bindings::Key;
@@ -502,4 +502,4 @@ TEST(Window, TheWindowManagerShowsEveryTitle) {
 }
 
 }  // namespace
-}  // namespace morvek_pc::window::platform
+}  // namespace morvek_pc::host::platform

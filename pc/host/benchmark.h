@@ -20,7 +20,7 @@
 #include "pc/settings/graphics.h"
 #include "pc/settings/library.h"
 #include "pc/settings/settings.h"
-#include "pc/window/benchmark/tuning.h"
+#include "pc/host/benchmark/tuning.h"
 
 struct ImGuiContext;
 
@@ -31,7 +31,7 @@ struct Timer;
 }
 }  // namespace morvek_pc::renderer
 
-namespace morvek_pc::window::benchmark {
+namespace morvek_pc::host::benchmark {
 
 inline constexpr uint64_t kWarmupFrames = 60;
 inline constexpr uint8_t kReportSchema = 3;
@@ -203,4 +203,4 @@ struct Benchmarks {
     std::optional<Finished> finish(std::optional<std::string> cancelled, std::ostream& out);
 };
 
-}  // namespace morvek_pc::window::benchmark
+}  // namespace morvek_pc::host::benchmark

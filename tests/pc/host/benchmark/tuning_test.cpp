@@ -1,6 +1,6 @@
 // The graphics tuner over synthetic pass results: the budget, the
 // judgement, the order of the changes and the closing note.
-#include "pc/window/benchmark/tuning.h"
+#include "pc/host/benchmark/tuning.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@
 #include <limits>
 
 #include "pc/settings/presets.h"
-#include "pc/window/benchmark.h"
+#include "pc/host/benchmark.h"
 
 namespace {
 
 using morvek_pc::settings::Graphics;
-using morvek_pc::window::benchmark::SceneResult;
-using namespace morvek_pc::window::benchmark::tuning;
+using morvek_pc::host::benchmark::SceneResult;
+using namespace morvek_pc::host::benchmark::tuning;
 
 // Every setting the tuner lowers stands above every limit of its lists.
 Graphics rich() {

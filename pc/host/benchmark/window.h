@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "pc/window/benchmark.h"
+#include "pc/host/benchmark.h"
 
-namespace morvek_pc::window::benchmark::texts {
+namespace morvek_pc::host::benchmark::texts {
 
 inline constexpr const char* kRunningTitle = "Performance benchmark";
 inline constexpr const char* kIdleTitle = "Benchmarks";
@@ -60,4 +60,4 @@ struct SceneRow {
 };
 SceneRow scene_row(const SceneResult& scene);
 
-}  // namespace morvek_pc::window::benchmark::texts
+}  // namespace morvek_pc::host::benchmark::texts

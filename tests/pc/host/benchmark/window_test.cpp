@@ -1,7 +1,7 @@
 // The benchmark windows: their texts as tables, then the drawing on a
 // headless GUI: where the windows sit, how wide the idle one grows, the two
 // requests its buttons store and the cancel button's one frame.
-#include "pc/window/benchmark/window.h"
+#include "pc/host/benchmark/window.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "tests/support/gui_harness.h"
 
-namespace morvek_pc::window::benchmark {
+namespace morvek_pc::host::benchmark {
 namespace {
 
 using morvek_test::GuiHarness;
@@ -264,4 +264,4 @@ TEST(BenchmarkWindow, LongReportsScrollInTheirRegions) {
 }
 
 }  // namespace
-}  // namespace morvek_pc::window::benchmark
+}  // namespace morvek_pc::host::benchmark

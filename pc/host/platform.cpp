@@ -1,4 +1,4 @@
-#include "pc/window/platform.h"
+#include "pc/host/platform.h"
 
 #include <SDL.h>
 
@@ -11,9 +11,9 @@
 
 #include "pc/controls/sdl_codes.h"
 #include "pc/gpu/context.h"
-#include "pc/window/platform_x11.h"
+#include "pc/host/platform_x11.h"
 
-namespace morvek_pc::window::platform {
+namespace morvek_pc::host::platform {
 
 using morvek_assets::fail;
 
@@ -399,4 +399,4 @@ Status EventLoop::run(Handler& handler) {
     return {};
 }
 
-}  // namespace morvek_pc::window::platform
+}  // namespace morvek_pc::host::platform

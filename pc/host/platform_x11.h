@@ -13,7 +13,7 @@
 union SDL_Event;
 struct SDL_Window;
 
-namespace morvek_pc::window::platform::x11 {
+namespace morvek_pc::host::platform::x11 {
 
 // On X11: installs the error handler (once a process; an error about any
 // other resource still goes to the handler before it) and asks SDL for the
@@ -39,4 +39,4 @@ uint32_t destroyed(const SDL_Event& event);
 // call (each once).
 std::vector<uint32_t> take_lost();
 
-}  // namespace morvek_pc::window::platform::x11
+}  // namespace morvek_pc::host::platform::x11

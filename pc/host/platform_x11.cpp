@@ -1,4 +1,4 @@
-#include "pc/window/platform_x11.h"
+#include "pc/host/platform_x11.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-namespace morvek_pc::window::platform::x11 {
+namespace morvek_pc::host::platform::x11 {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 
@@ -145,4 +145,4 @@ std::vector<uint32_t> take_lost() { return {}; }
 
 #endif
 
-}  // namespace morvek_pc::window::platform::x11
+}  // namespace morvek_pc::host::platform::x11

@@ -1,4 +1,4 @@
-#include "pc/window/benchmark/window.h"
+#include "pc/host/benchmark/window.h"
 
 #include <imgui.h>
 
@@ -6,7 +6,7 @@
 
 #include "assets/format.h"
 
-namespace morvek_pc::window::benchmark {
+namespace morvek_pc::host::benchmark {
 
 using morvek_assets::format;
 
@@ -187,4 +187,4 @@ bool Benchmarks::show(ImGuiContext& context) {
     return cancelled;
 }
 
-}  // namespace morvek_pc::window::benchmark
+}  // namespace morvek_pc::host::benchmark

@@ -1,0 +1,171 @@
+// The second game's host steps, once for both of its windows: its own
+// window (`play-m2-jp`) and the main window hosting it. The controller takes
+// the parts both own for one step and a `Window` for what they differ in:
+// where the drawing lives, how a pause and its audio follow, how the frame
+// clock restarts and which report an export carries.
+//
+// The steps: one frame's ticks (the options word, the F8-aware graphics, the
+// transport or the review's preview, the pad's rumble), the key map of
+// F1-F12 and Enter to commands, Enter's continue and retry, the save-state
+// slots, the rewind commands and their results, and a failed step that
+// stops play until Enter leaves it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "assets/result.h"
+#include "pc/audio/output.h"
+#include "pc/controls/bindings.h"
+#include "pc/controls/controls.h"
+#include "pc/morvek2/native/campaign/playback.h"
+#include "pc/morvek2/native/preferences.h"
+#include "pc/morvek2/native/presentation.h"
+#include "pc/morvek2/native/rewind.h"
+#include "pc/morvek2/native/transport.h"
+#include "pc/settings/library.h"
+#include "pc/settings/settings.h"
+
+namespace morvek_pc::renderer {
+struct Renderer;
+}
+
+namespace morvek_pc::morvek2::native::host {
+
+using morvek_assets::Result;
+using morvek_assets::Status;
+
+inline constexpr const char* kNoWindowStates = "Wait for the game window before using savestates";
+inline constexpr const char* kWaitForScene = "Wait for the current scene before saving a state";
+inline constexpr const char* kNoWindowRewind = "Wait for the game window before using rewind";
+inline constexpr const char* kNoSceneRewind = "Wait for the current scene before using rewind";
+
+// What the window's function keys and Enter ask for.
+enum class Command : uint8_t {
+    ToggleMenu,      // F1
+    FreeCamera,      // F2
+    Pause,           // F3
+    Step,            // F4: one update while paused
+    Leave,           // F6
+    Randomizer,      // F7
+    RetroLook,       // F8
+    Screenshot,      // F9
+    CleanPhoto,      // F10
+    SaveState,       // F11
+    LoadState,       // F12
+    RewindBackward,  // Ctrl+F12
+    Enter,           // Enter or the keypad's
+};
+// The command of a pressed key, with Ctrl held or not; none for the others.
+std::optional<Command> key_command(::morvek_pc::controls::bindings::Key key, bool control);
+
+// The graphics a frame draws and ticks with: F8's retro look when it is on,
+// the same for the drawing, the ticks and a save state.
+settings::Graphics frame_graphics(const settings::Settings& settings);
+
+// Whether the pad rumbles: the rumble setting on, play running at a speed
+// above 0 %, and a film only at its own pace.
+bool rumble_allowed(bool running, bool film, const transport::Options& options, const settings::Settings& settings);
+// The motors the session asks for, in gameplay outside a first-game
+// cinematic.
+std::optional<::morvek_pc::controls::rumble::MotorState> motors(const campaign::Content& content, bool cinematic);
+
+// What the two windows differ in.
+class Window {
+public:
+    virtual ~Window() = default;
+    // The drawing built for the playback's current content; null while none is.
+    virtual presentation::ContentDrawing* current_drawing() = 0;
+    // The drawing a rewind seek may replace in place; null without one.
+    virtual presentation::ContentDrawing* drawing_slot() = 0;
+    // The window's renderer; null before it has one.
+    virtual renderer::Renderer* view_renderer() = 0;
+    virtual audio::output::Output* output() = 0;
+    // A restore (a loaded slot: `drawing`; a rewind frame: the slot changed
+    // in place) made the drawing the current content's; the bodies it
+    // carries reach the window's model picker.
+    virtual void drawing_restored(std::optional<presentation::ContentDrawing> drawing) = 0;
+    // The content changed under the drawing: the next frame rebuilds it.
+    virtual void drawing_outdated() = 0;
+    // The pause or the review changed: the held audio and the pointer follow.
+    virtual void pause_changed() = 0;
+    // The frame clock starts again (after a dialog, a load).
+    virtual void restart_clock() = 0;
+    // The diagnostic report an export carries.
+    virtual Result<std::string> report() = 0;
+    // The frame's clock, for the transport's deadline.
+    virtual std::chrono::steady_clock::time_point now() = 0;
+};
+
+// What both windows own, lent to one step.
+struct Parts {
+    campaign::Playback& playback;
+    settings::Settings& settings;
+    preferences::Menu& menu;
+    ::morvek_pc::controls::Controls& controls;
+    transport::Transport& transport;
+    rewind::Rewind& rewind;
+    settings::library::Manager& presets;
+    std::optional<std::string>& failure;  // a failed step: play stops until Enter leaves it
+    bool& paused;
+};
+
+// One frame's ticks asked for.
+struct Tick {
+    std::chrono::nanoseconds elapsed{0};
+    uint16_t pad = 0;
+    bool halted = false;   // the pause, a menu or a dialog holds play
+    bool focused = true;
+};
+// What they did.
+struct Ticked {
+    transport::Ran ran;
+    settings::Graphics graphics;  // as ticked
+    transport::Options options;   // the frame's options
+    uint64_t word = 0;            // and their word
+    bool film = false;            // a film or a first-game cinematic
+    bool rumble = false;
+};
+
+class Controller {
+public:
+    Controller(Parts parts, Window& window) : p_(parts), window_(window) {}
+
+    // The transport's reach for one tick: the drawing only while it is the
+    // current content's and no actor or randomizer change waits. It reads
+    // the window's clock while the window lives.
+    transport::Host tick_host(bool rumble);
+    // The frame's ticks, or the review's preview, and the pad's rumble.
+    Result<Ticked> advance(const Tick& tick);
+
+    // Enter outside a menu: the death hold's continue, else the screen's
+    // own choice (continue or retry); whether an action was set.
+    bool enter();
+
+    // F11 and F12: the selected slot saved or loaded, the result shown.
+    void state(bool save);
+    Status save_state();
+    Status load_state();
+
+    // A rewind command of the timeline or Ctrl+F12; its result shown.
+    void rewind_command(const rewind::Action& command);
+    void rewind_result(const savestate::Outcome<std::optional<std::string>>& result);
+
+    // A step failed: play stops, the message shows with its way out.
+    void failed(const std::string& message);
+    // Whether Enter on a failure goes back to the title: a campaign entered
+    // at the title or the menu; one entered at a sequence is left instead.
+    bool failure_to_title() const;
+    // Enter on a failure: back to the title (the failure cleared); an error
+    // when the title cannot be shown. The caller leaves a campaign entered at
+    // a sequence.
+    Status leave_failure();
+
+private:
+    Parts p_;
+    Window& window_;
+};
+
+}  // namespace morvek_pc::morvek2::native::host

@@ -1,0 +1,304 @@
+// The second game's host steps through both of its hosts: its own window
+// (on the campaign fixture) and the main window hosting it (on the kit),
+// each in a real window on SDL's off-screen driver. One table of the steps
+// both share; the rows where the hosts differ on purpose say what each does.
+#include "pc/morvek2/native/host/controller.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/cli.h"
+#include "pc/morvek2/native/window/application.h"
+#include "pc/window/application.h"
+#include "tests/support/application_builder.h"
+#include "tests/support/driver_allocations.h"
+#include "tests/support/env.h"
+#include "tests/support/fake_zenity.h"
+#include "tests/support/files.h"
+#include "tests/support/morvek2_world.h"
+#include "tests/support/view_loop.h"
+
+namespace morvek_pc::morvek2::native::host {
+namespace {
+
+namespace platform = ::morvek_pc::host::platform;
+using ::morvek_pc::controls::bindings::Key;
+using Clock = std::chrono::steady_clock;
+
+// One host as a player drives it: keys, frames, and what the steps left.
+class Host {
+public:
+    virtual ~Host() = default;
+    virtual const char* name() const = 0;
+    virtual Controller steps() = 0;
+    // A press of `key` through the window's own key handling.
+    virtual void key(Key key, bool control = false) = 0;
+    virtual void frame() = 0;
+    virtual campaign::Playback& playback() = 0;
+    virtual preferences::Menu& menu() = 0;
+    virtual settings::Settings& settings() = 0;
+    virtual bool paused() = 0;
+    virtual void set_paused(bool paused) = 0;
+    virtual const std::optional<std::string>& failure() = 0;
+    // The graphics the drawing was last built with.
+    virtual settings::Graphics drawn_graphics() = 0;
+    // The way out of a failed campaign that was entered at a sequence:
+    // the native window ends, the hosted game gives the window back.
+    virtual bool left() = 0;
+    std::filesystem::path slot(int number) const {
+        return states.path() / ("m2-jp-slot-" + std::to_string(number) + ".mstate");
+    }
+
+    morvek_test::TempDir states;
+    morvek_test::ScopedEnv env{{{"MORVEK_STATES", states.path().string()}}};
+};
+
+// Nothing drawn through the visual environment: quick on the software
+// rasterizer.
+settings::Settings quick_settings() {
+    settings::Settings s;
+    settings::Graphics& graphics = s.graphics;
+    graphics.weather.mode = settings::weather::WeatherMode::Original;
+    graphics.weather.footprints = false;
+    graphics.water.enabled = false;
+    graphics.effects.sparks = graphics.effects.splashes = graphics.effects.scatter = graphics.effects.leaves = false;
+    graphics.blood.amount = 0;
+    graphics.lighting.shadows = false;
+    return s;
+}
+
+class NativeHost final : public Host {
+public:
+    NativeHost(platform::ActiveEventLoop& loop)
+        : loop_(loop),
+          app_(morvek_test::session_playback(morvek_test::kSessionSequences[0]), quick_settings(),
+               folder_.path() / "settings.json", ::morvek_pc::controls::Controls{}, std::nullopt, preferences::Menu{},
+               settings::library::Manager::make(folder_.path() / "presets.json")) {
+        app_.clock = [this] { return now_; };
+        app_.last_frame = now_;
+        app_.resumed(loop);
+        EXPECT_TRUE(app_.view.has_value()) << app_.failure.value_or("");
+        app_.last_frame = now_;
+    }
+    const char* name() const override { return "native window"; }
+    Controller steps() override { return app_.controller(); }
+    void key(Key key, bool control) override {
+        app_.modifiers = control ? platform::kControl : 0;
+        app_.key_event(loop_, platform::event::KeyboardInput{key, true, false, false}, false);
+        app_.key_event(loop_, platform::event::KeyboardInput{key, false, false, false}, false);
+        app_.modifiers = 0;
+    }
+    void frame() override {
+        now_ += std::chrono::milliseconds(33);
+        app_.frame(loop_);
+    }
+    campaign::Playback& playback() override { return app_.playback; }
+    preferences::Menu& menu() override { return app_.menu; }
+    settings::Settings& settings() override { return app_.settings; }
+    bool paused() override { return app_.paused; }
+    void set_paused(bool paused) override { app_.paused = paused; }
+    const std::optional<std::string>& failure() override { return app_.failure; }
+    settings::Graphics drawn_graphics() override { return app_.view->graphics; }
+    bool left() override { return app_.exit_requested; }
+
+private:
+    // The off-screen driver keeps a few allocations of each window it opens
+    // and shuts; the same rows run through the hosted game with the check.
+    morvek_test::DriverAllocations driver_;
+    platform::ActiveEventLoop& loop_;
+    morvek_test::TempDir folder_;
+    morvek_test::ScopedEnv progress_{{{"MORVEK_M2_SAVE", (folder_.path() / "progress.json").string()}}};
+    Clock::time_point now_ = Clock::time_point{} + std::chrono::hours(1);
+    window::Application app_;
+};
+
+class HostedHost final : public Host {
+public:
+    HostedHost(morvek_test::ApplicationBuilder& b, ::morvek_pc::window::Application& app)
+        : b_(b), app_(app), native_(morvek_test::host_kit(app)) {
+        app_.settings = quick_settings();
+    }
+    const char* name() const override { return "hosted"; }
+    Controller steps() override {
+        window_.emplace(app_);
+        return window_->controller();
+    }
+    void key(Key key, bool control) override {
+        app_.modifiers = control ? platform::kControl : 0;
+        for (const bool pressed : {true, false}) {
+            const platform::WindowEvent event{platform::event::KeyboardInput{key, pressed, false, false}, nullptr};
+            const Status handled = app_.handle_native_morvek2_event(event);
+            if (!handled.ok() && app_.native) app_.native_morvek2_failed(handled.error());
+            if (!app_.native) break;
+        }
+        app_.modifiers = 0;
+    }
+    void frame() override {
+        b_.clock.advance(std::chrono::milliseconds(33));
+        const platform::WindowEvent redraw{platform::event::RedrawRequested{}, nullptr};
+        const Status drawn = app_.handle_native_morvek2_event(redraw);
+        ASSERT_TRUE(drawn.ok()) << drawn.error();
+    }
+    campaign::Playback& playback() override { return native_.playback; }
+    preferences::Menu& menu() override { return native_.menu; }
+    settings::Settings& settings() override { return app_.settings; }
+    bool paused() override { return app_.paused; }
+    void set_paused(bool paused) override {
+        app_.paused = paused;
+        app_.sync_pause();
+    }
+    const std::optional<std::string>& failure() override { return native_.error; }
+    settings::Graphics drawn_graphics() override { return native_.graphics; }
+    bool left() override { return !app_.native; }
+
+private:
+    morvek_test::ApplicationBuilder& b_;
+    ::morvek_pc::window::Application& app_;
+    ::morvek_pc::window::morvek2::native::Native& native_;
+    std::optional<::morvek_pc::window::morvek2::native::HostedWindow> window_;
+};
+
+// Runs each row over each host with its window open and a first frame
+// drawn: a fresh host a row, the native ones in one event loop.
+template <class Row>
+void each_host(const std::vector<Row>& rows) {
+    {
+        morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
+        const Status ran = morvek_test::with_loop([&](platform::ActiveEventLoop& loop) {
+            for (const Row& row : rows) {
+                SCOPED_TRACE(std::string("native window: ") + row.name);
+                NativeHost host(loop);
+                host.frame();
+                row.run(host);
+            }
+        });
+        ASSERT_TRUE(ran.ok()) << ran.error();
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("hosted: ") + row.name);
+        morvek_test::ApplicationBuilder b;
+        auto app = b.built();
+        ASSERT_TRUE(app);
+        const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
+            HostedHost host(b, *app);
+            host.frame();
+            row.run(host);
+        });
+        ASSERT_TRUE(ran) << "no game view";
+    }
+}
+
+TEST(Morvek2HostSteps, TheStepsBothHostsShare) {
+    struct Row {
+        const char* name;
+        std::function<void(Host&)> run;
+    };
+    const std::vector<Row> rows = {
+        {"F8's retro look is what the drawing is built with",
+         [](Host& h) {
+             ASSERT_FALSE(h.settings().retro);
+             h.key(Key::F8);
+             h.frame();
+             EXPECT_TRUE(h.settings().retro);
+             const settings::Graphics retro = frame_graphics(h.settings());
+             ASSERT_FALSE(retro == h.settings().graphics) << "the retro preset draws otherwise";
+             EXPECT_TRUE(h.drawn_graphics() == retro);
+         }},
+        {"no rumble at a speed of 0 %",
+         [](Host& h) {
+             h.settings().frontend.rumble = true;
+             h.set_paused(false);
+             for (const uint16_t speed : {uint16_t(100), uint16_t(0)}) {
+                 h.menu().tools.debug.simulation_speed_percent = speed;
+                 Tick tick;
+                 tick.elapsed = std::chrono::milliseconds(33);
+                 const Result<Ticked> ticked = h.steps().advance(tick);
+                 ASSERT_TRUE(ticked.ok()) << ticked.error();
+                 EXPECT_EQ(ticked->rumble, speed != 0) << speed;
+             }
+         }},
+        {"a save is refused while a scene change waits",
+         [](Host& h) {
+             h.playback().action = campaign::action::Continue{};
+             h.key(Key::F11);
+             EXPECT_EQ(h.menu().message(), kWaitForScene);
+             EXPECT_FALSE(std::filesystem::exists(h.slot(1)));
+             h.playback().action.reset();
+             h.key(Key::F11);
+             EXPECT_TRUE(std::filesystem::exists(h.slot(1))) << h.menu().message();
+         }},
+        {"rewind commands by their kind",
+         [](Host& h) {
+             struct Command {
+                 const char* name;
+                 rewind::Action action;
+                 bool pauses;
+                 bool closes_menu;
+             };
+             const Command commands[] = {
+                 {"resume", rewind::Resume{}, false, true},
+                 {"select", rewind::Select{1, 3}, false, false},
+                 {"seek", rewind::Seek{4}, true, false},  // no history: refused, the menu stays
+             };
+             for (const Command& c : commands) {
+                 h.set_paused(false);
+                 h.menu().settings.open = true;
+                 h.steps().rewind_command(c.action);
+                 EXPECT_EQ(h.paused(), c.pauses) << c.name;
+                 EXPECT_EQ(h.menu().open(), !c.closes_menu) << c.name;
+             }
+             // Control+F12 asks for the backward play-back.
+             h.set_paused(false);
+             h.key(Key::F12, true);
+             EXPECT_TRUE(h.paused());
+             EXPECT_FALSE(std::filesystem::exists(h.slot(1))) << "Control+F12 loads nothing";
+         }},
+        {"a cancelled export says so, its name carrying the program's version",
+         [](Host& h) {
+             h.settings().rewind_seconds = 5;
+             h.set_paused(false);
+             for (int i = 0; i < 4; ++i) h.frame();
+             morvek_test::FakeZenity zenity("exit 1");
+             h.steps().rewind_command(rewind::Export{});
+             EXPECT_EQ(h.menu().message(), "Export cancelled");
+             EXPECT_NE(zenity.args().find(std::string("morvek2-jp-rewind-") + program_version() + "-"),
+                       std::string::npos)
+                 << zenity.args();
+         }},
+        {"a failed step stops play with its first message until Enter leaves it",
+         [](Host& h) {
+             h.set_paused(false);
+             h.steps().failed("broken");
+             h.steps().failed("later");
+             EXPECT_EQ(h.failure(), std::optional<std::string>("broken"));
+             EXPECT_TRUE(h.paused());
+             const uint64_t tick = h.playback().content.tick();
+             h.frame();
+             EXPECT_EQ(h.playback().content.tick(), tick) << "no tick while the failure stands";
+             // A campaign entered at a sequence is left: the native window
+             // ends, the hosted game gives the main window back.
+             h.key(Key::Enter);
+             EXPECT_TRUE(h.left());
+         }},
+        {"a failed step whose title cannot be shown is left too",
+         [](Host& h) {
+             // Entered at the title, the campaign goes back there; neither
+             // fixture disc has one.
+             h.playback().origin = campaign::Origin::Menu;
+             h.steps().failed("broken");
+             h.key(Key::Enter);
+             EXPECT_TRUE(h.left());
+         }},
+    };
+    each_host(rows);
+}
+
+}  // namespace
+}  // namespace morvek_pc::morvek2::native::host

@@ -1,0 +1,124 @@
+// A rewind recording to a file and back, the part both games share: the
+// interval, the proposed name, a cancelled dialog, the written file read
+// again, and refused files.
+#include "pc/rewind/exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pc/cli.h"
+#include "pc/startup/dialogs.h"
+#include "tests/support/fake_zenity.h"
+#include "tests/support/files.h"
+#include "tests/support/rewind_frames.h"
+
+namespace morvek_pc::rewind::exchange {
+namespace {
+
+constexpr const char* kReport = R"({"format":"morvek-diagnostic-report","build":{"revision":"abc123"}})";
+constexpr std::string_view kIdentity = "disc-a";
+
+Export request(int* asked = nullptr) {
+    Export made;
+    made.stem = "game-rewind";
+    made.identity = kIdentity;
+    made.report = [asked]() -> morvek_assets::Result<std::string> {
+        if (asked) ++*asked;
+        return std::string(kReport);
+    };
+    return made;
+}
+
+TEST(RewindExchange, TheIntervalIsTheHistoryOrTheMarkHeldInsideIt) {
+    History empty;
+    EXPECT_EQ(interval(empty, std::nullopt), std::nullopt);
+    History history;
+    morvek_test::push_frames(history, {3, 4, 5, 6});
+    const struct {
+        const char* name;
+        std::optional<Interval> marked;
+        Interval ticks;
+    } cases[] = {
+        {"nothing marked", std::nullopt, {3, 6}},
+        {"inside", Interval{4, 5}, {4, 5}},
+        {"past both ends", Interval{0, 99}, {3, 6}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(interval(history, c.marked), std::optional<Interval>(c.ticks)) << c.name;
+}
+
+TEST(RewindExchange, TheProposedNameCarriesTheProgramsVersion) {
+    const std::string version = program_version();
+    EXPECT_EQ(file_name("morvek2-jp-rewind", std::nullopt, {1, 5}), "morvek2-jp-rewind-" + version + "-1-5.mreplay");
+    EXPECT_EQ(file_name("morvek-rewind", 3, {10, 40}), "morvek-rewind-" + version + "-m3-10-40.mreplay");
+}
+
+TEST(RewindExchange, ACancelledExportSaysSoAndAsksForNoReport) {
+    morvek_test::FakeZenity zenity("exit 1");
+    History history;
+    morvek_test::push_frames(history, {1, 2});
+    int asked = 0;
+    const auto exported = export_recording(history, {1, 2}, request(&asked), startup::native_dialogs());
+    ASSERT_TRUE(exported.ok()) << exported.error();
+    EXPECT_EQ(exported.value(), "Export cancelled");
+    EXPECT_EQ(asked, 0);
+    EXPECT_NE(zenity.args().find(std::string("game-rewind-") + program_version() + "-1-2.mreplay"), std::string::npos)
+        << zenity.args();
+}
+
+TEST(RewindExchange, AnExportReadsBackForTheSameGameOnly) {
+    morvek_test::TempDir dir;
+    const std::filesystem::path path = dir / "take.mreplay";
+    morvek_test::FakeZenity zenity("printf '%s\\n' '" + path.string() + "'");
+    History history;
+    morvek_test::push_frames(history, {1, 2, 3, 4});
+    const auto exported = export_recording(history, {2, 3}, request(), startup::native_dialogs());
+    ASSERT_TRUE(exported.ok()) << exported.error();
+    EXPECT_EQ(exported.value().rfind("Exported ticks 2\u20133 \u00b7 ", 0), 0u) << exported.value();
+
+    const auto imported = import_recording("Import", kIdentity, startup::native_dialogs());
+    ASSERT_TRUE(imported.ok()) << imported.error();
+    ASSERT_TRUE(imported.value());
+    EXPECT_EQ(imported.value()->history.entries.size(), 2u);
+    EXPECT_EQ(imported.value()->history.entries.front().tick, 2u);
+    EXPECT_EQ(imported.value()->report, kReport);
+    EXPECT_EQ(loaded_notice(*imported.value()),
+              "Loaded 2 recorded frames \u00b7 build abc123 \u00b7 inspect timeline or F3 to resume");
+
+    EXPECT_FALSE(import_recording("Import", "disc-b", startup::native_dialogs()).ok());
+    morvek_test::write_text(path, "not a recording");
+    const auto junk = import_recording("Import", kIdentity, startup::native_dialogs());
+    EXPECT_FALSE(junk.ok());
+}
+
+TEST(RewindExchange, ADismissedImportIsNoError) {
+    morvek_test::FakeZenity zenity("exit 1");
+    const auto imported = import_recording("Import native M2 rewind recording", kIdentity, startup::native_dialogs());
+    ASSERT_TRUE(imported.ok()) << imported.error();
+    EXPECT_FALSE(imported.value());
+    EXPECT_NE(zenity.args().find("Import native M2 rewind recording"), std::string::npos);
+}
+
+TEST(RewindExchange, TheReportsBuildLabel) {
+    struct Case {
+        const char* report;
+        std::string result;
+    };
+    const Case cases[] = {
+        {R"({"format":"morvek-diagnostic-report","build":{"revision":"abc123"}})", "abc123"},
+        {R"({"format":"morvek-diagnostic-report","build":{"revision":7}})", "unknown"},
+        {R"({"format":"morvek-diagnostic-report"})", "unknown"},
+        {R"({"format":"other"})", "Recording has no supported diagnostic report"},
+        {R"(["morvek-diagnostic-report"])", "Recording has no supported diagnostic report"},
+    };
+    for (const auto& c : cases) {
+        const auto label = build_label(c.report);
+        EXPECT_EQ(label.ok() ? label.value() : label.error(), c.result) << c.report;
+    }
+    const auto broken = build_label("{\"format\":");
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error().rfind("Invalid recording report: ", 0), 0u) << broken.error();
+}
+
+}  // namespace
+}  // namespace morvek_pc::rewind::exchange
