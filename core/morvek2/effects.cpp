@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "assets/wrap.h"
+#include "core/morvek2/terrain/terrain.h"
 
 namespace morvek_core::morvek2::effects {
 
@@ -55,6 +56,62 @@ std::optional<Contact> contact_of(const Effect& effect) {
 
 }  // namespace
 
+namespace debris {
+
+namespace w = morvek_assets::wrap;
+
+Debris Debris::thrown(const environment::Debris& record, int32_t tall) {
+    Debris out;
+    out.model = record.model;
+    out.half = tall / 2;
+    out.gravity = record.gravity;
+    out.lifetime = record.age > 0 ? record.age : kPlainFrames;
+    const math::Vector3<int32_t> centre{w::add32(record.position.x, record.extent.x / 2),
+                                        w::add32(record.position.y, record.extent.y / 2),
+                                        w::add32(record.position.z, record.extent.z / 2)};
+    const int32_t sideways = std::min(int32_t(record.speed) * kSpread, kMostSideways);
+    for (size_t k = 0; k < kPieces; ++k) {
+        const int32_t sx = (k & 1) ? 1 : -1, sy = (k & 2) ? 1 : -1, sz = (k & 4) ? 1 : -1;
+        Piece& piece = out.pieces[k];
+        piece.position = {w::add32(centre.x, sx * (record.extent.x / 4)), w::add32(centre.y, sy * (record.extent.y / 4)),
+                          w::add32(centre.z, sz * (record.extent.z / 4))};
+        // The upper pieces fly higher; up is -y.
+        piece.velocity = {(record.velocity.x >> kLaunchShift) + sx * sideways,
+                          (record.velocity.y >> kLaunchShift) - (sy < 0 ? sideways : 0),
+                          (record.velocity.z >> kLaunchShift) + sz * sideways};
+    }
+    return out;
+}
+
+Result<bool> Debris::update(const morvek_assets::morvek2::collision::Collision& collision,
+                            std::vector<Drawing>& drawings) {
+    if (age >= lifetime) return false;
+    age = w::add32(age, 1);
+    for (size_t k = 0; k < kPieces; ++k) {
+        Piece& piece = pieces[k];
+        if (!piece.resting) {
+            const int16_t sx = (k & 1) ? 1 : -1, sz = (k & 4) ? 1 : -1;
+            piece.velocity.y = w::add32(piece.velocity.y, gravity);
+            piece.position = {w::add32(piece.position.x, piece.velocity.x), w::add32(piece.position.y, piece.velocity.y),
+                              w::add32(piece.position.z, piece.velocity.z)};
+            piece.angles.x = w::add16(piece.angles.x, int16_t(sz * kTumble));
+            piece.angles.z = w::add16(piece.angles.z, int16_t(-sx * kTumble));
+            terrain::Cursor own;
+            const math::Vector3<int32_t> top{piece.position.x, w::sub32(piece.position.y, half), piece.position.z};
+            const auto floor = MORVEK_TRY(terrain::level(collision, own, top, terrain::Lookup::Fresh));
+            if (floor && piece.velocity.y >= 0 && int64_t(piece.position.y) + half >= *floor) {
+                piece.position.y = w::sub32(*floor, half);
+                piece.velocity = {};
+                piece.resting = true;
+            }
+        }
+        drawings.push_back({model, piece.position, piece.angles});
+    }
+    return true;
+}
+
+}  // namespace debris
+
 Result<Frame> Effects::update(scene::Scene& scene, const visibility::View& view,
                               const morvek_assets::morvek2::collision::Collision& collision, terrain::Cursor& cursor,
                               const math::Math& math) {
@@ -75,6 +132,8 @@ Result<Frame> Effects::update(scene::Scene& scene, const visibility::View& view,
                     return e.update(frame.quads);
                 else if constexpr (std::is_same_v<T, ribbon::Ribbon>)
                     return e.update(frame.ribbons);
+                else if constexpr (std::is_same_v<T, debris::Debris>)
+                    return e.update(collision, frame.pieces);
                 else
                     return e.update(math, frame.quads);
             },

@@ -19,6 +19,7 @@
 #include "core/math/vector.h"
 #include "core/morvek2/effects/blood.h"
 #include "core/morvek2/effects/contact.h"
+#include "core/morvek2/effects/debris.h"
 #include "core/morvek2/effects/paper.h"
 #include "core/morvek2/effects/points.h"
 #include "core/morvek2/effects/ribbon.h"
@@ -50,7 +51,7 @@ struct Spurt {
 
 // The stored variant index is the order here.
 using Effect = std::variant<sprites::Sprites, points::Points, blood::Blood, blood::Pool, water::Ripple,
-                            ribbon::Ribbon, paper::Paper, paper::Leaves>;
+                            ribbon::Ribbon, paper::Paper, paper::Leaves, debris::Debris>;
 
 struct Effects {
     std::vector<Effect> effects;     // oldest first, at most kPoolCapacity
@@ -98,6 +99,8 @@ struct Effects {
                       terrain::Cursor& cursor);
     Status explosion(const math::Vector3<int32_t>& position, bool small, const math::Math& math,
                      random::Random& random);
+    // The pieces a broken object throws, its collider `tall` (half height).
+    Status scatter(const environment::Debris& record, int32_t tall);
     Status dispersing_smoke(const math::Vector3<int32_t>& position, const math::Vector3<int32_t>& velocity,
                             uint8_t kind, random::Random& random);
     Status confusion_powder(const math::Vector3<int32_t>& position, int16_t angle, const math::Math& math,
@@ -141,8 +144,9 @@ struct Frame {
     std::vector<surface::Quad> quads;
     std::vector<ribbon::Drawing> ribbons;
     std::vector<math::Vector3<int32_t>> landings;  // where a blood drop reached a surface
+    std::vector<debris::Drawing> pieces;  // of broken objects
 
-    MORVEK_FIELDS(contacts, emitters, sprites, points, quads, ribbons, landings)
+    MORVEK_FIELDS(contacts, emitters, sprites, points, quads, ribbons, landings, pieces)
     bool operator==(const Frame&) const = default;
 };
 

@@ -430,8 +430,9 @@ Bytes cue_table(const std::vector<CueRecord>& records, bool end_marker = true);
 // its own sample of `frames` PCM frames, so that the program taken shows;
 // with `effect_frames`, program `programs` is one more of that length.
 // `full`: every tone at volume 127 over a sample kFullBankGain times as
-// loud (peaks about 6 dB under full scale), as the kit's banks play.
-inline constexpr int32_t kFullBankGain = 8;
+// loud (peaks about 0.6 dB under full scale), as the kit's banks play: the
+// second kit's area is then heard at about the main kit's level.
+inline constexpr int32_t kFullBankGain = 15;
 Bytes program_bank(uint8_t tag, size_t programs, size_t frames = 28, size_t effect_frames = 0, bool full = false);
 
 // Bytes at console addresses (or module offsets), for ExeBuilder::poke.

@@ -585,23 +585,27 @@ Morvek2Kit make_kit() {
     const auto held = [](uint16_t frames) {
         return MotTrack{{{0, 0, 0}, 0}, {{0, 0, 0}, int16_t(frames)}};
     };
+    const auto swing = [](int16_t id) { return id == kKitAttackClip || id == kKitHeroAttackClip; };
     for (const auto& [id, frames] :
-         {std::pair{kKitAttackClip, kKitAttackFrames}, std::pair{kKitHurtClip, kKitHurtFrames},
-          std::pair{kKitJumpClip, kKitJumpFrames}, std::pair{kKitFallClip, kKitFallFrames},
-          std::pair{kKitLandClip, kKitLandFrames}})
+         {std::pair{kKitAttackClip, kKitAttackFrames}, std::pair{kKitHeroAttackClip, kKitAttackFrames},
+          std::pair{kKitHurtClip, kKitHurtFrames}, std::pair{kKitJumpClip, kKitJumpFrames},
+          std::pair{kKitFallClip, kKitFallFrames}, std::pair{kKitLandClip, kKitLandFrames}})
         area.clips.clips.push_back({.id = id,
                                     .frames = frames,
-                                    .value_8 = id == kKitAttackClip ? kKitLungeSpeed : int16_t(0),
+                                    .value_8 = swing(id) ? kKitLungeSpeed : int16_t(0),
                                     .root = held(frames),
                                     .joints = {held(frames)}});
-    // The swing's row: the weapon's joint strikes while the row is open.
-    area.weapons.attacks->push_back({.motion = kKitAttackClip,
-                                     .power = kKitAttackPower,
-                                     .steering = kKitStrikeStart,
-                                     .combo = kKitComboFrame,
-                                     .start = kKitStrikeStart,
-                                     .end = kKitStrikeEnd,
-                                     .mask = kKitStrikingJoints});
+    // The swings' rows: the weapon's joint strikes while the row is open,
+    // a hero's harder than a guard's.
+    for (const auto& [clip, power] :
+         {std::pair{kKitAttackClip, kKitAttackPower}, std::pair{kKitHeroAttackClip, kKitHeroAttackPower}})
+        area.weapons.attacks->push_back({.motion = clip,
+                                         .power = power,
+                                         .steering = kKitStrikeStart,
+                                         .combo = kKitComboFrame,
+                                         .start = kKitStrikeStart,
+                                         .end = kKitStrikeEnd,
+                                         .mask = kKitStrikingJoints});
     // The blades' colliders in front of the bodies, at the height of a
     // body's box (which stands about the feet).
     for (WeaponRow& row : area.weapons.registry)
@@ -644,16 +648,22 @@ Morvek2Kit make_kit() {
     // Fights: every attack the standing, crouched and jumping moves start,
     // the stealth kills and their victims' halves (a victim plays the
     // attacker's definition), the staggers and knock-backs, and the deaths.
-    std::vector<std::pair<int16_t, int16_t>> fight;
-    for (int16_t a = 0x0900; a <= 0x0916; ++a)
-        if (a <= 0x090C || a >= 0x0910) fight.push_back({a, kKitAttackClip});
-    for (int16_t a = 0x0920; a <= 0x0926; ++a) fight.push_back({a, kKitAttackClip});
-    for (int16_t a = 0x0B10; a <= 0x0B16; ++a) fight.push_back({a, kAreaDeathClip});
-    for (int16_t a = 0x0A00; a <= 0x0A03; ++a) fight.push_back({a, kKitHurtClip});
-    for (int16_t a = 0x0A21; a <= 0x0A26; ++a) fight.push_back({a, kKitHurtClip});
-    for (int16_t a = 0x0B01; a <= 0x0B05; ++a) fight.push_back({a, kAreaDeathClip});
+    const auto fight = [](int16_t attack) {
+        std::vector<std::pair<int16_t, int16_t>> out;
+        for (int16_t a = 0x0900; a <= 0x0916; ++a)
+            if (a <= 0x090C || a >= 0x0910) out.push_back({a, attack});
+        for (int16_t a = 0x0920; a <= 0x0926; ++a) out.push_back({a, attack});
+        for (int16_t a = 0x0B10; a <= 0x0B16; ++a) out.push_back({a, kAreaDeathClip});
+        for (int16_t a = 0x0A00; a <= 0x0A03; ++a) out.push_back({a, kKitHurtClip});
+        for (int16_t a = 0x0A21; a <= 0x0A26; ++a) out.push_back({a, kKitHurtClip});
+        for (int16_t a = 0x0B01; a <= 0x0B05; ++a) out.push_back({a, kAreaDeathClip});
+        return out;
+    };
     for (ModuleActor& actor : area.actors)
-        if (actor.kind < 3 || actor.kind == kAreaGuard) actor.motions.insert(actor.motions.end(), fight.begin(), fight.end());
+        if (actor.kind < 3 || actor.kind == kAreaGuard) {
+            const auto moves = fight(actor.kind < 3 ? kKitHeroAttackClip : kKitAttackClip);
+            actor.motions.insert(actor.motions.end(), moves.begin(), moves.end());
+        }
     // The heroes jump, fall and land; a guard only falls.
     for (ModuleActor& actor : area.actors) {
         if (actor.kind < 3)

@@ -123,7 +123,9 @@ inline constexpr int16_t kKitCrawlSpeed = 16;
 // its root so that it moves nobody; its attack row opens the weapon's joint
 // (joint 1, kKitStrikingJoints) from frame kKitStrikeStart to
 // kKitStrikeEnd, and Square pressed near kKitComboFrame chains the next
-// swing. The weapon's collider sits kKitReach in front of the body at
+// swing. The heroes swing their own clip, whose row strikes with
+// kKitHeroAttackPower, so that a hero fells a guard that fights back in a
+// few blows; the guards' swing strikes with kKitAttackPower. The weapon's collider sits kKitReach in front of the body at
 // kKitStrikeHeight above the floor, so a swing lands on a body standing
 // within about kKitReach of the attacker's front.
 inline constexpr int16_t kKitAttackClip = 313;
@@ -132,6 +134,8 @@ inline constexpr int16_t kKitAttackClip = 313;
 inline constexpr int16_t kKitLungeSpeed = 60;
 inline constexpr uint16_t kKitAttackFrames = 24;
 inline constexpr uint8_t kKitAttackPower = 20;
+inline constexpr int16_t kKitHeroAttackClip = 318;
+inline constexpr uint8_t kKitHeroAttackPower = 50;
 inline constexpr uint8_t kKitStrikeStart = 8;
 inline constexpr uint8_t kKitStrikeEnd = 14;
 inline constexpr uint8_t kKitComboFrame = 16;

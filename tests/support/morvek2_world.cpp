@@ -1267,13 +1267,14 @@ morvek_core::scene::Scene effects_scene() {
 }
 
 FrameProbe FrameProbe::of(const morvek_core::morvek2::effects::Frame& f) {
-    return {f.contacts.size(), f.emitters.size(), f.sprites.size(), f.points.size(),
-            f.quads.size(),    f.ribbons.size(),  f.landings.size()};
+    return {f.contacts.size(), f.emitters.size(), f.sprites.size(),  f.points.size(),
+            f.quads.size(),    f.ribbons.size(),  f.landings.size(), f.pieces.size()};
 }
 
 void PrintTo(const FrameProbe& p, std::ostream* os) {
     *os << "{contacts " << p.contacts << ", emitters " << p.emitters << ", sprites " << p.sprites << ", points "
-        << p.points << ", quads " << p.quads << ", ribbons " << p.ribbons << ", landings " << p.landings << "}";
+        << p.points << ", quads " << p.quads << ", ribbons " << p.ribbons << ", landings " << p.landings
+        << ", pieces " << p.pieces << "}";
 }
 
 }  // namespace morvek_test
@@ -1559,6 +1560,12 @@ m2::effects::Effects effect_pool(const std::vector<PoolKind>& kinds) {
         case PoolKind::Leaves: {
             morvek_core::random::Random random{uint32_t(i)};
             pool.effects.emplace_back(fx::paper::Leaves::create({x, -3000, 6000}, {8, 0, 8}, random));
+            break;
+        }
+        case PoolKind::Debris: {
+            const m2::environment::Debris record{
+                kDebrisShape, {x - 200, -400, kBloodZ - 200}, {400, 0, 400}, {0, -512, 0}, 10, 7, 200};
+            pool.effects.emplace_back(fx::debris::Debris::thrown(record, kDebrisTall));
             break;
         }
         }

@@ -626,7 +626,7 @@ morvek_core::scene::Scene effects_scene();
 
 // How many entries each list of a frame holds.
 struct FrameProbe {
-    size_t contacts = 0, emitters = 0, sprites = 0, points = 0, quads = 0, ribbons = 0, landings = 0;
+    size_t contacts = 0, emitters = 0, sprites = 0, points = 0, quads = 0, ribbons = 0, landings = 0, pieces = 0;
 
     static FrameProbe of(const morvek_core::morvek2::effects::Frame& frame);
     bool operator==(const FrameProbe&) const = default;
@@ -824,12 +824,17 @@ struct BloodStage {
 
 namespace morvek_test {
 
-enum class PoolKind { Sprites, Points, Blood, Pool, Ripple, Ribbon, Paper, Leaves };
+enum class PoolKind { Sprites, Points, Blood, Pool, Ripple, Ribbon, Paper, Leaves, Debris };
+
+// The debris' shape and its collider's half height.
+inline constexpr size_t kDebrisShape = 3;
+inline constexpr int32_t kDebrisTall = 200;
 
 // One entry per kind in order, each long-lived and told apart by its
 // position in the list (its x is 100 × the index): sprites and points
 // ahead of effects_view, blood over the blood stage's floor, an attached
-// ribbon of three samples, a ripple without a node.
+// ribbon of three samples, a ripple without a node, debris of a box 400
+// across 400 above the blood stage's floor.
 morvek_core::morvek2::effects::Effects effect_pool(const std::vector<PoolKind>& kinds);
 
 }  // namespace morvek_test

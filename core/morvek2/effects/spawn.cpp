@@ -256,6 +256,10 @@ Status Effects::flash(const Vector3<int32_t>& position, uint8_t kind) {
     return insert(std::move(s));
 }
 
+Status Effects::scatter(const environment::Debris& record, int32_t tall) {
+    return insert(debris::Debris::thrown(record, tall));
+}
+
 Status Effects::paper(const Vector3<int32_t>& position, uint8_t kind, const math::Math& math, random::Random& random) {
     if (kind > 3) return fail("Unknown Morvek 2 paper effect");
     for (int n = 0; n < 16; ++n) MORVEK_TRY(insert(paper::Paper::create(position, paper::Kind(kind), math, random)));

@@ -145,7 +145,7 @@ morvek_assets::Status Environment::enable_collision(size_t index,
     }
     collision::Slot* slot = MORVEK_TRY(collision.insert(o.model));
     slot->flags = pass_through(o.kind) ? 0x1200 : 0x1000;
-    slot->size = {x, w::to_i16(300 - int32_t(b.height)), z};
+    slot->size = {x, w::to_i16(kColliderHeight - int32_t(b.height)), z};
     return {};
 }
 

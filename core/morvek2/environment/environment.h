@@ -121,6 +121,9 @@ struct Environment {
                                            collision::Collision& collision, const math::Math& math);
 };
 
+// An object's collider is this half height less its bounds' height.
+inline constexpr int32_t kColliderHeight = 300;
+
 enum class Shot : uint8_t { Spear, Arrow, Smoke };
 MORVEK_ENUM_NAMES(Shot, "Spear", "Arrow", "Smoke")
 

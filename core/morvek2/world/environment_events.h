@@ -1,7 +1,8 @@
 // How the stage objects' and scenery's events reach the world during the
-// environment phase: an alarm they raise is taken here, explosions, shots and
-// burns become effects and items, a broken object's pickup an item too, and
-// every other event goes on to the host's sink.
+// environment phase: an alarm they raise is taken here, explosions, shots,
+// burns and debris become effects and items, a broken object's pickup an
+// item too, and every other event goes on to the host's sink (debris and
+// pickups too).
 #pragma once
 
 #include <array>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "assets/morvek2/effects.h"
+#include "assets/morvek2/level/objects.h"
 #include "assets/result.h"
 #include "core/math/math.h"
 #include "core/morvek2/ai/runtime.h"
@@ -73,9 +75,9 @@ using namespace ::morvek_core::morvek2::effects;
 morvek2::items::State launched_item(const environment::event::Shoot& shot, const math::Math& math,
                                     random::Random& random);
 
-// The environment's sink during the step: explosions and burns go into the
-// effect pool, shots and pickups wait as items until `publish_items`, the
-// rest goes to `outer` (pickups too).
+// The environment's sink during the step: explosions, burns and debris go
+// into the effect pool, shots and pickups wait as items until `publish_items`, the
+// rest goes to `outer` (debris and pickups too).
 template <EnvironmentSink Outer>
 struct EnvironmentEvents {
     std::vector<morvek2::items::State> launches;  // in the order shot
@@ -85,6 +87,8 @@ struct EnvironmentEvents {
     std::span<const Instance> actors;  // by actor slot: whose rig a burn sets alight
     random::Random& random;
     Outer& outer;
+    // The level's object bounds, which size a broken object's pieces.
+    std::span<const morvek_assets::morvek2::level::objects::Bounds> bounds{};
 
     EnvironmentEvents(morvek2::effects::Effects& pool, const math::Math& math,
                       const morvek_assets::morvek2::effects::Rules& effect_rules, std::span<const Instance> actors,
@@ -116,6 +120,14 @@ morvek_assets::Status EnvironmentEvents<Outer>::emit(const environment::Event& e
         // the stage's own pickups do; the host still hears of it.
         launches.push_back(
             morvek2::items::pickup::Pickup::resting(morvek_assets::wrap::to_u8(drop->kind), drop->position));
+        return outer.emit(event);
+    }
+    if (const auto* broken = std::get_if<environment::event::Debris>(&event)) {
+        // The collider's half height, as the environment gives it.
+        const int32_t tall = broken->model < bounds.size()
+                                 ? morvek2::environment::kColliderHeight - bounds[broken->model].height
+                                 : 0;
+        MORVEK_TRY(pool.scatter(*broken, tall));
         return outer.emit(event);
     }
     if (const auto* burn = std::get_if<environment::event::Burn>(&event)) {

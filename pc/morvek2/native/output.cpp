@@ -178,8 +178,8 @@ Status Output::emit(const environment::Event& event) {
         sounds.push_back(std::move(request));
     } else if (const auto* shake = std::get_if<ev::Rumble>(&event)) {
         if (shake->actor == player) rumble(shake->kind, shake->frames, shake->action);
-    } else if (std::holds_alternative<ev::Pickup>(event)) {
-        // The world lays the pickup down itself.
+    } else if (std::holds_alternative<ev::Pickup>(event) || std::holds_alternative<ev::Debris>(event)) {
+        // The world lays the pickup down and throws the debris itself.
     } else {
         report(variant_name_of(event));
     }

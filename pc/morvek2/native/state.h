@@ -49,7 +49,7 @@ using morvek_assets::Status;
 
 // The kind and layout of the container; any other is refused, never
 // converted.
-inline constexpr std::string_view kIdentity = "native-morvek2-jp-session-5";
+inline constexpr std::string_view kIdentity = "native-morvek2-jp-session-6";
 // Gunshots older than this many ticks are dropped by the history.
 inline constexpr uint32_t kGunshotTicks = 15;
 inline constexpr size_t kGunshots = 512;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
 #include "assets/codec.h"
 #include "core/morvek2/effects.h"
+#include "core/morvek2/environment/environment.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/morvek2_world.h"
 
@@ -29,6 +31,63 @@ struct Updates {
 
 ribbon::Sample sample(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int32_t depth = 100) {
     return ribbon::Sample{{{{x0, y0}, {x1, y1}}}, depth};
+}
+
+// ---- Debris -----------------------------------------------------------------
+
+// A break reported over the blood stage's floor (y 0) and over its empty
+// last cell: the eight pieces start at the centres of the box's octants,
+// the upper ones fly higher, all spread out from the centre, and on the
+// floor they come to lie with their centres half a piece above it, while
+// over no floor they keep falling; they are drawn for the record's age,
+// or kPlainFrames for age 0, and then leave the pool.
+TEST(Morvek2Debris, PiecesFlyOutFallAndLieOnTheirFloorUntilTheDebrisAgesOut) {
+    struct Case {
+        const char* name;
+        int32_t x;
+        int32_t age;
+        int32_t frames;
+        bool floor;
+    };
+    const Case cases[] = {{"struck", 0, 45, 45, true},
+                          {"plain", 0, 0, debris::kPlainFrames, true},
+                          {"over no floor", 50000, 45, 45, false}};
+    constexpr int32_t kTall = 200, kHalf = kTall / 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const environment::Debris record{7, {c.x - 300, -1000, 2700}, {600, 400, 600}, {0, -512, 0}, 10, 7, c.age};
+        Effects pool;
+        ASSERT_TRUE(pool.scatter(record, kTall).ok());
+        const auto& thrown = std::get<debris::Debris>(pool.effects.at(0));
+        // Octant centres: x and z 150 either side of the centre, y 100
+        // above and below it.
+        EXPECT_EQ(thrown.pieces[0].position, (Vector3<int32_t>{c.x - 150, -900, 2850}));
+        EXPECT_EQ(thrown.pieces[7].position, (Vector3<int32_t>{c.x + 150, -700, 3150}));
+        EXPECT_LT(thrown.pieces[0].velocity.y, thrown.pieces[2].velocity.y);  // upper flies higher
+        Updates u;
+        std::vector<debris::Drawing> last;
+        int drawn = 0;
+        for (; drawn < 200; ++drawn) {
+            const Frame frame = u.update(pool).value();
+            if (frame.pieces.empty()) break;
+            ASSERT_EQ(frame.pieces.size(), debris::kPieces);
+            last = frame.pieces;
+        }
+        EXPECT_EQ(drawn, c.frames);
+        EXPECT_TRUE(pool.effects.empty());
+        for (size_t k = 0; k < debris::kPieces; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(last[k].model, 7u);
+            if (c.floor)
+                EXPECT_EQ(last[k].position.y, -kHalf);
+            else
+                EXPECT_GT(last[k].position.y, 0);
+            // Out from the centre on both axes, the way its octant lies.
+            EXPECT_EQ(last[k].position.x > c.x, (k & 1) != 0);
+            EXPECT_EQ(last[k].position.z > 3000, (k & 4) != 0);
+            EXPECT_GT(std::abs(last[k].position.x - c.x), 300);
+        }
+    }
 }
 
 // ---- Ribbons ----------------------------------------------------------------
@@ -240,8 +299,9 @@ TEST(Morvek2EffectPoolUpdate, FailureStopsTheUpdateAfterAdvancingTheEntriesBefor
     EXPECT_EQ(std::get<points::Points>(pool.effects[3]).age, 0);
 }
 
-const std::vector<PoolKind> kEveryKind = {PoolKind::Sprites, PoolKind::Points, PoolKind::Blood,  PoolKind::Pool,
-                                          PoolKind::Ripple,  PoolKind::Ribbon, PoolKind::Paper, PoolKind::Leaves};
+const std::vector<PoolKind> kEveryKind = {PoolKind::Sprites, PoolKind::Points, PoolKind::Blood,
+                                          PoolKind::Pool,    PoolKind::Ripple, PoolKind::Ribbon,
+                                          PoolKind::Paper,   PoolKind::Leaves, PoolKind::Debris};
 
 TEST(Morvek2EffectPoolUpdate, StoredPoolContinuesIdentically) {
     Updates u;

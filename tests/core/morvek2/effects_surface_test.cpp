@@ -111,8 +111,8 @@ TEST(Morvek2Surface, QuadsRoundTripWithAbsentMarkAndNode) {
     EXPECT_EQ(codec::encode(paper).size() + 2, codec::encode(splat()).size());
 }
 
-TEST(Morvek2EffectsFrame, EmptyFrameIsSevenZeroLengths) {
-    EXPECT_EQ(codec::encode(Frame{}), Bytes(7, 0));
+TEST(Morvek2EffectsFrame, EmptyFrameIsEightZeroLengths) {
+    EXPECT_EQ(codec::encode(Frame{}), Bytes(8, 0));
     EXPECT_EQ(morvek_test::FrameProbe::of(Frame{}), morvek_test::FrameProbe{});
 }
 

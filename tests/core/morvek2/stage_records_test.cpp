@@ -263,7 +263,7 @@ TEST(Morvek2StageRecords, OutOfRangeTagsAndFlagsAreRefused) {
     effects::Effects one;
     one.effects = {effects::paper::Paper{}};
     expect_refused<effects::Effects>(codec::encode(one), {
-                                                             {"effect 8", 1, 8, "Unknown variant index 8"},
+                                                             {"effect 9", 1, 9, "Unknown variant index 9"},
                                                          });
     expect_refused<mission::Mission>(codec::encode(mission::Mission{}),
                                      {{"objective 6", 0, 6, "Unknown variant index 6"}});

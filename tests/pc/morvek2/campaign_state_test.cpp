@@ -357,7 +357,7 @@ TEST(Morvek2CampaignState, SwappingASessionTwiceGivesBothSidesBack) {
     saved.scene.swap(content);
     EXPECT_EQ(native::state::serialise(native::state::snapshot(running)), saved_before);
     EXPECT_EQ(saved_bytes(), live_before);
-    EXPECT_EQ(world_of(saved).identity, "native-morvek2-jp-session-5");
+    EXPECT_EQ(world_of(saved).identity, "native-morvek2-jp-session-6");
     saved.scene.swap(content);
     EXPECT_EQ(&std::get<campaign::content::Gameplay>(content.value).session, address);
     EXPECT_EQ(native::state::serialise(native::state::snapshot(running)), live_before);

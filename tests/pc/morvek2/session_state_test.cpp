@@ -88,7 +88,7 @@ TEST(Morvek2SessionState, TheBorrowedBytesReadBackAsOwnedWriteTheSameBytes) {
     const Session s = played();
     const morvek_assets::Bytes bytes = state::serialise(state::snapshot(s));
     const state::State owned = read_back(s);
-    EXPECT_EQ(owned.identity, "native-morvek2-jp-session-5");
+    EXPECT_EQ(owned.identity, "native-morvek2-jp-session-6");
     EXPECT_EQ(state::serialise(owned), bytes);
     // The owned form holds the session's members.
     EXPECT_EQ(owned.world, s.world);

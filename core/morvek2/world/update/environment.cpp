@@ -769,6 +769,7 @@ Status Phase::torch(size_t i) {
 
 Result<environment::scenery::Frame> World::update_environment(const assets::Assets& assets, environment::Events& sink) {
     Adapter adapter(effects, assets.resources.math, assets.effect_rules, instances, random, sink);
+    adapter.bounds = assets.level.objects.bounds;
     AlertSink events(adapter, {ai, assets.combat_rules.alert_raise, difficulty, adapter});
     environment::scenery::Frame frame;
     Phase phase{*this, assets, events, frame, view()};

@@ -181,6 +181,15 @@ Result<Geometry> Models::geometry(const m2::world::World& world, const m2::world
         }
     }
 
+    // A broken object's pieces: its shape at half size.
+    for (const m2::effects::debris::Drawing& piece : frame.effects.pieces) {
+        if (piece.model >= objects.list.size()) return fail("Missing native debris model");
+        morvek_core::math::Rotation turned = math.rotate_yxz(piece.angles);
+        for (auto& row : turned)
+            for (int16_t& entry : row) entry = int16_t(entry / 2);
+        builder.model(scene, objects.list[piece.model], Matrix{turned, piece.position}, kSceneryObjectStyle);
+    }
+
     morvek_core::scene::Scene walked = world.scene;
     const std::optional<Matrix> override_hand =
         MORVEK_TRY(visit_actors(world, assets, walked, interpolated, [&](const Visit& visit) {

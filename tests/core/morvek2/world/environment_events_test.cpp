@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "core/morvek2/collision.h"
@@ -179,14 +180,42 @@ TEST(Morvek2EnvironmentEvents, BurnSetsTheActorsRigAlightOrFailsPastTheActors) {
 
 TEST(Morvek2EnvironmentEvents, OtherEventsPassToTheHostUnchanged) {
     Adapter a;
-    environment::event::Debris debris;
-    debris.model = 4;
-    debris.velocity = {1, -2, 3};
-    const std::vector<environment::Event> events = {debris, environment::event::Sound{{4, 5, 6}, 12}};
+    const std::vector<environment::Event> events = {environment::event::Sound{{4, 5, 6}, 12},
+                                                    environment::event::Alert{{7, 8, 9}, 1}};
     for (const auto& e : events) ASSERT_TRUE(a.sink.emit(e).ok());
     EXPECT_EQ(a.outer.events, events);
     EXPECT_TRUE(a.w.world.effects.effects.empty());
     EXPECT_TRUE(a.sink.launches.empty());
+}
+
+// A broken object's debris is thrown into the effect pool, its pieces half
+// as tall as the shape's collider (300 less its bounds' height); a shape
+// past the bounds list gives flat pieces. The host still hears of it, and
+// nothing is drawn from the generator.
+TEST(Morvek2EnvironmentEvents, DebrisIsThrownIntoThePoolSizedByItsShapesColliderAndReachesTheHost) {
+    std::vector<morvek_assets::morvek2::level::objects::Bounds> bounds(2);
+    bounds[1].height = 100;
+    for (const auto& [shape, tall] : {std::pair{size_t(1), 200}, std::pair{size_t(5), 0}}) {
+        SCOPED_TRACE(shape);
+        Adapter a;
+        a.sink.bounds = bounds;
+        environment::event::Debris debris;
+        debris.model = shape;
+        debris.position = {100, -600, 200};
+        debris.extent = {400, 0, 400};
+        debris.velocity = {0, -512, 0};
+        debris.speed = 10;
+        debris.gravity = 7;
+        debris.age = 45;
+        const random::Random before = a.w.world.random;
+        ASSERT_TRUE(a.sink.emit(debris).ok());
+        EXPECT_EQ(a.outer.events, (std::vector<environment::Event>{debris}));
+        EXPECT_EQ(a.w.world.random, before);
+        ASSERT_EQ(a.w.world.effects.effects.size(), 1u);
+        EXPECT_EQ(std::get<morvek2::effects::debris::Debris>(a.w.world.effects.effects[0]),
+                  morvek2::effects::debris::Debris::thrown(debris, tall));
+        EXPECT_EQ(std::get<morvek2::effects::debris::Debris>(a.w.world.effects.effects[0]).half, tall / 2);
+    }
 }
 
 // A broken object's pickup: the host hears of it, and it waits as a resting

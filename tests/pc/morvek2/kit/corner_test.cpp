@@ -275,6 +275,53 @@ TEST(Morvek2KitCorner, LettingGoOfTheLedgeFallsAndLands) {
     EXPECT_EQ(a.flags & m2::world::update::kAirborne, 0u);
 }
 
+// Hanging, the player holds right, or left, until the ledge runs out: the
+// shimmy carries it along the edge to the ledge's end on that side, where
+// it loses the edge within one shimmy step of the end and falls (0x0702)
+// to the floor beside the ledge, landing there standing.
+TEST(Morvek2KitCorner, AShimmyEndsAtEachEndOfTheLedgeAndFallsToTheFloor) {
+    struct Case {
+        std::string name;
+        uint16_t key;
+        int32_t end;  // right of a half turn is +x
+    };
+    const KitBlock& ledge = morvek_test::kKitLedge;
+    const std::vector<Case> cases = {{"right", kRight, ledge.x1}, {"left", m2::input::kLeft, ledge.x0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session = corner_session();
+        face_block(session, ledge, 200);
+        m2::actor::Actor& a = player(session);
+        const auto until = [&](uint16_t pad, int16_t action, int updates) {
+            for (int update = 0; update < updates && a.motion.action != action; ++update)
+                EXPECT_TRUE(session.step(pad).ok());
+            return a.motion.action == action;
+        };
+        ASSERT_TRUE(until(kUp, 0x0400, 40));
+        ASSERT_TRUE(until(0, 0x0401, 100));
+        const int32_t hanging = a.position.y;
+        // 1,000 to either end at 20 an update.
+        int32_t last_x = a.position.x;
+        for (int update = 0; update < 100 && a.state.value() == m2::actor::State::Ledge; ++update) {
+            last_x = a.position.x;
+            ASSERT_TRUE(session.step(c.key).ok());
+            if (a.state.value() == m2::actor::State::Ledge) EXPECT_EQ(a.position.y, hanging);
+        }
+        ASSERT_NE(a.state.value(), m2::actor::State::Ledge) << "still hanging at x " << a.position.x;
+        EXPECT_LE(std::abs(last_x - c.end), morvek_test::kKitShimmySpeed) << "let go at x " << last_x;
+        bool standing = false;
+        for (int update = 0; update < 60 && !standing; ++update) {
+            ASSERT_TRUE(session.step(0).ok());
+            standing = a.state.value() == m2::actor::State::Normal;
+        }
+        ASSERT_TRUE(standing) << "action " << a.motion.action << " y " << a.position.y;
+        for (int update = 0; update < 10; ++update) ASSERT_TRUE(session.step(0).ok());
+        EXPECT_EQ(a.position.y, 0);
+        EXPECT_LE(std::abs(a.position.x - c.end), 2 * morvek_test::kKitShimmySpeed) << "landed at x " << a.position.x;
+        EXPECT_LT(a.position.z, ledge.z0);
+    }
+}
+
 // Holding forward from the start's side, the player walks face first
 // toward +z: into the wall it stops at the edge of the wall's foot, never
 // reaching its face; beside the blocks the same walk goes on.

@@ -1,9 +1,9 @@
 // The kit's areas played to an end through the campaign, one update at a
 // time as the window plays them: guards that decide, swing and strike an
 // idle hero down until the area is lost, a hero whose Square swings fell
-// both guards and clear the area into its results, a walk onto the lone
-// area's goal, and a disc refused at the area for a results screen it could
-// not show.
+// both guards and clear the area into its results or break the crate into
+// debris and its pickup, a walk onto the lone area's goal, and a disc
+// refused at the area for a results screen it could not show.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "assets/morvek2/frontend.h"
 #include "assets/morvek2/volume.h"
 #include "core/morvek2/input.h"
+#include "core/morvek2/items/pickup.h"
 #include "core/morvek2/mission.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "tests/support/morvek2_kit.h"
@@ -132,6 +133,78 @@ TEST(Morvek2KitFight, TheHerosSquareFellsBothGuardsAndTheAreaIsCleared) {
     EXPECT_EQ(*outcome, m2::mission::Outcome::AreaCleared);
     EXPECT_TRUE(std::holds_alternative<campaign::content::Results>(p.content.value))
         << "content " << int(p.content.tag()) << " after " << update << " updates";
+}
+
+// The crate between the wall and the ledge, struck by the hero's Square
+// swing, breaks: it is spent and gone, its eight pieces are thrown up and
+// out, fall and lie on the floor until the debris has aged out, and the
+// pickup it held lies where it stood, where the hero takes it. No event of
+// the break is left unhandled.
+TEST(Morvek2KitFight, TheHerosSquareBreaksTheCrateIntoDebrisAndThePickupItTakes) {
+    Playback p = kit_playback(morvek_test::kKitPatrolSequence);
+    auto* s = gameplay(p);
+    ASSERT_NE(s, nullptr);
+    s->world.ai.ignore_player = true;
+    const auto crate_object = [&]() -> const m2::environment::Object& { return gameplay(p)->world.environment.objects[2]; };
+    ASSERT_EQ(crate_object().kind, morvek_test::kKitCrateKind);
+    ASSERT_TRUE(crate_object().bounds);
+    const size_t shape = *crate_object().bounds;
+    const int32_t crate_z = morvek_test::kKitCrateAt[2];
+    const auto step = [&](uint16_t pad) {
+        const auto stepped = p.step(pad);
+        ASSERT_TRUE(stepped.ok()) << stepped.error();
+        s = gameplay(p);
+        ASSERT_NE(s, nullptr);
+    };
+    // Up to within a swing of its near face.
+    for (int update = 0; update < 100 && hero(*s).position.z < crate_z - morvek_test::kKitCrateHalf - 300; ++update)
+        step(m2::input::kUp);
+    int update = 0;
+    for (; update < 200 && crate_object().kind == morvek_test::kKitCrateKind; ++update)
+        step(update % 8 < 2 ? m2::input::kSquare : 0);
+    ASSERT_EQ(crate_object().kind, -1) << "the crate still stands after " << update << " updates";
+    EXPECT_FALSE(s->world.collision.get(crate_object().model)) << "the broken crate keeps its collider";
+
+    // The pieces, from the box the crate filled: 600 across, the floor at 0.
+    constexpr int32_t kHalfPiece = morvek_test::kKitCrateHalf / 2;
+    int frames = 0;
+    int32_t widest = 0, highest = 0;
+    std::vector<m2::effects::debris::Drawing> last;
+    for (; frames < 200; ++frames) {
+        step(0);
+        const auto& pieces = s->frame.effects.pieces;
+        if (pieces.empty()) break;
+        last = pieces;
+        ASSERT_EQ(pieces.size(), m2::effects::debris::kPieces);
+        for (const auto& piece : pieces) {
+            EXPECT_EQ(piece.model, shape);
+            widest = std::max(widest, std::abs(piece.position.z - crate_z));
+            highest = std::max(highest, -piece.position.y);
+        }
+    }
+    EXPECT_GE(frames, 40);
+    EXPECT_LT(frames, 200);
+    EXPECT_GT(widest, 2 * morvek_test::kKitCrateHalf);  // thrown well clear of where it stood
+    EXPECT_GT(highest, 2 * morvek_test::kKitCrateHalf);  // up above its top
+    // They end lying on the floor.
+    for (const auto& piece : last) EXPECT_EQ(piece.position.y, -kHalfPiece);
+    EXPECT_TRUE(s->reported_events.empty()) << *s->reported_events.begin();
+
+    // The pickup lies where the crate stood; stepping over it, the hero
+    // takes it.
+    const auto lying = [&] {
+        return std::count_if(s->world.items.entries.begin(), s->world.items.entries.end(), [](const auto& entry) {
+            const auto* pickup = std::get_if<m2::items::pickup::Pickup>(&entry.state);
+            return pickup && pickup->item == 1 && pickup->flight.position.z == morvek_test::kKitCrateAt[2];
+        });
+    };
+    ASSERT_EQ(lying(), 1);
+    const uint8_t carried = hero(*s).inventory.counts[1];
+    // The swings carried the hero past where the crate stood: it steps
+    // back over the pickup.
+    for (int walk = 0; walk < 100 && lying() == 1; ++walk) step(m2::input::kDown);
+    EXPECT_EQ(lying(), 0);
+    EXPECT_EQ(hero(*s).inventory.counts[1], carried + 1);
 }
 
 // Sequence 9's goal lies on the floor ahead: walking forward reaches it,
