@@ -20,7 +20,7 @@
 
 #include "assets/bytes.h"
 #include "assets/codec.h"
-#include "assets/frame_memo.h"
+#include "assets/frame_writer.h"
 #include "assets/result.h"
 
 namespace morvek_assets::checkpoint {
@@ -120,7 +120,7 @@ protected:
     // A recorder that writes values straight into its frame sets this; its
     // values then take no call through the interface. Recorders that watch
     // or refuse each operation leave it unset.
-    FrameMemo* memo_ = nullptr;
+    FrameWriter* memo_ = nullptr;
 
     // Runs `write` on the frame under construction; a recorder may refuse the
     // result (a full frame) with a message.

@@ -182,7 +182,7 @@ void BM_Morvek2WorldStageCollisionFrameCapture(benchmark::State& state) {
     }
 }
 
-// The values of that frame written through the frame memo, which copies
+// The values of that frame written through the frame writer, which copies
 // what did not change from the previous frame. This recorder writes shared
 // parts whole, so they are left out: the grid is the one-cell stand-in and
 // there is no training course.

@@ -98,20 +98,20 @@ Game running_game() {
 class FrameRecorder final : public morvek_assets::checkpoint::Capture {
 public:
     explicit FrameRecorder(bool memo) {
-        if (memo) memo_ = &frame_memo_;
-        frame_memo_.begin(frame_, previous_.bytes);
+        if (memo) memo_ = &frame_writer_;
+        frame_writer_.begin(frame_, previous_.bytes);
     }
     morvek_assets::Status words(std::span<const uint16_t> words) override {
         words_ += words.size();
         return {};
     }
     void next_frame() {
-        frame_memo_.finish();
+        frame_writer_.finish();
         std::swap(previous_, frame_);
         frame_.bytes.clear();
         previous_shared_ = std::move(current_);
         current_.clear();
-        frame_memo_.begin(frame_, previous_.bytes);
+        frame_writer_.begin(frame_, previous_.bytes);
     }
     size_t frame_bytes() const { return frame_.bytes.size(); }
 
@@ -139,7 +139,7 @@ private:
         return {};
     }
     std::vector<std::unique_ptr<morvek_assets::checkpoint::Held>> previous_shared_, current_;
-    morvek_assets::checkpoint::FrameMemo frame_memo_;
+    morvek_assets::checkpoint::FrameWriter frame_writer_;
     codec::Writer frame_, previous_;
     size_t words_ = 0;
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/frame_memo.h"
+#include "core/body_frames.h"
 #include "core/scene_world.h"
 #include "core/visibility.h"
 
@@ -109,19 +109,19 @@ Status Scene::validate() const {
 }
 
 // ---------------------------------------------------------------------------
-// FrameMemo
+// BodyFrames
 
 namespace {
 
 // Bodies are kept by number up to here; others are always walked.
 constexpr size_t kBodies = 4096;
 // Twice the poses, so that a probe soon meets an empty place.
-constexpr size_t kIndex = 2 * FrameMemo::kPoses;
+constexpr size_t kIndex = 2 * BodyFrames::kPoses;
 constexpr size_t kNoGround = ~size_t{0};
 
 }  // namespace
 
-bool FrameMemo::shape(Body& body, const Scene& scene, std::span<const size_t> models) {
+bool BodyFrames::shape(Body& body, const Scene& scene, std::span<const size_t> models) {
     if (std::equal(models.begin(), models.end(), body.models.begin(), body.models.end())) return body.fits;
     body = Body{};
     body.models.assign(models.begin(), models.end());
@@ -157,7 +157,7 @@ bool FrameMemo::shape(Body& body, const Scene& scene, std::span<const size_t> mo
     return true;
 }
 
-uint64_t FrameMemo::key_of(std::span<const Matrix> inputs) {
+uint64_t BodyFrames::key_of(std::span<const Matrix> inputs) {
     uint64_t key = 0x243F6A8885A308D3ull;
     const auto mix = [&key](uint64_t word) {
         key = (key ^ word) * 0x9E3779B97F4A7C15ull;
@@ -175,13 +175,13 @@ uint64_t FrameMemo::key_of(std::span<const Matrix> inputs) {
     return key;
 }
 
-bool FrameMemo::same(std::span<const Matrix> a, const Matrix* b) {
+bool BodyFrames::same(std::span<const Matrix> a, const Matrix* b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (!(a[i] == b[i])) return false;
     return true;
 }
 
-void FrameMemo::stamp(Body& body, Scene& scene, uint32_t pose) const {
+void BodyFrames::stamp(Body& body, Scene& scene, uint32_t pose) const {
     const Matrix* worlds = body.poses.data() + size_t(pose) * body.stride + body.inputs.size();
     for (size_t i = 0; i < body.models.size(); ++i) {
         Model& m = scene.models[body.models[i]];
@@ -193,7 +193,7 @@ void FrameMemo::stamp(Body& body, Scene& scene, uint32_t pose) const {
     body.current = true;
 }
 
-bool FrameMemo::restore(Scene& scene, std::span<const size_t> models, size_t who) {
+bool BodyFrames::restore(Scene& scene, std::span<const size_t> models, size_t who) {
     if (who < bodies_.size()) bodies_[who].current = false;
     if (who >= kBodies || models.empty() || models.size() > kParts) return false;
     if (bodies_.size() <= who) bodies_.resize(who + 1);
@@ -257,7 +257,7 @@ bool FrameMemo::restore(Scene& scene, std::span<const size_t> models, size_t who
     return false;
 }
 
-void FrameMemo::expect(size_t who) const {
+void BodyFrames::expect(size_t who) const {
     if (who >= bodies_.size()) return;
     const Body& body = bodies_[who];
     if (body.last == kNone || body.next[body.last] == kNone) return;
@@ -267,7 +267,7 @@ void FrameMemo::expect(size_t who) const {
     for (size_t line = 0; line < sizeof(Total); line += 64) __builtin_prefetch(total + line);
 }
 
-void FrameMemo::keep(const Scene& scene, std::span<const size_t> models, size_t who) {
+void BodyFrames::keep(const Scene& scene, std::span<const size_t> models, size_t who) {
     if (who >= bodies_.size()) return;
     Body& body = bodies_[who];
     if (!body.pending) return;
@@ -298,21 +298,21 @@ void FrameMemo::keep(const Scene& scene, std::span<const size_t> models, size_t 
     body.current = true;
 }
 
-std::span<const Matrix> FrameMemo::worlds(size_t who) const {
+std::span<const Matrix> BodyFrames::worlds(size_t who) const {
     if (who >= bodies_.size()) return {};
     const Body& body = bodies_[who];
     if (!body.current || body.last == kNone) return {};
     return {body.poses.data() + size_t(body.last) * body.stride + body.inputs.size(), body.models.size()};
 }
 
-bool FrameMemo::Total::holds(const Tally& tally) const {
+bool BodyFrames::Total::holds(const Tally& tally) const {
     return set && era == tally.era && parts == tally.parts && mask == tally.mask && far == tally.far &&
            held == tally.held.size() && tally.held_frames.size() == held &&
            std::equal(tally.held.begin(), tally.held.end(), geometry.begin()) &&
            same(tally.held_frames, frames.data());
 }
 
-std::optional<uint32_t> FrameMemo::total(size_t who, const Tally& tally) const {
+std::optional<uint32_t> BodyFrames::total(size_t who, const Tally& tally) const {
     if (who >= bodies_.size()) return std::nullopt;
     const Body& body = bodies_[who];
     if (!body.current || body.last == kNone) return std::nullopt;
@@ -321,7 +321,7 @@ std::optional<uint32_t> FrameMemo::total(size_t who, const Tally& tally) const {
     return kept.total;
 }
 
-void FrameMemo::note(size_t who, const Tally& tally, uint32_t total) {
+void BodyFrames::note(size_t who, const Tally& tally, uint32_t total) {
     if (who >= bodies_.size() || tally.held.size() > kHeld || tally.held_frames.size() != tally.held.size()) return;
     Body& body = bodies_[who];
     if (!body.current || body.last == kNone) return;

@@ -39,7 +39,7 @@ struct MissionAssets;
 }
 namespace morvek_core::scene {
 class Scene;
-class FrameMemo;
+class BodyFrames;
 }
 namespace morvek_core::camera {
 struct Camera;
@@ -419,7 +419,7 @@ struct Actor {
     // where given, and the parts' world frames through `frames`.
     Status prepare_draw(scene::Scene& scene, const Matrix& view, bool check, drawing::Drawing& record,
                         const MissionAssets& assets, packets::CountMemo* counts = nullptr,
-                        scene::FrameMemo* frames = nullptr);
+                        scene::BodyFrames* frames = nullptr);
     // The enemies' sight against this actor, scaled while it goes sheathed.
     uint16_t sight_percent(uint16_t percent) const;
 };

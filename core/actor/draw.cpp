@@ -8,7 +8,7 @@
 #include "assets/stage/mission_assets.h"
 #include "core/actor/actor.h"
 #include "core/drawing.h"
-#include "core/frame_memo.h"
+#include "core/body_frames.h"
 #include "core/packets.h"
 #include "core/scene_world.h"
 #include "core/visibility.h"
@@ -30,7 +30,7 @@ constexpr size_t kWholeBodyParts = 64;
 }  // namespace
 
 Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, drawing::Drawing& record,
-                           const MissionAssets& assets, packets::CountMemo* counts, scene::FrameMemo* frames_memo) {
+                           const MissionAssets& assets, packets::CountMemo* counts, scene::BodyFrames* body_frames) {
     if (counts) counts->use(assets.models, assets.weapons.models, view, scene.tick);
     const auto count = [counts, &view](const packets::Geometry& g, const Matrix& world, bool far) {
         return counts ? counts->draw_tmd(g, world, far) : packets::draw_tmd(g, Matrix::compose(view, world), far);
@@ -93,7 +93,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
             if (weapons[slot]) fetch(weapons[slot]->model);
         // A pose met before has its frames stamped here, and the walk below
         // only reads them.
-        const bool remembered = frames_memo && frames_memo->restore(scene, models, id);
+        const bool remembered = body_frames && body_frames->restore(scene, models, id);
         // A pose met before most likely has its total noted with it.
         if (counts) expected = remembered || counts->expect(id, models.size() + packets::CountMemo::kHeld);
         // The parts' frames first, then the whole body's total where the memo
@@ -124,12 +124,12 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         auto& frames = unset.at;
         // Whether frames[0, n) hold the counted parts' frames yet.
         bool framed = true;
-        const std::span<const Matrix> stamped = remembered ? frames_memo->worlds(id) : std::span<const Matrix>{};
+        const std::span<const Matrix> stamped = remembered ? body_frames->worlds(id) : std::span<const Matrix>{};
         if (remembered && stamped.size() == models.size()) {
             // Every part was found in the memo, none hidden: the walk below
             // would read back the pose's own frames. The frames for the
             // count's key are copied only where the memo lacks the total.
-            static_assert(scene::FrameMemo::kParts <= kBatch && scene::FrameMemo::kParts <= kWholeBodyParts);
+            static_assert(scene::BodyFrames::kParts <= kBatch && scene::BodyFrames::kParts <= kWholeBodyParts);
             std::copy(stamped.begin(), stamped.end(), part_matrices.begin());
             render_mask = models.size() >= kMaskBits ? ~0u : (1u << models.size()) - 1u;
             const size_t shaped = std::min(models.size(), parts.size());
@@ -167,7 +167,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
                 if (i < kWholeBodyParts) mask |= uint64_t{1} << i;
             }
         }
-        if (frames_memo && !remembered) frames_memo->keep(scene, models, id);
+        if (body_frames && !remembered) body_frames->keep(scene, models, id);
         // The weapons' frames come next, found before the body is counted
         // (counting reads no frame): they join the body's key where all were
         // found and fit, after the parts' frames, so that one look-up covers
@@ -181,10 +181,10 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         const std::span<const packets::Geometry* const> held(held_geometry.data(), armed ? held_count : 0);
         // The total noted with the pose, else the count memo's: the pose
         // stands for the parts' frames.
-        const std::optional<uint64_t> era = whole && frames_memo ? counts->era() : std::nullopt;
-        const scene::FrameMemo::Tally tally{era.value_or(0), &parts, mask, fog, held,
+        const std::optional<uint64_t> era = whole && body_frames ? counts->era() : std::nullopt;
+        const scene::BodyFrames::Tally tally{era.value_or(0), &parts, mask, fog, held,
                                             armed ? posed.subspan(n) : std::span<const Matrix>{}};
-        std::optional<uint32_t> known = era && remembered ? frames_memo->total(id, tally) : std::nullopt;
+        std::optional<uint32_t> known = era && remembered ? body_frames->total(id, tally) : std::nullopt;
         const bool noted = known.has_value();
         if (!known && whole) {
             if (!framed)
@@ -194,7 +194,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         if (known) {
             record.bytes += *known;
             if (armed) held_count = 0;
-            if (era && !noted) frames_memo->note(id, tally, *known);
+            if (era && !noted) body_frames->note(id, tally, *known);
         } else {
             const uint32_t before = record.bytes;
             MORVEK_TRY(count_parts());
@@ -204,7 +204,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
                 held_count = 0;
             }
             if (whole) counts->keep_body(&parts, mask, posed, fog, record.bytes - before, id, held);
-            if (era) frames_memo->note(id, tally, record.bytes - before);
+            if (era) body_frames->note(id, tally, record.bytes - before);
         }
     } else {
         in_hand = hold_weapons(fog);

@@ -27,7 +27,7 @@
 #include "core/construction.h"
 #include "core/drawing.h"
 #include "core/effects/effects.h"
-#include "core/frame_memo.h"
+#include "core/body_frames.h"
 #include "core/game/activation.h"
 #include "core/game/cinematic.h"
 #include "core/game/events.h"
@@ -110,7 +110,7 @@ struct Game {
     // Nor the cast's contact probes (empty in a copy).
     terrain::ProbeMemo probes;
     // Nor the drawn bodies' world frames (empty in a copy).
-    scene::FrameMemo frames;
+    scene::BodyFrames frames;
     // Nor the shadows' packet bytes.
     drawing::ShadowMemo shadows;
 

@@ -3,7 +3,7 @@
 // time. Between frames it keeps the previous frame's shared parts in the
 // order they were captured; a part found unchanged at its place only adds
 // another reference to the resource already made. Values go through the
-// frame memo, which copies the forms of unchanged values from the previous
+// frame writer, which copies the forms of unchanged values from the previous
 // frame's bytes, as long as the history holds that frame as its newest.
 //
 //     history.recorder.begin();
@@ -21,7 +21,7 @@
 
 #include "assets/checkpoint.h"
 #include "assets/codec.h"
-#include "assets/frame_memo.h"
+#include "assets/frame_writer.h"
 #include "assets/result.h"
 #include "pc/rewind/frame.h"
 
@@ -95,7 +95,7 @@ protected:
 private:
     morvek_assets::Status count();
 
-    morvek_assets::checkpoint::FrameMemo memo_store_;
+    morvek_assets::checkpoint::FrameWriter memo_store_;
     std::span<const uint8_t> previous_;  // the newest frame's bytes, when the memo follows them
     bool follows_ = false;               // the memo's kept frame is `previous_`
     bool failed_ = false;                // an operation of this frame failed

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "core/frame_memo.h"
+#include "core/body_frames.h"
 #include "core/scene_world.h"
 #include "core/visibility.h"
 
@@ -307,7 +307,7 @@ TEST(Scene, WorldFollowsTheWalkOnRandomForests) {
 // Bodies of every shape through updates that repeat a few poses: stamping
 // the remembered frames and then finding each part, as a drawn actor does,
 // leaves the scene as finding each part alone would.
-TEST(FrameMemo, RestoresWhatTheWalkGives) {
+TEST(BodyFrames, RestoresWhatTheWalkGives) {
     uint32_t seed = 11;
     const auto draw = [&](int32_t lo, int32_t hi) {
         seed = seed * 1103515245u + 12345u;
@@ -352,7 +352,7 @@ TEST(FrameMemo, RestoresWhatTheWalkGives) {
             parts.push_back(number);
         }
         if (draw(0, 9) == 0) parts.push_back(parts[size_t(draw(0, count - 1))]);
-        FrameMemo memo;
+        BodyFrames memo;
         Scene walked = live;
         for (int update = 0; update < 40; ++update) {
             // A loop of four poses, the roots now and then moved, and now and
@@ -385,7 +385,7 @@ TEST(FrameMemo, RestoresWhatTheWalkGives) {
             ++updates;
         }
         // A copy knows no pose.
-        FrameMemo copy = memo;
+        BodyFrames copy = memo;
         for (Scene* s : {&live, &walked}) {
             s->finish_tick();
             for (size_t k = 0; k < parts.size(); ++k) s->models[parts[k]].set_local(frame(int32_t(k)));
@@ -403,14 +403,14 @@ TEST(FrameMemo, RestoresWhatTheWalkGives) {
 // the same tally: another era, part table, set of parts, fog rule, model in
 // hand or frame in hand finds none, and so does a body whose pose is not
 // known this update. A copy knows none.
-TEST(FrameMemo, AnswersTheTotalNotedWithThePoseUnderItsTally) {
+TEST(BodyFrames, AnswersTheTotalNotedWithThePoseUnderItsTally) {
     Scene scene;
     const size_t root = scene.add(0, at(40));
     std::vector<size_t> parts;
     for (size_t k = 0; k < 4; ++k) parts.push_back(scene.add(k == 0 ? root : parts.back(), at(int32_t(k))));
-    FrameMemo memo;
+    BodyFrames memo;
     // One update posing the body in pose `pose`: whether the memo knew it.
-    const auto update = [&](FrameMemo& m, int32_t pose, bool hidden = false) {
+    const auto update = [&](BodyFrames& m, int32_t pose, bool hidden = false) {
         scene.finish_tick();
         for (size_t k = 0; k < parts.size(); ++k) scene.models[parts[k]].set_local(at(pose, int32_t(k)));
         if (hidden) scene.models[parts[2]].flags |= visibility::option::kHidden;
@@ -424,7 +424,7 @@ TEST(FrameMemo, AnswersTheTotalNotedWithThePoseUnderItsTally) {
     const morvek_assets::model::Geometry* bow = sword + 1;
     const std::array held = {sword, bow};
     const std::array hands = {at(1), at(2)};
-    const FrameMemo::Tally noted{7, &parts, 0xF, false, held, hands};
+    const BodyFrames::Tally noted{7, &parts, 0xF, false, held, hands};
 
     EXPECT_FALSE(update(memo, 1));
     EXPECT_FALSE(memo.total(5, noted));
@@ -440,7 +440,7 @@ TEST(FrameMemo, AnswersTheTotalNotedWithThePoseUnderItsTally) {
     const std::array other_held = {sword, sword};
     const std::array one = {sword};
     const std::array one_hand = {at(1)};
-    const std::vector<std::pair<const char*, FrameMemo::Tally>> changes = {
+    const std::vector<std::pair<const char*, BodyFrames::Tally>> changes = {
         {"era", {8, &parts, 0xF, false, held, hands}},
         {"part table", {7, &scene, 0xF, false, held, hands}},
         {"parts counted", {7, &parts, 0x7, false, held, hands}},
@@ -466,14 +466,14 @@ TEST(FrameMemo, AnswersTheTotalNotedWithThePoseUnderItsTally) {
     ASSERT_TRUE(update(memo, 1));
     EXPECT_EQ(memo.total(5, noted), 100u);
     // More in hand than a pose holds is not noted.
-    const std::array<const morvek_assets::model::Geometry*, FrameMemo::kHeld + 1> crowded = {sword, sword, sword, sword};
-    const std::array<Matrix, FrameMemo::kHeld + 1> crowded_hands{};
-    const FrameMemo::Tally crowd{7, &parts, 0xF, false, crowded, crowded_hands};
+    const std::array<const morvek_assets::model::Geometry*, BodyFrames::kHeld + 1> crowded = {sword, sword, sword, sword};
+    const std::array<Matrix, BodyFrames::kHeld + 1> crowded_hands{};
+    const BodyFrames::Tally crowd{7, &parts, 0xF, false, crowded, crowded_hands};
     memo.note(5, crowd, 300);
     EXPECT_FALSE(memo.total(5, crowd));
     EXPECT_EQ(memo.total(5, noted), 100u);
 
-    FrameMemo copy = memo;
+    BodyFrames copy = memo;
     EXPECT_FALSE(update(copy, 1));
     EXPECT_FALSE(copy.total(5, noted));
 }

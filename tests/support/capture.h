@@ -36,7 +36,7 @@ private:
 };
 
 // A recorder that writes frames in the rebuilt form as FlatCapture does,
-// but its values through the frame memo: whatever did not change since the
+// but its values through the frame writer: whatever did not change since the
 // previous frame is copied from that frame's bytes.
 //
 //     MemoCapture frames;
@@ -61,7 +61,7 @@ protected:
     morvek_assets::Status append_shared_arc(const morvek_assets::checkpoint::Held& pointer, bool share) override;
 
 private:
-    morvek_assets::checkpoint::FrameMemo memo_store_;
+    morvek_assets::checkpoint::FrameWriter memo_store_;
     morvek_assets::codec::Writer frame_;
     morvek_assets::codec::Writer previous_;
 };

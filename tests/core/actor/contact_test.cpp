@@ -6,7 +6,7 @@
 
 #include "core/actor/actor.h"
 #include "core/actor/context.h"
-#include "core/frame_memo.h"
+#include "core/body_frames.h"
 #include "core/packets.h"
 #include "core/visibility.h"
 #include "tests/support/acm_writer.h"
@@ -781,7 +781,7 @@ TEST(PrepareDraw, WeaponsInHandAreDrawn) {
               "Missing actor model");
 }
 
-// Through the count memo, and through it with the frame memo's totals, an
+// Through the count memo, and through it with the body frames' totals, an
 // actor costs what it costs counted afresh and keeps the frames and drawn
 // parts the walk gives, update after update under a view that stays, while
 // the weapons in its hands change model, move, leave the hand or fail their
@@ -833,12 +833,12 @@ TEST(PrepareDraw, TheMemoCountsTheWeaponsInHandAsTheyChange) {
         {"the part shown", [&] { w.scene.models[a.models[3]].flags &= uint16_t(~visibility::option::kHidden); }},
     };
     packets::CountMemo memo, with_frames;
-    scene::FrameMemo frames;
-    const std::array<std::pair<packets::CountMemo*, scene::FrameMemo*>, 2> memos = {
+    scene::BodyFrames frames;
+    const std::array<std::pair<packets::CountMemo*, scene::BodyFrames*>, 2> memos = {
         {{&memo, nullptr}, {&with_frames, &frames}}};
     // Each draw in an update of its own, the body posed again as the motion
-    // player poses it: the frame memo meets the pose it kept.
-    const auto draw = [&](packets::CountMemo* counts, scene::FrameMemo* poses) {
+    // player poses it: the body frames meet the pose it kept.
+    const auto draw = [&](packets::CountMemo* counts, scene::BodyFrames* poses) {
         w.scene.finish_tick();
         for (const size_t m : a.models) w.scene.models[m].set_local(w.scene.models[m].local);
         w.drawing.bytes = 0;

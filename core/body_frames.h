@@ -24,12 +24,12 @@ struct Geometry;
 
 namespace morvek_core::scene {
 
-class FrameMemo {
+class BodyFrames {
 public:
-    FrameMemo() = default;
-    FrameMemo(const FrameMemo&) {}
-    FrameMemo& operator=(const FrameMemo&) { return *this; }
-    bool operator==(const FrameMemo&) const { return true; }
+    BodyFrames() = default;
+    BodyFrames(const BodyFrames&) {}
+    BodyFrames& operator=(const BodyFrames&) { return *this; }
+    bool operator==(const BodyFrames&) const { return true; }
 
     // Bodies of more parts, or hanging from more bases, are not remembered.
     static constexpr size_t kParts = 32;

@@ -471,7 +471,7 @@ size_t leaf_count(const V& v) {
 
 }  // namespace memo
 
-class FrameMemo {
+class FrameWriter {
 public:
     // Starts a frame appended to `frame`. `previous` must be the bytes of the
     // frame that the last `finish` closed, unchanged; a frame begun and never
@@ -489,7 +489,7 @@ public:
     // Keeps the frame begun last as the one the next frame compares with.
     void finish() { kept_ = writing_; }
     // Forgets every kept part.
-    void clear() { *this = FrameMemo(); }
+    void clear() { *this = FrameWriter(); }
 
     // Where the frame begun last holds the previous frame's bytes at their
     // own offsets, in order: copies of at least kUnchanged bytes, and the

@@ -1,4 +1,4 @@
-#include "assets/frame_memo.h"
+#include "assets/frame_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace {
 
 namespace codec = morvek_assets::codec;
 using morvek_assets::Bytes;
-using morvek_assets::checkpoint::FrameMemo;
+using morvek_assets::checkpoint::FrameWriter;
 
 // Compared whole: trivially copyable and large.
 struct Block {
@@ -186,7 +186,7 @@ private:
 
 // A recorder's two frames: the one being written and the one before.
 struct Frames {
-    FrameMemo memo;
+    FrameWriter memo;
     codec::Writer frame;
     codec::Writer previous;
 
@@ -205,7 +205,7 @@ struct Frames {
 
 // The root as a capture issues it: a few values in a row, the extra one
 // only when `with_extra`, so the places after it shift.
-void capture(FrameMemo& memo, const Root& root, bool with_extra) {
+void capture(FrameWriter& memo, const Root& root, bool with_extra) {
     memo.value(root.tick);
     memo.value(root.inners);
     if (with_extra) memo.value(root.extra);
@@ -229,7 +229,7 @@ Bytes plain(const Root& root, bool with_extra) {
     return std::move(w.bytes);
 }
 
-TEST(FrameMemo, EveryFrameIsTheValuesForm) {
+TEST(FrameWriter, EveryFrameIsTheValuesForm) {
     for (uint32_t seed : {1u, 2u, 3u, 4u}) {
         Mutator m(seed);
         Root root;
@@ -255,7 +255,7 @@ TEST(FrameMemo, EveryFrameIsTheValuesForm) {
     }
 }
 
-TEST(FrameMemo, UnchangedPartsComeFromThePreviousFrame) {
+TEST(FrameWriter, UnchangedPartsComeFromThePreviousFrame) {
     Mutator m(7);
     Root root;
     root.inners = {m.inner(), m.inner()};
@@ -278,7 +278,7 @@ TEST(FrameMemo, UnchangedPartsComeFromThePreviousFrame) {
     EXPECT_EQ(frames.frame.bytes, expected);
 }
 
-TEST(FrameMemo, NothingIsTakenFromAFrameNotFinished) {
+TEST(FrameWriter, NothingIsTakenFromAFrameNotFinished) {
     Mutator m(9);
     Root root;
     root.inners = {m.inner()};
@@ -313,7 +313,7 @@ struct Packed {
 
 // A record found unchanged for many frames, then one field changed: the
 // comparison with the kept copy sees the change wherever the field lies.
-TEST(FrameMemo, AChangeToAnyFieldOfARecordKeptWholeIsSeen) {
+TEST(FrameWriter, AChangeToAnyFieldOfARecordKeptWholeIsSeen) {
     using Change = void (*)(Packed&);
     const std::vector<std::pair<const char*, Change>> changes = {
         {"a", [](Packed& p) { p.a ^= 0x100; }},       {"on", [](Packed& p) { p.on = !p.on; }},
@@ -362,7 +362,7 @@ Bytes quick_form(const T& v) {
     return Bytes(room.data(), end);
 }
 
-TEST(FrameMemo, InlineWritersGiveTheCodecsForm) {
+TEST(FrameWriter, InlineWritersGiveTheCodecsForm) {
     std::vector<uint64_t> edges = {0, 1, 0x7F, 0x80, 0x3FFF, 0x4000, 0xFFFF, 0x1FFFFF, 0x200000, 0xFFFFFFF,
                                    0x10000000, 0xFFFFFFFF, 0x7FFFFFFFF, 0x800000000, uint64_t(1) << 56,
                                    UINT64_MAX};
@@ -409,7 +409,7 @@ struct Keeper {
     MORVEK_FIELDS(tick, inner, poses)
 };
 
-TEST(FrameMemo, ChangedRecordsCopyTheirUnchangedFieldsForms) {
+TEST(FrameWriter, ChangedRecordsCopyTheirUnchangedFieldsForms) {
     Mutator m(17);
     const std::vector<int16_t> words = {0, 1, -1, 63, -64, 64, -65, 8191, -8192, 8192, -8193, 32767, -32768};
     const auto word = [&] { return words[m.below(uint32_t(words.size()))]; };
@@ -479,7 +479,7 @@ struct Placed {
 // change together, with values whose forms change length and bytes that
 // change without the value (padding, an empty option's leftovers): every
 // frame is the list's form, and so is a record compared whole.
-TEST(FrameMemo, ChangedRecordsInEveryPatternOfFieldsGiveTheValuesForm) {
+TEST(FrameWriter, ChangedRecordsInEveryPatternOfFieldsGiveTheValuesForm) {
     Mutator m(23);
     const std::vector<int32_t> edges = {0,      -1,      63,      64,       -64,     -65,       8191,     8192,
                                         -8193,  1048575, 1048576, INT32_MAX, INT32_MIN, 32767, -32768, 134217728};
@@ -594,7 +594,7 @@ struct Carried {
     MORVEK_FIELDS(kind, near, on, far, tail)
 };
 
-TEST(FrameMemo, RecordsInsideListRecordsGiveTheValuesForm) {
+TEST(FrameWriter, RecordsInsideListRecordsGiveTheValuesForm) {
     Mutator m(29);
     const auto pinned = [&](Pinned& p) {
         switch (m.below(4)) {
@@ -685,7 +685,7 @@ constexpr uint32_t kMixedFields = 14;
 // Every pattern of changed fields, in one of a few records each frame (the
 // others unchanged, compared whole), and a run of frames where the same
 // fields change again and again.
-TEST(FrameMemo, WalkedRecordsInEveryPatternOfChangesAreTheValuesForm) {
+TEST(FrameWriter, WalkedRecordsInEveryPatternOfChangesAreTheValuesForm) {
     Mutator m(21);
     std::vector<Mixed> list(3);
     for (auto& x : list)
@@ -745,7 +745,7 @@ struct Posed {
     bool operator==(const Posed&) const = default;
 };
 
-TEST(FrameMemo, WalkedRecordsWithRunsOfAnglesAndWideFieldsAreTheValuesForm) {
+TEST(FrameWriter, WalkedRecordsWithRunsOfAnglesAndWideFieldsAreTheValuesForm) {
     Mutator m(33);
     std::vector<Posed> list(3);
     Frames frames;
@@ -787,7 +787,7 @@ TEST(FrameMemo, WalkedRecordsWithRunsOfAnglesAndWideFieldsAreTheValuesForm) {
 }
 
 // One place of the walk holds values of other types from frame to frame.
-TEST(FrameMemo, APlaceWhoseTypeChangesIsWrittenAfresh) {
+TEST(FrameWriter, APlaceWhoseTypeChangesIsWrittenAfresh) {
     Mutator m(27);
     Mixed x;
     Packed packed{7, true, 3, 100000, {1, 2, 3}, false, 5};
@@ -818,7 +818,7 @@ TEST(FrameMemo, APlaceWhoseTypeChangesIsWrittenAfresh) {
 // A frame far larger than what is gathered before it goes in: long lists of
 // records of which a few change each frame, their unchanged runs long and
 // short, the frame always the value's form.
-TEST(FrameMemo, FramesFarLargerThanTheStageAreTheValuesForm) {
+TEST(FrameWriter, FramesFarLargerThanTheStageAreTheValuesForm) {
     Mutator m(13);
     Root root;
     for (int i = 0; i < 200; ++i) root.inners.push_back(m.inner());
