@@ -1,8 +1,8 @@
 // A file of the build taken into the program as it is, a run of bytes no
 // compiler has to read as a C array:
 //
-//     MORVEK_EMBED(morvek_demo_showcase, "/path/to/showcase.json")
-//     ... morvek_embedded(morvek_demo_showcase_begin, morvek_demo_showcase_end)
+//     MORVEK_EMBED(morvek_demo_showcase, "/path/to/showcase.json");
+//     ... morvek_assets::embedded(morvek_demo_showcase_begin, morvek_demo_showcase_end)
 //
 // at namespace scope in one .cpp file, whose build names the path (a
 // compile definition) and lists the file among the object's dependencies, so
