@@ -37,6 +37,8 @@ bool pointer_event(uint32_t type) {
 // ImGui's key table is indexed by SDL's scancodes.
 constexpr int kScancodes = int(sizeof(ImGuiIO::KeysDown) / sizeof(bool));
 static_assert(kScancodes >= SDL_NUM_SCANCODES);
+// SDL numbers its buttons from 1 (left) up to its extra buttons.
+constexpr size_t kMouseButtons = 8;
 
 void modifiers(ImGuiIO& io, uint16_t held) {
     io.KeyCtrl = (held & KMOD_CTRL) != 0;
@@ -179,6 +181,10 @@ void Overlay::feed(bool filtered) {
     events.insert(events.end(), input.queue.begin(), input.queue.end());
     input.queue.clear();
     std::bitset<kScancodes> pressed, holding;
+    // The GUI reads a mouse button once a frame, as down or up, so each
+    // button changes at most once a frame: a quick click's release, and a
+    // second click after it, wait for the frames after.
+    std::bitset<kMouseButtons> button_changed, button_holding;
     for (const SDL_Event& e : events) {
         const bool key = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP;
         const int code = key ? int(e.key.keysym.scancode) : -1;
@@ -190,6 +196,15 @@ void Overlay::feed(bool filtered) {
             holding.set(size_t(code));
             input.held_back.push_back(e);
             continue;
+        }
+        if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && e.button.button < kMouseButtons) {
+            const size_t button = e.button.button;
+            if (button_holding[button] || button_changed[button]) {
+                button_holding.set(button);
+                input.held_back.push_back(e);
+                continue;
+            }
+            button_changed.set(button);
         }
         if (filtered && (e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING)) {
             // The key stays the game's, but a modifier it holds down still

@@ -651,6 +651,44 @@ TEST_F(OverlayHost, EveryKeyPressIsReadByOneFrame) {
     }
 }
 
+// A slow frame gathers clicks; each still reaches the GUI as a press and a
+// release of its own, so a checkbox turns once per click.
+TEST_F(OverlayHost, EveryClickIsReadByFramesOfItsOwn) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<bool>> frames;  // button down or up, in order
+        int toggles;
+    };
+    const Case cases[] = {
+        {"a click inside one frame", {{true, false}, {}, {}}, 1},
+        {"two clicks inside one frame", {{true, false, true, false}, {}, {}, {}, {}}, 2},
+        {"two clicks in two frames", {{true, false}, {true, false}, {}, {}, {}}, 2},
+        {"a press held over frames", {{true}, {}, {false}, {}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        bool value = false;
+        int toggles = 0;
+        const auto body = [&] {
+            ImGui::SetNextWindowPos({0, 0});
+            ImGui::SetNextWindowSize({120, 40});
+            ImGui::Begin("Box", nullptr, ImGuiWindowFlags_NoDecoration);
+            if (ImGui::Checkbox("##box", &value)) ++toggles;
+            ImGui::End();
+        };
+        update(body);
+        send(motion(14, 14));
+        update(body);
+        for (const std::vector<bool>& frame : c.frames) {
+            for (bool down : frame) send(button(down));
+            update(body);
+        }
+        EXPECT_EQ(toggles, c.toggles);
+        EXPECT_EQ(value, c.toggles % 2 == 1);
+    }
+}
+
 // With no editor taking the keyboard a tap never reaches the GUI, and its
 // release is not held for a later frame that would take it.
 TEST_F(OverlayHost, AFilteredTapLeavesNothingForTheNextFrame) {
