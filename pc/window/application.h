@@ -360,6 +360,8 @@ public:
     std::optional<std::string> show_imported(morvek_assets::Result<std::optional<morvek_pc::rewind::exchange::Imported>> read);
     // A finished file job handed back; the running one's progress shown.
     void poll_file_jobs();
+    // The running job's progress line, or the notice of one answered at once.
+    std::optional<std::string> file_job_notice() const;
     std::optional<std::string> import_unarmed();
     std::optional<std::string> export_unarmed();
     // Branches the history at the shown frame and plays on from it.
