@@ -172,7 +172,7 @@ TEST(CustomAssets, AssetChecksAndDescriptions) {
         {"empty name", "", Kind::Texture, picture, "Asset names need 1–512 bytes"},
         {"a PNG as a model", "x", Kind::Model, picture, "OBJ must be UTF-8 text"},
         {"text as a texture", "x", Kind::Texture, bytes_of(kTriangle), "the PNG decoder's message"},
-        {"damaged image data", "x", Kind::Texture, damaged_image_data(picture), "IDAT: CRC error"},
+        {"damaged image data", "x", Kind::Texture, damaged_image_data(picture), "IDAT: incorrect data check"},
         {"100,001 triangles", "x", Kind::Model, bytes_of(obj(100001)), "Models need 1–100,000 triangulated faces"},
         {"100,000 triangles", "x", Kind::Model, bytes_of(obj(100000)), "ok"},
         {"257 materials", "x", Kind::Model, bytes_of(obj(1000, 257)), "Models support up to 256 materials"},
@@ -214,7 +214,7 @@ TEST(CustomAssets, ATexturesDamagedImageDataFailsWhenDrawnAndStaysFailed) {
     EXPECT_EQ(texture.validate().value(), 64u * 32 * 4);
     EXPECT_EQ(texture.description(), "64 × 32 pixels");
     const std::string drawn = text_of(texture.decoded());
-    EXPECT_EQ(drawn, "IDAT: CRC error");
+    EXPECT_EQ(drawn, "IDAT: incorrect data check");
     EXPECT_EQ(text_of(texture.validate()), drawn);
     EXPECT_EQ(texture.description(), drawn);
     EXPECT_EQ(text_of(texture.decoded()), drawn);

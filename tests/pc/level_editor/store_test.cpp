@@ -232,7 +232,7 @@ TEST(StudioLibrary, OpeningReadsTextureHeadersNotTheirPixels) {
     ASSERT_EQ(text_of(back), "ok");
     const custom::Asset& texture = back->projects[0].assets.at(id);
     EXPECT_EQ(texture.description(), "8 × 4 pixels");
-    EXPECT_EQ(text_of(texture.decoded()), "IDAT: CRC error");
+    EXPECT_EQ(text_of(texture.decoded()), "IDAT: incorrect data check");
 }
 
 // Eight projects of twelve distinct 2048 × 2048 textures, each project at
