@@ -97,9 +97,9 @@ Status encode(const std::string& program, std::vector<std::string> arguments, co
 }
 
 // Encoders side by side, one a core at most: each stream's encode is a
-// process start and the encoder's own work, mostly on one core. A job that
-// failed stops the jobs not yet started; the failure reported is the one of
-// the earliest job, as a run one at a time would have met it.
+// process start and the encoder's own work, mostly on one core. A failed
+// job stops the later jobs not yet started; the failure reported is the
+// earliest job's, as a run one at a time would have met it.
 class Encoders {
 public:
     Encoders() : width_(std::clamp(std::thread::hardware_concurrency(), 1u, kMostEncoders)) {}
@@ -111,7 +111,7 @@ public:
     void run(size_t index, std::function<Status()> job) {
         std::unique_lock lock(mutex_);
         freed_.wait(lock, [&] { return running_ < width_; });
-        if (first_failure_) return;
+        if (first_failure_ && first_failure_->first < index) return;
         ++running_;
         threads_.emplace_back([this, index, job = std::move(job)] {
             Status done = job();
@@ -121,10 +121,6 @@ public:
             --running_;
             freed_.notify_all();
         });
-    }
-    bool failed() const {
-        const std::lock_guard lock(mutex_);
-        return first_failure_.has_value();
     }
     // Every started job ended; the earliest failure.
     Status wait() {
@@ -160,9 +156,11 @@ Status page_files(const disc::Disc& plain, std::string_view group, const std::ve
     return {};
 }
 
-// The streamed audio and the movies, each one encoder run, side by side.
-// The disc is read on this thread for the audio (each track whole before
-// its encoder starts) and under `disc_lock` by the movies' feeds.
+// The streamed audio and the movies, each one encoder run, side by side:
+// the movies first, the longest encodes, then the audio tracks, each read
+// whole before its encoder starts. The disc is read under `disc_lock`, here
+// and by the movies' feeds. Numbered in the order a run one at a time
+// would take: the audio, then the movies.
 Status encodes(const disc::Disc& plain, const morvek_assets::executable::Executable& main,
                const std::filesystem::path& destination, const std::string& program, web_assets::Manifest& manifest) {
     namespace stream = morvek_assets::audio::stream;
@@ -173,29 +171,7 @@ Status encodes(const disc::Disc& plain, const morvek_assets::executable::Executa
     }
     std::mutex disc_lock;
     Encoders encoders;
-    size_t i = 0;
-    for (const auto& [name, track] : tracks) {
-        if (encoders.failed()) break;
-        const stream::Clip clip = MORVEK_TRY(stream::Clip::load(plain, track));
-        auto pcm = std::make_shared<Bytes>();
-        pcm->reserve(clip.frames.size() * 4);
-        for (const auto& frame : clip.frames)
-            for (const int16_t sample : frame) {
-                pcm->push_back(uint8_t(uint16_t(sample) & 0xFF));
-                pcm->push_back(uint8_t(uint16_t(sample) >> 8));
-            }
-        if (i % 25 == 0) std::cout << format("Audio {}/{}", i, tracks.size()) << '\n';
-        encoders.run(i, [&, name = name, rate = clip.rate, pcm]() -> Status {
-            return encode(program,
-                          {"-hide_banner", "-loglevel", "error", "-nostdin", "-f", "s16le", "-ar",
-                           std::to_string(rate), "-ac", "2", "-i", "pipe:0", "-c:a", "libopus", "-b:a", "128k", "-y"},
-                          destination / name, name,
-                          [&](const process::Descriptor& input) { return input.write_all(*pcm); });
-        });
-        manifest.audio.push_back(name);
-        ++i;
-    }
-    for (size_t index = 0; index < web_assets::kMovieCount && !encoders.failed(); ++index) {
+    for (size_t index = 0; index < web_assets::kMovieCount; ++index) {
         const std::string_view path = web_assets::kMoviePaths[index];
         const disc::Entry entry = MORVEK_TRY(plain.find(path));
         const std::string name = web_assets::movie_file(index);
@@ -216,8 +192,7 @@ Status encodes(const disc::Disc& plain, const morvek_assets::executable::Executa
             }
             return {};
         };
-        std::cout << "Movie " << path << '\n';
-        encoders.run(i + index, [&, name, feed]() -> Status {
+        encoders.run(tracks.size() + index, [&, name, feed]() -> Status {
             return encode(program,
                           {"-hide_banner", "-loglevel", "error", "-nostdin", "-f", "psxstr", "-i", "pipe:0", "-map",
                            "0:v:0", "-map", "0:a:0?", "-vf", "scale=320:240", "-c:v", "libvpx-vp9", "-crf", "15",
@@ -227,6 +202,32 @@ Status encodes(const disc::Disc& plain, const morvek_assets::executable::Executa
         });
         manifest.movies.push_back(name);
     }
+    size_t i = 0;
+    for (const auto& [name, track] : tracks) {
+        morvek_assets::Result<stream::Clip> loaded = [&, &track = track] {
+            const std::lock_guard lock(disc_lock);
+            return stream::Clip::load(plain, track);
+        }();
+        const stream::Clip clip = MORVEK_TRY(std::move(loaded));
+        auto pcm = std::make_shared<Bytes>();
+        pcm->reserve(clip.frames.size() * 4);
+        for (const auto& frame : clip.frames)
+            for (const int16_t sample : frame) {
+                pcm->push_back(uint8_t(uint16_t(sample) & 0xFF));
+                pcm->push_back(uint8_t(uint16_t(sample) >> 8));
+            }
+        if (i % 25 == 0) std::cout << format("Audio {}/{}", i, tracks.size()) << '\n';
+        encoders.run(i, [&, name = name, rate = clip.rate, pcm]() -> Status {
+            return encode(program,
+                          {"-hide_banner", "-loglevel", "error", "-nostdin", "-f", "s16le", "-ar",
+                           std::to_string(rate), "-ac", "2", "-i", "pipe:0", "-c:a", "libopus", "-b:a", "128k", "-y"},
+                          destination / name, name,
+                          [&](const process::Descriptor& input) { return input.write_all(*pcm); });
+        });
+        manifest.audio.push_back(name);
+        ++i;
+    }
+    for (const std::string_view path : web_assets::kMoviePaths) std::cout << "Movie " << path << '\n';
     return encoders.wait();
 }
 
