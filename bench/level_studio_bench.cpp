@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "pc/level_editor/campaign/cache.h"
 #include "pc/level_editor/campaign/mesh.h"
 #include "pc/level_editor/store.h"
+#include "pc/visuals/pack/png.h"
 #include "pc/morvek2/discs.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/env.h"
@@ -453,7 +455,8 @@ BENCHMARK(BM_StudioLibraryLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 // the library's limit: 128 projects of twelve distinct 2048 × 2048
 // textures, each project at the 192 MiB decoded budget (24 GiB decoded in
 // all, a 45 MB file). The load's time, and in a child its peak memory
-// growth: every texture is decoded to be checked, none is kept decoded.
+// growth: every texture is checked from its header, none decoded; beside
+// it, the decode of every texture the open once made.
 void BM_StudioTextureHeavyLibraryLoad(benchmark::State& state) {
     namespace studio = morvek_test::studio;
     namespace store = morvek_pc::level_editor::store;
@@ -477,11 +480,27 @@ void BM_StudioTextureHeavyLibraryLoad(benchmark::State& state) {
         }
         if (const auto s = library.write(path); !s.ok()) return state.SkipWithError(s.error().c_str());
     }
+    double opened = 0;
+    double decoded = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         const auto library = store::Library::load(path);
+        opened += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!library.ok()) return state.SkipWithError(library.error().c_str());
         benchmark::DoNotOptimize(library);
+        // Beside it, what an open that decodes every texture to check it
+        // costs: one project's twelve decoded, times the 128 projects.
+        const auto decoding = std::chrono::steady_clock::now();
+        for (const auto& [id, asset] : library->projects[0].assets) {
+            auto image = morvek_pc::visuals::pack::decode_png(*asset.data.bytes());
+            if (!image.ok()) return state.SkipWithError(image.error().c_str());
+            benchmark::DoNotOptimize(image);
+        }
+        decoded += 128 * std::chrono::duration<double>(std::chrono::steady_clock::now() - decoding).count();
     }
+    state.counters["open_seconds"] = opened / double(state.iterations());
+    state.counters["decode_all_seconds"] = decoded / double(state.iterations());
+    state.counters["open_per_decode_all"] = opened / decoded;
     const auto peak = morvek_test::peak_in_child(
         [&] {
             const auto library = store::Library::load(path);

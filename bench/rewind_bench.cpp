@@ -156,14 +156,26 @@ void BM_RewindJump(benchmark::State& state) {
 }
 BENCHMARK(BM_RewindJump)->Unit(benchmark::kMicrosecond);
 
-// The whole 30 seconds exported to a recording file, and the file imported:
-// both are waits a player sees. Counter: the file's MiB.
+// The whole 30 seconds exported to a recording file, and the file imported.
+// The export's frames are gathered on the window's thread, then encoded on
+// the file worker: `window_share` is the part of the export the window
+// waits for. Counter: the file's MiB.
 void BM_RewindExport(benchmark::State& state) {
     History history = full_history(state);
     const std::pair<uint64_t, uint64_t> interval{history.entries.front().tick, history.entries.back().tick};
     size_t size = 0;
+    double gathering = 0, encoding = 0;
     for (auto _ : state) {
-        auto file = history.export_for(interval, "{}", "kit");
+        const double start = now_us();
+        auto gathered = history.gather(interval, "{}", "kit");
+        const double gathered_at = now_us();
+        if (!gathered.ok()) {
+            state.SkipWithError(gathered.error().c_str());
+            break;
+        }
+        auto file = History::encode(*gathered);
+        encoding += now_us() - gathered_at;
+        gathering += gathered_at - start;
         if (!file.ok()) {
             state.SkipWithError(file.error().c_str());
             break;
@@ -172,6 +184,8 @@ void BM_RewindExport(benchmark::State& state) {
         benchmark::DoNotOptimize(*file);
     }
     state.counters["file_MiB"] = double(size) / double(1 << 20);
+    state.counters["gather_ms"] = gathering / 1000.0 / double(state.iterations());
+    state.counters["window_share"] = gathering / (gathering + encoding);
 }
 BENCHMARK(BM_RewindExport)->Unit(benchmark::kMillisecond);
 

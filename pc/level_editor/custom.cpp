@@ -151,6 +151,14 @@ Result<Measure> measure(const Result<Decoded>& d) {
     return Measure{d->kind(), d->size(), describe(*d)};
 }
 
+// A texture is measured from its header: a library of large pictures opens
+// without one of them decoded. Its decode waits until something draws it.
+Result<Measure> measure_texture(const Bytes& bytes) {
+    const visuals::pack::Header header = MORVEK_TRY(visuals::pack::read_png_header(bytes));
+    return Measure{Kind::Texture, uint64_t(header.width) * header.height * 4,
+                   format("{} × {} pixels", header.width, header.height)};
+}
+
 std::shared_ptr<const void> form_of(const Decoded& d) {
     return std::visit([](const auto& form) { return std::shared_ptr<const void>(form); }, d.form);
 }
@@ -207,12 +215,26 @@ Contents::~Contents() { residency().forget(this); }
 const Result<Measure>& Contents::measured(Kind kind) const {
     const std::lock_guard lock(mutex_);
     // The decoded form goes out of scope here: only the measure stays.
-    if (!measured_) measured_.emplace(measure(decode_as(kind, *this)));
-    return *measured_;
+    if (!measured_)
+        measured_.emplace(kind == Kind::Texture ? measure_texture(*bytes) : measure(decode_as(kind, *this)));
+    return failed_ ? *failed_ : *measured_;
+}
+
+Status Contents::check(Kind kind) const {
+    if (const Result<Measure>& m = measured(kind); !m.ok() || kind != Kind::Texture) return m.ok() ? Status() : fail(m.error());
+    const std::lock_guard lock(mutex_);
+    if (failed_) return fail(failed_->error());
+    // Made and let go: the check keeps no decoded form.
+    if (Result<Decoded> d = decode_as(kind, *this); !d.ok()) {
+        failed_.emplace(fail(d.error()));
+        return fail(d.error());
+    }
+    return {};
 }
 
 Result<Decoded> Contents::decoded(Kind kind) const {
     const std::lock_guard lock(mutex_);
+    if (failed_) return fail(failed_->error());
     if (measured_ && !measured_->ok()) return fail(measured_->error());
     if (std::shared_ptr<const void> held = form_.lock()) {
         residency().keep(this, held, (*measured_)->size);
@@ -222,7 +244,12 @@ Result<Decoded> Contents::decoded(Kind kind) const {
     if (measured_ && !residency().room((*measured_)->size)) return fail(kInUse);
     Result<Decoded> d = decode_as(measured_ ? (*measured_)->kind : kind, *this);
     if (!measured_) measured_.emplace(measure(d));
-    if (!d.ok()) return d;
+    if (!d.ok()) {
+        // A header that read well over image data that does not: the file
+        // fails from now on, as one that failed its first check.
+        if (measured_->ok()) failed_.emplace(fail(d.error()));
+        return d;
+    }
     if (!residency().room(0)) return fail(kInUse);
     std::shared_ptr<const void> form = form_of(*d);
     form_ = form;
@@ -252,6 +279,11 @@ const SharedBytes& Payload::bytes() const {
 const Result<Measure>& Payload::measured(Kind kind) const {
     static const Result<Measure> kEmpty = fail(kFileSize);
     return contents_ ? contents_->measured(kind) : kEmpty;
+}
+
+Status Payload::check(Kind kind) const {
+    if (!contents_) return fail(kFileSize);
+    return contents_->check(kind);
 }
 
 Result<Decoded> Payload::decoded(Kind kind) const {
@@ -302,6 +334,7 @@ Status Payload::json_pull(morvek_assets::codec::JsonPull& in) {
 Result<Asset> Asset::import(std::string name, Kind kind, Bytes bytes, const audio::Facility& audio) {
     Asset asset{std::move(name), kind, MORVEK_TRY(Payload::create(std::move(bytes), audio))};
     MORVEK_TRY(asset.validate());
+    MORVEK_TRY(asset.data.check(kind));
     return asset;
 }
 

@@ -4,7 +4,9 @@
 //
 // Checking a file decodes it once and keeps only what was measured (its
 // decoded size and dimensions, or the decoder's message), so a library of
-// any size opens in the memory of its files. The decoded form is made again
+// any size opens in the memory of its files; a PNG texture is measured from
+// its header alone, so the library also opens in the time of its files,
+// and is decoded whole when it is imported and when something draws it. The decoded form is made again
 // when something draws or plays it, shared while anything holds it, and the
 // most recently used are kept between uses within one project's decoded
 // budget.
@@ -101,14 +103,21 @@ struct Contents {
     SharedBytes bytes;
     const audio::Facility* audio;  // decodes sound files
 
-    // Decodes to measure on the first call; keeps no decoded form.
+    // Decodes to measure on the first call (a texture reads its header);
+    // keeps no decoded form.
     const morvek_assets::Result<Measure>& measured(Kind kind) const;
     // The form a holder still has, or decoded again; refused past kMaxInUse.
     morvek_assets::Result<Decoded> decoded(Kind kind) const;
+    // The measure's check and, for a texture measured from its header, the
+    // whole decode, kept no longer than the check.
+    morvek_assets::Status check(Kind kind) const;
 
 private:
     mutable std::mutex mutex_;
     mutable std::optional<morvek_assets::Result<Measure>> measured_;
+    // A decode that failed after the measure read well (a texture's header
+    // over damaged image data); the measure's answer from then on.
+    mutable std::optional<morvek_assets::Result<Measure>> failed_;
     mutable std::weak_ptr<const void> form_;  // the last decoded form, while held
 };
 
@@ -124,6 +133,7 @@ public:
     // Measured as `kind` on the first call, kept after.
     const morvek_assets::Result<Measure>& measured(Kind kind) const;
     morvek_assets::Result<Decoded> decoded(Kind kind) const;
+    morvek_assets::Status check(Kind kind) const;
 
     bool operator==(const Payload& other) const { return shares(other) || id() == other.id(); }
 
@@ -143,6 +153,7 @@ struct Asset {
     MORVEK_FIELDS(name, kind, data)
     bool operator==(const Asset&) const = default;
 
+    // Checked whole: a texture's image data is decoded once here too.
     static morvek_assets::Result<Asset> import(std::string name, Kind kind, morvek_assets::Bytes bytes,
                                                const audio::Facility& audio = audio::system_facility());
     // The decoded size, or the first problem.

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "pc/controls/bindings.h"
 #include "pc/debug/camera.h"
 #include "pc/debug/terrain.h"
+#include "pc/host/jobs.h"
 #include "pc/level_editor/assets.h"
 #include "pc/level_editor/building.h"
 #include "pc/level_editor/campaign.h"
@@ -201,6 +203,19 @@ struct Editor {
     // graphics, told apart by content; the current work is first kept as a
     // library copy, and the imported project opens without a slot.
     morvek_assets::Status import(morvek_assets::ByteSpan bytes, const morvek_assets::game::GameAssets& disc);
+    // The same beside the window: the project encoded, or the chosen file
+    // read and checked, on `file_jobs`' worker; the save dialog and the
+    // opening of an imported project on the frame that takes the result
+    // (`poll_files`). The status line shows the job's progress and a
+    // Cancel; a cancelled job says "Export cancelled" or "Import cancelled"
+    // and writes or opens nothing.
+    morvek_assets::Status start_export(bool retail_only);
+    morvek_assets::Status start_import(const std::filesystem::path& path, uint64_t limit, std::string_view too_large);
+    void poll_files(const morvek_assets::game::GameAssets& disc);
+    std::unique_ptr<jobs::Runner> file_jobs = std::make_unique<jobs::Runner>();
+    // What a finished job leaves for the frame that takes it.
+    using FileResult = std::function<void(Editor&, const morvek_assets::game::GameAssets&)>;
+    std::shared_ptr<std::optional<FileResult>> file_result = std::make_shared<std::optional<FileResult>>();
     // "Two eras, one garden": a main-game tile map with scenery of both
     // games and the second game's Vendaryo on patrol, built and validated;
     // the workspace changes only in `scenery_sources`.

@@ -134,6 +134,8 @@ bool Editor::show(ImGuiContext& context, const morvek_assets::game::GameAssets& 
     } else {
         held_keys.clear();
     }
+    // A file job's answer is taken even while the window is closed.
+    poll_files(disc);
     if (!active) {
         ImGui::SetCurrentContext(before);
         return false;
@@ -402,7 +404,16 @@ void Editor::status_bar() {
     ImGui::TextUnformatted(map_view ? "Scroll: zoom · middle drag: pan · click: edit · R: rotate"
                                     : "Right drag: look · right + WASD/QE: fly · middle drag: pan · scroll: dolly · "
                                       "F: frame selection");
-    if (!status.empty()) ImGui::TextColored(rgb4(255, 215, 0), "%s", status.c_str());
+    if (file_jobs->busy()) {
+        const std::string line = file_jobs->line();
+        ImGui::TextColored(rgb4(255, 215, 0), "%s", line.c_str());
+        ImGui::SameLine();
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4, 2));
+        if (ImGui::SmallButton("Cancel")) file_jobs->cancel();
+        ImGui::PopStyleVar();
+    } else if (!status.empty()) {
+        ImGui::TextColored(rgb4(255, 215, 0), "%s", status.c_str());
+    }
 }
 
 void Editor::side_panel(ImGuiContext& context, const morvek_assets::game::GameAssets& disc) {

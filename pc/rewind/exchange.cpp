@@ -30,29 +30,107 @@ std::string file_name(std::string_view stem, std::optional<uint64_t> mission, In
     return format("{}-{}{}-{}-{}.{}", stem, program_version(), place, ticks.first, ticks.second, kExtension);
 }
 
-Result<std::string> export_recording(History& history, Interval ticks, const Export& request,
-                                     startup::Dialogs& dialogs) {
-    const startup::FileFilter filter{kFilterName, {kExtension}};
+namespace {
+
+const startup::FileFilter& filter() {
+    static const startup::FileFilter kFilter{kFilterName, {kExtension}};
+    return kFilter;
+}
+
+// The export up to its job: the chosen file and the gathered frames; none
+// when the player cancels the dialog.
+struct Gathered {
+    std::filesystem::path path;
+    recording::Recording recording;
+};
+Result<std::optional<Gathered>> gather(History& history, Interval ticks, const Export& request,
+                                       startup::Dialogs& dialogs) {
     const std::optional<std::filesystem::path> chosen =
-        MORVEK_TRY(dialogs.save_file(kExportTitle, filter, file_name(request.stem, request.mission, ticks)));
-    if (!chosen) return std::string(kCancelled);
+        MORVEK_TRY(dialogs.save_file(kExportTitle, filter(), file_name(request.stem, request.mission, ticks)));
+    if (!chosen) return std::optional<Gathered>();
     std::string report = MORVEK_TRY(request.report());
-    const morvek_assets::Bytes bytes = MORVEK_TRY(history.export_for(ticks, std::move(report), request.identity));
-    MORVEK_TRY(storage::atomic_write(*chosen, bytes));
+    recording::Recording recording = MORVEK_TRY(history.gather(ticks, std::move(report), request.identity));
+    return std::optional<Gathered>(Gathered{*chosen, std::move(recording)});
+}
+
+}  // namespace
+
+Result<std::string> write_recording(const recording::Recording& recording, Interval ticks,
+                                    const std::filesystem::path& path, jobs::Progress& progress) {
+    progress.report(0.0, "compressing the frames");
+    if (progress.cancelled()) return std::string(kCancelled);
+    const morvek_assets::Bytes bytes = MORVEK_TRY(History::encode(recording));
+    progress.report(0.8, format("writing {:.1} MiB", double(bytes.size()) / double(1 << 20)));
+    // The last chance: once the write starts, it ends with the whole file.
+    if (progress.cancelled()) return std::string(kCancelled);
+    MORVEK_TRY(storage::atomic_write(path, bytes));
+    progress.report(1.0, "written");
     return format("Exported ticks {}\u2013{} \u00b7 {:.1} MiB \u00b7 contains game data; share privately", ticks.first,
                   ticks.second, double(bytes.size()) / double(1 << 20));
 }
 
+Result<std::string> export_recording(History& history, Interval ticks, const Export& request,
+                                     startup::Dialogs& dialogs) {
+    std::optional<Gathered> gathered = MORVEK_TRY(gather(history, ticks, request, dialogs));
+    if (!gathered) return std::string(kCancelled);
+    jobs::Progress progress;
+    return write_recording(gathered->recording, ticks, gathered->path, progress);
+}
+
+Status start_export(jobs::Runner& runner, History& history, Interval ticks, const Export& request,
+                    startup::Dialogs& dialogs, std::function<void(Result<std::string>)> done) {
+    if (runner.busy()) return fail(jobs::kBusy);
+    std::optional<Gathered> gathered = MORVEK_TRY(gather(history, ticks, request, dialogs));
+    if (!gathered) {
+        done(std::string(kCancelled));
+        return {};
+    }
+    auto shared = std::make_shared<const Gathered>(std::move(*gathered));
+    return runner.start<std::string>(
+        kExporting,
+        [shared, ticks](jobs::Progress& progress) {
+            return write_recording(shared->recording, ticks, shared->path, progress);
+        },
+        std::move(done));
+}
+
+Result<std::optional<Imported>> read_recording(const std::filesystem::path& path, std::string_view identity,
+                                               jobs::Progress& progress) {
+    progress.report(0.0, "reading the file");
+    if (progress.cancelled()) return std::optional<Imported>();
+    const std::vector<uint8_t> file = MORVEK_TRY(savestate::read(path));
+    progress.report(0.3, "checking the frames");
+    if (progress.cancelled()) return std::optional<Imported>();
+    auto [history, report] = MORVEK_TRY(History::import_for(file, identity));
+    if (history.entries.empty()) return fail(format("{}: the recording holds no frames", path.string()));
+    std::string build = MORVEK_TRY(build_label(report));
+    progress.report(1.0, "read");
+    if (progress.cancelled()) return std::optional<Imported>();
+    return std::optional<Imported>(Imported{std::move(history), std::move(report), std::move(build)});
+}
+
 Result<std::optional<Imported>> import_recording(std::string_view title, std::string_view identity,
                                                  startup::Dialogs& dialogs) {
-    const startup::FileFilter filter{kFilterName, {kExtension}};
-    const std::optional<std::filesystem::path> chosen = MORVEK_TRY(dialogs.open_file(title, filter));
+    const std::optional<std::filesystem::path> chosen = MORVEK_TRY(dialogs.open_file(title, filter()));
     if (!chosen) return std::optional<Imported>();
-    const std::vector<uint8_t> file = MORVEK_TRY(savestate::read(*chosen));
-    auto [history, report] = MORVEK_TRY(History::import_for(file, identity));
-    if (history.entries.empty()) return fail(format("{}: the recording holds no frames", chosen->string()));
-    std::string build = MORVEK_TRY(build_label(report));
-    return std::optional<Imported>(Imported{std::move(history), std::move(report), std::move(build)});
+    jobs::Progress progress;
+    return read_recording(*chosen, identity, progress);
+}
+
+Status start_import(jobs::Runner& runner, std::string_view title, std::string_view identity,
+                    startup::Dialogs& dialogs, std::function<void(Result<std::optional<Imported>>)> done) {
+    if (runner.busy()) return fail(jobs::kBusy);
+    const std::optional<std::filesystem::path> chosen = MORVEK_TRY(dialogs.open_file(title, filter()));
+    if (!chosen) {
+        done(std::optional<Imported>());
+        return {};
+    }
+    return runner.start<std::optional<Imported>>(
+        kImporting,
+        [path = *chosen, game = std::string(identity)](jobs::Progress& progress) {
+            return read_recording(path, game, progress);
+        },
+        std::move(done));
 }
 
 std::string loaded_notice(const Imported& imported) {

@@ -97,6 +97,14 @@ struct History {
     std::optional<size_t> at_or_below(uint64_t tick) const;
     std::optional<size_t> find(uint64_t tick) const;
 
+    // The recording of the entries from the tick `interval.first` to the
+    // tick `interval.second`, its frames and resources copied out, so that
+    // it can be encoded while the history goes on changing. Changes only
+    // the rebuilt positions kept.
+    morvek_assets::Result<recording::Recording> gather(std::pair<uint64_t, uint64_t> interval, std::string metadata,
+                                                       std::string_view identity);
+    // The file of a gathered recording, or the file limit's message.
+    static morvek_assets::Result<morvek_assets::Bytes> encode(const recording::Recording& recording);
     // A recording file of the entries from the tick `interval.first` to
     // the tick `interval.second`, with the caller's metadata and the
     // identity of the game that made them. Changes only the rebuilt

@@ -71,8 +71,8 @@ Status check_input(const rec::Input& input, const rec::Frame& frame) {
 
 }  // namespace
 
-Result<Bytes> History::export_for(std::pair<uint64_t, uint64_t> interval, std::string metadata,
-                                  std::string_view identity) {
+Result<rec::Recording> History::gather(std::pair<uint64_t, uint64_t> interval, std::string metadata,
+                                       std::string_view identity) {
     const std::optional<size_t> first = find(interval.first);
     const std::optional<size_t> last = find(interval.second);
     if (!first || !last || *last <= *first) return fail("Select at least two recorded frames to export");
@@ -100,12 +100,21 @@ Result<Bytes> History::export_for(std::pair<uint64_t, uint64_t> interval, std::s
     recording.version = rec::kVersion;
     recording.game = std::string(identity);
     recording.metadata = std::move(metadata);
+    return recording;
+}
+
+Result<Bytes> History::encode(const rec::Recording& recording) {
     const std::vector<uint8_t> container = MORVEK_TRY(savestate::encode(recording));
     if (rec::kMagic.size() + container.size() > rec::kFileLimit)
         return fail("Recording exceeds the 128 MiB file limit; select a shorter interval");
     Bytes out(rec::kMagic.begin(), rec::kMagic.end());
     out.insert(out.end(), container.begin(), container.end());
     return out;
+}
+
+Result<Bytes> History::export_for(std::pair<uint64_t, uint64_t> interval, std::string metadata,
+                                  std::string_view identity) {
+    return encode(MORVEK_TRY(gather(interval, std::move(metadata), identity)));
 }
 
 Result<std::pair<History, std::string>> History::import_for(morvek_assets::ByteSpan file, std::string_view identity) {

@@ -1,10 +1,14 @@
 #include "pc/web_export/export.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "assets/audio/bank.h"
 #include "assets/audio/catalog.h"
@@ -92,6 +96,50 @@ Status encode(const std::string& program, std::vector<std::string> arguments, co
     return {};
 }
 
+// Encoders side by side, one a core at most: each stream's encode is a
+// process start and the encoder's own work, mostly on one core. A failed
+// job stops the later jobs not yet started; the failure reported is the
+// earliest job's, as a run one at a time would have met it.
+class Encoders {
+public:
+    Encoders() : width_(std::clamp(std::thread::hardware_concurrency(), 1u, kMostEncoders)) {}
+    ~Encoders() { (void)wait(); }
+    Encoders(const Encoders&) = delete;
+    Encoders& operator=(const Encoders&) = delete;
+
+    // Waits for a free place, then starts `job` as number `index`.
+    void run(size_t index, std::function<Status()> job) {
+        std::unique_lock lock(mutex_);
+        freed_.wait(lock, [&] { return running_ < width_; });
+        if (first_failure_ && first_failure_->first < index) return;
+        ++running_;
+        threads_.emplace_back([this, index, job = std::move(job)] {
+            Status done = job();
+            const std::lock_guard held(mutex_);
+            if (!done.ok() && (!first_failure_ || index < first_failure_->first))
+                first_failure_.emplace(index, std::move(done).take_error());
+            --running_;
+            freed_.notify_all();
+        });
+    }
+    // Every started job ended; the earliest failure.
+    Status wait() {
+        for (std::thread& t : threads_) t.join();
+        threads_.clear();
+        if (first_failure_) return first_failure_->second;
+        return {};
+    }
+
+private:
+    static constexpr unsigned kMostEncoders = 16;
+    const unsigned width_;
+    mutable std::mutex mutex_;
+    std::condition_variable freed_;
+    unsigned running_ = 0;
+    std::optional<std::pair<size_t, morvek_assets::Error>> first_failure_;
+    std::vector<std::thread> threads_;
+};
+
 Status page_files(const disc::Disc& plain, std::string_view group, const std::vector<uint32_t>& pages,
                   const std::filesystem::path& destination, std::vector<std::string>& names) {
     for (size_t at = 0, i = 0; at < pages.size(); at += web_assets::kPagesPerFile, ++i) {
@@ -108,64 +156,79 @@ Status page_files(const disc::Disc& plain, std::string_view group, const std::ve
     return {};
 }
 
-Status audio(const disc::Disc& plain, const morvek_assets::executable::Executable& main,
-             const std::filesystem::path& destination, const std::string& program, web_assets::Manifest& manifest) {
+// The streamed audio and the movies, each one encoder run, side by side:
+// the movies first, the longest encodes, then the audio tracks, each read
+// whole before its encoder starts. The disc is read under `disc_lock`, here
+// and by the movies' feeds. Numbered in the order a run one at a time
+// would take: the audio, then the movies.
+Status encodes(const disc::Disc& plain, const morvek_assets::executable::Executable& main,
+               const std::filesystem::path& destination, const std::string& program, web_assets::Manifest& manifest) {
     namespace stream = morvek_assets::audio::stream;
     std::map<std::string, stream::Track> tracks;
     for (const uint8_t language : kWalkLanguages) {
         const auto catalog = MORVEK_TRY(morvek_assets::audio::catalog::Catalog::load(main, language));
         for (stream::Track& track : catalog.tracks()) tracks.emplace(web_assets::track_file(track), std::move(track));
     }
-    size_t i = 0;
-    for (const auto& [name, track] : tracks) {
-        const stream::Clip clip = MORVEK_TRY(stream::Clip::load(plain, track));
-        Bytes pcm;
-        pcm.reserve(clip.frames.size() * 4);
-        for (const auto& frame : clip.frames)
-            for (const int16_t sample : frame) {
-                pcm.push_back(uint8_t(uint16_t(sample) & 0xFF));
-                pcm.push_back(uint8_t(uint16_t(sample) >> 8));
-            }
-        MORVEK_TRY(
-            encode(program,
-                   {"-hide_banner", "-loglevel", "error", "-nostdin", "-f", "s16le", "-ar", std::to_string(clip.rate),
-                    "-ac", "2", "-i", "pipe:0", "-c:a", "libopus", "-b:a", "128k", "-y"},
-                   destination / name, name, [&](const process::Descriptor& input) { return input.write_all(pcm); }));
-        manifest.audio.push_back(name);
-        if (i % 25 == 0) std::cout << format("Audio {}/{}", i, tracks.size()) << '\n';
-        ++i;
-    }
-    return {};
-}
-
-Status movies(const disc::Disc& plain, const std::filesystem::path& destination, const std::string& program,
-              web_assets::Manifest& manifest) {
+    std::mutex disc_lock;
+    Encoders encoders;
     for (size_t index = 0; index < web_assets::kMovieCount; ++index) {
         const std::string_view path = web_assets::kMoviePaths[index];
         const disc::Entry entry = MORVEK_TRY(plain.find(path));
         const std::string name = web_assets::movie_file(index);
         const uint64_t sectors = (uint64_t(entry.size) + disc::kBlockSize - 1) / disc::kBlockSize;
-        const auto feed = [&](const process::Descriptor& input) -> Status {
+        const auto feed = [&plain, &disc_lock, entry, sectors](const process::Descriptor& input) -> Status {
             std::array<uint8_t, disc::kRawSectorSize> raw{};
             std::fill(raw.begin() + 1, raw.begin() + 11, uint8_t(0xFF));
             raw[15] = 2;
             for (uint64_t s = 0; s < sectors; ++s) {
                 if (uint64_t(entry.extent) + s > UINT32_MAX) return fail("Invalid movie sector");
-                const disc::XaSector sector = MORVEK_TRY(plain.xa_sector(uint32_t(entry.extent + s)));
+                morvek_assets::Result<disc::XaSector> read = [&] {
+                    const std::lock_guard lock(disc_lock);
+                    return plain.xa_sector(uint32_t(entry.extent + s));
+                }();
+                const disc::XaSector sector = MORVEK_TRY(std::move(read));
                 std::copy(sector.begin(), sector.end(), raw.begin() + disc::kSectorHeaderSize);
                 MORVEK_TRY(input.write_all(raw));
             }
             return {};
         };
-        MORVEK_TRY(encode(program,
+        encoders.run(tracks.size() + index, [&, name, feed]() -> Status {
+            return encode(program,
                           {"-hide_banner", "-loglevel", "error", "-nostdin", "-f", "psxstr", "-i", "pipe:0", "-map",
                            "0:v:0", "-map", "0:a:0?", "-vf", "scale=320:240", "-c:v", "libvpx-vp9", "-crf", "15",
-                           "-b:v", "0", "-deadline", "good", "-cpu-used", "4", "-c:a", "libopus", "-b:a", "128k", "-y"},
-                          destination / name, name, feed));
+                           "-b:v", "0", "-deadline", "good", "-cpu-used", "4", "-c:a", "libopus", "-b:a", "128k",
+                           "-y"},
+                          destination / name, name, feed);
+        });
         manifest.movies.push_back(name);
-        std::cout << "Movie " << path << '\n';
     }
-    return {};
+    size_t i = 0;
+    for (const auto& [name, track] : tracks) {
+        morvek_assets::Result<stream::Clip> loaded = [&, &track = track] {
+            const std::lock_guard lock(disc_lock);
+            return stream::Clip::load(plain, track);
+        }();
+        const stream::Clip clip = MORVEK_TRY(std::move(loaded));
+        auto pcm = std::make_shared<Bytes>();
+        pcm->reserve(clip.frames.size() * 4);
+        for (const auto& frame : clip.frames)
+            for (const int16_t sample : frame) {
+                pcm->push_back(uint8_t(uint16_t(sample) & 0xFF));
+                pcm->push_back(uint8_t(uint16_t(sample) >> 8));
+            }
+        if (i % 25 == 0) std::cout << format("Audio {}/{}", i, tracks.size()) << '\n';
+        encoders.run(i, [&, name = name, rate = clip.rate, pcm]() -> Status {
+            return encode(program,
+                          {"-hide_banner", "-loglevel", "error", "-nostdin", "-f", "s16le", "-ar",
+                           std::to_string(rate), "-ac", "2", "-i", "pipe:0", "-c:a", "libopus", "-b:a", "128k", "-y"},
+                          destination / name, name,
+                          [&](const process::Descriptor& input) { return input.write_all(*pcm); });
+        });
+        manifest.audio.push_back(name);
+        ++i;
+    }
+    for (const std::string_view path : web_assets::kMoviePaths) std::cout << "Movie " << path << '\n';
+    return encoders.wait();
 }
 
 }  // namespace
@@ -252,8 +315,7 @@ Status export_tree(const std::filesystem::path& disc_path, const std::filesystem
     const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(recording.assets.main));
     const char* variable = std::getenv(frontend::movie::kFfmpegVariable);
     const std::string program = variable ? variable : "ffmpeg";
-    MORVEK_TRY(audio(plain, main, destination, program, manifest));
-    MORVEK_TRY(movies(plain, destination, program, manifest));
+    MORVEK_TRY(encodes(plain, main, destination, program, manifest));
     MORVEK_TRY(write_text(destination / "manifest.json", manifest.write()));
     std::cout << "Prepared browser assets in " << destination.string() << '\n';
     return {};

@@ -25,6 +25,7 @@
 #include "pc/demo/player.h"
 #include "pc/diagnostics/environment/save.h"
 #include "pc/frontend/frontend.h"
+#include "pc/host/jobs.h"
 #include "pc/level_editor/editor.h"
 #include "pc/morvek2/menu.h"
 #include "pc/morvek2/menu/launcher.h"
@@ -32,6 +33,7 @@
 #include "pc/performance/performance.h"
 #include "pc/randomizer/menu.h"
 #include "pc/recording/recorder.h"
+#include "pc/rewind/exchange.h"
 #include "pc/rewind/history.h"
 #include "pc/rewind/recording.h"
 #include "pc/session/options.h"
@@ -354,6 +356,12 @@ public:
     std::optional<std::string> play_rewind_forward();
     std::optional<std::string> export_rewind();
     std::optional<std::string> import_rewind();
+    // An imported recording shown once its job has read it.
+    std::optional<std::string> show_imported(morvek_assets::Result<std::optional<morvek_pc::rewind::exchange::Imported>> read);
+    // A finished file job handed back; the running one's progress shown.
+    void poll_file_jobs();
+    // The running job's progress line, or the notice of one answered at once.
+    std::optional<std::string> file_job_notice() const;
     std::optional<std::string> import_unarmed();
     std::optional<std::string> export_unarmed();
     // Branches the history at the shown frame and plays on from it.
@@ -399,6 +407,8 @@ public:
     std::optional<::morvek_pc::diagnostics::environment::Save> report_save;
     morvek_pc::rewind::History rewind;
     rewind::Playback rewind_playback;
+    // Rewind export and import beside the window; Escape cancels.
+    jobs::Runner file_jobs;
     benchmark::Benchmarks benchmarks;
     settings::library::Manager presets;
     randomizer::menu::Editor randomizer;

@@ -267,6 +267,11 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         lone_modifier.reset();
     }
 
+    // A file job beside the window takes Escape as its cancel.
+    if (file_jobs.busy() && pressed && key == Key::Escape) {
+        file_jobs.cancel();
+        return;
+    }
     // 1. A benchmark takes only Escape.
     if (benchmarks.running()) {
         if (pressed && key == Key::Escape) {
@@ -599,7 +604,17 @@ void Application::device_event(platform::ActiveEventLoop&, platform::DeviceId, c
         orbit.mouse(float(event.dx), float(event.dy), settings.navigation);
 }
 
+void Application::poll_file_jobs() {
+    if (!file_jobs.busy()) return;
+    if (!file_jobs.poll()) {
+        menu.notice = file_jobs.line() + " \u00b7 Esc cancels";
+        return;
+    }
+    update_view();
+}
+
 void Application::about_to_wait(platform::ActiveEventLoop& loop) {
+    poll_file_jobs();
     if (video_export) {
         export_frame(loop);
         return;

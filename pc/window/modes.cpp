@@ -661,9 +661,19 @@ std::optional<std::string> Application::export_rewind() {
         const std::vector<uint8_t> fresh = MORVEK_TRY(diagnostic_report());
         return std::string(fresh.begin(), fresh.end());
     };
-    const Result<std::string> exported = exchange::export_recording(rewind, *ticks, request, startup::native_dialogs());
+    menu.notice.clear();
+    const Status started = exchange::start_export(
+        file_jobs, rewind, *ticks, request, startup::native_dialogs(),
+        [this](Result<std::string> exported) { menu.notice = exported.ok() ? exported.value() : exported.error(); });
     reset_frame_clock();
-    return exported.ok() ? exported.value() : exported.error();
+    if (!started.ok()) return started.error();
+    return file_job_notice();
+}
+
+std::optional<std::string> Application::file_job_notice() const {
+    if (file_jobs.busy()) return file_jobs.line();
+    // Answered at once (a dismissed dialog).
+    return menu.notice.empty() ? std::nullopt : std::optional<std::string>(menu.notice);
 }
 
 Status Application::load_recording(morvek_pc::rewind::History& history) {
@@ -677,9 +687,18 @@ std::optional<std::string> Application::import_rewind() {
     stop_rewind_playback();
     paused = true;
     sync_pause();
-    Result<std::optional<exchange::Imported>> read =
-        exchange::import_recording(kImportTitle, disc_identity(assets), startup::native_dialogs());
+    menu.notice.clear();
+    const Status started = exchange::start_import(
+        file_jobs, kImportTitle, disc_identity(assets), startup::native_dialogs(),
+        [this](Result<std::optional<exchange::Imported>> read) {
+            if (auto notice = show_imported(std::move(read))) menu.notice = std::move(*notice);
+        });
     reset_frame_clock();
+    if (!started.ok()) return started.error();
+    return file_job_notice();
+}
+
+std::optional<std::string> Application::show_imported(Result<std::optional<exchange::Imported>> read) {
     if (!read.ok()) return read.error();
     if (!read.value()) return std::nullopt;
     if (auto refused = state_tools_available()) return refused;

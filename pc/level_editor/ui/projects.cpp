@@ -109,16 +109,12 @@ void remove_entry(Editor& e, size_t index) {
     }
 }
 
-void import_file(Editor& e, const morvek_assets::game::GameAssets& disc) {
+void import_file(Editor& e) {
     const auto chosen = startup::native_dialogs().open_file(
         "", startup::FileFilter{"Level Studio or retail mission", {"morvek", "json", "msn", "mcs"}});
     if (!done(e, chosen)) return;
     if (!*chosen) return;
-    // 2-3. The read stops past the limit, however the file grew meanwhile.
-    if (!done(e, store::check_size(**chosen, project::kMaxFile, kProjectTooLarge))) return;
-    const auto bytes = store::read_within(**chosen, project::kMaxFile, kProjectTooLarge);
-    if (!done(e, bytes)) return;
-    done(e, e.import(*bytes, disc));
+    done(e, e.start_import(**chosen, project::kMaxFile, kProjectTooLarge));
 }
 
 // White space at both ends dropped.
@@ -227,10 +223,10 @@ void Editor::projects(ImGuiContext& context, const morvek_assets::game::GameAsse
     ImGui::Dummy(ImVec2(0, 6));
     ImGui::Separator();
     ImGui::TextUnformatted("Import / share");
-    if (ImGui::Button("Import project / .msn / .mcs\xE2\x80\xA6")) import_file(*this, disc);
-    if (ImGui::Button("Export project\xE2\x80\xA6")) done(*this, export_file(false));
+    if (ImGui::Button("Import project / .msn / .mcs\xE2\x80\xA6")) import_file(*this);
+    if (ImGui::Button("Export project\xE2\x80\xA6")) done(*this, start_export(false));
     ImGui::BeginDisabled(project.campaign.has_value());
-    if (ImGui::Button("Export retail map only\xE2\x80\xA6")) done(*this, export_file(true));
+    if (ImGui::Button("Export retail map only\xE2\x80\xA6")) done(*this, start_export(true));
     ImGui::EndDisabled();
     ImGui::TextWrapped(
         "Projects reference your discs and bundle your custom imports. Retail .msn keeps the terrain, original "

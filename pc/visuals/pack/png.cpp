@@ -57,8 +57,9 @@ bool header_size_refused(std::span<const uint8_t> b) {
     return !side_ok(be(16)) || !side_ok(be(20));
 }
 
-// Returns whether the image decoded; `read` holds the message otherwise.
-bool run_decoder(png_structp png, png_infop info, PngRead& read) {
+// Returns whether the image decoded (with `header_only`, its header and
+// the chunks before the image data); `read` holds the message otherwise.
+bool run_decoder(png_structp png, png_infop info, PngRead& read, bool header_only) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, &read, on_read);
     png_read_info(png, info);
@@ -73,6 +74,7 @@ bool run_decoder(png_structp png, png_infop info, PngRead& read) {
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     read.color_type = png_get_color_type(png, info);
+    if (header_only) return true;
     const size_t row_bytes = png_get_rowbytes(png, info);
     read.rows.resize(row_bytes * read.height);
     read.row_pointers.resize(read.height);
@@ -81,11 +83,9 @@ bool run_decoder(png_structp png, png_infop info, PngRead& read) {
     return true;
 }
 
-}  // namespace
-
-morvek_assets::Result<pixels::Image> decode_png(std::span<const uint8_t> bytes) {
+// The decoder run over `bytes` into `read`; the message when it fails.
+morvek_assets::Status run(std::span<const uint8_t> bytes, PngRead& read, bool header_only) {
     if (header_size_refused(bytes)) return morvek_assets::fail(kSizeMessage);
-    PngRead read;
     read.bytes = bytes;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, on_error, on_warning);
     if (!png) return morvek_assets::fail("PNG decoder could not start");
@@ -94,10 +94,24 @@ morvek_assets::Result<pixels::Image> decode_png(std::span<const uint8_t> bytes) 
         png_destroy_read_struct(&png, nullptr, nullptr);
         return morvek_assets::fail("PNG decoder could not start");
     }
-    const bool ok = run_decoder(png, info, read);
+    const bool ok = run_decoder(png, info, read, header_only);
     png_destroy_read_struct(&png, &info, nullptr);
     if (read.size_refused) return morvek_assets::fail(kSizeMessage);
     if (!ok) return morvek_assets::fail(read.message);
+    return {};
+}
+
+}  // namespace
+
+morvek_assets::Result<Header> read_png_header(std::span<const uint8_t> bytes) {
+    PngRead read;
+    MORVEK_TRY(run(bytes, read, true));
+    return Header{read.width, read.height};
+}
+
+morvek_assets::Result<pixels::Image> decode_png(std::span<const uint8_t> bytes) {
+    PngRead read;
+    MORVEK_TRY(run(bytes, read, false));
 
     pixels::Image image{read.width, read.height, std::vector<uint8_t>(size_t(read.width) * read.height * 4)};
     const size_t count = size_t(read.width) * read.height;

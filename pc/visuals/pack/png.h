@@ -16,4 +16,14 @@ namespace morvek_pc::visuals::pack {
 // decoder's own message; no partial image comes back.
 morvek_assets::Result<pixels::Image> decode_png(std::span<const uint8_t> bytes);
 
+// What a PNG's header tells without a pixel decoded: the image's sides,
+// refused as `decode_png` refuses them. Every chunk before the image data
+// is read and checked as `decode_png` reads it, with the same messages;
+// only a fault in the image data itself waits for the decode.
+struct Header {
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+morvek_assets::Result<Header> read_png_header(std::span<const uint8_t> bytes);
+
 }  // namespace morvek_pc::visuals::pack

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -42,6 +43,19 @@ Bytes png(uint32_t width, uint32_t height) {
     std::vector<uint8_t> rgba(size_t(width) * height * 4, 0x80);
     EXPECT_EQ(morvek_test::write_png(dir / "t.png", width, height, rgba), "");
     return file(dir / "t.png");
+}
+
+// The PNG with the last byte of its image data flipped: its header and
+// every chunk before the image read well, its pixels fail their check.
+Bytes damaged_image_data(Bytes bytes) {
+    static constexpr std::string_view kIdat = "IDAT";
+    const auto found = std::search(bytes.begin(), bytes.end(), kIdat.begin(), kIdat.end());
+    EXPECT_NE(found, bytes.end());
+    const size_t at = size_t(found - bytes.begin());
+    const uint32_t length = uint32_t(bytes[at - 4]) << 24 | uint32_t(bytes[at - 3]) << 16 |
+                            uint32_t(bytes[at - 2]) << 8 | uint32_t(bytes[at - 1]);
+    bytes[at + 4 + length - 1] ^= 0xFF;
+    return bytes;
 }
 
 const char* kTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
@@ -158,6 +172,7 @@ TEST(CustomAssets, AssetChecksAndDescriptions) {
         {"empty name", "", Kind::Texture, picture, "Asset names need 1–512 bytes"},
         {"a PNG as a model", "x", Kind::Model, picture, "OBJ must be UTF-8 text"},
         {"text as a texture", "x", Kind::Texture, bytes_of(kTriangle), "the PNG decoder's message"},
+        {"damaged image data", "x", Kind::Texture, damaged_image_data(picture), "IDAT: incorrect data check"},
         {"100,001 triangles", "x", Kind::Model, bytes_of(obj(100001)), "Models need 1–100,000 triangulated faces"},
         {"100,000 triangles", "x", Kind::Model, bytes_of(obj(100000)), "ok"},
         {"257 materials", "x", Kind::Model, bytes_of(obj(1000, 257)), "Models support up to 256 materials"},
@@ -190,6 +205,27 @@ TEST(CustomAssets, AssetChecksAndDescriptions) {
     Asset claimed = texture;
     claimed.kind = Kind::Model;
     EXPECT_EQ(text_of(claimed.validate()), "Asset type does not match its contents");
+}
+
+// A texture is measured from its header; its image data is decoded when
+// it is drawn, and a fault there is the asset's from then on.
+TEST(CustomAssets, ATexturesDamagedImageDataFailsWhenDrawnAndStaysFailed) {
+    const Asset texture = asset("wall.png", Kind::Texture, damaged_image_data(png(64, 32)));
+    EXPECT_EQ(texture.validate().value(), 64u * 32 * 4);
+    EXPECT_EQ(texture.description(), "64 × 32 pixels");
+    const std::string drawn = text_of(texture.decoded());
+    EXPECT_EQ(drawn, "IDAT: incorrect data check");
+    EXPECT_EQ(text_of(texture.validate()), drawn);
+    EXPECT_EQ(texture.description(), drawn);
+    EXPECT_EQ(text_of(texture.decoded()), drawn);
+    EXPECT_EQ(text_of(validate(map_of({texture}))), drawn);
+
+    // A whole texture measured from its header draws at the size measured.
+    const Asset whole = asset("whole.png", Kind::Texture, png(64, 32));
+    EXPECT_EQ(whole.validate().value(), 64u * 32 * 4);
+    const auto image = whole.decoded();
+    ASSERT_TRUE(image.ok()) << image.error();
+    EXPECT_EQ(image->size(), 64u * 32 * 4);
 }
 
 TEST(CustomAssets, AudioAssetsFromRealFiles) {

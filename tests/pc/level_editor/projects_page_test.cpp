@@ -78,6 +78,12 @@ struct Page {
         ASSERT_TRUE(found.enabled) << label;
         gui.click(found.at, body);
     }
+    // The file job a click started, ended and its answer taken, as the
+    // next frames would.
+    void settle() {
+        e.file_jobs->finish();
+        e.poll_files(studio_disc());
+    }
     std::vector<std::string> titles() const {
         std::vector<std::string> out;
         for (const Project& p : e.library.projects) out.push_back(p.mission.title);
@@ -243,12 +249,14 @@ TEST(StudioProjectsPage, ImportFromFileWithinTheProjectLimit) {
                   std::string::npos)
             << zenity.args();
     }
+    s.settle();
     EXPECT_EQ(e.status, morvek_assets::trial::mission::Mission::decode(Bytes(project::kMaxFile)).error());
     const auto over = sparse(s.w.dir / "over.morvek", project::kMaxFile + 1);
     {
         FakeZenity zenity("printf '%s\\n' '" + over.string() + "'");
         s.click(button);
     }
+    s.settle();
     EXPECT_EQ(e.status, "Project file is too large");
     EXPECT_TRUE(e.library.projects.empty());
 
@@ -258,10 +266,25 @@ TEST(StudioProjectsPage, ImportFromFileWithinTheProjectLimit) {
     {
         FakeZenity zenity("printf '%s\\n' '" + good.string() + "'");
         s.click(button);
+        // The project opens on a later frame: the click only started its job.
+        EXPECT_NE(e.project.scenery.size(), 2u);
     }
+    s.settle();
     EXPECT_EQ(e.status, "Imported project; previous work is saved in the library");
     EXPECT_EQ(e.project.scenery.size(), 2u);
     EXPECT_EQ(e.library.projects.size(), 1u);
+
+    // Out again through the export button: the project as it was at the
+    // click, though editing goes on while it is encoded.
+    const auto out = s.w.dir / "out.morvek";
+    const Bytes expected = e.project.encode().value();
+    {
+        FakeZenity zenity("printf '%s\\n' '" + out.string() + "'");
+        s.click("Export project\xE2\x80\xA6");
+        e.project.mission.title = "Changed after the click";
+        s.settle();
+    }
+    EXPECT_EQ(morvek_test::read_bytes(out), expected);
 }
 
 TEST(StudioProjectsPage, PastedTextAndShareCodes) {

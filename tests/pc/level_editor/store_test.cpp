@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -205,6 +206,33 @@ TEST(StudioLibrary, IdenticalImportedFilesShareOnePayloadAfterLoading) {
     EXPECT_TRUE(first.shares(back->projects[1].assets.at(id).data));
     EXPECT_TRUE(first.shares(back->draft->assets.at(id).data));
     EXPECT_FALSE(first.shares(back->projects[1].assets.at(other).data));
+}
+
+// The library's check reads each texture's header, never its pixels: a
+// project whose texture has damaged image data opens, and the texture says
+// why when it is drawn.
+TEST(StudioLibrary, OpeningReadsTextureHeadersNotTheirPixels) {
+    morvek_test::TempDir dir;
+    const fs::path path = dir / "level-studio.json";
+    morvek_assets::Bytes png = studio::png_file(8, 4);
+    const auto idat = std::search(png.begin(), png.end(), std::begin("IDAT"), std::end("IDAT") - 1);
+    ASSERT_NE(idat, png.end());
+    // The last byte of the image data flipped, its CRC left as it was.
+    const size_t at = size_t(idat - png.begin());
+    const size_t length = size_t(png[at - 2]) << 8 | png[at - 1];
+    png[at + 4 + length - 1] ^= 0xFF;
+    Library library;
+    library.projects = {studio::tile_project()};
+    custom::Asset damaged{"damaged.png", custom::Kind::Texture, custom::Payload::create(png).value()};
+    const std::string id = damaged.data.id();
+    library.projects[0].assets.emplace(id, std::move(damaged));
+    ASSERT_EQ(text_of(library.write(path)), "ok");
+
+    const auto back = Library::load(path);
+    ASSERT_EQ(text_of(back), "ok");
+    const custom::Asset& texture = back->projects[0].assets.at(id);
+    EXPECT_EQ(texture.description(), "8 × 4 pixels");
+    EXPECT_EQ(text_of(texture.decoded()), "IDAT: incorrect data check");
 }
 
 // Eight projects of twelve distinct 2048 × 2048 textures, each project at

@@ -1,6 +1,7 @@
 // A rewind recording to a file and back, the part both games share: the
 // interval, the proposed name, a cancelled dialog, the written file read
-// again, and refused files.
+// again, and refused files; the same as jobs beside the window, cancelled
+// or not.
 #include "pc/rewind/exchange.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,79 @@ TEST(RewindExchange, ADismissedImportIsNoError) {
     ASSERT_TRUE(imported.ok()) << imported.error();
     EXPECT_FALSE(imported.value());
     EXPECT_NE(zenity.args().find("Import native M2 rewind recording"), std::string::npos);
+}
+
+TEST(RewindExchange, AnExportJobWritesTheIntervalAsItWasWhenTheFileWasChosen) {
+    morvek_test::TempDir dir;
+    const std::filesystem::path path = dir / "take.mreplay";
+    morvek_test::FakeZenity zenity("printf '%s\\n' '" + path.string() + "'");
+    History history;
+    morvek_test::push_frames(history, {1, 2, 3, 4});
+    jobs::Runner runner;
+    std::vector<std::string> notices;
+    const auto started = start_export(runner, history, {2, 4}, request(), startup::native_dialogs(),
+                                      [&](morvek_assets::Result<std::string> r) {
+                                          notices.push_back(r.ok() ? r.value() : "error: " + r.error());
+                                      });
+    ASSERT_TRUE(started.ok()) << started.error();
+    // The game goes on while the job runs: its history is no longer the one chosen.
+    history.clear();
+    morvek_test::push_frames(history, {9, 10});
+    EXPECT_FALSE(start_export(runner, history, {9, 10}, request(), startup::native_dialogs(), [](auto) {}).ok());
+    runner.finish();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].rfind("Exported ticks 2\u20134 \u00b7 ", 0), 0u) << notices[0];
+
+    std::vector<morvek_assets::Result<std::optional<Imported>>> read;
+    ASSERT_TRUE(start_import(runner, "Import", kIdentity, startup::native_dialogs(), [&](auto r) {
+        read.push_back(std::move(r));
+    }).ok());
+    runner.finish();
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_TRUE(read[0].ok()) << read[0].error();
+    ASSERT_TRUE(read[0].value());
+    EXPECT_EQ(read[0].value()->history.entries.size(), 3u);
+    EXPECT_EQ(read[0].value()->history.entries.front().tick, 2u);
+}
+
+TEST(RewindExchange, ACancelledJobSaysExportCancelledAndLeavesNoFile) {
+    morvek_test::TempDir dir;
+    const std::filesystem::path path = dir / "take.mreplay";
+    History history;
+    morvek_test::push_frames(history, {1, 2, 3});
+    const recording::Recording gathered = history.gather({1, 3}, kReport, kIdentity).value();
+    jobs::Progress progress;
+    progress.cancel();
+    const auto written = write_recording(gathered, {1, 3}, path, progress);
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_EQ(written.value(), "Export cancelled");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+    // An import cancelled reads as a dismissed dialog.
+    jobs::Progress fresh;
+    ASSERT_TRUE(write_recording(gathered, {1, 3}, path, fresh).ok());
+    const auto imported = read_recording(path, kIdentity, progress);
+    ASSERT_TRUE(imported.ok()) << imported.error();
+    EXPECT_FALSE(imported.value());
+}
+
+TEST(RewindExchange, ADismissedDialogAnswersAtOnceAndStartsNoJob) {
+    morvek_test::FakeZenity zenity("exit 1");
+    History history;
+    morvek_test::push_frames(history, {1, 2});
+    jobs::Runner runner;
+    std::vector<std::string> notices;
+    ASSERT_TRUE(start_export(runner, history, {1, 2}, request(), startup::native_dialogs(), [&](auto r) {
+        notices.push_back(r.value());
+    }).ok());
+    EXPECT_EQ(notices, std::vector<std::string>{"Export cancelled"});
+    int dismissed = 0;
+    ASSERT_TRUE(start_import(runner, "Import", kIdentity, startup::native_dialogs(), [&](auto r) {
+        dismissed += r.ok() && !r.value();
+    }).ok());
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_FALSE(runner.busy());
 }
 
 TEST(RewindExchange, TheReportsBuildLabel) {

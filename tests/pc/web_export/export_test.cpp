@@ -244,12 +244,15 @@ TEST_F(WebExport, EncoderArgumentsAndFailure) {
         }
         return out;
     }();
+    // The encoders run side by side: in any order, each once.
     ASSERT_EQ(runs.size(), m["audio"].size() + 5);
-    EXPECT_EQ(runs[0], "-hide_banner -loglevel error -nostdin -f s16le -ar 37800 -ac 2 -i pipe:0 -c:a libopus -b:a "
-                       "128k -y " + (tree / first).string() + " ");
-    EXPECT_EQ(runs.back(), "-hide_banner -loglevel error -nostdin -f psxstr -i pipe:0 -map 0:v:0 -map 0:a:0? -vf "
-                           "scale=320:240 -c:v libvpx-vp9 -crf 15 -b:v 0 -deadline good -cpu-used 4 -c:a libopus "
-                           "-b:a 128k -y " + (tree / "movies/ENDING.webm").string() + " ");
+    const std::set<std::string> each(runs.begin(), runs.end());
+    EXPECT_EQ(each.size(), runs.size());
+    EXPECT_TRUE(each.contains("-hide_banner -loglevel error -nostdin -f s16le -ar 37800 -ac 2 -i pipe:0 -c:a libopus "
+                              "-b:a 128k -y " + (tree / first).string() + " "));
+    EXPECT_TRUE(each.contains("-hide_banner -loglevel error -nostdin -f psxstr -i pipe:0 -map 0:v:0 -map 0:a:0? -vf "
+                              "scale=320:240 -c:v libvpx-vp9 -crf 15 -b:v 0 -deadline good -cpu-used 4 -c:a libopus "
+                              "-b:a 128k -y " + (tree / "movies/ENDING.webm").string() + " "));
     // The copied movie input: whole raw sectors with the sync pattern and
     // mode 2, one per 2,048 bytes of the file.
     const auto disc = source::platform::open_disc(files.cue);

@@ -202,14 +202,23 @@ TEST(RewindMode, ACaptureFailureDisablesRewindOnceAndPlayGoesOn) {
 }
 
 // Exports the whole history through a save dialog answering `path`.
+// The export or import a chosen file starts, run to its end as the frames
+// beside it would; the notice it leaves.
+std::optional<std::string> finished(Application& app, std::optional<std::string> started) {
+    if (!app.file_jobs.busy()) return started;
+    EXPECT_TRUE(started && started->find(" %") != std::string::npos) << started.value_or("none");
+    app.file_jobs.finish();
+    return app.menu.notice;
+}
+
 std::optional<std::string> export_to(Application& app, const std::filesystem::path& path) {
     morvek_test::FakeZenity zenity("printf '%s\\n' '" + path.string() + "'");
-    return app.export_rewind();
+    return finished(app, app.export_rewind());
 }
 
 std::optional<std::string> import_from(Application& app, const std::filesystem::path& path) {
     morvek_test::FakeZenity zenity("printf '%s\\n' '" + path.string() + "'");
-    return app.import_rewind();
+    return finished(app, app.import_rewind());
 }
 
 TEST(RewindMode, AnExportedStretchImportsIntoAFreshWindowAtItsFirstFrame) {
