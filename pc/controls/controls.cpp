@@ -11,7 +11,7 @@
 #include "pc/campaign/campaign.h"
 #include "pc/settings/vibration.h"
 #include "pc/settings/store.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::controls {
 

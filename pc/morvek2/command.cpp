@@ -39,10 +39,10 @@
 #include "pc/session/replay.h"
 #include "pc/settings/store.h"
 #include "pc/source/disc_source.h"
-#include "pc/startup.h"
+#include "pc/startup/disc.h"
 #include "pc/startup/select.h"
 #include "pc/startup/supported_build.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "pc/window/run.h"
 
 namespace morvek_pc::morvek2 {

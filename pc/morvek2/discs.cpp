@@ -11,7 +11,7 @@
 #include "assets/utf8.h"
 #include "pc/source/disc_source.h"
 #include "pc/startup/supported_build.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::morvek2::discs {
 

@@ -1,7 +1,7 @@
 #include "pc/online/artwork.h"
 
 #include "assets/json_read.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "pc/visuals/pack/path.h"
 
 namespace morvek_pc::online::artwork {

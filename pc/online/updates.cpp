@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "assets/json_read.h"
-#include "pc/cli.h"
+#include "pc/program/version.h"
 #include "pc/online/publication.h"
 
 namespace morvek_pc::online::updates {

@@ -30,7 +30,7 @@
 #include "pc/settings/navigation.h"
 #include "pc/settings/vibration.h"
 #include "pc/settings/walking.h"
-#include "pc/touch.h"
+#include "pc/touch/settings.h"
 
 namespace morvek_core::game {
 struct Game;

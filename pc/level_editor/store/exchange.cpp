@@ -8,7 +8,7 @@
 #include "assets/json_pull.h"
 #include "pc/level_editor/editor.h"
 #include "pc/startup/dialogs.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::level_editor {
 

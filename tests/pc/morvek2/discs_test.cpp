@@ -14,7 +14,7 @@
 
 #include "pc/morvek2/discs.h"
 #include "pc/source/disc_source.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "tests/support/env.h"
 #include "tests/support/guarded_fifo.h"
 #include "tests/support/morvek2_disc.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pc/campaign/campaign.h"
-#include "pc/campaign_saves.h"
+#include "pc/campaign_saves/catalog.h"
 #include "pc/controls/bindings.h"
 #include "pc/controls/controls.h"
 #include "pc/morvek2/native/campaign/playback.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "pc/recording/recording.h"
+#include "pc/session/input_recording.h"
 
 namespace morvek_pc::recording {
 namespace {

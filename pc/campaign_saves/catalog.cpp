@@ -1,4 +1,4 @@
-#include "pc/campaign_saves.h"
+#include "pc/campaign_saves/catalog.h"
 
 #include <limits>
 #include <set>
@@ -11,8 +11,8 @@
 #include "assets/utf8.h"
 #include "core/morvek2/progress.h"
 #include "core/progress/save.h"
-#include "pc/morvek2/native/save.h"
-#include "pc/storage.h"
+#include "pc/campaign_saves/morvek2_save.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::campaign_saves {
 

@@ -1,4 +1,4 @@
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "pc/morvek2/native/save.h"
+#include "pc/campaign_saves/morvek2_save.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pc/startup.h"
+#include "pc/startup/disc.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,6 @@
 
 #include "assets/bytes.h"
 #include "assets/result.h"
-#include "core/progress/save.h"
 
 namespace morvek_pc::storage {
 
@@ -116,18 +115,6 @@ Result<std::optional<Bytes>> read_if_exists(const std::filesystem::path& path, u
 // MiB" (told from the size, before anything is read) or the operating
 // system's error text.
 Result<std::optional<Bytes>> read_document(const std::filesystem::path& path, uint64_t limit_mib);
-
-// The store of the main game's campaign progress: the progress file of the
-// campaign that was active when it was made.
-struct Storage {
-    std::filesystem::path path;
-
-    static Result<Storage> make();
-    // Empty when no progress file exists.
-    Result<std::optional<morvek_core::progress::save::Save>> load() const;
-    // Prints "Saved {path}" on success.
-    Status write(const morvek_core::progress::save::Save& save) const;
-};
 
 namespace detail {
 

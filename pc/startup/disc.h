@@ -1,5 +1,5 @@
 // Start-up: finding, verifying and remembering the main game's disc, the
-// play, verify and inspect sub-commands, and the error box of graphical runs.
+// verify and inspect sub-commands, and the error box of graphical runs.
 #pragma once
 
 #include <filesystem>
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "assets/game/game_assets.h"
-#include "pc/args.h"
+#include "pc/program/args.h"
 #include "pc/source/archive.h"
 #include "pc/startup/select.h"
 
@@ -33,7 +33,6 @@ Result<morvek_assets::game::GameAssets> open(const std::filesystem::path& path,
 Result<std::optional<Selection<morvek_assets::game::GameAssets>>> select(
     const std::optional<std::filesystem::path>& path, Dialogs& dialogs);
 
-Status play(const Args& args, Dialogs& dialogs);
 Status verify(const Args& args);
 Status inspect(const Args& args);
 

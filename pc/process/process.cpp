@@ -1,4 +1,4 @@
-#include "pc/process.h"
+#include "pc/process/process.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "pc/morvek2/native/save.h"
+#include "pc/campaign_saves/morvek2_save.h"
 
 #include <algorithm>
 #include <string>
@@ -6,7 +6,7 @@
 #include "assets/codec_json.h"
 #include "assets/format.h"
 #include "assets/json_read.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::morvek2::native::save {
 

@@ -1,4 +1,4 @@
-#include "pc/process.h"
+#include "pc/process/process.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,7 +1,7 @@
 // The "touch" settings as read on their own: every member optional, the
 // array form, and the reader's refusals. The percentages are not clamped
 // when read (the overlay clamps them where it uses them).
-#include "pc/touch.h"
+#include "pc/touch/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pc/recording/recording.h"
+#include "pc/session/input_recording.h"
 
 #include <algorithm>
 #include <string>

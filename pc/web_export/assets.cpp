@@ -1,4 +1,4 @@
-#include "pc/web_assets.h"
+#include "pc/web_export/assets.h"
 
 #include <zlib.h>
 

@@ -1,16 +1,13 @@
-#include "pc/startup.h"
+#include "pc/startup/disc.h"
 
 #include <cstdio>
 
 #include "assets/format.h"
 #include "assets/utf8.h"
-#include "pc/morvek2/discs.h"
 #include "pc/source/disc_source.h"
 #include "pc/startup/dialogs.h"
-#include "pc/startup/play_request.h"
 #include "pc/startup/supported_build.h"
-#include "pc/storage.h"
-#include "pc/window/run.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::startup {
 
@@ -56,15 +53,6 @@ Result<std::optional<Selection<GameAssets>>> select(const std::optional<fs::path
     parts.show_error = [&dialogs](const std::string& message) { show_error(dialogs, message); };
     parts.dialogs = &dialogs;
     return select_with<GameAssets>(path, parts);
-}
-
-Status play(const Args& args, Dialogs& dialogs) {
-    PlayRequest request = MORVEK_TRY(parse_play(args));
-    for (const fs::path& disc : request.morvek2_discs) MORVEK_TRY(morvek2::discs::connect(disc));
-    auto selection = MORVEK_TRY(select(request.disc, dialogs));
-    if (!selection) return {};
-    return window::run(std::move(selection->assets), std::move(request.options), selection->path,
-                       std::move(request.record), std::nullopt, std::move(request.startup));
 }
 
 Status verify(const Args& args) {

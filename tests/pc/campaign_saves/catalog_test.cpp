@@ -1,13 +1,14 @@
-#include "pc/campaign_saves.h"
+#include "pc/campaign_saves/catalog.h"
 
 #include <gtest/gtest.h>
 
 #include "core/morvek2/progress.h"
-#include "pc/morvek2/native/save.h"
-#include "pc/storage.h"
+#include "pc/campaign_saves/main_progress.h"
+#include "pc/campaign_saves/morvek2_save.h"
+#include "pc/storage/storage.h"
 #include "tests/support/env.h"
-#include "tests/support/process.h"
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 #include "tests/support/test_paths.h"
 
 namespace morvek_pc::campaign_saves {

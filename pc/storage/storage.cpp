@@ -1,4 +1,4 @@
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +18,6 @@
 
 #include "assets/format.h"
 #include "assets/os_error.h"
-#include "pc/campaign_saves.h"
 
 namespace morvek_pc::storage {
 
@@ -318,28 +317,6 @@ Result<std::optional<fs::path>> keep_unreadable(const fs::path& path, const deta
         return morvek_assets::os_fail(error, format("Could not keep the unreadable file {}: ", path.string()));
     }
     return std::optional<fs::path>(kept);
-}
-
-Result<Storage> Storage::make() {
-    const fs::path progress = MORVEK_TRY(UserFile::path(UserFile::Save));
-    return Storage{MORVEK_TRY(campaign_saves::Catalog::active_path(progress))};
-}
-
-Result<std::optional<morvek_core::progress::save::Save>> Storage::load() const {
-    // Far above the fixed size, so that a wrong size is the decoder's to name.
-    constexpr uint64_t kMaxProgressFile = 64 * 1024;
-    const std::string prefix = path.string() + ": ";
-    const auto bytes = MORVEK_TRY_CONTEXT(prefix, read_if_exists(path, kMaxProgressFile));
-    if (!bytes) return std::optional<morvek_core::progress::save::Save>{};
-    return std::optional(MORVEK_TRY_CONTEXT(prefix, morvek_core::progress::save::Save::decode(*bytes)));
-}
-
-Status Storage::write(const morvek_core::progress::save::Save& save) const {
-    const Bytes bytes = save.encode();
-    MORVEK_TRY(atomic_write(path, bytes));
-    std::printf("Saved %s\n", path.c_str());
-    std::fflush(stdout);
-    return {};
 }
 
 }  // namespace morvek_pc::storage
