@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "core/game/game.h"
-#include "pc/campaign/campaign.h"
 #include "pc/settings/vibration.h"
 #include "pc/settings/store.h"
 #include "pc/storage/storage.h"

@@ -23,7 +23,7 @@
 #include "assets/utf8.h"
 #include "core/game/game.h"
 #include "pc/capture/frame.h"
-#include "pc/morvek2/discs.h"
+#include "pc/morvek2_disc/discs.h"
 #include "pc/morvek2/themes.h"
 #include "pc/morvek2/sandbox.h"
 #include "pc/morvek2/native/arguments.h"

@@ -6,7 +6,7 @@
 
 #include "assets/json_read.h"
 #include "pc/program/version.h"
-#include "pc/online/publication.h"
+#include "pc/program/publication.h"
 
 namespace morvek_pc::online::updates {
 

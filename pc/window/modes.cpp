@@ -16,7 +16,7 @@
 #include "core/game/game.h"
 #include "core/random.h"
 #include "pc/campaign/sound.h"
-#include "pc/morvek2/discs.h"
+#include "pc/morvek2_disc/discs.h"
 #include "pc/morvek2/sandbox.h"
 #include "pc/rewind/exchange.h"
 #include "pc/savestate/container.h"

@@ -13,7 +13,7 @@
 
 #include "assets/audio/bank.h"
 #include "core/game/game.h"
-#include "pc/morvek2/discs.h"
+#include "pc/morvek2_disc/discs.h"
 #include "pc/window/application.h"
 #include "pc/source/disc_source.h"
 #include "pc/storage/storage.h"
