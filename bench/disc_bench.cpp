@@ -9,7 +9,7 @@
 
 #include "assets/cache.h"
 #include "pc/source/disc_source.h"
-#include "pc/web_assets.h"
+#include "pc/web_export/assets.h"
 #include "tests/support/files.h"
 #include "tests/support/iso_builder.h"
 #include "tests/support/process.h"

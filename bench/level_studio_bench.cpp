@@ -34,7 +34,7 @@
 #include "pc/level_editor/campaign/mesh.h"
 #include "pc/level_editor/store.h"
 #include "pc/visuals/pack/png.h"
-#include "pc/morvek2/discs.h"
+#include "pc/morvek2_disc/discs.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/env.h"
 #include "tests/support/fake_assets.h"

@@ -12,7 +12,7 @@
 #include "pc/lighting/dravel.h"
 #include "pc/lighting/select.h"
 #include "pc/lighting/shadows.h"
-#include "pc/lighting/sparks.h"
+#include "pc/visuals/contact/sparks.h"
 #include "pc/settings/graphics.h"
 
 namespace {

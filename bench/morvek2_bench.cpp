@@ -47,7 +47,7 @@
 #include "core/morvek2/mission.h"
 #include "core/morvek2/progress.h"
 #include "core/morvek2/world/assets.h"
-#include "pc/morvek2/native/save.h"
+#include "pc/campaign_saves/morvek2_save.h"
 #include "pc/source/disc_source.h"
 #include "pc/window/morvek2/connect.h"
 #include "tests/support/acm_writer.h"

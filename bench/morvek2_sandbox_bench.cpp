@@ -15,7 +15,7 @@
 #include "core/game/game.h"
 #include "core/math/math.h"
 #include "pc/morvek2/sandbox.h"
-#include "pc/morvek2/voices.h"
+#include "pc/morvek2_disc/voices.h"
 #include "pc/session/options.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/mission_kit.h"

@@ -22,7 +22,7 @@
 
 #include "assets/codec.h"
 #include "bench/median.h"
-#include "pc/online/artwork.h"
+#include "pc/visuals/pack/artwork.h"
 #include "pc/visuals/pack/archive.h"
 #include "pc/visuals/pack/location.h"
 #include "pc/visuals/pack/pack.h"

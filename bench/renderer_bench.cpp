@@ -14,7 +14,7 @@
 
 #include "bench/mesa.h"
 #include "pc/renderer/camera.h"
-#include "pc/renderer/culling.h"
+#include "pc/render_mesh/culling.h"
 #include "pc/renderer/light_grid.h"
 #include "pc/render_mesh/stage.h"
 #include "pc/renderer/feedback.h"

@@ -25,7 +25,7 @@
 #include "pc/settings/library.h"
 #include "pc/settings/menu.h"
 #include "pc/settings/presets.h"
-#include "pc/settings/runtime.h"
+#include "pc/settings_window/runtime.h"
 #include "pc/settings/settings.h"
 #include "pc/settings/vibration.h"
 #include "pc/visuals/motion.h"

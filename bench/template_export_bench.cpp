@@ -8,8 +8,8 @@
 
 #include "assets/format.h"
 #include "core/game/game.h"
-#include "pc/visuals/export/export.h"
-#include "pc/visuals/export/usage.h"
+#include "pc/asset_export/export.h"
+#include "pc/asset_export/usage.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/test_paths.h"
 

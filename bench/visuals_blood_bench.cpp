@@ -29,7 +29,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "core/game/game.h"
-#include "pc/renderer/culling.h"
+#include "pc/render_mesh/culling.h"
 #include "pc/visuals/appearance/visit.h"
 #include "pc/visuals/blood/blood.h"
 #include "pc/visuals/blood/body.h"

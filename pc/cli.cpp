@@ -12,12 +12,12 @@
 #include "assets/utf8.h"
 #include "pc/commands.h"
 #include "pc/morvek2/command.h"
-#include "pc/process.h"
+#include "pc/process/process.h"
 #include "pc/source/disc_names.h"
-#include "pc/startup.h"
 #include "pc/startup/dialogs.h"
+#include "pc/startup/disc.h"
 #include "pc/startup/profile.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc {
 
@@ -87,6 +87,8 @@ bool accepts(const Command& c, const Args& args) {
     if (args.size() < c.min_args || args.size() > c.max_args) return false;
     // prepare-web takes a fourth argument only when it is --artwork.
     if (c.name == "prepare-web" && args.size() == 4) return args[3] == "--artwork";
+    // profile takes a third only when it is --save.
+    if (c.name == "profile" && args.size() == 3) return args[2] == "--save";
     return true;
 }
 
@@ -100,7 +102,7 @@ void print(const std::string& text) {
 std::span<const Command> commands() { return kCommands; }
 
 Handlers default_handlers() {
-    return Handlers{kCommands, startup::play, morvek2::native_command, morvek2::command, &startup::native_dialogs()};
+    return Handlers{kCommands, commands::play, morvek2::native_command, morvek2::command, &startup::native_dialogs()};
 }
 
 bool disc_argument(const std::string& argument) {

@@ -6,14 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "pc/args.h"
+#include "pc/program/args.h"
+#include "pc/program/version.h"
 
 namespace morvek_pc {
-
-// The build identifier: 40 lower-case hexadecimal digits fixed at build time.
-const char* build_identifier();
-// The program version, "major.minor.patch", fixed at build time.
-const char* program_version();
 
 namespace startup {
 class Dialogs;

@@ -20,6 +20,7 @@
 #include "pc/cli.h"
 #include "pc/demo/player.h"
 #include "pc/diagnostics/inspect.h"
+#include "pc/morvek2_disc/discs.h"
 #include "pc/morvek2/native/benchmark.h"
 #include "pc/retail/check.h"
 #include "pc/retail/tape.h"
@@ -28,16 +29,18 @@
 #include "pc/session/replay.h"
 #include "pc/sheathing/imports.h"
 #include "pc/source/disc_source.h"
-#include "pc/startup.h"
-#include "pc/window/retail/recorder.h"
-#include "pc/window/run.h"
+#include "pc/startup/dialogs.h"
+#include "pc/startup/disc.h"
+#include "pc/startup/play_request.h"
 #include "pc/startup/select.h"
 #include "pc/startup/supported_build.h"
-#include "pc/storage.h"
-#include "pc/visuals/export/export.h"
-#include "pc/visuals/export/interface.h"
+#include "pc/storage/storage.h"
+#include "pc/asset_export/export.h"
+#include "pc/asset_export/interface.h"
 #include "pc/web_export/export.h"
 #include "pc/window/host.h"
+#include "pc/window/retail/recorder.h"
+#include "pc/window/run.h"
 
 namespace morvek_pc::commands {
 
@@ -115,6 +118,15 @@ std::vector<std::string> split_commas(const std::string& text) {
 }
 
 }  // namespace
+
+Status play(const Args& args, startup::Dialogs& dialogs) {
+    startup::PlayRequest request = MORVEK_TRY(startup::parse_play(args));
+    for (const std::filesystem::path& disc : request.morvek2_discs) MORVEK_TRY(morvek2::discs::connect(disc));
+    auto selection = MORVEK_TRY(startup::select(request.disc, dialogs));
+    if (!selection) return {};
+    return window::run(std::move(selection->assets), std::move(request.options), selection->path,
+                       std::move(request.record), std::nullopt, std::move(request.startup));
+}
 
 Status demo(const Args& args) {
     if (args.at(1) == "--list") {

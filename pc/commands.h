@@ -1,10 +1,18 @@
-// The tool, capture, replay and retail sub-commands.
+// The play, tool, capture, replay and retail sub-commands.
 #pragma once
 
-#include "pc/args.h"
+#include "pc/program/args.h"
+
+namespace morvek_pc {
+namespace startup {
+class Dialogs;
+}  // namespace startup
+}  // namespace morvek_pc
 
 namespace morvek_pc::commands {
 
+// Also a bare disc argument, or no argument at all.
+Status play(const Args& args, startup::Dialogs& dialogs);
 Status demo(const Args& args);
 Status benchmark(const Args& args);
 Status replay(const Args& args);

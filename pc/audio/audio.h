@@ -18,8 +18,8 @@
 #include "pc/audio/loader.h"
 #include "pc/audio/output.h"
 #include "pc/audio/state.h"
-#include "pc/frontend/frontend.h"
-#include "pc/morvek2/music.h"
+#include "pc/music/morvek2.h"
+#include "pc/settings/preferences.h"
 
 namespace morvek_assets::game {
 class GameAssets;

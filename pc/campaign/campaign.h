@@ -21,6 +21,7 @@
 #include "core/progress/inventory.h"
 #include "core/progress/progress.h"
 #include "core/progress/save.h"
+#include "pc/controls/menu_command.h"
 #include "pc/morvek2/sandbox.h"
 #include "pc/randomizer/generate.h"
 #include "pc/session/options.h"
@@ -36,10 +37,6 @@ namespace morvek_pc::campaign {
 
 using morvek_assets::Result;
 using morvek_assets::Status;
-
-// The menu commands, as the controls and the front end produce them.
-enum class Command : uint8_t { Up, Down, Left, Right, Confirm, Start, Back, Retry };
-MORVEK_ENUM_NAMES(Command, "Up", "Down", "Left", "Right", "Confirm", "Start", "Back", "Retry")
 
 // What the result screens show of a won mission.
 using Report = morvek_core::progress::Outcome;

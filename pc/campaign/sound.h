@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "assets/stage/imports.h"
-#include "pc/morvek2/music.h"
+#include "pc/music/morvek2.h"
 
 namespace morvek_pc::campaign {
 

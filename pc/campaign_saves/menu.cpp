@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "pc/ui/fitted.h"
 
 namespace morvek_pc::campaign_saves::menu {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "assets/result.h"
-#include "pc/campaign_saves.h"
+#include "pc/campaign_saves/catalog.h"
 
 struct ImGuiContext;
 

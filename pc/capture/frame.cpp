@@ -22,7 +22,7 @@
 #include "pc/session/options.h"
 #include "pc/settings/settings.h"
 #include "pc/settings/store.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "pc/visuals/appearance/library.h"
 #include "pc/visuals/lights.h"
 #include "pc/visuals/models/models.h"

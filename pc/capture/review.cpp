@@ -15,7 +15,7 @@
 #include "pc/render_mesh/vertex.h"
 #include "pc/settings/settings.h"
 #include "pc/settings/store.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::capture::review {
 

@@ -8,10 +8,9 @@
 #include <string_view>
 
 #include "core/game/game.h"
-#include "pc/campaign/campaign.h"
 #include "pc/settings/vibration.h"
 #include "pc/settings/store.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::controls {
 

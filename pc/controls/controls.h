@@ -20,14 +20,12 @@
 #include "pc/controls/bindings.h"
 #include "pc/controls/editor.h"
 #include "pc/controls/gamepad.h"
+#include "pc/controls/menu_command.h"
 #include "pc/controls/rumble.h"
 #include "pc/touch/overlay.h"
 
 struct ImGuiContext;
 
-namespace morvek_pc::campaign {
-enum class Command : uint8_t;
-}
 namespace morvek_core::game {
 struct Game;
 }

@@ -88,7 +88,7 @@ struct RewindView {
     bool present() const { return direction != kAbsent; }
     // What the timeline shows: none for an empty history; the recorded
     // graphics choice offered when the option byte reads 0 (off) or 1 (on).
-    // Defined with the timeline (pc/settings/overlay/rewind.cpp).
+    // Defined with the timeline (pc/settings_window/overlay/rewind.cpp).
     std::optional<settings::overlay::rewind::TimelineStatus> status() const;
     bool operator==(const RewindView&) const = default;
 };

@@ -5,7 +5,7 @@
 #include "assets/format.h"
 #include "assets/utf8.h"
 #include "pc/demo/player.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::demo {
 

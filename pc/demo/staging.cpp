@@ -8,9 +8,9 @@
 #include "core/items/kind.h"
 #include "pc/demo/player.h"
 #include "pc/randomizer/config.h"
-#include "pc/recording/recording.h"
+#include "pc/session/input_recording.h"
 #include "pc/session/replay.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::demo {
 

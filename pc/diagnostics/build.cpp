@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "pc/cli.h"
+#include "pc/program/version.h"
 
 namespace morvek_pc::diagnostics {
 

@@ -43,7 +43,6 @@ constexpr uint64_t kDifficultyOption = 1;
 constexpr uint64_t kSoundOption = 2;
 constexpr uint64_t kVibrationOption = 6;
 constexpr uint64_t kAutoSaveOption = 8;
-constexpr uint64_t kLanguageOption = 9;
 // The language list shows Japanese first.
 constexpr std::array<uint8_t, 4> kLanguageList = {kJapanese, kEnglish, kFrench, kItalian};
 // The shop's start area and how near a click must come to a slot.

@@ -21,14 +21,15 @@
 #include "assets/frontend/movie.h"
 #include "assets/frontend/tables.h"
 #include "assets/result.h"
+#include "core/clock.h"
 #include "core/frontend.h"
 #include "pc/frontend/characters.h"
 #include "pc/frontend/draw.h"
 #include "pc/frontend/preparation.h"
 #include "pc/frontend/raster.h"
 #include "pc/frontend/room.h"
+#include "pc/settings/preferences.h"
 #include "pc/visuals/pixels.h"
-#include "core/clock.h"
 
 struct ImGuiContext;
 
@@ -64,29 +65,14 @@ namespace showcase {
 struct Scene;
 }
 
-// Kept in settings.json under "frontend". When that member is present every
-// key must be given; the defaults hold only when it is absent. The option
-// pages keep the values in the ranges they use.
-struct Preferences {
-    static constexpr std::string_view json_name = "Preferences";
-
-    uint64_t control_scheme = 0;  // controller layout 0-3
-    bool stereo = true;
-    bool rumble = true;
-    bool auto_save = true;
-    uint8_t music = 96;    // volume 0-127
-    uint8_t effects = 96;  // volume 0-127
-
-    MORVEK_FIELDS(control_scheme, stereo, rumble, auto_save, music, effects)
-    bool operator==(const Preferences&) const = default;
-};
-
 // The language index of the whole front end.
 inline constexpr uint8_t kEnglish = 0;
 inline constexpr uint8_t kFrench = 1;
 inline constexpr uint8_t kItalian = 2;
 inline constexpr uint8_t kJapanese = 3;
 inline constexpr uint8_t kNoLanguage = 255;  // the campaign's "none": English
+// The options page's entry of the language choice.
+inline constexpr uint64_t kLanguageOption = 9;
 // "e", "f", "i", "j" and "eng", "fre", "ita", "jap"; English for any index
 // outside 0-3.
 char language_letter(uint8_t language);

@@ -26,7 +26,7 @@
 #include "assets/texture/vram.h"
 #include "pc/frontend/captions.h"
 #include "pc/frontend/channel.h"
-#include "pc/process.h"
+#include "pc/process/process.h"
 
 namespace morvek_assets {
 class AssetReader;

@@ -40,7 +40,6 @@ constexpr int kBriefingLeadIn = 60;
 constexpr uint64_t kTicksPerSectors = 60;
 constexpr uint64_t kSectors = 300;
 constexpr uint32_t kStagedPageTicks = 120;
-constexpr uint64_t kLanguageOption = 9;
 
 Page staged_page(showcase::Menu menu) {
     using Menu = showcase::Menu;

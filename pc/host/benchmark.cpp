@@ -14,7 +14,7 @@
 #include "pc/renderer/renderer.h"
 #include "pc/renderer/timing.h"
 #include "pc/settings/presets.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::host::benchmark {
 

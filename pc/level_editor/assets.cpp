@@ -8,7 +8,7 @@
 #include "assets/morvek2/level.h"
 #include "assets/script/language.h"
 #include "assets/stage/mission_assets.h"
-#include "pc/morvek2/discs.h"
+#include "pc/morvek2_disc/discs.h"
 #include "pc/source/disc_source.h"
 #include "pc/startup/supported_build.h"
 

@@ -3,7 +3,7 @@
 #include <imgui.h>
 
 #include "assets/format.h"
-#include "pc/cli.h"
+#include "pc/program/version.h"
 
 namespace morvek_pc::level_editor::provenance {
 

@@ -4,7 +4,7 @@
 
 #include "assets/codec_json.h"
 #include "assets/json_read.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::level_editor::store {
 

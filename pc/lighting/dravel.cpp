@@ -12,7 +12,7 @@
 #include "core/game/game.h"
 #include "core/misc/misc.h"
 #include "pc/lighting/transients.h"
-#include "pc/renderer/camera.h"
+#include "pc/camera/matrices.h"
 #include "pc/settings/graphics.h"
 
 namespace morvek_pc::lighting::dravel {

@@ -23,7 +23,7 @@
 #include "assets/utf8.h"
 #include "core/game/game.h"
 #include "pc/capture/frame.h"
-#include "pc/morvek2/discs.h"
+#include "pc/morvek2_disc/discs.h"
 #include "pc/morvek2/themes.h"
 #include "pc/morvek2/sandbox.h"
 #include "pc/morvek2/native/arguments.h"
@@ -39,10 +39,10 @@
 #include "pc/session/replay.h"
 #include "pc/settings/store.h"
 #include "pc/source/disc_source.h"
-#include "pc/startup.h"
+#include "pc/startup/disc.h"
 #include "pc/startup/select.h"
 #include "pc/startup/supported_build.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "pc/window/run.h"
 
 namespace morvek_pc::morvek2 {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "assets/morvek2/build_profile.h"
-#include "pc/args.h"
+#include "pc/program/args.h"
 
 namespace morvek_assets::game {
 class GameAssets;

@@ -11,7 +11,7 @@
 
 #include "assets/format.h"
 #include "assets/utf8.h"
-#include "pc/morvek2/discs.h"
+#include "pc/morvek2_disc/discs.h"
 
 namespace morvek_pc::morvek2::menu {
 

@@ -19,7 +19,7 @@
 #include "core/game/game.h"
 #include "core/math/math.h"
 #include "core/terrain.h"
-#include "pc/morvek2/voices.h"
+#include "pc/morvek2_disc/voices.h"
 #include "pc/render_mesh/stage.h"
 #include "pc/session/options.h"
 #include "pc/source/disc_source.h"

@@ -18,7 +18,7 @@
 #include "assets/result.h"
 #include "assets/stage/mission_assets.h"
 #include "core/math/vector.h"
-#include "pc/morvek2/music.h"
+#include "pc/music/morvek2.h"
 
 namespace morvek_assets::game {
 class GameAssets;

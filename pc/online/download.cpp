@@ -10,7 +10,7 @@
 #include "assets/codec_json.h"
 #include "assets/os_error.h"
 #include "assets/sha256.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "pc/visuals/pack/archive.h"
 
 namespace morvek_pc::online::download {

@@ -19,7 +19,7 @@
 
 #include "assets/bytes.h"
 #include "assets/result.h"
-#include "pc/online/artwork.h"
+#include "pc/visuals/pack/artwork.h"
 #include "pc/online/http.h"
 
 namespace morvek_pc::online::download {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "assets/format.h"
-#include "pc/cli.h"
+#include "pc/program/version.h"
 
 namespace morvek_pc::online::http {
 

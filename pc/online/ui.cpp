@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "assets/format.h"
-#include "pc/cli.h"
+#include "pc/program/version.h"
 
 namespace morvek_pc::online::ui {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/online/artwork.h"
+#include "pc/visuals/pack/artwork.h"
 #include "pc/online/download.h"
 #include "pc/online/updates.h"
 #include "pc/settings/edit.h"

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "assets/json_read.h"
-#include "pc/cli.h"
-#include "pc/online/publication.h"
+#include "pc/program/version.h"
+#include "pc/program/publication.h"
 
 namespace morvek_pc::online::updates {
 

@@ -17,7 +17,7 @@
 #include "assets/json_read.h"
 #include "assets/utf8.h"
 #include "pc/startup/dialogs.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::randomizer::menu {
 

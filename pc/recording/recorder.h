@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "assets/result.h"
-#include "pc/process.h"
-#include "pc/recording/recording.h"
+#include "pc/process/process.h"
+#include "pc/session/input_recording.h"
 
 namespace morvek_pc::recording {
 

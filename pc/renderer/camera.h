@@ -1,12 +1,10 @@
-// Free functions of the renderer that adapt the game's view and the
-// device's array textures.
+// Free functions of the renderer that adapt the device's array textures;
+// the game's view as matrices beside them.
 #pragma once
 
 #include <cstdint>
 
-#include <glm/mat4x4.hpp>
-
-#include "core/math/math.h"
+#include "pc/camera/matrices.h"
 #include "pc/gpu/gpu.h"
 
 namespace morvek_pc::renderer {
@@ -16,16 +14,5 @@ namespace morvek_pc::renderer {
 // one more for a multiple of 6, so that no array there has the layer count
 // of a cube map (0 gives 3, 1 gives 2, 6 gives 7).
 uint32_t array_layers(const gpu::Device& device, uint32_t layers);
-
-// The game's camera transform (camera space x right, y down, z forward) as a
-// right-handed view matrix looking down -z: the y and z rows negated, the
-// rotation scaled from 4.12, the translation kept in world units.
-// Column-major, for column vectors.
-glm::mat4 view_matrix(const morvek_core::math::Matrix& camera);
-
-// The main game's view-projection for a target of width / height `aspect`:
-// the view matrix above under a perspective of about 43.6 degrees vertical
-// field of view, depth 0 at 50 world units and 1 at 250,000.
-glm::mat4 game_camera(const morvek_core::math::Matrix& camera, float aspect);
 
 }  // namespace morvek_pc::renderer

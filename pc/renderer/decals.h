@@ -16,7 +16,7 @@
 
 #include "pc/gpu/gpu.h"
 #include "pc/render_mesh/vertex.h"
-#include "pc/renderer/culling.h"
+#include "pc/render_mesh/culling.h"
 #include "pc/renderer/mesh.h"
 #include "pc/visuals/surfaces/projected.h"
 
@@ -38,12 +38,7 @@ inline constexpr uint32_t kCompositionPieces = 127;
 inline constexpr uint64_t kCompositionOverdraw = 65'536;
 inline constexpr uint32_t kCompositionGrid = 256;
 
-// What one stored blood page offers: its shared vertex list and the source
-// ranges over it.
-struct Page {
-    Geometry geometry;
-    std::span<const projected::SourceRange> sources;
-};
+using Page = projected::Page;
 
 struct Decal {
     Mesh mesh;

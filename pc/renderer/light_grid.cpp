@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "pc/renderer/saturate.h"
+#include "pc/render_mesh/saturate.h"
 
 namespace morvek_pc::renderer::light_grid {
 

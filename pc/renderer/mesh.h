@@ -14,7 +14,7 @@
 #include "pc/gpu/gpu.h"
 #include "pc/render_effects/geometry.h"
 #include "pc/render_mesh/vertex.h"
-#include "pc/renderer/culling.h"
+#include "pc/render_mesh/culling.h"
 #include "pc/renderer/geometry.h"
 #include "pc/renderer/posing.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <span>
 
-#include "pc/renderer/culling.h"
+#include "pc/render_mesh/culling.h"
 #include "pc/renderer/renderer.h"
 #include "pc/visuals/models/models.h"
 

@@ -13,7 +13,7 @@
 #include "pc/renderer/geometry.h"
 #include "pc/renderer/materials/data.h"
 #include "pc/renderer/mesh.h"
-#include "pc/renderer/saturate.h"
+#include "pc/render_mesh/saturate.h"
 #include "pc/renderer/shadow_caster.h"
 #include "pc/renderer/sun.h"
 

@@ -18,7 +18,7 @@
 #include "pc/gpu/gpu.h"
 #include "pc/lighting/light.h"
 #include "pc/lighting/shadows.h"
-#include "pc/renderer/culling.h"
+#include "pc/render_mesh/culling.h"
 #include "pc/renderer/light_grid.h"
 #include "pc/renderer/shadows/bounds.h"
 #include "pc/renderer/shadows/rain_haze.h"

@@ -11,7 +11,7 @@
 
 #include "assets/bytes.h"
 #include "assets/os_error.h"
-#include "pc/process.h"
+#include "pc/process/process.h"
 
 namespace morvek_pc::retail::observation {
 

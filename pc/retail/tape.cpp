@@ -12,8 +12,8 @@
 #include "assets/os_error.h"
 #include "assets/sha256.h"
 #include "pc/diagnostics/encode.h"
-#include "pc/process.h"
-#include "pc/storage.h"
+#include "pc/process/process.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::retail::tape {
 

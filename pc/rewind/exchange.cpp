@@ -5,11 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "assets/format.h"
-#include "pc/cli.h"
+#include "pc/program/version.h"
 #include "pc/diagnostics/encode.h"
 #include "pc/savestate/container.h"
 #include "pc/startup/dialogs.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::rewind::exchange {
 

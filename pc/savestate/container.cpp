@@ -13,7 +13,7 @@
 #include "assets/os_error.h"
 #include "assets/sha256.h"
 #include "assets/utf8.h"
-#include "pc/cli.h"
+#include "pc/program/version.h"
 
 namespace morvek_pc::savestate {
 

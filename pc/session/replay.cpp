@@ -10,8 +10,8 @@
 #include "assets/parse.h"
 #include "assets/utf8.h"
 #include "core/game/game.h"
-#include "pc/recording/recording.h"
-#include "pc/storage.h"
+#include "pc/session/input_recording.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::session {
 

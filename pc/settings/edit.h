@@ -14,7 +14,7 @@
 
 #include "assets/fields.h"
 #include "assets/script/language.h"
-#include "pc/touch.h"
+#include "pc/touch/settings.h"
 
 namespace morvek_pc::settings {
 struct Settings;

@@ -25,7 +25,7 @@
 #include "assets/fields.h"
 #include "assets/result.h"
 #include "pc/settings/graphics.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 struct ImGuiContext;
 

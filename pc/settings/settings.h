@@ -25,12 +25,12 @@
 #include "core/game/sheathing.h"
 #include "core/input.h"
 #include "core/roster/reinforcement.h"
-#include "pc/frontend/frontend.h"
 #include "pc/settings/graphics.h"
 #include "pc/settings/navigation.h"
+#include "pc/settings/preferences.h"
 #include "pc/settings/vibration.h"
 #include "pc/settings/walking.h"
-#include "pc/touch.h"
+#include "pc/touch/settings.h"
 
 namespace morvek_core::game {
 struct Game;

@@ -17,7 +17,7 @@
 
 #include "assets/result.h"
 #include "pc/settings/settings.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::settings::store {
 

@@ -11,7 +11,7 @@
 #include "pc/source/disc_source.h"
 #include "pc/startup/dialogs.h"
 #include "pc/startup/supported_build.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::sheathing::imports {
 

@@ -14,7 +14,7 @@
 #include "assets/parse.h"
 #include "assets/sha256.h"
 #include "assets/utf8.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "pc/storage/unpack_cache.h"
 
 namespace morvek_pc::source::platform::archive {

@@ -13,7 +13,7 @@
 #include "assets/os_error.h"
 #include "assets/utf8.h"
 #include "pc/source/archive.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::source::platform {
 

@@ -9,7 +9,7 @@
 #include "assets/ascii.h"
 #include "assets/format.h"
 #include "assets/os_error.h"
-#include "pc/process.h"
+#include "pc/process/process.h"
 
 namespace morvek_pc::startup {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "pc/args.h"
+#include "pc/program/args.h"
 #include "pc/session/options.h"
 #include "pc/window/run.h"
 

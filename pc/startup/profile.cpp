@@ -11,10 +11,9 @@
 #include "assets/morvek2/volume.h"
 #include "assets/sha256.h"
 #include "assets/trial/tables.h"
-#include "pc/cli.h"
 #include "pc/source/disc_source.h"
 #include "pc/startup/select.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::startup::profile {
 
@@ -181,8 +180,8 @@ std::string save_command(const std::optional<fs::path>& disc) {
 }
 
 Status command(const Args& args) {
+    // The command table lets a third argument through only when it is --save.
     const bool keep = args.size() == 3;
-    if (keep && args[2] != "--save") return fail(cli::usage(args[0]));
     const fs::path path(args.at(1));
     auto opened = source::platform::open_disc(path);
     if (!opened.ok()) return fail(naming(path, opened.error()));

@@ -17,7 +17,7 @@
 #include "assets/game/build_profile.h"
 #include "assets/morvek2/build_profile.h"
 #include "assets/morvek2/edition.h"
-#include "pc/args.h"
+#include "pc/program/args.h"
 
 namespace morvek_pc::startup::profile {
 

@@ -4,7 +4,7 @@
 #include "assets/json_read.h"
 #include "assets/utf8.h"
 #include "pc/source/disc_names.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::startup {
 

@@ -1,7 +1,7 @@
 #include "pc/startup/supported_build.h"
 
 #include "pc/startup/profile.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::startup {
 

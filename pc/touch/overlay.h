@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "pc/touch.h"
+#include "pc/touch/settings.h"
 
 struct ImGuiContext;
 

@@ -7,7 +7,7 @@
 #include "assets/json_read.h"
 #include "assets/parse.h"
 #include "assets/trial/mission.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::trial::library {
 

@@ -15,7 +15,7 @@
 #include "assets/trial/editing.h"
 #include "pc/fonts/install.h"
 #include "pc/startup/dialogs.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "pc/trial/editor.h"
 #include "pc/trial/grid.h"
 #include "pc/trial/menu.h"

@@ -20,7 +20,7 @@
 #include "assets/result.h"
 #include "pc/capture/readback.h"
 #include "pc/gpu/gpu.h"
-#include "pc/process.h"
+#include "pc/process/process.h"
 #include "pc/video/sound.h"
 
 namespace morvek_pc::renderer {

@@ -14,7 +14,7 @@
 #include "assets/audio/stream.h"
 #include "assets/result.h"
 #include "audio/mixer.h"
-#include "pc/process.h"
+#include "pc/process/process.h"
 
 namespace morvek_assets::disc {
 class Disc;

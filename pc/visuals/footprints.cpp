@@ -12,7 +12,7 @@
 #include "assets/checkpoint.h"
 #include "assets/json_read.h"
 #include "core/game/game.h"
-#include "pc/renderer/culling.h"
+#include "pc/render_mesh/culling.h"
 #include "pc/settings/weather.h"
 #include "pc/visuals/appearance/appearance.h"
 #include "pc/visuals/appearance/visit.h"

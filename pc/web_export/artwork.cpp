@@ -10,7 +10,7 @@
 #include "assets/frontend/image.h"
 #include "assets/frontend/mission.h"
 #include "assets/texture/vram.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "pc/visuals/catalog.h"
 #include "pc/visuals/pack/archive.h"
 #include "pc/visuals/pack/location.h"

@@ -10,7 +10,7 @@
 
 #include "assets/game/game_assets.h"
 #include "assets/result.h"
-#include "pc/web_assets.h"
+#include "pc/web_export/assets.h"
 
 namespace morvek_pc::web_export::artwork {
 

@@ -21,14 +21,14 @@
 #include "pc/campaign/campaign.h"
 #include "pc/frontend/frontend.h"
 #include "pc/frontend/movie.h"
-#include "pc/process.h"
+#include "pc/process/process.h"
 #include "pc/session/options.h"
 #include "pc/sheathing/sheathing.h"
-#include "pc/startup.h"
+#include "pc/startup/disc.h"
 #include "pc/startup/supported_build.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "pc/visuals/death/death.h"
-#include "pc/web_assets.h"
+#include "pc/web_export/assets.h"
 #include "pc/web_export/walk.h"
 
 namespace morvek_pc::web_export {

@@ -8,7 +8,7 @@
 #include "assets/codec_json.h"
 #include "assets/format.h"
 #include "assets/game/build_profile.h"
-#include "pc/cli.h"
+#include "pc/program/version.h"
 #include "pc/diagnostics/encode.h"
 #include "pc/diagnostics/game.h"
 #include "pc/diagnostics/report.h"

@@ -6,7 +6,7 @@
 #include "core/game/game.h"
 #include "pc/window/application.h"
 #include "pc/startup/select.h"
-#include "pc/visuals/appearance/picker.h"
+#include "pc/settings_window/picker.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/window/overlay.h"
 

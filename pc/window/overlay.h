@@ -23,7 +23,7 @@
 #include "pc/randomizer/menu.h"
 #include "pc/renderer/overlay.h"
 #include "pc/renderer/size.h"
-#include "pc/settings/overlay.h"
+#include "pc/settings_window/overlay.h"
 #include "pc/host/overlay.h"
 #include "pc/window/host.h"
 

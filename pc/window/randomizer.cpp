@@ -5,7 +5,7 @@
 #include "pc/campaign/sound.h"
 #include "pc/startup/select.h"
 #include "pc/sheathing/sheathing.h"
-#include "pc/visuals/appearance/picker.h"
+#include "pc/settings_window/picker.h"
 #include "pc/walking/walking.h"
 #include "pc/window/application.h"
 #include "pc/window/showcase.h"

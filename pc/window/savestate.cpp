@@ -9,7 +9,7 @@
 #include "assets/format.h"
 #include "assets/shared.h"
 #include "pc/campaign/sound.h"
-#include "pc/campaign_saves.h"
+#include "pc/campaign_saves/catalog.h"
 #include "pc/savestate/container.h"
 #include "pc/startup/select.h"
 #include "pc/window/application.h"

@@ -25,7 +25,7 @@
 #include "core/game/game.h"
 #include "core/random.h"
 #include "pc/debug/terrain.h"
-#include "pc/morvek2/discs.h"
+#include "pc/morvek2_disc/discs.h"
 #include "pc/visuals/appearance/library.h"
 #include "pc/visuals/appearance/library/import.h"
 #include "pc/window/application.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "pc/startup.h"
+#include "pc/startup/disc.h"
 #include "tests/support/files.h"
 #include "tests/support/kit_replay.h"
 #include "tests/support/process.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/audio/audio.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "tests/support/dravel_disc.h"
 #include "tests/support/driver_allocations.h"
 #include "tests/support/files.h"

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "pc/process.h"
+#include "pc/process/process.h"
 #include "tests/support/process.h"
 
 namespace morvek_test {

@@ -7,7 +7,7 @@
 
 #include "assets/format.h"
 #include "pc/level_editor/example.h"
-#include "pc/morvek2/discs.h"
+#include "pc/morvek2_disc/discs.h"
 #include "tests/support/dravel_disc.h"
 #include "tests/support/env.h"
 #include "tests/support/fake_assets.h"

@@ -5,7 +5,7 @@
 
 #include "assets/result.h"
 #include "pc/startup/dialogs.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::diagnostics::environment {
 

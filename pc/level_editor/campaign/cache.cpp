@@ -12,7 +12,7 @@
 #include "assets/script/scripts.h"
 #include "assets/terrain/editing.h"
 #include "pc/level_editor/campaign/mesh.h"
-#include "pc/morvek2/discs.h"
+#include "pc/morvek2_disc/discs.h"
 #include "pc/morvek2/sandbox.h"
 #include "pc/source/disc_source.h"
 #include "pc/startup/supported_build.h"

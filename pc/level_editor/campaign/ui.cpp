@@ -12,7 +12,7 @@
 #include "assets/morvek2/disc_input.h"
 #include "assets/morvek2/layout.h"
 #include "pc/level_editor/gui_context.h"
-#include "pc/morvek2/discs.h"
+#include "pc/morvek2_disc/discs.h"
 #include "pc/source/disc_source.h"
 #include "pc/startup/supported_build.h"
 

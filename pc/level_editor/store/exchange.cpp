@@ -12,7 +12,7 @@
 #include "pc/level_editor/editor.h"
 #include "pc/level_editor/store.h"
 #include "pc/startup/dialogs.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::level_editor {
 

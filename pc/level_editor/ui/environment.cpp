@@ -16,7 +16,7 @@
 #include "pc/level_editor/ui.h"
 #include "pc/level_editor/ui/campaign_view.h"
 #include "pc/level_editor/ui/controls.h"
-#include "pc/settings/overlay/weather.h"
+#include "pc/settings_window/overlay/weather.h"
 #include "pc/settings/presets.h"
 
 namespace morvek_pc::level_editor {

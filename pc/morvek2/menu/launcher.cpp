@@ -11,7 +11,7 @@
 #include <cfloat>
 
 #include "assets/format.h"
-#include "pc/campaign/campaign.h"
+#include "pc/controls/menu_command.h"
 #include "pc/morvek2/menu.h"
 #include "pc/morvek2/themes.h"
 

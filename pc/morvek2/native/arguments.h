@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "assets/parse.h"
-#include "pc/args.h"
+#include "pc/program/args.h"
 
 namespace morvek_pc::morvek2::native::arguments {
 

@@ -16,7 +16,7 @@
 #include "pc/renderer/renderer.h"
 #include "pc/settings/library.h"
 #include "pc/settings/store.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "pc/host/overlay.h"
 
 namespace morvek_pc::morvek2::native::benchmark {

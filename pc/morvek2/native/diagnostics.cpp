@@ -7,7 +7,7 @@
 
 #include "assets/codec_json.h"
 #include "assets/format.h"
-#include "pc/cli.h"
+#include "pc/program/version.h"
 #include "pc/diagnostics/encode.h"
 #include "pc/diagnostics/report.h"
 #include "pc/morvek2/native/campaign/playback.h"

@@ -11,7 +11,7 @@
 #include "core/game/game.h"
 #include "core/random.h"
 #include "pc/morvek2/native/dravel.h"
-#include "pc/startup.h"
+#include "pc/startup/disc.h"
 
 namespace morvek_pc::morvek2::native {
 

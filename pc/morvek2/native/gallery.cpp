@@ -6,9 +6,9 @@
 
 #include "core/game/game.h"
 #include "pc/morvek2/native/models.h"
-#include "pc/startup.h"
+#include "pc/startup/disc.h"
 #include "pc/startup/select.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "pc/visuals/pack/pack.h"
 
 namespace morvek_pc::morvek2::native::models {

@@ -10,7 +10,7 @@
 
 #include "assets/result.h"
 #include "pc/visuals/appearance/library.h"
-#include "pc/visuals/appearance/picker.h"
+#include "pc/settings_window/picker.h"
 
 namespace morvek_core::game {
 struct Game;

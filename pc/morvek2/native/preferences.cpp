@@ -9,14 +9,14 @@
 #include <iostream>
 
 #include "assets/format.h"
-#include "pc/campaign/campaign.h"
+#include "pc/controls/menu_command.h"
 #include "pc/controls/bindings.h"
 #include "pc/morvek2/native/preferences_action.h"
 #include "pc/settings/library.h"
 #include "pc/settings/settings.h"
 #include "pc/startup/select.h"
 #include "pc/ui/theme.h"
-#include "pc/visuals/appearance/picker.h"
+#include "pc/settings_window/picker.h"
 #include "pc/visuals/pack/location.h"
 
 namespace morvek_pc::morvek2::native::preferences {

@@ -21,7 +21,7 @@
 #include "pc/randomizer/menu.h"
 #include "pc/settings/menu.h"
 #include "pc/settings/navigation.h"
-#include "pc/settings/overlay.h"
+#include "pc/settings_window/overlay.h"
 
 struct ImGuiContext;
 

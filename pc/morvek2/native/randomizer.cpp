@@ -11,7 +11,7 @@
 #include "pc/morvek2/native/spawning.h"
 #include "pc/randomizer/source.h"
 #include "pc/settings/settings.h"
-#include "pc/startup.h"
+#include "pc/startup/disc.h"
 #include "pc/visuals/pack/pack.h"
 
 namespace morvek_pc::morvek2::native::randomizer {

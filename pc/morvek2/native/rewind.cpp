@@ -14,7 +14,7 @@
 #include "pc/savestate/container.h"
 #include "pc/settings/settings.h"
 #include "pc/startup/dialogs.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "pc/host/fixed_step.h"
 
 namespace morvek_pc::morvek2::native::rewind {

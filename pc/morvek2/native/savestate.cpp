@@ -6,7 +6,7 @@
 
 #include "assets/checkpoint.h"
 #include "assets/codec.h"
-#include "pc/campaign_saves.h"
+#include "pc/campaign_saves/catalog.h"
 #include "pc/morvek2/native/presentation.h"
 #include "pc/morvek2/native/preferences.h"
 #include "pc/renderer/renderer.h"

@@ -7,7 +7,7 @@
 
 #include <glm/matrix.hpp>
 
-#include "pc/renderer/culling.h"
+#include "pc/render_mesh/culling.h"
 #include "pc/renderer/post.h"
 #include "pc/renderer/scene_program.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pc/gpu/gpu.h"
-#include "pc/renderer/culling.h"
+#include "pc/render_mesh/culling.h"
 
 namespace morvek_pc::renderer::shadows::bounds {
 

@@ -12,7 +12,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "pc/gpu/gpu.h"
-#include "pc/renderer/culling.h"
+#include "pc/render_mesh/culling.h"
 
 namespace morvek_pc::renderer::shadows::weather_bounds {
 

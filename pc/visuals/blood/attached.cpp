@@ -9,7 +9,7 @@
 
 #include "core/game/game.h"
 #include "pc/render_effects/retained_blood.h"
-#include "pc/renderer/culling.h"
+#include "pc/render_mesh/culling.h"
 #include "pc/visuals/blood/blood.h"
 #include "pc/visuals/models/models.h"
 #include "pc/visuals/motion.h"

@@ -81,8 +81,8 @@ morvek_assets::Status Blood::capture(morvek_assets::checkpoint::Capture& capture
     return capture.value(settings);
 }
 
-std::vector<renderer::decals::Page> Blood::projected_pages() const {
-    std::vector<renderer::decals::Page> pages;
+std::vector<surfaces::projected::Page> Blood::projected_pages() const {
+    std::vector<surfaces::projected::Page> pages;
     pages.reserve(marks.pages.size());
     for (const storage::Page& page : marks.pages) pages.push_back({page.vertices, *page.sources});
     return pages;

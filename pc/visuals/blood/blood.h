@@ -23,7 +23,6 @@
 #include "core/effects/effects.h"
 #include "core/math/vector.h"
 #include "pc/render_effects/geometry.h"
-#include "pc/renderer/decals.h"
 #include "pc/settings/blood.h"
 #include "pc/visuals/blood/body.h"
 #include "pc/visuals/blood/drops.h"
@@ -37,6 +36,7 @@
 #include "pc/visuals/call_log.h"
 #include "pc/visuals/interpolation.h"
 #include "pc/visuals/models/identity.h"
+#include "pc/visuals/surfaces/projected.h"
 #include "pc/visuals/surfaces/surfaces.h"
 
 namespace morvek_assets::checkpoint {
@@ -358,7 +358,7 @@ struct Blood {
                                const interpolation::Frame* frame);
     // The stored marks' pages, oldest first, for the renderer's projected
     // decals; valid while the store is unchanged.
-    std::vector<renderer::decals::Page> projected_pages() const;
+    std::vector<surfaces::projected::Page> projected_pages() const;
     // The marks on moving parts, oldest first.
     const storage::Queue<storage::Attached>& attached_marks() const { return marks.attached; }
     // The blood of this frame that is not in the stored pages: pools,

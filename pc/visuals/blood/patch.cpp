@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "pc/renderer/culling.h"
+#include "pc/render_mesh/culling.h"
 #include "pc/visuals/motion.h"
 
 namespace morvek_pc::visuals::blood {

@@ -10,7 +10,7 @@
 #include <glm/vec4.hpp>
 
 #include "pc/render_effects/combat/painter.h"
-#include "pc/renderer/culling.h"
+#include "pc/render_mesh/culling.h"
 #include "pc/settings/graphics.h"
 #include "pc/visuals/contact/contact.h"
 

@@ -21,7 +21,7 @@
 #include "assets/utf8.h"
 #include "pc/source/decompress.h"
 #include "pc/source/tar_reader.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "pc/storage/unpack_cache.h"
 #include "pc/visuals/pack/manifest.h"
 #include "pc/visuals/pack/path.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <system_error>
 
-#include "pc/online/artwork.h"
+#include "pc/visuals/pack/artwork.h"
 
 namespace morvek_pc::visuals::pack::location {
 

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "assets/fields.h"
 #include "pc/render_mesh/vertex.h"
@@ -69,6 +71,13 @@ struct SourceRange {
     // gets a source of its own. A range ending before its start is refused.
     void codec_write(morvek_assets::codec::Writer& w) const;
     morvek_assets::Status codec_read(morvek_assets::codec::Reader& r);
+};
+
+// What one stored blood page offers the renderer's decals: its shared vertex
+// list and the source ranges over it.
+struct Page {
+    std::shared_ptr<const std::vector<render_mesh::Vertex>> geometry;
+    std::span<const SourceRange> sources;
 };
 
 }  // namespace morvek_pc::visuals::surfaces::projected

@@ -7,7 +7,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
 
-#include "pc/renderer/culling.h"
+#include "pc/render_mesh/culling.h"
 #include "pc/visuals/vec3.h"
 #include "pc/visuals/weather/weather.h"
 

@@ -12,7 +12,7 @@
 #include "pc/demo/framing.h"
 #include "pc/render_mesh/stage.h"
 #include "pc/render_mesh/visitors.h"
-#include "pc/renderer/saturate.h"
+#include "pc/render_mesh/saturate.h"
 #include "pc/visuals/catalog.h"
 #include "pc/visuals/models/models.h"
 

@@ -8,7 +8,7 @@
 #include "assets/morvek2/level.h"
 #include "assets/morvek2/music.h"
 #include "assets/utf8.h"
-#include "pc/morvek2/discs.h"
+#include "pc/morvek2_disc/discs.h"
 
 namespace morvek_pc::window::morvek2::native {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "pc/campaign_saves.h"
-#include "pc/morvek2/native/save.h"
+#include "pc/campaign_saves/catalog.h"
+#include "pc/campaign_saves/morvek2_save.h"
 #include "pc/source/disc_source.h"
 #include "pc/startup/supported_build.h"
 

@@ -16,7 +16,7 @@
 #include "pc/morvek2/native/preferences_action.h"
 #include "pc/morvek2/native/screenshot.h"
 #include "pc/morvek2/native/window/application.h"
-#include "pc/visuals/appearance/picker.h"
+#include "pc/settings_window/picker.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/renderer/configuration.h"
 #include "pc/startup/dialogs.h"

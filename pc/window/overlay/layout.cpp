@@ -21,7 +21,7 @@
 #include "pc/randomizer/menu.h"
 #include "pc/settings/library.h"
 #include "pc/settings/menu.h"
-#include "pc/settings/overlay.h"
+#include "pc/settings_window/overlay.h"
 #include "pc/settings/settings.h"
 #include "pc/startup/dialogs.h"
 #include "pc/touch/overlay.h"

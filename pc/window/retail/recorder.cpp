@@ -15,7 +15,7 @@
 #include "pc/settings/presets.h"
 #include "pc/settings/store.h"
 #include "pc/startup/select.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "pc/visuals/interpolation.h"
 #include "pc/window/overlay.h"
 

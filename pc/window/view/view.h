@@ -27,7 +27,7 @@
 #include "pc/render_mesh/indexed.h"
 #include "pc/renderer/renderer.h"
 #include "pc/visuals/appearance/library.h"
-#include "pc/visuals/appearance/picker.h"
+#include "pc/settings_window/picker.h"
 #include "pc/visuals/blood/blood.h"
 #include "pc/visuals/contact/contact.h"
 #include "pc/visuals/death/death.h"

@@ -13,7 +13,7 @@
 #include "pc/visuals/catalog.h"
 #include "pc/settings/settings.h"
 #include "pc/settings/store.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
 #include "tests/support/gpu_device.h"

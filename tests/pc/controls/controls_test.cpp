@@ -12,7 +12,7 @@
 #include <string>
 
 #include "pc/campaign/campaign.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
 #include "tests/support/gui_harness.h"

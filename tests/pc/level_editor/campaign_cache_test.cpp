@@ -13,7 +13,7 @@
 #include "assets/game/game_assets.h"
 #include "assets/morvek2/layout.h"
 #include "assets/script/scripts.h"
-#include "pc/morvek2/discs.h"
+#include "pc/morvek2_disc/discs.h"
 #include "pc/morvek2/sandbox.h"
 #include "pc/source/disc_source.h"
 #include "tests/support/actor_world.h"

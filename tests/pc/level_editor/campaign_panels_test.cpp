@@ -12,7 +12,7 @@
 #include "assets/format.h"
 #include "assets/game/game_assets.h"
 #include "pc/level_editor/campaign/viewport.h"
-#include "pc/morvek2/discs.h"
+#include "pc/morvek2_disc/discs.h"
 #include "pc/source/disc_source.h"
 #include "tests/support/env.h"
 #include "tests/support/gui_harness.h"

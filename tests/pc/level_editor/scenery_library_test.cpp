@@ -12,7 +12,7 @@
 #include "assets/script/language.h"
 #include "assets/stage/mission_assets.h"
 #include "pc/level_editor/editor.h"
-#include "pc/morvek2/discs.h"
+#include "pc/morvek2_disc/discs.h"
 #include "tests/support/env.h"
 #include "tests/support/fake_assets.h"
 #include "tests/support/gui_harness.h"

@@ -19,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "assets/codec_json.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "assets/format.h"
 #include "tests/support/files.h"
 #include "tests/support/peak_memory.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "assets/morvek2/audio.h"
-#include "pc/startup.h"
+#include "pc/startup/disc.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/morvek2_world.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pc/campaign/campaign.h"
-#include "pc/morvek2/discs.h"
+#include "pc/morvek2_disc/discs.h"
 #include "pc/morvek2/menu.h"
 #include "pc/morvek2/menu/launcher.h"
 #include "tests/support/env.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pc/campaign/campaign.h"
-#include "pc/campaign_saves.h"
+#include "pc/campaign_saves/catalog.h"
 #include "pc/controls/bindings.h"
 #include "pc/controls/controls.h"
 #include "pc/morvek2/native/campaign/playback.h"
@@ -22,9 +22,9 @@
 #include "pc/settings/gameplay.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/settings/library.h"
-#include "pc/settings/overlay/actors.h"
-#include "pc/settings/overlay/rewind.h"
-#include "pc/settings/runtime.h"
+#include "pc/settings_window/overlay/actors.h"
+#include "pc/settings_window/overlay/rewind.h"
+#include "pc/settings_window/runtime.h"
 #include "pc/settings/settings.h"
 #include "pc/startup/dialogs.h"
 #include "tests/support/brennomar_moves.h"

@@ -21,7 +21,7 @@
 #include "pc/savestate/container.h"
 #include "pc/savestate/json.h"
 #include "pc/settings/settings.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "tests/support/capture.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"

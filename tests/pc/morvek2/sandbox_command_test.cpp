@@ -16,7 +16,7 @@
 #include "assets/game/game_assets.h"
 #include "assets/morvek2/layout.h"
 #include "pc/cli.h"
-#include "pc/morvek2/discs.h"
+#include "pc/morvek2_disc/discs.h"
 #include "pc/session/options.h"
 #include "pc/source/disc_source.h"
 #include "pc/window/run.h"

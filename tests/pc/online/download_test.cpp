@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "assets/sha256.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"

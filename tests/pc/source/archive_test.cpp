@@ -14,7 +14,7 @@
 
 #include "assets/format.h"
 #include "assets/sha256.h"
-#include "pc/startup.h"
+#include "pc/startup/disc.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/counted_cache.h"
 #include "tests/support/dravel_disc.h"

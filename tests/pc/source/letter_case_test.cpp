@@ -9,7 +9,7 @@
 #include "assets/format.h"
 #include "assets/unicode_case.h"
 #include "pc/source/extract.h"
-#include "pc/visuals/appearance/picker.h"
+#include "pc/settings_window/picker.h"
 #include "tests/support/process.h"
 
 namespace {

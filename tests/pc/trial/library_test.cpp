@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "assets/trial/mission.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "tests/support/files.h"
 #include "tests/support/python_json.h"
 #include "tests/support/test_paths.h"

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "pc/web_assets.h"
+#include "pc/web_export/assets.h"
 
 namespace morvek_pc::web_assets {
 namespace {

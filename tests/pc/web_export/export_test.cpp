@@ -14,7 +14,7 @@
 #include "assets/game/build_profile.h"
 #include "assets/game/game_assets.h"
 #include "pc/source/disc_source.h"
-#include "pc/web_assets.h"
+#include "pc/web_export/assets.h"
 #include "pc/web_export/artwork.h"
 #include "tests/support/files.h"
 #include "tests/support/kit_replay.h"

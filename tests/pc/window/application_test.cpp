@@ -9,7 +9,7 @@
 #include "pc/settings/store.h"
 #include "pc/settings/presets.h"
 #include "pc/sheathing/imports.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "tests/support/brennomar_moves.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/driver_allocations.h"

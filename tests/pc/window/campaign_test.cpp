@@ -10,7 +10,7 @@
 #include <string>
 
 #include "pc/audio/audio.h"
-#include "pc/campaign_saves.h"
+#include "pc/campaign_saves/catalog.h"
 #include "pc/savestate/container.h"
 #include "pc/window/application.h"
 #include "pc/window/savestate/state.h"

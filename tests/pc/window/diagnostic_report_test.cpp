@@ -12,7 +12,7 @@
 #include "assets/codec_json.h"
 #include "pc/cli.h"
 #include "pc/diagnostics/encode.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "pc/window/application.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/fake_zenity.h"

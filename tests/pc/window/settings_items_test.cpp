@@ -14,7 +14,7 @@
 #include "core/game/moveset.h"
 #include "pc/settings/gameplay.h"
 #include "pc/sheathing/imports.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "pc/visuals/appearance/library.h"
 #include "pc/window/overlay/layout.h"
 #include "pc/window/application.h"

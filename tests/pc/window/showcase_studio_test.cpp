@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "assets/audio/bank.h"
-#include "pc/morvek2/discs.h"
+#include "pc/morvek2_disc/discs.h"
 #include "pc/window/application.h"
 #include "pc/window/showcase.h"
 #include "tests/support/application_builder.h"

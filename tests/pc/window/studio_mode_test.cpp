@@ -13,10 +13,10 @@
 
 #include "assets/audio/bank.h"
 #include "core/game/game.h"
-#include "pc/morvek2/discs.h"
+#include "pc/morvek2_disc/discs.h"
 #include "pc/window/application.h"
 #include "pc/source/disc_source.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/morvek2_disc.h"
 #include "tests/support/morvek2_files.h"

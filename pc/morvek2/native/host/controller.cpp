@@ -8,7 +8,7 @@
 #include "pc/morvek2/native/savestate.h"
 #include "pc/savestate/container.h"
 #include "pc/startup/dialogs.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::morvek2::native::host {
 

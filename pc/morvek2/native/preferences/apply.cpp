@@ -9,7 +9,7 @@
 #include "pc/morvek2/native/preferences_action.h"
 #include "pc/settings/gameplay.h"
 #include "pc/settings/library.h"
-#include "pc/settings/runtime.h"
+#include "pc/settings_window/runtime.h"
 #include "pc/settings/settings.h"
 #include "pc/visuals/pack/pack.h"
 

@@ -8,7 +8,7 @@
 #include "pc/morvek2/native/preferences.h"
 #include "pc/morvek2/native/preferences_action.h"
 #include "pc/settings/settings.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "pc/sheathing/imports.h"
 
 namespace morvek_pc::morvek2::native::preferences {

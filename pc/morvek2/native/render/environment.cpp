@@ -13,7 +13,7 @@
 #include "pc/morvek2/native/contact.h"
 #include "pc/morvek2/native/render/geometry.h"
 #include "pc/morvek2/native/render/sources.h"
-#include "pc/renderer/culling.h"
+#include "pc/render_mesh/culling.h"
 #include "pc/renderer/renderer.h"
 #include "pc/settings/graphics.h"
 #include "pc/visuals/models/identity.h"

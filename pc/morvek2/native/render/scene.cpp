@@ -9,7 +9,7 @@
 #include "assets/morvek2/level.h"
 #include "assets/wrap.h"
 #include "pc/debug/debug.h"
-#include "pc/lighting/sparks.h"
+#include "pc/visuals/contact/sparks.h"
 #include "pc/morvek2/native/contact.h"
 #include "pc/morvek2/native/render/geometry.h"
 #include "pc/renderer/camera.h"

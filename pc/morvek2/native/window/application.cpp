@@ -5,7 +5,7 @@
 
 #include "assets/format.h"
 #include "pc/online/updates.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::morvek2::native::window {
 

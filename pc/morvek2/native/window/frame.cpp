@@ -11,10 +11,10 @@
 #include "pc/morvek2/native/models.h"
 #include "pc/morvek2/native/preferences_action.h"
 #include "pc/morvek2/native/window/application.h"
-#include "pc/startup.h"
+#include "pc/startup/disc.h"
 #include "pc/startup/dialogs.h"
 #include "pc/startup/select.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "pc/visuals/models/options.h"
 
 namespace morvek_pc::morvek2::native::window {

@@ -6,7 +6,7 @@
 #include "pc/morvek2/native/window/application.h"
 #include "pc/online/updates.h"
 #include "pc/startup/select.h"
-#include "pc/storage.h"
+#include "pc/storage/storage.h"
 #include "pc/host/surface.h"
 
 namespace morvek_pc::morvek2::native::window {

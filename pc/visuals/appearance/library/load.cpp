@@ -20,7 +20,7 @@
 #include "core/game/game.h"
 #include "core/motion/pose.h"
 #include "core/random.h"
-#include "pc/morvek2/discs.h"
+#include "pc/morvek2_disc/discs.h"
 #include "pc/source/disc_source.h"
 #include "pc/startup/supported_build.h"
 #include "pc/visuals/appearance/library.h"

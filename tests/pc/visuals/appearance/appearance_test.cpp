@@ -18,7 +18,7 @@
 #include "pc/settings/graphics.h"
 #include "pc/visuals/appearance/choices.h"
 #include "pc/visuals/appearance/library.h"
-#include "pc/visuals/appearance/picker/preview.h"
+#include "pc/settings_window/picker/preview.h"
 #include "pc/visuals/pack/pack.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/pack_folder.h"

@@ -15,7 +15,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "assets/codec.h"
-#include "pc/renderer/culling.h"
+#include "pc/render_mesh/culling.h"
 #include "pc/visuals/blood/blood.h"
 #include "pc/visuals/motion.h"
 #include "tests/support/blood_pages.h"

@@ -9,7 +9,7 @@
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 
-#include "pc/lighting/sparks.h"
+#include "pc/visuals/contact/sparks.h"
 #include "pc/renderer/renderer.h"
 #include "pc/settings/graphics.h"
 #include "pc/visuals/contact/contact.h"

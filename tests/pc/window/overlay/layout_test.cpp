@@ -19,7 +19,7 @@
 #include "pc/session/options.h"
 #include "pc/settings/library.h"
 #include "pc/settings/menu.h"
-#include "pc/settings/overlay.h"
+#include "pc/settings_window/overlay.h"
 #include "pc/settings/settings.h"
 #include "pc/touch/overlay.h"
 #include "pc/window/host.h"

@@ -13,7 +13,7 @@
 #include "assets/morvek2/characters.h"
 #include "assets/morvek2/edition.h"
 #include "assets/morvek2/registry.h"
-#include "pc/morvek2/voices.h"
+#include "pc/morvek2_disc/voices.h"
 #include "pc/visuals/appearance/library.h"
 #include "pc/visuals/appearance/library/morvek2/moveset.h"
 

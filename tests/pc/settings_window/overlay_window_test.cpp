@@ -1,0 +1,367 @@
+// The "Settings & tools" window drawn headless (tests/support/gui_harness):
+// its size rules, which surface a frame shows, the dialogs, the page list,
+// the status line, and the edits the runtime cannot carry out dropped.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "pc/debug/debug.h"
+#include "pc/settings_window/overlay.h"
+#include "pc/settings/settings.h"
+#include "pc/settings_window/picker.h"
+#include "pc/visuals/pack/pack.h"
+#include "tests/support/env.h"
+#include "tests/support/files.h"
+#include "tests/support/gui_harness.h"
+#include "tests/support/mission_kit.h"
+#include "tests/support/test_paths.h"
+
+namespace morvek_pc::settings::overlay {
+namespace window_test {
+
+namespace fs = std::filesystem;
+using menu::Item;
+using menu::Page;
+using morvek_test::GuiHarness;
+using runtime::Runtime;
+using Kind = Item::Kind;
+
+struct Shown {
+    morvek_test::TempDir dir;
+    morvek_test::ScopedEnv env{{{"MORVEK_SAVE", (dir / "progress.sav").string()},
+                                {"MORVEK_M2_SAVE", (dir / "m2.json").string()}}};
+    GuiHarness gui;
+    menu::Menu menu;
+    Settings settings;
+    debug::Debug tools = debug::Debug::defaults();
+    std::vector<uint32_t> samples{1, 2, 4, 8};
+    Runtime runtime = Runtime::Main;
+    std::vector<std::vector<Edit>> edits;  // one list a frame
+    visuals::appearance::picker::State* picker = nullptr;
+
+    explicit Shown(float w = 1280, float h = 720) : gui(w, h) {
+        menu.open = true;
+        // Nothing finished downloading in this process yet.
+        gui.frame(body());
+        edits.clear();
+    }
+    GuiHarness::Body body() {
+        return [this] {
+            edits.push_back(show(*gui.context(), menu, samples, 3, settings, tools, runtime, false, nullptr, picker));
+        };
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) gui.frame(body());
+    }
+    ImGuiWindow* window(const char* name = kWindowTitle) {
+        ImGuiWindow* w = gui.window(name);
+        return w && w->Active ? w : nullptr;
+    }
+    ImGuiWindow* modal() {
+        const auto popups = gui.popups();
+        return popups.empty() ? nullptr : popups.back();
+    }
+    ImGuiWindow* child(const ImGuiWindow* parent, std::string_view name) {
+        if (!parent) return nullptr;
+        for (ImGuiWindow* c : gui.children(parent))
+            if (std::string_view(c->Name).find(name) != std::string_view::npos) return c;
+        return nullptr;
+    }
+    // Where a widget of `within` (a window or child) reacts, swept over the
+    // window named `top`.
+    GuiHarness::Item control(const char* top, const ImGuiWindow* within, const char* label) {
+        const GuiHarness::Sweep sweep = gui.sweep(top, body());
+        const auto found = within ? sweep.find(GuiHarness::id(within, label)) : sweep.end();
+        EXPECT_NE(found, sweep.end()) << label;
+        return found == sweep.end() ? GuiHarness::Item{} : found->second;
+    }
+    std::vector<Edit> all() const {
+        std::vector<Edit> out;
+        for (const auto& frame : edits) out.insert(out.end(), frame.begin(), frame.end());
+        return out;
+    }
+};
+
+TEST(SettingsWindow, TheSizesFollowTheScreen) {
+    struct Case {
+        float w, h;
+        bool compact;
+        float list, height, body;
+    };
+    const Case cases[] = {
+        {1280, 720, false, 126, 672, 515},
+        {1280, 559, true, 110, 511, 354},
+        {719, 800, true, 110, 752, 595},
+        {800, 250, true, 110, 202, 100},
+        {800, 240, true, 110, 200, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        const Geometry g = geometry(c.w, c.h);
+        EXPECT_EQ(g.compact, c.compact);
+        EXPECT_EQ(g.list_width, c.list);
+        EXPECT_EQ(g.default_height, c.height);
+        EXPECT_EQ(g.body_height, c.body);
+        EXPECT_EQ(g.minimum_width, std::min(c.w - 32, 480.0f));
+        EXPECT_EQ(g.maximum_height, c.h - 24);
+        // Drawn: the first use takes the default place and size, and the
+        // page list its column's width.
+        Shown s(c.w, c.h);
+        s.frames(2);
+        const ImGuiWindow* w = s.window();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->Pos.x, 24);
+        EXPECT_EQ(w->Pos.y, 24);
+        EXPECT_EQ(w->Size.x, std::min(610.0f, c.w - 32));
+        EXPECT_EQ(w->Size.y, c.height);
+        const ImGuiWindow* pages = s.child(w, "##settings-pages");
+        ASSERT_NE(pages, nullptr);
+        EXPECT_EQ(pages->Size.x, c.list);
+    }
+}
+
+TEST(SettingsWindow, AFinishedDownloadIsReloadedAlsoWhileClosed) {
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open" : "closed");
+        Shown s;
+        s.menu.open = open;
+        s.menu.download_generation = std::numeric_limits<uint64_t>::max();  // not what the slot counts
+        s.frames(2);
+        ASSERT_EQ(s.edits.size(), 2u);
+        EXPECT_EQ(s.edits[0], (std::vector<Edit>{Edit{Edit::Apply{Kind::ReloadAssetPack, 1}}}));
+        EXPECT_TRUE(s.edits[1].empty());
+        EXPECT_EQ(s.window() != nullptr, open);
+    }
+}
+
+TEST(SettingsWindow, ClosedItDrawsOnlyTheRewindPanelWhileAPlaybackRuns) {
+    for (const bool playing : {false, true}) {
+        for (const Runtime runtime : {Runtime::Main, Runtime::Native}) {
+            Shown s;
+            s.runtime = runtime;
+            s.menu.open = false;
+            s.tools.rewind_view = debug::RewindView{0, 90, 0, 90, 45, 2, playing, false, debug::RewindView::kBackward, 10};
+            s.frames(2);
+            EXPECT_EQ(s.window(), nullptr);
+            size_t shown = 0;
+            for (ImGuiWindow* w : s.gui.context()->Windows)
+                if (w->Active && !(w->Flags & ImGuiWindowFlags_ChildWindow) &&
+                    std::string_view(w->Name).find("Debug##Default") == std::string_view::npos)
+                    ++shown;
+            EXPECT_EQ(shown, playing ? 1u : 0u);
+            EXPECT_TRUE(s.all().empty());
+        }
+    }
+}
+
+TEST(SettingsWindow, TheHeaderLinesFollowTheRuntimeAndTheRetroView) {
+    struct Case {
+        Runtime runtime;
+        bool retro, paused_in_menu;
+        bool native_line, retro_line;
+        const char* status;
+    };
+    const Case cases[] = {
+        {Runtime::Main, false, false, false, false, "Game running"},
+        {Runtime::Native, true, true, true, true, "Paused"},
+    };
+    for (const Case& c : cases) {
+        Shown s;
+        s.runtime = c.runtime;
+        s.settings.retro = c.retro;
+        s.settings.pause_in_menu = c.paused_in_menu;
+        const std::string text = s.gui.text(s.body());
+        EXPECT_EQ(text.find(std::string(kNativeLine)) != std::string::npos, c.native_line) << text;
+        EXPECT_EQ(text.find(std::string(kRetroLine)) != std::string::npos, c.retro_line) << text;
+        EXPECT_NE(text.find(c.status), std::string::npos) << text;
+        for (const char* line : {"F1 / Esc: close \xC2\xB7 Tab / Shift+Tab: category", kCampaignSaves,
+                                 kResetSelected, "Arrows / D-pad: select & change \xC2\xB7 Double-click numbers to type"})
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
+}
+
+// The status line keeps the message in its colour for as long as it is
+// set; the window never clears it.
+TEST(SettingsWindow, TheStatusMessageIsDrawnInItsColour) {
+    Shown s;
+    s.menu.notice = "Settings file unreadable; using defaults";
+    const auto quads = [&] {
+        size_t n = 0;
+        for (const auto& command : GuiHarness::commands(*s.window()->DrawList))
+            for (const auto& quad : command.quads) n += quad.color == IM_COL32(231, 179, 104, 255);
+        return n;
+    };
+    s.frames(2);
+    ASSERT_NE(s.window(), nullptr);
+    // One quad a glyph, spaces and the semicolon's halves aside.
+    EXPECT_GE(quads(), 30u);
+    for (int i = 0; i < 200; ++i) s.gui.frame(s.body());
+    EXPECT_EQ(s.menu.notice, "Settings file unreadable; using defaults");
+    EXPECT_GE(quads(), 30u);
+    s.menu.notice.clear();
+    s.frames(2);
+    EXPECT_EQ(quads(), 0u);
+}
+
+TEST(SettingsWindow, AClickOnTheShownPageStartsItAfresh) {
+    Shown s;
+    s.frames(2);
+    ImGuiWindow* pages = s.child(s.window(), "##settings-pages");
+    const GuiHarness::Item general = s.control(kWindowTitle, pages, "General");
+    s.menu.selected = 5;
+    s.menu.editing = menu::Editing{Item::teleport(0), "12"};
+    s.menu.notice = "old";
+    s.gui.click(general.at, s.body());
+    EXPECT_EQ(s.menu.page, Page::General);
+    EXPECT_EQ(s.menu.selected, 0u);
+    EXPECT_FALSE(s.menu.editing.has_value());
+    EXPECT_EQ(s.menu.notice, "");
+    // Another page is shown by its label.
+    pages = s.child(s.window(), "##settings-pages");
+    s.gui.click(s.control(kWindowTitle, pages, "Lighting").at, s.body());
+    EXPECT_EQ(s.menu.page, Page::Lighting);
+}
+
+TEST(SettingsWindow, TheFooterResetsTheSelectedRowOrTheLastOne) {
+    Shown s;
+    s.menu.page = Page::General;
+    s.frames(2);
+    const std::vector<menu::Row> rows = menu::rows(Page::General, s.settings, s.tools, false);
+    for (const size_t selected : {size_t(2), rows.size() + 7}) {
+        // The sweep's pointer selects rows as it moves over them.
+        const ImVec2 at = s.control(kWindowTitle, s.window(), kResetSelected).at;
+        s.menu.selected = selected;
+        s.edits.clear();
+        s.gui.click(at, s.body());
+        const Item expected = rows[std::min(selected, rows.size() - 1)].item;
+        EXPECT_EQ(s.all(), (std::vector<Edit>{Edit{Edit::Reset{expected}}})) << selected;
+    }
+}
+
+TEST(SettingsWindow, TheCloseButtonClosesTheWindow) {
+    Shown s;
+    s.frames(2);
+    const ImGuiWindow* w = s.window();
+    s.gui.click(s.control(kWindowTitle, w, "#CLOSE").at, s.body());
+    EXPECT_FALSE(s.menu.open);
+    s.frames(1);
+    EXPECT_EQ(s.window(), nullptr);
+}
+
+TEST(SettingsWindow, TheTouchDialogEditsACopyAndClosesOnlyWithDone) {
+    Shown s;
+    s.menu.touch_open = true;
+    s.frames(2);
+    ImGuiWindow* dialog = s.modal();
+    ASSERT_NE(dialog, nullptr);
+    // A click outside leaves it open.
+    s.gui.click(ImVec2(1270, 710), s.body());
+    EXPECT_TRUE(s.menu.touch_open);
+    EXPECT_NE(s.modal(), nullptr);
+    // At the defaults, "Reset touch controls" asks for nothing.
+    s.edits.clear();
+    s.gui.click(s.control(kTouchDialog, dialog, "Reset touch controls").at, s.body());
+    EXPECT_TRUE(s.all().empty());
+    // The mirror alone: one edit, in the frame of the click.
+    s.edits.clear();
+    s.gui.click(s.control(kTouchDialog, dialog, "Mirror gameplay controls").at, s.body());
+    touch::Settings mirrored;
+    mirrored.left_handed = true;
+    EXPECT_EQ(s.all(), (std::vector<Edit>{Edit{Edit::Preference{{edit::Preference::Touch{mirrored}}}}}));
+    // Applied, "Reset touch controls" puts every field back in one edit.
+    s.settings.touch = mirrored;
+    s.settings.touch.size = 140;
+    s.settings.touch.visibility = touch::Visibility::Hidden;
+    s.edits.clear();
+    s.gui.click(s.control(kTouchDialog, dialog, "Reset touch controls").at, s.body());
+    EXPECT_EQ(s.all(), (std::vector<Edit>{Edit{Edit::Preference{{edit::Preference::Touch{touch::Settings{}}}}}}));
+    s.gui.click(s.control(kTouchDialog, dialog, "Done").at, s.body());
+    EXPECT_FALSE(s.menu.touch_open);
+    s.frames(1);
+    EXPECT_EQ(s.modal(), nullptr);
+    EXPECT_NE(s.window(), nullptr);
+}
+
+TEST(SettingsWindow, ThePickerDialogTakesTheWindowsPlaceUntilDone) {
+    for (const Runtime runtime : {Runtime::Main, Runtime::Native}) {
+        Shown s;
+        visuals::appearance::picker::Picker kept;
+        const visuals::pack::Pack no_bodies;
+        visuals::appearance::picker::State state{std::nullopt, kept, no_bodies, morvek_test::MissionKit::shared(),
+                                                 nullptr};
+        s.picker = &state;
+        s.menu.bodies = {{"", "Original"}};
+        s.runtime = runtime;
+        s.menu.picker_open = true;
+        s.frames(2);
+        const bool available = !runtime::unavailable(runtime, Kind::PlayerBody);
+        EXPECT_EQ(s.window() == nullptr, available);
+        if (!available) continue;
+        ImGuiWindow* dialog = s.modal();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->Size.x, 640);
+        const std::string text = s.gui.text(s.body());
+        EXPECT_NE(text.find("Player model"), std::string::npos) << text;
+        EXPECT_NE(text.find("1 models \u00b7 "), std::string::npos) << "the grid" << text;
+        EXPECT_TRUE(kept.previews.contains("")) << "the Original card";
+        s.gui.click(ImVec2(1270, 710), s.body());
+        EXPECT_TRUE(s.menu.picker_open);
+        s.gui.click(s.control(kPickerDialog, dialog, "Done").at, s.body());
+        EXPECT_FALSE(s.menu.picker_open);
+        s.frames(1);
+        EXPECT_NE(s.window(), nullptr);
+    }
+}
+
+TEST(SettingsWindow, TheCampaignDialogIsShownAloneAndEscapeClosesIt) {
+    Shown s;
+    s.frames(1);
+    s.gui.click(s.control(kWindowTitle, s.window(), kCampaignSaves).at, s.body());
+    EXPECT_TRUE(s.menu.campaign_saves.visible);
+    EXPECT_EQ(s.menu.notice, "");
+    s.frames(2);
+    EXPECT_EQ(s.window(), nullptr);
+    ASSERT_NE(s.modal(), nullptr);
+    s.gui.io().KeyMap[ImGuiKey_Escape] = 27;
+    s.gui.key(27, true);
+    s.frames(1);
+    s.gui.key(27, false);
+    s.frames(2);
+    EXPECT_FALSE(s.menu.campaign_saves.visible);
+    EXPECT_NE(s.window(), nullptr);
+}
+
+// A catalog that cannot be read: its text on the status line, and the
+// dialog from the next frame, without a catalog, showing it too.
+TEST(SettingsWindow, AFailedCampaignOpenShowsItsTextAndTheDialogAllTheSame) {
+    Shown s;
+    fs::create_directories(s.dir / "progress.sav.campaigns");
+    ASSERT_TRUE(morvek_test::write_text(s.dir / "progress.sav.campaigns" / "index.json", "{"));
+    s.frames(1);
+    s.gui.click(s.control(kWindowTitle, s.window(), kCampaignSaves).at, s.body());
+    ASSERT_FALSE(s.menu.notice.empty());
+    EXPECT_TRUE(s.menu.campaign_saves.visible);
+    EXPECT_FALSE(s.menu.campaign_saves.catalog.has_value());
+    s.frames(1);
+    const std::string text = s.gui.text(s.body());
+    EXPECT_NE(text.find(s.menu.notice), std::string::npos) << text;
+    EXPECT_EQ(s.window(), nullptr);
+}
+
+TEST(SettingsWindow, EditsTheRuntimeCannotCarryOutAreDropped) {
+    std::vector<Edit> edits = {Edit{Edit::Apply{Kind::MasterVolume, -1}}, Edit{Edit::ImportMoves{}},
+                               Edit{Edit::OpenBenchmarks{}}, Edit{Edit::ExportMoves{}}};
+    std::vector<Edit> main = edits;
+    keep_available(Runtime::Main, main);
+    EXPECT_EQ(main, edits);
+    keep_available(Runtime::Native, edits);
+    EXPECT_EQ(edits, (std::vector<Edit>{Edit{Edit::Apply{Kind::MasterVolume, -1}}, Edit{Edit::OpenBenchmarks{}},
+                                        Edit{Edit::ExportMoves{}}}));
+}
+
+}  // namespace window_test
+}  // namespace morvek_pc::settings::overlay
