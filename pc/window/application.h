@@ -253,7 +253,7 @@ public:
     void state_notice(std::string notice);
     // The same slot actions for the hosted second game: saves (true) or
     // loads the selected slot; the refusal, which the menu shows too.
-    std::optional<std::string> native_state_action(bool save);
+    Status native_state_action(bool save);
     // The randomizer menu (window/randomizer).
     void toggle_randomizer();
     // A run started (or its round again), or the run in progress ended.

@@ -20,7 +20,6 @@
 #include "pc/visuals/pack/pack.h"
 #include "pc/renderer/configuration.h"
 #include "pc/startup/dialogs.h"
-#include "pc/visuals/models/options.h"
 #include "pc/window/application.h"
 
 namespace morvek_pc::window {
@@ -34,9 +33,6 @@ using morvek_assets::fail;
 using morvek2::native::NativeCommand;
 
 constexpr double kHostedFpsPeriod = 0.5;  // seconds between two frame-rate values
-// The controls' newly pressed pad bits carry the console's two bytes
-// exchanged.
-constexpr uint16_t kPolledCircle = 0x0020, kPolledCross = 0x0040, kPolledStart = 0x0800;
 // Left or right in the second game's own pad word.
 constexpr uint16_t kPadSideways = 0x00A0;
 
@@ -249,37 +245,18 @@ Status Application::native_morvek2_redraw() {
         return {};
     }
     // 2. The pad.
+    morvek2::native::HostedWindow window(*this);
     const controls::Polled polled = controls.poll(focused);
-    if (polled.disconnected) {
-        paused = true;
-        sync_pause();
-    }
     n.menu.controller(polled.menu, settings.circle_confirm);
-    if (!n.menu_busy()) {
-        const uint16_t confirm = settings.circle_confirm ? kPolledCircle : kPolledCross;
-        if (playback.hold.pending) {
-            if ((polled.pressed & (confirm | kPolledStart)) != 0) playback.action = m2::campaign::action::Continue{};
-        } else if ((polled.pressed & kPolledStart) != 0 && n.content() == m2::Content::Gameplay) {
-            paused = !paused;
-            sync_pause();
-        }
-    }
+    window.controller().pad(polled, focused);
     const Instant now = clock();
     const auto delta = now > last_frame ? now - last_frame : Instant::duration::zero();
     last_frame = now;
     // 4. Unpausing in review plays on from the reviewed position.
     if (!paused && n.rewind.reviewing)
         if (const auto resumed = n.rewind.resume(); !resumed.ok()) return fail(resumed.error());
-    if (!report_save && n.rewind.playing && (focused || !settings.pause_on_defocus) &&
-        !(n.menu.open() && settings.pause_in_menu) && view && n.drawing) {
-        m2::rewind::Context context{playback, *n.drawing, settings, n.menu, startup::native_dialogs(), &view->renderer};
-        const m2::savestate::Outcome<bool> moved =
-            n.rewind.advance(std::chrono::duration_cast<std::chrono::nanoseconds>(delta), context);
-        if (!moved.ok())
-            morvek2::native::HostedWindow(*this).controller().rewind_result(moved.failure());
-        else if (moved.value())
-            morvek2::native::HostedWindow(*this).controller().rewind_result(std::optional<std::string>{});
-    }
+    if (!report_save)
+        window.controller().play_rewind(std::chrono::duration_cast<std::chrono::nanoseconds>(delta), focused);
     sync_audio_pause();
     uint16_t pad = 0;
     const bool input_allowed = focused && !n.menu_busy();
@@ -302,15 +279,12 @@ Status Application::native_morvek2_redraw() {
     tick.pad = pad;
     tick.halted = is_suspended();
     tick.focused = focused;
-    morvek2::native::HostedWindow window(*this);
     const m2::host::Ticked ticked = MORVEK_TRY(window.controller().advance(tick));
     if (!n.rewind.reviewing) n.audio_marker = morvek2::native::AudioMarker{playback.generation, false};
     const m2::transport::Ran& ran = ticked.ran;
     const m2::transport::Options& options = ticked.options;
-    const uint64_t word = ticked.word;
     const settings::Graphics& graphics = ticked.graphics;
     const bool cinematic = ticked.film;
-    m2::transport::Campaign steppable{playback, graphics};
     n.menu.tools.sync(playback.content, playback.generation);
     n.menu.tools.advance(controls, float(elapsed_seconds(delta)), input_allowed, settings.navigation);
     if (ran.first) return back_from_native_morvek2();
@@ -381,30 +355,18 @@ Status Application::native_morvek2_redraw() {
         }
     }
     // 18. The renderer and the drawing only when something they show changed.
-    const bool same_content = n.drawing_mark == playback.generation;
-    if (!same_content || !(graphics == n.graphics) || body_changed || !n.drawing) {
+    if (!n.drawing) {
         view->renderer.configure(graphics);
-        const bool same_models = visuals::models::options::Options::from(n.graphics) ==
-                                 visuals::models::options::Options::from(graphics);
-        if (!n.drawing) {
-            n.drawing = MORVEK_TRY(m2::presentation::ContentDrawing::create(playback.content, graphics, view->renderer));
-        } else if (!same_content || !same_models || body_changed) {
-            MORVEK_TRY(n.drawing->replace(playback.content, morvek_assets::texture::Vram{}, graphics, view->renderer,
-                                          same_content));
-        }
-        n.drawing_mark = playback.generation;
-        n.graphics = graphics;
+        n.drawing = MORVEK_TRY(m2::presentation::ContentDrawing::create(playback.content, graphics, view->renderer));
+        n.built = m2::host::Built{playback.generation, graphics};
         last_frame = clock();
+        n.frame_samples = {};
+    } else if (MORVEK_TRY(window.controller().build_drawing(*n.drawing, n.built, graphics, body_changed,
+                                                            view->renderer))) {
         n.frame_samples = {};
     }
     m2::presentation::ContentDrawing& drawing = *n.drawing;
-    if (float* blend = drawing.blend()) *blend = graphics.interpolation ? n.transport.interpolation(steppable, word) : 1.0f;
-    n.menu.tools.update_camera(playback.content, drawing, settings, drawing.blend() ? *drawing.blend() : 1.0f,
-                               &view->renderer);
-    MORVEK_TRY(drawing.update(playback.content, view->renderer, n.menu.tools, settings));
-    if (std::optional<std::string> message = n.rewind.record(playback, drawing, settings, n.menu))
-        n.menu.notice(*message);
-    n.rewind.sync(n.menu);
+    MORVEK_TRY(window.controller().update_drawing(drawing, ticked, view->renderer));
     measured.geometry_uploads = performance::milliseconds(clock() - graphics_started);
     // 20. The GUI pass.
     const Instant gui_started = clock();
@@ -414,7 +376,6 @@ Status Application::native_morvek2_redraw() {
     bool open_studio = false;
     if (view->overlay && view->window()) {
         const bool clean = n.menu.tools.clean();
-        const bool game_gui = !n.menu_busy();
         static const visuals::pack::Pack no_bodies;
         std::optional<visuals::appearance::picker::State> picker;
         if (view->library)
@@ -429,31 +390,14 @@ Status Application::native_morvek2_redraw() {
                                            body_label(playback.content)};
         m2::preferences::Host host{playback, settings, controls, output,
                                    view->library ? &*view->library : nullptr, paused};
+        m2::host::GuiPass pass{drawing, services, host, performance};
+        pass.gpu_timer = static_cast<bool>(view->renderer.timer);
+        pass.fps = fps;
+        pass.title_studio = true;
         view->overlay->custom(view->window()->sdl(), view->renderer, [&](ImGuiContext& gui) {
-            open_studio = n.menu.title_tools(gui, n.content() == m2::Content::Title, true);
-            drawing.paint(playback.content, gui);
-            if (game_gui) {
-                if (std::optional<m2::campaign::Action> chosen =
-                        playback.content.controls(gui, settings.circle_confirm, false))
-                    playback.action = std::move(chosen);
-                const std::string message = n.error.value_or(std::string());
-                const std::vector<m2::campaign::panels::Line> readout =
-                    m2::campaign::panels::readout(playback, paused, message);
-                playback.content.inspect(gui, playback.run, n.menu.diagnostics, paused, message, readout, clean);
-            }
-            n.menu.cutscene_controls(gui, cinematic);
-            if (game_gui && playback.hold.pending && !clean) playback.death_controls(gui, false);
-            if (settings.show_performance && !clean) {
-                bool open = true;
-                performance.show(gui, open, n.menu.open(), static_cast<bool>(view->renderer.timer), false);
-                if (!open) settings.show_performance = false;
-            }
-            action = n.menu.show(gui, services);
-            if (std::optional<::morvek_pc::randomizer::menu::Event> event = n.menu.show_randomizer(gui, host))
-                action.randomizer = std::move(event);
-            if (settings.show_fps && !clean) m2::window::fps_area(gui, fps);
-            // A failed step shows its message and the way out of it.
-            if (n.error) m2::window::question_area(gui, n.error, false, window.controller().failure_to_title());
+            const m2::host::Gui shown = window.controller().gui(gui, pass);
+            action = shown.action;
+            open_studio = shown.open_studio;
             uint8_t mode = suspended_at_start ? 2 : 1;
             if (n.menu_busy() || n.menu.tools.debug.inspect_actor || n.menu.tools.inspect_light ||
                 n.content() != m2::Content::Gameplay)
@@ -528,10 +472,10 @@ void Application::native_morvek2_benchmark_frame() {
                                                               presets, store.path(), *finished);
         n.menu.notice(restored.ok() ? restored.value() : restored.error());
     } else {
-        n.drawing_mark.reset();
+        n.built.generation.reset();
         n.menu.notice(finished->error.value_or(finished->cancelled.value_or(std::string(m2::benchmark::kFinished))));
     }
-    n.graphics = m2::preferences::graphics(settings);
+    n.built.graphics = m2::host::frame_graphics(settings);
     n.frame_samples = {};
     view->presentation_settings(settings);
     sync_audio_pause();
@@ -591,7 +535,7 @@ Status Application::native_morvek2_requests(m2::preferences::Action& action,
         if (const Status selected = n.menu.select_campaign(host, *action.campaign); selected.ok()) {
             n.error.reset();
             n.rewind.clear();
-            m2::transport::Campaign steppable{n.playback, n.graphics};
+            m2::transport::Campaign steppable{n.playback, n.built.graphics};
             n.transport.restored(steppable, output);
             n.audio_marker = morvek2::native::AudioMarker{n.playback.generation, false};
             controls.clear();

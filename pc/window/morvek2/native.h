@@ -50,7 +50,6 @@ struct BeforePass {
 
 struct Native {
     m2::campaign::Playback playback;
-    std::optional<uint64_t> drawing_mark;  // content number the drawing was built or confirmed for
     FrameSamples frame_samples;
     std::optional<AudioMarker> audio_marker;
     std::optional<m2::presentation::ContentDrawing> drawing;
@@ -60,7 +59,7 @@ struct Native {
     std::shared_ptr<morvek_core::game::Game> donor;  // built on the first body override that needs it
     std::optional<std::string> donor_error;          // why it could not be built; not retried
     std::optional<std::string> error;  // while present, play is suspended
-    settings::Graphics graphics;       // the renderer was last configured with
+    m2::host::Built built;             // the content and graphics the drawing and renderer were last made for
     bool body_changed = false;
     bool screenshot = false;
 

@@ -36,8 +36,7 @@ audio::output::Output* HostedWindow::output() { return app_.audio ? &app_.audio-
 void HostedWindow::drawing_restored(std::optional<m2::presentation::ContentDrawing> drawing) {
     Native& n = *app_.native;
     if (drawing) n.drawing = std::move(*drawing);
-    n.drawing_mark = n.playback.generation;
-    n.graphics = m2::host::frame_graphics(app_.settings);
+    n.built = m2::host::Built{n.playback.generation, m2::host::frame_graphics(app_.settings)};
     n.audio_marker = AudioMarker{n.playback.generation, false};
     // A restored content that carries its own bodies hands them to the
     // picker, whose cards were made from the bodies before.
@@ -51,7 +50,7 @@ void HostedWindow::drawing_restored(std::optional<m2::presentation::ContentDrawi
     app_.touch.fingers.clear();
 }
 
-void HostedWindow::drawing_outdated() { app_.native->drawing_mark.reset(); }
+void HostedWindow::drawing_outdated() { app_.native->built.generation.reset(); }
 
 void HostedWindow::pause_changed() {
     Native& n = *app_.native;
@@ -76,15 +75,14 @@ std::chrono::steady_clock::time_point HostedWindow::now() { return app_.clock();
 
 }  // namespace morvek2::native
 
-std::optional<std::string> Application::native_state_action(bool save) {
-    if (!native) return std::string("Open native M2 before using its savestates");
+Status Application::native_state_action(bool save) {
+    if (!native) return morvek_assets::fail("Open native M2 before using its savestates");
     morvek2::native::HostedWindow window(*this);
     m2::host::Controller steps = window.controller();
-    const Status result = save ? steps.save_state() : steps.load_state();
+    Status result = save ? steps.save_state() : steps.load_state();
     window.restart_clock();
     native->menu.state_result(save, result);
-    if (!result.ok()) return result.error();
-    return std::nullopt;
+    return result;
 }
 
 void Application::native_rewind_action(const m2::rewind::Action& command) {

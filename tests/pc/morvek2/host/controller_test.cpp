@@ -47,6 +47,7 @@ public:
     virtual bool paused() = 0;
     virtual void set_paused(bool paused) = 0;
     virtual const std::optional<std::string>& failure() = 0;
+    virtual rewind::Rewind& rewind() = 0;
     // The graphics the drawing was last built with.
     virtual settings::Graphics drawn_graphics() = 0;
     // The way out of a failed campaign that was entered at a sequence:
@@ -105,7 +106,8 @@ public:
     bool paused() override { return app_.paused; }
     void set_paused(bool paused) override { app_.paused = paused; }
     const std::optional<std::string>& failure() override { return app_.failure; }
-    settings::Graphics drawn_graphics() override { return app_.view->graphics; }
+    rewind::Rewind& rewind() override { return app_.rewind; }
+    settings::Graphics drawn_graphics() override { return app_.view->built.graphics; }
     bool left() override { return app_.exit_requested; }
 
 private:
@@ -155,7 +157,8 @@ public:
         app_.sync_pause();
     }
     const std::optional<std::string>& failure() override { return native_.error; }
-    settings::Graphics drawn_graphics() override { return native_.graphics; }
+    rewind::Rewind& rewind() override { return native_.rewind; }
+    settings::Graphics drawn_graphics() override { return native_.built.graphics; }
     bool left() override { return !app_.native; }
 
 private:
@@ -271,6 +274,43 @@ TEST(Morvek2HostSteps, TheStepsBothHostsShare) {
              EXPECT_NE(zenity.args().find(std::string("morvek2-jp-rewind-") + program_version() + "-"),
                        std::string::npos)
                  << zenity.args();
+         }},
+        {"an actor the tools placed is drawn by the next frame, which may then be saved",
+         [](Host& h) {
+             h.menu().changed = true;  // what a placed actor leaves
+             h.key(Key::F11);
+             EXPECT_EQ(h.menu().message(), kWaitForScene);
+             h.frame();
+             EXPECT_FALSE(h.menu().changed) << "the frame rebuilt the drawing with the actor";
+             h.key(Key::F11);
+             EXPECT_TRUE(std::filesystem::exists(h.slot(1))) << h.menu().message();
+         }},
+        {"the pad's Start pauses gameplay and a pad that went away pauses",
+         [](Host& h) {
+             ASSERT_EQ(h.playback().content.kind(), Content::Gameplay);
+             h.set_paused(false);
+             const uint16_t start = 0x0800;  // the polled bits carry the console's two bytes exchanged
+             h.steps().pad(::morvek_pc::controls::Polled{start, 0, false}, true);
+             EXPECT_TRUE(h.paused());
+             h.steps().pad(::morvek_pc::controls::Polled{start, 0, false}, false);
+             EXPECT_TRUE(h.paused()) << "not without the focus";
+             h.steps().pad(::morvek_pc::controls::Polled{start, 0, false}, true);
+             EXPECT_FALSE(h.paused());
+             h.steps().pad(::morvek_pc::controls::Polled{0, 0, true}, true);
+             EXPECT_TRUE(h.paused());
+         }},
+        {"Control+F12's play-back steps back through the recorded frames each frame",
+         [](Host& h) {
+             h.settings().rewind_seconds = 5;
+             h.set_paused(false);
+             for (int i = 0; i < 12; ++i) h.frame();
+             ASSERT_GE(h.rewind().history.entries.size(), 4u);
+             const uint64_t newest = h.playback().content.tick();
+             h.key(Key::F12, true);
+             ASSERT_TRUE(h.rewind().playing) << h.menu().message();
+             for (int i = 0; i < 4; ++i) h.frame();
+             EXPECT_LT(h.playback().content.tick(), newest);
+             EXPECT_TRUE(h.paused());
          }},
         {"a failed step stops play with its first message until Enter leaves it",
          [](Host& h) {

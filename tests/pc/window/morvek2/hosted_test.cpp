@@ -226,7 +226,7 @@ TEST(HostedEntry, EnteringClearsTheMainGamesPauseAndWindows) {
     EXPECT_FALSE(app->morvek2_menu.connecting || app->morvek2_menu.importing_title);
     EXPECT_FALSE(app->menu.open || app->randomizer.open);
     EXPECT_FALSE(app->performance.pending);
-    EXPECT_FALSE(app->native->drawing || app->native->drawing_mark || app->native->audio_marker || app->native->error);
+    EXPECT_FALSE(app->native->drawing || app->native->built.generation || app->native->audio_marker || app->native->error);
     EXPECT_TRUE(app->campaign.screen == screen) << "the main campaign keeps its screen";
     EXPECT_FALSE(app->is_suspended());
 }
@@ -467,10 +467,10 @@ TEST(HostedStudio, TheReturnRebuildsTheDrawingAndRestartsTheClock) {
     hosted::Native& n = morvek_test::host_kit(*app);
     ASSERT_TRUE(app->step_native_morvek2().ok());
     n.drawing.emplace();
-    n.drawing_mark = n.playback.generation;
+    n.built.generation = n.playback.generation;
     n.transport.updates = 12;
     n.restore_after_studio(nullptr);
-    EXPECT_FALSE(n.drawing || n.drawing_mark);
+    EXPECT_FALSE(n.drawing || n.built.generation);
     EXPECT_EQ(n.transport.updates, 0u);
     EXPECT_EQ(n.transport.audio_sync, n.playback.generation);
 }
@@ -482,12 +482,11 @@ TEST(HostedStates, TheSlotActionsAnswerInTheMenu) {
     ApplicationBuilder b;
     auto app = b.built();
     ASSERT_TRUE(app);
-    EXPECT_EQ(app->native_state_action(false), std::optional<std::string>("Open native M2 before using its savestates"));
+    EXPECT_EQ(app->native_state_action(false).error(), "Open native M2 before using its savestates");
     hosted::Native& n = morvek_test::host_kit(*app);
     for (const bool load : {false, true}) {
         b.clock.advance(std::chrono::seconds(2));
-        EXPECT_EQ(app->native_state_action(load),
-                  std::optional<std::string>("Wait for the game window before using savestates"));
+        EXPECT_EQ(app->native_state_action(load).error(), "Wait for the game window before using savestates");
         EXPECT_EQ(n.menu.message(), "Wait for the game window before using savestates");
         EXPECT_EQ(app->last_frame, b.clock.now());
     }
@@ -554,24 +553,24 @@ TEST(HostedRewind, ResultsKeepTheHostedStateInStep) {
     hosted::Native& n = morvek_test::host_kit(*app);
     const uint64_t generation = n.playback.generation;
 
-    n.drawing_mark = generation;
+    n.built.generation = generation;
     n.rewind.playing = true;
     app->native_rewind_result(Outcome(m2::savestate::Failure{"kept", false}));
-    EXPECT_EQ(n.drawing_mark, std::optional<uint64_t>(generation));
+    EXPECT_EQ(n.built.generation, std::optional<uint64_t>(generation));
     EXPECT_FALSE(n.rewind.playing);
     EXPECT_EQ(n.menu.message(), "kept");
     app->native_rewind_result(Outcome(m2::savestate::Failure{"rebuild", true}));
-    EXPECT_FALSE(n.drawing_mark) << "the next frame rebuilds the drawing";
+    EXPECT_FALSE(n.built.generation) << "the next frame rebuilds the drawing";
     EXPECT_EQ(n.menu.message(), "rebuild");
 
     // A restore into other content: the mark follows, the error and the
     // touches go, the menu stays open.
-    n.drawing_mark = generation + 7;
+    n.built.generation = generation + 7;
     n.error = "lost";
     n.menu.settings.open = true;
     app->touch.fingers.push_back(touch::Finger{touch::ControlId::stick(0)});
     app->native_rewind_result(Outcome(std::optional<std::string>("Rewound")));
-    EXPECT_EQ(n.drawing_mark, std::optional<uint64_t>(generation));
+    EXPECT_EQ(n.built.generation, std::optional<uint64_t>(generation));
     EXPECT_FALSE(n.error);
     EXPECT_TRUE(n.menu.open());
     EXPECT_TRUE(app->touch.fingers.empty());
@@ -716,7 +715,7 @@ TEST(HostedFrame, RebuildsOnlyWhatTheSettingsChange) {
             ASSERT_TRUE(drawn.ok()) << drawn.error();
             ASSERT_TRUE(n.drawing && n.drawing->gameplay());
             EXPECT_EQ(n.drawing->gameplay()->wounds.hurt.count(kPlanted) == 0, c.replaced);
-            EXPECT_TRUE(n.graphics == m2::preferences::graphics(app->settings));
+            EXPECT_TRUE(n.built.graphics == m2::preferences::graphics(app->settings));
             EXPECT_EQ(app->view->renderer.graphics.exposure, app->settings.graphics.exposure);
         }
         // GPU timing runs exactly while the performance window is on.
@@ -1016,7 +1015,7 @@ TEST(HostedBenchmark, ARunTakesTheFramesAndGivesThemBack) {
         EXPECT_EQ(n.menu.message(), std::string(m2::benchmark::kNothingMeasured));
         EXPECT_EQ(n.playback.content.tick(), tick) << "the game stood still";
         EXPECT_EQ(app->performance.cpu.size(), 0u);
-        EXPECT_TRUE(n.graphics == m2::preferences::graphics(app->settings));
+        EXPECT_TRUE(n.built.graphics == m2::preferences::graphics(app->settings));
         // The run's Escape reaches neither the menu nor the game.
         runner.shared.request = request;
         ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(16)).ok());
