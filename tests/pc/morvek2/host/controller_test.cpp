@@ -128,16 +128,13 @@ public:
         app_.settings = quick_settings();
     }
     const char* name() const override { return "hosted"; }
-    Controller steps() override {
-        window_.emplace(app_);
-        return window_->controller();
-    }
+    Controller steps() override { return app_.hosted.controller(); }
     void key(Key key, bool control) override {
         app_.modifiers = control ? platform::kControl : 0;
         for (const bool pressed : {true, false}) {
             const platform::WindowEvent event{platform::event::KeyboardInput{key, pressed, false, false}, nullptr};
-            const Status handled = app_.handle_native_morvek2_event(event);
-            if (!handled.ok() && app_.native) app_.native_morvek2_failed(handled.error());
+            const Status handled = app_.hosted.event(event);
+            if (!handled.ok() && app_.native) app_.hosted.failed(handled.error());
             if (!app_.native) break;
         }
         app_.modifiers = 0;
@@ -145,7 +142,7 @@ public:
     void frame() override {
         b_.clock.advance(std::chrono::milliseconds(33));
         const platform::WindowEvent redraw{platform::event::RedrawRequested{}, nullptr};
-        const Status drawn = app_.handle_native_morvek2_event(redraw);
+        const Status drawn = app_.hosted.event(redraw);
         ASSERT_TRUE(drawn.ok()) << drawn.error();
     }
     campaign::Playback& playback() override { return native_.playback; }
@@ -165,7 +162,6 @@ private:
     morvek_test::ApplicationBuilder& b_;
     ::morvek_pc::window::Application& app_;
     ::morvek_pc::window::morvek2::native::Native& native_;
-    std::optional<::morvek_pc::window::morvek2::native::HostedWindow> window_;
 };
 
 // Runs each row over each host with its window open and a first frame
