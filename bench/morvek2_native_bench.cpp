@@ -964,7 +964,7 @@ BENCHMARK(BM_Morvek2InspectionFloorPick)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 // ---- One hosted frame of the main window ---------------------------------------
-// `Application::native_morvek2_redraw` of the second game's kit gameplay
+// `Hosted::redraw` of the second game's kit gameplay
 // hosted in the main window (its view's 1280 × 720) on SDL's off-screen driver and
 // llvmpipe, 60 frames a second of clock (a tick every other frame): arg 0
 // the frame a player sees without rebuilds (beside the stand-alone window's
@@ -987,7 +987,7 @@ void BM_Morvek2HostedFrame(benchmark::State& state) {
         auto& n = morvek_test::host_kit(*app);
         const auto next = [&] {
             b.clock.advance(std::chrono::nanoseconds(16'666'667));
-            return app->handle_native_morvek2_event(redraw);
+            return app->hosted.event(redraw);
         };
         // The first frames build the drawing, the GUI's atlas and programs.
         for (int i = 0; i < 10; ++i)

@@ -233,7 +233,7 @@ void BM_CampaignTickAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_CampaignTickAlone);
 
-// One hosted tick of the second game's kit campaign (`step_native_morvek2`),
+// One hosted tick of the second game's kit campaign (`Hosted::step`),
 // beside the transport's own pass: the tools' input, the gameplay settings,
 // the transport's update and the audio marker.
 void BM_HostedTick(benchmark::State& state) {
@@ -245,7 +245,7 @@ void BM_HostedTick(benchmark::State& state) {
     }
     morvek_test::host_kit(*app);
     for (auto _ : state) {
-        const auto stepped = app->step_native_morvek2();
+        const auto stepped = app->hosted.step();
         if (!stepped.ok()) {
             state.SkipWithError(stepped.error().c_str());
             break;

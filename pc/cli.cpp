@@ -4,20 +4,26 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "assets/format.h"
+#include "assets/game/game_assets.h"
 #include "assets/utf8.h"
 #include "pc/commands.h"
 #include "pc/morvek2/command.h"
 #include "pc/process/process.h"
+#include "pc/session/options.h"
 #include "pc/source/disc_names.h"
 #include "pc/startup/dialogs.h"
 #include "pc/startup/disc.h"
 #include "pc/startup/profile.h"
+#include "pc/startup/supported_build.h"
 #include "pc/storage/storage.h"
+#include "pc/window/run.h"
 
 namespace morvek_pc {
 
@@ -92,6 +98,23 @@ bool accepts(const Command& c, const Args& args) {
     return true;
 }
 
+// play-m2, render-m2 and inspect-m2 over the installed profiles and the
+// program's main window: put together here, above both.
+Status morvek2_command(const Args& args) {
+    morvek2::CommandParts parts;
+    parts.morvek2_profile = [] { return startup::morvek2_supported_build(); };
+    parts.open_main = [](const std::filesystem::path& path) { return startup::open(path); };
+    parts.run_window = [](morvek_assets::game::GameAssets&& assets, const session::Options& options,
+                          const std::filesystem::path& path, morvek2::WindowStart&& start) {
+        window::Startup startup;
+        startup.sandbox = std::move(start.sandbox);
+        startup.morvek2 = std::move(start.morvek2);
+        startup.difficulty = start.difficulty;
+        return window::run(std::move(assets), options, path, std::nullopt, std::nullopt, std::move(startup));
+    };
+    return morvek2::command(args, parts);
+}
+
 void print(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
@@ -102,7 +125,7 @@ void print(const std::string& text) {
 std::span<const Command> commands() { return kCommands; }
 
 Handlers default_handlers() {
-    return Handlers{kCommands, commands::play, morvek2::native_command, morvek2::command, &startup::native_dialogs()};
+    return Handlers{kCommands, commands::play, morvek2::native_command, morvek2_command, &startup::native_dialogs()};
 }
 
 bool disc_argument(const std::string& argument) {

@@ -43,7 +43,6 @@
 #include "pc/startup/select.h"
 #include "pc/startup/supported_build.h"
 #include "pc/storage/storage.h"
-#include "pc/window/run.h"
 
 namespace morvek_pc::morvek2 {
 
@@ -355,11 +354,10 @@ Status play_native(const Args& args, const DiscInput& input, const Choices& c, c
     const session::Options options = MORVEK_TRY(session::Options::parse(c.passed));
     const std::filesystem::path main_path = args[1];
     morvek_assets::game::GameAssets assets = MORVEK_TRY(parts.open_main(main_path));
-    window::Startup startup;
-    startup.morvek2 = std::make_pair(std::filesystem::path(args[2]), *sequence);
-    startup.quick = false;
-    if (c.difficulty_given) startup.difficulty = options.difficulty;
-    return parts.run_window(std::move(assets), options, main_path, std::move(startup));
+    WindowStart start;
+    start.morvek2 = std::make_pair(std::filesystem::path(args[2]), *sequence);
+    if (c.difficulty_given) start.difficulty = options.difficulty;
+    return parts.run_window(std::move(assets), options, main_path, std::move(start));
 }
 
 Status sandbox(const Args& args, const DiscInput& input, const Choices& c, bool render,
@@ -390,9 +388,9 @@ Status sandbox(const Args& args, const DiscInput& input, const Choices& c, bool 
     const std::filesystem::path main_path = args[1];
     morvek_assets::game::GameAssets assets = MORVEK_TRY(parts.open_main(main_path));
     if (!render) {
-        window::Startup startup;
-        startup.sandbox = std::move(opened);
-        return parts.run_window(std::move(assets), options, main_path, std::move(startup));
+        WindowStart start;
+        start.sandbox = std::move(opened);
+        return parts.run_window(std::move(assets), options, main_path, std::move(start));
     }
     morvek_core::game::Game game = MORVEK_TRY(opened.load(assets, options));
     for (uint32_t update = 0; update < capture::kRenderUpdates; ++update) MORVEK_TRY(game.step(0));
@@ -428,17 +426,6 @@ Result<NativeOptions> native_options(const Args& args) {
     return o;
 }
 
-CommandParts CommandParts::installed() {
-    CommandParts parts;
-    parts.morvek2_profile = [] { return startup::morvek2_supported_build(); };
-    parts.open_main = [](const std::filesystem::path& path) { return startup::open(path); };
-    parts.run_window = [](morvek_assets::game::GameAssets&& assets, const session::Options& options,
-                          const std::filesystem::path& path, window::Startup&& startup) {
-        return window::run(std::move(assets), options, path, std::nullopt, std::nullopt, std::move(startup));
-    };
-    return parts;
-}
-
 std::string usage_text() {
     std::string out;
     for (const std::string_view line : sandbox_command::kUsageLines) {
@@ -454,8 +441,6 @@ std::string help_text() {
         out += morvek_assets::format("  {}: {}\n", theme + 1, kThemeNames[theme]);
     return out;
 }
-
-Status command(const Args& args) { return command(args, CommandParts::installed()); }
 
 Status command(const Args& args, const CommandParts& parts) {
     namespace sc = sandbox_command;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "assets/morvek2/build_profile.h"
+#include "core/ai/difficulty.h"
+#include "pc/morvek2/sandbox.h"
 #include "pc/program/args.h"
 
 namespace morvek_assets::game {
@@ -19,23 +21,28 @@ class GameAssets;
 namespace morvek_pc::session {
 struct Options;
 }
-namespace morvek_pc::window {
-struct Startup;
-}
 
 namespace morvek_pc::morvek2 {
 
+// What play-m2 asks of the main window: one of the two at once.
+struct WindowStart {
+    std::optional<Sandbox> sandbox;  // a second-game map with main-game rules
+    // This second-game disc connected and its hosted session of this
+    // sequence started.
+    std::optional<std::pair<std::filesystem::path, uint64_t>> morvek2;
+    std::optional<morvek_core::ai::Difficulty> difficulty;  // overrides the saved one
+};
+
 // What play-m2, render-m2 and inspect-m2 reach beyond the discs: the second
-// game's profile, the main disc's verification and the main window.
+// game's profile, the main disc's verification and the main window. The
+// program's own parts are put together where the commands are registered,
+// above both the second game and the main window.
 struct CommandParts {
     std::function<Result<morvek_assets::morvek2::BuildProfile>()> morvek2_profile;
     std::function<Result<morvek_assets::game::GameAssets>(const std::filesystem::path&)> open_main;
     std::function<Status(morvek_assets::game::GameAssets&&, const session::Options&, const std::filesystem::path&,
-                         window::Startup&&)>
+                         WindowStart&&)>
         run_window;
-
-    // The profiles installed beside the program and the program's window.
-    static CommandParts installed();
 };
 
 // The five usage lines, joined by line feeds without a final one.
@@ -44,7 +51,6 @@ std::string usage_text();
 std::string help_text();
 
 // play-m2, render-m2 and inspect-m2; `args` holds the sub-command's name first.
-Status command(const Args& args);
 Status command(const Args& args, const CommandParts& parts);
 
 // play-m2-jp and render-m2-jp, the native second-game commands.

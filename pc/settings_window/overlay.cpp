@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "pc/campaign/campaign.h"
 #include "pc/debug/debug.h"
 #include "pc/online/download.h"
 #include "pc/online/ui.h"
@@ -218,6 +219,32 @@ Geometry geometry(float width, float height) {
     g.list_width = g.compact ? 110 : 126;
     g.list_height = g.compact ? g.body_height : std::max(height - 235, 100.0f);
     return g;
+}
+
+std::optional<Edit> navigate(menu::Menu& state, campaign::Command command, std::span<const menu::Row> rows) {
+    using campaign::Command;
+    if (state.subwindow_open || rows.empty()) return std::nullopt;
+    const size_t count = rows.size();
+    state.selected = std::min(state.selected, count - 1);
+    const menu::Item item = rows[state.selected].item;
+    switch (command) {
+        case Command::Up:
+        case Command::Down:
+            state.selected = command == Command::Up ? (state.selected + count - 1) % count : (state.selected + 1) % count;
+            state.moved = true;
+            return std::nullopt;
+        case Command::Left:
+        case Command::Right:
+            if (menu::action_row(item)) return std::nullopt;
+            return Edit{Edit::Apply{item, command == Command::Left ? -1 : 1}};
+        case Command::Confirm:
+        case Command::Start:
+            return Edit{Edit::Apply{item, 1}};
+        case Command::Back:
+        case Command::Retry:
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void keep_available(runtime::Runtime runtime, std::vector<Edit>& edits) {

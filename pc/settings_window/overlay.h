@@ -19,6 +19,9 @@
 
 struct ImGuiContext;
 
+namespace morvek_pc::campaign {
+enum class Command : uint8_t;
+}
 namespace morvek_pc::visuals::appearance::picker {
 struct State;
 }
@@ -236,6 +239,14 @@ struct Geometry {
     float list_height = 0;  // the page list's largest height
 };
 Geometry geometry(float width, float height);
+
+// A menu command on a page's rows, the same in both games' windows: Up and
+// Down move the selection round the list, Left and Right step a value row,
+// Confirm and Start press or step the selected row. Nothing while a
+// secondary window is in front or the page has no rows, and nothing for
+// Back or Retry, which each window answers itself. The selection is
+// clamped to the rows first.
+std::optional<Edit> navigate(menu::Menu& state, campaign::Command command, std::span<const menu::Row> rows);
 
 // Drops the edits the runtime cannot carry out, the others kept in order.
 void keep_available(runtime::Runtime runtime, std::vector<Edit>& edits);

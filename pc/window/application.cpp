@@ -197,7 +197,7 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
         MORVEK_TRY(apply_morvek2(morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Connect{}}));
         morvek2_launch.selection = startup.morvek2->second;
         morvek2_launch.preselected = morvek2::native::preselect(morvek2_menu, size_t(morvek2_launch.selection));
-        MORVEK_TRY(start_native_morvek2(morvek2::native::NativeEntry::Campaign));
+        MORVEK_TRY(hosted.start(morvek2::native::NativeEntry::Campaign));
     }
     startup_ = std::move(startup);
     return {};

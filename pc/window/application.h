@@ -254,9 +254,6 @@ public:
     // or a rewind recording. Every refusal leaves the running game as it was.
     Status restore_snapshot(savestate::State state, bool rewinding);
     void state_notice(std::string notice);
-    // The same slot actions for the hosted second game: saves (true) or
-    // loads the selected slot; the refusal, which the menu shows too.
-    std::optional<std::string> native_state_action(bool save);
     // The randomizer menu (window/randomizer).
     void toggle_randomizer();
     // A run started (or its round again), or the run in progress ended.
@@ -316,41 +313,6 @@ public:
     morvek_pc::morvek2::menu::launcher::Shell launcher_shell() const;
     // A launcher action whose failure stays in the launcher, shown.
     void morvek2_action(const morvek_pc::morvek2::menu::Action& action);
-    // The hosted second game (window/morvek2/hosted): entered from the
-    // launcher or start-up, one tick while paused, the shared commands,
-    // left to the launcher or the main title.
-    Status start_native_morvek2(morvek2::native::NativeEntry entry);
-    // Entering with the playback built; a previous hosted state is replaced.
-    Status enter_native_morvek2(morvek_pc::morvek2::native::campaign::Playback playback);
-    Status handle_native_morvek2_event(const platform::WindowEvent& event);
-    // One presented frame of the hosted game on its fixed clock.
-    Status native_morvek2_redraw();
-    // A hosted frame while the second game's benchmark runs: the run's
-    // frame in place of the game's, the hosted state put back after it.
-    void native_morvek2_benchmark_frame();
-    // A key while hosted; `gui_keyboard`: the GUI wants the keys.
-    Status native_morvek2_key(const platform::event::KeyboardInput& input, bool gui_keyboard);
-    // After presenting, what the hosted GUI pass asked for, against the
-    // state before the pass.
-    Status native_morvek2_requests(morvek_pc::morvek2::native::preferences::Action& action,
-                                   const morvek2::native::BeforePass& before);
-    // The hosted rewind (window/morvek2/states): one timeline command, every
-    // outcome the menu's notice; and the hosted state brought in step with
-    // what the rewinder restored.
-    void native_rewind_action(const morvek_pc::morvek2::native::rewind::Action& command);
-    void native_rewind_result(const morvek_pc::morvek2::native::savestate::Outcome<std::optional<std::string>>& result);
-    // A hosted step failed: reported, play stopped with the message and its
-    // way out shown.
-    void native_morvek2_failed(const std::string& message);
-    // Enter on a failed hosted step: the second game's title, or back to the
-    // main game for a campaign entered at a sequence or a title that cannot
-    // be shown.
-    Status leave_native_morvek2_failure();
-    // True: the content asked to go back.
-    Result<bool> step_native_morvek2();
-    Status leave_native_morvek2();
-    Status back_from_native_morvek2();
-    Status native_morvek2_touch(morvek2::native::NativeCommand command);
     std::optional<std::string> toggle_rewind();
     // The rewind timeline and the imported moves.
     std::optional<std::string> seek_rewind(uint64_t tick);
@@ -426,7 +388,10 @@ public:
     Morvek2Launch morvek2_launch;
     // How the launcher's discs are opened: the program's, or a test's.
     morvek2::native::Openers morvek2_openers = morvek2::native::Openers::product();
-    std::optional<morvek2::native::Native> native;
+    // The hosted second game, its state while it runs; `native` names that
+    // state for the window's other modes.
+    morvek2::native::Hosted hosted{*this};
+    std::optional<morvek2::native::Native>& native = hosted.session;
     std::optional<std::pair<std::unique_ptr<morvek_core::game::Game>, session::Options>> parked_game;
     debug::Debug debug;
     std::optional<demo::Player> showcase;

@@ -42,7 +42,7 @@ void Application::window_event(platform::ActiveEventLoop& loop, platform::Window
                                const platform::WindowEvent& event) {
     // 1. The hosted second-game session takes every event.
     if (native) {
-        const Status handled = handle_native_morvek2_event(event);
+        const Status handled = hosted.event(event);
         if (exit_requested) loop.exit();
         if (handled.ok()) return;
         controls.stop_rumble();
@@ -50,7 +50,7 @@ void Application::window_event(platform::ActiveEventLoop& loop, platform::Window
             pause_error(handled.error());
             return;
         }
-        native_morvek2_failed(handled.error());
+        hosted.failed(handled.error());
         return;
     }
     // 2. An offline export only listens for cancellation.

@@ -295,7 +295,7 @@ Status Application::apply_morvek2(const morvek_pc::morvek2::menu::Action& reques
         }
         // 13. The connection stands either way.
         if (!launcher.importing_title) return {};
-        if (launcher.game == Edition::Japan) return start_native_morvek2(NativeEntry::Title);
+        if (launcher.game == Edition::Japan) return hosted.start(NativeEntry::Title);
         return fail("This disc is connected. The native title menu currently requires the Japanese edition.");
     };
     const bool connected = launcher.path_text == launcher.connected_path;
@@ -331,7 +331,7 @@ Status Application::apply_morvek2(const morvek_pc::morvek2::menu::Action& reques
             } else if constexpr (std::is_same_v<T, Action::StartEdition>) {
                 if (!connected) return fail("Load the selected disc first");
                 if (launcher.game == Edition::Japan && !launcher.scenery_sandbox)
-                    return start_native_morvek2(NativeEntry::Campaign);
+                    return hosted.start(NativeEntry::Campaign);
                 const std::optional<int16_t> guards =
                     launcher.patrol_layout ? launcher.guards : std::optional<int16_t>{};
                 const std::filesystem::path disc = std::filesystem::u8path(launcher.path_text);
@@ -354,7 +354,7 @@ Status Application::apply_morvek2(const morvek_pc::morvek2::menu::Action& reques
                 // The native title leads to both the saved game and the
                 // mission selection.
                 if (launcher.game == Edition::Japan && !launcher.scenery_sandbox && connected)
-                    return start_native_morvek2(NativeEntry::Title);
+                    return hosted.start(NativeEntry::Title);
                 return {};
             } else if constexpr (std::is_same_v<T, Action::SelectGame>) {
                 if (!change.game) {
@@ -380,7 +380,7 @@ Status Application::apply_morvek2(const morvek_pc::morvek2::menu::Action& reques
                 campaign_action(campaign::Command::Confirm);
                 return {};
             } else if constexpr (std::is_same_v<T, Action::StartWithSecondGameRules>) {
-                if (!launcher.game && launcher.second_game_rules) return start_native_morvek2(NativeEntry::Campaign);
+                if (!launcher.game && launcher.second_game_rules) return hosted.start(NativeEntry::Campaign);
                 return fail("Select Morvek 2 gameplay rules for a Dravel stage first");
             } else if constexpr (std::is_same_v<T, Action::OpenLauncher>) {
                 // The main game's half of the request: the quick launcher on

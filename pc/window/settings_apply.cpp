@@ -55,20 +55,14 @@ void Application::settings_action(std::optional<controls::MenuInput> input) {
     }
     if (menu.subwindow_open) {
         if (*command == Command::Back) menu.subwindow_open = false;
-    } else if (*command == Command::Up || *command == Command::Down) {
-        const size_t count = list.size();
-        menu.selected = *command == Command::Up ? (menu.selected + count - 1) % count : (menu.selected + 1) % count;
-        menu.moved = true;
-    } else if (*command == Command::Left || *command == Command::Right || *command == Command::Confirm ||
-               *command == Command::Start) {
-        if (settings::menu::action_row(item) && *command != Command::Confirm) return;
-        const int32_t direction = *command == Command::Left ? -1 : 1;
-        menu.notice.clear();
-        const settings::Settings previous = settings;
-        if (auto message = apply_item(item, direction)) menu.notice = std::move(*message);
-        if (!restores_state(item.kind())) apply_settings(previous);
     } else if (*command == Command::Back) {
         menu.open = false;
+    } else if (const std::optional<settings::overlay::Edit> edit = settings::overlay::navigate(menu, *command, list)) {
+        const auto& apply = std::get<settings::overlay::Edit::Apply>(edit->change);
+        menu.notice.clear();
+        const settings::Settings previous = settings;
+        if (auto message = apply_item(apply.item, apply.step)) menu.notice = std::move(*message);
+        if (!restores_state(apply.item.kind())) apply_settings(previous);
     }
     release_pointer();
     sync_pause();

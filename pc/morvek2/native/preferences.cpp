@@ -130,28 +130,8 @@ std::optional<settings::overlay::Edit> navigate(settings::menu::Menu& state, con
             break;
     }
     const std::optional<Command> command = input.command();
-    if (!command || state.subwindow_open || rows.empty()) return std::nullopt;
-    const size_t count = rows.size();
-    const settings::menu::Item item = rows[state.selected].item;
-    switch (*command) {
-        case Command::Up:
-            state.selected = (state.selected + count - 1) % count;
-            state.moved = true;
-            return std::nullopt;
-        case Command::Down:
-            state.selected = (state.selected + 1) % count;
-            state.moved = true;
-            return std::nullopt;
-        case Command::Left:
-        case Command::Right:
-            if (settings::menu::action_row(item)) return std::nullopt;
-            return Edit{Edit::Apply{item, *command == Command::Left ? -1 : 1}};
-        case Command::Confirm:
-        case Command::Start:
-            return Edit{Edit::Apply{item, 1}};
-        default:
-            return std::nullopt;
-    }
+    if (!command) return std::nullopt;
+    return settings::overlay::navigate(state, *command, rows);
 }
 
 PendingInput keyboard_input(ImGuiContext& context, std::span<const KeyPress> presses) {

@@ -20,7 +20,6 @@
 #include "pc/visuals/pack/pack.h"
 #include "pc/renderer/configuration.h"
 #include "pc/startup/dialogs.h"
-#include "pc/visuals/models/options.h"
 #include "pc/window/application.h"
 
 namespace morvek_pc::window {
@@ -34,9 +33,6 @@ using morvek_assets::fail;
 using morvek2::native::NativeCommand;
 
 constexpr double kHostedFpsPeriod = 0.5;  // seconds between two frame-rate values
-// The controls' newly pressed pad bits carry the console's two bytes
-// exchanged.
-constexpr uint16_t kPolledCircle = 0x0020, kPolledCross = 0x0040, kPolledStart = 0x0800;
 // Left or right in the second game's own pad word.
 constexpr uint16_t kPadSideways = 0x00A0;
 
@@ -63,19 +59,19 @@ NativeCommand touch_command(touch::SystemButton button) {
 
 }  // namespace
 
-Status Application::handle_native_morvek2_event(const platform::WindowEvent& event) {
-    morvek2::native::Native& n = *native;
+Status morvek2::native::Hosted::event(const platform::WindowEvent& event) {
+    morvek2::native::Native& n = *session;
     const auto* key_input = std::get_if<ev::KeyboardInput>(&event.kind);
     // 1.1. A benchmark run takes its events.
-    if (view && n.menu.benchmark.event(event)) return {};
+    if (app_.view && n.menu.benchmark.event(event)) return {};
     // 1.2. Touches reach the on-screen controls first.
-    if (const auto* t = std::get_if<ev::Touch>(&event.kind); t && view) {
-        const double scale = view->window() ? view->window()->scale_factor() : 1.0;
-        const touch::EventResult result = touch.event(t->id, t->phase, float(t->x / scale), float(t->y / scale));
-        controls.touch(touch.sample());
+    if (const auto* t = std::get_if<ev::Touch>(&event.kind); t && app_.view) {
+        const double scale = app_.view->window() ? app_.view->window()->scale_factor() : 1.0;
+        const touch::EventResult result = app_.touch.event(t->id, t->phase, float(t->x / scale), float(t->y / scale));
+        app_.controls.touch(app_.touch.sample());
         if (result.tapped) {
-            MORVEK_TRY(native_morvek2_touch(touch_command(*result.tapped)));
-            if (!native) return {};  // the command left the mode
+            MORVEK_TRY(shared_command(touch_command(*result.tapped)));
+            if (!session) return {};  // the command left the mode
         }
         if (result.consumed) return {};
     }
@@ -86,34 +82,34 @@ Status Application::handle_native_morvek2_event(const platform::WindowEvent& eve
     }
     bool gui_keyboard = false;
     bool over_gui = false;
-    if (view && view->overlay) {
-        SDL_Window* window = view->window() ? view->window()->sdl() : nullptr;
-        over_gui = view->overlay->pointer_over_ui();
-        gui_keyboard = view->overlay->event(window, event).consumed && key_input;
+    if (app_.view && app_.view->overlay) {
+        SDL_Window* window = app_.view->window() ? app_.view->window()->sdl() : nullptr;
+        over_gui = app_.view->overlay->pointer_over_ui();
+        gui_keyboard = app_.view->overlay->event(window, event).consumed && key_input;
     }
-    const bool pointer_game = focused && !n.menu_busy() && !over_gui;
-    n.menu.tools.event(event, pointer_game, settings.navigation);
+    const bool pointer_game = app_.focused && !n.menu_busy() && !over_gui;
+    n.menu.tools.event(event, pointer_game, app_.settings.navigation);
     return std::visit(
         [&]<typename T>(const T& kind) -> Status {
             if constexpr (std::is_same_v<T, ev::Resized>) {
-                if (!view) return {};
-                return view->resize(kind.width, kind.height);
+                if (!app_.view) return {};
+                return app_.view->resize(kind.width, kind.height);
             } else if constexpr (std::is_same_v<T, ev::Focused>) {
-                focused = kind.focused;
-                if (!focused) modifiers = 0;
-                sync_pause();
+                app_.focused = kind.focused;
+                if (!app_.focused) app_.modifiers = 0;
+                app_.sync_pause();
                 return {};
             } else if constexpr (std::is_same_v<T, ev::CloseRequested>) {
-                controls.stop_rumble();
-                exit_requested = true;
+                app_.controls.stop_rumble();
+                app_.exit_requested = true;
                 return {};
             } else if constexpr (std::is_same_v<T, ev::ModifiersChanged>) {
-                modifiers = kind.modifiers;
+                app_.modifiers = kind.modifiers;
                 return {};
             } else if constexpr (std::is_same_v<T, ev::RedrawRequested>) {
-                return native_morvek2_redraw();
+                return redraw();
             } else if constexpr (std::is_same_v<T, ev::KeyboardInput>) {
-                return native_morvek2_key(kind, gui_keyboard);
+                return key(kind, gui_keyboard);
             } else {
                 return {};
             }
@@ -121,74 +117,73 @@ Status Application::handle_native_morvek2_event(const platform::WindowEvent& eve
         event.kind);
 }
 
-Status Application::native_morvek2_key(const platform::event::KeyboardInput& input, bool gui_keyboard) {
+Status morvek2::native::Hosted::key(const platform::event::KeyboardInput& input, bool gui_keyboard) {
     // 3. Only the window's own keys.
-    if (!focused || input.synthetic || input.repeat || !input.key) return {};
-    morvek2::native::Native& n = *native;
+    if (!app_.focused || input.synthetic || input.repeat || !input.key) return {};
+    morvek2::native::Native& n = *session;
     const Key key = *input.key;
     const m2::Content content = n.content();
-    if (input.pressed && key == Key::F10 && (modifiers & platform::kShift) != 0 && content == m2::Content::Title &&
+    if (input.pressed && key == Key::F10 && (app_.modifiers & platform::kShift) != 0 && content == m2::Content::Title &&
         !n.menu_busy()) {
-        studio_action(level_editor::Command{level_editor::Command::Open{}});
+        app_.studio_action(level_editor::Command{level_editor::Command::Open{}});
         return {};
     }
-    if (controls.editor.capture) {
-        if (input.pressed) controls.editor_key(key);
+    if (app_.controls.editor.capture) {
+        if (input.pressed) app_.controls.editor_key(key);
         return {};
     }
     // 3.3, 4. Releases always reach the controls.
     if (!input.pressed) {
-        controls.key(key, false);
+        app_.controls.key(key, false);
         return {};
     }
     if (!gui_keyboard)
         n.menu.key_pressed(m2::preferences::KeyPress{
-            key, (modifiers & platform::kShift) != 0,
-            (modifiers & (platform::kControl | platform::kAlt | platform::kLogo)) != 0});
+            key, (app_.modifiers & platform::kShift) != 0,
+            (app_.modifiers & (platform::kControl | platform::kAlt | platform::kLogo)) != 0});
     const bool overlay_focus = n.menu.open() || (n.menu.modal_open() && gui_keyboard);
     if (!overlay_focus && content == m2::Content::Gameplay)
-        if (const auto command = controls.key_command(key, true, paused);
+        if (const auto command = app_.controls.key_command(key, true, app_.paused);
             command && std::holds_alternative<controls::Pause>(*command))
-            return native_morvek2_touch(NativeCommand::Pause);
+            return shared_command(NativeCommand::Pause);
     // Like an unbound key: to the controls unless the GUI wants the keys.
     const auto unbound = [&]() -> Status {
-        if (!overlay_focus && !gui_keyboard) controls.key(key, true);
+        if (!overlay_focus && !gui_keyboard) app_.controls.key(key, true);
         return {};
     };
-    if (key == Key::Escape) return native_morvek2_touch(NativeCommand::Back);
-    const bool control = (modifiers & platform::kControl) != 0 || controls.held(Key::ControlLeft) ||
-                         controls.held(Key::ControlRight);
-    morvek2::native::HostedWindow window(*this);
+    if (key == Key::Escape) return shared_command(NativeCommand::Back);
+    const bool control = (app_.modifiers & platform::kControl) != 0 || app_.controls.held(Key::ControlLeft) ||
+                         app_.controls.held(Key::ControlRight);
     using m2::host::Command;
     if (const std::optional<Command> command = m2::host::key_command(key, control); command && *command != Command::Enter) {
         switch (*command) {
             case Command::ToggleMenu:
                 n.menu.benchmark.shared.open = false;
-                return native_morvek2_touch(NativeCommand::ToggleMenu);
+                return shared_command(NativeCommand::ToggleMenu);
             case Command::FreeCamera:
                 if (overlay_focus) return {};
                 if (const Status s = n.menu.tools.change(settings::menu::Item(settings::menu::Item::Kind::FreeCamera), 1);
                     !s.ok())
                     n.menu.notice(s.error());
-                controls.clear();
+                app_.controls.clear();
                 return {};
             case Command::Pause:
-                return native_morvek2_touch(NativeCommand::Pause);
+                return shared_command(NativeCommand::Pause);
             case Command::Step: {
-                if (!paused || n.error) return unbound();
-                const Result<bool> stepped = step_native_morvek2();
+                if (!app_.paused || n.error) return unbound();
+                const Result<bool> stepped = step();
                 if (!stepped.ok()) return fail(stepped.error());
-                if (*stepped) return back_from_native_morvek2();
+                if (*stepped) return back();
                 return {};
             }
             case Command::Leave:
-                return leave_native_morvek2();
+                return leave();
             case Command::Randomizer:
-                if (const Status toggled = native_toggle_randomizer(); !toggled.ok()) n.menu.notice(toggled.error());
+                if (const Status toggled = app_.native_toggle_randomizer(); !toggled.ok()) n.menu.notice(toggled.error());
                 return {};
             case Command::RetroLook: {
-                settings.retro = !settings.retro;
-                if (auto written = store.write(settings); !written.ok()) return fail(written.error());
+                app_.settings.retro = !app_.settings.retro;
+                if (auto written = app_.store.write(app_.settings); !written.ok()) return fail(written.error());
                 return unbound();
             }
             case Command::Screenshot:
@@ -199,37 +194,37 @@ Status Application::native_morvek2_key(const platform::event::KeyboardInput& inp
                 if (overlay_focus) return {};
                 return n.menu.tools.change(settings::menu::Item(settings::menu::Item::Kind::CleanPhotoView), 1);
             case Command::SaveState:
-                window.controller().state(true);
+                controller().state(true);
                 return {};
             case Command::LoadState:
-                window.controller().state(false);
+                controller().state(false);
                 return {};
             case Command::RewindBackward:
-                window.controller().rewind_command(m2::rewind::PlayBackward{});
+                controller().rewind_command(m2::rewind::PlayBackward{});
                 return {};
             case Command::Enter:
                 break;
         }
     }
     // A failed step waits for Enter.
-    if (n.error && (key == Key::Enter || key == Key::NumpadEnter) && !n.menu.open()) return leave_native_morvek2_failure();
+    if (n.error && (key == Key::Enter || key == Key::NumpadEnter) && !n.menu.open()) return leave_failure();
     if (overlay_focus || n.menu_busy()) return unbound();
     switch (key) {
         case Key::Backspace:
-            if (m2::is_film(content) || n.cinematic()) controls.key(key, true);
+            if (m2::is_film(content) || n.cinematic()) app_.controls.key(key, true);
             return {};
         case Key::Enter:
         case Key::NumpadEnter:
-            window.controller().enter();
+            controller().enter();
             return unbound();
         case Key::ArrowLeft:
         case Key::ArrowRight:
-            if (content == m2::Content::Title) return back_from_native_morvek2();
+            if (content == m2::Content::Title) return back();
             return unbound();
         case Key::ArrowUp:
         case Key::ArrowDown:
             if (content == m2::Content::Title) {
-                controls.key(key, true);
+                app_.controls.key(key, true);
                 return {};
             }
             return unbound();
@@ -238,59 +233,39 @@ Status Application::native_morvek2_key(const platform::event::KeyboardInput& inp
     }
 }
 
-Status Application::native_morvek2_redraw() {
-    morvek2::native::Native& n = *native;
+Status morvek2::native::Hosted::redraw() {
+    morvek2::native::Native& n = *session;
     m2::campaign::Playback& playback = n.playback;
-    const Instant started = clock();
-    audio::output::Output* output = audio ? &audio->output : nullptr;
+    const Application::Instant started = app_.clock();
+    audio::output::Output* output = app_.audio ? &app_.audio->output : nullptr;
     // 1. A benchmark run takes the whole frame.
-    if (n.menu.benchmarking() && view && view->surface && view->window()) {
-        native_morvek2_benchmark_frame();
+    if (n.menu.benchmarking() && app_.view && app_.view->surface && app_.view->window()) {
+        benchmark_frame();
         return {};
     }
     // 2. The pad.
-    const controls::Polled polled = controls.poll(focused);
-    if (polled.disconnected) {
-        paused = true;
-        sync_pause();
-    }
-    n.menu.controller(polled.menu, settings.circle_confirm);
-    if (!n.menu_busy()) {
-        const uint16_t confirm = settings.circle_confirm ? kPolledCircle : kPolledCross;
-        if (playback.hold.pending) {
-            if ((polled.pressed & (confirm | kPolledStart)) != 0) playback.action = m2::campaign::action::Continue{};
-        } else if ((polled.pressed & kPolledStart) != 0 && n.content() == m2::Content::Gameplay) {
-            paused = !paused;
-            sync_pause();
-        }
-    }
-    const Instant now = clock();
-    const auto delta = now > last_frame ? now - last_frame : Instant::duration::zero();
-    last_frame = now;
+    const controls::Polled polled = app_.controls.poll(app_.focused);
+    n.menu.controller(polled.menu, app_.settings.circle_confirm);
+    controller().pad(polled, app_.focused);
+    const Application::Instant now = app_.clock();
+    const auto delta = now > app_.last_frame ? now - app_.last_frame : Application::Instant::duration::zero();
+    app_.last_frame = now;
     // 4. Unpausing in review plays on from the reviewed position.
-    if (!paused && n.rewind.reviewing)
+    if (!app_.paused && n.rewind.reviewing)
         if (const auto resumed = n.rewind.resume(); !resumed.ok()) return fail(resumed.error());
-    if (!report_save && n.rewind.playing && (focused || !settings.pause_on_defocus) &&
-        !(n.menu.open() && settings.pause_in_menu) && view && n.drawing) {
-        m2::rewind::Context context{playback, *n.drawing, settings, n.menu, startup::native_dialogs(), &view->renderer};
-        const m2::savestate::Outcome<bool> moved =
-            n.rewind.advance(std::chrono::duration_cast<std::chrono::nanoseconds>(delta), context);
-        if (!moved.ok())
-            morvek2::native::HostedWindow(*this).controller().rewind_result(moved.failure());
-        else if (moved.value())
-            morvek2::native::HostedWindow(*this).controller().rewind_result(std::optional<std::string>{});
-    }
-    sync_audio_pause();
+    if (!app_.report_save)
+        controller().play_rewind(std::chrono::duration_cast<std::chrono::nanoseconds>(delta), app_.focused);
+    app_.sync_audio_pause();
     uint16_t pad = 0;
-    const bool input_allowed = focused && !n.menu_busy();
+    const bool input_allowed = app_.focused && !n.menu_busy();
     if (!n.rewind.reviewing) {
-        MORVEK_TRY(playback.configure_murreth(assets, settings));
-        MORVEK_TRY(playback.configure(settings));
-        pad = n.menu.tools.input(playback.content, controls, settings, input_allowed);
+        MORVEK_TRY(playback.configure_murreth(app_.assets, app_.settings));
+        MORVEK_TRY(playback.configure(app_.settings));
+        pad = n.menu.tools.input(playback.content, app_.controls, app_.settings, input_allowed);
     }
     if (n.content() == m2::Content::Title && (pad & kPadSideways) != 0) {
-        MORVEK_TRY(leave_native_morvek2());
-        open_title();
+        MORVEK_TRY(leave());
+        app_.open_title();
         return {};
     }
     // Audio silenced for review, or started for other content, starts again.
@@ -300,43 +275,40 @@ Status Application::native_morvek2_redraw() {
     m2::host::Tick tick;
     tick.elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(delta);
     tick.pad = pad;
-    tick.halted = is_suspended();
-    tick.focused = focused;
-    morvek2::native::HostedWindow window(*this);
-    const m2::host::Ticked ticked = MORVEK_TRY(window.controller().advance(tick));
+    tick.halted = app_.is_suspended();
+    tick.focused = app_.focused;
+    const m2::host::Ticked ticked = MORVEK_TRY(controller().advance(tick));
     if (!n.rewind.reviewing) n.audio_marker = morvek2::native::AudioMarker{playback.generation, false};
     const m2::transport::Ran& ran = ticked.ran;
     const m2::transport::Options& options = ticked.options;
-    const uint64_t word = ticked.word;
     const settings::Graphics& graphics = ticked.graphics;
     const bool cinematic = ticked.film;
-    m2::transport::Campaign steppable{playback, graphics};
     n.menu.tools.sync(playback.content, playback.generation);
-    n.menu.tools.advance(controls, float(elapsed_seconds(delta)), input_allowed, settings.navigation);
-    if (ran.first) return back_from_native_morvek2();
+    n.menu.tools.advance(app_.controls, float(elapsed_seconds(delta)), input_allowed, app_.settings.navigation);
+    if (ran.first) return back();
     if (ran.second) {
         n.menu.settings.open = true;
-        controls.clear();
+        app_.controls.clear();
     }
-    if (ran.changed) last_frame = clock();
-    fps_seconds += float(elapsed_seconds(delta));
-    if (fps_seconds >= float(kHostedFpsPeriod)) {
-        fps = float(fps_frames) / fps_seconds;
-        fps_frames = 0;
-        fps_seconds = 0;
+    if (ran.changed) app_.last_frame = app_.clock();
+    app_.fps_seconds += float(elapsed_seconds(delta));
+    if (app_.fps_seconds >= float(kHostedFpsPeriod)) {
+        app_.fps = float(app_.fps_frames) / app_.fps_seconds;
+        app_.fps_frames = 0;
+        app_.fps_seconds = 0;
     }
     performance::CpuFrame measured;
     measured.rewind = n.frame_samples.rewind;
     n.frame_samples = {};
-    measured.simulation_audio = std::max(0.0f, performance::milliseconds(clock() - started) - measured.rewind);
-    if (!view) return {};
+    measured.simulation_audio = std::max(0.0f, performance::milliseconds(app_.clock() - started) - measured.rewind);
+    if (!app_.view) return {};
     // 17. Bodies.
-    const Instant graphics_started = clock();
-    view->presentation_settings(settings);
-    view->renderer.timing = settings.show_performance;
+    const Application::Instant graphics_started = app_.clock();
+    app_.view->presentation_settings(app_.settings);
+    app_.view->renderer.timing = app_.settings.show_performance;
     bool body_changed = std::exchange(n.body_changed, false);
     if (playback.runtime.randomizer) {
-        Result<bool> applied = playback.randomizer_models(settings, view->bodies);
+        Result<bool> applied = playback.randomizer_models(app_.settings, app_.view->bodies);
         if (applied.ok())
             body_changed = body_changed || applied.value();
         else
@@ -345,26 +317,26 @@ Status Application::native_morvek2_redraw() {
         using settings::menu::Page;
         const bool body_page = n.menu.open() && (n.menu.settings.page == Page::TeleportActor ||
                                                  n.menu.settings.page == Page::PlayerModel);
-        const bool current = playback.content.current_model(playback.run.hero, settings);
-        if (!view->library && (body_page || !current)) {
-            if (const Status loaded = view->load_model_library(assets, campaign.game, settings); !loaded.ok())
+        const bool current = playback.content.current_model(playback.run.hero, app_.settings);
+        if (!app_.view->library && (body_page || !current)) {
+            if (const Status loaded = app_.view->load_model_library(app_.assets, app_.campaign.game, app_.settings); !loaded.ok())
                 n.menu.notice(loaded.error());
             else if (current)
-                if (auto own = playback.content.embedded_bodies()) view->bodies = std::move(*own);
+                if (auto own = playback.content.embedded_bodies()) app_.view->bodies = std::move(*own);
         }
-        if (view->library) {
-            const std::shared_ptr<const visuals::pack::Pack>& bodies = view->bodies;
+        if (app_.view->library) {
+            const std::shared_ptr<const visuals::pack::Pack>& bodies = app_.view->bodies;
             if (auto* gameplay = std::get_if<m2::campaign::content::Gameplay>(&playback.content.value)) {
-                const bool asks = !settings.player_model.empty() || settings.model_moveset ||
-                                  !settings.weapon_model.empty() || !settings.voice_model.empty();
+                const bool asks = !app_.settings.player_model.empty() || app_.settings.model_moveset ||
+                                  !app_.settings.weapon_model.empty() || !app_.settings.voice_model.empty();
                 if (asks && !n.donor && !n.donor_error) {
-                    if (Result<std::shared_ptr<morvek_core::game::Game>> made = m2::models::donor(assets); made.ok())
+                    if (Result<std::shared_ptr<morvek_core::game::Game>> made = m2::models::donor(app_.assets); made.ok())
                         n.donor = std::move(made.value());
                     else
                         n.menu.notice(*(n.donor_error = made.error()));
                 }
                 Result<bool> synced = m2::models::Override::sync_optional(gameplay->session, n.donor.get(),
-                                                                          *view->library, bodies, settings);
+                                                                          *app_.view->library, bodies, app_.settings);
                 if (!synced.ok())
                     n.menu.notice(synced.error());
                 else if (synced.value())
@@ -372,7 +344,7 @@ Status Application::native_morvek2_redraw() {
                 if (body_changed) MORVEK_TRY(gameplay->session.reset_interpolation());
             } else if (auto* story = std::get_if<m2::campaign::content::Story>(&playback.content.value)) {
                 Result<bool> synced = m2::models::story::Override::sync(story->host, playback.run.hero,
-                                                                        *view->library, bodies, settings);
+                                                                        *app_.view->library, bodies, app_.settings);
                 if (synced.ok())
                     body_changed = body_changed || synced.value();
                 else
@@ -381,79 +353,49 @@ Status Application::native_morvek2_redraw() {
         }
     }
     // 18. The renderer and the drawing only when something they show changed.
-    const bool same_content = n.drawing_mark == playback.generation;
-    if (!same_content || !(graphics == n.graphics) || body_changed || !n.drawing) {
-        view->renderer.configure(graphics);
-        const bool same_models = visuals::models::options::Options::from(n.graphics) ==
-                                 visuals::models::options::Options::from(graphics);
-        if (!n.drawing) {
-            n.drawing = MORVEK_TRY(m2::presentation::ContentDrawing::create(playback.content, graphics, view->renderer));
-        } else if (!same_content || !same_models || body_changed) {
-            MORVEK_TRY(n.drawing->replace(playback.content, morvek_assets::texture::Vram{}, graphics, view->renderer,
-                                          same_content));
-        }
-        n.drawing_mark = playback.generation;
-        n.graphics = graphics;
-        last_frame = clock();
+    if (!n.drawing) {
+        app_.view->renderer.configure(graphics);
+        n.drawing = MORVEK_TRY(m2::presentation::ContentDrawing::create(playback.content, graphics, app_.view->renderer));
+        n.built = m2::host::Built{playback.generation, graphics};
+        app_.last_frame = app_.clock();
+        n.frame_samples = {};
+    } else if (MORVEK_TRY(controller().build_drawing(*n.drawing, n.built, graphics, body_changed,
+                                                            app_.view->renderer))) {
         n.frame_samples = {};
     }
     m2::presentation::ContentDrawing& drawing = *n.drawing;
-    if (float* blend = drawing.blend()) *blend = graphics.interpolation ? n.transport.interpolation(steppable, word) : 1.0f;
-    n.menu.tools.update_camera(playback.content, drawing, settings, drawing.blend() ? *drawing.blend() : 1.0f,
-                               &view->renderer);
-    MORVEK_TRY(drawing.update(playback.content, view->renderer, n.menu.tools, settings));
-    if (std::optional<std::string> message = n.rewind.record(playback, drawing, settings, n.menu))
-        n.menu.notice(*message);
-    n.rewind.sync(n.menu);
-    measured.geometry_uploads = performance::milliseconds(clock() - graphics_started);
+    MORVEK_TRY(controller().update_drawing(drawing, ticked, app_.view->renderer));
+    measured.geometry_uploads = performance::milliseconds(app_.clock() - graphics_started);
     // 20. The GUI pass.
-    const Instant gui_started = clock();
-    const morvek2::native::BeforePass before{settings, n.menu_busy(), n.menu.modal_open(), paused};
+    const Application::Instant gui_started = app_.clock();
+    const morvek2::native::BeforePass before{app_.settings, n.menu_busy(), n.menu.modal_open(), app_.paused};
     const bool suspended_at_start = options.paused;
     m2::preferences::Action action;
     bool open_studio = false;
-    if (view->overlay && view->window()) {
+    if (app_.view->overlay && app_.view->window()) {
         const bool clean = n.menu.tools.clean();
-        const bool game_gui = !n.menu_busy();
         static const visuals::pack::Pack no_bodies;
         std::optional<visuals::appearance::picker::State> picker;
-        if (view->library)
-            picker.emplace(std::nullopt, view->picker, view->bodies ? *view->bodies : no_bodies, campaign.game,
-                           &*view->library);
-        m2::preferences::Services services{nullptr,  view->library ? &*view->library : nullptr,
-                                           settings, paused,
-                                           controls, presets,
-                                           view->renderer.sample_counts,
-                                           n.light_count(settings.graphics.lighting).value_or(0),
+        if (app_.view->library)
+            picker.emplace(std::nullopt, app_.view->picker, app_.view->bodies ? *app_.view->bodies : no_bodies, app_.campaign.game,
+                           &*app_.view->library);
+        m2::preferences::Services services{nullptr,  app_.view->library ? &*app_.view->library : nullptr,
+                                           app_.settings, app_.paused,
+                                           app_.controls, app_.presets,
+                                           app_.view->renderer.sample_counts,
+                                           n.light_count(app_.settings.graphics.lighting).value_or(0),
                                            picker ? &*picker : nullptr,
                                            body_label(playback.content)};
-        m2::preferences::Host host{playback, settings, controls, output,
-                                   view->library ? &*view->library : nullptr, paused};
-        view->overlay->custom(view->window()->sdl(), view->renderer, [&](ImGuiContext& gui) {
-            open_studio = n.menu.title_tools(gui, n.content() == m2::Content::Title, true);
-            drawing.paint(playback.content, gui);
-            if (game_gui) {
-                if (std::optional<m2::campaign::Action> chosen =
-                        playback.content.controls(gui, settings.circle_confirm, false))
-                    playback.action = std::move(chosen);
-                const std::string message = n.error.value_or(std::string());
-                const std::vector<m2::campaign::panels::Line> readout =
-                    m2::campaign::panels::readout(playback, paused, message);
-                playback.content.inspect(gui, playback.run, n.menu.diagnostics, paused, message, readout, clean);
-            }
-            n.menu.cutscene_controls(gui, cinematic);
-            if (game_gui && playback.hold.pending && !clean) playback.death_controls(gui, false);
-            if (settings.show_performance && !clean) {
-                bool open = true;
-                performance.show(gui, open, n.menu.open(), static_cast<bool>(view->renderer.timer), false);
-                if (!open) settings.show_performance = false;
-            }
-            action = n.menu.show(gui, services);
-            if (std::optional<::morvek_pc::randomizer::menu::Event> event = n.menu.show_randomizer(gui, host))
-                action.randomizer = std::move(event);
-            if (settings.show_fps && !clean) m2::window::fps_area(gui, fps);
-            // A failed step shows its message and the way out of it.
-            if (n.error) m2::window::question_area(gui, n.error, false, window.controller().failure_to_title());
+        m2::preferences::Host host{playback, app_.settings, app_.controls, output,
+                                   app_.view->library ? &*app_.view->library : nullptr, app_.paused};
+        m2::host::GuiPass pass{drawing, services, host, app_.performance};
+        pass.gpu_timer = static_cast<bool>(app_.view->renderer.timer);
+        pass.fps = app_.fps;
+        pass.title_studio = true;
+        app_.view->overlay->custom(app_.view->window()->sdl(), app_.view->renderer, [&](ImGuiContext& gui) {
+            const m2::host::Gui shown = controller().gui(gui, pass);
+            action = shown.action;
+            open_studio = shown.open_studio;
             uint8_t mode = suspended_at_start ? 2 : 1;
             if (n.menu_busy() || n.menu.tools.debug.inspect_actor || n.menu.tools.inspect_light ||
                 n.content() != m2::Content::Gameplay)
@@ -464,56 +406,56 @@ Status Application::native_morvek2_redraw() {
             ImGui::SetCurrentContext(&gui);
             const ImVec2 screen = ImGui::GetIO().DisplaySize;
             ImGui::SetCurrentContext(previous);
-            touch.layout(touch::Rect{{0, 0}, {screen.x, screen.y}}, settings.touch, mode, clean, false);
-            touch.paint(gui, settings.touch);
+            app_.touch.layout(touch::Rect{{0, 0}, {screen.x, screen.y}}, app_.settings.touch, mode, clean, false);
+            app_.touch.paint(gui, app_.settings.touch);
         });
     }
     if (open_studio) {
-        studio_action(level_editor::Command{level_editor::Command::Open{}});
+        app_.studio_action(level_editor::Command{level_editor::Command::Open{}});
         return {};
     }
-    measured.overlay = performance::milliseconds(clock() - gui_started);
+    measured.overlay = performance::milliseconds(app_.clock() - gui_started);
     if (action.reload_artwork) {
-        const Instant reload_started = clock();
+        const Application::Instant reload_started = app_.clock();
         const Status rebuilt =
-            drawing.replace(playback.content, morvek_assets::texture::Vram{}, graphics, view->renderer, true);
+            drawing.replace(playback.content, morvek_assets::texture::Vram{}, graphics, app_.view->renderer, true);
         n.menu.notice(rebuilt.ok() ? std::string("Artwork reloaded") : rebuilt.error());
-        measured.geometry_uploads += performance::milliseconds(clock() - reload_started);
+        measured.geometry_uploads += performance::milliseconds(app_.clock() - reload_started);
     }
     const bool mute = n.rewind.reviewing || options.percentage == 0 ||
-                      (cinematic && (options.fast_forward || settings.cutscene_speed != 1));
+                      (cinematic && (options.fast_forward || app_.settings.cutscene_speed != 1));
     MORVEK_TRY(drawing.presentation_audio(playback.content, graphics, mute, output));
-    if (view->window())
-        view->window()->set_title(morvek_assets::format("Morvek 2 Japan \u00b7 sequence {} \u00b7 tick {}",
+    if (app_.view->window())
+        app_.view->window()->set_title(morvek_assets::format("Morvek 2 Japan \u00b7 sequence {} \u00b7 tick {}",
                                                         playback.run.sequence, playback.content.tick()));
-    auto presented = MORVEK_TRY(view->present([&](const gpu::TextureView& target, renderer::Renderer& r) -> Status {
+    auto presented = MORVEK_TRY(app_.view->present([&](const gpu::TextureView& target, renderer::Renderer& r) -> Status {
         return drawing.draw(target, playback.content, r);
     }));
     if (presented) {
-        ++fps_frames;
+        ++app_.fps_frames;
         measured.submit = presented->first;
         measured.present_wait = presented->second;
     }
     if (std::exchange(n.screenshot, false))
-        n.menu.screenshot_result(m2::save_screenshot(view->renderer, view->config.width, view->config.height,
-                                                     view->config.format, playback.run.sequence, playback.content,
-                                                     drawing, view->overlay ? &*view->overlay : nullptr));
-    performance.record_at(started, measured,
-                          performance::gpu_sample(view->renderer.timer ? &*view->renderer.timer : nullptr));
+        n.menu.screenshot_result(m2::save_screenshot(app_.view->renderer, app_.view->config.width, app_.view->config.height,
+                                                     app_.view->config.format, playback.run.sequence, playback.content,
+                                                     drawing, app_.view->overlay ? &*app_.view->overlay : nullptr));
+    app_.performance.record_at(started, measured,
+                          performance::gpu_sample(app_.view->renderer.timer ? &*app_.view->renderer.timer : nullptr));
     // 24. The pass's requests.
-    return native_morvek2_requests(action, before);
+    return requests(action, before);
 }
 
-void Application::native_morvek2_benchmark_frame() {
-    morvek2::native::Native& n = *native;
-    const controls::Polled polled = controls.poll(focused);
-    n.menu.controller(polled.menu, settings.circle_confirm);
-    controls.clear();
-    controls.stop_rumble();
-    hold_audio();
-    m2::benchmark::FrameContext context{*view->window(), *view->surface, view->config, view->renderer, view->adapter};
-    Result<m2::benchmark::Frame> ran = n.menu.benchmark.frame(n.playback, settings, context);
-    view->window()->request_redraw();
+void morvek2::native::Hosted::benchmark_frame() {
+    morvek2::native::Native& n = *session;
+    const controls::Polled polled = app_.controls.poll(app_.focused);
+    n.menu.controller(polled.menu, app_.settings.circle_confirm);
+    app_.controls.clear();
+    app_.controls.stop_rumble();
+    app_.hold_audio();
+    m2::benchmark::FrameContext context{*app_.view->window(), *app_.view->surface, app_.view->config, app_.view->renderer, app_.view->adapter};
+    Result<m2::benchmark::Frame> ran = n.menu.benchmark.frame(n.playback, app_.settings, context);
+    app_.view->window()->request_redraw();
     std::optional<host::benchmark::Finished> finished;
     if (!ran.ok()) {
         // A run that cannot go on ends with its error as the reason.
@@ -524,45 +466,45 @@ void Application::native_morvek2_benchmark_frame() {
     }
     if (!finished || n.menu.benchmarking()) return;
     if (n.drawing) {
-        Result<std::string> restored = m2::benchmark::restore(n.playback, *n.drawing, view->renderer, settings,
-                                                              presets, store.path(), *finished);
+        Result<std::string> restored = m2::benchmark::restore(n.playback, *n.drawing, app_.view->renderer, app_.settings,
+                                                              app_.presets, app_.store.path(), *finished);
         n.menu.notice(restored.ok() ? restored.value() : restored.error());
     } else {
-        n.drawing_mark.reset();
+        n.built.generation.reset();
         n.menu.notice(finished->error.value_or(finished->cancelled.value_or(std::string(m2::benchmark::kFinished))));
     }
-    n.graphics = m2::preferences::graphics(settings);
+    n.built.graphics = m2::host::frame_graphics(app_.settings);
     n.frame_samples = {};
-    view->presentation_settings(settings);
-    sync_audio_pause();
-    last_frame = clock();
-    performance.reset();
+    app_.view->presentation_settings(app_.settings);
+    app_.sync_audio_pause();
+    app_.last_frame = app_.clock();
+    app_.performance.reset();
 }
 
-Status Application::native_morvek2_requests(m2::preferences::Action& action,
+Status morvek2::native::Hosted::requests(m2::preferences::Action& action,
                                              const morvek2::native::BeforePass& before) {
-    morvek2::native::Native& n = *native;
-    audio::output::Output* output = audio ? &audio->output : nullptr;
-    m2::preferences::Host host{n.playback, settings, controls, output,
-                               view && view->library ? &*view->library : nullptr, paused};
+    morvek2::native::Native& n = *session;
+    audio::output::Output* output = app_.audio ? &app_.audio->output : nullptr;
+    m2::preferences::Host host{n.playback, app_.settings, app_.controls, output,
+                               app_.view && app_.view->library ? &*app_.view->library : nullptr, app_.paused};
     // The pass's own requests, before the after-pass checks.
-    if (action.pack && view) {
-        view->bodies = *action.pack;
-        view->picker.clear();
+    if (action.pack && app_.view) {
+        app_.view->bodies = *action.pack;
+        app_.view->picker.clear();
     }
-    if (view && n.drawing) {
-        if (action.spawn) n.menu.apply_spawn(host, *action.spawn, view->library ? &*view->library : nullptr);
+    if (app_.view && n.drawing) {
+        if (action.spawn) n.menu.apply_spawn(host, *action.spawn, app_.view->library ? &*app_.view->library : nullptr);
         if (action.clear_blood) n.drawing->clear_blood();
-        if (action.weather) n.drawing->seek_weather(*action.weather, settings.graphics);
+        if (action.weather) n.drawing->seek_weather(*action.weather, app_.settings.graphics);
         if (action.clear_weather) n.drawing->clear_weather(true);
         if (action.clear_footprints) n.drawing->clear_weather(false);
-        n.menu.apply_tools(host, view->config.width, view->config.height);
+        n.menu.apply_tools(host, app_.view->config.width, app_.view->config.height);
     }
     n.menu.preview_audio(host, output);
     if (action.mission_selection) {
         n.playback.action = m2::campaign::action::ToMissionSelection{};
         n.menu.settings.open = false;
-        paused = false;
+        app_.paused = false;
     }
     // The after-pass checks: a menu, dialog or pause that changed releases
     // the keys and the pointer; changed settings are kept.
@@ -570,62 +512,62 @@ Status Application::native_morvek2_requests(m2::preferences::Action& action,
     const auto pause_settings = [](const settings::Settings& s) {
         return std::pair{s.pause_in_menu, s.pause_on_defocus};
     };
-    if (n.menu_busy() != before.busy || dialog != before.dialog || paused != before.paused ||
-        pause_settings(settings) != pause_settings(before.settings)) {
+    if (n.menu_busy() != before.busy || dialog != before.dialog || app_.paused != before.paused ||
+        pause_settings(app_.settings) != pause_settings(before.settings)) {
         if (!n.menu.open()) {
-            controls.close_editor();
-            controls.clear();
-            menu.subwindow_open = false;
+            app_.controls.close_editor();
+            app_.controls.clear();
+            app_.menu.subwindow_open = false;
         }
-        if (dialog != before.dialog) controls.clear();
-        sync_pause();
+        if (dialog != before.dialog) app_.controls.clear();
+        app_.sync_pause();
     }
-    if (!(settings == before.settings)) {
-        if (audio) audio->master_volume(settings.volume);
-        if (auto written = store.write(settings); !written.ok()) return fail(written.error());
+    if (!(app_.settings == before.settings)) {
+        if (app_.audio) app_.audio->master_volume(app_.settings.volume);
+        if (auto written = app_.store.write(app_.settings); !written.ok()) return fail(written.error());
     }
     // The requests in their table's order.
     if (action.toggle_randomizer)
-        if (const Status toggled = native_toggle_randomizer(); !toggled.ok()) n.menu.notice(toggled.error());
+        if (const Status toggled = app_.native_toggle_randomizer(); !toggled.ok()) n.menu.notice(toggled.error());
     if (action.campaign) {
         if (const Status selected = n.menu.select_campaign(host, *action.campaign); selected.ok()) {
             n.error.reset();
             n.rewind.clear();
-            m2::transport::Campaign steppable{n.playback, n.graphics};
+            m2::transport::Campaign steppable{n.playback, n.built.graphics};
             n.transport.restored(steppable, output);
             n.audio_marker = morvek2::native::AudioMarker{n.playback.generation, false};
-            controls.clear();
-            paused = false;
+            app_.controls.clear();
+            app_.paused = false;
         } else {
             n.menu.notice(selected.error());
         }
-        sync_pause();
+        app_.sync_pause();
     }
     if (action.randomizer) {
         if (const Status acted = n.menu.randomizer_action(host, *action.randomizer); acted.ok()) {
             n.error.reset();
             n.rewind.clear();
-            paused = false;
+            app_.paused = false;
         } else {
             n.menu.notice(acted.error());
         }
-        sync_pause();
+        app_.sync_pause();
     }
     if (action.advance && !n.error) {
-        const Result<bool> stepped = step_native_morvek2();
+        const Result<bool> stepped = step();
         if (!stepped.ok()) return fail(stepped.error());
-        if (*stepped) return back_from_native_morvek2();
+        if (*stepped) return back();
     }
-    if (action.rewind) morvek2::native::HostedWindow(*this).controller().rewind_command(*action.rewind);
-    if (action.state) morvek2::native::HostedWindow(*this).controller().state(*action.state);
+    if (action.rewind) controller().rewind_command(*action.rewind);
+    if (action.state) controller().state(*action.state);
     if (action.save_diagnostics)
-        if (std::optional<std::string> message = save_diagnostics()) n.menu.notice(*message);
+        if (std::optional<std::string> message = app_.save_diagnostics()) n.menu.notice(*message);
     if (action.export_unarmed) {
         n.menu.export_unarmed(host, startup::native_dialogs());
         n.frame_samples = {};
-        last_frame = clock();
+        app_.last_frame = app_.clock();
     }
-    if (action.quick_launcher) return leave_native_morvek2();
+    if (action.quick_launcher) return leave();
     return {};
 }
 

@@ -12,7 +12,7 @@ Native Native::create(m2::campaign::Playback playback, const settings::Settings&
 }
 
 Native::Native(m2::campaign::Playback playback_in, m2::preferences::Menu menu_in, settings::Graphics graphics_in)
-    : playback(std::move(playback_in)), menu(std::move(menu_in)), graphics(std::move(graphics_in)) {}
+    : playback(std::move(playback_in)), menu(std::move(menu_in)), built{std::nullopt, std::move(graphics_in)} {}
 Native::Native(Native&&) noexcept = default;
 Native& Native::operator=(Native&&) noexcept = default;
 Native::~Native() = default;
@@ -33,14 +33,14 @@ std::optional<uint64_t> Native::light_count(const settings::Lighting& lighting) 
 }
 
 m2::presentation::ContentDrawing* Native::current_drawing() {
-    return drawing && drawing_mark == playback.generation ? &*drawing : nullptr;
+    return drawing && built.generation == playback.generation ? &*drawing : nullptr;
 }
 
 void Native::restore_after_studio(::morvek_pc::audio::output::Output* output) {
     drawing.reset();
-    drawing_mark.reset();
+    built.generation.reset();
     frame_samples = {};
-    m2::transport::Campaign steppable{playback, graphics};
+    m2::transport::Campaign steppable{playback, built.graphics};
     transport.restored(steppable, output);
     audio_marker = AudioMarker{playback.generation, false};
 }

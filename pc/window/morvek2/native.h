@@ -14,6 +14,7 @@
 #include "pc/morvek2/native/presentation.h"
 #include "pc/morvek2/native/rewind.h"
 #include "pc/morvek2/native/transport.h"
+#include "pc/host/platform.h"
 #include "pc/settings/settings.h"
 
 namespace morvek_core::game {
@@ -23,6 +24,9 @@ struct Game;
 namespace morvek_pc::window::morvek2::native {
 
 namespace m2 = ::morvek_pc::morvek2::native;
+namespace platform = ::morvek_pc::host::platform;
+using morvek_assets::Result;
+using morvek_assets::Status;
 
 // How the mode is entered.
 enum class NativeEntry : uint8_t { Campaign, Title };
@@ -50,7 +54,6 @@ struct BeforePass {
 
 struct Native {
     m2::campaign::Playback playback;
-    std::optional<uint64_t> drawing_mark;  // content number the drawing was built or confirmed for
     FrameSamples frame_samples;
     std::optional<AudioMarker> audio_marker;
     std::optional<m2::presentation::ContentDrawing> drawing;
@@ -60,7 +63,7 @@ struct Native {
     std::shared_ptr<morvek_core::game::Game> donor;  // built on the first body override that needs it
     std::optional<std::string> donor_error;          // why it could not be built; not retried
     std::optional<std::string> error;  // while present, play is suspended
-    settings::Graphics graphics;       // the renderer was last configured with
+    m2::host::Built built;             // the content and graphics the drawing and renderer were last made for
     bool body_changed = false;
     bool screenshot = false;
 
@@ -99,13 +102,63 @@ class Application;
 
 namespace morvek_pc::window::morvek2::native {
 
-// The second game's host steps over the main window: the hosted state's
-// drawing, the main window's renderer, audio, pause and pointer.
-class HostedWindow final : public m2::host::Window {
+// The hosted second game as the main window's mode: its own state while it
+// runs, every window event while it does, and the second game's host steps
+// over the main window's renderer, audio, pause and pointer. What differs
+// from the second game's own window on purpose lives here: F6 and the way
+// out of a campaign entered at a sequence give the main window back, and
+// Shift+F10 on the title opens the Level Studio.
+class Hosted final : public m2::host::Window {
 public:
-    explicit HostedWindow(Application& app) : app_(app) {}
-    m2::host::Controller controller();
+    explicit Hosted(Application& app) : app_(app) {}
+    Hosted(const Hosted&) = delete;
+    Hosted& operator=(const Hosted&) = delete;
 
+    // The hosted state while the mode runs.
+    std::optional<Native> session;
+
+    // Entered from the launcher or start-up: nothing changes before the
+    // playback exists.
+    Status start(NativeEntry entry);
+    // Entering with the playback built; a previous hosted state is replaced.
+    Status enter(m2::campaign::Playback playback);
+    // Every window event while the mode runs.
+    Status event(const platform::WindowEvent& event);
+    // One presented frame on the second game's fixed clock.
+    Status redraw();
+    // A frame while the second game's benchmark runs: the run's frame in
+    // place of the game's, the hosted state put back after it.
+    void benchmark_frame();
+    // A key; `gui_keyboard`: the GUI wants the keys.
+    Status key(const platform::event::KeyboardInput& input, bool gui_keyboard);
+    // After presenting, what the GUI pass asked for, against the state
+    // before the pass.
+    Status requests(m2::preferences::Action& action, const BeforePass& before);
+    // The slot actions: saves (true) or loads the selected slot; the
+    // refusal, which the menu shows too.
+    Status state_action(bool save);
+    // One rewind timeline command, every outcome the menu's notice; and the
+    // hosted state brought in step with what the rewinder restored.
+    void rewind_action(const m2::rewind::Action& command);
+    void rewind_result(const m2::savestate::Outcome<std::optional<std::string>>& result);
+    // A step failed: reported, play stopped with the message and its way
+    // out shown.
+    void failed(const std::string& message);
+    // Enter on a failed step: the second game's title, or back to the main
+    // game for a campaign entered at a sequence or a title that cannot be
+    // shown.
+    Status leave_failure();
+    // One tick while paused; true: the content asked to go back.
+    Result<bool> step();
+    // Back to the launcher; `back` also opens the main title after the
+    // second game's title.
+    Status leave();
+    Status back();
+    // The commands keys, pad and touch buttons share.
+    Status shared_command(NativeCommand command);
+
+    // The host steps over the hosted state.
+    m2::host::Controller controller();
     m2::presentation::ContentDrawing* current_drawing() override;
     m2::presentation::ContentDrawing* drawing_slot() override;
     renderer::Renderer* view_renderer() override;

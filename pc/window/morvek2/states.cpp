@@ -15,29 +15,28 @@ namespace m2 = ::morvek_pc::morvek2::native;
 
 namespace morvek2::native {
 
-m2::host::Controller HostedWindow::controller() {
-    Native& n = *app_.native;
+m2::host::Controller Hosted::controller() {
+    Native& n = *session;
     return m2::host::Controller(m2::host::Parts{n.playback, app_.settings, n.menu, app_.controls, n.transport, n.rewind,
                                                 app_.presets, n.error, app_.paused},
                                 *this);
 }
 
-m2::presentation::ContentDrawing* HostedWindow::current_drawing() { return app_.native->current_drawing(); }
+m2::presentation::ContentDrawing* Hosted::current_drawing() { return session->current_drawing(); }
 
-m2::presentation::ContentDrawing* HostedWindow::drawing_slot() {
-    Native& n = *app_.native;
+m2::presentation::ContentDrawing* Hosted::drawing_slot() {
+    Native& n = *session;
     return n.drawing ? &*n.drawing : nullptr;
 }
 
-renderer::Renderer* HostedWindow::view_renderer() { return app_.view ? &app_.view->renderer : nullptr; }
+renderer::Renderer* Hosted::view_renderer() { return app_.view ? &app_.view->renderer : nullptr; }
 
-audio::output::Output* HostedWindow::output() { return app_.audio ? &app_.audio->output : nullptr; }
+audio::output::Output* Hosted::output() { return app_.audio ? &app_.audio->output : nullptr; }
 
-void HostedWindow::drawing_restored(std::optional<m2::presentation::ContentDrawing> drawing) {
-    Native& n = *app_.native;
+void Hosted::drawing_restored(std::optional<m2::presentation::ContentDrawing> drawing) {
+    Native& n = *session;
     if (drawing) n.drawing = std::move(*drawing);
-    n.drawing_mark = n.playback.generation;
-    n.graphics = m2::host::frame_graphics(app_.settings);
+    n.built = m2::host::Built{n.playback.generation, m2::host::frame_graphics(app_.settings)};
     n.audio_marker = AudioMarker{n.playback.generation, false};
     // A restored content that carries its own bodies hands them to the
     // picker, whose cards were made from the bodies before.
@@ -51,10 +50,10 @@ void HostedWindow::drawing_restored(std::optional<m2::presentation::ContentDrawi
     app_.touch.fingers.clear();
 }
 
-void HostedWindow::drawing_outdated() { app_.native->drawing_mark.reset(); }
+void Hosted::drawing_outdated() { session->built.generation.reset(); }
 
-void HostedWindow::pause_changed() {
-    Native& n = *app_.native;
+void Hosted::pause_changed() {
+    Native& n = *session;
     // Review plays silent; the marker makes play start the audio again.
     if (n.rewind.reviewing) {
         n.frame_samples = {};
@@ -65,38 +64,34 @@ void HostedWindow::pause_changed() {
     app_.sync_audio_pause();
 }
 
-void HostedWindow::restart_clock() { app_.last_frame = app_.clock(); }
+void Hosted::restart_clock() { app_.last_frame = app_.clock(); }
 
-morvek_assets::Result<std::string> HostedWindow::report() {
+morvek_assets::Result<std::string> Hosted::report() {
     const std::vector<uint8_t> bytes = MORVEK_TRY(app_.native_diagnostic_report());
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::chrono::steady_clock::time_point HostedWindow::now() { return app_.clock(); }
+std::chrono::steady_clock::time_point Hosted::now() { return app_.clock(); }
 
 }  // namespace morvek2::native
 
-std::optional<std::string> Application::native_state_action(bool save) {
-    if (!native) return std::string("Open native M2 before using its savestates");
-    morvek2::native::HostedWindow window(*this);
-    m2::host::Controller steps = window.controller();
-    const Status result = save ? steps.save_state() : steps.load_state();
-    window.restart_clock();
-    native->menu.state_result(save, result);
-    if (!result.ok()) return result.error();
-    return std::nullopt;
+Status morvek2::native::Hosted::state_action(bool save) {
+    if (!session) return morvek_assets::fail("Open native M2 before using its savestates");
+    m2::host::Controller steps = controller();
+    Status result = save ? steps.save_state() : steps.load_state();
+    restart_clock();
+    session->menu.state_result(save, result);
+    return result;
 }
 
-void Application::native_rewind_action(const m2::rewind::Action& command) {
-    if (!native) return;
-    morvek2::native::HostedWindow window(*this);
-    window.controller().rewind_command(command);
+void morvek2::native::Hosted::rewind_action(const m2::rewind::Action& command) {
+    if (!session) return;
+    controller().rewind_command(command);
 }
 
-void Application::native_rewind_result(const m2::savestate::Outcome<std::optional<std::string>>& result) {
-    if (!native) return;
-    morvek2::native::HostedWindow window(*this);
-    window.controller().rewind_result(result);
+void morvek2::native::Hosted::rewind_result(const m2::savestate::Outcome<std::optional<std::string>>& result) {
+    if (!session) return;
+    controller().rewind_result(result);
 }
 
 }  // namespace morvek_pc::window

@@ -342,7 +342,7 @@ TEST(Morvek2NativeDiagnosticsView, TheRendererSectionOnceTheViewExists) {
             EXPECT_EQ(r["renderer"]["lights"],
                       app.view->drawing.light_count(app.settings.graphics.lighting));
             EXPECT_TRUE(r["runtime"].contains("performance"));
-            EXPECT_EQ(r["effective_graphics"], json::parse(morvek_assets::codec::to_json_text(app.view->graphics)));
+            EXPECT_EQ(r["effective_graphics"], json::parse(morvek_assets::codec::to_json_text(app.view->built.graphics)));
             EXPECT_EQ(r["runtime"]["screen"], "playing");
         }
         app.view.reset();

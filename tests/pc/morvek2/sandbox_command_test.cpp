@@ -40,7 +40,7 @@ using morvek_test::Morvek2Sandbox;
 // What the window was handed, and whether the disc registry had been
 // written when the main disc was opened.
 struct Handed {
-    std::optional<window::Startup> startup;
+    std::optional<WindowStart> startup;
     fs::path main_path;
     bool main_opened = false;
     bool registry_before_main = false;
@@ -93,7 +93,7 @@ struct Fixture {
             return morvek_assets::game::GameAssets::open(std::move(disc), std::move(profile));
         };
         parts.run_window = [this](morvek_assets::game::GameAssets&&, const session::Options&, const fs::path& path,
-                                  window::Startup&& startup) -> Status {
+                                  WindowStart&& startup) -> Status {
             handed.startup = std::move(startup);
             handed.main_path = path;
             return {};
@@ -245,7 +245,6 @@ TEST(Morvek2SubCommands, NativePlayHandsTheSequenceToTheWindow) {
         ASSERT_TRUE(f.handed.startup);
         EXPECT_EQ(f.handed.startup->morvek2, std::make_pair(fs::path(f.japan.cue), c.sequence));
         EXPECT_FALSE(f.handed.startup->sandbox);
-        EXPECT_FALSE(f.handed.startup->quick);
         EXPECT_EQ(f.handed.startup->difficulty, c.difficulty);
         EXPECT_EQ(f.handed.main_path, f.main.cue);
     }

@@ -390,7 +390,7 @@ TEST(PauseHalting, AHostedSessionsRefusedEventPausesIt) {
     EXPECT_FALSE(app->halted);
     // The single tick is refused while the error stands.
     const uint64_t tick = app->native->playback.content.tick();
-    const auto stepped = app->step_native_morvek2();
+    const auto stepped = app->hosted.step();
     ASSERT_TRUE(stepped.ok()) << stepped.error();
     EXPECT_EQ(app->native->playback.content.tick(), tick);
 }

@@ -4,11 +4,12 @@
 // where the drawing lives, how a pause and its audio follow, how the frame
 // clock restarts and which report an export carries.
 //
-// The steps: one frame's ticks (the options word, the F8-aware graphics, the
-// transport or the review's preview, the pad's rumble), the key map of
-// F1-F12 and Enter to commands, Enter's continue and retry, the save-state
-// slots, the rewind commands and their results, and a failed step that
-// stops play until Enter leaves it.
+// The steps: the pad's own buttons, the rewind play-back, one frame's ticks
+// (the options word, the F8-aware graphics, the transport or the review's
+// preview, the pad's rumble), the drawing brought to the content and
+// updated, the GUI pass, the key map of F1-F12 and Enter to commands,
+// Enter's continue and retry, the save-state slots, the rewind commands and
+// their results, and a failed step that stops play until Enter leaves it.
 #pragma once
 
 #include <chrono>
@@ -22,14 +23,20 @@
 #include "pc/controls/controls.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/preferences.h"
+#include "pc/morvek2/native/preferences_action.h"
 #include "pc/morvek2/native/presentation.h"
 #include "pc/morvek2/native/rewind.h"
 #include "pc/morvek2/native/transport.h"
 #include "pc/settings/library.h"
 #include "pc/settings/settings.h"
 
+struct ImGuiContext;
+
 namespace morvek_pc::renderer {
 struct Renderer;
+}
+namespace morvek_pc::performance {
+struct Performance;
 }
 
 namespace morvek_pc::morvek2::native::host {
@@ -41,6 +48,25 @@ inline constexpr const char* kNoWindowStates = "Wait for the game window before 
 inline constexpr const char* kWaitForScene = "Wait for the current scene before saving a state";
 inline constexpr const char* kNoWindowRewind = "Wait for the game window before using rewind";
 inline constexpr const char* kNoSceneRewind = "Wait for the current scene before using rewind";
+
+// The frame-rate area's GUI name.
+inline constexpr const char* kFpsWindow = "##morvek2-fps";
+// Escape in the native window's gameplay asks before the window ends.
+inline constexpr std::string_view kQuitQuestion = "Quit the game? Enter: quit \u00b7 Esc: back";
+// A failed step is shown with its message and the way out of it: back to
+// the title, or out of the game for a campaign entered at a sequence.
+inline constexpr std::string_view kFailureTitle = "The game stopped";
+inline constexpr std::string_view kFailureToTitle = "Enter: back to the title";
+inline constexpr std::string_view kFailureQuit = "Enter: quit";
+inline constexpr const char* kQuestionWindow = "##morvek2-question";
+
+// The frame-rate label: `fps` to the nearest whole number and " FPS".
+std::string fps_label(float fps);
+// The frame-rate area at the right top of the screen, 12 points in.
+void fps_area(ImGuiContext& context, float fps);
+// Escape's question, or the failure with its message and its way out
+// (`to_title`: back to the title, else quit), in the middle of the screen.
+void question_area(ImGuiContext& context, const std::optional<std::string>& failure, bool quit_asked, bool to_title);
 
 // What the window's function keys and Enter ask for.
 enum class Command : uint8_t {
@@ -112,6 +138,29 @@ struct Parts {
     bool& paused;
 };
 
+// What a drawing was last built for.
+struct Built {
+    std::optional<uint64_t> generation;  // the playback content's; none: build it again
+    settings::Graphics graphics;
+};
+
+// What one GUI pass shows besides the parts.
+struct GuiPass {
+    presentation::ContentDrawing& drawing;
+    preferences::Services& services;
+    preferences::Host& host;
+    performance::Performance& performance;
+    bool gpu_timer = false;   // the renderer measures its passes
+    float fps = 0;
+    bool title_studio = false;  // the title offers the Level Studio (hosted)
+    bool quit_asked = false;    // Escape's question stands (native)
+};
+// What it asked for.
+struct Gui {
+    preferences::Action action;
+    bool open_studio = false;
+};
+
 // One frame's ticks asked for.
 struct Tick {
     std::chrono::nanoseconds elapsed{0};
@@ -133,6 +182,19 @@ class Controller {
 public:
     Controller(Parts parts, Window& window) : p_(parts), window_(window) {}
 
+    // The preferences menu is open, one of its dialogs or confirmations
+    // waits, or a benchmark runs: the game's own input waits.
+    bool menu_busy() const;
+
+    // The pad's own buttons while the game has the input: Start pauses
+    // gameplay, the confirm button or Start continues a death hold; a pad
+    // that went away pauses in any case.
+    void pad(const ::morvek_pc::controls::Polled& polled, bool focused);
+    // The rewind play-back's frames for the time gone by, while neither a
+    // lost focus nor the menu pauses play; a reached frame or a failure is
+    // the command's result.
+    void play_rewind(std::chrono::nanoseconds elapsed, bool focused);
+
     // The transport's reach for one tick: the drawing only while it is the
     // current content's and no actor or randomizer change waits. It reads
     // the window's clock while the window lives.
@@ -143,6 +205,21 @@ public:
     // Enter outside a menu: the death hold's continue, else the screen's
     // own choice (continue or retry); whether an action was set.
     bool enter();
+
+    // The renderer and `drawing` brought to the current content and
+    // `graphics` when something they show changed (other content, other
+    // graphics, changed bodies, or an actor the tools placed, which the
+    // menu's flag says and this consumes); whether it was rebuilt.
+    Result<bool> build_drawing(presentation::ContentDrawing& drawing, Built& built, const settings::Graphics& graphics,
+                               bool bodies_changed, renderer::Renderer& renderer);
+    // The drawing's frame after the ticks: the blend between two updates,
+    // the tools' camera, the drawing's update and the rewind frame recorded.
+    Status update_drawing(presentation::ContentDrawing& drawing, const Ticked& ticked, renderer::Renderer& renderer);
+    // The GUI pass over the drawn frame: the title's tools, the content's
+    // paint and controls, the readout, the cutscene and death controls, the
+    // performance window, the settings menu and the randomizer, the frame
+    // rate, and the failure or Escape's question.
+    Gui gui(ImGuiContext& context, GuiPass& pass);
 
     // F11 and F12: the selected slot saved or loaded, the result shown.
     void state(bool save);

@@ -64,16 +64,10 @@ using BenchmarkRequest = ::morvek_pc::host::benchmark::Options;
 inline constexpr std::string_view kCharacterPrefix = "morvek2-jp:";
 inline constexpr std::string_view kMurrethDisc =
     "Open Dravel once with play to connect its disc for Murreth attacks. Brennomar uses the current M2 disc.";
-// The frame-rate area's GUI name.
-inline constexpr const char* kFpsWindow = "##morvek2-fps";
-// Escape in gameplay asks before the window ends.
-inline constexpr std::string_view kQuitQuestion = "Quit the game? Enter: quit · Esc: back";
-// A failed step is shown with its message and the way out of it: back to
-// the title, or out of the window for a campaign entered at a sequence.
-inline constexpr std::string_view kFailureTitle = "The game stopped";
-inline constexpr std::string_view kFailureToTitle = "Enter: back to the title";
-inline constexpr std::string_view kFailureQuit = "Enter: quit";
-inline constexpr const char* kQuestionWindow = "##morvek2-question";
+using host::fps_area;
+using host::fps_label;
+using host::kFpsWindow;
+using host::question_area;
 
 // One frame's timing, in milliseconds: the window's shares and the drawing's
 // five fields.
@@ -110,9 +104,8 @@ struct View {
 
     // Plain values.
     gpu::AdapterInfo adapter;           // for reports
-    settings::Graphics graphics;        // the renderer was last configured with
+    host::Built built;                  // the content and graphics the drawing and renderer were last made for
     bool show_performance = false;      // as last applied
-    uint64_t generation = 0;            // of the playback content the drawing was built for
 
     View() = default;
     View(View&&) noexcept = default;
@@ -268,13 +261,6 @@ public:
 std::string character_key(const campaign::Content& content);
 // `settings.json` written.
 Status write_settings(const settings::Settings& settings, const std::filesystem::path& path);
-// The frame-rate label: `fps` to the nearest whole number and " FPS".
-std::string fps_label(float fps);
-// The frame-rate area at the right top of the screen, 12 points in.
-void fps_area(ImGuiContext& context, float fps);
-// Escape's question, or the failure with its message and its way out
-// (`to_title`: back to the title, else quit), in the middle of the screen.
-void question_area(ImGuiContext& context, const std::optional<std::string>& failure, bool quit_asked, bool to_title);
 
 // The whole window session for a ready playback; returns when the event
 // loop ends, with the failure recorded by then.

@@ -25,9 +25,9 @@ Status View::resize(uint32_t width, uint32_t height) {
     configuration.width = width;
     configuration.height = height;
     const renderer::Size size{width, height};
-    renderer::configuration::Context context = renderer::configuration::Context::create(renderer, graphics, size);
+    renderer::configuration::Context context = renderer::configuration::Context::create(renderer, built.graphics, size);
     render_configuration = context.key;
-    std::move(context).build().apply(renderer, graphics, size);
+    std::move(context).build().apply(renderer, built.graphics, size);
     renderer.resize(size);
     if (surface) surface->configure(renderer.device, configuration);
     return {};

@@ -24,9 +24,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double kFpsPeriod = 0.5;
-// The controls' newly pressed pad bits carry the console's two bytes
-// exchanged.
-constexpr uint16_t kPolledCircle = 0x0020, kPolledCross = 0x0040, kPolledStart = 0x0800;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 using performance::milliseconds;
@@ -77,31 +74,15 @@ void Application::frame(platform::ActiveEventLoop& loop) {
     const Clock::duration delta = std::max(now - last_frame, Clock::duration::zero());
     last_frame = now;
     const ::morvek_pc::controls::Polled polled = controls.poll(focused);
-    if (polled.disconnected) paused = true;
     menu.controller(polled.menu, settings.circle_confirm);
-    if (game_has_input()) {
-        const uint16_t confirm = settings.circle_confirm ? kPolledCircle : kPolledCross;
-        if (death_hold()) {
-            if ((polled.pressed & (confirm | kPolledStart)) != 0) playback.action = campaign::action::Continue{};
-        } else if ((polled.pressed & kPolledStart) != 0 && playback.content.kind() == Content::Gameplay) {
-            paused = !paused;
-        }
-    }
+    controller().pad(polled, focused);
     if (!paused && rewind.reviewing)
         if (const auto resumed = rewind.resume(); !resumed.ok()) step_failed(resumed.error());
     bool halted = true;
     const bool defocus_pause = !focused && settings.pause_on_defocus;
     const bool menu_pause = settings.pause_in_menu && menu.open();
     if (!report_save) {
-        if (rewind.playing && !defocus_pause && !menu_pause && view) {
-            rewind::Context context{playback, view->drawing, settings, menu, startup::native_dialogs(), &view->renderer};
-            const savestate::Outcome<bool> moved =
-                rewind.advance(std::chrono::duration_cast<std::chrono::nanoseconds>(delta), context);
-            if (moved.ok())
-                controller().rewind_result(std::optional<std::string>{});
-            else
-                controller().rewind_result(moved.failure());
-        }
+        controller().play_rewind(std::chrono::duration_cast<std::chrono::nanoseconds>(delta), focused);
         if (!report_save && !paused && !defocus_pause && !failure && !quit_asked && !menu.modal_open() &&
             !menu.benchmarking() && !menu_pause && !controls.editor.capture)
             halted = presets.open;
@@ -116,20 +97,15 @@ void Application::frame(platform::ActiveEventLoop& loop) {
     tick.pad = pad;
     tick.halted = halted;
     tick.focused = focused;
-    transport::Ran ran;
-    settings::Graphics graphics = host::frame_graphics(settings);
-    uint64_t word = 0;
-    bool is_film = film();
-    if (Result<host::Ticked> ticked = controller().advance(tick); ticked.ok()) {
-        ran = ticked->ran;
-        graphics = ticked->graphics;
-        word = ticked->word;
-        is_film = ticked->film;
-    } else {
-        step_failed(ticked.error());
-    }
-    transport::Campaign steppable{playback, graphics};
-    after_ticks(ran);
+    host::Ticked ticked;
+    ticked.graphics = host::frame_graphics(settings);
+    ticked.film = film();
+    if (Result<host::Ticked> ran = controller().advance(tick); ran.ok())
+        ticked = std::move(ran).value();
+    else
+        step_failed(ran.error());
+    const bool is_film = ticked.film;
+    after_ticks(ticked.ran);
     const bool live_hold = death_hold() && playback.hold.live_death_scene;
     if (audio)
         audio->send(audio::output::Pause{halted || (death_hold() && !live_hold),
@@ -145,26 +121,16 @@ void Application::frame(platform::ActiveEventLoop& loop) {
     rewind.busy = {};
     timing.update = std::max(0.0f, milliseconds(clock() - start) - timing.capture);
     menu.tools.advance(controls, float(seconds(delta)), game_has_input(), settings.navigation);
-    bool models_changed = menu.changed;
-    menu.changed = false;
-    models_changed = sync_models() || models_changed;
+    const bool models_changed = sync_models();
     const settings::Settings before = settings;
     if (view) present_settings(models_changed);
     preferences::Action action;
     const Clock::time_point view_started = clock();
-    if (view) {
-        if (float* blend = view->drawing.blend())
-            *blend = graphics.interpolation ? transport.interpolation(steppable, word) : 1.0f;
-        menu.tools.update_camera(playback.content, view->drawing, settings, view->drawing.blend() ? *view->drawing.blend() : 1.0f,
-                                 &view->renderer);
-        if (const Status s = view->drawing.update(playback.content, view->renderer, menu.tools, settings); !s.ok())
+    if (view && current_drawing())
+        if (const Status s = controller().update_drawing(view->drawing, ticked, view->renderer); !s.ok())
             step_failed(s.error());
-    }
-    const float geometry_uploads = milliseconds(clock() - view_started);
-    if (view && view->generation == playback.generation && !menu.changed)
-        if (std::optional<std::string> message = rewind.record(playback, view->drawing, settings, menu))
-            menu.notice(*message);
     rewind.sync(menu);
+    const float geometry_uploads = milliseconds(clock() - view_started);
     if (view) {
         DrawArguments arguments;
         arguments.character = character_key(playback.content);
@@ -276,21 +242,9 @@ void Application::present_settings(bool models_changed) {
         v.configuration.present_mode = mode;
         if (v.surface) v.surface->configure(v.renderer.device, v.configuration);
     }
-    const settings::Graphics graphics = host::frame_graphics(settings);
-    const bool new_content = v.generation != playback.generation;
-    if (!new_content && !models_changed && v.graphics == graphics) return;
-    v.renderer.configure(graphics);
-    const bool same_models = visuals::models::options::Options::from(v.graphics) ==
-                             visuals::models::options::Options::from(graphics);
-    if (new_content || models_changed || !same_models) {
-        if (const Status s = v.drawing.replace(playback.content, morvek_assets::texture::Vram{}, graphics, v.renderer,
-                                               !new_content);
-            !s.ok())
-            step_failed(s.error());
-    }
-    v.generation = playback.generation;
-    v.graphics = graphics;
-    last_frame = clock();
+    const Result<bool> built =
+        controller().build_drawing(v.drawing, v.built, host::frame_graphics(settings), models_changed, v.renderer);
+    if (!built.ok()) step_failed(built.error());
 }
 
 // Step 20, in its order.
@@ -316,7 +270,7 @@ void Application::carry_out(preferences::Action& action) {
     }
     menu.preview_audio(host, audio ? &*audio : nullptr);
     if (view)
-        if (const Status s = view->drawing.presentation_audio(playback.content, view->graphics, paused,
+        if (const Status s = view->drawing.presentation_audio(playback.content, view->built.graphics, paused,
                                                                       audio ? &*audio : nullptr);
             !s.ok())
             step_failed(s.error());
@@ -419,7 +373,7 @@ void Application::benchmark_frame(platform::ActiveEventLoop& loop) {
         const std::string text = restored.ok() ? restored.value() : restored.error();
         menu.notice(text);
         if (quit && !restored.ok()) failure = text;
-        view->graphics = host::frame_graphics(settings);
+        view->built.graphics = host::frame_graphics(settings);
         view->configuration.present_mode = settings.vsync ? gpu::PresentMode::Fifo : gpu::PresentMode::Immediate;
         view->surface->configure(view->renderer.device, view->configuration);
         view->performance = performance::Performance{};

@@ -37,7 +37,7 @@ Result<std::string> Application::diagnostic_report(bool suspended) {
         renderer["fps"] = std::isfinite(fps) ? json(double(fps)) : json(nullptr);
         runtime["performance"] = view->performance.diagnostic_snapshot();
         out["renderer"] = std::move(renderer);
-        out["effective_graphics"] = json(morvek_assets::codec::to_json(view->graphics));
+        out["effective_graphics"] = json(morvek_assets::codec::to_json(view->built.graphics));
     }
     Result<std::vector<uint8_t>> bytes =
         ::morvek_pc::diagnostics::report::finish(std::move(out), settings, settings_folder(settings_path));

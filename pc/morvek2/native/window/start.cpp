@@ -46,8 +46,7 @@ Result<View> View::create(std::shared_ptr<platform::Window> window, campaign::Co
     view.overlay.emplace(MORVEK_TRY(
         ::morvek_pc::host::overlay::Overlay::create(view.window->sdl(), view.renderer, configuration.format)));
     view.adapter = adapter.info();
-    view.generation = generation;
-    view.graphics = graphics;
+    view.built = host::Built{generation, graphics};
     return view;
 }
 

@@ -9,7 +9,7 @@
 namespace morvek_pc::morvek2::native::window {
 
 presentation::ContentDrawing* Application::current_drawing() {
-    return view && view->generation == playback.generation ? &view->drawing : nullptr;
+    return view && view->built.generation == playback.generation ? &view->drawing : nullptr;
 }
 
 presentation::ContentDrawing* Application::drawing_slot() { return view ? &view->drawing : nullptr; }
@@ -21,8 +21,7 @@ audio::output::Output* Application::output() { return audio ? &*audio : nullptr;
 void Application::drawing_restored(std::optional<presentation::ContentDrawing> drawing) {
     if (!view) return;
     if (drawing) view->drawing = std::move(*drawing);
-    view->generation = playback.generation;
-    view->graphics = host::frame_graphics(settings);
+    view->built = host::Built{playback.generation, host::frame_graphics(settings)};
     // A restored content that carries its own bodies hands them to the
     // gallery, whose cards were made from the bodies before.
     if (gallery)
@@ -34,7 +33,7 @@ void Application::drawing_restored(std::optional<presentation::ContentDrawing> d
 }
 
 void Application::drawing_outdated() {
-    if (view) view->generation = playback.generation - 1;
+    if (view) view->built.generation.reset();
 }
 
 void Application::pause_changed() {

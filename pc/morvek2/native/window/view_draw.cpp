@@ -2,11 +2,8 @@
 // requested screenshot and the present.
 #include <imgui.h>
 
-#include <cmath>
 #include <utility>
 
-#include "assets/format.h"
-#include "pc/morvek2/native/campaign/panels.h"
 #include "pc/morvek2/native/preferences_action.h"
 #include "pc/morvek2/native/screenshot.h"
 #include "pc/morvek2/native/window/application.h"
@@ -20,55 +17,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr float kFpsMargin = 12.0f;
-
 float elapsed_ms(Clock::duration d) {
     return d < Clock::duration::zero() ? 0.0f : float(std::chrono::duration<double, std::milli>(d).count());
 }
 
 }  // namespace
-
-std::string fps_label(float fps) { return morvek_assets::format("{} FPS", std::lround(fps)); }
-
-void fps_area(ImGuiContext& context, float fps) {
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    ImGui::SetCurrentContext(&context);
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(viewport->WorkPos.x + viewport->WorkSize.x - kFpsMargin,
-                                   viewport->WorkPos.y + kFpsMargin),
-                            ImGuiCond_Always, ImVec2(1.0f, 0.0f));
-    constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
-                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
-    if (ImGui::Begin(kFpsWindow, nullptr, kFlags)) ImGui::TextUnformatted(fps_label(fps).c_str());
-    ImGui::End();
-    ImGui::SetCurrentContext(previous);
-}
-
-void question_area(ImGuiContext& context, const std::optional<std::string>& failure, bool quit_asked, bool to_title) {
-    if (!failure && !quit_asked) return;
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    ImGui::SetCurrentContext(&context);
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(viewport->WorkPos.x + viewport->WorkSize.x / 2,
-                                   viewport->WorkPos.y + viewport->WorkSize.y / 2),
-                            ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
-                                        ImGuiWindowFlags_NoNav;
-    if (ImGui::Begin(kQuestionWindow, nullptr, kFlags)) {
-        if (failure) {
-            ImGui::TextUnformatted(kFailureTitle.data(), kFailureTitle.data() + kFailureTitle.size());
-            ImGui::TextUnformatted(failure->c_str());
-            const std::string_view way = to_title ? kFailureToTitle : kFailureQuit;
-            ImGui::TextUnformatted(way.data(), way.data() + way.size());
-        } else {
-            ImGui::TextUnformatted(kQuitQuestion.data(), kQuitQuestion.data() + kQuitQuestion.size());
-        }
-    }
-    ImGui::End();
-    ImGui::SetCurrentContext(previous);
-}
 
 Result<preferences::Action> View::draw(Application& app, const DrawArguments& arguments, Timing& timing) {
     preferences::Action action;
@@ -93,8 +46,6 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
     // 4, 5, 6 (the texture changes go up as the pass ends).
     const Clock::time_point gui_start = app.clock();
     if (overlay) {
-        const bool clean = app.menu.tools.clean();
-        const bool game_gui = !app.menu.open() && !app.menu.modal_open() && !app.menu.benchmarking();
         static const visuals::pack::Pack no_bodies;
         std::optional<visuals::appearance::picker::State> picker;
         if (app.gallery && app.gallery->game)
@@ -108,33 +59,14 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
                                        picker ? &*picker : nullptr,
                                        arguments.character.empty() ? std::nullopt
                                                                    : std::optional<std::string>(arguments.character)};
-        preferences::Host host{app.playback, app.settings, app.controls, app.audio ? &*app.audio : nullptr,
-                               app.gallery ? &app.gallery->library : nullptr, app.paused};
-        overlay->custom(window->sdl(), renderer, [&](ImGuiContext& gui) {
-            (void)app.menu.title_tools(gui, content.kind() == Content::Title, false);
-            drawing.paint(content, gui);
-            if (game_gui) {
-                if (std::optional<campaign::Action> chosen = content.controls(gui, app.settings.circle_confirm, false))
-                    app.playback.action = std::move(chosen);
-                const std::string message = app.failure.value_or(std::string());
-                const std::vector<campaign::panels::Line> readout =
-                    campaign::panels::readout(app.playback, app.paused, message);
-                content.inspect(gui, app.playback.run, app.menu.diagnostics, app.paused, message, readout, clean);
-            }
-            app.menu.cutscene_controls(gui, app.film());
-            if (game_gui && app.death_hold() && !clean) app.playback.death_controls(gui, false);
-            if (app.settings.show_performance && !clean) {
-                bool open = true;
-                performance.show(gui, open, app.menu.open(), false, false);
-                if (!open) app.settings.show_performance = false;
-            }
-            action = app.menu.show(gui, services);
-            if (std::optional<::morvek_pc::randomizer::menu::Event> event = app.menu.show_randomizer(gui, host))
-                action.randomizer = std::move(event);
-            if (app.settings.show_fps && !clean) fps_area(gui, app.fps);
-            // 10. Shown even in a clean view: it waits for the player.
-            question_area(gui, app.failure, app.quit_asked, app.controller().failure_to_title());
-        });
+        preferences::Host reach{app.playback, app.settings, app.controls, app.audio ? &*app.audio : nullptr,
+                                app.gallery ? &app.gallery->library : nullptr, app.paused};
+        host::GuiPass pass{drawing, services, reach, performance};
+        pass.gpu_timer = static_cast<bool>(renderer.timer);
+        pass.fps = app.fps;
+        pass.quit_asked = app.quit_asked;
+        overlay->custom(window->sdl(), renderer,
+                        [&](ImGuiContext& gui) { action = app.controller().gui(gui, pass).action; });
     }
     timing.upload += elapsed_ms(app.clock() - gui_start);
     const Clock::time_point paint_start = app.clock();

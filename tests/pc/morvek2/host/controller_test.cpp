@@ -47,6 +47,7 @@ public:
     virtual bool paused() = 0;
     virtual void set_paused(bool paused) = 0;
     virtual const std::optional<std::string>& failure() = 0;
+    virtual rewind::Rewind& rewind() = 0;
     // The graphics the drawing was last built with.
     virtual settings::Graphics drawn_graphics() = 0;
     // The way out of a failed campaign that was entered at a sequence:
@@ -105,7 +106,8 @@ public:
     bool paused() override { return app_.paused; }
     void set_paused(bool paused) override { app_.paused = paused; }
     const std::optional<std::string>& failure() override { return app_.failure; }
-    settings::Graphics drawn_graphics() override { return app_.view->graphics; }
+    rewind::Rewind& rewind() override { return app_.rewind; }
+    settings::Graphics drawn_graphics() override { return app_.view->built.graphics; }
     bool left() override { return app_.exit_requested; }
 
 private:
@@ -126,16 +128,13 @@ public:
         app_.settings = quick_settings();
     }
     const char* name() const override { return "hosted"; }
-    Controller steps() override {
-        window_.emplace(app_);
-        return window_->controller();
-    }
+    Controller steps() override { return app_.hosted.controller(); }
     void key(Key key, bool control) override {
         app_.modifiers = control ? platform::kControl : 0;
         for (const bool pressed : {true, false}) {
             const platform::WindowEvent event{platform::event::KeyboardInput{key, pressed, false, false}, nullptr};
-            const Status handled = app_.handle_native_morvek2_event(event);
-            if (!handled.ok() && app_.native) app_.native_morvek2_failed(handled.error());
+            const Status handled = app_.hosted.event(event);
+            if (!handled.ok() && app_.native) app_.hosted.failed(handled.error());
             if (!app_.native) break;
         }
         app_.modifiers = 0;
@@ -143,7 +142,7 @@ public:
     void frame() override {
         b_.clock.advance(std::chrono::milliseconds(33));
         const platform::WindowEvent redraw{platform::event::RedrawRequested{}, nullptr};
-        const Status drawn = app_.handle_native_morvek2_event(redraw);
+        const Status drawn = app_.hosted.event(redraw);
         ASSERT_TRUE(drawn.ok()) << drawn.error();
     }
     campaign::Playback& playback() override { return native_.playback; }
@@ -155,14 +154,14 @@ public:
         app_.sync_pause();
     }
     const std::optional<std::string>& failure() override { return native_.error; }
-    settings::Graphics drawn_graphics() override { return native_.graphics; }
+    rewind::Rewind& rewind() override { return native_.rewind; }
+    settings::Graphics drawn_graphics() override { return native_.built.graphics; }
     bool left() override { return !app_.native; }
 
 private:
     morvek_test::ApplicationBuilder& b_;
     ::morvek_pc::window::Application& app_;
     ::morvek_pc::window::morvek2::native::Native& native_;
-    std::optional<::morvek_pc::window::morvek2::native::HostedWindow> window_;
 };
 
 // Runs each row over each host with its window open and a first frame
@@ -271,6 +270,43 @@ TEST(Morvek2HostSteps, TheStepsBothHostsShare) {
              EXPECT_NE(zenity.args().find(std::string("morvek2-jp-rewind-") + program_version() + "-"),
                        std::string::npos)
                  << zenity.args();
+         }},
+        {"an actor the tools placed is drawn by the next frame, which may then be saved",
+         [](Host& h) {
+             h.menu().changed = true;  // what a placed actor leaves
+             h.key(Key::F11);
+             EXPECT_EQ(h.menu().message(), kWaitForScene);
+             h.frame();
+             EXPECT_FALSE(h.menu().changed) << "the frame rebuilt the drawing with the actor";
+             h.key(Key::F11);
+             EXPECT_TRUE(std::filesystem::exists(h.slot(1))) << h.menu().message();
+         }},
+        {"the pad's Start pauses gameplay and a pad that went away pauses",
+         [](Host& h) {
+             ASSERT_EQ(h.playback().content.kind(), Content::Gameplay);
+             h.set_paused(false);
+             const uint16_t start = 0x0800;  // the polled bits carry the console's two bytes exchanged
+             h.steps().pad(::morvek_pc::controls::Polled{start, 0, false}, true);
+             EXPECT_TRUE(h.paused());
+             h.steps().pad(::morvek_pc::controls::Polled{start, 0, false}, false);
+             EXPECT_TRUE(h.paused()) << "not without the focus";
+             h.steps().pad(::morvek_pc::controls::Polled{start, 0, false}, true);
+             EXPECT_FALSE(h.paused());
+             h.steps().pad(::morvek_pc::controls::Polled{0, 0, true}, true);
+             EXPECT_TRUE(h.paused());
+         }},
+        {"Control+F12's play-back steps back through the recorded frames each frame",
+         [](Host& h) {
+             h.settings().rewind_seconds = 5;
+             h.set_paused(false);
+             for (int i = 0; i < 12; ++i) h.frame();
+             ASSERT_GE(h.rewind().history.entries.size(), 4u);
+             const uint64_t newest = h.playback().content.tick();
+             h.key(Key::F12, true);
+             ASSERT_TRUE(h.rewind().playing) << h.menu().message();
+             for (int i = 0; i < 4; ++i) h.frame();
+             EXPECT_LT(h.playback().content.tick(), newest);
+             EXPECT_TRUE(h.paused());
          }},
         {"a failed step stops play with its first message until Enter leaves it",
          [](Host& h) {

@@ -202,12 +202,12 @@ TEST(Morvek2IntegrationWindow, TheRowOpensItInTheHostedGameAndItsCloseBoxClosesI
         app->paused = true;
         const auto frame = [&] {
             b.clock.advance(std::chrono::milliseconds(17));
-            const morvek_assets::Status drawn = app->handle_native_morvek2_event(redraw);
+            const morvek_assets::Status drawn = app->hosted.event(redraw);
             EXPECT_TRUE(drawn.ok()) << drawn.error();
         };
         Host host{
             [&](const platform::WindowEvent& e) {
-                const morvek_assets::Status handled = app->handle_native_morvek2_event(e);
+                const morvek_assets::Status handled = app->hosted.event(e);
                 EXPECT_TRUE(handled.ok()) << handled.error();
             },
             frame,

@@ -105,7 +105,7 @@ TEST(Morvek2NativeStates, SavingIsRefusedWithoutTheWindowAndBeforeTheCurrentScen
     };
     const std::vector<Case> cases = {
         {"a recorded failure", [](Application& a) { a.failure = "broken"; }},
-        {"a drawing of the previous content", [](Application& a) { a.view->generation = a.playback.generation - 1; }},
+        {"a drawing of the previous content", [](Application& a) { a.view->built.generation = a.playback.generation - 1; }},
         {"actors placed by the tools", [](Application& a) { a.menu.changed = true; }},
     };
     with_loop([&](platform::ActiveEventLoop& loop) {
@@ -154,7 +154,7 @@ TEST(Morvek2NativeStates, ASavedSlotLoadsBackPausedWithNoFailureAndTheMenuClosed
         EXPECT_FALSE(w.app.exit_requested);
         EXPECT_FALSE(w.app.menu.open());
         EXPECT_FALSE(w.app.menu.changed);
-        EXPECT_EQ(w.app.view->generation, w.app.playback.generation);
+        EXPECT_EQ(w.app.view->built.generation, w.app.playback.generation);
         EXPECT_TRUE(w.app.rewind.history.entries.empty());
 
         // Paused: the next frames take no tick.
@@ -264,10 +264,10 @@ TEST(Morvek2NativeStates, AFailedRewindStepStopsThePlayBackAndMayForceARebuild) 
         w.app.controller().rewind_result(savestate::Failure{"gone", false});
         EXPECT_FALSE(w.app.rewind.playing);
         EXPECT_EQ(w.app.menu.message(), "gone");
-        EXPECT_EQ(w.app.view->generation, w.app.playback.generation);
+        EXPECT_EQ(w.app.view->built.generation, w.app.playback.generation);
 
         w.app.controller().rewind_result(savestate::Failure{"half restored", true});
-        EXPECT_EQ(w.app.view->generation, w.app.playback.generation - 1);
+        EXPECT_FALSE(w.app.view->built.generation) << "the next frame rebuilds the drawing";
     });
 }
 
@@ -275,12 +275,12 @@ TEST(Morvek2NativeStates, ARestoredGenerationIsAdoptedWithTheMenuLeftAsItWas) {
     with_loop([&](platform::ActiveEventLoop& loop) {
         Window w;
         w.open(loop);
-        w.app.view->generation = w.app.playback.generation + 5;
+        w.app.view->built.generation = w.app.playback.generation + 5;
         w.app.failure = "broken";
         w.app.menu.settings.open = true;
         w.app.menu.changed = true;
         w.app.controller().rewind_result(std::optional<std::string>{"At tick 4"});
-        EXPECT_EQ(w.app.view->generation, w.app.playback.generation);
+        EXPECT_EQ(w.app.view->built.generation, w.app.playback.generation);
         EXPECT_FALSE(w.app.failure);
         EXPECT_TRUE(w.app.menu.open());
         EXPECT_FALSE(w.app.menu.changed);
@@ -340,7 +340,7 @@ TEST(Morvek2NativeStates, RestoredBodiesReachTheGalleryAndClearItsCards) {
             EXPECT_EQ(w.app.gallery->picker.search, "kept");
         };
         changed();
-        w.app.view->generation = w.app.playback.generation + 5;
+        w.app.view->built.generation = w.app.playback.generation + 5;
         w.app.controller().rewind_result(std::optional<std::string>{});
         gallery_took_the_state();
 

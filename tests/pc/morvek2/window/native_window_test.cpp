@@ -787,9 +787,9 @@ TEST(Morvek2NativeWindowDraw, AGraphicsChangeRebuildsTheDrawingOnlyWhenItChanges
             const render::Drawing* before = view.drawing.gameplay();
             ASSERT_NE(before, nullptr);
             c.change(d.w.app.settings.graphics);
-            ASSERT_FALSE(view.graphics == d.w.app.settings.graphics);
+            ASSERT_FALSE(view.built.graphics == d.w.app.settings.graphics);
             d.w.app.frame(loop);
-            EXPECT_TRUE(view.graphics == d.w.app.settings.graphics);  // the renderer took them
+            EXPECT_TRUE(view.built.graphics == d.w.app.settings.graphics);  // the renderer took them
             EXPECT_EQ(view.drawing.gameplay() != before, c.rebuilt);
             EXPECT_FALSE(d.w.app.failure.has_value()) << *d.w.app.failure;
         }

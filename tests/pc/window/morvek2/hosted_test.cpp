@@ -199,7 +199,7 @@ TEST(HostedEntry, ARefusalLeavesTheApplicationAsItWas) {
     app->paused = true;
     app->performance.record(performance::CpuFrame{}, std::nullopt);
     const campaign::Screen screen = app->campaign.screen;
-    const Status entered = app->start_native_morvek2(NativeEntry::Campaign);
+    const Status entered = app->hosted.start(NativeEntry::Campaign);
     ASSERT_FALSE(entered.ok());
     EXPECT_EQ(entered.error(), hosted::kNoJapaneseDisc);
     EXPECT_FALSE(app->native);
@@ -220,13 +220,13 @@ TEST(HostedEntry, EnteringClearsTheMainGamesPauseAndWindows) {
     const campaign::Screen screen = app->campaign.screen;
     auto playback = morvek_test::kit_campaign(3);
     ASSERT_TRUE(playback.ok()) << playback.error();
-    ASSERT_TRUE(app->enter_native_morvek2(std::move(playback).value()).ok());
+    ASSERT_TRUE(app->hosted.enter(std::move(playback).value()).ok());
     ASSERT_TRUE(app->native);
     EXPECT_FALSE(app->paused || app->halted || app->pause_diagnostic);
     EXPECT_FALSE(app->morvek2_menu.connecting || app->morvek2_menu.importing_title);
     EXPECT_FALSE(app->menu.open || app->randomizer.open);
     EXPECT_FALSE(app->performance.pending);
-    EXPECT_FALSE(app->native->drawing || app->native->drawing_mark || app->native->audio_marker || app->native->error);
+    EXPECT_FALSE(app->native->drawing || app->native->built.generation || app->native->audio_marker || app->native->error);
     EXPECT_TRUE(app->campaign.screen == screen) << "the main campaign keeps its screen";
     EXPECT_FALSE(app->is_suspended());
 }
@@ -237,7 +237,7 @@ TEST(HostedStep, OneTickAdvancesTheContentByOne) {
     ASSERT_TRUE(app);
     hosted::Native& n = morvek_test::host_kit(*app);
     const uint64_t tick = n.playback.content.tick();
-    const auto stepped = app->step_native_morvek2();
+    const auto stepped = app->hosted.step();
     ASSERT_TRUE(stepped.ok()) << stepped.error();
     EXPECT_FALSE(stepped.value());
     EXPECT_EQ(n.playback.content.tick(), tick + 1);
@@ -245,7 +245,7 @@ TEST(HostedStep, OneTickAdvancesTheContentByOne) {
     EXPECT_EQ(n.audio_marker->content, n.playback.generation);
     // A pending report save holds the tick back.
     app->report_save.emplace();
-    const auto held = app->step_native_morvek2();
+    const auto held = app->hosted.step();
     ASSERT_TRUE(held.ok());
     EXPECT_FALSE(held.value());
     EXPECT_EQ(n.playback.content.tick(), tick + 1);
@@ -263,14 +263,14 @@ TEST(HostedStep, AContentChangeRestartsTheAudio) {
     auto played = Playback::load(morvek_test::CampaignDisc::shared().input(), morvek_test::kSessionSequences[0], 2, 7,
                                  m2::campaign::Loadout{}, std::nullopt);
     ASSERT_TRUE(played.ok()) << played.error();
-    ASSERT_TRUE(app->enter_native_morvek2(std::move(played).value()).ok());
+    ASSERT_TRUE(app->hosted.enter(std::move(played).value()).ok());
     hosted::Native& n = *app->native;
-    const auto first = app->step_native_morvek2();
+    const auto first = app->hosted.step();
     ASSERT_TRUE(first.ok()) << first.error();
     (void)heard.kinds();
     const uint64_t generation = n.playback.generation;
     n.playback.action = m2::campaign::action::ToMissionSelection{};
-    const auto changed = app->step_native_morvek2();
+    const auto changed = app->hosted.step();
     ASSERT_TRUE(changed.ok()) << changed.error();
     ASSERT_NE(n.playback.generation, generation);
     const std::vector<size_t> kinds = heard.kinds();
@@ -287,7 +287,7 @@ TEST(HostedStep, TheSameSeedGivesTheSameCampaign) {
         if (!app) return std::vector<uint8_t>{};
         hosted::Native& n = morvek_test::host_kit(*app, 11);
         for (int i = 0; i < 300; ++i) {
-            const auto stepped = app->step_native_morvek2();
+            const auto stepped = app->hosted.step();
             EXPECT_TRUE(stepped.ok()) << stepped.error();
             if (!stepped.ok()) break;
         }
@@ -306,11 +306,11 @@ TEST(HostedCommands, BackClosesTheInnermostThingFirst) {
     ASSERT_TRUE(app);
     hosted::Native& n = morvek_test::host_kit(*app);
     n.menu.settings.open = true;
-    ASSERT_TRUE(app->native_morvek2_touch(NativeCommand::Back).ok());
+    ASSERT_TRUE(app->hosted.shared_command(NativeCommand::Back).ok());
     ASSERT_TRUE(app->native);
     EXPECT_FALSE(n.menu.open());
     n.menu.tools.debug.free_camera = debug::camera::Camera{};
-    ASSERT_TRUE(app->native_morvek2_touch(NativeCommand::Back).ok());
+    ASSERT_TRUE(app->hosted.shared_command(NativeCommand::Back).ok());
     ASSERT_TRUE(app->native);
     EXPECT_FALSE(n.menu.tools.debug.free_camera);
     // At the mission selection: the marker for the playback.
@@ -318,7 +318,7 @@ TEST(HostedCommands, BackClosesTheInnermostThingFirst) {
                                                    morvek_core::morvek2::progress::Progress{}, false);
     ASSERT_TRUE(selection.ok()) << selection.error();
     n.playback.content.value = m2::campaign::content::MissionSelection{std::move(selection).value()};
-    ASSERT_TRUE(app->native_morvek2_touch(NativeCommand::Back).ok());
+    ASSERT_TRUE(app->hosted.shared_command(NativeCommand::Back).ok());
     ASSERT_TRUE(app->native);
     ASSERT_TRUE(n.playback.action);
     EXPECT_EQ(n.playback.action->index(), 2u) << "Leave";
@@ -343,7 +343,7 @@ TEST(HostedCommands, BackAtTheOutermostLevelLeaves) {
         }
         app->performance.record(performance::CpuFrame{}, std::nullopt);
         testing::internal::CaptureStdout();
-        const Status left = app->native_morvek2_touch(NativeCommand::Back);
+        const Status left = app->hosted.shared_command(NativeCommand::Back);
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(left.ok()) << left.error();
         EXPECT_FALSE(app->native);
@@ -362,20 +362,20 @@ TEST(HostedCommands, PauseToggleMenuAndLeave) {
     auto app = b.built();
     ASSERT_TRUE(app);
     hosted::Native& n = morvek_test::host_kit(*app);
-    ASSERT_TRUE(app->native_morvek2_touch(NativeCommand::Pause).ok());
+    ASSERT_TRUE(app->hosted.shared_command(NativeCommand::Pause).ok());
     EXPECT_TRUE(app->paused && app->is_suspended());
-    ASSERT_TRUE(app->native_morvek2_touch(NativeCommand::Pause).ok());
+    ASSERT_TRUE(app->hosted.shared_command(NativeCommand::Pause).ok());
     EXPECT_FALSE(app->paused);
-    ASSERT_TRUE(app->native_morvek2_touch(NativeCommand::ToggleMenu).ok());
+    ASSERT_TRUE(app->hosted.shared_command(NativeCommand::ToggleMenu).ok());
     EXPECT_TRUE(n.menu.open());
     EXPECT_TRUE(n.menu_busy());
-    ASSERT_TRUE(app->native_morvek2_touch(NativeCommand::ToggleMenu).ok());
+    ASSERT_TRUE(app->hosted.shared_command(NativeCommand::ToggleMenu).ok());
     EXPECT_FALSE(n.menu.open());
     app->menu.subwindow_open = true;
-    ASSERT_TRUE(app->native_morvek2_touch(NativeCommand::Refresh).ok());
+    ASSERT_TRUE(app->hosted.shared_command(NativeCommand::Refresh).ok());
     EXPECT_FALSE(app->menu.subwindow_open) << "the common tail with the menu closed";
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(app->native_morvek2_touch(NativeCommand::Leave).ok());
+    ASSERT_TRUE(app->hosted.shared_command(NativeCommand::Leave).ok());
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(app->native);
     EXPECT_TRUE(std::holds_alternative<campaign::screen::Launcher>(app->campaign.screen));
@@ -407,7 +407,7 @@ TEST(HostedScreenshot, TheShotIsTheDrawnFrameNamedWithItsSequenceTickAndTime) {
         hosted::Native& n = morvek_test::host_kit(*app);
         n.screenshot = true;
         before = now();
-        const Status redrawn = app->native_morvek2_redraw();
+        const Status redrawn = app->hosted.redraw();
         after = now();
         ASSERT_TRUE(redrawn.ok()) << redrawn.error();
         sequence = n.playback.run.sequence;
@@ -447,7 +447,7 @@ TEST(HostedReport, ItIsTheSecondGamesReport) {
     auto app = b.built();
     ASSERT_TRUE(app);
     morvek_test::host_kit(*app);
-    ASSERT_TRUE(app->step_native_morvek2().ok());
+    ASSERT_TRUE(app->hosted.step().ok());
     const auto bytes = app->diagnostic_report();
     ASSERT_TRUE(bytes.ok()) << bytes.error();
     const nlohmann::json report = nlohmann::json::parse(bytes.value());
@@ -465,12 +465,12 @@ TEST(HostedStudio, TheReturnRebuildsTheDrawingAndRestartsTheClock) {
     auto app = b.built();
     ASSERT_TRUE(app);
     hosted::Native& n = morvek_test::host_kit(*app);
-    ASSERT_TRUE(app->step_native_morvek2().ok());
+    ASSERT_TRUE(app->hosted.step().ok());
     n.drawing.emplace();
-    n.drawing_mark = n.playback.generation;
+    n.built.generation = n.playback.generation;
     n.transport.updates = 12;
     n.restore_after_studio(nullptr);
-    EXPECT_FALSE(n.drawing || n.drawing_mark);
+    EXPECT_FALSE(n.drawing || n.built.generation);
     EXPECT_EQ(n.transport.updates, 0u);
     EXPECT_EQ(n.transport.audio_sync, n.playback.generation);
 }
@@ -482,12 +482,11 @@ TEST(HostedStates, TheSlotActionsAnswerInTheMenu) {
     ApplicationBuilder b;
     auto app = b.built();
     ASSERT_TRUE(app);
-    EXPECT_EQ(app->native_state_action(false), std::optional<std::string>("Open native M2 before using its savestates"));
+    EXPECT_EQ(app->hosted.state_action(false).error(), "Open native M2 before using its savestates");
     hosted::Native& n = morvek_test::host_kit(*app);
     for (const bool load : {false, true}) {
         b.clock.advance(std::chrono::seconds(2));
-        EXPECT_EQ(app->native_state_action(load),
-                  std::optional<std::string>("Wait for the game window before using savestates"));
+        EXPECT_EQ(app->hosted.state_action(load).error(), "Wait for the game window before using savestates");
         EXPECT_EQ(n.menu.message(), "Wait for the game window before using savestates");
         EXPECT_EQ(app->last_frame, b.clock.now());
     }
@@ -496,7 +495,7 @@ TEST(HostedStates, TheSlotActionsAnswerInTheMenu) {
     for (const auto k : {controls::bindings::Key::F11, controls::bindings::Key::F12}) {
         n.menu.notice("");
         const platform::WindowEvent pressed{platform::event::KeyboardInput{k, true, false, false}, nullptr};
-        ASSERT_TRUE(app->handle_native_morvek2_event(pressed).ok());
+        ASSERT_TRUE(app->hosted.event(pressed).ok());
         EXPECT_EQ(n.menu.message(), "Wait for the game window before using savestates");
     }
 }
@@ -524,7 +523,7 @@ TEST(HostedRewind, CommandsAnswerInTheMenu) {
         ASSERT_TRUE(app);
         hosted::Native& n = morvek_test::host_kit(*app);
         n.menu.settings.open = true;
-        app->native_rewind_action(c.command);
+        app->hosted.rewind_action(c.command);
         EXPECT_EQ(n.menu.message(), "Wait for the game window before using rewind");
         EXPECT_EQ(app->paused, c.pauses);
         EXPECT_TRUE(n.menu.open()) << "a refused command leaves the menu open";
@@ -535,7 +534,7 @@ TEST(HostedRewind, CommandsAnswerInTheMenu) {
     ASSERT_TRUE(app);
     hosted::Native& n = morvek_test::host_kit(*app);
     n.rewind.reviewing = true;
-    ASSERT_TRUE(app->native_morvek2_touch(NativeCommand::Pause).ok());
+    ASSERT_TRUE(app->hosted.shared_command(NativeCommand::Pause).ok());
     EXPECT_EQ(n.menu.message(), "Wait for the game window before using rewind");
     EXPECT_TRUE(app->paused) << "the refused resume leaves play paused";
 }
@@ -554,24 +553,24 @@ TEST(HostedRewind, ResultsKeepTheHostedStateInStep) {
     hosted::Native& n = morvek_test::host_kit(*app);
     const uint64_t generation = n.playback.generation;
 
-    n.drawing_mark = generation;
+    n.built.generation = generation;
     n.rewind.playing = true;
-    app->native_rewind_result(Outcome(m2::savestate::Failure{"kept", false}));
-    EXPECT_EQ(n.drawing_mark, std::optional<uint64_t>(generation));
+    app->hosted.rewind_result(Outcome(m2::savestate::Failure{"kept", false}));
+    EXPECT_EQ(n.built.generation, std::optional<uint64_t>(generation));
     EXPECT_FALSE(n.rewind.playing);
     EXPECT_EQ(n.menu.message(), "kept");
-    app->native_rewind_result(Outcome(m2::savestate::Failure{"rebuild", true}));
-    EXPECT_FALSE(n.drawing_mark) << "the next frame rebuilds the drawing";
+    app->hosted.rewind_result(Outcome(m2::savestate::Failure{"rebuild", true}));
+    EXPECT_FALSE(n.built.generation) << "the next frame rebuilds the drawing";
     EXPECT_EQ(n.menu.message(), "rebuild");
 
     // A restore into other content: the mark follows, the error and the
     // touches go, the menu stays open.
-    n.drawing_mark = generation + 7;
+    n.built.generation = generation + 7;
     n.error = "lost";
     n.menu.settings.open = true;
     app->touch.fingers.push_back(touch::Finger{touch::ControlId::stick(0)});
-    app->native_rewind_result(Outcome(std::optional<std::string>("Rewound")));
-    EXPECT_EQ(n.drawing_mark, std::optional<uint64_t>(generation));
+    app->hosted.rewind_result(Outcome(std::optional<std::string>("Rewound")));
+    EXPECT_EQ(n.built.generation, std::optional<uint64_t>(generation));
     EXPECT_FALSE(n.error);
     EXPECT_TRUE(n.menu.open());
     EXPECT_TRUE(app->touch.fingers.empty());
@@ -580,7 +579,7 @@ TEST(HostedRewind, ResultsKeepTheHostedStateInStep) {
     // Review: silenced once, the marker asks play to start the audio again.
     (void)heard.kinds();
     n.rewind.reviewing = true;
-    for (int i = 0; i < 3; ++i) app->native_rewind_result(Outcome(std::optional<std::string>{}));
+    for (int i = 0; i < 3; ++i) app->hosted.rewind_result(Outcome(std::optional<std::string>{}));
     const std::vector<size_t> kinds = heard.kinds();
     EXPECT_EQ(morvek_test::count(kinds, morvek_test::command::kClearEffects), 1u);
     EXPECT_EQ(morvek_test::count(kinds, morvek_test::command::kSetMusic), 1u);
@@ -601,14 +600,14 @@ TEST(HostedRandomizer, TheToggleOpensTheSetup) {
     n.menu.settings.open = true;
     const platform::WindowEvent f7{platform::event::KeyboardInput{controls::bindings::Key::F7, true, false, false},
                                    nullptr};
-    ASSERT_TRUE(app->handle_native_morvek2_event(f7).ok());
+    ASSERT_TRUE(app->hosted.event(f7).ok());
     EXPECT_TRUE(n.menu.randomizer_open());
     EXPECT_FALSE(n.menu.open()) << "the setup replaces the settings window";
     EXPECT_TRUE(n.menu_busy());
     m2::preferences::Action action;
     action.toggle_randomizer = true;
     const hosted::BeforePass before{app->settings, n.menu_busy(), n.menu.modal_open(), app->paused};
-    ASSERT_TRUE(app->native_morvek2_requests(action, before).ok());
+    ASSERT_TRUE(app->hosted.requests(action, before).ok());
     EXPECT_FALSE(n.menu.randomizer_open());
     EXPECT_EQ(n.menu.message().find("not available"), std::string::npos);
 }
@@ -644,7 +643,7 @@ TEST(HostedRequests, AnUnchangedFrameKeepsTheClockAndTheKeys) {
         b.clock.advance(std::chrono::milliseconds(40));
         c.change(*app, before);
         m2::preferences::Action action;
-        ASSERT_TRUE(app->native_morvek2_requests(action, before).ok());
+        ASSERT_TRUE(app->hosted.requests(action, before).ok());
         EXPECT_EQ(app->last_frame != b.clock.now() - std::chrono::milliseconds(40), c.resynced);
         EXPECT_EQ(app->controls.held(held), !c.resynced);
         app->controls.clear();
@@ -660,7 +659,7 @@ TEST(HostedRewind, AnExportWhoseReportFailsExportsNothing) {
     hosted::Native& n = morvek_test::host_kit(*app);
     n.error = std::string("lost \xFF");  // not UTF-8
     app->paused = false;
-    app->native_rewind_action(m2::rewind::Export{});
+    app->hosted.rewind_action(m2::rewind::Export{});
     EXPECT_NE(n.menu.message().find("invalid UTF-8"), std::string::npos) << n.menu.message();
     EXPECT_FALSE(app->paused);
 }
@@ -678,7 +677,7 @@ void shrink_window(Application& app) {
 
 Status next_frame(Application& app, ApplicationBuilder& b, std::chrono::milliseconds step) {
     b.clock.advance(step);
-    return app.handle_native_morvek2_event(kFrameRequest);
+    return app.hosted.event(kFrameRequest);
 }
 
 // Only what the settings change is rebuilt: an unchanged frame keeps the
@@ -716,7 +715,7 @@ TEST(HostedFrame, RebuildsOnlyWhatTheSettingsChange) {
             ASSERT_TRUE(drawn.ok()) << drawn.error();
             ASSERT_TRUE(n.drawing && n.drawing->gameplay());
             EXPECT_EQ(n.drawing->gameplay()->wounds.hurt.count(kPlanted) == 0, c.replaced);
-            EXPECT_TRUE(n.graphics == m2::preferences::graphics(app->settings));
+            EXPECT_TRUE(n.built.graphics == m2::preferences::graphics(app->settings));
             EXPECT_EQ(app->view->renderer.graphics.exposure, app->settings.graphics.exposure);
         }
         // GPU timing runs exactly while the performance window is on.
@@ -763,7 +762,7 @@ TEST(HostedEvents, ATappedSystemButtonRunsItsCommand) {
             for (const touch::Phase phase : {touch::Phase::Started, touch::Phase::Ended}) {
                 const platform::WindowEvent tap{
                     platform::event::Touch{7, phase, control->center[0] * scale, control->center[1] * scale}, nullptr};
-                const Status handled = app->handle_native_morvek2_event(tap);
+                const Status handled = app->hosted.event(tap);
                 ASSERT_TRUE(handled.ok()) << handled.error();
                 if (!app->native) break;
             }
@@ -849,7 +848,7 @@ TEST(HostedFrame, ThePadAsEachFrameReadsIt) {
         ASSERT_FALSE(app->paused);
         c.input(active.pad);
         testing::internal::CaptureStdout();
-        const Status drawn = app->handle_native_morvek2_event(kFrameRequest);
+        const Status drawn = app->hosted.event(kFrameRequest);
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(drawn.ok()) << drawn.error();
         c.check(*app);
@@ -928,7 +927,7 @@ TEST(HostedFrame, UnpausingDuringReviewPlaysOnFromTheReviewedPosition) {
         ASSERT_GE(entries.size(), 6u);
         const uint64_t newest = n.playback.content.tick();
         const uint64_t older = entries[entries.size() / 2].tick;
-        app.native_rewind_action(m2::rewind::Seek{older});
+        app.hosted.rewind_action(m2::rewind::Seek{older});
         ASSERT_TRUE(n.rewind.reviewing) << n.menu.message();
         ASSERT_TRUE(app.paused);
         const uint64_t reviewed = n.playback.content.tick();
@@ -975,7 +974,7 @@ TEST(HostedFrame, TheQuickLauncherTakesBackTheWindowTitle) {
                   morvek_assets::format("Morvek 2 Japan \u00b7 sequence {} \u00b7 tick {}", morvek_test::kKitSequence,
                                         n.playback.content.tick()));
         testing::internal::CaptureStdout();
-        const Status left = app.handle_native_morvek2_event(
+        const Status left = app.hosted.event(
             platform::WindowEvent{platform::event::KeyboardInput{controls::bindings::Key::F6, true, false, false},
                                   nullptr});
         testing::internal::GetCapturedStdout();
@@ -1016,12 +1015,12 @@ TEST(HostedBenchmark, ARunTakesTheFramesAndGivesThemBack) {
         EXPECT_EQ(n.menu.message(), std::string(m2::benchmark::kNothingMeasured));
         EXPECT_EQ(n.playback.content.tick(), tick) << "the game stood still";
         EXPECT_EQ(app->performance.cpu.size(), 0u);
-        EXPECT_TRUE(n.graphics == m2::preferences::graphics(app->settings));
+        EXPECT_TRUE(n.built.graphics == m2::preferences::graphics(app->settings));
         // The run's Escape reaches neither the menu nor the game.
         runner.shared.request = request;
         ASSERT_TRUE(next_frame(*app, b, std::chrono::milliseconds(16)).ok());
         ASSERT_TRUE(runner.shared.running());
-        ASSERT_TRUE(app->handle_native_morvek2_event(platform::WindowEvent{
+        ASSERT_TRUE(app->hosted.event(platform::WindowEvent{
                                                          platform::event::KeyboardInput{
                                                              controls::bindings::Key::Escape, true, false, false},
                                                          nullptr})
@@ -1057,13 +1056,13 @@ TEST(HostedCommands, BackClosesTheTitlesMenuBeforeLeaving) {
     title.step(0, std::nullopt);
     n.playback.content.value = m2::campaign::content::Title{std::move(title)};
 
-    ASSERT_TRUE(app->native_morvek2_touch(NativeCommand::Back).ok());
+    ASSERT_TRUE(app->hosted.shared_command(NativeCommand::Back).ok());
     ASSERT_TRUE(app->native) << "still in the second game";
     const auto* shown = std::get_if<m2::campaign::content::Title>(&n.playback.content.value);
     ASSERT_NE(shown, nullptr);
     EXPECT_FALSE(shown->screen.state.menu_open);
     testing::internal::CaptureStdout();
-    const Status left = app->native_morvek2_touch(NativeCommand::Back);
+    const Status left = app->hosted.shared_command(NativeCommand::Back);
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(left.ok()) << left.error();
     EXPECT_FALSE(app->native);

@@ -332,23 +332,23 @@ TEST(HostedFrame, TheClockRunsThirtyUpdatesASecond) {
     auto app = b.built();
     ASSERT_TRUE(app);
     hosted::Native& n = morvek_test::host_kit(*app);
-    ASSERT_TRUE(app->handle_native_morvek2_event(kRedraw).ok());
+    ASSERT_TRUE(app->hosted.event(kRedraw).ok());
     const uint64_t tick = n.playback.content.tick();
     for (int frame = 0; frame < 10; ++frame) {
         b.clock.advance(std::chrono::milliseconds(100));
-        ASSERT_TRUE(app->handle_native_morvek2_event(kRedraw).ok());
+        ASSERT_TRUE(app->hosted.event(kRedraw).ok());
     }
     EXPECT_EQ(n.playback.content.tick(), tick + 30);
     // A clock that went back runs nothing.
     app->last_frame = b.clock.now() + std::chrono::seconds(5);
-    ASSERT_TRUE(app->handle_native_morvek2_event(kRedraw).ok());
+    ASSERT_TRUE(app->hosted.event(kRedraw).ok());
     EXPECT_EQ(n.playback.content.tick(), tick + 30);
     EXPECT_EQ(app->last_frame, b.clock.now());
     // Paused: the clock stands.
-    ASSERT_TRUE(app->handle_native_morvek2_event(key(Key::F3)).ok());
+    ASSERT_TRUE(app->hosted.event(key(Key::F3)).ok());
     EXPECT_TRUE(app->paused);
     b.clock.advance(std::chrono::seconds(1));
-    ASSERT_TRUE(app->handle_native_morvek2_event(kRedraw).ok());
+    ASSERT_TRUE(app->hosted.event(kRedraw).ok());
     EXPECT_EQ(n.playback.content.tick(), tick + 30);
 }
 
@@ -360,10 +360,10 @@ TEST(HostedFrame, TheFrameRateChangesOnlyAfterHalfASecond) {
     app->fps = 12;
     app->fps_frames = 10;
     b.clock.advance(std::chrono::milliseconds(400));
-    ASSERT_TRUE(app->handle_native_morvek2_event(kRedraw).ok());
+    ASSERT_TRUE(app->hosted.event(kRedraw).ok());
     EXPECT_EQ(app->fps, 12);
     b.clock.advance(std::chrono::milliseconds(100));
-    ASSERT_TRUE(app->handle_native_morvek2_event(kRedraw).ok());
+    ASSERT_TRUE(app->hosted.event(kRedraw).ok());
     EXPECT_FLOAT_EQ(app->fps, 20);
     EXPECT_EQ(app->fps_frames, 0u);
 }
@@ -454,7 +454,7 @@ TEST(HostedEvents, KeysAsRouted) {
         if (c.setup) c.setup(*app, n);
         const uint64_t tick = n.playback.content.tick();
         for (const platform::WindowEvent& e : c.events) {
-            const Status handled = app->handle_native_morvek2_event(e);
+            const Status handled = app->hosted.event(e);
             ASSERT_TRUE(handled.ok()) << handled.error();
         }
         c.check(*app, tick);
