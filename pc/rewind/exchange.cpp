@@ -16,6 +16,7 @@ namespace morvek_pc::rewind::exchange {
 using morvek_assets::fail;
 using morvek_assets::format;
 using morvek_assets::Result;
+using morvek_assets::Status;
 
 std::optional<Interval> interval(const History& history, const std::optional<Interval>& marked) {
     if (history.entries.empty()) return std::nullopt;
