@@ -165,9 +165,17 @@ void Renderer::warm_up(TextureFormat format, uint32_t set_samples) {
     // all): one empty triangle through every member of the set, with the
     // scene's own bindings and target formats, does that now rather than
     // in the middle of play.
-    const Size tiny{8, 8};
-    const gpu::TextureView depth = attachment(device, tiny, TextureFormat::Depth32Float, set_samples);
-    const gpu::TextureView colour = attachment(device, tiny, format, set_samples);
+    const auto target = [&](TextureFormat target_format) {
+        gpu::TextureDescriptor d;
+        d.label = "Warm-up target";
+        d.size = {8, 8, 1};
+        d.sample_count = set_samples;
+        d.format = target_format;
+        d.usage = gpu::TextureUsage::RenderAttachment;
+        return device.create_texture(d).create_view();
+    };
+    const gpu::TextureView depth = target(TextureFormat::Depth32Float);
+    const gpu::TextureView colour = target(format);
     const std::array<render_mesh::Vertex, 3> corners{};
     Mesh triangle = upload(corners);
     std::vector<const gpu::RenderPipeline*> coloured{&pipelines.opaque,       &pipelines.scenery,
