@@ -172,14 +172,27 @@ void Prepared::apply(Renderer& renderer, const settings::Graphics& graphics, Siz
 
 namespace morvek_pc::renderer {
 
+namespace {
+
+// Installs a rebuild and warms a new pipeline set up.
+void install(Renderer& renderer, configuration::Prepared prepared, const settings::Graphics& graphics, Size size) {
+    const bool new_set = prepared.pipelines.has_value();
+    prepared.apply(renderer, graphics, size);
+    if (!new_set) return;
+    const configuration::Key key = configuration::Key::create(renderer, graphics, size);
+    renderer.warm_up(configuration::colour_format(key, renderer.surface_format), key.samples);
+}
+
+}  // namespace
+
 void Renderer::configure(const settings::Graphics& graphics) {
     complete();
-    configuration::Context::create(*this, graphics, size).build().apply(*this, graphics, size);
+    install(*this, configuration::Context::create(*this, graphics, size).build(), graphics, size);
 }
 
 void Renderer::resize(Size new_size) {
     const settings::Graphics current = graphics;
-    configuration::Context::create(*this, current, new_size).build().apply(*this, current, new_size);
+    install(*this, configuration::Context::create(*this, current, new_size).build(), current, new_size);
 }
 
 }  // namespace morvek_pc::renderer

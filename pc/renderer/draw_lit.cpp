@@ -289,21 +289,30 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
             draw_effects(pass, pipelines.layered, *effects, Selection::Overlay, Phase::Both);
         scene_stamp(pass, 6);
     };
-    {
-        auto pass = encoder.begin_render_pass(
-            {"Scene", {colour}, {{depth_view, prepass ? gpu::LoadOp::Load : gpu::LoadOp::Clear, 1.0f}}});
-        pass.set_pipeline(pipelines.opaque);
-        bind_scene_groups(pass, *this);
+    // The sky and the backgrounds lie at the far plane, behind every face,
+    // and test depth without writing it: drawn after the opaque faces, they
+    // shade only the pixels nothing covers, where a software rasteriser
+    // would otherwise shade them on the whole screen and then draw over
+    // them. The wet path draws the sky into its own targets and lights it
+    // with the scene, so its backgrounds keep their place before it.
+    auto backgrounds = [&](gpu::RenderPass& pass) {
         if (sky_mesh && sky_mesh->count > 0 && !wet) {
             pass.set_pipeline(plain_materials(*sky_mesh, materials) ? pipelines.background_plain : pipelines.overlay[0]);
             sky_mesh->bind(pass);
             sky_mesh->draw(pass, 0, sky_mesh->count);
         }
-        // 13.3 Backgrounds: unlit, their solid faces through the overlay set's own entry.
+        // Unlit, their solid faces through the overlay set's own entry.
         for (const EffectMesh* extra : scene.effects)
             if (extra && extra->mesh.count > 0)
                 draw_effects(pass, pipelines.overlay, *extra, Selection::Every, Phase::Both,
                              plain_materials(extra->mesh, materials) ? &pipelines.background_plain : nullptr);
+    };
+    {
+        auto pass = encoder.begin_render_pass(
+            {"Scene", {colour}, {{depth_view, prepass ? gpu::LoadOp::Load : gpu::LoadOp::Clear, 1.0f}}});
+        pass.set_pipeline(pipelines.opaque);
+        bind_scene_groups(pass, *this);
+        if (wet) backgrounds(pass);
         scene_stamp(pass, 1);
         if (wet) {
             pass.set_pipeline(wet_lighting->light_pipeline);
@@ -315,6 +324,7 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
         draw_meshes(pass, pipelines, materials, scene.characters);
         scene_stamp(pass, 3);
         if (effects_drawn) draw_effects(pass, pipelines.layered, *effects, Selection::World, Phase::Opaque);
+        if (!wet) backgrounds(pass);
         if (!blood_coverage) {
             draw_decals(pass, view_projection);
             scene_tail(pass);

@@ -158,12 +158,13 @@ gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat 
         // Only member 0 of the layered set writes depth.
         case Member::Layered:
             return b.build(variant.entry, variant.blend, CompareFunction::LessEqual, blend == 0, -2);
-        case Member::Overlay: return b.build(overlay_entry(blend), variant.blend, CompareFunction::Always, false, 0);
+        // The backgrounds' sets test depth so that covered pixels go unshaded.
+        case Member::Overlay: return b.build(overlay_entry(blend), variant.blend, CompareFunction::LessEqual, false, 0);
         case Member::DepthOnly: return b.build("depth_only", std::nullopt, CompareFunction::Less, true, 1, false);
         case Member::SnowBlood: return b.build("snow_blood", kAlphaBlend, CompareFunction::LessEqual, false, -2);
         case Member::GroundBlood: return b.build("ground_blood", kAlphaBlend, CompareFunction::LessEqual, false, -2);
         case Member::BackgroundPlain:
-            return b.build("background_plain", std::nullopt, CompareFunction::Always, false, 0);
+            return b.build("background_plain", std::nullopt, CompareFunction::LessEqual, false, 0);
         case Member::SceneryPlain: return b.build("scenery_plain", std::nullopt, CompareFunction::Less, true, 0);
     }
     return {};

@@ -1,6 +1,8 @@
 #include "pc/renderer/renderer.h"
 
+#include <array>
 #include <span>
+#include <vector>
 
 #include "pc/renderer/camera.h"
 
@@ -151,7 +153,59 @@ void Renderer::prepare() {
     if (!pending->done()) return;
     pipelines = std::move(pending->made);
     surface_layered = pipelines.layered;
+    const TextureFormat format = pending->format;
+    const uint32_t set_samples = pending->samples;
     pending.reset();
+    warm_up(format, set_samples);
+}
+
+void Renderer::warm_up(TextureFormat format, uint32_t set_samples) {
+    // A driver may compile a program for its state only when it first
+    // draws with it (a software rasteriser does, for a second or more in
+    // all): one empty triangle through every member of the set, with the
+    // scene's own bindings and target formats, does that now rather than
+    // in the middle of play.
+    const auto target = [&](TextureFormat target_format) {
+        gpu::TextureDescriptor d;
+        d.label = "Warm-up target";
+        d.size = {8, 8, 1};
+        d.sample_count = set_samples;
+        d.format = target_format;
+        d.usage = gpu::TextureUsage::RenderAttachment;
+        return device.create_texture(d).create_view();
+    };
+    const gpu::TextureView depth = target(TextureFormat::Depth32Float);
+    const gpu::TextureView colour = target(format);
+    const std::array<render_mesh::Vertex, 3> corners{};
+    Mesh triangle = upload(corners);
+    std::vector<const gpu::RenderPipeline*> coloured{&pipelines.opaque,       &pipelines.scenery,
+                                                     &pipelines.ground_blood, &pipelines.snow_blood,
+                                                     &pipelines.background_plain, &pipelines.scenery_plain};
+    if (pipelines.scenery_weather) coloured.push_back(&*pipelines.scenery_weather);
+    for (const auto* set : {&pipelines.layered, &pipelines.overlay})
+        for (const gpu::RenderPipeline& member : *set) coloured.push_back(&member);
+    auto encoder = device.create_command_encoder("Warm-up");
+    const auto draw = [&](gpu::RenderPass& pass, const gpu::RenderPipeline& pipeline) {
+        pass.set_pipeline(pipeline);
+        pass.set_bind_group(0, scene_bind_group);
+        pass.set_bind_group(1, shadows.bind_group());
+        pass.set_bind_group(2, materials.bind_group());
+        triangle.bind(pass);
+        triangle.draw(pass, 0, triangle.count);
+    };
+    {
+        auto pass = encoder.begin_render_pass({"Warm-up", {{colour}}, {{depth}}});
+        for (const gpu::RenderPipeline* pipeline : coloured)
+            if (*pipeline) draw(pass, *pipeline);
+        pass.end();
+    }
+    if (pipelines.depth_only) {
+        auto pass = encoder.begin_render_pass({"Warm-up depth", {}, {{depth}}});
+        draw(pass, pipelines.depth_only);
+        pass.end();
+    }
+    queue.submit(encoder.finish());
+    device.poll(gpu::PollMode::Wait);
 }
 
 void Renderer::complete() {

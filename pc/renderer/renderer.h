@@ -134,6 +134,10 @@ struct Renderer {
     void prepare();
     // Makes what remains of it now.
     void complete();
+    // Draws nothing through every member of the installed set (colour
+    // targets of `format`, `samples` samples), so that a driver that makes
+    // a program on its first draw makes them all now; waits for the GPU.
+    void warm_up(gpu::TextureFormat format, uint32_t samples);
 
     // A full-size target labelled "Depth" (whatever its format): render
     // attachment and texture binding; its default view.

@@ -7,6 +7,7 @@
 #include "pc/gpu/bindings.h"
 #include "pc/renderer/camera.h"
 #include "pc/renderer/scene_program.h"
+#include "pc/renderer/shader_text.h"
 
 namespace morvek_pc::renderer::shadows::bounds {
 
@@ -16,69 +17,13 @@ using renderer::culling::Rect;
 
 constexpr const char* kLabel = "Shadow bounds reduction";
 
-constexpr std::string_view kCommon = R"glsl(
-struct Region {
-    uvec4 area;
-    uint face;
-};
-layout(std140, binding = @block(0, 0)) uniform Regions { Region regions[LAYERS]; };
-layout(binding = @unit(0, 1)) uniform sampler2DArray source;
-layout(binding = IMAGE_UNIT, rg32f) writeonly uniform image2DArray target;
-layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
-)glsl";
+const std::string_view kCommon = shader_text::shadow_bounds_common();
 
 // One workgroup per 32 × 32 tile: 4 × 4 texels per invocation, then a tree
 // over the 64 partial bounds in workgroup memory.
-constexpr std::string_view kLevel0 = R"glsl(
-shared vec2 partial[64];
+const std::string_view kLevel0 = shader_text::shadow_bounds_level0();
 
-void main() {
-    Region r = regions[gl_WorkGroupID.z];
-    uvec2 tile = gl_WorkGroupID.xy + r.area.xy;
-    if (tile.x >= r.area.z || tile.y >= r.area.w) return;
-    ivec2 last = textureSize(source, 0).xy - 1;
-    ivec2 start = ivec2(tile * BASE_TILE + gl_LocalInvocationID.xy * 4u);
-    vec2 bound = vec2(1.0, 0.0);
-    for (int j = 0; j < 4; ++j) {
-        for (int i = 0; i < 4; ++i) {
-            ivec2 p = min(start + ivec2(i, j), last);
-            float depth = texelFetch(source, ivec3(p, int(r.face)), 0).r;
-            bound = vec2(min(bound.x, depth), max(bound.y, depth));
-        }
-    }
-    uint index = gl_LocalInvocationIndex;
-    partial[index] = bound;
-    memoryBarrierShared();
-    barrier();
-    for (uint width = 32u; width > 0u; width >>= 1u) {
-        if (index < width) {
-            vec2 other = partial[index + width];
-            partial[index] = vec2(min(partial[index].x, other.x), max(partial[index].y, other.y));
-        }
-        memoryBarrierShared();
-        barrier();
-    }
-    if (index == 0u) imageStore(target, ivec3(ivec2(tile), int(r.face)), vec4(partial[0], 0.0, 0.0));
-}
-)glsl";
-
-constexpr std::string_view kHigher = R"glsl(
-void main() {
-    Region r = regions[gl_WorkGroupID.z];
-    uvec2 texel = gl_GlobalInvocationID.xy + r.area.xy;
-    if (texel.x >= r.area.z || texel.y >= r.area.w) return;
-    ivec2 last = textureSize(source, 0).xy - 1;
-    vec2 bound = vec2(1.0, 0.0);
-    for (int j = 0; j < 2; ++j) {
-        for (int i = 0; i < 2; ++i) {
-            ivec2 p = min(ivec2(texel * 2u) + ivec2(i, j), last);
-            vec2 below = texelFetch(source, ivec3(p, int(r.face)), 0).rg;
-            bound = vec2(min(bound.x, below.x), max(bound.y, below.y));
-        }
-    }
-    imageStore(target, ivec3(ivec2(texel), int(r.face)), vec4(bound, 0.0, 0.0));
-}
-)glsl";
+const std::string_view kHigher = shader_text::shadow_bounds_higher();
 
 std::string replaced(std::string text) {
     const std::pair<std::string_view, std::string> names[] = {

@@ -175,6 +175,31 @@ TEST(DrawLit, MeshesAreDrawnByKindAndHudTrianglesInsideTheScene) {
     EXPECT_EQ(std::count(scene.begin(), scene.end(), "set blend constant 0.5 0.5 0.5 1"), 2);
 }
 
+// The backgrounds lie at the far plane: drawn after the opaque faces and
+// tested against their depth, they shade only what nothing covers.
+TEST(DrawLit, BackgroundsAreDrawnAfterTheStageAndTheCharacters) {
+    Frame f;
+    Mesh stage = f.renderer.upload(stage_triangles(1));
+    Mesh hero = f.renderer.upload(stage_triangles(1, rm::TEXTURED));
+    morvek_pc::render_effects::Geometry sky;
+    sky.vertices = stage_triangles(1, rm::SKY | rm::UNLIT);
+    sky.batches = {{{0, 3}, 0}};
+    EffectMesh layer = f.renderer.upload_effects(sky);
+    ASSERT_TRUE(f.draw({{&stage}, {&hero}, {&layer}}).ok());
+    const auto scene = f.pass("Scene");
+    const auto last = [&](const std::string& command) {
+        return size_t(scene.rend() - std::find(scene.rbegin(), scene.rend(), command)) - 1;
+    };
+    const size_t background = last("set pipeline \"background_plain\"");
+    ASSERT_LT(background, scene.size());
+    EXPECT_LT(last("set pipeline \"scenery_plain\""), background);
+    // The character's own entry, after the one the pass opens with.
+    EXPECT_EQ(std::count(scene.begin(), scene.end(), "set pipeline \"opaque\""), 2);
+    EXPECT_LT(last("set pipeline \"opaque\""), background);
+    EXPECT_TRUE(std::any_of(scene.begin() + long(background), scene.end(),
+                            [](const std::string& c) { return c.starts_with("draw "); }));
+}
+
 TEST(DrawLit, FourSamplesResolveTheSceneIntoTheTarget) {
     Frame f;
     f.configure([](settings::Graphics& g) { g.samples = 4; });

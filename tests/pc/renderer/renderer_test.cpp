@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "assets/format.h"
@@ -165,6 +166,10 @@ TEST(Renderer, BuildsInTheConstructionOrder) {
     const auto& log = *recorder.log;
     const recording::Creation opaque{"render pipeline", "opaque"};
     EXPECT_EQ(find(log, opaque), log.creations.size()) << "not made by compile";
+    // The upload is compile's last thing: the whole image, 2 bytes a word.
+    ASSERT_FALSE(log.writes.empty());
+    EXPECT_EQ(log.writes.back(), (recording::Write{"texture", "Texture words", 0, 1024 * 512 * 2}));
+    EXPECT_TRUE(log.submissions.empty());
     const size_t compiled = log.creations.size();
     made->complete();
     EXPECT_EQ(find(log, opaque), compiled) << "the set's first member comes next";
@@ -198,10 +203,48 @@ TEST(Renderer, BuildsInTheConstructionOrder) {
         ASSERT_LT(next, log.creations.size());
         at = next + 1;
     }
-    // The upload is the last thing: the whole image, 2 bytes a word.
-    ASSERT_FALSE(log.writes.empty());
-    EXPECT_EQ(log.writes.back(), (recording::Write{"texture", "Texture words", 0, 1024 * 512 * 2}));
-    EXPECT_TRUE(log.submissions.empty());
+    // The installed set's warm-up is the one submission.
+    EXPECT_EQ(log.submissions.size(), 1u);
+}
+
+// Every member of a new set draws once when it is installed, so that a
+// driver compiling on first draw does not stall the first frames that use
+// it; a change that keeps the set draws nothing.
+TEST(Renderer, ANewPipelineSetIsWarmedUpOnceThroughEveryMember) {
+    auto recorder = recording::open(morvek_test::default_report());
+    auto made = Renderer::create(recorder.adapter, {64, 48}, TextureFormat::Rgba8Unorm, morvek_test::patterned_vram());
+    ASSERT_TRUE(made.ok()) << made.error();
+    Renderer& r = *made;
+    const auto& log = *recorder.log;
+    const auto counts = [](const std::vector<std::string>& commands) {
+        std::array<size_t, 3> n{};  // pipelines set, draws, warm-up passes
+        for (const auto& c : commands) {
+            if (c.starts_with("set pipeline")) ++n[0];
+            if (c.starts_with("draw ")) ++n[1];
+            if (c.starts_with("begin render pass \"Warm-up")) ++n[2];
+        }
+        return n;
+    };
+    const auto warm_ups = [&] {
+        std::vector<std::array<size_t, 3>> out;
+        for (const auto& submission : log.submissions)
+            if (counts(submission)[2] != 0) out.push_back(counts(submission));
+        return out;
+    };
+    // Six single members with colour, both blend sets, then depth_only.
+    using Counts = std::array<size_t, 3>;
+    EXPECT_THAT(warm_ups(), ElementsAre(Counts{19, 19, 2}));
+    morvek_pc::settings::Graphics g = r.graphics;
+    g.fog_distance = 80;
+    r.configure(g);
+    EXPECT_EQ(warm_ups().size(), 1u) << "the set was kept";
+    g.lighting.enabled = true;
+    g.weather.mode = morvek_pc::settings::weather::WeatherMode::Rain;
+    g.post.enabled = true;
+    g.samples = 4;
+    r.configure(g);
+    // The rain's own scenery member too.
+    EXPECT_THAT(warm_ups(), ElementsAre(Counts{19, 19, 2}, Counts{20, 20, 2}));
 }
 
 TEST(Renderer, StartsAtTheStartUpState) {

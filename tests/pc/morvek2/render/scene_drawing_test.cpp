@@ -80,8 +80,10 @@ Geometry frame_geometry(size_t sky_layers = 1) {
     const std::vector<Vertex> character = panel(1000, -300, 1500, 400, kCharacterZ, {40, 60, 220});
     for (size_t t = 0; t + 3 <= character.size(); t += 3)
         g.mesh.extend_triangles({character[t], character[t + 1], character[t + 2]});
+    // Flagged as the background builder flags a sky layer.
     for (size_t i = 0; i < sky_layers; ++i)
-        g.background.push_back(effect(panel(-1900, -1300, -1300, -900, kSkyZ, {220, 40, 220})));
+        g.background.push_back(effect(
+            panel(-1900, -1300, -1300, -900, kSkyZ, {220, 40, 220}, render_mesh::SKY | render_mesh::UNLIT)));
     g.effects = effect(panel(-200, -700, 200, -400, kEffectZ, {240, 220, 30}));
     return g;
 }

@@ -1,0 +1,41 @@
+// Vertex flags.
+const uint TEXTURED = 1u;
+const uint SCREEN = 2u;
+const uint TRANSLUCENT = 4u;
+const uint SCREEN_WIDE = 8u;
+const uint DOUBLE_SIDED = 16u;
+const uint FOG = 32u;
+const uint DEBUG = 64u;
+const uint XRAY = 128u;
+const uint UI = 256u;
+const uint EMITTER = 512u;
+const uint SCENERY = 1024u;
+const uint ALPHA = 2048u;
+const uint STAIN = 4096u;
+const uint SKY = 8192u;
+const uint SOFT = 16384u;
+const uint WATER = 65536u;
+const uint WATERFALL = 131072u;
+const uint FOLIAGE = 262144u;
+const uint FLUTTER = 524288u;
+const uint FOOTPRINT = 1048576u;
+const uint WET_CONTACT = 2097152u;
+const uint UNLIT = 8388608u;
+const uint BLOOD_HD = 16777216u;
+const uint SNOW = 33554432u;
+const uint WEAPON_METAL = 67108864u;
+const uint WEAPON_COAT = 134217728u;
+const uint BAKED_FOG = 268435456u;
+const uint BLEND_ALL = 536870912u;
+
+// Material info flags.
+const uint MATERIAL_REPLACED = 1u;
+const uint MATERIAL_OPAQUE_TEXELS = 2u;
+const uint MATERIAL_SEMI_TEXELS = 4u;
+const uint MATERIAL_HEIGHT_LAYER = 8u;
+const uint MATERIAL_REPEATING = 16u;
+const uint MATERIAL_WORLD_MAPPED = 32u;
+const uint MATERIAL_AUTHORED = 64u;
+const uint MATERIAL_ALL_OPAQUE = 128u;
+const uint MATERIAL_EXTERNAL = 256u;
+const vec3 LUMINANCE = vec3(0.2126, 0.7152, 0.0722);

@@ -1,0 +1,9 @@
+layout(location = 0) in vec3 vertex_position;
+layout(location = 1) in vec3 vertex_color;
+layout(location = 2) in vec2 vertex_uv;
+layout(location = 3) in uint vertex_page;
+layout(location = 4) in uint vertex_palette;
+layout(location = 5) in uint vertex_flags;
+layout(location = 6) in uint vertex_material;
+layout(location = 7) in vec3 vertex_normal;
+layout(location = 8) in float vertex_opacity;
