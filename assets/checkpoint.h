@@ -6,7 +6,8 @@
 // The recorder keeps large parts that rarely change between frames: `shared`
 // reuses the previous frame's part when the content is equal, `shared_arc`
 // when the very same allocation comes back. Pixels of the video memory go
-// through `words` so that an unchanged image gives identical bytes.
+// through `stamped_words`, so that an unchanged image gives identical bytes
+// and a recorder can tell the unchanged bands without reading them.
 #pragma once
 
 #include <cstddef>
@@ -115,6 +116,14 @@ public:
     }
     // The word count as a value, then the raw words.
     virtual Status words(std::span<const uint16_t> words) = 0;
+    // The same words in bands of `band` words (the last may be shorter),
+    // each with the stamp its writers renew when they change it: a recorder
+    // may take a band whose stamp it met before for the words it held then.
+    virtual Status stamped_words(std::span<const uint16_t> words, size_t band, std::span<const uint64_t> stamps) {
+        (void)band;
+        (void)stamps;
+        return this->words(words);
+    }
 
 protected:
     // A recorder that writes values straight into its frame sets this; its

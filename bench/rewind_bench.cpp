@@ -62,17 +62,22 @@ morvek_assets::Status record(History& history, const Game& game) {
     return history.push(game.tick, 30, std::move(frame), std::move(input));
 }
 
-// Per update: the update, then the frame recorded. Counters: the medians of
-// the update and of the record over the last 900 updates, their ratio, the
-// history's `used` and the heap the history holds (measured), the seconds
-// held.
+// Per update: the update, then the frame recorded, with the video memory's
+// stamps as its writers set them (argument 1) or every band's renewed each
+// update (0: the cost of an image written all over, which is what every
+// record paid before the capture knew what changed). Counters: the medians
+// of the update and of the record over the last 900 updates, their ratio,
+// the history's `used` and the heap the history holds (measured), the
+// seconds held.
 void BM_RewindRecordStanding(benchmark::State& state) {
     Game game = standing_game();
+    const bool stamped = state.range(0) != 0;
     History history;
     std::vector<double> updates, records;
     morvek_bench::live_bytes = 0;
     morvek_bench::counting = true;
     for (auto _ : state) {
+        if (!stamped) game.assets.vram.stamps.renew();
         const double before = now_us();
         auto status = game.step(0);
         const double between = now_us();
@@ -103,7 +108,7 @@ void BM_RewindRecordStanding(benchmark::State& state) {
     state.counters["frame_bytes"] = double(history.newest.data.size());
     state.counters["skipped_bytes"] = double(skipped);
 }
-BENCHMARK(BM_RewindRecordStanding)->Iterations(1200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RewindRecordStanding)->Arg(1)->Arg(0)->Iterations(1200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A history of 30 seconds of the standing run.
 History full_history(benchmark::State& state) {

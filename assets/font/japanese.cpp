@@ -77,6 +77,7 @@ std::optional<texture::Image> caption(ByteSpan text, const GlyphRows& special, t
             if (at < vram.pixels.size()) vram.pixels[at] = strip[y * kStripWidth + x];
         }
     ++vram.revision;
+    vram.stamps.renew_rows(kStripY, kStripHeight);
     texture::Image image;
     image.page = 0x011C;
     image.clut = 0;

@@ -40,6 +40,8 @@ Result<vram::Image> upload(vram::Vram& target, ByteSpan tim) {
     // so the records made here are new; entries come in row order, which the
     // hint follows.
     auto hint = target.authored.end();
+    // Before the writes, so that a failure part way still leaves them seen.
+    target.stamps.renew();
     for (uint32_t k = 0; k < count; ++k) {
         const uint16_t entry = MORVEK_TRY(u16_le(tim, kClutEntries + 2 * uint64_t(k)));
         const size_t tx = (size_t(x) + k % width) % vram::kVramWidth;

@@ -1,5 +1,7 @@
 #include "assets/texture/vram.h"
 
+#include <atomic>
+
 #include "assets/checkpoint.h"
 #include "assets/format.h"
 #include "assets/texture/tim.h"
@@ -18,7 +20,26 @@ int64_t floor_mod(int64_t a, int64_t m) {
     return r < 0 ? r + m : r;
 }
 
+// Stamps are never reused in a process: two images that show one stamp hold
+// the same words there.
+uint64_t fresh_stamp() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace
+
+void VramStamps::renew() {
+    for (uint64_t& band : bands_) band = fresh_stamp();
+}
+
+void VramStamps::renew_rows(size_t y, size_t height) {
+    if (height == 0) return;
+    if (height >= kVramHeight) return renew();
+    const uint64_t stamp = fresh_stamp();
+    for (size_t r = 0; r < height; r += kRows) bands_[((y + r) % kVramHeight) / kRows] = stamp;
+    bands_[((y + height - 1) % kVramHeight) / kRows] = stamp;
+}
 
 std::array<uint16_t, 2> TextureScroll::offset(uint32_t count) const {
     const int64_t elapsed = count < start ? 0 : int64_t(count) - int64_t(start);
@@ -60,6 +81,7 @@ Result<Image> Vram::upload_tim(ByteSpan file) {
                 pixels[index] = load_u16_le(p);
             }
         }
+        stamps.renew_rows(y, height);
 
         if (header.has_palette() && block_index == 0) {
             clut = static_cast<uint16_t>((y % kVramHeight) * 64 + x / 16);
@@ -122,6 +144,7 @@ Status Vram::copy_rect(uint16_t x, uint16_t y, uint16_t width, uint16_t height, 
         std::copy_n(copy.begin() + static_cast<std::ptrdiff_t>(r * width), width,
                     pixels.begin() + static_cast<std::ptrdiff_t>((to_y + r) * kVramWidth + to_x));
     }
+    stamps.renew_rows(to_y, height);
 
     if (width != 0 && height != 0) {
         for (ScrollingImage& shown : scrolling) {
@@ -142,7 +165,11 @@ Status Vram::copy_rect(uint16_t x, uint16_t y, uint16_t width, uint16_t height, 
 }
 
 Status Vram::capture(checkpoint::Capture& capture) const {
-    MORVEK_TRY(capture.words(pixels));
+    // A decoded image holds every word; a list handed in by a caller may not.
+    if (pixels.size() == kVramWords)
+        MORVEK_TRY(capture.stamped_words(pixels, VramStamps::kBandWords, stamps.bands()));
+    else
+        MORVEK_TRY(capture.words(pixels));
     MORVEK_TRY(capture.value(revision));
     MORVEK_TRY(capture.shared(images));
     MORVEK_TRY(capture.value(scrolling));

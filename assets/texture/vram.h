@@ -65,6 +65,38 @@ struct TextureScroll {
     std::array<uint16_t, 2> offset(uint32_t count) const;
 };
 
+// Which words each band of rows of an image holds, within this process: a
+// writer gives the bands it changes new stamps, so a band showing a stamp a
+// capture met before holds the words it held then. Never saved and no part
+// of the value: a copy holds the same words under the same stamps, and what
+// a move leaves behind takes new ones.
+class VramStamps {
+public:
+    static constexpr size_t kRows = 16;
+    static constexpr size_t kBands = kVramHeight / kRows;
+    static constexpr size_t kBandWords = kRows * kVramWidth;
+
+    VramStamps() { renew(); }
+    VramStamps(const VramStamps&) = default;
+    VramStamps& operator=(const VramStamps&) = default;
+    VramStamps(VramStamps&& other) noexcept : bands_(other.bands_) { other.renew(); }
+    VramStamps& operator=(VramStamps&& other) noexcept {
+        bands_ = other.bands_;
+        if (this != &other) other.renew();
+        return *this;
+    }
+    bool operator==(const VramStamps&) const { return true; }
+
+    // Every band, after a write anywhere.
+    void renew();
+    // The bands of rows [y, y + height), wrapping at the image's foot.
+    void renew_rows(size_t y, size_t height);
+    std::span<const uint64_t> bands() const { return bands_; }
+
+private:
+    std::array<uint64_t, kBands> bands_;
+};
+
 struct Vram {
     std::vector<uint16_t> pixels = std::vector<uint16_t>(kVramWords);  // index = y × 1024 + x
     uint64_t revision = 0;  // one more after every upload and copy
@@ -74,6 +106,9 @@ struct Vram {
     // Word index → the value as authored on the disc, for texels a loader
     // changed after uploading them.
     std::map<size_t, uint16_t> authored;
+    // Renewed by every writer of `pixels`; one writing them directly calls
+    // stamps.renew() (or renew_rows) after.
+    VramStamps stamps;
 
     MORVEK_FIELDS(pixels, revision, images, scrolling, scrolls, authored)
 
@@ -128,8 +163,8 @@ struct Vram {
     // of every scrolling picture shown in the destination.
     Status copy_rect(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint16_t to_x, uint16_t to_y);
 
-    // Writes the image into a rewind frame or save state: the pixels as raw
-    // words, the lists that rarely change as shared parts.
+    // Writes the image into a rewind frame or save state: the pixels as
+    // stamped words, the lists that rarely change as shared parts.
     Status capture(checkpoint::Capture& capture) const;
 
 private:

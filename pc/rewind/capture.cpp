@@ -24,7 +24,7 @@ Cached& Cached::operator=(const Cached& other) {
 
 Recorder::Recorder(const Recorder& other)
     : Capture(), cached(other.cached), data(other.data), segments(other.segments), cursor(other.cursor),
-      fail_after(other.fail_after) {}
+      fail_after(other.fail_after), bands_(other.bands_) {}
 
 Recorder& Recorder::operator=(const Recorder& other) {
     if (this != &other) *this = Recorder(other);
@@ -35,6 +35,7 @@ void Recorder::begin() {
     data.bytes.clear();
     segments.clear();
     cursor = 0;
+    band_cursor_ = 0;
     operations_ = 0;
     failed_ = false;
     handed_ = nullptr;
@@ -72,6 +73,11 @@ Status Recorder::words(std::span<const uint16_t> words) {
         memo_->value(size_t(words.size()));
     else
         data.varint(words.size());
+    append_words(words);
+    return {};
+}
+
+void Recorder::append_words(std::span<const uint16_t> words) {
     const size_t start = data.bytes.size();
     // Appended rather than zero-filled first: the picture is most of a frame.
     if constexpr (std::endian::native == std::endian::little) {
@@ -95,7 +101,44 @@ Status Recorder::words(std::span<const uint16_t> words) {
             if (std::memcmp(now + i, before + i, n) == 0) memo_store_.unchanged_at(start + i, start + i + n);
         }
     }
+    // A band right after another joins its segment.
+    if (!segments.empty()) {
+        auto* last = std::get_if<Segment::Words>(&segments.back().part);
+        if (last != nullptr && last->range.second == start) {
+            last->range.second = data.bytes.size();
+            return;
+        }
+    }
     segments.push_back(Segment{Segment::Words{{start, data.bytes.size()}, true}});
+}
+
+Status Recorder::stamped_words(std::span<const uint16_t> words, size_t band, std::span<const uint64_t> stamps) {
+    if (memo_ == nullptr || band == 0 || stamps.size() != (words.size() + band - 1) / band)
+        return this->words(words);
+    MORVEK_TRY(count());
+    memo_->value(size_t(words.size()));
+    if (bands_.size() < band_cursor_ + stamps.size()) bands_.resize(band_cursor_ + stamps.size());
+    for (size_t i = 0; i < stamps.size(); ++i) {
+        const std::span<const uint16_t> piece = words.subspan(i * band, std::min(band, words.size() - i * band));
+        Band& kept = bands_[band_cursor_ + i];
+        if (kept.stamp != stamps[i] || kept.words != piece.size()) {
+            // Changed since the frame before, and likely to change again.
+            kept = Band{stamps[i], piece.size(), nullptr};
+            append_words(piece);
+            continue;
+        }
+        if (!kept.resource) {
+            std::vector<uint8_t> form;
+            form.reserve(3 * piece.size());
+            for (uint32_t w : piece) {
+                for (; w >= 0x80; w >>= 7) form.push_back(uint8_t(w) | 0x80);
+                form.push_back(uint8_t(w));
+            }
+            kept.resource = std::make_shared<const Resource>(Resource::create(std::move(form), true));
+        }
+        segments.push_back(Segment{Segment::Shared{data.bytes.size(), kept.resource}});
+    }
+    band_cursor_ += stamps.size();
     return {};
 }
 
@@ -147,6 +190,7 @@ Status Recorder::append_shared_arc(const Held& pointer, bool share) {
 
 morvek_assets::Result<Snapshot> Recorder::finish() {
     cached.erase(cached.begin() + ptrdiff_t(std::min(cursor, cached.size())), cached.end());
+    bands_.resize(std::min(band_cursor_, bands_.size()));
     memo_ = nullptr;
     if (rebuilt_bound(data.bytes.size(), segments) > kFrameBound) {
         follows_ = false;

@@ -5,6 +5,9 @@
 // another reference to the resource already made. Values go through the
 // frame writer, which copies the forms of unchanged values from the previous
 // frame's bytes, as long as the history holds that frame as its newest.
+// Stamped words (the video memory) go by bands: a band whose stamp is the
+// one it had in the frame before refers to its form, made once, without
+// being copied or compared; a band that changed goes in as raw words.
 //
 //     history.recorder.begin();
 //     MORVEK_TRY(state.capture(history.recorder));
@@ -72,6 +75,8 @@ public:
     // checked ("State is too large for rewind").
     morvek_assets::Result<Snapshot> finish();
     morvek_assets::Status words(std::span<const uint16_t> words) override;
+    morvek_assets::Status stamped_words(std::span<const uint16_t> words, size_t band,
+                                        std::span<const uint64_t> stamps) override;
 
     // References the entry at `cursor` (or with `share` false copies its
     // content) and moves past it.
@@ -93,7 +98,21 @@ protected:
     morvek_assets::Status append_shared_arc(const morvek_assets::checkpoint::Held& pointer, bool share) override;
 
 private:
+    // A band of stamped words as the frame before met it: its stamp and
+    // length, and once it has stayed so for a frame, its form.
+    struct Band {
+        uint64_t stamp = 0;
+        size_t words = 0;
+        std::shared_ptr<const Resource> resource;
+    };
+
     morvek_assets::Status count();
+    // The raw words into the frame, the parts equal to the previous frame's
+    // at their place marked so.
+    void append_words(std::span<const uint16_t> words);
+
+    std::vector<Band> bands_;  // in visiting order
+    size_t band_cursor_ = 0;
 
     morvek_assets::checkpoint::FrameWriter memo_store_;
     std::span<const uint8_t> previous_;  // the newest frame's bytes, when the memo follows them

@@ -97,8 +97,11 @@ constexpr size_t kLeastSkip = 256;
 // literals.
 constexpr size_t kLiteralPiece = 128;
 // What stays of a frame after the skipped spans is what changed, which
-// compresses little: LZ4 trades a little of the ratio for a faster pass.
-constexpr int kAcceleration = 8;
+// compresses little: every value after one whose form changed length sits
+// a few bytes away from where it was, so most of the rest combines into
+// noise. LZ4 trades a little of the ratio for a faster pass (on the kit's
+// full cast, against 8: a sixth less time, a sixth more memory).
+constexpr int kAcceleration = 32;
 
 // The compressor's state, kept so that a block of several pieces does not
 // clear its table for each.

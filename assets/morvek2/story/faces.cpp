@@ -44,6 +44,7 @@ void Patch::apply(texture::Vram& vram) const {
         std::copy(from, from + width, vram.pixels.begin() + ptrdiff_t((y + row) * texture::kVramWidth + x));
     }
     ++vram.revision;
+    vram.stamps.renew_rows(y, height);
 }
 
 }  // namespace morvek_assets::morvek2::story::faces

@@ -68,6 +68,7 @@ morvek_assets::Status Story::step(bool effects) {
                       copy.image->pixels.begin() + ptrdiff_t((f.y + r) * texture::kVramWidth + f.x));
         }
         ++copy.image->revision;
+        copy.image->stamps.renew_rows(f.y, f.height);
         ++revisions[copy.model];
     }
 

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "assets/font/japanese.h"
+#include "assets/morvek2/story/faces.h"
+#include "assets/morvek2/texture.h"
+#include "assets/texture/vram.h"
 #include "pc/rewind/history.h"
 #include "pc/window/savestate/state.h"
 #include "tests/support/capture.h"
@@ -208,6 +212,122 @@ TEST(RewindRecorder, TheKitGamesStateRebuildsToItsPayload) {
     const auto again = history.snapshot(0);
     ASSERT_TRUE(again.ok()) << again.error();
     EXPECT_EQ((*again)->bytes().value(), live.bytes());
+}
+
+using morvek_assets::texture::kVramWords;
+using morvek_assets::texture::Vram;
+using morvek_assets::texture::VramStamps;
+
+// A TIM of 16-bit words (`palette`: a 4-bit one with a 16-entry palette at
+// row 480), its words all `word`.
+morvek_assets::Bytes tim_of(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint16_t word,
+                            bool palette = false) {
+    morvek_assets::Bytes out;
+    const auto u16 = [&](uint32_t v) {
+        out.push_back(uint8_t(v));
+        out.push_back(uint8_t(v >> 8));
+    };
+    const auto u32 = [&](uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    const auto block = [&](uint16_t bx, uint16_t by, uint16_t w, uint16_t h, uint16_t first, uint16_t step) {
+        u32(12 + 2 * uint32_t(w) * h);
+        u16(bx), u16(by), u16(w), u16(h);
+        for (uint32_t i = 0; i < uint32_t(w) * h; ++i) u16(uint16_t(first + i * step));
+    };
+    u32(0x10);
+    u32(palette ? 8 : 2);
+    if (palette) block(0, 480, 16, 1, 1, 1);
+    block(x, y, width, height, word, 0);
+    return out;
+}
+
+Snapshot vram_frame(capture::Recorder& recorder, const Vram& vram) {
+    recorder.begin();
+    EXPECT_TRUE(vram.capture(recorder).ok());
+    return recorder.finish().value();
+}
+
+size_t shared_parts(const Snapshot& frame) {
+    size_t n = 0;
+    for (const Segment& segment : frame.segments) n += std::holds_alternative<Segment::Shared>(segment.part);
+    return n;
+}
+
+// Each way the video memory is written between two frames: the frames after
+// it hold the words it wrote, though the frames before it referred to every
+// band unread.
+TEST(RewindRecorder, EveryWriterOfTheVideoMemoryIsSeenByTheNextFrame) {
+    namespace m2 = morvek_assets::morvek2;
+    struct Case {
+        const char* name;
+        std::function<void(Vram&)> write;
+    };
+    const std::vector<Case> cases = {
+        {"a rectangle copied into another band", [](Vram& v) { ASSERT_TRUE(v.copy_rect(0, 0, 8, 4, 100, 200).ok()); }},
+        {"a picture uploaded", [](Vram& v) { ASSERT_TRUE(v.upload_tim(tim_of(10, 33, 3, 2, 0x2222)).ok()); }},
+        {"a picture uploaded across the image's foot",
+         [](Vram& v) { ASSERT_TRUE(v.upload_tim(tim_of(40, 510, 2, 4, 0x3333)).ok()); }},
+        {"a caption drawn",
+         [](Vram& v) {
+             const morvek_assets::Bytes line{0x82, 0xA0, 0x88, 0x9F};
+             ASSERT_TRUE(morvek_assets::font::japanese::caption(line, {}, v).has_value());
+         }},
+        {"a face patch applied",
+         [](Vram& v) { m2::story::faces::Patch{std::vector<uint16_t>(8, 0x1234), 500, 70, 4, 2}.apply(v); }},
+        {"a second-game texture uploaded",
+         [](Vram& v) { ASSERT_TRUE(m2::texture::upload(v, tim_of(64, 300, 4, 4, 0x0505, true)).ok()); }},
+        {"a word written directly, its rows renewed",
+         [](Vram& v) {
+             v.pixels[300 * 1024 + 5] ^= 1;
+             v.stamps.renew_rows(300, 1);
+         }},
+        {"another image assigned",
+         [](Vram& v) {
+             Vram other;
+             other.pixels.assign(kVramWords, 0x0101);
+             v = other;
+         }},
+        {"moved from, then filled again",
+         [](Vram& v) {
+             const Vram taken = std::move(v);
+             v.pixels.assign(kVramWords, 0x0707);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vram vram;
+        for (size_t i = 0; i < kVramWords; ++i) vram.pixels[i] = uint16_t((i * 2654435761u) >> 13);
+        vram.stamps.renew();
+        const std::vector<uint8_t> before = flat_bytes([&](auto& r) { return vram.capture(r); });
+        capture::Recorder recorder;
+        EXPECT_EQ(vram_frame(recorder, vram).bytes().value(), before);
+        const Snapshot unchanged = vram_frame(recorder, vram);
+        EXPECT_EQ(unchanged.bytes().value(), before);
+        ASSERT_GE(shared_parts(unchanged), VramStamps::kBands);
+        c.write(vram);
+        const std::vector<uint8_t> after = flat_bytes([&](auto& r) { return vram.capture(r); });
+        EXPECT_NE(after, before);
+        for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(vram_frame(recorder, vram).bytes().value(), after) << frame;
+    }
+}
+
+// An unchanged image costs its frame no words: the data holds the lists
+// alone, while a band written every frame goes in raw each time.
+TEST(RewindRecorder, OnlyTheBandsWrittenSinceTheFrameBeforeEnterTheData) {
+    Vram vram;
+    capture::Recorder recorder;
+    (void)vram_frame(recorder, vram);
+    const Snapshot steady = vram_frame(recorder, vram);
+    EXPECT_LT(steady.data.size(), 64u);
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(vram.copy_rect(uint16_t(frame), 0, 16, 1, 0, 40).ok());
+        const Snapshot scrolled = vram_frame(recorder, vram);
+        EXPECT_GE(scrolled.data.size(), 2 * VramStamps::kBandWords);
+        EXPECT_LT(scrolled.data.size(), 2 * VramStamps::kBandWords + 64);
+        EXPECT_EQ(scrolled.bytes().value(), flat_bytes([&](auto& r) { return vram.capture(r); }));
+    }
 }
 
 }  // namespace
