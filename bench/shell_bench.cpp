@@ -433,9 +433,9 @@ void BM_UpdateViewOwnWork(benchmark::State& state) {
     auto app = b.build().value();
     benchmark::DoNotOptimize(morvek_test::start_playing(*app).ok());
     for (uint64_t tick = 100; tick < 400; ++tick)
-        benchmark::DoNotOptimize(app->rewind.push(tick, 30, morvek_test::synthetic_frame(64, uint32_t(tick)),
+        benchmark::DoNotOptimize(app->rewind.history.push(tick, 30, morvek_test::synthetic_frame(64, uint32_t(tick)),
                                                   std::nullopt).ok());
-    app->rewind_playback.range = {50, 500};
+    app->rewind.playback.range = {50, 500};
     morvek_core::game::bleeding::State bleeding;
     bleeding.active = true;
     bleeding.remaining = 95;
@@ -565,14 +565,14 @@ void BM_ShellRecordRewind(benchmark::State& state) {
         }
         const Clock::time_point updated = Clock::now();
         app->settings.rewind_seconds = 30;
-        app->record_rewind(std::nullopt);
+        app->rewind.record(app->rewind_session, std::nullopt);
         const Clock::time_point recorded = Clock::now();
         update_seconds += std::chrono::duration<double>(updated - before).count();
         state.SetIterationTime(std::chrono::duration<double>(recorded - updated).count());
     }
     state.counters["update_us"] = 1e6 * update_seconds / double(std::max<int64_t>(1, int64_t(state.iterations())));
-    state.counters["frames"] = double(app->rewind.entries.size());
-    state.counters["used_MiB"] = double(app->rewind.used) / double(1 << 20);
+    state.counters["frames"] = double(app->rewind.history.entries.size());
+    state.counters["used_MiB"] = double(app->rewind.history.used) / double(1 << 20);
     (void)quiet;
 }
 BENCHMARK(BM_ShellRecordRewind)->Iterations(900)->UseManualTime()->Unit(benchmark::kMicrosecond);

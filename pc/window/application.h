@@ -42,8 +42,9 @@
 #include "pc/settings/store.h"
 #include "pc/storage.h"
 #include "pc/touch/overlay.h"
-#include "pc/trial/editor.h"
+#include "pc/trial/mode.h"
 #include "pc/video/export.h"
+#include "pc/host/mode.h"
 #include "pc/window/host.h"
 #include "pc/window/diagnostics/recent_inputs.h"
 #include "pc/window/morvek2/entry.h"
@@ -51,6 +52,7 @@
 #include "pc/window/rewind.h"
 #include "pc/window/run.h"
 #include "pc/window/studio.h"
+#include "pc/window/tile_missions.h"
 #include "pc/window/view/view.h"
 
 namespace morvek_pc::window {
@@ -84,7 +86,7 @@ inline constexpr std::chrono::seconds kNoticeDuration{5};
 inline constexpr std::string_view kBenchmarkDescription =
     "Run fixed camera paths through lights, architecture, vegetation and water.";
 
-class Application final : public platform::Handler {
+class Application final : public platform::Handler, public host::mode::Window {
 public:
     using Instant = std::chrono::steady_clock::time_point;
 
@@ -102,6 +104,13 @@ public:
 
     // The help text of start-up.
     void print_help() const;
+
+    // The window every mode is given.
+    void notice(std::string text) override;
+    void halt(std::string text) override;
+    void reset_frame_clock() override;
+    void end_recording() override;
+    host::mode::Kind active() const override;
 
     // The handler.
     void resumed(platform::ActiveEventLoop& loop) override;
@@ -131,21 +140,21 @@ public:
     // Pause, suspension and commands (window/pause).
     bool is_suspended() const;
     void set_paused(bool on);
-    void sync_pause();
+    void sync_pause() override;
     void sync_audio_pause();
     // Pauses the audio output, music too, unless it is already so paused.
     void hold_audio();
     // Halts play with a diagnostic: "Tick {}: {}. Press F5 to retry."
     void pause_error(std::string text);
     void toggle_menu();
-    void release_pointer();
+    void release_pointer() override;
     // A menu command or the pause toggle, routed to the editor, menu, front
     // end or game that owns it.
     void command(controls::MenuInput input);
     // The launcher's second-game row first, then the campaign.
     void action(campaign::Command code);
     // View refresh and screenshots (window/view_refresh).
-    void update_view();
+    void update_view() override;
     void save_screenshot();
     // The overlay round trip (window/overlay).
     void update_overlay();
@@ -244,7 +253,7 @@ public:
     // loaded (`load`, F12); the notice to show, success or refusal.
     std::optional<std::string> state_action(bool load);
     // Whether the state tools may act now; their refusal otherwise.
-    std::optional<std::string> state_tools_available() const;
+    Status state_tools_available() const;
     // The running mission as a save state, the game referenced.
     Result<savestate::LiveState> snapshot() const;
     // Applies a decoded state; `rewinding` for states of the rewind history
@@ -306,8 +315,6 @@ public:
                                                                                 uint64_t bank);
     Status load_studio_audio(const level_editor::project::Action& action);
     Status prepare_studio_audio();
-    void trial_action(trial::Action action);
-    void open_trial();
     Status apply_morvek2(const morvek_pc::morvek2::menu::Action& request);
     // What the quick launcher reads of the application.
     morvek_pc::morvek2::menu::launcher::Shell launcher_shell() const;
@@ -348,32 +355,15 @@ public:
     Status leave_native_morvek2();
     Status back_from_native_morvek2();
     Status native_morvek2_touch(morvek2::native::NativeCommand command);
-    std::optional<std::string> toggle_rewind();
-    // The rewind timeline and the imported moves.
-    std::optional<std::string> seek_rewind(uint64_t tick);
-    std::optional<std::string> play_rewind_forward();
-    std::optional<std::string> export_rewind();
-    std::optional<std::string> import_rewind();
+    // The imported moves.
     std::optional<std::string> import_unarmed();
     std::optional<std::string> export_unarmed();
-    // Branches the history at the shown frame and plays on from it.
-    Status resume_rewind();
-    // Shows the history's frame at `position` (the game held on it).
-    Status rewind_to(size_t position);
-    // Shows an imported history's oldest frame.
-    Status load_recording(morvek_pc::rewind::History& history);
-    // Captures the update just run (with what it recorded, or none after a
-    // settings change) into the rewind history while capture applies.
-    void record_rewind(const std::optional<morvek_pc::rewind::recording::Input>& input);
     // The level studio's rules for one update.
     Status studio_tick();
-    // Whether the running tile mission may still set records.
-    bool trial_records_eligible() const;
     void flush_recording();
     void finish_recording();
     void recording_error(const std::string& error);
     void stop_edited_recording();
-    void clear_rewind();
     std::optional<std::string> edit_behavior(settings::menu::Item::Kind kind, int32_t direction, bool reset);
     void set_behavior_profiles(const morvek_core::ai::profiles::Settings& profiles);
 
@@ -397,12 +387,15 @@ public:
     performance::Performance performance;
     diagnostics::RecentInputs recent_inputs;
     std::optional<::morvek_pc::diagnostics::environment::Save> report_save;
-    morvek_pc::rewind::History rewind;
-    rewind::Playback rewind_playback;
+    // The rewind mode, and the application as its session.
+    morvek_pc::rewind::Controller rewind;
+    RewindSession rewind_session{*this};
     benchmark::Benchmarks benchmarks;
     settings::library::Manager presets;
     randomizer::menu::Editor randomizer;
-    trial::Editor trial;
+    // The tile-mission mode, and the application as its session.
+    morvek_pc::trial::Controller tiles;
+    TileMissionSession tiles_session{*this};
     level_editor::Editor studio;
     std::optional<std::unique_ptr<studio::Session>> studio_session;
     morvek_pc::morvek2::menu::Menu morvek2_menu;
@@ -416,7 +409,6 @@ public:
     // How the launcher's discs are opened: the program's, or a test's.
     morvek2::native::Openers morvek2_openers = morvek2::native::Openers::product();
     std::optional<morvek2::native::Native> native;
-    std::optional<std::pair<std::unique_ptr<morvek_core::game::Game>, session::Options>> parked_game;
     debug::Debug debug;
     std::optional<demo::Player> showcase;
     std::optional<video::Export> video_export;  // `export` is a keyword
@@ -459,7 +451,6 @@ private:
     void teardown();
     // Ends the loop with a text.
     void end_loop(platform::ActiveEventLoop& loop, std::string text);
-    void reset_frame_clock();
     // The user's gameplay settings copied into the campaign's game; a
     // randomizer run keeps its own sight and enemy options.
     Status apply_gameplay();
@@ -474,10 +465,6 @@ private:
     Status open_export(platform::ActiveEventLoop& loop);
     void export_frame(platform::ActiveEventLoop& loop);
     bool in_play() const;
-    // Stops rewind playback and gives its held audio back.
-    void stop_rewind_playback();
-    // Starts playing the recorded frames, the recording ended first.
-    void enter_rewind_playback(bool forward);
     // The orbit observes the debug follow target while it exists, else the
     // player.
     void observe_orbit();

@@ -88,8 +88,8 @@ void Application::apply_settings(const settings::Settings& previous) {
         set_bleeding(group);
     }
     if (settings.rewind_seconds != previous.rewind_seconds) {
-        clear_rewind();
-        record_rewind(std::nullopt);
+        rewind.clear(rewind_session);
+        rewind.record(rewind_session, std::nullopt);
     }
     if (settings.navigation.camera_relative != previous.navigation.camera_relative) {
         orbit = {};

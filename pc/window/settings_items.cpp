@@ -10,6 +10,7 @@
 #include "pc/sheathing/imports.h"
 #include "pc/sheathing/sheathing.h"
 #include "pc/window/application.h"
+#include "pc/window/rewind.h"
 #include "pc/window/settings_refusals.h"
 
 namespace morvek_pc::window {
@@ -144,7 +145,7 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
         }
         case Kind::UseBandage: {
             if (!studio_session)
-                if (auto refused = state_tools_available()) return refused;
+                if (const Status refused = state_tools_available(); !refused.ok()) return refused.error();
             auto& record = game.player_actor().bleeding;
             if (!record) return std::string(kNoBleeding);
             if (!record->active) return std::string("No bleeding to treat");
@@ -161,8 +162,10 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
             return state_action(false);
         case Kind::LoadState:
             return state_action(true);
-        case Kind::Rewind:
-            return toggle_rewind();
+        case Kind::Rewind: {
+            RewindSession session(*this);
+            return host::mode::notice_text(rewind.toggle(session));
+        }
         case Kind::GuardControls:
             set_guard_controls(!settings.guard_controls);
             return std::nullopt;

@@ -160,7 +160,7 @@ Status Application::start_demo_clip() {
     if (showcase && showcase->clip() && showcase->clip()->feature.name == Name::Studio) return start_studio_demo();
     if (studio_session) MORVEK_TRY(apply_studio(level_editor::Command{level_editor::Command::Exit{}}));
     if (!showcase) return {};
-    clear_rewind();
+    rewind.clear(rewind_session);
     if (!showcase->clip()) return fail("Demo has no clip to play");
     const demo::catalog::Clip clip = *showcase->clip();
     if (!view) return fail("Demo window is not ready");

@@ -292,4 +292,69 @@ std::optional<std::string> Application::sync_model_moveset() {
     return std::nullopt;
 }
 
+std::optional<std::string> Application::edit_behavior(settings::menu::Item::Kind item, int32_t step, bool reset) {
+    using Kind = settings::menu::Item::Kind;
+    namespace profiles = morvek_core::ai::profiles;
+    morvek_core::game::Game& game = campaign.game;
+    // (value + step) modulo the count, taken non-negative.
+    const auto cycle = [&](int64_t value, int64_t count) { return ((value + step) % count + count) % count; };
+    if (item != Kind::GuardCombatOverride && item != Kind::GuardIdleOverride) {
+        profiles::Settings next = settings.behavior_profiles;
+        switch (item) {
+            case Kind::BehaviorProfiles: next.enabled = !reset && !next.enabled; break;
+            case Kind::LaterMissionProgression: next.progression = !reset && !next.progression; break;
+            case Kind::PatrolQuickTurns: next.quick_turns = reset || !next.quick_turns; break;
+            case Kind::CombatProfile:
+                next.combat = reset ? profiles::Combat::Mixed : profiles::Combat(cycle(int64_t(next.combat), 7));
+                break;
+            case Kind::UndetectedBehavior:
+                next.idle = reset ? profiles::Idle::Original : profiles::Idle(cycle(int64_t(next.idle), 4));
+                break;
+            case Kind::AssignmentSeed:
+                next.seed = reset ? uint16_t(1) : uint16_t(std::clamp<int64_t>(int64_t(next.seed) + step, 0, 65535));
+                break;
+            default: return std::nullopt;
+        }
+        // 2 to 4.
+        if (!(game.intelligence.behavior_profiles == next)) stop_edited_recording();
+        settings.behavior_profiles = next;
+        game.set_behavior_profiles(next);
+        (void)debug.update(game);
+        return std::nullopt;
+    }
+    const bool mission = campaign::on<campaign::screen::Playing>(campaign) ||
+                         campaign::on<campaign::screen::DeathHold>(campaign);
+    if (!mission || showcase || benchmarks.running()) return std::string("Start a mission before editing guard behavior");
+    (void)debug.update(game);
+    const morvek_core::actor::Actor* actor = game.roster.get(debug.selected_actor);
+    if (debug.combat_override == debug::Debug::kNotOverridable || !actor)
+        return std::string("Select an ordinary living guard; story actors, bosses, civilians and animals are protected");
+    // 3. The cycle: none ("Follow global"), then every value in order.
+    profiles::Overrides overrides = actor->behavior_overrides;
+    if (item == Kind::GuardCombatOverride) {
+        const int64_t at = overrides.combat ? int64_t(*overrides.combat) + 1 : 0;
+        const int64_t next = reset ? 0 : cycle(at, 8);
+        overrides.combat = next == 0 ? std::nullopt : std::optional(profiles::Combat(next - 1));
+    } else {
+        const int64_t at = overrides.idle ? int64_t(*overrides.idle) + 1 : 0;
+        const int64_t next = reset ? 0 : cycle(at, 5);
+        overrides.idle = next == 0 ? std::nullopt : std::optional(profiles::Idle(next - 1));
+    }
+    if (const Status applied = game.set_actor_behavior(debug.selected_actor, overrides); !applied.ok())
+        return applied.error();
+    stop_edited_recording();
+    debug.actors_edited = true;
+    tiles.editor.records_allowed = false;
+    (void)debug.update(game);
+    return std::nullopt;
+}
+
+void Application::set_behavior_profiles(const morvek_core::ai::profiles::Settings& profiles) {
+    morvek_core::game::Game& game = campaign.game;
+    if (!(game.intelligence.behavior_profiles == profiles)) stop_edited_recording();
+    settings.behavior_profiles = profiles;
+    game.set_behavior_profiles(profiles);
+    (void)debug.update(game);
+}
+
 }  // namespace morvek_pc::window

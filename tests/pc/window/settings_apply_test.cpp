@@ -77,13 +77,13 @@ TEST(ApplySettings, RewindSecondsClearTheHistoryAndRecordAFirstFrame) {
         auto app = b.playing();
         ASSERT_TRUE(app);
         app->settings.rewind_seconds = 10;
-        morvek_test::push_frames(app->rewind, {1, 2, 3, 4, 5, 6, 7});
-        app->rewind_playback.imported = "old.mrec";
+        morvek_test::push_frames(app->rewind.history, {1, 2, 3, 4, 5, 6, 7});
+        app->rewind.playback.imported = "old.mrec";
         const settings::Settings previous = app->settings;
         app->settings.rewind_seconds = c.seconds;
         app->apply_settings(previous);
-        EXPECT_EQ(app->rewind.entries.size(), c.frames) << c.seconds;
-        EXPECT_FALSE(app->rewind_playback.imported);
+        EXPECT_EQ(app->rewind.history.entries.size(), c.frames) << c.seconds;
+        EXPECT_FALSE(app->rewind.playback.imported);
     }
 }
 

@@ -594,8 +594,8 @@ TEST(OverlayRoundTrip, EditsOfTheRecords) {
     EXPECT_EQ(app->debug.target[1], -4200);
     EXPECT_TRUE(app->presets.open);
     EXPECT_TRUE(app->benchmarks.open);
-    EXPECT_EQ(app->rewind_playback.range, (std::pair<uint64_t, uint64_t>{10, 90}));
-    EXPECT_EQ(app->rewind_playback.recorded_graphics, std::optional<bool>(true));
+    EXPECT_EQ(app->rewind.playback.range, (std::pair<uint64_t, uint64_t>{10, 90}));
+    EXPECT_EQ(app->rewind.playback.recorded_view, morvek_pc::rewind::RecordedView::On);
     EXPECT_EQ(app->settings.cutscene_speed, 4);     // the preset applied
     EXPECT_FALSE(app->settings.keep_enemies_active);  // then reset
     EXPECT_FALSE(app->menu.open);
