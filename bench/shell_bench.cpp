@@ -545,7 +545,7 @@ void BM_DiagnosticGameSnapshot(benchmark::State& state) {
 }
 BENCHMARK(BM_DiagnosticGameSnapshot)->Unit(benchmark::kMillisecond);
 
-// `record_rewind` beside the update it follows on the kit's full-cast
+// The rewind record beside the update it follows on the kit's full-cast
 // mission (40 actors), rewind 30 s: the update (capture off) and the frame
 // timed apart, the frame as the benchmark's time.
 void BM_ShellRecordRewind(benchmark::State& state) {
@@ -577,7 +577,7 @@ void BM_ShellRecordRewind(benchmark::State& state) {
 }
 BENCHMARK(BM_ShellRecordRewind)->Iterations(900)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// `rewind_to` on the same mission's 900 recorded updates: a jump of 450
+// Showing a rewind frame on the same mission's 900 recorded updates: a jump of 450
 // positions, alternately back and forth, each a whole restore of the game.
 void BM_ShellRewindTo(benchmark::State& state) {
     morvek_test::ApplicationBuilder b(true);
@@ -594,7 +594,7 @@ void BM_ShellRewindTo(benchmark::State& state) {
     size_t position = 0;
     for (auto _ : state) {
         position = position == 0 ? 450 : 0;
-        if (const auto shown = app->rewind_to(position); !shown.ok()) {
+        if (const auto shown = app->rewind.show(app->rewind_session, position); !shown.ok()) {
             state.SkipWithError(shown.error().c_str());
             break;
         }
