@@ -206,13 +206,13 @@ public:
     std::optional<std::string> reset_item(const settings::menu::Item& item);
     // Gameplay options and practice tools (window/tools): settings and game
     // changed together.
-    std::optional<std::string> mission_edit() const;
-    std::optional<std::string> set_stealth(bool on);
-    std::optional<std::string> set_god_mode(bool on);
-    std::optional<std::string> set_inventory(size_t slot, uint8_t count);
-    std::optional<std::string> set_walking(bool on);
+    Status mission_edit() const;
+    Status set_stealth(bool on);
+    Status set_god_mode(bool on);
+    Status set_inventory(size_t slot, uint8_t count);
+    Status set_walking(bool on);
     // The groups are clamped in place.
-    std::optional<std::string> set_sheathing(morvek_core::game::sheathing::Settings& group);
+    Status set_sheathing(morvek_core::game::sheathing::Settings& group);
     void set_bleeding(morvek_core::game::bleeding::Settings& group);
     void set_dismemberment(morvek_core::game::dismemberment::Settings& group);
     void set_circle_action();
@@ -222,7 +222,7 @@ public:
     void set_reinforcement_call(uint16_t count, bool random, bool witnessed_kills);
     void set_reinforcement_limit(uint16_t limit);
     std::optional<std::string> set_gameplay_preset(uint64_t number);
-    std::optional<std::string> sync_model_moveset();
+    Status sync_model_moveset();
     // The diagnostic report (window/diagnostics): the encoded report of the
     // running session, redacted, or the encoder's error.
     Result<std::vector<uint8_t>> diagnostic_report() const;

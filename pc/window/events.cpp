@@ -267,17 +267,17 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         lone_modifier.reset();
     }
 
-    // 1. A benchmark takes only Escape.
-    if (benchmarks.running()) {
-        if (pressed && key == Key::Escape) {
-            if (const Status s = finish_benchmark("Cancelled by user"); !s.ok()) benchmark_failed(s.error());
-        }
-        return;
-    }
-    // 2. The tile-mission editor.
-    if (tiles.editor.open) {
-        if (pressed && key == Key::Escape) tiles.act(tiles_session, trial::Action::Title);
-        return;
+    // The mode holding the keys: a benchmark takes only Escape (cancel), the
+    // tile-mission editor only Escape (back to the title).
+    switch (active()) {
+        case host::mode::Kind::Benchmark:
+            if (pressed && key == Key::Escape)
+                if (const Status s = finish_benchmark("Cancelled by user"); !s.ok()) benchmark_failed(s.error());
+            return;
+        case host::mode::Kind::TileMissions:
+            if (pressed && key == Key::Escape) tiles.act(tiles_session, trial::Action::Title);
+            return;
+        default: break;
     }
     // 3, 4. The studio workspace.
     if (studio.active && showcase && key != Key::F9 && demo_key(key, pressed)) return;

@@ -197,7 +197,7 @@ std::optional<std::string> Application::import_unarmed() {
     group.enabled = true;
     group.unarmed = true;
     group.unarmed_style = morvek_core::game::sheathing::UnarmedStyle::Brennomar;
-    if (auto refused = set_sheathing(group)) return refused;
+    if (auto refused = host::mode::notice_text(set_sheathing(group))) return refused;
     if (!studio_session)
         if (auto written = store.write(settings); !written.ok()) return written.error();
     // 7. The time the dialog was open is not simulated.

@@ -175,7 +175,7 @@ Application::OverlayFlags Application::prepare_overlay() {
     const auto* player = game.roster.get(game.player);
     if (asks && !game.cinematic.active && player != nullptr && player->health > 0 &&
         std::holds_alternative<campaign::screen::Playing>(campaign.screen))
-        if (auto failed = sync_model_moveset()) menu.notice = std::move(*failed);
+        if (auto failed = host::mode::notice_text(sync_model_moveset())) menu.notice = std::move(*failed);
     before.picking = showcase && showcase->picker;
     if (showcase) {
         if (showcase->randomized)

@@ -98,7 +98,7 @@ void Application::apply_settings(const settings::Settings& previous) {
         release_pointer();
     }
     if (model_choices_differ(settings, previous)) {
-        if (auto failed = sync_model_moveset()) {
+        if (auto failed = host::mode::notice_text(sync_model_moveset())) {
             settings = previous;
             menu.notice = std::move(*failed);
             return;
