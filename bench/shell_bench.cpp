@@ -433,9 +433,9 @@ void BM_UpdateViewOwnWork(benchmark::State& state) {
     auto app = b.build().value();
     benchmark::DoNotOptimize(morvek_test::start_playing(*app).ok());
     for (uint64_t tick = 100; tick < 400; ++tick)
-        benchmark::DoNotOptimize(app->rewind.push(tick, 30, morvek_test::synthetic_frame(64, uint32_t(tick)),
+        benchmark::DoNotOptimize(app->rewind.history.push(tick, 30, morvek_test::synthetic_frame(64, uint32_t(tick)),
                                                   std::nullopt).ok());
-    app->rewind_playback.range = {50, 500};
+    app->rewind.playback.range = {50, 500};
     morvek_core::game::bleeding::State bleeding;
     bleeding.active = true;
     bleeding.remaining = 95;
@@ -545,7 +545,7 @@ void BM_DiagnosticGameSnapshot(benchmark::State& state) {
 }
 BENCHMARK(BM_DiagnosticGameSnapshot)->Unit(benchmark::kMillisecond);
 
-// `record_rewind` beside the update it follows on the kit's full-cast
+// The rewind record beside the update it follows on the kit's full-cast
 // mission (40 actors), rewind 30 s: the update (capture off) and the frame
 // timed apart, the frame as the benchmark's time.
 void BM_ShellRecordRewind(benchmark::State& state) {
@@ -565,19 +565,19 @@ void BM_ShellRecordRewind(benchmark::State& state) {
         }
         const Clock::time_point updated = Clock::now();
         app->settings.rewind_seconds = 30;
-        app->record_rewind(std::nullopt);
+        app->rewind.record(app->rewind_session, std::nullopt);
         const Clock::time_point recorded = Clock::now();
         update_seconds += std::chrono::duration<double>(updated - before).count();
         state.SetIterationTime(std::chrono::duration<double>(recorded - updated).count());
     }
     state.counters["update_us"] = 1e6 * update_seconds / double(std::max<int64_t>(1, int64_t(state.iterations())));
-    state.counters["frames"] = double(app->rewind.entries.size());
-    state.counters["used_MiB"] = double(app->rewind.used) / double(1 << 20);
+    state.counters["frames"] = double(app->rewind.history.entries.size());
+    state.counters["used_MiB"] = double(app->rewind.history.used) / double(1 << 20);
     (void)quiet;
 }
 BENCHMARK(BM_ShellRecordRewind)->Iterations(900)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// `rewind_to` on the same mission's 900 recorded updates: a jump of 450
+// Showing a rewind frame on the same mission's 900 recorded updates: a jump of 450
 // positions, alternately back and forth, each a whole restore of the game.
 void BM_ShellRewindTo(benchmark::State& state) {
     morvek_test::ApplicationBuilder b(true);
@@ -594,7 +594,7 @@ void BM_ShellRewindTo(benchmark::State& state) {
     size_t position = 0;
     for (auto _ : state) {
         position = position == 0 ? 450 : 0;
-        if (const auto shown = app->rewind_to(position); !shown.ok()) {
+        if (const auto shown = app->rewind.show(app->rewind_session, position); !shown.ok()) {
             state.SkipWithError(shown.error().c_str());
             break;
         }

@@ -58,7 +58,7 @@ void Application::teardown() {
     report_save.reset();
     studio_session.reset();
     native.reset();
-    parked_game.reset();
+    tiles.parked.reset();
     showcase.reset();
     video_export.reset();
     frontend.reset();
@@ -185,7 +185,7 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
     // 20, 21. The randomizer and tile-mission editors.
     randomizer = randomizer::menu::Editor::for_source(MORVEK_TRY(UserFile::path(UserFile::Randomizer)),
                                                       randomizer::Source::main_game());
-    trial = MORVEK_TRY(trial::Editor::create(MORVEK_TRY(UserFile::path(UserFile::Trials))));
+    tiles.editor = MORVEK_TRY(trial::Editor::create(MORVEK_TRY(UserFile::path(UserFile::Trials))));
     // 22. The second-game launcher in its initial state, no session.
     morvek2_menu = {};
     native.reset();
@@ -286,7 +286,7 @@ Status Application::open_export(platform::ActiveEventLoop& loop) {
 void Application::exiting(platform::ActiveEventLoop&) {
     if (const Status saved = studio.persist(true); !saved.ok())
         print_line(stderr, format("Level Studio save: {}", saved.error()));
-    if (const Status saved = trial.persist(true); !saved.ok()) print_line(stderr, format("Trial save: {}", saved.error()));
+    if (const Status saved = tiles.editor.persist(true); !saved.ok()) print_line(stderr, format("Trial save: {}", saved.error()));
     if (recording) {
         if (const Status flushed = recording->flush(); !flushed.ok()) recording_error(flushed.error());
         recording.reset();

@@ -45,8 +45,9 @@
 #include "pc/settings/store.h"
 #include "pc/storage/storage.h"
 #include "pc/touch/overlay.h"
-#include "pc/trial/editor.h"
+#include "pc/trial/mode.h"
 #include "pc/video/export.h"
+#include "pc/host/mode.h"
 #include "pc/window/host.h"
 #include "pc/window/diagnostics/recent_inputs.h"
 #include "pc/window/morvek2/entry.h"
@@ -54,6 +55,7 @@
 #include "pc/window/rewind.h"
 #include "pc/window/run.h"
 #include "pc/window/studio.h"
+#include "pc/window/tile_missions.h"
 #include "pc/window/view/view.h"
 
 namespace morvek_pc::window {
@@ -87,7 +89,7 @@ inline constexpr std::chrono::seconds kNoticeDuration{5};
 inline constexpr std::string_view kBenchmarkDescription =
     "Run fixed camera paths through lights, architecture, vegetation and water.";
 
-class Application final : public platform::Handler {
+class Application final : public platform::Handler, public host::mode::Window {
 public:
     using Instant = std::chrono::steady_clock::time_point;
 
@@ -105,6 +107,13 @@ public:
 
     // The help text of start-up.
     void print_help() const;
+
+    // The window every mode is given.
+    void notice(std::string text) override;
+    void halt(std::string text) override;
+    void reset_frame_clock() override;
+    void end_recording() override;
+    host::mode::Kind active() const override;
 
     // The handler.
     void resumed(platform::ActiveEventLoop& loop) override;
@@ -134,21 +143,21 @@ public:
     // Pause, suspension and commands (window/pause).
     bool is_suspended() const;
     void set_paused(bool on);
-    void sync_pause();
+    void sync_pause() override;
     void sync_audio_pause();
     // Pauses the audio output, music too, unless it is already so paused.
     void hold_audio();
     // Halts play with a diagnostic: "Tick {}: {}. Press F5 to retry."
     void pause_error(std::string text);
     void toggle_menu();
-    void release_pointer();
+    void release_pointer() override;
     // A menu command or the pause toggle, routed to the editor, menu, front
     // end or game that owns it.
     void command(controls::MenuInput input);
     // The launcher's second-game row first, then the campaign.
     void action(campaign::Command code);
     // View refresh and screenshots (window/view_refresh).
-    void update_view();
+    void update_view() override;
     void save_screenshot();
     // The overlay round trip (window/overlay).
     void update_overlay();
@@ -200,13 +209,13 @@ public:
     std::optional<std::string> reset_item(const settings::menu::Item& item);
     // Gameplay options and practice tools (window/tools): settings and game
     // changed together.
-    std::optional<std::string> mission_edit() const;
-    std::optional<std::string> set_stealth(bool on);
-    std::optional<std::string> set_god_mode(bool on);
-    std::optional<std::string> set_inventory(size_t slot, uint8_t count);
-    std::optional<std::string> set_walking(bool on);
+    Status mission_edit() const;
+    Status set_stealth(bool on);
+    Status set_god_mode(bool on);
+    Status set_inventory(size_t slot, uint8_t count);
+    Status set_walking(bool on);
     // The groups are clamped in place.
-    std::optional<std::string> set_sheathing(morvek_core::game::sheathing::Settings& group);
+    Status set_sheathing(morvek_core::game::sheathing::Settings& group);
     void set_bleeding(morvek_core::game::bleeding::Settings& group);
     void set_dismemberment(morvek_core::game::dismemberment::Settings& group);
     void set_circle_action();
@@ -216,7 +225,7 @@ public:
     void set_reinforcement_call(uint16_t count, bool random, bool witnessed_kills);
     void set_reinforcement_limit(uint16_t limit);
     std::optional<std::string> set_gameplay_preset(uint64_t number);
-    std::optional<std::string> sync_model_moveset();
+    Status sync_model_moveset();
     // The diagnostic report (window/diagnostics): the encoded report of the
     // running session, redacted, or the encoder's error.
     Result<std::vector<uint8_t>> diagnostic_report() const;
@@ -247,7 +256,7 @@ public:
     // loaded (`load`, F12); the notice to show, success or refusal.
     std::optional<std::string> state_action(bool load);
     // Whether the state tools may act now; their refusal otherwise.
-    std::optional<std::string> state_tools_available() const;
+    Status state_tools_available() const;
     // The running mission as a save state, the game referenced.
     Result<savestate::LiveState> snapshot() const;
     // Applies a decoded state; `rewinding` for states of the rewind history
@@ -306,45 +315,22 @@ public:
                                                                                 uint64_t bank);
     Status load_studio_audio(const level_editor::project::Action& action);
     Status prepare_studio_audio();
-    void trial_action(trial::Action action);
-    void open_trial();
     Status apply_morvek2(const morvek_pc::morvek2::menu::Action& request);
     // What the quick launcher reads of the application.
     morvek_pc::morvek2::menu::launcher::Shell launcher_shell() const;
     // A launcher action whose failure stays in the launcher, shown.
     void morvek2_action(const morvek_pc::morvek2::menu::Action& action);
-    std::optional<std::string> toggle_rewind();
-    // The rewind timeline and the imported moves.
-    std::optional<std::string> seek_rewind(uint64_t tick);
-    std::optional<std::string> play_rewind_forward();
-    std::optional<std::string> export_rewind();
-    std::optional<std::string> import_rewind();
-    // An imported recording shown once its job has read it.
-    std::optional<std::string> show_imported(morvek_assets::Result<std::optional<morvek_pc::rewind::exchange::Imported>> read);
     // A finished file job handed back; the running one's progress shown.
     void poll_file_jobs();
-    // The running job's progress line, or the notice of one answered at once.
-    std::optional<std::string> file_job_notice() const;
+    // The imported moves.
     std::optional<std::string> import_unarmed();
     std::optional<std::string> export_unarmed();
-    // Branches the history at the shown frame and plays on from it.
-    Status resume_rewind();
-    // Shows the history's frame at `position` (the game held on it).
-    Status rewind_to(size_t position);
-    // Shows an imported history's oldest frame.
-    Status load_recording(morvek_pc::rewind::History& history);
-    // Captures the update just run (with what it recorded, or none after a
-    // settings change) into the rewind history while capture applies.
-    void record_rewind(const std::optional<morvek_pc::rewind::recording::Input>& input);
     // The level studio's rules for one update.
     Status studio_tick();
-    // Whether the running tile mission may still set records.
-    bool trial_records_eligible() const;
     void flush_recording();
     void finish_recording();
     void recording_error(const std::string& error);
     void stop_edited_recording();
-    void clear_rewind();
     std::optional<std::string> edit_behavior(settings::menu::Item::Kind kind, int32_t direction, bool reset);
     void set_behavior_profiles(const morvek_core::ai::profiles::Settings& profiles);
 
@@ -368,14 +354,17 @@ public:
     performance::Performance performance;
     diagnostics::RecentInputs recent_inputs;
     std::optional<::morvek_pc::diagnostics::environment::Save> report_save;
-    morvek_pc::rewind::History rewind;
-    rewind::Playback rewind_playback;
-    // Rewind export and import beside the window; Escape cancels.
+    // The rewind mode, and the application as its session.
+    morvek_pc::rewind::Controller rewind;
+    RewindSession rewind_session{*this};
+    // File work beside the window (rewind export and import); Escape cancels.
     jobs::Runner file_jobs;
     benchmark::Benchmarks benchmarks;
     settings::library::Manager presets;
     randomizer::menu::Editor randomizer;
-    trial::Editor trial;
+    // The tile-mission mode, and the application as its session.
+    morvek_pc::trial::Controller tiles;
+    TileMissionSession tiles_session{*this};
     level_editor::Editor studio;
     std::optional<std::unique_ptr<studio::Session>> studio_session;
     morvek_pc::morvek2::menu::Menu morvek2_menu;
@@ -392,7 +381,6 @@ public:
     // state for the window's other modes.
     morvek2::native::Hosted hosted{*this};
     std::optional<morvek2::native::Native>& native = hosted.session;
-    std::optional<std::pair<std::unique_ptr<morvek_core::game::Game>, session::Options>> parked_game;
     debug::Debug debug;
     std::optional<demo::Player> showcase;
     std::optional<video::Export> video_export;  // `export` is a keyword
@@ -435,7 +423,6 @@ private:
     void teardown();
     // Ends the loop with a text.
     void end_loop(platform::ActiveEventLoop& loop, std::string text);
-    void reset_frame_clock();
     // The user's gameplay settings copied into the campaign's game; a
     // randomizer run keeps its own sight and enemy options.
     Status apply_gameplay();
@@ -450,10 +437,6 @@ private:
     Status open_export(platform::ActiveEventLoop& loop);
     void export_frame(platform::ActiveEventLoop& loop);
     bool in_play() const;
-    // Stops rewind playback and gives its held audio back.
-    void stop_rewind_playback();
-    // Starts playing the recorded frames, the recording ended first.
-    void enter_rewind_playback(bool forward);
     // The orbit observes the debug follow target while it exists, else the
     // player.
     void observe_orbit();

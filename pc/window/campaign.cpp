@@ -50,12 +50,12 @@ void Application::campaign_action(Command code) {
     }
     if (morvek2_menu.connecting) return;
     if (code == Command::Start) code = campaign::on<screen::Results>(campaign) ? Command::Retry : Command::Confirm;
-    if (code == Command::Retry) clear_rewind();
+    if (code == Command::Retry) rewind.clear(rewind_session);
     const bool held = campaign::on<screen::DeathHold>(campaign);
     if (held && code != Command::Confirm && code != Command::Back && code != Command::Retry) return;
     if (campaign.game.trial) {
-        if (code == Command::Back) trial_action(trial::Action::Return);
-        if (code == Command::Retry) trial_action(trial::Action::Play);
+        if (code == Command::Back) tiles.act(tiles_session, trial::Action::Return);
+        if (code == Command::Retry) tiles.act(tiles_session, trial::Action::Play);
         return;
     }
     if (campaign.randomized && !held) {

@@ -94,7 +94,7 @@ Result<std::vector<uint8_t>> Application::diagnostic_report() const {
          campaign.randomized ? sorted(morvek_assets::codec::to_json(campaign.randomized->run)) : json(nullptr)},
     };
     json shell = {
-        {"recording_source", recording_source(rewind_playback.imported)},
+        {"recording_source", recording_source(rewind.playback.imported)},
         {"input_encoding", "PS1 pad mask (Dravel; directional buttons in high byte)"},
         {"engine", "dravel"},
         {"disc", {{"edition", morvek_assets::game::kProductCode}, {"main_exe_sha256", main_exe_digest()}}},
@@ -110,13 +110,13 @@ Result<std::vector<uint8_t>> Application::diagnostic_report() const {
     for (auto& [key, value] : shell.items()) out[key] = std::move(value);
     json& tools = out["debug"];
     if (!tools.is_object()) tools = json::object();
-    tools["rewind_ticks"] = rewind.ticks(game.tick);
-    tools["rewind_bytes"] = rewind.used;
-    tools["rewind_range"] = rewind.entries.empty()
+    tools["rewind_ticks"] = rewind.history.ticks(game.tick);
+    tools["rewind_bytes"] = rewind.history.used;
+    tools["rewind_range"] = rewind.history.entries.empty()
                                 ? json(nullptr)
-                                : json::array({rewind.entries.front().tick, rewind.entries.back().tick});
-    tools["rewind_playing"] = rewind_playback.playing;
-    tools["rewind_preview"] = rewind_playback.preview;
+                                : json::array({rewind.history.entries.front().tick, rewind.history.entries.back().tick});
+    tools["rewind_playing"] = rewind.playback.playing;
+    tools["rewind_preview"] = rewind.playback.preview;
     return report::finish(std::move(out), settings, settings_folder(settings_path));
 }
 

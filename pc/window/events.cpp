@@ -108,7 +108,7 @@ void Application::touch_action(touch::SystemButton button) {
             return;
         case SystemButton::Pause:
             if (benchmark) return;
-            if (studio.active || morvek2_menu.connecting || trial.open || randomizer.open || (frontend && frontend_screen()))
+            if (studio.active || morvek2_menu.connecting || tiles.editor.open || randomizer.open || (frontend && frontend_screen()))
                 return;
             if (showcase || (simulating() && !halted)) set_paused(!paused);
             return;
@@ -117,8 +117,8 @@ void Application::touch_action(touch::SystemButton button) {
                 cancel();
             } else if (menu.open) {
                 menu_action();
-            } else if (trial.open) {
-                trial_action(trial::Action::Title);
+            } else if (tiles.editor.open) {
+                tiles.act(tiles_session, trial::Action::Title);
             } else if (morvek2_menu.connecting) {
                 morvek2_action(morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Close{}});
             } else if (randomizer.open) {
@@ -205,7 +205,7 @@ void Application::window_kind(platform::ActiveEventLoop& loop, const platform::W
     } else if (const auto* t = std::get_if<ev::Touch>(&event.kind)) {
         cursor = {t->x, t->y};
         const bool over_gui = view && view->pointer_over_ui();
-        if (t->phase == touch::Phase::Ended && !menu.open && !trial.open && !studio.active && !randomizer.open &&
+        if (t->phase == touch::Phase::Ended && !menu.open && !tiles.editor.open && !studio.active && !randomizer.open &&
             !showcase && focused && (debug.free_camera || debug.click_teleport || debug.click_kill) && !over_gui)
             pick_debug_target();
     }
@@ -218,7 +218,7 @@ void Application::mouse_input(const ev::MouseInput& input) {
         release_pointer();
         return;
     }
-    if (menu.open || trial.open || studio.active || randomizer.open || (view && view->pointer_over_ui()) || showcase)
+    if (menu.open || tiles.editor.open || studio.active || randomizer.open || (view && view->pointer_over_ui()) || showcase)
         return;
     const bool click_mode = debug.click_teleport || debug.click_kill;
     if (!(debug.free_camera || click_mode || orbit_enabled()) || !focused) return;
@@ -272,17 +272,17 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         file_jobs.cancel();
         return;
     }
-    // 1. A benchmark takes only Escape.
-    if (benchmarks.running()) {
-        if (pressed && key == Key::Escape) {
-            if (const Status s = finish_benchmark("Cancelled by user"); !s.ok()) benchmark_failed(s.error());
-        }
-        return;
-    }
-    // 2. The tile-mission editor.
-    if (trial.open) {
-        if (pressed && key == Key::Escape) trial_action(trial::Action::Title);
-        return;
+    // The mode holding the keys: a benchmark takes only Escape (cancel), the
+    // tile-mission editor only Escape (back to the title).
+    switch (active()) {
+        case host::mode::Kind::Benchmark:
+            if (pressed && key == Key::Escape)
+                if (const Status s = finish_benchmark("Cancelled by user"); !s.ok()) benchmark_failed(s.error());
+            return;
+        case host::mode::Kind::TileMissions:
+            if (pressed && key == Key::Escape) tiles.act(tiles_session, trial::Action::Title);
+            return;
+        default: break;
     }
     // 3, 4. The studio workspace.
     if (studio.active && showcase && key != Key::F9 && demo_key(key, pressed)) return;
@@ -303,7 +303,7 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         if (shift)
             studio_action(level_editor::Command{level_editor::Command::Open{}});
         else
-            open_trial();
+            tiles.open(tiles_session);
         return;
     }
     // 7, 8. The randomizer menu.
@@ -328,7 +328,7 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         return;
     }
     // 11. F3 while rewind plays.
-    if (pressed && key == Key::F3 && (rewind_playback.playing || rewind_playback.preview)) {
+    if (pressed && key == Key::F3 && (rewind.playback.playing || rewind.playback.preview)) {
         menu.open = false;
         set_paused(false);
         return;
@@ -339,7 +339,8 @@ void Application::keyboard(const ev::KeyboardInput& input) {
             studio.status = "Save the Studio project to keep this mission; playtests restart from that project";
         } else {
             std::optional<std::string> notice =
-                control && key == Key::F12 ? toggle_rewind() : state_action(key == Key::F12);
+                control && key == Key::F12 ? host::mode::notice_text(rewind.toggle(rewind_session))
+                                            : state_action(key == Key::F12);
             if (notice) state_notice(std::move(*notice));
         }
         update_view();
@@ -469,11 +470,11 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
         using controls::bindings::Target;
         constexpr uint16_t kL1 = pad_bit(Target::L1);
         constexpr uint16_t kR1 = pad_bit(Target::R1);
-        if (trial.open) {
-            if (polled.menu & (kL1 | kR1)) trial.next_tab(polled.menu & kL1 ? -1 : 1);
+        if (tiles.editor.open) {
+            if (polled.menu & (kL1 | kR1)) tiles.editor.next_tab(polled.menu & kL1 ? -1 : 1);
             if (pad && std::holds_alternative<campaign::Command>(*pad))
-                if (const auto asked = trial.controller(std::get<campaign::Command>(*pad), assets))
-                    trial_action(*asked);
+                if (const auto asked = tiles.editor.controller(std::get<campaign::Command>(*pad), assets))
+                    tiles.act(tiles_session, *asked);
         } else if (menu.open && !controls.editor.capture) {
             if (polled.menu & (kL1 | kR1)) {
                 menu.step_page(polled.menu & kL1 ? -1 : 1);
@@ -509,8 +510,8 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     }
     // 9. The simulation timer.
     const bool show_performance = benchmarks.running() || settings.show_performance;
-    rewind_playback.update_nanoseconds = 0;
-    rewind_playback.busy_nanoseconds = 0;
+    rewind.playback.update_nanoseconds = 0;
+    rewind.playback.busy_nanoseconds = 0;
     // 10. Suspension and the audio.
     const bool suspended = is_suspended();
     sync_audio_pause();
@@ -521,7 +522,7 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
         if (const Status s = benchmark_frame(); !s.ok()) benchmark_failed(s.error());
     } else if (showcase) {
         advance_demo(delta);
-    } else if (!trial.open && frontend && frontend_screen()) {
+    } else if (!tiles.editor.open && frontend && frontend_screen()) {
         frontend->narration_ready(audio ? &*audio : nullptr);
         if (const Status s = frontend->advance(delta, suspended, campaign, assets); !s.ok()) pause_error(s.error());
         frontend_events();
@@ -535,11 +536,11 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     // to the view update.
     const Instant view_started = clock();
     performance::CpuFrame measured;
-    measured.rewind = float(double(rewind_playback.busy_nanoseconds) / 1e6);
+    measured.rewind = float(double(rewind.playback.busy_nanoseconds) / 1e6);
     measured.simulation_audio = std::max(0.0f, performance::milliseconds(view_started - started) - measured.rewind);
     // 14. The view refresh, only when something it shows can have changed.
     const bool orbiting = orbit_enabled();
-    if (showcase || campaign.game.tick != tick || rewind_playback.playing || (fps_changed && settings.show_fps) ||
+    if (showcase || campaign.game.tick != tick || rewind.playback.playing || (fps_changed && settings.show_fps) ||
         debug.free_camera || (orbiting && !suspended) ||
         (!orbiting && !suspended && settings.graphics.animated_presentation() && simulating()))
         update_view();

@@ -38,20 +38,20 @@ void Application::advance_simulation(double seconds) {
         return;
     }
     // 2. Rewind playback.
-    if (rewind_playback.playing) {
+    if (rewind.playback.playing) {
         if ((!focused && settings.pause_on_defocus) || (menu.open && settings.pause_in_menu)) return;
-        const uint64_t n = rewind_updates(rewind_playback.accumulator, settings.rewind_speed, seconds);
+        const uint64_t n = rewind_updates(rewind.playback.accumulator, settings.rewind_speed, seconds);
         if (n == 0) return;
-        const uint64_t target = rewind_target(campaign.game.tick, n, rewind_playback.backward);
-        const size_t position = rewind.at_or_below(target).value_or(0);
-        const bool end = rewind_playback.backward ? position == 0 : position + 1 >= rewind.entries.size();
-        if (const Status shown = rewind_to(position); !shown.ok()) {
-            stop_rewind_playback();
+        const uint64_t target = rewind_target(campaign.game.tick, n, rewind.playback.backward);
+        const size_t position = rewind.history.at_or_below(target).value_or(0);
+        const bool end = rewind.playback.backward ? position == 0 : position + 1 >= rewind.history.entries.size();
+        if (const Status shown = rewind.show(rewind_session, position); !shown.ok()) {
+            rewind.stop(rewind_session);
             state_notice(morvek_assets::format("Rewind stopped: {}", shown.error()));
             return;
         }
         if (end) {
-            stop_rewind_playback();
+            rewind.stop(rewind_session);
             state_notice("End of timeline playback \u00b7 F3: resume");
         }
         return;
@@ -220,8 +220,8 @@ Status Application::mirror_export_sound(morvek_assets::Result<std::vector<morvek
 bool Application::game_tick(uint16_t pad) {
     morvek_core::game::Game& game = campaign.game;
     // 1. Playing on from a shown rewind frame.
-    if (rewind_playback.playing || rewind_playback.preview) {
-        if (const Status resumed = resume_rewind(); !resumed.ok()) {
+    if (rewind.playback.playing || rewind.playback.preview) {
+        if (const Status resumed = rewind.resume(rewind_session); !resumed.ok()) {
             pause_error(resumed.error());
             return false;
         }
@@ -361,11 +361,11 @@ bool Application::game_tick(uint16_t pad) {
     // set), not when the result begins; a run that stops qualifying for
     // records loses them for good.
     if (game.trial && !studio_session) {
-        if (!trial_records_eligible()) trial.records_allowed = false;
-        if (trial::playtest_result(game).end != 0) trial_action(trial::Action::Return);
+        if (!trial::records_eligible(settings, debug, campaign.game)) tiles.editor.records_allowed = false;
+        if (trial::playtest_result(game).end != 0) tiles.act(tiles_session, trial::Action::Return);
     }
     // 17. The rewind capture.
-    record_rewind(input);
+    rewind.record(rewind_session, input);
     // 18. Leaving play.
     if (held_death || campaign::on<campaign::screen::Playing>(campaign)) return true;
     finish_recording();

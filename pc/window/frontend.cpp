@@ -144,7 +144,7 @@ void Application::frontend_events() {
                 } else if constexpr (std::is_same_v<E, Event::SecondGame>) {
                     open_second_game(*this);
                 } else if constexpr (std::is_same_v<E, Event::OpenEditor>) {
-                    open_trial();
+                    tiles.open(tiles_session);
                 } else if constexpr (std::is_same_v<E, Event::Save>) {
                     if (!frontend) return;
                     campaign.checkpoint(campaign.options);
@@ -228,7 +228,7 @@ void Application::frontend_action(campaign::Command code) {
 // --- The title and the ending ----------------------------------------------------------
 
 void Application::open_title() {
-    clear_rewind();
+    rewind.clear(rewind_session);
     if (!frontend) {
         auto made = frontend::Frontend::create(assets, disc_path, campaign, settings.frontend);
         if (!made.ok()) {

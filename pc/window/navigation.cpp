@@ -216,7 +216,7 @@ std::optional<std::string> Application::edit_actor(settings::menu::Item::Kind ki
                 actor->sound_kind = imported->voice_bank;
             debug.selected_actor = *placed;
             debug.actors_edited = true;
-            trial.records_allowed = false;
+            tiles.editor.records_allowed = false;
             // The actor stays placed when its models or sounds fail.
             if (auto failed = error_text(view->refresh_actor_assets(game, settings))) return failed;
             if (audio)
@@ -243,7 +243,7 @@ std::optional<std::string> Application::edit_actor(settings::menu::Item::Kind ki
     }
     // 9. An edited cast sets no tile-mission record.
     debug.actors_edited = true;
-    trial.records_allowed = false;
+    tiles.editor.records_allowed = false;
     if (view) view->reset_interpolation(game);
     return error_text(debug.update(game));
 }

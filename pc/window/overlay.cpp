@@ -115,7 +115,7 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
     const uint8_t play = debug.free_camera ? touch::kModeFreeCamera
                          : playing         ? (paused ? touch::kModePaused : touch::kModePlay)
                                            : touch::kModeFrontEnd;
-    const bool modal = showcase.has_value() || randomizer.open || menu.open || trial.open ||
+    const bool modal = showcase.has_value() || randomizer.open || menu.open || tiles.editor.open ||
                        morvek2_menu.connecting || benchmarks.running();
     if (video_export) {
         extras.export_time = double(video_export->frames) / 60.0;
@@ -147,12 +147,12 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
     extras.text = view->texts;
     extras.performance = &performance;
     extras.studio = overlay::Extras::Studio{&studio, &assets};
-    extras.trial = overlay::Extras::Trial{&trial, &assets, &campaign.game};
+    extras.trial = overlay::Extras::Trial{&tiles.editor, &assets, &campaign.game};
     extras.benchmarks = &benchmarks;
     extras.presets = &presets;
     extras.controls = &controls;
     if (!showcase) extras.morvek2_menu = &morvek2_menu;
-    if (on_launcher && !trial.open && !showcase) extras.launcher = launcher_shell();
+    if (on_launcher && !tiles.editor.open && !showcase) extras.launcher = launcher_shell();
     if (!video_export) extras.notice = std::string(track_notice());
     if (showcase) extras.demo = &*showcase;
     if (before.frontend_shown) extras.frontend = overlay::Extras::Frontend{&*frontend, &campaign};
@@ -166,8 +166,8 @@ Application::OverlayFlags Application::prepare_overlay() {
     before.settings_open = menu.open;
     before.subwindow_open = menu.subwindow_open;
     before.randomizer_open = randomizer.open;
-    before.trial_open = trial.open;
-    before.frontend_shown = !trial.open && frontend && front_end_screen(campaign.screen);
+    before.trial_open = tiles.editor.open;
+    before.frontend_shown = !tiles.editor.open && frontend && front_end_screen(campaign.screen);
     const morvek_core::game::Game& game = campaign.game;
     const std::string equipment(game.moveset.equipment.begin(), game.moveset.equipment.end());
     const bool asks = settings.model_moveset || game.moveset.key.has_value() || equipment != settings.weapon_model ||
@@ -175,7 +175,7 @@ Application::OverlayFlags Application::prepare_overlay() {
     const auto* player = game.roster.get(game.player);
     if (asks && !game.cinematic.active && player != nullptr && player->health > 0 &&
         std::holds_alternative<campaign::screen::Playing>(campaign.screen))
-        if (auto failed = sync_model_moveset()) menu.notice = std::move(*failed);
+        if (auto failed = host::mode::notice_text(sync_model_moveset())) menu.notice = std::move(*failed);
     before.picking = showcase && showcase->picker;
     if (showcase) {
         if (showcase->randomized)
@@ -199,7 +199,7 @@ void Application::apply_overlay(const OverlayFlags& before, const overlay::Outco
     }
     if (outcome.trial_action) {
         if (*outcome.trial_action <= uint8_t(trial::Action::Title))
-            trial_action(static_cast<trial::Action>(*outcome.trial_action));
+            tiles.act(tiles_session, static_cast<trial::Action>(*outcome.trial_action));
         return;
     }
     if (outcome.menu_action) {
@@ -272,28 +272,27 @@ std::optional<std::string> Application::apply_edit(const Edit& edit) {
             } else if constexpr (std::is_same_v<T, Edit::SaveDiagnostics>) {
                 return save_diagnostics();
             } else if constexpr (std::is_same_v<T, Edit::SeekRewind>) {
-                return seek_rewind(change.tick);
+                return host::mode::notice_text(rewind.seek(rewind_session, change.tick));
             } else if constexpr (std::is_same_v<T, Edit::Resume>) {
                 menu.open = false;
                 set_paused(false);
                 return std::nullopt;
             } else if constexpr (std::is_same_v<T, Edit::PlayRewindForward>) {
-                return play_rewind_forward();
+                return host::mode::notice_text(rewind.play_forward(rewind_session));
             } else if constexpr (std::is_same_v<T, Edit::RewindRange>) {
-                rewind_playback.range = std::pair{change.start, change.end};
+                rewind.playback.range = std::pair{change.start, change.end};
                 return std::nullopt;
             } else if constexpr (std::is_same_v<T, Edit::ExportRewind>) {
-                return export_rewind();
+                return host::mode::notice_text(rewind.export_recording(rewind_session, file_jobs));
             } else if constexpr (std::is_same_v<T, Edit::ImportRewind>) {
-                return import_rewind();
+                return host::mode::notice_text(rewind.import_recording(rewind_session, file_jobs));
             } else if constexpr (std::is_same_v<T, Edit::ImportMoves>) {
                 return import_unarmed();
             } else if constexpr (std::is_same_v<T, Edit::ExportMoves>) {
                 return export_unarmed();
             } else {
                 static_assert(std::is_same_v<T, Edit::RecordedView>);
-                rewind_playback.recorded_graphics = change.recorded;
-                rewind_playback.option = change.recorded ? 1 : 0;
+                rewind.set_recorded_view(change.recorded);
                 return std::nullopt;
             }
         },

@@ -44,7 +44,7 @@ bool Application::is_suspended() const {
         if (native->menu.open() && settings.pause_in_menu) return true;
         if (controls.editor.open || presets.open) return true;
     } else {
-        if (paused || trial.open || morvek2_menu.connecting) return true;
+        if (paused || tiles.editor.open || morvek2_menu.connecting) return true;
         if (!showcase && (studio.active || randomizer.open)) return true;
         if (showcase && (showcase->paused || showcase->picker)) return true;
         if ((menu.open && settings.pause_in_menu) || menu.subwindow_open) return true;
@@ -52,19 +52,11 @@ bool Application::is_suspended() const {
     return !focused && settings.pause_on_defocus;
 }
 
-void Application::stop_rewind_playback() {
-    rewind_playback.playing = false;
-    rewind_playback.accumulator = 0;
-    if (audio && rewind_playback.held_audio) audio->restore_playback(campaign, rewind_playback.held_audio);
-    rewind_playback.held_audio.reset();
-    sync_audio_pause();
-}
-
 void Application::set_paused(bool on) {
     // The game's own pause and resume are no longer the tools' pause.
     debug.pause_view = false;
     if (on) {
-        if (rewind_playback.playing) stop_rewind_playback();
+        if (rewind.playback.playing) rewind.stop(rewind_session);
         const bool was = paused;
         flush_recording();
         paused = true;
@@ -73,8 +65,8 @@ void Application::set_paused(bool on) {
         update_view();
         return;
     }
-    if (rewind_playback.playing || rewind_playback.preview) {
-        if (const Status resumed = resume_rewind(); !resumed.ok()) {
+    if (rewind.playback.playing || rewind.playback.preview) {
+        if (const Status resumed = rewind.resume(rewind_session); !resumed.ok()) {
             state_notice(resumed.error());
             return;
         }
@@ -110,7 +102,7 @@ void Application::sync_audio_pause() {
     const bool keep_music = settings.music_while_paused &&
                             (campaign::on<campaign::screen::Playing>(campaign) || campaign::on<campaign::screen::DeathHold>(campaign) ||
                              native) &&
-                            !halted && !rewind_playback.preview && !rewind_playback.playing && hosted_music;
+                            !halted && !rewind.playback.preview && !rewind.playback.playing && hosted_music;
     if (!audio) return;
     if (audio->paused == suspend && audio->music_while_paused == keep_music) return;
     audio->account();
@@ -173,9 +165,9 @@ void Application::command(controls::MenuInput input) {
             morvek2_action(morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Close{}});
         return;
     }
-    if (trial.open) {
+    if (tiles.editor.open) {
         if (code)
-            if (const std::optional<trial::Action> asked = trial.controller(*code, assets)) trial_action(*asked);
+            if (const std::optional<trial::Action> asked = tiles.editor.controller(*code, assets)) tiles.act(tiles_session, *asked);
         return;
     }
     if (randomizer.open) {

@@ -47,7 +47,7 @@ Status Application::apply_gameplay() {
 }
 
 Result<bool> Application::reload_game_with_preview(const morvek_core::game::Game* studio_terrain, bool keep_options) {
-    clear_rewind();
+    rewind.clear(rewind_session);
     release_pointer();
     if (frontend) frontend->leave();
     if (!keep_options) MORVEK_TRY(apply_gameplay());
@@ -82,7 +82,7 @@ namespace {
 
 // The modes during which the randomizer stays shut.
 bool randomizer_blocked(const Application& app) {
-    return app.showcase || app.benchmarks.running() || app.trial.open || app.studio_session ||
+    return app.showcase || app.benchmarks.running() || app.tiles.editor.open || app.studio_session ||
            app.campaign.game.trial;
 }
 

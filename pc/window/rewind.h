@@ -1,30 +1,44 @@
-// The shell's rewind playback state: whether the history is being played or
-// previewed, in which direction and over which selection.
+// The main game as the rewind controller's session: the application seen
+// through the interface rewind is given, made where a command is carried out.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <utility>
+#include "pc/rewind/mode.h"
 
-#include "pc/audio/state.h"
+namespace morvek_pc::window {
 
-namespace morvek_pc::window::rewind {
+class Application;
 
-struct Playback {
-    bool playing = false;
-    bool preview = false;
-    bool backward = true;
-    double accumulator = 0;  // updates
-    std::optional<std::pair<uint64_t, uint64_t>> range;  // selected update numbers
-    uint8_t option = 2;  // the recorded graphics choice the timeline shows: 0 off, 1 on, 2 not offered
-    std::optional<bool> recorded_graphics;  // "Recorded graphics and camera"; unset at start
-    std::optional<std::string> imported;  // the source text of the last imported recording
-    uint64_t update_nanoseconds = 0;  // this frame's update time, filled by the fixed step
-    std::optional<audio::State> held_audio;  // the audio of the frame shown, given back when playback stops
-    uint64_t busy_nanoseconds = 0;  // spent capturing and restoring frames, for the performance displays
+class RewindSession final : public morvek_pc::rewind::Session {
+public:
+    explicit RewindSession(Application& app) : app_(app) {}
 
-    bool operator==(const Playback&) const = default;
+    void notice(std::string text) override;
+    void halt(std::string text) override;
+    void sync_pause() override;
+    void update_view() override;
+    void release_pointer() override;
+    void reset_frame_clock() override;
+    void end_recording() override;
+    host::mode::Kind active() const override;
+
+    uint64_t tick() const override;
+    morvek_assets::Status tools_available() const override;
+    bool records() const override;
+    uint16_t seconds() const override;
+    void disable(std::string reason) override;
+    morvek_assets::Status capture(morvek_pc::rewind::capture::Recorder& recorder) const override;
+    morvek_assets::Status restore(const morvek_pc::rewind::Snapshot& frame) override;
+    void hold(const std::optional<morvek_pc::rewind::recording::Input>& shown, bool recorded) override;
+    void hold_game() override;
+    void drop_step() override;
+    void start_playback() override;
+    void give_back_audio(const std::optional<audio::State>& held) override;
+    std::string disc_identity() const override;
+    std::optional<uint64_t> mission() const override;
+    morvek_assets::Result<std::string> report() const override;
+
+private:
+    Application& app_;
 };
 
-}  // namespace morvek_pc::window::rewind
+}  // namespace morvek_pc::window

@@ -72,23 +72,22 @@ bool names_library_body(std::string_view body) { return body.starts_with("disc:"
 
 }  // namespace
 
-std::optional<std::string> Application::state_tools_available() const {
+Status Application::state_tools_available() const {
     if (studio_session)
-        return std::string(
-            "Return from Level Studio before using campaign savestates or rewind; save the project to keep your map");
-    if (showcase || benchmarks.running()) return std::string("Finish the demo or benchmark before using savestates");
-    if (trial.open || randomizer.open) return std::string("Close the mission/randomizer editor before using savestates");
-    return std::nullopt;
+        return fail("Return from Level Studio before using campaign savestates or rewind; save the project to keep your map");
+    if (showcase || benchmarks.running()) return fail("Finish the demo or benchmark before using savestates");
+    if (tiles.editor.open || randomizer.open) return fail("Close the mission/randomizer editor before using savestates");
+    return {};
 }
 
 Result<savestate::LiveState> Application::snapshot() const {
-    if (auto refused = state_tools_available()) return fail(std::move(*refused));
+    MORVEK_TRY(state_tools_available());
     const bool running = campaign::on<campaign::screen::Playing>(campaign) ||
                          campaign::on<campaign::screen::DeathHold>(campaign);
     if (!running || halted) return fail(std::string(kStartMission));
     const auto* dying = std::get_if<campaign::screen::DeathHold>(&campaign.screen);
     std::optional<audio::State> sound;
-    if (audio) sound = rewind_playback.held_audio ? rewind_playback.held_audio : audio->capture_state();
+    if (audio) sound = rewind.playback.held_audio ? rewind.playback.held_audio : audio->capture_state();
     return savestate::LiveState{
         .game = std::cref(campaign.game),
         .options = campaign.options,
@@ -110,7 +109,7 @@ Result<savestate::LiveState> Application::snapshot() const {
 std::optional<std::string> Application::state_action(bool load) {
     // Refused before the file is touched, so that every slot action gives
     // the same answer while the tools are unavailable.
-    if (auto refused = state_tools_available()) return refused;
+    if (const Status refused = state_tools_available(); !refused.ok()) return refused.error();
     const Result<std::filesystem::path> folder = campaign_saves::state_directory(campaign_saves::Game::Main);
     if (!folder.ok()) return folder.error();
     const uint64_t slot = uint64_t(debug.savestate_slot) + 1;
@@ -134,7 +133,7 @@ std::optional<std::string> Application::state_action(bool load) {
 }
 
 Status Application::restore_snapshot(savestate::State state, bool rewinding) {
-    if (auto refused = state_tools_available()) return fail(std::move(*refused));
+    MORVEK_TRY(state_tools_available());
     MORVEK_TRY(state.validate());
     const bool sandbox_map = state.game.assets.sandbox_vram.has_value();
     if (sandbox_map && !(campaign.sandbox && same_sandbox(campaign.game, state.game)))
@@ -142,7 +141,7 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
     // 4. The recorded settings came through the recorded-document reader,
     // which validated them; validating again costs nothing and holds for
     // states built in memory too.
-    const bool recorded_graphics = rewinding && rewind_playback.recorded_graphics.value_or(false);
+    const bool recorded_graphics = rewinding && rewind.playback.recorded();
     bool graphics_change = false;
     if (recorded_graphics) {
         state.settings.validate();
@@ -173,7 +172,7 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
     const bool playtest = state.game.trial.has_value();
     if (!same_scene && playtest) {
         if (!state.game.assets.trial_setup) return morvek_assets::fail("Invalid tile-mission setup");
-        MORVEK_TRY(trial.restore_playtest(assets, state.game.assets.trial_setup->mission,
+        MORVEK_TRY(tiles.editor.restore_playtest(assets, state.game.assets.trial_setup->mission,
                                           int16_t(state.options.character)));
     }
 
@@ -181,16 +180,15 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
     // of its own history, which stays.
     flush_recording();
     finish_recording();
-    if (!rewinding) clear_rewind();
+    if (!rewinding) rewind.clear(rewind_session);
     release_pointer();
     if (frontend) frontend->leave();
     if (same_scene) exchange_shared(state.game.assets, campaign.game.assets);
     if (playtest) {
-        if (!parked_game)
-            parked_game.emplace(std::make_unique<Game>(std::move(campaign.game)), campaign.options);
+        tiles.park(std::move(campaign.game), campaign.options);
     } else {
-        parked_game.reset();
-        trial.open = false;
+        tiles.parked.reset();
+        tiles.editor.open = false;
     }
     campaign.game = std::move(state.game);
     campaign.options = state.options;
@@ -226,7 +224,7 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
         if (bank) audio->restore_state(campaign, std::move(*catalog), std::move(*bank), state.audio);
         if (rewinding) {
             audio->pause(true);
-            rewind_playback.held_audio = state.audio;
+            rewind.playback.held_audio = state.audio;
         } else if (!bank) {
             audio->restore_playback(campaign, state.audio);
         }
@@ -253,11 +251,7 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
     pause_diagnostic.reset();
     exit_error.reset();
     if (!rewinding) {
-        rewind_playback.playing = false;
-        rewind_playback.preview = false;
-        rewind_playback.backward = true;
-        rewind_playback.accumulator = 0;
-        rewind_playback.held_audio.reset();
+        rewind.forget_playback();
         sync_pause();
         update_view();
     }

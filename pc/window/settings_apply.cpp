@@ -82,8 +82,8 @@ void Application::apply_settings(const settings::Settings& previous) {
         set_bleeding(group);
     }
     if (settings.rewind_seconds != previous.rewind_seconds) {
-        clear_rewind();
-        record_rewind(std::nullopt);
+        rewind.clear(rewind_session);
+        rewind.record(rewind_session, std::nullopt);
     }
     if (settings.navigation.camera_relative != previous.navigation.camera_relative) {
         orbit = {};
@@ -92,7 +92,7 @@ void Application::apply_settings(const settings::Settings& previous) {
         release_pointer();
     }
     if (model_choices_differ(settings, previous)) {
-        if (auto failed = sync_model_moveset()) {
+        if (auto failed = host::mode::notice_text(sync_model_moveset())) {
             settings = previous;
             menu.notice = std::move(*failed);
             return;

@@ -10,6 +10,7 @@
 #include "pc/sheathing/imports.h"
 #include "pc/sheathing/sheathing.h"
 #include "pc/window/application.h"
+#include "pc/window/rewind.h"
 #include "pc/window/settings_refusals.h"
 
 namespace morvek_pc::window {
@@ -91,7 +92,7 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
     auto sheathing_edit = [&](auto&& change) {
         Sheathing group = settings.sheathing;
         change(group);
-        return set_sheathing(group);
+        return host::mode::notice_text(set_sheathing(group));
     };
 
     if (toggles(kind)) {
@@ -134,7 +135,7 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
             return std::nullopt;
         }
         case Kind::CarriedBandages: {
-            if (auto refused = mission_edit()) return refused;
+            if (auto refused = host::mode::notice_text(mission_edit())) return refused;
             auto& record = game.player_actor().bleeding;
             if (!record) return std::string(kNoBleeding);
             stop_edited_recording();
@@ -144,7 +145,7 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
         }
         case Kind::UseBandage: {
             if (!studio_session)
-                if (auto refused = state_tools_available()) return refused;
+                if (const Status refused = state_tools_available(); !refused.ok()) return refused.error();
             auto& record = game.player_actor().bleeding;
             if (!record) return std::string(kNoBleeding);
             if (!record->active) return std::string("No bleeding to treat");
@@ -161,8 +162,10 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
             return state_action(false);
         case Kind::LoadState:
             return state_action(true);
-        case Kind::Rewind:
-            return toggle_rewind();
+        case Kind::Rewind: {
+            RewindSession session(*this);
+            return host::mode::notice_text(rewind.toggle(session));
+        }
         case Kind::GuardControls:
             set_guard_controls(!settings.guard_controls);
             return std::nullopt;
@@ -172,7 +175,7 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
             ai.guard_draw = settings.guard_draw;
             return std::nullopt;
         case Kind::Walking:
-            return set_walking(!settings.walking.enabled);
+            return host::mode::notice_text(set_walking(!settings.walking.enabled));
         case Kind::RecenterBehindPlayer:
             recenter_orbit();
             return std::nullopt;
@@ -180,11 +183,11 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
             toggle_randomizer();
             return std::nullopt;
         case Kind::GodMode:
-            return set_god_mode(!debug.god_mode);
+            return host::mode::notice_text(set_god_mode(!debug.god_mode));
         case Kind::NeverNoticed:
-            return set_stealth(!debug.stealth);
+            return host::mode::notice_text(set_stealth(!debug.stealth));
         case Kind::ClickToTeleport:
-            if (auto refused = mission_edit()) return refused;
+            if (auto refused = host::mode::notice_text(mission_edit())) return refused;
             debug.click_teleport = !debug.click_teleport;
             debug.click_kill = false;
             debug.place_actor = false;
@@ -193,19 +196,19 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
             const auto row = std::find_if(debug.inventory.begin(), debug.inventory.end(),
                                           [&](const debug::InventorySlot& s) { return s.slot == item.payload(); });
             if (row == debug.inventory.end()) return std::string("Invalid inventory slot");
-            return set_inventory(row->slot, stepped<uint8_t>(row->count, 1, direction, 0, 255));
+            return host::mode::notice_text(set_inventory(row->slot, stepped<uint8_t>(row->count, 1, direction, 0, 255)));
         }
         case Kind::GiveAllEquipment:
         case Kind::ClearEquipment: {
             const bool give = kind == Kind::GiveAllEquipment;
             for (size_t slot = 0; slot <= 18; ++slot) {
                 const uint8_t count = !give ? 0 : slot == 0 ? 255 : 10;
-                if (auto failed = set_inventory(slot, count)) return failed;
+                if (auto failed = host::mode::notice_text(set_inventory(slot, count))) return failed;
             }
             return std::nullopt;
         }
         case Kind::ArmourProtection:
-            if (auto refused = mission_edit()) return refused;
+            if (auto refused = host::mode::notice_text(mission_edit())) return refused;
             stop_edited_recording();
             game.combat.armor = !game.combat.armor;
             debug.armor = !debug.armor;  // the practice tool's change, undone by the presets
@@ -235,7 +238,7 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
         case Kind::PickPointOnFloor:
             return edit_actor(kind);
         case Kind::ClickToKill:
-            if (auto refused = mission_edit()) return refused;
+            if (auto refused = host::mode::notice_text(mission_edit())) return refused;
             debug.click_kill = !debug.click_kill;
             debug.click_teleport = false;
             debug.teleport_armed = false;
@@ -440,7 +443,7 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
 
 std::optional<std::string> Application::practice_tools_off() {
     Game& game = campaign.game;
-    if (auto failed = set_god_mode(false)) return failed;
+    if (auto failed = host::mode::notice_text(set_god_mode(false))) return failed;
     stop_edited_recording();
     game.intelligence.ignore_player = false;
     debug.stealth = false;
@@ -453,9 +456,9 @@ std::optional<std::string> Application::gameplay_groups_to_defaults() {
     enemy_tweaks_off();
     set_guard_controls(false);
     set_circle_action();
-    if (auto failed = set_walking(false)) return failed;
+    if (auto failed = host::mode::notice_text(set_walking(false))) return failed;
     morvek_core::game::sheathing::Settings sheathing_group;
-    if (auto failed = set_sheathing(sheathing_group)) return failed;
+    if (auto failed = host::mode::notice_text(set_sheathing(sheathing_group))) return failed;
     morvek_core::game::bleeding::Settings bleeding_group;
     set_bleeding(bleeding_group);
     morvek_core::game::dismemberment::Settings dismemberment_group;

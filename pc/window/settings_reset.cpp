@@ -76,7 +76,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
     auto sheathing_field = [&](auto member) {
         auto group = settings.sheathing;
         group.*member = defaults.sheathing.*member;
-        return set_sheathing(group);
+        return host::mode::notice_text(set_sheathing(group));
     };
     using Sheathing = morvek_core::game::sheathing::Settings;
 
@@ -99,7 +99,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
             ai.guard_draw = false;
             return std::nullopt;
         case Kind::Walking:
-            return set_walking(false);
+            return host::mode::notice_text(set_walking(false));
         case Kind::DrawSheathe:
             return sheathing_field(&Sheathing::enabled);
         case Kind::UnarmedWhileSheathed:
@@ -117,7 +117,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
         case Kind::StaySheathed:
             return sheathing_field(&Sheathing::stay_sheathed);
         case Kind::GodMode:
-            return set_god_mode(false);
+            return host::mode::notice_text(set_god_mode(false));
         case Kind::NeverNoticed:
             stop_edited_recording();
             ai.ignore_player = false;
@@ -128,7 +128,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
             debug.click_teleport = default_tools.click_teleport;
             return std::nullopt;
         case Kind::InventorySlot:
-            return set_inventory(item.payload(), 0);
+            return host::mode::notice_text(set_inventory(item.payload(), 0));
         case Kind::ArmourProtection:
             if (debug.armor) return apply_item(Kind::ArmourProtection, 1);
             return std::nullopt;

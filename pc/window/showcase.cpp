@@ -160,7 +160,7 @@ Status Application::start_demo_clip() {
     if (showcase && showcase->clip() && showcase->clip()->feature.name == Name::Studio) return start_studio_demo();
     if (studio_session) MORVEK_TRY(apply_studio(level_editor::Command{level_editor::Command::Exit{}}));
     if (!showcase) return {};
-    clear_rewind();
+    rewind.clear(rewind_session);
     if (!showcase->clip()) return fail("Demo has no clip to play");
     const demo::catalog::Clip clip = *showcase->clip();
     if (!view) return fail("Demo window is not ready");
@@ -343,8 +343,8 @@ bool frame_script(Application& app, const demo::catalog::Clip& clip) {
             app.menu.selected = ticks < t8 ? 3 : ticks < t4 ? 0 : 2;
             if (ticks == t8) {
                 std::optional<std::string> refused = app.apply_item(Item::Kind::GiveAllEquipment, 1);
-                if (!refused) refused = app.set_inventory(4, 255);
-                if (!refused) refused = app.set_god_mode(true);
+                if (!refused) refused = host::mode::notice_text(app.set_inventory(4, 255));
+                if (!refused) refused = host::mode::notice_text(app.set_god_mode(true));
                 if (refused) {
                     app.pause_error(*refused);
                     return false;

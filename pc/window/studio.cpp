@@ -190,7 +190,7 @@ Status Application::apply_studio(const level_editor::Command& command) {
         [&]<typename T>(const T& change) -> Status {
             if constexpr (std::is_same_v<T, Command::Open>) {
                 if (studio_session) return {};
-                if (showcase || benchmarks.running() || trial.open)
+                if (showcase || benchmarks.running() || tiles.editor.open)
                     return fail("Return to the title before opening Level Studio");
                 if (!studio.showcase) {
                     studio.graphics = settings.graphics;
@@ -231,7 +231,7 @@ Status Application::apply_studio(const level_editor::Command& command) {
                 fresh.pending.reset();
                 debug::Debug tools = MORVEK_TRY(debug::Debug::create(fresh.game));
                 finish_recording();
-                clear_rewind();
+                rewind.clear(rewind_session);
                 auto session = std::make_unique<studio::Session>(studio::Session{
                     .main_campaign = std::exchange(campaign, std::move(fresh)),
                     .message_deadline = std::nullopt,
@@ -442,7 +442,7 @@ Status Application::studio_present(bool playtest, std::optional<Game> previous) 
     const bool events_enabled =
         std::any_of(project.events.begin(), project.events.end(), [](const auto& e) { return e.enabled; });
     session.records_eligible =
-        playtest && !project.campaign && project.actors.empty() && !events_enabled && trial_records_eligible();
+        playtest && !project.campaign && project.actors.empty() && !events_enabled && trial::records_eligible(settings, debug, campaign.game);
     return {};
 }
 
@@ -460,7 +460,7 @@ void Application::advance_studio_preview(double seconds) {
 
 Status Application::studio_tick() {
     if (!studio.testing || !studio_session) return {};
-    if (!trial_records_eligible()) (*studio_session)->records_eligible = false;
+    if (!trial::records_eligible(settings, debug, campaign.game)) (*studio_session)->records_eligible = false;
     if (MORVEK_TRY(finish_studio_test())) return {};
     studio::Session& session = **studio_session;
     const Game& game = campaign.game;

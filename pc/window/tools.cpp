@@ -11,6 +11,8 @@
 
 namespace morvek_pc::window {
 
+using morvek_assets::fail;
+
 namespace {
 
 constexpr std::string_view kExperimentRefused = "Experiment controls require a living player outside a cutscene";
@@ -38,76 +40,76 @@ bool bleeding_matches(const std::optional<bleeding::State>& record, const bleedi
 
 }  // namespace
 
-std::optional<std::string> Application::mission_edit() const {
+Status Application::mission_edit() const {
     const Game& game = campaign.game;
     const auto* player = game.roster.get(game.player);
     if (std::holds_alternative<campaign::screen::Playing>(campaign.screen) && !game.cinematic.active &&
         player != nullptr && player->health > 0)
-        return std::nullopt;
-    return std::string(kExperimentRefused);
+        return {};
+    return fail(std::string(kExperimentRefused));
 }
 
-std::optional<std::string> Application::set_stealth(bool on) {
+Status Application::set_stealth(bool on) {
     if (on)
-        if (auto refused = mission_edit()) return refused;
+        MORVEK_TRY(mission_edit());
     stop_edited_recording();
     Game& game = campaign.game;
     game.intelligence.ignore_player = on;
     if (on) game.intelligence.alert = 0;
     debug.stealth = on;
-    return failure_text(debug.update(game));
+    return debug.update(game);
 }
 
-std::optional<std::string> Application::set_god_mode(bool on) {
+Status Application::set_god_mode(bool on) {
     if (on)
-        if (auto refused = mission_edit()) return refused;
+        MORVEK_TRY(mission_edit());
     stop_edited_recording();
     Game& game = campaign.game;
     game.player_actor().invulnerable = on;
     debug.god_mode = on;
-    return failure_text(debug.update(game));
+    return debug.update(game);
 }
 
-std::optional<std::string> Application::set_inventory(size_t slot, uint8_t count) {
-    if (auto refused = mission_edit()) return refused;
+Status Application::set_inventory(size_t slot, uint8_t count) {
+    MORVEK_TRY(mission_edit());
     stop_edited_recording();
     Game& game = campaign.game;
-    if (auto failed = failure_text(game.set_inventory(slot, count))) return failed;
+    MORVEK_TRY(game.set_inventory(slot, count));
     for (debug::InventorySlot& row : debug.inventory)
         if (row.slot == slot) row.count = count;
-    return failure_text(debug.update(game));
+    return debug.update(game);
 }
 
-std::optional<std::string> Application::set_walking(bool on) {
+Status Application::set_walking(bool on) {
     Game& game = campaign.game;
     if (game.walking.has_value() != on) {
-        if (auto failed = failure_text(walking::configure(game, assets, on))) return failed;
+        MORVEK_TRY(walking::configure(game, assets, on));
         stop_edited_recording();
         controls.clear();
     }
     settings.walking.enabled = on;
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> Application::set_sheathing(sheathing_rules::Settings& group) {
+Status Application::set_sheathing(sheathing_rules::Settings& group) {
     group.speed = std::clamp<uint16_t>(group.speed, 25, 200);
     group.visibility = std::clamp<uint16_t>(group.visibility, 25, 100);
     group.damage = std::clamp<uint16_t>(group.damage, 100, 400);
     Game& game = campaign.game;
     const auto moves_before = game.moveset;
     const size_t voices_before = game.assets.imported_voices.size();
-    if (auto failed = failure_text(sheathing::configure(game, assets, group))) return failed;
+    MORVEK_TRY(sheathing::configure(game, assets, group));
     // A new moveset or the weapon sounds' borrowed voice changes the bank.
     const bool bank_changed =
         !(game.moveset == moves_before) || game.assets.imported_voices.size() != voices_before;
     if (bank_changed && audio)
-        if (auto failed = failure_text(audio->refresh_actor_bank(assets, campaign))) return failed;
+        MORVEK_TRY(audio->refresh_actor_bank(assets, campaign));
     if (group != settings.sheathing) {
         stop_edited_recording();
         controls.clear();
     }
     settings.sheathing = group;
-    return std::nullopt;
+    return {};
 }
 
 void Application::set_bleeding(bleeding::Settings& group) {
@@ -209,7 +211,7 @@ std::optional<std::string> Application::set_gameplay_preset(uint64_t number) {
     if (number >= settings::gameplay::kPresets.size()) return std::string(kUnknownPreset);
     const settings::gameplay::Preset& preset = settings::gameplay::kPresets[number];
     if (preset.practice_tools)
-        if (auto refused = mission_edit()) return refused;
+        if (auto refused = host::mode::notice_text(mission_edit())) return refused;
     Game& game = campaign.game;
     auto& ai = game.intelligence;
     auto& roster = game.roster;
@@ -228,7 +230,7 @@ std::optional<std::string> Application::set_gameplay_preset(uint64_t number) {
     }
     settings.walking.enabled = false;
     sheathing_rules::Settings sheathing_group;
-    if (auto failed = set_sheathing(sheathing_group)) return failed;
+    if (auto failed = host::mode::notice_text(set_sheathing(sheathing_group))) return failed;
     bleeding::Settings bleeding_group;
     set_bleeding(bleeding_group);
     const dismemberment::Settings dismemberment_group;
@@ -254,42 +256,104 @@ std::optional<std::string> Application::set_gameplay_preset(uint64_t number) {
     ai.sight_percent = preset.sight_percent;
     settings.cutscene_speed = preset.cutscene_speed;
     debug.simulation_speed_percent = 100;
-    if (auto failed = set_god_mode(preset.practice_tools)) return failed;
-    if (auto failed = set_stealth(preset.practice_tools)) return failed;
+    if (auto failed = host::mode::notice_text(set_god_mode(preset.practice_tools))) return failed;
+    if (auto failed = host::mode::notice_text(set_stealth(preset.practice_tools))) return failed;
     debug.click_teleport = preset.practice_tools;
     debug.click_kill = false;
     if (debug.armor) return apply_item(settings::menu::Item::Kind::ArmourProtection, 1);
     return std::nullopt;
 }
 
-std::optional<std::string> Application::sync_model_moveset() {
-    if (campaign.randomized || (showcase && showcase->randomized) || !view) return std::nullopt;
+Status Application::sync_model_moveset() {
+    if (campaign.randomized || (showcase && showcase->randomized) || !view) return {};
     Game& game = campaign.game;
     const bool needed = (settings.model_moveset && (!settings.player_model.empty() || !settings.moveset_model.empty())) ||
                         !settings.weapon_model.empty() || !settings.voice_model.empty();
-    if (needed && !view->library)
-        if (auto failed = failure_text(view->load_model_library(assets, game, settings))) return failed;
+    if (needed && !view->library) MORVEK_TRY(view->load_model_library(assets, game, settings));
     const auto weapons = game.assets.weapons.imported_models;
     bool changed = false;
     if (view->library) {
         auto applied = view->library->apply_player(game, settings);
-        if (!applied) return applied.error();
+        if (!applied) return fail(applied.error());
         changed = *applied;
     } else {
         changed = game.moveset.key.has_value();
         const auto& options = settings.model_moveset_options;
-        if (auto failed = failure_text(game.set_player_moveset(std::nullopt, {}, options.player_movement,
-                                                          options.no_idle_taunts)))
-            return failed;
+        MORVEK_TRY(game.set_player_moveset(std::nullopt, {}, options.player_movement, options.no_idle_taunts));
     }
-    if (!changed) return std::nullopt;
+    if (!changed) return {};
     if (game.assets.weapons.imported_models != weapons) {
-        if (auto failed = failure_text(view->refresh_actor_assets(game, settings))) return failed;
+        MORVEK_TRY(view->refresh_actor_assets(game, settings));
     } else {
         view->reset_interpolation(game);
     }
     stop_edited_recording();
+    return {};
+}
+
+std::optional<std::string> Application::edit_behavior(settings::menu::Item::Kind item, int32_t step, bool reset) {
+    using Kind = settings::menu::Item::Kind;
+    namespace profiles = morvek_core::ai::profiles;
+    morvek_core::game::Game& game = campaign.game;
+    // (value + step) modulo the count, taken non-negative.
+    const auto cycle = [&](int64_t value, int64_t count) { return ((value + step) % count + count) % count; };
+    if (item != Kind::GuardCombatOverride && item != Kind::GuardIdleOverride) {
+        profiles::Settings next = settings.behavior_profiles;
+        switch (item) {
+            case Kind::BehaviorProfiles: next.enabled = !reset && !next.enabled; break;
+            case Kind::LaterMissionProgression: next.progression = !reset && !next.progression; break;
+            case Kind::PatrolQuickTurns: next.quick_turns = reset || !next.quick_turns; break;
+            case Kind::CombatProfile:
+                next.combat = reset ? profiles::Combat::Mixed : profiles::Combat(cycle(int64_t(next.combat), 7));
+                break;
+            case Kind::UndetectedBehavior:
+                next.idle = reset ? profiles::Idle::Original : profiles::Idle(cycle(int64_t(next.idle), 4));
+                break;
+            case Kind::AssignmentSeed:
+                next.seed = reset ? uint16_t(1) : uint16_t(std::clamp<int64_t>(int64_t(next.seed) + step, 0, 65535));
+                break;
+            default: return std::nullopt;
+        }
+        // 2 to 4.
+        if (!(game.intelligence.behavior_profiles == next)) stop_edited_recording();
+        settings.behavior_profiles = next;
+        game.set_behavior_profiles(next);
+        (void)debug.update(game);
+        return std::nullopt;
+    }
+    const bool mission = campaign::on<campaign::screen::Playing>(campaign) ||
+                         campaign::on<campaign::screen::DeathHold>(campaign);
+    if (!mission || showcase || benchmarks.running()) return std::string("Start a mission before editing guard behavior");
+    (void)debug.update(game);
+    const morvek_core::actor::Actor* actor = game.roster.get(debug.selected_actor);
+    if (debug.combat_override == debug::Debug::kNotOverridable || !actor)
+        return std::string("Select an ordinary living guard; story actors, bosses, civilians and animals are protected");
+    // 3. The cycle: none ("Follow global"), then every value in order.
+    profiles::Overrides overrides = actor->behavior_overrides;
+    if (item == Kind::GuardCombatOverride) {
+        const int64_t at = overrides.combat ? int64_t(*overrides.combat) + 1 : 0;
+        const int64_t next = reset ? 0 : cycle(at, 8);
+        overrides.combat = next == 0 ? std::nullopt : std::optional(profiles::Combat(next - 1));
+    } else {
+        const int64_t at = overrides.idle ? int64_t(*overrides.idle) + 1 : 0;
+        const int64_t next = reset ? 0 : cycle(at, 5);
+        overrides.idle = next == 0 ? std::nullopt : std::optional(profiles::Idle(next - 1));
+    }
+    if (const Status applied = game.set_actor_behavior(debug.selected_actor, overrides); !applied.ok())
+        return applied.error();
+    stop_edited_recording();
+    debug.actors_edited = true;
+    tiles.editor.records_allowed = false;
+    (void)debug.update(game);
     return std::nullopt;
+}
+
+void Application::set_behavior_profiles(const morvek_core::ai::profiles::Settings& profiles) {
+    morvek_core::game::Game& game = campaign.game;
+    if (!(game.intelligence.behavior_profiles == profiles)) stop_edited_recording();
+    settings.behavior_profiles = profiles;
+    game.set_behavior_profiles(profiles);
+    (void)debug.update(game);
 }
 
 }  // namespace morvek_pc::window

@@ -33,7 +33,7 @@ debug::RewindView timeline(const morvek_pc::rewind::History& history, const rewi
         view.last = std::clamp(playback.range->second, oldest, newest);
     }
     view.current = current;
-    view.option = playback.option;
+    view.option = uint8_t(playback.recorded_view);
     view.playing = playback.playing;
     view.preview = playback.preview;
     view.direction = playback.backward ? debug::RewindView::kBackward : debug::RewindView::kForward;
@@ -106,10 +106,10 @@ std::string screenshot_stem(const std::optional<demo::Player>& showcase, uint64_
 void Application::update_view() {
     morvek_core::game::Game& game = campaign.game;
     if (native) return;
-    debug.rewind_view = refresh::timeline(rewind, rewind_playback, game.tick);
+    debug.rewind_view = refresh::timeline(rewind.history, rewind.playback, game.tick);
     refresh::Pace pace;
     pace.showcase = showcase ? &*showcase : nullptr;
-    pace.playback = &rewind_playback;
+    pace.playback = &rewind.playback;
     pace.suspended = is_suspended();
     pace.simulating = simulating();
     pace.speed = debug.simulation_speed_percent;
@@ -127,9 +127,9 @@ void Application::update_view() {
     if (settings.show_hud && !view->preview_time && std::holds_alternative<campaign::screen::Playing>(campaign.screen) &&
         !game.cinematic.active && player.health > 0 && player.bleeding)
         view->labels.push_back(refresh::bleeding_label(*player.bleeding, controls.bandage_label()));
-    if (rewind_playback.playing) {
+    if (rewind.playback.playing) {
         std::erase_if(view->labels, [](const debug::overlay::Label& l) { return l.text.starts_with("PAUSED"); });
-        view->labels.push_back({refresh::playback_text(rewind_playback.backward, settings.rewind_speed),
+        view->labels.push_back({refresh::playback_text(rewind.playback.backward, settings.rewind_speed),
                                 debug::overlay::kTopLeft,
                                 {10, 132},
                                 {1.0f, 0.85f, 0.35f}});

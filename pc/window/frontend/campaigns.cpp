@@ -41,13 +41,13 @@ std::optional<std::string> Application::select_campaign(uint64_t slot) {
     if (!tools.ok()) return tools.error();
     if (const Status activated = saves.activate(slot); !activated.ok()) return activated.error();
     finish_recording();
-    clear_rewind();
+    rewind.clear(rewind_session);
     campaign = std::move(next);
     storage = slot_storage;
     debug = std::move(tools).value();
     frontend = std::move(next_frontend);
-    trial.open = false;
-    parked_game.reset();
+    tiles.editor.open = false;
+    tiles.parked.reset();
     randomizer.open = false;
     morvek2_menu.connecting = false;
     menu.open = false;

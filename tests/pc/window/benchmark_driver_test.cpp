@@ -91,15 +91,15 @@ TEST(BenchmarkDriver, StartsAreRefusedInOrder) {
         return s.ok() ? std::string() : std::string(s.error());
     };
     // A Level Studio session refuses before the history is cleared.
-    morvek_test::push_frames(app->rewind, {1, 2});
+    morvek_test::push_frames(app->rewind.history, {1, 2});
     app->studio_session.emplace(nullptr);
     EXPECT_EQ(refused("studio"), "Return from Level Studio before starting a benchmark");
-    EXPECT_FALSE(app->rewind.entries.empty());
+    EXPECT_FALSE(app->rewind.history.entries.empty());
     app->studio_session.reset();
     // The later refusals come after it.
     app->campaign.randomized.emplace();
     EXPECT_EQ(refused("randomizer"), "End the randomizer run before starting a benchmark");
-    EXPECT_TRUE(app->rewind.entries.empty());
+    EXPECT_TRUE(app->rewind.history.entries.empty());
     app->campaign.randomized.reset();
     app->showcase = demo::Player::create({});
     EXPECT_EQ(refused("showcase"), "Finish the current demo first");

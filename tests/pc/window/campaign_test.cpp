@@ -94,10 +94,10 @@ TEST(CampaignGlue, StartOnResultsRetriesTheMissionAndClearsTheRewind) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     app->campaign.screen = screen::Results{};
-    morvek_test::push_frames(app->rewind, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    morvek_test::push_frames(app->rewind.history, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     act(*app, Command::Start);
     EXPECT_TRUE(on<screen::Inventory>(*app)) << campaign::report_name(app->campaign.screen);
-    EXPECT_TRUE(app->rewind.entries.empty());
+    EXPECT_TRUE(app->rewind.history.entries.empty());
 }
 
 // Starting the mission from the shop: the recording starts from the shop's
@@ -353,14 +353,14 @@ TEST(CampaignGlue, ARunKeepsItsSightAndEnemyOptions) {
     app->settings.independent_attacks = true;
     app->debug.sight_percent = 100;
     app->paused = app->halted = true;
-    morvek_test::push_frames(app->rewind, {1, 2, 3});
+    morvek_test::push_frames(app->rewind.history, {1, 2, 3});
     ASSERT_TRUE(app->reload_game_with_preview(nullptr, false).ok());
     EXPECT_EQ(app->campaign.game.intelligence.sight_percent, 150);
     EXPECT_EQ(app->debug.sight_percent, 150);
     EXPECT_FALSE(app->campaign.game.roster.keep_all_active);
     EXPECT_TRUE(app->campaign.game.intelligence.independent_attacks);
     EXPECT_FALSE(app->paused || app->halted);
-    EXPECT_TRUE(app->rewind.entries.empty());
+    EXPECT_TRUE(app->rewind.history.entries.empty());
 }
 
 TEST(CampaignGlue, TheRandomizerMenuRefusals) {
@@ -371,7 +371,7 @@ TEST(CampaignGlue, TheRandomizerMenuRefusals) {
     };
     const Row rows[] = {
         {"a showcase", [](Application& a) { a.showcase.emplace(); }, "Finish the demo or benchmark first"},
-        {"the tile-mission editor", [](Application& a) { a.trial.open = true; },
+        {"the tile-mission editor", [](Application& a) { a.tiles.editor.open = true; },
          "Finish the demo or benchmark first"},
         {"no view", [](Application&) {}, "Renderer is not ready"},
     };
@@ -443,7 +443,7 @@ TEST(CampaignGlue, TheRandomizerToggle) {
     EXPECT_FALSE(app->menu.open || app->debug.looking);
     app->toggle_randomizer();
     EXPECT_FALSE(app->randomizer.open);
-    app->trial.open = true;
+    app->tiles.editor.open = true;
     app->toggle_randomizer();
     EXPECT_FALSE(app->randomizer.open);
     EXPECT_EQ(app->native_toggle_randomizer().error(), "Morvek 2 is not running");
@@ -519,7 +519,7 @@ TEST(CampaignSwitch, TheNewCampaignReplacesTheOld) {
     testing::internal::GetCapturedStdout();
     app->paused = app->halted = true;
     app->randomizer.open = app->menu.open = true;
-    morvek_test::push_frames(app->rewind, {1, 2, 3, 4});
+    morvek_test::push_frames(app->rewind.history, {1, 2, 3, 4});
 
     testing::internal::CaptureStdout();
     const std::optional<std::string> error = app->select_campaign(2);
@@ -537,7 +537,7 @@ TEST(CampaignSwitch, TheNewCampaignReplacesTheOld) {
     ASSERT_TRUE(app->frontend);
     EXPECT_EQ(app->frontend->page.tag, frontend::Page::Tag::Title);
     EXPECT_FALSE(app->paused || app->halted || app->randomizer.open || app->menu.open);
-    EXPECT_TRUE(app->rewind.entries.empty());
+    EXPECT_TRUE(app->rewind.history.entries.empty());
 }
 
 }  // namespace

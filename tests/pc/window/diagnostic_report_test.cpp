@@ -90,7 +90,7 @@ TEST(DiagnosticReport, ValuesThatFollowTheSession) {
     app->campaign.screen = campaign::screen::DeathHold{987654};
     app->halted = true;
     app->pause_diagnostic = "Tick 5: broken. Press F5 to retry.";
-    morvek_test::push_frames(app->rewind, {2, 3, 4});
+    morvek_test::push_frames(app->rewind.history, {2, 3, 4});
     app->campaign.game.tick = 1;  // before the oldest frame: never negative
     json r = report_of(*app);
     EXPECT_EQ(r["session"]["language"], "English");
@@ -100,8 +100,8 @@ TEST(DiagnosticReport, ValuesThatFollowTheSession) {
     EXPECT_EQ(r["runtime"]["faulted"], true);
     EXPECT_EQ(r["runtime"]["fault"], "Tick 5: broken. Press F5 to retry.");
     EXPECT_EQ(r["debug"]["rewind_ticks"], 0);
-    EXPECT_EQ(r["debug"]["rewind_bytes"], app->rewind.used);
-    EXPECT_GT(app->rewind.used, 0u);
+    EXPECT_EQ(r["debug"]["rewind_bytes"], app->rewind.history.used);
+    EXPECT_GT(app->rewind.history.used, 0u);
     EXPECT_EQ(r["debug"]["rewind_range"], json::array({2, 4}));
     app->campaign.game.tick = 10;
     app->campaign.options.language = morvek_assets::script::Language::Italian;
@@ -282,7 +282,7 @@ TEST(DiagnosticReport, TheRecordingSourceParsedOrNull) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        app->rewind_playback.imported = c.source;
+        app->rewind.playback.imported = c.source;
         EXPECT_EQ(report_of(*app)["recording_source"], c.expected);
     }
 }

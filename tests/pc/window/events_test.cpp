@@ -95,7 +95,7 @@ TEST(WindowKeys, TheRulesInOrder) {
          }},
         {"Escape closes the randomizer", [](Application& a) { a.randomizer.open = true; },
          {key_down(SDL_SCANCODE_ESCAPE)}, [](const Application& a) { EXPECT_FALSE(a.randomizer.open); }},
-        {"the tile-mission editor takes every key", [](Application& a) { a.trial.open = true; },
+        {"the tile-mission editor takes every key", [](Application& a) { a.tiles.editor.open = true; },
          {key_down(SDL_SCANCODE_F9), key_down(SDL_SCANCODE_F1)},
          [](const Application& a) {
              EXPECT_FALSE(a.screenshot_requested);
@@ -116,11 +116,11 @@ TEST(WindowKeys, TheRulesInOrder) {
              EXPECT_TRUE(a.screenshot_requested);
          }},
         {"F10 outside play opens the mission editor", none, {key_down(SDL_SCANCODE_F10)},
-         [](const Application& a) { EXPECT_TRUE(a.trial.open); }},
+         [](const Application& a) { EXPECT_TRUE(a.tiles.editor.open); }},
         {"the mission editor takes Escape as leaving to the title",
-         [](Application& a) { a.open_trial(); }, {key_down(SDL_SCANCODE_ESCAPE), key_down(SDL_SCANCODE_F9)},
+         [](Application& a) { a.tiles.open(a.tiles_session); }, {key_down(SDL_SCANCODE_ESCAPE), key_down(SDL_SCANCODE_F9)},
          [](const Application& a) {
-             EXPECT_FALSE(a.trial.open);
+             EXPECT_FALSE(a.tiles.editor.open);
              EXPECT_TRUE(a.screenshot_requested) << "its keys back to the title";
          }},
         {"F2 flies the free camera from the game's view, twice lands it", none,

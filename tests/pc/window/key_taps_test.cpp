@@ -60,12 +60,12 @@ TEST(KeyTaps, F5AndEnterOnTheMissionsTabPlayTheTileMission) {
         auto app = b.built();
         ASSERT_TRUE(app);
         const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
-            app->open_trial();
-            ASSERT_TRUE(app->trial.open) << app->menu.notice;
-            ASSERT_EQ(app->trial.tab, trial::Tab::Missions);
+            app->tiles.open(app->tiles_session);
+            ASSERT_TRUE(app->tiles.editor.open) << app->menu.notice;
+            ASSERT_EQ(app->tiles.editor.tab, trial::Tab::Missions);
             app->update_overlay();
             tap(*app, c.key);
-            EXPECT_FALSE(app->trial.open) << app->trial.status;
+            EXPECT_FALSE(app->tiles.editor.open) << app->tiles.editor.status;
             EXPECT_TRUE(app->campaign.game.trial.has_value()) << "the tile mission runs";
             EXPECT_TRUE(campaign::on<campaign::screen::Playing>(app->campaign));
         });

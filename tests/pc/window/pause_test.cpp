@@ -60,7 +60,7 @@ TEST(PauseSuspension, FirstMatchInTheOrderGiven) {
         {"nothing open", [](Application&) {}, false},
         {"report pending", [](Application& a) { a.report_save.emplace(); }, true},
         {"paused", [](Application& a) { a.paused = true; }, true},
-        {"tile-mission editor", [](Application& a) { a.trial.open = true; }, true},
+        {"tile-mission editor", [](Application& a) { a.tiles.editor.open = true; }, true},
         {"level studio", [](Application& a) { a.studio.active = true; }, true},
         {"level studio under a showcase", [](Application& a) {
              a.studio.active = true;
@@ -92,7 +92,7 @@ TEST(PauseSuspension, FirstMatchInTheOrderGiven) {
         // The hosted session decides alone: the main game's editors do not count.
         {"hosted session, tile-mission editor", [](Application& a) {
              morvek_test::host_kit(a);
-             a.trial.open = true;
+             a.tiles.editor.open = true;
          }, false},
         {"hosted session with an error", [](Application& a) { morvek_test::host_kit(a).error = "lost"; }, true},
         {"hosted session, bindings editor", [](Application& a) {
@@ -130,7 +130,7 @@ TEST(PauseSuspension, FirstMatchInTheOrderGiven) {
         SCOPED_TRACE(row.name);
         app->report_save.reset();
         app->paused = false;
-        app->trial.open = app->studio.active = app->morvek2_menu.connecting = app->randomizer.open = false;
+        app->tiles.editor.open = app->studio.active = app->morvek2_menu.connecting = app->randomizer.open = false;
         app->showcase.reset();
         app->native.reset();
         app->menu.open = app->menu.subwindow_open = false;
@@ -216,7 +216,7 @@ TEST(PauseAudio, ThePausePairIsSentWhenItChanges) {
     }
     // Music never goes on through a rewind preview.
     app->settings.music_while_paused = true;
-    app->rewind_playback.preview = true;
+    app->rewind.playback.preview = true;
     app->paused = true;
     app->sync_audio_pause();
     EXPECT_TRUE(audio.paused);
@@ -285,7 +285,7 @@ TEST(PauseAudio, AnErrorHaltsAndStopsTheMusicEvenDuringAPreview) {
     app->settings.music_while_paused = true;
     app->audio->music_while_paused = true;  // the pair music plays through
     app->audio->paused = true;
-    app->rewind_playback.preview = true;
+    app->rewind.playback.preview = true;
     app->campaign.game.tick = 77;
     testing::internal::CaptureStderr();
     app->pause_error("Broken");
@@ -303,7 +303,7 @@ TEST(PauseAudio, AnErrorHaltsAndStopsTheMusicEvenDuringAPreview) {
     EXPECT_EQ(heard.count(kPause), 0u);
     EXPECT_EQ(app->pause_diagnostic, "Worse");
     // Halted: the pair keeps the music off though music plays while paused.
-    app->rewind_playback.preview = false;
+    app->rewind.playback.preview = false;
     app->sync_audio_pause();
     EXPECT_FALSE(app->audio->music_while_paused);
 }
@@ -318,23 +318,23 @@ TEST(PauseAudio, ARefusedRewindResumeLeavesTheGamePausedWithItsNotice) {
     heard.entries();
     // Previewing an update the history no longer holds.
     const uint64_t tick = app->campaign.game.tick;
-    morvek_test::push_frames(app->rewind, {tick + 5});
-    app->rewind_playback.preview = true;
+    morvek_test::push_frames(app->rewind.history, {tick + 5});
+    app->rewind.playback.preview = true;
     app->set_paused(false);
     EXPECT_TRUE(app->paused);
     // The refusal still ends the review: nothing is left half set.
-    EXPECT_FALSE(app->rewind_playback.preview);
+    EXPECT_FALSE(app->rewind.playback.preview);
     EXPECT_EQ(app->menu.notice, "The selected rewind state is no longer available");
     EXPECT_EQ(heard.count(kPlayUi), 0u) << "no resume sound";
     EXPECT_FALSE(app->halted);
 
     // With the shown update in the history the resume goes through.
-    app->rewind_playback.preview = true;
-    app->rewind.clear();
-    morvek_test::push_frames(app->rewind, {tick});
+    app->rewind.playback.preview = true;
+    app->rewind.history.clear();
+    morvek_test::push_frames(app->rewind.history, {tick});
     app->set_paused(false);
     EXPECT_FALSE(app->paused);
-    EXPECT_FALSE(app->rewind_playback.preview);
+    EXPECT_FALSE(app->rewind.playback.preview);
     EXPECT_EQ(heard.count(kPlayUi), 1u);
 }
 
@@ -437,7 +437,7 @@ TEST(PauseCommands, EachRuleInOrder) {
              EXPECT_TRUE(a.morvek2_menu.connecting);
              EXPECT_FALSE(a.paused);
          }},
-        {"tile-mission editor: the toggle is ignored", [](Application& a) { a.trial.open = true; },
+        {"tile-mission editor: the toggle is ignored", [](Application& a) { a.tiles.editor.open = true; },
          controls::Pause{}, stays_playing},
         {"randomizer: Back closes it", [](Application& a) { a.randomizer.open = true; }, Command::Back,
          [](const Application& a) { EXPECT_FALSE(a.randomizer.open); }},

@@ -63,6 +63,18 @@ std::unique_ptr<Application> recording_app(ApplicationBuilder& b) {
     return app;
 }
 
+// The rewind commands as the window's keys and timeline carry them out:
+// the notice line's text of each outcome.
+std::optional<std::string> seek(Application& app, uint64_t tick) {
+    return host::mode::notice_text(app.rewind.seek(app.rewind_session, tick));
+}
+std::optional<std::string> toggle(Application& app) {
+    return host::mode::notice_text(app.rewind.toggle(app.rewind_session));
+}
+std::optional<std::string> play_forward(Application& app) {
+    return host::mode::notice_text(app.rewind.play_forward(app.rewind_session));
+}
+
 TEST(RewindMode, EverySeekShowsThatUpdateAndResumingPlaysOnAsTheUnbrokenRun) {
     ApplicationBuilder b;
     auto app = recording_app(b);
@@ -70,36 +82,36 @@ TEST(RewindMode, EverySeekShowsThatUpdateAndResumingPlaysOnAsTheUnbrokenRun) {
     std::vector<Seen> seen;
     run_updates(*app, 0, 120, &seen);
     const Bytes unbroken = game_bytes(*app);
-    ASSERT_EQ(app->rewind.entries.size(), 120u);
+    ASSERT_EQ(app->rewind.history.entries.size(), 120u);
 
     // Each kept update, shown, is the game as it stood then; its frame is
     // the payload a save state of that update holds.
     for (size_t k : {size_t(0), size_t(59), size_t(119), size_t(60)}) {
         SCOPED_TRACE(k);
-        ASSERT_EQ(app->seek_rewind(seen[k].tick), std::nullopt);
+        ASSERT_EQ(seek(*app, seen[k].tick), std::nullopt);
         EXPECT_EQ(app->campaign.game.tick, seen[k].tick);
         EXPECT_TRUE(game_bytes(*app) == seen[k].game);
-        EXPECT_TRUE(app->rewind_playback.preview);
+        EXPECT_TRUE(app->rewind.playback.preview);
         EXPECT_TRUE(app->paused);
         EXPECT_TRUE(app->debug.pause_view) << "the frame in view, not the game's pause screen";
-        const Result<std::vector<uint8_t>> payload = app->rewind.snapshot(k).value()->bytes();
+        const Result<std::vector<uint8_t>> payload = app->rewind.history.snapshot(k).value()->bytes();
         ASSERT_TRUE(payload.ok());
         EXPECT_TRUE(*payload == seen[k].payload) << "the frame's payload is the save state's of its update";
         const Result<savestate::LiveState> shown = app->snapshot();
         ASSERT_TRUE(shown.ok()) << shown.error();
         EXPECT_TRUE(shown->bytes() == seen[k].payload) << "a save state of the shown frame";
     }
-    EXPECT_EQ(app->rewind.entries.size(), 120u) << "seeking keeps the history";
+    EXPECT_EQ(app->rewind.history.entries.size(), 120u) << "seeking keeps the history";
 
     // Resuming at update 61 drops the 59 after it; the next update is the
     // newest frame and the run goes on to the unbroken bytes.
     app->set_paused(false);
-    EXPECT_FALSE(app->rewind_playback.preview);
-    ASSERT_EQ(app->rewind.entries.size(), 61u);
-    EXPECT_EQ(app->rewind.entries.back().tick, seen[60].tick);
+    EXPECT_FALSE(app->rewind.playback.preview);
+    ASSERT_EQ(app->rewind.history.entries.size(), 61u);
+    EXPECT_EQ(app->rewind.history.entries.back().tick, seen[60].tick);
     run_updates(*app, 61, 1);
-    EXPECT_EQ(app->rewind.entries.size(), 62u);
-    EXPECT_EQ(app->rewind.entries.back().tick, app->campaign.game.tick);
+    EXPECT_EQ(app->rewind.history.entries.size(), 62u);
+    EXPECT_EQ(app->rewind.history.entries.back().tick, app->campaign.game.tick);
     run_updates(*app, 62, 58);
     EXPECT_TRUE(game_bytes(*app) == unbroken);
 }
@@ -109,34 +121,34 @@ TEST(RewindMode, SeeksAndMessages) {
     auto app = recording_app(b);
     ASSERT_TRUE(app);
     // Nothing kept yet.
-    EXPECT_EQ(app->seek_rewind(5), "No rewind history available");
-    EXPECT_EQ(app->play_rewind_forward(), "Already at the latest recorded frame");
+    EXPECT_EQ(seek(*app, 5), "No rewind history available");
+    EXPECT_EQ(play_forward(*app), "Already at the latest recorded frame");
     app->settings.rewind_seconds = 0;
-    EXPECT_EQ(app->toggle_rewind(), "Enable Rewind history (seconds) under F1 \u2192 Simulation first");
-    EXPECT_FALSE(app->rewind_playback.playing);
+    EXPECT_EQ(toggle(*app), "Enable Rewind history (seconds) under F1 \u2192 Simulation first");
+    EXPECT_FALSE(app->rewind.playback.playing);
     app->settings.rewind_seconds = 30;
-    EXPECT_EQ(app->toggle_rewind(), "No earlier rewind state available");
+    EXPECT_EQ(toggle(*app), "No earlier rewind state available");
 
     run_updates(*app, 0, 10);
     // Two captures in one update keep one frame.
-    app->record_rewind(std::nullopt);
-    EXPECT_EQ(app->rewind.entries.size(), 10u);
-    const uint64_t oldest = app->rewind.entries.front().tick, newest = app->rewind.entries.back().tick;
-    EXPECT_EQ(app->play_rewind_forward(), "Already at the latest recorded frame");
+    app->rewind.record(app->rewind_session, std::nullopt);
+    EXPECT_EQ(app->rewind.history.entries.size(), 10u);
+    const uint64_t oldest = app->rewind.history.entries.front().tick, newest = app->rewind.history.entries.back().tick;
+    EXPECT_EQ(play_forward(*app), "Already at the latest recorded frame");
 
     // Before the oldest: the oldest; past the newest: the newest.
-    EXPECT_EQ(app->seek_rewind(0), std::nullopt);
+    EXPECT_EQ(seek(*app, 0), std::nullopt);
     EXPECT_EQ(app->campaign.game.tick, oldest);
-    EXPECT_EQ(app->seek_rewind(newest + 1000), std::nullopt);
+    EXPECT_EQ(seek(*app, newest + 1000), std::nullopt);
     EXPECT_EQ(app->campaign.game.tick, newest);
     // Nothing is captured while a frame is shown.
-    app->record_rewind(std::nullopt);
-    EXPECT_EQ(app->rewind.entries.size(), 10u);
+    app->rewind.record(app->rewind_session, std::nullopt);
+    EXPECT_EQ(app->rewind.history.entries.size(), 10u);
 
     // A resume when the shown update is gone.
-    app->rewind.clear();
-    morvek_test::push_frames(app->rewind, {newest + 3});
-    EXPECT_EQ(app->resume_rewind().error(), "The selected rewind state is no longer available");
+    app->rewind.history.clear();
+    morvek_test::push_frames(app->rewind.history, {newest + 3});
+    EXPECT_EQ(app->rewind.resume(app->rewind_session).error(), "The selected rewind state is no longer available");
 }
 
 TEST(RewindMode, PlaybackStepsAtMostATenthOfASecondAFrameAndStopsAtTheEnds) {
@@ -145,43 +157,43 @@ TEST(RewindMode, PlaybackStepsAtMostATenthOfASecondAFrameAndStopsAtTheEnds) {
     ASSERT_TRUE(app);
     run_updates(*app, 0, 20);
     const uint64_t newest = app->campaign.game.tick;
-    const uint64_t oldest = app->rewind.entries.front().tick;
+    const uint64_t oldest = app->rewind.history.entries.front().tick;
 
-    ASSERT_EQ(app->toggle_rewind(), std::nullopt);
-    EXPECT_TRUE(app->rewind_playback.playing);
-    EXPECT_TRUE(app->rewind_playback.backward);
+    ASSERT_EQ(toggle(*app), std::nullopt);
+    EXPECT_TRUE(app->rewind.playback.playing);
+    EXPECT_TRUE(app->rewind.playback.backward);
     EXPECT_TRUE(app->paused);
     EXPECT_TRUE(app->debug.pause_view);
     // A stalled half-second frame moves 3 updates at 100 %, not 15.
     app->settings.rewind_speed = 100;
     app->advance_simulation(0.5);
     EXPECT_EQ(app->campaign.game.tick, newest - 3);
-    EXPECT_TRUE(app->rewind_playback.preview);
-    EXPECT_EQ(app->rewind.entries.size(), 20u) << "playback records nothing";
+    EXPECT_TRUE(app->rewind.playback.preview);
+    EXPECT_EQ(app->rewind.history.entries.size(), 20u) << "playback records nothing";
 
     // Ctrl+F12 again holds the frame.
-    EXPECT_EQ(app->toggle_rewind(), "Rewind paused \u00b7 F3: resume \u00b7 Ctrl+F12: continue back");
-    EXPECT_FALSE(app->rewind_playback.playing);
+    EXPECT_EQ(toggle(*app), "Rewind paused \u00b7 F3: resume \u00b7 Ctrl+F12: continue back");
+    EXPECT_FALSE(app->rewind.playback.playing);
     app->advance_simulation(0.1);
     EXPECT_EQ(app->campaign.game.tick, newest - 3);
 
     // Forward to the newest frame, where playback ends with its notice.
-    ASSERT_EQ(app->play_rewind_forward(), std::nullopt);
-    EXPECT_TRUE(app->rewind_playback.playing);
-    EXPECT_FALSE(app->rewind_playback.backward);
+    ASSERT_EQ(play_forward(*app), std::nullopt);
+    EXPECT_TRUE(app->rewind.playback.playing);
+    EXPECT_FALSE(app->rewind.playback.backward);
     app->advance_simulation(0.1);
     EXPECT_EQ(app->campaign.game.tick, newest);
-    EXPECT_FALSE(app->rewind_playback.playing);
+    EXPECT_FALSE(app->rewind.playback.playing);
     EXPECT_EQ(app->menu.notice, "End of timeline playback \u00b7 F3: resume");
 
     // Backward at 400 %: 12 updates a tenth of a second, stopping at the oldest.
     app->settings.rewind_speed = 400;
-    ASSERT_EQ(app->toggle_rewind(), std::nullopt);
+    ASSERT_EQ(toggle(*app), std::nullopt);
     app->advance_simulation(0.1);
     EXPECT_EQ(app->campaign.game.tick, newest - 12);
     app->advance_simulation(0.1);
     EXPECT_EQ(app->campaign.game.tick, oldest);
-    EXPECT_FALSE(app->rewind_playback.playing);
+    EXPECT_FALSE(app->rewind.playback.playing);
     EXPECT_EQ(app->menu.notice, "End of timeline playback \u00b7 F3: resume");
 }
 
@@ -190,15 +202,15 @@ TEST(RewindMode, ACaptureFailureDisablesRewindOnceAndPlayGoesOn) {
     auto app = recording_app(b);
     ASSERT_TRUE(app);
     run_updates(*app, 0, 3);
-    app->rewind.recorder.fail_after = 2;
+    app->rewind.history.recorder.fail_after = 2;
     run_updates(*app, 3, 1);
     EXPECT_EQ(app->menu.notice, "Rewind disabled: Rewind capture failed");
     EXPECT_EQ(app->settings.rewind_seconds, 0);
-    EXPECT_TRUE(app->rewind.entries.empty());
+    EXPECT_TRUE(app->rewind.history.entries.empty());
     app->menu.notice.clear();
     run_updates(*app, 4, 5);
     EXPECT_EQ(app->menu.notice, "");
-    EXPECT_TRUE(app->rewind.entries.empty());
+    EXPECT_TRUE(app->rewind.history.entries.empty());
 }
 
 // Exports the whole history through a save dialog answering `path`.
@@ -213,12 +225,12 @@ std::optional<std::string> finished(Application& app, std::optional<std::string>
 
 std::optional<std::string> export_to(Application& app, const std::filesystem::path& path) {
     morvek_test::FakeZenity zenity("printf '%s\\n' '" + path.string() + "'");
-    return finished(app, app.export_rewind());
+    return finished(app, host::mode::notice_text(app.rewind.export_recording(app.rewind_session, app.file_jobs)));
 }
 
 std::optional<std::string> import_from(Application& app, const std::filesystem::path& path) {
     morvek_test::FakeZenity zenity("printf '%s\\n' '" + path.string() + "'");
-    return finished(app, app.import_rewind());
+    return finished(app, host::mode::notice_text(app.rewind.import_recording(app.rewind_session, app.file_jobs)));
 }
 
 TEST(RewindMode, AnExportedStretchImportsIntoAFreshWindowAtItsFirstFrame) {
@@ -232,7 +244,7 @@ TEST(RewindMode, AnExportedStretchImportsIntoAFreshWindowAtItsFirstFrame) {
     // The dialog's title, filter and proposed name.
     {
         morvek_test::FakeZenity zenity("exit 1");
-        EXPECT_EQ(app->export_rewind(), std::optional<std::string>("Export cancelled"));
+        EXPECT_EQ(host::mode::notice_text(app->rewind.export_recording(app->rewind_session, app->file_jobs)), std::optional<std::string>("Export cancelled"));
         const std::string args = zenity.args();
         EXPECT_NE(args.find("Export rewind recording (contains game data; share privately)"), std::string::npos) << args;
         EXPECT_NE(args.find("--file-filter=Morvek rewind recording | *.[mM][rR][eE][pP][lL][aA][yY]\n"),
@@ -241,12 +253,12 @@ TEST(RewindMode, AnExportedStretchImportsIntoAFreshWindowAtItsFirstFrame) {
         const std::string name = std::string("morvek-rewind-") + program_version() + "-m" + std::to_string(app->campaign.options.mission) + "-" +
                                  std::to_string(oldest) + "-" + std::to_string(newest) + ".mreplay";
         EXPECT_NE(args.find(name), std::string::npos) << args;
-        EXPECT_EQ(app->rewind.entries.size(), 40u);
+        EXPECT_EQ(app->rewind.history.entries.size(), 40u);
     }
 
     // A range reaching past the history is clamped into it.
     morvek_test::TempDir dir;
-    app->rewind_playback.range = std::pair{uint64_t(0), newest + 500};
+    app->rewind.playback.range = std::pair{uint64_t(0), newest + 500};
     const std::filesystem::path file = dir / "run.mreplay";
     const std::optional<std::string> exported = export_to(*app, file);
     ASSERT_TRUE(exported);
@@ -263,9 +275,9 @@ TEST(RewindMode, AnExportedStretchImportsIntoAFreshWindowAtItsFirstFrame) {
     run_updates(*fresh, 0, 5);
     {
         morvek_test::FakeZenity zenity("exit 1");
-        EXPECT_EQ(fresh->import_rewind(), std::nullopt);
+        EXPECT_EQ(host::mode::notice_text(fresh->rewind.import_recording(fresh->rewind_session, fresh->file_jobs)), std::nullopt);
         EXPECT_TRUE(fresh->paused);
-        EXPECT_EQ(fresh->rewind.entries.size(), 5u);
+        EXPECT_EQ(fresh->rewind.history.entries.size(), 5u);
         EXPECT_NE(zenity.args().find("Import rewind recording"), std::string::npos);
     }
     const std::optional<std::string> loaded = import_from(*fresh, file);
@@ -275,35 +287,35 @@ TEST(RewindMode, AnExportedStretchImportsIntoAFreshWindowAtItsFirstFrame) {
         << *loaded;
     EXPECT_EQ(fresh->campaign.game.tick, oldest);
     EXPECT_TRUE(game_bytes(*fresh) == seen.front().game);
-    EXPECT_TRUE(fresh->rewind_playback.preview);
-    EXPECT_EQ(fresh->rewind_playback.recorded_graphics, true);
-    ASSERT_TRUE(fresh->rewind_playback.imported);
+    EXPECT_TRUE(fresh->rewind.playback.preview);
+    EXPECT_EQ(fresh->rewind.playback.recorded_view, morvek_pc::rewind::RecordedView::On);
+    ASSERT_TRUE(fresh->rewind.playback.imported);
 
     // Every imported frame is the exported run's update.
-    ASSERT_EQ(fresh->seek_rewind(seen[25].tick), std::nullopt);
+    ASSERT_EQ(seek(*fresh, seen[25].tick), std::nullopt);
     EXPECT_TRUE(game_bytes(*fresh) == seen[25].game);
 
     // Exported again, the imported report goes with it unchanged; after
     // resuming a fresh report is made.
-    const std::string report = *fresh->rewind_playback.imported;
+    const std::string report = *fresh->rewind.playback.imported;
     const std::filesystem::path again = dir / "again.mreplay";
     ASSERT_TRUE(export_to(*fresh, again));
     ApplicationBuilder third;
     auto reader = third.playing();
     ASSERT_TRUE(reader);
     ASSERT_TRUE(import_from(*reader, again));
-    EXPECT_EQ(reader->rewind_playback.imported, report);
+    EXPECT_EQ(reader->rewind.playback.imported, report);
     fresh->set_paused(false);
-    EXPECT_FALSE(fresh->rewind_playback.imported);
-    EXPECT_EQ(fresh->rewind.entries.back().tick, seen[25].tick);
+    EXPECT_FALSE(fresh->rewind.playback.imported);
+    EXPECT_EQ(fresh->rewind.history.entries.back().tick, seen[25].tick);
 
     // A file that is no recording changes nothing.
     const std::filesystem::path junk = dir / "junk.mreplay";
     morvek_test::write_text(junk, "not a recording");
-    const size_t kept = fresh->rewind.entries.size();
+    const size_t kept = fresh->rewind.history.entries.size();
     const std::optional<std::string> refused = import_from(*fresh, junk);
     ASSERT_TRUE(refused);
-    EXPECT_EQ(fresh->rewind.entries.size(), kept);
+    EXPECT_EQ(fresh->rewind.history.entries.size(), kept);
 }
 
 // The kit's mission started from the shop, as a player starts it, with its
@@ -401,25 +413,25 @@ TEST(RewindMode, AResumeRefusedStillLeavesEveryRewindFieldAtRest) {
     ASSERT_TRUE(app);
     app->settings.rewind_seconds = 30;
     run_updates(*app, 0, 10);
-    ASSERT_EQ(app->seek_rewind(0), std::nullopt);
-    ASSERT_TRUE(app->rewind_playback.preview);
-    app->rewind_playback.recorded_graphics = true;
-    app->rewind_playback.option = 1;
-    app->rewind_playback.imported = "{}";
-    app->rewind_playback.playing = true;
-    app->rewind_playback.accumulator = 2.5;
-    app->rewind_playback.range = std::pair<uint64_t, uint64_t>{1, 4};
-    app->rewind.clear();
-    morvek_test::push_frames(app->rewind, {app->campaign.game.tick + 3});
+    ASSERT_EQ(seek(*app, 0), std::nullopt);
+    ASSERT_TRUE(app->rewind.playback.preview);
+    app->rewind.set_recorded_view(true);
+    app->rewind.playback.imported = "{}";
+    app->rewind.playback.playing = true;
+    app->rewind.playback.accumulator = 2.5;
+    app->rewind.playback.range = std::pair<uint64_t, uint64_t>{1, 4};
+    app->rewind.history.clear();
+    morvek_test::push_frames(app->rewind.history, {app->campaign.game.tick + 3});
 
-    EXPECT_EQ(app->resume_rewind().error(), "The selected rewind state is no longer available");
-    rewind::Playback rest;
-    rest.backward = app->rewind_playback.backward;
-    rest.range = app->rewind_playback.range;  // the export range is the timeline's, kept
-    rest.update_nanoseconds = app->rewind_playback.update_nanoseconds;
-    rest.busy_nanoseconds = app->rewind_playback.busy_nanoseconds;
-    EXPECT_TRUE(app->rewind_playback == rest);
-    EXPECT_EQ(app->rewind_playback.option, 2) << "the recorded-view choice no longer offered";
+    EXPECT_EQ(app->rewind.resume(app->rewind_session).error(), "The selected rewind state is no longer available");
+    morvek_pc::rewind::Playback rest;
+    rest.backward = app->rewind.playback.backward;
+    rest.range = app->rewind.playback.range;  // the export range is the timeline's, kept
+    rest.update_nanoseconds = app->rewind.playback.update_nanoseconds;
+    rest.busy_nanoseconds = app->rewind.playback.busy_nanoseconds;
+    EXPECT_TRUE(app->rewind.playback == rest);
+    EXPECT_EQ(app->rewind.playback.recorded_view, morvek_pc::rewind::RecordedView::NotOffered)
+        << "the recorded-view choice no longer offered";
     // The game plays on from the frame shown.
     const uint64_t tick = app->campaign.game.tick;
     ASSERT_TRUE(app->game_tick(0));

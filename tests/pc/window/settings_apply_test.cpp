@@ -77,13 +77,13 @@ TEST(ApplySettings, RewindSecondsClearTheHistoryAndRecordAFirstFrame) {
         auto app = b.playing();
         ASSERT_TRUE(app);
         app->settings.rewind_seconds = 10;
-        morvek_test::push_frames(app->rewind, {1, 2, 3, 4, 5, 6, 7});
-        app->rewind_playback.imported = "old.mrec";
+        morvek_test::push_frames(app->rewind.history, {1, 2, 3, 4, 5, 6, 7});
+        app->rewind.playback.imported = "old.mrec";
         const settings::Settings previous = app->settings;
         app->settings.rewind_seconds = c.seconds;
         app->apply_settings(previous);
-        EXPECT_EQ(app->rewind.entries.size(), c.frames) << c.seconds;
-        EXPECT_FALSE(app->rewind_playback.imported);
+        EXPECT_EQ(app->rewind.history.entries.size(), c.frames) << c.seconds;
+        EXPECT_FALSE(app->rewind.playback.imported);
     }
 }
 
@@ -520,16 +520,16 @@ TEST(PracticeTools, RefusedOutsideALivingPlayableMission) {
     auto app = b.built();  // on the title front end
     ASSERT_TRUE(app);
     const std::string refused = "Experiment controls require a living player outside a cutscene";
-    EXPECT_EQ(app->mission_edit(), std::optional(refused));
-    EXPECT_EQ(app->set_god_mode(true), std::optional(refused));
-    EXPECT_EQ(app->set_stealth(true), std::optional(refused));
-    EXPECT_EQ(app->set_inventory(1, 5), std::optional(refused));
-    EXPECT_EQ(app->set_stealth(false), std::nullopt);  // turning off needs nothing
+    EXPECT_EQ(app->mission_edit().error(), refused);
+    EXPECT_EQ(app->set_god_mode(true).error(), refused);
+    EXPECT_EQ(app->set_stealth(true).error(), refused);
+    EXPECT_EQ(app->set_inventory(1, 5).error(), refused);
+    EXPECT_TRUE(app->set_stealth(false).ok());  // turning off needs nothing
 
     ASSERT_TRUE(morvek_test::start_playing(*app).ok());
-    EXPECT_EQ(app->mission_edit(), std::nullopt);
+    EXPECT_TRUE(app->mission_edit().ok());
     app->campaign.game.player_actor().health = 0;
-    EXPECT_EQ(app->mission_edit(), std::optional(refused));
+    EXPECT_EQ(app->mission_edit().error(), refused);
 }
 
 TEST(PracticeTools, GodModeStealthAndInventoryReachTheGame) {
@@ -538,14 +538,14 @@ TEST(PracticeTools, GodModeStealthAndInventoryReachTheGame) {
     ASSERT_TRUE(app);
     auto& game = app->campaign.game;
     game.intelligence.alert = 300;
-    EXPECT_EQ(app->set_god_mode(true), std::nullopt);
-    EXPECT_EQ(app->set_stealth(true), std::nullopt);
+    EXPECT_TRUE(app->set_god_mode(true).ok());
+    EXPECT_TRUE(app->set_stealth(true).ok());
     EXPECT_TRUE(game.player_actor().invulnerable);
     EXPECT_TRUE(game.intelligence.ignore_player);
     EXPECT_EQ(game.intelligence.alert, 0);
-    EXPECT_EQ(app->set_inventory(2, 7), std::nullopt);
+    EXPECT_TRUE(app->set_inventory(2, 7).ok());
     EXPECT_EQ(game.player_actor().inventory[2], 7);
-    EXPECT_EQ(app->set_inventory(19, 1), std::optional<std::string>("Only equipment slots can be edited"));
+    EXPECT_EQ(app->set_inventory(19, 1).error(), "Only equipment slots can be edited");
 }
 
 TEST(GameplayPreset, UnknownAndPracticeOutsideAMissionChangeNothing) {
@@ -600,7 +600,7 @@ TEST(GameplayPreset, EachPresetIsCurrentAfterwardsAndKeepsTheInventory) {
         ApplicationBuilder b;
         auto app = b.playing();
         ASSERT_TRUE(app);
-        ASSERT_EQ(app->set_inventory(3, 9), std::nullopt);
+        ASSERT_TRUE(app->set_inventory(3, 9).ok());
         const auto inventory = app->campaign.game.player_actor().inventory;
         EXPECT_EQ(app->set_gameplay_preset(n), std::nullopt) << n;
         EXPECT_EQ(settings::gameplay::current(app->settings, app->debug), std::optional<size_t>(n));

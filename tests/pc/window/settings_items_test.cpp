@@ -368,8 +368,8 @@ TEST(ApplyItem, PreviewModelShadowsSetsTheLighting) {
 
 // Everything the two sequences reset, away from its default first.
 void tweak(Application& app) {
-    ASSERT_EQ(app.set_god_mode(true), std::nullopt);
-    ASSERT_EQ(app.set_stealth(true), std::nullopt);
+    ASSERT_TRUE(app.set_god_mode(true).ok());
+    ASSERT_TRUE(app.set_stealth(true).ok());
     app.debug.click_kill = true;
     app.debug.simulation_speed_percent = 300;
     ASSERT_EQ(app.apply_item(Kind::EnemySightDistance, 2), std::nullopt);
@@ -594,8 +594,8 @@ TEST(OverlayRoundTrip, EditsOfTheRecords) {
     EXPECT_EQ(app->debug.target[1], -4200);
     EXPECT_TRUE(app->presets.open);
     EXPECT_TRUE(app->benchmarks.open);
-    EXPECT_EQ(app->rewind_playback.range, (std::pair<uint64_t, uint64_t>{10, 90}));
-    EXPECT_EQ(app->rewind_playback.recorded_graphics, std::optional<bool>(true));
+    EXPECT_EQ(app->rewind.playback.range, (std::pair<uint64_t, uint64_t>{10, 90}));
+    EXPECT_EQ(app->rewind.playback.recorded_view, morvek_pc::rewind::RecordedView::On);
     EXPECT_EQ(app->settings.cutscene_speed, 4);     // the preset applied
     EXPECT_FALSE(app->settings.keep_enemies_active);  // then reset
     EXPECT_FALSE(app->menu.open);
@@ -803,15 +803,15 @@ TEST(OverlayRoundTripView, ViewRows) {
         v.library.reset();
         v.frame = visuals::interpolation::Frame{};
         app->settings.weapon_model = "disc:12";
-        const auto synced = app->sync_model_moveset();
-        ASSERT_TRUE(synced);
-        EXPECT_TRUE(synced->starts_with("Missing AFS asset ")) << *synced;
+        const Status synced = app->sync_model_moveset();
+        ASSERT_FALSE(synced.ok());
+        EXPECT_TRUE(synced.error().starts_with("Missing AFS asset ")) << synced.error();
         EXPECT_TRUE(v.frame.has_value());
         app->settings.weapon_model.clear();
-        EXPECT_EQ(app->sync_model_moveset(), std::nullopt);
+        EXPECT_TRUE(app->sync_model_moveset().ok());
         EXPECT_TRUE(v.frame.has_value()) << "nothing changed";
         app->campaign.game.moveset.key = 12;
-        EXPECT_EQ(app->sync_model_moveset(), std::nullopt);
+        EXPECT_TRUE(app->sync_model_moveset().ok());
         EXPECT_FALSE(app->campaign.game.moveset.key);
         EXPECT_FALSE(v.frame.has_value());
     });

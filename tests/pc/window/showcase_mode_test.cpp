@@ -115,12 +115,12 @@ TEST(ShowcaseMode, AClipBeforeTheWindowFailsWithTheHistoryCleared) {
     auto app = b.built();
     ASSERT_TRUE(app);
     app->showcase = demo::Player::create({showcase_clip("lanterns", Name::Lanterns, 12, catalog::Shot::Lamp)});
-    morvek_test::push_frames(app->rewind, {1, 2, 3});
-    ASSERT_FALSE(app->rewind.entries.empty());
+    morvek_test::push_frames(app->rewind.history, {1, 2, 3});
+    ASSERT_FALSE(app->rewind.history.entries.empty());
     const Status started = app->start_demo_clip();
     ASSERT_FALSE(started.ok());
     EXPECT_EQ(started.error(), "Demo window is not ready");
-    EXPECT_TRUE(app->rewind.entries.empty());
+    EXPECT_TRUE(app->rewind.history.entries.empty());
 
     // Without a player there is nothing to start.
     app->showcase.reset();

@@ -96,13 +96,13 @@ TEST(StudioExit, AnUnwritableTileMissionIsKeptAtExitAndOpenedAgainWithItsMessage
     {
         auto app = b.built();
         ASSERT_TRUE(app);
-        app->open_trial();
-        ASSERT_TRUE(app->trial.open) << app->menu.notice;
-        ASSERT_TRUE(app->trial.mission);
-        const auto before = *app->trial.mission;
-        app->trial.mission->title = title;
-        app->trial.edit(before);
-        app->trial_action(trial::Action::Play);
+        app->tiles.open(app->tiles_session);
+        ASSERT_TRUE(app->tiles.editor.open) << app->menu.notice;
+        ASSERT_TRUE(app->tiles.editor.mission);
+        const auto before = *app->tiles.editor.mission;
+        app->tiles.editor.mission->title = title;
+        app->tiles.editor.edit(before);
+        app->tiles.act(app->tiles_session, trial::Action::Play);
         EXPECT_FALSE(app->campaign.game.trial) << "no run of a mission that cannot be saved";
         morvek_test::deliver(*app, {}, [&](platform::ActiveEventLoop& loop) { app->exiting(loop); });
     }
@@ -114,15 +114,15 @@ TEST(StudioExit, AnUnwritableTileMissionIsKeptAtExitAndOpenedAgainWithItsMessage
 
     auto next = b.built();
     ASSERT_TRUE(next);
-    next->open_trial();
-    ASSERT_TRUE(next->trial.open) << next->menu.notice;
-    ASSERT_TRUE(next->trial.mission);
-    EXPECT_EQ(next->trial.mission->title, title);
-    EXPECT_EQ(next->trial.status, problem);
+    next->tiles.open(next->tiles_session);
+    ASSERT_TRUE(next->tiles.editor.open) << next->menu.notice;
+    ASSERT_TRUE(next->tiles.editor.mission);
+    EXPECT_EQ(next->tiles.editor.mission->title, title);
+    EXPECT_EQ(next->tiles.editor.status, problem);
 
     // Mended, the next save writes memory-card bytes in its place.
-    next->trial.mission->title = "Mended";
-    ASSERT_TRUE(next->trial.persist().ok());
+    next->tiles.editor.mission->title = "Mended";
+    ASSERT_TRUE(next->tiles.editor.persist().ok());
     const auto mended = trial::library::Library::load(b.data() / "trials.json");
     ASSERT_TRUE(mended.ok()) << mended.error();
     EXPECT_FALSE(mended->unwritten_draft.has_value());

@@ -100,8 +100,8 @@ TEST(StudioMode, OpenIsRefusedOverTheTileMissionEditorAndExitWithNothingOpenSucc
     ApplicationBuilder b;
     auto app = b.built();
     ASSERT_TRUE(app);
-    app->open_trial();
-    ASSERT_TRUE(app->trial.open);
+    app->tiles.open(app->tiles_session);
+    ASSERT_TRUE(app->tiles.editor.open);
     app->studio_action(Command{Command::Open{}});
     EXPECT_FALSE(app->studio_session.has_value());
     EXPECT_EQ(app->studio.status, "Return to the title before opening Level Studio");
@@ -521,15 +521,15 @@ TEST(StudioMode, BothPlaytestModesLoadATileMissionAlike) {
     ApplicationBuilder b;
     auto app = b.built();
     ASSERT_TRUE(app);
-    app->open_trial();
-    ASSERT_TRUE(app->trial.open && app->trial.mission);
-    const morvek_assets::trial::mission::Mission mission = *app->trial.mission;
-    app->trial.hero = 0;
-    app->trial_action(trial::Action::Play);
-    ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->trial.status;
+    app->tiles.open(app->tiles_session);
+    ASSERT_TRUE(app->tiles.editor.open && app->tiles.editor.mission);
+    const morvek_assets::trial::mission::Mission mission = *app->tiles.editor.mission;
+    app->tiles.editor.hero = 0;
+    app->tiles.act(app->tiles_session, trial::Action::Play);
+    ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->tiles.editor.status;
     const morvek_core::game::Game played = app->campaign.game;
-    app->trial_action(trial::Action::Return);
-    app->trial_action(trial::Action::Title);
+    app->tiles.act(app->tiles_session, trial::Action::Return);
+    app->tiles.act(app->tiles_session, trial::Action::Title);
 
     app->studio_action(Command{Command::Open{}});
     ASSERT_TRUE(app->studio_session) << app->studio.status;

@@ -31,15 +31,15 @@ std::unique_ptr<Application> trial_editing(ApplicationBuilder& b) {
     auto app = b.built();
     if (!app) return app;
     app->menu.open = true;
-    app->open_trial();
-    EXPECT_TRUE(app->trial.open) << app->menu.notice << app->pause_diagnostic.value_or("");
+    app->tiles.open(app->tiles_session);
+    EXPECT_TRUE(app->tiles.editor.open) << app->menu.notice << app->pause_diagnostic.value_or("");
     EXPECT_FALSE(app->menu.open) << "the settings window closes";
     return app;
 }
 
 // Built-in challenge `n` (from 1) made current in the open editor.
 void choose_builtin(Application& app, size_t n) {
-    const auto chosen = app.trial.select(app.trial.builtins.at(n - 1), trial::Origin::BuiltIn, n - 1, app.assets);
+    const auto chosen = app.tiles.editor.select(app.tiles.editor.builtins.at(n - 1), trial::Origin::BuiltIn, n - 1, app.assets);
     ASSERT_TRUE(chosen.ok()) << chosen.error();
 }
 
@@ -63,14 +63,14 @@ using Hands = std::function<std::vector<Key>(const morvek_core::game::Game&, int
 
 ChallengeRun play_challenge(Application& app, const Hands& hands, int limit) {
     ChallengeRun run;
-    app.trial_action(trial::Action::Play);
+    app.tiles.act(app.tiles_session, trial::Action::Play);
     if (!app.campaign.game.trial) {
-        ADD_FAILURE() << app.trial.status;
+        ADD_FAILURE() << app.tiles.editor.status;
         return run;
     }
     const int32_t start_z = app.campaign.game.player_actor().position.z;
     std::vector<Key> held;
-    while (!app.trial.open && run.updates < limit) {
+    while (!app.tiles.editor.open && run.updates < limit) {
         const std::vector<Key> next = hands(app.campaign.game, run.updates);
         for (const Key k : held)
             if (std::find(next.begin(), next.end(), k) == next.end()) app.controls.key(k, false);
@@ -80,13 +80,13 @@ ChallengeRun play_challenge(Application& app, const Hands& hands, int limit) {
         ++run.updates;
         if (!ticked) {
             // The update that ends a run leaves play for the editor.
-            if (!app.trial.open) ADD_FAILURE() << app.pause_diagnostic.value_or("the update failed");
+            if (!app.tiles.editor.open) ADD_FAILURE() << app.pause_diagnostic.value_or("the update failed");
             break;
         }
         if (run.updates == 150) run.moved_by_150 = std::abs(app.campaign.game.player_actor().position.z - start_z);
     }
     for (const Key k : held) app.controls.key(k, false);
-    run.returned = app.trial.open;
+    run.returned = app.tiles.editor.open;
     return run;
 }
 
@@ -139,36 +139,36 @@ Hands hunting_kind(int16_t kind, bool in_front = false) {
 TEST(TrialMode, PlayReturnPlayAndTitleGoBackToTheGameFromBeforeTheFirstPlay) {
     ApplicationBuilder b;
     auto app = trial_editing(b);
-    ASSERT_TRUE(app && app->trial.open);
+    ASSERT_TRUE(app && app->tiles.editor.open);
     const morvek_core::game::Game before = app->campaign.game;
     const session::Options options = app->campaign.options;
 
-    app->trial.hero = 1;
-    app->trial_action(trial::Action::Play);
-    ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->trial.status;
-    EXPECT_FALSE(app->trial.open);
-    EXPECT_TRUE(app->trial.records_allowed);
-    EXPECT_FALSE(app->trial.preview);
+    app->tiles.editor.hero = 1;
+    app->tiles.act(app->tiles_session, trial::Action::Play);
+    ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->tiles.editor.status;
+    EXPECT_FALSE(app->tiles.editor.open);
+    EXPECT_TRUE(app->tiles.editor.records_allowed);
+    EXPECT_FALSE(app->tiles.editor.preview);
     EXPECT_TRUE(campaign::on<campaign::screen::Playing>(app->campaign));
     EXPECT_EQ(app->campaign.options.character, 1) << "the editor's hero";
     EXPECT_FALSE(app->is_suspended());
     EXPECT_TRUE(std::filesystem::exists(b.data() / "trials.json")) << "the draft saved before the run";
 
     // Back in the editor with the mission's game kept behind it.
-    app->trial_action(trial::Action::Return);
-    EXPECT_TRUE(app->trial.open);
-    EXPECT_EQ(app->trial.status, "Returned to editor; your map is unchanged");
+    app->tiles.act(app->tiles_session, trial::Action::Return);
+    EXPECT_TRUE(app->tiles.editor.open);
+    EXPECT_EQ(app->tiles.editor.status, "Returned to editor; your map is unchanged");
     EXPECT_TRUE(app->campaign.game.trial.has_value());
     EXPECT_FALSE(campaign::on<campaign::screen::Playing>(app->campaign));
 
     // A second play replaces the first run, not the kept game.
-    app->trial.hero = 0;
-    app->trial_action(trial::Action::Play);
+    app->tiles.editor.hero = 0;
+    app->tiles.act(app->tiles_session, trial::Action::Play);
     ASSERT_TRUE(app->campaign.game.trial.has_value());
-    app->trial_action(trial::Action::Return);
-    app->trial_action(trial::Action::Title);
-    EXPECT_FALSE(app->trial.open);
-    EXPECT_FALSE(app->parked_game.has_value());
+    app->tiles.act(app->tiles_session, trial::Action::Return);
+    app->tiles.act(app->tiles_session, trial::Action::Title);
+    EXPECT_FALSE(app->tiles.editor.open);
+    EXPECT_FALSE(app->tiles.parked.has_value());
     EXPECT_TRUE(app->campaign.game == before) << "the game from before the first play";
     EXPECT_EQ(app->campaign.options.character, options.character);
     EXPECT_TRUE(campaign::on<campaign::screen::Frontend>(app->campaign)) << "the title";
@@ -177,10 +177,10 @@ TEST(TrialMode, PlayReturnPlayAndTitleGoBackToTheGameFromBeforeTheFirstPlay) {
 TEST(TrialMode, TitleWithoutPlayChangesNoGame) {
     ApplicationBuilder b;
     auto app = trial_editing(b);
-    ASSERT_TRUE(app && app->trial.open);
+    ASSERT_TRUE(app && app->tiles.editor.open);
     const morvek_core::game::Game before = app->campaign.game;
-    app->trial_action(trial::Action::Title);
-    EXPECT_FALSE(app->trial.open);
+    app->tiles.act(app->tiles_session, trial::Action::Title);
+    EXPECT_FALSE(app->tiles.editor.open);
     EXPECT_TRUE(app->campaign.game == before);
     EXPECT_TRUE(campaign::on<campaign::screen::Frontend>(app->campaign));
 }
@@ -188,11 +188,11 @@ TEST(TrialMode, TitleWithoutPlayChangesNoGame) {
 TEST(TrialMode, APreviewStartsPausedAndNeverRecords) {
     ApplicationBuilder b;
     auto app = trial_editing(b);
-    ASSERT_TRUE(app && app->trial.open);
-    app->trial_action(trial::Action::Preview);
-    ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->trial.status;
-    EXPECT_TRUE(app->trial.preview);
-    EXPECT_FALSE(app->trial.records_allowed);
+    ASSERT_TRUE(app && app->tiles.editor.open);
+    app->tiles.act(app->tiles_session, trial::Action::Preview);
+    ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->tiles.editor.status;
+    EXPECT_TRUE(app->tiles.editor.preview);
+    EXPECT_FALSE(app->tiles.editor.records_allowed);
     EXPECT_TRUE(app->paused);
     EXPECT_TRUE(app->debug.pause_view) << "the map in view, not the game's pause screen";
     EXPECT_TRUE(app->is_suspended());
@@ -203,18 +203,18 @@ TEST(TrialMode, APreviewStartsPausedAndNeverRecords) {
 TEST(TrialMode, PlayWithoutAMissionOrThemeStaysInTheEditor) {
     ApplicationBuilder b;
     auto app = trial_editing(b);
-    ASSERT_TRUE(app && app->trial.open);
+    ASSERT_TRUE(app && app->tiles.editor.open);
     const morvek_core::game::Game before = app->campaign.game;
-    app->trial.theme.reset();
-    app->trial_action(trial::Action::Play);
-    EXPECT_EQ(app->trial.status, "Trial theme is not loaded");
-    EXPECT_TRUE(app->trial.open);
-    app->trial.mission.reset();
-    app->trial_action(trial::Action::Preview);
-    EXPECT_EQ(app->trial.status, "Choose a trial mission first");
-    EXPECT_TRUE(app->trial.open);
+    app->tiles.editor.theme.reset();
+    app->tiles.act(app->tiles_session, trial::Action::Play);
+    EXPECT_EQ(app->tiles.editor.status, "Trial theme is not loaded");
+    EXPECT_TRUE(app->tiles.editor.open);
+    app->tiles.editor.mission.reset();
+    app->tiles.act(app->tiles_session, trial::Action::Preview);
+    EXPECT_EQ(app->tiles.editor.status, "Choose a trial mission first");
+    EXPECT_TRUE(app->tiles.editor.open);
     EXPECT_TRUE(app->campaign.game == before);
-    EXPECT_FALSE(app->parked_game.has_value());
+    EXPECT_FALSE(app->tiles.parked.has_value());
 }
 
 TEST(TrialMode, TheEditorStaysShutDuringARandomizerRun) {
@@ -222,12 +222,12 @@ TEST(TrialMode, TheEditorStaysShutDuringARandomizerRun) {
     auto app = b.built();
     ASSERT_TRUE(app);
     app->campaign.randomized.emplace();
-    app->open_trial();
-    EXPECT_FALSE(app->trial.open);
+    app->tiles.open(app->tiles_session);
+    EXPECT_FALSE(app->tiles.editor.open);
     app->campaign.randomized.reset();
     // F10 outside play opens it.
     morvek_test::deliver(*app, {morvek_test::key_down(SDL_SCANCODE_F10), morvek_test::key_up(SDL_SCANCODE_F10)});
-    EXPECT_TRUE(app->trial.open);
+    EXPECT_TRUE(app->tiles.editor.open);
 }
 
 TEST(TrialMode, OpeningEndsTheInputRecording) {
@@ -241,8 +241,8 @@ TEST(TrialMode, OpeningEndsTheInputRecording) {
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(app->recording);
     for (int i = 0; i < 12; ++i) ASSERT_TRUE(app->game_tick(0x1000));
-    app->open_trial();
-    EXPECT_TRUE(app->trial.open);
+    app->tiles.open(app->tiles_session);
+    EXPECT_TRUE(app->tiles.editor.open);
     EXPECT_FALSE(app->recording);
     // The header's four lines and the run of the twelve updates after them.
     std::string text;
@@ -270,26 +270,26 @@ TEST(TrialMode, AFinishedRunComesBackAfterItsResultSequence) {
         SCOPED_TRACE(c.name);
         ApplicationBuilder b;
         auto app = trial_editing(b);
-        ASSERT_TRUE(app && app->trial.open);
-        app->trial_action(trial::Action::Play);
-        ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->trial.status;
+        ASSERT_TRUE(app && app->tiles.editor.open);
+        app->tiles.act(app->tiles_session, trial::Action::Play);
+        ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->tiles.editor.status;
         if (c.practice) app->settings.sight_percent = 90;
         ASSERT_TRUE(app->game_tick(0));
         app->settings.sight_percent = 100;
         app->campaign.game.trial->phase = c.phase;
         int updates = 0;
-        while (!app->trial.open && updates < 600) {
+        while (!app->tiles.editor.open && updates < 600) {
             app->game_tick(0);
             ++updates;
-            if (updates == 1) { EXPECT_FALSE(app->trial.open) << "the result has only begun"; }
+            if (updates == 1) { EXPECT_FALSE(app->tiles.editor.open) << "the result has only begun"; }
         }
-        ASSERT_TRUE(app->trial.open) << "no return after " << updates << " updates";
+        ASSERT_TRUE(app->tiles.editor.open) << "no return after " << updates << " updates";
         EXPECT_GT(updates, 150) << "the result sequence plays first";
-        const std::string& status = app->trial.status;
+        const std::string& status = app->tiles.editor.status;
         EXPECT_TRUE(status.starts_with(c.begins) && status.ends_with(c.ends)) << status;
         EXPECT_NE(trial::playtest_result(app->campaign.game).end, 0);
         EXPECT_FALSE(campaign::on<campaign::screen::Playing>(app->campaign));
-        EXPECT_EQ(app->trial.mission->records.size(), c.ends == std::string(" · Record #1") ? 1u : 0u);
+        EXPECT_EQ(app->tiles.editor.mission->records.size(), c.ends == std::string(" · Record #1") ? 1u : 0u);
     }
 }
 
@@ -319,9 +319,9 @@ TEST(TrialMode, WhichRunsMaySetABestTime) {
     };
     ApplicationBuilder b;
     auto app = trial_editing(b);
-    ASSERT_TRUE(app && app->trial.open);
-    app->trial_action(trial::Action::Play);
-    ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->trial.status;
+    ASSERT_TRUE(app && app->tiles.editor.open);
+    app->tiles.act(app->tiles_session, trial::Action::Play);
+    ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->tiles.editor.status;
     const settings::Settings settings = app->settings;
     const morvek_core::game::Game game = app->campaign.game;
     const debug::Debug tools = app->debug;
@@ -330,19 +330,19 @@ TEST(TrialMode, WhichRunsMaySetABestTime) {
         app->campaign.game = game;
         app->debug = tools;
         c.change(*app);
-        EXPECT_EQ(app->trial_records_eligible(), c.eligible) << c.name;
+        EXPECT_EQ(trial::records_eligible(app->settings, app->debug, app->campaign.game), c.eligible) << c.name;
     }
     // Lost for good once seen in an update, whatever comes after.
     app->settings = settings;
     app->campaign.game = game;
     app->debug = tools;
     ASSERT_TRUE(app->game_tick(0));
-    EXPECT_TRUE(app->trial.records_allowed);
+    EXPECT_TRUE(app->tiles.editor.records_allowed);
     app->settings.sight_percent = 90;
     ASSERT_TRUE(app->game_tick(0));
     app->settings.sight_percent = 100;
     ASSERT_TRUE(app->game_tick(0));
-    EXPECT_FALSE(app->trial.records_allowed);
+    EXPECT_FALSE(app->tiles.editor.records_allowed);
 }
 
 // The pad while the editor is open: the shoulders turn its tabs, a menu
@@ -351,7 +351,7 @@ TEST(TrialMode, ThePadTurnsTheTabsAndPlays) {
     ApplicationBuilder b;
     b.env.set("SDL_JOYSTICK_HIDAPI", "0");
     auto app = trial_editing(b);
-    ASSERT_TRUE(app && app->trial.open);
+    ASSERT_TRUE(app && app->tiles.editor.open);
     morvek_test::VirtualPad pad("Virtual pad");
     ASSERT_TRUE(pad.attached());
     app->controls.poll(true);
@@ -367,14 +367,14 @@ TEST(TrialMode, ThePadTurnsTheTabsAndPlays) {
     testing::internal::CaptureStdout();  // the controller's name, when first used
     frame_after([&] { pad.press(SDL_CONTROLLER_BUTTON_LEFTSHOULDER); });
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(app->trial.tab, trial::Tab::Share);
+    EXPECT_EQ(app->tiles.editor.tab, trial::Tab::Share);
     frame_after([&] { pad.release(SDL_CONTROLLER_BUTTON_LEFTSHOULDER); });
     frame_after([&] { pad.press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER); });
-    EXPECT_EQ(app->trial.tab, trial::Tab::Missions);
+    EXPECT_EQ(app->tiles.editor.tab, trial::Tab::Missions);
     frame_after([&] { pad.release(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER); });
-    EXPECT_TRUE(app->trial.open);
+    EXPECT_TRUE(app->tiles.editor.open);
     frame_after([&] { pad.press(SDL_CONTROLLER_BUTTON_A); });
-    EXPECT_FALSE(app->trial.open) << app->trial.status;
+    EXPECT_FALSE(app->tiles.editor.open) << app->tiles.editor.status;
     EXPECT_TRUE(app->campaign.game.trial.has_value()) << "the mission plays";
 }
 
@@ -399,12 +399,12 @@ TEST(TrialMode, TheKitsChallengesPlayToTheirResults) {
         SCOPED_TRACE(c.name);
         ApplicationBuilder b;
         auto app = trial_editing(b);
-        ASSERT_TRUE(app && app->trial.open);
+        ASSERT_TRUE(app && app->tiles.editor.open);
         choose_builtin(*app, c.builtin);
-        app->trial.mission->stealth = c.stealth;
+        app->tiles.editor.mission->stealth = c.stealth;
         const ChallengeRun run = play_challenge(*app, c.hands, 3000);
-        ASSERT_TRUE(run.returned) << "no return after " << run.updates << " updates; " << app->trial.status;
-        const std::string& status = app->trial.status;
+        ASSERT_TRUE(run.returned) << "no return after " << run.updates << " updates; " << app->tiles.editor.status;
+        const std::string& status = app->tiles.editor.status;
         EXPECT_TRUE(status.starts_with(c.begins) && status.ends_with(c.ends)) << status;
         if (c.builtin == 1) {
             EXPECT_GT(run.moved_by_150, 4000) << "the hero walks";
@@ -415,8 +415,8 @@ TEST(TrialMode, TheKitsChallengesPlayToTheirResults) {
             ASSERT_TRUE(guard);
             EXPECT_EQ(guard->status, morvek_core::actor::state::State::Dead) << "the guard is down";
         }
-        EXPECT_EQ(app->trial.mission->records.size(), c.records);
-        app->trial_action(trial::Action::Title);  // kept on the way out
+        EXPECT_EQ(app->tiles.editor.mission->records.size(), c.records);
+        app->tiles.act(app->tiles_session, trial::Action::Title);  // kept on the way out
         const auto kept = trial::library::Library::load(b.data() / "trials.json");
         ASSERT_TRUE(kept.ok()) << kept.error();
         size_t records = 0;
@@ -429,30 +429,30 @@ TEST(TrialMode, TheKitsChallengesPlayToTheirResults) {
 TEST(TrialMode, AnIdleChallengeRunsOutOfTime) {
     ApplicationBuilder b;
     auto app = trial_editing(b);
-    ASSERT_TRUE(app && app->trial.open);
+    ASSERT_TRUE(app && app->tiles.editor.open);
     choose_builtin(*app, 1);
     const ChallengeRun run = play_challenge(*app, holding_keys({}), 108500);
-    ASSERT_TRUE(run.returned) << "no return after " << run.updates << " updates; " << app->trial.status;
+    ASSERT_TRUE(run.returned) << "no return after " << run.updates << " updates; " << app->tiles.editor.status;
     EXPECT_GT(run.updates, 107970);
-    EXPECT_TRUE(app->trial.status.starts_with("Time expired — ")) << app->trial.status;
-    EXPECT_TRUE(app->trial.mission->records.empty());
+    EXPECT_TRUE(app->tiles.editor.status.starts_with("Time expired — ")) << app->tiles.editor.status;
+    EXPECT_TRUE(app->tiles.editor.mission->records.empty());
 }
 
 TEST(TrialMode, EveryBuiltInChallengeLoadsOnTheKit) {
     ApplicationBuilder b;
     auto app = trial_editing(b);
-    ASSERT_TRUE(app && app->trial.open);
-    ASSERT_EQ(app->trial.builtins.size(), 16u);
+    ASSERT_TRUE(app && app->tiles.editor.open);
+    ASSERT_EQ(app->tiles.editor.builtins.size(), 16u);
     for (size_t n = 1; n <= 16; ++n) {
         SCOPED_TRACE(n);
         choose_builtin(*app, n);
-        app->trial_action(trial::Action::Play);
-        ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->trial.status;
-        EXPECT_FALSE(app->trial.open);
+        app->tiles.act(app->tiles_session, trial::Action::Play);
+        ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->tiles.editor.status;
+        EXPECT_FALSE(app->tiles.editor.open);
         EXPECT_EQ(app->campaign.game.player_actor().motion.action, 0x0501) << "the hero in its stance";
         ASSERT_TRUE(app->game_tick(app->update_pad())) << app->pause_diagnostic.value_or("");
-        app->trial_action(trial::Action::Return);
-        ASSERT_TRUE(app->trial.open);
+        app->tiles.act(app->tiles_session, trial::Action::Return);
+        ASSERT_TRUE(app->tiles.editor.open);
     }
 }
 
@@ -463,16 +463,16 @@ TEST(TrialMode, AHeroWithoutAWalkIsRefusedAtLoad) {
         if (row.kind == 0) std::erase_if(row.motions, [](const auto& r) { return r.action == 0x0200; });
     std::erase_if(b.kit.trial.motions, [](const auto& r) { return r.action == 0x0200; });
     auto app = trial_editing(b);
-    ASSERT_TRUE(app && app->trial.open);
+    ASSERT_TRUE(app && app->tiles.editor.open);
     const morvek_core::game::Game before = app->campaign.game;
-    app->trial.hero = 0;
-    app->trial_action(trial::Action::Play);
-    EXPECT_EQ(app->trial.status, "Tile-mission hero has no walking motion (action 0x0200)");
-    EXPECT_TRUE(app->trial.open);
+    app->tiles.editor.hero = 0;
+    app->tiles.act(app->tiles_session, trial::Action::Play);
+    EXPECT_EQ(app->tiles.editor.status, "Tile-mission hero has no walking motion (action 0x0200)");
+    EXPECT_TRUE(app->tiles.editor.open);
     EXPECT_TRUE(app->campaign.game == before);
-    app->trial.hero = 1;
-    app->trial_action(trial::Action::Play);
-    EXPECT_TRUE(app->campaign.game.trial.has_value()) << "the other hero walks: " << app->trial.status;
+    app->tiles.editor.hero = 1;
+    app->tiles.act(app->tiles_session, trial::Action::Play);
+    EXPECT_TRUE(app->campaign.game.trial.has_value()) << "the other hero walks: " << app->tiles.editor.status;
 }
 
 }  // namespace

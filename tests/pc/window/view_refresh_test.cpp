@@ -44,7 +44,7 @@ demo::Player clip_player(bool stepped = false) {
 }
 
 TEST(ViewRefresh, TheTimelineCopyClampsTheSelectionIntoTheHistory) {
-    rewind::Playback playback;
+    morvek_pc::rewind::Playback playback;
     morvek_pc::rewind::History empty;
     empty.used = 4096;
     const debug::RewindView absent = refresh::timeline(empty, playback, 77);
@@ -57,7 +57,7 @@ TEST(ViewRefresh, TheTimelineCopyClampsTheSelectionIntoTheHistory) {
     for (uint64_t t = 100; t <= 400; ++t) ticks.push_back(t);
     morvek_test::push_frames(history, ticks);
     playback.range = {10, 500};
-    playback.option = 2;
+    playback.recorded_view = morvek_pc::rewind::RecordedView::NotOffered;
     playback.playing = true;
     playback.backward = false;
     const debug::RewindView v = refresh::timeline(history, playback, 250);
@@ -222,11 +222,11 @@ TEST(ViewRefresh, WithoutAViewTheCopiesAreWrittenAndTheScreenshotRefused) {
     b.env.set("MORVEK_SCREENSHOTS", shots.path().string());
     auto app = playing(b);
     ASSERT_TRUE(app);
-    morvek_test::push_frames(app->rewind, {1});
+    morvek_test::push_frames(app->rewind.history, {1});
     app->debug.rewind_view = kUnrefreshed;
     app->update_view();
     EXPECT_TRUE(app->debug.rewind_view.present());
-    EXPECT_EQ(app->debug.rewind_view.bytes, app->rewind.used);
+    EXPECT_EQ(app->debug.rewind_view.bytes, app->rewind.history.used);
 
     app->screenshot_requested = true;
     testing::internal::CaptureStderr();
@@ -280,8 +280,8 @@ void check_lines(Application& app) {
     app.paused = true;
     app.update_view();
     ASSERT_NE(line("PAUSED"), none());
-    app.rewind_playback.playing = true;
-    app.rewind_playback.backward = true;
+    app.rewind.playback.playing = true;
+    app.rewind.playback.backward = true;
     app.settings.rewind_speed = 150;
     app.update_view();
     EXPECT_EQ(line("PAUSED"), none());
@@ -289,7 +289,7 @@ void check_lines(Application& app) {
     ASSERT_NE(rewinding, none());
     EXPECT_EQ(rewinding->position, (std::array<float, 2>{10, 132}));
     EXPECT_EQ(rewinding->anchor, 1u);
-    app.rewind_playback = {};
+    app.rewind.playback = {};
     app.paused = false;
     app.debug.hitboxes = false;
 

@@ -1,0 +1,28 @@
+// The window's side of the interface every mode is given.
+#include "pc/window/application.h"
+
+namespace morvek_pc::window {
+
+void Application::notice(std::string text) { state_notice(std::move(text)); }
+
+void Application::halt(std::string text) { pause_error(std::move(text)); }
+
+void Application::end_recording() {
+    flush_recording();
+    finish_recording();
+}
+
+host::mode::Kind Application::active() const {
+    using host::mode::Kind;
+    if (native) return Kind::Morvek2;
+    if (benchmarks.running()) return Kind::Benchmark;
+    if (tiles.editor.open) return Kind::TileMissions;
+    if (studio.active) return Kind::Studio;
+    if (morvek2_menu.connecting) return Kind::Launcher;
+    if (randomizer.open) return Kind::Randomizer;
+    if (rewind.playback.playing || rewind.playback.preview) return Kind::Rewind;
+    if (showcase) return Kind::Showcase;
+    return Kind::Play;
+}
+
+}  // namespace morvek_pc::window

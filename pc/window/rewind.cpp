@@ -1,0 +1,92 @@
+#include "pc/window/rewind.h"
+
+#include "assets/sha256.h"
+#include "pc/window/application.h"
+#include "pc/window/savestate/state.h"
+
+namespace morvek_pc::window {
+
+void RewindSession::notice(std::string text) { app_.notice(std::move(text)); }
+void RewindSession::halt(std::string text) { app_.halt(std::move(text)); }
+void RewindSession::sync_pause() { app_.sync_pause(); }
+void RewindSession::update_view() { app_.update_view(); }
+void RewindSession::release_pointer() { app_.release_pointer(); }
+void RewindSession::reset_frame_clock() { app_.reset_frame_clock(); }
+void RewindSession::end_recording() { app_.end_recording(); }
+host::mode::Kind RewindSession::active() const { return app_.active(); }
+
+uint64_t RewindSession::tick() const { return app_.campaign.game.tick; }
+
+morvek_assets::Status RewindSession::tools_available() const { return app_.state_tools_available(); }
+
+bool RewindSession::records() const {
+    const bool running = campaign::on<campaign::screen::Playing>(app_.campaign) ||
+                         campaign::on<campaign::screen::DeathHold>(app_.campaign);
+    return running && !app_.halted && !app_.showcase && !app_.benchmarks.running() && !app_.studio_session &&
+           !app_.tiles.editor.open && !app_.randomizer.open;
+}
+
+uint16_t RewindSession::seconds() const { return app_.settings.rewind_seconds; }
+
+void RewindSession::disable(std::string reason) {
+    app_.settings.rewind_seconds = 0;
+    app_.state_notice(std::move(reason));
+}
+
+morvek_assets::Status RewindSession::capture(morvek_pc::rewind::capture::Recorder& recorder) const {
+    const savestate::LiveState state = MORVEK_TRY(app_.snapshot());
+    return state.capture(recorder);
+}
+
+morvek_assets::Status RewindSession::restore(const morvek_pc::rewind::Snapshot& frame) {
+    savestate::State state = MORVEK_TRY(frame.decode<savestate::State>());
+    const settings::Settings kept = app_.settings;
+    // The history is the application's: held apart while the state is applied.
+    morvek_pc::rewind::History history = std::move(app_.rewind.history);
+    const morvek_assets::Status restored = app_.restore_snapshot(std::move(state), true);
+    app_.rewind.history = std::move(history);
+    if (!restored.ok()) app_.settings = kept;
+    return restored;
+}
+
+void RewindSession::hold(const std::optional<morvek_pc::rewind::recording::Input>& shown, bool recorded) {
+    debug::Debug& debug = app_.debug;
+    // The tools' pause: the frame in view, not the game's pause screen.
+    debug.pause_view = true;
+    // The shown frame is no step after the one drawn before it.
+    if (app_.view) app_.view->reset_interpolation(app_.campaign.game);
+    if (recorded) {
+        debug.free_camera = shown ? shown->camera : std::nullopt;
+        debug.camera_actor = shown ? shown->subject : std::nullopt;
+        debug.light = shown ? shown->light : std::nullopt;
+    }
+}
+
+void RewindSession::hold_game() { app_.paused = true; }
+
+void RewindSession::drop_step() { app_.debug.step_requested = false; }
+
+void RewindSession::start_playback() {
+    app_.debug.pause_view = true;
+    app_.controls.stop_rumble();
+}
+
+void RewindSession::give_back_audio(const std::optional<audio::State>& held) {
+    if (app_.audio && held) app_.audio->restore_playback(app_.campaign, held);
+    app_.sync_audio_pause();
+}
+
+// The disc identity recordings carry: the main executable's SHA-256, which
+// start-up verified against the supported build's.
+std::string RewindSession::disc_identity() const {
+    return morvek_assets::sha256::hex_digest(app_.assets.main_executable());
+}
+
+std::optional<uint64_t> RewindSession::mission() const { return app_.campaign.options.mission; }
+
+morvek_assets::Result<std::string> RewindSession::report() const {
+    const std::vector<uint8_t> fresh = MORVEK_TRY(app_.diagnostic_report());
+    return std::string(fresh.begin(), fresh.end());
+}
+
+}  // namespace morvek_pc::window

@@ -1,0 +1,73 @@
+#include "pc/window/tile_missions.h"
+
+#include "pc/campaign/sound.h"
+#include "pc/window/application.h"
+
+namespace morvek_pc::window {
+
+void TileMissionSession::notice(std::string text) { app_.notice(std::move(text)); }
+void TileMissionSession::halt(std::string text) { app_.halt(std::move(text)); }
+void TileMissionSession::sync_pause() { app_.sync_pause(); }
+void TileMissionSession::update_view() { app_.update_view(); }
+void TileMissionSession::release_pointer() { app_.release_pointer(); }
+void TileMissionSession::reset_frame_clock() { app_.reset_frame_clock(); }
+void TileMissionSession::end_recording() { app_.end_recording(); }
+host::mode::Kind TileMissionSession::active() const { return app_.active(); }
+
+const morvek_assets::game::GameAssets& TileMissionSession::disc() const { return app_.assets; }
+
+bool TileMissionSession::may_open() const {
+    return !app_.showcase && !app_.benchmarks.running() && !app_.campaign.randomized;
+}
+
+void TileMissionSession::refuse_open(std::string text) {
+    if (app_.frontend)
+        app_.frontend->notice = std::move(text);
+    else
+        app_.pause_error(std::move(text));
+}
+
+void TileMissionSession::close_menus() {
+    app_.menu.open = false;
+    app_.randomizer.open = false;
+    app_.finish_recording();
+}
+
+morvek_core::game::Game& TileMissionSession::game() { return app_.campaign.game; }
+
+session::Options& TileMissionSession::options() { return app_.campaign.options; }
+
+morvek_assets::Status TileMissionSession::start_mission() {
+    app_.campaign.screen = campaign::screen::Playing{};
+    app_.campaign.pending.reset();
+    app_.menu.open = false;
+    MORVEK_TRY(app_.reload_game_with_preview(nullptr, false));
+    if (app_.audio)
+        if (const std::optional<uint8_t> track = campaign::tile_mission_track(app_.campaign)) app_.audio->music(*track);
+    return {};
+}
+
+void TileMissionSession::hold_preview() {
+    debug::Debug& debug = app_.debug;
+    if (!debug.free_camera) debug.toggle_camera(app_.campaign.game);
+    debug.focus(app_.campaign.game, false);
+    app_.paused = true;
+    debug.pause_view = true;
+}
+
+void TileMissionSession::end_mission() {
+    app_.campaign.screen = campaign::screen::Frontend{};
+    app_.paused = false;
+    app_.menu.open = false;
+    if (app_.audio) app_.audio->screen(campaign::screen_number(app_.campaign));
+}
+
+morvek_assets::Status TileMissionSession::reinstall() {
+    app_.campaign.screen = campaign::screen::Frontend{};
+    MORVEK_TRY(app_.reload_game_with_preview(nullptr, false));
+    return {};
+}
+
+void TileMissionSession::open_title() { app_.open_title(); }
+
+}  // namespace morvek_pc::window
