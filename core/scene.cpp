@@ -71,8 +71,6 @@ Result<Matrix> detail::walk(Scene& scene, size_t number) {
                 break;
             }
             if (m.tick == 0) changed = p + 1;
-            // A parent whose frame was made after this one's moved it since.
-            else if (*m.parent < models.size() && models[*m.parent].tick > m.tick) changed = p + 1;
             current = *m.parent;
             continue;
         }

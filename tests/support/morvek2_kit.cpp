@@ -596,7 +596,9 @@ Morvek2Kit make_kit() {
                                     .frames = frames,
                                     .value_8 = lunge(id),
                                     .root = held(frames),
-                                    .joints = {held(frames)}});
+                                    // Every joint of the body is posed, so
+                                    // that the blade's joint follows it.
+                                    .joints = {held(frames), held(frames), held(frames)}});
     // The swings' rows: the weapon's joint strikes while the row is open,
     // a hero's harder than a guard's.
     for (const auto& [clip, power] :
