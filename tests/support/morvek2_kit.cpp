@@ -585,16 +585,20 @@ Morvek2Kit make_kit() {
     const auto held = [](uint16_t frames) {
         return MotTrack{{{0, 0, 0}, 0}, {{0, 0, 0}, int16_t(frames)}};
     };
-    const auto swing = [](int16_t id) { return id == kKitAttackClip || id == kKitHeroAttackClip; };
+    const auto lunge = [](int16_t id) {
+        return id == kKitAttackClip ? kKitLungeSpeed : id == kKitHeroAttackClip ? kKitHeroLungeSpeed : int16_t(0);
+    };
     for (const auto& [id, frames] :
          {std::pair{kKitAttackClip, kKitAttackFrames}, std::pair{kKitHeroAttackClip, kKitAttackFrames},
           std::pair{kKitHurtClip, kKitHurtFrames}, std::pair{kKitJumpClip, kKitJumpFrames},
           std::pair{kKitFallClip, kKitFallFrames}, std::pair{kKitLandClip, kKitLandFrames}})
         area.clips.clips.push_back({.id = id,
                                     .frames = frames,
-                                    .value_8 = swing(id) ? kKitLungeSpeed : int16_t(0),
+                                    .value_8 = lunge(id),
                                     .root = held(frames),
-                                    .joints = {held(frames)}});
+                                    // Every joint of the body is posed, so
+                                    // that the blade's joint follows it.
+                                    .joints = {held(frames), held(frames), held(frames)}});
     // The swings' rows: the weapon's joint strikes while the row is open,
     // a hero's harder than a guard's.
     for (const auto& [clip, power] :

@@ -132,6 +132,10 @@ inline constexpr int16_t kKitAttackClip = 313;
 // A swing carries its body forward this far an update, as a lunge: an
 // attacker closes in on its target while it strikes and chains.
 inline constexpr int16_t kKitLungeSpeed = 60;
+// The hero's own swing steps in only a little: a lunge as long as a
+// guard's (1,440 over the swing) carries the hero past the guard it aims
+// at before its blade opens, and a player could never land a cut.
+inline constexpr int16_t kKitHeroLungeSpeed = 10;
 inline constexpr uint16_t kKitAttackFrames = 24;
 inline constexpr uint8_t kKitAttackPower = 20;
 inline constexpr int16_t kKitHeroAttackClip = 318;

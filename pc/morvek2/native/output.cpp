@@ -140,6 +140,10 @@ Status Output::emit(const controls::Emitter& emitter, const controls::Event& eve
                 } else {
                     report(E::variant_name);
                 }
+            } else if constexpr (std::is_same_v<E, ev::DeathMusic>) {
+                // The disc's music table holds no death theme: the player's
+                // death is heard as its death cry.
+                voice(emitter, ev::kDeathVoice, placed);
             } else if constexpr (std::is_same_v<E, ev::SoundPosition>) {
                 plain.sound = e.id;
                 plain.positional = true;

@@ -512,7 +512,7 @@ Status Context<Sink>::status(const actor::Actor& actor, const StatusReport& repo
         if (is_player && controls.death_music)
             MORVEK_TRY(emit(actor, event::DeathMusic{}, random));
         else
-            MORVEK_TRY(emit(actor, event::Voice{15}, random));
+            MORVEK_TRY(emit(actor, event::Voice{event::kDeathVoice}, random));
     }
     if (report.show_health) MORVEK_TRY(emit(actor, event::ShowHealth{}, random));
     if (report.changed)

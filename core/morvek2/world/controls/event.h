@@ -204,6 +204,9 @@ struct Heal {
     MORVEK_NO_FIELDS()
     bool operator==(const Heal&) const = default;
 };
+// The death cry every actor's voice set holds; the player's death sends
+// `DeathMusic` in its place.
+inline constexpr uint8_t kDeathVoice = 15;
 struct DeathMusic {
     static constexpr std::string_view variant_name = "DeathMusic";
     MORVEK_NO_FIELDS()

@@ -549,10 +549,10 @@ controls::Event death_event(World& world, size_t slot, Fall fall) {
     const int16_t kind = a.replaced_kind.value_or(a.kind);
     if (!player && !uncounted_group(kind)) {
         world.statistics.killed = uint8_t(world.statistics.killed + 1);
-        return controls::event::Voice{15};
+        return controls::event::Voice{controls::event::kDeathVoice};
     }
     if (player && world.controls.death_music) return controls::event::DeathMusic{};
-    return controls::event::Voice{15};
+    return controls::event::Voice{controls::event::kDeathVoice};
 }
 
 }  // namespace morvek_core::morvek2::world::update

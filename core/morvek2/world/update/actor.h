@@ -121,7 +121,9 @@ morvek_assets::Status control_precedence(Driver& driver, actor::Actor& a, contro
     namespace w = morvek_assets::wrap;
     const int16_t motion = a.motion.action;
     const int16_t height = a.dimensions[1];
-    if (a.flags & kHit) return driver.cue(a, request, input, kHitCue, tables);
+    // A hit is a struck slot: the AI's search writes its status sign-extended
+    // from 16 bits, which can raise the hit bit with nothing struck.
+    if ((a.flags & kHit) && a.hit) return driver.cue(a, request, input, kHitCue, tables);
     if (a.flags & kAirborne) {
         const auto state = a.state.value();
         if (state == actor::State::Jumping) {

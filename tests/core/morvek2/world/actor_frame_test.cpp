@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -828,10 +829,16 @@ TEST(Morvek2ActorFrame, ControlPrecedenceOnLand) {
         int16_t health;
         Calls calls;
         int16_t speed_after = 30;
+        std::optional<size_t> struck = std::nullopt;
     };
     const int32_t h = kControlHeight;
     const Case cases[] = {
-        {"a hit", update::kHit | update::kAirborne, actor::State::Normal, 3, h, 100, {"cue 0"}},
+        {"a hit", update::kHit | update::kAirborne, actor::State::Normal, 3, h, 100, {"cue 0"}, 30, 4},
+        // The search's sign-extended status raises the hit bit over nothing
+        // struck: the body goes on as unhit.
+        {"the hit bit alone", update::kHit | update::kAirborne, actor::State::Normal, 3, h, 100, {}},
+        {"the hit bit alone high above", update::kHit | update::kAirborne, actor::State::Normal, 3, 2 * h + 1, 100,
+         {"motion 1794/1"}},
         {"a jump reaches for a ledge", update::kAirborne, actor::State::Jumping, 3, 3 * h, 100, {"ledge"}},
         {"not from 1,543", update::kAirborne, actor::State::Jumping, 1543, 3 * h, 100, {}},
         {"hanging", update::kAirborne, actor::State::Ledge, 3, 3 * h, 100, {}},
@@ -857,6 +864,7 @@ TEST(Morvek2ActorFrame, ControlPrecedenceOnLand) {
         a.terrain.height = c.above;
         a.health = c.health;
         a.velocity.y = 30;
+        a.hit = c.struck;
         ASSERT_TRUE(t.precedence().ok());
         EXPECT_EQ(t.driver.calls, c.calls);
         EXPECT_EQ(a.velocity.y, c.speed_after);

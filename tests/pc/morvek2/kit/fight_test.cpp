@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <variant>
@@ -19,6 +22,7 @@
 #include "core/morvek2/items/pickup.h"
 #include "core/morvek2/mission.h"
 #include "pc/morvek2/native/campaign/playback.h"
+#include "pc/session/replay.h"
 #include "tests/support/morvek2_kit.h"
 
 namespace morvek2_kit_fight {
@@ -60,6 +64,67 @@ bool swinging(const m2::actor::Actor& a) {
     return action >= 0x0900 && action <= 0x0926;
 }
 
+// What a player presses to fight: turn toward the nearest standing guard
+// (Right turns the facing up), walk up to it, and once within a swing of
+// it press Square twice every eight updates, turning on as it moves.
+constexpr int64_t kSwingDistance = 500;
+uint16_t fight_pad(const morvek_pc::morvek2::native::Session& s, int update) {
+    const m2::actor::Actor& me = s.world.agents[s.world.player_id].actor;
+    const m2::actor::Actor* nearest = nullptr;
+    double best = 0;
+    for (const size_t slot : guards(s)) {
+        const m2::actor::Actor& g = s.world.agents[slot].actor;
+        if (g.health <= 0) continue;
+        const double d = std::hypot(double(g.position.x) - me.position.x, double(g.position.z) - me.position.z);
+        if (!nearest || d < best) nearest = &g, best = d;
+    }
+    if (!nearest) return 0;
+    const double turns = std::atan2(-double(nearest->position.x - me.position.x),
+                                    -double(nearest->position.z - me.position.z)) /
+                         (2 * std::numbers::pi);
+    const int32_t toward = int32_t(std::lround(turns * 4096)) & 4095;
+    const int32_t off = ((toward - me.rotation.y + 2048) & 4095) - 2048;
+    uint16_t pad = off > 200 ? m2::input::kRight : off < -200 ? m2::input::kLeft : 0;
+    if (best > kSwingDistance) return pad ? pad : m2::input::kUp;
+    return uint16_t(pad | (update % 8 < 2 ? m2::input::kSquare : 0));
+}
+
+// A guard's health, update by update, while the fight pads play.
+struct Fought {
+    std::vector<std::vector<int16_t>> health;  // per guard, its distinct values in order
+    std::vector<bool> drawn;                   // each guard's weapon was drawn when it fell
+    std::optional<m2::mission::Outcome> outcome;
+    int updates = 0;
+    std::set<std::string> unhandled;  // events the session could only report
+};
+Fought fight(Playback& p, int limit, bool until_one) {
+    auto* s = gameplay(p);
+    const std::vector<size_t> slots = guards(*s);
+    Fought out{std::vector<std::vector<int16_t>>(slots.size()), std::vector<bool>(slots.size(), false), {}, 0};
+    for (size_t g = 0; g < slots.size(); ++g) out.health[g].push_back(s->world.agents[slots[g]].actor.health);
+    for (; out.updates < limit && !p.hold.pending; ++out.updates) {
+        const auto stepped = p.step(fight_pad(*s, out.updates));
+        EXPECT_TRUE(stepped.ok()) << "update " << out.updates << ": " << stepped.error();
+        if (!stepped.ok()) break;
+        s = gameplay(p);
+        if (!s) break;
+        bool felled = false;
+        for (size_t g = 0; g < slots.size(); ++g) {
+            const m2::actor::Actor& a = s->world.agents[slots[g]].actor;
+            if (a.health != out.health[g].back()) {
+                out.health[g].push_back(a.health);
+                if (a.health <= 0) out.drawn[g] = (a.flags & m2::actor::kWeaponDrawn) != 0;
+            }
+            felled = felled || a.health <= 0;
+        }
+        if (const auto* ending = std::get_if<m2::mission::phase::Ending>(&s->world.mission.phase))
+            out.outcome = ending->outcome;
+        out.unhandled = s->reported_events;
+        if (until_one && felled) break;
+    }
+    return out;
+}
+
 // Left alone on sequence 28, the hero is found by the guards, who draw and
 // swing at it: its health falls on updates on which a guard is swinging,
 // it dies, the death hold waits, and Continue leads to the failure panel.
@@ -90,12 +155,63 @@ TEST(Morvek2KitFight, AnIdleHeroIsStruckDownByTheGuardsAndTheAreaIsLost) {
     EXPECT_GE(blows, 2);
     EXPECT_EQ(hero(*session).health, 0);
     EXPECT_TRUE(std::holds_alternative<m2::campaign::destination::MissionFailed>(p.hold.pending->destination));
+    // The hero's death is heard, as every event of the fight is handled.
+    EXPECT_TRUE(session->reported_events.empty()) << *session->reported_events.begin();
     // The hold waits for the player.
     for (int wait = 0; wait < 30; ++wait) ASSERT_TRUE(p.step(0).ok());
     EXPECT_TRUE(p.hold.pending);
     p.action = campaign::action::Continue{};
     ASSERT_TRUE(p.step(0).ok());
     EXPECT_TRUE(std::holds_alternative<campaign::content::MissionFailed>(p.content.value));
+}
+
+// Seen, the guards come at the hero with their weapons drawn and swing back;
+// a player who turns to the nearest, walks up and cuts at it lands cut
+// after cut, each taking part of its health (a guard on its guard is no
+// unwary one felled by a single blow), until it falls, the hero still
+// standing.
+TEST(Morvek2KitFight, TheHerosCutsFellASeenGuard) {
+    Playback p = kit_playback(morvek_test::kKitPatrolSequence);
+    ASSERT_NE(gameplay(p), nullptr);
+    const Fought f = fight(p, 3000, true);
+    auto* s = gameplay(p);
+    ASSERT_NE(s, nullptr);
+    EXPECT_GT(hero(*s).health, 0) << "the hero fell first, after " << f.updates << " updates";
+    std::optional<size_t> felled;
+    for (size_t g = 0; g < f.health.size(); ++g)
+        if (f.health[g].back() <= 0) felled = g;
+    ASSERT_TRUE(felled) << "no guard fell in " << f.updates << " updates";
+    const std::vector<int16_t>& steps = f.health[*felled];
+    EXPECT_TRUE(f.drawn[*felled]) << "the guard fell without having drawn";
+    EXPECT_GE(steps.size(), 3u) << "felled at a blow";
+    EXPECT_TRUE(std::is_sorted(steps.rbegin(), steps.rend()));
+}
+
+// Both guards felled in a fight clear the eliminate-all area, and its
+// results screen follows.
+TEST(Morvek2KitFight, BothSeenGuardsFelledClearTheAreaIntoItsResults) {
+    Playback p = kit_playback(morvek_test::kKitPatrolSequence);
+    ASSERT_NE(gameplay(p), nullptr);
+    Fought f = fight(p, 3000, false);
+    EXPECT_FALSE(p.hold.pending) << "the hero fell after " << f.updates << " updates";
+    EXPECT_TRUE(f.unhandled.empty()) << *f.unhandled.begin();
+    for (size_t g = 0; g < f.health.size(); ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_LE(f.health[g].back(), 0);
+        EXPECT_TRUE(f.drawn[g]);
+    }
+    // The area's ending runs on to its results.
+    for (int update = 0; update < 600 && gameplay(p); ++update) {
+        const auto stepped = p.step(0);
+        ASSERT_TRUE(stepped.ok()) << stepped.error();
+        if (auto* s = gameplay(p))
+            if (const auto* ending = std::get_if<m2::mission::phase::Ending>(&s->world.mission.phase))
+                f.outcome = ending->outcome;
+    }
+    ASSERT_TRUE(f.outcome);
+    EXPECT_EQ(*f.outcome, m2::mission::Outcome::AreaCleared);
+    EXPECT_TRUE(std::holds_alternative<campaign::content::Results>(p.content.value))
+        << "content " << int(p.content.tag());
 }
 
 // Unseen (the practice tools' switch that keeps the guards from noticing
@@ -110,14 +226,12 @@ TEST(Morvek2KitFight, TheHerosSquareFellsBothGuardsAndTheAreaIsCleared) {
     session->world.ai.ignore_player = true;
     const std::vector<size_t> slots = guards(*session);
     ASSERT_EQ(slots.size(), 2u);
-    constexpr int kWalk = 95;  // to within reach of the first guard
     bool hero_swung = false;
     std::vector<bool> felled(slots.size(), false);
     std::optional<m2::mission::Outcome> outcome;
     int update = 0;
     for (; update < 3000 && gameplay(p); ++update) {
-        const uint16_t pad = update < kWalk ? m2::input::kUp : update % 8 < 2 ? m2::input::kSquare : 0;
-        const auto stepped = p.step(pad);
+        const auto stepped = p.step(fight_pad(*gameplay(p), update));
         ASSERT_TRUE(stepped.ok()) << "update " << update << ": " << stepped.error();
         auto* s = gameplay(p);
         if (!s) break;
@@ -164,6 +278,15 @@ TEST(Morvek2KitFight, TheHerosSquareBreaksTheCrateIntoDebrisAndThePickupItTakes)
         step(update % 8 < 2 ? m2::input::kSquare : 0);
     ASSERT_EQ(crate_object().kind, -1) << "the crate still stands after " << update << " updates";
     EXPECT_FALSE(s->world.collision.get(crate_object().model)) << "the broken crate keeps its collider";
+    // The pickup lies where the crate stood.
+    const auto lying = [&] {
+        return std::count_if(s->world.items.entries.begin(), s->world.items.entries.end(), [](const auto& entry) {
+            const auto* pickup = std::get_if<m2::items::pickup::Pickup>(&entry.state);
+            return pickup && pickup->item == 1 && pickup->flight.position.z == morvek_test::kKitCrateAt[2];
+        });
+    };
+    ASSERT_EQ(lying(), 1);
+    const uint8_t carried = hero(*s).inventory.counts[1];
 
     // The pieces, from the box the crate filled: 600 across, the floor at 0.
     constexpr int32_t kHalfPiece = morvek_test::kKitCrateHalf / 2;
@@ -190,19 +313,10 @@ TEST(Morvek2KitFight, TheHerosSquareBreaksTheCrateIntoDebrisAndThePickupItTakes)
     for (const auto& piece : last) EXPECT_EQ(piece.position.y, -kHalfPiece);
     EXPECT_TRUE(s->reported_events.empty()) << *s->reported_events.begin();
 
-    // The pickup lies where the crate stood; stepping over it, the hero
-    // takes it.
-    const auto lying = [&] {
-        return std::count_if(s->world.items.entries.begin(), s->world.items.entries.end(), [](const auto& entry) {
-            const auto* pickup = std::get_if<m2::items::pickup::Pickup>(&entry.state);
-            return pickup && pickup->item == 1 && pickup->flight.position.z == morvek_test::kKitCrateAt[2];
-        });
-    };
-    ASSERT_EQ(lying(), 1);
-    const uint8_t carried = hero(*s).inventory.counts[1];
-    // The swings carried the hero past where the crate stood: it steps
-    // back over the pickup.
-    for (int walk = 0; walk < 100 && lying() == 1; ++walk) step(m2::input::kDown);
+    // The hero, standing by it, may have taken it while the pieces fell;
+    // else it walks onto where the crate stood.
+    for (int walk = 0; walk < 100 && lying() == 1; ++walk)
+        step(hero(*s).position.z < crate_z ? m2::input::kUp : m2::input::kDown);
     EXPECT_EQ(lying(), 0);
     EXPECT_EQ(hero(*s).inventory.counts[1], carried + 1);
 }
@@ -250,6 +364,60 @@ TEST(Morvek2KitFight, CrossJumpsAndLandsWhereItJumped) {
     EXPECT_LT(highest, from.y - 500);
     EXPECT_EQ(a.position, from);
     EXPECT_EQ(a.state.value(), m2::actor::State::Normal);
+}
+
+// Random pads that leave a guard searching for the hero up on the ledge: it
+// gives up at the foot of the ledge, whose slope bit its search's status,
+// written back sign-extended from 16 bits, spreads over the hit bit with
+// nothing struck. The area plays on to the end of the input.
+TEST(Morvek2KitFight, AGuardGivingUpItsSearchAtTheLedgesFootIsNoHit) {
+    const auto runs = morvek_pc::session::parse_inputs(
+        "84 2441\n"
+        "39 0463\n"
+        "15 b0ac\n"
+        "51 e62d\n"
+        "61 c4ff\n"
+        "61 3086\n"
+        "2 22c2\n"
+        "40 e4e8\n"
+        "57 b48c\n"
+        "5 0600\n"
+        "8 a0c9\n"
+        "69 544a\n"
+        "44 c2c3\n"
+        "30 569a\n"
+        "13 20c8\n"
+        "56 96af\n"
+        "59 e64e\n"
+        "51 3481\n"
+        "51 72f9\n"
+        "72 b293\n"
+        "6 52f0\n"
+        "66 a68d\n"
+        "51 048b\n"
+        "40 64ea\n"
+        "57 724b\n"
+        "41 1463\n"
+        "63 845f\n"
+        "35 c2ba\n"
+        "59 a463\n"
+        "44 6696\n");
+    ASSERT_TRUE(runs.ok()) << runs.error();
+    Playback p = kit_playback(morvek_test::kKitPatrolSequence);
+    constexpr uint32_t kHitBit = 0x80000;
+    bool unstruck = false;
+    int update = 0;
+    for (const auto& run : *runs)
+        for (uint32_t t = 0; t < run.ticks; ++t, ++update) {
+            const auto stepped = p.step(run.buttons);
+            ASSERT_TRUE(stepped.ok()) << "update " << update << ": " << stepped.error();
+            const auto* s = gameplay(p);
+            ASSERT_NE(s, nullptr) << "update " << update;
+            for (const auto& agent : s->world.agents)
+                unstruck = unstruck || ((agent.actor.flags & kHitBit) && !agent.actor.hit);
+        }
+    EXPECT_TRUE(unstruck) << "no guard's status raised the hit bit";
+    EXPECT_FALSE(p.hold.pending);
 }
 
 // The kit without its results sheet: the area that leads to the results is
