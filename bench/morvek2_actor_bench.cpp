@@ -15,15 +15,15 @@
 #include "core/morvek2/actor_playback.h"
 #include "core/morvek2/ai/runtime.h"
 #include "core/morvek2/collision.h"
-#include "core/morvek2/control/damage.h"
-#include "core/morvek2/control/target.h"
 #include "core/morvek2/dismemberment.h"
 #include "core/morvek2/input.h"
 #include "core/morvek2/items/inventory.h"
 #include "core/morvek2/items/teleport.h"
+#include "core/morvek2/move_rules/damage.h"
+#include "core/morvek2/move_rules/target.h"
 #include "core/morvek2/rig.h"
-#include "core/morvek2/world/controls/driver.h"
 #include "core/morvek2/world/item_effects.h"
+#include "core/morvek2/world/move_bodies/driver.h"
 #include "tests/support/morvek2_world.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "assets/result.h"
 #include "assets/wrap.h"
 #include "core/morvek2/actor.h"
-#include "core/morvek2/control/attack.h"
-#include "core/morvek2/control/request.h"
 #include "core/morvek2/input.h"
+#include "core/morvek2/move_rules/attack.h"
+#include "core/morvek2/move_rules/request.h"
 #include "core/morvek2/rig.h"
 
 namespace morvek_core::morvek2::actor {

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "core/morvek2/actor.h"
-#include "core/morvek2/control/request.h"
+#include "core/morvek2/move_rules/request.h"
 
 namespace morvek_core::morvek2::actor {
 

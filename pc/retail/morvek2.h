@@ -13,7 +13,7 @@
 
 #include "assets/morvek2/disc_input.h"
 #include "assets/result.h"
-#include "core/morvek2/world/controls/events.h"
+#include "core/morvek2/world/move_bodies/events.h"
 #include "pc/retail/check.h"
 #include "pc/retail/observation.h"
 

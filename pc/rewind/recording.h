@@ -18,7 +18,7 @@
 #include "core/game/sheathing.h"
 #include "core/game/walking.h"
 #include "core/morvek2/sheathing.h"
-#include "core/morvek2/world/controls/walking.h"
+#include "core/morvek2/world/move_bodies/walking.h"
 #include "pc/debug/camera.h"
 #include "pc/navigation/navigation.h"
 #include "pc/rewind/frame.h"

@@ -449,10 +449,10 @@ morvek_core::morvek2::actor::Resources control_resources();
 
 #include <vector>
 
-#include "core/morvek2/control/dispatch.h"
-#include "core/morvek2/control/request.h"
+#include "core/morvek2/move_rules/dispatch.h"
+#include "core/morvek2/move_rules/request.h"
 #include "core/morvek2/world/assets.h"
-#include "core/morvek2/world/controls/driver.h"
+#include "core/morvek2/world/move_bodies/driver.h"
 // ---- A campaign run's table and one of its areas --------------------------
 //
 //     const Campaign c = run_campaign();
@@ -845,9 +845,9 @@ morvek_core::morvek2::effects::Effects effect_pool(const std::vector<PoolKind>& 
 //     h.place(LedgeSite::Axis);                  // the hero 1 above its floor, facing -z
 //     auto grabbed = h.standing(StandingCue::of(StandingCue::LedgeGrab));
 
-#include "core/morvek2/control/dispatch.h"
 #include "core/morvek2/environment/environment.h"
-#include "core/morvek2/world/controls/driver.h"
+#include "core/morvek2/move_rules/dispatch.h"
+#include "core/morvek2/world/move_bodies/driver.h"
 
 namespace morvek_test {
 
@@ -1945,7 +1945,7 @@ morvek_assets::morvek2::collision::Collision tilt_stage(int32_t ahead, int32_t b
 
 #include <string>
 
-#include "core/morvek2/control/damage.h"
+#include "core/morvek2/move_rules/damage.h"
 
 namespace morvek_test {
 
@@ -2001,7 +2001,7 @@ struct DamageRecord {
 
 #include <initializer_list>
 
-#include "core/morvek2/control/item.h"
+#include "core/morvek2/move_rules/item.h"
 
 namespace morvek_test {
 

@@ -5,7 +5,7 @@
 #include "core/morvek2/ai/runtime.h"
 #include "core/morvek2/ai/status.h"
 #include "core/morvek2/ai/steering.h"
-#include "core/morvek2/control/target.h"
+#include "core/morvek2/move_rules/target.h"
 #include "core/morvek2/terrain/terrain.h"
 
 namespace morvek_core::morvek2::ai::corpses {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "core/morvek2/ai/sight.h"
-#include "core/morvek2/control/target.h"
+#include "core/morvek2/move_rules/target.h"
 
 namespace morvek_core::morvek2::ai::runtime {
 

@@ -12,10 +12,10 @@
 #include "assets/morvek2/registry/stealth.h"
 #include "assets/result.h"
 #include "core/game/dismemberment.h"
-#include "core/morvek2/control/stealth.h"
 #include "core/morvek2/hud.h"
-#include "core/morvek2/world/controls/event.h"
-#include "core/morvek2/world/controls/walking.h"
+#include "core/morvek2/move_rules/stealth.h"
+#include "core/morvek2/world/move_bodies/event.h"
+#include "core/morvek2/world/move_bodies/walking.h"
 
 namespace morvek_core::morvek2::actor {
 struct Actor;

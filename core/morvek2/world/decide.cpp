@@ -17,7 +17,7 @@
 #include "core/morvek2/ai/runtime_reactions.h"
 #include "core/morvek2/ai/sight.h"
 #include "core/morvek2/ai/status.h"
-#include "core/morvek2/control/target.h"
+#include "core/morvek2/move_rules/target.h"
 #include "core/morvek2/world/assets.h"
 #include "core/morvek2/world/world.h"
 

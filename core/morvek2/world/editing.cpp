@@ -12,7 +12,7 @@
 #include "core/morvek2/terrain/terrain.h"
 #include "core/morvek2/world/activation.h"
 #include "core/morvek2/world/assets.h"
-#include "core/morvek2/world/controls/injury.h"
+#include "core/morvek2/world/move_bodies/injury.h"
 #include "core/morvek2/world/world.h"
 
 namespace morvek_core::morvek2::world {

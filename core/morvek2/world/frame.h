@@ -21,7 +21,7 @@
 #include "core/morvek2/audio.h"
 #include "core/morvek2/effects.h"
 #include "core/morvek2/environment/scenery.h"
-#include "core/morvek2/world/controls/events.h"
+#include "core/morvek2/world/move_bodies/events.h"
 #include "core/morvek2/world/world.h"
 
 namespace morvek_core::morvek2::world::frame {

@@ -12,8 +12,8 @@
 #include "core/math/vector.h"
 #include "core/morvek2/items/context.h"
 #include "core/morvek2/world/assets.h"
-#include "core/morvek2/world/controls/event.h"
 #include "core/morvek2/world/item_effects.h"
+#include "core/morvek2/world/move_bodies/event.h"
 #include "core/morvek2/world/world.h"
 
 namespace morvek_core::morvek2::world::items {

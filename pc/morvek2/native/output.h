@@ -22,7 +22,7 @@
 #include "core/morvek2/audio.h"
 #include "core/morvek2/environment/environment.h"
 #include "core/morvek2/feedback.h"
-#include "core/morvek2/world/controls/events.h"
+#include "core/morvek2/world/move_bodies/events.h"
 #include "core/random.h"
 #include "pc/morvek2/native/contact.h"
 

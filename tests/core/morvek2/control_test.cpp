@@ -8,8 +8,8 @@
 
 #include "core/morvek2/ai/runtime.h"
 #include "core/morvek2/ai/steering.h"
-#include "core/morvek2/control/target.h"
 #include "core/morvek2/input.h"
+#include "core/morvek2/move_rules/target.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/morvek2_world.h"
 

@@ -7,7 +7,7 @@
 
 #include "assets/codec.h"
 #include "core/morvek2/actor.h"
-#include "core/morvek2/control/damage.h"
+#include "core/morvek2/move_rules/damage.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/morvek2_world.h"
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/morvek2/actor.h"
-#include "core/morvek2/control/request.h"
-#include "core/morvek2/world/controls/walking.h"
+#include "core/morvek2/move_rules/request.h"
+#include "core/morvek2/world/move_bodies/walking.h"
 #include "tests/support/morvek2_world.h"
 
 namespace morvek_core::morvek2::actor {

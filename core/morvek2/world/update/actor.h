@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "assets/result.h"
-#include "core/morvek2/environment/environment.h"
 #include "assets/wrap.h"
-#include "core/morvek2/control/request.h"
+#include "core/morvek2/environment/environment.h"
+#include "core/morvek2/move_rules/request.h"
 #include "core/morvek2/world/assets.h"
-#include "core/morvek2/world/controls/driver.h"
-#include "core/morvek2/world/controls/event.h"
 #include "core/morvek2/world/decision.h"
 #include "core/morvek2/world/environment_events.h"
 #include "core/morvek2/world/frame.h"
 #include "core/morvek2/world/item_step.h"
+#include "core/morvek2/world/move_bodies/driver.h"
+#include "core/morvek2/world/move_bodies/event.h"
 #include "core/morvek2/world/world.h"
 
 namespace morvek_core::morvek2::world::update {

@@ -12,11 +12,11 @@
 #include "assets/result.h"
 #include "core/morvek2/items/items.h"
 #include "core/morvek2/world/assets.h"
-#include "core/morvek2/world/controls/event.h"
-#include "core/morvek2/world/controls/events.h"
 #include "core/morvek2/world/frame.h"
 #include "core/morvek2/world/item_effects.h"
 #include "core/morvek2/world/item_step.h"
+#include "core/morvek2/world/move_bodies/event.h"
+#include "core/morvek2/world/move_bodies/events.h"
 #include "core/morvek2/world/world.h"
 
 namespace morvek_core::morvek2::world {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/morvek2/ai/steering.h"
-#include "core/morvek2/world/controls/driver.h"
+#include "core/morvek2/world/move_bodies/driver.h"
 #include "tests/support/morvek2_world.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "assets/codec.h"
 #include "core/morvek2/actor_playback.h"
 #include "core/morvek2/items/aim.h"
-#include "assets/codec.h"
-#include "core/morvek2/world/controls/driver.h"
+#include "core/morvek2/world/move_bodies/driver.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/morvek2_world.h"
 

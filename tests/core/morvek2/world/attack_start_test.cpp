@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "core/morvek2/world/controls/driver.h"
+#include "core/morvek2/world/move_bodies/driver.h"
 #include "tests/support/morvek2_world.h"
 
 namespace {

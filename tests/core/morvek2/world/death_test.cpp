@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "assets/codec.h"
-#include "core/morvek2/world/controls/driver.h"
+#include "core/morvek2/world/move_bodies/driver.h"
 #include "tests/support/morvek2_world.h"
 
 namespace {

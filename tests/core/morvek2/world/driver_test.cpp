@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "assets/codec.h"
-#include "core/morvek2/control/dispatch.h"
 #include "core/morvek2/input.h"
-#include "core/morvek2/world/controls/driver.h"
+#include "core/morvek2/move_rules/dispatch.h"
+#include "core/morvek2/world/move_bodies/driver.h"
 #include "tests/support/morvek2_world.h"
 
 namespace morvek_core::morvek2::world::controls {

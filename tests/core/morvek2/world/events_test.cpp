@@ -6,7 +6,7 @@
 
 #include "core/morvek2/ai/status.h"
 #include "core/morvek2/effects.h"
-#include "core/morvek2/world/controls/events.h"
+#include "core/morvek2/world/move_bodies/events.h"
 
 namespace morvek_core::morvek2::world::controls {
 namespace {

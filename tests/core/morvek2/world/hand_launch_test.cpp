@@ -9,8 +9,8 @@
 #include "core/morvek2/ai/steering.h"
 #include "core/morvek2/items/grapple.h"
 #include "core/morvek2/items/projectile.h"
-#include "core/morvek2/world/controls/actions.h"
-#include "core/morvek2/world/controls/driver.h"
+#include "core/morvek2/world/move_bodies/actions.h"
+#include "core/morvek2/world/move_bodies/driver.h"
 #include "tests/support/morvek2_world.h"
 
 namespace morvek_core::morvek2::world::controls {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "assets/codec.h"
-#include "core/morvek2/control/ledge.h"
+#include "core/morvek2/move_rules/ledge.h"
 #include "tests/support/morvek2_world.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/morvek2/world/controls/driver.h"
+#include "core/morvek2/world/move_bodies/driver.h"
 #include "tests/support/morvek2_world.h"
 
 namespace {

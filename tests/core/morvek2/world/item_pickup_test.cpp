@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/morvek2/items/items.h"
-#include "core/morvek2/world/controls/driver.h"
 #include "core/morvek2/world/item_step.h"
+#include "core/morvek2/world/move_bodies/driver.h"
 #include "core/morvek2/world/update/items.h"
 #include "core/morvek2/world/world.h"
 #include "tests/support/morvek2_world.h"

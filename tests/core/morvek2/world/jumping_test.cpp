@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/morvek2/input.h"
-#include "core/morvek2/world/controls/driver.h"
+#include "core/morvek2/world/move_bodies/driver.h"
 #include "tests/support/morvek2_world.h"
 
 namespace morvek_core::morvek2::world::controls {

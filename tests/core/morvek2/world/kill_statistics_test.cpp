@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/morvek2/world/controls/injury.h"
+#include "core/morvek2/world/move_bodies/injury.h"
 #include "core/morvek2/world/world.h"
 #include "tests/support/morvek2_world.h"
 

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "core/morvek2/world/controls/driver.h"
+#include "core/morvek2/world/move_bodies/driver.h"
 #include "tests/support/morvek2_world.h"
 
 namespace morvek_core::morvek2::world::controls {

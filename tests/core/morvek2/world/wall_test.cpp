@@ -12,8 +12,8 @@
 
 #include "assets/codec.h"
 #include "core/morvek2/input.h"
-#include "core/morvek2/world/controls/driver.h"
-#include "core/morvek2/world/controls/wall.h"
+#include "core/morvek2/world/move_bodies/driver.h"
+#include "core/morvek2/world/move_bodies/wall.h"
 #include "core/morvek2/world/update/actor.h"
 #include "tests/support/morvek2_world.h"
 

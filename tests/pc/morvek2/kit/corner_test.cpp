@@ -9,10 +9,10 @@
 #include <variant>
 #include <vector>
 
-#include "core/morvek2/control/dispatch.h"
 #include "core/morvek2/input.h"
 #include "core/morvek2/items/pickup.h"
-#include "core/morvek2/world/controls/driver.h"
+#include "core/morvek2/move_rules/dispatch.h"
+#include "core/morvek2/world/move_bodies/driver.h"
 #include "core/morvek2/world/update/actor.h"
 #include "pc/morvek2/native/session.h"
 #include "tests/support/morvek2_kit.h"
