@@ -502,10 +502,10 @@ BENCHMARK(Morvek2RenderMotionInputs)->ArgName("bound")->Arg(0)->Arg(1);
 #include "assets/morvek2/level.h"
 #include "bench/mesa.h"
 #include "pc/morvek2/native/render/scene.h"
-#include "pc/render_mesh/characters.h"
-#include "pc/render_mesh/stage.h"
 #include "pc/renderer/camera.h"
 #include "pc/renderer/renderer.h"
+#include "pc/visuals/mesh/characters.h"
+#include "pc/visuals/mesh/stage.h"
 #include "tests/support/lit_frame.h"
 #include "tests/support/mission_kit.h"
 

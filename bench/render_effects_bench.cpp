@@ -19,9 +19,9 @@
 #include "pc/render_effects/presented.h"
 #include "pc/render_effects/style.h"
 #include "pc/render_effects/world.h"
-#include "pc/render_mesh/visitors.h"
 #include "pc/settings/effects.h"
 #include "pc/visuals/contact/contact.h"
+#include "pc/visuals/mesh/visitors.h"
 #include "pc/visuals/models/models.h"
 #include "tests/support/mission_kit.h"
 

@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "pc/navigation/navigation.h"
-#include "pc/render_mesh/characters.h"
-#include "pc/render_mesh/stage.h"
+#include "pc/visuals/mesh/characters.h"
+#include "pc/visuals/mesh/stage.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/model_files.h"

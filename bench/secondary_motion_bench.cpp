@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/game/game.h"
-#include "pc/render_mesh/model_set.h"
+#include "pc/visuals/mesh/model_set.h"
 #include "pc/visuals/motion.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/visuals/posing.h"

@@ -13,10 +13,10 @@
 #include "pc/debug/debug.h"
 #include "pc/debug/dravel/overlay.h"
 #include "pc/debug/sight.h"
-#include "pc/render_mesh/stage.h"
-#include "tests/support/mission_kit.h"
+#include "pc/visuals/mesh/stage.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/mission_kit.h"
 
 namespace {
 

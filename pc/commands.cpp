@@ -31,7 +31,6 @@
 #include "pc/source/disc_source.h"
 #include "pc/startup/dialogs.h"
 #include "pc/startup/disc.h"
-#include "pc/startup/play_request.h"
 #include "pc/startup/select.h"
 #include "pc/startup/supported_build.h"
 #include "pc/storage/storage.h"
@@ -39,6 +38,7 @@
 #include "pc/asset_export/interface.h"
 #include "pc/web_export/export.h"
 #include "pc/window/host.h"
+#include "pc/window/play_request.h"
 #include "pc/window/retail/recorder.h"
 #include "pc/window/run.h"
 
@@ -120,7 +120,7 @@ std::vector<std::string> split_commas(const std::string& text) {
 }  // namespace
 
 Status play(const Args& args, startup::Dialogs& dialogs) {
-    startup::PlayRequest request = MORVEK_TRY(startup::parse_play(args));
+    window::PlayRequest request = MORVEK_TRY(window::parse_play(args));
     for (const std::filesystem::path& disc : request.morvek2_discs) MORVEK_TRY(morvek2::discs::connect(disc));
     auto selection = MORVEK_TRY(startup::select(request.disc, dialogs));
     if (!selection) return {};

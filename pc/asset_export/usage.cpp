@@ -9,9 +9,9 @@
 #include "assets/format.h"
 #include "core/game/game.h"
 #include "core/terrain.h"
-#include "pc/render_mesh/stage.h"
-#include "pc/visuals/catalog.h"
 #include "pc/asset_export/faces.h"
+#include "pc/visuals/catalog.h"
+#include "pc/visuals/mesh/stage.h"
 
 namespace morvek_pc::visuals::exports::usage {
 

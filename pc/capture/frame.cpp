@@ -15,8 +15,6 @@
 #include "pc/gpu/context.h"
 #include "pc/lighting/dravel.h"
 #include "pc/render_effects/presented.h"
-#include "pc/render_mesh/characters.h"
-#include "pc/render_mesh/stage.h"
 #include "pc/renderer/camera.h"
 #include "pc/renderer/renderer.h"
 #include "pc/session/options.h"
@@ -25,6 +23,8 @@
 #include "pc/storage/storage.h"
 #include "pc/visuals/appearance/library.h"
 #include "pc/visuals/lights.h"
+#include "pc/visuals/mesh/characters.h"
+#include "pc/visuals/mesh/stage.h"
 #include "pc/visuals/models/models.h"
 #include "pc/visuals/pack/pack.h"
 

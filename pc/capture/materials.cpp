@@ -12,11 +12,11 @@
 #include "assets/game/game_assets.h"
 #include "assets/texture/vram.h"
 #include "core/game/game.h"
-#include "pc/render_mesh/characters.h"
-#include "pc/render_mesh/stage.h"
-#include "pc/render_mesh/visitors.h"
 #include "pc/session/options.h"
 #include "pc/visuals/catalog.h"
+#include "pc/visuals/mesh/characters.h"
+#include "pc/visuals/mesh/stage.h"
+#include "pc/visuals/mesh/visitors.h"
 
 namespace morvek_pc::capture::materials {
 

@@ -11,8 +11,8 @@
 #include "assets/format.h"
 #include "core/game/game.h"
 #include "core/motion/motion.h"
-#include "pc/render_mesh/stage.h"
 #include "pc/visuals/catalog.h"
+#include "pc/visuals/mesh/stage.h"
 #include "pc/visuals/models/models.h"
 
 namespace morvek_pc::capture::models {

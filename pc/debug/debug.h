@@ -35,9 +35,6 @@ struct Actor;
 namespace morvek_pc::lighting {
 struct Source;
 }
-namespace morvek_pc::settings::menu {
-class Item;
-}
 namespace morvek_pc::debug::overlay {
 class Builder;
 }
@@ -48,6 +45,9 @@ struct TimelineStatus;
 namespace morvek_pc::debug {
 
 using Vec3 = std::array<float, 3>;
+
+inline constexpr const char* kNoView = "Start a mission or a 3D cutscene before using the camera.";
+inline constexpr const char* kNoLightView = "Start a mission or a 3D cutscene before placing a light.";
 
 // One row of the player's inventory.
 struct InventorySlot {
@@ -204,12 +204,12 @@ struct Debug {
     std::optional<size_t> pick_actor(const morvek_core::game::Game& game, const camera::Point& origin,
                                      const camera::Point& direction);
 
-    // The tools-window rows over either game's scene: true when the row is
-    // one of these tools' and was applied, false when the caller handles
-    // it. A row that answers a text has changed nothing.
-    morvek_assets::Result<bool> change_tool(const inspection::Scene& scene, const settings::menu::Item& item,
-                                            int32_t step);
-    morvek_assets::Result<bool> reset_tool(const inspection::Scene& scene, const settings::menu::Item& item);
+    // The free, orbit and followed cameras off, with the mouse look and an
+    // armed teleport or placement.
+    void reset_camera();
+    // The view the tools look through: the free camera, the orbit camera,
+    // the scene's own.
+    std::optional<camera::Camera> current_view(const inspection::Scene& scene) const;
     // F2 over a scene.
     morvek_assets::Status toggle_inspection_camera(const inspection::Scene& scene);
     // Frames the selected actor (else the player) from the current view.

@@ -17,8 +17,6 @@ namespace {
 constexpr uint64_t kLightingBytes = sizeof(draw::Lighting);
 static_assert(kLightingBytes == 96);
 
-const Painting* g_painting = nullptr;
-
 bool is_srgb(layer::TextureFormat format) { return format == layer::TextureFormat::Rgba8UnormSrgb; }
 
 layer::BlendState blend_of(layer::BlendFactor source, layer::BlendFactor destination, layer::BlendOperation operation) {
@@ -349,17 +347,15 @@ void Paint::paint(layer::RenderPass& pass, const renderer::overlay::Resources& r
     }
 }
 
-PaintingScope::PaintingScope(const Painting& painting) : previous_(g_painting) { g_painting = &painting; }
-PaintingScope::~PaintingScope() { g_painting = previous_; }
-
 void add(ImDrawList& list, const Placed& placed) {
+    renderer::overlay::prepare_with(prepare_all);
     list.AddCallback(paint_callback, const_cast<Placed*>(&placed));
     list.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
 }
 
 void paint_callback(const ImDrawList*, const ImDrawCmd* command) {
     using namespace ::morvek_pc::gpu;
-    const Painting* painting = g_painting;
+    const renderer::overlay::Painting* painting = renderer::overlay::current_painting();
     if (!painting || !command || !command->UserCallbackData || !painting->resources) return;
     const auto& placed = *static_cast<const Placed*>(command->UserCallbackData);
     const float s = painting->scale;

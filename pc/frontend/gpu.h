@@ -93,33 +93,13 @@ struct Placed {
     Paint paint;
 };
 
-// Adds the callback and the painter's state reset after it to the list.
+// Adds the callback and the painter's state reset after it to the list; the
+// overlay prepares it before its pass.
 void add(ImDrawList& list, const Placed& placed);
 
-// The GUI's callback; its data is a `Placed`.
+// The GUI's callback; its data is a `Placed`. It draws while the renderer's
+// painting is in progress.
 void paint_callback(const ImDrawList* list, const ImDrawCmd* command);
-
-// What a callback needs while the painter replays the GUI: set by the
-// overlay around the painter's run.
-struct Painting {
-    layer::Device device;
-    layer::TextureView target;
-    std::array<uint32_t, 2> size{};  // target pixels
-    float scale = 1;                 // pixels per GUI point
-    float flip = 0;                  // the mirror's 2 × display top + display height
-    std::array<float, 2> origin{};   // the display's top left, GUI points
-    const renderer::overlay::Resources* resources = nullptr;
-};
-class PaintingScope {
-public:
-    explicit PaintingScope(const Painting& painting);
-    ~PaintingScope();
-    PaintingScope(const PaintingScope&) = delete;
-    PaintingScope& operator=(const PaintingScope&) = delete;
-
-private:
-    const Painting* previous_;
-};
 
 // Prepares every front-end callback of the draw data, in list order.
 void prepare_all(const ImDrawData& jobs, const layer::Device& device, const layer::Queue& queue,

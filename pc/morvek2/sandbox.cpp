@@ -20,10 +20,10 @@
 #include "core/math/math.h"
 #include "core/terrain.h"
 #include "pc/morvek2_disc/voices.h"
-#include "pc/render_mesh/stage.h"
 #include "pc/session/options.h"
 #include "pc/source/disc_source.h"
 #include "pc/startup/supported_build.h"
+#include "pc/visuals/mesh/stage.h"
 #include "pc/visuals/surfaces/surfaces.h"
 
 namespace morvek_pc::morvek2 {

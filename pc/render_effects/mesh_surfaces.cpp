@@ -1,6 +1,6 @@
 #include "pc/render_effects/mesh_surfaces.h"
 
-#include "pc/render_mesh/stage.h"
+#include "pc/visuals/mesh/stage.h"
 
 namespace morvek_pc::render_effects {
 

@@ -7,7 +7,7 @@
 
 #include "core/math/math.h"
 #include "pc/render_effects/geometry.h"
-#include "pc/render_mesh/model_set.h"
+#include "pc/visuals/mesh/model_set.h"
 
 namespace morvek_pc::render_effects {
 

@@ -16,11 +16,11 @@
 #include "pc/render_effects/presented_steps.h"
 #include "pc/render_effects/trial.h"
 #include "pc/render_effects/world.h"
-#include "pc/render_mesh/visitors.h"
 #include "pc/visuals/appearance/presentation.h"
 #include "pc/visuals/appearance/visit.h"
 #include "pc/visuals/death/blood.h"
 #include "pc/visuals/interpolation.h"
+#include "pc/visuals/mesh/visitors.h"
 #include "pc/visuals/models/models.h"
 
 namespace morvek_pc::render_effects {

@@ -300,26 +300,25 @@ std::optional<Aabb> update_chunks(std::span<const Vertex> vertices, std::vector<
     return cut(vertices.size(), [&](size_t k) { return &vertices[k]; }, chunks);
 }
 
-std::optional<Aabb> update_indexed_chunks(const render_mesh::Indexed& mesh, std::vector<Chunk>& chunks) {
-    const auto& vertices = mesh.vertices;
-    const auto& indices = mesh.indices;
-    const bool posed = mesh.pose && !mesh.pose->parts.empty();
-    if (mesh.ranges.empty() && !posed)
+std::optional<Aabb> update_indexed_chunks(std::span<const Vertex> vertices, std::span<const uint32_t> indices,
+                                          std::span<const render_mesh::Range> ranges, const RangeBounds& range_bounds,
+                                          std::vector<Chunk>& chunks) {
+    const bool posed = static_cast<bool>(range_bounds);
+    if (ranges.empty() && !posed)
         return cut(
             indices.size(),
             [&](size_t k) -> const Vertex* { return indices[k] < vertices.size() ? &vertices[indices[k]] : nullptr; },
             chunks);
 
     chunks.clear();
-    std::vector<render_mesh::Range> groups = mesh.ranges;
+    std::vector<render_mesh::Range> groups(ranges.begin(), ranges.end());
     if (groups.empty()) groups.push_back({0, vertices.size(), 0, uint32_t(indices.size())});
     std::optional<Aabb> scenery;
     for (const auto& group : groups) {
         const size_t end = std::min(group.end_vertex, vertices.size());
         const size_t first = std::min(group.first_vertex, end);
-        const auto bounds = posed ? mesh.pose->bounds(vertices, first, end)
-                                  : render_mesh::bounds::Bounds::collect(
-                                        std::span<const Vertex>(vertices).subspan(first, end - first));
+        const auto bounds =
+            posed ? range_bounds(first, end) : render_mesh::bounds::Bounds::collect(vertices.subspan(first, end - first));
         Chunk chunk;
         chunk.bounds = bounds.casters;
         if (bounds.foliage && bounds.casters) chunk.foliage = bounds.casters;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
@@ -14,7 +15,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "pc/render_mesh/bounds.h"
-#include "pc/render_mesh/indexed.h"
+#include "pc/render_mesh/range.h"
 #include "pc/render_mesh/vertex.h"
 
 namespace morvek_pc::renderer::shadows::culling {
@@ -107,10 +108,17 @@ struct Volume {
 // Refills `chunks` from a triangle list; returns the box of its SCENERY
 // vertices.
 std::optional<Aabb> update_chunks(std::span<const render_mesh::Vertex> vertices, std::vector<Chunk>& chunks);
-// The same over an indexed mesh: one chunk per range (or one for a posed
-// mesh, from the frame's posed bounds), else cut like a plain list. An
+// The box of an indexed mesh's vertices `first` to `end` (exclusive).
+using RangeBounds = std::function<render_mesh::bounds::Bounds(size_t first, size_t end)>;
+// The same over an indexed mesh's lists: one chunk per range, its box from
+// `range_bounds` where given (a posed mesh's) and from its vertices
+// otherwise; without ranges, one range over the whole list when
+// `range_bounds` is given, else the index list cut like a plain list. An
 // index outside the vertex list counts as an excluded vertex.
-std::optional<Aabb> update_indexed_chunks(const render_mesh::Indexed& mesh, std::vector<Chunk>& chunks);
+std::optional<Aabb> update_indexed_chunks(std::span<const render_mesh::Vertex> vertices,
+                                          std::span<const uint32_t> indices,
+                                          std::span<const render_mesh::Range> ranges, const RangeBounds& range_bounds,
+                                          std::vector<Chunk>& chunks);
 
 // The whole triangles of the list (a trailing remainder dropped) ordered
 // non-foliage first, then by 5000-unit cells along x, z and height, so that

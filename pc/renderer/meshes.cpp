@@ -84,7 +84,7 @@ void Renderer::update_indexed_mesh(Mesh& mesh, render_mesh::Indexed& indexed) {
         mesh.posing.reset();
         return;
     }
-    mesh.bounds = culling::update_indexed_chunks(indexed, mesh.chunks);
+    mesh.bounds = indexed.update_chunks(mesh.chunks);
     const auto& frame = indexed.pose;
     const bool posed = frame && !frame->parts.empty();
     const bool fits = posed && posing::Posing::fits(*frame, vertices.size(),

@@ -1,11 +1,12 @@
 #include "pc/renderer/overlay.h"
 
 #include <epoxy/gl.h>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <imgui.h>
 
 #include "backends/imgui_impl_opengl3.h"
-#include "pc/frontend/gpu.h"
 #include "pc/renderer/renderer.h"
 
 namespace morvek_pc::renderer {
@@ -125,6 +126,21 @@ ImDrawData* Painter::mirrored(const ImDrawData& jobs, float scale) {
     return &s.data;
 }
 
+namespace {
+const Painting* g_painting = nullptr;
+std::vector<Prepare> g_preparations;
+const std::vector<Prepare>& preparations() { return g_preparations; }
+}  // namespace
+
+void prepare_with(Prepare prepare) {
+    if (std::find(g_preparations.begin(), g_preparations.end(), prepare) == g_preparations.end())
+        g_preparations.push_back(prepare);
+}
+
+PaintingScope::PaintingScope(const Painting& painting) : previous_(g_painting) { g_painting = &painting; }
+PaintingScope::~PaintingScope() { g_painting = previous_; }
+const Painting* current_painting() { return g_painting; }
+
 void mirror(ImDrawData& jobs) {
     const float flip = 2.0f * jobs.DisplayPos.y + jobs.DisplaySize.y;
     for (int l = 0; l < jobs.CmdListsCount; ++l) {
@@ -142,21 +158,22 @@ void Renderer::draw_overlay(const gpu::TextureView& target, overlay::Painter& pa
     // 2. The backend fills its buffers while it records.
     auto encoder = device.create_command_encoder("Interface overlay");
     ImDrawData* const mirrored = painter.mirrored(*jobs, screen.scale);
-    // Front-end paint callbacks upload before the pass, in list order.
-    frontend::gpu::prepare_all(*jobs, device, queue, screen, painter.resources());
+    // Paint callbacks upload before the pass, in list order.
+    for (const overlay::Prepare prepare : overlay::preparations())
+        prepare(*jobs, device, queue, screen, painter.resources());
     // 3. Callbacks draw through the layer at their point of the painter's run.
     {
         auto pass = encoder.begin_render_pass(
             {"Interface overlay", {{target, std::nullopt, gpu::LoadOp::Load}}, std::nullopt});
-        frontend::gpu::Painting painting{device,
-                                         target,
-                                         {screen.width, screen.height},
-                                         screen.scale,
-                                         2.0f * jobs->DisplayPos.y + jobs->DisplaySize.y,
-                                         {jobs->DisplayPos.x, jobs->DisplayPos.y},
-                                         &painter.resources()};
+        overlay::Painting painting{device,
+                                   target,
+                                   {screen.width, screen.height},
+                                   screen.scale,
+                                   2.0f * jobs->DisplayPos.y + jobs->DisplaySize.y,
+                                   {jobs->DisplayPos.x, jobs->DisplayPos.y},
+                                   &painter.resources()};
         pass.paint([&painter, mirrored, painting] {
-            const frontend::gpu::PaintingScope scope(painting);
+            const overlay::PaintingScope scope(painting);
             painter.render(mirrored);
         });
         pass.end();

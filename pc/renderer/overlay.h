@@ -8,6 +8,7 @@
 #pragma once
 
 #include <any>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <typeindex>
@@ -72,6 +73,39 @@ public:
 private:
     std::unordered_map<std::type_index, std::any> values_;
 };
+
+// What a paint callback that draws through the GPU layer needs while the
+// painter replays the GUI: set by the renderer around the painter's run.
+struct Painting {
+    gpu::Device device;
+    gpu::TextureView target;
+    std::array<uint32_t, 2> size{};  // target pixels
+    float scale = 1;                 // pixels per GUI point
+    float flip = 0;                  // the mirror's 2 × display top + display height
+    std::array<float, 2> origin{};   // the display's top left, GUI points
+    const Resources* resources = nullptr;
+};
+class PaintingScope {
+public:
+    explicit PaintingScope(const Painting& painting);
+    ~PaintingScope();
+    PaintingScope(const PaintingScope&) = delete;
+    PaintingScope& operator=(const PaintingScope&) = delete;
+
+private:
+    const Painting* previous_;
+};
+// The painting in progress; null outside the painter's run.
+const Painting* current_painting();
+
+// The uploads a kind of paint callback needs before the overlay's pass:
+// every such callback of the draw data prepared, in list order.
+using Prepare = void (*)(const ImDrawData& jobs, const gpu::Device& device, const gpu::Queue& queue,
+                         const Screen& screen, Resources& resources);
+// Named by the layer whose callbacks they are (the front end's pictures)
+// when it adds one to a GUI list; every overlay from then on runs it before
+// its pass. Naming one again changes nothing.
+void prepare_with(Prepare prepare);
 
 // The OpenGL3 backend set up on a device's context for the current ImGui
 // context, and the images registered with it.

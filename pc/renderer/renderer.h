@@ -19,7 +19,6 @@
 #include "pc/gpu/gpu.h"
 #include "pc/lighting/light.h"
 #include "pc/render_effects/geometry.h"
-#include "pc/render_mesh/indexed.h"
 #include "pc/renderer/decals.h"
 #include "pc/renderer/decals/cache.h"
 #include "pc/renderer/decals/composite.h"
@@ -35,6 +34,7 @@
 #include "pc/renderer/wet_lighting.h"
 #include "pc/settings/graphics.h"
 #include "pc/visuals/lights.h"
+#include "pc/visuals/mesh/indexed.h"
 #include "pc/visuals/sky.h"
 
 namespace morvek_pc::visuals::models {

@@ -6,7 +6,7 @@
 #include "assets/parse.h"
 #include "assets/sha256.h"
 #include "assets/stage/mission_assets.h"
-#include "pc/render_mesh/stage.h"
+#include "pc/visuals/mesh/stage.h"
 
 namespace morvek_pc::visuals::catalog {
 

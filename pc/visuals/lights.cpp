@@ -7,7 +7,7 @@
 #include <set>
 
 #include "assets/json_read.h"
-#include "pc/render_mesh/stage.h"
+#include "pc/visuals/mesh/stage.h"
 
 namespace morvek_pc::visuals::lights {
 

@@ -1,7 +1,7 @@
 // The main game's lamps: built from the loaded stage, asked once per frame.
 #include "core/game/game.h"
-#include "pc/render_mesh/visitors.h"
 #include "pc/visuals/lights.h"
+#include "pc/visuals/mesh/visitors.h"
 #include "pc/visuals/pack/pack.h"
 
 namespace morvek_pc::visuals::lights {

@@ -5,11 +5,11 @@
 #include <limits>
 
 #include "assets/json_read.h"
-#include "pc/render_mesh/model_set.h"
+#include "core/clock.h"
 #include "pc/visuals/appearance/visit.h"
+#include "pc/visuals/mesh/model_set.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/visuals/vec3.h"
-#include "core/clock.h"
 
 namespace morvek_pc::visuals::motion {
 

@@ -7,6 +7,7 @@
 #include "core/game/game.h"
 #include "pc/settings/edit.h"
 #include "pc/settings/gameplay.h"
+#include "pc/settings/tool_rows.h"
 #include "pc/sheathing/imports.h"
 #include "pc/sheathing/sheathing.h"
 #include "pc/window/application.h"
@@ -75,7 +76,7 @@ std::optional<std::string> Application::apply_item(const settings::menu::Item& i
         }
         return std::nullopt;
     }
-    auto tool = debug.change_tool(debug::inspection::GameScene(game), item, direction);
+    auto tool = settings::change_tool(debug, debug::inspection::GameScene(game), item, direction);
     if (!tool.ok()) return tool.error();
     if (tool.value()) {
         if (kind == Kind::SaveCameraBookmark) menu.notice = "Camera bookmark saved";

@@ -2,6 +2,7 @@
 // and the game.
 #include "assets/format.h"
 #include "core/game/game.h"
+#include "pc/settings/tool_rows.h"
 #include "pc/window/application.h"
 #include "pc/window/settings_refusals.h"
 
@@ -60,7 +61,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
         if (kind == Kind::CircleAction) ai.circle_action = settings.circle_action;
         return std::nullopt;
     }
-    auto tool = debug.reset_tool(debug::inspection::GameScene(game), item);
+    auto tool = settings::reset_tool(debug, debug::inspection::GameScene(game), item);
     if (!tool.ok()) return tool.error();
     if (tool.value()) return std::nullopt;
     const settings::Settings defaults;

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/render_mesh/characters.h"
-#include "pc/render_mesh/stage.h"
 #include "pc/renderer/camera.h"
 #include "pc/visuals/appearance/visit.h"
+#include "pc/visuals/mesh/characters.h"
+#include "pc/visuals/mesh/stage.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/model_files.h"
 #include "tests/support/texture_files.h"

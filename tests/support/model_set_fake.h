@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-#include "pc/render_mesh/model_set.h"
+#include "pc/visuals/mesh/model_set.h"
 
 namespace morvek_test {
 

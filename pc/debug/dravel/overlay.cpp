@@ -9,7 +9,7 @@
 #include "core/terrain.h"
 #include "pc/debug/debug.h"
 #include "pc/debug/inspection.h"
-#include "pc/render_mesh/stage.h"
+#include "pc/visuals/mesh/stage.h"
 
 namespace morvek_pc::debug::dravel::overlay {
 

@@ -16,6 +16,7 @@
 #include "pc/morvek2/native/render/lighting.h"
 #include "pc/morvek2/native/session.h"
 #include "pc/morvek2/native/tools/internal.h"
+#include "pc/settings/tool_rows.h"
 
 namespace morvek_pc::morvek2::native::tools {
 
@@ -151,7 +152,7 @@ Status Tools::change(const settings::menu::Item& item, int32_t delta) {
             return {};
         default: break;
     }
-    if (!MORVEK_TRY(debug.change_tool(scene(*this), item, delta))) return fail(kNotConnected);
+    if (!MORVEK_TRY(settings::change_tool(debug, scene(*this), item, delta))) return fail(kNotConnected);
     after_debug_row(*this, item, false);
     return {};
 }
@@ -167,7 +168,7 @@ Status Tools::reset(const settings::menu::Item& item) {
         pending_click.reset();
         return {};
     }
-    if (!MORVEK_TRY(debug.reset_tool(scene(*this), item))) return fail(kNoDefault);
+    if (!MORVEK_TRY(settings::reset_tool(debug, scene(*this), item))) return fail(kNoDefault);
     after_debug_row(*this, item, true);
     return {};
 }

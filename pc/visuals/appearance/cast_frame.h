@@ -11,11 +11,11 @@
 
 #include "core/game/game.h"
 #include "core/math/math.h"
-#include "pc/render_mesh/visitors.h"
 #include "pc/visuals/appearance/cast.h"
 #include "pc/visuals/appearance/presentation.h"
 #include "pc/visuals/appearance/visit.h"
 #include "pc/visuals/interpolation.h"
+#include "pc/visuals/mesh/visitors.h"
 
 namespace morvek_pc::visuals::appearance::cast {
 

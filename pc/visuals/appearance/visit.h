@@ -9,9 +9,9 @@
 
 #include "assets/weapon/weapons.h"
 #include "core/game/game.h"
-#include "pc/render_mesh/model_set.h"
-#include "pc/render_mesh/visitors.h"
 #include "pc/visuals/interpolation.h"
+#include "pc/visuals/mesh/model_set.h"
+#include "pc/visuals/mesh/visitors.h"
 
 namespace morvek_pc::visuals::appearance {
 

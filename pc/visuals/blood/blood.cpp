@@ -6,9 +6,9 @@
 
 #include "assets/checkpoint.h"
 #include "assets/codec.h"
-#include "pc/render_mesh/stage.h"
 #include "pc/savestate/json.h"
 #include "pc/visuals/blood/describe.h"
+#include "pc/visuals/mesh/stage.h"
 
 namespace morvek_pc::visuals::blood {
 

@@ -16,7 +16,7 @@
 #include "pc/visuals/blood/blood.h"
 #include "pc/visuals/blood/landing.h"
 #include "pc/visuals/death/blood.h"
-#include "pc/render_mesh/stage.h"
+#include "pc/visuals/mesh/stage.h"
 #include "pc/visuals/surfaces/stamp.h"
 #include "pc/visuals/vec3.h"
 

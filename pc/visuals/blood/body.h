@@ -16,9 +16,9 @@
 #include "assets/result.h"
 #include "core/effects/effects.h"
 #include "core/math/math.h"
-#include "pc/render_mesh/model_set.h"
 #include "pc/render_mesh/vertex.h"
 #include "pc/visuals/interpolation.h"
+#include "pc/visuals/mesh/model_set.h"
 
 namespace morvek_core::actor {
 struct Actor;

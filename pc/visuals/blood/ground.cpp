@@ -9,10 +9,10 @@
 
 #include "core/actor/actor.h"
 #include "core/game/game.h"
-#include "pc/render_mesh/stage.h"
 #include "pc/visuals/blood/blood.h"
 #include "pc/visuals/blood/landing.h"
 #include "pc/visuals/death/blood.h"
+#include "pc/visuals/mesh/stage.h"
 #include "pc/visuals/vec3.h"
 
 namespace morvek_pc::visuals::blood {

@@ -7,11 +7,11 @@
 
 #include "core/actor/actor.h"
 #include "core/game/game.h"
-#include "pc/render_mesh/stage.h"
 #include "pc/settings/blood.h"
 #include "pc/visuals/appearance/visit.h"
 #include "pc/visuals/blood/blood.h"
 #include "pc/visuals/blood/landing.h"
+#include "pc/visuals/mesh/stage.h"
 #include "pc/visuals/models/meshes.h"
 #include "pc/visuals/vec3.h"
 

@@ -10,11 +10,11 @@
 
 #include "assets/format.h"
 #include "core/math/math.h"
-#include "pc/render_mesh/stage.h"
 #include "pc/settings/graphics.h"
 #include "pc/visuals/footprints.h"
 #include "pc/visuals/heroes.h"
 #include "pc/visuals/lights.h"
+#include "pc/visuals/mesh/stage.h"
 #include "pc/visuals/model_patch.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/visuals/posing.h"

@@ -4,11 +4,11 @@
 
 #include "assets/format.h"
 #include "assets/stage/mission_assets.h"
-#include "pc/render_mesh/indexed.h"
-#include "pc/render_mesh/visitors.h"
 #include "pc/settings/graphics.h"
 #include "pc/visuals/catalog.h"
 #include "pc/visuals/heroes.h"
+#include "pc/visuals/mesh/indexed.h"
+#include "pc/visuals/mesh/visitors.h"
 #include "pc/visuals/models/weapon_meshes.h"
 
 namespace morvek_pc::visuals::models {

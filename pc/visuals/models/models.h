@@ -13,9 +13,9 @@
 
 #include "assets/result.h"
 #include "assets/weapon/equipment.h"
-#include "pc/render_mesh/model_set.h"
 #include "pc/visuals/appearance/appearance.h"
 #include "pc/visuals/appearance/cast.h"
+#include "pc/visuals/mesh/model_set.h"
 #include "pc/visuals/models/material.h"
 #include "pc/visuals/models/meshes.h"
 #include "pc/visuals/pack/pack.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pc/render_mesh/indexed.h"
+#include "pc/visuals/mesh/indexed.h"
 #include "pc/visuals/models/meshes.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/visuals/posing.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "pc/render_mesh/stage.h"
+#include "pc/visuals/mesh/stage.h"
 #include "pc/visuals/models/models.h"
 #include "pc/visuals/vec3.h"
 

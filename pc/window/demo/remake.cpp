@@ -10,10 +10,10 @@
 #include "core/actor/actor.h"
 #include "pc/demo/catalog.h"
 #include "pc/demo/framing.h"
-#include "pc/render_mesh/stage.h"
-#include "pc/render_mesh/visitors.h"
 #include "pc/render_mesh/saturate.h"
 #include "pc/visuals/catalog.h"
+#include "pc/visuals/mesh/stage.h"
+#include "pc/visuals/mesh/visitors.h"
 #include "pc/visuals/models/models.h"
 
 namespace morvek_pc::window::demo::remake {

@@ -9,8 +9,8 @@
 #include "assets/format.h"
 #include "assets/game/game_assets.h"
 #include "core/game/game.h"
-#include "pc/render_mesh/stage.h"
 #include "pc/settings/settings.h"
+#include "pc/visuals/mesh/stage.h"
 #include "pc/visuals/pack/location.h"
 #include "pc/window/view/view.h"
 

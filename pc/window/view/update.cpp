@@ -8,23 +8,23 @@
 #include <glm/matrix.hpp>
 
 #include "assets/format.h"
+#include "core/clock.h"
 #include "core/game/game.h"
 #include "pc/debug/debug.h"
 #include "pc/debug/dravel/overlay.h"
 #include "pc/fonts/game_text.h"
 #include "pc/lighting/dravel.h"
-#include "pc/visuals/contact/sparks.h"
 #include "pc/render_effects/presented.h"
 #include "pc/render_effects/style.h"
-#include "pc/render_mesh/characters.h"
-#include "pc/render_mesh/stage.h"
-#include "pc/renderer/camera.h"
 #include "pc/render_mesh/culling.h"
+#include "pc/renderer/camera.h"
 #include "pc/settings/settings.h"
 #include "pc/ui/ui.h"
 #include "pc/visuals/contact/rope.h"
+#include "pc/visuals/contact/sparks.h"
+#include "pc/visuals/mesh/characters.h"
+#include "pc/visuals/mesh/stage.h"
 #include "pc/window/view/view.h"
-#include "core/clock.h"
 
 namespace morvek_pc::window::view {
 

@@ -17,10 +17,10 @@
 #include "pc/debug/debug.h"
 #include "pc/gpu/context.h"
 #include "pc/render_effects/presented.h"
-#include "pc/render_mesh/characters.h"
-#include "pc/render_mesh/stage.h"
 #include "pc/renderer/camera.h"
 #include "pc/settings/settings.h"
+#include "pc/visuals/mesh/characters.h"
+#include "pc/visuals/mesh/stage.h"
 
 namespace morvek_pc::window::view {
 

@@ -24,16 +24,16 @@
 #include "pc/gpu/surface.h"
 #include "pc/host/surface.h"
 #include "pc/lighting/light.h"
-#include "pc/render_mesh/indexed.h"
 #include "pc/renderer/renderer.h"
-#include "pc/visuals/appearance/library.h"
 #include "pc/settings_window/picker.h"
+#include "pc/visuals/appearance/library.h"
 #include "pc/visuals/blood/blood.h"
 #include "pc/visuals/contact/contact.h"
 #include "pc/visuals/death/death.h"
 #include "pc/visuals/footprints.h"
 #include "pc/visuals/interpolation.h"
 #include "pc/visuals/lights.h"
+#include "pc/visuals/mesh/indexed.h"
 #include "pc/visuals/models/models.h"
 #include "pc/visuals/motion.h"
 #include "pc/visuals/pack/pack.h"
@@ -41,8 +41,8 @@
 #include "pc/visuals/surfaces/surfaces.h"
 #include "pc/visuals/water.h"
 #include "pc/visuals/weather/weather.h"
-#include "pc/window/overlay.h"
 #include "pc/window/host.h"
+#include "pc/window/overlay.h"
 
 namespace morvek_assets::game {
 class GameAssets;

@@ -12,9 +12,9 @@
 
 #include "core/game/game.h"
 #include "pc/capture/materials.h"
-#include "pc/render_mesh/characters.h"
 #include "pc/render_mesh/vertex.h"
 #include "pc/visuals/catalog.h"
+#include "pc/visuals/mesh/characters.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
 #include "tests/support/gpu_device.h"

@@ -239,9 +239,9 @@ TEST(FrontendPaint, TheCallbackDrawsInItsRectangleAndClip) {
 
     const auto target = f.r.device.create_texture({"Interface target", {64, 64, 1}, 1, 1, gpu::TextureDimension::D2,
                                                    gpu::TextureFormat::Rgba8Unorm, gpu::TextureUsage::RenderAttachment});
-    const fgpu::Painting painting{f.r.device, target.create_view(), {64, 64}, 1.0f, 64.0f, {0, 0}, &f.resources};
+    const overlay::Painting painting{f.r.device, target.create_view(), {64, 64}, 1.0f, 64.0f, {0, 0}, &f.resources};
     {
-        const fgpu::PaintingScope scope(painting);
+        const overlay::PaintingScope scope(painting);
         fgpu::paint_callback(&list, &list.CmdBuffer[0]);
     }
     EXPECT_EQ(f.r.log().passes.back().label, "Frontend paint");

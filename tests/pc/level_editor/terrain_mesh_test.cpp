@@ -11,8 +11,8 @@
 #include <set>
 
 #include "core/math/math.h"
-#include "pc/render_mesh/stage.h"
 #include "pc/renderer/renderer.h"
+#include "pc/visuals/mesh/stage.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/lit_frame.h"
 

@@ -9,6 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
 
+#include "pc/visuals/mesh/indexed.h"
 #include "tests/support/vertex_builder.h"
 
 namespace {
@@ -134,7 +135,7 @@ TEST(Chunks, IndexedRangesMakeOneChunkEach) {
     mesh.indices = {0, 1, 2, 3, 4, 5};
     mesh.ranges = {{0, 3, 0, 3}, {3, 6, 3, 6}};
     std::vector<Chunk> chunks;
-    const auto scenery = culling::update_indexed_chunks(mesh, chunks);
+    const auto scenery = mesh.update_chunks(chunks);
     ASSERT_EQ(chunks.size(), 2u);
     EXPECT_EQ(chunks[1].start, 3u);
     EXPECT_EQ(chunks[1].bounds->min[0], 1.0f);
@@ -143,7 +144,7 @@ TEST(Chunks, IndexedRangesMakeOneChunkEach) {
     // counts for nothing.
     mesh.ranges.clear();
     mesh.indices = {0, 1, 2, 3, 4, 99};
-    culling::update_indexed_chunks(mesh, chunks);
+    mesh.update_chunks(chunks);
     ASSERT_EQ(chunks.size(), 1u);
     EXPECT_EQ(chunks[0].end, 6u);
     EXPECT_EQ(chunks[0].bounds->max[0], 1.0f);

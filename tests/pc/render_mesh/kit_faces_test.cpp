@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/game/game.h"
-#include "pc/render_mesh/characters.h"
+#include "pc/visuals/mesh/characters.h"
 #include "tests/support/mission_kit.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "assets/stage/mission_assets.h"
-#include "pc/render_mesh/stage.h"
+#include "pc/visuals/mesh/stage.h"
 #include "pc/visuals/models/identity.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/model_files.h"

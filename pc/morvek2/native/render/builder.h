@@ -24,8 +24,8 @@
 #include "assets/texture/vram.h"
 #include "core/math/math.h"
 #include "pc/render_effects/geometry.h"
-#include "pc/render_mesh/indexed.h"
 #include "pc/render_mesh/vertex.h"
+#include "pc/visuals/mesh/indexed.h"
 #include "pc/visuals/models/meshes.h"
 
 namespace morvek_core::morvek2::effects::shadow {

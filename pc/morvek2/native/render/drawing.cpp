@@ -18,10 +18,10 @@
 #include "pc/render_effects/presented.h"
 #include "pc/render_effects/style.h"
 #include "pc/render_effects/world.h"
-#include "pc/render_mesh/characters.h"
 #include "pc/renderer/renderer.h"
 #include "pc/settings/graphics.h"
 #include "pc/visuals/appearance/appearance.h"
+#include "pc/visuals/mesh/characters.h"
 #include "pc/visuals/pack/pack.h"
 
 namespace morvek_pc::morvek2::native::render {

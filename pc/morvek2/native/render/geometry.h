@@ -14,9 +14,9 @@
 #include "pc/debug/camera.h"
 #include "pc/lighting/light.h"
 #include "pc/render_effects/geometry.h"
-#include "pc/render_mesh/indexed.h"
 #include "pc/render_mesh/vertex.h"
 #include "pc/visuals/interpolation.h"
+#include "pc/visuals/mesh/indexed.h"
 #include "pc/visuals/models/meshes.h"
 
 namespace morvek_pc::morvek2::native::render {

@@ -25,9 +25,9 @@
 #include "pc/morvek2/native/render/environment.h"
 #include "pc/morvek2/native/render/lighting.h"
 #include "pc/render_effects/geometry.h"
-#include "pc/render_mesh/indexed.h"
 #include "pc/render_mesh/vertex.h"
 #include "pc/renderer/mesh.h"
+#include "pc/visuals/mesh/indexed.h"
 #include "pc/visuals/sky.h"
 
 namespace morvek_assets::morvek2::level {

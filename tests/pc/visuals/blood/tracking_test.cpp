@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core/game/game.h"
-#include "pc/render_mesh/stage.h"
 #include "pc/settings/blood.h"
 #include "pc/visuals/appearance/visit.h"
 #include "pc/visuals/blood/blood.h"
+#include "pc/visuals/mesh/stage.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/model_set_fake.h"
 

@@ -4,9 +4,9 @@
 
 #include "assets/codec.h"
 #include "core/game/game.h"
-#include "pc/render_mesh/visitors.h"
 #include "pc/visuals/death/blood.h"
 #include "pc/visuals/interpolation.h"
+#include "pc/visuals/mesh/visitors.h"
 #include "tests/support/mission_kit.h"
 
 namespace {

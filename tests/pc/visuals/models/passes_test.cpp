@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "pc/render_mesh/indexed.h"
+#include "pc/visuals/mesh/indexed.h"
 #include "pc/visuals/models/meshes.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/visuals/posing.h"

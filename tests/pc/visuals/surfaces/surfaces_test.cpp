@@ -10,7 +10,7 @@
 #include <random>
 
 #include "assets/codec.h"
-#include "pc/render_mesh/stage.h"
+#include "pc/visuals/mesh/stage.h"
 #include "tests/support/codec_checks.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/mission_kit.h"

@@ -7,8 +7,8 @@
 #include "pc/morvek2/native/render/dravel/cast.h"
 #include "pc/morvek2/native/render/dravel/player.h"
 #include "pc/morvek2/native/session.h"
-#include "pc/render_mesh/stage.h"
 #include "pc/renderer/renderer.h"
+#include "pc/visuals/mesh/stage.h"
 #include "pc/visuals/pack/pack.h"
 
 namespace morvek_pc::morvek2::native::render::dravel {

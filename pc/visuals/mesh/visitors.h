@@ -10,8 +10,8 @@
 #include "core/actor/actor.h"
 #include "core/game/game.h"
 #include "core/math/math.h"
-#include "pc/render_mesh/model_set.h"
 #include "pc/visuals/interpolation.h"
+#include "pc/visuals/mesh/model_set.h"
 
 namespace morvek_pc::render_mesh {
 

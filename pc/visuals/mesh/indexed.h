@@ -9,20 +9,12 @@
 #include <span>
 #include <vector>
 
+#include "pc/render_mesh/culling.h"
+#include "pc/render_mesh/range.h"
 #include "pc/render_mesh/vertex.h"
 #include "pc/visuals/posing.h"
 
 namespace morvek_pc::render_mesh {
-
-// One drawn actor or part group: a vertex range and an index range, ends
-// exclusive.
-struct Range {
-    size_t first_vertex = 0;
-    size_t end_vertex = 0;
-    uint32_t first_index = 0;
-    uint32_t end_index = 0;
-    bool operator==(const Range&) const = default;
-};
 
 struct Indexed {
     std::vector<Vertex> vertices;
@@ -41,6 +33,11 @@ struct Indexed {
     // Empties the lists, keeping their allocations; a pose drops its parts,
     // zeroes its counters and adopts `source` when one is given.
     void clear(std::shared_ptr<const visuals::posing::Token> source = nullptr);
+    // Refills `chunks` with the mesh's culling chunks: one per range (or one
+    // for a posed mesh, from the frame's posed bounds), else the index list
+    // cut like a plain list; returns the box of its SCENERY vertices. An
+    // index outside the vertex list counts as an excluded vertex.
+    std::optional<renderer::culling::Aabb> update_chunks(std::vector<renderer::culling::Chunk>& chunks) const;
 };
 
 }  // namespace morvek_pc::render_mesh

@@ -12,6 +12,7 @@
 #include "pc/debug/inspection.h"
 #include "pc/lighting/light.h"
 #include "pc/settings/menu.h"
+#include "pc/settings/tool_rows.h"
 #include "tests/support/mission_kit.h"
 
 namespace morvek_pc::debug {
@@ -272,7 +273,8 @@ TEST(ToolRows, EveryRowChangesWhatItsTableSays) {
         c.before(d);
         Debug want = d;
         c.after(want);
-        const auto got = c.step == 0 ? d.reset_tool(*c.scene, c.item) : d.change_tool(*c.scene, c.item, c.step);
+        const auto got = c.step == 0 ? settings::reset_tool(d, *c.scene, c.item)
+                                     : settings::change_tool(d, *c.scene, c.item, c.step);
         if (const auto* text = std::get_if<std::string>(&c.answer)) {
             ASSERT_FALSE(got.ok());
             EXPECT_EQ(got.error(), *text);
@@ -308,7 +310,7 @@ TEST(ToolRows, FocusFramesTheSelectedActorFromTheView) {
         d.selected_actor = c.selected;
         d.camera_actor = camera::Subject{9, 3};
         d.orbit_camera = kOrbit;
-        ASSERT_TRUE(d.change_tool(kScene, c.item, 1).value());
+        ASSERT_TRUE(settings::change_tool(d, kScene, c.item, 1).value());
         EXPECT_FALSE(d.camera_actor);
         ASSERT_TRUE(d.free_camera);
         const camera::Camera& f = *d.free_camera;
@@ -326,20 +328,20 @@ TEST(ToolRows, FocusFramesTheSelectedActorFromTheView) {
     Debug d;
     d.selected_actor = 5;
     const Debug before = d;
-    EXPECT_EQ(d.change_tool(kBlind, Kind::FocusSelectedActor, 1).error(), kNoView);
-    EXPECT_EQ(d.change_tool(kEmpty, Kind::FocusPlayer, 1).error(), "No gameplay actor selected.");
-    EXPECT_EQ(d.change_tool(kBlind, Kind::FocusPlayer, 1).error(), kNoView);
+    EXPECT_EQ(settings::change_tool(d, kBlind, Kind::FocusSelectedActor, 1).error(), kNoView);
+    EXPECT_EQ(settings::change_tool(d, kEmpty, Kind::FocusPlayer, 1).error(), "No gameplay actor selected.");
+    EXPECT_EQ(settings::change_tool(d, kBlind, Kind::FocusPlayer, 1).error(), kNoView);
     EXPECT_TRUE(d == before);
 }
 
 TEST(ToolRows, LightFollowsCameraTwiceFreezesAtTheSecondView) {
     Debug d;
     d.free_camera = kFree;
-    ASSERT_TRUE(d.change_tool(kScene, Kind::LightFollowsCamera, 1).value());
+    ASSERT_TRUE(settings::change_tool(d, kScene, Kind::LightFollowsCamera, 1).value());
     EXPECT_EQ(d.light_position(kScene), kFree.position);
     d.free_camera->position = {4, 5, 6};
     EXPECT_EQ(d.light_position(kScene), (Vec3{4, 5, 6}));  // it goes along
-    ASSERT_TRUE(d.change_tool(kScene, Kind::LightFollowsCamera, 1).value());
+    ASSERT_TRUE(settings::change_tool(d, kScene, Kind::LightFollowsCamera, 1).value());
     d.free_camera->position = {7, 8, 9};
     EXPECT_EQ(d.light, (Vec3{4, 5, 6}));
     EXPECT_FALSE(d.light_follow);
@@ -398,7 +400,7 @@ TEST(ToolRows, TheEyeAndTheCameraOfTheCurrentView) {
 
     // A camera at a place that is not a number copies as 0.
     e.free_camera->position = {NAN, -1.5f, 7};
-    ASSERT_TRUE(e.change_tool(kBlind, Kind::CopyCameraPosition, 1).value());
+    ASSERT_TRUE(settings::change_tool(e, kBlind, Kind::CopyCameraPosition, 1).value());
     EXPECT_EQ(e.target, (std::array<int32_t, 3>{0, -2, 7}));
 
     Debug f;
@@ -424,8 +426,8 @@ TEST(ToolRows, AGameSceneAndItsSnapshotAnswerAlike) {
     Debug b = a;
     for (const Item& row : rows) {
         SCOPED_TRACE(int(row.kind()));
-        const auto x = a.change_tool(live, row, 1);
-        const auto y = b.change_tool(copy, row, 1);
+        const auto x = settings::change_tool(a, live, row, 1);
+        const auto y = settings::change_tool(b, copy, row, 1);
         ASSERT_EQ(x.ok(), y.ok());
         if (!x.ok()) {
             EXPECT_EQ(x.error(), y.error());
@@ -433,8 +435,8 @@ TEST(ToolRows, AGameSceneAndItsSnapshotAnswerAlike) {
         EXPECT_TRUE(a == b);
     }
     for (const Item& row : {Item(Kind::SelectedActor), Item::teleport(2), Item(Kind::CameraFieldOfView)}) {
-        ASSERT_TRUE(a.reset_tool(live, row).ok());
-        ASSERT_TRUE(b.reset_tool(copy, row).ok());
+        ASSERT_TRUE(settings::reset_tool(a, live, row).ok());
+        ASSERT_TRUE(settings::reset_tool(b, copy, row).ok());
         EXPECT_TRUE(a == b);
     }
     EXPECT_EQ(a.target[2], game.player_actor().position.z);

@@ -9,8 +9,8 @@
 #include "assets/model/model.h"
 #include "core/game/game.h"
 #include "core/math/math.h"
-#include "pc/render_mesh/model_set.h"
 #include "pc/render_mesh/vertex.h"
+#include "pc/visuals/mesh/model_set.h"
 
 namespace morvek_pc::render_mesh {
 

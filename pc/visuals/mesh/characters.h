@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/game/game.h"
-#include "pc/render_mesh/indexed.h"
-#include "pc/render_mesh/model_set.h"
 #include "pc/render_mesh/vertex.h"
-#include "pc/render_mesh/visitors.h"
 #include "pc/visuals/interpolation.h"
+#include "pc/visuals/mesh/indexed.h"
+#include "pc/visuals/mesh/model_set.h"
+#include "pc/visuals/mesh/visitors.h"
 
 namespace morvek_pc::render_mesh {
 

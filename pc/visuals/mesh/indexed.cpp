@@ -1,4 +1,4 @@
-#include "pc/render_mesh/indexed.h"
+#include "pc/visuals/mesh/indexed.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -51,6 +51,13 @@ void Indexed::clear(std::shared_ptr<const visuals::posing::Token> source) {
     indices.clear();
     ranges.clear();
     if (pose) pose->clear(std::move(source));
+}
+
+std::optional<renderer::culling::Aabb> Indexed::update_chunks(std::vector<renderer::culling::Chunk>& chunks) const {
+    renderer::culling::RangeBounds posed;
+    if (pose && !pose->parts.empty())
+        posed = [this](size_t first, size_t end) { return pose->bounds(vertices, first, end); };
+    return renderer::culling::update_indexed_chunks(vertices, indices, ranges, posed, chunks);
 }
 
 }  // namespace morvek_pc::render_mesh

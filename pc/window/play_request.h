@@ -9,17 +9,17 @@
 #include "pc/session/options.h"
 #include "pc/window/run.h"
 
-namespace morvek_pc::startup {
+namespace morvek_pc::window {
 
 struct PlayRequest {
     std::optional<std::filesystem::path> disc;
     session::Options options;
     std::vector<std::filesystem::path> morvek2_discs;
     std::optional<std::filesystem::path> record;
-    window::Startup startup;
+    Startup startup;
 };
 
 // `args` starts with "play".
 Result<PlayRequest> parse_play(const Args& args);
 
-}  // namespace morvek_pc::startup
+}  // namespace morvek_pc::window

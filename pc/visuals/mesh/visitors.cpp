@@ -1,4 +1,4 @@
-#include "pc/render_mesh/visitors.h"
+#include "pc/visuals/mesh/visitors.h"
 
 #include <algorithm>
 #include <array>

@@ -12,9 +12,9 @@
 
 #include "assets/model/model.h"
 #include "core/math/math.h"
-#include "pc/render_mesh/indexed.h"
 #include "pc/render_mesh/vertex.h"
 #include "pc/visuals/interpolation.h"
+#include "pc/visuals/mesh/indexed.h"
 #include "pc/visuals/posing.h"
 
 namespace morvek_assets::weapon {

@@ -1,6 +1,6 @@
-#include "pc/startup/play_request.h"
+#include "pc/window/play_request.h"
 
-namespace morvek_pc::startup {
+namespace morvek_pc::window {
 
 Result<PlayRequest> parse_play(const Args& args) {
     PlayRequest request;
@@ -37,4 +37,4 @@ Result<PlayRequest> parse_play(const Args& args) {
     return request;
 }
 
-}  // namespace morvek_pc::startup
+}  // namespace morvek_pc::window

@@ -1,11 +1,11 @@
-#include "pc/render_mesh/visitors.h"
+#include "pc/visuals/mesh/visitors.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "pc/render_mesh/characters.h"
+#include "pc/visuals/mesh/characters.h"
 #include "tests/support/mission_kit.h"
 
 namespace {

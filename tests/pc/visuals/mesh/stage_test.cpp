@@ -1,4 +1,4 @@
-#include "pc/render_mesh/stage.h"
+#include "pc/visuals/mesh/stage.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

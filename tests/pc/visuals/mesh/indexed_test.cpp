@@ -1,4 +1,4 @@
-#include "pc/render_mesh/indexed.h"
+#include "pc/visuals/mesh/indexed.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "pc/startup/play_request.h"
+#include "pc/window/play_request.h"
 
 #include <gtest/gtest.h>
 
-namespace morvek_pc::startup {
+namespace morvek_pc::window {
 namespace {
 
 using morvek_core::ai::Difficulty;
@@ -59,4 +59,4 @@ TEST(PlayRequest, Refusals) {
 }
 
 }  // namespace
-}  // namespace morvek_pc::startup
+}  // namespace morvek_pc::window

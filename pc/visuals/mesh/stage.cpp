@@ -1,8 +1,8 @@
-#include "pc/render_mesh/stage.h"
+#include "pc/visuals/mesh/stage.h"
 
 #include <array>
 
-#include "pc/render_mesh/visitors.h"
+#include "pc/visuals/mesh/visitors.h"
 
 namespace morvek_pc::render_mesh {
 

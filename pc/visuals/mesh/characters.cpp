@@ -1,9 +1,9 @@
-#include "pc/render_mesh/characters.h"
+#include "pc/visuals/mesh/characters.h"
 
 #include <optional>
 
-#include "pc/render_mesh/stage.h"
 #include "pc/visuals/appearance/visit.h"
+#include "pc/visuals/mesh/stage.h"
 
 namespace morvek_pc::render_mesh {
 
