@@ -25,6 +25,8 @@ namespace morvek_pc::jobs {
 inline constexpr const char* kBusy = "Wait for the current file work to finish or cancel it";
 inline constexpr const char* kExportCancelled = "Export cancelled";
 inline constexpr const char* kImportCancelled = "Import cancelled";
+// Follows a running job's line in the window's notice.
+inline constexpr const char* kCancelHint = " \u00b7 Esc cancels";
 
 // What the work sees of its job; safe to use from the worker.
 class Progress {

@@ -134,7 +134,8 @@ Result<std::vector<uint8_t>> Application::native_diagnostic_report() const {
     runtime["performance"] = performance.diagnostic_snapshot();
     if (view) {
         json renderer = view->diagnostic_snapshot();
-        renderer["lights"] = or_null(session.light_count(settings.graphics.lighting));
+        renderer["lights"] =
+            or_null(session.light_count(morvek_pc::morvek2::native::host::frame_graphics(settings).lighting));
         renderer["fps"] = std::isfinite(fps) ? json(double(fps)) : json(nullptr);
         out["renderer"] = std::move(renderer);
         out["effective_graphics"] = report::widened(sorted(morvek_assets::codec::to_json(view->graphics())));

@@ -608,7 +608,7 @@ void Application::device_event(platform::ActiveEventLoop&, platform::DeviceId, c
 void Application::poll_file_jobs() {
     if (!file_jobs.busy()) return;
     if (!file_jobs.poll()) {
-        menu.notice = file_jobs.line() + " \u00b7 Esc cancels";
+        menu.notice = file_jobs.line() + jobs::kCancelHint;
         return;
     }
     update_view();

@@ -22,6 +22,7 @@ namespace morvek_pc::morvek2::native::rewind {
 namespace exchange = morvek_pc::rewind::exchange;
 namespace recording = morvek_pc::rewind::recording;
 using morvek_assets::Result;
+using morvek_assets::Status;
 using Clock = std::chrono::steady_clock;
 
 tools::View view_of(const std::optional<recording::Input>& input) {
@@ -219,16 +220,43 @@ Outcome<std::optional<std::string>> Rewind::export_interval(Context& context,
     request.identity = variant;
     // An imported recording goes out again with its own report.
     request.report = [&]() -> Result<std::string> { return report ? *report : text.value_or(std::string()); };
-    Result<std::string> exported = exchange::export_recording(history, *ticks, request, context.dialogs);
-    if (!exported.ok()) return Failure{exported.error(), false};
-    return std::optional<std::string>(std::move(exported).value());
+    if (!context.jobs) {
+        Result<std::string> exported = exchange::export_recording(history, *ticks, request, context.dialogs);
+        if (!exported.ok()) return Failure{exported.error(), false};
+        return std::optional<std::string>(std::move(exported).value());
+    }
+    auto answer = std::make_shared<FileAnswer>();
+    const Status started = exchange::start_export(*context.jobs, history, *ticks, request, context.dialogs,
+                                                  [answer](Result<std::string> exported) {
+                                                      answer->exported = std::move(exported);
+                                                  });
+    if (!started.ok()) return Failure{started.error(), false};
+    // A dismissed dialog answers at once.
+    if (answer->exported) {
+        if (!answer->exported->ok()) return Failure{answer->exported->error(), false};
+        return std::optional<std::string>(std::move(*answer->exported).value());
+    }
+    files = std::move(answer);
+    return std::optional<std::string>(context.jobs->line());
 }
 
 Outcome<std::optional<std::string>> Rewind::import_file(Context& context) {
     playing = false;
     accumulator = 0;
     const std::string variant = MORVEK_TRY(variant_identifier(context.playback));
-    Result<std::optional<exchange::Imported>> read = exchange::import_recording(kImportTitle, variant, context.dialogs);
+    if (!context.jobs) return show_imported(exchange::import_recording(kImportTitle, variant, context.dialogs), context);
+    auto answer = std::make_shared<FileAnswer>();
+    const Status started = exchange::start_import(
+        *context.jobs, kImportTitle, variant, context.dialogs,
+        [answer](Result<std::optional<exchange::Imported>> read) { answer->imported = std::move(read); });
+    if (!started.ok()) return Failure{started.error(), false};
+    if (answer->imported) return show_imported(std::move(*answer->imported), context);
+    files = std::move(answer);
+    return std::optional<std::string>(context.jobs->line());
+}
+
+Outcome<std::optional<std::string>> Rewind::show_imported(Result<std::optional<exchange::Imported>> read,
+                                                          Context& context) {
     if (!read.ok()) return Failure{read.error(), false};
     if (!read.value()) return std::optional<std::string>();
     exchange::Imported& imported = *read.value();
@@ -241,6 +269,16 @@ Outcome<std::optional<std::string>> Rewind::import_file(Context& context) {
     if (Outcome<> sought = fresh.seek(oldest, context); !sought.ok()) return sought.failure();
     *this = std::move(fresh);
     return std::optional<std::string>(notice);
+}
+
+std::optional<Outcome<std::optional<std::string>>> Rewind::take_files(Context& context) {
+    if (!files_answered()) return std::nullopt;
+    const std::shared_ptr<FileAnswer> answer = std::exchange(files, nullptr);
+    if (answer->exported) {
+        if (!answer->exported->ok()) return Outcome<std::optional<std::string>>(Failure{answer->exported->error(), false});
+        return Outcome<std::optional<std::string>>(std::optional<std::string>(std::move(*answer->exported).value()));
+    }
+    return show_imported(std::move(*answer->imported), context);
 }
 
 Outcome<> Rewind::resume() {

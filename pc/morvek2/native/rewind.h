@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,8 @@
 #include "pc/morvek2/native/content.h"
 #include "pc/morvek2/native/preferences.h"
 #include "pc/morvek2/native/savestate.h"
+#include "pc/host/jobs.h"
+#include "pc/rewind/exchange.h"
 #include "pc/rewind/history.h"
 #include "pc/rewind/recording.h"
 
@@ -92,6 +95,16 @@ struct Context {
     // The window's renderer, which a restore configures and reloads; a seek
     // without one is refused.
     renderer::Renderer* renderer = nullptr;
+    // The window's file work: an export's encode and write, an import's read
+    // and checks run there once the file is chosen; without it, in place.
+    jobs::Runner* jobs = nullptr;
+};
+
+// What a file job handed back on the window's thread, for the next frame.
+struct FileAnswer {
+    std::optional<morvek_assets::Result<std::string>> exported;  // the notice, or why nothing was written
+    // The recording read, or why it is refused; none: the job was cancelled.
+    std::optional<morvek_assets::Result<std::optional<morvek_pc::rewind::exchange::Imported>>> imported;
 };
 
 struct Rewind {
@@ -106,8 +119,15 @@ struct Rewind {
     bool reviewing = false;
     bool forward = false;
     uint8_t recorded_view = kViewUnset;
+    // The answer of the file job this rewinder started, while one is out;
+    // kept by `clear`, so a job's answer still reaches the player.
+    std::shared_ptr<FileAnswer> files;
 
-    void clear() { *this = Rewind{}; }
+    void clear() {
+        std::shared_ptr<FileAnswer> kept = std::move(files);
+        *this = Rewind{};
+        files = std::move(kept);
+    }
 
     // After a gameplay or cutscene update, outside review: the tick and its
     // input record.
@@ -123,8 +143,16 @@ struct Rewind {
                                               const std::optional<std::string>& report_text);
     Outcome<> resume();
     void sync(preferences::Menu& menu) const;
+    // A file job's answer once it came: an export's notice, an imported
+    // recording's oldest frame shown (its notice); none while the job runs
+    // or after a cancelled import. A refused file leaves the rewinder as it was.
+    std::optional<Outcome<std::optional<std::string>>> take_files(Context& context);
+    // Whether a file job's answer waits for `take_files`.
+    bool files_answered() const { return files && (files->exported || files->imported); }
 
 private:
+    Outcome<std::optional<std::string>> show_imported(
+        morvek_assets::Result<std::optional<morvek_pc::rewind::exchange::Imported>> read, Context& context);
     Outcome<> play(bool forward, Context& context);
     Outcome<std::optional<std::string>> export_interval(Context& context, const std::optional<std::string>& text);
     Outcome<std::optional<std::string>> import_file(Context& context);

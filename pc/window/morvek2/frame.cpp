@@ -36,6 +36,34 @@ constexpr double kHostedFpsPeriod = 0.5;  // seconds between two frame-rate valu
 // Left or right in the second game's own pad word.
 constexpr uint16_t kPadSideways = 0x00A0;
 
+// The hosted game's models: the main window's appearance library of the
+// main game's disc, and a donor game built on the first body override that
+// needs it.
+class HostedModels final : public m2::host::Models {
+public:
+    HostedModels(Application& app, morvek2::native::Native& n) : app_(app), n_(n) { load_error = n_.library_error; }
+    ~HostedModels() override { n_.library_error = load_error; }
+
+    Status load() override { return app_.view->load_model_library(app_.assets, app_.campaign.game, app_.settings); }
+    const visuals::appearance::library::Library* library() const override {
+        return app_.view->library ? &*app_.view->library : nullptr;
+    }
+    std::shared_ptr<const visuals::pack::Pack>& bodies() override { return app_.view->bodies; }
+    Result<morvek_core::game::Game*> donor() override {
+        const settings::Settings& s = app_.settings;
+        const bool asks = !s.player_model.empty() || s.model_moveset || !s.weapon_model.empty() || !s.voice_model.empty();
+        if (!asks || n_.donor || n_.donor_error) return n_.donor.get();
+        Result<std::shared_ptr<morvek_core::game::Game>> made = m2::models::donor(app_.assets);
+        if (!made.ok()) return fail(*(n_.donor_error = made.error()));
+        n_.donor = std::move(made.value());
+        return n_.donor.get();
+    }
+
+private:
+    Application& app_;
+    morvek2::native::Native& n_;
+};
+
 double elapsed_seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // The player's body in gameplay, none elsewhere.
@@ -75,7 +103,9 @@ Status morvek2::native::Hosted::event(const platform::WindowEvent& event) {
         }
         if (result.consumed) return {};
     }
-    // 1.3. Escape first disarms a waiting practice tool.
+    // A file job beside the window takes Escape as its cancel.
+    if (key_input && key_input->pressed && key_input->key == Key::Escape && controller().cancel_file_job()) return {};
+    // Escape then disarms a waiting practice tool.
     if (key_input && key_input->pressed && key_input->key == Key::Escape && n.menu.tools.armed() && !n.menu_busy()) {
         n.menu.tools.disarm();
         return {};
@@ -253,6 +283,7 @@ Status morvek2::native::Hosted::redraw() {
     // 4. Unpausing in review plays on from the reviewed position.
     if (!app_.paused && n.rewind.reviewing)
         if (const auto resumed = n.rewind.resume(); !resumed.ok()) return fail(resumed.error());
+    controller().take_files();
     if (!app_.report_save)
         controller().play_rewind(std::chrono::duration_cast<std::chrono::nanoseconds>(delta), app_.focused);
     app_.sync_audio_pause();
@@ -282,7 +313,6 @@ Status morvek2::native::Hosted::redraw() {
     const m2::transport::Ran& ran = ticked.ran;
     const m2::transport::Options& options = ticked.options;
     const settings::Graphics& graphics = ticked.graphics;
-    const bool cinematic = ticked.film;
     n.menu.tools.sync(playback.content, playback.generation);
     n.menu.tools.advance(app_.controls, float(elapsed_seconds(delta)), input_allowed, app_.settings.navigation);
     if (ran.first) return back();
@@ -306,52 +336,8 @@ Status morvek2::native::Hosted::redraw() {
     const Application::Instant graphics_started = app_.clock();
     app_.view->presentation_settings(app_.settings);
     app_.view->renderer.timing = app_.settings.show_performance;
-    bool body_changed = std::exchange(n.body_changed, false);
-    if (playback.runtime.randomizer) {
-        Result<bool> applied = playback.randomizer_models(app_.settings, app_.view->bodies);
-        if (applied.ok())
-            body_changed = body_changed || applied.value();
-        else
-            n.menu.notice(applied.error());
-    } else {
-        using settings::menu::Page;
-        const bool body_page = n.menu.open() && (n.menu.settings.page == Page::TeleportActor ||
-                                                 n.menu.settings.page == Page::PlayerModel);
-        const bool current = playback.content.current_model(playback.run.hero, app_.settings);
-        if (!app_.view->library && (body_page || !current)) {
-            if (const Status loaded = app_.view->load_model_library(app_.assets, app_.campaign.game, app_.settings); !loaded.ok())
-                n.menu.notice(loaded.error());
-            else if (current)
-                if (auto own = playback.content.embedded_bodies()) app_.view->bodies = std::move(*own);
-        }
-        if (app_.view->library) {
-            const std::shared_ptr<const visuals::pack::Pack>& bodies = app_.view->bodies;
-            if (auto* gameplay = std::get_if<m2::campaign::content::Gameplay>(&playback.content.value)) {
-                const bool asks = !app_.settings.player_model.empty() || app_.settings.model_moveset ||
-                                  !app_.settings.weapon_model.empty() || !app_.settings.voice_model.empty();
-                if (asks && !n.donor && !n.donor_error) {
-                    if (Result<std::shared_ptr<morvek_core::game::Game>> made = m2::models::donor(app_.assets); made.ok())
-                        n.donor = std::move(made.value());
-                    else
-                        n.menu.notice(*(n.donor_error = made.error()));
-                }
-                Result<bool> synced = m2::models::Override::sync_optional(gameplay->session, n.donor.get(),
-                                                                          *app_.view->library, bodies, app_.settings);
-                if (!synced.ok())
-                    n.menu.notice(synced.error());
-                else if (synced.value())
-                    body_changed = true;
-                if (body_changed) MORVEK_TRY(gameplay->session.reset_interpolation());
-            } else if (auto* story = std::get_if<m2::campaign::content::Story>(&playback.content.value)) {
-                Result<bool> synced = m2::models::story::Override::sync(story->host, playback.run.hero,
-                                                                        *app_.view->library, bodies, app_.settings);
-                if (synced.ok())
-                    body_changed = body_changed || synced.value();
-                else
-                    n.menu.notice(synced.error());
-            }
-        }
-    }
+    HostedModels models(app_, n);
+    const bool body_changed = MORVEK_TRY(controller().sync_bodies(models));
     // 18. The renderer and the drawing only when something they show changed.
     if (!n.drawing) {
         app_.view->renderer.configure(graphics);
@@ -383,7 +369,7 @@ Status morvek2::native::Hosted::redraw() {
                                            app_.settings, app_.paused,
                                            app_.controls, app_.presets,
                                            app_.view->renderer.sample_counts,
-                                           n.light_count(app_.settings.graphics.lighting).value_or(0),
+                                           n.light_count(m2::host::frame_graphics(app_.settings).lighting).value_or(0),
                                            picker ? &*picker : nullptr,
                                            body_label(playback.content)};
         m2::preferences::Host host{playback, app_.settings, app_.controls, output,
@@ -422,9 +408,7 @@ Status morvek2::native::Hosted::redraw() {
         n.menu.notice(rebuilt.ok() ? std::string("Artwork reloaded") : rebuilt.error());
         measured.geometry_uploads += performance::milliseconds(app_.clock() - reload_started);
     }
-    const bool mute = n.rewind.reviewing || options.percentage == 0 ||
-                      (cinematic && (options.fast_forward || app_.settings.cutscene_speed != 1));
-    MORVEK_TRY(drawing.presentation_audio(playback.content, graphics, mute, output));
+    MORVEK_TRY(drawing.presentation_audio(playback.content, graphics, ticked.muted, output));
     if (app_.view->window())
         app_.view->window()->set_title(morvek_assets::format("Morvek 2 Japan \u00b7 sequence {} \u00b7 tick {}",
                                                         playback.run.sequence, playback.content.tick()));
@@ -495,7 +479,7 @@ Status morvek2::native::Hosted::requests(m2::preferences::Action& action,
     if (app_.view && n.drawing) {
         if (action.spawn) n.menu.apply_spawn(host, *action.spawn, app_.view->library ? &*app_.view->library : nullptr);
         if (action.clear_blood) n.drawing->clear_blood();
-        if (action.weather) n.drawing->seek_weather(*action.weather, app_.settings.graphics);
+        if (action.weather) n.drawing->seek_weather(*action.weather, m2::host::frame_graphics(app_.settings));
         if (action.clear_weather) n.drawing->clear_weather(true);
         if (action.clear_footprints) n.drawing->clear_weather(false);
         n.menu.apply_tools(host, app_.view->config.width, app_.view->config.height);

@@ -64,7 +64,7 @@ struct Native {
     std::optional<std::string> donor_error;          // why it could not be built; not retried
     std::optional<std::string> error;  // while present, play is suspended
     m2::host::Built built;             // the content and graphics the drawing and renderer were last made for
-    bool body_changed = false;
+    std::optional<std::string> library_error;  // why the model library could not load; not retried
     bool screenshot = false;
 
     // A fresh hosted state over `playback`.
@@ -169,6 +169,7 @@ public:
     void restart_clock() override;
     morvek_assets::Result<std::string> report() override;
     std::chrono::steady_clock::time_point now() override;
+    jobs::Runner& file_jobs() override;
 
 private:
     Application& app_;

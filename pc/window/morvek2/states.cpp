@@ -73,6 +73,8 @@ morvek_assets::Result<std::string> Hosted::report() {
 
 std::chrono::steady_clock::time_point Hosted::now() { return app_.clock(); }
 
+jobs::Runner& Hosted::file_jobs() { return app_.file_jobs; }
+
 }  // namespace morvek2::native
 
 Status morvek2::native::Hosted::state_action(bool save) {

@@ -41,6 +41,10 @@ bool rumble_allowed(bool running, bool film, const transport::Options& options, 
     return !film || (!options.fast_forward && options.multiplier == 1);
 }
 
+bool presentation_muted(bool paused, bool reviewing, const transport::Options& options, bool film) {
+    return paused || reviewing || options.percentage == 0 || (film && (options.fast_forward || options.multiplier != 1));
+}
+
 std::optional<::morvek_pc::controls::rumble::MotorState> motors(const campaign::Content& content, bool cinematic) {
     const auto* gameplay = std::get_if<campaign::content::Gameplay>(&content.value);
     if (!gameplay || cinematic) return std::nullopt;
@@ -78,6 +82,7 @@ Result<Ticked> Controller::advance(const Tick& tick) {
     transport::Campaign steppable{p_.playback, out.graphics};
     out.film = is_film(p_.playback.content.kind()) || steppable.cinematic();
     out.rumble = rumble_allowed(tick.focused && !tick.halted, out.film, options, p_.settings);
+    out.muted = presentation_muted(p_.paused, p_.rewind.reviewing, options, out.film);
     if (p_.rewind.reviewing) {
         p_.transport.preview(steppable, window_.output());
     } else {
@@ -175,7 +180,8 @@ void Controller::rewind_command(const rewind::Action& command) {
     if (renderer && !slot) {
         result = savestate::Failure{kNoSceneRewind, false};
     } else if (renderer) {
-        rewind::Context context{p_.playback, *slot, p_.settings, p_.menu, startup::native_dialogs(), renderer};
+        rewind::Context context{p_.playback, *slot, p_.settings, p_.menu, startup::native_dialogs(), renderer,
+                                &window_.file_jobs()};
         result = p_.rewind.apply(command, context, report);
         if (result.ok()) {
             const bool resume = std::holds_alternative<rewind::Resume>(command);
@@ -217,6 +223,40 @@ void Controller::rewind_result(const savestate::Outcome<std::optional<std::strin
         p_.transport.preview(steppable, window_.output());
     }
     window_.pause_changed();
+}
+
+void Controller::take_files() {
+    jobs::Runner& jobs = window_.file_jobs();
+    jobs.poll();
+    if (jobs.busy()) {
+        if (p_.rewind.files) p_.menu.notice(jobs.line() + jobs::kCancelHint);
+        return;
+    }
+    if (!p_.rewind.files_answered()) return;
+    renderer::Renderer* renderer = window_.view_renderer();
+    presentation::ContentDrawing* slot = window_.drawing_slot();
+    // An imported recording waits for the drawing it restores into.
+    if (p_.rewind.files->imported && (!renderer || !slot)) return;
+    if (!slot) {
+        // An export's notice needs no drawing.
+        const std::shared_ptr<rewind::FileAnswer> answer = std::exchange(p_.rewind.files, nullptr);
+        const Result<std::string>& exported = *answer->exported;
+        p_.menu.notice(exported.ok() ? exported.value() : exported.error());
+        return;
+    }
+    rewind::Context context{p_.playback, *slot, p_.settings, p_.menu, startup::native_dialogs(), renderer,
+                            &jobs};
+    if (std::optional<savestate::Outcome<std::optional<std::string>>> answered = p_.rewind.take_files(context)) {
+        rewind_result(*answered);
+        window_.restart_clock();
+    }
+}
+
+bool Controller::cancel_file_job() {
+    jobs::Runner& jobs = window_.file_jobs();
+    if (!jobs.busy()) return false;
+    jobs.cancel();
+    return true;
 }
 
 // --- A failed step ------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "pc/audio/output.h"
 #include "pc/controls/bindings.h"
 #include "pc/controls/controls.h"
+#include "pc/host/jobs.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/preferences.h"
 #include "pc/morvek2/native/preferences_action.h"
@@ -37,6 +39,15 @@ struct Renderer;
 }
 namespace morvek_pc::performance {
 struct Performance;
+}
+namespace morvek_pc::visuals::appearance::library {
+class Library;
+}
+namespace morvek_pc::visuals::pack {
+struct Pack;
+}
+namespace morvek_core::game {
+struct Game;
 }
 
 namespace morvek_pc::morvek2::native::host {
@@ -98,6 +109,12 @@ bool rumble_allowed(bool running, bool film, const transport::Options& options, 
 // cinematic.
 std::optional<::morvek_pc::controls::rumble::MotorState> motors(const campaign::Content& content, bool cinematic);
 
+// Whether the presentation's own sounds (the weather's ambience and thunder,
+// the wounds' bleeding) are silent: while paused or reviewing, at a speed of
+// 0 %, and in a film or a main-game cinematic run faster or slower than its
+// own pace.
+bool presentation_muted(bool paused, bool reviewing, const transport::Options& options, bool film);
+
 // What the two windows differ in.
 class Window {
 public:
@@ -123,6 +140,27 @@ public:
     virtual Result<std::string> report() = 0;
     // The frame's clock, for the transport's deadline.
     virtual std::chrono::steady_clock::time_point now() = 0;
+    // The window's file work beside it: a rewind export's or import's job.
+    virtual jobs::Runner& file_jobs() = 0;
+};
+
+// Where a window finds the main game's models that the settings dress the
+// player in: the appearance library, the custom bodies and the donor of
+// main-game bodies.
+class Models {
+public:
+    virtual ~Models() = default;
+    // Loads the library (and the custom bodies) for the first time.
+    virtual Status load() = 0;
+    // Null before a load succeeded.
+    virtual const visuals::appearance::library::Library* library() const = 0;
+    virtual std::shared_ptr<const visuals::pack::Pack>& bodies() = 0;
+    // The donor game; null where the settings need none. An error is shown
+    // once by the caller.
+    virtual Result<morvek_core::game::Game*> donor() = 0;
+
+    // A failed load, kept: it is not tried again.
+    std::optional<std::string> load_error;
 };
 
 // What both windows own, lent to one step.
@@ -176,6 +214,7 @@ struct Ticked {
     uint64_t word = 0;            // and their word
     bool film = false;            // a film or a first-game cinematic
     bool rumble = false;
+    bool muted = false;           // the presentation's own sounds are silent
 };
 
 class Controller {
@@ -206,6 +245,14 @@ public:
     // own choice (continue or retry); whether an action was set.
     bool enter();
 
+    // The randomizer's or the settings' player models brought to the content;
+    // whether a body changed. The models are loaded when a model page shows
+    // or the content does not wear what the settings choose. A model the
+    // settings ask for and cannot have is a notice and play goes on; a
+    // randomizer that cannot dress its run, or a session that cannot follow
+    // a new body, is the error that stops the step.
+    Result<bool> sync_bodies(Models& models);
+
     // The renderer and `drawing` brought to the current content and
     // `graphics` when something they show changed (other content, other
     // graphics, changed bodies, or an actor the tools placed, which the
@@ -229,6 +276,12 @@ public:
     // A rewind command of the timeline or Ctrl+F12; its result shown.
     void rewind_command(const rewind::Action& command);
     void rewind_result(const savestate::Outcome<std::optional<std::string>>& result);
+    // Every frame: the window's file job polled, its progress line the
+    // notice while it runs, and a rewind file job's answer taken once the
+    // job ended (an export's notice, an imported recording's oldest frame).
+    void take_files();
+    // Escape while a file job runs asks it to stop; whether one ran.
+    bool cancel_file_job();
 
     // A step failed: play stops, the message shows with its way out.
     void failed(const std::string& message);

@@ -94,7 +94,8 @@ void Controller::play_rewind(std::chrono::nanoseconds elapsed, bool focused) {
     renderer::Renderer* renderer = window_.view_renderer();
     presentation::ContentDrawing* slot = window_.drawing_slot();
     if (!renderer || !slot) return;
-    rewind::Context context{p_.playback, *slot, p_.settings, p_.menu, startup::native_dialogs(), renderer};
+    rewind::Context context{p_.playback, *slot, p_.settings, p_.menu, startup::native_dialogs(), renderer,
+                            &window_.file_jobs()};
     const savestate::Outcome<bool> moved = p_.rewind.advance(elapsed, context);
     if (!moved.ok())
         rewind_result(moved.failure());

@@ -140,6 +140,7 @@ public:
     preferences::Menu menu;
     settings::library::Manager presets;
     std::optional<std::string> failure;
+    jobs::Runner files;                      // a rewind export's or import's file work
     std::optional<models::Gallery> gallery;  // character bodies, loaded on first need
     std::optional<std::string> gallery_error;
     std::optional<::morvek_pc::diagnostics::environment::Save> report_save;
@@ -212,6 +213,7 @@ public:
     void restart_clock() override;
     Result<std::string> report() override;
     std::chrono::steady_clock::time_point now() override;
+    jobs::Runner& file_jobs() override { return files; }
 
     // The frame and the keys (events.cpp, frame.cpp).
     // One key event after the benchmark, the GUI and the tools saw it;
@@ -247,7 +249,7 @@ public:
     bool sync_models();
     void after_ticks(const transport::Ran& ran);
     void present_settings(bool models_changed);
-    void carry_out(preferences::Action& action);
+    void carry_out(preferences::Action& action, bool muted);
     void benchmark_frame(platform::ActiveEventLoop& loop);
 
     // Save states, rewind and the diagnostic report (states.cpp, report.cpp).

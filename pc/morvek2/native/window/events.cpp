@@ -85,7 +85,7 @@ void Application::key_event(platform::ActiveEventLoop& loop, const ev::KeyboardI
                 key, (modifiers & platform::kShift) != 0,
                 (modifiers & (platform::kControl | platform::kAlt | platform::kLogo)) != 0});
         if (key == Key::Escape) {
-            escape();
+            if (!controller().cancel_file_job()) escape();
         } else if (const std::optional<host::Command> command = host::key_command(key, (modifiers & platform::kControl) != 0)) {
             carry_out(*command, consumed);
         }

@@ -81,6 +81,7 @@ void Application::frame(platform::ActiveEventLoop& loop) {
     bool halted = true;
     const bool defocus_pause = !focused && settings.pause_on_defocus;
     const bool menu_pause = settings.pause_in_menu && menu.open();
+    controller().take_files();
     if (!report_save) {
         controller().play_rewind(std::chrono::duration_cast<std::chrono::nanoseconds>(delta), focused);
         if (!report_save && !paused && !defocus_pause && !failure && !quit_asked && !menu.modal_open() &&
@@ -134,14 +135,14 @@ void Application::frame(platform::ActiveEventLoop& loop) {
     if (view) {
         DrawArguments arguments;
         arguments.character = character_key(playback.content);
-        arguments.lights = view->drawing.light_count(settings.graphics.lighting);
+        arguments.lights = view->drawing.light_count(host::frame_graphics(settings).lighting);
         Result<preferences::Action> drawn = view->draw(*this, arguments, timing);
         if (drawn.ok())
             action = std::move(drawn).value();
         else
             step_failed(drawn.error());
     }
-    carry_out(action);
+    carry_out(action, ticked.muted);
     if (!(settings == before)) {
         if (audio) audio->send(audio::output::SetVolume{settings.volume});
         if (const Status s = write_settings(settings, settings_path); !s.ok()) step_failed(s.error());
@@ -174,56 +175,45 @@ void Application::after_ticks(const transport::Ran& ran) {
     if (ran.changed) last_frame = clock();
 }
 
+namespace {
+
+// The native window's models: the cross-game gallery of the disc that
+// last-disc.json remembers, whose engine is the donor.
+class GalleryModels final : public host::Models {
+public:
+    GalleryModels(std::optional<models::Gallery>& gallery, const settings::Settings& settings,
+                  std::optional<std::string>& error)
+        : gallery_(gallery), settings_(settings), error_(error) {
+        load_error = error_;
+    }
+    ~GalleryModels() override { error_ = load_error; }
+
+    Status load() override {
+        gallery_ = MORVEK_TRY(models::Gallery::remembered(settings_.model_directory));
+        return {};
+    }
+    const visuals::appearance::library::Library* library() const override {
+        return gallery_ ? &gallery_->library : nullptr;
+    }
+    std::shared_ptr<const visuals::pack::Pack>& bodies() override { return gallery_ ? gallery_->bodies : none_; }
+    Result<morvek_core::game::Game*> donor() override { return gallery_ ? gallery_->game.get() : nullptr; }
+
+private:
+    std::optional<models::Gallery>& gallery_;
+    const settings::Settings& settings_;
+    std::optional<std::string>& error_;
+    std::shared_ptr<const visuals::pack::Pack> none_;
+};
+
+}  // namespace
+
 // Step 17: the randomizer's and the settings' player models; whether any
-// changed. The gallery is loaded once, when a model page shows or the
-// content does not wear what the settings choose; a failure is kept and not
-// retried.
+// changed.
 bool Application::sync_models() {
-    const std::shared_ptr<const visuals::pack::Pack> no_bodies;
-    const auto bodies = [&]() -> const std::shared_ptr<const visuals::pack::Pack>& {
-        return gallery ? gallery->bodies : no_bodies;
-    };
-    if (playback.runtime.randomizer) {
-        Result<bool> applied = playback.randomizer_models(settings, bodies());
-        if (applied.ok()) return applied.value();
-        step_failed(applied.error());
-        return false;
-    }
-    using settings::menu::Page;
-    const bool model_page =
-        menu.open() && (menu.settings.page == Page::TeleportActor || menu.settings.page == Page::PlayerModel);
-    const bool current = playback.content.current_model(playback.run.hero, settings);
-    if ((model_page || !current) && !gallery && !gallery_error) {
-        Result<models::Gallery> loaded = models::Gallery::remembered(settings.model_directory);
-        if (loaded.ok()) {
-            gallery = std::move(loaded).value();
-            if (current)
-                if (std::optional<std::shared_ptr<const visuals::pack::Pack>> own = playback.content.embedded_bodies())
-                    gallery->bodies = std::move(*own);
-        } else {
-            gallery_error = loaded.error();
-            menu.notice(loaded.error());
-        }
-    }
-    if (!gallery) return false;
-    if (auto* gameplay = std::get_if<campaign::content::Gameplay>(&playback.content.value)) {
-        Session& session = gameplay->session;
-        const Result<bool> synced =
-            models::Override::sync_optional(session, gallery->game.get(), gallery->library, bodies(), settings);
-        if (!synced.ok()) {
-            menu.notice(synced.error());
-            return false;
-        }
-        if (!synced.value()) return false;
-        if (const Status reset = session.reset_interpolation(); !reset.ok()) step_failed(reset.error());
-        return true;
-    }
-    if (auto* story = std::get_if<campaign::content::Story>(&playback.content.value)) {
-        Result<bool> synced = models::story::Override::sync(story->host, playback.run.hero, gallery->library, bodies(),
-                                                             settings);
-        if (synced.ok()) return synced.value();
-        menu.notice(synced.error());
-    }
+    GalleryModels source(gallery, settings, gallery_error);
+    Result<bool> synced = controller().sync_bodies(source);
+    if (synced.ok()) return synced.value();
+    step_failed(synced.error());
     return false;
 }
 
@@ -248,7 +238,7 @@ void Application::present_settings(bool models_changed) {
 }
 
 // Step 20, in its order.
-void Application::carry_out(preferences::Action& action) {
+void Application::carry_out(preferences::Action& action, bool muted) {
     preferences::Host host{playback, settings, controls, audio ? &*audio : nullptr,
                            gallery ? &gallery->library : nullptr, paused};
     if (action.pack && gallery) {
@@ -263,14 +253,14 @@ void Application::carry_out(preferences::Action& action) {
             menu.notice(rebuilt.ok() ? std::string("Artwork reloaded") : rebuilt.error());
         }
         if (action.clear_blood) view->drawing.clear_blood();
-        if (action.weather) view->drawing.seek_weather(*action.weather, settings.graphics);
+        if (action.weather) view->drawing.seek_weather(*action.weather, host::frame_graphics(settings));
         if (action.clear_weather) view->drawing.clear_weather(true);
         if (action.clear_footprints) view->drawing.clear_weather(false);
         menu.apply_tools(host, view->configuration.width, view->configuration.height);
     }
     menu.preview_audio(host, audio ? &*audio : nullptr);
     if (view)
-        if (const Status s = view->drawing.presentation_audio(playback.content, view->built.graphics, paused,
+        if (const Status s = view->drawing.presentation_audio(playback.content, view->built.graphics, muted,
                                                                       audio ? &*audio : nullptr);
             !s.ok())
             step_failed(s.error());

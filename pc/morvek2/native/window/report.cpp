@@ -33,7 +33,7 @@ Result<std::string> Application::diagnostic_report(bool suspended) {
     if (view) {
         json renderer = ::morvek_pc::diagnostics::environment::renderer(view->adapter, *view->window,
                                                                          view->configuration, view->renderer);
-        renderer["lights"] = view->drawing.gameplay() ? view->drawing.light_count(settings.graphics.lighting) : 0;
+        renderer["lights"] = view->drawing.gameplay() ? view->drawing.light_count(host::frame_graphics(settings).lighting) : 0;
         renderer["fps"] = std::isfinite(fps) ? json(double(fps)) : json(nullptr);
         runtime["performance"] = view->performance.diagnostic_snapshot();
         out["renderer"] = std::move(renderer);
