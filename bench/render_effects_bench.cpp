@@ -15,12 +15,13 @@
 #include "core/game/game.h"
 #include "pc/render_effects/combat/painter.h"
 #include "pc/render_effects/geometry.h"
-#include "pc/render_effects/mesh_surfaces.h"
-#include "pc/render_effects/presented.h"
 #include "pc/render_effects/style.h"
-#include "pc/render_effects/world.h"
 #include "pc/settings/effects.h"
 #include "pc/visuals/contact/contact.h"
+#include "pc/visuals/death/blood.h"
+#include "pc/visuals/effects/mesh_surfaces.h"
+#include "pc/visuals/effects/presented.h"
+#include "pc/visuals/effects/world.h"
 #include "pc/visuals/mesh/visitors.h"
 #include "pc/visuals/models/models.h"
 #include "tests/support/mission_kit.h"
@@ -130,7 +131,8 @@ void BM_CombatDraw(benchmark::State& state) {
     std::vector<fx::Surface> surfaces;
     for (auto _ : state) {
         surfaces.clear();
-        fx::combat::draw(surfaces, game, morvek_core::math::Matrix{}, style, nullptr);
+        fx::combat::draw(surfaces, game, morvek_core::math::Matrix{}, style,
+                         morvek_pc::visuals::death::blood::shown(game.effects, nullptr));
         benchmark::DoNotOptimize(surfaces.data());
     }
     state.counters["surfaces"] = double(surfaces.size());

@@ -5,7 +5,7 @@
 #include "assets/format.h"
 #include "assets/utf8.h"
 #include "pc/campaign/campaign.h"
-#include "pc/render_effects/presented.h"
+#include "pc/visuals/effects/presented.h"
 
 namespace morvek_pc::ui {
 

@@ -12,8 +12,8 @@
 #include <glm/matrix.hpp>
 
 #include "assets/json_read.h"
-#include "pc/render_effects/presented_steps.h"
 #include "pc/settings/water.h"
+#include "pc/visuals/effects/presented_steps.h"
 #include "pc/visuals/forest.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/visuals/smooth.h"

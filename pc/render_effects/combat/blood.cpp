@@ -6,7 +6,6 @@
 
 #include "core/effects/effects.h"
 #include "pc/render_effects/combat/hash.h"
-#include "pc/visuals/death/blood.h"
 
 namespace morvek_pc::render_effects::combat::blood {
 
@@ -61,16 +60,15 @@ Vec3 velocity_of(const std::array<int16_t, 3>& v) { return {float(v[0]), float(v
 
 }  // namespace
 
-void drops(Painter& painter, const fx::Effects& effects, const visuals::interpolation::Frame* presented, bool gunfire,
+void drops(Painter& painter, const fx::Effects& effects, std::span<const fx::Effect* const> watched, bool gunfire,
            float fraction) {
-    // 1.-2. The game's watched slots (those on the presented body read as
-    // none), then the presentation's; n counts every entry.
-    const auto watched = visuals::death::blood::slots(effects, presented);
+    // The game's watched slots (those on a replayed body read as none), then
+    // the replay's; n counts every entry.
     for (size_t n = 0; n < watched.size(); ++n) {
         const fx::Effect* effect = watched[n];
         if (effect == nullptr) continue;
         // 3. Blood a gun effect owns is the gunfire's to draw.
-        if (gunfire && n < visuals::death::blood::kWatched && n < effects.gun_effects.size() &&
+        if (gunfire && n < fx::Effects::kLive && n < effects.gun_effects.size() &&
             effects.gun_effects[n].has_value())
             continue;
         // 4. Airborne sprays and blood-coloured sparks.
@@ -97,9 +95,8 @@ void drops(Painter& painter, const fx::Effects& effects, const visuals::interpol
     }
 }
 
-void mist(Painter& painter, const fx::Effects& effects, const visuals::interpolation::Frame* presented) {
+void mist(Painter& painter, std::span<const fx::Billboard* const> shown) {
     const Rows& rows = painter.camera.rows;
-    const auto shown = visuals::death::blood::billboards(effects, presented);
     for (size_t i = 0; i < shown.size(); ++i) {
         const fx::Billboard& billboard = *shown[i];
         const auto* burst = std::get_if<fx::ImpactImage>(&billboard.graphic);

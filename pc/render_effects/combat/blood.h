@@ -9,9 +9,6 @@
 #include "pc/render_effects/combat/painter.h"
 #include "pc/render_mesh/vertex.h"
 
-namespace morvek_core::effects {
-struct Effects;
-}
 
 namespace morvek_pc::render_effects::combat::blood {
 
@@ -32,12 +29,12 @@ struct Drop {
 };
 
 // The drops of the airborne blood sprays and blood-coloured sparks of the
-// game's watched slots, then of the presentation's; with `gunfire` the
-// blood that a gun effect owns is left to the gunfire.
+// shown slots (the game's watched ones, then a replayed death's); with
+// `gunfire` the blood that a gun effect of `effects` owns is left to the
+// gunfire.
 void drops(Painter& painter, const morvek_core::effects::Effects& effects,
-           const visuals::interpolation::Frame* presented, bool gunfire, float fraction);
-// Five faint patches around each blood-burst billboard.
-void mist(Painter& painter, const morvek_core::effects::Effects& effects,
-          const visuals::interpolation::Frame* presented);
+           std::span<const morvek_core::effects::Effect* const> watched, bool gunfire, float fraction);
+// Five faint patches around each blood-burst billboard shown.
+void mist(Painter& painter, std::span<const morvek_core::effects::Billboard* const> shown);
 
 }  // namespace morvek_pc::render_effects::combat::blood

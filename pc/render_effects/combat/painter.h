@@ -12,15 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/effects/effects.h"
 #include "core/math/math.h"
 #include "pc/render_effects/geometry.h"
 #include "pc/render_effects/style.h"
 
 namespace morvek_core::game {
 struct Game;
-}
-namespace morvek_pc::visuals::interpolation {
-struct Frame;
 }
 
 namespace morvek_pc::render_effects::combat {
@@ -114,11 +112,16 @@ Vec3 screen_direction(const Rows& rows, const Vec3& v);
 
 // -- The frame --------------------------------------------------------------------
 
+// The blood a frame shows: the game's watched effect slots (null for none)
+// and its billboards, with a replayed death's own merged in after them.
+struct ShownBlood {
+    std::vector<const morvek_core::effects::Effect*> slots;
+    std::vector<const morvek_core::effects::Billboard*> billboards;
+};
+
 // Appends the frame's enhanced combat effects in the order blood drops and
 // mist, lightning, gunfire, sparks, each only when the style enables it.
-// `presented` carries the replay's death blood and may be null.
 void draw(std::vector<Surface>& surfaces, const morvek_core::game::Game& game,
-          const morvek_core::math::Matrix& camera, const style::Style& style,
-          const visuals::interpolation::Frame* presented);
+          const morvek_core::math::Matrix& camera, const style::Style& style, const ShownBlood& blood);
 
 }  // namespace morvek_pc::render_effects::combat

@@ -8,9 +8,9 @@
 #include <glm/vec3.hpp>
 
 #include "core/game/game.h"
-#include "pc/render_effects/retained_blood.h"
 #include "pc/render_mesh/culling.h"
 #include "pc/visuals/blood/blood.h"
+#include "pc/visuals/effects/retained_blood.h"
 #include "pc/visuals/models/models.h"
 #include "pc/visuals/motion.h"
 

@@ -93,6 +93,10 @@ std::optional<uint64_t> gore_source(const Effects& effects, const interpolation:
     return std::nullopt;
 }
 
+render_effects::combat::ShownBlood shown(const Effects& effects, const interpolation::Frame* frame) {
+    return {slots(effects, frame), billboards(effects, frame)};
+}
+
 const Presented* for_actor(const interpolation::Frame* frame, const morvek_core::actor::Actor& actor) {
     const Presented* shown = presented(frame);
     if (shown == nullptr || actor.models.size() < 2 || uint64_t(actor.models[1]) != shown->coordinate) return nullptr;

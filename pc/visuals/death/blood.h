@@ -20,6 +20,7 @@
 #include "core/random.h"
 #include "core/scene.h"
 #include "core/terrain.h"
+#include "pc/render_effects/combat/painter.h"
 
 namespace morvek_core::actor {
 struct Actor;
@@ -109,6 +110,9 @@ std::vector<const morvek_core::effects::Sound*> sounds(const morvek_core::effect
 // from 200 the presentation's coordinate when its slot is linked.
 std::optional<uint64_t> gore_source(const morvek_core::effects::Effects& effects, const interpolation::Frame* frame,
                                     size_t index);
+// The blood the combat effects draw: the merged slots and billboards.
+render_effects::combat::ShownBlood shown(const morvek_core::effects::Effects& effects,
+                                         const interpolation::Frame* frame);
 // The frame's presentation when it belongs to the actor (its part 1).
 const Presented* for_actor(const interpolation::Frame* frame, const morvek_core::actor::Actor& actor);
 

@@ -16,9 +16,9 @@
 #include "pc/capture/readback.h"
 #include "pc/debug/debug.h"
 #include "pc/gpu/context.h"
-#include "pc/render_effects/presented.h"
 #include "pc/renderer/camera.h"
 #include "pc/settings/settings.h"
+#include "pc/visuals/effects/presented.h"
 #include "pc/visuals/mesh/characters.h"
 #include "pc/visuals/mesh/stage.h"
 

@@ -8,7 +8,7 @@
 
 #include "pc/campaign/campaign.h"
 #include "pc/fonts/paint.h"
-#include "pc/render_effects/presented.h"
+#include "pc/visuals/effects/presented.h"
 #include "tests/support/gui_harness.h"
 #include "tests/support/mission_kit.h"
 

@@ -83,7 +83,7 @@ PatchLog phase(const effects::Effects& table, const morvek_pc::visuals::interpol
                bool gunfire = false, float fraction = 0.25f) {
     std::vector<fx::Surface> surfaces;
     combat::Painter painter{surfaces, combat::Camera::of(morvek_test::kViewAlongZ)};
-    combat::blood::drops(painter, table, frame, gunfire, fraction);
+    combat::blood::drops(painter, table, morvek_pc::visuals::death::blood::slots(table, frame), gunfire, fraction);
     PatchLog log;
     log.patches = morvek_test::patches_of(surfaces);
     return log;
@@ -161,7 +161,7 @@ TEST(CombatBloodMist, FivePatchesPerBurstSizedAndSeededByIndex) {
                         billboard(effects::ImpactImage{2}, 15000)};
     std::vector<fx::Surface> surfaces;
     combat::Painter painter{surfaces, combat::Camera::of(morvek_test::kViewAlongZ)};
-    combat::blood::mist(painter, table, nullptr);
+    combat::blood::mist(painter, morvek_pc::visuals::death::blood::billboards(table, nullptr));
     const auto patches = morvek_test::patches_of(surfaces);
     ASSERT_EQ(patches.size(), 15u);
     const std::array<std::pair<uint32_t, float>, 3> bursts{{{1, 20.0f}, {3, 90.0f}, {4, 50.0f}}};
@@ -185,7 +185,7 @@ TEST(CombatBloodMist, FivePatchesPerBurstSizedAndSeededByIndex) {
     table.billboards = {billboard(effects::ImpactImage{2}, 9000)};
     table.billboards[0].position.z = 10;
     surfaces.clear();
-    combat::blood::mist(painter, table, nullptr);
+    combat::blood::mist(painter, morvek_pc::visuals::death::blood::billboards(table, nullptr));
     EXPECT_TRUE(surfaces.empty());
 }
 

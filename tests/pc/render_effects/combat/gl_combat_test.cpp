@@ -11,6 +11,7 @@
 #include "core/game/game.h"
 #include "pc/render_effects/combat/painter.h"
 #include "pc/render_effects/geometry.h"
+#include "pc/visuals/death/blood.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/lit_frame.h"
 #include "tests/support/mission_kit.h"
@@ -106,7 +107,7 @@ TEST_F(GlCombatEffects, PatchesBrightenWhereTheyAreAndFadeToTheirRim) {
     style.lightning = style.gunfire = style.sparks = true;
     style.frame_fraction = 0.0f;  // the shot's first moment: its flash at full strength
     std::vector<fx::Surface> surfaces;
-    combat::draw(surfaces, game, game.view, style, nullptr);
+    combat::draw(surfaces, game, game.view, style, morvek_pc::visuals::death::blood::shown(game.effects, nullptr));
     ASSERT_FALSE(surfaces.empty());
     const auto view_projection = morvek_test::game_view_projection(game, kFrame);
 

@@ -13,6 +13,7 @@
 #include "pc/render_effects/combat/hash.h"
 #include "pc/render_effects/combat/lightning.h"
 #include "pc/render_effects/combat/sparks.h"
+#include "pc/visuals/death/blood.h"
 #include "tests/support/combat_patches.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/process.h"
@@ -169,11 +170,11 @@ TEST(CombatDraw, EachGateAppendsOnlyItsPhaseInOrder) {
     std::vector<fx::Surface> drops, mist, lightning, gunfire, sparks;
     {
         combat::Painter p{drops, combat::Camera::of(camera)};
-        combat::blood::drops(p, game.effects, nullptr, false, 0.5f);
+        combat::blood::drops(p, game.effects, morvek_pc::visuals::death::blood::slots(game.effects, nullptr), false, 0.5f);
     }
     {
         combat::Painter p{mist, combat::Camera::of(camera)};
-        combat::blood::mist(p, game.effects, nullptr);
+        combat::blood::mist(p, morvek_pc::visuals::death::blood::billboards(game.effects, nullptr));
     }
     {
         combat::Painter p{lightning, combat::Camera::of(camera)};
@@ -195,7 +196,7 @@ TEST(CombatDraw, EachGateAppendsOnlyItsPhaseInOrder) {
 
     const auto run = [&](const fx::style::Style& style) {
         std::vector<fx::Surface> out;
-        combat::draw(out, game, camera, style, nullptr);
+        combat::draw(out, game, camera, style, morvek_pc::visuals::death::blood::shown(game.effects, nullptr));
         return out;
     };
     EXPECT_TRUE(run(style_with(false, false, false, false)).empty());
@@ -228,7 +229,8 @@ TEST(CombatDraw, FractionIsClampedAndMovesTheDrops) {
         auto style = style_with(true, false, false, false);
         style.frame_fraction = fraction;
         std::vector<fx::Surface> out;
-        combat::draw(out, game, morvek_test::kViewAlongZ, style, nullptr);
+        combat::draw(out, game, morvek_test::kViewAlongZ, style,
+                     morvek_pc::visuals::death::blood::shown(game.effects, nullptr));
         return out;
     };
     EXPECT_TRUE(same(draw(7.0f), draw(1.0f)));

@@ -14,10 +14,10 @@
 #include <glm/ext/matrix_transform.hpp>
 
 #include "core/game/game.h"
-#include "pc/render_effects/retained_blood.h"
 #include "pc/settings/blood.h"
 #include "pc/visuals/appearance/visit.h"
 #include "pc/visuals/blood/blood.h"
+#include "pc/visuals/effects/retained_blood.h"
 #include "pc/visuals/models/models.h"
 #include "tests/support/blood_pages.h"
 #include "tests/support/mission_kit.h"

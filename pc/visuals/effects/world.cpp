@@ -1,4 +1,4 @@
-#include "pc/render_effects/world.h"
+#include "pc/visuals/effects/world.h"
 
 #include <cmath>
 

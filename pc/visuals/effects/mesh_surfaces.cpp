@@ -1,4 +1,4 @@
-#include "pc/render_effects/mesh_surfaces.h"
+#include "pc/visuals/effects/mesh_surfaces.h"
 
 #include "pc/visuals/mesh/stage.h"
 

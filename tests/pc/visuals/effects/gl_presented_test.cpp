@@ -10,7 +10,7 @@
 
 #include "core/game/game.h"
 #include "pc/render_effects/dravel_state.h"
-#include "pc/render_effects/presented.h"
+#include "pc/visuals/effects/presented.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/lit_frame.h"
 #include "tests/support/mission_kit.h"

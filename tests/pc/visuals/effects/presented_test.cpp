@@ -1,7 +1,7 @@
 // The frame's effect geometry: emission by step, the screen and world
 // forms, the quads of drawings, billboards, trails and HUD sprites, shadows
 // and pools, the HUD flag.
-#include "pc/render_effects/presented.h"
+#include "pc/visuals/effects/presented.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include "core/game/game.h"
 #include "pc/render_effects/dravel_state.h"
 #include "pc/render_effects/marker.h"
-#include "pc/render_effects/presented_steps.h"
+#include "pc/savestate/container.h"
 #include "pc/visuals/appearance/cast.h"
 #include "pc/visuals/appearance/presentation.h"
+#include "pc/visuals/effects/presented_steps.h"
 #include "pc/visuals/models/models.h"
-#include "pc/savestate/container.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/script_builder.h"
 

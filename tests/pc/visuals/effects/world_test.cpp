@@ -1,6 +1,6 @@
 // Retail billboards as camera-facing world quads, world ribbons and the
 // retained blood stains.
-#include "pc/render_effects/world.h"
+#include "pc/visuals/effects/world.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "core/game/game.h"
 #include "pc/render_effects/marker.h"
-#include "pc/render_effects/retained_blood.h"
 #include "pc/visuals/death/blood.h"
+#include "pc/visuals/effects/retained_blood.h"
 #include "pc/visuals/interpolation.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "pc/render_effects/retained_blood.h"
+#include "pc/visuals/effects/retained_blood.h"
 
 #include "core/game/game.h"
-#include "pc/render_effects/world.h"
+#include "pc/visuals/effects/world.h"
 
 namespace morvek_pc::render_effects {
 

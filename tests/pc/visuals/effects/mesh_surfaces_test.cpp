@@ -1,6 +1,6 @@
 // Model faces as depth-sorted surfaces: where a part's drawn faces end, the
 // blend of each face, the depth rule and the model set's deformed mesh.
-#include "pc/render_effects/mesh_surfaces.h"
+#include "pc/visuals/effects/mesh_surfaces.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pc/render_effects/presented.h"
+#include "pc/visuals/effects/presented.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,13 +12,13 @@
 #include "pc/render_effects/dravel_state.h"
 #include "pc/render_effects/graphic.h"
 #include "pc/render_effects/marker.h"
-#include "pc/render_effects/mesh_surfaces.h"
-#include "pc/render_effects/presented_steps.h"
 #include "pc/render_effects/trial.h"
-#include "pc/render_effects/world.h"
 #include "pc/visuals/appearance/presentation.h"
 #include "pc/visuals/appearance/visit.h"
 #include "pc/visuals/death/blood.h"
+#include "pc/visuals/effects/mesh_surfaces.h"
+#include "pc/visuals/effects/presented_steps.h"
+#include "pc/visuals/effects/world.h"
 #include "pc/visuals/interpolation.h"
 #include "pc/visuals/mesh/visitors.h"
 #include "pc/visuals/models/models.h"
@@ -567,7 +567,10 @@ std::vector<Surface> surfaces(const Game& game, bool hud, const std::optional<Ma
     hinged_and_props(c);
     if (screen) retail_sprites(c);
     trails(c);
-    combat::draw(out, game, c.view, style, frame);
+    // The merged blood lists only for the modern blood the combat effects draw.
+    const bool modern = style.blood.hit == settings::blood::Style::Modern;
+    combat::draw(out, game, c.view, style,
+                 modern ? visuals::death::blood::shown(game.effects, frame) : combat::ShownBlood{});
     const size_t mark = out.size();
     if (hud) bandage::draw(out, game);
     if (screen) fades_and_line_quads(c);
