@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pc/cli.h"
@@ -308,6 +309,54 @@ TEST(Morvek2HostSteps, TheStepsBothHostsShare) {
              EXPECT_LT(h.playback().content.tick(), newest);
              EXPECT_TRUE(h.paused());
          }},
+        {"a recording is written and read beside the window, each answer with a later frame",
+         [](Host& h) {
+             h.settings().rewind_seconds = 5;
+             h.set_paused(false);
+             for (int i = 0; i < 6; ++i) h.frame();
+             morvek_test::TempDir dir;
+             const std::filesystem::path path = dir / "take.mreplay";
+             morvek_test::FakeZenity zenity("printf '%s\\n' '" + path.string() + "'");
+             const auto answered = [&h] {
+                 for (int i = 0; i < 400 && h.rewind().files; ++i) {
+                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                     h.frame();
+                 }
+                 return !h.rewind().files;
+             };
+             h.steps().rewind_command(rewind::Export{});
+             ASSERT_TRUE(h.rewind().files) << "the write is a job: " << h.menu().message();
+             ASSERT_TRUE(answered());
+             EXPECT_TRUE(std::filesystem::exists(path));
+             EXPECT_EQ(h.menu().message().rfind("Exported ticks ", 0), 0u) << h.menu().message();
+             // A second command while none runs starts again; the import's
+             // answer shows the recording's oldest frame.
+             h.steps().rewind_command(rewind::Import{});
+             ASSERT_TRUE(h.rewind().files) << h.menu().message();
+             ASSERT_TRUE(answered());
+             EXPECT_EQ(h.menu().message().rfind("Loaded ", 0), 0u) << h.menu().message();
+             EXPECT_TRUE(h.rewind().reviewing);
+             EXPECT_EQ(h.rewind().recorded_view, rewind::kViewOn);
+             EXPECT_TRUE(h.paused());
+         }},
+        {"the presentation's own sounds are silent while paused and at a speed of 0 %",
+         [](Host& h) {
+             struct Case {
+                 bool paused;
+                 uint16_t speed;
+                 bool muted;
+             };
+             for (const Case c : {Case{false, 100, false}, Case{true, 100, true}, Case{false, 0, true}}) {
+                 h.set_paused(c.paused);
+                 h.menu().tools.debug.simulation_speed_percent = c.speed;
+                 Tick tick;
+                 tick.elapsed = std::chrono::milliseconds(33);
+                 tick.halted = c.paused;
+                 const Result<Ticked> ticked = h.steps().advance(tick);
+                 ASSERT_TRUE(ticked.ok()) << ticked.error();
+                 EXPECT_EQ(ticked->muted, c.muted) << c.paused << " " << c.speed;
+             }
+         }},
         {"a failed step stops play with its first message until Enter leaves it",
          [](Host& h) {
              h.set_paused(false);
@@ -334,6 +383,38 @@ TEST(Morvek2HostSteps, TheStepsBothHostsShare) {
          }},
     };
     each_host(rows);
+}
+
+// The rule itself, film pace included: a film or cinematic off its own pace
+// is silent, gameplay fast-forwarded is not.
+TEST(Morvek2HostSteps, PresentationMute) {
+    struct Case {
+        const char* name;
+        bool paused;
+        bool reviewing;
+        uint16_t percentage;
+        bool fast_forward;
+        uint16_t multiplier;
+        bool film;
+        bool muted;
+    };
+    const Case cases[] = {
+        {"playing", false, false, 100, false, 1, false, false},
+        {"paused", true, false, 100, false, 1, false, true},
+        {"reviewing", false, true, 100, false, 1, false, true},
+        {"speed 0", false, false, 0, false, 1, false, true},
+        {"gameplay fast-forwarded", false, false, 100, true, 1, false, false},
+        {"film fast-forwarded", false, false, 100, true, 1, true, true},
+        {"film at another multiplier", false, false, 100, false, 2, true, true},
+        {"film at its own pace", false, false, 100, false, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        transport::Options options;
+        options.percentage = c.percentage;
+        options.fast_forward = c.fast_forward;
+        options.multiplier = c.multiplier;
+        EXPECT_EQ(presentation_muted(c.paused, c.reviewing, options, c.film), c.muted) << c.name;
+    }
 }
 
 }  // namespace

@@ -405,7 +405,7 @@ TEST(Morvek2NativeWindowFrame, TheMenusMissionSelectionQueuesItsActionAndResumes
         w.app.controls.key(Key::KeyW, true);
         preferences::Action action;
         action.mission_selection = true;
-        w.app.carry_out(action);
+        w.app.carry_out(action, false);
         EXPECT_EQ(queued(w.app.playback), kToSelection);
         EXPECT_FALSE(w.app.menu.open());
         EXPECT_FALSE(w.app.paused);
