@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <system_error>
 #include <variant>
 
 #include "assets/format.h"
@@ -273,6 +274,15 @@ TEST(BenchmarkReport, AFailedWriteKeepsTheEarlierReportWhole) {
     const fs::path folder = dir / "reports";
     const fs::path file = folder / "report.json";
     ASSERT_TRUE(morvek_test::write_text(file, "{\"earlier\": true}"));
+    // One publish first, elsewhere, and the error texts: the sanitizers
+    // check a type's dynamic form once and need a descriptor for it, which
+    // the limit would refuse.
+    {
+        std::ostringstream ignored;
+        ASSERT_EQ(sample_report().publish(dir / "warm.json", ignored), std::nullopt);
+        EXPECT_FALSE(std::system_category().message(EMFILE).empty());
+        EXPECT_FALSE(std::generic_category().message(EMFILE).empty());
+    }
     const int lowest_free = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(lowest_free, 0);
     ::close(lowest_free);
