@@ -12,6 +12,7 @@
 #include "pc/visuals/mesh/indexed.h"
 #include "tests/support/vertex_builder.h"
 
+namespace morvek_pc::render_mesh {
 namespace {
 
 namespace culling = morvek_pc::renderer::culling;
@@ -312,3 +313,4 @@ TEST(ShadowCull, FoliageSwaysIntoTheDamageWithItsMargin) {
 }
 
 }  // namespace
+}  // namespace morvek_pc::render_mesh
