@@ -80,7 +80,7 @@ render_effects::style::Style effect_style(const settings::Settings& settings) {
 }
 
 Status frame(const morvek_core::game::Game& game, const std::filesystem::path& output,
-             const morvek_assets::game::GameAssets& assets) {
+             const morvek_assets::game::GameAssets& assets, renderer::Size size) {
     const settings::Settings settings = MORVEK_TRY(capture_settings());
     const settings::Graphics& graphics = settings.graphics;
     auto instance = gpu::Instance::headless();
@@ -90,7 +90,7 @@ Status frame(const morvek_core::game::Game& game, const std::filesystem::path& o
                                        gpu::backend_name(adapter.info().backend))
               << '\n';
     renderer::Renderer renderer =
-        MORVEK_TRY(renderer::Renderer::create(adapter, kFrameSize, gpu::TextureFormat::Rgba8Unorm, game.assets.vram));
+        MORVEK_TRY(renderer::Renderer::create(adapter, size, gpu::TextureFormat::Rgba8Unorm, game.assets.vram));
     const visuals::pack::Pack pack =
         MORVEK_TRY(visuals::pack::Pack::configured(visuals::pack::Selection::mission(game.assets)));
     visuals::pack::Pack model_pack;
@@ -118,7 +118,7 @@ Status frame(const morvek_core::game::Game& game, const std::filesystem::path& o
     renderer::Mesh scene = renderer.upload(vertices);
     gpu::TextureDescriptor descriptor;
     descriptor.label = "Capture";
-    descriptor.size = {kFrameSize.width, kFrameSize.height, 1};
+    descriptor.size = {size.width, size.height, 1};
     descriptor.format = gpu::TextureFormat::Rgba8Unorm;
     descriptor.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc;
     const gpu::Texture target = renderer.device.create_texture(descriptor);
@@ -129,10 +129,11 @@ Status frame(const morvek_core::game::Game& game, const std::filesystem::path& o
         casters.insert(casters.end(), moving.begin(), moving.end());
         shadow = renderer.upload_shadow(casters);
     }
-    renderer::EffectMesh effects = renderer.upload_effects(
-        render_effects::build_presented({}, game, settings.show_hud, std::nullopt, graphics.blob_shadows, &models,
-                                        nullptr, effect_style(settings)));
-    const glm::mat4 camera = renderer::game_camera(game.view, kFrameAspect);
+    render_effects::style::Style style = effect_style(settings);
+    style.hud_layout = render_effects::HudLayout::framed(size.width, size.height);
+    renderer::EffectMesh effects = renderer.upload_effects(render_effects::build_presented(
+        {}, game, settings.show_hud, std::nullopt, graphics.blob_shadows, &models, nullptr, style));
+    const glm::mat4 camera = renderer::game_camera(game.view, float(size.width) / float(size.height));
     {
         renderer::Mesh* caster = shadow ? &*shadow : nullptr;
         const gpu::TextureView view = target.create_view();
@@ -142,7 +143,7 @@ Status frame(const morvek_core::game::Game& game, const std::filesystem::path& o
     }
     if (settings.sharp_text || settings.subtitle_language) {
         const auto texts = fonts::game_text(game, settings.show_hud, settings.show_trial_timer, settings.sharp_text,
-                                            settings.subtitle_language);
+                                            settings.subtitle_language, style.hud_layout);
         MORVEK_TRY(fonts::capture(renderer, target, texts));
     }
     return read_texture(renderer, target, output);

@@ -32,7 +32,6 @@ struct Settings;
 namespace morvek_pc::capture {
 
 inline constexpr renderer::Size kFrameSize{1280, 720};
-inline constexpr float kFrameAspect = 1.7777778f;  // 1280 / 720
 // One second of game time, without a button pressed.
 inline constexpr uint32_t kRenderUpdates = 30;
 // The most lights a captured frame hands the renderer.
@@ -56,11 +55,11 @@ morvek_assets::Result<settings::Settings> capture_settings();
 // ground blood drawn as the original, and no retained ground blood.
 render_effects::style::Style effect_style(const settings::Settings& settings);
 
-// The game's current state at kFrameSize into `output`; prints the
+// The game's current state at `size` into `output`; prints the
 // renderer line and, from the PNG writer, the saved line on standard
 // error. `assets` serve only the appearance library.
 morvek_assets::Status frame(const morvek_core::game::Game& game, const std::filesystem::path& output,
-                            const morvek_assets::game::GameAssets& assets);
+                            const morvek_assets::game::GameAssets& assets, renderer::Size size = kFrameSize);
 
 // The mission the launch options select, after kRenderUpdates updates.
 morvek_assets::Status render(const morvek_assets::game::GameAssets& assets, const std::filesystem::path& output,

@@ -138,7 +138,8 @@ bool extended_counter(const morvek_core::game::Game& game) {
 }  // namespace trial
 
 std::vector<Text> game_text(const morvek_core::game::Game& game, bool show_hud, bool show_trial_timer,
-                            bool sharp_text, std::optional<Language> subtitle_language) {
+                            bool sharp_text, std::optional<Language> subtitle_language,
+                            const render_effects::HudLayout& layout) {
     std::vector<Text> out;
     if (show_hud && trial::extended_counter(game))
         out.push_back(
@@ -168,6 +169,7 @@ std::vector<Text> game_text(const morvek_core::game::Game& game, bool show_hud, 
         caption = chosen_caption(game, *subtitle_language);
     }
     caption_lines(caption, out);
+    for (Text& run : out) run = placed(std::move(run), layout);
     return out;
 }
 

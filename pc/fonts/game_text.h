@@ -19,9 +19,11 @@ struct Sprite;
 namespace morvek_pc::fonts {
 
 // A pure function of the game and the four settings; `subtitle_language`
-// absent follows the game's language. Every run is centred.
+// absent follows the game's language. Every run is centred, and placed by
+// `layout` as the HUD's sprites are.
 std::vector<Text> game_text(const morvek_core::game::Game& game, bool show_hud, bool show_trial_timer,
-                            bool sharp_text, std::optional<morvek_assets::script::Language> subtitle_language);
+                            bool sharp_text, std::optional<morvek_assets::script::Language> subtitle_language,
+                            const render_effects::HudLayout& layout = {});
 
 namespace trial {
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/render_effects/hud_layout.h"
+
 namespace morvek_pc::fonts {
 
 struct Text {
@@ -21,5 +23,8 @@ struct Text {
 
 // An opaque colour from components in 0 to 1 (clamped; not a number is 0).
 std::array<uint8_t, 4> color(float red, float green, float blue);
+
+// The run moved and sized as the HUD element at its own point is.
+Text placed(Text text, const render_effects::HudLayout& layout);
 
 }  // namespace morvek_pc::fonts

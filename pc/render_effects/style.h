@@ -8,6 +8,7 @@
 
 #include "assets/script/language.h"
 #include "core/effects/effects.h"
+#include "pc/render_effects/hud_layout.h"
 #include "pc/render_mesh/vertex.h"
 #include "pc/settings/blood.h"
 
@@ -30,6 +31,9 @@ struct Style {
     bool distant_doors = false;  // hinged objects from the full visit, distant ones too
     bool doors = true;           // hinged-object meshes drawn at all
     std::optional<morvek_assets::script::Language> subtitle_language;
+    // Where the HUD lands on the target drawn into; the default keeps the
+    // screen plane's scale.
+    HudLayout hud_layout;
     bool operator==(const Style&) const = default;
 
     // The retail sprite is not drawn: an enhanced effect, or blood switched

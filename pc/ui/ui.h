@@ -11,6 +11,7 @@
 
 #include "pc/fonts/text.h"
 #include "pc/render_effects/geometry.h"
+#include "pc/render_effects/hud_layout.h"
 
 namespace morvek_pc::campaign {
 struct Campaign;
@@ -23,9 +24,11 @@ namespace morvek_pc::ui {
 // results, failed and complete screens, else the backdrop alone. The lines
 // are drawn in the game's font, or with `texts` appended to it and the
 // backdrop drawn alone. While the mission plays unpaused and unstopped,
-// `out` becomes the presented frame of the campaign's game instead.
+// `out` becomes the presented frame of the campaign's game instead, its
+// HUD placed by `hud_layout`.
 void build(render_effects::Geometry& out, const campaign::Campaign& campaign, bool paused, bool circle_confirm,
-           std::optional<std::string_view> stop, std::vector<fonts::Text>* texts);
+           std::optional<std::string_view> stop, std::vector<fonts::Text>* texts,
+           const render_effects::HudLayout& hud_layout = {});
 
 // Minutes, a colon and two-digit seconds of a duration in updates.
 std::string time(int32_t updates);

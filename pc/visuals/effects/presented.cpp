@@ -576,6 +576,15 @@ std::vector<Surface> surfaces(const Game& game, bool hud, const std::optional<Ma
     if (screen) fades_and_line_quads(c);
     hud_sprites(c);
     add_flags(std::span(out).subspan(mark), rm::UI);
+    // The HUD's own plane at its whole step; full-frame layers stay full.
+    if (style.hud_layout != HudLayout{})
+        for (Surface& s : std::span(out).subspan(mark))
+            for (rm::Vertex& v : s.vertices) {
+                if (!(v.flags & rm::SCREEN) || (v.flags & rm::SCREEN_WIDE)) continue;
+                const auto [x, y] = style.hud_layout.place({v.position[0], v.position[1]}, {});
+                v.position[0] = x;
+                v.position[1] = y;
+            }
     tints(c);
     if (screen) letterbox(c);
     return out;

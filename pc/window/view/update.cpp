@@ -198,14 +198,19 @@ void View::update(const campaign::Campaign& state, const settings::Settings& set
     }
     texts.clear();
     render_effects::Geometry geometry;
+    const render_effects::HudLayout hud_layout =
+        render_effects::HudLayout::framed(renderer.size.width, renderer.size.height);
     if (!mission_mode || results || screens_shown) {
         std::optional<std::string_view> stop;
         if (results) stop = *results;
-        ui::build(geometry, state, paused, r.circle_confirm, stop, r.sharp_text ? &texts : nullptr);
+        ui::build(geometry, state, paused, r.circle_confirm, stop, r.sharp_text ? &texts : nullptr, hud_layout);
     } else if (!hidden) {
-        if (!clean) texts = fonts::game_text(game, r.show_hud, r.show_trial_timer, r.sharp_text, r.subtitle_language);
-        const render_effects::style::Style style =
+        if (!clean)
+            texts = fonts::game_text(game, r.show_hud, r.show_trial_timer, r.sharp_text, r.subtitle_language,
+                                     hud_layout);
+        render_effects::style::Style style =
             render_effects::style::from_settings(r, interpolation ? std::optional(alpha) : std::nullopt);
+        style.hud_layout = hud_layout;
         geometry = render_effects::build_presented(std::move(geometry), game, r.show_hud && !clean, debug_view,
                                                    g.blob_shadows, &models, presented, style);
     }

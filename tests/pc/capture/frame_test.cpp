@@ -160,10 +160,12 @@ TEST_F(GlFrame, KitMissionAfterThirtyUpdatesMatchesItsGolden) {
     EXPECT_TRUE(morvek_test::matches_golden({png->width, png->height, 4, png->rgba}, "kit_mission_frame"));
 }
 
-// The HUD's digits at 1280 × 720 as a player reads them: each at least 16
-// pixels tall, alike where the digit is alike and unlike where it differs
-// (the health's "1" against its "0"s).
-TEST_F(GlFrame, KitHudDigitsReadAt1280By720) {
+// The HUD's digits at 1280 × 720 and at 1920 × 1080 (4.5 pixels a console
+// line, where fractional texels drew one digit two ways) as a player reads
+// them: each inside the picture and at least 16 pixels tall, alike where the
+// digit is alike and unlike where it differs (the health's "1" against its
+// "0"s).
+TEST_F(GlFrame, KitHudDigitsReadAtBothSizes) {
     const TempDir dir;
     const morvek_test::ScopedEnv env({{"MORVEK_SETTINGS", std::nullopt}, {"MORVEK_MODEL_DIR", std::nullopt}});
     const morvek_test::MissionKit kit(true);
@@ -174,54 +176,61 @@ TEST_F(GlFrame, KitHudDigitsReadAt1280By720) {
     auto game = options.load(*assets);
     ASSERT_TRUE(game) << game.error();
     for (uint32_t update = 0; update < capture::kRenderUpdates; ++update) ASSERT_TRUE(game->step(0));
-    testing::internal::CaptureStderr();
-    const auto rendered = capture::frame(*game, dir / "hud.png", *assets);
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(rendered) << rendered.error();
-    const auto png = morvek_test::read_png(dir / "hud.png");
-    ASSERT_TRUE(png);
-    ASSERT_EQ(png->height, 720u);
-
-    // A digit sprite's cell on screen: console units are 720 / 240 pixels,
-    // from the picture's centre.
-    const auto& strip = game->assets.images.at(morvek_core::hud::kDigitImage);
-    constexpr int kUnit = 3;
-    struct Cell {
-        int digit;
-        std::vector<bool> lit;  // white pixels of the cell, row by row
-        int rows = 0;           // rows holding a white pixel
-    };
-    std::vector<Cell> cells;
-    for (const auto& sprite : game->hud.sprites) {
-        if (sprite.image.page != strip.page || sprite.image.width != 4 || sprite.image.uv[1] != strip.uv[1]) continue;
-        Cell cell{(sprite.image.uv[0] - strip.uv[0]) / 4, {}};
-        const int left = int(png->width) / 2 + kUnit * (sprite.position[0] - sprite.pivot[0]);
-        const int top = int(png->height) / 2 + kUnit * (sprite.position[1] - sprite.pivot[1]);
-        for (int y = top; y < top + kUnit * strip.height; ++y) {
-            bool any = false;
-            for (int x = left; x < left + kUnit * 4; ++x) {
-                ASSERT_TRUE(x >= 0 && y >= 0 && x < int(png->width) && y < int(png->height)) << x << ", " << y;
-                const uint8_t* p = &png->rgba[(size_t(y) * png->width + size_t(x)) * 4];
-                const bool white = p[0] > 200 && p[1] > 200 && p[2] > 200;
-                cell.lit.push_back(white);
-                any = any || white;
-            }
-            cell.rows += any;
-        }
-        cells.push_back(std::move(cell));
-    }
     const auto& player = game->player_actor();
     ASSERT_EQ(player.health, 100);
-    ASSERT_GE(cells.size(), 3u) << "the health's three digits at least";
-    bool one_and_zero = false;
-    for (const Cell& a : cells) {
-        EXPECT_GE(a.rows, 16) << "digit " << a.digit;
-        for (const Cell& b : cells) {
-            EXPECT_EQ(a.digit == b.digit, a.lit == b.lit) << a.digit << " against " << b.digit;
-            one_and_zero = one_and_zero || (a.digit == 1 && b.digit == 0);
+    for (const morvek_pc::renderer::Size size : {morvek_pc::renderer::Size{1280, 720}, {1920, 1080}}) {
+        const std::string name = std::to_string(size.height) + " lines";
+        testing::internal::CaptureStderr();
+        const auto rendered = capture::frame(*game, dir / "hud.png", *assets, size);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(rendered) << rendered.error();
+        fs::copy_file(dir / "hud.png", morvek_test::output_dir() / ("kit_hud_" + std::to_string(size.height) + ".png"),
+                      fs::copy_options::overwrite_existing);
+        const auto png = morvek_test::read_png(dir / "hud.png");
+        ASSERT_TRUE(png);
+        ASSERT_EQ(png->height, size.height);
+
+        // A digit sprite's cell on screen: the HUD draws a whole number of
+        // pixels per console line, the largest within height / 240 (3 at 720,
+        // 4 of 4.5 at 1080), about the picture's centre.
+        const auto& strip = game->assets.images.at(morvek_core::hud::kDigitImage);
+        const int unit = size.height == 720 ? 3 : 4;
+        struct Cell {
+            int digit;
+            std::vector<bool> lit;  // white pixels of the cell, row by row
+            int rows = 0;           // rows holding a white pixel
+        };
+        std::vector<Cell> cells;
+        for (const auto& sprite : game->hud.sprites) {
+            if (sprite.image.page != strip.page || sprite.image.width != 4 || sprite.image.uv[1] != strip.uv[1]) continue;
+            Cell cell{(sprite.image.uv[0] - strip.uv[0]) / 4, {}};
+            const int left = int(png->width) / 2 + unit * (sprite.position[0] - sprite.pivot[0]);
+            const int top = int(png->height) / 2 + unit * (sprite.position[1] - sprite.pivot[1]);
+            for (int y = top; y < top + unit * strip.height; ++y) {
+                bool any = false;
+                for (int x = left; x < left + unit * 4; ++x) {
+                    ASSERT_TRUE(x >= 0 && y >= 0 && x < int(png->width) && y < int(png->height))
+                        << name << ": " << x << ", " << y;
+                    const uint8_t* p = &png->rgba[(size_t(y) * png->width + size_t(x)) * 4];
+                    const bool white = p[0] > 200 && p[1] > 200 && p[2] > 200;
+                    cell.lit.push_back(white);
+                    any = any || white;
+                }
+                cell.rows += any;
+            }
+            cells.push_back(std::move(cell));
         }
+        ASSERT_GE(cells.size(), 3u) << name << ": the health's three digits at least";
+        bool one_and_zero = false;
+        for (const Cell& a : cells) {
+            EXPECT_GE(a.rows, 16) << name << ": digit " << a.digit;
+            for (const Cell& b : cells) {
+                EXPECT_EQ(a.digit == b.digit, a.lit == b.lit) << name << ": " << a.digit << " against " << b.digit;
+                one_and_zero = one_and_zero || (a.digit == 1 && b.digit == 0);
+            }
+        }
+        EXPECT_TRUE(one_and_zero) << name;
     }
-    EXPECT_TRUE(one_and_zero);
 }
 
 // The same frame with smoothing and the hero models on: the model set's

@@ -254,7 +254,8 @@ TEST(Morvek2NativeWindowRun, KeysMoveThePlayerOnTheKitMapAndTheCloseButtonEndsTh
         for (uint32_t x = 0; x < w; ++x) {
             const auto p = pixel(a.picture, x, y);
             colours.insert(p);
-            if (!in_silhouette_band(x, w) && p == std::array<int, 3>{0, 0, 0}) ++black;
+            // The HUD's digits cast black shadows.
+            if (!in_silhouette_band(x, w) && !in_hud_band(y, h) && p == std::array<int, 3>{0, 0, 0}) ++black;
         }
     EXPECT_GT(colours.size(), 20u);
     EXPECT_EQ(black, 0u);

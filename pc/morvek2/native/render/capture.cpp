@@ -47,29 +47,29 @@ std::string summary(const Session& session) {
 }  // namespace
 
 Status capture_frame(const morvek_assets::texture::Vram& image, const settings::Settings& settings,
-                     std::string_view path, const FrameBuilder& build) {
+                     std::string_view path, const FrameBuilder& build, renderer::Size size) {
     // 1. The instance outlives everything made on its context below.
     const morvek_assets::Result<gpu::Instance> instance = gpu::Instance::headless();
     if (!instance.ok()) return fail(kNoAdapter);
     renderer::Renderer renderer = MORVEK_TRY(
-        renderer::Renderer::create(instance.value().adapter(), kCaptureSize, gpu::TextureFormat::Rgba8Unorm, image));
+        renderer::Renderer::create(instance.value().adapter(), size, gpu::TextureFormat::Rgba8Unorm, image));
     renderer.configure(preferences::graphics(settings));
     const Frame frame = MORVEK_TRY(build(renderer));
     if (frame.scene == nullptr) return fail("The capture's frame has no scene");
     gpu::TextureDescriptor descriptor;
     descriptor.label = kCaptureLabel;
-    descriptor.size = {kCaptureSize.width, kCaptureSize.height, 1};
+    descriptor.size = {size.width, size.height, 1};
     descriptor.format = gpu::TextureFormat::Rgba8Unorm;
     descriptor.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc;
     const gpu::Texture target = renderer.device.create_texture(descriptor);
     const glm::mat4 clip =
-        game_projection(frame.view, float(kCaptureSize.width) / float(kCaptureSize.height));
+        game_projection(frame.view, float(size.width) / float(size.height));
     MORVEK_TRY(frame.scene->draw_camera(clip, target.create_view(), renderer));
     if (!frame.texts.empty()) MORVEK_TRY(fonts::capture(renderer, target, frame.texts));
     return capture::read_texture(renderer, target, std::filesystem::path(path));
 }
 
-Status capture(Session& session, const settings::Settings& settings, std::string_view path) {
+Status capture(Session& session, const settings::Settings& settings, std::string_view path, renderer::Size size) {
     MORVEK_TRY(capture_frame(*session.assets.level.vram, settings, path,
                              [&](renderer::Renderer& renderer) -> morvek_assets::Result<Frame> {
                                  auto drawing = std::make_shared<Drawing>(MORVEK_TRY(
@@ -86,7 +86,8 @@ Status capture(Session& session, const settings::Settings& settings, std::string
                                               .scene = scene,
                                               .texts = std::move(texts),
                                               .view = view};
-                             }));
+                             },
+                             size));
     startup::print_line(stderr, summary(session));
     return {};
 }

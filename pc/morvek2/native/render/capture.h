@@ -49,14 +49,16 @@ struct Frame {
 // Builds the frame for the renderer the frame routine made.
 using FrameBuilder = std::function<morvek_assets::Result<Frame>(renderer::Renderer& renderer)>;
 
-// A renderer of kCaptureSize with the video-memory `image`, configured from
+// A renderer of `size` with the video-memory `image`, configured from
 // `settings`, the builder's frame drawn into it and the picture written to
 // `path`; prints nothing of its own.
 morvek_assets::Status capture_frame(const morvek_assets::texture::Vram& image, const settings::Settings& settings,
-                                    std::string_view path, const FrameBuilder& build);
+                                    std::string_view path, const FrameBuilder& build,
+                                    renderer::Size size = kCaptureSize);
 
 // The session's current frame, not advanced, through the gameplay drawing;
 // after the file is written, the session's summary line on standard error.
-morvek_assets::Status capture(Session& session, const settings::Settings& settings, std::string_view path);
+morvek_assets::Status capture(Session& session, const settings::Settings& settings, std::string_view path,
+                              renderer::Size size = kCaptureSize);
 
 }  // namespace morvek_pc::morvek2::native::render

@@ -242,6 +242,7 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
         style.blood = graphics.blood;
         style.sharp_text = sharp_text;
         style.subtitle_language = language(subtitle_language);
+        style.hud_layout = render_effects::HudLayout::framed(renderer.size.width, renderer.size.height);
         render_effects::Geometry first_game = render_effects::build_presented(
             {}, game, show_hud, cinematic_view, graphics.blob_shadows, &cast.models, nullptr, style);
         if (!original_weather(graphics)) first_game.remove_flag(kAmbientWeather);
@@ -315,7 +316,7 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
         MORVEK_TRY(
             scene.prepare_environment(geometry, environment_inputs(session, models, clip, textures, blend), renderer));
         scene.update_dynamic(geometry, renderer);
-        texts = fonts::game_text(game, show_hud, false, sharp_text, language(subtitle_language));
+        texts = fonts::game_text(game, show_hud, false, sharp_text, language(subtitle_language), style.hud_layout);
         view = cinematic_view;
         renderer.clock = float(double(game.tick) / 30.0);
         return {};
@@ -372,15 +373,18 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
     inputs.blend = alpha;
     inputs.show_hud = show_hud;
     inputs.sharp_text = sharp_text;
+    const render_effects::HudLayout hud_layout =
+        render_effects::HudLayout::spread(renderer.size.width, renderer.size.height);
+    inputs.hud_layout = hud_layout;
     Geometry geometry = MORVEK_TRY(models.geometry(world, assets, session.frame, graphics, std::move(inputs)));
     // 10. Texts.
     texts.clear();
     if (show_hud && sharp_text) {
         std::vector<hud::Primitive> primitives(world.controls.hud.frame.rbegin(), world.controls.hud.frame.rend());
-        texts = hud::text(primitives, world.mission.fade);
+        texts = hud::text(primitives, world.mission.fade, hud_layout);
     }
     if (show_hud) {
-        std::vector<fonts::Text> bleeding = hud::bleeding_text(session);
+        std::vector<fonts::Text> bleeding = hud::bleeding_text(session, hud_layout);
         texts.insert(texts.end(), bleeding.begin(), bleeding.end());
     }
     scene.lighting.update_emitters(session.frame.effects.emitters, graphics.lighting);

@@ -254,7 +254,9 @@ Result<Geometry> Models::geometry(const m2::world::World& world, const m2::world
     morvek_core::scene::Scene particles_scene = world.scene;
     MORVEK_TRY(builder.particles(ParticleInputs{particles_scene, assets.sprites, frame.effects, world.camera.view},
                                  graphics, inputs.blend, free));
-    if (inputs.show_hud) MORVEK_TRY(hud::append(builder, assets.sprites, world.controls.hud.frame, inputs.sharp_text, artwork));
+    if (inputs.show_hud)
+        MORVEK_TRY(hud::append(builder, assets.sprites, world.controls.hud.frame, inputs.sharp_text, artwork,
+                               inputs.hud_layout));
 
     // 13. The mission's fade is the frontmost tint.
     if (frame.fade) screen_tint(builder, 1.0f, *frame.fade, kSubtract, render_mesh::SCREEN_WIDE | render_mesh::UI);

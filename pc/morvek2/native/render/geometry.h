@@ -15,6 +15,7 @@
 #include "pc/lighting/light.h"
 #include "pc/render_effects/geometry.h"
 #include "pc/render_mesh/vertex.h"
+#include "pc/render_effects/hud_layout.h"
 #include "pc/visuals/interpolation.h"
 #include "pc/visuals/mesh/indexed.h"
 #include "pc/visuals/models/meshes.h"
@@ -46,6 +47,7 @@ struct Inputs {
     float blend = 1.0f;
     bool show_hud = true;
     bool sharp_text = false;
+    render_effects::HudLayout hud_layout;  // of the target drawn into
 };
 
 // One drawable part of an actor as the walk hands it on.

@@ -124,13 +124,21 @@ std::array<float, 3> scaled(const std::array<uint8_t, 3>& colour, float scale) {
     return {float(colour[0]) / scale, float(colour[1]) / scale, float(colour[2]) / scale};
 }
 
-void mark_ui(std::span<render_effects::Surface> surfaces) {
+// Marks an element's surfaces as HUD and places them from the element's
+// reference point.
+void mark_ui(std::span<render_effects::Surface> surfaces, const render_effects::HudLayout& layout,
+             std::array<float, 2> element) {
     for (auto& surface : surfaces)
-        for (rm::Vertex& v : surface.vertices) v.flags |= rm::UI;
+        for (rm::Vertex& v : surface.vertices) {
+            v.flags |= rm::UI;
+            const auto [x, y] = layout.place({v.position[0], v.position[1]}, element);
+            v.position[0] = x;
+            v.position[1] = y;
+        }
 }
 
 void draw_sprite(Builder& builder, const morvek_core::morvek2::hud::Sprite& sprite, const Texture& t,
-                 const Artwork& artwork) {
+                 const Artwork& artwork, const render_effects::HudLayout& layout) {
     const Image& entry = t.entry;
     const float w = sprite.width ? float(*sprite.width) : float(entry.width);
     const float h = float(entry.height);
@@ -157,7 +165,7 @@ void draw_sprite(Builder& builder, const morvek_core::morvek2::hud::Sprite& spri
                         (v.uv[1] - float(entry.uv[1])) / float(entry.height) - 0.5f};
             }
     }
-    mark_ui(added);
+    mark_ui(added, layout, {float(sprite.position[0]), float(sprite.position[1])});
 }
 
 std::array<uint8_t, 4> faded(const std::array<float, 3>& colour, float fade) {
@@ -196,16 +204,18 @@ Result<Artwork> Artwork::create(const morvek_assets::morvek2::effects::Sprites& 
 }
 
 Status append(Builder& builder, const morvek_assets::morvek2::effects::Sprites& sprites,
-              std::span<const Primitive> primitives, bool digits_as_text, const Artwork& artwork) {
+              std::span<const Primitive> primitives, bool digits_as_text, const Artwork& artwork,
+              const render_effects::HudLayout& layout) {
     if (!tables_hold(sprites)) return too_short();
     for (auto it = primitives.rbegin(); it != primitives.rend(); ++it) {
         // 1. The breath bar.
         if (const auto* breath = std::get_if<morvek_core::morvek2::hud::Breath>(&*it)) {
             const float r = float(breath->gauge);
             const size_t before = builder.surfaces.size();
-            builder.screen_sprite({r * 0.5f + kBreathLeft, kBreathY, kDepth}, {r, kBreathHeight}, {1.0f, 1.0f}, 0,
-                                  kBreathColour, std::nullopt, kOpaque);
-            mark_ui(std::span(builder.surfaces).subspan(before));
+            const float centre = r * 0.5f + kBreathLeft;
+            builder.screen_sprite({centre, kBreathY, kDepth}, {r, kBreathHeight}, {1.0f, 1.0f}, 0, kBreathColour,
+                                  std::nullopt, kOpaque);
+            mark_ui(std::span(builder.surfaces).subspan(before), layout, {centre, kBreathY});
             continue;
         }
         const auto& sprite = std::get<morvek_core::morvek2::hud::Sprite>(*it);
@@ -217,19 +227,20 @@ Status append(Builder& builder, const morvek_assets::morvek2::effects::Sprites& 
                                              scaled(sprite.color, kFullColour));
             auto added = std::span(builder.surfaces).subspan(before);
             for (auto& surface : added) surface.depth = kDepth;
-            mark_ui(added);
+            mark_ui(added, layout, {float(sprite.position[0]), float(sprite.position[1])});
             continue;
         }
         // 3. Upright digits may come as text instead.
         const auto* digit = std::get_if<image::Digit>(&sprite.image);
         if (digit && digits_as_text && sprite.rotation == 0 && sprite.scale > 0) continue;
         // 4. to 7.
-        draw_sprite(builder, sprite, MORVEK_TRY(texture(sprites, digit, sprite.image)), artwork);
+        draw_sprite(builder, sprite, MORVEK_TRY(texture(sprites, digit, sprite.image)), artwork, layout);
     }
     return {};
 }
 
-std::vector<fonts::Text> text(std::span<const Primitive> primitives, std::optional<uint8_t> fade) {
+std::vector<fonts::Text> text(std::span<const Primitive> primitives, std::optional<uint8_t> fade,
+                              const render_effects::HudLayout& layout) {
     std::vector<fonts::Text> out;
     if (fade == kCompleteFade) return out;
     const float dim = float(fade.value_or(0)) / 255.0f;
@@ -240,18 +251,21 @@ std::vector<fonts::Text> text(std::span<const Primitive> primitives, std::option
         const float s = float(sprite->scale) * kScaleUnit;
         if (!digit || sprite->rotation != 0 || !(s > 0.0f)) continue;
         if (sprite->color == std::array<uint8_t, 3>{}) continue;
+        // Placed from the glyph's own point, as its sprite would be.
+        const float x = float(sprite->position[0]), y = float(sprite->position[1]);
+        const auto [px, py] = layout.place({x, y - kDigitRise * s}, {x, y});
         out.push_back({.text = std::string(1, char('0' + digit->digit)),
-                       .x = float(sprite->position[0]),
-                       .y = float(sprite->position[1]) - kDigitRise * s,
+                       .x = px,
+                       .y = py,
                        .color = faded(scaled(sprite->color, kFullColour), dim),
-                       .size = kDigitSize * s,
-                       .max_width = kDigitWidth * s,
+                       .size = kDigitSize * s * layout.scale(),
+                       .max_width = kDigitWidth * s * layout.scale(),
                        .centred = true});
     }
     return out;
 }
 
-std::vector<fonts::Text> bleeding_text(const Session& session) {
+std::vector<fonts::Text> bleeding_text(const Session& session, const render_effects::HudLayout& layout) {
     std::vector<fonts::Text> out;
     const auto& world = session.world;
     const auto* hero = world.player();
@@ -271,25 +285,27 @@ std::vector<fonts::Text> bleeding_text(const Session& session) {
         status = "Bleeding until treated";
     }
     // 2. The line with the bandage count.
-    out.push_back({.text = status + " · " + std::to_string(wound.bandages) + " bandages",
-                   .x = kStatusX,
-                   .y = kStatusY,
-                   .color = faded(wound.active ? kBleedingColour : kCalmColour, dim),
-                   .size = kStatusSize,
-                   .max_width = kStatusWidth,
-                   .centred = false});
+    out.push_back(fonts::placed({.text = status + " · " + std::to_string(wound.bandages) + " bandages",
+                          .x = kStatusX,
+                          .y = kStatusY,
+                          .color = faded(wound.active ? kBleedingColour : kCalmColour, dim),
+                          .size = kStatusSize,
+                          .max_width = kStatusWidth,
+                          .centred = false},
+                         layout));
     // 3. The prompt beside the bandage icon.
     if (world.controls.hud.bandage_selected) {
         for (const auto& primitive : world.controls.hud.frame) {
             const auto* sprite = std::get_if<morvek_core::morvek2::hud::Sprite>(&primitive);
             if (!sprite || !std::holds_alternative<image::Bandage>(sprite->image)) continue;
-            out.push_back({.text = "Bandage",
-                           .x = std::min(float(sprite->position[0]), kPromptRight),
-                           .y = kPromptY,
-                           .color = faded({1.0f, 1.0f, 1.0f}, dim),
-                           .size = kStatusSize,
-                           .max_width = kPromptWidth,
-                           .centred = true});
+            out.push_back(fonts::placed({.text = "Bandage",
+                                  .x = std::min(float(sprite->position[0]), kPromptRight),
+                                  .y = kPromptY,
+                                  .color = faded({1.0f, 1.0f, 1.0f}, dim),
+                                  .size = kStatusSize,
+                                  .max_width = kPromptWidth,
+                                  .centred = true},
+                                 layout));
             break;
         }
     }

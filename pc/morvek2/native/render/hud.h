@@ -17,6 +17,7 @@
 #include "core/morvek2/hud.h"
 #include "pc/fonts/text.h"
 #include "pc/morvek2/native/render/sprites.h"
+#include "pc/render_effects/hud_layout.h"
 
 namespace morvek_assets::morvek2::effects {
 struct Sprites;
@@ -62,17 +63,21 @@ struct Artwork {
                                   const settings::Graphics& graphics, renderer::materials::Materials& materials);
 };
 
-// Draws the primitives into the builder, the last one first. With
+// Draws the primitives into the builder, the last one first, each element
+// placed by `layout` (the default keeps the screen plane's scale). With
 // `digits_as_text` the upright digits are left to `text`.
 Status append(Builder& builder, const morvek_assets::morvek2::effects::Sprites& sprites,
-              std::span<const Primitive> primitives, bool digits_as_text, const Artwork& artwork);
+              std::span<const Primitive> primitives, bool digits_as_text, const Artwork& artwork,
+              const render_effects::HudLayout& layout = {});
 
-// The upright digits as font text, dimmed by the screen fade; nothing once
-// the fade is complete.
-std::vector<fonts::Text> text(std::span<const Primitive> primitives, std::optional<uint8_t> fade);
+// The upright digits as font text, dimmed by the screen fade and placed as
+// their glyphs are; nothing once the fade is complete.
+std::vector<fonts::Text> text(std::span<const Primitive> primitives, std::optional<uint8_t> fade,
+                              const render_effects::HudLayout& layout = {});
 
 // The player's bleeding state and bandage count, and the prompt beside the
-// bandage icon; nothing unless the player bleeds and play is on.
-std::vector<fonts::Text> bleeding_text(const Session& session);
+// bandage icon, placed as the HUD is; nothing unless the player bleeds and
+// play is on.
+std::vector<fonts::Text> bleeding_text(const Session& session, const render_effects::HudLayout& layout = {});
 
 }  // namespace morvek_pc::morvek2::native::render::hud

@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <variant>
 
 #include "core/morvek2/hud.h"
 #include "pc/morvek2/native/session.h"
 #include "pc/settings/presets.h"
 #include "pc/settings/settings.h"
+#include "pc/render_effects/hud_layout.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/morvek2_kit.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/test_paths.h"
@@ -39,9 +44,10 @@ struct Captured {
 };
 
 Captured capture_to(Session& session, const morvek_pc::settings::Settings& settings,
-                    const std::filesystem::path& path) {
+                    const std::filesystem::path& path, morvek_pc::renderer::Size size = render::kCaptureSize) {
     testing::internal::CaptureStderr();
-    Captured out{render::capture(session, settings, path.string()), testing::internal::GetCapturedStderr(), {}};
+    Captured out{render::capture(session, settings, path.string(), size), testing::internal::GetCapturedStderr(),
+                 {}};
     out.picture = morvek_test::read_png(path);
     return out;
 }
@@ -97,6 +103,79 @@ TEST_F(GlNativeCapture, TheHudIsDrawnOnlyWhenShown) {
     ASSERT_TRUE(shown.picture && hidden.picture && without.picture);
     EXPECT_NE(shown.picture->rgba, hidden.picture->rgba);
     EXPECT_EQ(hidden.picture->rgba, without.picture->rgba);
+}
+
+// The kit's health digits as a player reads them at 1280 × 720 and at
+// 1920 × 1080, where the screen plane is 4.5 pixels a line: each glyph lies
+// inside the picture, at least 16 rows tall, in whole pixels per texel (so
+// every one of its five texel rows is the same height), and equal digits
+// look alike.
+TEST_F(GlNativeCapture, TheKitsHealthDigitsReadAtBothSizes) {
+    namespace m2hud = morvek_core::morvek2::hud;
+    const morvek_test::TempDir dir;
+    auto loaded = Session::load(morvek_test::Morvek2Kit::shared().input(), morvek_test::kKitSequence, 1);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    Session session = std::move(*loaded);
+    for (int tick = 0; tick < 30; ++tick) ASSERT_TRUE(session.step(0).ok());
+    ASSERT_EQ(session.world.player()->health, 100);
+    for (const morvek_pc::renderer::Size size : {morvek_pc::renderer::Size{1280, 720}, {1920, 1080}}) {
+        const std::string name = std::to_string(size.height) + " lines";
+        const Captured shot = capture_to(session, retail_settings(), dir / (name + ".png"), size);
+        ASSERT_TRUE(shot.status.ok()) << shot.status.error();
+        ASSERT_TRUE(shot.picture);
+        std::filesystem::copy_file(dir / (name + ".png"),
+                                   morvek_test::output_dir() / ("morvek2_kit_hud_" + std::to_string(size.height) + ".png"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        const auto& picture = *shot.picture;
+        const auto layout = morvek_pc::render_effects::HudLayout::spread(size.width, size.height);
+
+        // The health's glyphs (the lit ones, not their shadows) at y 96.
+        struct Glyph {
+            uint8_t digit;
+            std::vector<int> row_heights;  // of each run of lit rows
+            std::vector<bool> lit;
+        };
+        std::vector<Glyph> glyphs;
+        for (const auto& primitive : session.world.controls.hud.frame) {
+            const auto* sprite = std::get_if<m2hud::Sprite>(&primitive);
+            if (!sprite || sprite->position[1] != 96 || sprite->color == std::array<uint8_t, 3>{}) continue;
+            const auto* digit = std::get_if<m2hud::image::Digit>(&sprite->image);
+            if (!digit) continue;
+            // The glyph's 4 × 5 cell around its point, a texel of margin
+            // above and below (its neighbours touch it at the sides).
+            const float x = sprite->position[0], y = sprite->position[1];
+            const auto top_left = layout.place({x - 2, y - 4}, {x, y});
+            const auto bottom_right = layout.place({x + 2, y + 3}, {x, y});
+            const int left = int(std::floor(top_left[0] * layout.unit + float(size.width) / 2));
+            const int top = int(std::floor(top_left[1] * layout.unit + float(size.height) / 2));
+            const int right = int(std::ceil(bottom_right[0] * layout.unit + float(size.width) / 2));
+            const int bottom = int(std::ceil(bottom_right[1] * layout.unit + float(size.height) / 2));
+            Glyph glyph{digit->digit, {}, {}};
+            int run = 0;
+            for (int py = top; py < bottom; ++py) {
+                bool any = false;
+                for (int px = left; px < right; ++px) {
+                    ASSERT_TRUE(px >= 0 && py >= 0 && px < int(picture.width) && py < int(picture.height))
+                        << name << ": " << px << ", " << py;
+                    const uint8_t* p = &picture.rgba[(size_t(py) * picture.width + size_t(px)) * 4];
+                    const bool white = p[0] > 200 && p[1] > 200 && p[2] > 200;
+                    glyph.lit.push_back(white);
+                    any = any || white;
+                }
+                if (any) ++run;
+                else if (run) glyph.row_heights.push_back(std::exchange(run, 0));
+            }
+            if (run) glyph.row_heights.push_back(run);
+            glyphs.push_back(std::move(glyph));
+        }
+        ASSERT_EQ(glyphs.size(), 3u) << name << ": the health's 1, 0 and 0";
+        for (const Glyph& a : glyphs) {
+            ASSERT_EQ(a.row_heights.size(), 1u) << name << ": digit " << int(a.digit) << " in one piece";
+            EXPECT_GE(a.row_heights[0], 16) << name << ": digit " << int(a.digit);
+            EXPECT_EQ(a.row_heights[0] % int(layout.step), 0) << name << ": whole pixels per texel";
+            for (const Glyph& b : glyphs) EXPECT_EQ(a.digit == b.digit, a.lit == b.lit) << name;
+        }
+    }
 }
 
 TEST_F(GlNativeCapture, AFailedWriteHasNoSummary) {

@@ -274,4 +274,79 @@ TEST(Morvek2Hud, TheBandagePromptStandsBesideTheIcon) {
     EXPECT_TRUE(texts[1].centred);
 }
 
+// The whole HUD at every window size: every element on the screen, the bar
+// and its frame still aligned, the digits on whole pixels and at least 16
+// pixels tall from 720 lines up.
+TEST(Morvek2Hud, TheHudFitsAndItsDigitsReadAtEverySize) {
+    auto fill = hud_sprite(image::PlayerFill{}, {-87, 88});
+    fill.width = 30;
+    const std::vector<m2hud::Primitive> primitives{
+        hud_sprite(image::Aim{}),
+        hud_sprite(image::EnemyFrame{}, {-120, -92}), hud_sprite(image::EnemyFrame{}, {60, -92}),
+        hud_sprite(image::Digit{7}, {84, -87}),       hud_sprite(image::Item{3}, {128, 86}),
+        hud_sprite(image::Item{5}, {32, 86}),         hud_sprite(image::Digit{9}, {136, 94}),
+        hud_sprite(image::PlayerFrame{}, {-100, 82}), fill,
+        hud_sprite(image::Digit{1}, {-74, 96}),       hud_sprite(image::Digit{0}, {-64, 96}),
+        m2hud::Breath{100},
+    };
+    const struct Case {
+        morvek_pc::renderer::Size size;
+        bool readable;  // 720 lines or more
+    } cases[] = {{{1280, 720}, true}, {{1920, 1080}, true}, {{1024, 768}, false},
+                 {{1280, 1024}, true}, {{2560, 1080}, true}, {{640, 480}, false}};
+    for (const Case& c : cases) {
+        const auto layout = morvek_pc::render_effects::HudLayout::spread(c.size.width, c.size.height);
+        const float half_width = 120.0f * float(c.size.width) / float(c.size.height);
+        render::Builder b;
+        ASSERT_TRUE(hud::append(b, hud_tables(), primitives, false, {}, layout).ok());
+        const std::string name = std::to_string(c.size.width) + " x " + std::to_string(c.size.height);
+        ASSERT_EQ(b.surfaces.size(), primitives.size()) << name;
+        for (const auto& surface : b.surfaces) {
+            const Extent e = extent_of(surface);
+            EXPECT_GE(e.left, -half_width - 1e-3f) << name;
+            EXPECT_LE(e.right, half_width + 1e-3f) << name;
+            EXPECT_GE(e.top, -120.0f - 1e-3f) << name;
+            EXPECT_LE(e.bottom, 120.0f + 1e-3f) << name;
+        }
+        // Drawn last first: the breath bar, the health's digits, the fill,
+        // its frame, the strip's count, its items, the enemy's count.
+        const Extent frame = extent_of(b.surfaces[4]);
+        const Extent drawn_fill = extent_of(b.surfaces[3]);
+        EXPECT_NEAR(drawn_fill.left - frame.left, (-87.0f - 32.0f - (-100.0f - 32.0f)) * layout.scale(), 1e-3f)
+            << name;
+        for (const size_t digit : {1u, 2u, 5u, 8u}) {
+            const Extent glyph = extent_of(b.surfaces[digit]);
+            const float tall = (glyph.bottom - glyph.top) * layout.unit;
+            if (c.readable) EXPECT_GE(tall, 16.0f) << name;
+            // Pixel edges, from the target's top left.
+            for (const float edge : {glyph.top, glyph.bottom}) {
+                const float row = edge * layout.unit + float(c.size.height) / 2;
+                EXPECT_NEAR(row, std::round(row), 2e-3f) << name;
+            }
+            for (const float edge : {glyph.left, glyph.right}) {
+                const float column = edge * layout.unit + float(c.size.width) / 2;
+                EXPECT_NEAR(column, std::round(column), 2e-3f) << name;
+            }
+        }
+    }
+}
+
+// The digit texts and the bleeding line move with the glyphs they stand for.
+TEST(Morvek2Hud, TextsArePlacedAsTheHudIs) {
+    const auto layout = morvek_pc::render_effects::HudLayout::spread(1280, 720);
+    const std::vector<m2hud::Primitive> digits{hud_sprite(image::Digit{4}, {-64, 96})};
+    const auto plain = hud::text(digits, std::nullopt);
+    const auto texts = hud::text(digits, std::nullopt, layout);
+    ASSERT_EQ(texts.size(), 1u);
+    const auto [x, y] = layout.place({plain[0].x, plain[0].y}, {-64, 96});
+    EXPECT_FLOAT_EQ(texts[0].x, x);
+    EXPECT_FLOAT_EQ(texts[0].y, y);
+    EXPECT_FLOAT_EQ(texts[0].size, plain[0].size * 4 / 3);
+
+    const auto line = hud::bleeding_text(bleeding(true, 31), layout);
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_FLOAT_EQ(line[0].y, -120.0f + 55.0f * 4 / 3);
+    EXPECT_FLOAT_EQ(line[0].x, -145.0f * 4 / 3);
+}
+
 }  // namespace morvek2_hud_test
