@@ -33,7 +33,7 @@
 #include "pc/navigation/navigation.h"
 #include "pc/performance/performance.h"
 #include "pc/randomizer/menu.h"
-#include "pc/recording/recorder.h"
+#include "pc/recording/mode.h"
 #include "pc/rewind/exchange.h"
 #include "pc/rewind/history.h"
 #include "pc/rewind/recording.h"
@@ -48,6 +48,7 @@
 #include "pc/trial/mode.h"
 #include "pc/video/export.h"
 #include "pc/host/mode.h"
+#include "pc/window/benchmark_run.h"
 #include "pc/window/host.h"
 #include "pc/window/diagnostics/recent_inputs.h"
 #include "pc/window/morvek2/entry.h"
@@ -284,14 +285,6 @@ public:
     bool demo_key(controls::bindings::Key key, bool pressed);
     // The showcase overlay's action (its clip index for playing one clip).
     void demo_action(demo::overlay::Action action);
-    // The benchmark driver: the player's campaign put aside, the built-in
-    // scenes played one 1/60-s step per rendered frame, then put back.
-    Status start_benchmark(benchmark::Options options);
-    Status benchmark_frame();
-    Status finish_benchmark(std::optional<std::string> reason);
-    // A driver error: the exit error of a run that closes the program,
-    // else a pause with the text.
-    void benchmark_failed(std::string text);
     // Level Studio (window/studio): an editor command carried out, its
     // failure shown in the editor's status line.
     void studio_action(level_editor::Command command);
@@ -327,10 +320,6 @@ public:
     std::optional<std::string> export_unarmed();
     // The level studio's rules for one update.
     Status studio_tick();
-    void flush_recording();
-    void finish_recording();
-    void recording_error(const std::string& error);
-    void stop_edited_recording();
     std::optional<std::string> edit_behavior(settings::menu::Item::Kind kind, int32_t direction, bool reset);
     void set_behavior_profiles(const morvek_core::ai::profiles::Settings& profiles);
 
@@ -345,8 +334,7 @@ public:
     std::optional<std::string> pause_diagnostic;
     std::optional<std::string> exit_error;
     std::optional<audio::Audio> audio;
-    std::optional<std::filesystem::path> record_path;
-    std::optional<recording::Recorder> recording;
+    recording::Controller recording;
     settings::Settings settings;
     std::filesystem::path settings_path;
     settings::store::Store store;  // writes `settings` to settings_path
@@ -359,7 +347,9 @@ public:
     RewindSession rewind_session{*this};
     // File work beside the window (rewind export and import); Escape cancels.
     jobs::Runner file_jobs;
-    benchmark::Benchmarks benchmarks;
+    // The benchmark mode, and the application as its session.
+    host::benchmark::Controller benchmarks;
+    BenchmarkSession benchmarks_session{*this};
     settings::library::Manager presets;
     randomizer::menu::Editor randomizer;
     // The tile-mission mode, and the application as its session.

@@ -75,7 +75,7 @@ Result<std::vector<uint8_t>> Application::diagnostic_report() const {
         {"fault", or_null(pause_diagnostic)},
         {"error", or_null(exit_error)},
         {"audio_active", audio.has_value()},
-        {"recording_inputs", recording.has_value()},
+        {"recording_inputs", recording.active()},
         {"demo", clip ? json(clip->id) : json(nullptr)},
         {"benchmark_active", benchmarks.running()},
     };

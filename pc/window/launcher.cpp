@@ -96,7 +96,7 @@ Status Application::apply_morvek2(const morvek_pc::morvek2::menu::Action& reques
                     campaign.options = kept;
                     return started;
                 }
-                finish_recording();
+                recording.finish();
                 launcher.connecting = false;
                 MORVEK_TRY(reload_game_with_preview(nullptr, false));
                 return {};

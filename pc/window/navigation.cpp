@@ -156,7 +156,7 @@ void Application::pick_debug_target() {
 
 std::optional<std::string> Application::teleport() {
     if (!campaign::on<campaign::screen::Playing>(campaign)) return std::string("Start a mission before teleporting");
-    stop_edited_recording();
+    recording.stop_for_edit(menu.notice);
     const auto& t = debug.target;
     if (auto failed = error_text(campaign.game.teleport_player({t[0], t[1], t[2]}, debug.snap_to_floor))) return failed;
     debug.teleport_armed = false;
@@ -196,7 +196,7 @@ std::optional<std::string> Application::edit_actor(settings::menu::Item::Kind ki
         menu.open = false;
         return std::nullopt;
     }
-    stop_edited_recording();
+    recording.stop_for_edit(menu.notice);
     const int16_t heading = heading_of_facing(menu.spawn_facing);
     const auto& t = debug.target;
     const morvek_core::math::Vector3<int32_t> destination{t[0], t[1], t[2]};

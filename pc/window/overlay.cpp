@@ -148,7 +148,7 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
     extras.performance = &performance;
     extras.studio = overlay::Extras::Studio{&studio, &assets};
     extras.trial = overlay::Extras::Trial{&tiles.editor, &assets, &campaign.game};
-    extras.benchmarks = &benchmarks;
+    extras.benchmarks = &benchmarks.state;
     extras.presets = &presets;
     extras.controls = &controls;
     if (!showcase) extras.morvek2_menu = &morvek2_menu;
@@ -215,7 +215,7 @@ void Application::apply_overlay(const OverlayFlags& before, const overlay::Outco
         update_view();
     }
     if (outcome.benchmark_cancelled) {
-        if (auto failed = text_of(finish_benchmark("Cancelled by user"))) benchmark_failed(std::move(*failed));
+        benchmarks.cancel(benchmarks_session, "Cancelled by user");
         return;
     }
     if (outcome.demo_action) demo_action(*outcome.demo_action);
@@ -256,7 +256,7 @@ std::optional<std::string> Application::apply_edit(const Edit& edit) {
                 if (change.axis < debug.target.size()) debug.target[change.axis] = change.coordinate;
                 return std::nullopt;
             } else if constexpr (std::is_same_v<T, Edit::OpenBenchmarks>) {
-                benchmarks.open = true;
+                benchmarks.state.open = true;
                 return std::nullopt;
             } else if constexpr (std::is_same_v<T, Edit::OpenPresets>) {
                 presets.open = true;

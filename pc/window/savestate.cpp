@@ -178,8 +178,8 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
 
     // 8. Nothing below fails but the view's steps. A rewind restores out
     // of its own history, which stays.
-    flush_recording();
-    finish_recording();
+    recording.flush();
+    recording.finish();
     if (!rewinding) rewind.clear(rewind_session);
     release_pointer();
     if (frontend) frontend->leave();

@@ -68,7 +68,7 @@ std::optional<std::string> Application::apply_item(const settings::menu::Item& i
     if (item.change_setting(settings, direction)) {
         if (kind == Kind::CircleAction) {
             if (game.intelligence.circle_action != settings.circle_action) {
-                stop_edited_recording();
+                recording.stop_for_edit(menu.notice);
                 controls.clear();
             }
             game.intelligence.circle_action = settings.circle_action;
@@ -116,7 +116,7 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
                 break;
         }
         const bool next = !*setting;
-        if (*copy != next) stop_edited_recording();
+        if (*copy != next) recording.stop_for_edit(menu.notice);
         *setting = next;
         *copy = next;
         return std::nullopt;
@@ -138,7 +138,7 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
             if (auto refused = host::mode::notice_text(mission_edit())) return refused;
             auto& record = game.player_actor().bleeding;
             if (!record) return std::string(kNoBleeding);
-            stop_edited_recording();
+            recording.stop_for_edit(menu.notice);
             record->bandages = stepped<uint16_t>(record->bandages, 1, direction, 0, 99);
             debug.bandages = record->bandages;
             return std::nullopt;
@@ -170,7 +170,7 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
             set_guard_controls(!settings.guard_controls);
             return std::nullopt;
         case Kind::GuardDrawsWeapon:
-            stop_edited_recording();
+            recording.stop_for_edit(menu.notice);
             settings.guard_draw = !settings.guard_draw;
             ai.guard_draw = settings.guard_draw;
             return std::nullopt;
@@ -209,7 +209,7 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
         }
         case Kind::ArmourProtection:
             if (auto refused = host::mode::notice_text(mission_edit())) return refused;
-            stop_edited_recording();
+            recording.stop_for_edit(menu.notice);
             game.combat.armor = !game.combat.armor;
             debug.armor = !debug.armor;  // the practice tool's change, undone by the presets
             (void)debug.update(game);
@@ -262,7 +262,7 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
         // --- Enemy options -------------------------------------------------------
         case Kind::EnemySightDistance: {
             const uint16_t sight = stepped<uint16_t>(debug.sight_percent, 25, direction, 0, 400);
-            if (sight != debug.sight_percent) stop_edited_recording();
+            if (sight != debug.sight_percent) recording.stop_for_edit(menu.notice);
             settings.sight_percent = sight;
             debug.sight_percent = sight;
             ai.sight_percent = sight;
@@ -444,7 +444,7 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
 std::optional<std::string> Application::practice_tools_off() {
     Game& game = campaign.game;
     if (auto failed = host::mode::notice_text(set_god_mode(false))) return failed;
-    stop_edited_recording();
+    recording.stop_for_edit(menu.notice);
     game.intelligence.ignore_player = false;
     debug.stealth = false;
     (void)debug.update(game);
@@ -475,7 +475,7 @@ std::optional<std::string> Application::restore_defaults() {
     if (auto failed = practice_tools_off()) return failed;
     // 2 to 6.
     if (auto failed = gameplay_groups_to_defaults()) return failed;
-    if (debug.sight_percent != 100) stop_edited_recording();
+    if (debug.sight_percent != 100) recording.stop_for_edit(menu.notice);
     settings = settings::Settings{};
     game.roster.keep_all_active = settings.keep_enemies_active;
     game.roster.reinforcement_call = settings.reinforcement_call;
@@ -493,12 +493,12 @@ std::optional<std::string> Application::reset_simulation_tweaks() {
     debug.click_teleport = false;
     debug.click_kill = false;
     debug.simulation_speed_percent = 100;
-    if (debug.sight_percent != 100) stop_edited_recording();
+    if (debug.sight_percent != 100) recording.stop_for_edit(menu.notice);
     settings.sight_percent = 100;
     debug.sight_percent = 100;
     game.intelligence.sight_percent = 100;
     if (auto failed = gameplay_groups_to_defaults()) return failed;
-    if (settings.reinforcement_limit != 0 && settings.keep_enemies_active) stop_edited_recording();
+    if (settings.reinforcement_limit != 0 && settings.keep_enemies_active) recording.stop_for_edit(menu.notice);
     settings.reinforcement_limit = 0;
     game.roster.reinforcement_limit.reset();
     set_reinforcement_call(1, false, false);

@@ -54,7 +54,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
     if (auto refused = second_game_refusal(item)) return refused;
     if (item.reset_setting(settings)) {
         if (kind == Kind::CircleAction && ai.circle_action != settings.circle_action) {
-            stop_edited_recording();
+            recording.stop_for_edit(menu.notice);
             controls.clear();
         }
         if (kind == Kind::CircleAction) ai.circle_action = settings.circle_action;
@@ -69,7 +69,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
     const debug::Debug& default_tools = fresh.value();
 
     auto reset_flag = [&](bool& setting, bool& copy) {
-        if (copy) stop_edited_recording();
+        if (copy) recording.stop_for_edit(menu.notice);
         setting = false;
         copy = false;
     };
@@ -94,7 +94,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
             set_guard_controls(false);
             return std::nullopt;
         case Kind::GuardDrawsWeapon:
-            stop_edited_recording();
+            recording.stop_for_edit(menu.notice);
             settings.guard_draw = false;
             ai.guard_draw = false;
             return std::nullopt;
@@ -119,7 +119,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
         case Kind::GodMode:
             return host::mode::notice_text(set_god_mode(false));
         case Kind::NeverNoticed:
-            stop_edited_recording();
+            recording.stop_for_edit(menu.notice);
             ai.ignore_player = false;
             debug.stealth = false;
             (void)debug.update(game);
@@ -154,7 +154,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
             paused = false;
             return std::nullopt;
         case Kind::EnemySightDistance:
-            if (debug.sight_percent != defaults.sight_percent) stop_edited_recording();
+            if (debug.sight_percent != defaults.sight_percent) recording.stop_for_edit(menu.notice);
             settings.sight_percent = defaults.sight_percent;
             debug.sight_percent = defaults.sight_percent;
             ai.sight_percent = defaults.sight_percent;

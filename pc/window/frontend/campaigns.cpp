@@ -40,7 +40,7 @@ std::optional<std::string> Application::select_campaign(uint64_t slot) {
     Result<debug::Debug> tools = debug::Debug::create(next.game);
     if (!tools.ok()) return tools.error();
     if (const Status activated = saves.activate(slot); !activated.ok()) return activated.error();
-    finish_recording();
+    recording.finish();
     rewind.clear(rewind_session);
     campaign = std::move(next);
     storage = slot_storage;

@@ -131,7 +131,7 @@ TEST(CampaignGlue, TheRecordingOfAStartedMission) {
         ASSERT_TRUE(on<screen::Playing>(*app));
         EXPECT_EQ(app->menu.notice, row.notice);
         const bool recorded = row.folder && !row.modified;
-        EXPECT_EQ(bool(app->recording), recorded);
+        EXPECT_EQ(app->recording.active(), recorded);
         if (!recorded) {
             EXPECT_EQ(error, row.error);
             continue;
@@ -143,8 +143,8 @@ TEST(CampaignGlue, TheRecordingOfAStartedMission) {
         const std::filesystem::path file = error.substr(11, error.size() - 12);
         const std::string header = morvek_test::read_text(file);
         EXPECT_TRUE(header.starts_with("# morvek-recording 1\n# options --character vendaryo --mission 3 ")) << header;
-        app->finish_recording();
-        EXPECT_FALSE(app->recording);
+        app->recording.finish();
+        EXPECT_FALSE(app->recording.active());
         EXPECT_EQ(morvek_test::read_text(file), header) << "no update played";
     }
 }

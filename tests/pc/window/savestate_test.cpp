@@ -198,9 +198,9 @@ TEST(ShellSavestates, AStudioPlaytestRefusesEverySlotAction) {
     EXPECT_EQ(app->state_action(true), refusal);
     EXPECT_EQ(app->snapshot().error(), refusal);
     app->studio_session.reset();
-    app->benchmarks.run.emplace();
+    app->benchmarks.state.run.emplace();
     EXPECT_EQ(app->state_action(false), "Finish the demo or benchmark before using savestates");
-    app->benchmarks.run.reset();
+    app->benchmarks.state.run.reset();
     app->randomizer.open = true;
     EXPECT_EQ(app->state_action(true), "Close the mission/randomizer editor before using savestates");
 }

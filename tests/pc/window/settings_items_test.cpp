@@ -593,7 +593,7 @@ TEST(OverlayRoundTrip, EditsOfTheRecords) {
                                }));
     EXPECT_EQ(app->debug.target[1], -4200);
     EXPECT_TRUE(app->presets.open);
-    EXPECT_TRUE(app->benchmarks.open);
+    EXPECT_TRUE(app->benchmarks.state.open);
     EXPECT_EQ(app->rewind.playback.range, (std::pair<uint64_t, uint64_t>{10, 90}));
     EXPECT_EQ(app->rewind.playback.recorded_view, morvek_pc::rewind::RecordedView::On);
     EXPECT_EQ(app->settings.cutscene_speed, 4);     // the preset applied
