@@ -148,12 +148,12 @@ std::string Application::report_file_name() const {
                                  campaign.game.tick);
 }
 
-std::optional<std::string> Application::save_diagnostics() {
+Status Application::save_diagnostics() {
     Result<std::vector<uint8_t>> bytes = diagnostic_report();
-    if (!bytes.ok()) return bytes.error();
+    if (!bytes.ok()) return fail(bytes.error());
     environment::Save::start(report_save, report_file_name(), std::move(bytes).value(), startup::native_dialogs());
     sync_pause();
-    return std::nullopt;
+    return {};
 }
 
 void Application::poll_diagnostics() {

@@ -336,9 +336,8 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         if (studio_session) {
             studio.status = "Save the Studio project to keep this mission; playtests restart from that project";
         } else {
-            std::optional<std::string> notice =
-                control && key == Key::F12 ? host::mode::notice_text(rewind.toggle(rewind_session))
-                                            : state_action(key == Key::F12);
+            std::optional<std::string> notice = host::mode::notice_text(
+                control && key == Key::F12 ? rewind.toggle(rewind_session) : state_action(key == Key::F12));
             if (notice) state_notice(std::move(*notice));
         }
         update_view();
@@ -391,7 +390,7 @@ void Application::keyboard(const ev::KeyboardInput& input) {
                           : key == Key::F3 ? Kind::PauseSimulation
                           : key == Key::F4 ? Kind::AdvanceOneTick
                                            : Kind::CleanPhotoView;
-        if (auto notice = apply_item(kind, 1)) menu.notice = std::move(*notice);
+        if (auto notice = host::mode::notice_text(apply_item(kind, 1))) menu.notice = std::move(*notice);
         release_pointer();
         sync_pause();
         update_view();

@@ -18,16 +18,16 @@ bool behaviour_row(Kind kind) {
 
 }  // namespace
 
-std::optional<std::string> second_game_refusal(const settings::menu::Item& item) {
+Status second_game_refusal(const settings::menu::Item& item) {
     using Action = settings::menu::Item::RumbleAction;
     const Kind kind = item.kind();
     if (kind == Kind::Rumble && item.action() >= Action::Carry && item.action() <= Action::Detection)
-        return std::string("This source vibration event is specific to native Morvek 2.");
+        return fail(std::string("This source vibration event is specific to native Morvek 2."));
     if (kind == Kind::SoundTriggers)
-        return std::string("Sound-trigger inspection is available during native Morvek 2 Japan play.");
+        return fail(std::string("Sound-trigger inspection is available during native Morvek 2 Japan play."));
     if (kind == Kind::JpMissionSelection || kind == Kind::IntegrationDiagnostics || kind == Kind::QuickLauncher)
-        return std::string("Available during native Morvek 2 Japan play. Use F6 to select an imported JP mission first.");
-    return std::nullopt;
+        return fail(std::string("Available during native Morvek 2 Japan play. Use F6 to select an imported JP mission first."));
+    return {};
 }
 
 void Application::reset_selected_setting() {
@@ -38,7 +38,7 @@ void Application::reset_selected_setting() {
     }
     const settings::Settings previous = settings;
     std::optional<std::string> message;
-    if (item) message = reset_item(*item);
+    if (item) message = host::mode::notice_text(reset_item(*item));
     menu.notice = message ? std::move(*message) : std::string("Value reset to default");
     menu.editing.reset();
     apply_settings(previous);
@@ -47,11 +47,11 @@ void Application::reset_selected_setting() {
     update_view();
 }
 
-std::optional<std::string> Application::reset_item(const settings::menu::Item& item) {
+host::mode::Told Application::reset_item(const settings::menu::Item& item) {
     morvek_core::game::Game& game = campaign.game;
     auto& ai = game.intelligence;
     const Kind kind = item.kind();
-    if (auto refused = second_game_refusal(item)) return refused;
+    MORVEK_TRY(second_game_refusal(item));
     if (item.reset_setting(settings)) {
         if (kind == Kind::CircleAction && ai.circle_action != settings.circle_action) {
             recording.stop_for_edit(menu.notice);
@@ -61,11 +61,11 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
         return std::nullopt;
     }
     auto tool = debug.reset_tool(debug::inspection::GameScene(game), item);
-    if (!tool.ok()) return tool.error();
+    if (!tool.ok()) return fail(tool.error());
     if (tool.value()) return std::nullopt;
     const settings::Settings defaults;
     auto fresh = debug::Debug::create(game);
-    if (!fresh.ok()) return fresh.error();
+    if (!fresh.ok()) return fail(fresh.error());
     const debug::Debug& default_tools = fresh.value();
 
     auto reset_flag = [&](bool& setting, bool& copy) {
@@ -76,7 +76,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
     auto sheathing_field = [&](auto member) {
         auto group = settings.sheathing;
         group.*member = defaults.sheathing.*member;
-        return host::mode::notice_text(set_sheathing(group));
+        return host::mode::told(set_sheathing(group));
     };
     using Sheathing = morvek_core::game::sheathing::Settings;
 
@@ -99,7 +99,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
             ai.guard_draw = false;
             return std::nullopt;
         case Kind::Walking:
-            return host::mode::notice_text(set_walking(false));
+            return host::mode::told(set_walking(false));
         case Kind::DrawSheathe:
             return sheathing_field(&Sheathing::enabled);
         case Kind::UnarmedWhileSheathed:
@@ -117,7 +117,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
         case Kind::StaySheathed:
             return sheathing_field(&Sheathing::stay_sheathed);
         case Kind::GodMode:
-            return host::mode::notice_text(set_god_mode(false));
+            return host::mode::told(set_god_mode(false));
         case Kind::NeverNoticed:
             recording.stop_for_edit(menu.notice);
             ai.ignore_player = false;
@@ -128,7 +128,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
             debug.click_teleport = default_tools.click_teleport;
             return std::nullopt;
         case Kind::InventorySlot:
-            return host::mode::notice_text(set_inventory(item.payload(), 0));
+            return host::mode::told(set_inventory(item.payload(), 0));
         case Kind::ArmourProtection:
             if (debug.armor) return apply_item(Kind::ArmourProtection, 1);
             return std::nullopt;
@@ -142,7 +142,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
             return std::nullopt;
         }
         case Kind::GameplayPreset:
-            return set_gameplay_preset(0);
+            return host::mode::told(set_gameplay_preset(0));
         case Kind::EdgeAntiAliasing:
             settings.graphics.samples = 1;
             return std::nullopt;
@@ -150,7 +150,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
             debug.click_kill = default_tools.click_kill;
             return std::nullopt;
         case Kind::PauseSimulation:
-            if (halted) return std::string(kNoResetValue);
+            if (halted) return fail(std::string(kNoResetValue));
             paused = false;
             return std::nullopt;
         case Kind::EnemySightDistance:
@@ -198,8 +198,8 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
             set_reinforcement_limit(0);
             return std::nullopt;
         default:
-            if (behaviour_row(kind)) return edit_behavior(kind, 0, true);
-            return std::string(kNoResetValue);
+            if (behaviour_row(kind)) return host::mode::told(edit_behavior(kind, 0, true));
+            return fail(std::string(kNoResetValue));
     }
 }
 

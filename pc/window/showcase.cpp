@@ -313,8 +313,8 @@ bool frame_script(Application& app, const demo::catalog::Clip& clip) {
                 case demo::remake::Feature::GameplayProfiles: {
                     const uint64_t k = std::isnan(p) ? 4 : std::min<uint64_t>(uint64_t(std::floor(5 * p)), 4);
                     if (ticks == 1 || (s != 0 && ticks % (s * 12) == 0)) {
-                        if (auto refused = app.set_gameplay_preset(k)) {
-                            app.pause_error(*refused);
+                        if (const Status set = app.set_gameplay_preset(k); !set.ok()) {
+                            app.pause_error(set.error());
                             return false;
                         }
                     }
@@ -342,7 +342,8 @@ bool frame_script(Application& app, const demo::catalog::Clip& clip) {
             app.menu.open = ticks < t38;
             app.menu.selected = ticks < t8 ? 3 : ticks < t4 ? 0 : 2;
             if (ticks == t8) {
-                std::optional<std::string> refused = app.apply_item(Item::Kind::GiveAllEquipment, 1);
+                std::optional<std::string> refused =
+                    host::mode::notice_text(app.apply_item(Item::Kind::GiveAllEquipment, 1));
                 if (!refused) refused = host::mode::notice_text(app.set_inventory(4, 255));
                 if (!refused) refused = host::mode::notice_text(app.set_god_mode(true));
                 if (refused) {
@@ -360,7 +361,7 @@ bool frame_script(Application& app, const demo::catalog::Clip& clip) {
                 game.intelligence.ignore_player = true;
                 game.intelligence.alert = 0;
                 (void)app.debug.update(game);
-                if (auto refused = app.apply_item(Item::Kind::ClickToTeleport, 1)) {
+                if (auto refused = host::mode::notice_text(app.apply_item(Item::Kind::ClickToTeleport, 1))) {
                     app.pause_error(*refused);
                     return false;
                 }

@@ -27,11 +27,6 @@ std::optional<size_t> limit_of(uint16_t limit) {
     return limit == 0 ? std::nullopt : std::optional<size_t>(limit);
 }
 
-std::optional<std::string> failure_text(const morvek_assets::Status& status) {
-    if (status.ok()) return std::nullopt;
-    return status.error();
-}
-
 // Whether the player's bleeding record already runs exactly this group.
 bool bleeding_matches(const std::optional<bleeding::State>& record, const bleeding::Settings& group) {
     if (!record) return !group.enabled;
@@ -207,11 +202,11 @@ void Application::attack_tweaks_off() {
     }
 }
 
-std::optional<std::string> Application::set_gameplay_preset(uint64_t number) {
-    if (number >= settings::gameplay::kPresets.size()) return std::string(kUnknownPreset);
+Status Application::set_gameplay_preset(uint64_t number) {
+    if (number >= settings::gameplay::kPresets.size()) return fail(std::string(kUnknownPreset));
     const settings::gameplay::Preset& preset = settings::gameplay::kPresets[number];
     if (preset.practice_tools)
-        if (auto refused = host::mode::notice_text(mission_edit())) return refused;
+        MORVEK_TRY(mission_edit());
     Game& game = campaign.game;
     auto& ai = game.intelligence;
     auto& roster = game.roster;
@@ -224,13 +219,13 @@ std::optional<std::string> Application::set_gameplay_preset(uint64_t number) {
     set_guard_controls(false);
     set_circle_action();
     if (game.walking) {
-        if (auto failed = failure_text(walking::configure(game, assets, false))) return failed;
+        MORVEK_TRY(walking::configure(game, assets, false));
         recording.stop_for_edit(menu.notice);
         controls.clear();
     }
     settings.walking.enabled = false;
     sheathing_rules::Settings sheathing_group;
-    if (auto failed = host::mode::notice_text(set_sheathing(sheathing_group))) return failed;
+    MORVEK_TRY(set_sheathing(sheathing_group));
     bleeding::Settings bleeding_group;
     set_bleeding(bleeding_group);
     const dismemberment::Settings dismemberment_group;
@@ -256,12 +251,13 @@ std::optional<std::string> Application::set_gameplay_preset(uint64_t number) {
     ai.sight_percent = preset.sight_percent;
     settings.cutscene_speed = preset.cutscene_speed;
     debug.simulation_speed_percent = 100;
-    if (auto failed = host::mode::notice_text(set_god_mode(preset.practice_tools))) return failed;
-    if (auto failed = host::mode::notice_text(set_stealth(preset.practice_tools))) return failed;
+    MORVEK_TRY(set_god_mode(preset.practice_tools));
+    MORVEK_TRY(set_stealth(preset.practice_tools));
     debug.click_teleport = preset.practice_tools;
     debug.click_kill = false;
-    if (debug.armor) return apply_item(settings::menu::Item::Kind::ArmourProtection, 1);
-    return std::nullopt;
+    // The armour row gives no notice of its own.
+    if (debug.armor) MORVEK_TRY(apply_item(settings::menu::Item::Kind::ArmourProtection, 1));
+    return {};
 }
 
 Status Application::sync_model_moveset() {
@@ -291,7 +287,7 @@ Status Application::sync_model_moveset() {
     return {};
 }
 
-std::optional<std::string> Application::edit_behavior(settings::menu::Item::Kind item, int32_t step, bool reset) {
+Status Application::edit_behavior(settings::menu::Item::Kind item, int32_t step, bool reset) {
     using Kind = settings::menu::Item::Kind;
     namespace profiles = morvek_core::ai::profiles;
     morvek_core::game::Game& game = campaign.game;
@@ -312,22 +308,22 @@ std::optional<std::string> Application::edit_behavior(settings::menu::Item::Kind
             case Kind::AssignmentSeed:
                 next.seed = reset ? uint16_t(1) : uint16_t(std::clamp<int64_t>(int64_t(next.seed) + step, 0, 65535));
                 break;
-            default: return std::nullopt;
+            default: return {};
         }
         // 2 to 4.
         if (!(game.intelligence.behavior_profiles == next)) recording.stop_for_edit(menu.notice);
         settings.behavior_profiles = next;
         game.set_behavior_profiles(next);
         (void)debug.update(game);
-        return std::nullopt;
+        return {};
     }
     const bool mission = campaign::on<campaign::screen::Playing>(campaign) ||
                          campaign::on<campaign::screen::DeathHold>(campaign);
-    if (!mission || showcase || benchmarks.running()) return std::string("Start a mission before editing guard behavior");
+    if (!mission || showcase || benchmarks.running()) return fail(std::string("Start a mission before editing guard behavior"));
     (void)debug.update(game);
     const morvek_core::actor::Actor* actor = game.roster.get(debug.selected_actor);
     if (debug.combat_override == debug::Debug::kNotOverridable || !actor)
-        return std::string("Select an ordinary living guard; story actors, bosses, civilians and animals are protected");
+        return fail(std::string("Select an ordinary living guard; story actors, bosses, civilians and animals are protected"));
     // 3. The cycle: none ("Follow global"), then every value in order.
     profiles::Overrides overrides = actor->behavior_overrides;
     if (item == Kind::GuardCombatOverride) {
@@ -340,12 +336,12 @@ std::optional<std::string> Application::edit_behavior(settings::menu::Item::Kind
         overrides.idle = next == 0 ? std::nullopt : std::optional(profiles::Idle(next - 1));
     }
     if (const Status applied = game.set_actor_behavior(debug.selected_actor, overrides); !applied.ok())
-        return applied.error();
+        return fail(applied.error());
     recording.stop_for_edit(menu.notice);
     debug.actors_edited = true;
     tiles.editor.records_allowed = false;
     (void)debug.update(game);
-    return std::nullopt;
+    return {};
 }
 
 void Application::set_behavior_profiles(const morvek_core::ai::profiles::Settings& profiles) {

@@ -116,6 +116,35 @@ TEST(BenchmarkDriver, StartsAreRefusedInOrder) {
     EXPECT_FALSE(app->benchmarks.state.report);
 }
 
+// A second start while a run holds the game is refused before anything is
+// exchanged again, so the run's end still gives the player's game back.
+TEST(BenchmarkDriver, ASecondStartIsRefusedAndTheRunStillGivesThePlayersGameBack) {
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    const bool ran = with_benchmark_view(*app, [&](platform::ActiveEventLoop&) {
+        ASSERT_TRUE(app->campaign.game.step(0).ok());
+        const auto game = codec::encode(app->campaign.game);
+        benchmark::Options options;
+        options.seconds = 2;
+        ASSERT_TRUE(start(*app, options, 1).ok());
+        const auto held = codec::encode(app->campaign.game);
+        const Status again = start(*app, options, 1);
+        ASSERT_FALSE(again.ok());
+        EXPECT_EQ(again.error(), "Finish the current demo first");
+        EXPECT_TRUE(app->benchmarks.running());
+        EXPECT_EQ(app->active(), host::mode::Kind::Benchmark);
+        EXPECT_EQ(codec::encode(app->campaign.game), held);
+        testing::internal::CaptureStdout();
+        const Status ended = app->benchmarks.finish(app->benchmarks_session, morvek_assets::fail("Cancelled by user"));
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(ended.ok()) << ended.error();
+        EXPECT_FALSE(app->benchmarks.running());
+        EXPECT_EQ(codec::encode(app->campaign.game), game);
+    });
+    if (!ran) GTEST_SKIP() << "No view";
+}
+
 TEST(BenchmarkDriver, ScenesStepOnceAFrameAndThePlayersGameComesBack) {
     ApplicationBuilder b;
     const std::string user = "{\n  \"volume\": 40\n}\n";
