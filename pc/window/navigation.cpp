@@ -139,7 +139,8 @@ void Application::pick_debug_target() {
         const bool hit = debug.pick_actor(game, ray.origin, ray.direction).has_value();
         if (debug.click_kill) {
             if (hit) {
-                if (const Status killed = edit_actor(Kind::KillSelectedActor); !killed.ok()) menu.notice = killed.error();
+                const Status killed = edit_actor(Kind::KillSelectedActor);
+                if (!killed.ok()) menu.notice = killed.error();
             } else {
                 menu.notice = "No NPC at that point";
             }
@@ -150,7 +151,7 @@ void Application::pick_debug_target() {
 }
 
 Status Application::teleport() {
-    if (!campaign::on<campaign::screen::Playing>(campaign)) return fail(std::string("Start a mission before teleporting"));
+    if (!campaign::on<campaign::screen::Playing>(campaign)) return fail("Start a mission before teleporting");
     recording.stop_for_edit(menu.notice);
     const auto& t = debug.target;
     MORVEK_TRY(campaign.game.teleport_player({t[0], t[1], t[2]}, debug.snap_to_floor));
@@ -161,7 +162,7 @@ Status Application::teleport() {
 }
 
 Status Application::pick_teleport_destination() {
-    if (!campaign::on<campaign::screen::Playing>(campaign)) return fail(std::string("Start a mission before teleporting"));
+    if (!campaign::on<campaign::screen::Playing>(campaign)) return fail("Start a mission before teleporting");
     (void)debug.free_camera_on(campaign.game);
     debug.teleport_armed = true;
     debug.place_actor = false;
@@ -173,11 +174,11 @@ Status Application::pick_teleport_destination() {
 Status Application::edit_actor(settings::menu::Item::Kind kind) {
     Game& game = campaign.game;
     if (!campaign::on<campaign::screen::Playing>(campaign) || showcase || benchmarks.running())
-        return fail(std::string("Start a mission before editing actors"));
+        return fail("Start a mission before editing actors");
     const size_t selected = debug.selected_actor;
     if (kind == Kind::CopySelectedPosition) {
         const morvek_core::actor::Actor* actor = game.roster.get(selected);
-        if (!actor) return fail(std::string("Actor no longer exists"));
+        if (!actor) return fail("Actor no longer exists");
         debug.target = {actor->position.x, actor->position.y, actor->position.z};
         menu.spawn_facing = facing_of_heading(actor->rotation[1]);
         return {};
@@ -197,8 +198,8 @@ Status Application::edit_actor(settings::menu::Item::Kind kind) {
     const morvek_core::math::Vector3<int32_t> destination{t[0], t[1], t[2]};
     switch (kind) {
         case Kind::PlaceNewActor: {
-            if (!view) return fail(std::string("Renderer is not ready"));
-            if (!view->library) return fail(std::string("Wait for the model library to finish loading"));
+            if (!view) return fail("Renderer is not ready");
+            if (!view->library) return fail("Wait for the model library to finish loading");
             auto imported = visuals::appearance::library::import::import_actor(game, *view->library, menu.spawn_key,
                                                                                debug.imported_actor_models);
             if (!imported.ok()) return fail(imported.error());

@@ -61,7 +61,8 @@ void Application::settings_action(std::optional<controls::MenuInput> input) {
         const auto& apply = std::get<settings::overlay::Edit::Apply>(edit->change);
         menu.notice.clear();
         const settings::Settings previous = settings;
-        if (auto message = host::mode::notice_text(apply_item(apply.item, apply.step))) menu.notice = std::move(*message);
+        if (auto message = host::mode::notice_text(apply_item(apply.item, apply.step)))
+            menu.notice = std::move(*message);
         if (!restores_state(apply.item.kind())) apply_settings(previous);
     }
     release_pointer();

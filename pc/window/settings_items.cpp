@@ -60,11 +60,11 @@ host::mode::Told Application::apply_item(const settings::menu::Item& item, int32
     Game& game = campaign.game;
     const Kind kind = item.kind();
     if (studio_session && (kind == Kind::SaveState || kind == Kind::LoadState || kind == Kind::Rewind))
-        return fail(std::string("Save the Studio project to keep this mission; playtests restart from that project"));
+        return fail("Save the Studio project to keep this mission; playtests restart from that project");
     MORVEK_TRY(second_game_refusal(item));
     if (kind == Kind::FollowSelectedActor && !on_playing(campaign) &&
         !std::holds_alternative<campaign::screen::DeathHold>(campaign.screen))
-        return fail(std::string("Start a mission before following an actor"));
+        return fail("Start a mission before following an actor");
     if (item.change_setting(settings, direction)) {
         if (kind == Kind::CircleAction) {
             if (game.intelligence.circle_action != settings.circle_action) {
@@ -121,7 +121,8 @@ host::mode::Told Application::shell_row(const settings::menu::Item& item, int32_
         *copy = next;
         return std::nullopt;
     }
-    if (kind >= Kind::BehaviorProfiles && kind <= Kind::GuardIdleOverride) return host::mode::told(edit_behavior(kind, direction, false));
+    if (kind >= Kind::BehaviorProfiles && kind <= Kind::GuardIdleOverride)
+        return host::mode::told(edit_behavior(kind, direction, false));
 
     switch (kind) {
         // --- Game and practice ------------------------------------------------
@@ -148,8 +149,8 @@ host::mode::Told Application::shell_row(const settings::menu::Item& item, int32_
                 if (const Status refused = state_tools_available(); !refused.ok()) return fail(refused.error());
             auto& record = game.player_actor().bleeding;
             if (!record) return fail(std::string(kNoBleeding));
-            if (!record->active) return fail(std::string("No bleeding to treat"));
-            if (record->bandages == 0) return fail(std::string("No bandages left"));
+            if (!record->active) return fail("No bleeding to treat");
+            if (record->bandages == 0) return fail("No bandages left");
             record->requested = true;
             return std::nullopt;
         }
@@ -195,7 +196,7 @@ host::mode::Told Application::shell_row(const settings::menu::Item& item, int32_
         case Kind::InventorySlot: {
             const auto row = std::find_if(debug.inventory.begin(), debug.inventory.end(),
                                           [&](const debug::InventorySlot& s) { return s.slot == item.payload(); });
-            if (row == debug.inventory.end()) return fail(std::string("Invalid inventory slot"));
+            if (row == debug.inventory.end()) return fail("Invalid inventory slot");
             return host::mode::told(set_inventory(row->slot, stepped<uint8_t>(row->count, 1, direction, 0, 255)));
         }
         case Kind::GiveAllEquipment:
@@ -413,9 +414,11 @@ host::mode::Told Application::shell_row(const settings::menu::Item& item, int32_
             return std::nullopt;
         }
         case Kind::PreviewModelShadows: {
-            if (!on_playing(campaign)) return fail(std::string("Start a mission to preview model shadows"));
+            if (!on_playing(campaign)) return fail("Start a mission to preview model shadows");
             settings.shadow_preview();
-            if (host::mode::Told failed = apply_item(Kind::PlaceLightAbovePlayer, 1); !failed.ok() || *failed) return failed;
+            // A refusal or a notice of the light's placing is the row's answer.
+            if (host::mode::Told placed = apply_item(Kind::PlaceLightAbovePlayer, 1); !placed.ok() || *placed)
+                return placed;
             menu.notice = "Preview ready: close F1; move or attack";
             return std::nullopt;
         }

@@ -22,11 +22,11 @@ Status second_game_refusal(const settings::menu::Item& item) {
     using Action = settings::menu::Item::RumbleAction;
     const Kind kind = item.kind();
     if (kind == Kind::Rumble && item.action() >= Action::Carry && item.action() <= Action::Detection)
-        return fail(std::string("This source vibration event is specific to native Morvek 2."));
+        return fail("This source vibration event is specific to native Morvek 2.");
     if (kind == Kind::SoundTriggers)
-        return fail(std::string("Sound-trigger inspection is available during native Morvek 2 Japan play."));
+        return fail("Sound-trigger inspection is available during native Morvek 2 Japan play.");
     if (kind == Kind::JpMissionSelection || kind == Kind::IntegrationDiagnostics || kind == Kind::QuickLauncher)
-        return fail(std::string("Available during native Morvek 2 Japan play. Use F6 to select an imported JP mission first."));
+        return fail("Available during native Morvek 2 Japan play. Use F6 to select an imported JP mission first.");
     return {};
 }
 

@@ -161,7 +161,8 @@ void Application::set_damage_escalation(uint16_t increment, uint16_t maximum) {
     const uint16_t clamped_increment = std::min<uint16_t>(increment, 100);
     const uint16_t clamped_maximum = std::min<uint16_t>(maximum, 400);
     const auto& current = game.intelligence.damage_escalation;
-    if (current.increment != clamped_increment || current.maximum != clamped_maximum) recording.stop_for_edit(menu.notice);
+    if (current.increment != clamped_increment || current.maximum != clamped_maximum)
+        recording.stop_for_edit(menu.notice);
     settings.damage_escalation = {clamped_increment, clamped_maximum};
     // The game tests the values before it clamps them and resets the
     // encounters when escalation switches on or off.
@@ -319,11 +320,11 @@ Status Application::edit_behavior(settings::menu::Item::Kind item, int32_t step,
     }
     const bool mission = campaign::on<campaign::screen::Playing>(campaign) ||
                          campaign::on<campaign::screen::DeathHold>(campaign);
-    if (!mission || showcase || benchmarks.running()) return fail(std::string("Start a mission before editing guard behavior"));
+    if (!mission || showcase || benchmarks.running()) return fail("Start a mission before editing guard behavior");
     (void)debug.update(game);
     const morvek_core::actor::Actor* actor = game.roster.get(debug.selected_actor);
     if (debug.combat_override == debug::Debug::kNotOverridable || !actor)
-        return fail(std::string("Select an ordinary living guard; story actors, bosses, civilians and animals are protected"));
+        return fail("Select an ordinary living guard; story actors, bosses, civilians and animals are protected");
     // 3. The cycle: none ("Follow global"), then every value in order.
     profiles::Overrides overrides = actor->behavior_overrides;
     if (item == Kind::GuardCombatOverride) {

@@ -5,8 +5,8 @@
 namespace morvek_pc::window {
 
 Status Application::select_campaign(uint64_t slot) {
-    if (studio_session) return fail(std::string("Return from Level Studio before switching campaigns"));
-    if (showcase || benchmarks.running()) return fail(std::string("Finish the demo or benchmark before switching campaigns"));
+    if (studio_session) return fail("Return from Level Studio before switching campaigns");
+    if (showcase || benchmarks.running()) return fail("Finish the demo or benchmark before switching campaigns");
     // 1. The running campaign's checkpoint is stored first; a failed write
     // keeps it pending and the campaign running rather than losing it with
     // the switch.
@@ -16,7 +16,7 @@ Status Application::select_campaign(uint64_t slot) {
         campaign.pending.reset();
     }
     auto& saves = menu.campaign_saves;
-    if (!saves.catalog) return fail(std::string("Campaign catalog unavailable"));
+    if (!saves.catalog) return fail("Campaign catalog unavailable");
     Result<std::filesystem::path> file = saves.catalog->path(slot);
     if (!file.ok()) return fail(file.error());
     const storage::Storage slot_storage{std::move(file).value()};
