@@ -21,7 +21,8 @@ namespace morvek_pc::campaign_saves::menu {
 inline constexpr std::string_view kNoCatalog = "Campaign catalog unavailable";
 inline constexpr std::string_view kNoProgress = "New campaign \u00b7 no progress yet";
 
-// Why a slot's summary could not be made.
+// Why a slot's summary could not be made: a card's content shown in place
+// of its lines, not a command's refusal (those are `Status`).
 struct Failure {
     std::string message;
     bool operator==(const Failure&) const = default;

@@ -204,7 +204,9 @@ Status Frontend::advance(double elapsed, bool hold, campaign::Campaign& campaign
     if (movie_player) return advance_movie(*this, elapsed > 0 ? elapsed : 0, assets);
     // 4. NaN and negative times run nothing.
     const double seconds = elapsed > 0 ? std::min(elapsed, kMostElapsed) : 0;
-    tick_accumulator += seconds * (page.tag == Page::Tag::Missions ? kMissionsTickRate : kTickRate);
+    const double rate =
+        page.tag == Page::Tag::Missions ? double(morvek_core::clock::kUpdatesPerSecond) : kAnimationRate;
+    tick_accumulator += seconds * rate;
     while (tick_accumulator >= 1) {
         tick_accumulator -= 1;
         ++page_ticks;

@@ -193,10 +193,10 @@ public:
     static constexpr size_t kStageImages = 30;
     static constexpr size_t kMenuImages = 30;
     static constexpr size_t kRankImages = 5;
-    // Elapsed time turned into ticks per call, and the tick rates.
+    // Elapsed time turned into ticks per call, at most this much.
     static constexpr double kMostElapsed = 0.25;
-    static constexpr double kTickRate = 60;
-    static constexpr double kMissionsTickRate = morvek_core::clock::kUpdatesPerSecond;
+    // The menu's animation rate; the missions page follows the game's updates.
+    static constexpr double kAnimationRate = 60;
     // The pixels an artwork-pack load for the front end may decode.
     static constexpr uint64_t kArtworkBudget = uint64_t{1} << 25;
 

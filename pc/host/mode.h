@@ -52,6 +52,12 @@ inline std::optional<std::string> notice_text(const Told& outcome) {
     return outcome.value()->text;
 }
 
+// A command that only refuses, as one that may also tell.
+inline Told told(morvek_assets::Status outcome) {
+    if (!outcome.ok()) return std::move(outcome).take_error();
+    return std::nullopt;
+}
+
 class Window {
 public:
     // The notice line: shown over the game for a while, printed once.

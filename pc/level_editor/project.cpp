@@ -80,8 +80,6 @@ uint64_t track_bound(Game game) { return game == Game::Morvek ? 19 : 8; }
 
 bool within(int32_t v) { return v >= -kCoordinateBound && v <= kCoordinateBound; }
 
-bool objective_kind(int16_t kind) { return kind == 5 || kind == 6 || kind == morvek_core::actor::kHerbKind; }
-
 Status scenery_entry(const Scenery& entry) {
     bool ok = entry.name.size() <= kMaxText && entry.part <= 65535 && entry.stage < stage_bound(entry.game) &&
               entry.yaw >= 0 && entry.yaw < 4096;
@@ -202,7 +200,7 @@ Status Project::validate() const {
     for (const auto& [index, key] : actors) {
         if (index >= characters || key.empty() || key.size() > kMaxModelKey)
             return fail("Invalid actor asset reference");
-        if (!campaign && objective_kind(mission.placements[index].kind))
+        if (!campaign && morvek_core::actor::objective_kind(mission.placements[index].kind))
             return fail("Objective characters must keep their original appearance");
     }
     // 11. Each distinct model setting counts its triangles once.

@@ -73,7 +73,7 @@ Status History::push(uint64_t tick, uint16_t seconds, Snapshot frame, std::optio
     entries.push_back(std::move(entry));
     // 7. The limit and the window.
     const size_t most = limit(largest);
-    const uint64_t window = uint64_t(std::min(seconds, kMostSeconds)) * kTicksPerSecond;
+    const uint64_t window = uint64_t(std::min(seconds, kMostSeconds)) * uint64_t(morvek_core::clock::kUpdatesPerSecond);
     const uint64_t oldest_allowed = tick > window ? tick - window : 0;
     // 8. Eviction at the old end.
     while (entries.size() > 1 && (used > most || entries.front().tick < oldest_allowed)) {

@@ -31,7 +31,6 @@
 
 namespace morvek_pc::rewind {
 
-inline constexpr uint64_t kTicksPerSecond = morvek_core::clock::kUpdatesPerSecond;
 // The most seconds a history reaches back, whatever the setting asks.
 inline constexpr uint16_t kMostSeconds = 30;
 inline constexpr size_t kMemoryBudget = size_t(96) << 20;
@@ -74,8 +73,8 @@ struct History {
 
     // Appends the frame as the newest, then keeps min(`seconds`, 30) × 30
     // updates within the budget. A frame that cannot fit alone clears the
-    // history ("State exceeds the 96 MiB rewind memory limit"). `tick` must
-    // be above the newest entry's.
+    // history and is refused with the message naming `kMemoryBudget`.
+    // `tick` must be above the newest entry's.
     morvek_assets::Status push(uint64_t tick, uint16_t seconds, Snapshot frame,
                                std::optional<recording::Input> input);
     // The frame at `position`, whole, with its segments; valid until the

@@ -106,7 +106,8 @@ Result<rec::Recording> History::gather(std::pair<uint64_t, uint64_t> interval, s
 Result<Bytes> History::encode(const rec::Recording& recording) {
     const std::vector<uint8_t> container = MORVEK_TRY(savestate::encode(recording));
     if (rec::kMagic.size() + container.size() > rec::kFileLimit)
-        return fail("Recording exceeds the 128 MiB file limit; select a shorter interval");
+        return fail(morvek_assets::format("Recording exceeds the {} MiB file limit; select a shorter interval",
+                                          rec::kFileLimit >> 20));
     Bytes out(rec::kMagic.begin(), rec::kMagic.end());
     out.insert(out.end(), container.begin(), container.end());
     return out;

@@ -39,7 +39,6 @@ constexpr float kJump = 2000.0f;
 constexpr float kMaxAcceleration = 100000.0f;
 constexpr int kSubsteps = 4;
 constexpr float kSubstepRate = 120.0f;  // per second
-constexpr float kTickRate = float(morvek_core::clock::kUpdatesPerSecond);
 
 float length(const Vec& v) { return std::sqrt(dot(v, v)); }
 
@@ -223,7 +222,7 @@ void Motion::update(uint64_t tick, std::span<const Input> all, const settings::m
     const bool follows = last_tick && *last_tick != std::numeric_limits<uint64_t>::max() && tick == *last_tick + 1;
     if (!follows) springs.clear();
     last_tick = tick;
-    const double seconds = double(tick) / kTickRate;
+    const double seconds = double(tick) / morvek_core::clock::kUpdatesPerSecond;
     const float omega = 6.0f + 0.08f * float(s.response);
     const float omega2 = omega * omega;
     const float damping = 1.4f * omega;
@@ -246,8 +245,8 @@ void Motion::update(uint64_t tick, std::span<const Input> all, const settings::m
             continue;
         }
         // d.
-        const Vec va = scale(moved, kTickRate);
-        Vec aa = scale(sub(va, spring.anchor_velocity), kTickRate);
+        const Vec va = scale(moved, float(morvek_core::clock::kUpdatesPerSecond));
+        Vec aa = scale(sub(va, spring.anchor_velocity), float(morvek_core::clock::kUpdatesPerSecond));
         spring.anchor = input.anchor;
         spring.anchor_velocity = va;
         // e.

@@ -13,7 +13,6 @@ namespace {
 
 constexpr double kClockDay = 1440;  // minutes
 constexpr uint16_t kClockFastest = 120;  // minutes per second of play
-constexpr double kClockUpdatesPerSecond = morvek_core::clock::kUpdatesPerSecond;
 
 double start_minute(const settings::sky::Sky& sky) { return double(sky.time % 1440); }
 
@@ -36,7 +35,7 @@ void Clock::tick(uint64_t update, const settings::sky::Sky& sky) {
     if (!last_tick || !finite || update < *last_tick || start != sky.time) {
         minutes = previous = start_minute(sky);
     } else if (update > *last_tick) {
-        const double step = double(std::min(sky.speed, kClockFastest)) / kClockUpdatesPerSecond;
+        const double step = double(std::min(sky.speed, kClockFastest)) / double(morvek_core::clock::kUpdatesPerSecond);
         const double m = wrap_day(double(update - *last_tick) * step + minutes);
         minutes = m;
         previous = m - step;

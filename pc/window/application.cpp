@@ -54,7 +54,7 @@ void Application::teardown() {
     // Plain data needs no order; what holds a resource goes in declaration order.
     view.reset();
     audio.reset();
-    recording.reset();
+    recording.recorder.reset();
     report_save.reset();
     studio_session.reset();
     native.reset();
@@ -176,11 +176,12 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
     last_frame = clock();
     controls = controls::Controls::create();
     // 19. The remaining members' start values.
-    record_path = std::move(record);
+    recording.folder = std::move(record);
+    recording.print = [](std::string_view line) { print_line(stderr, line); };
     menu.notice = std::move(notice);
     menu.model_folder = model_folder;
-    benchmarks.queued = startup.benchmark;
-    benchmarks.description = kBenchmarkDescription;
+    benchmarks.state.queued = startup.benchmark;
+    benchmarks.state.description = kBenchmarkDescription;
     showcase = std::move(showcase_in);
     // 20, 21. The randomizer and tile-mission editors.
     randomizer = randomizer::menu::Editor::for_source(MORVEK_TRY(UserFile::path(UserFile::Randomizer)),
@@ -287,10 +288,7 @@ void Application::exiting(platform::ActiveEventLoop&) {
     if (const Status saved = studio.persist(true); !saved.ok())
         print_line(stderr, format("Level Studio save: {}", saved.error()));
     if (const Status saved = tiles.editor.persist(true); !saved.ok()) print_line(stderr, format("Trial save: {}", saved.error()));
-    if (recording) {
-        if (const Status flushed = recording->flush(); !flushed.ok()) recording_error(flushed.error());
-        recording.reset();
-    }
+    recording.close();
     controls.clear();
     audio.reset();
     native.reset();
@@ -317,11 +315,11 @@ Status run_with(morvek_assets::game::GameAssets assets, session::Options options
     app->print_help();
     auto loop = platform::EventLoop::create();
     if (!loop.ok()) {
-        app->finish_recording();
+        app->recording.finish();
         return fail(loop.error());
     }
     const Status ran = loop.value().run(*app);
-    app->finish_recording();
+    app->recording.finish();
     if (!ran.ok()) return ran;
     if (app->exit_error) return fail(*app->exit_error);
     return {};

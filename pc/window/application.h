@@ -33,7 +33,7 @@
 #include "pc/navigation/navigation.h"
 #include "pc/performance/performance.h"
 #include "pc/randomizer/menu.h"
-#include "pc/recording/recorder.h"
+#include "pc/recording/mode.h"
 #include "pc/rewind/exchange.h"
 #include "pc/rewind/history.h"
 #include "pc/rewind/recording.h"
@@ -48,6 +48,7 @@
 #include "pc/trial/mode.h"
 #include "pc/video/export.h"
 #include "pc/host/mode.h"
+#include "pc/window/benchmark_run.h"
 #include "pc/window/host.h"
 #include "pc/window/diagnostics/recent_inputs.h"
 #include "pc/window/morvek2/entry.h"
@@ -75,6 +76,7 @@ struct State;
 using LiveState = BasicState<std::reference_wrapper<const morvek_core::game::Game>>;
 }  // namespace savestate
 
+using morvek_assets::fail;
 using morvek_assets::Result;
 using morvek_assets::Status;
 
@@ -188,7 +190,7 @@ public:
     void frontend_events();
     void frontend_action(campaign::Command code);
     // Makes that campaign save slot the active campaign.
-    std::optional<std::string> select_campaign(uint64_t campaign);
+    Status select_campaign(uint64_t campaign);
     void start_ending();
     void open_title();
     // Campaign selection and start (window/campaign): a menu command to the
@@ -201,12 +203,13 @@ public:
     // copies the settings, changes the live value, then `apply_settings`
     // brings everything in line with it.
     void settings_action(std::optional<controls::MenuInput> input);
-    // The item's change in `direction` (a step count); a message on refusal.
-    std::optional<std::string> apply_item(const settings::menu::Item& item, int32_t direction);
+    // The item's change in `direction` (a step count): its refusal, or a
+    // notice for the status line.
+    host::mode::Told apply_item(const settings::menu::Item& item, int32_t direction);
     void apply_settings(const settings::Settings& previous);
     // Value resets (window/settings_reset).
     void reset_selected_setting();
-    std::optional<std::string> reset_item(const settings::menu::Item& item);
+    host::mode::Told reset_item(const settings::menu::Item& item);
     // Gameplay options and practice tools (window/tools): settings and game
     // changed together.
     Status mission_edit() const;
@@ -224,7 +227,7 @@ public:
     void set_damage_escalation(uint16_t increment, uint16_t maximum);
     void set_reinforcement_call(uint16_t count, bool random, bool witnessed_kills);
     void set_reinforcement_limit(uint16_t limit);
-    std::optional<std::string> set_gameplay_preset(uint64_t number);
+    Status set_gameplay_preset(uint64_t number);
     Status sync_model_moveset();
     // The diagnostic report (window/diagnostics): the encoded report of the
     // running session, redacted, or the encoder's error.
@@ -233,7 +236,7 @@ public:
     Result<std::vector<uint8_t>> native_diagnostic_report() const;
     // The report offered for saving under its suggested name; the error
     // when it cannot be built.
-    std::optional<std::string> save_diagnostics();
+    Status save_diagnostics();
     std::string report_file_name() const;
     // Once per frame: a finished save's notice.
     void poll_diagnostics();
@@ -247,14 +250,14 @@ public:
     void pick_debug_target();
     void recenter_orbit();
     // The player moved to the debug tools' destination.
-    std::optional<std::string> teleport();
+    Status teleport();
     // Arms the next click to teleport, from the free camera.
-    std::optional<std::string> pick_teleport_destination();
+    Status pick_teleport_destination();
     // One actor-tool button or row.
-    std::optional<std::string> edit_actor(settings::menu::Item::Kind kind);
+    Status edit_actor(settings::menu::Item::Kind kind);
     // Save states (window/savestate): the selected slot saved (F11) or
     // loaded (`load`, F12); the notice to show, success or refusal.
-    std::optional<std::string> state_action(bool load);
+    host::mode::Told state_action(bool load);
     // Whether the state tools may act now; their refusal otherwise.
     Status state_tools_available() const;
     // The running mission as a save state, the game referenced.
@@ -284,14 +287,6 @@ public:
     bool demo_key(controls::bindings::Key key, bool pressed);
     // The showcase overlay's action (its clip index for playing one clip).
     void demo_action(demo::overlay::Action action);
-    // The benchmark driver: the player's campaign put aside, the built-in
-    // scenes played one 1/60-s step per rendered frame, then put back.
-    Status start_benchmark(benchmark::Options options);
-    Status benchmark_frame();
-    Status finish_benchmark(std::optional<std::string> reason);
-    // A driver error: the exit error of a run that closes the program,
-    // else a pause with the text.
-    void benchmark_failed(std::string text);
     // Level Studio (window/studio): an editor command carried out, its
     // failure shown in the editor's status line.
     void studio_action(level_editor::Command command);
@@ -322,16 +317,13 @@ public:
     void morvek2_action(const morvek_pc::morvek2::menu::Action& action);
     // A finished file job handed back; the running one's progress shown.
     void poll_file_jobs();
-    // The imported moves.
-    std::optional<std::string> import_unarmed();
-    std::optional<std::string> export_unarmed();
+    // The imported moves, read from the second game's disc or written for
+    // another device; a notice says what was done.
+    host::mode::Told import_unarmed();
+    host::mode::Told export_unarmed();
     // The level studio's rules for one update.
     Status studio_tick();
-    void flush_recording();
-    void finish_recording();
-    void recording_error(const std::string& error);
-    void stop_edited_recording();
-    std::optional<std::string> edit_behavior(settings::menu::Item::Kind kind, int32_t direction, bool reset);
+    Status edit_behavior(settings::menu::Item::Kind kind, int32_t direction, bool reset);
     void set_behavior_profiles(const morvek_core::ai::profiles::Settings& profiles);
 
     // Owned members, in release order.
@@ -345,8 +337,7 @@ public:
     std::optional<std::string> pause_diagnostic;
     std::optional<std::string> exit_error;
     std::optional<audio::Audio> audio;
-    std::optional<std::filesystem::path> record_path;
-    std::optional<recording::Recorder> recording;
+    recording::Controller recording;
     settings::Settings settings;
     std::filesystem::path settings_path;
     settings::store::Store store;  // writes `settings` to settings_path
@@ -359,7 +350,9 @@ public:
     RewindSession rewind_session{*this};
     // File work beside the window (rewind export and import); Escape cancels.
     jobs::Runner file_jobs;
-    benchmark::Benchmarks benchmarks;
+    // The benchmark mode, and the application as its session.
+    host::benchmark::Controller benchmarks;
+    BenchmarkSession benchmarks_session{*this};
     settings::library::Manager presets;
     randomizer::menu::Editor randomizer;
     // The tile-mission mode, and the application as its session.
@@ -442,7 +435,7 @@ private:
     void observe_orbit();
     bool frontend_screen() const;
     bool capturing() const;
-    std::optional<std::string> apply_edit(const settings::overlay::Edit& edit);
+    host::mode::Told apply_edit(const settings::overlay::Edit& edit);
     // The edits stage of the round trip.
     void apply_edits(const OverlayFlags& before, const std::vector<settings::overlay::Edit>& edits);
     // After a refused renderer step: every gameplay value again from the
@@ -450,19 +443,19 @@ private:
     void resync_gameplay();
     // The shell's own settings rows, after the generic editor and the debug
     // tools passed on them (window/settings_items).
-    std::optional<std::string> shell_row(const settings::menu::Item& item, int32_t direction);
-    std::optional<std::string> restore_defaults();
+    host::mode::Told shell_row(const settings::menu::Item& item, int32_t direction);
+    Status restore_defaults();
     // The optional enemy and attack rules off in settings and game.
     void enemy_tweaks_off();
     void attack_tweaks_off();
-    std::optional<std::string> reset_simulation_tweaks();
+    Status reset_simulation_tweaks();
     // What both resets begin with: god mode, the recording and never noticed
     // off, the debug tools updated.
-    std::optional<std::string> practice_tools_off();
+    Status practice_tools_off();
     // What both resets share later on: enemy activation, the optional enemy
     // and attack rules and the gameplay groups from guard controls to the
     // behaviour profiles back to their defaults.
-    std::optional<std::string> gameplay_groups_to_defaults();
+    Status gameplay_groups_to_defaults();
     // The gameplay copies after a restore: dismemberment clamped and stored.
     void apply_dismemberment();
     Status build(session::Options options, const std::filesystem::path& disc_path,

@@ -1,7 +1,7 @@
-// The benchmark run of the main window: the player's campaign put aside,
-// the built-in scenes played one 1/60-s step per rendered frame, then put
-// back with what an interactive run tuned.
-#include <iostream>
+// The benchmark run of the main window: what a run takes out of the
+// application and what it puts back.
+#include "pc/window/benchmark_run.h"
+
 #include <memory>
 #include <utility>
 
@@ -13,142 +13,114 @@ namespace morvek_pc::window {
 
 using morvek_assets::fail;
 
-namespace {
+void BenchmarkSession::notice(std::string text) { app_.notice(std::move(text)); }
+void BenchmarkSession::halt(std::string text) { app_.halt(std::move(text)); }
+void BenchmarkSession::sync_pause() { app_.sync_pause(); }
+void BenchmarkSession::update_view() { app_.update_view(); }
+void BenchmarkSession::release_pointer() { app_.release_pointer(); }
+void BenchmarkSession::reset_frame_clock() { app_.reset_frame_clock(); }
+void BenchmarkSession::end_recording() { app_.end_recording(); }
+host::mode::Kind BenchmarkSession::active() const { return app_.active(); }
 
-// One frame of 1/60 s in the clip player's clock (nanoseconds × 60).
-constexpr unsigned __int128 kBenchmarkFrame = 1'000'000'000;
+Status BenchmarkSession::may_start() {
+    if (app_.studio_session) return fail("Return from Level Studio before starting a benchmark");
+    app_.rewind.clear(app_.rewind_session);
+    if (app_.campaign.randomized) return fail("End the randomizer run before starting a benchmark");
+    if (app_.showcase) return fail("Finish the current demo first");
+    return {};
+}
 
-}  // namespace
-
-Status Application::start_benchmark(benchmark::Options options) {
-    if (studio_session) return fail("Return from Level Studio before starting a benchmark");
-    rewind.clear(rewind_session);
-    if (campaign.randomized) return fail("End the randomizer run before starting a benchmark");
-    if (showcase || benchmarks.running()) return fail("Finish the current demo first");
-    // 5 to 7. Built before anything is exchanged.
+Result<benchmark::Run> BenchmarkSession::put_aside(const benchmark::Options& options) {
+    // Everything is built before anything is exchanged.
     demo::Player player = MORVEK_TRY(demo::Player::benchmark(options.seconds));
-    campaign::Campaign fresh = MORVEK_TRY(campaign::Campaign::create(campaign.options, assets, std::nullopt));
+    campaign::Campaign fresh =
+        MORVEK_TRY(campaign::Campaign::create(app_.campaign.options, app_.assets, std::nullopt));
     debug::Debug tools = MORVEK_TRY(debug::Debug::create(fresh.game));
-    if (!view) return fail("Window is not ready");
-    // 9. The faulted flag stays as it is.
+    if (!app_.view) return fail("Window is not ready");
+    view::View& view = *app_.view;
+    // The faulted flag stays as it is.
     auto saved = std::make_shared<BenchmarkSaved>();
-    saved->campaign = std::exchange(campaign, std::move(fresh));
-    saved->debug = std::exchange(debug, std::move(tools));
-    saved->settings = settings;
-    saved->fault = std::exchange(pause_diagnostic, std::nullopt);
-    saved->recording = std::exchange(recording, std::nullopt);
-    saved->paused = paused;
-    saved->menu_open = menu.open;
+    saved->campaign = std::exchange(app_.campaign, std::move(fresh));
+    saved->debug = std::exchange(app_.debug, std::move(tools));
+    saved->settings = app_.settings;
+    saved->fault = std::exchange(app_.pause_diagnostic, std::nullopt);
+    saved->recording = std::exchange(app_.recording.recorder, std::nullopt);
+    saved->paused = app_.paused;
+    saved->menu_open = app_.menu.open;
     if (options.size) {
-        if (view->window()) view->window()->request_inner_size((*options.size)[0], (*options.size)[1]);
-        MORVEK_TRY(view->resize((*options.size)[0], (*options.size)[1]));
+        if (view.window()) view.window()->request_inner_size((*options.size)[0], (*options.size)[1]);
+        MORVEK_TRY(view.resize((*options.size)[0], (*options.size)[1]));
     }
-    benchmarks.run = benchmark::Run::make(std::move(saved), options, settings, view->renderer, view->adapter,
-                                          view->size, view->artwork_status());
-    showcase = std::move(player);
-    benchmarks.open = false;
-    release_pointer();
-    const demo::catalog::Clip* first = showcase->clip();
-    benchmarks.run->start_scene(first ? first->title : std::string(), benchmarks.run->artwork);
-    if (const Status started = start_demo_clip(); !started.ok()) return finish_benchmark(started.error());
-    return {};
+    benchmark::Run run = benchmark::Run::make(std::move(saved), options, app_.settings, view.renderer, view.adapter,
+                                              view.size, view.artwork_status());
+    app_.showcase = std::move(player);
+    return run;
 }
 
-Status Application::benchmark_frame() {
-    if (!benchmarks.run || !showcase) return {};
-    for (;;) {
-        benchmark::Run& run = *benchmarks.run;
-        demo::Player& player = *showcase;
-        const demo::catalog::Clip* current = player.clip();
-        if (!current) return finish_benchmark("Demo has no clip to play");
-        const demo::catalog::Clip clip = *current;
-        const uint64_t length = uint64_t(clip.seconds) * 60;
-        // 3. Every rendered frame advances the scene by exactly 1/60 s.
-        if (player.ticks < length) {
-            player.clock = kBenchmarkFrame;
-            run_demo_frames();
-            if (halted) return finish_benchmark(pause_diagnostic);
-            if (!benchmarks.run || !showcase) return {};
-            benchmarks.run->frames = showcase->ticks;
-            benchmarks.run->scene_index = showcase->position;
-            benchmarks.run->title = clip.title;
-            return {};
-        }
-        if (run.cpu_frames.empty()) return finish_benchmark("No frames were measured; keep the game visible");
-        run.finish_scene(clip.id);
-        if (player.position + 1 < player.order.size()) {
-            player.reset(player.position + 1);
-        } else {
-            player.halted = true;
-            player.clock = 0;
-            if (!run.tuner) return finish_benchmark(std::nullopt);
-            if (!run.next_trial(std::cout)) return finish_benchmark(std::nullopt);
-            player.reset(0);
-        }
-        // 5. The clip loads inside this redraw, a warm-up frame.
-        const demo::catalog::Clip* next = player.clip();
-        run.start_scene(next ? next->title : std::string(), run.artwork);
-        if (const Status started = start_demo_clip(); !started.ok()) return finish_benchmark(started.error());
-    }
-}
+demo::Player* BenchmarkSession::player() { return app_.showcase ? &*app_.showcase : nullptr; }
 
-Status Application::finish_benchmark(std::optional<std::string> reason) {
-    // 1 to 7.
-    std::optional<benchmark::Finished> finished = benchmarks.finish(std::move(reason), std::cout);
-    if (!finished) return {};
-    if (view) view->renderer.timing = finished->timing;
-    const bool closes = finished->options.close_when_done;
-    if (closes && finished->cancelled) exit_error = *finished->cancelled;
-    // 9. A recording held now is the run's own: flushed and closed first.
-    showcase.reset();
-    if (recording) finish_recording();
-    if (auto* held = std::any_cast<std::shared_ptr<BenchmarkSaved>>(&finished->saved); held && *held) {
+Status BenchmarkSession::start_clip() { return app_.start_demo_clip(); }
+
+void BenchmarkSession::run_frames() { app_.run_demo_frames(); }
+
+bool BenchmarkSession::halted() const { return app_.halted; }
+
+std::optional<std::string> BenchmarkSession::fault() const { return app_.pause_diagnostic; }
+
+Status BenchmarkSession::put_back(benchmark::Finished finished) {
+    Application& app = app_;
+    if (app.view) app.view->renderer.timing = finished.timing;
+    const bool closes = finished.options.close_when_done;
+    if (closes && finished.cancelled) app.exit_error = *finished.cancelled;
+    // A recording held now is the run's own: flushed and closed first.
+    app.showcase.reset();
+    app.recording.finish();
+    if (auto* held = std::any_cast<std::shared_ptr<BenchmarkSaved>>(&finished.saved); held && *held) {
         BenchmarkSaved& saved = **held;
-        campaign = std::move(saved.campaign);
-        settings = std::move(saved.settings);
-        debug = std::move(saved.debug);
-        paused = saved.paused;
-        halted = saved.fault.has_value();
-        pause_diagnostic = std::move(saved.fault);
-        menu.open = saved.menu_open;
-        recording = std::move(saved.recording);
+        app.campaign = std::move(saved.campaign);
+        app.settings = std::move(saved.settings);
+        app.debug = std::move(saved.debug);
+        app.paused = saved.paused;
+        app.halted = saved.fault.has_value();
+        app.pause_diagnostic = std::move(saved.fault);
+        app.menu.open = saved.menu_open;
+        app.recording.recorder = std::move(saved.recording);
     }
-    // 10. Only an interactive run adopts what it tuned.
-    std::optional<std::string> pending;
-    if (!closes && finished->recommendation) {
-        const settings::library::Auto recommendation = *finished->recommendation;
-        if (const Status stored = presets.save_auto(recommendation); !stored.ok()) {
-            pending = stored.error();
-        } else {
-            settings.graphics = recommendation.visual.graphics;
-            settings.sharp_text = recommendation.visual.sharp_text;
-            settings.retro = false;
-            if (auto written = store.write(settings); !written.ok()) pending = written.error();
+    // Only an interactive run adopts what it tuned.
+    Status pending;
+    if (!closes && finished.recommendation) {
+        const settings::library::Auto recommendation = *finished.recommendation;
+        pending = app.presets.save_auto(recommendation);
+        if (pending.ok()) {
+            app.settings.graphics = recommendation.visual.graphics;
+            app.settings.sharp_text = recommendation.visual.sharp_text;
+            app.settings.retro = false;
+            if (auto written = app.store.write(app.settings); !written.ok()) pending = fail(written.error());
         }
     }
-    exit_requested = closes;
-    if (view) {
-        MORVEK_TRY(view->reload(campaign.game, settings));
-        MORVEK_TRY(view->settings(settings, campaign.game));
+    app.exit_requested = closes;
+    if (app.view) {
+        MORVEK_TRY(app.view->reload(app.campaign.game, app.settings));
+        MORVEK_TRY(app.view->settings(app.settings, app.campaign.game));
     }
-    if (audio) {
-        MORVEK_TRY(audio->reload(assets, campaign));
-        audio->screen(campaign::screen_number(campaign));
-        audio->master_volume(audio->fast_forwarding ? 0 : settings.volume);
+    if (app.audio) {
+        MORVEK_TRY(app.audio->reload(app.assets, app.campaign));
+        app.audio->screen(campaign::screen_number(app.campaign));
+        app.audio->master_volume(app.audio->fast_forwarding ? 0 : app.settings.volume);
     }
-    controls.clear();
-    sync_pause();
-    update_view();
-    if (pending) return fail(*pending);
-    if (finished->error) return fail(*finished->error);
+    app.controls.clear();
+    app.sync_pause();
+    app.update_view();
+    MORVEK_TRY(pending);
+    if (finished.error) return fail(*finished.error);
     return {};
 }
 
-void Application::benchmark_failed(std::string text) {
-    if (exit_requested)
-        exit_error = std::move(text);
+void BenchmarkSession::failed(std::string text) {
+    if (app_.exit_requested)
+        app_.exit_error = std::move(text);
     else
-        pause_error(std::move(text));
+        app_.pause_error(std::move(text));
 }
 
 }  // namespace morvek_pc::window

@@ -78,7 +78,7 @@ void Application::campaign_action(Command code) {
     // 6. The start record is taken from the shop before the campaign
     // replaces it with the mission.
     std::optional<recording::Start> start;
-    if (record_path && !gameplay_modified() && code == Command::Confirm) {
+    if (recording.folder && !gameplay_modified() && code == Command::Confirm) {
         if (const auto* shop = std::get_if<screen::Inventory>(&campaign.screen)) {
             start = recording::Start{campaign.options, campaign.starting_seed, shop->loadout.finish().carried};
         }
@@ -98,19 +98,14 @@ void Application::campaign_action(Command code) {
             pause_error(reloaded.error());
             return;
         }
-        if (start && record_path) {
-            finish_recording();
-            Result<recording::Recorder> created = recording::Recorder::create(*record_path, *start);
-            if (created.ok())
-                recording = std::move(created).value();
-            else
-                recording_error(created.error());
-        } else if (!start && campaign::on<screen::Playing>(campaign) && record_path && gameplay_modified()) {
+        if (start) {
+            recording.begin(*start);
+        } else if (campaign::on<screen::Playing>(campaign) && recording.folder && gameplay_modified()) {
             menu.notice = kRecordingRefused;
             startup::print_line(stderr, kRecordingRefused);
         }
     }
-    if (!campaign::on<screen::Playing>(campaign)) finish_recording();
+    if (!campaign::on<screen::Playing>(campaign)) recording.finish();
     if (audio) {
         audio->screen(campaign::screen_number(campaign));
         const uint16_t sound = direction(code) ? kMoveSound : kConfirmSound;

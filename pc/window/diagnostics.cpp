@@ -75,7 +75,7 @@ Result<std::vector<uint8_t>> Application::diagnostic_report() const {
         {"fault", or_null(pause_diagnostic)},
         {"error", or_null(exit_error)},
         {"audio_active", audio.has_value()},
-        {"recording_inputs", recording.has_value()},
+        {"recording_inputs", recording.active()},
         {"demo", clip ? json(clip->id) : json(nullptr)},
         {"benchmark_active", benchmarks.running()},
     };
@@ -149,12 +149,12 @@ std::string Application::report_file_name() const {
                                  campaign.game.tick);
 }
 
-std::optional<std::string> Application::save_diagnostics() {
+Status Application::save_diagnostics() {
     Result<std::vector<uint8_t>> bytes = diagnostic_report();
-    if (!bytes.ok()) return bytes.error();
+    if (!bytes.ok()) return fail(bytes.error());
     environment::Save::start(report_save, report_file_name(), std::move(bytes).value(), startup::native_dialogs());
     sync_pause();
-    return std::nullopt;
+    return {};
 }
 
 void Application::poll_diagnostics() {

@@ -91,7 +91,7 @@ void Application::touch_action(touch::SystemButton button) {
     using touch::SystemButton;
     const bool benchmark = benchmarks.running();
     auto cancel = [this] {
-        if (const Status s = finish_benchmark("Cancelled by user"); !s.ok()) benchmark_failed(s.error());
+        benchmarks.cancel(benchmarks_session, "Cancelled by user");
     };
     auto menu_action = [this] {
         morvek2_menu.connecting = false;
@@ -174,22 +174,20 @@ void Application::window_kind(platform::ActiveEventLoop& loop, const platform::W
         if (view) {
             const bool moved = view->size != std::array<uint32_t, 2>{r->width, r->height};
             if (const Status s = view->resize(r->width, r->height); !s.ok()) end_loop(loop, s.error());
-            if (moved && benchmarks.running() && benchmarks.run->frames >= 2)
-                if (const Status s = finish_benchmark("Cancelled: window size changed"); !s.ok())
-                    benchmark_failed(s.error());
+            if (moved && benchmarks.running() && benchmarks.state.run->frames >= 2)
+                benchmarks.cancel(benchmarks_session, "Cancelled: window size changed");
         }
     } else if (std::holds_alternative<ev::CloseRequested>(event.kind)) {
         loop.exit();
     } else if (const auto* f = std::get_if<ev::Focused>(&event.kind)) {
         if (!f->focused) {
-            if (benchmarks.running() && !benchmarks.run->options.offscreen) {
-                if (const Status s = finish_benchmark("Cancelled: window lost focus"); !s.ok())
-                    benchmark_failed(s.error());
+            if (benchmarks.running() && !benchmarks.state.run->options.offscreen) {
+                benchmarks.cancel(benchmarks_session, "Cancelled: window lost focus");
             }
             controls.editor.capture.reset();
             modifiers = 0;
             lone_modifier.reset();
-            flush_recording();
+            recording.flush();
             release_pointer();
         }
         const controls::Polled polled = controls.poll(false);
@@ -277,7 +275,7 @@ void Application::keyboard(const ev::KeyboardInput& input) {
     switch (active()) {
         case host::mode::Kind::Benchmark:
             if (pressed && key == Key::Escape)
-                if (const Status s = finish_benchmark("Cancelled by user"); !s.ok()) benchmark_failed(s.error());
+                benchmarks.cancel(benchmarks_session, "Cancelled by user");
             return;
         case host::mode::Kind::TileMissions:
             if (pressed && key == Key::Escape) tiles.act(tiles_session, trial::Action::Title);
@@ -338,9 +336,8 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         if (studio_session) {
             studio.status = "Save the Studio project to keep this mission; playtests restart from that project";
         } else {
-            std::optional<std::string> notice =
-                control && key == Key::F12 ? host::mode::notice_text(rewind.toggle(rewind_session))
-                                            : state_action(key == Key::F12);
+            std::optional<std::string> notice = host::mode::notice_text(
+                control && key == Key::F12 ? rewind.toggle(rewind_session) : state_action(key == Key::F12));
             if (notice) state_notice(std::move(*notice));
         }
         update_view();
@@ -393,7 +390,7 @@ void Application::keyboard(const ev::KeyboardInput& input) {
                           : key == Key::F3 ? Kind::PauseSimulation
                           : key == Key::F4 ? Kind::AdvanceOneTick
                                            : Kind::CleanPhotoView;
-        if (auto notice = apply_item(kind, 1)) menu.notice = std::move(*notice);
+        if (auto notice = host::mode::notice_text(apply_item(kind, 1))) menu.notice = std::move(*notice);
         release_pointer();
         sync_pause();
         update_view();
@@ -446,12 +443,9 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     // 2. A benchmark queued at start-up.
     // The sub-command's request ends the program when it cannot start; the
     // window's leaves a notice.
-    if (benchmarks.queued || benchmarks.request) {
-        benchmark::Options asked = benchmarks.queued ? *benchmarks.queued : *benchmarks.request;
-        const bool from_command_line = asked.close_when_done;
-        benchmarks.queued.reset();
-        benchmarks.request.reset();
-        if (const Status s = start_benchmark(std::move(asked)); !s.ok()) {
+    if (std::optional<benchmark::Options> asked = benchmarks.take_request()) {
+        const bool from_command_line = asked->close_when_done;
+        if (const Status s = benchmarks.start(benchmarks_session, std::move(*asked)); !s.ok()) {
             if (from_command_line) {
                 end_loop(loop, s.error());
                 return;
@@ -519,7 +513,7 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     const uint64_t tick = campaign.game.tick;
     // 11. Exactly one of benchmark, showcase, front end or game.
     if (benchmarks.running()) {
-        if (const Status s = benchmark_frame(); !s.ok()) benchmark_failed(s.error());
+        if (const Status s = benchmarks.frame(benchmarks_session); !s.ok()) benchmarks_session.failed(s.error());
     } else if (showcase) {
         advance_demo(delta);
     } else if (!tiles.editor.open && frontend && frontend_screen()) {
@@ -564,8 +558,8 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     // settings rebuild between frames) takes that time out of the game's.
     const bool preparing = !view->ready();
     const Instant draw_started = clock();
-    if (benchmarks.running() && benchmarks.run->target) {
-        auto times = view->benchmark_draw(*benchmarks.run->target, campaign.game, campaign.screen, debug);
+    if (benchmarks.running() && benchmarks.state.run->target) {
+        auto times = view->benchmark_draw(*benchmarks.state.run->target, campaign.game, campaign.screen, debug);
         if (times.ok())
             drawn = std::optional<view::Times>(*times);
         else
@@ -586,7 +580,7 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     const renderer::timing::Timer* timer = view->renderer.timer ? &*view->renderer.timer : nullptr;
     performance.record_at(started, measured, performance::gpu_sample(timer));
     if (*drawn && benchmarks.running() && performance.cpu.size() != 0)
-        benchmarks.run->record(performance.cpu[performance.cpu.size() - 1], timer);
+        benchmarks.state.run->record(performance.cpu[performance.cpu.size() - 1], timer);
     // 21. Between frames, one piece of the programs the first screens did
     // not wait for.
     view->prepare_later();

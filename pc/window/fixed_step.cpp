@@ -163,7 +163,7 @@ uint16_t Application::update_pad() {
     game.navigation = {};
     // 9. Camera-relative navigation.
     if (relative && !game.cinematic.active && !debug.free_camera) {
-        stop_edited_recording();
+        recording.stop_for_edit(menu.notice);
         observe_orbit();
         std::array<float, 2> steer{};
         if (focused && !menu.open && !randomizer.open) {
@@ -244,8 +244,7 @@ bool Application::game_tick(uint16_t pad) {
     Status advanced;
     if (!held_death) {
         recent_inputs.record(campaign.game, pad);
-        if (recording)
-            if (const Status pushed = recording->push(pad); !pushed.ok()) recording_error(pushed.error());
+        recording.push(pad);
         advanced = campaign.tick(pad);
     } else {
         if (!simulating()) return false;
@@ -368,7 +367,7 @@ bool Application::game_tick(uint16_t pad) {
     rewind.record(rewind_session, input);
     // 18. Leaving play.
     if (held_death || campaign::on<campaign::screen::Playing>(campaign)) return true;
-    finish_recording();
+    recording.finish();
     controls.clear();
     step_accumulator = 0;
     return false;

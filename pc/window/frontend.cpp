@@ -129,10 +129,7 @@ void Application::frontend_events() {
                 } else if constexpr (std::is_same_v<E, Event::Withdraw>) {
                     action(campaign::Command::Back);
                 } else if constexpr (std::is_same_v<E, Event::QuickLauncher>) {
-                    if (recording) {
-                        flush_recording();
-                        recording.reset();
-                    }
+                    recording.close();
                     campaign.use_launcher = true;
                     campaign.screen = campaign::screen::Launcher{};
                     campaign.cursor = std::exchange(first_launcher_row, std::nullopt)

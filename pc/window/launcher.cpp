@@ -96,7 +96,7 @@ Status Application::apply_morvek2(const morvek_pc::morvek2::menu::Action& reques
                     campaign.options = kept;
                     return started;
                 }
-                finish_recording();
+                recording.finish();
                 launcher.connecting = false;
                 MORVEK_TRY(reload_game_with_preview(nullptr, false));
                 return {};
@@ -174,13 +174,13 @@ void Application::morvek2_action(const morvek_pc::morvek2::menu::Action& action)
     sync_pause();
     update_view();
 }
-// The settings window's status line shows the returned text.
-std::optional<std::string> Application::import_unarmed() {
+// The settings window's status line shows the refusal or the notice.
+host::mode::Told Application::import_unarmed() {
     namespace imports = morvek_pc::sheathing::imports;
     const std::array<startup::FileFilter, 2> filters = {second_disc_filter(),
                                                         startup::FileFilter{"Exported moves", {imports::kExtension}}};
     auto chosen = startup::native_dialogs().open_file("Import Brennomar moves from your Morvek 2 disc", filters);
-    if (!chosen.ok()) return chosen.error();
+    if (!chosen.ok()) return fail(chosen.error());
     if (!chosen.value()) {
         reset_frame_clock();
         return std::nullopt;
@@ -192,28 +192,28 @@ std::optional<std::string> Application::import_unarmed() {
         const std::filesystem::path file = MORVEK_TRY(storage::UserFile::path(storage::UserFile::M2Moves));
         return storage::atomic_write(file, bytes);
     }();
-    if (!stored.ok()) return stored.error();
+    if (!stored.ok()) return fail(stored.error());
     morvek_core::game::sheathing::Settings group = settings.sheathing;
     group.enabled = true;
     group.unarmed = true;
     group.unarmed_style = morvek_core::game::sheathing::UnarmedStyle::Brennomar;
-    if (auto refused = host::mode::notice_text(set_sheathing(group))) return refused;
+    MORVEK_TRY(set_sheathing(group));
     if (!studio_session)
-        if (auto written = store.write(settings); !written.ok()) return written.error();
+        if (auto written = store.write(settings); !written.ok()) return fail(written.error());
     // 7. The time the dialog was open is not simulated.
     reset_frame_clock();
-    return std::string("Imported Brennomar punches and kicks. Sheathe your weapons to use them (H by default).");
+    return host::mode::Notice{"Imported Brennomar punches and kicks. Sheathe your weapons to use them (H by default)."};
 }
 
-std::optional<std::string> Application::export_unarmed() {
+host::mode::Told Application::export_unarmed() {
     namespace imports = morvek_pc::sheathing::imports;
     const Result<morvek_assets::morvek2::Moves> moves = imports::load();
-    if (!moves.ok()) return moves.error();
+    if (!moves.ok()) return fail(moves.error());
     const Result<bool> written = imports::export_moves(*moves, startup::native_dialogs());
     reset_frame_clock();
-    if (!written.ok()) return written.error();
+    if (!written.ok()) return fail(written.error());
     if (!*written) return std::nullopt;
-    return std::string("Exported imported game data for personal use on your other devices.");
+    return host::mode::Notice{"Exported imported game data for personal use on your other devices."};
 }
 
 }  // namespace morvek_pc::window

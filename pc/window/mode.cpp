@@ -8,8 +8,8 @@ void Application::notice(std::string text) { state_notice(std::move(text)); }
 void Application::halt(std::string text) { pause_error(std::move(text)); }
 
 void Application::end_recording() {
-    flush_recording();
-    finish_recording();
+    recording.flush();
+    recording.finish();
 }
 
 host::mode::Kind Application::active() const {

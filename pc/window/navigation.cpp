@@ -21,11 +21,6 @@ namespace {
 using Kind = settings::menu::Item::Kind;
 using morvek_core::game::Game;
 
-std::optional<std::string> error_text(const morvek_assets::Status& status) {
-    if (status.ok()) return std::nullopt;
-    return status.error();
-}
-
 }  // namespace
 
 DevicePoint device_point(std::array<double, 2> cursor, std::array<uint32_t, 2> size) {
@@ -125,9 +120,9 @@ void Application::pick_debug_target() {
             if (!debug.place_actor) {
                 const bool snap = debug.snap_to_floor;
                 debug.snap_to_floor = false;
-                const std::optional<std::string> refused = teleport();
+                const Status teleported = teleport();
                 debug.snap_to_floor = snap;
-                if (refused) menu.notice = *refused;
+                if (!teleported.ok()) menu.notice = teleported.error();
             } else {
                 debug.place_actor = false;
                 menu.open = true;
@@ -144,7 +139,8 @@ void Application::pick_debug_target() {
         const bool hit = debug.pick_actor(game, ray.origin, ray.direction).has_value();
         if (debug.click_kill) {
             if (hit) {
-                if (const auto refused = edit_actor(Kind::KillSelectedActor)) menu.notice = *refused;
+                const Status killed = edit_actor(Kind::KillSelectedActor);
+                if (!killed.ok()) menu.notice = killed.error();
             } else {
                 menu.notice = "No NPC at that point";
             }
@@ -154,38 +150,38 @@ void Application::pick_debug_target() {
     update_view();
 }
 
-std::optional<std::string> Application::teleport() {
-    if (!campaign::on<campaign::screen::Playing>(campaign)) return std::string("Start a mission before teleporting");
-    stop_edited_recording();
+Status Application::teleport() {
+    if (!campaign::on<campaign::screen::Playing>(campaign)) return fail("Start a mission before teleporting");
+    recording.stop_for_edit(menu.notice);
     const auto& t = debug.target;
-    if (auto failed = error_text(campaign.game.teleport_player({t[0], t[1], t[2]}, debug.snap_to_floor))) return failed;
+    MORVEK_TRY(campaign.game.teleport_player({t[0], t[1], t[2]}, debug.snap_to_floor));
     debug.teleport_armed = false;
     menu.notice = "Player teleported; hazards still apply";
     controls.clear();
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> Application::pick_teleport_destination() {
-    if (!campaign::on<campaign::screen::Playing>(campaign)) return std::string("Start a mission before teleporting");
+Status Application::pick_teleport_destination() {
+    if (!campaign::on<campaign::screen::Playing>(campaign)) return fail("Start a mission before teleporting");
     (void)debug.free_camera_on(campaign.game);
     debug.teleport_armed = true;
     debug.place_actor = false;
     debug.click_kill = false;
     menu.open = false;
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> Application::edit_actor(settings::menu::Item::Kind kind) {
+Status Application::edit_actor(settings::menu::Item::Kind kind) {
     Game& game = campaign.game;
     if (!campaign::on<campaign::screen::Playing>(campaign) || showcase || benchmarks.running())
-        return std::string("Start a mission before editing actors");
+        return fail("Start a mission before editing actors");
     const size_t selected = debug.selected_actor;
     if (kind == Kind::CopySelectedPosition) {
         const morvek_core::actor::Actor* actor = game.roster.get(selected);
-        if (!actor) return std::string("Actor no longer exists");
+        if (!actor) return fail("Actor no longer exists");
         debug.target = {actor->position.x, actor->position.y, actor->position.z};
         menu.spawn_facing = facing_of_heading(actor->rotation[1]);
-        return std::nullopt;
+        return {};
     }
     if (kind == Kind::PickPointOnFloor) {
         (void)debug.free_camera_on(game);
@@ -194,58 +190,57 @@ std::optional<std::string> Application::edit_actor(settings::menu::Item::Kind ki
         debug.click_teleport = false;
         debug.click_kill = false;
         menu.open = false;
-        return std::nullopt;
+        return {};
     }
-    stop_edited_recording();
+    recording.stop_for_edit(menu.notice);
     const int16_t heading = heading_of_facing(menu.spawn_facing);
     const auto& t = debug.target;
     const morvek_core::math::Vector3<int32_t> destination{t[0], t[1], t[2]};
     switch (kind) {
         case Kind::PlaceNewActor: {
-            if (!view) return std::string("Renderer is not ready");
-            if (!view->library) return std::string("Wait for the model library to finish loading");
+            if (!view) return fail("Renderer is not ready");
+            if (!view->library) return fail("Wait for the model library to finish loading");
             auto imported = visuals::appearance::library::import::import_actor(game, *view->library, menu.spawn_key,
                                                                                debug.imported_actor_models);
-            if (!imported.ok()) return imported.error();
+            if (!imported.ok()) return fail(imported.error());
             const auto program = morvek_core::ai::programs::Programs::decode(uint16_t(imported->think));
-            if (!program.ok()) return program.error();
+            if (!program.ok()) return fail(program.error());
             const auto placed = game.place_actor(size_t(imported->actor.character), uint16_t(imported->actor.model),
                                                  *program, destination, heading, debug.snap_to_floor);
-            if (!placed.ok()) return placed.error();
+            if (!placed.ok()) return fail(placed.error());
             if (morvek_core::actor::Actor* actor = game.roster.get_mut(*placed); actor && imported->voice_bank)
                 actor->sound_kind = imported->voice_bank;
             debug.selected_actor = *placed;
             debug.actors_edited = true;
             tiles.editor.records_allowed = false;
             // The actor stays placed when its models or sounds fail.
-            if (auto failed = error_text(view->refresh_actor_assets(game, settings))) return failed;
+            MORVEK_TRY(view->refresh_actor_assets(game, settings));
             if (audio)
-                if (auto failed = error_text(audio->refresh_actor_bank(assets, campaign))) return failed;
+                MORVEK_TRY(audio->refresh_actor_bank(assets, campaign));
             menu.notice = "Placed actor #" + std::to_string(*placed) + ". Edits last until retry.";
             break;
         }
         case Kind::MoveSelectedHere:
-            if (auto failed = error_text(game.move_actor(selected, destination, heading, debug.snap_to_floor)))
-                return failed;
+            MORVEK_TRY(game.move_actor(selected, destination, heading, debug.snap_to_floor));
             menu.notice = "Moved actor #" + std::to_string(selected) + "; its previous patrol route was cleared.";
             break;
         case Kind::RemoveSelected:
-            if (auto failed = error_text(game.remove_actor(selected))) return failed;
+            MORVEK_TRY(game.remove_actor(selected));
             debug.selected_actor = game.player;
             menu.notice = "Removed actor #" + std::to_string(selected) + ". Retry restores the original layout.";
             break;
         case Kind::KillSelectedActor:
-            if (auto failed = error_text(game.kill_actor(selected))) return failed;
+            MORVEK_TRY(game.kill_actor(selected));
             menu.notice = "Killed actor #" + std::to_string(selected) + ". Mission objectives may advance.";
             break;
         default:
-            return std::nullopt;
+            return {};
     }
     // 9. An edited cast sets no tile-mission record.
     debug.actors_edited = true;
     tiles.editor.records_allowed = false;
     if (view) view->reset_interpolation(game);
-    return error_text(debug.update(game));
+    return debug.update(game);
 }
 
 }  // namespace morvek_pc::window

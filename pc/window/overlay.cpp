@@ -35,11 +35,6 @@ bool restores_state(const Edit& edit) {
            std::holds_alternative<Edit::ImportRewind>(edit.change);
 }
 
-std::optional<std::string> text_of(const Status& status) {
-    if (status.ok()) return std::nullopt;
-    return status.error();
-}
-
 }  // namespace
 
 void Application::update_overlay() {
@@ -148,7 +143,7 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
     extras.performance = &performance;
     extras.studio = overlay::Extras::Studio{&studio, &assets};
     extras.trial = overlay::Extras::Trial{&tiles.editor, &assets, &campaign.game};
-    extras.benchmarks = &benchmarks;
+    extras.benchmarks = &benchmarks.state;
     extras.presets = &presets;
     extras.controls = &controls;
     if (!showcase) extras.morvek2_menu = &morvek2_menu;
@@ -194,7 +189,7 @@ void Application::apply_overlay(const OverlayFlags& before, const overlay::Outco
         return;
     }
     if (studio.active) {
-        if (auto failed = text_of(refresh_studio())) studio.status = std::move(*failed);
+        if (const Status refreshed = refresh_studio(); !refreshed.ok()) studio.status = refreshed.error();
         return;
     }
     if (outcome.trial_action) {
@@ -215,7 +210,7 @@ void Application::apply_overlay(const OverlayFlags& before, const overlay::Outco
         update_view();
     }
     if (outcome.benchmark_cancelled) {
-        if (auto failed = text_of(finish_benchmark("Cancelled by user"))) benchmark_failed(std::move(*failed));
+        benchmarks.cancel(benchmarks_session, "Cancelled by user");
         return;
     }
     if (outcome.demo_action) demo_action(*outcome.demo_action);
@@ -231,15 +226,15 @@ void Application::apply_overlay(const OverlayFlags& before, const overlay::Outco
         apply_edits(before, outcome.edits);
 }
 
-std::optional<std::string> Application::apply_edit(const Edit& edit) {
+host::mode::Told Application::apply_edit(const Edit& edit) {
     return std::visit(
-        [&](const auto& change) -> std::optional<std::string> {
+        [&](const auto& change) -> host::mode::Told {
             using T = std::decay_t<decltype(change)>;
             if constexpr (std::is_same_v<T, Edit::SeekWeather>) {
                 if (view) view->seek_weather(change.seconds, campaign.game.tick, campaign.game, settings, debug);
                 return std::nullopt;
             } else if constexpr (std::is_same_v<T, Edit::SelectCampaign>) {
-                return select_campaign(change.campaign);
+                return host::mode::told(select_campaign(change.campaign));
             } else if constexpr (std::is_same_v<T, Edit::Preference>) {
                 auto preference = change.preference;
                 std::move(preference).apply(settings);
@@ -247,16 +242,16 @@ std::optional<std::string> Application::apply_edit(const Edit& edit) {
             } else if constexpr (std::is_same_v<T, Edit::Apply>) {
                 return apply_item(change.item, change.step);
             } else if constexpr (std::is_same_v<T, Edit::VisualPreset>) {
-                return text_of(presets.library.apply(change.choice, settings));
+                return host::mode::told(presets.library.apply(change.choice, settings));
             } else if constexpr (std::is_same_v<T, Edit::GameplayPreset>) {
-                return set_gameplay_preset(change.preset);
+                return host::mode::told(set_gameplay_preset(change.preset));
             } else if constexpr (std::is_same_v<T, Edit::Reset>) {
                 return reset_item(change.item);
             } else if constexpr (std::is_same_v<T, Edit::TeleportAxis>) {
                 if (change.axis < debug.target.size()) debug.target[change.axis] = change.coordinate;
                 return std::nullopt;
             } else if constexpr (std::is_same_v<T, Edit::OpenBenchmarks>) {
-                benchmarks.open = true;
+                benchmarks.state.open = true;
                 return std::nullopt;
             } else if constexpr (std::is_same_v<T, Edit::OpenPresets>) {
                 presets.open = true;
@@ -270,22 +265,22 @@ std::optional<std::string> Application::apply_edit(const Edit& edit) {
                 toggle_randomizer();
                 return std::nullopt;
             } else if constexpr (std::is_same_v<T, Edit::SaveDiagnostics>) {
-                return save_diagnostics();
+                return host::mode::told(save_diagnostics());
             } else if constexpr (std::is_same_v<T, Edit::SeekRewind>) {
-                return host::mode::notice_text(rewind.seek(rewind_session, change.tick));
+                return host::mode::told(rewind.seek(rewind_session, change.tick));
             } else if constexpr (std::is_same_v<T, Edit::Resume>) {
                 menu.open = false;
                 set_paused(false);
                 return std::nullopt;
             } else if constexpr (std::is_same_v<T, Edit::PlayRewindForward>) {
-                return host::mode::notice_text(rewind.play_forward(rewind_session));
+                return host::mode::told(rewind.play_forward(rewind_session));
             } else if constexpr (std::is_same_v<T, Edit::RewindRange>) {
                 rewind.playback.range = std::pair{change.start, change.end};
                 return std::nullopt;
             } else if constexpr (std::is_same_v<T, Edit::ExportRewind>) {
-                return host::mode::notice_text(rewind.export_recording(rewind_session, file_jobs));
+                return rewind.export_recording(rewind_session, file_jobs);
             } else if constexpr (std::is_same_v<T, Edit::ImportRewind>) {
-                return host::mode::notice_text(rewind.import_recording(rewind_session, file_jobs));
+                return rewind.import_recording(rewind_session, file_jobs);
             } else if constexpr (std::is_same_v<T, Edit::ImportMoves>) {
                 return import_unarmed();
             } else if constexpr (std::is_same_v<T, Edit::ExportMoves>) {
@@ -303,7 +298,7 @@ void Application::apply_edits(const OverlayFlags& before, const std::vector<Edit
     settings::Settings previous = settings;
     for (const Edit& edit : edits) {
         menu.notice.clear();
-        if (auto text = apply_edit(edit)) menu.notice = std::move(*text);
+        if (auto text = host::mode::notice_text(apply_edit(edit))) menu.notice = std::move(*text);
         if (restores_state(edit)) previous = settings;
     }
     apply_settings(previous);

@@ -176,7 +176,9 @@ struct Record {
     uint64_t scene_lights = 0;  // the dynamic lights of the drawn scene
 };
 
-// What the user asked for in one update; empty when nothing was asked.
+// What the user asked for in one update; empty when nothing was asked. The
+// requests, not their outcomes: each is carried out after the pass and its
+// refusal returned as a `Status` or `Told`.
 struct Outcome {
     std::optional<randomizer::menu::Event> randomizer_event;
     std::optional<demo::overlay::Action> demo_action;

@@ -58,7 +58,7 @@ void Application::set_paused(bool on) {
     if (on) {
         if (rewind.playback.playing) rewind.stop(rewind_session);
         const bool was = paused;
-        flush_recording();
+        recording.flush();
         paused = true;
         sync_pause();
         if (!was && audio) audio->output.send(audio::output::PlayUi{kPauseSound});
@@ -121,7 +121,7 @@ void Application::hold_audio() {
 
 void Application::pause_error(std::string text) {
     if (frontend) frontend->notice = morvek_assets::format("{} \u2014 F6: quick launcher", text);
-    flush_recording();
+    recording.flush();
     startup::print_line(stderr, morvek_assets::format("Tick {}: {}. Press F5 to retry.", campaign.game.tick, text));
     paused = true;
     hold_audio();
@@ -136,7 +136,7 @@ void Application::toggle_menu() {
     menu.editing.reset();
     menu.hovered.reset();
     menu.open = !menu.open;
-    flush_recording();
+    recording.flush();
     sync_pause();
     update_view();
 }

@@ -96,7 +96,7 @@ void Application::toggle_randomizer() {
         controls.clear();
     }
     release_pointer();
-    flush_recording();
+    recording.flush();
     sync_pause();
     update_view();
 }
@@ -121,8 +121,8 @@ void Application::randomizer_action(const randomizer::menu::Event& event) {
         if (const Status ended = campaign.end_randomizer(assets); !ended.ok()) return refuse(ended.error());
         randomizer.open = false;
     }
-    flush_recording();
-    finish_recording();
+    recording.flush();
+    recording.finish();
     menu.open = false;
     if (const Result<bool> reloaded = reload_game_with_preview(nullptr, false); !reloaded.ok())
         return refuse(reloaded.error());

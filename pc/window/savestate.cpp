@@ -106,30 +106,31 @@ Result<savestate::LiveState> Application::snapshot() const {
     };
 }
 
-std::optional<std::string> Application::state_action(bool load) {
+host::mode::Told Application::state_action(bool load) {
     // Refused before the file is touched, so that every slot action gives
     // the same answer while the tools are unavailable.
-    if (const Status refused = state_tools_available(); !refused.ok()) return refused.error();
+    if (const Status refused = state_tools_available(); !refused.ok()) return fail(refused.error());
     const Result<std::filesystem::path> folder = campaign_saves::state_directory(campaign_saves::Game::Main);
-    if (!folder.ok()) return folder.error();
+    if (!folder.ok()) return fail(folder.error());
     const uint64_t slot = uint64_t(debug.savestate_slot) + 1;
     const std::filesystem::path path = *folder / format("slot-{}.mstate", slot);
     if (!load) {
         Result<savestate::LiveState> state = snapshot();
-        if (!state.ok()) return state.error();
+        if (!state.ok()) return fail(state.error());
         const Result<std::vector<uint8_t>> bytes = container::encode(*state);
-        if (!bytes.ok()) return bytes.error();
-        if (const Status written = storage::atomic_write(path, *bytes); !written.ok()) return written.error();
+        if (!bytes.ok()) return fail(bytes.error());
+        if (const Status written = storage::atomic_write(path, *bytes); !written.ok()) return fail(written.error());
         reset_frame_clock();
-        return format("Saved state {} \u00b7 M{} \u00b7 tick {}", slot, campaign.options.mission, campaign.game.tick);
+        return host::mode::Notice{
+            format("Saved state {} \u00b7 M{} \u00b7 tick {}", slot, campaign.options.mission, campaign.game.tick)};
     }
     const Result<std::vector<uint8_t>> bytes = container::read(path);
-    if (!bytes.ok()) return bytes.error();
+    if (!bytes.ok()) return fail(bytes.error());
     Result<savestate::State> state = container::decode<savestate::State>(*bytes);
-    if (!state.ok()) return state.error();
+    if (!state.ok()) return fail(state.error());
     if (const Status restored = restore_snapshot(std::move(state).value(), false); !restored.ok())
-        return restored.error();
-    return format("Loaded state {} \u00b7 F3 to resume", slot);
+        return fail(restored.error());
+    return host::mode::Notice{format("Loaded state {} \u00b7 F3 to resume", slot)};
 }
 
 Status Application::restore_snapshot(savestate::State state, bool rewinding) {
@@ -178,8 +179,8 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
 
     // 8. Nothing below fails but the view's steps. A rewind restores out
     // of its own history, which stays.
-    flush_recording();
-    finish_recording();
+    recording.flush();
+    recording.finish();
     if (!rewinding) rewind.clear(rewind_session);
     release_pointer();
     if (frontend) frontend->leave();

@@ -61,7 +61,8 @@ void Application::settings_action(std::optional<controls::MenuInput> input) {
         const auto& apply = std::get<settings::overlay::Edit::Apply>(edit->change);
         menu.notice.clear();
         const settings::Settings previous = settings;
-        if (auto message = apply_item(apply.item, apply.step)) menu.notice = std::move(*message);
+        if (auto message = host::mode::notice_text(apply_item(apply.item, apply.step)))
+            menu.notice = std::move(*message);
         if (!restores_state(apply.item.kind())) apply_settings(previous);
     }
     release_pointer();
@@ -149,29 +150,29 @@ void Application::resync_gameplay() {
     roster.reinforcement_limit =
         settings.reinforcement_limit == 0 ? std::nullopt : std::optional<size_t>(settings.reinforcement_limit);
     roster.reinforcement_call = settings.reinforcement_call;
-    if (debug.sight_percent != settings.sight_percent) stop_edited_recording();
+    if (debug.sight_percent != settings.sight_percent) recording.stop_for_edit(menu.notice);
     debug.sight_percent = settings.sight_percent;
     ai.sight_percent = settings.sight_percent;
     for (auto [setting, copy] : {std::pair{settings.independent_attacks, &ai.independent_attacks},
                                  std::pair{settings.quick_shuriken_dodge, &ai.quick_shuriken_dodge},
                                  std::pair{settings.strict_corpse_sight, &ai.strict_corpse_sight}}) {
-        if (*copy != setting) stop_edited_recording();
+        if (*copy != setting) recording.stop_for_edit(menu.notice);
         *copy = setting;
     }
     if (ai.guard_controls != settings.guard_controls) {
-        stop_edited_recording();
+        recording.stop_for_edit(menu.notice);
         controls.clear();
     }
     ai.guard_controls = settings.guard_controls;
     ai.guard_draw = settings.guard_draw;
     if (ai.circle_action != settings.circle_action) {
-        stop_edited_recording();
+        recording.stop_for_edit(menu.notice);
         controls.clear();
     }
     ai.circle_action = settings.circle_action;
     if (game.walking.has_value() != settings.walking.enabled &&
         walking::configure(game, assets, settings.walking.enabled).ok()) {
-        stop_edited_recording();
+        recording.stop_for_edit(menu.notice);
         controls.clear();
     }
     auto sheathing_group = settings.sheathing;
@@ -184,10 +185,10 @@ void Application::resync_gameplay() {
     set_damage_escalation(increment, maximum);
     for (auto [setting, copy] : {std::pair{settings.multi_target_attacks, &game.combat.multi_target_attacks},
                                  std::pair{settings.attack_assist, &game.combat.attack_assist}}) {
-        if (*copy != setting) stop_edited_recording();
+        if (*copy != setting) recording.stop_for_edit(menu.notice);
         *copy = setting;
     }
-    if (!(ai.behavior_profiles == settings.behavior_profiles)) stop_edited_recording();
+    if (!(ai.behavior_profiles == settings.behavior_profiles)) recording.stop_for_edit(menu.notice);
     game.set_behavior_profiles(settings.behavior_profiles);
     (void)debug.update(game);
     (void)sync_model_moveset();

@@ -57,19 +57,19 @@ bool toggles(Kind kind) {
 
 }  // namespace
 
-std::optional<std::string> Application::apply_item(const settings::menu::Item& item, int32_t direction) {
+host::mode::Told Application::apply_item(const settings::menu::Item& item, int32_t direction) {
     Game& game = campaign.game;
     const Kind kind = item.kind();
     if (studio_session && (kind == Kind::SaveState || kind == Kind::LoadState || kind == Kind::Rewind))
-        return std::string("Save the Studio project to keep this mission; playtests restart from that project");
-    if (auto refused = second_game_refusal(item)) return refused;
+        return fail("Save the Studio project to keep this mission; playtests restart from that project");
+    MORVEK_TRY(second_game_refusal(item));
     if (kind == Kind::FollowSelectedActor && !on_playing(campaign) &&
         !std::holds_alternative<campaign::screen::DeathHold>(campaign.screen))
-        return std::string("Start a mission before following an actor");
+        return fail("Start a mission before following an actor");
     if (item.change_setting(settings, direction)) {
         if (kind == Kind::CircleAction) {
             if (game.intelligence.circle_action != settings.circle_action) {
-                stop_edited_recording();
+                recording.stop_for_edit(menu.notice);
                 controls.clear();
             }
             game.intelligence.circle_action = settings.circle_action;
@@ -77,7 +77,7 @@ std::optional<std::string> Application::apply_item(const settings::menu::Item& i
         return std::nullopt;
     }
     auto tool = settings::change_tool(debug, debug::inspection::GameScene(game), item, direction);
-    if (!tool.ok()) return tool.error();
+    if (!tool.ok()) return fail(tool.error());
     if (tool.value()) {
         if (kind == Kind::SaveCameraBookmark) menu.notice = "Camera bookmark saved";
         return std::nullopt;
@@ -85,7 +85,7 @@ std::optional<std::string> Application::apply_item(const settings::menu::Item& i
     return shell_row(item, direction);
 }
 
-std::optional<std::string> Application::shell_row(const settings::menu::Item& item, int32_t direction) {
+host::mode::Told Application::shell_row(const settings::menu::Item& item, int32_t direction) {
     Game& game = campaign.game;
     auto& ai = game.intelligence;
     const Kind kind = item.kind();
@@ -93,7 +93,7 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
     auto sheathing_edit = [&](auto&& change) {
         Sheathing group = settings.sheathing;
         change(group);
-        return host::mode::notice_text(set_sheathing(group));
+        return host::mode::told(set_sheathing(group));
     };
 
     if (toggles(kind)) {
@@ -117,12 +117,13 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
                 break;
         }
         const bool next = !*setting;
-        if (*copy != next) stop_edited_recording();
+        if (*copy != next) recording.stop_for_edit(menu.notice);
         *setting = next;
         *copy = next;
         return std::nullopt;
     }
-    if (kind >= Kind::BehaviorProfiles && kind <= Kind::GuardIdleOverride) return edit_behavior(kind, direction, false);
+    if (kind >= Kind::BehaviorProfiles && kind <= Kind::GuardIdleOverride)
+        return host::mode::told(edit_behavior(kind, direction, false));
 
     switch (kind) {
         // --- Game and practice ------------------------------------------------
@@ -136,21 +137,21 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
             return std::nullopt;
         }
         case Kind::CarriedBandages: {
-            if (auto refused = host::mode::notice_text(mission_edit())) return refused;
+            MORVEK_TRY(mission_edit());
             auto& record = game.player_actor().bleeding;
-            if (!record) return std::string(kNoBleeding);
-            stop_edited_recording();
+            if (!record) return fail(std::string(kNoBleeding));
+            recording.stop_for_edit(menu.notice);
             record->bandages = stepped<uint16_t>(record->bandages, 1, direction, 0, 99);
             debug.bandages = record->bandages;
             return std::nullopt;
         }
         case Kind::UseBandage: {
             if (!studio_session)
-                if (const Status refused = state_tools_available(); !refused.ok()) return refused.error();
+                if (const Status refused = state_tools_available(); !refused.ok()) return fail(refused.error());
             auto& record = game.player_actor().bleeding;
-            if (!record) return std::string(kNoBleeding);
-            if (!record->active) return std::string("No bleeding to treat");
-            if (record->bandages == 0) return std::string("No bandages left");
+            if (!record) return fail(std::string(kNoBleeding));
+            if (!record->active) return fail("No bleeding to treat");
+            if (record->bandages == 0) return fail("No bandages left");
             record->requested = true;
             return std::nullopt;
         }
@@ -165,18 +166,18 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
             return state_action(true);
         case Kind::Rewind: {
             RewindSession session(*this);
-            return host::mode::notice_text(rewind.toggle(session));
+            return rewind.toggle(session);
         }
         case Kind::GuardControls:
             set_guard_controls(!settings.guard_controls);
             return std::nullopt;
         case Kind::GuardDrawsWeapon:
-            stop_edited_recording();
+            recording.stop_for_edit(menu.notice);
             settings.guard_draw = !settings.guard_draw;
             ai.guard_draw = settings.guard_draw;
             return std::nullopt;
         case Kind::Walking:
-            return host::mode::notice_text(set_walking(!settings.walking.enabled));
+            return host::mode::told(set_walking(!settings.walking.enabled));
         case Kind::RecenterBehindPlayer:
             recenter_orbit();
             return std::nullopt;
@@ -184,11 +185,11 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
             toggle_randomizer();
             return std::nullopt;
         case Kind::GodMode:
-            return host::mode::notice_text(set_god_mode(!debug.god_mode));
+            return host::mode::told(set_god_mode(!debug.god_mode));
         case Kind::NeverNoticed:
-            return host::mode::notice_text(set_stealth(!debug.stealth));
+            return host::mode::told(set_stealth(!debug.stealth));
         case Kind::ClickToTeleport:
-            if (auto refused = host::mode::notice_text(mission_edit())) return refused;
+            MORVEK_TRY(mission_edit());
             debug.click_teleport = !debug.click_teleport;
             debug.click_kill = false;
             debug.place_actor = false;
@@ -196,21 +197,21 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
         case Kind::InventorySlot: {
             const auto row = std::find_if(debug.inventory.begin(), debug.inventory.end(),
                                           [&](const debug::InventorySlot& s) { return s.slot == item.payload(); });
-            if (row == debug.inventory.end()) return std::string("Invalid inventory slot");
-            return host::mode::notice_text(set_inventory(row->slot, stepped<uint8_t>(row->count, 1, direction, 0, 255)));
+            if (row == debug.inventory.end()) return fail("Invalid inventory slot");
+            return host::mode::told(set_inventory(row->slot, stepped<uint8_t>(row->count, 1, direction, 0, 255)));
         }
         case Kind::GiveAllEquipment:
         case Kind::ClearEquipment: {
             const bool give = kind == Kind::GiveAllEquipment;
             for (size_t slot = 0; slot <= 18; ++slot) {
                 const uint8_t count = !give ? 0 : slot == 0 ? 255 : 10;
-                if (auto failed = host::mode::notice_text(set_inventory(slot, count))) return failed;
+                MORVEK_TRY(set_inventory(slot, count));
             }
             return std::nullopt;
         }
         case Kind::ArmourProtection:
-            if (auto refused = host::mode::notice_text(mission_edit())) return refused;
-            stop_edited_recording();
+            MORVEK_TRY(mission_edit());
+            recording.stop_for_edit(menu.notice);
             game.combat.armor = !game.combat.armor;
             debug.armor = !debug.armor;  // the practice tool's change, undone by the presets
             (void)debug.update(game);
@@ -223,23 +224,23 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
                 const int64_t moved = (int64_t(*current) + direction) % kCount;
                 next = static_cast<uint64_t>(moved < 0 ? moved + kCount : moved);
             }
-            return set_gameplay_preset(next);
+            return host::mode::told(set_gameplay_preset(next));
         }
         case Kind::RestoreDefaults:
-            return restore_defaults();
+            return host::mode::told(restore_defaults());
         case Kind::TeleportPlayer:
-            return teleport();
+            return host::mode::told(teleport());
         case Kind::PickTeleportDestination:
-            return pick_teleport_destination();
+            return host::mode::told(pick_teleport_destination());
         case Kind::PlaceNewActor:
         case Kind::MoveSelectedHere:
         case Kind::RemoveSelected:
         case Kind::KillSelectedActor:
         case Kind::CopySelectedPosition:
         case Kind::PickPointOnFloor:
-            return edit_actor(kind);
+            return host::mode::told(edit_actor(kind));
         case Kind::ClickToKill:
-            if (auto refused = host::mode::notice_text(mission_edit())) return refused;
+            MORVEK_TRY(mission_edit());
             debug.click_kill = !debug.click_kill;
             debug.click_teleport = false;
             debug.teleport_armed = false;
@@ -247,7 +248,7 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
             return std::nullopt;
         case Kind::PauseSimulation:
         case Kind::AdvanceOneTick:
-            if (!simulating() || halted) return std::string(kNotSimulating);
+            if (!simulating() || halted) return fail(std::string(kNotSimulating));
             paused = kind == Kind::PauseSimulation ? !paused : true;
             if (kind == Kind::AdvanceOneTick) debug.step_requested = true;
             debug.pause_view = true;
@@ -258,12 +259,12 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
             menu.open = false;
             return std::nullopt;
         case Kind::ResetSimulationTweaks:
-            return reset_simulation_tweaks();
+            return host::mode::told(reset_simulation_tweaks());
 
         // --- Enemy options -------------------------------------------------------
         case Kind::EnemySightDistance: {
             const uint16_t sight = stepped<uint16_t>(debug.sight_percent, 25, direction, 0, 400);
-            if (sight != debug.sight_percent) stop_edited_recording();
+            if (sight != debug.sight_percent) recording.stop_for_edit(menu.notice);
             settings.sight_percent = sight;
             debug.sight_percent = sight;
             ai.sight_percent = sight;
@@ -309,7 +310,7 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
             using morvek_core::game::sheathing::UnarmedStyle;
             if (settings.sheathing.unarmed_style == UnarmedStyle::Murreth) {
                 // Only checked here: configure loads the moves it installs.
-                if (auto moves = sheathing::imports::load(); !moves.ok()) return moves.error();
+                if (auto moves = sheathing::imports::load(); !moves.ok()) return fail(moves.error());
             }
             return sheathing_edit([](Sheathing& g) {
                 g.unarmed_style =
@@ -361,7 +362,7 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
         case Kind::ReloadModelFolder: {
             if (!view) return std::nullopt;
             if (const Status loaded = view->load_bodies(menu.model_folder, game, settings); !loaded.ok())
-                return loaded.error();
+                return fail(loaded.error());
             const auto& bodies = view->choices;
             if (std::none_of(bodies.begin(), bodies.end(),
                              [&](const auto& choice) { return choice.first == settings.player_model; }))
@@ -387,7 +388,7 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
                 }
             }
             if (const Status applied = library.apply(choices[next].first, settings); !applied.ok())
-                return applied.error();
+                return fail(applied.error());
             return std::nullopt;
         }
         case Kind::EdgeAntiAliasing: {
@@ -401,65 +402,67 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
             return std::nullopt;
         }
         case Kind::InspectNearestLight: {
-            if (!view) return std::string(kNoLamps);
+            if (!view) return fail(std::string(kNoLamps));
             const std::array<float, 3> point = view::cosmetic_eye(debug, game.view);
             const std::optional<lighting::Source> lamp = view->nearest_lamp(game, point);
-            if (!lamp) return std::string(kNoLamps);
+            if (!lamp) return fail(std::string(kNoLamps));
             if (const Status focused_on = debug.focus_light(debug::inspection::GameScene(game), *lamp);
                 !focused_on.ok())
-                return focused_on.error();
+                return fail(focused_on.error());
             settings.graphics.lighting.markers = true;
             const auto& at = lamp->light.position;
             menu.notice = morvek_assets::format("{} at [{}, {}, {}]", lamp->label, at[0], at[1], at[2]);
             return std::nullopt;
         }
         case Kind::PreviewModelShadows: {
-            if (!on_playing(campaign)) return std::string("Start a mission to preview model shadows");
+            if (!on_playing(campaign)) return fail("Start a mission to preview model shadows");
             settings.shadow_preview();
-            if (auto failed = apply_item(Kind::PlaceLightAbovePlayer, 1)) return failed;
+            // A refusal or a notice of the light's placing is the row's answer.
+            if (host::mode::Told placed = apply_item(Kind::PlaceLightAbovePlayer, 1); !placed.ok() || *placed)
+                return placed;
             menu.notice = "Preview ready: close F1; move or attack";
             return std::nullopt;
         }
         case Kind::ReloadAssetPack: {
             auto loaded = visuals::pack::Pack::from_env(campaign.game.assets);
-            if (!loaded) return loaded.error();
+            if (!loaded) return fail(loaded.error());
             if (view) {
                 if (const Status installed = view->load_pack(std::move(loaded).value(), campaign.game, settings);
                     !installed.ok())
-                    return installed.error();
+                    return fail(installed.error());
                 menu.notice = morvek_assets::format("Loaded {} textures, {} model parts", view->pack.textures.size(),
                                                     view->pack.models.size());
             }
             if (frontend) {
-                if (const Status reloaded = frontend->reload_artwork(); !reloaded.ok()) return reloaded.error();
+                if (const Status reloaded = frontend->reload_artwork(); !reloaded.ok()) return fail(reloaded.error());
                 const size_t images = frontend->replacements ? frontend->replacements->size() : 0;
                 menu.notice += morvek_assets::format(", {} frontend images", images);
             }
             return std::nullopt;
         }
         default:
-            return std::string(kNoEditableValue);
+            return fail(std::string(kNoEditableValue));
     }
 }
 
-std::optional<std::string> Application::practice_tools_off() {
+Status Application::practice_tools_off() {
     Game& game = campaign.game;
-    if (auto failed = host::mode::notice_text(set_god_mode(false))) return failed;
-    stop_edited_recording();
+    MORVEK_TRY(set_god_mode(false));
+    recording.stop_for_edit(menu.notice);
     game.intelligence.ignore_player = false;
     debug.stealth = false;
     (void)debug.update(game);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> Application::gameplay_groups_to_defaults() {
+Status Application::gameplay_groups_to_defaults() {
     keep_enemies_active(false);
     enemy_tweaks_off();
     set_guard_controls(false);
     set_circle_action();
-    if (auto failed = host::mode::notice_text(set_walking(false))) return failed;
+    MORVEK_TRY(set_walking(false));
     morvek_core::game::sheathing::Settings sheathing_group;
-    if (auto failed = host::mode::notice_text(set_sheathing(sheathing_group))) return failed;
+    MORVEK_TRY(set_sheathing(sheathing_group));
     morvek_core::game::bleeding::Settings bleeding_group;
     set_bleeding(bleeding_group);
     morvek_core::game::dismemberment::Settings dismemberment_group;
@@ -467,43 +470,43 @@ std::optional<std::string> Application::gameplay_groups_to_defaults() {
     set_damage_escalation(0, 100);
     attack_tweaks_off();
     set_behavior_profiles(morvek_core::ai::profiles::Settings{});
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> Application::restore_defaults() {
+Status Application::restore_defaults() {
     Game& game = campaign.game;
     auto& ai = game.intelligence;
-    if (auto failed = practice_tools_off()) return failed;
+    MORVEK_TRY(practice_tools_off());
     // 2 to 6.
-    if (auto failed = gameplay_groups_to_defaults()) return failed;
-    if (debug.sight_percent != 100) stop_edited_recording();
+    MORVEK_TRY(gameplay_groups_to_defaults());
+    if (debug.sight_percent != 100) recording.stop_for_edit(menu.notice);
     settings = settings::Settings{};
     game.roster.keep_all_active = settings.keep_enemies_active;
     game.roster.reinforcement_call = settings.reinforcement_call;
     game.roster.reinforcement_limit.reset();
     ai.sight_percent = 100;
     auto fresh = debug::Debug::create(game);
-    if (!fresh.ok()) return fresh.error();
+    if (!fresh.ok()) return fail(fresh.error());
     debug = std::move(fresh).value();
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> Application::reset_simulation_tweaks() {
+Status Application::reset_simulation_tweaks() {
     Game& game = campaign.game;
-    if (auto failed = practice_tools_off()) return failed;
+    MORVEK_TRY(practice_tools_off());
     debug.click_teleport = false;
     debug.click_kill = false;
     debug.simulation_speed_percent = 100;
-    if (debug.sight_percent != 100) stop_edited_recording();
+    if (debug.sight_percent != 100) recording.stop_for_edit(menu.notice);
     settings.sight_percent = 100;
     debug.sight_percent = 100;
     game.intelligence.sight_percent = 100;
-    if (auto failed = gameplay_groups_to_defaults()) return failed;
-    if (settings.reinforcement_limit != 0 && settings.keep_enemies_active) stop_edited_recording();
+    MORVEK_TRY(gameplay_groups_to_defaults());
+    if (settings.reinforcement_limit != 0 && settings.keep_enemies_active) recording.stop_for_edit(menu.notice);
     settings.reinforcement_limit = 0;
     game.roster.reinforcement_limit.reset();
     set_reinforcement_call(1, false, false);
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace morvek_pc::window

@@ -2,13 +2,11 @@
 // inside the hosted second game.
 #pragma once
 
-#include <optional>
-#include <string>
-
+#include "assets/result.h"
 #include "pc/settings/menu.h"
 
 namespace morvek_pc::window {
 
-std::optional<std::string> second_game_refusal(const settings::menu::Item& item);
+morvek_assets::Status second_game_refusal(const settings::menu::Item& item);
 
 }  // namespace morvek_pc::window

@@ -19,16 +19,16 @@ bool behaviour_row(Kind kind) {
 
 }  // namespace
 
-std::optional<std::string> second_game_refusal(const settings::menu::Item& item) {
+Status second_game_refusal(const settings::menu::Item& item) {
     using Action = settings::menu::Item::RumbleAction;
     const Kind kind = item.kind();
     if (kind == Kind::Rumble && item.action() >= Action::Carry && item.action() <= Action::Detection)
-        return std::string("This source vibration event is specific to native Morvek 2.");
+        return fail("This source vibration event is specific to native Morvek 2.");
     if (kind == Kind::SoundTriggers)
-        return std::string("Sound-trigger inspection is available during native Morvek 2 Japan play.");
+        return fail("Sound-trigger inspection is available during native Morvek 2 Japan play.");
     if (kind == Kind::JpMissionSelection || kind == Kind::IntegrationDiagnostics || kind == Kind::QuickLauncher)
-        return std::string("Available during native Morvek 2 Japan play. Use F6 to select an imported JP mission first.");
-    return std::nullopt;
+        return fail("Available during native Morvek 2 Japan play. Use F6 to select an imported JP mission first.");
+    return {};
 }
 
 void Application::reset_selected_setting() {
@@ -39,7 +39,7 @@ void Application::reset_selected_setting() {
     }
     const settings::Settings previous = settings;
     std::optional<std::string> message;
-    if (item) message = reset_item(*item);
+    if (item) message = host::mode::notice_text(reset_item(*item));
     menu.notice = message ? std::move(*message) : std::string("Value reset to default");
     menu.editing.reset();
     apply_settings(previous);
@@ -48,36 +48,36 @@ void Application::reset_selected_setting() {
     update_view();
 }
 
-std::optional<std::string> Application::reset_item(const settings::menu::Item& item) {
+host::mode::Told Application::reset_item(const settings::menu::Item& item) {
     morvek_core::game::Game& game = campaign.game;
     auto& ai = game.intelligence;
     const Kind kind = item.kind();
-    if (auto refused = second_game_refusal(item)) return refused;
+    MORVEK_TRY(second_game_refusal(item));
     if (item.reset_setting(settings)) {
         if (kind == Kind::CircleAction && ai.circle_action != settings.circle_action) {
-            stop_edited_recording();
+            recording.stop_for_edit(menu.notice);
             controls.clear();
         }
         if (kind == Kind::CircleAction) ai.circle_action = settings.circle_action;
         return std::nullopt;
     }
     auto tool = settings::reset_tool(debug, debug::inspection::GameScene(game), item);
-    if (!tool.ok()) return tool.error();
+    if (!tool.ok()) return fail(tool.error());
     if (tool.value()) return std::nullopt;
     const settings::Settings defaults;
     auto fresh = debug::Debug::create(game);
-    if (!fresh.ok()) return fresh.error();
+    if (!fresh.ok()) return fail(fresh.error());
     const debug::Debug& default_tools = fresh.value();
 
     auto reset_flag = [&](bool& setting, bool& copy) {
-        if (copy) stop_edited_recording();
+        if (copy) recording.stop_for_edit(menu.notice);
         setting = false;
         copy = false;
     };
     auto sheathing_field = [&](auto member) {
         auto group = settings.sheathing;
         group.*member = defaults.sheathing.*member;
-        return host::mode::notice_text(set_sheathing(group));
+        return host::mode::told(set_sheathing(group));
     };
     using Sheathing = morvek_core::game::sheathing::Settings;
 
@@ -95,12 +95,12 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
             set_guard_controls(false);
             return std::nullopt;
         case Kind::GuardDrawsWeapon:
-            stop_edited_recording();
+            recording.stop_for_edit(menu.notice);
             settings.guard_draw = false;
             ai.guard_draw = false;
             return std::nullopt;
         case Kind::Walking:
-            return host::mode::notice_text(set_walking(false));
+            return host::mode::told(set_walking(false));
         case Kind::DrawSheathe:
             return sheathing_field(&Sheathing::enabled);
         case Kind::UnarmedWhileSheathed:
@@ -118,9 +118,9 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
         case Kind::StaySheathed:
             return sheathing_field(&Sheathing::stay_sheathed);
         case Kind::GodMode:
-            return host::mode::notice_text(set_god_mode(false));
+            return host::mode::told(set_god_mode(false));
         case Kind::NeverNoticed:
-            stop_edited_recording();
+            recording.stop_for_edit(menu.notice);
             ai.ignore_player = false;
             debug.stealth = false;
             (void)debug.update(game);
@@ -129,7 +129,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
             debug.click_teleport = default_tools.click_teleport;
             return std::nullopt;
         case Kind::InventorySlot:
-            return host::mode::notice_text(set_inventory(item.payload(), 0));
+            return host::mode::told(set_inventory(item.payload(), 0));
         case Kind::ArmourProtection:
             if (debug.armor) return apply_item(Kind::ArmourProtection, 1);
             return std::nullopt;
@@ -143,7 +143,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
             return std::nullopt;
         }
         case Kind::GameplayPreset:
-            return set_gameplay_preset(0);
+            return host::mode::told(set_gameplay_preset(0));
         case Kind::EdgeAntiAliasing:
             settings.graphics.samples = 1;
             return std::nullopt;
@@ -151,11 +151,11 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
             debug.click_kill = default_tools.click_kill;
             return std::nullopt;
         case Kind::PauseSimulation:
-            if (halted) return std::string(kNoResetValue);
+            if (halted) return fail(std::string(kNoResetValue));
             paused = false;
             return std::nullopt;
         case Kind::EnemySightDistance:
-            if (debug.sight_percent != defaults.sight_percent) stop_edited_recording();
+            if (debug.sight_percent != defaults.sight_percent) recording.stop_for_edit(menu.notice);
             settings.sight_percent = defaults.sight_percent;
             debug.sight_percent = defaults.sight_percent;
             ai.sight_percent = defaults.sight_percent;
@@ -199,8 +199,8 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
             set_reinforcement_limit(0);
             return std::nullopt;
         default:
-            if (behaviour_row(kind)) return edit_behavior(kind, 0, true);
-            return std::string(kNoResetValue);
+            if (behaviour_row(kind)) return host::mode::told(edit_behavior(kind, 0, true));
+            return fail(std::string(kNoResetValue));
     }
 }
 

@@ -179,7 +179,7 @@ Status Application::start_demo_clip() {
         fresh.graphics = settings::presets::preset(clip.preset);
         fresh.graphics.asset_pack = visuals::pack::location::configured(false).has_value();
         if (clip.preset >= 8 && clip.preset <= 12) fresh.graphics.weather.mode = previous.graphics.weather.mode;
-        if (benchmarks.running()) fresh = benchmarks.run->settings;
+        if (benchmarks.running()) fresh = benchmarks.state.run->settings;
         settings = std::move(fresh);
     }
     // 10. The staging works on the running game, so the clip's game takes
@@ -199,7 +199,7 @@ Status Application::start_demo_clip() {
     if (!benchmarks.running())
         demo::presentation::animate(*showcase, settings, &debug);
     else
-        settings = benchmarks.run->settings;
+        settings = benchmarks.state.run->settings;
     debug.free_camera = demo::presentation::camera(*showcase, g, settings.graphics.interpolation);
     gameplay_into_game(g, settings, debug);
     MORVEK_TRY(walking::configure(g, assets, settings.walking.enabled));
@@ -225,7 +225,7 @@ Status Application::start_demo_clip() {
     MORVEK_TRY(view->settings(settings, g));
     view->prewarm_weather(g, settings, debug, clip.weather_warmup);
     view->reset_interpolation(g);
-    if (benchmarks.running()) benchmarks.run->artwork = view->artwork_status();
+    if (benchmarks.running()) benchmarks.state.run->artwork = view->artwork_status();
     if (audio) {
         MORVEK_TRY(audio->reload(assets, campaign));
         audio->master_volume(showcase->muted ? 0 : settings.volume);
@@ -313,8 +313,8 @@ bool frame_script(Application& app, const demo::catalog::Clip& clip) {
                 case demo::remake::Feature::GameplayProfiles: {
                     const uint64_t k = std::isnan(p) ? 4 : std::min<uint64_t>(uint64_t(std::floor(5 * p)), 4);
                     if (ticks == 1 || (s != 0 && ticks % (s * 12) == 0)) {
-                        if (auto refused = app.set_gameplay_preset(k)) {
-                            app.pause_error(*refused);
+                        if (const Status set = app.set_gameplay_preset(k); !set.ok()) {
+                            app.pause_error(set.error());
                             return false;
                         }
                     }
@@ -342,7 +342,8 @@ bool frame_script(Application& app, const demo::catalog::Clip& clip) {
             app.menu.open = ticks < t38;
             app.menu.selected = ticks < t8 ? 3 : ticks < t4 ? 0 : 2;
             if (ticks == t8) {
-                std::optional<std::string> refused = app.apply_item(Item::Kind::GiveAllEquipment, 1);
+                std::optional<std::string> refused =
+                    host::mode::notice_text(app.apply_item(Item::Kind::GiveAllEquipment, 1));
                 if (!refused) refused = host::mode::notice_text(app.set_inventory(4, 255));
                 if (!refused) refused = host::mode::notice_text(app.set_god_mode(true));
                 if (refused) {
@@ -356,11 +357,11 @@ bool frame_script(Application& app, const demo::catalog::Clip& clip) {
                     app.pause_error("Experiment controls require a living player outside a cutscene");
                     return false;
                 }
-                app.stop_edited_recording();
+                app.recording.stop_for_edit(app.menu.notice);
                 game.intelligence.ignore_player = true;
                 game.intelligence.alert = 0;
                 (void)app.debug.update(game);
-                if (auto refused = app.apply_item(Item::Kind::ClickToTeleport, 1)) {
+                if (auto refused = host::mode::notice_text(app.apply_item(Item::Kind::ClickToTeleport, 1))) {
                     app.pause_error(*refused);
                     return false;
                 }

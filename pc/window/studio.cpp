@@ -41,8 +41,6 @@ namespace {
 
 constexpr const char* kOpenFirst = "Open Level Studio first";
 constexpr const char* kConnectMorvek2 = "Connect a Morvek 2 disc from the game launcher";
-// Kinds whose bodies the story needs: the lord, the princess and the herb.
-constexpr std::array<int16_t, 3> kKeptKinds = {5, 6, morvek_core::actor::kHerbKind};
 constexpr int32_t kUnsetHeight = std::numeric_limits<int32_t>::min();
 
 // The inputs the preview game is built from agree, so a refresh may keep
@@ -142,7 +140,7 @@ Result<Game> Application::build_studio(bool preview) {
                 if (index >= placed.size()) return fail("Character index is outside the map");
                 slot = placed[index];
                 const morvek_core::actor::Actor* a = game.roster.get(slot);
-                if (a && std::find(kKeptKinds.begin(), kKeptKinds.end(), a->kind) != kKeptKinds.end())
+                if (a && morvek_core::actor::objective_kind(a->kind))
                     return fail("Keep original appearances for Lord Pelmo, Princess Lunn and the objective herb");
             }
             const auto imported = MORVEK_TRY(visuals::appearance::library::import::import_actor(game, library, key, cache));
@@ -230,7 +228,7 @@ Status Application::apply_studio(const level_editor::Command& command) {
                 fresh.screen = campaign::screen::Playing{};
                 fresh.pending.reset();
                 debug::Debug tools = MORVEK_TRY(debug::Debug::create(fresh.game));
-                finish_recording();
+                recording.finish();
                 rewind.clear(rewind_session);
                 auto session = std::make_unique<studio::Session>(studio::Session{
                     .main_campaign = std::exchange(campaign, std::move(fresh)),

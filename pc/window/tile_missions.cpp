@@ -30,7 +30,7 @@ void TileMissionSession::refuse_open(std::string text) {
 void TileMissionSession::close_menus() {
     app_.menu.open = false;
     app_.randomizer.open = false;
-    app_.finish_recording();
+    app_.recording.finish();
 }
 
 morvek_core::game::Game& TileMissionSession::game() { return app_.campaign.game; }

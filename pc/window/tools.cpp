@@ -27,11 +27,6 @@ std::optional<size_t> limit_of(uint16_t limit) {
     return limit == 0 ? std::nullopt : std::optional<size_t>(limit);
 }
 
-std::optional<std::string> failure_text(const morvek_assets::Status& status) {
-    if (status.ok()) return std::nullopt;
-    return status.error();
-}
-
 // Whether the player's bleeding record already runs exactly this group.
 bool bleeding_matches(const std::optional<bleeding::State>& record, const bleeding::Settings& group) {
     if (!record) return !group.enabled;
@@ -52,7 +47,7 @@ Status Application::mission_edit() const {
 Status Application::set_stealth(bool on) {
     if (on)
         MORVEK_TRY(mission_edit());
-    stop_edited_recording();
+    recording.stop_for_edit(menu.notice);
     Game& game = campaign.game;
     game.intelligence.ignore_player = on;
     if (on) game.intelligence.alert = 0;
@@ -63,7 +58,7 @@ Status Application::set_stealth(bool on) {
 Status Application::set_god_mode(bool on) {
     if (on)
         MORVEK_TRY(mission_edit());
-    stop_edited_recording();
+    recording.stop_for_edit(menu.notice);
     Game& game = campaign.game;
     game.player_actor().invulnerable = on;
     debug.god_mode = on;
@@ -72,7 +67,7 @@ Status Application::set_god_mode(bool on) {
 
 Status Application::set_inventory(size_t slot, uint8_t count) {
     MORVEK_TRY(mission_edit());
-    stop_edited_recording();
+    recording.stop_for_edit(menu.notice);
     Game& game = campaign.game;
     MORVEK_TRY(game.set_inventory(slot, count));
     for (debug::InventorySlot& row : debug.inventory)
@@ -84,7 +79,7 @@ Status Application::set_walking(bool on) {
     Game& game = campaign.game;
     if (game.walking.has_value() != on) {
         MORVEK_TRY(walking::configure(game, assets, on));
-        stop_edited_recording();
+        recording.stop_for_edit(menu.notice);
         controls.clear();
     }
     settings.walking.enabled = on;
@@ -105,7 +100,7 @@ Status Application::set_sheathing(sheathing_rules::Settings& group) {
     if (bank_changed && audio)
         MORVEK_TRY(audio->refresh_actor_bank(assets, campaign));
     if (group != settings.sheathing) {
-        stop_edited_recording();
+        recording.stop_for_edit(menu.notice);
         controls.clear();
     }
     settings.sheathing = group;
@@ -115,7 +110,7 @@ Status Application::set_sheathing(sheathing_rules::Settings& group) {
 void Application::set_bleeding(bleeding::Settings& group) {
     group.validate();
     Game& game = campaign.game;
-    if (!bleeding_matches(game.player_actor().bleeding, group)) stop_edited_recording();
+    if (!bleeding_matches(game.player_actor().bleeding, group)) recording.stop_for_edit(menu.notice);
     settings.bleeding = group;
     game.set_bleeding(group);
 }
@@ -125,7 +120,7 @@ void Application::set_dismemberment(dismemberment::Settings& group) {
                               &group.player_arms, &group.player_right_arm})
         *percent = std::min<uint16_t>(*percent, 100);
     Game& game = campaign.game;
-    if (group != game.combat.dismemberment) stop_edited_recording();
+    if (group != game.combat.dismemberment) recording.stop_for_edit(menu.notice);
     settings.dismemberment = group;
     game.combat.dismemberment = group;
 }
@@ -134,7 +129,7 @@ void Application::set_circle_action() {
     using morvek_core::input::CircleAction;
     auto& ai = campaign.game.intelligence;
     if (ai.circle_action != CircleAction::Moveset) {
-        stop_edited_recording();
+        recording.stop_for_edit(menu.notice);
         controls.clear();
     }
     settings.circle_action = CircleAction::Moveset;
@@ -144,7 +139,7 @@ void Application::set_circle_action() {
 void Application::set_guard_controls(bool on) {
     auto& ai = campaign.game.intelligence;
     if (ai.guard_controls != on) {
-        stop_edited_recording();
+        recording.stop_for_edit(menu.notice);
         controls.clear();
     }
     settings.guard_controls = on;
@@ -154,7 +149,7 @@ void Application::set_guard_controls(bool on) {
 
 void Application::keep_enemies_active(bool on) {
     auto& roster = campaign.game.roster;
-    if (roster.keep_all_active != on) stop_edited_recording();
+    if (roster.keep_all_active != on) recording.stop_for_edit(menu.notice);
     settings.keep_enemies_active = on;
     roster.keep_all_active = on;
     roster.reinforcement_limit = limit_of(settings.reinforcement_limit);
@@ -166,7 +161,8 @@ void Application::set_damage_escalation(uint16_t increment, uint16_t maximum) {
     const uint16_t clamped_increment = std::min<uint16_t>(increment, 100);
     const uint16_t clamped_maximum = std::min<uint16_t>(maximum, 400);
     const auto& current = game.intelligence.damage_escalation;
-    if (current.increment != clamped_increment || current.maximum != clamped_maximum) stop_edited_recording();
+    if (current.increment != clamped_increment || current.maximum != clamped_maximum)
+        recording.stop_for_edit(menu.notice);
     settings.damage_escalation = {clamped_increment, clamped_maximum};
     // The game tests the values before it clamps them and resets the
     // encounters when escalation switches on or off.
@@ -175,13 +171,13 @@ void Application::set_damage_escalation(uint16_t increment, uint16_t maximum) {
 
 void Application::set_reinforcement_call(uint16_t count, bool random, bool witnessed_kills) {
     const morvek_core::roster::ReinforcementCall call{count, random, witnessed_kills};
-    if (!(call == settings.reinforcement_call) && settings.keep_enemies_active) stop_edited_recording();
+    if (!(call == settings.reinforcement_call) && settings.keep_enemies_active) recording.stop_for_edit(menu.notice);
     settings.reinforcement_call = call;
     campaign.game.roster.reinforcement_call = call;
 }
 
 void Application::set_reinforcement_limit(uint16_t limit) {
-    if (limit != settings.reinforcement_limit && settings.keep_enemies_active) stop_edited_recording();
+    if (limit != settings.reinforcement_limit && settings.keep_enemies_active) recording.stop_for_edit(menu.notice);
     settings.reinforcement_limit = limit;
     campaign.game.roster.reinforcement_limit = limit_of(limit);
 }
@@ -191,7 +187,7 @@ void Application::enemy_tweaks_off() {
     for (auto [setting, copy] : {std::pair{&settings.independent_attacks, &ai.independent_attacks},
                                  std::pair{&settings.quick_shuriken_dodge, &ai.quick_shuriken_dodge},
                                  std::pair{&settings.strict_corpse_sight, &ai.strict_corpse_sight}}) {
-        if (*copy) stop_edited_recording();
+        if (*copy) recording.stop_for_edit(menu.notice);
         *setting = false;
         *copy = false;
     }
@@ -201,21 +197,21 @@ void Application::attack_tweaks_off() {
     auto& combat = campaign.game.combat;
     for (auto [setting, copy] : {std::pair{&settings.multi_target_attacks, &combat.multi_target_attacks},
                                  std::pair{&settings.attack_assist, &combat.attack_assist}}) {
-        if (*copy) stop_edited_recording();
+        if (*copy) recording.stop_for_edit(menu.notice);
         *setting = false;
         *copy = false;
     }
 }
 
-std::optional<std::string> Application::set_gameplay_preset(uint64_t number) {
-    if (number >= settings::gameplay::kPresets.size()) return std::string(kUnknownPreset);
+Status Application::set_gameplay_preset(uint64_t number) {
+    if (number >= settings::gameplay::kPresets.size()) return fail(std::string(kUnknownPreset));
     const settings::gameplay::Preset& preset = settings::gameplay::kPresets[number];
     if (preset.practice_tools)
-        if (auto refused = host::mode::notice_text(mission_edit())) return refused;
+        MORVEK_TRY(mission_edit());
     Game& game = campaign.game;
     auto& ai = game.intelligence;
     auto& roster = game.roster;
-    if (roster.keep_all_active != preset.keep_enemies_active) stop_edited_recording();
+    if (roster.keep_all_active != preset.keep_enemies_active) recording.stop_for_edit(menu.notice);
     settings.keep_enemies_active = preset.keep_enemies_active;
     roster.keep_all_active = preset.keep_enemies_active;
     roster.reinforcement_limit = limit_of(settings.reinforcement_limit);
@@ -224,44 +220,45 @@ std::optional<std::string> Application::set_gameplay_preset(uint64_t number) {
     set_guard_controls(false);
     set_circle_action();
     if (game.walking) {
-        if (auto failed = failure_text(walking::configure(game, assets, false))) return failed;
-        stop_edited_recording();
+        MORVEK_TRY(walking::configure(game, assets, false));
+        recording.stop_for_edit(menu.notice);
         controls.clear();
     }
     settings.walking.enabled = false;
     sheathing_rules::Settings sheathing_group;
-    if (auto failed = host::mode::notice_text(set_sheathing(sheathing_group))) return failed;
+    MORVEK_TRY(set_sheathing(sheathing_group));
     bleeding::Settings bleeding_group;
     set_bleeding(bleeding_group);
     const dismemberment::Settings dismemberment_group;
-    if (game.combat.dismemberment != dismemberment_group) stop_edited_recording();
+    if (game.combat.dismemberment != dismemberment_group) recording.stop_for_edit(menu.notice);
     settings.dismemberment = dismemberment_group;
     game.combat.dismemberment = dismemberment_group;
     const morvek_core::ai::escalation::Settings escalation;
-    if (ai.damage_escalation != escalation) stop_edited_recording();
+    if (ai.damage_escalation != escalation) recording.stop_for_edit(menu.notice);
     settings.damage_escalation = escalation;
     game.set_damage_escalation(escalation.increment, escalation.maximum);
     attack_tweaks_off();
     set_behavior_profiles(morvek_core::ai::profiles::Settings{});
-    if (roster.reinforcement_limit && roster.keep_all_active) stop_edited_recording();
+    if (roster.reinforcement_limit && roster.keep_all_active) recording.stop_for_edit(menu.notice);
     settings.reinforcement_limit = 0;
     roster.reinforcement_limit.reset();
     const morvek_core::roster::ReinforcementCall call{};
-    if (!(roster.reinforcement_call == call) && roster.keep_all_active) stop_edited_recording();
+    if (!(roster.reinforcement_call == call) && roster.keep_all_active) recording.stop_for_edit(menu.notice);
     settings.reinforcement_call = call;
     roster.reinforcement_call = call;
-    if (debug.sight_percent != preset.sight_percent) stop_edited_recording();
+    if (debug.sight_percent != preset.sight_percent) recording.stop_for_edit(menu.notice);
     settings.sight_percent = preset.sight_percent;
     debug.sight_percent = preset.sight_percent;
     ai.sight_percent = preset.sight_percent;
     settings.cutscene_speed = preset.cutscene_speed;
     debug.simulation_speed_percent = 100;
-    if (auto failed = host::mode::notice_text(set_god_mode(preset.practice_tools))) return failed;
-    if (auto failed = host::mode::notice_text(set_stealth(preset.practice_tools))) return failed;
+    MORVEK_TRY(set_god_mode(preset.practice_tools));
+    MORVEK_TRY(set_stealth(preset.practice_tools));
     debug.click_teleport = preset.practice_tools;
     debug.click_kill = false;
-    if (debug.armor) return apply_item(settings::menu::Item::Kind::ArmourProtection, 1);
-    return std::nullopt;
+    // The armour row gives no notice of its own.
+    if (debug.armor) MORVEK_TRY(apply_item(settings::menu::Item::Kind::ArmourProtection, 1));
+    return {};
 }
 
 Status Application::sync_model_moveset() {
@@ -287,11 +284,11 @@ Status Application::sync_model_moveset() {
     } else {
         view->reset_interpolation(game);
     }
-    stop_edited_recording();
+    recording.stop_for_edit(menu.notice);
     return {};
 }
 
-std::optional<std::string> Application::edit_behavior(settings::menu::Item::Kind item, int32_t step, bool reset) {
+Status Application::edit_behavior(settings::menu::Item::Kind item, int32_t step, bool reset) {
     using Kind = settings::menu::Item::Kind;
     namespace profiles = morvek_core::ai::profiles;
     morvek_core::game::Game& game = campaign.game;
@@ -312,22 +309,22 @@ std::optional<std::string> Application::edit_behavior(settings::menu::Item::Kind
             case Kind::AssignmentSeed:
                 next.seed = reset ? uint16_t(1) : uint16_t(std::clamp<int64_t>(int64_t(next.seed) + step, 0, 65535));
                 break;
-            default: return std::nullopt;
+            default: return {};
         }
         // 2 to 4.
-        if (!(game.intelligence.behavior_profiles == next)) stop_edited_recording();
+        if (!(game.intelligence.behavior_profiles == next)) recording.stop_for_edit(menu.notice);
         settings.behavior_profiles = next;
         game.set_behavior_profiles(next);
         (void)debug.update(game);
-        return std::nullopt;
+        return {};
     }
     const bool mission = campaign::on<campaign::screen::Playing>(campaign) ||
                          campaign::on<campaign::screen::DeathHold>(campaign);
-    if (!mission || showcase || benchmarks.running()) return std::string("Start a mission before editing guard behavior");
+    if (!mission || showcase || benchmarks.running()) return fail("Start a mission before editing guard behavior");
     (void)debug.update(game);
     const morvek_core::actor::Actor* actor = game.roster.get(debug.selected_actor);
     if (debug.combat_override == debug::Debug::kNotOverridable || !actor)
-        return std::string("Select an ordinary living guard; story actors, bosses, civilians and animals are protected");
+        return fail("Select an ordinary living guard; story actors, bosses, civilians and animals are protected");
     // 3. The cycle: none ("Follow global"), then every value in order.
     profiles::Overrides overrides = actor->behavior_overrides;
     if (item == Kind::GuardCombatOverride) {
@@ -340,17 +337,17 @@ std::optional<std::string> Application::edit_behavior(settings::menu::Item::Kind
         overrides.idle = next == 0 ? std::nullopt : std::optional(profiles::Idle(next - 1));
     }
     if (const Status applied = game.set_actor_behavior(debug.selected_actor, overrides); !applied.ok())
-        return applied.error();
-    stop_edited_recording();
+        return fail(applied.error());
+    recording.stop_for_edit(menu.notice);
     debug.actors_edited = true;
     tiles.editor.records_allowed = false;
     (void)debug.update(game);
-    return std::nullopt;
+    return {};
 }
 
 void Application::set_behavior_profiles(const morvek_core::ai::profiles::Settings& profiles) {
     morvek_core::game::Game& game = campaign.game;
-    if (!(game.intelligence.behavior_profiles == profiles)) stop_edited_recording();
+    if (!(game.intelligence.behavior_profiles == profiles)) recording.stop_for_edit(menu.notice);
     settings.behavior_profiles = profiles;
     game.set_behavior_profiles(profiles);
     (void)debug.update(game);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/format.h"
+#include "pc/level_editor/custom.h"
 #include "pc/level_editor/editor.h"
 #include "pc/level_editor/gui_context.h"
 #include "pc/level_editor/limits.h"
@@ -86,13 +87,15 @@ void Editor::limits_window(ImGuiContext& context) {
     uint64_t bytes = 0;
     for (const auto& [id, asset] : project.assets) bytes += asset.data.bytes()->size();
     campaign_view::note(format(
-        "Bundled assets: {}/128 \xC2\xB7 {:.1}/64 MiB. Individual files: 32 MiB; decoded data: 192 MiB; textures: "
-        "2048\xC2\xB2; models: 100,000 triangles each, 500,000 across distinct placed variants.",
-        project.assets.size(), double(bytes) / limits_page::kMiB));
+        "Bundled assets: {}/{} \xC2\xB7 {:.1}/{} MiB. Individual files: {} MiB; decoded data: {} MiB; textures: "
+        "2048\xC2\xB2; models: {} triangles each, {} across distinct placed variants.",
+        project.assets.size(), custom::kMaxAssets, double(bytes) / limits_page::kMiB, custom::kMaxFiles >> 20,
+        custom::kMaxFile >> 20, custom::kMaxDecoded >> 20, morvek_assets::grouped(custom::kMaxTriangles),
+        morvek_assets::grouped(project::kMaxTriangles)));
     campaign_view::note(format(
-        "Saved views: {}/16 \xC2\xB7 Stamps: {}/32 \xC2\xB7 Terrain grid: 32 \xC3\x97 32. These storage and format "
+        "Saved views: {}/{} \xC2\xB7 Stamps: {}/{} \xC2\xB7 Terrain grid: 32 \xC3\x97 32. These storage and format "
         "bounds are fixed.",
-        project.views.size(), project.stamps.size()));
+        project.views.size(), project::kMaxViews, project.stamps.size(), project::kMaxStamps));
     campaign_view::note(
         "Audio: 8 distinct disc music tracks and 16 simultaneous custom effects. Project library: 128 maps. Undo "
         "history: 128 edits.");

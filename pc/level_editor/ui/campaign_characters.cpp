@@ -51,13 +51,8 @@ namespace mission = morvek_assets::trial::mission;
 constexpr float kAppearanceWidth = 250.0f;
 constexpr int16_t kLongestRetailWait = 9, kLastRetailFacing = 3;
 constexpr int16_t kHighestUnofferedKind = 6;
-constexpr std::array<int16_t, 3> kObjectiveCharacterKinds = {5, 6, morvek_core::actor::kHerbKind};
 constexpr std::array<const char*, 4> kRetailFacings = {"N", "E", "S", "W"};
 
-bool objective_character_kind(int16_t kind) {
-    return std::find(kObjectiveCharacterKinds.begin(), kObjectiveCharacterKinds.end(), kind) !=
-           kObjectiveCharacterKinds.end();
-}
 
 // The tables' name of a kind; none when they have no entry for it.
 std::optional<std::string> table_name(const std::optional<morvek_assets::trial::Tables>& tables, int16_t kind) {
@@ -143,7 +138,7 @@ void Editor::characters(ImGuiContext& context) {
     ImGui::EndDisabled();
     ImGui::TextWrapped("Select a character, then click a clear cell to move it.");
     // 9 and the write-back: a key the list lacks is kept as it is.
-    const bool fixed_body = chosen && objective_character_kind(chosen->kind);
+    const bool fixed_body = chosen && morvek_core::actor::objective_kind(chosen->kind);
     const auto stored = project.actors.find(selected_actor);
     std::string key = stored != project.actors.end() ? stored->second : std::string();
     std::string shown = "Original appearance";

@@ -60,7 +60,8 @@ struct Failure {
     bool operator==(const Failure&) const = default;
 };
 
-// A value or a failure.
+// A value or a failure. Kept beside `Result` because a failure carries more
+// than its text: whether the content drawing must be rebuilt.
 template <class T = std::monostate>
 class Outcome {
 public:

@@ -16,7 +16,6 @@ namespace morvek_pc::settings::overlay::rewind {
 
 namespace {
 
-constexpr double kTicksPerSecond = morvek_core::clock::kUpdatesPerSecond;
 constexpr float kPanelMargin = 48;
 constexpr float kPanelMinimum = 250;
 constexpr float kPanelMaximum = 640;
@@ -30,7 +29,9 @@ constexpr const char* kRecordedHelp =
     "installed artwork pack.";
 
 // The seconds from `from` to `to`, 0 when `to` lies before.
-double seconds(uint64_t from, uint64_t to) { return to > from ? double(to - from) / kTicksPerSecond : 0.0; }
+double seconds(uint64_t from, uint64_t to) {
+    return to > from ? double(to - from) / double(morvek_core::clock::kUpdatesPerSecond) : 0.0;
+}
 
 // A button of a wrapping row that appends `edit` when clicked and enabled.
 void button(Flow& flow, const char* label, bool enabled, const Edit& edit, std::vector<Edit>& edits) {

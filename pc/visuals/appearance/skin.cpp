@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 
+#include "assets/format.h"
 #include "assets/json_read.h"
 
 namespace morvek_pc::visuals::appearance::skin {
@@ -105,7 +106,9 @@ Result<std::vector<Influence>> decode(std::span<const uint8_t> bytes) {
     MORVEK_TRY(in.end_array());
     MORVEK_TRY(in.finish());
 
-    if (count == 0 || count > kMaxInfluences) return morvek_assets::fail("Skin needs 1–500,000 vertex weights");
+    if (count == 0 || count > kMaxInfluences)
+        return morvek_assets::fail(
+            morvek_assets::format("Skin needs 1–{} vertex weights", morvek_assets::grouped(kMaxInfluences)));
     for (Influence& influence : list) {
         if (!valid(influence)) return morvek_assets::fail("Skin weights must sum to one and reference joints 0–14");
         const auto& w = influence.weights;

@@ -4,27 +4,27 @@
 
 namespace morvek_pc::window {
 
-std::optional<std::string> Application::select_campaign(uint64_t slot) {
-    if (studio_session) return std::string("Return from Level Studio before switching campaigns");
-    if (showcase || benchmarks.running()) return std::string("Finish the demo or benchmark before switching campaigns");
+Status Application::select_campaign(uint64_t slot) {
+    if (studio_session) return fail("Return from Level Studio before switching campaigns");
+    if (showcase || benchmarks.running()) return fail("Finish the demo or benchmark before switching campaigns");
     // 1. The running campaign's checkpoint is stored first; a failed write
     // keeps it pending and the campaign running rather than losing it with
     // the switch.
     if (!campaign.randomized && !campaign.game.trial && campaign.pending && settings.frontend.auto_save) {
-        if (const Status written = storage.write(*campaign.pending); !written.ok()) return written.error();
+        if (const Status written = storage.write(*campaign.pending); !written.ok()) return fail(written.error());
         campaign.saved = std::move(campaign.pending);
         campaign.pending.reset();
     }
     auto& saves = menu.campaign_saves;
-    if (!saves.catalog) return std::string("Campaign catalog unavailable");
+    if (!saves.catalog) return fail("Campaign catalog unavailable");
     Result<std::filesystem::path> file = saves.catalog->path(slot);
-    if (!file.ok()) return file.error();
+    if (!file.ok()) return fail(file.error());
     const storage::Storage slot_storage{std::move(file).value()};
     Result<std::optional<morvek_core::progress::save::Save>> record = slot_storage.load();
-    if (!record.ok()) return record.error();
+    if (!record.ok()) return fail(record.error());
     const std::optional<morvek_core::progress::save::Save> saved = record.value();
     Result<campaign::Campaign> made = campaign::Campaign::create(campaign.options, assets, std::move(record).value());
-    if (!made.ok()) return made.error();
+    if (!made.ok()) return fail(made.error());
     campaign::Campaign next = std::move(made).value();
     if (saved) {
         next.progress = saved->progress;
@@ -34,13 +34,13 @@ std::optional<std::string> Application::select_campaign(uint64_t slot) {
     next.use_launcher = false;
     next.screen = campaign::screen::Frontend{};
     Result<frontend::Frontend> title = frontend::Frontend::create(assets, disc_path, next, settings.frontend);
-    if (!title.ok()) return title.error();
+    if (!title.ok()) return fail(title.error());
     frontend::Frontend next_frontend = std::move(title).value();
-    if (const Status entered = next_frontend.enter_title(assets); !entered.ok()) return entered.error();
+    if (const Status entered = next_frontend.enter_title(assets); !entered.ok()) return fail(entered.error());
     Result<debug::Debug> tools = debug::Debug::create(next.game);
-    if (!tools.ok()) return tools.error();
-    if (const Status activated = saves.activate(slot); !activated.ok()) return activated.error();
-    finish_recording();
+    if (!tools.ok()) return fail(tools.error());
+    if (const Status activated = saves.activate(slot); !activated.ok()) return fail(activated.error());
+    recording.finish();
     rewind.clear(rewind_session);
     campaign = std::move(next);
     storage = slot_storage;
@@ -59,7 +59,7 @@ std::optional<std::string> Application::select_campaign(uint64_t slot) {
     pause_diagnostic.reset();
     sync_pause();
     update_view();
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace morvek_pc::window

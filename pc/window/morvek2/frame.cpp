@@ -545,7 +545,7 @@ Status morvek2::native::Hosted::requests(m2::preferences::Action& action,
     if (action.rewind) controller().rewind_command(*action.rewind);
     if (action.state) controller().state(*action.state);
     if (action.save_diagnostics)
-        if (std::optional<std::string> message = app_.save_diagnostics()) n.menu.notice(*message);
+        if (const Status saved = app_.save_diagnostics(); !saved.ok()) n.menu.notice(saved.error());
     if (action.export_unarmed) {
         n.menu.export_unarmed(host, startup::native_dialogs());
         n.frame_samples = {};

@@ -29,10 +29,7 @@ Status morvek2::native::Hosted::start(NativeEntry entry) {
 }
 
 Status morvek2::native::Hosted::enter(m2::campaign::Playback playback) {
-    if (app_.recording) {
-        if (const Status flushed = app_.recording->flush(); !flushed.ok()) app_.recording_error(flushed.error());
-        app_.recording.reset();
-    }
+    app_.recording.close();
     app_.performance.reset();
     app_.release_pointer();
     if (app_.frontend) app_.frontend->leave();

@@ -456,12 +456,12 @@ TEST(ApplicationStartup, StartValues) {
     ASSERT_TRUE(app);
     EXPECT_EQ(app->disc_path, b.disc_path);
     EXPECT_EQ(app->last_frame, b.clock.now());
-    EXPECT_EQ(app->record_path, b.record_path);
-    EXPECT_FALSE(app->recording);
+    EXPECT_EQ(app->recording.folder, b.record_path);
+    EXPECT_FALSE(app->recording.active());
     EXPECT_FALSE(fs::exists(*b.record_path));  // nothing until a campaign mission starts
-    ASSERT_TRUE(app->benchmarks.queued);
-    EXPECT_EQ(app->benchmarks.queued->seconds, 5);
-    EXPECT_EQ(app->benchmarks.description, kBenchmarkDescription);
+    ASSERT_TRUE(app->benchmarks.state.queued);
+    EXPECT_EQ(app->benchmarks.state.queued->seconds, 5);
+    EXPECT_EQ(app->benchmarks.state.description, kBenchmarkDescription);
     EXPECT_EQ(app->presets.path, b.config() / "presets.json");
     EXPECT_EQ(app->randomizer.path, b.config() / "randomizer.json");
     EXPECT_EQ(app->tiles.editor.library_path, b.data() / "trials.json");
@@ -505,7 +505,7 @@ TEST(ApplicationLoop, ACloseRequestEndsTheLoopAndExitingReleasesInOrder) {
     EXPECT_EQ(app->last_frame, b.clock.now());
     EXPECT_FALSE(app->exit_error);
     EXPECT_FALSE(app->frontend);
-    EXPECT_FALSE(app->audio || app->recording || app->view);
+    EXPECT_FALSE(app->audio || app->recording.active() || app->view);
     EXPECT_FALSE(fs::exists(*b.record_path));
 }
 

@@ -23,6 +23,7 @@
 namespace morvek_pc::window {
 namespace {
 
+using host::mode::notice_text;
 using campaign::Command;
 using morvek_test::ApplicationBuilder;
 using morvek_test::Heard;
@@ -131,7 +132,7 @@ TEST(CampaignGlue, TheRecordingOfAStartedMission) {
         ASSERT_TRUE(on<screen::Playing>(*app));
         EXPECT_EQ(app->menu.notice, row.notice);
         const bool recorded = row.folder && !row.modified;
-        EXPECT_EQ(bool(app->recording), recorded);
+        EXPECT_EQ(app->recording.active(), recorded);
         if (!recorded) {
             EXPECT_EQ(error, row.error);
             continue;
@@ -143,8 +144,8 @@ TEST(CampaignGlue, TheRecordingOfAStartedMission) {
         const std::filesystem::path file = error.substr(11, error.size() - 12);
         const std::string header = morvek_test::read_text(file);
         EXPECT_TRUE(header.starts_with("# morvek-recording 1\n# options --character vendaryo --mission 3 ")) << header;
-        app->finish_recording();
-        EXPECT_FALSE(app->recording);
+        app->recording.finish();
+        EXPECT_FALSE(app->recording.active());
         EXPECT_EQ(morvek_test::read_text(file), header) << "no update played";
     }
 }
@@ -460,13 +461,13 @@ TEST(CampaignSwitch, RefusalsLeaveTheCampaign) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     const campaign::Campaign before = app->campaign;
-    EXPECT_EQ(app->select_campaign(1), std::optional<std::string>("Campaign catalog unavailable"));
+    EXPECT_EQ(notice_text(app->select_campaign(1)), std::optional<std::string>("Campaign catalog unavailable"));
     app->showcase.emplace();
-    EXPECT_EQ(app->select_campaign(1),
+    EXPECT_EQ(notice_text(app->select_campaign(1)),
               std::optional<std::string>("Finish the demo or benchmark before switching campaigns"));
     app->showcase.reset();
     app->studio_session.emplace(std::make_unique<studio::Session>());
-    EXPECT_EQ(app->select_campaign(1),
+    EXPECT_EQ(notice_text(app->select_campaign(1)),
               std::optional<std::string>("Return from Level Studio before switching campaigns"));
     EXPECT_TRUE(app->campaign == before);
 }
@@ -487,7 +488,7 @@ TEST(CampaignSwitch, AFailedCheckpointWriteStopsTheSwitch) {
     ASSERT_TRUE(catalog.ok());
     app->menu.campaign_saves.catalog = catalog.value();
     const campaign::Campaign before = app->campaign;
-    const std::optional<std::string> error = app->select_campaign(0);
+    const std::optional<std::string> error = notice_text(app->select_campaign(0));
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, app->storage.write(*before.pending).error());
     EXPECT_TRUE(app->campaign == before);
@@ -522,7 +523,7 @@ TEST(CampaignSwitch, TheNewCampaignReplacesTheOld) {
     morvek_test::push_frames(app->rewind.history, {1, 2, 3, 4});
 
     testing::internal::CaptureStdout();
-    const std::optional<std::string> error = app->select_campaign(2);
+    const std::optional<std::string> error = notice_text(app->select_campaign(2));
     testing::internal::GetCapturedStdout();
     ASSERT_FALSE(error) << *error;
     EXPECT_TRUE(on<screen::Frontend>(*app));

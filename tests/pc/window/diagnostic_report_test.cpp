@@ -24,6 +24,7 @@
 namespace morvek_pc::window {
 namespace {
 
+using host::mode::notice_text;
 using morvek_test::ApplicationBuilder;
 using nlohmann::json;
 
@@ -299,14 +300,14 @@ TEST(DiagnosticReport, SavedThroughTheDialog) {
     morvek_test::FakeZenity zenity("while [ ! -e '" + release.string() + "' ]; do /bin/sleep 0.02; done; printf '%s\\n' '" +
                                    target.string() + "'");
     app->menu.notice.clear();
-    EXPECT_EQ(app->save_diagnostics(), std::nullopt);
+    EXPECT_EQ(notice_text(app->save_diagnostics()), std::nullopt);
     ASSERT_TRUE(app->report_save);
     EXPECT_TRUE(app->is_suspended());
     const uint64_t tick = app->campaign.game.tick;
     app->poll_diagnostics();  // the dialog opens
     app->advance_simulation(1.0);
     EXPECT_EQ(app->campaign.game.tick, tick);
-    EXPECT_EQ(app->save_diagnostics(), std::nullopt);  // dropped
+    EXPECT_EQ(notice_text(app->save_diagnostics()), std::nullopt);  // dropped
     ASSERT_TRUE(morvek_test::write_text(release, ""));
     for (int i = 0; i < 3000 && app->report_save; ++i) {
         app->poll_diagnostics();
@@ -326,7 +327,7 @@ TEST(DiagnosticReport, SavedThroughTheDialog) {
 
     morvek_test::FakeZenity cancel("exit 1");
     app->menu.notice.clear();
-    EXPECT_EQ(app->save_diagnostics(), std::nullopt);
+    EXPECT_EQ(notice_text(app->save_diagnostics()), std::nullopt);
     for (int i = 0; i < 3000 && app->report_save; ++i) {
         app->poll_diagnostics();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -335,7 +336,7 @@ TEST(DiagnosticReport, SavedThroughTheDialog) {
     EXPECT_EQ(app->menu.notice, "");
 
     morvek_test::FakeZenity unwritable("printf '%s\\n' '" + (target / "x.json").string() + "'");
-    EXPECT_EQ(app->save_diagnostics(), std::nullopt);
+    EXPECT_EQ(notice_text(app->save_diagnostics()), std::nullopt);
     for (int i = 0; i < 3000 && app->report_save; ++i) {
         app->poll_diagnostics();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -379,14 +379,14 @@ TEST(WindowFrame, AQueuedBenchmarkStartsBeforeAnythingElse) {
         frame(*app, 2);
         EXPECT_EQ(app->exit_error, "Window is not ready");
         EXPECT_EQ(app->last_frame, before);
-        EXPECT_FALSE(app->benchmarks.queued);
+        EXPECT_FALSE(app->benchmarks.state.queued);
     }
     {
         // From the benchmark window: the text is the notice and the frame goes on.
         ApplicationBuilder b;
         auto app = b.built();
         ASSERT_TRUE(app);
-        app->benchmarks.request = benchmark::Options{};
+        app->benchmarks.state.request = benchmark::Options{};
         b.clock.advance(1s);
         frame(*app);
         EXPECT_FALSE(app->exit_error);

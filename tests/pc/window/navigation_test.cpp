@@ -21,6 +21,7 @@
 namespace morvek_pc::window {
 namespace {
 
+using host::mode::notice_text;
 using morvek_test::ApplicationBuilder;
 using Kind = settings::menu::Item::Kind;
 
@@ -219,13 +220,13 @@ TEST(ActorTool, CopyPositionGivesTheFacing) {
     app->debug.selected_actor = guard;
     for (const auto& [heading, facing] : {std::pair<int16_t, int16_t>{-1, 359}, {4096, 0}, {2048, 180}}) {
         game.roster.get_mut(guard)->rotation[1] = heading;
-        EXPECT_EQ(app->edit_actor(Kind::CopySelectedPosition), std::nullopt);
+        EXPECT_EQ(notice_text(app->edit_actor(Kind::CopySelectedPosition)), std::nullopt);
         EXPECT_EQ(app->menu.spawn_facing, facing) << heading;
     }
     const auto& p = game.roster.get(guard)->position;
     EXPECT_EQ(app->debug.target, (std::array<int32_t, 3>{p.x, p.y, p.z}));
     app->debug.selected_actor = game.roster.slots.size() + 3;
-    EXPECT_EQ(app->edit_actor(Kind::CopySelectedPosition), "Actor no longer exists");
+    EXPECT_EQ(notice_text(app->edit_actor(Kind::CopySelectedPosition)), "Actor no longer exists");
 }
 
 TEST(ActorTool, RefusalsOutsideAMission) {
@@ -233,11 +234,11 @@ TEST(ActorTool, RefusalsOutsideAMission) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     app->campaign.screen = campaign::screen::DeathHold{};
-    EXPECT_EQ(app->teleport(), "Start a mission before teleporting");
-    EXPECT_EQ(app->pick_teleport_destination(), "Start a mission before teleporting");
+    EXPECT_EQ(notice_text(app->teleport()), "Start a mission before teleporting");
+    EXPECT_EQ(notice_text(app->pick_teleport_destination()), "Start a mission before teleporting");
     for (const Kind kind : {Kind::PlaceNewActor, Kind::MoveSelectedHere, Kind::RemoveSelected,
                             Kind::KillSelectedActor, Kind::CopySelectedPosition, Kind::PickPointOnFloor})
-        EXPECT_EQ(app->edit_actor(kind), "Start a mission before editing actors");
+        EXPECT_EQ(notice_text(app->edit_actor(kind)), "Start a mission before editing actors");
     EXPECT_FALSE(app->debug.free_camera);
 }
 
@@ -249,7 +250,7 @@ TEST(ActorTool, RemoveSelectsThePlayerAndEmptySlotsAreRefusedByTheGame) {
     const size_t guard = editable_of(game);
     ASSERT_NE(guard, game.player);
     app->debug.selected_actor = guard;
-    EXPECT_EQ(app->edit_actor(Kind::RemoveSelected), std::nullopt);
+    EXPECT_EQ(notice_text(app->edit_actor(Kind::RemoveSelected)), std::nullopt);
     EXPECT_EQ(app->debug.selected_actor, game.player);
     EXPECT_EQ(app->menu.notice,
               "Removed actor #" + std::to_string(guard) + ". Retry restores the original layout.");
@@ -259,13 +260,13 @@ TEST(ActorTool, RemoveSelectsThePlayerAndEmptySlotsAreRefusedByTheGame) {
     app->debug.selected_actor = guard;
     app->debug.actors_edited = false;
     for (const Kind kind : {Kind::MoveSelectedHere, Kind::KillSelectedActor}) {
-        const auto refused = app->edit_actor(kind);
+        const auto refused = notice_text(app->edit_actor(kind));
         ASSERT_TRUE(refused);
         EXPECT_FALSE(refused->empty());
     }
     EXPECT_FALSE(app->debug.actors_edited);
     // Placing needs a view.
-    EXPECT_EQ(app->edit_actor(Kind::PlaceNewActor), "Renderer is not ready");
+    EXPECT_EQ(notice_text(app->edit_actor(Kind::PlaceNewActor)), "Renderer is not ready");
 }
 
 TEST(ActorTool, MoveAndKillWithTheFacingAsAHeading) {
@@ -279,11 +280,11 @@ TEST(ActorTool, MoveAndKillWithTheFacingAsAHeading) {
     const auto& p = game.roster.get(guard)->position;
     app->debug.target = {p.x, p.y, p.z};
     app->menu.spawn_facing = -45;
-    ASSERT_EQ(app->edit_actor(Kind::MoveSelectedHere), std::nullopt);
+    ASSERT_EQ(notice_text(app->edit_actor(Kind::MoveSelectedHere)), std::nullopt);
     EXPECT_EQ(game.roster.get(guard)->rotation[1], -512);
     EXPECT_EQ(app->menu.notice,
               "Moved actor #" + std::to_string(guard) + "; its previous patrol route was cleared.");
-    ASSERT_EQ(app->edit_actor(Kind::KillSelectedActor), std::nullopt);
+    ASSERT_EQ(notice_text(app->edit_actor(Kind::KillSelectedActor)), std::nullopt);
     EXPECT_EQ(app->menu.notice, "Killed actor #" + std::to_string(guard) + ". Mission objectives may advance.");
 }
 
@@ -294,7 +295,7 @@ TEST(ActorTool, PickModesSwitchAsTheTableSays) {
     app->menu.open = true;
     app->debug.click_teleport = true;
     app->debug.click_kill = true;
-    EXPECT_EQ(app->pick_teleport_destination(), std::nullopt);
+    EXPECT_EQ(notice_text(app->pick_teleport_destination()), std::nullopt);
     EXPECT_TRUE(app->debug.free_camera);
     EXPECT_TRUE(app->debug.teleport_armed);
     EXPECT_FALSE(app->debug.place_actor);
@@ -302,7 +303,7 @@ TEST(ActorTool, PickModesSwitchAsTheTableSays) {
     EXPECT_TRUE(app->debug.click_teleport);  // left as it is
     EXPECT_FALSE(app->menu.open);
     app->menu.open = true;
-    EXPECT_EQ(app->edit_actor(Kind::PickPointOnFloor), std::nullopt);
+    EXPECT_EQ(notice_text(app->edit_actor(Kind::PickPointOnFloor)), std::nullopt);
     EXPECT_FALSE(app->debug.teleport_armed);
     EXPECT_TRUE(app->debug.place_actor);
     EXPECT_FALSE(app->debug.click_teleport);
@@ -318,7 +319,7 @@ TEST(Teleport, TheSnapOptionIsPassedAndTheDestinationPickEnds) {
     app->debug.target = {p.x + 200, p.y, p.z};
     app->debug.teleport_armed = true;
     app->debug.snap_to_floor = false;
-    ASSERT_EQ(app->teleport(), std::nullopt);
+    ASSERT_EQ(notice_text(app->teleport()), std::nullopt);
     EXPECT_EQ(app->menu.notice, "Player teleported; hazards still apply");
     EXPECT_FALSE(app->debug.teleport_armed);
     EXPECT_EQ(game.player_actor().position.x, p.x + 200);
@@ -326,11 +327,11 @@ TEST(Teleport, TheSnapOptionIsPassedAndTheDestinationPickEnds) {
     // above the floor comes down onto it.
     app->debug.snap_to_floor = true;
     app->debug.target = {p.x, p.y - 300, p.z};
-    ASSERT_EQ(app->apply_item(Kind::TeleportPlayer, 0), std::nullopt);
+    ASSERT_EQ(notice_text(app->apply_item(Kind::TeleportPlayer, 0)), std::nullopt);
     EXPECT_EQ(game.player_actor().position.y, p.y);
     app->debug.snap_to_floor = false;
     app->debug.target = {p.x, p.y - 300, p.z};
-    ASSERT_EQ(app->apply_item(Kind::TeleportPlayer, 0), std::nullopt);
+    ASSERT_EQ(notice_text(app->apply_item(Kind::TeleportPlayer, 0)), std::nullopt);
     EXPECT_EQ(game.player_actor().position.y, p.y - 300);
 }
 
@@ -388,7 +389,7 @@ TEST(ActorTool, PlaceNewActorBringsALibraryBodyIntoTheMission) {
             morvek_core::game::Game& game = app->campaign.game;
             app->view->library.reset();
             app->menu.spawn_key = "disc:16";
-            EXPECT_EQ(app->apply_item(Kind::PlaceNewActor, 1), "Wait for the model library to finish loading");
+            EXPECT_EQ(notice_text(app->apply_item(Kind::PlaceNewActor, 1)), "Wait for the model library to finish loading");
             // The actor page loads the library the actor tools list.
             app->menu.open = true;
             app->menu.page = settings::menu::Page::TeleportActor;
@@ -403,13 +404,13 @@ TEST(ActorTool, PlaceNewActorBringsALibraryBodyIntoTheMission) {
             const size_t live = game.roster.live.size();
 
             app->menu.spawn_key = "nobody";
-            EXPECT_EQ(app->apply_item(Kind::PlaceNewActor, 1), "Unknown actor model");
+            EXPECT_EQ(notice_text(app->apply_item(Kind::PlaceNewActor, 1)), "Unknown actor model");
             EXPECT_EQ(game.roster.live.size(), live);
             EXPECT_FALSE(app->debug.actors_edited);
             EXPECT_TRUE(app->debug.imported_actor_models.empty());
 
             app->menu.spawn_key = "disc:16";
-            ASSERT_EQ(app->apply_item(Kind::PlaceNewActor, 1), std::nullopt);
+            ASSERT_EQ(notice_text(app->apply_item(Kind::PlaceNewActor, 1)), std::nullopt);
             const size_t placed = app->debug.selected_actor;
             EXPECT_NE(placed, game.player);
             EXPECT_EQ(app->menu.notice, "Placed actor #" + std::to_string(placed) + ". Edits last until retry.");

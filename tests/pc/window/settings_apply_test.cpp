@@ -17,6 +17,7 @@
 namespace morvek_pc::window {
 namespace {
 
+using host::mode::notice_text;
 using morvek_test::ApplicationBuilder;
 using Kind = settings::menu::Item::Kind;
 
@@ -269,10 +270,10 @@ TEST(ResetItem, PauseSimulationWhileHaltedHasNoValue) {
     ASSERT_TRUE(app);
     app->paused = true;
     app->halted = true;
-    EXPECT_EQ(app->reset_item(Kind::PauseSimulation), std::optional<std::string>("This action has no value to reset"));
+    EXPECT_EQ(notice_text(app->reset_item(Kind::PauseSimulation)), std::optional<std::string>("This action has no value to reset"));
     EXPECT_TRUE(app->paused);
     app->halted = false;
-    EXPECT_EQ(app->reset_item(Kind::PauseSimulation), std::nullopt);
+    EXPECT_EQ(notice_text(app->reset_item(Kind::PauseSimulation)), std::nullopt);
     EXPECT_FALSE(app->paused);
 }
 
@@ -280,9 +281,9 @@ TEST(ResetItem, SightDistanceReturnsTo100AfterAPreset) {
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
-    ASSERT_EQ(app->set_gameplay_preset(2), std::nullopt);  // Keen guards: 125 %
+    ASSERT_EQ(notice_text(app->set_gameplay_preset(2)), std::nullopt);  // Keen guards: 125 %
     ASSERT_EQ(app->debug.sight_percent, 125);
-    EXPECT_EQ(app->reset_item(Kind::EnemySightDistance), std::nullopt);
+    EXPECT_EQ(notice_text(app->reset_item(Kind::EnemySightDistance)), std::nullopt);
     EXPECT_EQ(app->settings.sight_percent, 100);
     EXPECT_EQ(app->debug.sight_percent, 100);
     EXPECT_EQ(app->campaign.game.intelligence.sight_percent, 100);
@@ -378,7 +379,7 @@ TEST(ResetItem, TheTable) {
         auto app = b.playing();
         ASSERT_TRUE(app);
         c.set(*app);
-        EXPECT_EQ(app->reset_item(c.item), std::nullopt) << c.name;
+        EXPECT_EQ(notice_text(app->reset_item(c.item)), std::nullopt) << c.name;
         EXPECT_TRUE(c.reset(*app)) << c.name;
     }
 }
@@ -399,7 +400,7 @@ TEST(ResetItem, RefusalsAndRowsWithoutAValue) {
         {Kind::RestoreDefaults, "This action has no value to reset"},
     };
     const settings::Settings before = app->settings;
-    for (const auto& [item, text] : cases) EXPECT_EQ(app->reset_item(item), std::optional<std::string>(text)) << text;
+    for (const auto& [item, text] : cases) EXPECT_EQ(notice_text(app->reset_item(item)), std::optional<std::string>(text)) << text;
     EXPECT_TRUE(app->settings == before);
 }
 
@@ -555,8 +556,8 @@ TEST(GameplayPreset, UnknownAndPracticeOutsideAMissionChangeNothing) {
     app->settings.independent_attacks = true;
     const settings::Settings settings_before = app->settings;
     const morvek_core::game::Game game_before = app->campaign.game;
-    EXPECT_EQ(app->set_gameplay_preset(5), std::optional<std::string>("Unknown gameplay preset"));
-    EXPECT_EQ(app->set_gameplay_preset(4),
+    EXPECT_EQ(notice_text(app->set_gameplay_preset(5)), std::optional<std::string>("Unknown gameplay preset"));
+    EXPECT_EQ(notice_text(app->set_gameplay_preset(4)),
               std::optional<std::string>("Experiment controls require a living player outside a cutscene"));
     EXPECT_TRUE(app->settings == settings_before);
     EXPECT_TRUE(app->campaign.game == game_before);
@@ -581,7 +582,7 @@ TEST(GameplayPreset, OriginalOutsideAMissionTurnsEverythingOff) {
     game.combat.multi_target_attacks = app->settings.multi_target_attacks = true;
     game.intelligence.quick_shuriken_dodge = app->settings.quick_shuriken_dodge = true;
 
-    EXPECT_EQ(app->set_gameplay_preset(0), std::nullopt);
+    EXPECT_EQ(notice_text(app->set_gameplay_preset(0)), std::nullopt);
     EXPECT_FALSE(game.player_actor().invulnerable);
     EXPECT_FALSE(game.intelligence.ignore_player);
     EXPECT_FALSE(game.roster.keep_all_active);
@@ -602,7 +603,7 @@ TEST(GameplayPreset, EachPresetIsCurrentAfterwardsAndKeepsTheInventory) {
         ASSERT_TRUE(app);
         ASSERT_TRUE(app->set_inventory(3, 9).ok());
         const auto inventory = app->campaign.game.player_actor().inventory;
-        EXPECT_EQ(app->set_gameplay_preset(n), std::nullopt) << n;
+        EXPECT_EQ(notice_text(app->set_gameplay_preset(n)), std::nullopt) << n;
         EXPECT_EQ(settings::gameplay::current(app->settings, app->debug), std::optional<size_t>(n));
         EXPECT_EQ(app->campaign.game.player_actor().inventory, inventory);
         const auto& p = settings::gameplay::kPresets[n];
@@ -611,7 +612,7 @@ TEST(GameplayPreset, EachPresetIsCurrentAfterwardsAndKeepsTheInventory) {
         EXPECT_EQ(app->debug.click_teleport, p.practice_tools);
         // Applied again, nothing in the game changes.
         const morvek_core::game::Game once = app->campaign.game;
-        EXPECT_EQ(app->set_gameplay_preset(n), std::nullopt);
+        EXPECT_EQ(notice_text(app->set_gameplay_preset(n)), std::nullopt);
         EXPECT_TRUE(app->campaign.game == once) << n;
     }
 }
@@ -621,7 +622,7 @@ TEST(GameplayPreset, EditsAreDeterministic) {
         auto app = b.playing();
         EXPECT_TRUE(app);
         if (!app) return morvek_core::game::Game{};
-        EXPECT_EQ(app->set_gameplay_preset(2), std::nullopt);
+        EXPECT_EQ(notice_text(app->set_gameplay_preset(2)), std::nullopt);
         settings::Settings other;
         other.bleeding.enabled = true;
         other.dismemberment.enabled = true;

@@ -26,6 +26,7 @@
 namespace morvek_pc::window {
 namespace {
 
+using host::mode::notice_text;
 using morvek_test::ApplicationBuilder;
 using settings::menu::Item;
 using settings::overlay::Edit;
@@ -45,7 +46,7 @@ TEST(ApplyItem, SavestateSlotWrapsIntoFiveSlots) {
         {0, -1, 4}, {4, 1, 0}, {0, 7, 2}, {2, std::numeric_limits<int32_t>::min(), 4}};
     for (const auto& [from, direction, to] : cases) {
         app->debug.savestate_slot = from;
-        EXPECT_EQ(app->apply_item(Kind::SavestateSlot, direction), std::nullopt);
+        EXPECT_EQ(notice_text(app->apply_item(Kind::SavestateSlot, direction)), std::nullopt);
         EXPECT_EQ(app->debug.savestate_slot, to) << int(from) << " " << direction;
     }
 }
@@ -56,24 +57,24 @@ TEST(ApplyItem, StepsAreClampedInSixtyFourBits) {
     ASSERT_TRUE(app);
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
     constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
-    EXPECT_EQ(app->apply_item(Kind::EnemySightDistance, kMax), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::EnemySightDistance, kMax)), std::nullopt);
     EXPECT_EQ(app->settings.sight_percent, 400);
     EXPECT_EQ(app->debug.sight_percent, 400);
     EXPECT_EQ(app->campaign.game.intelligence.sight_percent, 400);
-    EXPECT_EQ(app->apply_item(Kind::EnemySightDistance, -3), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::EnemySightDistance, -3)), std::nullopt);
     EXPECT_EQ(app->settings.sight_percent, 325);
-    EXPECT_EQ(app->apply_item(Kind::ReinforcementLimit, kMax), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::ReinforcementLimit, kMax)), std::nullopt);
     EXPECT_EQ(app->settings.reinforcement_limit, 1000);
-    EXPECT_EQ(app->apply_item(Kind::ReinforcementCount, kMin), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::ReinforcementCount, kMin)), std::nullopt);
     EXPECT_EQ(app->settings.reinforcement_call.count, 0);
-    EXPECT_EQ(app->apply_item(Kind::MaximumDetectionBonus, kMax), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::MaximumDetectionBonus, kMax)), std::nullopt);
     EXPECT_EQ(app->settings.damage_escalation.maximum, 400);
-    EXPECT_EQ(app->apply_item(Kind::RepeatDetectionDamage, 3), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::RepeatDetectionDamage, 3)), std::nullopt);
     EXPECT_EQ(app->settings.damage_escalation.increment, 30);
     EXPECT_TRUE(app->campaign.game.intelligence.damage_escalation == app->settings.damage_escalation);
-    EXPECT_EQ(app->apply_item(Kind::SheathedDamage, kMax), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::SheathedDamage, kMax)), std::nullopt);
     EXPECT_EQ(app->settings.sheathing.damage, 400);
-    EXPECT_EQ(app->apply_item(Kind::SheathedSpeed, kMin), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::SheathedSpeed, kMin)), std::nullopt);
     EXPECT_EQ(app->settings.sheathing.speed, 25);
 }
 
@@ -110,7 +111,7 @@ TEST(ApplyItem, RefusalsAndTheirTexts) {
     const settings::Settings before = app->settings;
     const morvek_core::game::Game game_before = app->campaign.game;
     const debug::Debug tools_before = app->debug;
-    for (const auto& [item, want] : cases) EXPECT_EQ(app->apply_item(item, 1), text(want)) << want;
+    for (const auto& [item, want] : cases) EXPECT_EQ(notice_text(app->apply_item(item, 1)), text(want)) << want;
     EXPECT_TRUE(app->settings == before);
     EXPECT_TRUE(app->campaign.game == game_before);
     EXPECT_TRUE(app->debug == tools_before);
@@ -125,7 +126,7 @@ TEST(ApplyItem, ReloadAssetPackInstallsThePackInTheView) {
     ASSERT_TRUE(app);
     app->menu.notice = "kept";
     ASSERT_TRUE(app->frontend);
-    EXPECT_EQ(app->apply_item(Kind::ReloadAssetPack, 1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::ReloadAssetPack, 1)), std::nullopt);
     EXPECT_EQ(app->menu.notice, "kept, 0 frontend images");
 
     testing::internal::CaptureStdout();
@@ -134,7 +135,7 @@ TEST(ApplyItem, ReloadAssetPackInstallsThePackInTheView) {
         morvek_test::DriverAllocations driver;
         app->view->pack_error = "pack.json: unreadable";
         const auto generation = app->view->models.generation;
-        EXPECT_EQ(app->apply_item(Kind::ReloadAssetPack, 1), std::nullopt);
+        EXPECT_EQ(notice_text(app->apply_item(Kind::ReloadAssetPack, 1)), std::nullopt);
         EXPECT_EQ(app->menu.notice, "Loaded 0 textures, 0 model parts, 0 frontend images");
         EXPECT_FALSE(app->view->pack_error);
         EXPECT_NE(app->view->models.generation, generation) << "the set was rebuilt and bound";
@@ -147,7 +148,7 @@ TEST(ApplyItem, ARumbleRowOfTheFirstGameIsNotRefused) {
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
-    const auto got = app->apply_item(Item::rumble(Item::RumbleAction::WaterEntry), 1);
+    const auto got = notice_text(app->apply_item(Item::rumble(Item::RumbleAction::WaterEntry), 1));
     EXPECT_NE(got, text("This source vibration event is specific to native Morvek 2."));
 }
 
@@ -157,7 +158,7 @@ TEST(ApplyItem, StudioPlaytestsKeepNoStates) {
     ASSERT_TRUE(app);
     app->studio_session = std::make_unique<studio::Session>();
     for (const Kind kind : {Kind::SaveState, Kind::LoadState, Kind::Rewind})
-        EXPECT_EQ(app->apply_item(kind, 1),
+        EXPECT_EQ(notice_text(app->apply_item(kind, 1)),
                   text("Save the Studio project to keep this mission; playtests restart from that project"));
 }
 
@@ -167,16 +168,16 @@ TEST(ApplyItem, InventoryRows) {
     ASSERT_TRUE(app);
     auto& inventory = app->campaign.game.player_actor().inventory;
     // The tools list slots 0 to 18; slot 19 never has a row.
-    EXPECT_EQ(app->apply_item(Item::inventory(19), 1), text("Invalid inventory slot"));
+    EXPECT_EQ(notice_text(app->apply_item(Item::inventory(19), 1)), text("Invalid inventory slot"));
     inventory[4] = 254;
     ASSERT_TRUE(app->debug.update(app->campaign.game));
-    EXPECT_EQ(app->apply_item(Item::inventory(4), std::numeric_limits<int32_t>::max()), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Item::inventory(4), std::numeric_limits<int32_t>::max())), std::nullopt);
     EXPECT_EQ(inventory[4], 255);
 
-    EXPECT_EQ(app->apply_item(Kind::GiveAllEquipment, 1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::GiveAllEquipment, 1)), std::nullopt);
     EXPECT_EQ(inventory[0], 255);
     for (size_t slot = 1; slot <= 18; ++slot) EXPECT_EQ(inventory[slot], 10) << slot;
-    EXPECT_EQ(app->apply_item(Kind::ClearEquipment, 1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::ClearEquipment, 1)), std::nullopt);
     for (size_t slot = 0; slot <= 18; ++slot) EXPECT_EQ(inventory[slot], 0) << slot;
 }
 
@@ -188,15 +189,15 @@ TEST(ApplyItem, GameplayPresetWithoutAMatch) {
         ASSERT_TRUE(app);
         app->settings.cutscene_speed = 8;  // no preset has it
         ASSERT_FALSE(settings::gameplay::current(app->settings, app->debug));
-        EXPECT_EQ(app->apply_item(Kind::GameplayPreset, direction), std::nullopt);
+        EXPECT_EQ(notice_text(app->apply_item(Kind::GameplayPreset, direction)), std::nullopt);
         EXPECT_EQ(settings::gameplay::current(app->settings, app->debug), std::optional(preset)) << direction;
     }
     // With a match it moves along the five, wrapping.
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
-    ASSERT_EQ(app->set_gameplay_preset(4), std::nullopt);
-    EXPECT_EQ(app->apply_item(Kind::GameplayPreset, 2), std::nullopt);
+    ASSERT_EQ(notice_text(app->set_gameplay_preset(4)), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::GameplayPreset, 2)), std::nullopt);
     EXPECT_EQ(settings::gameplay::current(app->settings, app->debug), std::optional<size_t>(1));
 }
 
@@ -204,21 +205,21 @@ TEST(ApplyItem, ChoiceListsCycleAndAnEmptyListKeepsTheValue) {
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
-    EXPECT_EQ(app->apply_item(Kind::MovesetSource, 1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::MovesetSource, 1)), std::nullopt);
     EXPECT_FALSE(app->settings.model_moveset);
     EXPECT_EQ(app->settings.moveset_model, "");
 
     app->menu.movesets = {{"", "Selected player body"}, {"disc:12", "Guard"}, {"disc:40", "Boss"}};
     app->settings.moveset_model = "missing";
-    EXPECT_EQ(app->apply_item(Kind::MovesetSource, -1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::MovesetSource, -1)), std::nullopt);
     EXPECT_EQ(app->settings.moveset_model, "disc:40");  // from the first entry, one back
     EXPECT_TRUE(app->settings.model_moveset);
     app->menu.voices = {{"", "Follow moveset"}, {"v1", "One"}};
-    EXPECT_EQ(app->apply_item(Kind::PlayerVoice, 3), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::PlayerVoice, 3)), std::nullopt);
     EXPECT_EQ(app->settings.voice_model, "v1");
     // No view: the body list is the view's.
     app->menu.bodies = {{"", "Original"}, {"disc:1", "One"}};
-    EXPECT_EQ(app->apply_item(Kind::PlayerBody, 1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::PlayerBody, 1)), std::nullopt);
     EXPECT_EQ(app->settings.player_model, "");
 }
 
@@ -227,18 +228,18 @@ TEST(ApplyItem, UnarmedStyleNeedsTheImportedMoves) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     using morvek_core::game::sheathing::UnarmedStyle;
-    EXPECT_EQ(app->apply_item(Kind::UnarmedStyle, 1),
+    EXPECT_EQ(notice_text(app->apply_item(Kind::UnarmedStyle, 1)),
               text("Import Brennomar's moves in F1 > Movement first: No such file or directory"));
     EXPECT_EQ(app->settings.sheathing.unarmed_style, UnarmedStyle::Murreth);
     // Back from the imported style needs nothing.
     app->settings.sheathing.unarmed_style = UnarmedStyle::Brennomar;
-    EXPECT_EQ(app->apply_item(Kind::UnarmedStyle, 1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::UnarmedStyle, 1)), std::nullopt);
     EXPECT_EQ(app->settings.sheathing.unarmed_style, UnarmedStyle::Murreth);
     // With a stored moves file the imported style is taken.
     const auto stored = storage::UserFile::path(storage::UserFile::M2Moves);
     ASSERT_TRUE(stored.ok());
     ASSERT_TRUE(storage::atomic_write(*stored, sheathing::imports::encode(morvek_test::brennomar_moves()).value()).ok());
-    EXPECT_EQ(app->apply_item(Kind::UnarmedStyle, 1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::UnarmedStyle, 1)), std::nullopt);
     EXPECT_EQ(app->settings.sheathing.unarmed_style, UnarmedStyle::Brennomar);
 }
 
@@ -281,16 +282,16 @@ TEST(ApplyItem, ToggleRowsReachSettingsAndGame) {
     for (const Case& c : cases) {
         for (const int32_t direction : {-1, 1}) {
             const bool was = c.setting(*app);
-            EXPECT_EQ(app->apply_item(c.kind, direction), std::nullopt);
+            EXPECT_EQ(notice_text(app->apply_item(c.kind, direction)), std::nullopt);
             EXPECT_NE(c.setting(*app), was) << int(c.kind);
             EXPECT_EQ(c.copy(*app), c.setting(*app)) << int(c.kind);
         }
     }
     // Armour: toggled, and a preset undoes the practice tool's change.
     const bool armour = game.combat.armor;
-    EXPECT_EQ(app->apply_item(Kind::ArmourProtection, 1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::ArmourProtection, 1)), std::nullopt);
     EXPECT_NE(game.combat.armor, armour);
-    EXPECT_EQ(app->set_gameplay_preset(1), std::nullopt);
+    EXPECT_EQ(notice_text(app->set_gameplay_preset(1)), std::nullopt);
     EXPECT_EQ(game.combat.armor, armour);
     EXPECT_FALSE(app->debug.armor);
 }
@@ -300,19 +301,19 @@ TEST(ApplyItem, PauseAdvanceAndScreenshotCloseTheWindow) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     app->menu.open = true;
-    EXPECT_EQ(app->apply_item(Kind::PauseSimulation, 1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::PauseSimulation, 1)), std::nullopt);
     EXPECT_TRUE(app->paused);
     EXPECT_TRUE(app->debug.pause_view);
     EXPECT_FALSE(app->menu.open);
     app->menu.open = true;
-    EXPECT_EQ(app->apply_item(Kind::AdvanceOneTick, 1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::AdvanceOneTick, 1)), std::nullopt);
     EXPECT_TRUE(app->paused);
     EXPECT_TRUE(app->debug.step_requested);
     EXPECT_FALSE(app->menu.open);
     app->halted = true;
-    EXPECT_EQ(app->apply_item(Kind::PauseSimulation, 1), text("Simulation is not running"));
+    EXPECT_EQ(notice_text(app->apply_item(Kind::PauseSimulation, 1)), text("Simulation is not running"));
     app->menu.open = true;
-    EXPECT_EQ(app->apply_item(Kind::Screenshot, 1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::Screenshot, 1)), std::nullopt);
     EXPECT_TRUE(app->screenshot_requested);
     EXPECT_FALSE(app->menu.open);
 }
@@ -321,19 +322,19 @@ TEST(ApplyItem, BandageRows) {
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
-    EXPECT_EQ(app->apply_item(Kind::CarriedBandages, 1), text("Enable Player bleeding first"));
-    EXPECT_EQ(app->apply_item(Kind::UseBandage, 1), text("Enable Player bleeding first"));
+    EXPECT_EQ(notice_text(app->apply_item(Kind::CarriedBandages, 1)), text("Enable Player bleeding first"));
+    EXPECT_EQ(notice_text(app->apply_item(Kind::UseBandage, 1)), text("Enable Player bleeding first"));
     morvek_core::game::bleeding::Settings on;
     on.enabled = true;
     on.bandages = 0;
     app->set_bleeding(on);
     auto& record = *app->campaign.game.player_actor().bleeding;
-    EXPECT_EQ(app->apply_item(Kind::UseBandage, 1), text("No bleeding to treat"));
+    EXPECT_EQ(notice_text(app->apply_item(Kind::UseBandage, 1)), text("No bleeding to treat"));
     record.active = true;
-    EXPECT_EQ(app->apply_item(Kind::UseBandage, 1), text("No bandages left"));
-    EXPECT_EQ(app->apply_item(Kind::CarriedBandages, std::numeric_limits<int32_t>::max()), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::UseBandage, 1)), text("No bandages left"));
+    EXPECT_EQ(notice_text(app->apply_item(Kind::CarriedBandages, std::numeric_limits<int32_t>::max())), std::nullopt);
     EXPECT_EQ(record.bandages, 99);
-    EXPECT_EQ(app->apply_item(Kind::UseBandage, 1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::UseBandage, 1)), std::nullopt);
     EXPECT_TRUE(record.requested);
 }
 
@@ -342,10 +343,10 @@ TEST(ApplyItem, ClickModesExcludeEachOther) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     app->debug.place_actor = true;
-    EXPECT_EQ(app->apply_item(Kind::ClickToKill, 1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::ClickToKill, 1)), std::nullopt);
     EXPECT_TRUE(app->debug.click_kill);
     EXPECT_FALSE(app->debug.place_actor);
-    EXPECT_EQ(app->apply_item(Kind::ClickToTeleport, 1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::ClickToTeleport, 1)), std::nullopt);
     EXPECT_TRUE(app->debug.click_teleport);
     EXPECT_FALSE(app->debug.click_kill);
 }
@@ -356,7 +357,7 @@ TEST(ApplyItem, PreviewModelShadowsSetsTheLighting) {
     ASSERT_TRUE(app);
     app->settings.graphics.blob_shadows = true;
     // The debug tools place the light, and the confirmation is given.
-    EXPECT_EQ(app->apply_item(Kind::PreviewModelShadows, 1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::PreviewModelShadows, 1)), std::nullopt);
     const auto& l = app->settings.graphics.lighting;
     EXPECT_TRUE(l.enabled && l.shadows);
     EXPECT_FALSE(l.fires || l.lamps);
@@ -372,18 +373,18 @@ void tweak(Application& app) {
     ASSERT_TRUE(app.set_stealth(true).ok());
     app.debug.click_kill = true;
     app.debug.simulation_speed_percent = 300;
-    ASSERT_EQ(app.apply_item(Kind::EnemySightDistance, 2), std::nullopt);
+    ASSERT_EQ(notice_text(app.apply_item(Kind::EnemySightDistance, 2)), std::nullopt);
     app.keep_enemies_active(true);
-    ASSERT_EQ(app.apply_item(Kind::IndependentAttacks, 1), std::nullopt);
-    ASSERT_EQ(app.apply_item(Kind::MultiTargetAttacks, 1), std::nullopt);
+    ASSERT_EQ(notice_text(app.apply_item(Kind::IndependentAttacks, 1)), std::nullopt);
+    ASSERT_EQ(notice_text(app.apply_item(Kind::MultiTargetAttacks, 1)), std::nullopt);
     app.set_guard_controls(true);
     app.settings.circle_action = morvek_core::input::CircleAction::Guard;
     app.campaign.game.intelligence.circle_action = morvek_core::input::CircleAction::Guard;
-    ASSERT_EQ(app.apply_item(Kind::SheathedSpeed, 4), std::nullopt);
+    ASSERT_EQ(notice_text(app.apply_item(Kind::SheathedSpeed, 4)), std::nullopt);
     morvek_core::game::bleeding::Settings on;
     on.enabled = true;
     app.set_bleeding(on);
-    ASSERT_EQ(app.apply_item(Kind::SeveredHeadRestingPose, 1), std::nullopt);
+    ASSERT_EQ(notice_text(app.apply_item(Kind::SeveredHeadRestingPose, 1)), std::nullopt);
     app.set_damage_escalation(30, 300);
     app.set_reinforcement_limit(50);
     app.set_reinforcement_call(7, true, true);
@@ -421,7 +422,7 @@ TEST(ApplyItem, RestoreDefaultsReturnsEverythingToAFreshDefault) {
     ASSERT_TRUE(app);
     tweak(*app);
     const settings::Settings previous = app->settings;
-    EXPECT_EQ(app->apply_item(Kind::RestoreDefaults, 1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::RestoreDefaults, 1)), std::nullopt);
     app->apply_settings(previous);
     EXPECT_TRUE(app->settings == settings::Settings{});
     expect_gameplay_defaults(*app);
@@ -438,7 +439,7 @@ TEST(ApplyItem, ResetSimulationTweaksKeepsEveryOtherSetting) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     tweak(*app);
-    EXPECT_EQ(app->apply_item(Kind::ResetSimulationTweaks, 1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::ResetSimulationTweaks, 1)), std::nullopt);
     expect_gameplay_defaults(*app);
     EXPECT_EQ(app->settings.volume, 20);
     EXPECT_EQ(app->settings.player_model, "disc:3");
@@ -593,7 +594,7 @@ TEST(OverlayRoundTrip, EditsOfTheRecords) {
                                }));
     EXPECT_EQ(app->debug.target[1], -4200);
     EXPECT_TRUE(app->presets.open);
-    EXPECT_TRUE(app->benchmarks.open);
+    EXPECT_TRUE(app->benchmarks.state.open);
     EXPECT_EQ(app->rewind.playback.range, (std::pair<uint64_t, uint64_t>{10, 90}));
     EXPECT_EQ(app->rewind.playback.recorded_view, morvek_pc::rewind::RecordedView::On);
     EXPECT_EQ(app->settings.cutscene_speed, 4);     // the preset applied
@@ -739,19 +740,19 @@ TEST(OverlayRoundTripView, ViewRows) {
         // Edge anti-aliasing through the device's counts.
         v.renderer.sample_counts = {1, 4};
         app->settings.graphics.samples = 1;
-        EXPECT_EQ(app->apply_item(Kind::EdgeAntiAliasing, 1), std::nullopt);
+        EXPECT_EQ(notice_text(app->apply_item(Kind::EdgeAntiAliasing, 1)), std::nullopt);
         EXPECT_EQ(app->settings.graphics.samples, 4u);
-        EXPECT_EQ(app->apply_item(Kind::EdgeAntiAliasing, 1), std::nullopt);
+        EXPECT_EQ(notice_text(app->apply_item(Kind::EdgeAntiAliasing, 1)), std::nullopt);
         EXPECT_EQ(app->settings.graphics.samples, 1u);
         app->settings.graphics.samples = 2;  // not offered: from the first, one back
-        EXPECT_EQ(app->apply_item(Kind::EdgeAntiAliasing, -1), std::nullopt);
+        EXPECT_EQ(notice_text(app->apply_item(Kind::EdgeAntiAliasing, -1)), std::nullopt);
         EXPECT_EQ(app->settings.graphics.samples, 4u);
 
         // Load / reload folder: a missing folder refuses and changes nothing.
         app->settings.player_model = "disc:99";
         app->settings.model_directory = "old";
         app->menu.model_folder = (b.home.path() / "no-such-folder").string();
-        const auto refused = app->apply_item(Kind::ReloadModelFolder, 1);
+        const auto refused = notice_text(app->apply_item(Kind::ReloadModelFolder, 1));
         ASSERT_TRUE(refused);
         EXPECT_FALSE(refused->empty());
         EXPECT_EQ(app->settings.model_directory, "old");
@@ -759,7 +760,7 @@ TEST(OverlayRoundTripView, ViewRows) {
         // The empty folder clears the custom bodies: an unknown key goes.
         app->menu.model_folder.clear();
         app->menu.notice.clear();
-        EXPECT_EQ(app->apply_item(Kind::ReloadModelFolder, 1), std::nullopt);
+        EXPECT_EQ(notice_text(app->apply_item(Kind::ReloadModelFolder, 1)), std::nullopt);
         EXPECT_EQ(app->settings.model_directory, "");
         EXPECT_EQ(app->settings.player_model, "");
         EXPECT_EQ(app->menu.notice,
@@ -767,7 +768,7 @@ TEST(OverlayRoundTripView, ViewRows) {
 
         // Inspect nearest light: from the free camera, the nearer lamp.
         v.emitters.stage_sources.clear();
-        EXPECT_EQ(app->apply_item(Kind::InspectNearestLight, 1), text("No lantern emitters found in this mission"));
+        EXPECT_EQ(notice_text(app->apply_item(Kind::InspectNearestLight, 1)), text("No lantern emitters found in this mission"));
         lighting::Source far{"Brazier", {}};
         far.light.position = {900, 0, 0};
         lighting::Source near{"Lantern", {}};
@@ -776,20 +777,20 @@ TEST(OverlayRoundTripView, ViewRows) {
         app->debug.free_camera = debug::camera::Camera{};
         app->debug.free_camera->position = {0, 0, 0};
         app->settings.graphics.lighting.markers = false;
-        EXPECT_EQ(app->apply_item(Kind::InspectNearestLight, 1), std::nullopt);
+        EXPECT_EQ(notice_text(app->apply_item(Kind::InspectNearestLight, 1)), std::nullopt);
         EXPECT_EQ(app->menu.notice, "Lantern at [10, -20.5, 30]");
         EXPECT_TRUE(app->settings.graphics.lighting.markers);
         app->debug.free_camera->position = {850, 0, 0};
-        EXPECT_EQ(app->apply_item(Kind::InspectNearestLight, 1), std::nullopt);
+        EXPECT_EQ(notice_text(app->apply_item(Kind::InspectNearestLight, 1)), std::nullopt);
         EXPECT_EQ(app->menu.notice, "Brazier at [900, 0, 0]");
 
         // Clear weather now: the setting and the view's weather.
         app->settings.graphics.weather.mode = settings::weather::WeatherMode{};
-        EXPECT_EQ(app->apply_item(Kind::ClearWeather, 1), std::nullopt);
+        EXPECT_EQ(notice_text(app->apply_item(Kind::ClearWeather, 1)), std::nullopt);
         EXPECT_EQ(app->settings.graphics.weather.mode, settings::weather::WeatherMode::Clear);
-        EXPECT_EQ(app->apply_item(Kind::ClearFootprints, 1), std::nullopt);
+        EXPECT_EQ(notice_text(app->apply_item(Kind::ClearFootprints, 1)), std::nullopt);
         EXPECT_TRUE(v.footprints.marks.empty());
-        EXPECT_EQ(app->apply_item(Kind::ClearBlood, 1), std::nullopt);
+        EXPECT_EQ(notice_text(app->apply_item(Kind::ClearBlood, 1)), std::nullopt);
 
         // The weather preview's seek edit reaches the view, which builds the
         // stage surfaces it runs over.
@@ -875,21 +876,21 @@ TEST(ApplyItem, ToolRowsInAMission) {
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
-    EXPECT_EQ(app->apply_item(Kind::CleanPhotoView, 1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::CleanPhotoView, 1)), std::nullopt);
     EXPECT_TRUE(app->debug.photo_mode);
-    EXPECT_EQ(app->apply_item(Kind::FreeCamera, 1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::FreeCamera, 1)), std::nullopt);
     ASSERT_TRUE(app->debug.free_camera);
     EXPECT_EQ(*app->debug.free_camera, debug::camera::Camera::from_game(app->campaign.game));
     app->menu.notice.clear();
-    EXPECT_EQ(app->apply_item(Kind::SaveCameraBookmark, 1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::SaveCameraBookmark, 1)), std::nullopt);
     EXPECT_EQ(app->menu.notice, "Camera bookmark saved");
     EXPECT_EQ(app->debug.bookmark, app->debug.free_camera);
-    EXPECT_EQ(app->apply_item(Kind::PlaceLightAtCamera, 1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::PlaceLightAtCamera, 1)), std::nullopt);
     EXPECT_EQ(app->debug.light, app->debug.free_camera->position);
-    EXPECT_EQ(app->apply_item(Kind::CopyCameraPosition, 1), std::nullopt);
-    EXPECT_EQ(app->apply_item(Kind::FreeCamera, 1), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::CopyCameraPosition, 1)), std::nullopt);
+    EXPECT_EQ(notice_text(app->apply_item(Kind::FreeCamera, 1)), std::nullopt);
     EXPECT_FALSE(app->debug.free_camera);
-    EXPECT_EQ(app->apply_item(Kind::CopyCameraPosition, 1), std::string("Enable free camera first"));
+    EXPECT_EQ(notice_text(app->apply_item(Kind::CopyCameraPosition, 1)), std::string("Enable free camera first"));
 }
 
 }  // namespace

@@ -18,11 +18,9 @@ using morvek_assets::Status;
 
 namespace codec = morvek_assets::codec;
 
-inline constexpr double kTicksPerSecond = morvek_core::clock::kUpdatesPerSecond;
-
 double track_position(uint64_t started, uint64_t tick) {
     if (tick < started) return 0.0;
-    return static_cast<double>(tick - started) / kTicksPerSecond;
+    return static_cast<double>(tick - started) / double(morvek_core::clock::kUpdatesPerSecond);
 }
 
 namespace {

@@ -239,11 +239,11 @@ TEST(TrialMode, OpeningEndsTheInputRecording) {
     testing::internal::CaptureStderr();
     app->campaign_action(campaign::Command::Confirm);
     testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(app->recording);
+    ASSERT_TRUE(app->recording.active());
     for (int i = 0; i < 12; ++i) ASSERT_TRUE(app->game_tick(0x1000));
     app->tiles.open(app->tiles_session);
     EXPECT_TRUE(app->tiles.editor.open);
-    EXPECT_FALSE(app->recording);
+    EXPECT_FALSE(app->recording.active());
     // The header's four lines and the run of the twelve updates after them.
     std::string text;
     for (const auto& entry : std::filesystem::directory_iterator(*b.record_path)) text += morvek_test::read_text(entry.path());

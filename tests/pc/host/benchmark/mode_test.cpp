@@ -36,7 +36,7 @@ bool with_benchmark_view(Application& app, const std::function<void(platform::Ac
 // builder's kit holds only its stage.
 Status start(Application& app, benchmark::Options options, size_t clips) {
     testing::internal::CaptureStdout();
-    const Status started = app.start_benchmark(std::move(options));
+    const Status started = app.benchmarks.start(app.benchmarks_session, std::move(options));
     testing::internal::GetCapturedStdout();
     if (started.ok() && app.showcase && !app.showcase->order.empty())
         app.showcase->order.assign(clips, app.showcase->order.front());
@@ -61,11 +61,11 @@ Driven drive(Application& app, const std::function<std::optional<Drawn>(const be
     uint64_t sequence = 0;
     testing::internal::CaptureStdout();
     while (app.benchmarks.running() && out.frames < 100000) {
-        const Status s = app.benchmark_frame();
+        const Status s = app.benchmarks.frame(app.benchmarks_session);
         ++out.frames;
         EXPECT_TRUE(s.ok()) << s.error();
         if (!app.benchmarks.running()) break;
-        benchmark::Run& run = *app.benchmarks.run;
+        benchmark::Run& run = *app.benchmarks.state.run;
         if (const std::optional<Drawn> drawn = frame(run)) {
             std::optional<renderer::timing::Timer> t = drawn->timer;
             if (t) t->result_frame = t->frame_counter = ++sequence;
@@ -86,7 +86,7 @@ TEST(BenchmarkDriver, StartsAreRefusedInOrder) {
     ASSERT_TRUE(app);
     const auto refused = [&](const char* what) {
         SCOPED_TRACE(what);
-        const Status s = app->start_benchmark({});
+        const Status s = app->benchmarks.start(app->benchmarks_session, {});
         EXPECT_FALSE(app->benchmarks.running());
         return s.ok() ? std::string() : std::string(s.error());
     };
@@ -112,8 +112,37 @@ TEST(BenchmarkDriver, StartsAreRefusedInOrder) {
     EXPECT_EQ(app->campaign.cursor, row);
     EXPECT_FALSE(app->showcase);
     // Finishing without a run changes nothing.
-    EXPECT_TRUE(app->finish_benchmark("Cancelled by user").ok());
-    EXPECT_FALSE(app->benchmarks.report);
+    EXPECT_TRUE(app->benchmarks.finish(app->benchmarks_session, morvek_assets::fail("Cancelled by user")).ok());
+    EXPECT_FALSE(app->benchmarks.state.report);
+}
+
+// A second start while a run holds the game is refused before anything is
+// exchanged again, so the run's end still gives the player's game back.
+TEST(BenchmarkDriver, ASecondStartIsRefusedAndTheRunStillGivesThePlayersGameBack) {
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    const bool ran = with_benchmark_view(*app, [&](platform::ActiveEventLoop&) {
+        ASSERT_TRUE(app->campaign.game.step(0).ok());
+        const auto game = codec::encode(app->campaign.game);
+        benchmark::Options options;
+        options.seconds = 2;
+        ASSERT_TRUE(start(*app, options, 1).ok());
+        const auto held = codec::encode(app->campaign.game);
+        const Status again = start(*app, options, 1);
+        ASSERT_FALSE(again.ok());
+        EXPECT_EQ(again.error(), "Finish the current demo first");
+        EXPECT_TRUE(app->benchmarks.running());
+        EXPECT_EQ(app->active(), host::mode::Kind::Benchmark);
+        EXPECT_EQ(codec::encode(app->campaign.game), held);
+        testing::internal::CaptureStdout();
+        const Status ended = app->benchmarks.finish(app->benchmarks_session, morvek_assets::fail("Cancelled by user"));
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(ended.ok()) << ended.error();
+        EXPECT_FALSE(app->benchmarks.running());
+        EXPECT_EQ(codec::encode(app->campaign.game), game);
+    });
+    if (!ran) GTEST_SKIP() << "No view";
 }
 
 TEST(BenchmarkDriver, ScenesStepOnceAFrameAndThePlayersGameComesBack) {
@@ -151,8 +180,8 @@ TEST(BenchmarkDriver, ScenesStepOnceAFrameAndThePlayersGameComesBack) {
             const Driven driven = drive(*app, presented);
             // Each scene's frames plus the one that closes it.
             EXPECT_EQ(driven.frames, c.clips * (uint64_t(c.seconds) * 60 + 1) - (c.clips - 1));
-            ASSERT_TRUE(app->benchmarks.report);
-            const benchmark::Report& report = *app->benchmarks.report;
+            ASSERT_TRUE(app->benchmarks.state.report);
+            const benchmark::Report& report = *app->benchmarks.state.report;
             EXPECT_FALSE(report.cancelled);
             ASSERT_EQ(report.scenes.size(), c.clips);
             for (size_t i = 0; i < c.clips; ++i) {
@@ -170,7 +199,7 @@ TEST(BenchmarkDriver, ScenesStepOnceAFrameAndThePlayersGameComesBack) {
             EXPECT_EQ(report.frames_per_scene, uint64_t(c.seconds) * 60);
             // The player's game, settings, pause, menu and fault are back.
             EXPECT_FALSE(app->showcase);
-            EXPECT_TRUE(app->benchmarks.open);
+            EXPECT_TRUE(app->benchmarks.state.open);
             EXPECT_EQ(codec::encode(app->campaign.game), game);
             EXPECT_EQ(app->settings, settings);
             EXPECT_TRUE(app->menu.open);
@@ -200,23 +229,23 @@ TEST(BenchmarkDriver, AnUnseenSceneOrACancelEndsTheRunWithItsReason) {
         drive(*app, [](const benchmark::Run& run) {
             return run.scene_index == 0 ? presented(run) : std::nullopt;
         });
-        ASSERT_TRUE(app->benchmarks.report);
-        EXPECT_EQ(app->benchmarks.report->cancelled, "No frames were measured; keep the game visible");
-        EXPECT_EQ(app->benchmarks.report->scenes.size(), 1u);
+        ASSERT_TRUE(app->benchmarks.state.report);
+        EXPECT_EQ(app->benchmarks.state.report->cancelled, "No frames were measured; keep the game visible");
+        EXPECT_EQ(app->benchmarks.state.report->scenes.size(), 1u);
         EXPECT_FALSE(app->exit_requested);
 
         // A command-line run that is cancelled exits with the reason.
         options.close_when_done = true;
         ASSERT_TRUE(start(*app, options, 2).ok());
-        for (int i = 0; i < 10; ++i) ASSERT_TRUE(app->benchmark_frame().ok());
+        for (int i = 0; i < 10; ++i) ASSERT_TRUE(app->benchmarks.frame(app->benchmarks_session).ok());
         testing::internal::CaptureStdout();
-        EXPECT_TRUE(app->finish_benchmark("Cancelled by user").ok());
+        EXPECT_TRUE(app->benchmarks.finish(app->benchmarks_session, morvek_assets::fail("Cancelled by user")).ok());
         testing::internal::GetCapturedStdout();
         EXPECT_FALSE(app->benchmarks.running());
         EXPECT_TRUE(app->exit_requested);
         EXPECT_EQ(app->exit_error, "Cancelled by user");
-        EXPECT_EQ(app->benchmarks.report->cancelled, "Cancelled by user");
-        EXPECT_TRUE(app->benchmarks.report->scenes.empty());
+        EXPECT_EQ(app->benchmarks.state.report->cancelled, "Cancelled by user");
+        EXPECT_TRUE(app->benchmarks.state.report->scenes.empty());
     });
     if (!ran) GTEST_SKIP() << "No view";
 }
@@ -240,10 +269,10 @@ TEST(BenchmarkDriver, OnlyAnInteractiveTuningRunAdoptsItsResult) {
             const Driven driven = drive(*app, presented);
             // One pass, fast enough at once.
             EXPECT_EQ(driven.printed.find("\rAuto tuning: Modern Ultra \u2014 "), 0u) << driven.printed;
-            ASSERT_TRUE(app->benchmarks.report);
-            ASSERT_TRUE(app->benchmarks.report->recommendation);
-            EXPECT_EQ(app->benchmarks.report->recommendation->quality, "Modern Ultra");
-            EXPECT_EQ(app->benchmarks.report->scenes.at(0).quality, "Modern Ultra");
+            ASSERT_TRUE(app->benchmarks.state.report);
+            ASSERT_TRUE(app->benchmarks.state.report->recommendation);
+            EXPECT_EQ(app->benchmarks.state.report->recommendation->quality, "Modern Ultra");
+            EXPECT_EQ(app->benchmarks.state.report->scenes.at(0).quality, "Modern Ultra");
             EXPECT_EQ(app->exit_requested, command_line);
             EXPECT_FALSE(app->exit_error);
             if (command_line) {
@@ -251,8 +280,8 @@ TEST(BenchmarkDriver, OnlyAnInteractiveTuningRunAdoptsItsResult) {
                 EXPECT_FALSE(app->presets.library.automatic);
             } else {
                 EXPECT_FALSE(app->settings.retro);
-                EXPECT_EQ(app->settings.graphics, app->benchmarks.report->recommendation->visual.graphics);
-                EXPECT_EQ(app->presets.library.automatic, app->benchmarks.report->recommendation);
+                EXPECT_EQ(app->settings.graphics, app->benchmarks.state.report->recommendation->visual.graphics);
+                EXPECT_EQ(app->presets.library.automatic, app->benchmarks.state.report->recommendation);
             }
         });
         if (!ran) GTEST_SKIP() << "No view";
@@ -274,13 +303,13 @@ TEST(BenchmarkDriver, ATuningRunPassesOverTheScenesAgainUntilTheTunerIsDone) {
         // GPU-bound under the first configuration: the second pass is
         // accepted and meets the target.
         ASSERT_TRUE(start(*app, options, 2).ok());
-        const settings::Graphics ultra = app->benchmarks.run->settings.graphics;
+        const settings::Graphics ultra = app->benchmarks.state.run->settings.graphics;
         const Driven two = drive(*app, [&](const benchmark::Run& run) {
             const float pass = run.settings.graphics == ultra ? 6.0f : 1.0f;
             return Drawn{cpu(16.0f), morvek_test::scripted_timer(0, 0, {pass, pass, pass, pass})};
         });
-        ASSERT_TRUE(app->benchmarks.report);
-        const benchmark::Report& report = *app->benchmarks.report;
+        ASSERT_TRUE(app->benchmarks.state.report);
+        const benchmark::Report& report = *app->benchmarks.state.report;
         ASSERT_EQ(report.scenes.size(), 4u);
         ASSERT_EQ(report.trials.size(), 2u);
         EXPECT_EQ(report.scenes[1].quality, "Modern Ultra");
@@ -305,11 +334,11 @@ TEST(BenchmarkDriver, ATuningRunPassesOverTheScenesAgainUntilTheTunerIsDone) {
             if (run.tuner->trials.size() == 1) return std::nullopt;
             return Drawn{cpu(16.0f), morvek_test::scripted_timer(0, 0, {6, 6, 6, 6})};
         });
-        ASSERT_TRUE(app->benchmarks.report);
-        EXPECT_TRUE(app->benchmarks.report->cancelled);
-        EXPECT_EQ(app->benchmarks.report->trials.size(), 1u);
-        EXPECT_FALSE(app->benchmarks.report->recommendation);
-        EXPECT_EQ(app->exit_error, app->benchmarks.report->cancelled);
+        ASSERT_TRUE(app->benchmarks.state.report);
+        EXPECT_TRUE(app->benchmarks.state.report->cancelled);
+        EXPECT_EQ(app->benchmarks.state.report->trials.size(), 1u);
+        EXPECT_FALSE(app->benchmarks.state.report->recommendation);
+        EXPECT_EQ(app->exit_error, app->benchmarks.state.report->cancelled);
     });
     if (!ran) GTEST_SKIP() << "No view";
 }
@@ -328,16 +357,16 @@ TEST(BenchmarkDriver, AResizeAfterTheSecondFrameOrALostFocusOnScreenCancels) {
         options.seconds = 2;
         ASSERT_TRUE(start(*app, options, 1).ok());
         // The scene's first frame may still take the run's own size.
-        ASSERT_TRUE(app->benchmark_frame().ok());
-        EXPECT_EQ(app->benchmarks.run->frames, 1u);
+        ASSERT_TRUE(app->benchmarks.frame(app->benchmarks_session).ok());
+        EXPECT_EQ(app->benchmarks.state.run->frames, 1u);
         event(platform::event::Resized{640, 400});
         ASSERT_TRUE(app->benchmarks.running());
-        ASSERT_TRUE(app->benchmark_frame().ok());
+        ASSERT_TRUE(app->benchmarks.frame(app->benchmarks_session).ok());
         event(platform::event::Resized{640, 400});  // the same size changes nothing
         ASSERT_TRUE(app->benchmarks.running());
         event(platform::event::Resized{660, 420});
         EXPECT_FALSE(app->benchmarks.running());
-        EXPECT_EQ(app->benchmarks.report->cancelled, "Cancelled: window size changed");
+        EXPECT_EQ(app->benchmarks.state.report->cancelled, "Cancelled: window size changed");
 
         // Losing focus cancels a run on screen, not one drawn offscreen.
         options.offscreen = true;
@@ -346,13 +375,13 @@ TEST(BenchmarkDriver, AResizeAfterTheSecondFrameOrALostFocusOnScreenCancels) {
         EXPECT_TRUE(app->benchmarks.running());
         event(platform::event::Focused{true});
         testing::internal::CaptureStdout();
-        ASSERT_TRUE(app->finish_benchmark(std::nullopt).ok());
+        ASSERT_TRUE(app->benchmarks.finish(app->benchmarks_session, {}).ok());
         testing::internal::GetCapturedStdout();
         options.offscreen = false;
         ASSERT_TRUE(start(*app, options, 1).ok());
         event(platform::event::Focused{false});
         EXPECT_FALSE(app->benchmarks.running());
-        EXPECT_EQ(app->benchmarks.report->cancelled, "Cancelled: window lost focus");
+        EXPECT_EQ(app->benchmarks.state.report->cancelled, "Cancelled: window lost focus");
     });
     if (!ran) GTEST_SKIP() << "No view";
 }
