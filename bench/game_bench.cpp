@@ -2,6 +2,7 @@
 // its loaded assets, and stepping it with a scripted pad. The assets are
 // copied outside the timed part, since the game consumes them.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "assets/executable.h"
 #include "bench/allocations.h"
+#include "bench/median.h"
 #include "core/game/game.h"
 #include "pc/campaign/campaign.h"
 #include "pc/debug/debug.h"
@@ -99,6 +101,45 @@ void BM_GameStep(benchmark::State& state) {
     state.counters["allocations_per_update"] = double(allocated) / double(update - first ? update - first : 1);
 }
 BENCHMARK(BM_GameStep)->Arg(0)->Arg(1);
+
+// The hero standing at the start of the full-cast mission with 19 guards
+// in view (the game the rewind benchmarks record, 300 updates in): every
+// drawn guard's part frames found and counted for the packet budget each
+// update. The guards soon close in and fight, so each iteration plays the
+// 300 updates again from the kit's game (untimed: the memos warm as in
+// play) and times the next 30 alone, in thread CPU time: `update_us` and
+// `updates/s` are the median update, `drawn` the median count of actors
+// drawn.
+void BM_GameStepStanding(benchmark::State& state) {
+    const auto now_us = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+    };
+    constexpr int kRun = 30;
+    std::vector<double> times, drawn;
+    for (auto _ : state) {
+        game::Game game = t::MissionKit::shared(true);
+        for (uint32_t i = 0; i < 300; ++i)
+            if (auto stepped = game.step(0); !stepped.ok()) return state.SkipWithError(stepped.error().c_str());
+        double spent = 0;
+        for (int i = 0; i < kRun; ++i) {
+            const double before = now_us();
+            auto stepped = game.step(0);
+            const double after = now_us();
+            if (!stepped.ok()) return state.SkipWithError(stepped.error().c_str());
+            times.push_back(after - before);
+            drawn.push_back(double(game.visible_actors.size()));
+            spent += after - before;
+        }
+        state.SetIterationTime(spent / 1e6);
+    }
+    const double update = morvek_bench::median(times);
+    state.counters["update_us"] = update;
+    state.counters["updates/s"] = update > 0 ? 1e6 / update : 0;
+    state.counters["drawn"] = morvek_bench::median(drawn);
+}
+BENCHMARK(BM_GameStepStanding)->Iterations(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // BM_GameStep/0 with the debug tools' refresh after every update, as the
 // shell runs it: the difference is the tools' share (one trail sample, the

@@ -39,7 +39,6 @@ struct MissionAssets;
 }
 namespace morvek_core::scene {
 class Scene;
-class BodyFrames;
 }
 namespace morvek_core::camera {
 struct Camera;
@@ -416,10 +415,9 @@ struct Actor {
     Status look_at_target(size_t player_model, Context& ctx);
     // The parts' matrices and the packet bytes of the body, the weapons in
     // hand and the trails; the body's and weapons' counts through `counts`
-    // where given, and the parts' world frames through `frames`.
+    // where given.
     Status prepare_draw(scene::Scene& scene, const Matrix& view, bool check, drawing::Drawing& record,
-                        const MissionAssets& assets, packets::CountMemo* counts = nullptr,
-                        scene::BodyFrames* frames = nullptr);
+                        const MissionAssets& assets, packets::CountMemo* counts = nullptr);
     // The enemies' sight against this actor, scaled while it goes sheathed.
     uint16_t sight_percent(uint16_t percent) const;
 };

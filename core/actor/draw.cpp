@@ -8,7 +8,6 @@
 #include "assets/stage/mission_assets.h"
 #include "core/actor/actor.h"
 #include "core/drawing.h"
-#include "core/body_frames.h"
 #include "core/packets.h"
 #include "core/scene_world.h"
 #include "core/visibility.h"
@@ -30,7 +29,7 @@ constexpr size_t kWholeBodyParts = 64;
 }  // namespace
 
 Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, drawing::Drawing& record,
-                           const MissionAssets& assets, packets::CountMemo* counts, scene::BodyFrames* body_frames) {
+                           const MissionAssets& assets, packets::CountMemo* counts) {
     if (counts) counts->use(assets.models, assets.weapons.models, view, scene.tick);
     const auto count = [counts, &view](const packets::Geometry& g, const Matrix& world, bool far) {
         return counts ? counts->draw_tmd(g, world, far) : packets::draw_tmd(g, Matrix::compose(view, world), far);
@@ -91,16 +90,14 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         for (const size_t m : models) fetch(m);
         for (const size_t slot : kDrawnWeapons)
             if (weapons[slot]) fetch(weapons[slot]->model);
-        // A pose met before has its frames stamped here, and the walk below
-        // only reads them.
-        const bool remembered = body_frames && body_frames->restore(scene, models, id);
-        // A pose met before most likely has its total noted with it.
-        if (counts) expected = remembered || counts->expect(id, models.size() + packets::CountMemo::kHeld);
-        // The parts' frames first, then the whole body's total where the memo
-        // knows the pose, else the parts' counts after their memo places are
-        // fetched. A frame's error comes after the counts before it; a count
-        // fails only on geometry made in code, never on a disc's, so the
-        // frames found past a failing count change nothing that is kept.
+        // A body whose parts were all counted together before most likely
+        // has its total remembered.
+        if (counts) expected = counts->expect(id, models.size() + packets::CountMemo::kHeld);
+        // The parts' frames first, then the whole body's total where the
+        // count memo knows it, else the parts' counts after their memo places
+        // are fetched. A frame's error comes after the counts before it; a
+        // count fails only on geometry made in code, never on a disc's, so
+        // the frames found past a failing count change nothing that is kept.
         std::array<size_t, kBatch> counted;
         size_t n = 0;
         uint64_t mask = 0;
@@ -122,26 +119,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
             std::array<Matrix, packets::CountMemo::kBodyParts> at;
         } unset;
         auto& frames = unset.at;
-        // Whether frames[0, n) hold the counted parts' frames yet.
-        bool framed = true;
-        const std::span<const Matrix> stamped = remembered ? body_frames->worlds(id) : std::span<const Matrix>{};
-        if (remembered && stamped.size() == models.size()) {
-            // Every part was found in the memo, none hidden: the walk below
-            // would read back the pose's own frames. The frames for the
-            // count's key are copied only where the memo lacks the total.
-            static_assert(scene::BodyFrames::kParts <= kBatch && scene::BodyFrames::kParts <= kWholeBodyParts);
-            std::copy(stamped.begin(), stamped.end(), part_matrices.begin());
-            render_mask = models.size() >= kMaskBits ? ~0u : (1u << models.size()) - 1u;
-            const size_t shaped = std::min(models.size(), parts.size());
-            for (size_t i = 0; i < shaped; ++i)
-                if (!parts[i].geometry.empty()) {
-                    counted[n++] = i;
-                    mask |= uint64_t{1} << i;
-                }
-            if (n > frames.size()) whole = false;
-            framed = false;
-        }
-        for (size_t i = 0; framed && i < models.size(); ++i) {
+        for (size_t i = 0; i < models.size(); ++i) {
             const size_t m = models[i];
             if (m < scene.models.size() && (scene.models[m].flags & visibility::option::kHidden)) continue;
             // The frame read where the scene keeps it, not copied out
@@ -167,7 +145,6 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
                 if (i < kWholeBodyParts) mask |= uint64_t{1} << i;
             }
         }
-        if (body_frames && !remembered) body_frames->keep(scene, models, id);
         // The weapons' frames come next, found before the body is counted
         // (counting reads no frame): they join the body's key where all were
         // found and fit, after the parts' frames, so that one look-up covers
@@ -179,22 +156,11 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
             for (size_t k = 0; k < held_count; ++k) frames[n + k] = *held_frame[k];
         const std::span<const Matrix> posed(frames.data(), armed ? n + held_count : std::min(n, frames.size()));
         const std::span<const packets::Geometry* const> held(held_geometry.data(), armed ? held_count : 0);
-        // The total noted with the pose, else the count memo's: the pose
-        // stands for the parts' frames.
-        const std::optional<uint64_t> era = whole && body_frames ? counts->era() : std::nullopt;
-        const scene::BodyFrames::Tally tally{era.value_or(0), &parts, mask, fog, held,
-                                            armed ? posed.subspan(n) : std::span<const Matrix>{}};
-        std::optional<uint32_t> known = era && remembered ? body_frames->total(id, tally) : std::nullopt;
-        const bool noted = known.has_value();
-        if (!known && whole) {
-            if (!framed)
-                for (size_t k = 0; k < n; ++k) frames[k] = part_matrices[counted[k]];
-            known = counts->body(&parts, mask, posed, fog, id, held);
-        }
+        std::optional<uint32_t> known;
+        if (whole) known = counts->body(&parts, mask, posed, fog, id, held);
         if (known) {
             record.bytes += *known;
             if (armed) held_count = 0;
-            if (era && !noted) body_frames->note(id, tally, *known);
         } else {
             const uint32_t before = record.bytes;
             MORVEK_TRY(count_parts());
@@ -204,7 +170,6 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
                 held_count = 0;
             }
             if (whole) counts->keep_body(&parts, mask, posed, fog, record.bytes - before, id, held);
-            if (era) body_frames->note(id, tally, record.bytes - before);
         }
     } else {
         in_hand = hold_weapons(fog);

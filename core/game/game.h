@@ -27,7 +27,6 @@
 #include "core/construction.h"
 #include "core/drawing.h"
 #include "core/effects/effects.h"
-#include "core/body_frames.h"
 #include "core/game/activation.h"
 #include "core/game/cinematic.h"
 #include "core/game/events.h"
@@ -109,8 +108,6 @@ struct Game {
     motion::PoseMemo poses;
     // Nor the cast's contact probes (empty in a copy).
     terrain::ProbeMemo probes;
-    // Nor the drawn bodies' world frames (empty in a copy).
-    scene::BodyFrames frames;
     // Nor the shadows' packet bytes.
     drawing::ShadowMemo shadows;
 

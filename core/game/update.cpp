@@ -170,9 +170,7 @@ Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic
     // 29. Only the first drawn actor asks for the visibility test.
     for (size_t k = 0; k < visible_actors.size(); ++k) {
         actor::Actor* drawn = MORVEK_TRY(actor_at(roster, visible_actors[k]));
-        // The next body's pose comes near while this one is drawn.
-        if (k + 1 < visible_actors.size()) frames.expect(visible_actors[k + 1]);
-        MORVEK_TRY(drawn->prepare_draw(scene, camera.view, k == 0, drawing, assets, &counts, &frames));
+        MORVEK_TRY(drawn->prepare_draw(scene, camera.view, k == 0, drawing, assets, &counts));
     }
 
     if (trial) MORVEK_TRY(trial_traps());

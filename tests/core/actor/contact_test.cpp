@@ -6,7 +6,6 @@
 
 #include "core/actor/actor.h"
 #include "core/actor/context.h"
-#include "core/body_frames.h"
 #include "core/packets.h"
 #include "core/visibility.h"
 #include "tests/support/acm_writer.h"
@@ -781,8 +780,7 @@ TEST(PrepareDraw, WeaponsInHandAreDrawn) {
               "Missing actor model");
 }
 
-// Through the count memo, and through it with the body frames' totals, an
-// actor costs what it costs counted afresh and keeps the frames and drawn
+// Through the count memo an actor costs what it costs counted afresh and keeps the frames and drawn
 // parts the walk gives, update after update under a view that stays, while
 // the weapons in its hands change model, move, leave the hand or fail their
 // frame, when the view moves and comes back, and when a part is hidden.
@@ -832,41 +830,36 @@ TEST(PrepareDraw, TheMemoCountsTheWeaponsInHandAsTheyChange) {
         {"a part hidden", [&] { w.scene.models[a.models[3]].flags |= visibility::option::kHidden; }},
         {"the part shown", [&] { w.scene.models[a.models[3]].flags &= uint16_t(~visibility::option::kHidden); }},
     };
-    packets::CountMemo memo, with_frames;
-    scene::BodyFrames frames;
-    const std::array<std::pair<packets::CountMemo*, scene::BodyFrames*>, 2> memos = {
-        {{&memo, nullptr}, {&with_frames, &frames}}};
+    packets::CountMemo memo;
     // Each draw in an update of its own, the body posed again as the motion
-    // player poses it: the body frames meet the pose it kept.
-    const auto draw = [&](packets::CountMemo* counts, scene::BodyFrames* poses) {
+    // player poses it.
+    const auto draw = [&](packets::CountMemo* counts) {
         w.scene.finish_tick();
         for (const size_t m : a.models) w.scene.models[m].set_local(w.scene.models[m].local);
         w.drawing.bytes = 0;
-        return a.prepare_draw(w.scene, w.camera.view, false, w.drawing, w.assets, counts, poses);
+        return a.prepare_draw(w.scene, w.camera.view, false, w.drawing, w.assets, counts);
     };
     std::vector<uint32_t> costs;
     for (const Step& step : steps) {
         step.change();
         for (int update = 0; update < 3; ++update) {
-            const Status afresh = draw(nullptr, nullptr);
+            const Status afresh = draw(nullptr);
             const uint32_t expected = w.drawing.bytes;
             // The frames the actor keeps and the scene's, as the walk leaves them.
             const auto frames = a.part_matrices;
             const uint32_t drawn = a.render_mask;
             std::vector<Matrix> worlds;
             for (const size_t m : a.models) worlds.push_back(w.scene.models[m].world);
-            for (const auto& [counts, poses] : memos) {
-                const Status remembered = draw(counts, poses);
-                ASSERT_EQ(remembered.ok(), afresh.ok()) << step.what;
-                if (!afresh.ok()) {
-                    EXPECT_EQ(remembered.error(), afresh.error()) << step.what;
-                }
-                EXPECT_EQ(w.drawing.bytes, expected) << step.what << " " << update << " " << (poses != nullptr);
-                EXPECT_EQ(a.part_matrices, frames) << step.what << " " << update;
-                EXPECT_EQ(a.render_mask, drawn) << step.what << " " << update;
-                for (size_t k = 0; k < a.models.size(); ++k)
-                    EXPECT_EQ(w.scene.models[a.models[k]].world, worlds[k]) << step.what << " " << k;
+            const Status remembered = draw(&memo);
+            ASSERT_EQ(remembered.ok(), afresh.ok()) << step.what;
+            if (!afresh.ok()) {
+                EXPECT_EQ(remembered.error(), afresh.error()) << step.what;
             }
+            EXPECT_EQ(w.drawing.bytes, expected) << step.what << " " << update;
+            EXPECT_EQ(a.part_matrices, frames) << step.what << " " << update;
+            EXPECT_EQ(a.render_mask, drawn) << step.what << " " << update;
+            for (size_t k = 0; k < a.models.size(); ++k)
+                EXPECT_EQ(w.scene.models[a.models[k]].world, worlds[k]) << step.what << " " << k;
         }
         costs.push_back(w.drawing.bytes);
     }
