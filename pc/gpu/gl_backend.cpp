@@ -416,6 +416,9 @@ std::shared_ptr<Program> Backend::program(const std::vector<std::pair<const Shad
     }
     if (!ok) return nullptr;
     label(GL_PROGRAM, program->name, stages.front().first->label);
+    // Each key holds a module's whole text: a key whose program is gone
+    // would otherwise stay for every option set the window ever built.
+    std::erase_if(programs_, [](const auto& entry) { return entry.second.expired(); });
     programs_[key] = program;
     return program;
 }

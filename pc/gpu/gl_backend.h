@@ -166,7 +166,7 @@ private:
     std::shared_ptr<Context> context_;
     DeviceCore& core_;
     // Linked programs by module text and entry points; a program lives while
-    // a pipeline uses it.
+    // a pipeline uses it, and its entry goes with it.
     std::unordered_map<std::string, std::weak_ptr<Program>> programs_;
     std::map<std::vector<uint64_t>, GLuint> framebuffers_;
     GLuint nearest_ = 0;  // for textures read without a sampler of their own

@@ -4,6 +4,10 @@
 #include <span>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "pc/renderer/camera.h"
 
 namespace morvek_pc::renderer {
@@ -206,6 +210,13 @@ void Renderer::warm_up(TextureFormat format, uint32_t set_samples) {
     }
     queue.submit(encoder.finish());
     device.poll(gpu::PollMode::Wait);
+    // A software rasteriser's compiler takes hundreds of MiB while it makes
+    // a set and frees them after; the C library keeps such freed pages
+    // resident unless asked, so each new set would raise the program's
+    // memory for good.
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 void Renderer::complete() {
