@@ -148,9 +148,19 @@ TEST(ReportSave, DISABLED_TheRealDialogInsideXvfb) {
     EXPECT_EQ(morvek_test::run({"xdotool", "windowfocus", "--sync", id}).status, 0);
     EXPECT_EQ(morvek_test::run({"xdotool", "key", "--window", id, "ctrl+a"}).status, 0);
     EXPECT_EQ(morvek_test::run({"xdotool", "type", "--delay", "20", target.string()}).status, 0);
-    EXPECT_EQ(morvek_test::run({"xdotool", "key", "Return"}).status, 0);
-    const auto outcome = finish(slot);
-    ASSERT_TRUE(outcome);
+    // On a loaded machine the first Return can land on the location
+    // field's completion popup, which takes it: Return again while the
+    // dialog is open.
+    std::optional<Outcome> outcome;
+    for (int attempt = 0; attempt < 6 && !outcome; ++attempt) {
+        EXPECT_EQ(morvek_test::run({"xdotool", "key", "Return"}).status, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!outcome && std::chrono::steady_clock::now() < deadline) {
+            outcome = Save::poll(slot);
+            if (!outcome) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ASSERT_TRUE(outcome) << "the dialog stayed open after six Returns";
     const auto* saved = std::get_if<Saved>(&*outcome);
     ASSERT_TRUE(saved) << (std::holds_alternative<Failed>(*outcome) ? std::get<Failed>(*outcome).error : "cancelled");
     EXPECT_EQ(saved->path, target);
