@@ -148,19 +148,19 @@ TEST(ReportSave, DISABLED_TheRealDialogInsideXvfb) {
     EXPECT_EQ(morvek_test::run({"xdotool", "windowfocus", "--sync", id}).status, 0);
     EXPECT_EQ(morvek_test::run({"xdotool", "key", "--window", id, "ctrl+a"}).status, 0);
     EXPECT_EQ(morvek_test::run({"xdotool", "type", "--delay", "20", target.string()}).status, 0);
-    // On a loaded machine the first Return can land on the location
-    // field's completion popup, which takes it: Return again while the
-    // dialog is open.
+    // On a loaded machine the dialog can take tens of seconds to answer
+    // (the first Return may also land on the location field's completion
+    // popup, which takes it): Return again while the dialog is open.
     std::optional<Outcome> outcome;
-    for (int attempt = 0; attempt < 6 && !outcome; ++attempt) {
+    for (int attempt = 0; attempt < 4 && !outcome; ++attempt) {
         EXPECT_EQ(morvek_test::run({"xdotool", "key", "Return"}).status, 0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!outcome && std::chrono::steady_clock::now() < deadline) {
             outcome = Save::poll(slot);
             if (!outcome) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    ASSERT_TRUE(outcome) << "the dialog stayed open after six Returns";
+    ASSERT_TRUE(outcome) << "the dialog stayed open after four Returns, 80 s";
     const auto* saved = std::get_if<Saved>(&*outcome);
     ASSERT_TRUE(saved) << (std::holds_alternative<Failed>(*outcome) ? std::get<Failed>(*outcome).error : "cancelled");
     EXPECT_EQ(saved->path, target);
@@ -175,7 +175,7 @@ TEST(ReportSave, TheRealDialogUnderX) {
     o.env = {{"GTEST_TOTAL_SHARDS", std::nullopt},
              {"GTEST_SHARD_INDEX", std::nullopt},
              {"WAYLAND_DISPLAY", std::nullopt}};
-    o.timeout_seconds = 120;
+    o.timeout_seconds = 180;
     const morvek_test::RunResult r =
         morvek_test::run({"xvfb-run", "-a", fs::read_symlink("/proc/self/exe").string(),
                           "--gtest_also_run_disabled_tests", "--gtest_filter=ReportSave.DISABLED_TheRealDialogInsideXvfb"},
