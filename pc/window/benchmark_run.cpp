@@ -13,14 +13,6 @@ namespace morvek_pc::window {
 
 using morvek_assets::fail;
 
-void BenchmarkSession::notice(std::string text) { app_.notice(std::move(text)); }
-void BenchmarkSession::halt(std::string text) { app_.halt(std::move(text)); }
-void BenchmarkSession::sync_pause() { app_.sync_pause(); }
-void BenchmarkSession::update_view() { app_.update_view(); }
-void BenchmarkSession::release_pointer() { app_.release_pointer(); }
-void BenchmarkSession::reset_frame_clock() { app_.reset_frame_clock(); }
-void BenchmarkSession::end_recording() { app_.end_recording(); }
-host::mode::Kind BenchmarkSession::active() const { return app_.active(); }
 
 Status BenchmarkSession::may_start() {
     if (app_.studio_session) return fail("Return from Level Studio before starting a benchmark");

@@ -6,14 +6,6 @@
 
 namespace morvek_pc::window {
 
-void RewindSession::notice(std::string text) { app_.notice(std::move(text)); }
-void RewindSession::halt(std::string text) { app_.halt(std::move(text)); }
-void RewindSession::sync_pause() { app_.sync_pause(); }
-void RewindSession::update_view() { app_.update_view(); }
-void RewindSession::release_pointer() { app_.release_pointer(); }
-void RewindSession::reset_frame_clock() { app_.reset_frame_clock(); }
-void RewindSession::end_recording() { app_.end_recording(); }
-host::mode::Kind RewindSession::active() const { return app_.active(); }
 
 uint64_t RewindSession::tick() const { return app_.campaign.game.tick; }
 

@@ -3,23 +3,15 @@
 #pragma once
 
 #include "pc/rewind/mode.h"
+#include "pc/window/mode_side.h"
 
 namespace morvek_pc::window {
 
 class Application;
 
-class RewindSession final : public morvek_pc::rewind::Session {
+class RewindSession final : public ModeSide<morvek_pc::rewind::Session> {
 public:
-    explicit RewindSession(Application& app) : app_(app) {}
-
-    void notice(std::string text) override;
-    void halt(std::string text) override;
-    void sync_pause() override;
-    void update_view() override;
-    void release_pointer() override;
-    void reset_frame_clock() override;
-    void end_recording() override;
-    host::mode::Kind active() const override;
+    using ModeSide::ModeSide;
 
     uint64_t tick() const override;
     morvek_assets::Status tools_available() const override;
@@ -36,9 +28,6 @@ public:
     std::string disc_identity() const override;
     std::optional<uint64_t> mission() const override;
     morvek_assets::Result<std::string> report() const override;
-
-private:
-    Application& app_;
 };
 
 }  // namespace morvek_pc::window

@@ -5,14 +5,6 @@
 
 namespace morvek_pc::window {
 
-void TileMissionSession::notice(std::string text) { app_.notice(std::move(text)); }
-void TileMissionSession::halt(std::string text) { app_.halt(std::move(text)); }
-void TileMissionSession::sync_pause() { app_.sync_pause(); }
-void TileMissionSession::update_view() { app_.update_view(); }
-void TileMissionSession::release_pointer() { app_.release_pointer(); }
-void TileMissionSession::reset_frame_clock() { app_.reset_frame_clock(); }
-void TileMissionSession::end_recording() { app_.end_recording(); }
-host::mode::Kind TileMissionSession::active() const { return app_.active(); }
 
 const morvek_assets::game::GameAssets& TileMissionSession::disc() const { return app_.assets; }
 

@@ -2,23 +2,15 @@
 #pragma once
 
 #include "pc/trial/mode.h"
+#include "pc/window/mode_side.h"
 
 namespace morvek_pc::window {
 
 class Application;
 
-class TileMissionSession final : public morvek_pc::trial::Session {
+class TileMissionSession final : public ModeSide<morvek_pc::trial::Session> {
 public:
-    explicit TileMissionSession(Application& app) : app_(app) {}
-
-    void notice(std::string text) override;
-    void halt(std::string text) override;
-    void sync_pause() override;
-    void update_view() override;
-    void release_pointer() override;
-    void reset_frame_clock() override;
-    void end_recording() override;
-    host::mode::Kind active() const override;
+    using ModeSide::ModeSide;
 
     const morvek_assets::game::GameAssets& disc() const override;
     bool may_open() const override;
@@ -31,9 +23,6 @@ public:
     void end_mission() override;
     morvek_assets::Status reinstall() override;
     void open_title() override;
-
-private:
-    Application& app_;
 };
 
 }  // namespace morvek_pc::window
