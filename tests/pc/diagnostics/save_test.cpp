@@ -144,9 +144,13 @@ TEST(ReportSave, DISABLED_TheRealDialogInsideXvfb) {
         if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_FALSE(id.empty()) << "the dialog's window did not appear";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the field takes keys once drawn
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the field takes keys once drawn
     EXPECT_EQ(morvek_test::run({"xdotool", "windowfocus", "--sync", id}).status, 0);
-    EXPECT_EQ(morvek_test::run({"xdotool", "key", "--window", id, "ctrl+a"}).status, 0);
+    // Real key events (a key sent to a window is synthetic, which the
+    // toolkit ignores): the whole name is replaced even where the suggested
+    // name was not selected yet, which left a path under a folder named
+    // after it and the dialog open.
+    EXPECT_EQ(morvek_test::run({"xdotool", "key", "ctrl+a"}).status, 0);
     EXPECT_EQ(morvek_test::run({"xdotool", "type", "--delay", "20", target.string()}).status, 0);
     // On a loaded machine the dialog can take tens of seconds to answer
     // (the first Return may also land on the location field's completion
