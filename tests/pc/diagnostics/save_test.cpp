@@ -126,16 +126,21 @@ TEST(ReportSave, ASecondRequestIsDropped) {
 }
 
 // Runs only as the child of the test below, inside xvfb-run: the real
-// zenity save dialog, answered by xdotool typing a path.
+// zenity save dialog, answered by xdotool typing a name.
 TEST(ReportSave, DISABLED_TheRealDialogInsideXvfb) {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display && *display) << "run by ReportSave.TheRealDialogUnderX inside xvfb-run";
     morvek_test::TempDir out;
     const fs::path target = out / "typed.json";
     std::optional<Save> slot;
-    Save::start(slot, "suggested.json", kReport, startup::native_dialogs());
+    // The suggestion names the folder, so only a bare name is typed: a
+    // typed path is completed folder by folder while it is typed, and on a
+    // loaded machine a late completion lands in the middle of the later
+    // keys (with many test folders in /tmp the path came out garbled and
+    // the dialog stayed open).
+    Save::start(slot, (out / "suggested.json").string(), kReport, startup::native_dialogs());
     EXPECT_FALSE(Save::poll(slot));
-    // Wait for the dialog's window, then type the path over the name field
+    // Wait for the dialog's window, then type the name over the name field
     // (it has the focus, the suggested name selected).
     std::string id;
     for (int i = 0; i < 200 && id.empty(); ++i) {
@@ -148,10 +153,10 @@ TEST(ReportSave, DISABLED_TheRealDialogInsideXvfb) {
     EXPECT_EQ(morvek_test::run({"xdotool", "windowfocus", "--sync", id}).status, 0);
     // Real key events (a key sent to a window is synthetic, which the
     // toolkit ignores): the whole name is replaced even where the suggested
-    // name was not selected yet, which left a path under a folder named
-    // after it and the dialog open.
+    // name was not selected yet, which left a name after it and the
+    // dialog open.
     EXPECT_EQ(morvek_test::run({"xdotool", "key", "ctrl+a"}).status, 0);
-    EXPECT_EQ(morvek_test::run({"xdotool", "type", "--delay", "20", target.string()}).status, 0);
+    EXPECT_EQ(morvek_test::run({"xdotool", "type", "--delay", "20", target.filename().string()}).status, 0);
     // On a loaded machine the dialog can take tens of seconds to answer
     // (the first Return may also land on the location field's completion
     // popup, which takes it): Return again while the dialog is open.
