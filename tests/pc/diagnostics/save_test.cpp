@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -169,7 +170,18 @@ TEST(ReportSave, DISABLED_TheRealDialogInsideXvfb) {
             if (!outcome) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    ASSERT_TRUE(outcome) << "the dialog stayed open after four Returns, 80 s";
+    if (!outcome) {
+        // What was on the screen, for the log: a second dialog (an error,
+        // an overwrite question) says why the first stayed.
+        std::string titles;
+        const auto ids = morvek_test::run({"xdotool", "search", "--onlyvisible", "--name", "."});
+        for (size_t at = 0; at < ids.out.size();) {
+            const size_t end = std::min(ids.out.find('\n', at), ids.out.size());
+            titles += morvek_test::run({"xdotool", "getwindowname", ids.out.substr(at, end - at)}).out;
+            at = end + 1;
+        }
+        FAIL() << "the dialog stayed open after four Returns, 80 s; windows:\n" << titles;
+    }
     const auto* saved = std::get_if<Saved>(&*outcome);
     ASSERT_TRUE(saved) << (std::holds_alternative<Failed>(*outcome) ? std::get<Failed>(*outcome).error : "cancelled");
     EXPECT_EQ(saved->path, target);
