@@ -251,6 +251,7 @@ TEST_F(WebExport, EncoderArgumentsAndFailure) {
     // Every stream encoded once, several a run: its input file read with
     // its format, its output mapped from that input by its number in the run.
     std::map<std::string, std::string> streams;  // output: its options, the input's file left out
+    std::map<std::string, std::string> sources;  // output: its input's file name
     for (const std::string& run : runs) {
         const auto words = [&] {
             std::vector<std::string> out;
@@ -262,6 +263,7 @@ TEST_F(WebExport, EncoderArgumentsAndFailure) {
         EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + 4),
                   (std::vector<std::string>{"-hide_banner", "-loglevel", "error", "-nostdin"}));
         std::vector<std::string> inputs;  // each input's options
+        std::vector<std::string> files;   // and its file's name
         size_t at = 4;
         for (std::string options; at < words.size() && words[at] != "-map"; ++at) {
             if (words[at] != "-i") {
@@ -271,6 +273,7 @@ TEST_F(WebExport, EncoderArgumentsAndFailure) {
             ASSERT_LT(at + 1, words.size());
             EXPECT_EQ(fs::path(words[at + 1]).parent_path(), tree / ".encoding");
             inputs.push_back(options);
+            files.push_back(fs::path(words[at + 1]).filename().string());
             options.clear();
             ++at;
         }
@@ -292,6 +295,7 @@ TEST_F(WebExport, EncoderArgumentsAndFailure) {
                                                            std::regex_replace(options, map, "-map N:"))
                             .second)
                 << words[at + 1];
+            sources[words[at + 1]] = files[*mapped.begin()];
             options.clear();
             ++at;
         }
@@ -303,10 +307,11 @@ TEST_F(WebExport, EncoderArgumentsAndFailure) {
     EXPECT_EQ(streams[(tree / "movies/ENDING.webm").string()],
               "-f psxstr -map N:v:0 -map N:a:0? -vf scale=320:240 -c:v libvpx-vp9 -crf 15 -b:v 0 -deadline good "
               "-cpu-used 4 -c:a libopus -b:a 128k ");
-    // Each audio output holds its own track's samples.
-    std::set<std::vector<uint8_t>> held;
-    for (const std::string name : m["audio"]) held.insert(morvek_test::read_bytes(tree / name));
-    EXPECT_EQ(held.size(), m["audio"].size());
+    // Each output made from its own stream's input.
+    for (size_t i = 0; i < m["audio"].size(); ++i)
+        EXPECT_EQ(sources[(tree / std::string(m["audio"][i])).string()], morvek_assets::format("{}.pcm", i)) << i;
+    for (size_t i = 0; i < web_assets::kMovieCount; ++i)
+        EXPECT_EQ(sources[(tree / web_assets::movie_file(i)).string()], morvek_assets::format("movie{}.str", i)) << i;
     EXPECT_FALSE(fs::exists(tree / ".encoding"));
     // The copied movie input: whole raw sectors with the sync pattern and
     // mode 2, one per 2,048 bytes of the file.
