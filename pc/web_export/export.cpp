@@ -153,7 +153,12 @@ struct Stream {
     std::string name;
     std::vector<std::string> reading;
     std::function<std::vector<std::string>(const std::string& input)> writing;
+    uint64_t cost = 0;  // its encode's work, in bytes of audio input
 };
+
+// A movie's byte of raw sectors costs the encoder about five times a byte
+// of audio samples: its pictures go to VP9 as well as its sound to Opus.
+constexpr uint64_t kMovieByteCost = 5;
 
 // An encoder run reads every stream of a batch and writes each output, so
 // that the process starts once per batch, not once per stream. A batch
@@ -182,9 +187,9 @@ Status page_files(const disc::Disc& plain, std::string_view group, const std::ve
 
 // The streamed audio and the movies, their inputs written to files, then
 // encoded in as many runs as there are cores to run them (several streams a
-// run), side by side, the runs holding the movies, the longest encodes,
-// started first. Streams are numbered audio first, then the movies, and a
-// failed run is reported by its first stream's name. The input files go
+// run), side by side, the costliest runs started first. Streams are
+// numbered audio first, then the movies, and a failed run is reported by
+// its first stream's name. The input files go
 // when the encodes end, whether or not they succeed.
 Status encodes(const disc::Disc& plain, const morvek_assets::executable::Executable& main,
                const std::filesystem::path& destination, const std::string& program, web_assets::Manifest& manifest) {
@@ -224,7 +229,8 @@ Status encodes(const disc::Disc& plain, const morvek_assets::executable::Executa
                                  [](const std::string& n) {
                                      return std::vector<std::string>{"-map", n + ":a:0", "-c:a", "libopus",
                                                                      "-b:a", "128k"};
-                                 }});
+                                 },
+                                 pcm.size()});
         manifest.audio.push_back(name);
         ++i;
     }
@@ -252,17 +258,36 @@ Status encodes(const disc::Disc& plain, const morvek_assets::executable::Executa
                                          "-map", n + ":v:0", "-map", n + ":a:0?", "-vf", "scale=320:240", "-c:v",
                                          "libvpx-vp9", "-crf", "15", "-b:v", "0", "-deadline", "good", "-cpu-used",
                                          "4", "-c:a", "libopus", "-b:a", "128k"};
-                                 }});
+                                 },
+                                 raw.size() * kMovieByteCost});
         manifest.movies.push_back(name);
     }
-    // Runs in turn take the next stream, so that the movies, last in the
-    // numbering, spread over them.
+    // The costliest stream first, each to the run with the least work so
+    // far that has room: a long movie keeps a run to itself where there are
+    // cores enough, and the runs end close together.
     Encoders encoders;
     const size_t runs = std::max<size_t>(std::min<size_t>(encoders.width(), streams.size()),
                                          (streams.size() + kMostPerRun - 1) / kMostPerRun);
+    std::vector<size_t> by_cost(streams.size());
+    for (size_t s = 0; s < streams.size(); ++s) by_cost[s] = s;
+    std::stable_sort(by_cost.begin(), by_cost.end(),
+                     [&](size_t a, size_t b) { return streams[a].cost > streams[b].cost; });
     std::vector<std::vector<size_t>> batches(runs);
-    for (size_t s = 0; s < streams.size(); ++s) batches[s % runs].push_back(s);
-    for (size_t b = runs; b-- > 0;) {
+    std::vector<uint64_t> work(runs, 0);
+    for (const size_t s : by_cost) {
+        size_t least = runs;
+        for (size_t b = 0; b < runs; ++b)
+            if (batches[b].size() < kMostPerRun && (least == runs || work[b] < work[least])) least = b;
+        batches[least].push_back(s);
+        work[least] += streams[s].cost;
+    }
+    std::vector<size_t> order(runs);
+    for (size_t b = 0; b < runs; ++b) {
+        std::sort(batches[b].begin(), batches[b].end());
+        order[b] = b;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return work[a] > work[b]; });
+    for (const size_t b : order) {
         if (batches[b].empty()) continue;
         std::vector<std::string> arguments = {"-hide_banner", "-loglevel", "error", "-nostdin"};
         for (const size_t s : batches[b])
