@@ -146,25 +146,39 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// One stream to encode: its input, written to a file first, read with
-// `reading` before its "-i"; its output options, which take its input's
-// number in the encoder run.
+// One stream's input as its encoder reads it: the bytes, and the options
+// before its "-i".
+struct Input {
+    Bytes bytes;
+    std::vector<std::string> reading;
+};
+
+// One stream to encode: its input, made and written to a file when its run
+// starts; its output options, which take its input's number in the run.
 struct Stream {
     std::string name;
-    std::vector<std::string> reading;
+    std::function<Result<Input>()> input;
     std::function<std::vector<std::string>(const std::string& input)> writing;
-    uint64_t cost = 0;  // its encode's work, in bytes of audio input
+    uint64_t bytes = 0;  // the input's size, as told before it is made
+    uint64_t cost = 0;   // its encode's work, in bytes of audio input
 };
 
 // A movie's byte of raw sectors costs the encoder about five times a byte
 // of audio samples: its pictures go to VP9 as well as its sound to Opus.
 constexpr uint64_t kMovieByteCost = 5;
+// The most samples a streamed sector unpacks to: 18 sound groups of 224
+// four-bit samples, as 16-bit words.
+constexpr uint64_t kPcmPerSector = 18 * 224 * 2;
 
 // An encoder run reads every stream of a batch and writes each output, so
 // that the process starts once per batch, not once per stream. A batch
 // holds at most this many: an input and an output file each, well within
 // any process's open-file limit.
 constexpr size_t kMostPerRun = 64;
+// A batch's inputs are on the disk while it runs, so they are bounded: the
+// runs side by side hold at most this much each (a longer stream runs
+// alone).
+constexpr uint64_t kMostRunBytes = uint64_t(64) << 20;
 
 // The inputs, written beside the tree while the encoders read them.
 constexpr std::string_view kInputFolder = ".encoding";
@@ -185,12 +199,12 @@ Status page_files(const disc::Disc& plain, std::string_view group, const std::ve
     return {};
 }
 
-// The streamed audio and the movies, their inputs written to files, then
-// encoded in as many runs as there are cores to run them (several streams a
-// run), side by side, the costliest runs started first. Streams are
-// numbered audio first, then the movies, and a failed run is reported by
-// its first stream's name. The input files go
-// when the encodes end, whether or not they succeed.
+// The streamed audio and the movies, encoded in as many runs as there are
+// cores to run them (several streams a run), side by side, the costliest
+// runs started first; each run writes its streams' inputs to files when it
+// starts and removes them when it ends. Streams are numbered audio first,
+// then the movies, and a failed run is reported by its first stream's name.
+// The disc is read under `disc_lock`.
 Status encodes(const disc::Disc& plain, const morvek_assets::executable::Executable& main,
                const std::filesystem::path& destination, const std::string& program, web_assets::Manifest& manifest) {
     namespace stream = morvek_assets::audio::stream;
@@ -210,29 +224,34 @@ Status encodes(const disc::Disc& plain, const morvek_assets::executable::Executa
             std::filesystem::remove_all(folder, ignored);
         }
     } removed{inputs};
+    std::mutex disc_lock;
     std::vector<Stream> streams;
-    size_t i = 0;
     for (const auto& [name, track] : tracks) {
-        const stream::Clip clip = MORVEK_TRY(stream::Clip::load(plain, track));
-        Bytes pcm;
-        pcm.reserve(clip.frames.size() * 4);
-        for (const auto& frame : clip.frames)
-            for (const int16_t sample : frame) {
-                pcm.push_back(uint8_t(uint16_t(sample) & 0xFF));
-                pcm.push_back(uint8_t(uint16_t(sample) >> 8));
-            }
-        if (i % 25 == 0) std::cout << format("Audio {}/{}", i, tracks.size()) << '\n';
-        const std::filesystem::path file = inputs / format("{}.pcm", i);
-        MORVEK_TRY(write_file(file, pcm));
-        streams.push_back(Stream{name,
-                                 {"-f", "s16le", "-ar", std::to_string(clip.rate), "-ac", "2", "-i", file.string()},
+        if (streams.size() % 25 == 0) std::cout << format("Audio {}/{}", streams.size(), tracks.size()) << '\n';
+        const auto made = [&plain, &disc_lock, &track = track]() -> Result<Input> {
+            morvek_assets::Result<stream::Clip> loaded = [&] {
+                const std::lock_guard lock(disc_lock);
+                return stream::Clip::load(plain, track);
+            }();
+            const stream::Clip clip = MORVEK_TRY(std::move(loaded));
+            Input in;
+            in.bytes.reserve(clip.frames.size() * 4);
+            for (const auto& frame : clip.frames)
+                for (const int16_t sample : frame) {
+                    in.bytes.push_back(uint8_t(uint16_t(sample) & 0xFF));
+                    in.bytes.push_back(uint8_t(uint16_t(sample) >> 8));
+                }
+            in.reading = {"-f", "s16le", "-ar", std::to_string(clip.rate), "-ac", "2"};
+            return in;
+        };
+        const uint64_t pcm = uint64_t(track.end > track.start ? track.end - track.start : 0) * kPcmPerSector;
+        streams.push_back(Stream{name, made,
                                  [](const std::string& n) {
                                      return std::vector<std::string>{"-map", n + ":a:0", "-c:a", "libopus",
                                                                      "-b:a", "128k"};
                                  },
-                                 pcm.size()});
+                                 pcm, pcm});
         manifest.audio.push_back(name);
-        ++i;
     }
     for (size_t index = 0; index < web_assets::kMovieCount; ++index) {
         const std::string_view path = web_assets::kMoviePaths[index];
@@ -241,67 +260,97 @@ Status encodes(const disc::Disc& plain, const morvek_assets::executable::Executa
         const uint64_t sectors = (uint64_t(entry.size) + disc::kBlockSize - 1) / disc::kBlockSize;
         // Whole raw sectors, as the movie player's input: the sync pattern,
         // mode 2, then the sector as read.
-        Bytes raw(sectors * disc::kRawSectorSize, 0);
-        for (uint64_t s = 0; s < sectors; ++s) {
-            if (uint64_t(entry.extent) + s > UINT32_MAX) return fail("Invalid movie sector");
-            const disc::XaSector sector = MORVEK_TRY(plain.xa_sector(uint32_t(entry.extent + s)));
-            uint8_t* at = raw.data() + s * disc::kRawSectorSize;
-            std::fill(at + 1, at + 11, uint8_t(0xFF));
-            at[15] = 2;
-            std::copy(sector.begin(), sector.end(), at + disc::kSectorHeaderSize);
-        }
-        const std::filesystem::path file = inputs / format("movie{}.str", index);
-        MORVEK_TRY(write_file(file, raw));
+        const auto made = [&plain, &disc_lock, entry, sectors]() -> Result<Input> {
+            Input in;
+            in.bytes.assign(sectors * disc::kRawSectorSize, 0);
+            for (uint64_t s = 0; s < sectors; ++s) {
+                if (uint64_t(entry.extent) + s > UINT32_MAX) return fail("Invalid movie sector");
+                morvek_assets::Result<disc::XaSector> read = [&] {
+                    const std::lock_guard lock(disc_lock);
+                    return plain.xa_sector(uint32_t(entry.extent + s));
+                }();
+                const disc::XaSector sector = MORVEK_TRY(std::move(read));
+                uint8_t* at = in.bytes.data() + s * disc::kRawSectorSize;
+                std::fill(at + 1, at + 11, uint8_t(0xFF));
+                at[15] = 2;
+                std::copy(sector.begin(), sector.end(), at + disc::kSectorHeaderSize);
+            }
+            in.reading = {"-f", "psxstr"};
+            return in;
+        };
         const std::string name = web_assets::movie_file(index);
-        streams.push_back(Stream{name, {"-f", "psxstr", "-i", file.string()}, [](const std::string& n) {
+        const uint64_t raw = sectors * disc::kRawSectorSize;
+        streams.push_back(Stream{name, made,
+                                 [](const std::string& n) {
                                      return std::vector<std::string>{
                                          "-map", n + ":v:0", "-map", n + ":a:0?", "-vf", "scale=320:240", "-c:v",
                                          "libvpx-vp9", "-crf", "15", "-b:v", "0", "-deadline", "good", "-cpu-used",
                                          "4", "-c:a", "libopus", "-b:a", "128k"};
                                  },
-                                 raw.size() * kMovieByteCost});
+                                 raw, raw * kMovieByteCost});
         manifest.movies.push_back(name);
     }
     // The costliest stream first, each to the run with the least work so
-    // far that has room: a long movie keeps a run to itself where there are
-    // cores enough, and the runs end close together.
+    // far that has room (a new run where none has): a long movie keeps a
+    // run to itself where there are cores enough, and the runs end close
+    // together.
     Encoders encoders;
-    const size_t runs = std::max<size_t>(std::min<size_t>(encoders.width(), streams.size()),
-                                         (streams.size() + kMostPerRun - 1) / kMostPerRun);
+    std::vector<std::vector<size_t>> batches(std::min<size_t>(encoders.width(), streams.size()));
+    std::vector<uint64_t> work(batches.size(), 0), held(batches.size(), 0);
     std::vector<size_t> by_cost(streams.size());
     for (size_t s = 0; s < streams.size(); ++s) by_cost[s] = s;
     std::stable_sort(by_cost.begin(), by_cost.end(),
                      [&](size_t a, size_t b) { return streams[a].cost > streams[b].cost; });
-    std::vector<std::vector<size_t>> batches(runs);
-    std::vector<uint64_t> work(runs, 0);
     for (const size_t s : by_cost) {
-        size_t least = runs;
-        for (size_t b = 0; b < runs; ++b)
-            if (batches[b].size() < kMostPerRun && (least == runs || work[b] < work[least])) least = b;
+        size_t least = batches.size();
+        for (size_t b = 0; b < batches.size(); ++b) {
+            const bool room = batches[b].empty() || (batches[b].size() < kMostPerRun &&
+                                                     held[b] + streams[s].bytes <= kMostRunBytes);
+            if (room && (least == batches.size() || work[b] < work[least])) least = b;
+        }
+        if (least == batches.size()) {
+            batches.emplace_back();
+            work.push_back(0);
+            held.push_back(0);
+        }
         batches[least].push_back(s);
         work[least] += streams[s].cost;
+        held[least] += streams[s].bytes;
     }
-    std::vector<size_t> order(runs);
-    for (size_t b = 0; b < runs; ++b) {
+    std::vector<size_t> order(batches.size());
+    for (size_t b = 0; b < batches.size(); ++b) {
         std::sort(batches[b].begin(), batches[b].end());
         order[b] = b;
     }
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return work[a] > work[b]; });
     for (const size_t b : order) {
         if (batches[b].empty()) continue;
-        std::vector<std::string> arguments = {"-hide_banner", "-loglevel", "error", "-nostdin"};
-        for (const size_t s : batches[b])
-            arguments.insert(arguments.end(), streams[s].reading.begin(), streams[s].reading.end());
-        for (size_t n = 0; n < batches[b].size(); ++n) {
-            const Stream& s = streams[batches[b][n]];
-            const std::vector<std::string> writing = s.writing(std::to_string(n));
-            arguments.insert(arguments.end(), writing.begin(), writing.end());
-            arguments.push_back("-y");
-            arguments.push_back((destination / s.name).string());
-        }
-        const std::string first = streams[batches[b].front()].name;
-        encoders.run(batches[b].front(), [&program, arguments = std::move(arguments), first]() {
-            return encode(program, arguments, first);
+        encoders.run(batches[b].front(), [&, batch = batches[b]]() -> Status {
+            std::vector<std::filesystem::path> files;
+            struct Gone {
+                std::vector<std::filesystem::path>& files;
+                ~Gone() {
+                    std::error_code ignored;
+                    for (const auto& f : files) std::filesystem::remove(f, ignored);
+                }
+            } gone{files};
+            std::vector<std::string> arguments = {"-hide_banner", "-loglevel", "error", "-nostdin"};
+            for (const size_t s : batch) {
+                const Input in = MORVEK_TRY(streams[s].input());
+                files.push_back(inputs / format("{}.{}", s, s < tracks.size() ? "pcm" : "str"));
+                MORVEK_TRY(write_file(files.back(), in.bytes));
+                arguments.insert(arguments.end(), in.reading.begin(), in.reading.end());
+                arguments.push_back("-i");
+                arguments.push_back(files.back().string());
+            }
+            for (size_t n = 0; n < batch.size(); ++n) {
+                const Stream& s = streams[batch[n]];
+                const std::vector<std::string> writing = s.writing(std::to_string(n));
+                arguments.insert(arguments.end(), writing.begin(), writing.end());
+                arguments.push_back("-y");
+                arguments.push_back((destination / s.name).string());
+            }
+            return encode(program, arguments, streams[batch.front()].name);
         });
     }
     return encoders.wait();

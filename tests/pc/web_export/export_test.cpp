@@ -85,10 +85,13 @@ protected:
         program.emplace(files.profile_json);
     }
 
-    // The built program with a clean home; `env` on top.
+    // The built program with a clean home; `env` on top; started through
+    // `launcher` when set.
     morvek_test::RunResult run(std::vector<std::string> args,
-                               std::map<std::string, std::optional<std::string>> env = {}) const {
+                               std::map<std::string, std::optional<std::string>> env = {},
+                               std::vector<std::string> launcher = {}) const {
         args.insert(args.begin(), {program->path().string(), "prepare-web", files.cue.string()});
+        args.insert(args.begin(), launcher.begin(), launcher.end());
         morvek_test::RunOptions o;
         o.env = {{"HOME", (dir.path() / "home").string()},
                  {"XDG_CONFIG_HOME", (dir.path() / "home" / "config").string()},
@@ -311,7 +314,7 @@ TEST_F(WebExport, EncoderArgumentsAndFailure) {
     for (size_t i = 0; i < m["audio"].size(); ++i)
         EXPECT_EQ(sources[(tree / std::string(m["audio"][i])).string()], morvek_assets::format("{}.pcm", i)) << i;
     for (size_t i = 0; i < web_assets::kMovieCount; ++i)
-        EXPECT_EQ(sources[(tree / web_assets::movie_file(i)).string()], morvek_assets::format("movie{}.str", i)) << i;
+        EXPECT_EQ(sources[(tree / web_assets::movie_file(i)).string()], morvek_assets::format("{}.str", m["audio"].size() + i)) << i;
     EXPECT_FALSE(fs::exists(tree / ".encoding"));
     // The copied movie input: whole raw sectors with the sync pattern and
     // mode 2, one per 2,048 bytes of the file.
@@ -333,6 +336,19 @@ TEST_F(WebExport, EncoderArgumentsAndFailure) {
     EXPECT_TRUE(fs::exists(failed / "pages/boot-000.gz"));
     EXPECT_FALSE(fs::exists(failed / "manifest.json"));
     EXPECT_FALSE(fs::exists(failed / ".encoding"));
+}
+
+// Pinned to one core, the program starts the encoder once for every stream.
+TEST_F(WebExport, OneEncoderRunOnOneCore) {
+    const fs::path tree = dir.path() / "tree";
+    const auto r = run({tree.string()}, fake("encode"), {"taskset", "-c", "0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string record = morvek_test::read_text(dir.path() / "encoder.txt");
+    const json m = manifest(tree);
+    const std::vector<std::string> recorded = lines(record);
+    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "--"), 1);
+    for (const std::string name : m["audio"]) EXPECT_TRUE(fs::exists(tree / name)) << name;
+    for (const std::string name : m["movies"]) EXPECT_TRUE(fs::exists(tree / name)) << name;
 }
 
 // The sibling pack copied into the tree, and the --artwork refresh.
