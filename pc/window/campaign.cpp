@@ -48,7 +48,7 @@ void Application::campaign_action(Command code) {
         if (code == Command::Retry) studio_action(level_editor::Command{level_editor::Command::Playtest{}});
         return;
     }
-    if (morvek2_menu.connecting) return;
+    if (launcher.menu.connecting) return;
     if (code == Command::Start) code = campaign::on<screen::Results>(campaign) ? Command::Retry : Command::Confirm;
     if (code == Command::Retry) rewind.clear(rewind_session);
     const bool held = campaign::on<screen::DeathHold>(campaign);
@@ -61,16 +61,16 @@ void Application::campaign_action(Command code) {
     if (campaign.randomized && !held) {
         const randomizer::generate::Run run = campaign.randomized->run;
         if (code == Command::Back) {
-            toggle_randomizer();
+            randomizer.toggle(randomizer_session);
         } else if (code == Command::Retry || (code == Command::Confirm && campaign::on<screen::GameOver>(campaign))) {
-            randomizer_action(randomizer::menu::Event::start(run));
+            randomizer.act(randomizer_session, randomizer::menu::Event::start(run));
         } else if (code == Command::Confirm && campaign::on<screen::Results>(campaign)) {
             Result<randomizer::generate::Run> next = run.next();
             if (next.ok()) {
-                randomizer_action(randomizer::menu::Event::start(std::move(next).value()));
+                randomizer.act(randomizer_session, randomizer::menu::Event::start(std::move(next).value()));
             } else {
-                randomizer.notice = next.error();
-                toggle_randomizer();
+                randomizer.editor.notice = next.error();
+                randomizer.toggle(randomizer_session);
             }
         }
         return;

@@ -1,4 +1,7 @@
-// The randomizer menu, and the reload every newly built game goes through.
+// The main game as the randomizer's session, and the reload every newly
+// built game goes through.
+#include "pc/window/randomizer.h"
+
 #include <cstdio>
 
 #include "assets/format.h"
@@ -14,9 +17,9 @@ namespace morvek_pc::window {
 
 namespace {
 
-constexpr std::string_view kFinishModeFirst = "Finish the demo or benchmark first";
-constexpr std::string_view kRendererNotReady = "Renderer is not ready";
+constexpr const char* kRendererNotReady = "Renderer is not ready";
 
+using morvek_assets::fail;
 using startup::print_line;
 
 }  // namespace
@@ -78,73 +81,40 @@ Result<bool> Application::reload_game_with_preview(const morvek_core::game::Game
     return refreshed;
 }
 
-namespace {
-
-// The modes during which the randomizer stays shut.
-bool randomizer_blocked(const Application& app) {
-    return app.showcase || app.benchmarks.running() || app.tiles.editor.open || app.studio_session ||
-           app.campaign.game.trial;
+bool RandomizerSession::blocked() const {
+    return app_.showcase.player || app_.benchmarks.running() || app_.tiles.editor.open || app_.studio_session ||
+           app_.campaign.game.trial;
 }
 
-}  // namespace
-
-void Application::toggle_randomizer() {
-    if (randomizer_blocked(*this)) return;
-    randomizer.open = !randomizer.open;
-    if (randomizer.open) {
-        menu.open = false;
-        controls.clear();
-    }
-    release_pointer();
-    recording.flush();
-    sync_pause();
-    update_view();
+void RandomizerSession::opened() {
+    app_.menu.open = false;
+    app_.controls.clear();
 }
 
-void Application::randomizer_action(const randomizer::menu::Event& event) {
-    const auto refuse = [&](std::string text) {
-        randomizer.notice = std::move(text);
-        randomizer.open = true;
-        sync_pause();
-    };
-    if (randomizer_blocked(*this)) return refuse(std::string(kFinishModeFirst));
-    if (!view) return refuse(std::string(kRendererNotReady));
-    if (const auto* start = std::get_if<randomizer::menu::Event::Start>(&event.change)) {
-        if (!view->library)
-            if (const Status loaded = view->load_model_library(assets, campaign.game, settings); !loaded.ok())
-                return refuse(loaded.error());
-        if (!view->library) return refuse(std::string(kRendererNotReady));
-        if (const Status started = campaign.start_randomizer(start->run, assets, *view->library); !started.ok())
-            return refuse(started.error());
-        randomizer.started(start->run);
-    } else {
-        if (const Status ended = campaign.end_randomizer(assets); !ended.ok()) return refuse(ended.error());
-        randomizer.open = false;
-    }
-    recording.flush();
-    recording.finish();
-    menu.open = false;
-    if (const Result<bool> reloaded = reload_game_with_preview(nullptr, false); !reloaded.ok())
-        return refuse(reloaded.error());
-    if (!campaign.randomized) open_title();
+void RandomizerSession::flush_recording() { app_.recording.flush(); }
+
+Status RandomizerSession::start_run(const morvek_pc::randomizer::generate::Run& run) {
+    if (!app_.view) return fail(kRendererNotReady);
+    view::View& view = *app_.view;
+    if (!view.library) MORVEK_TRY(view.load_model_library(app_.assets, app_.campaign.game, app_.settings));
+    if (!view.library) return fail(kRendererNotReady);
+    return app_.campaign.start_randomizer(run, app_.assets, *view.library);
+}
+
+Status RandomizerSession::end_run() {
+    if (!app_.view) return fail(kRendererNotReady);
+    return app_.campaign.end_randomizer(app_.assets);
+}
+
+Status RandomizerSession::reinstall() {
+    app_.recording.flush();
+    app_.recording.finish();
+    app_.menu.open = false;
+    MORVEK_TRY(app_.reload_game_with_preview(nullptr, false));
+    if (!app_.campaign.randomized) app_.open_title();
     // A body the player chose is set aside for the run's: say so.
-    if (campaign.randomized && !settings.player_model.empty())
-        menu.notice = std::string(visuals::appearance::picker::kRandomizerBody);
-    sync_pause();
-    update_view();
-}
-
-Status Application::native_toggle_randomizer() {
-    if (!native) return morvek_assets::fail("Morvek 2 is not running");
-    morvek2::native::Native& n = *native;
-    morvek_pc::morvek2::native::preferences::Host host{
-        n.playback, settings, controls, audio ? &audio->output : nullptr,
-        view && view->library ? &*view->library : nullptr, paused};
-    std::optional<std::filesystem::path> dravel_disc;
-    if (!disc_path.empty()) dravel_disc = disc_path;
-    MORVEK_TRY(n.menu.toggle_randomizer(host, dravel_disc));
-    controls.clear();
-    sync_pause();
+    if (app_.campaign.randomized && !app_.settings.player_model.empty())
+        app_.menu.notice = std::string(visuals::appearance::picker::kRandomizerBody);
     return {};
 }
 

@@ -262,7 +262,7 @@ Status Application::set_gameplay_preset(uint64_t number) {
 }
 
 Status Application::sync_model_moveset() {
-    if (campaign.randomized || (showcase && showcase->randomized) || !view) return {};
+    if (campaign.randomized || (showcase.player && showcase.player->randomized) || !view) return {};
     Game& game = campaign.game;
     const bool needed = (settings.model_moveset && (!settings.player_model.empty() || !settings.moveset_model.empty())) ||
                         !settings.weapon_model.empty() || !settings.voice_model.empty();
@@ -320,7 +320,7 @@ Status Application::edit_behavior(settings::menu::Item::Kind item, int32_t step,
     }
     const bool mission = campaign::on<campaign::screen::Playing>(campaign) ||
                          campaign::on<campaign::screen::DeathHold>(campaign);
-    if (!mission || showcase || benchmarks.running()) return fail("Start a mission before editing guard behavior");
+    if (!mission || showcase.player || benchmarks.running()) return fail("Start a mission before editing guard behavior");
     (void)debug.update(game);
     const morvek_core::actor::Actor* actor = game.roster.get(debug.selected_actor);
     if (debug.combat_override == debug::Debug::kNotOverridable || !actor)
