@@ -195,7 +195,8 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
     // 25. A second-game disc connected and its session started at once.
     if (startup.morvek2) {
         launcher.menu.path_text = morvek_assets::utf8::lossy(startup.morvek2->first.string());
-        MORVEK_TRY(launcher.apply(launcher_session, morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Connect{}}));
+        using morvek_pc::morvek2::menu::Action;
+        MORVEK_TRY(launcher.apply(launcher_session, Action{Action::Connect{}}));
         launcher.launch.selection = startup.morvek2->second;
         launcher.launch.preselected = morvek2::native::preselect(launcher.menu, size_t(launcher.launch.selection));
         MORVEK_TRY(hosted.start(morvek2::native::NativeEntry::Campaign));

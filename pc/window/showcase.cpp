@@ -150,8 +150,8 @@ Status ShowcaseSession::start_clip(demo::Player& player, const demo::catalog::Cl
     if (!app_.view) return fail("Demo window is not ready");
     if ((clip.randomizer || clip.feature.name == Name::Gunfire) && !app_.view->library)
         MORVEK_TRY(app_.view->load_model_library(app_.assets, app_.campaign.game, app_.settings));
-    auto [game, options] = MORVEK_TRY(
-        player.load_game(app_.assets, app_.campaign.options.language, app_.view->library ? &*app_.view->library : nullptr));
+    const visuals::appearance::library::Library* library = app_.view->library ? &*app_.view->library : nullptr;
+    auto [game, options] = MORVEK_TRY(player.load_game(app_.assets, app_.campaign.options.language, library));
     {
         const settings::Settings previous = app_.settings;
         settings::Settings fresh;
@@ -176,8 +176,8 @@ Status ShowcaseSession::start_clip(demo::Player& player, const demo::catalog::Cl
         app_.debug.sight_percent = g.intelligence.sight_percent;
     }
     app_.view->forced_model = player.randomized
-                             ? std::optional<std::string>(player.randomized->plan.player_model.value_or(""))
-                             : std::nullopt;
+                                  ? std::optional<std::string>(player.randomized->plan.player_model.value_or(""))
+                                  : std::nullopt;
     MORVEK_TRY(app_.view->reload(g, app_.settings));
     MORVEK_TRY(showcase::stage(app_, clip));
     if (!app_.benchmarks.running())
@@ -218,8 +218,8 @@ Status ShowcaseSession::start_clip(demo::Player& player, const demo::catalog::Cl
         app_.audio->pause(false);
     }
     if (app_.video_export && app_.video_export->sound)
-        MORVEK_TRY(app_.video_export->sound->reload(app_.assets.disc, app_.assets, app_.campaign, clip.music.has_value(),
-                                               clip.music.value_or(0)));
+        MORVEK_TRY(app_.video_export->sound->reload(app_.assets.disc, app_.assets, app_.campaign,
+                                                    clip.music.has_value(), clip.music.value_or(0)));
     startup::print_line(stdout, format("Demo {}/{}: {} \u2014 {}", player.position + 1, player.order.size(),
                                        clip.id, clip.title));
     app_.last_frame = app_.clock();
@@ -304,7 +304,8 @@ bool frame_script(Application& app, const demo::catalog::Clip& clip) {
                 case demo::remake::Feature::Grapple:
                 case demo::remake::Feature::WaterContact:
                     if (ticks == s * 30)
-                        if (const Status started = app.showcase.start(app.showcase_session); !started.ok()) app.pause_error(started.error());
+                        if (const Status started = app.showcase.start(app.showcase_session); !started.ok())
+                            app.pause_error(started.error());
                     break;
                 default:
                     break;

@@ -70,7 +70,8 @@ Status Controller::apply(Session& session, const Action& request) {
                     menu.notice.clear();
                     return {};
                 }
-                const auto disc = std::ranges::find_if(menu.discs, [&](const auto& d) { return d.first == *change.game; });
+                const auto disc =
+                    std::ranges::find_if(menu.discs, [&](const auto& d) { return d.first == *change.game; });
                 if (disc == menu.discs.end()) return fail("Connect this edition's disc first");
                 menu.path_text = disc->second;
                 return connect();
