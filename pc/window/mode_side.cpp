@@ -1,7 +1,10 @@
 #include "pc/window/mode_side.h"
 
 #include "pc/host/benchmark/mode.h"
+#include "pc/morvek2/menu/mode.h"
+#include "pc/randomizer/mode.h"
 #include "pc/rewind/mode.h"
+#include "pc/showcase/mode.h"
 #include "pc/trial/mode.h"
 #include "pc/window/application.h"
 
@@ -27,5 +30,8 @@ host::mode::Kind ModeSide<Interface>::active() const { return app_.active(); }
 template class ModeSide<morvek_pc::rewind::Session>;
 template class ModeSide<morvek_pc::trial::Session>;
 template class ModeSide<host::benchmark::Session>;
+template class ModeSide<morvek_pc::showcase::Session>;
+template class ModeSide<morvek_pc::randomizer::mode::Session>;
+template class ModeSide<morvek_pc::morvek2::menu::mode::Session>;
 
 }  // namespace morvek_pc::window

@@ -188,7 +188,7 @@ Status Application::apply_studio(const level_editor::Command& command) {
         [&]<typename T>(const T& change) -> Status {
             if constexpr (std::is_same_v<T, Command::Open>) {
                 if (studio_session) return {};
-                if (showcase || benchmarks.running() || tiles.editor.open)
+                if (showcase.player || benchmarks.running() || tiles.editor.open)
                     return fail("Return to the title before opening Level Studio");
                 if (!studio.showcase) {
                     studio.graphics = settings.graphics;
@@ -253,8 +253,8 @@ Status Application::apply_studio(const level_editor::Command& command) {
                 halted = false;
                 studio_session = std::move(session);
                 menu.open = false;
-                randomizer.open = false;
-                morvek2_menu.connecting = false;
+                randomizer.editor.open = false;
+                launcher.menu.connecting = false;
                 // 12. The stand-in's preview matches no edit of the draft.
                 MORVEK_TRY(studio_present(false, std::nullopt));
                 if (stand_in) (*studio_session)->snapshot.reset();
