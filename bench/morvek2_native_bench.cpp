@@ -681,7 +681,8 @@ void BM_Morvek2NativeViewCreate(benchmark::State& state) {
             std::shared_ptr<platform::Window> shared = std::move(window).value();
             state.ResumeTiming();
             std::optional<morvek_assets::Result<morvek_pc::morvek2::native::window::View>> view;
-            view.emplace(morvek_pc::morvek2::native::window::View::create(shared, content, 1, graphics));
+            view.emplace(morvek_pc::morvek2::native::window::View::create(
+                shared, content, 1, [&](const morvek_pc::gpu::AdapterInfo&) { return graphics; }));
             if (!view->ok()) return state.SkipWithError(view->error().c_str());
             state.PauseTiming();
             view.reset();
