@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/game/game.h"
-#include "pc/settings/gameplay.h"
+#include "pc/settings_rows/gameplay.h"
 #include "pc/sheathing/sheathing.h"
 #include "pc/walking/walking.h"
 #include "pc/window/application.h"
