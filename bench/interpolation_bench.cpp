@@ -9,7 +9,7 @@
 #include "assets/codec.h"
 #include "core/game/game.h"
 #include "pc/visuals/death/blood.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "tests/support/mission_kit.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "assets/stage/mission_assets.h"
 #include "core/game/game.h"
 #include "core/math/math.h"
-#include "pc/morvek2/sandbox.h"
+#include "pc/morvek2_sandbox/sandbox.h"
 #include "pc/morvek2_disc/voices.h"
 #include "pc/session/options.h"
 #include "tests/support/acm_writer.h"

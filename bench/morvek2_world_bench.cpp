@@ -779,6 +779,8 @@ BENCHMARK(BM_Morvek2UpdateEnvironment);
 // sink that keeps nothing: its share of the headless step per actor.
 
 #include "core/morvek2/world/update/actor.h"
+// The sink is this file's own, so the file compiles the driver over it.
+#include "core/morvek2/world/move_bodies/driver_definitions.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "pc/randomizer/menu.h"
 #include "pc/renderer/renderer.h"
 #include "pc/settings/menu.h"
+#include "pc/settings_rows/rows.h"
 #include "pc/visuals/pack/artwork.h"
 #include "pc/online/download.h"
 #include "pc/online/updates.h"

@@ -25,6 +25,7 @@
 #include "pc/settings/library.h"
 #include "pc/settings/menu.h"
 #include "pc/settings/presets.h"
+#include "pc/settings_rows/rows.h"
 #include "pc/settings_window/runtime.h"
 #include "pc/settings/settings.h"
 #include "pc/settings/vibration.h"

@@ -17,7 +17,7 @@
 
 #include "core/game/game.h"
 #include "pc/settings/water.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "pc/visuals/lights.h"
 #include "pc/visuals/models/meshes.h"
 #include "pc/visuals/pack/pack.h"

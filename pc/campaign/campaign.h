@@ -22,7 +22,7 @@
 #include "core/progress/progress.h"
 #include "core/progress/save.h"
 #include "pc/controls/menu_command.h"
-#include "pc/morvek2/sandbox.h"
+#include "pc/morvek2_sandbox/sandbox.h"
 #include "pc/randomizer/generate.h"
 #include "pc/session/options.h"
 

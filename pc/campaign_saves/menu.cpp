@@ -8,7 +8,7 @@
 #include <cfloat>
 
 #include "pc/storage/storage.h"
-#include "pc/ui/fitted.h"
+#include "pc/modal/fitted.h"
 
 namespace morvek_pc::campaign_saves::menu {
 
@@ -39,9 +39,9 @@ constexpr float kCardMargin = 6;
 // Far above either game's progress file; a larger one is no progress.
 constexpr uint64_t kMaxProgressFile = 16 << 20;
 
-using ui::fitted::begin_child;
-using ui::fitted::button_width;
-using ui::fitted::end_child;
+using modal::begin_child;
+using modal::button_width;
+using modal::end_child;
 
 // One framed card: the title as a selectable label, then its summary.
 bool card(const Card& shown, bool active, bool chosen) {
@@ -174,7 +174,7 @@ Requests Manager::show(ImGuiContext& context, std::string_view notice) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const float column = std::max(std::min(display.x - kScreenMarginX, kMaxColumn), 1.0f);
     // 1. Closed by its owner: the popup goes with the flag.
-    if (!ui::fitted::begin_modal(kTitle, visible, column)) {
+    if (!modal::begin_modal(kTitle, visible, column)) {
         ImGui::SetCurrentContext(before);
         return requests;
     }

@@ -7,7 +7,7 @@
 #include <array>
 #include <cfloat>
 
-#include "pc/ui/fitted.h"
+#include "pc/modal/fitted.h"
 
 namespace morvek_pc::controls::editor {
 
@@ -84,9 +84,9 @@ void separator() {
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + gap);
 }
 
-using ui::fitted::begin_child;
-using ui::fitted::button_width;
-using ui::fitted::end_child;
+using modal::begin_child;
+using modal::button_width;
+using modal::end_child;
 
 }  // namespace
 
@@ -153,7 +153,7 @@ bool Editor::show(ImGuiContext& context, Bindings& bindings, bool second_game) {
     const ImGuiStyle& style = ImGui::GetStyle();
     if (open) ImGui::GetStyle().Colors[ImGuiCol_ModalWindowDimBg] = ImGui::ColorConvertU32ToFloat4(kBackdrop);
     // Closed by the callers' rules: the popup goes with the flag.
-    if (!ui::fitted::begin_modal(kTitle, open, width)) {
+    if (!modal::begin_modal(kTitle, open, width)) {
         ImGui::SetCurrentContext(before);
         return false;
     }

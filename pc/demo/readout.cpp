@@ -9,7 +9,7 @@
 #include "assets/format.h"
 #include "pc/debug/debug.h"
 #include "pc/demo/scripts.h"
-#include "pc/settings/gameplay.h"
+#include "pc/settings_rows/gameplay.h"
 #include "pc/settings/presets.h"
 #include "pc/settings/settings.h"
 

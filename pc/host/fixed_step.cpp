@@ -7,12 +7,12 @@
 #include <limits>
 
 #include "pc/audio/audio.h"
-#include "pc/navigation/saturate.h"
+#include "pc/numeric/saturate.h"
 
 namespace morvek_pc::host::fixed_step {
 
-using navigation::saturating_add;
-using navigation::whole;
+using numeric::saturating_add;
+using numeric::whole;
 
 unsigned __int128 scaled_units(double seconds, uint16_t percent, uint16_t factor) {
     // In double: an integer percent × factor ÷ 100 would stall below 100.

@@ -25,7 +25,7 @@
 #include "pc/capture/frame.h"
 #include "pc/morvek2_disc/discs.h"
 #include "pc/morvek2/themes.h"
-#include "pc/morvek2/sandbox.h"
+#include "pc/morvek2_sandbox/sandbox.h"
 #include "pc/morvek2/native/arguments.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/dravel_source.h"

@@ -12,7 +12,7 @@
 
 #include "assets/morvek2/build_profile.h"
 #include "core/ai/difficulty.h"
-#include "pc/morvek2/sandbox.h"
+#include "pc/morvek2_sandbox/sandbox.h"
 #include "pc/program/args.h"
 
 namespace morvek_assets::game {

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "pc/navigation/saturate.h"
+#include "pc/numeric/saturate.h"
 
 namespace morvek_pc::navigation {
+
+using numeric::saturate;
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "assets/morvek2/layout.h"
 #include "core/morvek2/world/assets.h"
 #include "core/morvek2/world/frame.h"
+#include "core/morvek2/world/move_bodies/driver_definitions.h"
 #include "core/morvek2/world/step.h"
 #include "core/morvek2/world/world.h"
 #include "pc/retail/debug_form.h"
@@ -406,3 +407,6 @@ Status check(const morvek_assets::disc::Disc& disc, const std::filesystem::path&
 }
 
 }  // namespace morvek_pc::retail::morvek2
+
+// The move-control driver over the comparison's sink, compiled here once.
+template struct morvek_core::morvek2::world::controls::Driver<morvek_pc::retail::morvek2::Events>;

@@ -27,13 +27,15 @@
 #include "pc/rewind/capture.h"
 #include "pc/rewind/frame.h"
 #include "pc/rewind/recording.h"
+#include "pc/settings/rewind.h"
 #include "core/clock.h"
 
 namespace morvek_pc::rewind {
 
-// The most seconds a history reaches back, whatever the setting asks.
-inline constexpr uint16_t kMostSeconds = 30;
-inline constexpr size_t kMemoryBudget = size_t(96) << 20;
+// The most seconds a history reaches back, whatever the setting asks, and
+// the memory it may take: the setting's limits.
+inline constexpr uint16_t kMostSeconds = settings::kRewindMostSeconds;
+inline constexpr size_t kMemoryBudget = settings::kRewindMemoryBudget;
 // Fixed charges of the accounting: an entry, a slot of its segment list, an
 // entry's input, and what a shared resource costs beside its bytes.
 inline constexpr size_t kEntryCharge = 72;

@@ -22,9 +22,6 @@
 namespace morvek_pc::settings {
 struct Settings;
 }
-namespace morvek_pc::debug {
-struct Debug;
-}
 
 namespace morvek_pc::settings::menu {
 
@@ -539,9 +536,6 @@ struct Row {
     std::string value;
     std::string_view help;
 };
-
-// The rows of a page in display order; the index is the selection index.
-std::vector<Row> rows(Page page, const Settings& settings, const debug::Debug& tools, bool paused);
 
 // The 35 rows whose items are buttons rather than values: only confirm and
 // Start press them.

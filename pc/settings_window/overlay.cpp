@@ -16,7 +16,8 @@
 #include "pc/settings_window/overlay/rewind.h"
 #include "pc/settings_window/overlay/widget.h"
 #include "pc/settings/settings.h"
-#include "pc/ui/fitted.h"
+#include "pc/settings_rows/rows.h"
+#include "pc/modal/fitted.h"
 #include "pc/settings_window/picker.h"
 
 namespace morvek_pc::settings::overlay {
@@ -59,7 +60,7 @@ void weak(std::string_view text) {
 // A centred modal dialog `width` points wide in all, open while its flag
 // is set: neither Escape nor a click outside closes it.
 bool modal(const char* id, bool open, float width) {
-    return ui::fitted::begin_modal(id, open, width - ImGui::GetStyle().WindowPadding.x * 2);
+    return modal::begin_modal(id, open, width - ImGui::GetStyle().WindowPadding.x * 2);
 }
 
 // Step 2: the dialog's requests carried out, a switch asked for becoming

@@ -19,6 +19,9 @@
 
 struct ImGuiContext;
 
+namespace morvek_pc::debug {
+struct Debug;
+}
 namespace morvek_pc::campaign {
 enum class Command : uint8_t;
 }

@@ -24,7 +24,7 @@
 #include "pc/render_mesh/bounds.h"
 #include "pc/render_mesh/vertex.h"
 #include "pc/visuals/call_log.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 
 namespace morvek_pc::visuals::pack {
 struct Pack;

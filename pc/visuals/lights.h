@@ -25,7 +25,7 @@
 #include "core/math/math.h"
 #include "pc/lighting/light.h"
 #include "pc/visuals/catalog.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 
 namespace morvek_core::game {
 struct Game;

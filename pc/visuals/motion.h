@@ -21,7 +21,7 @@
 #include "core/math/math.h"
 #include "pc/render_mesh/vertex.h"
 #include "pc/settings/motion.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "pc/visuals/models/identity.h"
 #include "pc/visuals/models/material.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pc/navigation/saturate.h"
+#include "pc/numeric/saturate.h"
 #include "pc/visuals/pack/path.h"
 
 namespace morvek_pc::visuals::texture_recipe {
@@ -37,8 +37,8 @@ Status check_step(const Step& step) {
         RecipeVisit{
             [](const Step::ClearAlpha& s) -> Status {
                 const auto [x, y, w, h] = s.rect;
-                if (w < 1 || h < 1 || navigation::saturating_add(x, w) > kMaxSide ||
-                    navigation::saturating_add(y, h) > kMaxSide)
+                if (w < 1 || h < 1 || numeric::saturating_add(x, w) > kMaxSide ||
+                    numeric::saturating_add(y, h) > kMaxSide)
                     return fail("Texture alpha rectangle must fit within 1024 pixels");
                 return {};
             },
@@ -141,7 +141,7 @@ void matte(pixels::Image& work, std::array<uint8_t, 3> color) {
 
 Status clear_alpha(pixels::Image& work, std::array<uint32_t, 4> rect) {
     const auto [x, y, w, h] = rect;
-    if (navigation::saturating_add(x, w) > work.width || navigation::saturating_add(y, h) > work.height)
+    if (numeric::saturating_add(x, w) > work.width || numeric::saturating_add(y, h) > work.height)
         return fail("Texture alpha rectangle leaves the image");
     for (uint32_t row = y; row < y + h; ++row)
         for (uint32_t col = x; col < x + w; ++col) work.pixels[(size_t(row) * work.width + col) * 4 + 3] = 0;

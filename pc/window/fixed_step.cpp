@@ -10,7 +10,7 @@
 #include "assets/format.h"
 #include "pc/audio/audio.h"
 #include "pc/campaign/sound.h"
-#include "pc/navigation/saturate.h"
+#include "pc/numeric/saturate.h"
 #include "pc/window/application.h"
 #include "pc/startup/select.h"
 #include "pc/visuals/death/blood.h"

@@ -9,7 +9,7 @@
 #include "assets/result.h"
 #include "core/ai/difficulty.h"
 #include "pc/demo/player.h"
-#include "pc/morvek2/sandbox.h"
+#include "pc/morvek2_sandbox/sandbox.h"
 #include "pc/session/options.h"
 #include "pc/window/host.h"
 

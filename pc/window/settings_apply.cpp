@@ -7,6 +7,7 @@
 #include "assets/format.h"
 #include "core/game/game.h"
 #include "pc/campaign/sound.h"
+#include "pc/settings_rows/rows.h"
 #include "pc/startup/select.h"
 #include "pc/walking/walking.h"
 #include "pc/window/application.h"

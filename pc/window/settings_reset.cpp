@@ -2,7 +2,8 @@
 // and the game.
 #include "assets/format.h"
 #include "core/game/game.h"
-#include "pc/settings/tool_rows.h"
+#include "pc/settings_rows/rows.h"
+#include "pc/settings_rows/tool_rows.h"
 #include "pc/window/application.h"
 #include "pc/window/settings_refusals.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/game/game.h"
 #include "pc/morvek2/menu/mode.h"
-#include "pc/settings/gameplay.h"
+#include "pc/settings_rows/gameplay.h"
 #include "pc/sheathing/imports.h"
 #include "pc/sheathing/sheathing.h"
 #include "pc/startup/dialogs.h"

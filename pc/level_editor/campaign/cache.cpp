@@ -13,7 +13,7 @@
 #include "assets/terrain/editing.h"
 #include "pc/level_editor/campaign/mesh.h"
 #include "pc/morvek2_disc/discs.h"
-#include "pc/morvek2/sandbox.h"
+#include "pc/morvek2_sandbox/sandbox.h"
 #include "pc/source/disc_source.h"
 #include "pc/startup/supported_build.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "assets/result.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 
 namespace morvek_core::morvek2::actor {
 struct Actor;

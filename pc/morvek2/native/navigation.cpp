@@ -6,7 +6,7 @@
 #include "core/morvek2/actor.h"
 #include "pc/morvek2/native/session.h"
 #include "pc/navigation/navigation.h"
-#include "pc/navigation/saturate.h"
+#include "pc/numeric/saturate.h"
 
 namespace morvek_pc::morvek2::native::navigation {
 
@@ -30,7 +30,7 @@ bool aiming_motion(uint16_t motion) { return motion == 1300 || motion == 1301; }
 int16_t camera_heading(float yaw) {
     if (!std::isfinite(yaw)) return 0;
     const double turn = 2.0 * std::numbers::pi;
-    return host::saturate<int16_t>((double(yaw) + std::numbers::pi) * 4096.0 / turn);
+    return numeric::saturate<int16_t>((double(yaw) + std::numbers::pi) * 4096.0 / turn);
 }
 
 morvek_assets::Result<uint16_t> apply(Session& session, uint16_t pad) {

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "assets/wrap.h"
+#include "core/morvek2/world/move_bodies/driver_definitions.h"
 #include "pc/startup/select.h"
 
 namespace morvek_pc::morvek2::native {
@@ -191,3 +192,6 @@ Status Output::emit(const environment::Event& event) {
 }
 
 }  // namespace morvek_pc::morvek2::native
+
+// The move-control driver over the native session's sink, compiled here once.
+template struct morvek_core::morvek2::world::controls::Driver<morvek_pc::morvek2::native::Output>;

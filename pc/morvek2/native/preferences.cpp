@@ -14,6 +14,7 @@
 #include "pc/morvek2/native/preferences_action.h"
 #include "pc/settings/library.h"
 #include "pc/settings/settings.h"
+#include "pc/settings_rows/rows.h"
 #include "pc/startup/select.h"
 #include "pc/ui/theme.h"
 #include "pc/settings_window/picker.h"

@@ -34,7 +34,7 @@
 #include "pc/morvek2/native/spawning.h"
 #include "pc/morvek2/native/tutorial.h"
 #include "pc/navigation/navigation.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 
 namespace morvek_core::math {
 class Math;

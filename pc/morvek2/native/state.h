@@ -32,7 +32,7 @@
 #include "pc/morvek2/native/output.h"
 #include "pc/morvek2/native/tutorial.h"
 #include "pc/navigation/navigation.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 
 namespace morvek_assets::checkpoint {
 class Capture;

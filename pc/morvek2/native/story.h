@@ -20,7 +20,7 @@
 #include "core/morvek2/world/assets.h"
 #include "pc/morvek2/native/contact.h"
 #include "pc/morvek2/native/models.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 
 namespace morvek_pc::morvek2::native::story {
 

@@ -16,7 +16,7 @@
 #include "pc/morvek2/native/render/lighting.h"
 #include "pc/morvek2/native/session.h"
 #include "pc/morvek2/native/tools/internal.h"
-#include "pc/settings/tool_rows.h"
+#include "pc/settings_rows/tool_rows.h"
 
 namespace morvek_pc::morvek2::native::tools {
 

@@ -21,7 +21,7 @@
 #include "pc/debug/inspection.h"
 #include "pc/morvek2/native/tools/experiment.h"
 #include "pc/navigation/navigation.h"
-#include "pc/settings/gameplay.h"
+#include "pc/settings_rows/gameplay.h"
 #include "pc/settings/menu.h"
 #include "pc/settings/navigation.h"
 #include "pc/host/platform.h"

@@ -16,6 +16,7 @@
 #include "pc/settings_window/overlay/weather.h"
 #include "pc/settings_window/overlay/widget.h"
 #include "pc/settings/settings.h"
+#include "pc/settings_rows/rows.h"
 #include "pc/settings_window/picker.h"
 
 namespace morvek_pc::settings::overlay {

@@ -13,7 +13,7 @@
 #include "assets/ascii.h"
 #include "assets/format.h"
 #include "assets/parse.h"
-#include "pc/settings/gameplay.h"
+#include "pc/settings_rows/gameplay.h"
 #include "pc/settings/presets.h"
 
 namespace morvek_pc::settings::overlay {

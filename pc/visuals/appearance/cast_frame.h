@@ -14,7 +14,7 @@
 #include "pc/visuals/appearance/cast.h"
 #include "pc/visuals/appearance/presentation.h"
 #include "pc/visuals/appearance/visit.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "pc/visuals/mesh/visitors.h"
 
 namespace morvek_pc::visuals::appearance::cast {

@@ -13,7 +13,7 @@
 #include "core/math/math.h"
 #include "pc/visuals/appearance/appearance.h"
 #include "pc/visuals/appearance/skin.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 
 namespace morvek_core::game {
 struct Game;

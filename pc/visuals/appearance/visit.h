@@ -9,7 +9,7 @@
 
 #include "assets/weapon/weapons.h"
 #include "core/game/game.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "pc/visuals/mesh/model_set.h"
 #include "pc/visuals/mesh/visitors.h"
 

@@ -34,7 +34,7 @@
 #include "pc/visuals/blood/weapons.h"
 #include "pc/visuals/blood/wounds.h"
 #include "pc/visuals/call_log.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "pc/visuals/models/identity.h"
 #include "pc/visuals/surfaces/projected.h"
 #include "pc/visuals/surfaces/surfaces.h"

@@ -17,7 +17,7 @@
 #include "core/effects/effects.h"
 #include "core/math/math.h"
 #include "pc/render_mesh/vertex.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "pc/visuals/mesh/model_set.h"
 
 namespace morvek_core::actor {

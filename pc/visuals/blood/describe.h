@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 
 namespace morvek_pc::visuals::blood::describe {
 

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "assets/fields.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 
 namespace morvek_pc::visuals::blood::gush {
 

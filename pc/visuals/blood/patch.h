@@ -16,7 +16,7 @@
 #include "assets/fields.h"
 #include "pc/render_mesh/bounds.h"
 #include "pc/render_mesh/vertex.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "pc/visuals/surfaces/projected.h"
 
 namespace morvek_pc::renderer::culling {

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "assets/fields.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "pc/visuals/surfaces/surfaces.h"
 
 namespace morvek_pc::visuals::blood::runoff {

@@ -11,7 +11,7 @@
 
 #include "assets/model/model.h"
 #include "core/math/math.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 
 namespace morvek_core::game {
 struct Game;

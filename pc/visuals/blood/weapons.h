@@ -16,7 +16,7 @@
 #include "pc/render_mesh/vertex.h"
 #include "pc/visuals/blood/body.h"
 #include "pc/visuals/blood/drops.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "pc/visuals/models/identity.h"
 
 namespace morvek_pc::settings::blood {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "assets/fields.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 
 namespace morvek_pc::visuals::blood::wounds {
 

@@ -4,7 +4,7 @@
 
 #include "core/actor/actor.h"
 #include "core/game/game.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 
 namespace morvek_pc::visuals::death::blood {
 

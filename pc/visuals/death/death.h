@@ -16,7 +16,7 @@
 #include "core/math/matrix.h"
 #include "core/motion/motion.h"
 #include "pc/visuals/death/blood.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 
 namespace morvek_assets::game {
 class GameAssets;

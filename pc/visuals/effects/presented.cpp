@@ -19,7 +19,7 @@
 #include "pc/visuals/effects/mesh_surfaces.h"
 #include "pc/visuals/effects/presented_steps.h"
 #include "pc/visuals/effects/world.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "pc/visuals/mesh/visitors.h"
 #include "pc/visuals/models/models.h"
 

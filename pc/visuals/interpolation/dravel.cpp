@@ -1,7 +1,7 @@
 // The main game's capture: the renderers' own walks over the drawn parts,
 // so that every key and matrix is exactly what the renderers look up.
 #include "core/game/game.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "pc/visuals/mesh/visitors.h"
 
 namespace morvek_pc::visuals::interpolation {

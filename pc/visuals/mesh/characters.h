@@ -8,7 +8,7 @@
 
 #include "core/game/game.h"
 #include "pc/render_mesh/vertex.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "pc/visuals/mesh/indexed.h"
 #include "pc/visuals/mesh/model_set.h"
 #include "pc/visuals/mesh/visitors.h"

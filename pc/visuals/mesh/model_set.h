@@ -13,7 +13,7 @@
 #include "assets/model/model.h"
 #include "core/math/math.h"
 #include "pc/render_mesh/vertex.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "pc/visuals/mesh/indexed.h"
 #include "pc/visuals/posing.h"
 

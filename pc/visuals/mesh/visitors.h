@@ -10,7 +10,7 @@
 #include "core/actor/actor.h"
 #include "core/game/game.h"
 #include "core/math/math.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "pc/visuals/mesh/model_set.h"
 
 namespace morvek_pc::render_mesh {

@@ -23,7 +23,7 @@
 #include "pc/visuals/appearance/skin.h"
 #include "pc/visuals/catalog.h"
 #include "pc/visuals/contact/foliage.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "pc/visuals/models/identity.h"
 #include "pc/visuals/models/material.h"
 #include "pc/visuals/motion.h"

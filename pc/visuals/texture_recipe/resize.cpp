@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pc/navigation/saturate.h"
+#include "pc/numeric/saturate.h"
 
 namespace morvek_pc::visuals::texture_recipe::resize {
 namespace {
@@ -27,7 +27,7 @@ std::vector<uint32_t> nearest_sources(uint32_t n, uint32_t m) {
     // reference does.
     double p = step / 2;
     for (uint32_t i = 0; i < m; ++i) {
-        out[i] = std::min(navigation::whole<uint32_t>(p), n - 1);
+        out[i] = std::min(numeric::whole<uint32_t>(p), n - 1);
         p += step;
     }
     return out;
@@ -116,8 +116,8 @@ std::vector<Weights> weights(uint32_t n, uint32_t m, Filter filter) {
     std::vector<double> w;
     for (uint32_t i = 0; i < m; ++i) {
         const double c = (i + 0.5) * s;
-        const uint32_t a = navigation::whole<uint32_t>(std::max(c - r + 0.5, 0.0));
-        const uint32_t b = std::min(n, navigation::whole<uint32_t>(c + r + 0.5));
+        const uint32_t a = numeric::whole<uint32_t>(std::max(c - r + 0.5, 0.0));
+        const uint32_t b = std::min(n, numeric::whole<uint32_t>(c + r + 0.5));
         w.clear();
         double sum = -0.0;
         for (uint32_t k = a; k < b; ++k) {
@@ -127,7 +127,7 @@ std::vector<Weights> weights(uint32_t n, uint32_t m, Filter filter) {
         Weights& o = out[i];
         o.start = a;
         o.taps.reserve(w.size());
-        for (const double v : w) o.taps.push_back(navigation::saturate<int32_t>(v / sum * 4194304.0));
+        for (const double v : w) o.taps.push_back(numeric::saturate<int32_t>(v / sum * 4194304.0));
     }
     return out;
 }

@@ -16,7 +16,7 @@
 #include "pc/settings/store.h"
 #include "pc/startup/select.h"
 #include "pc/storage/storage.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "pc/window/overlay.h"
 
 namespace morvek_pc::window::retail {

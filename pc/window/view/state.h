@@ -10,7 +10,7 @@
 #include "pc/visuals/contact/contact.h"
 #include "pc/visuals/death/death.h"
 #include "pc/visuals/footprints.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "pc/visuals/motion.h"
 #include "pc/visuals/sky.h"
 #include "pc/visuals/weather/weather.h"

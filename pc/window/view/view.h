@@ -31,7 +31,7 @@
 #include "pc/visuals/contact/contact.h"
 #include "pc/visuals/death/death.h"
 #include "pc/visuals/footprints.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "pc/visuals/lights.h"
 #include "pc/visuals/mesh/indexed.h"
 #include "pc/visuals/models/models.h"

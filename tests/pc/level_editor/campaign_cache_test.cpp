@@ -14,7 +14,7 @@
 #include "assets/morvek2/layout.h"
 #include "assets/script/scripts.h"
 #include "pc/morvek2_disc/discs.h"
-#include "pc/morvek2/sandbox.h"
+#include "pc/morvek2_sandbox/sandbox.h"
 #include "pc/source/disc_source.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/env.h"

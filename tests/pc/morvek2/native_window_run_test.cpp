@@ -17,6 +17,7 @@
 #include "pc/settings/menu.h"
 #include "pc/settings/presets.h"
 #include "pc/settings/store.h"
+#include "pc/settings_rows/rows.h"
 #include "tests/support/files.h"
 #include "tests/support/morvek2_kit.h"
 #include "tests/support/png_reader.h"

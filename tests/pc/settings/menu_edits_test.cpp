@@ -10,6 +10,7 @@
 #include "pc/debug/debug.h"
 #include "pc/settings/menu.h"
 #include "pc/settings/settings.h"
+#include "pc/settings_rows/rows.h"
 
 namespace morvek_pc::settings::menu {
 namespace {

@@ -14,6 +14,7 @@
 
 #include "pc/debug/debug.h"
 #include "pc/settings/settings.h"
+#include "pc/settings_rows/rows.h"
 #include "tests/support/gui_harness.h"
 
 namespace morvek_pc::settings::overlay {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pc/debug/debug.h"
+#include "pc/settings_rows/rows.h"
 #include "pc/settings_window/overlay.h"
 #include "pc/settings/settings.h"
 #include "pc/settings_window/picker.h"

@@ -13,6 +13,7 @@
 #include "pc/debug/debug.h"
 #include "pc/settings/menu.h"
 #include "pc/settings/store.h"
+#include "pc/settings_rows/rows.h"
 #include "tests/support/files.h"
 #include "tests/support/kit_replay.h"
 #include "tests/support/png_reader.h"

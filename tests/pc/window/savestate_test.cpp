@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "assets/codec.h"
-#include "pc/morvek2/sandbox.h"
+#include "pc/morvek2_sandbox/sandbox.h"
 #include "pc/savestate/container.h"
 #include "pc/window/application.h"
 #include "pc/window/savestate/state.h"

@@ -8,7 +8,8 @@
 #include <sstream>
 
 #include "core/game/game.h"
-#include "pc/settings/gameplay.h"
+#include "pc/settings_rows/gameplay.h"
+#include "pc/settings_rows/rows.h"
 #include "pc/window/application.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/driver_allocations.h"

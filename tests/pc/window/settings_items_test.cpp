@@ -12,7 +12,7 @@
 #include "assets/weapon/equipment.h"
 #include "core/game/game.h"
 #include "core/game/moveset.h"
-#include "pc/settings/gameplay.h"
+#include "pc/settings_rows/gameplay.h"
 #include "pc/sheathing/imports.h"
 #include "pc/storage/storage.h"
 #include "pc/visuals/appearance/library.h"

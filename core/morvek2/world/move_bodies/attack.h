@@ -21,7 +21,7 @@
 #include "core/morvek2/move_rules/attack.h"
 #include "core/morvek2/move_rules/request.h"
 #include "core/morvek2/rig.h"
-#include "core/morvek2/world/move_bodies/driver.h"
+#include "core/morvek2/world/move_bodies/driver_definitions.h"
 
 namespace morvek_core::morvek2::world::controls {
 

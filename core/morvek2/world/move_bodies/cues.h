@@ -10,7 +10,7 @@
 #include "assets/result.h"
 #include "core/morvek2/actor.h"
 #include "core/morvek2/move_rules/request.h"
-#include "core/morvek2/world/move_bodies/driver.h"
+#include "core/morvek2/world/move_bodies/driver_definitions.h"
 #include "core/morvek2/world/move_bodies/injury.h"
 
 namespace morvek_core::morvek2::world::controls {

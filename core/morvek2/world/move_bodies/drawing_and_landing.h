@@ -13,7 +13,7 @@
 #include "core/morvek2/input.h"
 #include "core/morvek2/move_rules/request.h"
 #include "core/morvek2/terrain/terrain.h"
-#include "core/morvek2/world/move_bodies/driver.h"
+#include "core/morvek2/world/move_bodies/driver_definitions.h"
 #include "core/morvek2/world/move_bodies/event.h"
 #include "core/random.h"
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "core/morvek2/world/move_bodies/driver_definitions.h"
+#include "core/morvek2/world/move_bodies/events.h"
+
 namespace morvek_core::morvek2::world::controls {
 
 void refresh_contacts(const actor::Actor& actor, const rig::Rig& rig, collision::Collision& collision) {
@@ -42,5 +45,9 @@ void refresh_contacts(const actor::Actor& actor, const rig::Rig& rig, collision:
     }
     for (; k < n; ++k) refresh(k);
 }
+
+// The comparison harness's sink, which the benchmarks and the retail
+// comparison drive the driver with.
+template struct Driver<HarnessEvents>;
 
 }  // namespace morvek_core::morvek2::world::controls

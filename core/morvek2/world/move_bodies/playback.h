@@ -27,7 +27,7 @@
 #include "core/morvek2/terrain/terrain.h"
 #include "core/morvek2/world/activation.h"
 #include "core/morvek2/world/move_bodies/context.h"
-#include "core/morvek2/world/move_bodies/driver.h"
+#include "core/morvek2/world/move_bodies/driver_definitions.h"
 
 namespace morvek_core::morvek2::world::controls {
 

@@ -13,7 +13,7 @@
 #include "core/morvek2/actor.h"
 #include "core/morvek2/move_rules/request.h"
 #include "core/morvek2/world/move_bodies/death.h"
-#include "core/morvek2/world/move_bodies/driver.h"
+#include "core/morvek2/world/move_bodies/driver_definitions.h"
 
 namespace morvek_core::morvek2::world::controls {
 

@@ -7,7 +7,7 @@
 #include "assets/format.h"
 #include "pc/morvek2/native/preferences.h"
 #include "pc/morvek2/native/preferences_action.h"
-#include "pc/settings/gameplay.h"
+#include "pc/settings_rows/gameplay.h"
 #include "pc/settings/library.h"
 #include "pc/settings_window/runtime.h"
 #include "pc/settings/settings.h"

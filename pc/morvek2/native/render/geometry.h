@@ -16,7 +16,7 @@
 #include "pc/render_effects/geometry.h"
 #include "pc/render_mesh/vertex.h"
 #include "pc/render_effects/hud_layout.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "pc/visuals/mesh/indexed.h"
 #include "pc/visuals/models/meshes.h"
 

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "assets/result.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 
 namespace morvek_pc::morvek2::native {
 struct Session;

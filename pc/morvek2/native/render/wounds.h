@@ -26,7 +26,7 @@
 #include "core/math/math.h"
 #include "core/math/vector.h"
 #include "pc/render_effects/geometry.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 
 namespace morvek_pc::settings::blood {
 struct Blood;

@@ -27,7 +27,7 @@
 #include "core/morvek2/story/playback.h"
 #include "pc/morvek2/native/contact.h"
 #include "pc/morvek2/native/models.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 
 namespace morvek_assets::checkpoint {
 class Capture;

@@ -16,6 +16,7 @@
 #include "assets/codec.h"
 #include "core/morvek2/items/teleport.h"
 #include "core/morvek2/world/move_bodies/driver.h"
+#include "core/morvek2/world/move_bodies/item_state.h"
 #include "tests/support/morvek2_world.h"
 
 namespace {

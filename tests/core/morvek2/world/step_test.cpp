@@ -13,6 +13,8 @@
 #include "assets/codec.h"
 #include "core/morvek2/world/activation.h"
 #include "core/morvek2/world/assets.h"
+// Its sinks are its own, so it compiles the driver over them.
+#include "core/morvek2/world/move_bodies/driver_definitions.h"
 #include "core/morvek2/world/world.h"
 #include "tests/support/morvek2_world.h"
 

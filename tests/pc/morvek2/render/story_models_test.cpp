@@ -17,7 +17,7 @@
 #include "pc/settings/presets.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/visuals/appearance/presentation.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/lit_frame.h"
 #include "tests/support/morvek2_world.h"

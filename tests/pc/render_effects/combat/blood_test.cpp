@@ -7,7 +7,7 @@
 #include "core/effects/effects.h"
 #include "pc/render_effects/combat/hash.h"
 #include "pc/visuals/death/blood.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/combat_patches.h"
 

@@ -8,7 +8,7 @@
 
 #include "assets/codec.h"
 #include "core/game/game.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/mission_kit.h"
 

@@ -10,7 +10,7 @@
 #include "pc/render_effects/marker.h"
 #include "pc/visuals/death/blood.h"
 #include "pc/visuals/effects/retained_blood.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "assets/codec.h"
 #include "core/game/game.h"
 #include "pc/visuals/death/blood.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 #include "pc/visuals/mesh/visitors.h"
 #include "tests/support/mission_kit.h"
 

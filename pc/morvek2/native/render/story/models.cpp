@@ -19,7 +19,7 @@
 #include "pc/visuals/appearance/appearance.h"
 #include "pc/visuals/appearance/presentation.h"
 #include "pc/visuals/heroes.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 
 namespace morvek_pc::morvek2::native::render::story::models {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cfloat>
 
-namespace morvek_pc::ui::fitted {
+namespace morvek_pc::modal {
 
 // A vertical scroll region at most `limit` high. Child regions have a fixed
 // height: the smaller of the limit and what the content took last pass
@@ -57,4 +57,4 @@ inline float button_width(const char* label) {
     return ImGui::CalcTextSize(label, nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2;
 }
 
-}  // namespace morvek_pc::ui::fitted
+}  // namespace morvek_pc::modal

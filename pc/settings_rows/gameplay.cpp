@@ -1,4 +1,4 @@
-#include "pc/settings/gameplay.h"
+#include "pc/settings_rows/gameplay.h"
 
 #include "pc/debug/debug.h"
 #include "pc/settings/settings.h"

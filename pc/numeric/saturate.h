@@ -8,7 +8,7 @@
 #include <limits>
 #include <type_traits>
 
-namespace morvek_pc::navigation {
+namespace morvek_pc::numeric {
 
 // Rounded to the nearest integer within the type's range, NaN as 0.
 template <class T>
@@ -39,4 +39,4 @@ T saturating_add(T a, T b) {
     return sum < a ? T(~T(0)) : sum;
 }
 
-}  // namespace morvek_pc::navigation
+}  // namespace morvek_pc::numeric

@@ -1,4 +1,4 @@
-#include "pc/settings/tool_rows.h"
+#include "pc/settings_rows/tool_rows.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "pc/morvek2/sandbox.h"
+#include "pc/morvek2_sandbox/sandbox.h"
 
 #include <algorithm>
 #include <climits>

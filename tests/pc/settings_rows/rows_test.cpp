@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "pc/debug/debug.h"
-#include "pc/settings/gameplay.h"
+#include "pc/settings_rows/gameplay.h"
 #include "pc/settings/menu.h"
 #include "pc/settings/settings.h"
+#include "pc/settings_rows/rows.h"
 
 namespace morvek_pc::settings::menu {
 namespace {

@@ -12,7 +12,7 @@
 #include "pc/debug/inspection.h"
 #include "pc/lighting/light.h"
 #include "pc/settings/menu.h"
-#include "pc/settings/tool_rows.h"
+#include "pc/settings_rows/tool_rows.h"
 #include "tests/support/mission_kit.h"
 
 namespace morvek_pc::debug {

@@ -1,6 +1,8 @@
 // The rows of every settings page: each row's item, label, current value
 // as text and help, rebuilt from the settings and the debug tools whenever
 // a page is listed, so a value is never stale.
+#include "pc/settings_rows/rows.h"
+
 #include <array>
 #include <cmath>
 #include <initializer_list>
@@ -9,10 +11,10 @@
 
 #include "assets/format.h"
 #include "pc/debug/debug.h"
-#include "pc/rewind/history.h"
-#include "pc/settings/gameplay.h"
+#include "pc/settings_rows/gameplay.h"
 #include "pc/settings/menu.h"
 #include "pc/settings/presets.h"
+#include "pc/settings/rewind.h"
 #include "pc/settings/settings.h"
 
 namespace morvek_pc::settings::menu {
@@ -358,7 +360,7 @@ void simulation_rows(Rows& r, const Context& c) {
     static const std::string kRewindHistoryHelp = morvek_assets::format(
         "0 disables capture. Keep every game update for up to {} seconds; {} MiB maximum. Heavy effects can shorten "
         "the history. Cleared on retry, mission change or loading a file.",
-        rewind::kMostSeconds, rewind::kMemoryBudget >> 20);
+        kRewindMostSeconds, kRewindMemoryBudget >> 20);
     r.number(s, Kind::RewindHistory, kRewindHistoryHelp);
     r.number(s, Kind::RewindSpeed);
     r.add(Kind::Rewind, "Rewind / Ctrl+F12", std::string("Rewind"),

@@ -8,7 +8,7 @@
 
 #include "assets/stage/mission_assets.h"
 #include "core/math/math.h"
-#include "pc/morvek2/sandbox.h"
+#include "pc/morvek2_sandbox/sandbox.h"
 #include "tests/support/acm_writer.h"
 
 namespace morvek_pc::morvek2 {

@@ -1,4 +1,4 @@
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/interpolation/interpolation.h"
 
 #include <algorithm>
 #include <cmath>
