@@ -32,7 +32,7 @@
 #include "pc/morvek2/menu/mode.h"
 #include "pc/navigation/navigation.h"
 #include "pc/performance/performance.h"
-#include "pc/randomizer/mode.h"
+#include "pc/randomizer_mode/mode.h"
 #include "pc/recording/mode.h"
 #include "pc/rewind/exchange.h"
 #include "pc/rewind/history.h"

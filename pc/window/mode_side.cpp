@@ -2,7 +2,7 @@
 
 #include "pc/host/benchmark/mode.h"
 #include "pc/morvek2/menu/mode.h"
-#include "pc/randomizer/mode.h"
+#include "pc/randomizer_mode/mode.h"
 #include "pc/rewind/mode.h"
 #include "pc/showcase/mode.h"
 #include "pc/trial/mode.h"

@@ -1,7 +1,7 @@
 // The main game as the randomizer controller's session.
 #pragma once
 
-#include "pc/randomizer/mode.h"
+#include "pc/randomizer_mode/mode.h"
 #include "pc/window/mode_side.h"
 
 namespace morvek_pc::window {

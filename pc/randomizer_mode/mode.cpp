@@ -1,4 +1,4 @@
-#include "pc/randomizer/mode.h"
+#include "pc/randomizer_mode/mode.h"
 
 #include <utility>
 #include <variant>
