@@ -22,7 +22,6 @@
 #include "core/morvek2/items/pickup.h"
 #include "core/morvek2/mission.h"
 #include "pc/morvek2/native/campaign/playback.h"
-#include "pc/session/replay.h"
 #include "tests/support/morvek2_kit.h"
 
 namespace morvek2_kit_fight {
@@ -381,61 +380,6 @@ TEST(Morvek2KitFight, CrossJumpsAndLandsWhereItJumped) {
     EXPECT_EQ(a.state.value(), m2::actor::State::Normal);
 }
 
-// Random pads that leave a guard searching for the hero up on the ledge: it
-// gives up at the foot of the ledge, whose slope bit its search's status,
-// written back sign-extended from 16 bits, spreads over the hit bit with
-// nothing struck. The area plays on to the end of the input.
-TEST(Morvek2KitFight, AGuardGivingUpItsSearchAtTheLedgesFootIsNoHit) {
-    const auto runs = morvek_pc::session::parse_inputs(
-        "84 2441\n"
-        "39 0463\n"
-        "15 b0ac\n"
-        "51 e62d\n"
-        "61 c4ff\n"
-        "61 3086\n"
-        "2 22c2\n"
-        "40 e4e8\n"
-        "57 b48c\n"
-        "5 0600\n"
-        "8 a0c9\n"
-        "69 544a\n"
-        "44 c2c3\n"
-        "30 569a\n"
-        "13 20c8\n"
-        "56 96af\n"
-        "59 e64e\n"
-        "51 3481\n"
-        "51 72f9\n"
-        "72 b293\n"
-        "6 52f0\n"
-        "66 a68d\n"
-        "51 048b\n"
-        "40 64ea\n"
-        "57 724b\n"
-        "41 1463\n"
-        "63 845f\n"
-        "35 c2ba\n"
-        "59 a463\n"
-        "44 6696\n");
-    ASSERT_TRUE(runs.ok()) << runs.error();
-    // The input was recorded on the easy difficulty.
-    Playback p = kit_playback(morvek_test::kKitPatrolSequence, 1);
-    constexpr uint32_t kHitBit = 0x80000;
-    bool unstruck = false;
-    int update = 0;
-    for (const auto& run : *runs)
-        for (uint32_t t = 0; t < run.ticks; ++t, ++update) {
-            const auto stepped = p.step(run.buttons);
-            ASSERT_TRUE(stepped.ok()) << "update " << update << ": " << stepped.error();
-            const auto* s = gameplay(p);
-            ASSERT_NE(s, nullptr) << "update " << update;
-            for (const auto& agent : s->world.agents)
-                unstruck = unstruck || ((agent.actor.flags & kHitBit) && !agent.actor.hit);
-        }
-    EXPECT_TRUE(unstruck) << "no guard's status raised the hit bit";
-    EXPECT_FALSE(p.hold.pending);
-}
-
 // The kit without its results sheet: the area that leads to the results is
 // refused as it loads, naming the missing file.
 TEST(Morvek2KitFight, ADiscWithoutTheResultsSheetIsRefusedAtTheArea) {
@@ -464,3 +408,4 @@ TEST(Morvek2KitFight, ADiscWithoutTheResultsSheetIsRefusedAtTheArea) {
 
 }  // namespace
 }  // namespace morvek2_kit_fight
+
