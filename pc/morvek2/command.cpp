@@ -62,7 +62,7 @@ inline constexpr std::string_view kDravelRanges =
     "Use --dravel CUE with --stage 0–10, --hero 0–2 and --layout 1–3, without --menu or --sequence";
 inline constexpr std::string_view kMissingSequence = "Missing Morvek 2 sequence";
 inline constexpr uint64_t kLastItem = 20;
-inline constexpr uint8_t kDifficulty = 1;  // the campaign's normal difficulty
+inline constexpr uint8_t kDifficulty = 2;  // the campaign's normal difficulty, as the hosted game's Normal
 inline constexpr std::string_view kReplayAlone = "replay-m2 replays one area: use --sequence ID, without --menu or --dravel";
 
 Result<uint16_t> buttons(std::string_view text) {

@@ -39,6 +39,9 @@ constexpr size_t kKitSounds = 124;
 constexpr size_t kKitSoundFrames = 2016;
 constexpr int16_t kKitAmbienceInterval = 90;
 
+// Out of 256, by difficulty (index 0 unused).
+constexpr std::array<int32_t, 4> kKitCombatChances{0, 16, 32, 48};
+
 constexpr int16_t kCellHalf = morvek_assets::morvek2::level::grid::kCellWidth / 2;
 
 // The floor's texture: a checker of two greys at (64, 0), 16-bit.
@@ -294,9 +297,12 @@ uint16_t foot_code(bool wall_minus_x, bool wall_plus_x, bool wall_minus_z, bool 
 // foot: its slope code is the bits of the ways its walls lie, whose pairs
 // in the rules hold back a body walking into them, so neither the wall
 // nor a floor's edge lets a walk through from any side. The ledge's foot
-// adds kKitLedgeFootCode, whose pair is zero: it flags the floor, so a
-// walk over it reaches for the ledge, which the ledge's top answers and
-// the wall's, too high, does not, without holding back a walk or a climb.
+// on its face toward the start adds kKitLedgeFootCode, whose pair is zero:
+// it flags the floor, so a walk over it reaches for the ledge, which the
+// ledge's top answers and the wall's, too high, does not, without holding
+// back a walk or a climb. Its other faces have none: a guard on flagged
+// floor breaks off its fight at every decision, and one that a swing
+// carried past the hero to stand there with its back to it never turned.
 Bytes kit_collision() {
     constexpr int32_t kFromX = -1000, kFromZ = -2500, kCell = 500, kColumns = 4, kRows = 7;  // tenths
     constexpr int32_t kFoot = kKitBlockFoot / 10;
@@ -346,7 +352,10 @@ Bytes kit_collision() {
         for (const Block& b : blocks) {
             const Box& k = b.box;
             if (!Box{k.x0 - kFoot, k.z0 - kFoot, k.x1 + kFoot, k.z1 + kFoot}.holds(x, z)) continue;
-            code |= b.block == &kKitWall ? foot_code(x >= k.x1, x < k.x0, z >= k.z1, z < k.z0) : kKitLedgeFootCode;
+            if (b.block == &kKitWall)
+                code |= foot_code(x >= k.x1, x < k.x0, z >= k.z1, z < k.z0);
+            else if (z < k.z0)
+                code |= kKitLedgeFootCode;
         }
         return std::pair{int32_t(0), uint16_t(kPlainFloor | code)};
     };
@@ -552,6 +561,17 @@ Morvek2Kit make_kit() {
     Morvek2Kit kit{.area = playable_area(), .game = Morvek2Disc(Edition::Japan), .files = {}};
     Morvek2Area& area = kit.area;
     area.map = kKitMap;
+    // GAME.EXE's fight tuning: a guard that faces its target at a decision
+    // strikes at the difficulty's chance (without one it strikes only
+    // between decisions, which a guard off the screen, its stance frozen on
+    // a decision's frame, never reaches), and an alert lasts. The chances
+    // are low: a guard off the screen decides on every update.
+    area.combat = {.chances = kKitCombatChances,
+                   .approach = kCombatApproach,
+                   .reach = kCombatReach,
+                   .item_odds = {3, 2, 1},
+                   .alert_raise = {300, 300, 300},
+                   .alert_reset = {90, 90, 90}};
     // The walk the forward key plays: a forward speed carries the body
     // along its facing.
     for (MotClip& clip : area.clips.clips)

@@ -3741,6 +3741,26 @@ struct DecisionPlaced {
 
 // The playable area's World of the player and `placed`, over the decision
 // stage, every actor awake, its data and ranges as `decision_area` gives.
+// The decision area's floor: open at 0 but for the wall cell (column 1,
+// row 0), in cells of 10,000 from (-5,000, -5,000); the cell `flagged`
+// names (column, row) carries its attributes word beside kPlainFloor.
+morvek_assets::morvek2::collision::Collision decision_floor(
+    std::optional<std::pair<std::array<size_t, 2>, uint16_t>> flagged) {
+    std::vector<std::vector<Node>> cells;
+    for (int16_t row = 0; row < 2; ++row)
+        for (int16_t column = 0; column < 5; ++column) {
+            const int16_t x0 = int16_t(-500 + 1000 * column), z0 = int16_t(-500 + 1000 * row);
+            uint16_t attributes = kPlainFloor;
+            if (flagged && flagged->first == std::array<size_t, 2>{size_t(column), size_t(row)})
+                attributes |= flagged->second;
+            if (row == 0 && column == 1)
+                cells.push_back({});
+            else
+                cells.push_back({flat_node(x0, z0, int16_t(x0 + 1000), int16_t(z0 + 1000), 0, attributes)});
+        }
+    return stage_grid({.x = -500, .z = -500, .columns = 5, .rows = 2, .cell_size = 1000, .cells = cells});
+}
+
 DecisionArea decision_world(const std::vector<DecisionPlaced>& placed) {
     using morvek_core::morvek2::world::activation::kInactive;
     const Morvek2Area area = playable_area();
@@ -3773,17 +3793,8 @@ DecisionArea decision_world(const std::vector<DecisionPlaced>& placed) {
         registry.push_back(record);
     }
 
-    std::vector<std::vector<Node>> cells;
-    for (int16_t row = 0; row < 2; ++row)
-        for (int16_t column = 0; column < 5; ++column) {
-            const int16_t x0 = int16_t(-500 + 1000 * column), z0 = int16_t(-500 + 1000 * row);
-            if (row == 0 && column == 1)
-                cells.push_back({});
-            else
-                cells.push_back({flat_node(x0, z0, int16_t(x0 + 1000), int16_t(z0 + 1000), 0, kPlainFloor)});
-        }
     morvek_core::morvek2::world::World& w = d.world;
-    w.stage_collision = stage_grid({.x = -500, .z = -500, .columns = 5, .rows = 2, .cell_size = 1000, .cells = cells});
+    w.stage_collision = decision_floor(std::nullopt);
     for (size_t slot = 0; slot < w.agents.size(); ++slot)
         if (w.agents[slot].actor.flags & kInactive) {
             const morvek_assets::Status woken = w.activate_actor(slot, d.assets);
@@ -3801,6 +3812,11 @@ DecisionArea decision_world(const std::vector<DecisionPlaced>& placed) {
 }
 
 }  // namespace
+
+void flag_decision_floor(DecisionArea& d, const std::array<int32_t, 3>& at, uint16_t code) {
+    const std::array<size_t, 2> cell{size_t((at[0] / 10 + 500) / 1000), size_t((at[2] / 10 + 500) / 1000)};
+    d.world.stage_collision = decision_floor(std::pair{cell, code});
+}
 
 DecisionArea decision_crowd(size_t guards, bool same_frame) {
     std::vector<DecisionPlaced> placed;

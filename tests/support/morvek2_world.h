@@ -2364,6 +2364,10 @@ struct DecisionArea {
 // crouched ones (1000, 6000), weapons drawn (0x40) in combat and search, on
 // tick 32 (a look frame of slot 0). Difficulty 2.
 DecisionArea decision_area();
+// The decision area's floor cell under `at` (within the grid) carrying
+// `code` beside kPlainFloor: a slope code flags whoever stands there as on
+// a slope.
+void flag_decision_floor(DecisionArea& d, const std::array<int32_t, 3>& at, uint16_t code);
 // The decision area's stage and data with only the player and `guards`
 // four-slot patrollers (program 0x2128, two waypoints each, notice
 // kDecideNotice) on a 2,500 by 2,000 grid from (-4,000, 6,000), facing the

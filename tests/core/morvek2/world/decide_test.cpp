@@ -20,6 +20,7 @@
 #include "core/morvek2/world/activation.h"
 #include "core/morvek2/world/assets.h"
 #include "core/morvek2/world/step.h"
+#include "core/morvek2/world/update/actor.h"
 #include "core/morvek2/world/world.h"
 #include "tests/support/morvek2_world.h"
 
@@ -651,6 +652,42 @@ TEST(Morvek2DecideActor, AnAreaRunIsTheSameTwiceAndAcrossASave) {
     }
     EXPECT_EQ(resumed.worlds, first.worlds);
     EXPECT_EQ(resumed.voices, first.voices);
+}
+
+// A searching guard gives up: on plain floor it goes back to looking
+// about. On a floor whose slope code marks it as on a slope (bit 15 of its
+// status) its verdict's status is written back sign-extended from 16 bits,
+// which raises the hit bit with nothing struck (and the bit that sends it
+// into a fight at once): it goes on as unhit, neither hurt nor reacting.
+TEST(Morvek2DecideActor, AGuardGivingUpItsSearchOnSlopeFlaggedFloorIsNoHit) {
+    constexpr uint16_t kFlatSlopeCode = 5;
+    for (const bool flagged : {true, false}) {
+        SCOPED_TRACE(flagged ? "on the flagged floor" : "on plain floor");
+        DecisionArea d = morvek_test::decision_area();
+        only(d, {kDecideSearcher});
+        if (flagged) morvek_test::flag_decision_floor(d, morvek_test::kDecideSearcherAt, kFlatSlopeCode);
+        World& w = d.world;
+        // Waiting out the end of its search, the alarm over and the player
+        // far beyond sight.
+        w.agents[kDecideSearcher].behavior.active =
+            ai::behavior::active::Pursue{ai::search::Pursuit{.phase = ai::search::phase::Waiting{{0, 0}}}};
+        w.ai.global.perception.alert.remaining = 0;
+        const int16_t health = w.agents[kDecideSearcher].actor.health;
+        morvek_test::FrameRecord sink;
+        bool gave_up = false, raised = false;
+        for (int frame = 0; frame < 60; ++frame) {
+            const auto stepped = w.step(0, d.assets, sink);
+            ASSERT_TRUE(stepped.ok()) << "frame " << frame << ": " << stepped.error();
+            const actor::Actor& guard = w.agents[kDecideSearcher].actor;
+            gave_up = gave_up || (guard.flags & kAwareness) == 0;
+            raised = raised || (guard.flags & update::kHit) != 0;
+            EXPECT_FALSE(guard.hit) << "frame " << frame;
+            EXPECT_EQ(guard.health, health) << "frame " << frame;
+            EXPECT_NE(guard.state.value(), actor::State::Hurt) << "frame " << frame;
+        }
+        EXPECT_EQ(gave_up, !flagged);
+        EXPECT_EQ(raised, flagged);
+    }
 }
 
 }  // namespace

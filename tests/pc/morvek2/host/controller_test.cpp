@@ -23,6 +23,7 @@
 #include "tests/support/env.h"
 #include "tests/support/fake_zenity.h"
 #include "tests/support/files.h"
+#include "tests/support/morvek2_kit.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/view_loop.h"
 
@@ -78,9 +79,10 @@ settings::Settings quick_settings() {
 
 class NativeHost final : public Host {
 public:
-    NativeHost(platform::ActiveEventLoop& loop)
+    NativeHost(platform::ActiveEventLoop& loop,
+               campaign::Playback playback = morvek_test::session_playback(morvek_test::kSessionSequences[0]))
         : loop_(loop),
-          app_(morvek_test::session_playback(morvek_test::kSessionSequences[0]), quick_settings(),
+          app_(std::move(playback), quick_settings(),
                folder_.path() / "settings.json", ::morvek_pc::controls::Controls{}, std::nullopt, preferences::Menu{},
                settings::library::Manager::make(folder_.path() / "presets.json")) {
         app_.clock = [this] { return now_; };
@@ -97,8 +99,9 @@ public:
         app_.key_event(loop_, platform::event::KeyboardInput{key, false, false, false}, false);
         app_.modifiers = 0;
     }
-    void frame() override {
-        now_ += std::chrono::milliseconds(33);
+    void frame() override { frame(std::chrono::milliseconds(33)); }
+    void frame(std::chrono::milliseconds elapsed) {
+        now_ += elapsed;
         app_.frame(loop_);
     }
     campaign::Playback& playback() override { return app_.playback; }
@@ -415,6 +418,40 @@ TEST(Morvek2HostSteps, PresentationMute) {
         options.multiplier = c.multiplier;
         EXPECT_EQ(presentation_muted(c.paused, c.reviewing, options, c.film), c.muted) << c.name;
     }
+}
+
+// play-m2-jp's start on the second kit's patrolled area, left alone, as
+// the native window runs it: its frames (here three updates each), each
+// update ticking the drawing and the rewind's record, the drawing updated
+// and drawn. The guards strike the hero down as they do headless, the
+// death hold waits, and Enter leads to the failure panel.
+TEST(Morvek2HostSteps, AnIdleHeroOnTheKitsPatrolAreaIsStruckDownInTheNativeWindow) {
+    morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
+    const Status ran = morvek_test::with_loop([&](platform::ActiveEventLoop& loop) {
+        auto loaded = campaign::Playback::load(morvek_test::Morvek2Kit::shared().input(),
+                                               morvek_test::kKitPatrolSequence, 2, 1, std::nullopt, std::nullopt);
+        ASSERT_TRUE(loaded.ok()) << loaded.error();
+        NativeHost host(loop, std::move(loaded).value());
+        campaign::Playback& p = host.playback();
+        host.settings().wait_after_death = true;  // the death hold waits for Enter
+        int16_t health = 100;
+        int frame = 0;
+        for (; frame < 1000 && !p.hold.pending; ++frame) {
+            host.frame(std::chrono::milliseconds(100));
+            const auto* gameplay = std::get_if<campaign::content::Gameplay>(&p.content.value);
+            ASSERT_NE(gameplay, nullptr) << "frame " << frame;
+            const auto& world = gameplay->session.world;
+            health = world.agents[world.player_id].actor.health;
+            ASSERT_FALSE(host.failure()) << *host.failure();
+        }
+        ASSERT_TRUE(p.hold.pending) << "the hero still stands after " << frame << " frames with health " << health;
+        EXPECT_EQ(health, 0);
+        host.key(Key::Enter, false);
+        for (int more = 0; more < 30 && p.content.kind() == Content::Gameplay; ++more) host.frame();
+        EXPECT_TRUE(std::holds_alternative<campaign::content::MissionFailed>(p.content.value))
+            << "content " << int(p.content.tag());
+    });
+    ASSERT_TRUE(ran.ok()) << ran.error();
 }
 
 }  // namespace

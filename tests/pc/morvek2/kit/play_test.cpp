@@ -19,6 +19,7 @@
 #include "tests/support/audio_capture.h"
 #include "tests/support/morvek2_kit.h"
 #include "tests/support/native_sessions.h"
+#include "tests/support/sox_checks.h"
 #include "tests/support/test_paths.h"
 
 namespace morvek2_kit_play {
@@ -66,7 +67,7 @@ TEST(Morvek2KitPlay, AGuardWalksItsPatrol) {
     ASSERT_EQ(slots.size(), 2u);
     const m2::actor::Actor& guard = session.world.agents[slots[0]].actor;
     int32_t furthest = guard.position.x;
-    for (int update = 0; update < 300; ++update) {
+    for (int update = 0; update < 600; ++update) {
         ASSERT_TRUE(session.step(0).ok());
         furthest = std::max(furthest, guard.position.x);
     }
@@ -168,6 +169,46 @@ TEST(Morvek2KitPlay, TheMixerReceivesAVoiceWithinTheFirstSecond) {
     for (const auto& e : manual->log.entries()) voiced += e.kind == morvek_test::command::kPlayAt ? 1 : 0;
     EXPECT_GT(voiced, 0u);
     EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](float v) { return std::abs(v) > 1e-4f; }));
+}
+
+// The patrolled area's first twenty seconds, left alone (the guards come
+// and fight), as the hosts play them (its music and each update's sounds to the output, 1,600 frames of
+// the mixer an update) are about as loud as the main kit's mission: within
+// a factor of two of its RMS level, 0.048, which the main kit's mission
+// gives through SDL's disk driver in the window. A player who switches
+// between the two games keeps the volume where it was.
+TEST(Morvek2KitPlay, TheAreaIsAboutAsLoudAsTheMainKitsMission) {
+    namespace output = morvek_pc::audio::output;
+    namespace campaign = morvek_pc::morvek2::native::campaign;
+    if (!morvek_test::have_tool("sox")) GTEST_SKIP() << "sox is needed";
+    constexpr double kMainKitMissionRms = 0.048;
+    constexpr size_t kRate = 48000, kFramesPerUpdate = kRate / 30;
+    auto device = std::make_unique<morvek_test::ManualDevice>(
+        output::DeviceConfig{uint32_t(kRate), 2, output::SampleFormat::F32, "F32", std::nullopt});
+    morvek_test::ManualDevice* manual = device.get();
+    auto made = output::Output::make(std::move(device), &manual->log);
+    ASSERT_TRUE(made.ok()) << made.error();
+    output::Output& out = *made;
+    auto loaded = campaign::Playback::load(morvek_test::Morvek2Kit::shared().input(), morvek_test::kKitPatrolSequence,
+                                           2, 1, std::nullopt, std::nullopt);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    campaign::Playback p = std::move(loaded).value();
+    p.content.start_audio(out);
+    std::vector<float> heard;
+    for (int update = 0; update < 600; ++update) {
+        auto stepped = p.step(0);
+        ASSERT_TRUE(stepped.ok()) << "update " << update << ": " << stepped.error();
+        stepped->play_audio(out);
+        const std::vector<float> frames = manual->render_f32(kFramesPerUpdate);
+        heard.insert(heard.end(), frames.begin(), frames.end());
+    }
+    const morvek_test::TempDir dir;
+    ASSERT_TRUE(morvek_test::write_wav(dir / "area.wav", int(kRate), 2, heard));
+    const auto stat = morvek_test::sox_stat(dir / "area.wav");
+    ASSERT_TRUE(stat.count("RMS amplitude"));
+    const double rms = stat.at("RMS amplitude");
+    EXPECT_GT(rms, kMainKitMissionRms / 2);
+    EXPECT_LT(rms, kMainKitMissionRms * 2);
 }
 
 // The written kit's music table names eight themes of one interleaved XA

@@ -252,6 +252,49 @@ TEST(HostedStep, OneTickAdvancesTheContentByOne) {
     app->report_save.reset();
 }
 
+// play-m2's start: the launcher's kit disc and its patrol layout entered
+// at the main game's Normal and its starting seed, then left alone. The
+// hosted tick plays what the standalone window plays: the guards find the
+// hero, strike it down, and the death hold waits.
+TEST(HostedStep, AnIdleHeroOnThePatrolLayoutIsStruckDown) {
+    const morvek_test::TempDir home;
+    morvek_test::ScopedEnv env({{"HOME", home.path().string()},
+                                {"XDG_CONFIG_HOME", (home / "config").string()},
+                                {"XDG_DATA_HOME", (home / "data").string()}});
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    morvek_pc::morvek2::menu::Menu launcher;
+    launcher.game = Edition::Japan;
+    launcher.discs = {{Edition::Japan, kJapanesePath}};
+    launcher.connected_path = kJapanesePath;
+    launcher.patrol_layout = morvek_test::kKitPatrolSequence;
+    FakeDiscs discs;
+    const hosted::Launch launch{launcher, session::Options{}, {}, session::kDefaultSeed, "/discs/dravel.cue"};
+    auto made = hosted::playback_for(NativeEntry::Campaign, launch, discs.openers());
+    ASSERT_TRUE(made.ok()) << made.error();
+    ASSERT_TRUE(app->hosted.enter(std::move(made).value()).ok());
+    hosted::Native& n = *app->native;
+    int16_t health = 0;
+    int update = 0;
+    for (; update < 3000 && n.content() == m2::Content::Gameplay; ++update) {
+        const auto* gameplay = std::get_if<m2::campaign::content::Gameplay>(&n.playback.content.value);
+        ASSERT_NE(gameplay, nullptr);
+        health = gameplay->session.world.agents[gameplay->session.world.player_id].actor.health;
+        if (health == 0) break;
+        const auto stepped = app->hosted.step();
+        ASSERT_TRUE(stepped.ok()) << "update " << update << ": " << stepped.error();
+    }
+    EXPECT_EQ(health, 0) << "the hero still stands after " << update << " hosted updates";
+    // The area is lost: its death hold, then the failure panel.
+    for (int more = 0; more < 600 && n.content() == m2::Content::Gameplay; ++more) {
+        if (n.playback.hold.pending) n.playback.action = m2::campaign::action::Continue{};
+        ASSERT_TRUE(app->hosted.step().ok());
+    }
+    EXPECT_TRUE(std::holds_alternative<m2::campaign::content::MissionFailed>(n.playback.content.value))
+        << "content " << int(n.playback.content.tag());
+}
+
 // A tick that begins another content plays none of its sounds and starts
 // the new content's audio.
 TEST(HostedStep, AContentChangeRestartsTheAudio) {
