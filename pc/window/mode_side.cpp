@@ -1,6 +1,7 @@
 #include "pc/window/mode_side.h"
 
 #include "pc/host/benchmark/mode.h"
+#include "pc/level_editor/mode.h"
 #include "pc/rewind/mode.h"
 #include "pc/trial/mode.h"
 #include "pc/window/application.h"
@@ -27,5 +28,6 @@ host::mode::Kind ModeSide<Interface>::active() const { return app_.active(); }
 template class ModeSide<morvek_pc::rewind::Session>;
 template class ModeSide<morvek_pc::trial::Session>;
 template class ModeSide<host::benchmark::Session>;
+template class ModeSide<level_editor::mode::Session>;
 
 }  // namespace morvek_pc::window

@@ -82,7 +82,7 @@ namespace {
 
 // The modes during which the randomizer stays shut.
 bool randomizer_blocked(const Application& app) {
-    return app.showcase || app.benchmarks.running() || app.tiles.editor.open || app.studio_session ||
+    return app.showcase || app.benchmarks.running() || app.tiles.editor.open || app.studio.open() ||
            app.campaign.game.trial;
 }
 

@@ -111,24 +111,12 @@ Status Application::start_studio_demo() {
     namespace project = level_editor::project;
     const demo::catalog::Clip clip = *showcase->clip();
     const demo::studio::Feature feature = clip.feature.studio;
-    // 1. Later studio clips find the studio open.
-    if (!studio_session) {
-        settings::Settings fresh;
-        fresh.model_directory = settings.model_directory;
-        fresh.volume = settings.volume;
-        settings = std::move(fresh);
-        studio = level_editor::Editor::for_showcase();
-        // Open refuses while a showcase runs.
-        std::optional<demo::Player> player = std::exchange(showcase, std::nullopt);
-        Status opened = apply_studio(Command{Command::Open{}});
-        showcase = std::move(player);
-        MORVEK_TRY(opened);
-    }
-    MORVEK_TRY(studio.load_showcase(assets));
+    // Later studio clips find the studio open.
+    MORVEK_TRY(studio_session.open_for_showcase());
     std::vector<project::Cue> cues;
     for (const project::Game game : {project::Game::Morvek, project::Game::Morvek2}) {
-        MORVEK_TRY(apply_studio(Command{Command::LoadBank{uint8_t(game), 0}}));
-        const auto bank = MORVEK_TRY(studio_bank(game, 0));
+        MORVEK_TRY(studio.apply(studio_session, Command{Command::LoadBank{uint8_t(game), 0}}));
+        const auto bank = MORVEK_TRY(studio.bank(studio_session, game, 0));
         const std::optional<uint16_t> id = showcase::sound_effect(*bank);
         if (!id) return fail("Showcase needs a short non-looping sound effect");
         cues.push_back({kCueDelay, project::actions::Sound{game, 0, *id, kCueVolume, kCueCentre}});
@@ -136,15 +124,15 @@ Status Application::start_studio_demo() {
     project::Event event;
     event.name = "M1 then M2 sound cues";
     event.cues = std::move(cues);
-    studio.project.events.push_back(std::move(event));
-    studio.prepare_showcase(feature);
-    MORVEK_TRY(apply_studio(Command{Command::Refresh{}}));
+    studio.editor.project.events.push_back(std::move(event));
+    studio.editor.prepare_showcase(feature);
+    MORVEK_TRY(studio.apply(studio_session, Command{Command::Refresh{}}));
     settings.pause_on_defocus = false;
     if (video_export && video_export->sound) {
         video_export->sound->studio_music(nullptr);
         MORVEK_TRY(video_export->sound->reload(assets.disc, assets, campaign, false, 0));
     }
-    if (feature == demo::studio::Feature::Playtest) MORVEK_TRY(apply_studio(Command{Command::Playtest{}}));
+    if (feature == demo::studio::Feature::Playtest) MORVEK_TRY(studio.apply(studio_session, Command{Command::Playtest{}}));
     paused = false;
     halted = false;
     pause_diagnostic.reset();
@@ -158,7 +146,7 @@ Status Application::start_studio_demo() {
 
 Status Application::start_demo_clip() {
     if (showcase && showcase->clip() && showcase->clip()->feature.name == Name::Studio) return start_studio_demo();
-    if (studio_session) MORVEK_TRY(apply_studio(level_editor::Command{level_editor::Command::Exit{}}));
+    if (studio.open()) MORVEK_TRY(studio.apply(studio_session, level_editor::Command{level_editor::Command::Exit{}}));
     if (!showcase) return {};
     rewind.clear(rewind_session);
     if (!showcase->clip()) return fail("Demo has no clip to play");
@@ -427,41 +415,27 @@ bool studio_frame(Application& app, const demo::catalog::Clip& clip, uint16_t n)
         app.pause_error(status.error());
         return true;
     };
-    if (refused(app.studio.showcase_frame(feature, ticks, s * 60))) return false;
+    if (refused(app.studio.editor.showcase_frame(feature, ticks, s * 60))) return false;
     // 2. A cue the viewer took out of the event is not played.
     if (feature == Feature::Sounds && (ticks == s * 15 || ticks == s * 30)) {
-        const auto& events = app.studio.project.events;
+        const auto& events = app.studio.editor.project.events;
         const size_t index = ticks == s * 15 ? 0 : 1;
         if (!events.empty() && index < events.back().cues.size()) {
             const auto action = events.back().cues[index].action;
-            if (refused(app.apply_studio(Command{Command::Cue{action}}))) return false;
+            if (refused(app.studio.apply(app.studio_session, Command{Command::Cue{action}}))) return false;
         }
     }
     if (feature == Feature::Weather && (ticks == s * 15 || ticks == s * 39))
-        if (refused(app.apply_studio(Command{Command::SeekWeather{kPreviewWeatherSeconds}}))) return false;
-    if (app.studio.testing) {
+        if (refused(app.studio.apply(app.studio_session, Command{Command::SeekWeather{kPreviewWeatherSeconds}}))) return false;
+    if (app.studio.editor.testing) {
         for (uint16_t k = 0; k < n; ++k)
             if (!app.game_tick(0)) break;
-        if (ticks == s * 360 / 7 && refused(app.apply_studio(Command{Command::Return{}}))) return false;
+        if (ticks == s * 360 / 7 && refused(app.studio.apply(app.studio_session, Command{Command::Return{}}))) return false;
     }
-    if (app.studio.active) {
-        if (app.studio_session) {
-            studio::Session& session = **app.studio_session;
-            if (app.focused) {
-                session.preview_accumulator += 0.5;
-                while (session.preview_accumulator >= 1.0) {
-                    session.preview_accumulator -= 1.0;
-                    ++session.preview_tick;
-                    if (app.view)
-                        app.view->studio_preview_tick(session.preview_tick, app.campaign.game, app.settings,
-                                                      app.debug);
-                }
-            }
-            if (app.view)
-                app.view->preview_time =
-                    float((session.preview_accumulator + double(session.preview_tick)) / 30.0);
-        }
-        if (refused(app.refresh_studio())) return false;
+    if (app.studio.editor.active) {
+        // A video frame of a sixtieth of a second.
+        app.studio.advance_preview(app.studio_session, 1.0 / 60.0);
+        if (refused(app.studio.refresh(app.studio_session))) return false;
         app.paused = false;
     }
     return true;
