@@ -176,6 +176,35 @@ TEST(StudioMode, KeysReachTheGameOnlyInAPlaytest) {
     EXPECT_FALSE(app->studio.editor.testing);
 }
 
+// Opened over the hosted second game (its title's Shift+F10), the studio
+// puts that game aside with the main one: the playtest is the main game's,
+// and Exit gives the second game back where it stood, holding the keys.
+TEST(StudioMode, TheHostedSecondGameWaitsThroughAPlaytestAndComesBack) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    morvek_test::host_kit(*app);
+    ASSERT_TRUE(app->hosted.step().ok());
+    const uint64_t tick = app->native->playback.content.tick();
+    const ::morvek_pc::morvek2::native::Content content = app->native->content();
+
+    app->studio.act(app->studio_session, Command{Command::Open{}});
+    ASSERT_TRUE(app->studio.open()) << app->studio.editor.status;
+    EXPECT_FALSE(app->native) << "the second game waits in the session";
+    EXPECT_EQ(app->active(), host::mode::Kind::Studio);
+    app->studio.act(app->studio_session, Command{Command::Playtest{}});
+    ASSERT_TRUE(app->studio.editor.testing) << app->studio.editor.status;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(app->game_tick(0)) << app->pause_diagnostic.value_or("");
+    EXPECT_FALSE(app->native);
+
+    app->studio.act(app->studio_session, Command{Command::Exit{}});
+    EXPECT_FALSE(app->studio.open()) << app->studio.editor.status;
+    ASSERT_TRUE(app->native) << "the second game is back";
+    EXPECT_EQ(app->native->playback.content.tick(), tick);
+    EXPECT_EQ(app->native->content(), content);
+    EXPECT_EQ(app->active(), host::mode::Kind::Morvek2);
+}
+
 // The first-start project played as a player plays it: W held through the
 // window's pad, the hero walks to the lord and the playtest completes.
 TEST(StudioMode, TheFirstStartProjectsPlaytestWalksToTheLordAndCompletes) {
