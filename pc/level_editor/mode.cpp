@@ -296,7 +296,7 @@ Status Controller::refresh(Session& session) {
         if (!opened || !opened->snapshot || !build_inputs_equal(editor.project, *opened->snapshot))
             MORVEK_TRY(apply(session, Command{Command::Refresh{}}));
     }
-    MORVEK_TRY(session.show(!editor.active, false));
+    MORVEK_TRY(session.show(false, false));
     session.update_view();
     return {};
 }
