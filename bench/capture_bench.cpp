@@ -169,7 +169,7 @@ void BM_CaptureDraw(benchmark::State& state) {
     d.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc;
     const auto target = renderer->device.create_texture(d);
     const auto view = target.create_view();
-    const auto camera = morvek_pc::renderer::game_camera(game->view, capture::kFrameAspect);
+    const auto camera = morvek_pc::renderer::game_camera(game->view, float(capture::kFrameSize.width) / float(capture::kFrameSize.height));
     for (auto _ : state) {
         auto vertices = morvek_pc::render_mesh::stage(*game, game->math, nullptr);
         const auto characters = morvek_pc::render_mesh::characters(*game, nullptr);

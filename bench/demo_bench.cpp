@@ -241,9 +241,9 @@ void with_showcase(benchmark::State& state, const std::function<void(morvek_pc::
     morvek_test::deliver(*app, {}, [&](morvek_pc::host::platform::ActiveEventLoop&) {
         if (!app->view) return;
         ran = true;
-        app->showcase = morvek_pc::demo::Player::create({clip});
+        app->showcase.player = morvek_pc::demo::Player::create({clip});
         const Quiet quiet_out;
-        if (const auto started = app->start_demo_clip(); !started.ok()) {
+        if (const auto started = app->showcase.start(app->showcase_session); !started.ok()) {
             state.SkipWithError(started.error().c_str());
         } else {
             body(*app);
@@ -260,7 +260,7 @@ void with_showcase(benchmark::State& state, const std::function<void(morvek_pc::
 void BM_DemoStartClip(benchmark::State& state) {
     with_showcase(state, [&](morvek_pc::window::Application& app) {
         for (auto _ : state) {
-            if (const auto started = app.start_demo_clip(); !started.ok()) {
+            if (const auto started = app.showcase.start(app.showcase_session); !started.ok()) {
                 state.SkipWithError(started.error().c_str());
                 break;
             }
@@ -276,19 +276,19 @@ void BM_DemoRunFrames(benchmark::State& state) {
     const unsigned ticks = unsigned(state.range(0));
     with_showcase(state, [&](morvek_pc::window::Application& app) {
         for (auto _ : state) {
-            app.showcase->clock += (unsigned __int128)ticks * 1'000'000'000u;
-            app.run_demo_frames();
+            app.showcase.player->clock += (unsigned __int128)ticks * 1'000'000'000u;
+            app.showcase.run_frames(app.showcase_session);
             if (app.halted) {
                 state.SkipWithError(app.pause_diagnostic.value_or("paused").c_str());
                 break;
             }
             // A clip that ran out costs nothing a frame.
-            if (app.showcase->halted) {
+            if (app.showcase.player->halted) {
                 state.SkipWithError("the clip ended");
                 break;
             }
         }
-        state.SetLabel(std::to_string(app.showcase->updates) + " updates");
+        state.SetLabel(std::to_string(app.showcase.player->updates) + " updates");
     });
 }
 BENCHMARK(BM_DemoRunFrames)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);

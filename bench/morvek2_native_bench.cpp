@@ -681,7 +681,8 @@ void BM_Morvek2NativeViewCreate(benchmark::State& state) {
             std::shared_ptr<platform::Window> shared = std::move(window).value();
             state.ResumeTiming();
             std::optional<morvek_assets::Result<morvek_pc::morvek2::native::window::View>> view;
-            view.emplace(morvek_pc::morvek2::native::window::View::create(shared, content, 1, graphics));
+            view.emplace(morvek_pc::morvek2::native::window::View::create(
+                shared, content, 1, [&](const morvek_pc::gpu::AdapterInfo&) { return graphics; }));
             if (!view->ok()) return state.SkipWithError(view->error().c_str());
             state.PauseTiming();
             view.reset();
@@ -966,10 +967,9 @@ BENCHMARK(BM_Morvek2InspectionFloorPick)->Unit(benchmark::kMicrosecond);
 // ---- One hosted frame of the main window ---------------------------------------
 // `Hosted::redraw` of the second game's kit gameplay
 // hosted in the main window (its view's 1280 × 720) on SDL's off-screen driver and
-// llvmpipe, 60 frames a second of clock (a tick every other frame): arg 0
-// the frame a player sees without rebuilds (beside the stand-alone window's
-// frame above), arg 1 a frame whose body changed, so the content drawing is
-// replaced (the rebuild's cost).
+// llvmpipe, 60 frames a second of clock (a tick every other frame): the
+// frame a player sees without rebuilds (beside the stand-alone window's
+// frame above).
 
 #include "tests/support/application_builder.h"
 
@@ -980,7 +980,6 @@ void BM_Morvek2HostedFrame(benchmark::State& state) {
     morvek_test::ApplicationBuilder b;
     auto app = b.built();
     if (!app) return state.SkipWithError("no application");
-    const bool body = state.range(0) == 1;
     namespace platform = morvek_pc::host::platform;
     const platform::WindowEvent redraw{platform::event::RedrawRequested{}, nullptr};
     const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
@@ -993,7 +992,6 @@ void BM_Morvek2HostedFrame(benchmark::State& state) {
         for (int i = 0; i < 10; ++i)
             if (const auto s = next(); !s.ok()) return state.SkipWithError(s.error().c_str());
         for (auto _ : state) {
-            if (body) n.body_changed = true;
             if (const auto s = next(); !s.ok()) return state.SkipWithError(s.error().c_str());
         }
         if (!app->native || n.content() != morvek_pc::morvek2::native::Content::Gameplay)
@@ -1001,6 +999,6 @@ void BM_Morvek2HostedFrame(benchmark::State& state) {
     });
     if (!ran) state.SkipWithError("no game view");
 }
-BENCHMARK(BM_Morvek2HostedFrame)->ArgName("body")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Morvek2HostedFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

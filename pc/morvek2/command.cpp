@@ -122,10 +122,18 @@ Loadout inventory(const Options& o) {
     return counts;
 }
 
-Result<settings::Settings> load_settings(bool render) {
-    if (render && std::getenv("MORVEK_SETTINGS") == nullptr) return settings::Settings{};
+// The settings a command runs with; `first_run`: no file was found, so the
+// window's renderer chooses the look.
+struct LoadedSettings {
+    settings::Settings settings;
+    bool first_run = false;
+};
+
+Result<LoadedSettings> load_settings(bool render) {
+    if (render && std::getenv("MORVEK_SETTINGS") == nullptr) return LoadedSettings{};
     settings::store::Store store = MORVEK_TRY(settings::store::Store::make());
-    return store.load();
+    settings::Settings loaded = MORVEK_TRY(store.load());
+    return LoadedSettings{std::move(loaded), store.take_first_run()};
 }
 
 Result<morvek_assets::morvek2::DiscInput> open_disc(const std::filesystem::path& path) {
@@ -166,7 +174,7 @@ Status render_sequence(const morvek_assets::morvek2::DiscInput& disc, const Opti
 }
 
 Status play_sequence(morvek_assets::morvek2::DiscInput disc, const std::filesystem::path& disc_path,
-                     const Options& o, settings::Settings s) {
+                     const Options& o, LoadedSettings s) {
     const auto campaign = MORVEK_TRY(morvek_assets::morvek2::campaign::Campaign::load(disc));
     if (!o.menu && o.sequence >= campaign.sequences.size()) return fail(std::string(kMissingSequence));
     std::error_code error;
@@ -178,10 +186,10 @@ Status play_sequence(morvek_assets::morvek2::DiscInput disc, const std::filesyst
         o.menu ? MORVEK_TRY(native::campaign::Playback::menu(std::move(disc), kDifficulty, o.seed, std::nullopt))
                : MORVEK_TRY(native::campaign::Playback::load(std::move(disc), size_t(o.sequence), kDifficulty, o.seed,
                                                              loadout, std::nullopt));
-    return native::window::run_options(std::move(playback), std::move(s), std::nullopt);
+    return native::window::run_options(std::move(playback), std::move(s.settings), std::nullopt, s.first_run);
 }
 
-Status dravel(morvek_assets::morvek2::DiscInput disc, const Options& o, settings::Settings s, bool render,
+Status dravel(morvek_assets::morvek2::DiscInput disc, const Options& o, LoadedSettings s, bool render,
               const std::filesystem::path& output) {
     native::dravel::Source source = MORVEK_TRY(native::dravel::Source::open(
         *o.dravel, o.stage, uint16_t(o.hero == 1 ? 1 : 0), o.layout, morvek_assets::script::Language::Japanese));
@@ -192,12 +200,12 @@ Status dravel(morvek_assets::morvek2::DiscInput disc, const Options& o, settings
         start.seed = o.seed;
         start.inventory = morvek_core::morvek2::inventory::Inventory::from_amounts(counts);
         native::Session session = MORVEK_TRY(source.session(disc, start, o.hero == 1, uint16_t(o.water_depth)));
-        return capture_session(std::move(session), o, s, output);
+        return capture_session(std::move(session), o, s.settings, output);
     }
     native::campaign::Playback playback = MORVEK_TRY(native::campaign::Playback::dravel_stage(
         std::move(disc), std::move(source), size_t(o.hero), kDifficulty, o.seed,
         o.loadout.empty() ? std::nullopt : std::optional<Loadout>(counts), uint16_t(o.water_depth)));
-    return native::window::run_options(std::move(playback), std::move(s), std::nullopt);
+    return native::window::run_options(std::move(playback), std::move(s.settings), std::nullopt, s.first_run);
 }
 
 }  // namespace
@@ -472,9 +480,9 @@ Status native_command(const Args& args) {
     const std::filesystem::path disc_path = args[1];
     const std::filesystem::path output = render ? std::filesystem::path(args[2]) : std::filesystem::path();
     morvek_assets::morvek2::DiscInput disc = MORVEK_TRY(open_disc(disc_path));
-    settings::Settings s = MORVEK_TRY(load_settings(render));
+    LoadedSettings s = MORVEK_TRY(load_settings(render));
     if (o.dravel) return dravel(std::move(disc), o, std::move(s), render, output);
-    if (render) return render_sequence(disc, o, s, output);
+    if (render) return render_sequence(disc, o, s.settings, output);
     return play_sequence(std::move(disc), disc_path, o, std::move(s));
 }
 

@@ -208,6 +208,15 @@ Told Controller::import_recording(Session& session, jobs::Runner& runner) {
     return std::optional(Notice{runner.line()});
 }
 
+void Controller::poll_files(Session& session, jobs::Runner& runner) {
+    if (!runner.busy()) return;
+    if (!runner.poll()) {
+        session.progress(runner.line() + jobs::kCancelHint);
+        return;
+    }
+    session.update_view();
+}
+
 Told Controller::show_imported(Session& session, morvek_assets::Result<std::optional<exchange::Imported>> read) {
     std::optional<exchange::Imported> chosen = MORVEK_TRY(std::move(read));
     if (!chosen) return std::optional<Notice>();

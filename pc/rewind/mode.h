@@ -75,6 +75,10 @@ public:
     virtual std::string disc_identity() const = 0;
     virtual std::optional<uint64_t> mission() const = 0;
     virtual morvek_assets::Result<std::string> report() const = 0;
+    // A running export's or import's line in the settings window's status
+    // line, without the notice over the game that each new line would start
+    // again.
+    virtual void progress(std::string line) = 0;
 };
 
 class Controller {
@@ -102,6 +106,9 @@ public:
     // A recording file read on `runner`'s worker and its oldest frame shown
     // when the job ends; nothing when the dialog was dismissed.
     host::mode::Told import_recording(Session& session, jobs::Runner& runner);
+    // Once a frame: the running export's or import's progress shown; the
+    // one that ended handed its result and the view refreshed.
+    void poll_files(Session& session, jobs::Runner& runner);
     // The timeline's recorded-view choice.
     void set_recorded_view(std::optional<bool> recorded);
     // Shows the history's frame at `position`.

@@ -1,5 +1,7 @@
 #include "pc/web_export/export.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
@@ -79,34 +81,38 @@ Status empty_destination(const std::filesystem::path& destination) {
     return {};
 }
 
-// One encoder run over the whole input; "Encode {name}" for a failed exit.
-Status encode(const std::string& program, std::vector<std::string> arguments, const std::filesystem::path& output,
-              const std::string& name, const std::function<Status(const process::Descriptor&)>& feed) {
+// One encoder run; "Encode {name}" for a failed exit.
+Status encode(const std::string& program, std::vector<std::string> arguments, const std::string& name) {
     arguments.insert(arguments.begin(), program);
-    arguments.push_back(output.string());
     process::Options options;
-    options.pipe_input = true;
     options.errors = process::Errors::Inherit;
     process::Child child = MORVEK_TRY(process::Child::spawn(arguments, options));
-    Status fed = feed(child.input);
-    child.input.close();
     const process::Exit exit = MORVEK_TRY(child.wait());
-    MORVEK_TRY(fed);
     if (!exit.success()) return fail("Encode " + name);
     return {};
 }
 
-// Encoders side by side, one a core at most: each stream's encode is a
-// process start and the encoder's own work, mostly on one core. A failed
+// The processor cores this process may run on: a program pinned to one core
+// gains nothing from encoders side by side, only their starts.
+unsigned usable_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Encoder runs side by side, one a core at most: each run is a process
+// start and the encoder's own work, mostly on one core. A failed
 // job stops the later jobs not yet started; the failure reported is the
 // earliest job's, as a run one at a time would have met it.
 class Encoders {
 public:
-    Encoders() : width_(std::clamp(std::thread::hardware_concurrency(), 1u, kMostEncoders)) {}
+    Encoders() : width_(std::clamp(usable_cores(), 1u, kMostEncoders)) {}
     ~Encoders() { (void)wait(); }
     Encoders(const Encoders&) = delete;
     Encoders& operator=(const Encoders&) = delete;
 
+    unsigned width() const { return width_; }
     // Waits for a free place, then starts `job` as number `index`.
     void run(size_t index, std::function<Status()> job) {
         std::unique_lock lock(mutex_);
@@ -140,6 +146,43 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// One stream's input as its encoder reads it: the bytes, and the options
+// before its "-i".
+struct Input {
+    Bytes bytes;
+    std::vector<std::string> reading;
+};
+
+// One stream to encode: its input, made and written to a file when its run
+// starts; its output options, which take its input's number in the run.
+struct Stream {
+    std::string name;
+    std::function<Result<Input>()> input;
+    std::function<std::vector<std::string>(const std::string& input)> writing;
+    uint64_t bytes = 0;  // the input's size, as told before it is made
+    uint64_t cost = 0;   // its encode's work, in bytes of audio input
+};
+
+// A movie's byte of raw sectors costs the encoder about five times a byte
+// of audio samples: its pictures go to VP9 as well as its sound to Opus.
+constexpr uint64_t kMovieByteCost = 5;
+// The most samples a streamed sector unpacks to: 18 sound groups of 224
+// four-bit samples, as 16-bit words.
+constexpr uint64_t kPcmPerSector = 18 * 224 * 2;
+
+// An encoder run reads every stream of a batch and writes each output, so
+// that the process starts once per batch, not once per stream. A batch
+// holds at most this many: an input and an output file each, well within
+// any process's open-file limit.
+constexpr size_t kMostPerRun = 64;
+// A batch's inputs are on the disk while it runs, so they are bounded: the
+// runs side by side hold at most this much each (a longer stream runs
+// alone).
+constexpr uint64_t kMostRunBytes = uint64_t(64) << 20;
+
+// The inputs, written beside the tree while the encoders read them.
+constexpr std::string_view kInputFolder = ".encoding";
+
 Status page_files(const disc::Disc& plain, std::string_view group, const std::vector<uint32_t>& pages,
                   const std::filesystem::path& destination, std::vector<std::string>& names) {
     for (size_t at = 0, i = 0; at < pages.size(); at += web_assets::kPagesPerFile, ++i) {
@@ -156,11 +199,12 @@ Status page_files(const disc::Disc& plain, std::string_view group, const std::ve
     return {};
 }
 
-// The streamed audio and the movies, each one encoder run, side by side:
-// the movies first, the longest encodes, then the audio tracks, each read
-// whole before its encoder starts. The disc is read under `disc_lock`, here
-// and by the movies' feeds. Numbered in the order a run one at a time
-// would take: the audio, then the movies.
+// The streamed audio and the movies, encoded in as many runs as there are
+// cores to run them (several streams a run), side by side, the costliest
+// runs started first; each run writes its streams' inputs to files when it
+// starts and removes them when it ends. Streams are numbered audio first,
+// then the movies, and a failed run is reported by its first stream's name.
+// The disc is read under `disc_lock`.
 Status encodes(const disc::Disc& plain, const morvek_assets::executable::Executable& main,
                const std::filesystem::path& destination, const std::string& program, web_assets::Manifest& manifest) {
     namespace stream = morvek_assets::audio::stream;
@@ -169,17 +213,56 @@ Status encodes(const disc::Disc& plain, const morvek_assets::executable::Executa
         const auto catalog = MORVEK_TRY(morvek_assets::audio::catalog::Catalog::load(main, language));
         for (stream::Track& track : catalog.tracks()) tracks.emplace(web_assets::track_file(track), std::move(track));
     }
+    const std::filesystem::path inputs = destination / kInputFolder;
+    std::error_code error;
+    std::filesystem::create_directories(inputs, error);
+    if (error) return system_error(error);
+    struct Removed {
+        std::filesystem::path folder;
+        ~Removed() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } removed{inputs};
     std::mutex disc_lock;
-    Encoders encoders;
+    std::vector<Stream> streams;
+    for (const auto& [name, track] : tracks) {
+        if (streams.size() % 25 == 0) std::cout << format("Audio {}/{}", streams.size(), tracks.size()) << '\n';
+        const auto made = [&plain, &disc_lock, &track = track]() -> Result<Input> {
+            morvek_assets::Result<stream::Clip> loaded = [&] {
+                const std::lock_guard lock(disc_lock);
+                return stream::Clip::load(plain, track);
+            }();
+            const stream::Clip clip = MORVEK_TRY(std::move(loaded));
+            Input in;
+            in.bytes.reserve(clip.frames.size() * 4);
+            for (const auto& frame : clip.frames)
+                for (const int16_t sample : frame) {
+                    in.bytes.push_back(uint8_t(uint16_t(sample) & 0xFF));
+                    in.bytes.push_back(uint8_t(uint16_t(sample) >> 8));
+                }
+            in.reading = {"-f", "s16le", "-ar", std::to_string(clip.rate), "-ac", "2"};
+            return in;
+        };
+        const uint64_t pcm = uint64_t(track.end > track.start ? track.end - track.start : 0) * kPcmPerSector;
+        streams.push_back(Stream{name, made,
+                                 [](const std::string& n) {
+                                     return std::vector<std::string>{"-map", n + ":a:0", "-c:a", "libopus",
+                                                                     "-b:a", "128k"};
+                                 },
+                                 pcm, pcm});
+        manifest.audio.push_back(name);
+    }
     for (size_t index = 0; index < web_assets::kMovieCount; ++index) {
         const std::string_view path = web_assets::kMoviePaths[index];
+        std::cout << "Movie " << path << '\n';
         const disc::Entry entry = MORVEK_TRY(plain.find(path));
-        const std::string name = web_assets::movie_file(index);
         const uint64_t sectors = (uint64_t(entry.size) + disc::kBlockSize - 1) / disc::kBlockSize;
-        const auto feed = [&plain, &disc_lock, entry, sectors](const process::Descriptor& input) -> Status {
-            std::array<uint8_t, disc::kRawSectorSize> raw{};
-            std::fill(raw.begin() + 1, raw.begin() + 11, uint8_t(0xFF));
-            raw[15] = 2;
+        // Whole raw sectors, as the movie player's input: the sync pattern,
+        // mode 2, then the sector as read.
+        const auto made = [&plain, &disc_lock, entry, sectors]() -> Result<Input> {
+            Input in;
+            in.bytes.assign(sectors * disc::kRawSectorSize, 0);
             for (uint64_t s = 0; s < sectors; ++s) {
                 if (uint64_t(entry.extent) + s > UINT32_MAX) return fail("Invalid movie sector");
                 morvek_assets::Result<disc::XaSector> read = [&] {
@@ -187,47 +270,89 @@ Status encodes(const disc::Disc& plain, const morvek_assets::executable::Executa
                     return plain.xa_sector(uint32_t(entry.extent + s));
                 }();
                 const disc::XaSector sector = MORVEK_TRY(std::move(read));
-                std::copy(sector.begin(), sector.end(), raw.begin() + disc::kSectorHeaderSize);
-                MORVEK_TRY(input.write_all(raw));
+                uint8_t* at = in.bytes.data() + s * disc::kRawSectorSize;
+                std::fill(at + 1, at + 11, uint8_t(0xFF));
+                at[15] = 2;
+                std::copy(sector.begin(), sector.end(), at + disc::kSectorHeaderSize);
             }
-            return {};
+            in.reading = {"-f", "psxstr"};
+            return in;
         };
-        encoders.run(tracks.size() + index, [&, name, feed]() -> Status {
-            return encode(program,
-                          {"-hide_banner", "-loglevel", "error", "-nostdin", "-f", "psxstr", "-i", "pipe:0", "-map",
-                           "0:v:0", "-map", "0:a:0?", "-vf", "scale=320:240", "-c:v", "libvpx-vp9", "-crf", "15",
-                           "-b:v", "0", "-deadline", "good", "-cpu-used", "4", "-c:a", "libopus", "-b:a", "128k",
-                           "-y"},
-                          destination / name, name, feed);
-        });
+        const std::string name = web_assets::movie_file(index);
+        const uint64_t raw = sectors * disc::kRawSectorSize;
+        streams.push_back(Stream{name, made,
+                                 [](const std::string& n) {
+                                     return std::vector<std::string>{
+                                         "-map", n + ":v:0", "-map", n + ":a:0?", "-vf", "scale=320:240", "-c:v",
+                                         "libvpx-vp9", "-crf", "15", "-b:v", "0", "-deadline", "good", "-cpu-used",
+                                         "4", "-c:a", "libopus", "-b:a", "128k"};
+                                 },
+                                 raw, raw * kMovieByteCost});
         manifest.movies.push_back(name);
     }
-    size_t i = 0;
-    for (const auto& [name, track] : tracks) {
-        morvek_assets::Result<stream::Clip> loaded = [&, &track = track] {
-            const std::lock_guard lock(disc_lock);
-            return stream::Clip::load(plain, track);
-        }();
-        const stream::Clip clip = MORVEK_TRY(std::move(loaded));
-        auto pcm = std::make_shared<Bytes>();
-        pcm->reserve(clip.frames.size() * 4);
-        for (const auto& frame : clip.frames)
-            for (const int16_t sample : frame) {
-                pcm->push_back(uint8_t(uint16_t(sample) & 0xFF));
-                pcm->push_back(uint8_t(uint16_t(sample) >> 8));
-            }
-        if (i % 25 == 0) std::cout << format("Audio {}/{}", i, tracks.size()) << '\n';
-        encoders.run(i, [&, name = name, rate = clip.rate, pcm]() -> Status {
-            return encode(program,
-                          {"-hide_banner", "-loglevel", "error", "-nostdin", "-f", "s16le", "-ar",
-                           std::to_string(rate), "-ac", "2", "-i", "pipe:0", "-c:a", "libopus", "-b:a", "128k", "-y"},
-                          destination / name, name,
-                          [&](const process::Descriptor& input) { return input.write_all(*pcm); });
-        });
-        manifest.audio.push_back(name);
-        ++i;
+    // The costliest stream first, each to the run with the least work so
+    // far that has room (a new run where none has): a long movie keeps a
+    // run to itself where there are cores enough, and the runs end close
+    // together.
+    Encoders encoders;
+    std::vector<std::vector<size_t>> batches(std::min<size_t>(encoders.width(), streams.size()));
+    std::vector<uint64_t> work(batches.size(), 0), held(batches.size(), 0);
+    std::vector<size_t> by_cost(streams.size());
+    for (size_t s = 0; s < streams.size(); ++s) by_cost[s] = s;
+    std::stable_sort(by_cost.begin(), by_cost.end(),
+                     [&](size_t a, size_t b) { return streams[a].cost > streams[b].cost; });
+    for (const size_t s : by_cost) {
+        size_t least = batches.size();
+        for (size_t b = 0; b < batches.size(); ++b) {
+            const bool room = batches[b].empty() || (batches[b].size() < kMostPerRun &&
+                                                     held[b] + streams[s].bytes <= kMostRunBytes);
+            if (room && (least == batches.size() || work[b] < work[least])) least = b;
+        }
+        if (least == batches.size()) {
+            batches.emplace_back();
+            work.push_back(0);
+            held.push_back(0);
+        }
+        batches[least].push_back(s);
+        work[least] += streams[s].cost;
+        held[least] += streams[s].bytes;
     }
-    for (const std::string_view path : web_assets::kMoviePaths) std::cout << "Movie " << path << '\n';
+    std::vector<size_t> order(batches.size());
+    for (size_t b = 0; b < batches.size(); ++b) {
+        std::sort(batches[b].begin(), batches[b].end());
+        order[b] = b;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return work[a] > work[b]; });
+    for (const size_t b : order) {
+        if (batches[b].empty()) continue;
+        encoders.run(batches[b].front(), [&, batch = batches[b]]() -> Status {
+            std::vector<std::filesystem::path> files;
+            struct Gone {
+                std::vector<std::filesystem::path>& files;
+                ~Gone() {
+                    std::error_code ignored;
+                    for (const auto& f : files) std::filesystem::remove(f, ignored);
+                }
+            } gone{files};
+            std::vector<std::string> arguments = {"-hide_banner", "-loglevel", "error", "-nostdin"};
+            for (const size_t s : batch) {
+                const Input in = MORVEK_TRY(streams[s].input());
+                files.push_back(inputs / format("{}.{}", s, s < tracks.size() ? "pcm" : "str"));
+                MORVEK_TRY(write_file(files.back(), in.bytes));
+                arguments.insert(arguments.end(), in.reading.begin(), in.reading.end());
+                arguments.push_back("-i");
+                arguments.push_back(files.back().string());
+            }
+            for (size_t n = 0; n < batch.size(); ++n) {
+                const Stream& s = streams[batch[n]];
+                const std::vector<std::string> writing = s.writing(std::to_string(n));
+                arguments.insert(arguments.end(), writing.begin(), writing.end());
+                arguments.push_back("-y");
+                arguments.push_back((destination / s.name).string());
+            }
+            return encode(program, arguments, streams[batch.front()].name);
+        });
+    }
     return encoders.wait();
 }
 

@@ -59,7 +59,7 @@ void Application::teardown() {
     studio_session.aside.reset();
     native.reset();
     tiles.parked.reset();
-    showcase.reset();
+    showcase.player.reset();
     video_export.reset();
     frontend.reset();
 }
@@ -150,7 +150,7 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
             // The difficulty may be the saved one; only the command line's counts.
             session::Options chosen = options;
             chosen.difficulty = session::Options{}.difficulty;
-            if (!(chosen == session::Options{}) || startup.difficulty) first_launcher_row = campaign::kStartRow;
+            if (!(chosen == session::Options{}) || startup.difficulty) launcher.first_row = campaign::kStartRow;
             frontend->quick_launcher();
         } else {
             MORVEK_TRY(frontend->play_movie(morvek_assets::frontend::Movie::Opening, assets));
@@ -182,22 +182,23 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
     menu.model_folder = model_folder;
     benchmarks.state.queued = startup.benchmark;
     benchmarks.state.description = kBenchmarkDescription;
-    showcase = std::move(showcase_in);
+    showcase.player = std::move(showcase_in);
     // 20, 21. The randomizer and tile-mission editors.
-    randomizer = randomizer::menu::Editor::for_source(MORVEK_TRY(UserFile::path(UserFile::Randomizer)),
-                                                      randomizer::Source::main_game());
+    randomizer.editor = randomizer::menu::Editor::for_source(MORVEK_TRY(UserFile::path(UserFile::Randomizer)),
+                                                             randomizer::Source::main_game());
     tiles.editor = MORVEK_TRY(trial::Editor::create(MORVEK_TRY(UserFile::path(UserFile::Trials))));
     // 22. The second-game launcher in its initial state, no session.
-    morvek2_menu = {};
+    launcher.menu = {};
     native.reset();
     // 23. The level studio.
     studio.editor = level_editor::Editor::create(MORVEK_TRY(UserFile::path(UserFile::Studio)));
     // 25. A second-game disc connected and its session started at once.
     if (startup.morvek2) {
-        morvek2_menu.path_text = morvek_assets::utf8::lossy(startup.morvek2->first.string());
-        MORVEK_TRY(apply_morvek2(morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Connect{}}));
-        morvek2_launch.selection = startup.morvek2->second;
-        morvek2_launch.preselected = morvek2::native::preselect(morvek2_menu, size_t(morvek2_launch.selection));
+        launcher.menu.path_text = morvek_assets::utf8::lossy(startup.morvek2->first.string());
+        using morvek_pc::morvek2::menu::Action;
+        MORVEK_TRY(launcher.apply(launcher_session, Action{Action::Connect{}}));
+        launcher.launch.selection = startup.morvek2->second;
+        launcher.launch.preselected = morvek2::native::preselect(launcher.menu, size_t(launcher.launch.selection));
         MORVEK_TRY(hosted.start(morvek2::native::NativeEntry::Campaign));
     }
     startup_ = std::move(startup);
@@ -205,9 +206,9 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
 }
 
 void Application::print_help() const {
-    if (!showcase) {
+    if (!showcase.player) {
         for (std::string_view text : kHelp) print_line(stdout, text);
-    } else if (showcase->exports()) {
+    } else if (showcase.player->exports()) {
         print_line(stdout, kExportHelp);
     } else {
         print_line(stdout, kShowcaseHelp);
@@ -257,14 +258,14 @@ void Application::resumed(platform::ActiveEventLoop& loop) {
     }
     view.reset();
     view.emplace(std::move(fresh));
-    if (showcase && showcase->exports()) {
+    if (showcase.player && showcase.player->exports()) {
         if (const Status opened = open_export(loop); !opened.ok()) {
             end_loop(loop, opened.error());
             return;
         }
     }
-    if (showcase) {
-        if (const Status started = start_demo_clip(); !started.ok()) {
+    if (showcase.player) {
+        if (const Status started = showcase.start(showcase_session); !started.ok()) {
             end_loop(loop, started.error());
             return;
         }
@@ -278,7 +279,7 @@ Status Application::open_export(platform::ActiveEventLoop& loop) {
     // and the renderer's targets follow.
     MORVEK_TRY(view->resize(video::kWidth, video::kHeight));
     video_export.emplace(MORVEK_TRY(
-        video::Export::create(view->renderer, *showcase, video::kWidth, video::kHeight, view->config.format)));
+        video::Export::create(view->renderer, *showcase.player, video::kWidth, video::kHeight, view->config.format)));
     // Every frame is rendered as soon as the last one is written.
     loop.set_control_flow(platform::ControlFlow::Poll);
     return {};

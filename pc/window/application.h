@@ -29,10 +29,10 @@
 #include "pc/host/jobs.h"
 #include "pc/level_editor/mode.h"
 #include "pc/morvek2/menu.h"
-#include "pc/morvek2/menu/launcher.h"
+#include "pc/morvek2/menu/mode.h"
 #include "pc/navigation/navigation.h"
 #include "pc/performance/performance.h"
-#include "pc/randomizer/menu.h"
+#include "pc/randomizer/mode.h"
 #include "pc/recording/mode.h"
 #include "pc/rewind/exchange.h"
 #include "pc/rewind/history.h"
@@ -43,6 +43,7 @@
 #include "pc/settings_window/overlay.h"
 #include "pc/settings/settings.h"
 #include "pc/settings/store.h"
+#include "pc/showcase/mode.h"
 #include "pc/storage/storage.h"
 #include "pc/touch/overlay.h"
 #include "pc/trial/mode.h"
@@ -52,8 +53,11 @@
 #include "pc/window/host.h"
 #include "pc/window/diagnostics/recent_inputs.h"
 #include "pc/window/morvek2/entry.h"
+#include "pc/window/launcher.h"
 #include "pc/window/morvek2/native.h"
+#include "pc/window/randomizer.h"
 #include "pc/window/rewind.h"
+#include "pc/window/showcase.h"
 #include "pc/window/run.h"
 #include "pc/window/studio.h"
 #include "pc/window/tile_missions.h"
@@ -64,11 +68,6 @@ namespace morvek_pc::window {
 namespace overlay {
 struct Outcome;
 }
-}  // namespace morvek_pc::window
-namespace morvek_pc::demo::overlay {
-struct Action;
-}
-namespace morvek_pc::window {
 namespace savestate {
 template <class Held>
 struct BasicState;
@@ -171,7 +170,7 @@ public:
         bool randomizer_open = false;
         bool trial_open = false;
         bool frontend_shown = false;
-        bool picking = false;  // the showcase player's clip picker
+        bool picking = false;  // the showcase's clip picker
     };
     // The preparation before the GUI pass, then the pass's response applied.
     OverlayFlags prepare_overlay();
@@ -266,34 +265,12 @@ public:
     // or a rewind recording. Every refusal leaves the running game as it was.
     Status restore_snapshot(savestate::State state, bool rewinding);
     void state_notice(std::string notice);
-    // The randomizer menu (window/randomizer).
-    void toggle_randomizer();
-    // A run started (or its round again), or the run in progress ended.
-    void randomizer_action(const randomizer::menu::Event& event);
     // A freshly built game given the user's gameplay options (unless
     // `keep_options`) and everything that depends on it reloaded; with a
     // studio terrain (the game it was edited from) refreshed in place, true
     // when the view did not need a reload.
     Result<bool> reload_game_with_preview(const morvek_core::game::Game* studio_terrain, bool keep_options);
-    Status native_toggle_randomizer();
 
-    // Application modes (window/modes).
-    Status start_demo_clip();
-    // A Level Studio clip's start: the studio opened once on the showcase
-    // workspace, the example loaded with its sound cues and prepared.
-    Status start_studio_demo();
-    void advance_demo(double seconds);
-    void run_demo_frames();
-    bool demo_key(controls::bindings::Key key, bool pressed);
-    // The showcase overlay's action (its clip index for playing one clip).
-    void demo_action(demo::overlay::Action action);
-    Status apply_morvek2(const morvek_pc::morvek2::menu::Action& request);
-    // What the quick launcher reads of the application.
-    morvek_pc::morvek2::menu::launcher::Shell launcher_shell() const;
-    // A launcher action whose failure stays in the launcher, shown.
-    void morvek2_action(const morvek_pc::morvek2::menu::Action& action);
-    // A finished file job handed back; the running one's progress shown.
-    void poll_file_jobs();
     // The imported moves, read from the second game's disc or written for
     // another device; a notice says what was done.
     host::mode::Told import_unarmed();
@@ -329,21 +306,18 @@ public:
     host::benchmark::Controller benchmarks;
     BenchmarkSession benchmarks_session{*this};
     settings::library::Manager presets;
-    randomizer::menu::Editor randomizer;
+    // The randomizer's setup window, and the application as its session.
+    morvek_pc::randomizer::mode::Controller randomizer;
+    RandomizerSession randomizer_session{*this};
     // The tile-mission mode, and the application as its session.
     morvek_pc::trial::Controller tiles;
     TileMissionSession tiles_session{*this};
     // Level Studio, and the application as its session.
     level_editor::mode::Controller studio;
     StudioSession studio_session{*this};
-    morvek_pc::morvek2::menu::Menu morvek2_menu;
-    // The second game's launch: the sequence to start and the launcher
-    // entry of that sequence, when one matches.
-    struct Morvek2Launch {
-        uint64_t selection = 0;
-        std::optional<size_t> preselected;
-    };
-    Morvek2Launch morvek2_launch;
+    // The second game's launcher, and the application as its session.
+    morvek_pc::morvek2::menu::mode::Controller launcher;
+    LauncherSession launcher_session{*this};
     // How the launcher's discs are opened: the program's, or a test's.
     morvek2::native::Openers morvek2_openers = morvek2::native::Openers::product();
     // The hosted second game, its state while it runs; `native` names that
@@ -351,7 +325,9 @@ public:
     morvek2::native::Hosted hosted{*this};
     std::optional<morvek2::native::Native>& native = hosted.session;
     debug::Debug debug;
-    std::optional<demo::Player> showcase;
+    // The showcase, and the application as its session.
+    morvek_pc::showcase::Controller showcase;
+    ShowcaseSession showcase_session{*this};
     std::optional<video::Export> video_export;  // `export` is a keyword
     std::optional<frontend::Frontend> frontend;
 
@@ -377,9 +353,6 @@ public:
     // prints it once.
     std::string notice_seen;
     Instant notice_since{};
-    // `play --quick` with launch options of its own: the launcher opens on
-    // its start row for them, not on the saved campaign's.
-    std::optional<uint64_t> first_launcher_row;
 
     Clock clock;
 

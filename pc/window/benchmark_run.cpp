@@ -18,7 +18,7 @@ Status BenchmarkSession::may_start() {
     if (app_.studio.open()) return fail("Return from Level Studio before starting a benchmark");
     app_.rewind.clear(app_.rewind_session);
     if (app_.campaign.randomized) return fail("End the randomizer run before starting a benchmark");
-    if (app_.showcase) return fail("Finish the current demo first");
+    if (app_.showcase.player) return fail("Finish the current demo first");
     return {};
 }
 
@@ -45,15 +45,15 @@ Result<benchmark::Run> BenchmarkSession::put_aside(const benchmark::Options& opt
     }
     benchmark::Run run = benchmark::Run::make(std::move(saved), options, app_.settings, view.renderer, view.adapter,
                                               view.size, view.artwork_status());
-    app_.showcase = std::move(player);
+    app_.showcase.player = std::move(player);
     return run;
 }
 
-demo::Player* BenchmarkSession::player() { return app_.showcase ? &*app_.showcase : nullptr; }
+demo::Player* BenchmarkSession::player() { return app_.showcase.player ? &*app_.showcase.player : nullptr; }
 
-Status BenchmarkSession::start_clip() { return app_.start_demo_clip(); }
+Status BenchmarkSession::start_clip() { return app_.showcase.start(app_.showcase_session); }
 
-void BenchmarkSession::run_frames() { app_.run_demo_frames(); }
+void BenchmarkSession::run_frames() { app_.showcase.run_frames(app_.showcase_session); }
 
 bool BenchmarkSession::halted() const { return app_.halted; }
 
@@ -65,7 +65,7 @@ Status BenchmarkSession::put_back(benchmark::Finished finished) {
     const bool closes = finished.options.close_when_done;
     if (closes && finished.cancelled) app.exit_error = *finished.cancelled;
     // A recording held now is the run's own: flushed and closed first.
-    app.showcase.reset();
+    app.showcase.player.reset();
     app.recording.finish();
     if (auto* held = std::any_cast<std::shared_ptr<BenchmarkSaved>>(&finished.saved); held && *held) {
         BenchmarkSaved& saved = **held;

@@ -5,8 +5,11 @@
 
 #include "assets/format.h"
 #include "pc/campaign/sound.h"
+#include "pc/sheathing/sheathing.h"
 #include "pc/startup/select.h"
+#include "pc/walking/walking.h"
 #include "pc/window/application.h"
+#include "pc/window/showcase.h"
 
 namespace morvek_pc::window {
 
@@ -49,7 +52,7 @@ void Application::campaign_action(Command code) {
         if (code == campaign::Command::Retry) studio.act(studio_session, Command{Command::Playtest{}});
         return;
     }
-    if (morvek2_menu.connecting) return;
+    if (launcher.menu.connecting) return;
     if (code == Command::Start) code = campaign::on<screen::Results>(campaign) ? Command::Retry : Command::Confirm;
     if (code == Command::Retry) rewind.clear(rewind_session);
     const bool held = campaign::on<screen::DeathHold>(campaign);
@@ -62,16 +65,16 @@ void Application::campaign_action(Command code) {
     if (campaign.randomized && !held) {
         const randomizer::generate::Run run = campaign.randomized->run;
         if (code == Command::Back) {
-            toggle_randomizer();
+            randomizer.toggle(randomizer_session);
         } else if (code == Command::Retry || (code == Command::Confirm && campaign::on<screen::GameOver>(campaign))) {
-            randomizer_action(randomizer::menu::Event::start(run));
+            randomizer.act(randomizer_session, randomizer::menu::Event::start(run));
         } else if (code == Command::Confirm && campaign::on<screen::Results>(campaign)) {
             Result<randomizer::generate::Run> next = run.next();
             if (next.ok()) {
-                randomizer_action(randomizer::menu::Event::start(std::move(next).value()));
+                randomizer.act(randomizer_session, randomizer::menu::Event::start(std::move(next).value()));
             } else {
-                randomizer.notice = next.error();
-                toggle_randomizer();
+                randomizer.editor.notice = next.error();
+                randomizer.toggle(randomizer_session);
             }
         }
         return;
@@ -129,6 +132,63 @@ void Application::campaign_action(Command code) {
     controls.clear();
     save();
     update_view();
+}
+
+Status Application::apply_gameplay() {
+    morvek_core::game::Game& game = campaign.game;
+    auto& ai = game.intelligence;
+    // A randomizer run plays with its own sight and enemy options.
+    if (!campaign.randomized) {
+        ai.sight_percent = settings.sight_percent;
+        game.roster.keep_all_active = settings.keep_enemies_active;
+        game.roster.reinforcement_limit = settings.reinforcement_limit == 0
+                                              ? std::nullopt
+                                              : std::optional<size_t>(settings.reinforcement_limit);
+        game.roster.reinforcement_call = settings.reinforcement_call;
+    }
+    debug.sight_percent = ai.sight_percent;
+    ai.independent_attacks = settings.independent_attacks;
+    ai.quick_shuriken_dodge = settings.quick_shuriken_dodge;
+    ai.strict_corpse_sight = settings.strict_corpse_sight;
+    ai.guard_controls = settings.guard_controls;
+    ai.guard_draw = settings.guard_draw;
+    ai.circle_action = settings.circle_action;
+    MORVEK_TRY(walking::configure(game, assets, settings.walking.enabled));
+    MORVEK_TRY(sheathing::configure(game, assets, settings.sheathing));
+    showcase::combat_into_game(game, settings);
+    return {};
+}
+
+Result<bool> Application::reload_game_with_preview(const morvek_core::game::Game* studio_terrain, bool keep_options) {
+    rewind.clear(rewind_session);
+    release_pointer();
+    if (frontend) frontend->leave();
+    if (!keep_options) MORVEK_TRY(apply_gameplay());
+    MORVEK_TRY(debug.reload(campaign.game));
+    // 4. A sound bank that does not load leaves the mission silent, not unplayable.
+    if (!studio_terrain && audio) {
+        if (const Status reloaded = audio->reload(assets, campaign); !reloaded.ok())
+            startup::print_line(stderr, morvek_assets::format("Audio: {}", reloaded.error()));
+        audio->screen(campaign::screen_number(campaign));
+    }
+    // 5. A run forces its plan's body, the default one when it has none.
+    bool refreshed = false;
+    if (view) {
+        view->forced_model = campaign.randomized
+                                 ? std::optional<std::string>(campaign.randomized->plan.player_model.value_or(""))
+                                 : std::nullopt;
+        if (studio_terrain) {
+            const Result<bool> in_place = view->refresh_studio_terrain(*studio_terrain, campaign.game, settings);
+            refreshed = in_place.ok() && in_place.value();
+        }
+        if (!refreshed) MORVEK_TRY(view->reload(campaign.game, settings));
+    }
+    reset_frame_clock();
+    paused = false;
+    halted = false;
+    pause_diagnostic.reset();
+    controls.clear();
+    return refreshed;
 }
 
 }  // namespace morvek_pc::window

@@ -62,7 +62,7 @@ Result<std::vector<uint8_t>> Application::diagnostic_report() const {
     json out = report::report(settings, debug, controls);
     const auto& game = campaign.game;
     const auto* dying = std::get_if<campaign::screen::DeathHold>(&campaign.screen);
-    const auto* clip = showcase ? showcase->clip() : nullptr;
+    const auto* clip = showcase.player ? showcase.player->clip() : nullptr;
     json runtime = {
         {"screen", campaign::report_name(campaign.screen)},
         {"paused", paused},

@@ -54,7 +54,7 @@ void Application::window_event(platform::ActiveEventLoop& loop, platform::Window
         return;
     }
     // 2. An offline export only listens for cancellation.
-    if (showcase && showcase->exports()) {
+    if (showcase.player && showcase.player->exports()) {
         const auto* key = std::get_if<ev::KeyboardInput>(&event.kind);
         const bool escape = key && key->key == Key::Escape;
         if (std::holds_alternative<ev::CloseRequested>(event.kind) || escape)
@@ -94,7 +94,7 @@ void Application::touch_action(touch::SystemButton button) {
         benchmarks.cancel(benchmarks_session, "Cancelled by user");
     };
     auto menu_action = [this] {
-        morvek2_menu.connecting = false;
+        launcher.menu.connecting = false;
         controls.editor.capture.reset();
         controls.clear();
         toggle_menu();
@@ -108,9 +108,9 @@ void Application::touch_action(touch::SystemButton button) {
             return;
         case SystemButton::Pause:
             if (benchmark) return;
-            if (studio.editor.active || morvek2_menu.connecting || tiles.editor.open || randomizer.open || (frontend && frontend_screen()))
+            if (studio.editor.active || launcher.menu.connecting || tiles.editor.open || randomizer.editor.open || (frontend && frontend_screen()))
                 return;
-            if (showcase || (simulating() && !halted)) set_paused(!paused);
+            if (showcase.player || (simulating() && !halted)) set_paused(!paused);
             return;
         case SystemButton::Back:
             if (benchmark) {
@@ -119,11 +119,11 @@ void Application::touch_action(touch::SystemButton button) {
                 menu_action();
             } else if (tiles.editor.open) {
                 tiles.act(tiles_session, trial::Action::Title);
-            } else if (morvek2_menu.connecting) {
-                morvek2_action(morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Close{}});
-            } else if (randomizer.open) {
-                toggle_randomizer();
-            } else if (showcase) {
+            } else if (launcher.menu.connecting) {
+                launcher.act(launcher_session, morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Close{}});
+            } else if (randomizer.editor.open) {
+                randomizer.toggle(randomizer_session);
+            } else if (showcase.player) {
                 exit_requested = true;
             } else if (debug.click_teleport || debug.click_kill) {
                 debug.click_teleport = false;
@@ -203,8 +203,8 @@ void Application::window_kind(platform::ActiveEventLoop& loop, const platform::W
     } else if (const auto* t = std::get_if<ev::Touch>(&event.kind)) {
         cursor = {t->x, t->y};
         const bool over_gui = view && view->pointer_over_ui();
-        if (t->phase == touch::Phase::Ended && !menu.open && !tiles.editor.open && !studio.editor.active && !randomizer.open &&
-            !showcase && focused && (debug.free_camera || debug.click_teleport || debug.click_kill) && !over_gui)
+        if (t->phase == touch::Phase::Ended && !menu.open && !tiles.editor.open && !studio.editor.active && !randomizer.editor.open &&
+            !showcase.player && focused && (debug.free_camera || debug.click_teleport || debug.click_kill) && !over_gui)
             pick_debug_target();
     }
     // The wheel is the GUI's alone.
@@ -216,7 +216,7 @@ void Application::mouse_input(const ev::MouseInput& input) {
         release_pointer();
         return;
     }
-    if (menu.open || tiles.editor.open || studio.editor.active || randomizer.open || (view && view->pointer_over_ui()) || showcase)
+    if (menu.open || tiles.editor.open || studio.editor.active || randomizer.editor.open || (view && view->pointer_over_ui()) || showcase.player)
         return;
     const bool click_mode = debug.click_teleport || debug.click_kill;
     if (!(debug.free_camera || click_mode || orbit_enabled()) || !focused) return;
@@ -283,17 +283,17 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         default: break;
     }
     // 3, 4. The studio workspace.
-    if (studio.editor.active && showcase && key != Key::F9 && demo_key(key, pressed)) return;
+    if (studio.editor.active && showcase.player && key != Key::F9 && showcase.key(showcase_session, key, pressed)) return;
     if (studio.editor.active) {
         if (pressed && key == Key::F9) screenshot_requested = true;
         return;
     }
     // 5. The second-game launcher.
-    if (morvek2_menu.connecting) {
+    if (launcher.menu.connecting) {
         if (!pressed) return;
         if (key == Key::Escape ||
-            ((key == Key::ArrowLeft || key == Key::ArrowRight) && morvek2_menu.importing_title && !gui_keyboard))
-            morvek2_action(morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Close{}});
+            ((key == Key::ArrowLeft || key == Key::ArrowRight) && launcher.menu.importing_title && !gui_keyboard))
+            launcher.act(launcher_session, morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Close{}});
         return;
     }
     // 6. F10 outside play opens an editor.
@@ -306,11 +306,11 @@ void Application::keyboard(const ev::KeyboardInput& input) {
     }
     // 7, 8. The randomizer menu.
     if (pressed && key == Key::F7) {
-        toggle_randomizer();
+        randomizer.toggle(randomizer_session);
         return;
     }
-    if (randomizer.open) {
-        if (pressed && (key == Key::F1 || key == Key::Escape)) toggle_randomizer();
+    if (randomizer.editor.open) {
+        if (pressed && (key == Key::F1 || key == Key::Escape)) randomizer.toggle(randomizer_session);
         return;
     }
     // 9. F1: the settings window.
@@ -357,13 +357,13 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         return;
     }
     // 15. F6: the quick launcher.
-    if (pressed && key == Key::F6 && !campaign.randomized && !showcase && frontend && !in_play()) {
+    if (pressed && key == Key::F6 && !campaign.randomized && !showcase.player && frontend && !in_play()) {
         frontend->quick_launcher();
         frontend_events();
         return;
     }
     // 16. The showcase.
-    if (demo_key(key, pressed)) return;
+    if (showcase.key(showcase_session, key, pressed)) return;
     // 17. The settings window.
     if (menu.open) {
         if (!pressed || menu.editing || menu.subwindow_open || menu.picker_open || menu.campaign_saves.visible ||
@@ -488,10 +488,10 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     const double delta = now > last_frame ? seconds(now - last_frame) : 0.0;
     last_frame = now;
     // 5, 6. The studio preview and navigation.
-    if (!showcase) studio.advance_preview(studio_session, delta);
+    if (!showcase.player) studio.advance_preview(studio_session, delta);
     advance_navigation(delta);
     // 7. The free camera.
-    if (focused && !showcase && !studio.editor.active && !menu.open && !randomizer.open && debug.free_camera)
+    if (focused && !showcase.player && !studio.editor.active && !menu.open && !randomizer.editor.open && debug.free_camera)
         debug.free_camera->advance(controls, float(delta), float(debug.flight_speed) * 1000.0f);
     // 8. The frame-rate counter.
     bool fps_changed = false;
@@ -514,8 +514,8 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     // 11. Exactly one of benchmark, showcase, front end or game.
     if (benchmarks.running()) {
         if (const Status s = benchmarks.frame(benchmarks_session); !s.ok()) benchmarks_session.failed(s.error());
-    } else if (showcase) {
-        advance_demo(delta);
+    } else if (showcase.player) {
+        showcase.advance(showcase_session, delta);
     } else if (!tiles.editor.open && frontend && frontend_screen()) {
         frontend->narration_ready(audio ? &*audio : nullptr);
         if (const Status s = frontend->advance(delta, suspended, campaign, assets); !s.ok()) pause_error(s.error());
@@ -534,7 +534,7 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     measured.simulation_audio = std::max(0.0f, performance::milliseconds(view_started - started) - measured.rewind);
     // 14. The view refresh, only when something it shows can have changed.
     const bool orbiting = orbit_enabled();
-    if (showcase || campaign.game.tick != tick || rewind.playback.playing || (fps_changed && settings.show_fps) ||
+    if (showcase.player || campaign.game.tick != tick || rewind.playback.playing || (fps_changed && settings.show_fps) ||
         debug.free_camera || (orbiting && !suspended) ||
         (!orbiting && !suspended && settings.graphics.animated_presentation() && simulating()))
         update_view();
@@ -545,7 +545,7 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     if (native) return;
     // 16. Front-end events and the exit checks.
     frontend_events();
-    if (exit_requested || (showcase && showcase->exit && showcase->halted)) loop.exit();
+    if (exit_requested || (showcase.player && showcase.player->exit && showcase.player->halted)) loop.exit();
     measured.overlay = performance::milliseconds(clock() - gui_started);
     // 17. A requested screenshot.
     if (screenshot_requested) save_screenshot();
@@ -599,17 +599,10 @@ void Application::device_event(platform::ActiveEventLoop&, platform::DeviceId, c
         orbit.mouse(float(event.dx), float(event.dy), settings.navigation);
 }
 
-void Application::poll_file_jobs() {
-    if (!file_jobs.busy()) return;
-    if (!file_jobs.poll()) {
-        menu.notice = file_jobs.line() + jobs::kCancelHint;
-        return;
-    }
-    update_view();
-}
-
 void Application::about_to_wait(platform::ActiveEventLoop& loop) {
-    poll_file_jobs();
+    // The file jobs are the hosted game's while it runs (its frame polls
+    // them), else rewind's.
+    if (!native) rewind.poll_files(rewind_session, file_jobs);
     if (video_export) {
         export_frame(loop);
         return;
@@ -619,7 +612,7 @@ void Application::about_to_wait(platform::ActiveEventLoop& loop) {
 
 void Application::export_frame(platform::ActiveEventLoop& loop) {
     // A cancelled or failed export draws nothing more while the loop ends.
-    if (loop.exiting() || !view || !showcase) return;
+    if (loop.exiting() || !view || !showcase.player) return;
     const Instant started = clock();
     // 1. The frame time and the frame-rate counter.
     const double delta = started > last_frame ? seconds(started - last_frame) : 0.0;
@@ -633,8 +626,8 @@ void Application::export_frame(platform::ActiveEventLoop& loop) {
     // 2. Every frame after the first shows the run one clip tick later,
     // however long the host took.
     if (video_export->frames != 0) {
-        showcase->clock = demo::kTick;
-        run_demo_frames();
+        showcase.player->clock = demo::kTick;
+        showcase.run_frames(showcase_session);
     }
     if (pause_diagnostic) {
         end_loop(loop, *pause_diagnostic);
@@ -651,7 +644,7 @@ void Application::export_frame(platform::ActiveEventLoop& loop) {
     const Instant gui_started = clock();
     measured.geometry_uploads = performance::milliseconds(gui_started - view_started);
     update_overlay();
-    if (showcase->ticks == 0) update_overlay();
+    if (showcase.player->ticks == 0) update_overlay();
     const Instant render_started = clock();
     measured.overlay = performance::milliseconds(render_started - gui_started);
     if (const Status rendered = view->render(video_export->view, campaign.game, campaign.screen, debug);
@@ -662,7 +655,7 @@ void Application::export_frame(platform::ActiveEventLoop& loop) {
     const Instant write_started = clock();
     measured.submit = performance::milliseconds(write_started - render_started);
     // 6. The read-back waits for the GPU; the encoder's pipe paces it.
-    if (const Status written = video_export->write(view->renderer, *showcase); !written.ok()) {
+    if (const Status written = video_export->write(view->renderer, *showcase.player); !written.ok()) {
         end_loop(loop, written.error());
         return;
     }

@@ -122,7 +122,7 @@ uint16_t Application::update_pad() {
     morvek_core::actor::Actor& player = game.player_actor();
     const bool playing = campaign::on<campaign::screen::Playing>(campaign);
     const bool accepted = playing && focused && !menu.open && !debug.free_camera;
-    const bool relative = settings.navigation.camera_relative && playing && !showcase && !benchmarks.running();
+    const bool relative = settings.navigation.camera_relative && playing && !showcase.player && !benchmarks.running();
 
     uint16_t pad = 0;
     if (!accepted) {
@@ -166,7 +166,7 @@ uint16_t Application::update_pad() {
         recording.stop_for_edit(menu.notice);
         observe_orbit();
         std::array<float, 2> steer{};
-        if (focused && !menu.open && !randomizer.open) {
+        if (focused && !menu.open && !randomizer.editor.open) {
             const auto sticks = controls.sticks();
             steer = sticks[0];
             if ((pad & kL1) || player.aiming) steer = {sticks[0][0] + sticks[1][0], sticks[0][1] + sticks[1][1]};
@@ -256,7 +256,7 @@ bool Application::game_tick(uint16_t pad) {
         return false;
     }
     // 5. The death hold keeps the seed the retry starts from.
-    if (settings.wait_after_death && !showcase) {
+    if (settings.wait_after_death && !showcase.player) {
         const bool dying = campaign::on<campaign::screen::Playing>(campaign) && game.death_wait_ticks() == 1;
         if (dying || campaign::on<campaign::screen::GameOver>(campaign))
             campaign.screen = campaign::screen::DeathHold{game.random.seed};
@@ -270,14 +270,14 @@ bool Application::game_tick(uint16_t pad) {
     (void)debug.update(game);
     // 9. The orbit follows.
     const bool playing = campaign::on<campaign::screen::Playing>(campaign);
-    const bool scene = !showcase && !benchmarks.running();
+    const bool scene = !showcase.player && !benchmarks.running();
     if (settings.navigation.camera_relative) {
         if (playing && scene) observe_orbit();
     } else if (debug.camera_actor && scene && (playing || campaign::on<campaign::screen::DeathHold>(campaign))) {
         if (const morvek_core::actor::Actor* followed = debug.followed_actor(game)) orbit.observe(game.tick, *followed);
     }
     // 10. Rumble.
-    controls.feedback(game, settings.frontend.rumble && focused && playing && !showcase, settings.vibration);
+    controls.feedback(game, settings.frontend.rumble && focused && playing && !showcase.player, settings.vibration);
     // 11. Thunder and ambience: the view's weather while simulating,
     // silence otherwise.
     const bool now_simulating = simulating();
@@ -374,7 +374,7 @@ bool Application::game_tick(uint16_t pad) {
 }
 
 void Application::save() {
-    if (showcase || campaign.randomized || campaign.game.trial) return;
+    if (showcase.player || campaign.randomized || campaign.game.trial) return;
     if (!campaign.pending) return;
     morvek_core::progress::save::Save record = std::move(*campaign.pending);
     campaign.pending.reset();

@@ -87,7 +87,7 @@ void frontend_sound(audio::Audio& audio, const frontend::Event::Cue& e) {
 // shown in the launcher.
 void open_second_game(Application& app) {
     using morvek_pc::morvek2::menu::Action;
-    app.morvek2_action(Action{Action::TitleImport{}});
+    app.launcher.act(app.launcher_session, Action{Action::TitleImport{}});
 }
 
 }  // namespace
@@ -132,7 +132,7 @@ void Application::frontend_events() {
                     recording.close();
                     campaign.use_launcher = true;
                     campaign.screen = campaign::screen::Launcher{};
-                    campaign.cursor = std::exchange(first_launcher_row, std::nullopt)
+                    campaign.cursor = std::exchange(launcher.first_row, std::nullopt)
                                           .value_or(campaign.saved ? campaign::kContinueRow : campaign::kStartRow);
                     if (audio) audio->screen(campaign::screen_number(campaign));
                     paused = false;
@@ -202,7 +202,7 @@ void Application::frontend_events() {
 // --- Menu commands ---------------------------------------------------------------------
 
 void Application::frontend_action(campaign::Command code) {
-    if (showcase || morvek2_menu.connecting) return;
+    if (showcase.player || launcher.menu.connecting) return;
     // 2. Left and right on the title lead to the second game.
     if (frontend && frontend->page.tag == frontend::Page::Tag::Title &&
         (code == campaign::Command::Left || code == campaign::Command::Right)) {

@@ -18,10 +18,10 @@ host::mode::Kind Application::active() const {
     if (benchmarks.running()) return Kind::Benchmark;
     if (tiles.editor.open) return Kind::TileMissions;
     if (studio.editor.active) return Kind::Studio;
-    if (morvek2_menu.connecting) return Kind::Launcher;
-    if (randomizer.open) return Kind::Randomizer;
+    if (launcher.menu.connecting) return Kind::Launcher;
+    if (randomizer.editor.open) return Kind::Randomizer;
     if (rewind.playback.playing || rewind.playback.preview) return Kind::Rewind;
-    if (showcase) return Kind::Showcase;
+    if (showcase.player) return Kind::Showcase;
     return Kind::Play;
 }
 

@@ -2,7 +2,10 @@
 
 #include "pc/host/benchmark/mode.h"
 #include "pc/level_editor/mode.h"
+#include "pc/morvek2/menu/mode.h"
+#include "pc/randomizer/mode.h"
 #include "pc/rewind/mode.h"
+#include "pc/showcase/mode.h"
 #include "pc/trial/mode.h"
 #include "pc/window/application.h"
 
@@ -29,5 +32,8 @@ template class ModeSide<morvek_pc::rewind::Session>;
 template class ModeSide<morvek_pc::trial::Session>;
 template class ModeSide<host::benchmark::Session>;
 template class ModeSide<level_editor::mode::Session>;
+template class ModeSide<morvek_pc::showcase::Session>;
+template class ModeSide<morvek_pc::randomizer::mode::Session>;
+template class ModeSide<morvek_pc::morvek2::menu::mode::Session>;
 
 }  // namespace morvek_pc::window

@@ -39,7 +39,7 @@ int16_t heading_of_facing(int16_t facing) { return int16_t(int32_t(facing) * 409
 
 bool Application::orbit_enabled() const {
     const bool playing = campaign::on<campaign::screen::Playing>(campaign);
-    if (showcase || benchmarks.running()) return false;
+    if (showcase.player || benchmarks.running()) return false;
     if (settings.navigation.camera_relative && playing) return true;
     return debug.camera_actor && (playing || campaign::on<campaign::screen::DeathHold>(campaign));
 }
@@ -173,7 +173,7 @@ Status Application::pick_teleport_destination() {
 
 Status Application::edit_actor(settings::menu::Item::Kind kind) {
     Game& game = campaign.game;
-    if (!campaign::on<campaign::screen::Playing>(campaign) || showcase || benchmarks.running())
+    if (!campaign::on<campaign::screen::Playing>(campaign) || showcase.player || benchmarks.running())
         return fail("Start a mission before editing actors");
     const size_t selected = debug.selected_actor;
     if (kind == Kind::CopySelectedPosition) {

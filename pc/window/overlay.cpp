@@ -53,10 +53,10 @@ void Application::prepare_choices() {
     using settings::menu::Page;
     const bool model_page = menu.open && (menu.page == Page::TeleportActor || menu.page == Page::PlayerModel);
     const bool needed = model_page || !settings.player_model.empty() || !settings.weapon_model.empty() ||
-                        !settings.voice_model.empty() || randomizer.open;
+                        !settings.voice_model.empty() || randomizer.editor.open;
     if (!view->library && needed) {
         if (const Status loaded = view->load_model_library(assets, campaign.game, settings); !loaded.ok()) {
-            randomizer.notice = loaded.error();
+            randomizer.editor.notice = loaded.error();
             menu.notice = loaded.error();
         }
     }
@@ -110,8 +110,8 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
     const uint8_t play = debug.free_camera ? touch::kModeFreeCamera
                          : playing         ? (paused ? touch::kModePaused : touch::kModePlay)
                                            : touch::kModeFrontEnd;
-    const bool modal = showcase.has_value() || randomizer.open || menu.open || tiles.editor.open ||
-                       morvek2_menu.connecting || benchmarks.running();
+    const bool modal = showcase.player.has_value() || randomizer.editor.open || menu.open || tiles.editor.open ||
+                       launcher.menu.connecting || benchmarks.running();
     if (video_export) {
         extras.export_time = double(video_export->frames) / 60.0;
     } else {
@@ -120,18 +120,18 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
     // The randomizer group: the showcase's document while one runs (and
     // only with the menu open), else the campaign's run.
     overlay::Extras::Randomizer group;
-    group.editor = &randomizer;
-    if (showcase) {
-        if (randomizer.open && showcase->randomized) {
-            group.run = &showcase->randomized->run;
-            group.plan = &showcase->randomized->plan;
+    group.editor = &randomizer.editor;
+    if (showcase.player) {
+        if (randomizer.editor.open && showcase.player->randomized) {
+            group.run = &showcase.player->randomized->run;
+            group.plan = &showcase.player->randomized->plan;
         }
     } else if (campaign.randomized) {
         group.run = &campaign.randomized->run;
         group.plan = &campaign.randomized->plan;
     }
-    if (randomizer.open && view->library) group.catalog = randomizer::Catalog::create(*view->library, campaign.stages);
-    group.tools = !showcase && (on_launcher || before.frontend_shown);
+    if (randomizer.editor.open && view->library) group.catalog = randomizer::Catalog::create(*view->library, campaign.stages);
+    group.tools = !showcase.player && (on_launcher || before.frontend_shown);
     extras.randomizer = group;
     static const visuals::pack::Pack no_bodies;
     visuals::appearance::picker::State picker{std::nullopt, view->picker, view->bodies ? *view->bodies : no_bodies,
@@ -146,10 +146,10 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
     extras.benchmarks = &benchmarks.state;
     extras.presets = &presets;
     extras.controls = &controls;
-    if (!showcase) extras.morvek2_menu = &morvek2_menu;
-    if (on_launcher && !tiles.editor.open && !showcase) extras.launcher = launcher_shell();
+    if (!showcase.player) extras.morvek2_menu = &launcher.menu;
+    if (on_launcher && !tiles.editor.open && !showcase.player) extras.launcher = launcher_session.shell();
     if (!video_export) extras.notice = std::string(track_notice());
-    if (showcase) extras.demo = &*showcase;
+    if (showcase.player) extras.demo = &*showcase.player;
     if (before.frontend_shown) extras.frontend = overlay::Extras::Frontend{&*frontend, &campaign};
     const overlay::Record record{&settings, &debug, paused, view->lights.size()};
     return overlay::update(*view->overlay, view->window()->sdl(), view->renderer, menu, record, std::move(extras));
@@ -157,10 +157,10 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
 
 Application::OverlayFlags Application::prepare_overlay() {
     OverlayFlags before;
-    before.showcase = showcase.has_value();
+    before.showcase = showcase.player.has_value();
     before.settings_open = menu.open;
     before.subwindow_open = menu.subwindow_open;
-    before.randomizer_open = randomizer.open;
+    before.randomizer_open = randomizer.editor.open;
     before.trial_open = tiles.editor.open;
     before.frontend_shown = !tiles.editor.open && frontend && front_end_screen(campaign.screen);
     const morvek_core::game::Game& game = campaign.game;
@@ -171,20 +171,20 @@ Application::OverlayFlags Application::prepare_overlay() {
     if (asks && !game.cinematic.active && player != nullptr && player->health > 0 &&
         std::holds_alternative<campaign::screen::Playing>(campaign.screen))
         if (auto failed = host::mode::notice_text(sync_model_moveset())) menu.notice = std::move(*failed);
-    before.picking = showcase && showcase->picker;
-    if (showcase) {
-        if (showcase->randomized)
-            randomizer.stage_showcase(showcase->randomized->run, showcase->randomizer_tab().has_value(),
-                                      showcase->randomizer_tab().value_or(0));
+    before.picking = showcase.picking();
+    if (showcase.player) {
+        if (showcase.player->randomized)
+            randomizer.editor.stage_showcase(showcase.player->randomized->run, showcase.player->randomizer_tab().has_value(),
+                                      showcase.player->randomizer_tab().value_or(0));
         else
-            randomizer.open = false;
+            randomizer.editor.open = false;
     }
     return before;
 }
 
 void Application::apply_overlay(const OverlayFlags& before, const overlay::Outcome& outcome) {
     // 3.1 to 3.5: at most one mode action; each discards the pass's edits.
-    if (outcome.studio_command && !showcase) {
+    if (outcome.studio_command && !showcase.player) {
         studio.act(studio_session, *outcome.studio_command);
         return;
     }
@@ -199,14 +199,14 @@ void Application::apply_overlay(const OverlayFlags& before, const overlay::Outco
         return;
     }
     if (outcome.menu_action) {
-        morvek2_action(*outcome.menu_action);
+        launcher.act(launcher_session, *outcome.menu_action);
         return;
     }
     if (outcome.randomizer_event) {
-        randomizer_action(*outcome.randomizer_event);
+        randomizer.act(randomizer_session, *outcome.randomizer_event);
         return;
     }
-    if (randomizer.open != before.randomizer_open) {
+    if (randomizer.editor.open != before.randomizer_open) {
         sync_pause();
         update_view();
     }
@@ -214,7 +214,7 @@ void Application::apply_overlay(const OverlayFlags& before, const overlay::Outco
         benchmarks.cancel(benchmarks_session, "Cancelled by user");
         return;
     }
-    if (outcome.demo_action) demo_action(*outcome.demo_action);
+    if (outcome.demo_action) showcase.act(showcase_session, *outcome.demo_action);
     if (outcome.frontend_action) {
         const campaign::Command code = *outcome.frontend_action;
         if (std::holds_alternative<campaign::screen::Results>(campaign.screen))
@@ -222,7 +222,7 @@ void Application::apply_overlay(const OverlayFlags& before, const overlay::Outco
         else
             frontend_action(code);
     }
-    if ((showcase && showcase->picker) != before.picking) sync_pause();
+    if (showcase.picking() != before.picking) sync_pause();
     if (!outcome.edits.empty() || menu.open != before.settings_open || menu.subwindow_open != before.subwindow_open)
         apply_edits(before, outcome.edits);
 }
@@ -263,7 +263,7 @@ host::mode::Told Application::apply_edit(const Edit& edit) {
                 controls.clear();
                 return std::nullopt;
             } else if constexpr (std::is_same_v<T, Edit::ToggleRandomizer>) {
-                toggle_randomizer();
+                randomizer.toggle(randomizer_session);
                 return std::nullopt;
             } else if constexpr (std::is_same_v<T, Edit::SaveDiagnostics>) {
                 return host::mode::told(save_diagnostics());

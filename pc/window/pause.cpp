@@ -44,9 +44,9 @@ bool Application::is_suspended() const {
         if (native->menu.open() && settings.pause_in_menu) return true;
         if (controls.editor.open || presets.open) return true;
     } else {
-        if (paused || tiles.editor.open || morvek2_menu.connecting) return true;
-        if (!showcase && (studio.editor.active || randomizer.open)) return true;
-        if (showcase && (showcase->paused || showcase->picker)) return true;
+        if (paused || tiles.editor.open || launcher.menu.connecting) return true;
+        if (!showcase.player && (studio.editor.active || randomizer.editor.open)) return true;
+        if (showcase.player && (showcase.player->paused || showcase.player->picker)) return true;
         if ((menu.open && settings.pause_in_menu) || menu.subwindow_open) return true;
     }
     return !focused && settings.pause_on_defocus;
@@ -159,10 +159,10 @@ void Application::command(controls::MenuInput input) {
         update_view();
         return;
     }
-    if (morvek2_menu.connecting) {
-        const bool sideways = (code == Command::Left || code == Command::Right) && morvek2_menu.importing_title;
+    if (launcher.menu.connecting) {
+        const bool sideways = (code == Command::Left || code == Command::Right) && launcher.menu.importing_title;
         if (code == Command::Back || sideways)
-            morvek2_action(morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Close{}});
+            launcher.act(launcher_session, morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Close{}});
         return;
     }
     if (tiles.editor.open) {
@@ -170,11 +170,11 @@ void Application::command(controls::MenuInput input) {
             if (const std::optional<trial::Action> asked = tiles.editor.controller(*code, assets)) tiles.act(tiles_session, *asked);
         return;
     }
-    if (randomizer.open) {
-        if (code == Command::Back) toggle_randomizer();
+    if (randomizer.editor.open) {
+        if (code == Command::Back) randomizer.toggle(randomizer_session);
         return;
     }
-    if (showcase) {
+    if (showcase.player) {
         if (toggle) set_paused(!paused);
         return;
     }
@@ -207,24 +207,8 @@ void Application::command(controls::MenuInput input) {
     action(*code);
 }
 
-morvek_pc::morvek2::menu::launcher::Shell Application::launcher_shell() const {
-    return {campaign.options, campaign.cursor, campaign.stages, campaign.saved.has_value()};
-}
-
 void Application::action(campaign::Command code) {
-    if (campaign::on<campaign::screen::Launcher>(campaign) && !morvek2_menu.connecting && !randomizer.open) {
-        morvek_pc::morvek2::menu::launcher::Shell shell = launcher_shell();
-        const auto [handled, request] = morvek2_menu.navigate(code, shell);
-        campaign.options = shell.options;
-        campaign.cursor = shell.row;
-        if (request) {
-            morvek2_action(*request);
-            if (handled) return;
-        } else if (handled) {
-            update_view();
-            return;
-        }
-    }
+    if (launcher.navigate(launcher_session, code)) return;
     campaign_action(code);
 }
 

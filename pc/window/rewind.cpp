@@ -14,8 +14,8 @@ morvek_assets::Status RewindSession::tools_available() const { return app_.state
 bool RewindSession::records() const {
     const bool running = campaign::on<campaign::screen::Playing>(app_.campaign) ||
                          campaign::on<campaign::screen::DeathHold>(app_.campaign);
-    return running && !app_.halted && !app_.showcase && !app_.benchmarks.running() && !app_.studio.open() &&
-           !app_.tiles.editor.open && !app_.randomizer.open;
+    return running && !app_.halted && !app_.showcase.player && !app_.benchmarks.running() && !app_.studio.open() &&
+           !app_.tiles.editor.open && !app_.randomizer.editor.open;
 }
 
 uint16_t RewindSession::seconds() const { return app_.settings.rewind_seconds; }
@@ -80,5 +80,7 @@ morvek_assets::Result<std::string> RewindSession::report() const {
     const std::vector<uint8_t> fresh = MORVEK_TRY(app_.diagnostic_report());
     return std::string(fresh.begin(), fresh.end());
 }
+
+void RewindSession::progress(std::string line) { app_.menu.notice = std::move(line); }
 
 }  // namespace morvek_pc::window

@@ -28,6 +28,7 @@ public:
     std::string disc_identity() const override;
     std::optional<uint64_t> mission() const override;
     morvek_assets::Result<std::string> report() const override;
+    void progress(std::string line) override;
 };
 
 }  // namespace morvek_pc::window

@@ -75,8 +75,8 @@ bool names_library_body(std::string_view body) { return body.starts_with("disc:"
 Status Application::state_tools_available() const {
     if (studio.open())
         return fail("Return from Level Studio before using campaign savestates or rewind; save the project to keep your map");
-    if (showcase || benchmarks.running()) return fail("Finish the demo or benchmark before using savestates");
-    if (tiles.editor.open || randomizer.open) return fail("Close the mission/randomizer editor before using savestates");
+    if (showcase.player || benchmarks.running()) return fail("Finish the demo or benchmark before using savestates");
+    if (tiles.editor.open || randomizer.editor.open) return fail("Close the mission/randomizer editor before using savestates");
     return {};
 }
 

@@ -182,7 +182,7 @@ host::mode::Told Application::shell_row(const settings::menu::Item& item, int32_
             recenter_orbit();
             return std::nullopt;
         case Kind::Randomizer:
-            toggle_randomizer();
+            randomizer.toggle(randomizer_session);
             return std::nullopt;
         case Kind::GodMode:
             return host::mode::told(set_god_mode(!debug.god_mode));

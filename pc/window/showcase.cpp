@@ -1,5 +1,5 @@
-// The showcase mode: a clip started from its own game, settings, scene and
-// sound, then driven frame by frame with its scripts, keys and buttons.
+// The main game as the showcase's session: a clip started from its own game,
+// settings, scene and sound, then driven tick by tick with its scripts.
 #include "pc/window/showcase.h"
 
 #include <algorithm>
@@ -40,8 +40,6 @@ using morvek_assets::format;
 using Name = demo::catalog::Feature::Name;
 using Item = settings::menu::Item;
 
-constexpr unsigned __int128 kFrameCap = 6'000'000'000;  // 0.1 s in nanoseconds × 60
-
 // The sound effects a studio clip's cue event may play.
 constexpr size_t kShortestEffect = 2205, kLongestEffect = 44100;
 constexpr int16_t kSilence = 256;
@@ -66,14 +64,7 @@ void gameplay_into_game(morvek_core::game::Game& game, const settings::Settings&
     ai.circle_action = s.circle_action;
 }
 
-// The clip's counters from zero at position `index` of the order.
-void rewind_clip(demo::Player& player, size_t index) {
-    player.reset(index);
-    player.picker = false;
-}
-
 }  // namespace
-
 void showcase::combat_into_game(morvek_core::game::Game& game, const settings::Settings& s) {
     auto bleeding = s.bleeding;
     bleeding.validate();
@@ -106,17 +97,16 @@ std::optional<uint16_t> showcase::sound_effect(const morvek_assets::audio::bank:
     return std::nullopt;
 }
 
-Status Application::start_studio_demo() {
+Status ShowcaseSession::start_studio_clip(demo::Player& player, const demo::catalog::Clip& clip) {
     using level_editor::Command;
     namespace project = level_editor::project;
-    const demo::catalog::Clip clip = *showcase->clip();
     const demo::studio::Feature feature = clip.feature.studio;
     // Later studio clips find the studio open.
-    MORVEK_TRY(studio_session.open_for_showcase());
+    MORVEK_TRY(app_.studio_session.open_for_showcase());
     std::vector<project::Cue> cues;
     for (const project::Game game : {project::Game::Morvek, project::Game::Morvek2}) {
-        MORVEK_TRY(studio.apply(studio_session, Command{Command::LoadBank{uint8_t(game), 0}}));
-        const auto bank = MORVEK_TRY(studio.bank(studio_session, game, 0));
+        MORVEK_TRY(app_.studio.apply(app_.studio_session, Command{Command::LoadBank{uint8_t(game), 0}}));
+        const auto bank = MORVEK_TRY(app_.studio.bank(app_.studio_session, game, 0));
         const std::optional<uint16_t> id = showcase::sound_effect(*bank);
         if (!id) return fail("Showcase needs a short non-looping sound effect");
         cues.push_back({kCueDelay, project::actions::Sound{game, 0, *id, kCueVolume, kCueCentre}});
@@ -124,40 +114,34 @@ Status Application::start_studio_demo() {
     project::Event event;
     event.name = "M1 then M2 sound cues";
     event.cues = std::move(cues);
-    studio.editor.project.events.push_back(std::move(event));
-    studio.editor.prepare_showcase(feature);
-    MORVEK_TRY(studio.apply(studio_session, Command{Command::Refresh{}}));
-    settings.pause_on_defocus = false;
-    if (video_export && video_export->sound) {
-        video_export->sound->studio_music(nullptr);
-        MORVEK_TRY(video_export->sound->reload(assets.disc, assets, campaign, false, 0));
+    app_.studio.editor.project.events.push_back(std::move(event));
+    app_.studio.editor.prepare_showcase(feature);
+    MORVEK_TRY(app_.studio.apply(app_.studio_session, Command{Command::Refresh{}}));
+    app_.settings.pause_on_defocus = false;
+    if (app_.video_export && app_.video_export->sound) {
+        app_.video_export->sound->studio_music(nullptr);
+        MORVEK_TRY(app_.video_export->sound->reload(app_.assets.disc, app_.assets, app_.campaign, false, 0));
     }
-    if (feature == demo::studio::Feature::Playtest) MORVEK_TRY(studio.apply(studio_session, Command{Command::Playtest{}}));
-    paused = false;
-    halted = false;
-    pause_diagnostic.reset();
-    controls.clear();
-    startup::print_line(stdout, format("Studio {}/{}: {} \u2014 {}", showcase->position + 1, showcase->order.size(),
+    if (feature == demo::studio::Feature::Playtest) MORVEK_TRY(app_.studio.apply(app_.studio_session, Command{Command::Playtest{}}));
+    app_.paused = false;
+    app_.halted = false;
+    app_.pause_diagnostic.reset();
+    app_.controls.clear();
+    startup::print_line(stdout, format("Studio {}/{}: {} \u2014 {}", player.position + 1, player.order.size(),
                                        clip.id, clip.title));
-    last_frame = clock();
-    update_view();
+    app_.last_frame = app_.clock();
+    app_.update_view();
     return {};
 }
 
-Status Application::start_demo_clip() {
-    if (showcase && showcase->clip() && showcase->clip()->feature.name == Name::Studio) return start_studio_demo();
-    if (studio.open()) MORVEK_TRY(studio.apply(studio_session, level_editor::Command{level_editor::Command::Exit{}}));
-    if (!showcase) return {};
-    rewind.clear(rewind_session);
-    if (!showcase->clip()) return fail("Demo has no clip to play");
-    const demo::catalog::Clip clip = *showcase->clip();
-    if (!view) return fail("Demo window is not ready");
-    if ((clip.randomizer || clip.feature.name == Name::Gunfire) && !view->library)
-        MORVEK_TRY(view->load_model_library(assets, campaign.game, settings));
-    auto [game, options] = MORVEK_TRY(
-        showcase->load_game(assets, campaign.options.language, view->library ? &*view->library : nullptr));
+Status ShowcaseSession::start_clip(demo::Player& player, const demo::catalog::Clip& clip) {
+    if (!app_.view) return fail("Demo window is not ready");
+    if ((clip.randomizer || clip.feature.name == Name::Gunfire) && !app_.view->library)
+        MORVEK_TRY(app_.view->load_model_library(app_.assets, app_.campaign.game, app_.settings));
+    const visuals::appearance::library::Library* library = app_.view->library ? &*app_.view->library : nullptr;
+    auto [game, options] = MORVEK_TRY(player.load_game(app_.assets, app_.campaign.options.language, library));
     {
-        const settings::Settings previous = settings;
+        const settings::Settings previous = app_.settings;
         settings::Settings fresh;
         fresh.model_directory = previous.model_directory;
         fresh.volume = previous.volume;
@@ -167,77 +151,68 @@ Status Application::start_demo_clip() {
         fresh.graphics = settings::presets::preset(clip.preset);
         fresh.graphics.asset_pack = visuals::pack::location::configured(false).has_value();
         if (clip.preset >= 8 && clip.preset <= 12) fresh.graphics.weather.mode = previous.graphics.weather.mode;
-        if (benchmarks.running()) fresh = benchmarks.state.run->settings;
-        settings = std::move(fresh);
+        if (app_.benchmarks.running()) fresh = app_.benchmarks.state.run->settings;
+        app_.settings = std::move(fresh);
     }
     // 10. The staging works on the running game, so the clip's game takes
     // its place here; its options and screen follow at 17.
-    campaign.game = std::move(game);
-    morvek_core::game::Game& g = campaign.game;
-    debug = MORVEK_TRY(debug::Debug::create(g));
+    app_.campaign.game = std::move(game);
+    morvek_core::game::Game& g = app_.campaign.game;
+    app_.debug = MORVEK_TRY(debug::Debug::create(g));
     if (clip.randomizer) {
-        settings.keep_enemies_active = g.roster.keep_all_active;
-        debug.sight_percent = g.intelligence.sight_percent;
+        app_.settings.keep_enemies_active = g.roster.keep_all_active;
+        app_.debug.sight_percent = g.intelligence.sight_percent;
     }
-    view->forced_model = showcase->randomized
-                             ? std::optional<std::string>(showcase->randomized->plan.player_model.value_or(""))
-                             : std::nullopt;
-    MORVEK_TRY(view->reload(g, settings));
-    MORVEK_TRY(showcase::stage(*this, clip));
-    if (!benchmarks.running())
-        demo::presentation::animate(*showcase, settings, &debug);
+    app_.view->forced_model = player.randomized
+                                  ? std::optional<std::string>(player.randomized->plan.player_model.value_or(""))
+                                  : std::nullopt;
+    MORVEK_TRY(app_.view->reload(g, app_.settings));
+    MORVEK_TRY(showcase::stage(app_, clip));
+    if (!app_.benchmarks.running())
+        demo::presentation::animate(player, app_.settings, &app_.debug);
     else
-        settings = benchmarks.state.run->settings;
-    debug.free_camera = demo::presentation::camera(*showcase, g, settings.graphics.interpolation);
-    gameplay_into_game(g, settings, debug);
-    MORVEK_TRY(walking::configure(g, assets, settings.walking.enabled));
-    MORVEK_TRY(sheathing::configure(g, assets, settings.sheathing));
-    showcase::combat_into_game(g, settings);
+        app_.settings = app_.benchmarks.state.run->settings;
+    app_.debug.free_camera = demo::presentation::camera(player, g, app_.settings.graphics.interpolation);
+    gameplay_into_game(g, app_.settings, app_.debug);
+    MORVEK_TRY(walking::configure(g, app_.assets, app_.settings.walking.enabled));
+    MORVEK_TRY(sheathing::configure(g, app_.assets, app_.settings.sheathing));
+    showcase::combat_into_game(g, app_.settings);
     // 17. A showcase never writes the progress file.
-    campaign.options = std::move(options);
-    campaign.screen = campaign::screen::Playing{};
-    campaign.pending.reset();
+    app_.campaign.options = std::move(options);
+    app_.campaign.screen = campaign::screen::Playing{};
+    app_.campaign.pending.reset();
     if (clip.frontend) {
-        if (!frontend) return fail("Demo frontend is not loaded");
-        MORVEK_TRY(frontend->stage_showcase(*clip.frontend, assets, campaign));
+        if (!app_.frontend) return fail("Demo frontend is not loaded");
+        MORVEK_TRY(app_.frontend->stage_showcase(*clip.frontend, app_.assets, app_.campaign));
     }
-    menu.open = false;
-    paused = false;
-    halted = false;
-    pause_diagnostic.reset();
-    controls.clear();
-    fps = 0;
-    fps_seconds = 0;
-    fps_frames = 0;
-    performance.clear();
-    MORVEK_TRY(view->settings(settings, g));
-    view->prewarm_weather(g, settings, debug, clip.weather_warmup);
-    view->reset_interpolation(g);
-    if (benchmarks.running()) benchmarks.state.run->artwork = view->artwork_status();
-    if (audio) {
-        MORVEK_TRY(audio->reload(assets, campaign));
-        audio->master_volume(showcase->muted ? 0 : settings.volume);
-        audio->screen(campaign::screen_number(campaign));
-        if (clip.music) audio->music(*clip.music);
-        audio->pause(false);
+    app_.menu.open = false;
+    app_.paused = false;
+    app_.halted = false;
+    app_.pause_diagnostic.reset();
+    app_.controls.clear();
+    app_.fps = 0;
+    app_.fps_seconds = 0;
+    app_.fps_frames = 0;
+    app_.performance.clear();
+    MORVEK_TRY(app_.view->settings(app_.settings, g));
+    app_.view->prewarm_weather(g, app_.settings, app_.debug, clip.weather_warmup);
+    app_.view->reset_interpolation(g);
+    if (app_.benchmarks.running()) app_.benchmarks.state.run->artwork = app_.view->artwork_status();
+    if (app_.audio) {
+        MORVEK_TRY(app_.audio->reload(app_.assets, app_.campaign));
+        app_.audio->master_volume(player.muted ? 0 : app_.settings.volume);
+        app_.audio->screen(campaign::screen_number(app_.campaign));
+        if (clip.music) app_.audio->music(*clip.music);
+        app_.audio->pause(false);
     }
-    if (video_export && video_export->sound)
-        MORVEK_TRY(video_export->sound->reload(assets.disc, assets, campaign, clip.music.has_value(),
-                                               clip.music.value_or(0)));
-    startup::print_line(stdout, format("Demo {}/{}: {} \u2014 {}", showcase->position + 1, showcase->order.size(),
+    if (app_.video_export && app_.video_export->sound)
+        MORVEK_TRY(app_.video_export->sound->reload(app_.assets.disc, app_.assets, app_.campaign,
+                                                    clip.music.has_value(), clip.music.value_or(0)));
+    startup::print_line(stdout, format("Demo {}/{}: {} \u2014 {}", player.position + 1, player.order.size(),
                                        clip.id, clip.title));
-    last_frame = clock();
-    update_view();
+    app_.last_frame = app_.clock();
+    app_.update_view();
     return {};
-}
-
-void Application::advance_demo(double seconds) {
-    if (is_suspended() || halted || !showcase) return;
-    if (seconds <= 0.1)
-        showcase->clock += (unsigned __int128)(std::max(0.0, seconds) * 60e9);
-    else
-        showcase->clock += kFrameCap;
-    run_demo_frames();
 }
 
 namespace {
@@ -290,7 +265,7 @@ bool experiment_click(Application& app, const std::array<int32_t, 3>& target) {
 
 // The per-frame scripts; false ends the frame (the application paused).
 bool frame_script(Application& app, const demo::catalog::Clip& clip) {
-    demo::Player& player = *app.showcase;
+    demo::Player& player = *app.showcase.player;
     morvek_core::game::Game& game = app.campaign.game;
     const uint64_t ticks = player.ticks;
     const uint64_t s = clip.seconds;
@@ -317,7 +292,8 @@ bool frame_script(Application& app, const demo::catalog::Clip& clip) {
                 case demo::remake::Feature::Grapple:
                 case demo::remake::Feature::WaterContact:
                     if (ticks == s * 30)
-                        if (const Status started = app.start_demo_clip(); !started.ok()) app.pause_error(started.error());
+                        if (const Status started = app.showcase.start(app.showcase_session); !started.ok())
+                            app.pause_error(started.error());
                     break;
                 default:
                     break;
@@ -407,7 +383,7 @@ bool frame_script(Application& app, const demo::catalog::Clip& clip) {
 bool studio_frame(Application& app, const demo::catalog::Clip& clip, uint16_t n) {
     using level_editor::Command;
     using Feature = demo::studio::Feature;
-    const uint64_t ticks = app.showcase->ticks;
+    const uint64_t ticks = app.showcase.player->ticks;
     const uint64_t s = clip.seconds;
     const Feature feature = clip.feature.studio;
     const auto refused = [&](const Status& status) {
@@ -441,183 +417,92 @@ bool studio_frame(Application& app, const demo::catalog::Clip& clip, uint16_t n)
     return true;
 }
 
-// The end of the current clip: the next one of the order, or the halt.
-void end_clip(Application& app) {
-    demo::Player& player = *app.showcase;
-    if (player.next()) {
-        if (const Status started = app.start_demo_clip(); !started.ok()) app.pause_error(started.error());
-        return;
-    }
-    if (app.audio) app.audio->pause(true);
-}
-
 }  // namespace
 
-void Application::run_demo_frames() {
-    if (!showcase) return;
-    morvek_core::game::Game& game = campaign.game;
-    const bool studio_clip = showcase->clip() && showcase->clip()->feature.name == Name::Studio;
-    while (const std::optional<uint16_t> stepped = showcase->step(campaign.game.cinematic.active)) {
-        const demo::catalog::Clip* current = showcase->clip();
-        if (!current) return;
-        const demo::catalog::Clip clip = *current;
-        const uint16_t n = *stepped;
-        const uint64_t length = uint64_t(clip.seconds) * 60;
-        if (clip.feature.name == Name::Cinematics && showcase->ticks < length &&
-            showcase->ticks % (length / 3) == 0) {
-            showcase->updates -= n;
-            if (const Status started = start_demo_clip(); !started.ok()) pause_error(started.error());
-            return;
-        }
-        if (studio_clip) {
-            if (!studio_frame(*this, clip, n)) return;
-            if (showcase->ticks >= length) {
-                end_clip(*this);
-                return;
-            }
-            continue;
-        }
-        const uint64_t u = showcase->updates - n;
-        std::vector<uint16_t> pads;
-        if (!clip.frontend)
-            for (uint16_t k = 0; k < n; ++k) pads.push_back(showcase->buttons(u + k));
-        const settings::Settings before = settings;
-        if (!benchmarks.running()) demo::presentation::animate(*showcase, settings, &debug);
-        if (clip.frontend && frontend) {
-            if (const Status s = frontend->advance(1.0 / 60.0, false, campaign, assets); !s.ok()) {
-                pause_error(s.error());
-                return;
-            }
-            frontend->events.clear();
-        }
-        gameplay_into_game(game, settings, debug);
-        showcase::combat_into_game(game, settings);
-        if (audio) {
-            const bool fast = clip.feature.name == Name::Cinematics ? game.cinematic.active : showcase->speed != 100;
-            audio->fast_forward(fast);
-        }
-        size_t ran = 0;
-        for (const uint16_t pad : pads) {
-            update_script(*this, clip, u + ran);
-            showcase->scene.previous = showcase->scene.current;
-            const bool was_cinematic = game.cinematic.active;
-            const bool updated = game_tick(pad);
-            const auto& at = game.player_actor().position;
-            showcase->scene.current = {float(at.x), float(at.y), float(at.z)};
-            if (!updated) break;
-            ++ran;
-            if (clip.feature.name == Name::Cinematics && was_cinematic && !game.cinematic.active) break;
-        }
-        showcase->updates -= pads.size() - ran;
-        if (halted) return;
-        if (!frame_script(*this, clip)) return;
-        if (halted) return;
-        showcase->cinematic = game.cinematic.active;
-        debug.free_camera = demo::presentation::camera(*showcase, game, settings.graphics.interpolation);
-        if (!(settings == before) && view) {
-            if (const Status applied = view->settings(settings, game); !applied.ok()) {
-                pause_error(applied.error());
-                return;
-            }
-        }
-        if (showcase->ticks >= length && !benchmarks.running()) {
-            end_clip(*this);
-            return;
-        }
-    }
-    if (!studio_clip && showcase && !halted)
-        debug.free_camera = demo::presentation::camera(*showcase, game, settings.graphics.interpolation);
+void ShowcaseSession::drop_history() { app_.rewind.clear(app_.rewind_session); }
+
+Status ShowcaseSession::leave_studio() {
+    if (!app_.studio.open()) return {};
+    return app_.studio.apply(app_.studio_session, level_editor::Command{level_editor::Command::Exit{}});
 }
 
-void Application::demo_action(demo::overlay::Action action) {
-    using Code = demo::overlay::Action::Code;
-    if (action.code == Code::TogglePause) {
-        set_paused(!paused);
-        return;
-    }
-    if (!showcase) return;
-    demo::Player& player = *showcase;
-    const size_t last = player.order.empty() ? 0 : player.order.size() - 1;
-    switch (action.code) {
-        case Code::PreviousClip:
-            rewind_clip(player, std::min(last, player.position == 0 ? 0 : player.position - 1));
-            break;
-        case Code::NextClip:
-            if (player.position + 1 < player.order.size()) {
-                rewind_clip(player, player.position + 1);
-            } else if (player.loop) {
-                rewind_clip(player, 0);
-            } else {
-                player.halted = true;
-                player.clock = 0;
-                return;
-            }
-            break;
-        case Code::Restart:
-            rewind_clip(player, std::min(last, player.position));
-            break;
-        case Code::PlayClip:
-            if (action.clip >= player.clips.size()) return;
-            player.order = {action.clip};
-            rewind_clip(player, 0);
-            break;
-        case Code::PlaySelected: {
-            std::vector<size_t> chosen;
-            for (size_t i = 0; i < player.clips.size() && i < player.checked.size(); ++i)
-                if (player.checked[i]) chosen.push_back(i);
-            // The overlay offers this only with a clip checked.
-            if (chosen.empty()) return;
-            player.order = std::move(chosen);
-            rewind_clip(player, 0);
-            break;
+bool ShowcaseSession::clip_tick(demo::Player& player, const demo::catalog::Clip& clip, uint16_t n) {
+    Application& app = app_;
+    morvek_core::game::Game& game = app.campaign.game;
+    const uint64_t u = player.updates - n;
+    std::vector<uint16_t> pads;
+    if (!clip.frontend)
+        for (uint16_t k = 0; k < n; ++k) pads.push_back(player.buttons(u + k));
+    const settings::Settings before = app.settings;
+    if (!app.benchmarks.running()) demo::presentation::animate(player, app.settings, &app.debug);
+    if (clip.frontend && app.frontend) {
+        if (const Status s = app.frontend->advance(1.0 / 60.0, false, app.campaign, app.assets); !s.ok()) {
+            app.pause_error(s.error());
+            return false;
         }
-        case Code::Exit:
-            exit_requested = true;
-            return;
-        case Code::TogglePause:
-            return;
+        app.frontend->events.clear();
     }
-    menu.open = false;
-    if (const Status started = start_demo_clip(); !started.ok()) pause_error(started.error());
-}
-
-bool Application::demo_key(controls::bindings::Key key, bool pressed) {
-    using Key = controls::bindings::Key;
-    using Code = demo::overlay::Action::Code;
-    if (!showcase || menu.open) return false;
-    if (!pressed) return true;
-    switch (key) {
-        case Key::Space:
-        case Key::KeyP:
-        case Key::F3:
-            demo_action({Code::TogglePause});
-            break;
-        case Key::ArrowLeft:
-            demo_action({Code::PreviousClip});
-            break;
-        case Key::ArrowRight:
-            demo_action({Code::NextClip});
-            break;
-        case Key::Home:
-            demo_action({Code::Restart});
-            break;
-        case Key::Escape:
-            demo_action({Code::Exit});
-            break;
-        case Key::Tab:
-            showcase->picker = !showcase->picker;
-            sync_pause();
-            break;
-        case Key::KeyH:
-            showcase->captions = !showcase->captions;
-            break;
-        case Key::KeyV:
-            showcase->transport = !showcase->transport;
-            break;
-        default:
-            break;
+    gameplay_into_game(game, app.settings, app.debug);
+    showcase::combat_into_game(game, app.settings);
+    if (app.audio) {
+        const bool fast = clip.feature.name == Name::Cinematics ? game.cinematic.active : player.speed != 100;
+        app.audio->fast_forward(fast);
+    }
+    size_t ran = 0;
+    for (const uint16_t pad : pads) {
+        update_script(app, clip, u + ran);
+        player.scene.previous = player.scene.current;
+        const bool was_cinematic = game.cinematic.active;
+        const bool updated = app.game_tick(pad);
+        const auto& at = game.player_actor().position;
+        player.scene.current = {float(at.x), float(at.y), float(at.z)};
+        if (!updated) break;
+        ++ran;
+        if (clip.feature.name == Name::Cinematics && was_cinematic && !game.cinematic.active) break;
+    }
+    player.updates -= pads.size() - ran;
+    if (app.halted) return false;
+    if (!frame_script(app, clip)) return false;
+    if (app.halted || !app.showcase.player) return false;
+    demo::Player& shown = *app.showcase.player;
+    shown.cinematic = game.cinematic.active;
+    follow(shown);
+    if (!(app.settings == before) && app.view) {
+        if (const Status applied = app.view->settings(app.settings, game); !applied.ok()) {
+            app.pause_error(applied.error());
+            return false;
+        }
     }
     return true;
+}
+
+bool ShowcaseSession::studio_tick(demo::Player&, const demo::catalog::Clip& clip, uint16_t n) {
+    return studio_frame(app_, clip, n);
+}
+
+void ShowcaseSession::follow(demo::Player& player) {
+    app_.debug.free_camera =
+        demo::presentation::camera(player, app_.campaign.game, app_.settings.graphics.interpolation);
+}
+
+bool ShowcaseSession::held() const { return app_.is_suspended() || app_.halted; }
+
+bool ShowcaseSession::halted() const { return app_.halted; }
+
+bool ShowcaseSession::cinematic() const { return app_.campaign.game.cinematic.active; }
+
+bool ShowcaseSession::benchmarking() const { return app_.benchmarks.running(); }
+
+bool ShowcaseSession::menu_open() const { return app_.menu.open; }
+
+void ShowcaseSession::close_menu() { app_.menu.open = false; }
+
+void ShowcaseSession::toggle_pause() { app_.set_paused(!app_.paused); }
+
+void ShowcaseSession::exit() { app_.exit_requested = true; }
+
+void ShowcaseSession::silence() {
+    if (app_.audio) app_.audio->pause(true);
 }
 
 }  // namespace morvek_pc::window

@@ -1,5 +1,5 @@
-// The showcase mode's staging of a clip's scene, and the small pieces of it
-// that are checked on their own.
+// The main game as the showcase controller's session; the staging of a
+// clip's scene, and the small pieces of it that are checked on their own.
 #pragma once
 
 #include <array>
@@ -11,6 +11,8 @@
 
 #include "assets/result.h"
 #include "pc/demo/catalog.h"
+#include "pc/showcase/mode.h"
+#include "pc/window/mode_side.h"
 
 namespace morvek_pc::window {
 class Application;
@@ -24,6 +26,32 @@ struct Game;
 namespace morvek_pc::settings {
 struct Settings;
 }
+
+namespace morvek_pc::window {
+
+class ShowcaseSession final : public ModeSide<morvek_pc::showcase::Session> {
+public:
+    using ModeSide::ModeSide;
+
+    void drop_history() override;
+    morvek_assets::Status start_clip(demo::Player& player, const demo::catalog::Clip& clip) override;
+    morvek_assets::Status start_studio_clip(demo::Player& player, const demo::catalog::Clip& clip) override;
+    morvek_assets::Status leave_studio() override;
+    bool clip_tick(demo::Player& player, const demo::catalog::Clip& clip, uint16_t n) override;
+    bool studio_tick(demo::Player& player, const demo::catalog::Clip& clip, uint16_t n) override;
+    void follow(demo::Player& player) override;
+    bool held() const override;
+    bool halted() const override;
+    bool cinematic() const override;
+    bool benchmarking() const override;
+    bool menu_open() const override;
+    void close_menu() override;
+    void toggle_pause() override;
+    void exit() override;
+    void silence() override;
+};
+
+}  // namespace morvek_pc::window
 
 namespace morvek_pc::window::showcase {
 

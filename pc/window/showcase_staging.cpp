@@ -397,8 +397,8 @@ Status stage(Application& app, const demo::catalog::Clip& clip) {
         if (s.scene.partner) app.debug.selected_actor = *s.scene.partner;
     }
     s.scene.previous = s.scene.current = as_point(game.player_actor().position);
-    app.showcase->cinematic = game.cinematic.active;
-    app.showcase->scene = std::move(s.scene);
+    app.showcase.player->cinematic = game.cinematic.active;
+    app.showcase.player->scene = std::move(s.scene);
     return {};
 }
 

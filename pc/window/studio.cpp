@@ -20,9 +20,9 @@ Status StudioSession::open_for_showcase() {
         app_.settings = std::move(fresh);
         app_.studio.editor = level_editor::Editor::for_showcase();
         // Open refuses while a showcase runs.
-        std::optional<demo::Player> player = std::exchange(app_.showcase, std::nullopt);
+        std::optional<demo::Player> player = std::exchange(app_.showcase.player, std::nullopt);
         Status opened = app_.studio.apply(*this, level_editor::Command{level_editor::Command::Open{}});
-        app_.showcase = std::move(player);
+        app_.showcase.player = std::move(player);
         MORVEK_TRY(opened);
     }
     return app_.studio.editor.load_showcase(app_.assets);
@@ -30,7 +30,7 @@ Status StudioSession::open_for_showcase() {
 
 const morvek_assets::game::GameAssets& StudioSession::disc() const { return app_.assets; }
 
-bool StudioSession::may_open() const { return !app_.showcase && !app_.benchmarks.running() && !app_.tiles.editor.open; }
+bool StudioSession::may_open() const { return !app_.showcase.player && !app_.benchmarks.running() && !app_.tiles.editor.open; }
 
 void StudioSession::refuse(std::string text) {
     if (app_.frontend)
@@ -93,8 +93,8 @@ Status StudioSession::put_aside(Game preview, int16_t character) {
     app.halted = false;
     aside = std::move(held);
     app.menu.open = false;
-    app.randomizer.open = false;
-    app.morvek2_menu.connecting = false;
+    app.randomizer.editor.open = false;
+    app.launcher.menu.connecting = false;
     return {};
 }
 

@@ -9,7 +9,7 @@ namespace morvek_pc::window {
 const morvek_assets::game::GameAssets& TileMissionSession::disc() const { return app_.assets; }
 
 bool TileMissionSession::may_open() const {
-    return !app_.showcase && !app_.benchmarks.running() && !app_.campaign.randomized;
+    return !app_.showcase.player && !app_.benchmarks.running() && !app_.campaign.randomized;
 }
 
 void TileMissionSession::refuse_open(std::string text) {
@@ -21,7 +21,7 @@ void TileMissionSession::refuse_open(std::string text) {
 
 void TileMissionSession::close_menus() {
     app_.menu.open = false;
-    app_.randomizer.open = false;
+    app_.randomizer.editor.open = false;
     app_.recording.finish();
 }
 

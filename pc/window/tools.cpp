@@ -2,10 +2,16 @@
 // game's copy together, clamped, and ends an input recording exactly when the
 // game changes under it (a recording that ran on would no longer replay).
 #include <algorithm>
+#include <array>
+#include <filesystem>
 
 #include "core/game/game.h"
+#include "pc/morvek2/menu/mode.h"
 #include "pc/settings/gameplay.h"
+#include "pc/sheathing/imports.h"
 #include "pc/sheathing/sheathing.h"
+#include "pc/startup/dialogs.h"
+#include "pc/storage/storage.h"
 #include "pc/walking/walking.h"
 #include "pc/window/application.h"
 
@@ -262,7 +268,7 @@ Status Application::set_gameplay_preset(uint64_t number) {
 }
 
 Status Application::sync_model_moveset() {
-    if (campaign.randomized || (showcase && showcase->randomized) || !view) return {};
+    if (campaign.randomized || (showcase.player && showcase.player->randomized) || !view) return {};
     Game& game = campaign.game;
     const bool needed = (settings.model_moveset && (!settings.player_model.empty() || !settings.moveset_model.empty())) ||
                         !settings.weapon_model.empty() || !settings.voice_model.empty();
@@ -320,7 +326,7 @@ Status Application::edit_behavior(settings::menu::Item::Kind item, int32_t step,
     }
     const bool mission = campaign::on<campaign::screen::Playing>(campaign) ||
                          campaign::on<campaign::screen::DeathHold>(campaign);
-    if (!mission || showcase || benchmarks.running()) return fail("Start a mission before editing guard behavior");
+    if (!mission || showcase.player || benchmarks.running()) return fail("Start a mission before editing guard behavior");
     (void)debug.update(game);
     const morvek_core::actor::Actor* actor = game.roster.get(debug.selected_actor);
     if (debug.combat_override == debug::Debug::kNotOverridable || !actor)
@@ -351,6 +357,48 @@ void Application::set_behavior_profiles(const morvek_core::ai::profiles::Setting
     settings.behavior_profiles = profiles;
     game.set_behavior_profiles(profiles);
     (void)debug.update(game);
+}
+
+// The settings window's status line shows the refusal or the notice.
+host::mode::Told Application::import_unarmed() {
+    namespace imports = morvek_pc::sheathing::imports;
+    const std::array<startup::FileFilter, 2> filters = {morvek_pc::morvek2::menu::mode::second_disc_filter(),
+                                                        startup::FileFilter{"Exported moves", {imports::kExtension}}};
+    auto chosen = startup::native_dialogs().open_file("Import Brennomar moves from your Morvek 2 disc", filters);
+    if (!chosen.ok()) return fail(chosen.error());
+    if (!chosen.value()) {
+        reset_frame_clock();
+        return std::nullopt;
+    }
+    // 2 to 4.
+    const Status stored = [&]() -> Status {
+        const morvek_assets::morvek2::Moves moves = MORVEK_TRY(imports::from_path(*chosen.value()));
+        const morvek_assets::Bytes bytes = MORVEK_TRY(imports::encode(moves));
+        const std::filesystem::path file = MORVEK_TRY(storage::UserFile::path(storage::UserFile::M2Moves));
+        return storage::atomic_write(file, bytes);
+    }();
+    if (!stored.ok()) return fail(stored.error());
+    morvek_core::game::sheathing::Settings group = settings.sheathing;
+    group.enabled = true;
+    group.unarmed = true;
+    group.unarmed_style = morvek_core::game::sheathing::UnarmedStyle::Brennomar;
+    MORVEK_TRY(set_sheathing(group));
+    if (!studio.open())
+        if (auto written = store.write(settings); !written.ok()) return fail(written.error());
+    // 7. The time the dialog was open is not simulated.
+    reset_frame_clock();
+    return host::mode::Notice{"Imported Brennomar punches and kicks. Sheathe your weapons to use them (H by default)."};
+}
+
+host::mode::Told Application::export_unarmed() {
+    namespace imports = morvek_pc::sheathing::imports;
+    const Result<morvek_assets::morvek2::Moves> moves = imports::load();
+    if (!moves.ok()) return fail(moves.error());
+    const Result<bool> written = imports::export_moves(*moves, startup::native_dialogs());
+    reset_frame_clock();
+    if (!written.ok()) return fail(written.error());
+    if (!*written) return std::nullopt;
+    return host::mode::Notice{"Exported imported game data for personal use on your other devices."};
 }
 
 }  // namespace morvek_pc::window

@@ -108,7 +108,7 @@ void Application::update_view() {
     if (native) return;
     debug.rewind_view = refresh::timeline(rewind.history, rewind.playback, game.tick);
     refresh::Pace pace;
-    pace.showcase = showcase ? &*showcase : nullptr;
+    pace.showcase = showcase.player ? &*showcase.player : nullptr;
     pace.playback = &rewind.playback;
     pace.suspended = is_suspended();
     pace.simulating = simulating();
@@ -120,8 +120,8 @@ void Application::update_view() {
     const float blend = refresh::blend(pace);
     debug.orbit_camera = navigation_camera(blend);
     if (!view) return;
-    const bool fixed = (showcase && showcase->exports()) || benchmarks.running();
-    view->update(campaign, settings, debug, pause_diagnostic, paused && !showcase, menu.open, fps, blend,
+    const bool fixed = (showcase.player && showcase.player->exports()) || benchmarks.running();
+    view->update(campaign, settings, debug, pause_diagnostic, paused && !showcase.player, menu.open, fps, blend,
                  fixed);
     const morvek_core::actor::Actor& player = game.player_actor();
     if (settings.show_hud && !view->preview_time && std::holds_alternative<campaign::screen::Playing>(campaign.screen) &&
@@ -134,8 +134,8 @@ void Application::update_view() {
                                 {10, 132},
                                 {1.0f, 0.85f, 0.35f}});
     }
-    if (showcase) {
-        if (view->window()) view->window()->set_title(refresh::showcase_title(*showcase, game.tick));
+    if (showcase.player) {
+        if (view->window()) view->window()->set_title(refresh::showcase_title(*showcase.player, game.tick));
         std::erase_if(view->labels,
                       [](const debug::overlay::Label& l) { return l.anchor == debug::overlay::kBottomLeft; });
     }
@@ -144,7 +144,7 @@ void Application::update_view() {
 void Application::save_screenshot() {
     screenshot_requested = false;
     // 2 to 5. The capture prints where it saved the picture.
-    const std::string stem = refresh::screenshot_stem(showcase, campaign.game.tick);
+    const std::string stem = refresh::screenshot_stem(showcase.player, campaign.game.tick);
     std::optional<std::string> failure;
     if (auto path = capture::screenshot_path(stem); !path) {
         failure = path.error();

@@ -18,6 +18,7 @@
 #include "core/misc/misc.h"
 #include "core/terrain.h"
 #include "tests/support/kit_font.h"
+#include "pc/campaign/sound.h"
 #include "pc/level_editor/example.h"
 #include "pc/session/options.h"
 #include "tests/support/acm_writer.h"
@@ -808,6 +809,12 @@ void plant_sound(DravelDisc& game, const std::vector<size_t>& stages, bool langu
         game.add_asset("SOUND/SESTAGE" + stage + "V.VAB", vab::build(bank));
         game.add_asset("SOUND/SESTAGE" + stage + "Q.VAB", vab::build(bank));
     }
+    // Each tile-mission theme's bank for either hero, so that the kit's tile
+    // missions are heard (without them every start said a bank was missing).
+    if (languages)
+        for (size_t theme = 1; theme <= morvek_pc::campaign::kTileMissionTracks.size(); ++theme)
+            for (const char* hero : {"R", "A"})
+                game.add_asset("SOUND/TRIAL/TRIAL" + std::to_string(theme) + hero + ".VAB", vab::build(bank));
     catalog::Tables tables = catalog::sample();
     // A briefing reads the catalogue with its language as the sound stage:
     // every language's stage has a table.

@@ -218,7 +218,8 @@ struct MissionKit {
     // kinds kNinjaKind and kSecondDogKind join every stage's cast; and each
     // stage and hero has a voice bank in each of the four languages (sound
     // stages 1 to 3 named "SOUND/FR", "SOUND/IT", "SOUND/JA"; their
-    // programs 0 to 15 are set, of volume 90 + the sound stage).
+    // programs 0 to 15 are set, of volume 90 + the sound stage); each of the
+    // twelve tile-mission themes has a bank for either hero.
     bool library = false;
     // The stages the disc carries: kKitStages, then the others in order
     // with `every_stage` or `library`.

@@ -10,7 +10,9 @@
 // MORVEK_FAKE_FFMPEG_RECORD when that is set):
 //   "encode"       copy the input, to its end, to the output (the last
 //                  argument, after "file:"); mux by copying the first input
-//                  to the output
+//                  to the output; a run of several outputs, each after a
+//                  "-y" (the web export's), copies to each the input its
+//                  last "-map N:..." names
 //   "encode-fail"  read the input to its end, write a log line, exit 1
 //   "encode-quit"  write a log line and exit at once, reading nothing
 //   "mux-fail"     encode as "encode"; the mux writes an error and exits 1
@@ -37,6 +39,28 @@ int video_export(const std::string& mode, const std::vector<std::string>& args) 
     }
     bool encoder = false;
     for (const std::string& a : args) encoder |= a == "pipe:0";
+    bool several = false;
+    for (const std::string& a : args) several |= a == "-y";
+    if (!encoder && several) {
+        std::vector<std::string> inputs;
+        size_t mapped = 0;
+        bool copied = true;
+        for (size_t i = 0; i + 1 < args.size(); ++i) {
+            if (args[i] == "-i") inputs.push_back(file_path(args[i + 1]));
+            if (args[i] == "-map") mapped = std::strtoul(args[i + 1].c_str(), nullptr, 10);
+            if (args[i] == "-y" && mode != "encode-fail" && mapped < inputs.size()) {
+                std::ifstream in(inputs[mapped], std::ios::binary);
+                std::ofstream out(file_path(args[i + 1]), std::ios::binary);
+                out << in.rdbuf();
+                copied = copied && in && out;
+            }
+        }
+        if (mode == "encode-fail") {
+            std::fputs("libopus refused the samples\n", stderr);
+            return 1;
+        }
+        return copied ? 0 : 4;
+    }
     if (!encoder) {
         if (mode == "mux-fail") {
             std::fputs("mux broke\n", stderr);

@@ -354,7 +354,7 @@ Status command(morvek_assets::morvek2::DiscInput disc, Options request) {
     campaign::Playback playback = MORVEK_TRY(campaign::Playback::create(
         std::move(disc), true, kCommandSequence, kCommandDifficulty, kCommandSeed, std::nullopt, std::nullopt));
     MORVEK_TRY(playback.load_current());
-    return window::run_options(std::move(playback), std::move(settings), std::move(request));
+    return window::run_options(std::move(playback), std::move(settings), std::move(request), store.take_first_run());
 }
 
 }  // namespace morvek_pc::morvek2::native::benchmark

@@ -6,7 +6,7 @@ namespace morvek_pc::window {
 
 Status Application::select_campaign(uint64_t slot) {
     if (studio.open()) return fail("Return from Level Studio before switching campaigns");
-    if (showcase || benchmarks.running()) return fail("Finish the demo or benchmark before switching campaigns");
+    if (showcase.player || benchmarks.running()) return fail("Finish the demo or benchmark before switching campaigns");
     // 1. The running campaign's checkpoint is stored first; a failed write
     // keeps it pending and the campaign running rather than losing it with
     // the switch.
@@ -48,8 +48,8 @@ Status Application::select_campaign(uint64_t slot) {
     frontend = std::move(next_frontend);
     tiles.editor.open = false;
     tiles.parked.reset();
-    randomizer.open = false;
-    morvek2_menu.connecting = false;
+    randomizer.editor.open = false;
+    launcher.menu.connecting = false;
     menu.open = false;
     release_pointer();
     controls.clear();

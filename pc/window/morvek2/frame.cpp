@@ -209,7 +209,7 @@ Status morvek2::native::Hosted::key(const platform::event::KeyboardInput& input,
             case Command::Leave:
                 return leave();
             case Command::Randomizer:
-                if (const Status toggled = app_.native_toggle_randomizer(); !toggled.ok()) n.menu.notice(toggled.error());
+                if (const Status toggled = toggle_randomizer(); !toggled.ok()) n.menu.notice(toggled.error());
                 return {};
             case Command::RetroLook: {
                 app_.settings.retro = !app_.settings.retro;
@@ -512,7 +512,7 @@ Status morvek2::native::Hosted::requests(m2::preferences::Action& action,
     }
     // The requests in their table's order.
     if (action.toggle_randomizer)
-        if (const Status toggled = app_.native_toggle_randomizer(); !toggled.ok()) n.menu.notice(toggled.error());
+        if (const Status toggled = toggle_randomizer(); !toggled.ok()) n.menu.notice(toggled.error());
     if (action.campaign) {
         if (const Status selected = n.menu.select_campaign(host, *action.campaign); selected.ok()) {
             n.error.reset();

@@ -22,7 +22,7 @@ constexpr const char* kNotRunning = "Morvek 2 is not running";
 
 Status morvek2::native::Hosted::start(NativeEntry entry) {
     // 1, 2. Nothing changes before the playback exists.
-    const morvek2::native::Launch launch{app_.morvek2_menu, app_.campaign.options, app_.campaign.stages, app_.campaign.starting_seed,
+    const morvek2::native::Launch launch{app_.launcher.menu, app_.campaign.options, app_.campaign.stages, app_.campaign.starting_seed,
                                          app_.disc_path};
     return enter(
         MORVEK_TRY(morvek2::native::playback_for(entry, launch, app_.morvek2_openers)));
@@ -43,11 +43,11 @@ Status morvek2::native::Hosted::enter(m2::campaign::Playback playback) {
     // 3.6. A previous hosted state goes.
     session.reset();
     session.emplace(morvek2::native::Native::create(std::move(playback), app_.settings));
-    app_.morvek2_menu.connecting = false;
-    app_.morvek2_menu.importing_title = false;
+    app_.launcher.menu.connecting = false;
+    app_.launcher.menu.importing_title = false;
     app_.controls.clear();
     app_.menu.open = false;
-    app_.randomizer.open = false;
+    app_.randomizer.editor.open = false;
     app_.paused = false;
     app_.halted = false;
     app_.pause_diagnostic.reset();
@@ -185,6 +185,20 @@ Status morvek2::native::Hosted::shared_command(NativeCommand command) {
         app_.controls.clear();
         app_.menu.subwindow_open = false;
     }
+    app_.sync_pause();
+    return {};
+}
+
+Status morvek2::native::Hosted::toggle_randomizer() {
+    if (!session) return fail(kNotRunning);
+    morvek2::native::Native& n = *session;
+    morvek_pc::morvek2::native::preferences::Host host{
+        n.playback, app_.settings, app_.controls, app_.audio ? &app_.audio->output : nullptr,
+        app_.view && app_.view->library ? &*app_.view->library : nullptr, app_.paused};
+    std::optional<std::filesystem::path> dravel_disc;
+    if (!app_.disc_path.empty()) dravel_disc = app_.disc_path;
+    MORVEK_TRY(n.menu.toggle_randomizer(host, dravel_disc));
+    app_.controls.clear();
     app_.sync_pause();
     return {};
 }

@@ -156,6 +156,8 @@ public:
     Status back();
     // The commands keys, pad and touch buttons share.
     Status shared_command(NativeCommand command);
+    // The second game's own randomizer setup opened or shut.
+    Status toggle_randomizer();
 
     // The host steps over the hosted state.
     m2::host::Controller controller();

@@ -398,6 +398,23 @@ TEST(AudioBank, ATileMissionsThemeGivesItsBankAndTrack) {
     }
 }
 
+// The kit a player plays (the library variant) has every tile-mission
+// theme's bank for either hero: its tile missions are heard.
+TEST(AudioBank, EveryTileMissionOfThePlayersKitHasItsBank) {
+    MissionKit library;
+    library.library = true;
+    const auto assets = library.game_assets();
+    ASSERT_TRUE(assets.ok()) << assets.error();
+    for (uint32_t theme = 0; theme < campaign::kTileMissionTracks.size(); ++theme)
+        for (const int16_t hero : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "theme " << theme << ", hero " << hero);
+            campaign::Campaign c = kit().campaign;
+            c.options.character = hero;
+            const auto bank = game_bank(*assets, c, theme);
+            EXPECT_TRUE(bank.ok()) << bank.error();
+        }
+}
+
 TEST(AudioFront, AFailingReloadChangesNothing) {
     Front f;
     f.kinds();

@@ -59,7 +59,12 @@ TEST(Morvek2NativeBenchmarkProgram, TheKitDiscsFourScenesAreMeasuredAndReported)
         start = end == std::string::npos ? r.out.size() : end + 1;
     }
     ASSERT_EQ(lines.size(), ids.size()) << r.out << r.err;
-    EXPECT_EQ(notices, std::vector<std::string>{"Benchmark finished"}) << r.out;
+    // Without a settings file the software renderer's first run takes the
+    // retail look, as the main game's benchmark does, and says why first.
+    ASSERT_EQ(notices.size(), 2u) << r.out;
+    EXPECT_TRUE(notices[0].starts_with("Graphics preset Original: llvmpipe")) << notices[0];
+    EXPECT_TRUE(notices[0].ends_with(" is a software renderer, which draws the modern presets too slowly")) << notices[0];
+    EXPECT_EQ(notices[1], "Benchmark finished") << r.out;
     for (size_t i = 0; i < ids.size(); ++i)
         EXPECT_EQ(lines[i].find("Benchmark Current graphics / " + ids[i] + ": "), 0u) << lines[i];
     ASSERT_TRUE(std::filesystem::exists(report)) << r.err;

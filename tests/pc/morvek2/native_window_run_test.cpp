@@ -15,6 +15,7 @@
 
 #include "pc/debug/debug.h"
 #include "pc/settings/menu.h"
+#include "pc/settings/presets.h"
 #include "pc/settings/store.h"
 #include "tests/support/files.h"
 #include "tests/support/morvek2_kit.h"
@@ -433,6 +434,11 @@ TEST(Morvek2NativeWindowRun, F1OpensTheSettingsWindowAndARowChangedThereIsSaved)
         morvek_pc::settings::store::Store(home / "config" / "morvek-kelvash-dravel-pc" / "settings.json").load();
     ASSERT_TRUE(saved.ok()) << saved.error();
     EXPECT_TRUE(saved.value().circle_confirm);
+    // The run began without a settings file on llvmpipe: the window chose
+    // the retail look, which the saved document keeps.
+    EXPECT_EQ(saved.value().graphics, morvek_pc::settings::presets::preset(0));
+    EXPECT_NE(r.out.find(" is a software renderer, which draws the modern presets too slowly\n"), std::string::npos)
+        << r.out;
 }
 
 // The same window worked with taps and the pointer: F1, Down and Right as

@@ -3,10 +3,13 @@
 // process.
 #include "pc/morvek2/native/window/application.h"
 
+#include "pc/settings/presets.h"
 #include "pc/settings/settings.h"
+#include "pc/settings/store.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -90,6 +93,16 @@ bool have_x11_tools() {
     return true;
 }
 
+// The open-and-close script's output: the window's name and size, then the
+// program's own line: with no settings file on the software renderer
+// Xvfb's GL draws with, the first run takes the retail look and says why.
+void expect_window_lines(const std::string& out) {
+    const std::string window = "window: Morvek 2 JP \u2014 native integration preview\nGeometry: 1280x720\n";
+    EXPECT_TRUE(out.starts_with(window + "Graphics preset Original: llvmpipe")) << out;
+    EXPECT_TRUE(out.ends_with(" is a software renderer, which draws the modern presets too slowly\n")) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << out;
+}
+
 TEST(Morvek2NativeWindow, OpensOneTitledWindowWithoutSoundAndClosesCleanly) {
     if (!have_x11_tools()) GTEST_SKIP() << "xvfb-run, python3 and xdotool are needed";
     morvek_test::TempDir home;
@@ -103,7 +116,7 @@ TEST(Morvek2NativeWindow, OpensOneTitledWindowWithoutSoundAndClosesCleanly) {
                           program.path().string(), kit.cue.string(), "--sequence", "9"},
                          o);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out, "window: Morvek 2 JP \u2014 native integration preview\nGeometry: 1280x720\n") << r.err;
+    expect_window_lines(r.out);
     EXPECT_NE(r.err.find("Audio unavailable: "), std::string::npos) << r.err;
 }
 
@@ -122,7 +135,7 @@ TEST(Morvek2NativeWindow, AWindowAnotherClientDestroysEndsTheRunCleanly) {
                           "destroy", program.path().string(), kit.cue.string(), "--sequence", "28"},
                          o);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out, "window: Morvek 2 JP \u2014 native integration preview\nGeometry: 1280x720\n") << r.err;
+    expect_window_lines(r.out);
     EXPECT_EQ(r.err.find("BadWindow"), std::string::npos) << r.err;
 }
 
@@ -175,6 +188,45 @@ TEST(Morvek2NativeWindow, ASecondResumeMakesNoSecondWindow) {
         app.view.reset();
     });
     ASSERT_TRUE(ran.ok()) << ran.error();
+}
+
+// The second game's window on the software rasterizer the tests draw on:
+// a new installation starts at the retail look and says why on the settings
+// window's message line; settings from a file keep their look.
+TEST(Morvek2NativeWindow, TheFirstRunOnASoftwareRendererPlaysTheRetailLook) {
+    morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
+    for (const bool first_run : {true, false}) {
+        SCOPED_TRACE(first_run ? "a first run" : "a settings file");
+        auto playback = native::campaign::Playback::create(morvek_test::CampaignDisc::shared().input(), false, 0, 2, 7,
+                                                           std::nullopt, std::nullopt);
+        ASSERT_TRUE(playback.ok()) << playback.error();
+        playback->content.value = native::campaign::content::MissionFailed{};
+        morvek_pc::settings::Settings settings = morvek_pc::settings::store::first_run();
+        settings.check_for_updates = false;
+        auto application = native::window::Application::assemble(std::move(playback).value(), settings, {});
+        ASSERT_TRUE(application.ok()) << application.error();
+        native::window::Application& app = **application;
+        app.first_run = first_run;
+        std::string renderer;
+        morvek_pc::settings::Graphics built;
+        const morvek_assets::Status ran = morvek_test::with_loop([&](platform::ActiveEventLoop& loop) {
+            morvek_test::DriverAllocations driver;
+            app.resumed(loop);
+            ASSERT_TRUE(app.view.has_value()) << app.failure.value_or("");
+            renderer = app.view->adapter.name;
+            built = app.view->built.graphics;
+            app.view.reset();
+        });
+        ASSERT_TRUE(ran.ok()) << ran.error();
+        ASSERT_NE(renderer.find("llvmpipe"), std::string::npos) << renderer;
+        const uint16_t preset = first_run ? 0 : 11;
+        EXPECT_EQ(app.settings.graphics, morvek_pc::settings::presets::preset(preset));
+        EXPECT_EQ(built, native::preferences::graphics(app.settings)) << "the view is built with the chosen look";
+        EXPECT_EQ(app.menu.message(), first_run ? "Graphics preset Original: " + renderer +
+                                                      " is a software renderer, which draws the modern presets too slowly"
+                                                : "");
+        EXPECT_FALSE(app.first_run) << "the choice is made once";
+    }
 }
 
 // The window's per-frame model step puts the chosen body on the player and

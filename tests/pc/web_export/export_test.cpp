@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -83,10 +85,13 @@ protected:
         program.emplace(files.profile_json);
     }
 
-    // The built program with a clean home; `env` on top.
+    // The built program with a clean home; `env` on top; started through
+    // `launcher` when set.
     morvek_test::RunResult run(std::vector<std::string> args,
-                               std::map<std::string, std::optional<std::string>> env = {}) const {
+                               std::map<std::string, std::optional<std::string>> env = {},
+                               std::vector<std::string> launcher = {}) const {
         args.insert(args.begin(), {program->path().string(), "prepare-web", files.cue.string()});
+        args.insert(args.begin(), launcher.begin(), launcher.end());
         morvek_test::RunOptions o;
         o.env = {{"HOME", (dir.path() / "home").string()},
                  {"XDG_CONFIG_HOME", (dir.path() / "home" / "config").string()},
@@ -219,6 +224,8 @@ TEST_F(WebExport, TheTreeWithFfmpeg) {
         if (probe["streams"].size() == 2) { EXPECT_EQ(probe["streams"][1]["codec_name"], "opus"); }
     }
 
+    EXPECT_FALSE(fs::exists(tree / ".encoding"));
+
     // A second full export into the tree is refused.
     EXPECT_EQ(run({tree.string()}).err, "Web asset destination must be empty\n");
 }
@@ -244,15 +251,71 @@ TEST_F(WebExport, EncoderArgumentsAndFailure) {
         }
         return out;
     }();
-    // The encoders run side by side: in any order, each once.
-    ASSERT_EQ(runs.size(), m["audio"].size() + 5);
-    const std::set<std::string> each(runs.begin(), runs.end());
-    EXPECT_EQ(each.size(), runs.size());
-    EXPECT_TRUE(each.contains("-hide_banner -loglevel error -nostdin -f s16le -ar 37800 -ac 2 -i pipe:0 -c:a libopus "
-                              "-b:a 128k -y " + (tree / first).string() + " "));
-    EXPECT_TRUE(each.contains("-hide_banner -loglevel error -nostdin -f psxstr -i pipe:0 -map 0:v:0 -map 0:a:0? -vf "
-                              "scale=320:240 -c:v libvpx-vp9 -crf 15 -b:v 0 -deadline good -cpu-used 4 -c:a libopus "
-                              "-b:a 128k -y " + (tree / "movies/ENDING.webm").string() + " "));
+    // Every stream encoded once, several a run: its input file read with
+    // its format, its output mapped from that input by its number in the run.
+    std::map<std::string, std::string> streams;  // output: its options, the input's file left out
+    std::map<std::string, std::string> sources;  // output: its input's file name
+    for (const std::string& run : runs) {
+        const auto words = [&] {
+            std::vector<std::string> out;
+            std::istringstream in(run);
+            for (std::string w; in >> w;) out.push_back(w);
+            return out;
+        }();
+        ASSERT_GE(words.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + 4),
+                  (std::vector<std::string>{"-hide_banner", "-loglevel", "error", "-nostdin"}));
+        std::vector<std::string> inputs;  // each input's options
+        std::vector<std::string> files;   // and its file's name
+        size_t at = 4;
+        for (std::string options; at < words.size() && words[at] != "-map"; ++at) {
+            if (words[at] != "-i") {
+                options += words[at] + " ";
+                continue;
+            }
+            ASSERT_LT(at + 1, words.size());
+            EXPECT_EQ(fs::path(words[at + 1]).parent_path(), tree / ".encoding");
+            inputs.push_back(options);
+            files.push_back(fs::path(words[at + 1]).filename().string());
+            options.clear();
+            ++at;
+        }
+        std::string options;
+        for (; at < words.size(); ++at) {
+            if (words[at] != "-y") {
+                options += words[at] + " ";
+                continue;
+            }
+            ASSERT_LT(at + 1, words.size());
+            // Every map of an output names one input; the number written "N".
+            const std::regex map("-map ([0-9]+):");
+            std::set<size_t> mapped;
+            for (auto i = std::sregex_iterator(options.begin(), options.end(), map); i != std::sregex_iterator(); ++i)
+                mapped.insert(std::stoul((*i)[1].str()));
+            ASSERT_EQ(mapped.size(), 1u) << options;
+            ASSERT_LT(*mapped.begin(), inputs.size()) << options;
+            EXPECT_TRUE(streams.emplace(words[at + 1], inputs[*mapped.begin()] +
+                                                           std::regex_replace(options, map, "-map N:"))
+                            .second)
+                << words[at + 1];
+            sources[words[at + 1]] = files[*mapped.begin()];
+            options.clear();
+            ++at;
+        }
+        EXPECT_EQ(options, "");
+    }
+    EXPECT_EQ(streams.size(), m["audio"].size() + 5);
+    EXPECT_LT(runs.size(), streams.size());
+    EXPECT_EQ(streams[(tree / first).string()], "-f s16le -ar 37800 -ac 2 -map N:a:0 -c:a libopus -b:a 128k ");
+    EXPECT_EQ(streams[(tree / "movies/ENDING.webm").string()],
+              "-f psxstr -map N:v:0 -map N:a:0? -vf scale=320:240 -c:v libvpx-vp9 -crf 15 -b:v 0 -deadline good "
+              "-cpu-used 4 -c:a libopus -b:a 128k ");
+    // Each output made from its own stream's input.
+    for (size_t i = 0; i < m["audio"].size(); ++i)
+        EXPECT_EQ(sources[(tree / std::string(m["audio"][i])).string()], morvek_assets::format("{}.pcm", i)) << i;
+    for (size_t i = 0; i < web_assets::kMovieCount; ++i)
+        EXPECT_EQ(sources[(tree / web_assets::movie_file(i)).string()], morvek_assets::format("{}.str", m["audio"].size() + i)) << i;
+    EXPECT_FALSE(fs::exists(tree / ".encoding"));
     // The copied movie input: whole raw sectors with the sync pattern and
     // mode 2, one per 2,048 bytes of the file.
     const auto disc = source::platform::open_disc(files.cue);
@@ -272,6 +335,20 @@ TEST_F(WebExport, EncoderArgumentsAndFailure) {
     EXPECT_TRUE(f.err.ends_with("Encode " + first + "\n")) << f.err;
     EXPECT_TRUE(fs::exists(failed / "pages/boot-000.gz"));
     EXPECT_FALSE(fs::exists(failed / "manifest.json"));
+    EXPECT_FALSE(fs::exists(failed / ".encoding"));
+}
+
+// Pinned to one core, the program starts the encoder once for every stream.
+TEST_F(WebExport, OneEncoderRunOnOneCore) {
+    const fs::path tree = dir.path() / "tree";
+    const auto r = run({tree.string()}, fake("encode"), {"taskset", "-c", "0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string record = morvek_test::read_text(dir.path() / "encoder.txt");
+    const json m = manifest(tree);
+    const std::vector<std::string> recorded = lines(record);
+    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "--"), 1);
+    for (const std::string name : m["audio"]) EXPECT_TRUE(fs::exists(tree / name)) << name;
+    for (const std::string name : m["movies"]) EXPECT_TRUE(fs::exists(tree / name)) << name;
 }
 
 // The sibling pack copied into the tree, and the --artwork refresh.

@@ -185,7 +185,7 @@ TEST(ApplicationStartup, TheFrontEndOfEachKindOfRun) {
             EXPECT_EQ(kinds, c.events);
         }
         EXPECT_EQ(app->campaign.use_launcher, c.use_launcher);
-        const bool title = c.frontend && !app->showcase;
+        const bool title = c.frontend && !app->showcase.player;
         EXPECT_EQ(app->campaign.ending_available, title);
         if (title) {
             EXPECT_EQ(app->campaign.screen, campaign::Screen(campaign::screen::Frontend{}));
@@ -463,7 +463,7 @@ TEST(ApplicationStartup, StartValues) {
     EXPECT_EQ(app->benchmarks.state.queued->seconds, 5);
     EXPECT_EQ(app->benchmarks.state.description, kBenchmarkDescription);
     EXPECT_EQ(app->presets.path, b.config() / "presets.json");
-    EXPECT_EQ(app->randomizer.path, b.config() / "randomizer.json");
+    EXPECT_EQ(app->randomizer.editor.path, b.config() / "randomizer.json");
     EXPECT_EQ(app->tiles.editor.library_path, b.data() / "trials.json");
     EXPECT_EQ(app->studio.editor.library_path, b.data() / "level-studio.json");
     EXPECT_EQ(app->storage.path, b.data() / "progress.sav");

@@ -371,7 +371,7 @@ TEST(CampaignGlue, TheRandomizerMenuRefusals) {
         const char* notice;
     };
     const Row rows[] = {
-        {"a showcase", [](Application& a) { a.showcase.emplace(); }, "Finish the demo or benchmark first"},
+        {"a showcase", [](Application& a) { a.showcase.player.emplace(); }, "Finish the demo or benchmark first"},
         {"the tile-mission editor", [](Application& a) { a.tiles.editor.open = true; },
          "Finish the demo or benchmark first"},
         {"no view", [](Application&) {}, "Renderer is not ready"},
@@ -383,9 +383,9 @@ TEST(CampaignGlue, TheRandomizerMenuRefusals) {
         ASSERT_TRUE(app);
         row.set(*app);
         const campaign::Campaign before = app->campaign;
-        app->randomizer_action(randomizer::menu::Event::start({}));
-        EXPECT_EQ(app->randomizer.notice, row.notice);
-        EXPECT_TRUE(app->randomizer.open);
+        app->randomizer.act(app->randomizer_session, randomizer::menu::Event::start({}));
+        EXPECT_EQ(app->randomizer.editor.notice, row.notice);
+        EXPECT_TRUE(app->randomizer.editor.open);
         EXPECT_TRUE(app->campaign == before);
         EXPECT_FALSE(app->menu.open);
     }
@@ -404,33 +404,33 @@ TEST(CampaignGlue, TheRandomizerRouting) {
     app->campaign.screen = screen::Results{};
     const campaign::Campaign before = app->campaign;
     act(*app, Command::Back);
-    EXPECT_TRUE(app->randomizer.open);
+    EXPECT_TRUE(app->randomizer.editor.open);
     EXPECT_TRUE(app->campaign == before);
-    app->randomizer.open = false;
+    app->randomizer.editor.open = false;
     act(*app, Command::Confirm);
-    EXPECT_TRUE(app->randomizer.open);
-    EXPECT_EQ(app->randomizer.notice, "Randomizer round limit reached");
+    EXPECT_TRUE(app->randomizer.editor.open);
+    EXPECT_EQ(app->randomizer.editor.notice, "Randomizer round limit reached");
     EXPECT_TRUE(app->campaign == before);
-    app->randomizer.open = false;
+    app->randomizer.editor.open = false;
     app->campaign.randomized->run.round = 4;
     act(*app, Command::Confirm);
-    EXPECT_EQ(app->randomizer.notice, "Renderer is not ready");
-    EXPECT_TRUE(app->randomizer.open);
-    app->randomizer.open = false;
+    EXPECT_EQ(app->randomizer.editor.notice, "Renderer is not ready");
+    EXPECT_TRUE(app->randomizer.editor.open);
+    app->randomizer.editor.open = false;
     app->campaign.randomized->run.round = std::numeric_limits<uint32_t>::max();
     act(*app, Command::Retry);
-    EXPECT_EQ(app->randomizer.notice, "Renderer is not ready");
-    EXPECT_TRUE(app->randomizer.open);
-    app->randomizer.open = false;
+    EXPECT_EQ(app->randomizer.editor.notice, "Renderer is not ready");
+    EXPECT_TRUE(app->randomizer.editor.open);
+    app->randomizer.editor.open = false;
     act(*app, Command::Up);
-    EXPECT_FALSE(app->randomizer.open);
+    EXPECT_FALSE(app->randomizer.editor.open);
     EXPECT_TRUE(app->campaign == before);
 
     app->campaign.screen = screen::DeathHold{7};
     act(*app, Command::Down);
     EXPECT_EQ(app->campaign.screen, campaign::Screen(screen::DeathHold{7}));
     act(*app, Command::Back);
-    EXPECT_FALSE(app->randomizer.open) << "the death hold's Back is the campaign's";
+    EXPECT_FALSE(app->randomizer.editor.open) << "the death hold's Back is the campaign's";
 }
 
 TEST(CampaignGlue, TheRandomizerToggle) {
@@ -439,20 +439,20 @@ TEST(CampaignGlue, TheRandomizerToggle) {
     ASSERT_TRUE(app);
     app->menu.open = true;
     app->debug.looking = true;
-    app->toggle_randomizer();
-    EXPECT_TRUE(app->randomizer.open);
+    app->randomizer.toggle(app->randomizer_session);
+    EXPECT_TRUE(app->randomizer.editor.open);
     EXPECT_FALSE(app->menu.open || app->debug.looking);
-    app->toggle_randomizer();
-    EXPECT_FALSE(app->randomizer.open);
+    app->randomizer.toggle(app->randomizer_session);
+    EXPECT_FALSE(app->randomizer.editor.open);
     app->tiles.editor.open = true;
-    app->toggle_randomizer();
-    EXPECT_FALSE(app->randomizer.open);
-    EXPECT_EQ(app->native_toggle_randomizer().error(), "Morvek 2 is not running");
+    app->randomizer.toggle(app->randomizer_session);
+    EXPECT_FALSE(app->randomizer.editor.open);
+    EXPECT_EQ(app->hosted.toggle_randomizer().error(), "Morvek 2 is not running");
     // Hosted, the second game's own setup opens and closes.
     morvek_test::host_kit(*app);
-    EXPECT_TRUE(app->native_toggle_randomizer().ok());
+    EXPECT_TRUE(app->hosted.toggle_randomizer().ok());
     EXPECT_TRUE(app->native->menu.randomizer_open());
-    EXPECT_TRUE(app->native_toggle_randomizer().ok());
+    EXPECT_TRUE(app->hosted.toggle_randomizer().ok());
     EXPECT_FALSE(app->native->menu.randomizer_open());
 }
 
@@ -462,10 +462,10 @@ TEST(CampaignSwitch, RefusalsLeaveTheCampaign) {
     ASSERT_TRUE(app);
     const campaign::Campaign before = app->campaign;
     EXPECT_EQ(notice_text(app->select_campaign(1)), std::optional<std::string>("Campaign catalog unavailable"));
-    app->showcase.emplace();
+    app->showcase.player.emplace();
     EXPECT_EQ(notice_text(app->select_campaign(1)),
               std::optional<std::string>("Finish the demo or benchmark before switching campaigns"));
-    app->showcase.reset();
+    app->showcase.player.reset();
     app->studio.opened.emplace();
     EXPECT_EQ(notice_text(app->select_campaign(1)),
               std::optional<std::string>("Return from Level Studio before switching campaigns"));
@@ -519,7 +519,7 @@ TEST(CampaignSwitch, TheNewCampaignReplacesTheOld) {
     ASSERT_TRUE(storage::Storage{slot}.write(record).ok());
     testing::internal::GetCapturedStdout();
     app->paused = app->halted = true;
-    app->randomizer.open = app->menu.open = true;
+    app->randomizer.editor.open = app->menu.open = true;
     morvek_test::push_frames(app->rewind.history, {1, 2, 3, 4});
 
     testing::internal::CaptureStdout();
@@ -537,7 +537,7 @@ TEST(CampaignSwitch, TheNewCampaignReplacesTheOld) {
     EXPECT_EQ(campaign_saves::Catalog::load(temp / "progress.sav").value().index.active, 2u) << "stored";
     ASSERT_TRUE(app->frontend);
     EXPECT_EQ(app->frontend->page.tag, frontend::Page::Tag::Title);
-    EXPECT_FALSE(app->paused || app->halted || app->randomizer.open || app->menu.open);
+    EXPECT_FALSE(app->paused || app->halted || app->randomizer.editor.open || app->menu.open);
     EXPECT_TRUE(app->rewind.history.entries.empty());
 }
 

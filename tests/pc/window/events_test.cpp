@@ -69,7 +69,7 @@ TEST(WindowKeys, TheRulesInOrder) {
          {key_down(SDL_SCANCODE_F9), key_down(SDL_SCANCODE_F7), key_down(SDL_SCANCODE_ESCAPE)},
          [](const Application& a) {
              EXPECT_FALSE(a.screenshot_requested);
-             EXPECT_FALSE(a.randomizer.open);
+             EXPECT_FALSE(a.randomizer.editor.open);
              EXPECT_TRUE(a.menu.open);
              EXPECT_FALSE(a.controls.editor.capture);
          }},
@@ -90,11 +90,11 @@ TEST(WindowKeys, TheRulesInOrder) {
         {"F7 opens the randomizer, which then takes F9 and closes on Escape", none,
          {key_down(SDL_SCANCODE_F7), key_down(SDL_SCANCODE_F9)},
          [](const Application& a) {
-             EXPECT_TRUE(a.randomizer.open);
+             EXPECT_TRUE(a.randomizer.editor.open);
              EXPECT_FALSE(a.screenshot_requested);
          }},
-        {"Escape closes the randomizer", [](Application& a) { a.randomizer.open = true; },
-         {key_down(SDL_SCANCODE_ESCAPE)}, [](const Application& a) { EXPECT_FALSE(a.randomizer.open); }},
+        {"Escape closes the randomizer", [](Application& a) { a.randomizer.editor.open = true; },
+         {key_down(SDL_SCANCODE_ESCAPE)}, [](const Application& a) { EXPECT_FALSE(a.randomizer.editor.open); }},
         {"the tile-mission editor takes every key", [](Application& a) { a.tiles.editor.open = true; },
          {key_down(SDL_SCANCODE_F9), key_down(SDL_SCANCODE_F1)},
          [](const Application& a) {
@@ -107,12 +107,12 @@ TEST(WindowKeys, TheRulesInOrder) {
              EXPECT_FALSE(a.settings.retro);
              EXPECT_TRUE(a.screenshot_requested);
          }},
-        {"the second-game launcher ignores other keys", [](Application& a) { a.morvek2_menu.connecting = true; },
+        {"the second-game launcher ignores other keys", [](Application& a) { a.launcher.menu.connecting = true; },
          {key_down(SDL_SCANCODE_F9)}, [](const Application& a) { EXPECT_FALSE(a.screenshot_requested); }},
         {"the second-game launcher closes on Escape, its keys back to the screen below",
-         [](Application& a) { a.morvek2_menu.connecting = true; }, {key_down(SDL_SCANCODE_ESCAPE), key_down(SDL_SCANCODE_F9)},
+         [](Application& a) { a.launcher.menu.connecting = true; }, {key_down(SDL_SCANCODE_ESCAPE), key_down(SDL_SCANCODE_F9)},
          [](const Application& a) {
-             EXPECT_FALSE(a.morvek2_menu.connecting);
+             EXPECT_FALSE(a.launcher.menu.connecting);
              EXPECT_TRUE(a.screenshot_requested);
          }},
         {"F10 outside play opens the mission editor", none, {key_down(SDL_SCANCODE_F10)},
@@ -475,7 +475,7 @@ TEST(WindowFrame, AFinishedExitShowcaseEndsTheLoop) {
         b.showcase->exit = exit_when_done;
         auto app = b.built();
         ASSERT_TRUE(app);
-        app->showcase->halted = true;
+        app->showcase.player->halted = true;
         bool exited = false;
         deliver(*app, {}, [&](platform::ActiveEventLoop& loop) {
             app->window_event(loop, 0, platform::WindowEvent{platform::event::RedrawRequested{}, nullptr});

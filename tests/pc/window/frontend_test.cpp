@@ -66,7 +66,7 @@ TEST(FrontendGlueDrain, AnEmptyQueueChangesNothing) {
     EXPECT_EQ(app->campaign, before);
     EXPECT_EQ(app->frontend->page, page);
     EXPECT_EQ(app->frontend->notice, notice);
-    EXPECT_FALSE(app->paused || app->halted || app->exit_requested || app->menu.open || app->morvek2_menu.connecting);
+    EXPECT_FALSE(app->paused || app->halted || app->exit_requested || app->menu.open || app->launcher.menu.connecting);
 }
 
 TEST(FrontendGlueDrain, TheChosenMissionOpensItsBriefingAndWhatItRaisesWaitsForTheNextDrain) {
@@ -387,8 +387,8 @@ TEST(FrontendGlueEvents, TheRestInATable) {
         {"the second game without a Japanese disc opens the disc connection", [](Application&) {},
          {Event::SecondGame{}},
          [](const Application& a) {
-             EXPECT_TRUE(a.morvek2_menu.connecting && a.morvek2_menu.importing_title);
-             EXPECT_EQ(a.morvek2_menu.notice, "");
+             EXPECT_TRUE(a.launcher.menu.connecting && a.launcher.menu.importing_title);
+             EXPECT_EQ(a.launcher.menu.notice, "");
              EXPECT_FALSE(a.native);
          }},
         {"the end of the ending shows the same results",
@@ -476,7 +476,7 @@ TEST(FrontendGlueAction, LeftOrRightOnTheTitleOpensTheLauncher) {
         {"during a showcase",
          [&](Application& a) {
              title(a);
-             a.showcase = demo::Player{};
+             a.showcase.player = demo::Player{};
          },
          campaign::Command::Left, false},
     };
@@ -488,9 +488,9 @@ TEST(FrontendGlueAction, LeftOrRightOnTheTitleOpensTheLauncher) {
         c.setup(*app);
         app->frontend_action(c.command);
         // Without a Japanese disc the disc connection opens in its title form.
-        EXPECT_EQ(app->morvek2_menu.connecting, c.opens);
-        EXPECT_EQ(app->morvek2_menu.importing_title, c.opens);
-        EXPECT_EQ(app->morvek2_menu.notice, "");
+        EXPECT_EQ(app->launcher.menu.connecting, c.opens);
+        EXPECT_EQ(app->launcher.menu.importing_title, c.opens);
+        EXPECT_EQ(app->launcher.menu.notice, "");
         EXPECT_FALSE(app->native);
         EXPECT_FALSE(app->halted);
     }
@@ -500,9 +500,9 @@ TEST(FrontendGlueAction, LeftOrRightOnTheTitleOpensTheLauncher) {
         auto app = glued(b);
         ASSERT_TRUE(app);
         title(*app);
-        app->morvek2_menu.connecting = true;
+        app->launcher.menu.connecting = true;
         app->frontend_action(campaign::Command::Left);
-        EXPECT_EQ(app->morvek2_menu.notice, "");
+        EXPECT_EQ(app->launcher.menu.notice, "");
     }
 }
 
@@ -520,7 +520,7 @@ TEST(FrontendGlueAction, ThePanelsLauncherButtonInTheShopLeavesTheKeysWorking) {
     outcome.menu_action =
         morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::OpenLauncher{}};
     app->apply_overlay(app->prepare_overlay(), outcome);
-    EXPECT_FALSE(app->morvek2_menu.connecting);
+    EXPECT_FALSE(app->launcher.menu.connecting);
     EXPECT_FALSE(app->is_suspended());
     EXPECT_TRUE(campaign::on<campaign::screen::Launcher>(app->campaign));
     EXPECT_EQ(app->campaign.cursor, campaign::kStartRow);

@@ -100,9 +100,9 @@ TEST(KeyTaps, F7TappedTwiceOpensAndClosesTheRandomizer) {
     auto app = b.built();
     ASSERT_TRUE(app);
     morvek_test::deliver(*app, {morvek_test::key_down(SDL_SCANCODE_F7), morvek_test::key_up(SDL_SCANCODE_F7)});
-    EXPECT_TRUE(app->randomizer.open);
+    EXPECT_TRUE(app->randomizer.editor.open);
     morvek_test::deliver(*app, {morvek_test::key_down(SDL_SCANCODE_F7), morvek_test::key_up(SDL_SCANCODE_F7)});
-    EXPECT_FALSE(app->randomizer.open);
+    EXPECT_FALSE(app->randomizer.editor.open);
 }
 
 }  // namespace key_taps_test

@@ -25,8 +25,8 @@ TEST(WindowMode, TheRewindKeyReachesRewindOnlyFromPlay) {
         {"play", [](Application&) {}, Kind::Play},
         {"the tile-mission editor", [](Application& a) { a.tiles.editor.open = true; }, Kind::TileMissions},
         {"the studio workspace", [](Application& a) { a.studio.editor.active = true; }, Kind::Studio},
-        {"the second-game launcher", [](Application& a) { a.morvek2_menu.connecting = true; }, Kind::Launcher},
-        {"the randomizer menu", [](Application& a) { a.randomizer.open = true; }, Kind::Randomizer},
+        {"the second-game launcher", [](Application& a) { a.launcher.menu.connecting = true; }, Kind::Launcher},
+        {"the randomizer menu", [](Application& a) { a.randomizer.editor.open = true; }, Kind::Randomizer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

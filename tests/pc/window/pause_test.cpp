@@ -64,17 +64,17 @@ TEST(PauseSuspension, FirstMatchInTheOrderGiven) {
         {"level studio", [](Application& a) { a.studio.editor.active = true; }, true},
         {"level studio under a showcase", [](Application& a) {
              a.studio.editor.active = true;
-             a.showcase.emplace();
+             a.showcase.player.emplace();
          }, false},
-        {"second-game launcher", [](Application& a) { a.morvek2_menu.connecting = true; }, true},
-        {"randomizer", [](Application& a) { a.randomizer.open = true; }, true},
+        {"second-game launcher", [](Application& a) { a.launcher.menu.connecting = true; }, true},
+        {"randomizer", [](Application& a) { a.randomizer.editor.open = true; }, true},
         {"randomizer under a showcase", [](Application& a) {
-             a.randomizer.open = true;
-             a.showcase.emplace();
+             a.randomizer.editor.open = true;
+             a.showcase.player.emplace();
          }, false},
-        {"showcase playing", [](Application& a) { a.showcase.emplace(); }, false},
-        {"showcase paused", [](Application& a) { a.showcase.emplace().paused = true; }, true},
-        {"showcase picking", [](Application& a) { a.showcase.emplace().picker = true; }, true},
+        {"showcase playing", [](Application& a) { a.showcase.player.emplace(); }, false},
+        {"showcase paused", [](Application& a) { a.showcase.player.emplace().paused = true; }, true},
+        {"showcase picking", [](Application& a) { a.showcase.player.emplace().picker = true; }, true},
         {"settings open, pause_in_menu", [](Application& a) { a.menu.open = true; }, true},
         {"settings open, pause_in_menu off", [](Application& a) {
              a.menu.open = true;
@@ -130,8 +130,8 @@ TEST(PauseSuspension, FirstMatchInTheOrderGiven) {
         SCOPED_TRACE(row.name);
         app->report_save.reset();
         app->paused = false;
-        app->tiles.editor.open = app->studio.editor.active = app->morvek2_menu.connecting = app->randomizer.open = false;
-        app->showcase.reset();
+        app->tiles.editor.open = app->studio.editor.active = app->launcher.menu.connecting = app->randomizer.editor.open = false;
+        app->showcase.player.reset();
         app->native.reset();
         app->menu.open = app->menu.subwindow_open = false;
         app->controls.editor.open = app->presets.open = false;
@@ -430,25 +430,25 @@ TEST(PauseCommands, EachRuleInOrder) {
     };
     const std::vector<Row> rows = {
         {"studio open: ignored", [](Application& a) { a.studio.editor.active = true; }, controls::Pause{}, stays_playing},
-        {"second-game launcher: Back closes it", [](Application& a) { a.morvek2_menu.connecting = true; }, Command::Back,
-         [](const Application& a) { EXPECT_FALSE(a.morvek2_menu.connecting); }},
-        {"second-game launcher: the toggle is ignored", [](Application& a) { a.morvek2_menu.connecting = true; },
+        {"second-game launcher: Back closes it", [](Application& a) { a.launcher.menu.connecting = true; }, Command::Back,
+         [](const Application& a) { EXPECT_FALSE(a.launcher.menu.connecting); }},
+        {"second-game launcher: the toggle is ignored", [](Application& a) { a.launcher.menu.connecting = true; },
          controls::Pause{}, [](const Application& a) {
-             EXPECT_TRUE(a.morvek2_menu.connecting);
+             EXPECT_TRUE(a.launcher.menu.connecting);
              EXPECT_FALSE(a.paused);
          }},
         {"tile-mission editor: the toggle is ignored", [](Application& a) { a.tiles.editor.open = true; },
          controls::Pause{}, stays_playing},
-        {"randomizer: Back closes it", [](Application& a) { a.randomizer.open = true; }, Command::Back,
-         [](const Application& a) { EXPECT_FALSE(a.randomizer.open); }},
-        {"randomizer: other codes ignored", [](Application& a) { a.randomizer.open = true; }, Command::Retry,
+        {"randomizer: Back closes it", [](Application& a) { a.randomizer.editor.open = true; }, Command::Back,
+         [](const Application& a) { EXPECT_FALSE(a.randomizer.editor.open); }},
+        {"randomizer: other codes ignored", [](Application& a) { a.randomizer.editor.open = true; }, Command::Retry,
          [&](const Application& a) {
-             EXPECT_TRUE(a.randomizer.open);
+             EXPECT_TRUE(a.randomizer.editor.open);
              stays_playing(a);
          }},
-        {"showcase: the toggle pauses", [](Application& a) { a.showcase.emplace(); }, controls::Pause{},
+        {"showcase: the toggle pauses", [](Application& a) { a.showcase.player.emplace(); }, controls::Pause{},
          [](const Application& a) { EXPECT_TRUE(a.paused); }},
-        {"showcase: Retry ignored", [](Application& a) { a.showcase.emplace(); }, Command::Retry, stays_playing},
+        {"showcase: Retry ignored", [](Application& a) { a.showcase.player.emplace(); }, Command::Retry, stays_playing},
         {"front-end screen: the toggle is ignored",
          [](Application& a) { a.campaign.screen = campaign::screen::Inventory{}; }, controls::Pause{},
          [](const Application& a) {
@@ -574,13 +574,13 @@ TEST(PauseCommands, TheLauncherMenuTakesTheArrowsFirst) {
     const uint64_t mission = app->campaign.options.mission;
     app->command(Command::Right);
     EXPECT_NE(app->campaign.options.mission, mission);
-    EXPECT_FALSE(app->morvek2_menu.connecting);
+    EXPECT_FALSE(app->launcher.menu.connecting);
     app->command(Command::Up);
     EXPECT_EQ(app->campaign.cursor, 13u);
     app->command(Command::Right);
-    EXPECT_TRUE(app->morvek2_menu.connecting);
-    EXPECT_EQ(app->morvek2_menu.notice, "") << "no disc remembered: the connection view only";
-    EXPECT_FALSE(app->morvek2_menu.second_game_rules);
+    EXPECT_TRUE(app->launcher.menu.connecting);
+    EXPECT_EQ(app->launcher.menu.notice, "") << "no disc remembered: the connection view only";
+    EXPECT_FALSE(app->launcher.menu.second_game_rules);
 }
 
 // A mission started from the launcher reloads the view for the new game:

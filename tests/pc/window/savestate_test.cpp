@@ -202,7 +202,7 @@ TEST(ShellSavestates, AStudioPlaytestRefusesEverySlotAction) {
     app->benchmarks.state.run.emplace();
     EXPECT_EQ(notice_text(app->state_action(false)), "Finish the demo or benchmark before using savestates");
     app->benchmarks.state.run.reset();
-    app->randomizer.open = true;
+    app->randomizer.editor.open = true;
     EXPECT_EQ(notice_text(app->state_action(true)), "Close the mission/randomizer editor before using savestates");
 }
 

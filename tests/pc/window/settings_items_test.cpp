@@ -463,19 +463,19 @@ TEST(OverlayRoundTrip, NothingWhileASecondGameSessionIsHosted) {
     app->settings.model_moveset = true;
     app->menu.notice = "kept";
     app->menu.movesets = {{"", "Selected player body"}};
-    app->randomizer.open = true;
-    app->showcase = demo::Player{};
+    app->randomizer.editor.open = true;
+    app->showcase.player = demo::Player{};
     const settings::menu::Menu menu = app->menu;
     app->update_overlay();
     EXPECT_TRUE(app->menu == menu);
-    EXPECT_TRUE(app->randomizer.open);
+    EXPECT_TRUE(app->randomizer.editor.open);
 }
 
 TEST(OverlayRoundTrip, AStudioActionDuringAShowcaseIsDropped) {
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
-    app->showcase = demo::Player{};
+    app->showcase.player = demo::Player{};
     const auto before = app->prepare_overlay();
     overlay::Outcome outcome = edits({apply(Kind::EnemySightDistance, 1)});
     outcome.studio_command = level_editor::Command{level_editor::Command::Open{}};
@@ -510,8 +510,8 @@ TEST(OverlayRoundTrip, AModeActionDiscardsThePassEdits) {
     using Action = morvek_pc::morvek2::menu::Action;
     outcome.menu_action = Action{Action::SelectGame{morvek_assets::morvek2::edition::Edition::Japan}};
     app->apply_overlay(app->prepare_overlay(), outcome);
-    EXPECT_EQ(app->morvek2_menu.notice, "Connect this edition's disc first");
-    EXPECT_TRUE(app->morvek2_menu.connecting);
+    EXPECT_EQ(app->launcher.menu.notice, "Connect this edition's disc first");
+    EXPECT_TRUE(app->launcher.menu.connecting);
 }
 
 TEST(OverlayRoundTrip, ClosingTheWindowWithoutEditsStillAppliesAndClears) {
@@ -689,7 +689,7 @@ TEST(OverlayRoundTripView, TheListsAreFilledOnceAndThePassRuns) {
         app->prepare_choices();
         // The kit's disc lacks stages the library loads.
         EXPECT_TRUE(app->menu.notice.starts_with("Missing AFS asset ")) << app->menu.notice;
-        EXPECT_EQ(app->randomizer.notice, app->menu.notice);
+        EXPECT_EQ(app->randomizer.editor.notice, app->menu.notice);
         EXPECT_TRUE(app->menu.movesets.empty());
 
         v.library = five_bodies();
@@ -825,22 +825,22 @@ TEST(OverlayRoundTrip, TheShowcaseDecidesTheRandomizerMenuAndItsPickerThePause) 
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
-    app->showcase = demo::Player{};
-    app->randomizer.open = true;
+    app->showcase.player = demo::Player{};
+    app->randomizer.editor.open = true;
     app->prepare_overlay();
-    EXPECT_FALSE(app->randomizer.open);
-    app->showcase->randomized = campaign::Randomized{};
-    app->randomizer.open = true;
+    EXPECT_FALSE(app->randomizer.editor.open);
+    app->showcase.player->randomized = campaign::Randomized{};
+    app->randomizer.editor.open = true;
     app->prepare_overlay();
-    EXPECT_FALSE(app->randomizer.open);
+    EXPECT_FALSE(app->randomizer.editor.open);
 
-    app->randomizer.open = false;
-    app->showcase->randomized.reset();
+    app->randomizer.editor.open = false;
+    app->showcase.player->randomized.reset();
     auto before = app->prepare_overlay();
     app->step_accumulator = 5;
     app->apply_overlay(before, overlay::Outcome{});
     EXPECT_EQ(app->step_accumulator, 5u) << "nothing changed";
-    app->showcase->picker = true;  // the pass opened the clip picker
+    app->showcase.player->picker = true;  // the pass opened the clip picker
     app->apply_overlay(before, overlay::Outcome{});
     EXPECT_EQ(app->step_accumulator, 0u);
 }

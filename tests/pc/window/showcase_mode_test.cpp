@@ -54,10 +54,10 @@ bool with_showcase_view(Application& app, const std::function<void()>& body) {
 // Advances the clip by whole ticks, a tenth of a second at most a frame.
 void advance_clip_ticks(Application& app, uint64_t ticks) {
     while (ticks >= 6) {
-        app.advance_demo(0.1);
+        app.showcase.advance(app.showcase_session, 0.1);
         ticks -= 6;
     }
-    if (ticks) app.advance_demo(double(ticks) / 60.0);
+    if (ticks) app.showcase.advance(app.showcase_session, double(ticks) / 60.0);
 }
 
 TEST(ShowcaseStaging, TeleportCoordinatesDirectionsAndBodyChoices) {
@@ -114,17 +114,17 @@ TEST(ShowcaseMode, AClipBeforeTheWindowFailsWithTheHistoryCleared) {
     ApplicationBuilder b;
     auto app = b.built();
     ASSERT_TRUE(app);
-    app->showcase = demo::Player::create({showcase_clip("lanterns", Name::Lanterns, 12, catalog::Shot::Lamp)});
+    app->showcase.player = demo::Player::create({showcase_clip("lanterns", Name::Lanterns, 12, catalog::Shot::Lamp)});
     morvek_test::push_frames(app->rewind.history, {1, 2, 3});
     ASSERT_FALSE(app->rewind.history.entries.empty());
-    const Status started = app->start_demo_clip();
+    const Status started = app->showcase.start(app->showcase_session);
     ASSERT_FALSE(started.ok());
     EXPECT_EQ(started.error(), "Demo window is not ready");
     EXPECT_TRUE(app->rewind.history.entries.empty());
 
     // Without a player there is nothing to start.
-    app->showcase.reset();
-    EXPECT_TRUE(app->start_demo_clip().ok());
+    app->showcase.player.reset();
+    EXPECT_TRUE(app->showcase.start(app->showcase_session).ok());
 }
 
 TEST(ShowcaseMode, EachClipStartsFromItsOwnSettingsAndScene) {
@@ -143,9 +143,9 @@ TEST(ShowcaseMode, EachClipStartsFromItsOwnSettingsAndScene) {
     app->settings.graphics.weather.mode = settings::weather::WeatherMode::Snow;
     app->settings.reinforcement_limit = 3;
     const bool ran = with_showcase_view(*app, [&] {
-        app->showcase = demo::Player::create({lanterns, moon, fire});
+        app->showcase.player = demo::Player::create({lanterns, moon, fire});
         testing::internal::CaptureStdout();
-        const Status started = app->start_demo_clip();
+        const Status started = app->showcase.start(app->showcase_session);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), started.ok() ? "Demo 1/3: lanterns \u2014 lanterns title\n" : "");
         ASSERT_TRUE(started.ok()) << started.error();
         // The clip's own text settings win; the user's volume stays; a modern
@@ -159,28 +159,28 @@ TEST(ShowcaseMode, EachClipStartsFromItsOwnSettingsAndScene) {
         EXPECT_TRUE(campaign::on<campaign::screen::Playing>(app->campaign));
         EXPECT_FALSE(app->campaign.pending);
         // The player waits 2200 from the lamp, the orbit between the two.
-        const auto lamp = app->view->nearest_lamp(app->campaign.game, app->showcase->scene.current);
+        const auto lamp = app->view->nearest_lamp(app->campaign.game, app->showcase.player->scene.current);
         ASSERT_TRUE(lamp);
         const auto& l = lamp->light.position;
         const auto& p = app->campaign.game.player_actor().position;
         EXPECT_NEAR(std::hypot(p.x - l[0], p.z - l[2]), 2200.0, 2.0);
-        EXPECT_EQ(app->showcase->scene.origin, p);
-        EXPECT_NEAR(app->showcase->scene.focus[0], 0.35f * l[0] + 0.65f * float(p.x), 1.0f);
+        EXPECT_EQ(app->showcase.player->scene.origin, p);
+        EXPECT_NEAR(app->showcase.player->scene.focus[0], 0.35f * l[0] + 0.65f * float(p.x), 1.0f);
         EXPECT_FALSE(app->paused || app->halted || app->menu.open);
 
         // The next clip: a classic preset takes the preset's weather mode.
         testing::internal::CaptureStdout();
-        app->demo_action({Code::NextClip});
+        app->showcase.act(app->showcase_session, {Code::NextClip});
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Demo 2/3: moon \u2014 Moonlight, from zero to full\n");
         EXPECT_FALSE(app->halted) << app->pause_diagnostic.value_or("");
         EXPECT_EQ(app->settings.graphics.weather.mode, settings::presets::preset(7).weather.mode);
         EXPECT_FALSE(app->settings.show_hud);
-        EXPECT_EQ(app->showcase->position, 1u);
+        EXPECT_EQ(app->showcase.player->position, 1u);
 
         // The kit burns no fire.
-        app->showcase->reset(2);
+        app->showcase.player->reset(2);
         testing::internal::CaptureStdout();
-        const Status refused = app->start_demo_clip();
+        const Status refused = app->showcase.start(app->showcase_session);
         testing::internal::GetCapturedStdout();
         ASSERT_FALSE(refused.ok());
         EXPECT_EQ(refused.error(), "Demo 'fire' needs its light source in this stage");
@@ -198,17 +198,17 @@ TEST(ShowcaseMode, GuardClipsPoseTheirPartner) {
     auto app = b.built();
     ASSERT_TRUE(app);
     const bool ran = with_showcase_view(*app, [&] {
-        app->showcase = demo::Player::create({showcase_clip("death-gush", Name::DeathGush, 14, catalog::Shot::Guard),
+        app->showcase.player = demo::Player::create({showcase_clip("death-gush", Name::DeathGush, 14, catalog::Shot::Guard),
                                               showcase_clip("guard-controls", Name::GuardControls, 16, catalog::Shot::Guard),
                                               showcase_clip("blood", Name::Blood, 20, catalog::Shot::Guard)});
         testing::internal::CaptureStdout();
         for (size_t i = 0; i < 3; ++i) {
             SCOPED_TRACE(i);
-            app->showcase->reset(i);
-            const Status started = app->start_demo_clip();
+            app->showcase.player->reset(i);
+            const Status started = app->showcase.start(app->showcase_session);
             ASSERT_TRUE(started.ok()) << started.error();
             const auto& game = app->campaign.game;
-            const auto& scene = app->showcase->scene;
+            const auto& scene = app->showcase.player->scene;
             ASSERT_TRUE(scene.partner);
             const auto& partner = *game.roster.get(*scene.partner);
             const auto& player = game.player_actor();
@@ -244,17 +244,17 @@ TEST(ShowcaseMode, ClipsRunTheirTicksEndAndHalt) {
     auto app = b.built();
     ASSERT_TRUE(app);
     const bool ran = with_showcase_view(*app, [&] {
-        app->showcase = demo::Player::create({showcase_clip("first", Name::Interface, 8), showcase_clip("second", Name::Interface, 8)});
-        app->showcase->exit = true;
+        app->showcase.player = demo::Player::create({showcase_clip("first", Name::Interface, 8), showcase_clip("second", Name::Interface, 8)});
+        app->showcase.player->exit = true;
         testing::internal::CaptureStdout();
-        ASSERT_TRUE(app->start_demo_clip().ok());
-        demo::Player& player = *app->showcase;
+        ASSERT_TRUE(app->showcase.start(app->showcase_session).ok());
+        demo::Player& player = *app->showcase.player;
         const uint64_t start = app->campaign.game.tick;
         // A long frame adds a tenth of a second: six ticks.
-        app->advance_demo(0.5);
+        app->showcase.advance(app->showcase_session, 0.5);
         EXPECT_EQ(player.ticks, 6u);
         EXPECT_EQ(player.updates, 3u);
-        app->advance_demo(0.1);
+        app->showcase.advance(app->showcase_session, 0.1);
         EXPECT_EQ(player.ticks, 12u);
         // 8 s at full speed: 240 updates over 480 ticks, then the next clip.
         advance_clip_ticks(*app, 479 - 12);
@@ -276,7 +276,7 @@ TEST(ShowcaseMode, ClipsRunTheirTicksEndAndHalt) {
         EXPECT_EQ(out, "Demo 1/2: first \u2014 first title\nDemo 2/2: second \u2014 second title\n");
         // A halted player runs nothing more.
         const uint64_t tick = app->campaign.game.tick;
-        app->advance_demo(0.1);
+        app->showcase.advance(app->showcase_session, 0.1);
         EXPECT_EQ(app->campaign.game.tick, tick);
     });
     if (!ran) GTEST_SKIP() << "No view";
@@ -289,10 +289,10 @@ TEST(ShowcaseMode, ACinematicsClipRestagesAtItsThirds) {
     auto app = b.built();
     ASSERT_TRUE(app);
     const bool ran = with_showcase_view(*app, [&] {
-        app->showcase = demo::Player::create({showcase_clip("cut", Name::Cinematics, 12, catalog::Shot::Cinematic)});
-        demo::Player& player = *app->showcase;
+        app->showcase.player = demo::Player::create({showcase_clip("cut", Name::Cinematics, 12, catalog::Shot::Cinematic)});
+        demo::Player& player = *app->showcase.player;
         testing::internal::CaptureStdout();
-        ASSERT_TRUE(app->start_demo_clip().ok());
+        ASSERT_TRUE(app->showcase.start(app->showcase_session).ok());
         const std::string line = "Demo 1/1: cut \u2014 cut title\n";
         advance_clip_ticks(*app, 239);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
@@ -319,11 +319,11 @@ TEST(ShowcaseMode, ActionsAndKeysMoveThroughTheOrder) {
     auto app = b.built();
     ASSERT_TRUE(app);
     const bool ran = with_showcase_view(*app, [&] {
-        app->showcase = demo::Player::create({showcase_clip("a", Name::Interface, 8), showcase_clip("b", Name::Interface, 8),
+        app->showcase.player = demo::Player::create({showcase_clip("a", Name::Interface, 8), showcase_clip("b", Name::Interface, 8),
                                               showcase_clip("c", Name::Interface, 8)});
-        demo::Player& player = *app->showcase;
+        demo::Player& player = *app->showcase.player;
         testing::internal::CaptureStdout();
-        ASSERT_TRUE(app->start_demo_clip().ok());
+        ASSERT_TRUE(app->showcase.start(app->showcase_session).ok());
         const struct {
             const char* name;
             demo::overlay::Action action;
@@ -349,7 +349,7 @@ TEST(ShowcaseMode, ActionsAndKeysMoveThroughTheOrder) {
             player.ticks = 77;
             player.picker = true;
             app->menu.open = true;
-            app->demo_action(c.action);
+            app->showcase.act(app->showcase_session, c.action);
             EXPECT_EQ(player.position, c.position);
             EXPECT_EQ(player.order, c.order);
             EXPECT_EQ(player.halted, c.halted);
@@ -362,34 +362,34 @@ TEST(ShowcaseMode, ActionsAndKeysMoveThroughTheOrder) {
         }
         // Play selected: the checked clips in catalog order.
         player.checked = {true, false, true};
-        app->demo_action({Code::PlaySelected});
+        app->showcase.act(app->showcase_session, {Code::PlaySelected});
         EXPECT_EQ(player.order, (std::vector<size_t>{0, 2}));
         // The only clip of [2] ends: the player halts.
-        app->demo_action({Code::PlayClip, 2});
+        app->showcase.act(app->showcase_session, {Code::PlayClip, 2});
         advance_clip_ticks(*app, 480);
         EXPECT_TRUE(player.halted);
         testing::internal::GetCapturedStdout();
 
         // Keys: none while the settings window is open, a release consumed.
         app->menu.open = true;
-        EXPECT_FALSE(app->demo_key(Key::Tab, true));
+        EXPECT_FALSE(app->showcase.key(app->showcase_session, Key::Tab, true));
         app->menu.open = false;
-        EXPECT_TRUE(app->demo_key(Key::Tab, false));
+        EXPECT_TRUE(app->showcase.key(app->showcase_session, Key::Tab, false));
         EXPECT_FALSE(player.picker);
-        EXPECT_TRUE(app->demo_key(Key::Tab, true));
+        EXPECT_TRUE(app->showcase.key(app->showcase_session, Key::Tab, true));
         EXPECT_TRUE(player.picker);
         EXPECT_TRUE(app->is_suspended());
-        EXPECT_TRUE(app->demo_key(Key::KeyH, true));
+        EXPECT_TRUE(app->showcase.key(app->showcase_session, Key::KeyH, true));
         EXPECT_FALSE(player.captions);
-        EXPECT_TRUE(app->demo_key(Key::KeyV, true));
+        EXPECT_TRUE(app->showcase.key(app->showcase_session, Key::KeyV, true));
         EXPECT_FALSE(player.transport);
-        EXPECT_TRUE(app->demo_key(Key::KeyQ, true));  // consumed, nothing done
-        EXPECT_TRUE(app->demo_key(Key::Space, true));
+        EXPECT_TRUE(app->showcase.key(app->showcase_session, Key::KeyQ, true));  // consumed, nothing done
+        EXPECT_TRUE(app->showcase.key(app->showcase_session, Key::Space, true));
         EXPECT_TRUE(app->paused);
-        EXPECT_TRUE(app->demo_key(Key::KeyP, true));
+        EXPECT_TRUE(app->showcase.key(app->showcase_session, Key::KeyP, true));
         EXPECT_FALSE(app->paused);
         EXPECT_FALSE(app->exit_requested);
-        EXPECT_TRUE(app->demo_key(Key::Escape, true));
+        EXPECT_TRUE(app->showcase.key(app->showcase_session, Key::Escape, true));
         EXPECT_TRUE(app->exit_requested);
     });
     if (!ran) GTEST_SKIP() << "No view";

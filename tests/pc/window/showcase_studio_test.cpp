@@ -85,16 +85,16 @@ TEST(ShowcaseStudio, StudioClipsOpenTheStudioOnceAndAnotherClipClosesIt) {
     ASSERT_TRUE(app);
     ASSERT_TRUE(app->settings.show_fps);
     catalog::Clip plain = morvek_test::demo_clip("plain", "plain title", 4, {.name = catalog::Feature::Name::Interface});
-    app->showcase = demo::Player::create(
+    app->showcase.player = demo::Player::create(
         {studio_clip("studio-workspace", Feature::Workspace), studio_clip("studio-views", Feature::Views), plain});
 
     // Without a second-game disc the example cannot be staged: its own
     // message, after the studio opened on the showcase workspace with the
     // showcase back.
-    const Status first = app->start_demo_clip();
+    const Status first = app->showcase.start(app->showcase_session);
     ASSERT_FALSE(first.ok());
     ASSERT_TRUE(app->studio.open()) << first.error();
-    EXPECT_TRUE(app->showcase.has_value());
+    EXPECT_TRUE(app->showcase.player.has_value());
     EXPECT_TRUE(app->studio.editor.showcase);
     EXPECT_TRUE(app->studio.editor.active);
     const auto example = app->studio.editor.mixed_example(app->assets);
@@ -106,8 +106,8 @@ TEST(ShowcaseStudio, StudioClipsOpenTheStudioOnceAndAnotherClipClosesIt) {
     // The next studio clip finds the studio open and leaves the settings.
     const level_editor::mode::Opened* session = &*app->studio.opened;
     app->settings.show_fps = true;
-    app->showcase->reset(1);
-    const Status second = app->start_demo_clip();
+    app->showcase.player->reset(1);
+    const Status second = app->showcase.start(app->showcase_session);
     ASSERT_FALSE(second.ok());
     EXPECT_EQ(second.error(), first.error());
     ASSERT_TRUE(app->studio.open());
@@ -118,14 +118,14 @@ TEST(ShowcaseStudio, StudioClipsOpenTheStudioOnceAndAnotherClipClosesIt) {
     app->paused = false;
     app->halted = false;
     app->pause_diagnostic.reset();
-    app->advance_demo(0.02);
-    EXPECT_EQ(app->showcase->ticks, 1u);
+    app->showcase.advance(app->showcase_session, 0.02);
+    EXPECT_EQ(app->showcase.player->ticks, 1u);
     EXPECT_TRUE(app->halted);
     EXPECT_EQ(app->pause_diagnostic.value_or(""), "Showcase staging needs the mixed-game example");
 
     // A clip of another kind leaves the studio first.
-    app->showcase->reset(2);
-    const Status third = app->start_demo_clip();
+    app->showcase.player->reset(2);
+    const Status third = app->showcase.start(app->showcase_session);
     EXPECT_FALSE(app->studio.open());
     EXPECT_FALSE(app->studio.editor.active);
     ASSERT_FALSE(third.ok());
@@ -151,12 +151,12 @@ void stage_studio_clips(Application& app, const morvek_test::Morvek2Kit& second)
     const std::vector<std::string> studio_only = {"--studio"};
     auto player = demo::Player::parse(studio_only);
     ASSERT_TRUE(player.ok()) << player.error();
-    app.showcase = std::move(player).value();
-    ASSERT_EQ(app.showcase->order.size(), 14u);
+    app.showcase.player = std::move(player).value();
+    ASSERT_EQ(app.showcase.player->order.size(), 14u);
 
     // The first clip: its line, and the example with its cue event.
     testing::internal::CaptureStdout();
-    const Status first = app.start_demo_clip();
+    const Status first = app.showcase.start(app.showcase_session);
     const std::string printed = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(first.ok()) << first.error();
     EXPECT_EQ(printed, "Studio 1/14: studio-workspace \u2014 A modern workspace\n");
@@ -177,10 +177,10 @@ void stage_studio_clips(Application& app, const morvek_test::Morvek2Kit& second)
     // The clip `id` at `position` of the order started, its line kept off
     // the output.
     const auto start_at = [&](size_t position, const std::string& id) {
-        EXPECT_EQ(app.showcase->clips[app.showcase->order[position]].id, id);
-        app.showcase->reset(position);
+        EXPECT_EQ(app.showcase.player->clips[app.showcase.player->order[position]].id, id);
+        app.showcase.player->reset(position);
         testing::internal::CaptureStdout();
-        const Status started = app.start_demo_clip();
+        const Status started = app.showcase.start(app.showcase_session);
         testing::internal::GetCapturedStdout();
         return started;
     };

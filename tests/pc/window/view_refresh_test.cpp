@@ -300,12 +300,12 @@ void check_lines(Application& app) {
     EXPECT_NE(line("Enter / "), none());
     demo::Player clip = clip_player();
     clip.ticks = 90;
-    app.showcase = clip;
+    app.showcase.player = clip;
     app.update_view();
     EXPECT_EQ(line("Enter / "), none());
     EXPECT_EQ(std::string(SDL_GetWindowTitle(app.view->window()->sdl())),
               morvek_assets::format("Morvek — showcase | harbour-night | 1.5 / 12s | tick {}", app.campaign.game.tick));
-    app.showcase.reset();
+    app.showcase.player.reset();
     app.campaign.screen = screen;
     app.update_view();
 }

@@ -121,9 +121,11 @@ struct View {
     Result<preferences::Action> draw(Application& app, const DrawArguments& arguments, Timing& timing);
 
     // The GPU side for `window` showing `content`: waits for the adapter
-    // and the device.
+    // and the device, then builds for the graphics `look` gives for the
+    // adapter found.
+    using Look = std::function<settings::Graphics(const gpu::AdapterInfo&)>;
     static Result<View> create(std::shared_ptr<platform::Window> window, campaign::Content& content,
-                               uint64_t generation, const settings::Graphics& graphics);
+                               uint64_t generation, const Look& look);
 };
 
 class Application final : public platform::Handler, public host::Window {
@@ -154,6 +156,9 @@ public:
     bool exit_requested = false;
     // The modifiers of the last key event (the shell's encoding).
     uint32_t modifiers = 0;
+    // The settings came from no file (a new installation): the renderer the
+    // view finds chooses the look.
+    bool first_run = false;
     // What the window is opened with: the benchmark request's size, else
     // the logical 1280 × 720.
     std::optional<BenchmarkRequest> benchmark;
@@ -265,9 +270,10 @@ std::string character_key(const campaign::Content& content);
 Status write_settings(const settings::Settings& settings, const std::filesystem::path& path);
 
 // The whole window session for a ready playback; returns when the event
-// loop ends, with the failure recorded by then.
+// loop ends, with the failure recorded by then. `first_run`: the settings
+// are a new installation's (no file was found).
 Status run_options(campaign::Playback playback, settings::Settings settings,
-                   std::optional<BenchmarkRequest> benchmark);
+                   std::optional<BenchmarkRequest> benchmark, bool first_run);
 Status run(campaign::Playback playback, settings::Settings settings);
 
 }  // namespace morvek_pc::morvek2::native::window

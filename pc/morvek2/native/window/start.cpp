@@ -5,6 +5,7 @@
 #include "pc/gpu/context.h"
 #include "pc/morvek2/native/window/application.h"
 #include "pc/online/updates.h"
+#include "pc/settings/store.h"
 #include "pc/startup/select.h"
 #include "pc/storage/storage.h"
 #include "pc/host/surface.h"
@@ -12,7 +13,7 @@
 namespace morvek_pc::morvek2::native::window {
 
 Result<View> View::create(std::shared_ptr<platform::Window> window, campaign::Content& content, uint64_t generation,
-                          const settings::Graphics& graphics) {
+                          const Look& look) {
     // 1. One OpenGL context serves the window: the instance and its surface.
     auto instance = gpu::Instance::window(window->sdl());
     if (!instance) return fail(instance.error());
@@ -31,6 +32,7 @@ Result<View> View::create(std::shared_ptr<platform::Window> window, campaign::Co
     configuration.format = ::morvek_pc::host::surface::surface_format(capabilities.formats, configuration.format);
     // 4. The drawings upload their own texture memory.
     const renderer::Size extent{configuration.width, configuration.height};
+    const settings::Graphics graphics = look(adapter.info());
     View view;
     view.renderer = MORVEK_TRY(
         renderer::Renderer::create(adapter, extent, configuration.format, morvek_assets::texture::Vram{}));
@@ -67,13 +69,21 @@ void Application::resumed(platform::ActiveEventLoop& loop) {
         return;
     }
     std::shared_ptr<platform::Window> window = std::move(created).value();
-    const settings::Graphics graphics = preferences::graphics(settings);
-    auto made = View::create(std::move(window), playback.content, playback.generation, graphics);
+    std::optional<std::string> chosen;
+    auto made = View::create(std::move(window), playback.content, playback.generation,
+                             [&](const gpu::AdapterInfo& found) {
+                                 // A new installation's look follows the renderer found.
+                                 if (std::exchange(first_run, false))
+                                     chosen = settings::store::choose_for_renderer(
+                                         settings, found.name, found.device_type == gpu::DeviceType::Cpu);
+                                 return preferences::graphics(settings);
+                             });
     if (!made) {
         step_failed(made.error());
         loop.exit();
         return;
     }
+    if (chosen) menu.notice(*chosen);
     if (audio) playback.content.start_audio(*audio);
     view.emplace(std::move(made).value());
     last_frame = std::chrono::steady_clock::now();
@@ -105,9 +115,10 @@ Result<std::unique_ptr<Application>> Application::assemble(campaign::Playback pl
 }
 
 Status run_options(campaign::Playback playback, settings::Settings settings,
-                   std::optional<BenchmarkRequest> benchmark) {
+                   std::optional<BenchmarkRequest> benchmark, bool first_run) {
     std::unique_ptr<Application> application =
         MORVEK_TRY(Application::assemble(std::move(playback), std::move(settings), std::move(benchmark)));
+    application->first_run = first_run;
     auto loop = platform::EventLoop::create();
     if (!loop) return fail(loop.error());
     Status ran = loop->run(*application);
@@ -119,7 +130,7 @@ Status run_options(campaign::Playback playback, settings::Settings settings,
 }
 
 Status run(campaign::Playback playback, settings::Settings settings) {
-    return run_options(std::move(playback), std::move(settings), std::nullopt);
+    return run_options(std::move(playback), std::move(settings), std::nullopt, false);
 }
 
 }  // namespace morvek_pc::morvek2::native::window

@@ -38,8 +38,8 @@ Status start(Application& app, benchmark::Options options, size_t clips) {
     testing::internal::CaptureStdout();
     const Status started = app.benchmarks.start(app.benchmarks_session, std::move(options));
     testing::internal::GetCapturedStdout();
-    if (started.ok() && app.showcase && !app.showcase->order.empty())
-        app.showcase->order.assign(clips, app.showcase->order.front());
+    if (started.ok() && app.showcase.player && !app.showcase.player->order.empty())
+        app.showcase.player->order.assign(clips, app.showcase.player->order.front());
     return started;
 }
 
@@ -101,16 +101,16 @@ TEST(BenchmarkDriver, StartsAreRefusedInOrder) {
     EXPECT_EQ(refused("randomizer"), "End the randomizer run before starting a benchmark");
     EXPECT_TRUE(app->rewind.history.entries.empty());
     app->campaign.randomized.reset();
-    app->showcase = demo::Player::create({});
+    app->showcase.player = demo::Player::create({});
     EXPECT_EQ(refused("showcase"), "Finish the current demo first");
-    app->showcase.reset();
+    app->showcase.player.reset();
     // Without the view nothing is exchanged.
     const auto before = codec::encode(app->campaign.game);
     const uint64_t row = app->campaign.cursor;
     EXPECT_EQ(refused("no view"), "Window is not ready");
     EXPECT_EQ(codec::encode(app->campaign.game), before);
     EXPECT_EQ(app->campaign.cursor, row);
-    EXPECT_FALSE(app->showcase);
+    EXPECT_FALSE(app->showcase.player);
     // Finishing without a run changes nothing.
     EXPECT_TRUE(app->benchmarks.finish(app->benchmarks_session, morvek_assets::fail("Cancelled by user")).ok());
     EXPECT_FALSE(app->benchmarks.state.report);
@@ -174,7 +174,7 @@ TEST(BenchmarkDriver, ScenesStepOnceAFrameAndThePlayersGameComesBack) {
             EXPECT_FALSE(app->pause_diagnostic);
             const std::vector<std::string> ids = [&] {
                 std::vector<std::string> out;
-                for (const size_t i : app->showcase->order) out.push_back(app->showcase->clips[i].id);
+                for (const size_t i : app->showcase.player->order) out.push_back(app->showcase.player->clips[i].id);
                 return out;
             }();
             const Driven driven = drive(*app, presented);
@@ -198,7 +198,7 @@ TEST(BenchmarkDriver, ScenesStepOnceAFrameAndThePlayersGameComesBack) {
             }
             EXPECT_EQ(report.frames_per_scene, uint64_t(c.seconds) * 60);
             // The player's game, settings, pause, menu and fault are back.
-            EXPECT_FALSE(app->showcase);
+            EXPECT_FALSE(app->showcase.player);
             EXPECT_TRUE(app->benchmarks.state.open);
             EXPECT_EQ(codec::encode(app->campaign.game), game);
             EXPECT_EQ(app->settings, settings);

@@ -193,9 +193,9 @@ TEST(HostedEntry, ARefusalLeavesTheApplicationAsItWas) {
     ApplicationBuilder b;
     auto app = b.built();
     ASSERT_TRUE(app);
-    app->morvek2_menu.second_game_rules = true;
-    app->morvek2_menu.discs = {{Edition::Europe, kEuropeanPath}};
-    app->morvek2_menu.connecting = true;
+    app->launcher.menu.second_game_rules = true;
+    app->launcher.menu.discs = {{Edition::Europe, kEuropeanPath}};
+    app->launcher.menu.connecting = true;
     app->paused = true;
     app->performance.record(performance::CpuFrame{}, std::nullopt);
     const campaign::Screen screen = app->campaign.screen;
@@ -203,7 +203,7 @@ TEST(HostedEntry, ARefusalLeavesTheApplicationAsItWas) {
     ASSERT_FALSE(entered.ok());
     EXPECT_EQ(entered.error(), hosted::kNoJapaneseDisc);
     EXPECT_FALSE(app->native);
-    EXPECT_TRUE(app->paused && app->morvek2_menu.connecting);
+    EXPECT_TRUE(app->paused && app->launcher.menu.connecting);
     EXPECT_TRUE(app->performance.pending);
     EXPECT_TRUE(app->campaign.screen == screen);
     EXPECT_TRUE(app->frontend);
@@ -214,8 +214,8 @@ TEST(HostedEntry, EnteringClearsTheMainGamesPauseAndWindows) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     app->pause_error("lost");
-    app->morvek2_menu.connecting = app->morvek2_menu.importing_title = true;
-    app->menu.open = app->randomizer.open = true;
+    app->launcher.menu.connecting = app->launcher.menu.importing_title = true;
+    app->menu.open = app->randomizer.editor.open = true;
     app->performance.record(performance::CpuFrame{}, std::nullopt);
     const campaign::Screen screen = app->campaign.screen;
     auto playback = morvek_test::kit_campaign(3);
@@ -223,8 +223,8 @@ TEST(HostedEntry, EnteringClearsTheMainGamesPauseAndWindows) {
     ASSERT_TRUE(app->hosted.enter(std::move(playback).value()).ok());
     ASSERT_TRUE(app->native);
     EXPECT_FALSE(app->paused || app->halted || app->pause_diagnostic);
-    EXPECT_FALSE(app->morvek2_menu.connecting || app->morvek2_menu.importing_title);
-    EXPECT_FALSE(app->menu.open || app->randomizer.open);
+    EXPECT_FALSE(app->launcher.menu.connecting || app->launcher.menu.importing_title);
+    EXPECT_FALSE(app->menu.open || app->randomizer.editor.open);
     EXPECT_FALSE(app->performance.pending);
     EXPECT_FALSE(app->native->drawing || app->native->built.generation || app->native->audio_marker || app->native->error);
     EXPECT_TRUE(app->campaign.screen == screen) << "the main campaign keeps its screen";
@@ -595,7 +595,7 @@ TEST(HostedRandomizer, TheToggleOpensTheSetup) {
     ApplicationBuilder b;
     auto app = b.built();
     ASSERT_TRUE(app);
-    EXPECT_EQ(app->native_toggle_randomizer().error(), "Morvek 2 is not running");
+    EXPECT_EQ(app->hosted.toggle_randomizer().error(), "Morvek 2 is not running");
     hosted::Native& n = morvek_test::host_kit(*app);
     n.menu.settings.open = true;
     const platform::WindowEvent f7{platform::event::KeyboardInput{controls::bindings::Key::F7, true, false, false},

@@ -170,31 +170,31 @@ TEST(LauncherActions, EachActionAsRuled) {
         std::function<void(Application&)> check;
     };
     const auto connect_kit = [&](Application& app) {
-        app.morvek2_menu.path_text = discs.japanese.string();
-        ASSERT_TRUE(app.apply_morvek2(Action{Action::Connect{}}).ok());
+        app.launcher.menu.path_text = discs.japanese.string();
+        ASSERT_TRUE(app.launcher.apply(app.launcher_session, Action{Action::Connect{}}).ok());
     };
     const std::vector<Case> cases = {
         {"opening the connection with nothing remembered", nullptr, Action{Action::OpenConnection{}}, std::nullopt,
          [](Application& app) {
-             EXPECT_TRUE(app.morvek2_menu.connecting);
-             EXPECT_FALSE(app.morvek2_menu.importing_title);
-             EXPECT_TRUE(app.morvek2_menu.connected_path.empty());
+             EXPECT_TRUE(app.launcher.menu.connecting);
+             EXPECT_FALSE(app.launcher.menu.importing_title);
+             EXPECT_TRUE(app.launcher.menu.connected_path.empty());
          }},
         {"opening the connection reconnects the remembered disc",
          [&](Application& app) {
              connect_kit(app);
-             app.morvek2_menu = {};
-             app.menu.open = app.randomizer.open = true;
+             app.launcher.menu = {};
+             app.menu.open = app.randomizer.editor.open = true;
          },
          Action{Action::OpenConnection{}}, std::nullopt,
          [&](Application& app) {
-             EXPECT_TRUE(app.morvek2_menu.connecting);
-             EXPECT_EQ(app.morvek2_menu.connected_path, text(discs.japanese));
-             EXPECT_FALSE(app.menu.open || app.randomizer.open);
+             EXPECT_TRUE(app.launcher.menu.connecting);
+             EXPECT_EQ(app.launcher.menu.connected_path, text(discs.japanese));
+             EXPECT_FALSE(app.menu.open || app.randomizer.editor.open);
          }},
         {"starting with an edited path", [&](Application& app) {
              connect_kit(app);
-             app.morvek2_menu.path_text += "x";
+             app.launcher.menu.path_text += "x";
          },
          Action{Action::StartEdition{}}, std::string("Load the selected disc first"), nullptr},
         {"starting the Japanese disc's mission natively", connect_kit, Action{Action::StartEdition{}}, std::nullopt,
@@ -205,14 +205,14 @@ TEST(LauncherActions, EachActionAsRuled) {
          }},
         {"the sandbox switch opens the map in the main game",
          [&](Application& app) {
-             app.morvek2_menu.path_text = discs.sandbox.string();
-             ASSERT_TRUE(app.apply_morvek2(Action{Action::Connect{}}).ok());
-             app.morvek2_menu.area = morvek_test::kSandboxMap;
-             app.morvek2_menu.patrol_layout = morvek_test::kSandboxSequence;
-             app.morvek2_menu.scenery_sandbox = true;
-             app.morvek2_menu.music = 2;
-             app.morvek2_menu.guard_models = false;
-             app.morvek2_menu.connecting = true;
+             app.launcher.menu.path_text = discs.sandbox.string();
+             ASSERT_TRUE(app.launcher.apply(app.launcher_session, Action{Action::Connect{}}).ok());
+             app.launcher.menu.area = morvek_test::kSandboxMap;
+             app.launcher.menu.patrol_layout = morvek_test::kSandboxSequence;
+             app.launcher.menu.scenery_sandbox = true;
+             app.launcher.menu.music = 2;
+             app.launcher.menu.guard_models = false;
+             app.launcher.menu.connecting = true;
          },
          Action{Action::StartEdition{}}, std::nullopt,
          [](Application& app) {
@@ -220,40 +220,40 @@ TEST(LauncherActions, EachActionAsRuled) {
              ASSERT_TRUE(app.campaign.sandbox);
              EXPECT_EQ(app.campaign.sandbox->music.theme, 2u);
              EXPECT_FALSE(app.campaign.sandbox->guard_models);
-             EXPECT_FALSE(app.morvek2_menu.connecting);
+             EXPECT_FALSE(app.launcher.menu.connecting);
          }},
         {"the game row for an edition without a disc", nullptr, Action{Action::SelectGame{Edition::Europe}},
          std::string("Connect this edition's disc first"), nullptr},
         {"the game row back to the main game",
          [&](Application& app) { connect_kit(app); }, Action{Action::SelectGame{std::nullopt}}, std::nullopt,
          [&](Application& app) {
-             EXPECT_FALSE(app.morvek2_menu.game);
-             EXPECT_TRUE(app.morvek2_menu.notice.empty());
-             EXPECT_EQ(app.morvek2_menu.connected_path, text(discs.japanese)) << "the connection stays";
+             EXPECT_FALSE(app.launcher.menu.game);
+             EXPECT_TRUE(app.launcher.menu.notice.empty());
+             EXPECT_EQ(app.launcher.menu.connected_path, text(discs.japanese)) << "the connection stays";
          }},
         {"the Dravel start without the second game's rules", nullptr, Action{Action::StartWithSecondGameRules{}},
          std::string("Select Morvek 2 gameplay rules for a Dravel stage first"), nullptr},
         {"the title's entry without a Japanese disc", nullptr, Action{Action::TitleImport{}}, std::nullopt,
          [](Application& app) {
-             EXPECT_TRUE(app.morvek2_menu.connecting && app.morvek2_menu.importing_title);
-             EXPECT_TRUE(app.morvek2_menu.path_text.empty());
+             EXPECT_TRUE(app.launcher.menu.connecting && app.launcher.menu.importing_title);
+             EXPECT_TRUE(app.launcher.menu.path_text.empty());
              EXPECT_FALSE(app.native);
          }},
         {"a European disc connected for the title",
          [&](Application& app) {
-             app.morvek2_menu.importing_title = true;
-             app.morvek2_menu.path_text = discs.european.string();
+             app.launcher.menu.importing_title = true;
+             app.launcher.menu.path_text = discs.european.string();
          },
          Action{Action::Connect{}},
          std::string("This disc is connected. The native title menu currently requires the Japanese edition."),
          [&](Application& app) {
-             EXPECT_EQ(app.morvek2_menu.connected_path, text(discs.european));
-             ASSERT_EQ(app.morvek2_menu.discs.size(), 1u);
-             EXPECT_EQ(app.morvek2_menu.discs[0].first, Edition::Europe);
+             EXPECT_EQ(app.launcher.menu.connected_path, text(discs.european));
+             ASSERT_EQ(app.launcher.menu.discs.size(), 1u);
+             EXPECT_EQ(app.launcher.menu.discs[0].first, Edition::Europe);
          }},
-        {"closing", [](Application& app) { app.morvek2_menu.connecting = app.morvek2_menu.importing_title = true; },
+        {"closing", [](Application& app) { app.launcher.menu.connecting = app.launcher.menu.importing_title = true; },
          Action{Action::Close{}}, std::nullopt,
-         [](Application& app) { EXPECT_FALSE(app.morvek2_menu.connecting || app.morvek2_menu.importing_title); }},
+         [](Application& app) { EXPECT_FALSE(app.launcher.menu.connecting || app.launcher.menu.importing_title); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,7 +262,7 @@ TEST(LauncherActions, EachActionAsRuled) {
         ASSERT_TRUE(app);
         if (c.setup) c.setup(*app);
         if (::testing::Test::HasFatalFailure()) return;
-        const Status applied = app->apply_morvek2(c.action);
+        const Status applied = app->launcher.apply(app->launcher_session, c.action);
         if (c.refusal) {
             ASSERT_FALSE(applied.ok());
             EXPECT_EQ(applied.error(), *c.refusal);
@@ -277,17 +277,17 @@ TEST(LauncherActions, NothingOpensDuringAMission) {
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
-    ASSERT_TRUE(app->apply_morvek2(Action{Action::OpenConnection{}}).ok());
-    EXPECT_FALSE(app->morvek2_menu.connecting);
+    ASSERT_TRUE(app->launcher.apply(app->launcher_session, Action{Action::OpenConnection{}}).ok());
+    EXPECT_FALSE(app->launcher.menu.connecting);
 }
 
 TEST(LauncherActions, AFailureIsShownInTheLauncher) {
     ApplicationBuilder b;
     auto app = launcher_app(b);
     ASSERT_TRUE(app);
-    app->morvek2_action(Action{Action::SelectGame{Edition::Japan}});
-    EXPECT_EQ(app->morvek2_menu.notice, "Connect this edition's disc first");
-    EXPECT_TRUE(app->morvek2_menu.connecting);
+    app->launcher.act(app->launcher_session, Action{Action::SelectGame{Edition::Japan}});
+    EXPECT_EQ(app->launcher.menu.notice, "Connect this edition's disc first");
+    EXPECT_TRUE(app->launcher.menu.connecting);
 }
 
 // The title's Left and Right lead to the second game's native title.
@@ -296,11 +296,11 @@ TEST(LauncherActions, TheTitlesEntryConnectsTheJapaneseDisc) {
     ApplicationBuilder b;
     auto app = launcher_app(b);
     ASSERT_TRUE(app);
-    app->morvek2_menu.path_text = discs.japanese.string();
-    ASSERT_TRUE(app->apply_morvek2(Action{Action::Connect{}}).ok());
-    app->morvek2_menu.path_text.clear();
+    app->launcher.menu.path_text = discs.japanese.string();
+    ASSERT_TRUE(app->launcher.apply(app->launcher_session, Action{Action::Connect{}}).ok());
+    app->launcher.menu.path_text.clear();
     // The kit's disc has no title menu.
-    const Status refused = app->apply_morvek2(Action{Action::TitleImport{}});
+    const Status refused = app->launcher.apply(app->launcher_session, Action{Action::TitleImport{}});
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), "Missing disc file MORVEK2/MENU.EXE");
     EXPECT_FALSE(app->native);
@@ -311,14 +311,14 @@ TEST(LauncherActions, TheTitlesEntryConnectsTheJapaneseDisc) {
         if ((*opens)++ == 0) return Discs::openers().second_game(path);
         return morvek_assets::Result<morvek_assets::morvek2::DiscInput>(morvek_test::CampaignDisc::shared().input());
     };
-    app->morvek2_menu.path_text.clear();
-    const Status started = app->apply_morvek2(Action{Action::TitleImport{}});
+    app->launcher.menu.path_text.clear();
+    const Status started = app->launcher.apply(app->launcher_session, Action{Action::TitleImport{}});
     ASSERT_TRUE(started.ok()) << started.error();
     ASSERT_TRUE(app->native);
     EXPECT_EQ(app->native->content(), morvek_pc::morvek2::native::Content::Title);
-    EXPECT_FALSE(app->morvek2_menu.connecting || app->morvek2_menu.importing_title);
-    EXPECT_EQ(app->morvek2_menu.path_text, text(discs.japanese));
-    EXPECT_EQ(app->morvek2_menu.connected_path, text(discs.japanese));
+    EXPECT_FALSE(app->launcher.menu.connecting || app->launcher.menu.importing_title);
+    EXPECT_EQ(app->launcher.menu.path_text, text(discs.japanese));
+    EXPECT_EQ(app->launcher.menu.connected_path, text(discs.japanese));
 }
 
 // --- The hosted events and clock ------------------------------------------------------
