@@ -34,14 +34,14 @@ std::unique_ptr<Application> studio_on(benchmark::State& state, morvek_test::App
         state.SkipWithError("The kit did not build");
         return nullptr;
     }
-    app->studio_action(Command{Command::Open{}});
-    if (!app->studio_session) {
-        state.SkipWithError(app->studio.status.c_str());
+    app->studio.act(app->studio_session, Command{Command::Open{}});
+    if (!app->studio.open()) {
+        state.SkipWithError(app->studio.editor.status.c_str());
         return nullptr;
     }
-    project::Project p = app->studio.project;
+    project::Project p = app->studio.editor.project;
     change(p);
-    if (const auto selected = app->studio.select(p, app->assets); !selected.ok()) {
+    if (const auto selected = app->studio.editor.select(p, app->assets); !selected.ok()) {
         state.SkipWithError(std::string(selected.error()).c_str());
         return nullptr;
     }
@@ -61,7 +61,7 @@ void BM_StudioBuildPlaytest(benchmark::State& state) {
     auto app = studio_on(state, b, state.range(0) ? kit_campaign : [](project::Project&) {});
     if (!app) return;
     for (auto _ : state) {
-        auto built = app->build_studio(false);
+        auto built = app->studio.build(app->studio_session, false);
         if (!built.ok()) {
             state.SkipWithError(std::string(built.error()).c_str());
             return;
@@ -91,12 +91,12 @@ void waiting_project(project::Project& p) {
 // loop, where the restart is left out of the figure (the harness refuses a
 // pause outside it).
 bool testing(benchmark::State& state, Application& app, bool timed) {
-    if (app.studio.testing) return true;
+    if (app.studio.editor.testing) return true;
     if (timed) state.PauseTiming();
-    app.studio_action(Command{Command::Playtest{}});
+    app.studio.act(app.studio_session, Command{Command::Playtest{}});
     if (timed) state.ResumeTiming();
-    if (app.studio.testing) return true;
-    state.SkipWithError(app.studio.status.c_str());
+    if (app.studio.editor.testing) return true;
+    state.SkipWithError(app.studio.editor.status.c_str());
     return false;
 }
 
@@ -115,20 +115,20 @@ void BM_StudioTick64Events(benchmark::State& state) {
         if (tick - first >= 50'000) {
             state.PauseTiming();
             tick = first;
-            app->studio.runtime = {};
+            app->studio.editor.runtime = {};
             state.ResumeTiming();
         }
         ++tick;
-        if (const auto ticked = app->studio_tick(); !ticked.ok()) {
+        if (const auto ticked = app->studio.tick(app->studio_session); !ticked.ok()) {
             state.SkipWithError(std::string(ticked.error()).c_str());
             return;
         }
     }
-    if (app->studio.runtime.last_tick != tick || !app->studio.runtime.queue.empty()) {
+    if (app->studio.editor.runtime.last_tick != tick || !app->studio.editor.runtime.queue.empty()) {
         state.SkipWithError("The studio's tick skipped a tick or fired an event");
         return;
     }
-    state.counters["tracked"] = double((*app->studio_session)->actor_slots.size());
+    state.counters["tracked"] = double(app->studio.opened->actor_slots.size());
 }
 BENCHMARK(BM_StudioTick64Events)->Unit(benchmark::kMicrosecond);
 

@@ -56,7 +56,7 @@ void Application::teardown() {
     audio.reset();
     recording.recorder.reset();
     report_save.reset();
-    studio_session.reset();
+    studio_session.aside.reset();
     native.reset();
     tiles.parked.reset();
     showcase.player.reset();
@@ -191,7 +191,7 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
     launcher.menu = {};
     native.reset();
     // 23. The level studio.
-    studio = level_editor::Editor::create(MORVEK_TRY(UserFile::path(UserFile::Studio)));
+    studio.editor = level_editor::Editor::create(MORVEK_TRY(UserFile::path(UserFile::Studio)));
     // 25. A second-game disc connected and its session started at once.
     if (startup.morvek2) {
         launcher.menu.path_text = morvek_assets::utf8::lossy(startup.morvek2->first.string());
@@ -286,7 +286,7 @@ Status Application::open_export(platform::ActiveEventLoop& loop) {
 }
 
 void Application::exiting(platform::ActiveEventLoop&) {
-    if (const Status saved = studio.persist(true); !saved.ok())
+    if (const Status saved = studio.editor.persist(true); !saved.ok())
         print_line(stderr, format("Level Studio save: {}", saved.error()));
     if (const Status saved = tiles.editor.persist(true); !saved.ok()) print_line(stderr, format("Trial save: {}", saved.error()));
     recording.close();

@@ -27,7 +27,7 @@
 #include "pc/diagnostics/environment/save.h"
 #include "pc/frontend/frontend.h"
 #include "pc/host/jobs.h"
-#include "pc/level_editor/editor.h"
+#include "pc/level_editor/mode.h"
 #include "pc/morvek2/menu.h"
 #include "pc/morvek2/menu/mode.h"
 #include "pc/navigation/navigation.h"
@@ -271,35 +271,10 @@ public:
     // when the view did not need a reload.
     Result<bool> reload_game_with_preview(const morvek_core::game::Game* studio_terrain, bool keep_options);
 
-    // Level Studio (window/studio): an editor command carried out, its
-    // failure shown in the editor's status line.
-    void studio_action(level_editor::Command command);
-    Status apply_studio(const level_editor::Command& command);
-    // The open project as a game: a still preview or a playtest.
-    Result<morvek_core::game::Game> build_studio(bool preview);
-    // The built game installed as the preview or the playtest; with the
-    // game it replaces, the view may refresh its terrain in place.
-    Status studio_present(bool playtest, std::optional<morvek_core::game::Game> previous);
-    // After an edit: the settings from the project, and a rebuild only when
-    // what the game is built from changed.
-    Status refresh_studio();
-    void advance_studio_preview(double seconds);
-    // One event action; `preview` from the editor's buttons.
-    Status studio_cue(const level_editor::project::Action& action, bool preview);
-    // True when the playtest's mission ended and the preview came back.
-    Result<bool> finish_studio_test();
-    // Studio audio: a cached sound bank, the audio one action needs, and
-    // everything a playtest's enabled events play.
-    Result<std::shared_ptr<const morvek_assets::audio::bank::Bank>> studio_bank(level_editor::project::Game game,
-                                                                                uint64_t bank);
-    Status load_studio_audio(const level_editor::project::Action& action);
-    Status prepare_studio_audio();
     // The imported moves, read from the second game's disc or written for
     // another device; a notice says what was done.
     host::mode::Told import_unarmed();
     host::mode::Told export_unarmed();
-    // The level studio's rules for one update.
-    Status studio_tick();
     Status edit_behavior(settings::menu::Item::Kind kind, int32_t direction, bool reset);
     void set_behavior_profiles(const morvek_core::ai::profiles::Settings& profiles);
 
@@ -337,8 +312,9 @@ public:
     // The tile-mission mode, and the application as its session.
     morvek_pc::trial::Controller tiles;
     TileMissionSession tiles_session{*this};
-    level_editor::Editor studio;
-    std::optional<std::unique_ptr<studio::Session>> studio_session;
+    // Level Studio, and the application as its session.
+    level_editor::mode::Controller studio;
+    StudioSession studio_session{*this};
     // The second game's launcher, and the application as its session.
     morvek_pc::morvek2::menu::mode::Controller launcher;
     LauncherSession launcher_session{*this};
@@ -377,9 +353,6 @@ public:
     // prints it once.
     std::string notice_seen;
     Instant notice_since{};
-    // Per project actor index (0 the player) the roster slot a campaign
-    // project's character was built into; none for a disabled one.
-    std::vector<std::optional<size_t>> studio_actors;
 
     Clock clock;
 

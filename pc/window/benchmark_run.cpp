@@ -15,7 +15,7 @@ using morvek_assets::fail;
 
 
 Status BenchmarkSession::may_start() {
-    if (app_.studio_session) return fail("Return from Level Studio before starting a benchmark");
+    if (app_.studio.open()) return fail("Return from Level Studio before starting a benchmark");
     app_.rewind.clear(app_.rewind_session);
     if (app_.campaign.randomized) return fail("End the randomizer run before starting a benchmark");
     if (app_.showcase.player) return fail("Finish the current demo first");

@@ -44,11 +44,12 @@ bool Application::gameplay_modified() const {
 }
 
 void Application::campaign_action(Command code) {
-    if (studio.active) return;
-    if (studio_session) {
+    if (studio.editor.active) return;
+    if (studio.open()) {
         // A playtest's Esc returns to editing, its F5 starts it again.
-        if (code == Command::Back) studio_action(level_editor::Command{level_editor::Command::Return{}});
-        if (code == Command::Retry) studio_action(level_editor::Command{level_editor::Command::Playtest{}});
+        using level_editor::Command;
+        if (code == campaign::Command::Back) studio.act(studio_session, Command{Command::Return{}});
+        if (code == campaign::Command::Retry) studio.act(studio_session, Command{Command::Playtest{}});
         return;
     }
     if (launcher.menu.connecting) return;

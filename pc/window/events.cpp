@@ -67,7 +67,7 @@ void Application::window_event(platform::ActiveEventLoop& loop, platform::Window
         return;
     }
     // 4. Touches reach the on-screen controls first.
-    if (const auto* t = std::get_if<ev::Touch>(&event.kind); t && view && !studio.active) {
+    if (const auto* t = std::get_if<ev::Touch>(&event.kind); t && view && !studio.editor.active) {
         const double scale = view->window() ? view->window()->scale_factor() : 1.0;
         const touch::EventResult result =
             touch.event(t->id, phase_of(*t), float(t->x / scale), float(t->y / scale));
@@ -108,7 +108,7 @@ void Application::touch_action(touch::SystemButton button) {
             return;
         case SystemButton::Pause:
             if (benchmark) return;
-            if (studio.active || launcher.menu.connecting || tiles.editor.open || randomizer.editor.open || (frontend && frontend_screen()))
+            if (studio.editor.active || launcher.menu.connecting || tiles.editor.open || randomizer.editor.open || (frontend && frontend_screen()))
                 return;
             if (showcase.player || (simulating() && !halted)) set_paused(!paused);
             return;
@@ -203,7 +203,7 @@ void Application::window_kind(platform::ActiveEventLoop& loop, const platform::W
     } else if (const auto* t = std::get_if<ev::Touch>(&event.kind)) {
         cursor = {t->x, t->y};
         const bool over_gui = view && view->pointer_over_ui();
-        if (t->phase == touch::Phase::Ended && !menu.open && !tiles.editor.open && !studio.active && !randomizer.editor.open &&
+        if (t->phase == touch::Phase::Ended && !menu.open && !tiles.editor.open && !studio.editor.active && !randomizer.editor.open &&
             !showcase.player && focused && (debug.free_camera || debug.click_teleport || debug.click_kill) && !over_gui)
             pick_debug_target();
     }
@@ -216,7 +216,7 @@ void Application::mouse_input(const ev::MouseInput& input) {
         release_pointer();
         return;
     }
-    if (menu.open || tiles.editor.open || studio.active || randomizer.editor.open || (view && view->pointer_over_ui()) || showcase.player)
+    if (menu.open || tiles.editor.open || studio.editor.active || randomizer.editor.open || (view && view->pointer_over_ui()) || showcase.player)
         return;
     const bool click_mode = debug.click_teleport || debug.click_kill;
     if (!(debug.free_camera || click_mode || orbit_enabled()) || !focused) return;
@@ -283,8 +283,8 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         default: break;
     }
     // 3, 4. The studio workspace.
-    if (studio.active && showcase.player && key != Key::F9 && showcase.key(showcase_session, key, pressed)) return;
-    if (studio.active) {
+    if (studio.editor.active && showcase.player && key != Key::F9 && showcase.key(showcase_session, key, pressed)) return;
+    if (studio.editor.active) {
         if (pressed && key == Key::F9) screenshot_requested = true;
         return;
     }
@@ -299,7 +299,7 @@ void Application::keyboard(const ev::KeyboardInput& input) {
     // 6. F10 outside play opens an editor.
     if (pressed && key == Key::F10 && !in_play()) {
         if (shift)
-            studio_action(level_editor::Command{level_editor::Command::Open{}});
+            studio.act(studio_session, level_editor::Command{level_editor::Command::Open{}});
         else
             tiles.open(tiles_session);
         return;
@@ -333,8 +333,8 @@ void Application::keyboard(const ev::KeyboardInput& input) {
     }
     // 12. Save states and rewind.
     if (pressed && (key == Key::F11 || key == Key::F12)) {
-        if (studio_session) {
-            studio.status = "Save the Studio project to keep this mission; playtests restart from that project";
+        if (studio.open()) {
+            studio.editor.status = "Save the Studio project to keep this mission; playtests restart from that project";
         } else {
             std::optional<std::string> notice = host::mode::notice_text(
                 control && key == Key::F12 ? rewind.toggle(rewind_session) : state_action(key == Key::F12));
@@ -344,7 +344,7 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         return;
     }
     // 13. F8: the retro comparison.
-    if (pressed && key == Key::F8 && !studio_session) {
+    if (pressed && key == Key::F8 && !studio.open()) {
         const settings::Settings previous = settings;
         settings.retro = !settings.retro;
         apply_settings(previous);
@@ -488,10 +488,10 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     const double delta = now > last_frame ? seconds(now - last_frame) : 0.0;
     last_frame = now;
     // 5, 6. The studio preview and navigation.
-    if (!showcase.player) advance_studio_preview(delta);
+    if (!showcase.player) studio.advance_preview(studio_session, delta);
     advance_navigation(delta);
     // 7. The free camera.
-    if (focused && !showcase.player && !studio.active && !menu.open && !randomizer.editor.open && debug.free_camera)
+    if (focused && !showcase.player && !studio.editor.active && !menu.open && !randomizer.editor.open && debug.free_camera)
         debug.free_camera->advance(controls, float(delta), float(debug.flight_speed) * 1000.0f);
     // 8. The frame-rate counter.
     bool fps_changed = false;

@@ -347,19 +347,19 @@ bool Application::game_tick(uint16_t pad) {
         }
     }
     // 14. The level studio's rules.
-    if (const Status studied = studio_tick(); !studied.ok()) {
+    if (const Status studied = studio.tick(studio_session); !studied.ok()) {
         pause_error(studied.error());
         return false;
     }
     // 15. An open level-studio editor stops the updates.
-    if (studio.active) {
+    if (studio.editor.active) {
         step_accumulator = 0;
         return false;
     }
     // 16. A tile mission ends once its result sequence has (its end state
     // set), not when the result begins; a run that stops qualifying for
     // records loses them for good.
-    if (game.trial && !studio_session) {
+    if (game.trial && !studio.open()) {
         if (!trial::records_eligible(settings, debug, campaign.game)) tiles.editor.records_allowed = false;
         if (trial::playtest_result(game).end != 0) tiles.act(tiles_session, trial::Action::Return);
     }

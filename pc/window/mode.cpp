@@ -17,7 +17,7 @@ host::mode::Kind Application::active() const {
     if (native) return Kind::Morvek2;
     if (benchmarks.running()) return Kind::Benchmark;
     if (tiles.editor.open) return Kind::TileMissions;
-    if (studio.active) return Kind::Studio;
+    if (studio.editor.active) return Kind::Studio;
     if (launcher.menu.connecting) return Kind::Launcher;
     if (randomizer.editor.open) return Kind::Randomizer;
     if (rewind.playback.playing || rewind.playback.preview) return Kind::Rewind;

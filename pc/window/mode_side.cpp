@@ -1,6 +1,7 @@
 #include "pc/window/mode_side.h"
 
 #include "pc/host/benchmark/mode.h"
+#include "pc/level_editor/mode.h"
 #include "pc/morvek2/menu/mode.h"
 #include "pc/randomizer_mode/mode.h"
 #include "pc/rewind/mode.h"
@@ -30,6 +31,7 @@ host::mode::Kind ModeSide<Interface>::active() const { return app_.active(); }
 template class ModeSide<morvek_pc::rewind::Session>;
 template class ModeSide<morvek_pc::trial::Session>;
 template class ModeSide<host::benchmark::Session>;
+template class ModeSide<level_editor::mode::Session>;
 template class ModeSide<morvek_pc::showcase::Session>;
 template class ModeSide<morvek_pc::randomizer::mode::Session>;
 template class ModeSide<morvek_pc::morvek2::menu::mode::Session>;

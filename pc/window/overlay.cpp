@@ -141,7 +141,7 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
     extras.labels = view->labels;
     extras.text = view->texts;
     extras.performance = &performance;
-    extras.studio = overlay::Extras::Studio{&studio, &assets};
+    extras.studio = overlay::Extras::Studio{&studio.editor, &assets};
     extras.trial = overlay::Extras::Trial{&tiles.editor, &assets, &campaign.game};
     extras.benchmarks = &benchmarks.state;
     extras.presets = &presets;
@@ -185,11 +185,12 @@ Application::OverlayFlags Application::prepare_overlay() {
 void Application::apply_overlay(const OverlayFlags& before, const overlay::Outcome& outcome) {
     // 3.1 to 3.5: at most one mode action; each discards the pass's edits.
     if (outcome.studio_command && !showcase.player) {
-        studio_action(*outcome.studio_command);
+        studio.act(studio_session, *outcome.studio_command);
         return;
     }
-    if (studio.active) {
-        if (const Status refreshed = refresh_studio(); !refreshed.ok()) studio.status = refreshed.error();
+    if (studio.editor.active) {
+        if (const Status refreshed = studio.refresh(studio_session); !refreshed.ok())
+            studio.editor.status = refreshed.error();
         return;
     }
     if (outcome.trial_action) {

@@ -45,7 +45,7 @@ bool Application::is_suspended() const {
         if (controls.editor.open || presets.open) return true;
     } else {
         if (paused || tiles.editor.open || launcher.menu.connecting) return true;
-        if (!showcase.player && (studio.active || randomizer.editor.open)) return true;
+        if (!showcase.player && (studio.editor.active || randomizer.editor.open)) return true;
         if (showcase.player && (showcase.player->paused || showcase.player->picker)) return true;
         if ((menu.open && settings.pause_in_menu) || menu.subwindow_open) return true;
     }
@@ -153,7 +153,7 @@ void Application::command(controls::MenuInput input) {
     using campaign::Command;
     const bool toggle = std::holds_alternative<controls::Pause>(input);
     const std::optional<Command> code = toggle ? std::nullopt : std::optional(std::get<Command>(input));
-    if (studio.active) return;
+    if (studio.editor.active) return;
     // 2. A Back that closes a popup of the in-game GUI does nothing else.
     if (code == Command::Back && view && view->close_popup()) {
         update_view();

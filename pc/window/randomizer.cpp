@@ -18,7 +18,7 @@ using morvek_assets::fail;
 }  // namespace
 
 bool RandomizerSession::blocked() const {
-    return app_.showcase.player || app_.benchmarks.running() || app_.tiles.editor.open || app_.studio_session ||
+    return app_.showcase.player || app_.benchmarks.running() || app_.tiles.editor.open || app_.studio.open() ||
            app_.campaign.game.trial;
 }
 

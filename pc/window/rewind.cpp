@@ -14,7 +14,7 @@ morvek_assets::Status RewindSession::tools_available() const { return app_.state
 bool RewindSession::records() const {
     const bool running = campaign::on<campaign::screen::Playing>(app_.campaign) ||
                          campaign::on<campaign::screen::DeathHold>(app_.campaign);
-    return running && !app_.halted && !app_.showcase.player && !app_.benchmarks.running() && !app_.studio_session &&
+    return running && !app_.halted && !app_.showcase.player && !app_.benchmarks.running() && !app_.studio.open() &&
            !app_.tiles.editor.open && !app_.randomizer.editor.open;
 }
 

@@ -73,7 +73,7 @@ bool names_library_body(std::string_view body) { return body.starts_with("disc:"
 }  // namespace
 
 Status Application::state_tools_available() const {
-    if (studio_session)
+    if (studio.open())
         return fail("Return from Level Studio before using campaign savestates or rewind; save the project to keep your map");
     if (showcase.player || benchmarks.running()) return fail("Finish the demo or benchmark before using savestates");
     if (tiles.editor.open || randomizer.editor.open) return fail("Close the mission/randomizer editor before using savestates");

@@ -129,7 +129,7 @@ void Application::apply_settings(const settings::Settings& previous) {
         save();
         if (audio) audio->screen(campaign::screen_number(campaign));
     }
-    if (!showcase.player && !studio_session && !(settings == previous)) {
+    if (!showcase.player && !studio.open() && !(settings == previous)) {
         auto written = store.write(settings);
         if (!written.ok()) {
             startup::print_line(stderr, morvek_assets::format("Settings: {}", written.error()));

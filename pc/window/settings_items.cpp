@@ -60,7 +60,7 @@ bool toggles(Kind kind) {
 host::mode::Told Application::apply_item(const settings::menu::Item& item, int32_t direction) {
     Game& game = campaign.game;
     const Kind kind = item.kind();
-    if (studio_session && (kind == Kind::SaveState || kind == Kind::LoadState || kind == Kind::Rewind))
+    if (studio.open() && (kind == Kind::SaveState || kind == Kind::LoadState || kind == Kind::Rewind))
         return fail("Save the Studio project to keep this mission; playtests restart from that project");
     MORVEK_TRY(second_game_refusal(item));
     if (kind == Kind::FollowSelectedActor && !on_playing(campaign) &&
@@ -146,7 +146,7 @@ host::mode::Told Application::shell_row(const settings::menu::Item& item, int32_
             return std::nullopt;
         }
         case Kind::UseBandage: {
-            if (!studio_session)
+            if (!studio.open())
                 if (const Status refused = state_tools_available(); !refused.ok()) return fail(refused.error());
             auto& record = game.player_actor().bleeding;
             if (!record) return fail(std::string(kNoBleeding));

@@ -101,24 +101,12 @@ Status ShowcaseSession::start_studio_clip(demo::Player& player, const demo::cata
     using level_editor::Command;
     namespace project = level_editor::project;
     const demo::studio::Feature feature = clip.feature.studio;
-    // 1. Later studio clips find the studio open.
-    if (!app_.studio_session) {
-        settings::Settings fresh;
-        fresh.model_directory = app_.settings.model_directory;
-        fresh.volume = app_.settings.volume;
-        app_.settings = std::move(fresh);
-        app_.studio = level_editor::Editor::for_showcase();
-        // Open refuses while a showcase runs.
-        std::optional<demo::Player> held = std::exchange(app_.showcase.player, std::nullopt);
-        Status opened = app_.apply_studio(Command{Command::Open{}});
-        app_.showcase.player = std::move(held);
-        MORVEK_TRY(opened);
-    }
-    MORVEK_TRY(app_.studio.load_showcase(app_.assets));
+    // Later studio clips find the studio open.
+    MORVEK_TRY(app_.studio_session.open_for_showcase());
     std::vector<project::Cue> cues;
     for (const project::Game game : {project::Game::Morvek, project::Game::Morvek2}) {
-        MORVEK_TRY(app_.apply_studio(Command{Command::LoadBank{uint8_t(game), 0}}));
-        const auto bank = MORVEK_TRY(app_.studio_bank(game, 0));
+        MORVEK_TRY(app_.studio.apply(app_.studio_session, Command{Command::LoadBank{uint8_t(game), 0}}));
+        const auto bank = MORVEK_TRY(app_.studio.bank(app_.studio_session, game, 0));
         const std::optional<uint16_t> id = showcase::sound_effect(*bank);
         if (!id) return fail("Showcase needs a short non-looping sound effect");
         cues.push_back({kCueDelay, project::actions::Sound{game, 0, *id, kCueVolume, kCueCentre}});
@@ -126,15 +114,15 @@ Status ShowcaseSession::start_studio_clip(demo::Player& player, const demo::cata
     project::Event event;
     event.name = "M1 then M2 sound cues";
     event.cues = std::move(cues);
-    app_.studio.project.events.push_back(std::move(event));
-    app_.studio.prepare_showcase(feature);
-    MORVEK_TRY(app_.apply_studio(Command{Command::Refresh{}}));
+    app_.studio.editor.project.events.push_back(std::move(event));
+    app_.studio.editor.prepare_showcase(feature);
+    MORVEK_TRY(app_.studio.apply(app_.studio_session, Command{Command::Refresh{}}));
     app_.settings.pause_on_defocus = false;
     if (app_.video_export && app_.video_export->sound) {
         app_.video_export->sound->studio_music(nullptr);
         MORVEK_TRY(app_.video_export->sound->reload(app_.assets.disc, app_.assets, app_.campaign, false, 0));
     }
-    if (feature == demo::studio::Feature::Playtest) MORVEK_TRY(app_.apply_studio(Command{Command::Playtest{}}));
+    if (feature == demo::studio::Feature::Playtest) MORVEK_TRY(app_.studio.apply(app_.studio_session, Command{Command::Playtest{}}));
     app_.paused = false;
     app_.halted = false;
     app_.pause_diagnostic.reset();
@@ -403,41 +391,27 @@ bool studio_frame(Application& app, const demo::catalog::Clip& clip, uint16_t n)
         app.pause_error(status.error());
         return true;
     };
-    if (refused(app.studio.showcase_frame(feature, ticks, s * 60))) return false;
+    if (refused(app.studio.editor.showcase_frame(feature, ticks, s * 60))) return false;
     // 2. A cue the viewer took out of the event is not played.
     if (feature == Feature::Sounds && (ticks == s * 15 || ticks == s * 30)) {
-        const auto& events = app.studio.project.events;
+        const auto& events = app.studio.editor.project.events;
         const size_t index = ticks == s * 15 ? 0 : 1;
         if (!events.empty() && index < events.back().cues.size()) {
             const auto action = events.back().cues[index].action;
-            if (refused(app.apply_studio(Command{Command::Cue{action}}))) return false;
+            if (refused(app.studio.apply(app.studio_session, Command{Command::Cue{action}}))) return false;
         }
     }
     if (feature == Feature::Weather && (ticks == s * 15 || ticks == s * 39))
-        if (refused(app.apply_studio(Command{Command::SeekWeather{kPreviewWeatherSeconds}}))) return false;
-    if (app.studio.testing) {
+        if (refused(app.studio.apply(app.studio_session, Command{Command::SeekWeather{kPreviewWeatherSeconds}}))) return false;
+    if (app.studio.editor.testing) {
         for (uint16_t k = 0; k < n; ++k)
             if (!app.game_tick(0)) break;
-        if (ticks == s * 360 / 7 && refused(app.apply_studio(Command{Command::Return{}}))) return false;
+        if (ticks == s * 360 / 7 && refused(app.studio.apply(app.studio_session, Command{Command::Return{}}))) return false;
     }
-    if (app.studio.active) {
-        if (app.studio_session) {
-            studio::Session& session = **app.studio_session;
-            if (app.focused) {
-                session.preview_accumulator += 0.5;
-                while (session.preview_accumulator >= 1.0) {
-                    session.preview_accumulator -= 1.0;
-                    ++session.preview_tick;
-                    if (app.view)
-                        app.view->studio_preview_tick(session.preview_tick, app.campaign.game, app.settings,
-                                                      app.debug);
-                }
-            }
-            if (app.view)
-                app.view->preview_time =
-                    float((session.preview_accumulator + double(session.preview_tick)) / 30.0);
-        }
-        if (refused(app.refresh_studio())) return false;
+    if (app.studio.editor.active) {
+        // A video frame of a sixtieth of a second.
+        app.studio.advance_preview(app.studio_session, 1.0 / 60.0);
+        if (refused(app.studio.refresh(app.studio_session))) return false;
         app.paused = false;
     }
     return true;
@@ -448,8 +422,8 @@ bool studio_frame(Application& app, const demo::catalog::Clip& clip, uint16_t n)
 void ShowcaseSession::drop_history() { app_.rewind.clear(app_.rewind_session); }
 
 Status ShowcaseSession::leave_studio() {
-    if (!app_.studio_session) return {};
-    return app_.apply_studio(level_editor::Command{level_editor::Command::Exit{}});
+    if (!app_.studio.open()) return {};
+    return app_.studio.apply(app_.studio_session, level_editor::Command{level_editor::Command::Exit{}});
 }
 
 bool ShowcaseSession::clip_tick(demo::Player& player, const demo::catalog::Clip& clip, uint16_t n) {

@@ -383,7 +383,7 @@ host::mode::Told Application::import_unarmed() {
     group.unarmed = true;
     group.unarmed_style = morvek_core::game::sheathing::UnarmedStyle::Brennomar;
     MORVEK_TRY(set_sheathing(group));
-    if (!studio_session)
+    if (!studio.open())
         if (auto written = store.write(settings); !written.ok()) return fail(written.error());
     // 7. The time the dialog was open is not simulated.
     reset_frame_clock();

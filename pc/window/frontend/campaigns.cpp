@@ -5,7 +5,7 @@
 namespace morvek_pc::window {
 
 Status Application::select_campaign(uint64_t slot) {
-    if (studio_session) return fail("Return from Level Studio before switching campaigns");
+    if (studio.open()) return fail("Return from Level Studio before switching campaigns");
     if (showcase.player || benchmarks.running()) return fail("Finish the demo or benchmark before switching campaigns");
     // 1. The running campaign's checkpoint is stored first; a failed write
     // keeps it pending and the campaign running rather than losing it with

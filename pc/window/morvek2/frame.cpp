@@ -155,7 +155,7 @@ Status morvek2::native::Hosted::key(const platform::event::KeyboardInput& input,
     const m2::Content content = n.content();
     if (input.pressed && key == Key::F10 && (app_.modifiers & platform::kShift) != 0 && content == m2::Content::Title &&
         !n.menu_busy()) {
-        app_.studio_action(level_editor::Command{level_editor::Command::Open{}});
+        app_.studio.act(app_.studio_session, level_editor::Command{level_editor::Command::Open{}});
         return {};
     }
     if (app_.controls.editor.capture) {
@@ -397,7 +397,7 @@ Status morvek2::native::Hosted::redraw() {
         });
     }
     if (open_studio) {
-        app_.studio_action(level_editor::Command{level_editor::Command::Open{}});
+        app_.studio.act(app_.studio_session, level_editor::Command{level_editor::Command::Open{}});
         return {};
     }
     measured.overlay = performance::milliseconds(app_.clock() - gui_started);

@@ -465,12 +465,12 @@ TEST(ApplicationStartup, StartValues) {
     EXPECT_EQ(app->presets.path, b.config() / "presets.json");
     EXPECT_EQ(app->randomizer.editor.path, b.config() / "randomizer.json");
     EXPECT_EQ(app->tiles.editor.library_path, b.data() / "trials.json");
-    EXPECT_EQ(app->studio.library_path, b.data() / "level-studio.json");
+    EXPECT_EQ(app->studio.editor.library_path, b.data() / "level-studio.json");
     EXPECT_EQ(app->storage.path, b.data() / "progress.sav");
     EXPECT_TRUE(app->focused);
     EXPECT_FALSE(app->paused || app->halted || app->exit_requested || app->screenshot_requested);
     EXPECT_EQ(app->step_accumulator, 0u);
-    EXPECT_FALSE(app->view || app->native || app->video_export || app->tiles.parked || app->studio_session);
+    EXPECT_FALSE(app->view || app->native || app->video_export || app->tiles.parked || app->studio.open());
     EXPECT_FALSE(app->pause_diagnostic || app->exit_error || app->report_save);
 }
 

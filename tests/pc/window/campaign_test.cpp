@@ -466,7 +466,7 @@ TEST(CampaignSwitch, RefusalsLeaveTheCampaign) {
     EXPECT_EQ(notice_text(app->select_campaign(1)),
               std::optional<std::string>("Finish the demo or benchmark before switching campaigns"));
     app->showcase.player.reset();
-    app->studio_session.emplace(std::make_unique<studio::Session>());
+    app->studio.opened.emplace();
     EXPECT_EQ(notice_text(app->select_campaign(1)),
               std::optional<std::string>("Return from Level Studio before switching campaigns"));
     EXPECT_TRUE(app->campaign == before);

@@ -101,7 +101,7 @@ TEST(WindowKeys, TheRulesInOrder) {
              EXPECT_FALSE(a.screenshot_requested);
              EXPECT_FALSE(a.menu.open);
          }},
-        {"the studio workspace keeps F9 only", [](Application& a) { a.studio.active = true; },
+        {"the studio workspace keeps F9 only", [](Application& a) { a.studio.editor.active = true; },
          {key_down(SDL_SCANCODE_F8), key_down(SDL_SCANCODE_F9)},
          [](const Application& a) {
              EXPECT_FALSE(a.settings.retro);
@@ -145,10 +145,10 @@ TEST(WindowKeys, TheRulesInOrder) {
          },
          KMOD_LCTRL},
         {"F12 during a studio playtest only explains",
-         [](Application& a) { a.studio_session = std::make_unique<studio::Session>(); },
+         [](Application& a) { a.studio.opened.emplace(); },
          {key_down(SDL_SCANCODE_F12)},
          [](const Application& a) {
-             EXPECT_EQ(a.studio.status,
+             EXPECT_EQ(a.studio.editor.status,
                        "Save the Studio project to keep this mission; playtests restart from that project");
              EXPECT_EQ(a.menu.notice, "");
          }},
@@ -216,10 +216,10 @@ TEST(WindowKeys, AModifierBoundToAPadButtonCountsInMenusOnlyWhenReleasedAlone) {
          {key_down(SDL_SCANCODE_LSHIFT), key_down(SDL_SCANCODE_F10), key_up(SDL_SCANCODE_F10),
           key_up(SDL_SCANCODE_LSHIFT)},
          [&](const Application& a) {
-             EXPECT_TRUE(a.studio_session.has_value()) << a.studio.status;
-             EXPECT_TRUE(a.studio.active);
+             EXPECT_TRUE(a.studio.open()) << a.studio.editor.status;
+             EXPECT_TRUE(a.studio.editor.active);
              EXPECT_FALSE(a.exit_requested);
-             EXPECT_TRUE(a.studio_session && (*a.studio_session)->frontend) << "the title waits in the session";
+             EXPECT_TRUE(a.studio.open() && a.studio_session.aside->frontend) << "the title waits in the session";
          },
          KMOD_LSHIFT},
         {"Shift pressed counts for nothing yet", none, {key_down(SDL_SCANCODE_LSHIFT)},

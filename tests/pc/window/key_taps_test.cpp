@@ -31,18 +31,18 @@ TEST(KeyTaps, F5TappedInOneFrameStartsOnePlaytestOfTheStudio) {
     ASSERT_TRUE(app);
     // Opened before the view, as the studio tests open it: the view would
     // load the body library of stages this kit does not hold.
-    app->studio_action(level_editor::Command{level_editor::Command::Open{}});
-    ASSERT_TRUE(app->studio.active) << app->studio.status;
+    app->studio.act(app->studio_session, level_editor::Command{level_editor::Command::Open{}});
+    ASSERT_TRUE(app->studio.editor.active) << app->studio.editor.status;
     const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
         app->update_overlay();  // the studio's first frame
         tap(*app, SDL_SCANCODE_F5);
-        EXPECT_TRUE(app->studio.testing) << app->studio.status;
-        EXPECT_FALSE(app->studio.active);
+        EXPECT_TRUE(app->studio.editor.testing) << app->studio.editor.status;
+        EXPECT_FALSE(app->studio.editor.active);
         // The held release reaches the next frame and asks for nothing.
         for (int i = 0; i < 2; ++i) ASSERT_TRUE(app->game_tick(0));
         const uint64_t tick = app->campaign.game.tick;
         app->update_overlay();
-        EXPECT_TRUE(app->studio.testing);
+        EXPECT_TRUE(app->studio.editor.testing);
         EXPECT_EQ(app->campaign.game.tick, tick) << "no second playtest restarted the run";
     });
     ASSERT_TRUE(ran) << "no game view";

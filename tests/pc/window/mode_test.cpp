@@ -24,7 +24,7 @@ TEST(WindowMode, TheRewindKeyReachesRewindOnlyFromPlay) {
     const Case cases[] = {
         {"play", [](Application&) {}, Kind::Play},
         {"the tile-mission editor", [](Application& a) { a.tiles.editor.open = true; }, Kind::TileMissions},
-        {"the studio workspace", [](Application& a) { a.studio.active = true; }, Kind::Studio},
+        {"the studio workspace", [](Application& a) { a.studio.editor.active = true; }, Kind::Studio},
         {"the second-game launcher", [](Application& a) { a.launcher.menu.connecting = true; }, Kind::Launcher},
         {"the randomizer menu", [](Application& a) { a.randomizer.editor.open = true; }, Kind::Randomizer},
     };

@@ -61,9 +61,9 @@ TEST(PauseSuspension, FirstMatchInTheOrderGiven) {
         {"report pending", [](Application& a) { a.report_save.emplace(); }, true},
         {"paused", [](Application& a) { a.paused = true; }, true},
         {"tile-mission editor", [](Application& a) { a.tiles.editor.open = true; }, true},
-        {"level studio", [](Application& a) { a.studio.active = true; }, true},
+        {"level studio", [](Application& a) { a.studio.editor.active = true; }, true},
         {"level studio under a showcase", [](Application& a) {
-             a.studio.active = true;
+             a.studio.editor.active = true;
              a.showcase.player.emplace();
          }, false},
         {"second-game launcher", [](Application& a) { a.launcher.menu.connecting = true; }, true},
@@ -130,7 +130,7 @@ TEST(PauseSuspension, FirstMatchInTheOrderGiven) {
         SCOPED_TRACE(row.name);
         app->report_save.reset();
         app->paused = false;
-        app->tiles.editor.open = app->studio.active = app->launcher.menu.connecting = app->randomizer.editor.open = false;
+        app->tiles.editor.open = app->studio.editor.active = app->launcher.menu.connecting = app->randomizer.editor.open = false;
         app->showcase.player.reset();
         app->native.reset();
         app->menu.open = app->menu.subwindow_open = false;
@@ -429,7 +429,7 @@ TEST(PauseCommands, EachRuleInOrder) {
         a.frontend->page_ticks = ticks;
     };
     const std::vector<Row> rows = {
-        {"studio open: ignored", [](Application& a) { a.studio.active = true; }, controls::Pause{}, stays_playing},
+        {"studio open: ignored", [](Application& a) { a.studio.editor.active = true; }, controls::Pause{}, stays_playing},
         {"second-game launcher: Back closes it", [](Application& a) { a.launcher.menu.connecting = true; }, Command::Back,
          [](const Application& a) { EXPECT_FALSE(a.launcher.menu.connecting); }},
         {"second-game launcher: the toggle is ignored", [](Application& a) { a.launcher.menu.connecting = true; },

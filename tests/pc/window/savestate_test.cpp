@@ -192,13 +192,13 @@ TEST(ShellSavestates, AStudioPlaytestRefusesEverySlotAction) {
     Slots s;
     auto app = s.b.playing();
     ASSERT_TRUE(app);
-    app->studio_session.emplace(nullptr);
+    app->studio.opened.emplace();
     const std::string refusal =
         "Return from Level Studio before using campaign savestates or rewind; save the project to keep your map";
     EXPECT_EQ(notice_text(app->state_action(false)), refusal);
     EXPECT_EQ(notice_text(app->state_action(true)), refusal);
     EXPECT_EQ(app->snapshot().error(), refusal);
-    app->studio_session.reset();
+    app->studio.opened.reset();
     app->benchmarks.state.run.emplace();
     EXPECT_EQ(notice_text(app->state_action(false)), "Finish the demo or benchmark before using savestates");
     app->benchmarks.state.run.reset();

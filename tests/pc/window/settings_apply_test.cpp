@@ -182,7 +182,7 @@ TEST(ApplySettings, ARendererRefusalRollsBack) {
 TEST(ApplySettings, NoWriteDuringAShowcaseOrAStudioPlaytest) {
     const std::pair<const char*, void (*)(Application&)> cases[] = {
         {"showcase", [](Application& a) { a.showcase.player = demo::Player{}; }},
-        {"studio playtest", [](Application& a) { a.studio_session = std::make_unique<studio::Session>(); }},
+        {"studio playtest", [](Application& a) { a.studio.opened.emplace(); }},
     };
     for (const auto& [name, set] : cases) {
         ApplicationBuilder b;

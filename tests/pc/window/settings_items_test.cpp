@@ -156,7 +156,7 @@ TEST(ApplyItem, StudioPlaytestsKeepNoStates) {
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
-    app->studio_session = std::make_unique<studio::Session>();
+    app->studio.opened.emplace();
     for (const Kind kind : {Kind::SaveState, Kind::LoadState, Kind::Rewind})
         EXPECT_EQ(notice_text(app->apply_item(kind, 1)),
                   text("Save the Studio project to keep this mission; playtests restart from that project"));
@@ -480,7 +480,7 @@ TEST(OverlayRoundTrip, AStudioActionDuringAShowcaseIsDropped) {
     overlay::Outcome outcome = edits({apply(Kind::EnemySightDistance, 1)});
     outcome.studio_command = level_editor::Command{level_editor::Command::Open{}};
     app->apply_overlay(before, outcome);
-    EXPECT_FALSE(app->studio.active);
+    EXPECT_FALSE(app->studio.editor.active);
     EXPECT_EQ(app->settings.sight_percent, 125);
 }
 

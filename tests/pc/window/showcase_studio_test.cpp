@@ -93,25 +93,25 @@ TEST(ShowcaseStudio, StudioClipsOpenTheStudioOnceAndAnotherClipClosesIt) {
     // showcase back.
     const Status first = app->showcase.start(app->showcase_session);
     ASSERT_FALSE(first.ok());
-    ASSERT_TRUE(app->studio_session.has_value()) << first.error();
+    ASSERT_TRUE(app->studio.open()) << first.error();
     EXPECT_TRUE(app->showcase.player.has_value());
-    EXPECT_TRUE(app->studio.showcase);
-    EXPECT_TRUE(app->studio.active);
-    const auto example = app->studio.mixed_example(app->assets);
+    EXPECT_TRUE(app->studio.editor.showcase);
+    EXPECT_TRUE(app->studio.editor.active);
+    const auto example = app->studio.editor.mixed_example(app->assets);
     ASSERT_FALSE(example.ok());
     EXPECT_EQ(first.error(), example.error());
     EXPECT_EQ(app->settings.volume, 40) << "kept from the user's settings";
     EXPECT_FALSE(app->settings.show_fps) << "the rest from the defaults";
 
     // The next studio clip finds the studio open and leaves the settings.
-    const studio::Session* session = app->studio_session->get();
+    const level_editor::mode::Opened* session = &*app->studio.opened;
     app->settings.show_fps = true;
     app->showcase.player->reset(1);
     const Status second = app->showcase.start(app->showcase_session);
     ASSERT_FALSE(second.ok());
     EXPECT_EQ(second.error(), first.error());
-    ASSERT_TRUE(app->studio_session.has_value());
-    EXPECT_EQ(app->studio_session->get(), session);
+    ASSERT_TRUE(app->studio.open());
+    EXPECT_EQ(&*app->studio.opened, session);
     EXPECT_TRUE(app->settings.show_fps);
 
     // Its frames run the workspace's script, which has no example to stage.
@@ -126,8 +126,8 @@ TEST(ShowcaseStudio, StudioClipsOpenTheStudioOnceAndAnotherClipClosesIt) {
     // A clip of another kind leaves the studio first.
     app->showcase.player->reset(2);
     const Status third = app->showcase.start(app->showcase_session);
-    EXPECT_FALSE(app->studio_session.has_value());
-    EXPECT_FALSE(app->studio.active);
+    EXPECT_FALSE(app->studio.open());
+    EXPECT_FALSE(app->studio.editor.active);
     ASSERT_FALSE(third.ok());
     EXPECT_EQ(third.error(), "Demo window is not ready");
 }
@@ -141,10 +141,10 @@ void stage_studio_clips(Application& app, const morvek_test::Morvek2Kit& second)
     ASSERT_TRUE(library.ok()) << library.error();
     const Status bodies = app.view->library->load_morvek2(second.input());
     ASSERT_TRUE(bodies.ok()) << bodies.error();
-    app.studio = level_editor::Editor::for_showcase();
-    const Status opened = app.apply_studio(Command{Command::Open{}});
+    app.studio.editor = level_editor::Editor::for_showcase();
+    const Status opened = app.studio.apply(app.studio_session, Command{Command::Open{}});
     ASSERT_TRUE(opened.ok()) << opened.error();
-    const Status props = app.studio.scenery_sources.load(
+    const Status props = app.studio.editor.scenery_sources.load(
         app.assets, project::Game::Morvek2, morvek_test::kKitPropsMap,
         [&] { return morvek_assets::Result<morvek_assets::morvek2::BuildProfile>(second.game.profile(second.files)); });
     ASSERT_TRUE(props.ok()) << props.error();
@@ -160,9 +160,9 @@ void stage_studio_clips(Application& app, const morvek_test::Morvek2Kit& second)
     const std::string printed = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(first.ok()) << first.error();
     EXPECT_EQ(printed, "Studio 1/14: studio-workspace \u2014 A modern workspace\n");
-    EXPECT_EQ(app.studio.project.mission.title, "Two eras, one garden");
-    ASSERT_FALSE(app.studio.project.events.empty());
-    const project::Event& cues = app.studio.project.events.back();
+    EXPECT_EQ(app.studio.editor.project.mission.title, "Two eras, one garden");
+    ASSERT_FALSE(app.studio.editor.project.events.empty());
+    const project::Event& cues = app.studio.editor.project.events.back();
     EXPECT_EQ(cues.name, "M1 then M2 sound cues");
     // The kit's effects: program 16 of the main game's bank, program 8 of
     // the second game's.
@@ -188,17 +188,17 @@ void stage_studio_clips(Application& app, const morvek_test::Morvek2Kit& second)
     // Weather ends in the refreshed preview on its environment page.
     const Status weathered = start_at(7, "studio-weather");
     ASSERT_TRUE(weathered.ok()) << weathered.error();
-    EXPECT_FALSE(app.studio.testing);
-    EXPECT_EQ(app.studio.environment_page, 1);
-    EXPECT_FALSE(app.studio.terrain_surfaces.empty()) << "the preview was built";
-    EXPECT_EQ(app.studio.project.events.back().name, "M1 then M2 sound cues");
-    EXPECT_EQ(app.studio.project.events.size(), 3u) << "the example's two and one added for the clip";
+    EXPECT_FALSE(app.studio.editor.testing);
+    EXPECT_EQ(app.studio.editor.environment_page, 1);
+    EXPECT_FALSE(app.studio.editor.terrain_surfaces.empty()) << "the preview was built";
+    EXPECT_EQ(app.studio.editor.project.events.back().name, "M1 then M2 sound cues");
+    EXPECT_EQ(app.studio.editor.project.events.size(), 3u) << "the example's two and one added for the clip";
 
     // The playtest clip ends in a running playtest.
     const Status played = start_at(10, "studio-playtest");
     ASSERT_TRUE(played.ok()) << played.error();
-    EXPECT_TRUE(app.studio.testing);
-    EXPECT_TRUE(app.studio_session.has_value());
+    EXPECT_TRUE(app.studio.editor.testing);
+    EXPECT_TRUE(app.studio.open());
     EXPECT_FALSE(app.halted);
     EXPECT_EQ(app.campaign.game.events.outcome, morvek_core::game::events::Outcome::Running);
 }

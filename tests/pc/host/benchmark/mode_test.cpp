@@ -92,10 +92,10 @@ TEST(BenchmarkDriver, StartsAreRefusedInOrder) {
     };
     // A Level Studio session refuses before the history is cleared.
     morvek_test::push_frames(app->rewind.history, {1, 2});
-    app->studio_session.emplace(nullptr);
+    app->studio.opened.emplace();
     EXPECT_EQ(refused("studio"), "Return from Level Studio before starting a benchmark");
     EXPECT_FALSE(app->rewind.history.entries.empty());
-    app->studio_session.reset();
+    app->studio.opened.reset();
     // The later refusals come after it.
     app->campaign.randomized.emplace();
     EXPECT_EQ(refused("randomizer"), "End the randomizer run before starting a benchmark");

@@ -570,7 +570,7 @@ TEST(UnarmedMoves, ImportStoresTheMovesAndTurnsThemOn) {
         ApplicationBuilder b;
         auto app = b.built();
         ASSERT_TRUE(app);
-        if (studio) app->studio_session = std::make_unique<studio::Session>();
+        if (studio) app->studio.opened.emplace();
         const std::filesystem::path source = moves_file(b.home.path());
         const morvek_test::FakeZenity zenity("printf '%s\\n' '" + source.string() + "'");
         EXPECT_EQ(notice_text(app->import_unarmed()),

@@ -30,19 +30,19 @@ TEST(StudioExit, AnInvalidDraftIsKeptAtExitAndOpenedAgainWithItsMessage) {
     {
         auto app = b.built();
         ASSERT_TRUE(app);
-        app->studio_action(Command{Command::Open{}});
-        ASSERT_TRUE(app->studio_session.has_value()) << app->studio.status;
+        app->studio.act(app->studio_session, Command{Command::Open{}});
+        ASSERT_TRUE(app->studio.open()) << app->studio.editor.status;
         // One event over a budget of none: Save and Exit refuse it.
-        level_editor::project::Project p = app->studio.project;
+        level_editor::project::Project p = app->studio.editor.project;
         morvek_test::studio::add_event(p, level_editor::project::triggers::Start{});
         p.limits.events = 0;
-        app->studio.snapshot();
-        app->studio.project = p;
-        app->studio.commit();
-        app->studio_action(Command{Command::Exit{}});
-        ASSERT_TRUE(app->studio.active) << "an invalid project keeps the studio open";
-        EXPECT_TRUE(app->studio.status.starts_with(kOverBudget)) << app->studio.status;
-        edited = app->studio.project;
+        app->studio.editor.snapshot();
+        app->studio.editor.project = p;
+        app->studio.editor.commit();
+        app->studio.act(app->studio_session, Command{Command::Exit{}});
+        ASSERT_TRUE(app->studio.editor.active) << "an invalid project keeps the studio open";
+        EXPECT_TRUE(app->studio.editor.status.starts_with(kOverBudget)) << app->studio.editor.status;
+        edited = app->studio.editor.project;
         morvek_test::deliver(*app, {}, [&](platform::ActiveEventLoop& loop) { app->exiting(loop); });
     }
     const auto written = level_editor::store::Library::load(b.data() / "level-studio.json");
@@ -54,22 +54,22 @@ TEST(StudioExit, AnInvalidDraftIsKeptAtExitAndOpenedAgainWithItsMessage) {
 
     auto next = b.built();
     ASSERT_TRUE(next);
-    next->studio_action(Command{Command::Open{}});
-    ASSERT_TRUE(next->studio_session.has_value()) << next->studio.status;
-    EXPECT_EQ(next->studio.project.events.size(), edited.events.size());
-    EXPECT_EQ(next->studio.project.limits.events, 0u);
-    EXPECT_TRUE(next->studio.status.starts_with(kOverBudget)) << next->studio.status;
+    next->studio.act(next->studio_session, Command{Command::Open{}});
+    ASSERT_TRUE(next->studio.open()) << next->studio.editor.status;
+    EXPECT_EQ(next->studio.editor.project.events.size(), edited.events.size());
+    EXPECT_EQ(next->studio.editor.project.limits.events, 0u);
+    EXPECT_TRUE(next->studio.editor.status.starts_with(kOverBudget)) << next->studio.editor.status;
 
     // Mended, the draft builds its own preview in place of the blank one.
-    level_editor::project::Project mended = next->studio.project;
+    level_editor::project::Project mended = next->studio.editor.project;
     mended.limits.events = level_editor::limits::Limits{}.events;
-    next->studio.snapshot();
-    next->studio.project = mended;
-    next->studio.commit();
-    const auto refreshed = next->refresh_studio();
+    next->studio.editor.snapshot();
+    next->studio.editor.project = mended;
+    next->studio.editor.commit();
+    const auto refreshed = next->studio.refresh(next->studio_session);
     EXPECT_TRUE(refreshed.ok()) << refreshed.error();
-    ASSERT_TRUE((*next->studio_session)->snapshot.has_value());
-    EXPECT_EQ((*next->studio_session)->snapshot->events.size(), edited.events.size());
+    ASSERT_TRUE(next->studio.opened->snapshot.has_value());
+    EXPECT_EQ(next->studio.opened->snapshot->events.size(), edited.events.size());
 }
 
 // A draft whose shape is broken (a map of the wrong size) is not opened:
