@@ -22,14 +22,16 @@ struct Kit {
     std::optional<morvek_test::ProfiledProgram> program;
 };
 
+// Made once and removed at exit (a kit left behind in /tmp every run).
 const Kit& kit() {
-    static const Kit* made = [] {
-        auto* k = new Kit;
-        k->files = morvek_test::write_kit_replay(k->dir.path(), true);
-        k->program.emplace(k->files.profile_json);
-        return k;
+    static Kit made;
+    static const bool ready = [] {
+        made.files = morvek_test::write_kit_replay(made.dir.path(), true);
+        made.program.emplace(made.files.profile_json);
+        return true;
     }();
-    return *made;
+    (void)ready;
+    return made;
 }
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
