@@ -370,7 +370,7 @@ Status Controller::present(Session& session, bool playtest, std::optional<Game> 
 }
 
 void Controller::advance_preview(Session& session, double seconds) {
-    if (!editor.active || !opened || !session.focused()) return;
+    if (!editor.active || !opened) return;
     opened->preview_accumulator += 30.0 * std::clamp(seconds, 0.0, 0.25);
     while (opened->preview_accumulator >= 1.0) {
         opened->preview_accumulator -= 1.0;

@@ -77,7 +77,6 @@ public:
     virtual debug::Debug& debug() = 0;
     // The speakers; none without audio output.
     virtual audio::Audio* audio() = 0;
-    virtual bool focused() const = 0;
     // The character catalogue: loaded on first need where there is a view
     // (`load_library`), and none before or without one.
     virtual morvek_assets::Status load_library() = 0;

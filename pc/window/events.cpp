@@ -488,7 +488,9 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     const double delta = now > last_frame ? seconds(now - last_frame) : 0.0;
     last_frame = now;
     // 5, 6. The studio preview and navigation.
-    if (!showcase.player) studio.advance_preview(studio_session, delta);
+    // Only a focused window's preview runs on its own; a showcase clip
+    // advances it by its frames, whatever the focus.
+    if (!showcase.player && focused) studio.advance_preview(studio_session, delta);
     advance_navigation(delta);
     // 7. The free camera.
     if (focused && !showcase.player && !studio.editor.active && !menu.open && !randomizer.editor.open && debug.free_camera)

@@ -47,7 +47,6 @@ debug::Debug& StudioSession::debug() { return app_.debug; }
 
 ::morvek_pc::audio::Audio* StudioSession::audio() { return app_.audio ? &*app_.audio : nullptr; }
 
-bool StudioSession::focused() const { return app_.focused; }
 
 Status StudioSession::load_library() {
     if (app_.view && !app_.view->library)

@@ -52,7 +52,6 @@ public:
     settings::Settings& settings() override;
     debug::Debug& debug() override;
     ::morvek_pc::audio::Audio* audio() override;
-    bool focused() const override;
     morvek_assets::Status load_library() override;
     const visuals::appearance::library::Library* library() const override;
     void set_scenery(std::vector<visuals::models::Scenery> materials) override;
