@@ -191,11 +191,8 @@ Status morvek2::native::Hosted::key(const platform::event::KeyboardInput& input,
                 n.menu.benchmark.shared.open = false;
                 return shared_command(NativeCommand::ToggleMenu);
             case Command::FreeCamera:
-                if (overlay_focus) return {};
-                if (const Status s = n.menu.tools.change(settings::menu::Item(settings::menu::Item::Kind::FreeCamera), 1);
-                    !s.ok())
-                    n.menu.notice(s.error());
-                app_.controls.clear();
+            case Command::CleanPhoto:
+                if (!overlay_focus) controller().tool_key(*command);
                 return {};
             case Command::Pause:
                 return shared_command(NativeCommand::Pause);
@@ -209,8 +206,7 @@ Status morvek2::native::Hosted::key(const platform::event::KeyboardInput& input,
             case Command::Leave:
                 return leave();
             case Command::Randomizer:
-                if (const Status toggled = toggle_randomizer(); !toggled.ok()) n.menu.notice(toggled.error());
-                return {};
+                return toggle_randomizer();
             case Command::RetroLook: {
                 app_.settings.retro = !app_.settings.retro;
                 if (auto written = app_.store.write(app_.settings); !written.ok()) return fail(written.error());
@@ -220,9 +216,6 @@ Status morvek2::native::Hosted::key(const platform::event::KeyboardInput& input,
                 n.screenshot = true;
                 n.menu.settings.open = false;
                 return {};
-            case Command::CleanPhoto:
-                if (overlay_focus) return {};
-                return n.menu.tools.change(settings::menu::Item(settings::menu::Item::Kind::CleanPhotoView), 1);
             case Command::SaveState:
                 controller().state(true);
                 return {};
@@ -401,14 +394,20 @@ Status morvek2::native::Hosted::redraw() {
         return {};
     }
     measured.overlay = performance::milliseconds(app_.clock() - gui_started);
-    if (action.reload_artwork) {
-        const Application::Instant reload_started = app_.clock();
-        const Status rebuilt =
-            drawing.replace(playback.content, morvek_assets::texture::Vram{}, graphics, app_.view->renderer, true);
-        n.menu.notice(rebuilt.ok() ? std::string("Artwork reloaded") : rebuilt.error());
-        measured.geometry_uploads += performance::milliseconds(app_.clock() - reload_started);
+    // The pass's requests of the drawing, before it is presented.
+    if (action.pack) {
+        app_.view->bodies = *action.pack;
+        app_.view->picker.clear();
     }
-    MORVEK_TRY(drawing.presentation_audio(playback.content, graphics, ticked.muted, output));
+    {
+        const Application::Instant requests_started = app_.clock();
+        m2::preferences::Host host{playback, app_.settings, app_.controls, output,
+                                   app_.view->library ? &*app_.view->library : nullptr, app_.paused};
+        m2::host::Requests requests{host, &drawing, &app_.view->renderer, app_.view->config.width,
+                                    app_.view->config.height, ticked.muted};
+        MORVEK_TRY(controller().drawing_requests(action, requests));
+        if (action.reload_artwork) measured.geometry_uploads += performance::milliseconds(app_.clock() - requests_started);
+    }
     if (app_.view->window())
         app_.view->window()->set_title(morvek_assets::format("Morvek 2 Japan \u00b7 sequence {} \u00b7 tick {}",
                                                         playback.run.sequence, playback.content.tick()));
@@ -471,25 +470,7 @@ Status morvek2::native::Hosted::requests(m2::preferences::Action& action,
     audio::output::Output* output = app_.audio ? &app_.audio->output : nullptr;
     m2::preferences::Host host{n.playback, app_.settings, app_.controls, output,
                                app_.view && app_.view->library ? &*app_.view->library : nullptr, app_.paused};
-    // The pass's own requests, before the after-pass checks.
-    if (action.pack && app_.view) {
-        app_.view->bodies = *action.pack;
-        app_.view->picker.clear();
-    }
-    if (app_.view && n.drawing) {
-        if (action.spawn) n.menu.apply_spawn(host, *action.spawn, app_.view->library ? &*app_.view->library : nullptr);
-        if (action.clear_blood) n.drawing->clear_blood();
-        if (action.weather) n.drawing->seek_weather(*action.weather, m2::host::frame_graphics(app_.settings));
-        if (action.clear_weather) n.drawing->clear_weather(true);
-        if (action.clear_footprints) n.drawing->clear_weather(false);
-        n.menu.apply_tools(host, app_.view->config.width, app_.view->config.height);
-    }
-    n.menu.preview_audio(host, output);
-    if (action.mission_selection) {
-        n.playback.action = m2::campaign::action::ToMissionSelection{};
-        n.menu.settings.open = false;
-        app_.paused = false;
-    }
+    controller().campaign_requests(action, host);
     // The after-pass checks: a menu, dialog or pause that changed releases
     // the keys and the pointer; changed settings are kept.
     const bool dialog = n.menu.modal_open();
@@ -510,33 +491,7 @@ Status morvek2::native::Hosted::requests(m2::preferences::Action& action,
         if (app_.audio) app_.audio->master_volume(app_.settings.volume);
         if (auto written = app_.store.write(app_.settings); !written.ok()) return fail(written.error());
     }
-    // The requests in their table's order.
-    if (action.toggle_randomizer)
-        if (const Status toggled = toggle_randomizer(); !toggled.ok()) n.menu.notice(toggled.error());
-    if (action.campaign) {
-        if (const Status selected = n.menu.select_campaign(host, *action.campaign); selected.ok()) {
-            n.error.reset();
-            n.rewind.clear();
-            m2::transport::Campaign steppable{n.playback, n.built.graphics};
-            n.transport.restored(steppable, output);
-            n.audio_marker = morvek2::native::AudioMarker{n.playback.generation, false};
-            app_.controls.clear();
-            app_.paused = false;
-        } else {
-            n.menu.notice(selected.error());
-        }
-        app_.sync_pause();
-    }
-    if (action.randomizer) {
-        if (const Status acted = n.menu.randomizer_action(host, *action.randomizer); acted.ok()) {
-            n.error.reset();
-            n.rewind.clear();
-            app_.paused = false;
-        } else {
-            n.menu.notice(acted.error());
-        }
-        app_.sync_pause();
-    }
+    if (action.toggle_randomizer) MORVEK_TRY(toggle_randomizer());
     if (action.advance && !n.error) {
         const Result<bool> stepped = step();
         if (!stepped.ok()) return fail(stepped.error());
@@ -546,11 +501,6 @@ Status morvek2::native::Hosted::requests(m2::preferences::Action& action,
     if (action.state) controller().state(*action.state);
     if (action.save_diagnostics)
         if (const Status saved = app_.save_diagnostics(); !saved.ok()) n.menu.notice(saved.error());
-    if (action.export_unarmed) {
-        n.menu.export_unarmed(host, startup::native_dialogs());
-        n.frame_samples = {};
-        app_.last_frame = app_.clock();
-    }
     if (action.quick_launcher) return leave();
     return {};
 }

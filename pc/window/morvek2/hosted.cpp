@@ -197,9 +197,7 @@ Status morvek2::native::Hosted::toggle_randomizer() {
         app_.view && app_.view->library ? &*app_.view->library : nullptr, app_.paused};
     std::optional<std::filesystem::path> dravel_disc;
     if (!app_.disc_path.empty()) dravel_disc = app_.disc_path;
-    MORVEK_TRY(n.menu.toggle_randomizer(host, dravel_disc));
-    app_.controls.clear();
-    app_.sync_pause();
+    controller().toggle_randomizer(host, dravel_disc);
     return {};
 }
 

@@ -156,7 +156,8 @@ public:
     Status back();
     // The commands keys, pad and touch buttons share.
     Status shared_command(NativeCommand command);
-    // The second game's own randomizer setup opened or shut.
+    // The second game's own randomizer setup opened or shut; a refusal is
+    // the notice. An error only without the hosted state.
     Status toggle_randomizer();
 
     // The host steps over the hosted state.

@@ -64,7 +64,10 @@ void Hosted::pause_changed() {
     app_.sync_audio_pause();
 }
 
-void Hosted::restart_clock() { app_.last_frame = app_.clock(); }
+void Hosted::restart_clock() {
+    app_.last_frame = app_.clock();
+    if (session) session->frame_samples = {};
+}
 
 morvek_assets::Result<std::string> Hosted::report() {
     const std::vector<uint8_t> bytes = MORVEK_TRY(app_.native_diagnostic_report());

@@ -4,9 +4,11 @@
 #include <variant>
 #include <vector>
 
+#include "assets/texture/vram.h"
 #include "assets/utf8.h"
 #include "pc/morvek2/native/savestate.h"
 #include "pc/savestate/container.h"
+#include "pc/settings/menu.h"
 #include "pc/startup/dialogs.h"
 #include "pc/storage/storage.h"
 
@@ -101,6 +103,93 @@ bool Controller::enter() {
     if (!action) return false;
     p_.playback.action = std::move(action);
     return true;
+}
+
+// --- The pass's requests ---------------------------------------------------------------------
+
+Status Controller::drawing_requests(preferences::Action& action, const Requests& requests) {
+    preferences::Host& host = requests.host;
+    const settings::Graphics graphics = frame_graphics(p_.settings);
+    if (presentation::ContentDrawing* drawing = requests.drawing; drawing && requests.renderer) {
+        if (action.spawn) p_.menu.apply_spawn(host, *action.spawn, host.gallery);
+        if (action.reload_artwork) {
+            const Status rebuilt = drawing->replace(p_.playback.content, morvek_assets::texture::Vram{}, graphics,
+                                                    *requests.renderer, true);
+            p_.menu.notice(rebuilt.ok() ? std::string(kArtworkReloaded) : rebuilt.error());
+        }
+        if (action.clear_blood) drawing->clear_blood();
+        if (action.weather) drawing->seek_weather(*action.weather, graphics);
+        if (action.clear_weather) drawing->clear_weather(true);
+        if (action.clear_footprints) drawing->clear_weather(false);
+        p_.menu.apply_tools(host, requests.width, requests.height);
+    }
+    p_.menu.preview_audio(host, window_.output());
+    if (requests.drawing)
+        MORVEK_TRY(requests.drawing->presentation_audio(p_.playback.content, graphics, requests.muted, window_.output()));
+    return {};
+}
+
+void Controller::campaign_requests(preferences::Action& action, preferences::Host& host) {
+    if (action.mission_selection) {
+        p_.playback.action = campaign::action::ToMissionSelection{};
+        p_.menu.settings.open = false;
+        p_.paused = false;
+        window_.pause_changed();
+    }
+    if (action.campaign) {
+        if (const Status selected = p_.menu.select_campaign(host, *action.campaign); selected.ok()) {
+            p_.failure.reset();
+            p_.rewind.clear();
+            p_.controls.clear();
+            const settings::Graphics graphics = frame_graphics(p_.settings);
+            transport::Campaign steppable{p_.playback, graphics};
+            p_.transport.restored(steppable, window_.output());
+            p_.paused = false;
+            window_.restart_clock();
+        } else {
+            p_.menu.notice(selected.error());
+        }
+        window_.pause_changed();
+    }
+    if (action.randomizer) {
+        if (const Status acted = p_.menu.randomizer_action(host, *action.randomizer); acted.ok()) {
+            p_.failure.reset();
+            p_.rewind.clear();
+            p_.paused = false;
+        } else {
+            p_.menu.notice(acted.error());
+        }
+        p_.controls.clear();
+        p_.transport.accumulator = 0;
+        window_.restart_clock();
+        window_.pause_changed();
+    }
+    if (action.export_unarmed) {
+        p_.menu.export_unarmed(host, startup::native_dialogs());
+        p_.transport.accumulator = 0;
+        window_.restart_clock();
+    }
+}
+
+void Controller::toggle_randomizer(preferences::Host& host, const std::optional<std::filesystem::path>& dravel_disc) {
+    if (const Status toggled = p_.menu.toggle_randomizer(host, dravel_disc); !toggled.ok()) {
+        p_.menu.notice(toggled.error());
+        return;
+    }
+    p_.controls.clear();
+    p_.controls.editor.capture.reset();
+    p_.controls.clear();
+    p_.transport.accumulator = 0;
+    window_.restart_clock();
+    window_.pause_changed();
+}
+
+void Controller::tool_key(Command command) {
+    if (p_.menu.open()) return;
+    using Kind = settings::menu::Item::Kind;
+    const settings::menu::Item item(command == Command::FreeCamera ? Kind::FreeCamera : Kind::CleanPhotoView);
+    if (const Status changed = p_.menu.tools.change(item, 1); !changed.ok()) p_.menu.notice(changed.error());
+    p_.controls.clear();
 }
 
 // --- Save states ------------------------------------------------------------------------------

@@ -13,10 +13,12 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "assets/result.h"
 #include "pc/audio/output.h"
@@ -59,6 +61,7 @@ inline constexpr const char* kNoWindowStates = "Wait for the game window before 
 inline constexpr const char* kWaitForScene = "Wait for the current scene before saving a state";
 inline constexpr const char* kNoWindowRewind = "Wait for the game window before using rewind";
 inline constexpr const char* kNoSceneRewind = "Wait for the current scene before using rewind";
+inline constexpr std::string_view kArtworkReloaded = "Artwork reloaded";
 
 // The frame-rate area's GUI name.
 inline constexpr const char* kFpsWindow = "##morvek2-fps";
@@ -217,6 +220,16 @@ struct Ticked {
     bool muted = false;           // the presentation's own sounds are silent
 };
 
+// What the GUI pass's requests reach besides the parts.
+struct Requests {
+    preferences::Host& host;
+    presentation::ContentDrawing* drawing = nullptr;  // null before the window has one
+    renderer::Renderer* renderer = nullptr;
+    uint32_t width = 0;  // the view's size, for the tools' picks
+    uint32_t height = 0;
+    bool muted = false;  // the frame's presentation mute
+};
+
 class Controller {
 public:
     Controller(Parts parts, Window& window) : p_(parts), window_(window) {}
@@ -267,6 +280,23 @@ public:
     // performance window, the settings menu and the randomizer, the frame
     // rate, and the failure or Escape's question.
     Gui gui(ImGuiContext& context, GuiPass& pass);
+
+    // The pass's requests of the drawing, in their order: a spawn, reloaded
+    // artwork ("Artwork reloaded" or the error as the notice), blood and
+    // weather, the tools, the audio previews and the presentation's own
+    // sounds, whose error stops the step.
+    Status drawing_requests(preferences::Action& action, const Requests& requests);
+    // The pass's requests of the campaign, in their order: the mission
+    // selection, a selected campaign, a randomizer event and the unarmed
+    // moves' export; a refusal is the notice and play goes on.
+    void campaign_requests(preferences::Action& action, preferences::Host& host);
+    // F7 or the menu's row: the randomizer's setup opened or shut, with the
+    // first-game disc it may take its bodies from. A refusal is the notice
+    // and play goes on, from either.
+    void toggle_randomizer(preferences::Host& host, const std::optional<std::filesystem::path>& dravel_disc);
+    // F2 and F10 outside the menu: the free camera or the clean photo view
+    // switched; a refusal is the notice.
+    void tool_key(Command command);
 
     // F11 and F12: the selected slot saved or loaded, the result shown.
     void state(bool save);

@@ -230,8 +230,9 @@ public:
     Status step();
     // The gameplay settings into the playback before ticks.
     Status configure_gameplay();
-    // Starts or ends a randomizer run.
-    Status toggle_randomizer();
+    // F7 or the menu's row: the randomizer's setup opened or shut; a
+    // refusal is the notice.
+    void toggle_randomizer();
     // The focused window with the menu, its modals and the benchmark
     // closed.
     bool game_has_input() const;

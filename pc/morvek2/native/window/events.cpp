@@ -11,7 +11,6 @@ namespace morvek_pc::morvek2::native::window {
 
 namespace ev = platform::event;
 using ::morvek_pc::controls::bindings::Key;
-using Kind = settings::menu::Item::Kind;
 
 Status write_settings(const settings::Settings& settings, const std::filesystem::path& path) {
     settings::store::Store store(path);
@@ -111,11 +110,7 @@ void Application::carry_out(host::Command command, bool consumed) {
             break;
         case Command::FreeCamera:
         case Command::CleanPhoto:
-            if (!menu.open()) {
-                const settings::menu::Item item(command == Command::FreeCamera ? Kind::FreeCamera : Kind::CleanPhotoView);
-                if (const Status s = menu.tools.change(item, 1); !s.ok()) menu.notice(s.error());
-                controls.clear();
-            }
+            controller().tool_key(command);
             break;
         case Command::Pause:
             if (rewind.reviewing)
@@ -131,7 +126,7 @@ void Application::carry_out(host::Command command, bool consumed) {
             exit_requested = true;
             break;
         case Command::Randomizer:
-            if (const Status s = toggle_randomizer(); !s.ok()) menu.notice(s.error());
+            toggle_randomizer();
             break;
         case Command::RetroLook:
             settings.retro = !settings.retro;

@@ -237,7 +237,7 @@ void Application::present_settings(bool models_changed) {
     if (!built.ok()) step_failed(built.error());
 }
 
-// Step 20, in its order.
+// Step 20: the menu's requests.
 void Application::carry_out(preferences::Action& action, bool muted) {
     preferences::Host host{playback, settings, controls, audio ? &*audio : nullptr,
                            gallery ? &gallery->library : nullptr, paused};
@@ -245,37 +245,22 @@ void Application::carry_out(preferences::Action& action, bool muted) {
         gallery->bodies = *action.pack;
         gallery->picker.clear();
     }
+    host::Requests requests{host};
     if (view) {
-        if (action.spawn) menu.apply_spawn(host, *action.spawn, gallery ? &gallery->library : nullptr);
-        if (action.reload_artwork) {
-            const Status rebuilt =
-                view->drawing.replace(playback.content, morvek_assets::texture::Vram{}, host::frame_graphics(settings), view->renderer, true);
-            menu.notice(rebuilt.ok() ? std::string("Artwork reloaded") : rebuilt.error());
-        }
-        if (action.clear_blood) view->drawing.clear_blood();
-        if (action.weather) view->drawing.seek_weather(*action.weather, host::frame_graphics(settings));
-        if (action.clear_weather) view->drawing.clear_weather(true);
-        if (action.clear_footprints) view->drawing.clear_weather(false);
-        menu.apply_tools(host, view->configuration.width, view->configuration.height);
+        requests.drawing = &view->drawing;
+        requests.renderer = &view->renderer;
+        requests.width = view->configuration.width;
+        requests.height = view->configuration.height;
     }
-    menu.preview_audio(host, audio ? &*audio : nullptr);
-    if (view)
-        if (const Status s = view->drawing.presentation_audio(playback.content, view->built.graphics, muted,
-                                                                      audio ? &*audio : nullptr);
-            !s.ok())
-            step_failed(s.error());
+    requests.muted = muted;
+    if (const Status s = controller().drawing_requests(action, requests); !s.ok()) step_failed(s.error());
     if (action.quick_launcher) exit_requested = true;
     if (action.advance && !failure)
         if (const Status s = step(); !s.ok()) step_failed(s.error());
     const std::array<bool, 4> views{menu.open(), menu.settings.subwindow_open, menu.randomizer_open(),
                                     menu.benchmark.shared.open};
-    bool release = false;
-    if (action.mission_selection) {
-        playback.action = campaign::action::ToMissionSelection{};
-        menu.settings.open = false;
-        paused = false;
-        release = true;
-    }
+    bool release = action.mission_selection;
+    controller().campaign_requests(action, host);
     if (!menu.open() && (menu_views[0] || (views[1] != menu_views[1]) || (views[2] != menu_views[2]) ||
                          (views[3] != menu_views[3])))
         release = true;
@@ -290,41 +275,7 @@ void Application::carry_out(preferences::Action& action, bool muted) {
         if (std::optional<std::string> message = save_diagnostics(false)) menu.notice(*message);
         last_frame = clock();
     }
-    if (action.toggle_randomizer)
-        if (const Status s = toggle_randomizer(); !s.ok()) step_failed(s.error());
-    if (action.campaign) {
-        const Status selected = menu.select_campaign(host, *action.campaign);
-        if (selected.ok()) {
-            failure.reset();
-            rewind.clear();
-            controls.clear();
-            const settings::Graphics graphics = host::frame_graphics(settings);
-            transport::Campaign restored{playback, graphics};
-            transport.restored(restored, audio ? &*audio : nullptr);
-            paused = false;
-            last_frame = clock();
-        } else {
-            menu.notice(selected.error());
-        }
-    }
-    if (action.randomizer) {
-        const Status applied = menu.randomizer_action(host, *action.randomizer);
-        if (applied.ok()) {
-            failure.reset();
-            rewind.clear();
-            paused = false;
-        } else {
-            menu.notice(applied.error());
-        }
-        controls.clear();
-        transport.accumulator = 0;
-        last_frame = clock();
-    }
-    if (action.export_unarmed) {
-        menu.export_unarmed(host, startup::native_dialogs());
-        transport.accumulator = 0;
-        last_frame = clock();
-    }
+    if (action.toggle_randomizer) toggle_randomizer();
 }
 
 // --- The benchmark frame -------------------------------------------------------------------
@@ -415,18 +366,17 @@ Status Application::configure_gameplay() {
     return playback.configure(settings);
 }
 
-Status Application::toggle_randomizer() {
-    const std::filesystem::path file = MORVEK_TRY(storage::UserFile::path(storage::UserFile::LastDisc));
-    std::optional<std::filesystem::path> disc;
-    if (std::error_code missing; std::filesystem::exists(file, missing)) disc = startup::remembered_path(file);
+void Application::toggle_randomizer() {
     preferences::Host host{playback, settings, controls, audio ? &*audio : nullptr, gallery ? &gallery->library : nullptr, paused};
-    MORVEK_TRY(menu.toggle_randomizer(host, disc));
-    controls.clear();
-    controls.editor.capture.reset();
-    controls.clear();
-    transport.accumulator = 0;
-    last_frame = clock();
-    return {};
+    // The first-game disc last-disc.json remembers, while that file is there.
+    std::optional<std::filesystem::path> disc;
+    const Result<std::filesystem::path> file = storage::UserFile::path(storage::UserFile::LastDisc);
+    if (!file.ok()) {
+        menu.notice(file.error());
+        return;
+    }
+    if (std::error_code missing; std::filesystem::exists(file.value(), missing)) disc = startup::remembered_path(file.value());
+    controller().toggle_randomizer(host, disc);
 }
 
 }  // namespace morvek_pc::morvek2::native::window

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "pc/cli.h"
+#include "pc/debug/camera.h"
+#include "pc/morvek2/native/campaign/state.h"
 #include "pc/morvek2/native/window/application.h"
 #include "pc/window/application.h"
 #include "tests/support/application_builder.h"
@@ -55,6 +57,17 @@ public:
     // The way out of a failed campaign that was entered at a sequence:
     // the native window ends, the hosted game gives the window back.
     virtual bool left() = 0;
+    // The GUI pass's requests carried out as the window does after a pass.
+    virtual void requests(preferences::Action action) = 0;
+    // Why the model library could not load, kept between frames.
+    virtual std::optional<std::string>& library_error() = 0;
+    virtual bool library_loaded() = 0;
+    // The window asked to end (the native window's F6); the hosted game
+    // has nothing pending.
+    virtual void ask_exit() {}
+    // A frame's error stops play as the window's dispatch does; else it
+    // fails the row.
+    bool step_may_fail = false;
     std::filesystem::path slot(int number) const {
         return states.path() / ("m2-jp-slot-" + std::to_string(number) + ".mstate");
     }
@@ -75,6 +88,12 @@ settings::Settings quick_settings() {
     graphics.blood.amount = 0;
     graphics.lighting.shadows = false;
     return s;
+}
+
+morvek_assets::Bytes campaign_bytes(const campaign::Playback& playback) {
+    auto borrowed = playback.snapshot();
+    EXPECT_TRUE(borrowed.ok()) << borrowed.error();
+    return borrowed.ok() ? campaign::state::serialise(borrowed.value()) : morvek_assets::Bytes{};
 }
 
 class NativeHost final : public Host {
@@ -113,6 +132,10 @@ public:
     rewind::Rewind& rewind() override { return app_.rewind; }
     settings::Graphics drawn_graphics() override { return app_.view->built.graphics; }
     bool left() override { return app_.exit_requested; }
+    void requests(preferences::Action action) override { app_.carry_out(action, false); }
+    void ask_exit() override { app_.exit_requested = true; }
+    std::optional<std::string>& library_error() override { return app_.gallery_error; }
+    bool library_loaded() override { return app_.gallery.has_value(); }
 
 private:
     // The off-screen driver keeps a few allocations of each window it opens
@@ -147,7 +170,10 @@ public:
         b_.clock.advance(std::chrono::milliseconds(33));
         const platform::WindowEvent redraw{platform::event::RedrawRequested{}, nullptr};
         const Status drawn = app_.hosted.event(redraw);
-        ASSERT_TRUE(drawn.ok()) << drawn.error();
+        if (step_may_fail)
+            dispatched(drawn);
+        else
+            ASSERT_TRUE(drawn.ok()) << drawn.error();
     }
     campaign::Playback& playback() override { return native_.playback; }
     preferences::Menu& menu() override { return native_.menu; }
@@ -161,8 +187,20 @@ public:
     rewind::Rewind& rewind() override { return native_.rewind; }
     settings::Graphics drawn_graphics() override { return native_.built.graphics; }
     bool left() override { return !app_.native; }
+    void requests(preferences::Action action) override {
+        const ::morvek_pc::window::morvek2::native::BeforePass before{app_.settings, native_.menu_busy(),
+                                                                      native_.menu.modal_open(), app_.paused};
+        dispatched(app_.hosted.requests(action, before));
+    }
+    std::optional<std::string>& library_error() override { return native_.library_error; }
+    bool library_loaded() override { return app_.view->library.has_value(); }
 
 private:
+    // A returned error as the main window's dispatch takes it.
+    void dispatched(const Status& handled) {
+        if (!handled.ok() && app_.native) app_.hosted.failed(handled.error());
+    }
+
     morvek_test::ApplicationBuilder& b_;
     ::morvek_pc::window::Application& app_;
     ::morvek_pc::window::morvek2::native::Native& native_;
@@ -227,15 +265,73 @@ TEST(Morvek2HostSteps, TheStepsBothHostsShare) {
                  EXPECT_EQ(ticked->rumble, speed != 0) << speed;
              }
          }},
-        {"a save is refused while a scene change waits",
+        {"a save is refused while a scene change waits or a failed step stands",
          [](Host& h) {
              h.playback().action = campaign::action::Continue{};
              h.key(Key::F11);
              EXPECT_EQ(h.menu().message(), kWaitForScene);
              EXPECT_FALSE(std::filesystem::exists(h.slot(1)));
              h.playback().action.reset();
+             h.steps().failed("broken");
              h.key(Key::F11);
-             EXPECT_TRUE(std::filesystem::exists(h.slot(1))) << h.menu().message();
+             EXPECT_EQ(h.menu().message(), kWaitForScene);
+             EXPECT_FALSE(std::filesystem::exists(h.slot(1)));
+         }},
+        {"a save is written once the scene is the current one",
+         [](Host& h) {
+             h.key(Key::F11);
+             EXPECT_EQ(h.menu().message(), "Saved M2 state 1");
+             EXPECT_TRUE(std::filesystem::exists(h.slot(1)));
+         }},
+        {"a saved slot loads back paused with no failure, the menu closed and the history gone",
+         [](Host& h) {
+             h.settings().rewind_seconds = 5;
+             h.set_paused(false);
+             for (int i = 0; i < 10; ++i) h.frame();
+             h.menu().tools.debug.savestate_slot = 2;
+             const morvek_assets::Bytes saved = campaign_bytes(h.playback());
+             h.key(Key::F11);
+             EXPECT_EQ(h.menu().message(), "Saved M2 state 3");
+             ASSERT_TRUE(std::filesystem::exists(h.slot(3)));
+             // Play on, then break what the load must reset.
+             for (int i = 0; i < 10; ++i) h.frame();
+             ASSERT_NE(campaign_bytes(h.playback()), saved);
+             ASSERT_FALSE(h.rewind().history.entries.empty());
+             h.steps().failed("broken");
+             h.ask_exit();
+             h.menu().settings.open = true;
+             h.menu().changed = true;
+             h.key(Key::F12);
+             EXPECT_EQ(h.menu().message(), "Loaded M2 state 3 \u00b7 F3 to resume");
+             EXPECT_EQ(campaign_bytes(h.playback()), saved);
+             EXPECT_TRUE(h.paused());
+             EXPECT_FALSE(h.failure());
+             EXPECT_FALSE(h.left());
+             EXPECT_FALSE(h.menu().open());
+             EXPECT_FALSE(h.menu().changed);
+             EXPECT_TRUE(h.rewind().history.entries.empty());
+             // Paused: the next frames take no tick.
+             const uint64_t tick = h.playback().content.tick();
+             for (int i = 0; i < 5; ++i) h.frame();
+             EXPECT_EQ(h.playback().content.tick(), tick);
+             EXPECT_FALSE(h.failure());
+         }},
+        {"Escape closes the innermost thing first, and at the mission selection leaves it",
+         [](Host& h) {
+             h.menu().settings.open = true;
+             h.key(Key::Escape);
+             EXPECT_FALSE(h.menu().open());
+             h.menu().tools.debug.free_camera = ::morvek_pc::debug::camera::Camera{};
+             h.key(Key::Escape);
+             EXPECT_FALSE(h.menu().tools.debug.free_camera);
+             auto selection = selection::Selection::load(morvek_test::CampaignDisc::shared().input(),
+                                                         morvek_core::morvek2::progress::Progress{}, false);
+             ASSERT_TRUE(selection.ok()) << selection.error();
+             h.playback().content.value = campaign::content::MissionSelection{std::move(selection).value()};
+             h.key(Key::Escape);
+             EXPECT_FALSE(h.left());
+             ASSERT_TRUE(h.playback().action);
+             EXPECT_TRUE(std::holds_alternative<campaign::action::Leave>(*h.playback().action));
          }},
         {"rewind commands by their kind",
          [](Host& h) {
@@ -359,6 +455,60 @@ TEST(Morvek2HostSteps, TheStepsBothHostsShare) {
                  ASSERT_TRUE(ticked.ok()) << ticked.error();
                  EXPECT_EQ(ticked->muted, c.muted) << c.paused << " " << c.speed;
              }
+         }},
+        {"a randomizer whose run cannot be dressed stops play with its message",
+         [](Host& h) {
+             h.step_may_fail = true;
+             h.set_paused(false);
+             h.playback().runtime.randomizer = randomizer::Active{};
+             h.playback().runtime.resources.reset();  // its catalog never loaded
+             h.frame();
+             ASSERT_TRUE(h.failure());
+             EXPECT_EQ(*h.failure(), "Load the native randomizer catalog first");
+             EXPECT_TRUE(h.paused());
+         }},
+        {"a model library that could not load is not tried again",
+         [](Host& h) {
+             h.library_error() = "no library";
+             h.settings().player_model = "stranger";  // a body the content does not wear
+             h.menu().notice("before");
+             for (int i = 0; i < 3; ++i) h.frame();
+             EXPECT_FALSE(h.library_loaded());
+             EXPECT_EQ(h.library_error(), std::optional<std::string>("no library"));
+             EXPECT_EQ(h.menu().message(), "before") << "the failure was shown once, when it happened";
+             EXPECT_FALSE(h.failure());
+         }},
+        {"a randomizer setup that cannot open is a notice from F7 and from the menu; play goes on",
+         [](Host& h) {
+             morvek_test::ScopedEnv nowhere{{{"HOME", std::nullopt},
+                                             {"XDG_CONFIG_HOME", std::nullopt},
+                                             {"MORVEK_M2_RANDOMIZER", std::nullopt},
+                                             {"MORVEK_LAST_DISC", std::nullopt}}};
+             h.set_paused(false);
+             h.key(Key::F7);
+             EXPECT_EQ(h.menu().message().rfind("Set HOME", 0), 0u) << h.menu().message();
+             EXPECT_FALSE(h.failure());
+             EXPECT_FALSE(h.paused());
+             h.menu().notice("before");
+             preferences::Action action;
+             action.toggle_randomizer = true;
+             h.requests(action);
+             EXPECT_EQ(h.menu().message().rfind("Set HOME", 0), 0u) << h.menu().message();
+             EXPECT_FALSE(h.failure());
+             EXPECT_FALSE(h.paused());
+             EXPECT_FALSE(h.menu().randomizer_open());
+         }},
+        {"the menu's mission selection queues it, closes the menu and lets play run",
+         [](Host& h) {
+             h.set_paused(true);
+             h.menu().settings.open = true;
+             preferences::Action action;
+             action.mission_selection = true;
+             h.requests(action);
+             EXPECT_TRUE(h.playback().action &&
+                         std::holds_alternative<campaign::action::ToMissionSelection>(*h.playback().action));
+             EXPECT_FALSE(h.menu().open());
+             EXPECT_FALSE(h.paused());
          }},
         {"a failed step stops play with its first message until Enter leaves it",
          [](Host& h) {

@@ -49,12 +49,6 @@ settings::Settings quick_settings() {
     return s;
 }
 
-morvek_assets::Bytes campaign_bytes(const campaign::Playback& playback) {
-    auto borrowed = playback.snapshot();
-    EXPECT_TRUE(borrowed.ok()) << borrowed.error();
-    return borrowed.ok() ? campaign::state::serialise(borrowed.value()) : morvek_assets::Bytes{};
-}
-
 // The application in gameplay on the first hero's first area, with its own
 // state folder and a clock the test moves.
 struct Window {
@@ -104,9 +98,8 @@ TEST(Morvek2NativeStates, SavingIsRefusedWithoutTheWindowAndBeforeTheCurrentScen
         std::function<void(Application&)> setup;
     };
     const std::vector<Case> cases = {
-        {"a recorded failure", [](Application& a) { a.failure = "broken"; }},
+        // A scene change, a failure and placed actors: the host-step table.
         {"a drawing of the previous content", [](Application& a) { a.view->built.generation = a.playback.generation - 1; }},
-        {"actors placed by the tools", [](Application& a) { a.menu.changed = true; }},
     };
     with_loop([&](platform::ActiveEventLoop& loop) {
         for (const Case& c : cases) {
@@ -120,48 +113,6 @@ TEST(Morvek2NativeStates, SavingIsRefusedWithoutTheWindowAndBeforeTheCurrentScen
             EXPECT_FALSE(std::filesystem::exists(w.slot_file(1)));
             EXPECT_EQ(w.app.last_frame, w.now);
         }
-    });
-}
-
-TEST(Morvek2NativeStates, ASavedSlotLoadsBackPausedWithNoFailureAndTheMenuClosed) {
-    with_loop([&](platform::ActiveEventLoop& loop) {
-        Window w;
-        w.open(loop);
-        {
-            // The GL driver's first draws keep allocations of its own.
-            morvek_test::DriverAllocations driver;
-            w.run(loop, 20);
-        }
-        ASSERT_FALSE(w.app.failure) << *w.app.failure;
-        w.app.menu.tools.debug.savestate_slot = 2;
-        const morvek_assets::Bytes saved = campaign_bytes(w.app.playback);
-        w.app.controller().state(true);
-        EXPECT_EQ(w.app.menu.message(), "Saved M2 state 3");
-        EXPECT_TRUE(std::filesystem::exists(w.slot_file(3)));
-
-        // Play on, then break things the load must reset.
-        w.run(loop, 20);
-        ASSERT_NE(campaign_bytes(w.app.playback), saved);
-        w.app.failure = "broken";
-        w.app.exit_requested = true;
-        w.app.menu.settings.open = true;
-        w.app.menu.changed = true;
-        w.app.controller().state(false);
-        EXPECT_EQ(w.app.menu.message(), "Loaded M2 state 3 \u00b7 F3 to resume");
-        EXPECT_EQ(campaign_bytes(w.app.playback), saved);
-        EXPECT_TRUE(w.app.paused);
-        EXPECT_FALSE(w.app.failure);
-        EXPECT_FALSE(w.app.exit_requested);
-        EXPECT_FALSE(w.app.menu.open());
-        EXPECT_FALSE(w.app.menu.changed);
-        EXPECT_EQ(w.app.view->built.generation, w.app.playback.generation);
-        EXPECT_TRUE(w.app.rewind.history.entries.empty());
-
-        // Paused: the next frames take no tick.
-        const uint64_t tick = w.app.playback.content.tick();
-        w.run(loop, 5);
-        EXPECT_EQ(w.app.playback.content.tick(), tick);
-        ASSERT_FALSE(w.app.failure) << *w.app.failure;
     });
 }
 

@@ -343,30 +343,6 @@ TEST(HostedStep, TheSameSeedGivesTheSameCampaign) {
     EXPECT_EQ(first, run());
 }
 
-TEST(HostedCommands, BackClosesTheInnermostThingFirst) {
-    ApplicationBuilder b;
-    auto app = b.built();
-    ASSERT_TRUE(app);
-    hosted::Native& n = morvek_test::host_kit(*app);
-    n.menu.settings.open = true;
-    ASSERT_TRUE(app->hosted.shared_command(NativeCommand::Back).ok());
-    ASSERT_TRUE(app->native);
-    EXPECT_FALSE(n.menu.open());
-    n.menu.tools.debug.free_camera = debug::camera::Camera{};
-    ASSERT_TRUE(app->hosted.shared_command(NativeCommand::Back).ok());
-    ASSERT_TRUE(app->native);
-    EXPECT_FALSE(n.menu.tools.debug.free_camera);
-    // At the mission selection: the marker for the playback.
-    auto selection = m2::selection::Selection::load(morvek_test::CampaignDisc::shared().input(),
-                                                   morvek_core::morvek2::progress::Progress{}, false);
-    ASSERT_TRUE(selection.ok()) << selection.error();
-    n.playback.content.value = m2::campaign::content::MissionSelection{std::move(selection).value()};
-    ASSERT_TRUE(app->hosted.shared_command(NativeCommand::Back).ok());
-    ASSERT_TRUE(app->native);
-    ASSERT_TRUE(n.playback.action);
-    EXPECT_EQ(n.playback.action->index(), 2u) << "Leave";
-}
-
 TEST(HostedCommands, BackAtTheOutermostLevelLeaves) {
     struct Case {
         const char* name;
