@@ -81,16 +81,16 @@ Result<Mission> Mission::create(uint64_t theme, Objective objective, int16_t tar
 void Mission::reset_placements(int16_t target) {
     placements.clear();
     placements.push_back(Placement{0, {16, 18}, {}});
-    int16_t kind = 6;
+    int16_t kind = kLordKind;
     switch (objective) {
         case Objective::ReachLord:
-        case Objective::ProtectPrincess: kind = 6; break;
+        case Objective::ProtectPrincess: kind = kLordKind; break;
         case Objective::Assassinate:
         case Objective::EliminateEnemies: kind = target; break;
-        case Objective::FindHerb: kind = 170; break;
+        case Objective::FindHerb: kind = kHerbKind; break;
     }
     placements.push_back(Placement{kind, {16, 14}, {}});
-    if (objective == Objective::ProtectPrincess) placements.push_back(Placement{5, {16, 16}, {}});
+    if (objective == Objective::ProtectPrincess) placements.push_back(Placement{kPrincessKind, {16, 16}, {}});
 }
 
 const Cell* Mission::cell(int16_t x, int16_t z) const {

@@ -29,6 +29,10 @@ struct Limits {
     bool operator==(const Limits&) const = default;
 };
 
+// The characters the objectives name, by kind: Lord Pelmo (reached, or
+// escorted to), Princess Lunn (protected) and the medicinal herb (found).
+inline constexpr int16_t kLordKind = 6, kPrincessKind = 5, kHerbKind = 170;
+
 // The position is the objective code of the memory-card form.
 enum class Objective : uint8_t { ReachLord, Assassinate, EliminateEnemies, ProtectPrincess, FindHerb };
 MORVEK_ENUM_NAMES(Objective, "ReachLord", "Assassinate", "EliminateEnemies", "ProtectPrincess", "FindHerb")

@@ -5,16 +5,19 @@
 #include <array>
 #include <cstdint>
 
+#include "assets/trial/mission.h"
+
 namespace morvek_core::actor {
 
 // The medicinal herb a herb-finding tile mission places: a character that
 // stands without a collision box and that no roster of a new mission offers.
-inline constexpr int16_t kHerbKind = 170;
+using morvek_assets::trial::mission::kHerbKind;
 
 // The characters the story's objectives name: Lord Pelmo, Princess Lunn and
 // the herb. They keep their own bodies, and a mission places them only as
 // its objectives.
-inline constexpr std::array<int16_t, 3> kObjectiveKinds = {5, 6, kHerbKind};
+inline constexpr std::array<int16_t, 3> kObjectiveKinds = {morvek_assets::trial::mission::kPrincessKind,
+                                                           morvek_assets::trial::mission::kLordKind, kHerbKind};
 
 inline constexpr bool objective_kind(int16_t kind) {
     return std::find(kObjectiveKinds.begin(), kObjectiveKinds.end(), kind) != kObjectiveKinds.end();

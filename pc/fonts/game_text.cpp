@@ -46,7 +46,7 @@ bool same_picture(const morvek_assets::texture::Image& a, const morvek_assets::t
     return a.page == b.page && a.clut == b.clut;
 }
 
-// Step 3.1: the index of the timer glyph the sprite shows.
+// The index of the timer glyph the sprite shows.
 std::optional<uint16_t> timer_glyph(const morvek_core::game::Game& game, const Sprite& sprite) {
     if (!game.trial || !game.assets.trial_setup) return std::nullopt;
     const morvek_assets::texture::Image& strip = game.assets.trial_setup->timer;
@@ -61,7 +61,7 @@ std::optional<uint16_t> timer_glyph(const morvek_core::game::Game& game, const S
     return uint16_t(offset / height);
 }
 
-// Step 3.2: the digit the sprite cuts from the HUD's small digit strip.
+// The digit the sprite cuts from the HUD's small digit strip.
 std::optional<Text> hud_digit(const morvek_core::game::Game& game, const Sprite& sprite) {
     const auto& images = game.assets.images;
     if (images.size() <= morvek_core::hud::kDigitImage) return std::nullopt;

@@ -13,6 +13,7 @@
 #include "assets/morvek2/music.h"
 #include "assets/stage/mission_assets.h"
 #include "core/actor/kinds.h"
+#include "core/clock.h"
 #include "core/game/game.h"
 #include "core/random.h"
 #include "pc/audio/audio.h"
@@ -20,6 +21,7 @@
 #include "pc/debug/terrain.h"
 #include "pc/morvek2_disc/discs.h"
 #include "pc/settings/settings.h"
+#include "pc/trial/library.h"
 #include "pc/visuals/appearance/library.h"
 #include "pc/visuals/appearance/library/import.h"
 #include "pc/visuals/models/models.h"
@@ -64,12 +66,6 @@ Result<morvek_assets::morvek2::DiscInput> open_selected(Session& session) {
 }
 
 uint32_t clamped(uint64_t number) { return uint32_t(std::min<uint64_t>(number, std::numeric_limits<uint32_t>::max())); }
-
-// "{minutes}:{seconds:02}.{hundredths:02}" of a time in updates.
-std::string clock_text(int64_t ticks) {
-    if (ticks < 0) ticks = 0;
-    return morvek_assets::format("{}:{:02}.{:02}", ticks / 1800, (ticks / 30) % 60, (ticks % 30) * 100 / 30);
-}
 
 }  // namespace
 
@@ -371,13 +367,14 @@ Status Controller::present(Session& session, bool playtest, std::optional<Game> 
 
 void Controller::advance_preview(Session& session, double seconds) {
     if (!editor.active || !opened) return;
-    opened->preview_accumulator += 30.0 * std::clamp(seconds, 0.0, 0.25);
+    opened->preview_accumulator += double(morvek_core::clock::kUpdatesPerSecond) * std::clamp(seconds, 0.0, 0.25);
     while (opened->preview_accumulator >= 1.0) {
         opened->preview_accumulator -= 1.0;
         ++opened->preview_tick;
         session.preview_tick(opened->preview_tick);
     }
-    session.preview_time(float((opened->preview_accumulator + double(opened->preview_tick)) / 30.0));
+    session.preview_time(
+        float((opened->preview_accumulator + double(opened->preview_tick)) / double(morvek_core::clock::kUpdatesPerSecond)));
 }
 
 Status Controller::tick(Session& session) {
@@ -473,7 +470,7 @@ Result<bool> Controller::finish_test(Session& session) {
     // A tile mission keeps the clock its running phase last showed.
     if (game.trial) {
         const int32_t ticks = game.trial->final_clock;
-        text += " · " + clock_text(ticks);
+        text += " · " + trial::library::time(ticks);
         if (outcome == Outcome::Complete) {
             if (opened && opened->records_eligible) {
                 if (const std::optional<size_t> place = editor.record(ticks))

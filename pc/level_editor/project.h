@@ -16,6 +16,7 @@
 #include "assets/json_pull.h"
 #include "assets/result.h"
 #include "assets/trial/mission.h"
+#include "core/clock.h"
 #include "pc/level_editor/building.h"
 #include "pc/level_editor/campaign.h"
 #include "pc/level_editor/custom.h"
@@ -34,7 +35,7 @@ inline constexpr size_t kMaxText = 512;
 inline constexpr size_t kMaxStamps = 32, kMaxViews = 16;
 inline constexpr size_t kMaxModelKey = 256;
 inline constexpr uint64_t kMaxTriangles = 500000;
-inline constexpr uint32_t kHour = 108000;  // ticks
+inline constexpr uint32_t kHour = 3600 * morvek_core::clock::kUpdatesPerSecond;  // ticks
 inline constexpr size_t kMaxMessage = 4096;
 inline constexpr size_t kMaxMusicTracks = 8;
 

@@ -51,10 +51,13 @@ Status validate_game(const morvek_core::game::Game& game) {
     const int32_t mission = assets.stage.mission;
     const bool second_vram_valid = !assets.sandbox_vram || (*assets.sandbox_vram &&
                                                             (*assets.sandbox_vram)->pixels.size() == kVramTexels);
-    if (mission < 0 || mission > 10 || game.player >= slots || !checks::occupied(roster, game.player) ||
+    // A tile mission's stage has no campaign mission: it is -1 there, and
+    // only there.
+    const bool mission_valid = game.trial ? mission == -1 : mission >= 0 && mission <= 10;
+    if (!mission_valid || game.player >= slots || !checks::occupied(roster, game.player) ||
         game.collision.used > game.collision.slots.size() || assets.vram.pixels.size() != kVramTexels ||
         !second_vram_valid)
-        return fail("Invalid mission or player in savestate");
+        return fail(kInvalidMission);
     const size_t models = game.scene.models.size();
     const size_t characters = assets.characters.size();
     const size_t clips = assets.clips().size();

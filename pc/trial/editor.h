@@ -160,12 +160,13 @@ struct Editor {
                                            const morvek_assets::trial::mission::Mission& snapshot, int16_t player);
 
     // The toolbar's "Save" (into the selected library entry) and "Save a
-    // copy" (a new entry); a refusal is returned, success shown in `status`.
-    std::optional<std::string> save_copy(bool copy);
+    // copy" (a new entry); success is shown in `status`.
+    morvek_assets::Status save_copy(bool copy);
     // Mission bytes (an .msn or a memory-card block) as the draft.
-    std::optional<std::string> import(morvek_assets::ByteSpan bytes, const morvek_assets::game::GameAssets& disc);
-    // The same from a file the user picks.
-    std::optional<std::string> file_import(const morvek_assets::game::GameAssets& disc, startup::Dialogs& dialogs);
+    morvek_assets::Status import(morvek_assets::ByteSpan bytes, const morvek_assets::game::GameAssets& disc);
+    // The same from a file the user picks; a dismissed dialog is a success
+    // that changes nothing.
+    morvek_assets::Status file_import(const morvek_assets::game::GameAssets& disc, startup::Dialogs& dialogs);
 
     // One frame of the open editor: the tile pictures made when there are
     // none, the shortcuts unless a text field has the keyboard, the window

@@ -1,5 +1,6 @@
 #include "pc/trial/library.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "assets/codec_json.h"
@@ -7,6 +8,7 @@
 #include "assets/json_read.h"
 #include "assets/parse.h"
 #include "assets/trial/mission.h"
+#include "core/clock.h"
 #include "pc/storage/storage.h"
 
 namespace morvek_pc::trial::library {
@@ -99,7 +101,9 @@ morvek_assets::Result<Bytes> unshare(std::string_view pasted) {
 }
 
 std::string time(int32_t ticks) {
-    return format("{}:{:02}.{:02}", ticks / 1800, (ticks / 30) % 60, ((ticks % 30) * 100) / 30);
+    constexpr int32_t second = int32_t(morvek_core::clock::kUpdatesPerSecond);
+    ticks = std::max(ticks, 0);
+    return format("{}:{:02}.{:02}", ticks / (60 * second), (ticks / second) % 60, (ticks % second) * 100 / second);
 }
 
 }  // namespace morvek_pc::trial::library

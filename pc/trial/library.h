@@ -64,7 +64,8 @@ std::string share(morvek_assets::ByteSpan bytes);
 // the prefix, line breaks of a wrapped code) and the prefix (exact case)
 // dropped; the caller decodes them.
 morvek_assets::Result<Bytes> unshare(std::string_view text);
-// A completion time in updates as minutes, seconds and hundredths.
+// A completion time in updates as minutes, seconds and hundredths; a
+// negative one is 0:00.00.
 std::string time(int32_t ticks);
 
 }  // namespace morvek_pc::trial::library

@@ -114,44 +114,38 @@ morvek_assets::Result<Bytes> read_mission_file(const std::filesystem::path& path
     return bytes;
 }
 
-std::optional<std::string> Editor::save_copy(bool copy) {
-    if (!mission) return std::string("Choose a trial mission first");
-    auto encoded = mission->encode();
-    if (!encoded.ok()) return encoded.error();
+morvek_assets::Status Editor::save_copy(bool copy) {
+    if (!mission) return morvek_assets::fail("Choose a trial mission first");
+    Bytes encoded = MORVEK_TRY(mission->encode());
     if (copy || selection.origin != Origin::Library || selection.index >= library.missions.size()) {
-        if (library.missions.size() >= library::kMaxMissions) return std::string(kLibraryFull);
-        library.missions.push_back(std::move(encoded).value());
+        if (library.missions.size() >= library::kMaxMissions) return morvek_assets::fail(std::string(kLibraryFull));
+        library.missions.push_back(std::move(encoded));
         selection = Selection{Origin::Library, library.missions.size() - 1};
     } else {
-        library.missions[selection.index] = std::move(encoded).value();
+        library.missions[selection.index] = std::move(encoded);
     }
-    if (auto saved = persist(); !saved.ok()) return saved.error();
+    MORVEK_TRY(persist());
     status = "Mission saved in your local library";
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> Editor::import(morvek_assets::ByteSpan bytes, const morvek_assets::game::GameAssets& disc) {
-    auto decoded = Mission::decode(bytes);
-    if (!decoded.ok()) return decoded.error();
-    if (auto chosen = select(std::move(decoded).value(), Origin::Draft, 0, disc); !chosen.ok()) return chosen.error();
+morvek_assets::Status Editor::import(morvek_assets::ByteSpan bytes, const morvek_assets::game::GameAssets& disc) {
+    Mission decoded = MORVEK_TRY(Mission::decode(bytes));
+    MORVEK_TRY(select(std::move(decoded), Origin::Draft, 0, disc));
     tab = Tab::Missions;
     status = "Imported mission. Use Save to keep a copy in your library.";
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> Editor::file_import(const morvek_assets::game::GameAssets& disc,
-                                               startup::Dialogs& dialogs) {
-    auto chosen = dialogs.open_file("Import mission", mission_filter(true));
-    if (!chosen.ok()) return chosen.error();
-    if (!*chosen) return std::nullopt;
-    const fs::path path = **chosen;
+morvek_assets::Status Editor::file_import(const morvek_assets::game::GameAssets& disc, startup::Dialogs& dialogs) {
+    const std::optional<fs::path> chosen = MORVEK_TRY(dialogs.open_file("Import mission", mission_filter(true)));
+    if (!chosen) return {};
+    const fs::path& path = *chosen;
     std::error_code error;
     const uintmax_t size = fs::file_size(path, error);
-    if (error) return format("Read {}: {}", path.string(), error.message());
-    if (size > kMaxMissionFile) return std::string(kNotAMissionFile);
-    auto read = read_mission_file(path);
-    if (!read.ok()) return read.error();
-    const Bytes bytes = std::move(read).value();
+    if (error) return morvek_assets::fail(format("Read {}: {}", path.string(), error.message()));
+    if (size > kMaxMissionFile) return morvek_assets::fail(std::string(kNotAMissionFile));
+    const Bytes bytes = MORVEK_TRY(read_mission_file(path));
     return import(bytes, disc);
 }
 
@@ -240,6 +234,10 @@ struct Page {
     ImGuiContext& context;
 
     bool locked() const { return !e.unlocked; }
+    // A refused command's text on the status line.
+    void show_refusal(const morvek_assets::Status& done) {
+        if (!done.ok()) e.status = done.error();
+    }
 
     void toolbar() {
         ImGui::TextUnformatted("Mission editor");
@@ -252,11 +250,9 @@ struct Page {
         ImGui::SameLine();
         e.hero_box(context);
         ImGui::SameLine();
-        if (ImGui::Button("Save"))
-            if (auto refused = e.save_copy(false)) e.status = std::move(*refused);
+        if (ImGui::Button("Save")) show_refusal(e.save_copy(false));
         ImGui::SameLine();
-        if (ImGui::Button("Save a copy"))
-            if (auto refused = e.save_copy(true)) e.status = std::move(*refused);
+        if (ImGui::Button("Save a copy")) show_refusal(e.save_copy(true));
         ImGui::SameLine();
         ImGui::BeginDisabled(e.undo.empty());
         if (ImGui::Button("Undo  Ctrl+Z")) e.undo_edit();
@@ -520,8 +516,7 @@ struct Page {
             e.status = "New draft. Paint terrain, place characters, then playtest.";
         }
         ImGui::SameLine();
-        if (ImGui::Button("Import file…"))
-            if (auto message = e.file_import(disc, dialogs)) e.status = std::move(*message);
+        if (ImGui::Button("Import file…")) show_refusal(e.file_import(disc, dialogs));
         ImGui::TextUnformatted(
             "All sixteen disc challenges are available here. Playing trials does not change campaign progress.");
         ImGui::TextDisabled("Save your edits before choosing another mission. Up / Down choose · Enter plays · Tab changes tools.");
@@ -619,8 +614,7 @@ struct Page {
         ImGui::TextWrapped(
             "Exported .msn files use the original 7,484-byte mission format. Import also accepts a single 8 KiB "
             "memory-card block (.mcs). No game assets are included.");
-        if (ImGui::Button("Import file…"))
-            if (auto message = e.file_import(disc, dialogs)) e.status = std::move(*message);
+        if (ImGui::Button("Import file…")) show_refusal(e.file_import(disc, dialogs));
         ImGui::SameLine();
         if (ImGui::Button("Export .msn…")) export_file();
         ImGui::SameLine();
@@ -639,8 +633,8 @@ struct Page {
             auto bytes = library::unshare(e.share_code);
             if (!bytes.ok())
                 e.status = bytes.error();
-            else if (auto message = e.import(*bytes, disc))
-                e.status = std::move(*message);
+            else
+                show_refusal(e.import(*bytes, disc));
         }
         std::vector<char> buffer(e.share_code.begin(), e.share_code.end());
         buffer.resize(e.share_code.size() + 20000, '\0');

@@ -4,6 +4,7 @@
 
 #include "assets/format.h"
 #include "assets/utf8.h"
+#include "core/clock.h"
 #include "pc/campaign/campaign.h"
 #include "pc/visuals/effects/presented.h"
 
@@ -157,6 +158,9 @@ void build(render_effects::Geometry& out, const campaign::Campaign& campaign, bo
     out.append(render_effects::panel(campaign.game.assets.font, drawn));
 }
 
-std::string time(int32_t updates) { return format("{}:{:02}", updates / 1800, (updates / 30) % 60); }
+std::string time(int32_t updates) {
+    constexpr int32_t second = int32_t(morvek_core::clock::kUpdatesPerSecond);
+    return format("{}:{:02}", updates / (60 * second), (updates / second) % 60);
+}
 
 }  // namespace morvek_pc::ui

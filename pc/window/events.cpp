@@ -320,7 +320,7 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         toggle_menu();
         return;
     }
-    // 10. Unreachable: rule 2.3 captured the key already.
+    // 10. Unreachable: the bindings editor captured the key already.
     if (capturing()) {
         if (pressed) controls.editor_key(key);
         return;

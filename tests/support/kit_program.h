@@ -65,4 +65,11 @@ inline void expect_refusals(const KitProgram& kit, std::span<const Refusal> refu
     }
 }
 
+// How many PNG pictures a preview command wrote into `out`.
+inline size_t pictures_in(const std::filesystem::path& out) {
+    size_t pictures = 0;
+    for (const auto& e : std::filesystem::directory_iterator(out)) pictures += e.path().extension() == ".png";
+    return pictures;
+}
+
 }  // namespace morvek_test

@@ -4109,9 +4109,20 @@ const CampaignDisc& CampaignDisc::without_training() {
 
 }  // namespace morvek_test
 
+#include <gtest/gtest.h>
+
 #include "pc/morvek2/native/campaign/playback.h"
+#include "tests/support/native_sessions.h"
 
 namespace morvek_test {
+
+morvek_pc::morvek2::native::campaign::Playback campaign_playback(
+    size_t sequence, std::optional<morvek_core::morvek2::progress::Inventory> loadout) {
+    auto playback = morvek_pc::morvek2::native::campaign::Playback::create(
+        CampaignDisc::shared().input(), true, sequence, 2, kNativeSessionSeed, loadout, std::nullopt);
+    EXPECT_TRUE(playback.ok()) << playback.error();
+    return std::move(playback).value();
+}
 
 morvek_pc::morvek2::native::campaign::Playback session_playback(morvek_assets::morvek2::DiscInput disc,
                                                                 morvek_pc::morvek2::native::Session session) {

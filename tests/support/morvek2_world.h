@@ -2484,6 +2484,11 @@ namespace morvek_test {
 // other member at its default.
 morvek_pc::morvek2::native::campaign::Playback session_playback(morvek_assets::morvek2::DiscInput disc,
                                                                 morvek_pc::morvek2::native::Session session);
+// A playback made on CampaignDisc as a player starts one at `sequence`:
+// difficulty 2, seed kNativeSessionSeed, `loadout` when given; its content
+// is the placeholder until the caller loads it.
+morvek_pc::morvek2::native::campaign::Playback campaign_playback(
+    size_t sequence, std::optional<morvek_core::morvek2::progress::Inventory> loadout = std::nullopt);
 
 }  // namespace morvek_test
 

@@ -337,7 +337,8 @@ constexpr std::array<uint16_t, 4> kSpottedMotions = {0x0604, 0x0605, 0x0606, 0x0
 constexpr int16_t kSearchSound = 32;
 constexpr int16_t kSpottedVoice = 6;
 constexpr uint16_t kFallEnded = 0x0200;
-constexpr int16_t kLordKind = 6, kPrincessKind = 5;
+using morvek_assets::trial::mission::kLordKind;
+using morvek_assets::trial::mission::kPrincessKind;
 
 struct Penalty {
     int32_t time;

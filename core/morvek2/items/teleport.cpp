@@ -16,7 +16,6 @@ constexpr uint32_t kStaysPut = 0x80000;  // actor flag: no teleport takes it
 constexpr int32_t kArrival = 96;
 constexpr int16_t kArrivalCamera = 21;
 constexpr uint32_t kOnScreen = 0x100000;  // the player, or seen at its last animation step
-constexpr uint32_t kHidden = 0x8;
 constexpr int32_t kHeightReach = 4000;
 
 }  // namespace
@@ -46,7 +45,7 @@ std::optional<size_t> nearest(size_t owner, const actor::Actor& user, std::span<
     for (size_t i = 0; i < candidates.size(); ++i) {
         const actor::Actor* a = candidates[i];
         if (!a || i == owner || i == excluded) continue;
-        if ((a->flags & kOnScreen) == 0 || (a->flags & kHidden) != 0) continue;
+        if ((a->flags & kOnScreen) == 0 || (a->flags & actor::kHidden) != 0) continue;
         if (a->state == actor::State::Dead) continue;
         const int32_t group = (a->kind >> 4) & 0xF;
         if (group == 0 || group == 1 || group == 6) continue;

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "assets/format.h"
+#include "core/clock.h"
 #include "pc/level_editor/custom/ui.h"
 #include "pc/level_editor/editor.h"
 #include "pc/level_editor/gui_context.h"
@@ -229,7 +230,7 @@ void ticks_control(ImGuiContext& context, uint32_t& ticks, std::string_view labe
     ImGui::PushID(label.data(), label.data() + label.size());
     const std::string shown = format("{} %u ticks", label);
     drag<uint32_t>("##ticks", ticks, kNoTicks, project::kHour, 0.25f, shown.c_str());
-    const std::string seconds = format("{:.2} s", double(ticks) / 30.0);
+    const std::string seconds = format("{:.2} s", double(ticks) / double(morvek_core::clock::kUpdatesPerSecond));
     const float width = ImGui::CalcTextSize(seconds.c_str()).x;
     ImGui::SameLine();
     if (ImGui::GetContentRegionAvail().x < width) ImGui::NewLine();

@@ -167,7 +167,7 @@ json world(const World& world) {
     size_t active = 0;
     json actors = json::array();
     for (size_t i = 0; i < world.agents.size(); ++i) {
-        if ((world.agents[i].actor.flags & 0x8) == 0) ++active;
+        if ((world.agents[i].actor.flags & morvek_core::morvek2::actor::kHidden) == 0) ++active;
         actors.push_back(actor(world, i));
     }
     json items = json::array();

@@ -120,7 +120,7 @@ bool unarmed_command(int16_t code) {
     return (code >= kFirstUnarmed && code <= kLastUnarmed) || (code >= kFirstFinisher && code <= kLastFinisher);
 }
 
-// Rule 5.6 on the moveset an actor carries: the first command, the
+// The checks of the moveset an actor carries: the first command, the
 // limits, each command's range, attack and clip, each attack's hits and the
 // commands it refers to.
 bool unarmed_moveset(const m2::sheathing::UnarmedMoves& moves, size_t parts,

@@ -64,7 +64,7 @@ bool studio(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& 
     return false;
 }
 
-// Step 2.2: the running tile mission's status area at the top centre.
+// The running tile mission's status area at the top centre.
 void trial_status(ImGuiContext& context, const trial::Editor& editor, const morvek_core::game::Game& game) {
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(screen.x / 2, kTrialStatusTop), ImGuiCond_Always, ImVec2(0.5f, 0.0f));

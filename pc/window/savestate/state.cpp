@@ -105,7 +105,7 @@ Result<State> State::read_fields(codec::Reader& r) {
 
 Status State::validate() const {
     if (options.mission > 10 || options.layout >= 4 || (options.character != 0 && options.character != 1))
-        return morvek_assets::fail(kInvalidOptions);
+        return morvek_assets::fail(morvek_pc::savestate::kInvalidMission);
     return morvek_pc::savestate::validate_game(game);
 }
 

@@ -33,8 +33,6 @@ class Writer;
 
 namespace morvek_pc::window::savestate {
 
-inline constexpr const char* kInvalidOptions = "Invalid mission or player in savestate";
-
 // Actor models imported for spawns, by model name.
 using Imports = std::map<std::string, visuals::appearance::library::import::Imported>;
 

@@ -344,9 +344,7 @@ TEST_F(GlPreviewMaterials, TheBuiltProgram) {
             EXPECT_EQ(entry["texture"], texture);
             EXPECT_EQ(entry["tick"], 0);
         }
-        size_t images = 0;
-        for (const auto& e : std::filesystem::directory_iterator(args[2])) images += e.path().extension() == ".png";
-        EXPECT_EQ(images, 8u);
+        EXPECT_EQ(morvek_test::pictures_in(args[2]), 8u);
     }
     const auto later = run({"preview-materials", cue, (dir / "c").string(), texture, "--ticks", "2"});
     ASSERT_EQ(later.status, 0) << later.err;

@@ -293,9 +293,7 @@ TEST_F(GlPreviewModels, TheBuiltProgram) {
     ASSERT_EQ(views.size(), 6u);
     EXPECT_EQ(views[0]["model"], "actors/0000");
     EXPECT_EQ(views[0]["background"], "grey");
-    size_t images = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir / "out")) images += e.path().extension() == ".png";
-    EXPECT_EQ(images, 12u);
+    EXPECT_EQ(morvek_test::pictures_in(dir / "out"), 12u);
 }
 
 }  // namespace

@@ -152,9 +152,7 @@ TEST_F(GlSprites, TheBuiltProgram) {
     const json views = json::parse(morvek_test::read_text(dir / "out" / "views.json"));
     ASSERT_EQ(views.size(), 3u);
     EXPECT_EQ(views[0]["sprite"], 1);
-    size_t images = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir / "out")) images += e.path().extension() == ".png";
-    EXPECT_EQ(images, 6u);
+    EXPECT_EQ(morvek_test::pictures_in(dir / "out"), 6u);
     EXPECT_NE(r.err.find("Saved " + out + "/" + views[0]["texture"].get<std::string>() + "-black-original.png\n"),
               std::string::npos)
         << r.err;

@@ -30,10 +30,7 @@ constexpr uint32_t kSeed = morvek_test::kNativeSessionSeed;
 using morvek_pc::morvek2::native::Content;
 
 Playback created(size_t sequence = morvek_test::kSessionSequences[0], std::optional<Loadout> loadout = std::nullopt) {
-    auto playback = Playback::create(CampaignDisc::shared().input(), true, sequence, kDifficulty, kSeed, loadout,
-                                     std::nullopt);
-    EXPECT_TRUE(playback.ok()) << playback.error();
-    return std::move(playback).value();
+    return morvek_test::campaign_playback(sequence, loadout);
 }
 
 // The run's progress as a progress file would give it back.

@@ -30,10 +30,7 @@ constexpr size_t kArea = morvek_test::kSessionSequences[0];  // hero 0's trainin
 using morvek_pc::morvek2::native::Content;
 
 Playback created(size_t sequence, Origin origin) {
-    auto playback = Playback::create(CampaignDisc::shared().input(), true, sequence, kDifficulty, kSeed,
-                                     std::nullopt, std::nullopt);
-    EXPECT_TRUE(playback.ok()) << playback.error();
-    Playback p = std::move(playback).value();
+    Playback p = morvek_test::campaign_playback(sequence);
     p.origin = origin;
     return p;
 }

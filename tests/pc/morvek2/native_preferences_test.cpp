@@ -770,9 +770,13 @@ TEST(NativePreferencesActions, AFolderOfBodiesIsLoadedThroughItsRow) {
     EXPECT_EQ(rig.settings.model_directory, "/before");
 }
 
+// Each result is also a line on standard output, as the main game's
+// notices are, and the same notice again is not printed twice.
 TEST(NativePreferencesMessages, StateResultsNameTheSlot) {
     Rig rig;
+    testing::internal::CaptureStdout();
     rig.menu.tools.debug.savestate_slot = 2;
+    rig.menu.state_result(true, {});
     rig.menu.state_result(true, {});
     EXPECT_EQ(rig.menu.message(), "Saved M2 state 3");
     rig.menu.tools.debug.savestate_slot = 0;
@@ -782,6 +786,8 @@ TEST(NativePreferencesMessages, StateResultsNameTheSlot) {
     EXPECT_EQ(rig.menu.tools.debug.notice->text, rig.menu.message());
     rig.menu.state_result(true, morvek_assets::fail("No such slot"));
     EXPECT_EQ(rig.menu.message(), "No such slot");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Saved M2 state 3\nLoaded M2 state 1 \xC2\xB7 F3 to resume\nNo such slot\n");
 }
 
 TEST(NativePreferencesGraphics, ShopLightingAndLightningAreForcedOff) {

@@ -23,10 +23,10 @@
 #include "tests/support/png_reader.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/process.h"
+#include "tests/support/x11_script.h"
 #include "tests/support/profiled_program.h"
 #include "tests/support/screenshot_names.h"
 #include "tests/support/test_paths.h"
-#include "tests/support/x11_close.h"
 #include "tests/support/x11_grab.h"
 
 namespace morvek2_window_run {
@@ -50,24 +50,12 @@ std::map<std::string, std::optional<std::string>> child_env(const morvek_test::T
             {"WAYLAND_DISPLAY", std::nullopt}};
 }
 
-// The script's start: the program runs play-m2-jp on the kit's disc until
-// its window shows; `tool` calls xdotool, `shot` presses F9 and waits for
+// The script's start: the program (its arguments from play-m2-jp on) runs
+// on the kit's disc until its window shows; `shot` presses F9 and waits for
 // the new picture, `shot_at` takes pictures until the simulation reached a
 // tick, `finish` sends the close request and passes on the exit.
 const char* const kPreludeStart =
-    "import ctypes, os, signal, subprocess, sys, threading, time\n"
     "shots = os.environ['MORVEK_SCREENSHOTS']\n"
-    "p = subprocess.Popen([sys.argv[1], 'play-m2-jp', sys.argv[2], *sys.argv[3:]],\n"
-    "                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)\n"
-    "lines = []\n"
-    "def read():\n"
-    "    for line in p.stdout:\n"
-    "        lines.append(line)\n"
-    "reader = threading.Thread(target=read)\n"
-    "reader.start()\n"
-    "def tool(*args):\n"
-    "    return subprocess.run(['xdotool', *args], capture_output=True, text=True).stdout\n"
-    "window = None\n"
     "for attempt in range(480):\n"
     "    if p.poll() is not None: break\n"
     "    window = next((w for w in tool('search', '--name', 'Morvek 2 JP').split()\n"
@@ -107,32 +95,7 @@ const char* const kPreludeStart =
     "        time.sleep(0.5)\n"
     "    lines.append('tick %d not reached\\n' % least)\n"
     "    return None\n";
-// After `close`.
-const char* const kPreludeEnd =
-    "def finish():\n"
-    "    if window:\n"
-    "        close()\n"
-    "    else:\n"
-    "        lines.append('no game window\\n')\n"
-    "        p.send_signal(signal.SIGINT)\n"
-    "    try:\n"
-    "        p.wait(timeout=300)\n"
-    "    except subprocess.TimeoutExpired:\n"
-    "        p.kill()\n"
-    "        p.wait()\n"
-    "        lines.append('still running 300 s after the close request\\n')\n"
-    "    reader.join()\n"
-    "    err = p.stderr.read()\n"
-    "    sys.stdout.write(''.join(lines))\n"
-    "    sys.stderr.write(err)\n"
-    "    sys.exit(p.returncode if p.returncode >= 0 else 100 - p.returncode)\n";
-const std::string kPrelude = std::string(kPreludeStart) + morvek_test::kX11CloseWindow + kPreludeEnd;
-
-bool have_x11_tools() {
-    for (const char* tool : {"xvfb-run", "python3", "xdotool"})
-        if (!morvek_test::have_tool(tool)) return false;
-    return true;
-}
+const std::string kPrelude = morvek_test::kX11ProgramStart + std::string(kPreludeStart) + morvek_test::kX11Finish;
 
 struct Shot {
     uint64_t tick = 0;
@@ -195,7 +158,7 @@ bool in_hud_band(uint32_t y, uint32_t height) { return y >= height * 361 / 480 &
 // updates later with no key, C after the forward key was held for a second
 // of updates.
 TEST(Morvek2NativeWindowRun, KeysMoveThePlayerOnTheKitMapAndTheCloseButtonEndsTheRun) {
-    if (!have_x11_tools()) GTEST_SKIP() << "xvfb-run, python3 and xdotool are needed";
+    if (!morvek_test::have_x11_tools()) GTEST_SKIP() << "xvfb-run, python3 and xdotool are needed";
     const morvek_test::TempDir home;
     const morvek_test::Morvek2KitFiles kit = morvek_test::write_morvek2_kit(home / "kit");
     morvek_test::ProfiledProgram program(morvek_test::source_profile_json(), kit.profile_json);
@@ -214,8 +177,8 @@ TEST(Morvek2NativeWindowRun, KeysMoveThePlayerOnTheKitMapAndTheCloseButtonEndsTh
     o.env = child_env(home);
     o.timeout_seconds = 1500;
     const morvek_test::RunResult r =
-        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", std::string(kPrelude) + body,
-                          program.path().string(), kit.cue.string(), "--sequence", "9"},
+        morvek_test::run(morvek_test::x11_script(kPrelude + body, {program.path().string(), "play-m2-jp",
+                                                                   kit.cue.string(), "--sequence", "9"}),
                          o);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     // Standard error: the audio line, and the screenshots' own lines.
@@ -363,9 +326,8 @@ morvek_test::RunResult run_settings_script(const morvek_test::TempDir& home,
     o.env["SETTINGS_FILE"] = (home / "config" / "morvek-kelvash-dravel-pc" / "settings.json").string();
     o.timeout_seconds = 1500;
     const std::string script = kPrelude + morvek_test::kX11WindowPixels + kGrab + body;
-    morvek_test::RunResult r = morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", script,
-                                                 program.path().string(), cue.string(), "--sequence", "9"},
-                                                o);
+    morvek_test::RunResult r = morvek_test::run(
+        morvek_test::x11_script(script, {program.path().string(), "play-m2-jp", cue.string(), "--sequence", "9"}), o);
     for (const Grabbed& g : pictures)
         if (fs::exists(g.path))
             fs::copy_file(g.path, morvek_test::output_dir() / g.output, fs::copy_options::overwrite_existing);
@@ -377,7 +339,7 @@ morvek_test::RunResult run_settings_script(const morvek_test::TempDir& home,
 // confirms in menus" on, Escape closes the window and the settings file
 // holds the change.
 TEST(Morvek2NativeWindowRun, F1OpensTheSettingsWindowAndARowChangedThereIsSaved) {
-    if (!have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
+    if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
         GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
     using morvek_pc::settings::menu::Item;
     const std::vector<morvek_pc::settings::menu::Row> rows = morvek_pc::settings::menu::rows(
@@ -449,7 +411,7 @@ TEST(Morvek2NativeWindowRun, F1OpensTheSettingsWindowAndARowChangedThereIsSaved)
 // input after the click the picture shows the tick; a click on the close
 // button closes the window. The settings file holds both changes.
 TEST(Morvek2NativeWindowRun, TapsAndThePointerWorkTheSettingsWindow) {
-    if (!have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
+    if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
         GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
     using morvek_pc::settings::menu::Item;
     const std::vector<morvek_pc::settings::menu::Row> rows = morvek_pc::settings::menu::rows(

@@ -410,6 +410,19 @@ TEST(SavestateValidateGame, ChecksInOrder) {
          "Invalid dismemberment settings in savestate"},
         {"mission 10", [](Game& g) { g.assets.stage.mission = 10; }, ""},
         {"mission 11", [](Game& g) { g.assets.stage.mission = 11; }, mission_or_player},
+        {"mission -1", [](Game& g) { g.assets.stage.mission = -1; }, mission_or_player},
+        {"a tile mission's stage, mission -1",
+         [](Game& g) {
+             g.trial.emplace();
+             g.assets.stage.mission = -1;
+         },
+         ""},
+        {"a tile mission with a campaign mission",
+         [](Game& g) {
+             g.trial.emplace();
+             g.assets.stage.mission = 3;
+         },
+         mission_or_player},
         {"a player past the slots", [](Game& g) { g.player = g.roster.slots.size(); }, mission_or_player},
         {"more collision slots used than there are",
          [](Game& g) { g.collision.used = g.collision.slots.size() + 1; }, mission_or_player},

@@ -29,6 +29,7 @@ std::string hex(ByteSpan bytes) { return share(bytes).substr(kSharePrefix.size()
 TEST(TrialLibrary, Times) {
     const std::pair<int32_t, std::string> cases[] = {
         {0, "0:00.00"}, {1, "0:00.03"}, {1799, "0:59.96"}, {1800, "1:00.00"}, {107999, "59:59.96"}, {29, "0:00.96"},
+        {-1, "0:00.00"},
     };
     for (const auto& [ticks, text] : cases) EXPECT_EQ(time(ticks), text) << ticks;
 }

@@ -349,7 +349,7 @@ TEST(TrialExchange, ImportsAnMsnAndBothFormsOfBlock) {
     for (const std::vector<uint8_t>* bytes : forms) {
         WindowWorld w;
         w.editor.tab = Tab::Share;
-        EXPECT_EQ(w.editor.import(*bytes, window_disc()), std::nullopt);
+        EXPECT_TRUE(w.editor.import(*bytes, window_disc()).ok());
         EXPECT_EQ(w.editor.mission->title, "Shared");
         EXPECT_EQ(w.editor.selection, (Selection{Origin::Draft, 0}));
         EXPECT_EQ(w.editor.tab, Tab::Missions);
@@ -358,10 +358,10 @@ TEST(TrialExchange, ImportsAnMsnAndBothFormsOfBlock) {
     WindowWorld w;
     auto longer = msn;
     longer.push_back(0);
-    EXPECT_EQ(w.editor.import(longer, window_disc())->rfind("Expected a 7484-byte .msn mission, ", 0), 0u);
+    EXPECT_EQ(w.editor.import(longer, window_disc()).error().rfind("Expected a 7484-byte .msn mission, ", 0), 0u);
     // A mission with a password arrives locked.
     m.password = "pw";
-    EXPECT_EQ(w.editor.import(m.encode().value(), window_disc()), std::nullopt);
+    EXPECT_TRUE(w.editor.import(m.encode().value(), window_disc()).ok());
     EXPECT_FALSE(w.editor.unlocked);
 }
 
@@ -370,16 +370,16 @@ TEST(TrialExchange, FileImportChecksTheSizeAndReadsAtMostOneBytePastIt) {
     const Mission m = sample();
     const fs::path file = w.dir / "one.msn";
     ASSERT_TRUE(morvek_test::write_bytes(file, m.encode().value()));
-    EXPECT_EQ(w.editor.file_import(window_disc(), w.dialogs), std::nullopt) << "cancelled";
+    EXPECT_TRUE(w.editor.file_import(window_disc(), w.dialogs).ok()) << "cancelled";
     EXPECT_EQ(w.dialogs.opened, 1);
     w.dialogs.open = file;
-    EXPECT_EQ(w.editor.file_import(window_disc(), w.dialogs), std::nullopt);
+    EXPECT_TRUE(w.editor.file_import(window_disc(), w.dialogs).ok());
     EXPECT_EQ(*w.editor.mission, m);
 
     const fs::path big = w.dir / "big.mcs";
     ASSERT_TRUE(morvek_test::write_bytes(big, std::vector<uint8_t>(9000, 1)));
     w.dialogs.open = big;
-    EXPECT_EQ(w.editor.file_import(window_disc(), w.dialogs), std::string(kNotAMissionFile));
+    EXPECT_EQ(w.editor.file_import(window_disc(), w.dialogs).error(), kNotAMissionFile);
     // A file that has grown past the limit by the time it is read.
     EXPECT_EQ(read_mission_file(big).error(), kNotAMissionFile);
     ASSERT_TRUE(morvek_test::write_bytes(big, std::vector<uint8_t>(8192, 1)));
@@ -390,27 +390,27 @@ TEST(TrialExchange, FileImportChecksTheSizeAndReadsAtMostOneBytePastIt) {
     ASSERT_TRUE(morvek_test::write_bytes(big, std::vector<uint8_t>(8321, 1)));
     EXPECT_EQ(read_mission_file(big).error(), kNotAMissionFile);
     w.dialogs.open = w.dir / "missing.msn";
-    EXPECT_NE(w.editor.file_import(window_disc(), w.dialogs), std::nullopt);
+    EXPECT_FALSE(w.editor.file_import(window_disc(), w.dialogs).ok());
     EXPECT_EQ(*w.editor.mission, m) << "a refused import changes nothing";
 }
 
 TEST(TrialExchange, SavingFillsTheLibraryToItsLimit) {
     WindowWorld w;
-    EXPECT_EQ(w.editor.save_copy(false), std::nullopt);
+    EXPECT_TRUE(w.editor.save_copy(false).ok());
     EXPECT_EQ(w.editor.selection, (Selection{Origin::Library, 0}));
     EXPECT_EQ(w.editor.status, "Mission saved in your local library");
     EXPECT_EQ(library::Library::load(w.dir / "trials.json").value().missions.size(), 1u);
     const auto filler = w.editor.library.missions[0];
     w.editor.library.missions.resize(128, filler);
     w.editor.mission->title = "Changed";
-    EXPECT_EQ(w.editor.save_copy(true), std::string(kLibraryFull));
+    EXPECT_EQ(w.editor.save_copy(true).error(), kLibraryFull);
     EXPECT_EQ(w.editor.library.missions.size(), 128u);
-    EXPECT_EQ(w.editor.save_copy(false), std::nullopt) << "Save replaces the entry";
+    EXPECT_TRUE(w.editor.save_copy(false).ok()) << "Save replaces the entry";
     EXPECT_EQ(Mission::decode(w.editor.library.missions[0]).value().title, "Changed");
     // Eleven characters: more than the retail form holds.
     w.editor.mission->limits.characters = 20;
     w.editor.mission->placements.resize(11, w.editor.mission->placements.back());
-    EXPECT_EQ(w.editor.save_copy(false),
+    EXPECT_EQ(w.editor.save_copy(false).error(),
               "Retail .msn export allows 10 characters, 64 ornaments and 64 patrol points. Export a .morvek project "
               "to retain this map.");
 }

@@ -96,13 +96,45 @@ TEST(KeyTaps, F4AfterF12StepsTheLoadedStateOnce) {
 }
 
 TEST(KeyTaps, F7TappedTwiceOpensAndClosesTheRandomizer) {
+    const auto f7 = [](Application& app) {
+        morvek_test::deliver(app, {morvek_test::key_down(SDL_SCANCODE_F7), morvek_test::key_up(SDL_SCANCODE_F7)});
+    };
+    {
+        SCOPED_TRACE("at the title");
+        ApplicationBuilder b;
+        auto app = b.built();
+        ASSERT_TRUE(app);
+        f7(*app);
+        EXPECT_TRUE(app->randomizer.editor.open);
+        f7(*app);
+        EXPECT_FALSE(app->randomizer.editor.open);
+    }
+    SCOPED_TRACE("with a run loaded");
     ApplicationBuilder b;
+    b.kit.library = true;  // every stage, which a run's rounds may choose
     auto app = b.built();
     ASSERT_TRUE(app);
-    morvek_test::deliver(*app, {morvek_test::key_down(SDL_SCANCODE_F7), morvek_test::key_up(SDL_SCANCODE_F7)});
-    EXPECT_TRUE(app->randomizer.editor.open);
-    morvek_test::deliver(*app, {morvek_test::key_down(SDL_SCANCODE_F7), morvek_test::key_up(SDL_SCANCODE_F7)});
-    EXPECT_FALSE(app->randomizer.editor.open);
+    const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop& loop) {
+        // Down and up between two frames, through the window's handler.
+        const auto tap = [&] {
+            for (const bool pressed : {true, false})
+                app->window_event(loop, 0,
+                                  platform::WindowEvent{platform::event::KeyboardInput{controls::bindings::Key::F7,
+                                                                                       pressed}});
+        };
+        tap();
+        ASSERT_TRUE(app->randomizer.editor.open);
+        app->randomizer.act(app->randomizer_session, randomizer::menu::Event::start({}));
+        ASSERT_TRUE(app->campaign.randomized.has_value()) << app->randomizer.editor.notice;
+        ASSERT_FALSE(app->randomizer.editor.open) << "the run starts with the menu shut";
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(app->game_tick(0));
+        tap();
+        EXPECT_TRUE(app->randomizer.editor.open);
+        tap();
+        EXPECT_FALSE(app->randomizer.editor.open);
+        EXPECT_TRUE(app->campaign.randomized.has_value()) << "closing the menu keeps the run";
+    });
+    ASSERT_TRUE(ran) << "no game view";
 }
 
 }  // namespace key_taps_test

@@ -20,7 +20,7 @@
 #include "tests/support/process.h"
 #include "tests/support/profiled_program.h"
 #include "tests/support/test_paths.h"
-#include "tests/support/x11_close.h"
+#include "tests/support/x11_script.h"
 #include "tests/support/x11_grab.h"
 
 namespace {
@@ -45,8 +45,7 @@ std::map<std::string, std::optional<std::string>> child_env(const morvek_test::T
 // `play --quick` on the kit's disc prints the help text, runs its loop and
 // takes SIGINT, which SDL turns into a quit event, as the close request.
 TEST(PlayWindow, RunsItsLoopUntilInterruptedAndEndsWithSuccess) {
-    for (const char* tool : {"xvfb-run", "python3", "xdotool"})
-        if (!morvek_test::have_tool(tool)) GTEST_SKIP() << tool << " is needed";
+    if (!morvek_test::have_x11_tools()) GTEST_SKIP() << "xvfb-run, python3 and xdotool are needed";
     morvek_test::TempDir home;
     const morvek_test::KitReplayFiles kit = morvek_test::write_kit_replay(home / "kit");
     morvek_test::ProfiledProgram program(kit.profile_json);
@@ -81,9 +80,7 @@ TEST(PlayWindow, RunsItsLoopUntilInterruptedAndEndsWithSuccess) {
     o.env["SDL_AUDIODRIVER"] = "none";
     o.timeout_seconds = 240;
     const morvek_test::RunResult r =
-        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", script,
-                          program.path().string(), kit.cue.string()},
-                         o);
+        morvek_test::run(morvek_test::x11_script(script, {program.path().string(), kit.cue.string()}), o);
     EXPECT_EQ(r.status, 0) << r.err;
     // The help text, the line said while the programs compile, the
     // renderer line, one 1280 x 720 window titled by the
@@ -110,35 +107,22 @@ TEST(PlayWindow, RunsItsLoopUntilInterruptedAndEndsWithSuccess) {
     EXPECT_FALSE(fs::exists(home / "config" / "morvek-kelvash-dravel-pc" / "settings.json"));
 }
 
-// The script's start: the program runs `play` on the kit's disc until it
-// has printed the renderer line; then `tool` calls xdotool and `window` is
+// The script's start: the program (its arguments from `play` on) runs on
+// the kit's disc until it has printed the renderer line; then `window` is
 // the game window's identifier. What follows is the caller's; it ends with
-// `finish()`, which waits for the exit and passes on the status and output.
+// `finish(how)`, which waits for the exit and passes on the status and
+// output.
 const char* const kPlayPreludeStart =
-    "import ctypes, signal, subprocess, sys, threading, time\n"
-    "p = subprocess.Popen([sys.argv[1], 'play', sys.argv[2], *sys.argv[3:]],\n"
-    "                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)\n"
-    "lines = []\n"
-    "def read():\n"
-    "    for line in p.stdout:\n"
-    "        lines.append(line)\n"
-    "reader = threading.Thread(target=read)\n"
-    "reader.start()\n"
     "def wait_for(prefix, seconds=120):\n"
     "    end = time.time() + seconds\n"
     "    while time.time() < end and p.poll() is None:\n"
     "        if any(l.startswith(prefix) for l in lines): return True\n"
     "        time.sleep(0.1)\n"
     "    return any(l.startswith(prefix) for l in lines)\n"
-    "def tool(*args):\n"
-    "    return subprocess.run(['xdotool', *args], capture_output=True, text=True).stdout\n"
-    "window = None\n"
     "# The first refresh may already have added its ' | tick …' to the title.\n"
     "if wait_for('Renderer: '):\n"
     "    window = next((w for w in tool('search', '--name', 'Morvek').split()\n"
-    "                   if tool('getwindowname', w).strip().startswith('Morvek \u2014 gameplay preview')), None)\n";
-// After `close`.
-const char* const kPlayPreludeEnd =
+    "                   if tool('getwindowname', w).strip().startswith('Morvek \u2014 gameplay preview')), None)\n"
     "def grab_command():\n"
     "    # ffmpeg reading one frame of the window, as another X client sees it.\n"
     "    import os\n"
@@ -220,25 +204,8 @@ const char* const kPlayPreludeEnd =
     "    while time.time() < end and p.poll() is None:\n"
     "        if condition(): return True\n"
     "        time.sleep(0.2)\n"
-    "    return condition()\n"
-    "def finish(how):\n"
-    "    if window:\n"
-    "        how()\n"
-    "    else:\n"
-    "        lines.append('no game window\\n')\n"
-    "        p.send_signal(signal.SIGINT)\n"
-    "    try:\n"
-    "        p.wait(timeout=120)\n"
-    "    except subprocess.TimeoutExpired:\n"
-    "        p.kill()\n"
-    "        p.wait()\n"
-    "        lines.append('still running 120 s after the close request\\n')\n"
-    "    reader.join()\n"
-    "    err = p.stderr.read()\n"
-    "    sys.stdout.write(''.join(lines))\n"
-    "    sys.stderr.write(err)\n"
-    "    sys.exit(p.returncode if p.returncode >= 0 else 100 - p.returncode)\n";
-const std::string kPlayPrelude = std::string(kPlayPreludeStart) + morvek_test::kX11CloseWindow + kPlayPreludeEnd;
+    "    return condition()\n";
+const std::string kPlayPrelude = morvek_test::kX11ProgramStart + std::string(kPlayPreludeStart) + morvek_test::kX11Finish;
 
 // The script's checks that failed, one line each: a failure names them
 // first, where a shortened log still shows them.
@@ -271,16 +238,10 @@ Played play_under_xvfb(const morvek_test::TempDir& home, const std::string& body
     for (const auto& [name, value] : env) o.env[name] = value;
     if (cwd) o.cwd = cwd->string();
     o.timeout_seconds = 240;
-    std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c",
-                                     std::string(kPlayPrelude) + morvek_test::kX11WindowPixels + body, program.path().string(), kit.cue.string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return {morvek_test::run(argv, o), home / "data" / "morvek-kelvash-dravel-pc"};
-}
-
-bool have_x11_tools() {
-    for (const char* tool : {"xvfb-run", "python3", "xdotool"})
-        if (!morvek_test::have_tool(tool)) return false;
-    return true;
+    std::vector<std::string> arguments = {program.path().string(), "play", kit.cue.string()};
+    arguments.insert(arguments.end(), args.begin(), args.end());
+    return {morvek_test::run(morvek_test::x11_script(kPlayPrelude + morvek_test::kX11WindowPixels + body, arguments), o),
+            home / "data" / "morvek-kelvash-dravel-pc"};
 }
 
 // The first milestone as a new user types it: Return opens the front end's
@@ -289,7 +250,7 @@ bool have_x11_tools() {
 // close button ends the run with success. The window's title tells whether
 // the mission ran: its tick stays 0 while the run is held in the shop.
 TEST(PlayWindow, TheKeyboardStartsTheKitMissionAndTheCloseButtonEndsTheRun) {
-    if (!have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
+    if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
         GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
     const morvek_test::TempDir home;
     const std::string body =
@@ -346,7 +307,7 @@ TEST(PlayWindow, TheKeyboardStartsTheKitMissionAndTheCloseButtonEndsTheRun) {
 // The launcher's music, chosen by the shell's screen call, reaches SDL's
 // disk audio driver: the file it writes is not silent.
 TEST(PlayWindow, TheLaunchersMusicIsHeardThroughTheDiskDriver) {
-    if (!have_x11_tools() || !morvek_test::have_tool("sox")) GTEST_SKIP() << "xvfb-run, python3, xdotool and sox are needed";
+    if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("sox")) GTEST_SKIP() << "xvfb-run, python3, xdotool and sox are needed";
     const morvek_test::TempDir home;
     const fs::path sound = home / "out.raw";
     const Played played = play_under_xvfb(home,
@@ -373,7 +334,7 @@ TEST(PlayWindow, TheLaunchersMusicIsHeardThroughTheDiskDriver) {
 // moment the mission runs (the music its start event streams, its sounds)
 // has a peak. Mission 2 is a copy of the kit's stage with a track of its own.
 TEST(PlayWindow, AMissionIsHeardThroughTheDiskDriver) {
-    if (!have_x11_tools() || !morvek_test::have_tool("sox") || !morvek_test::have_tool("ffmpeg"))
+    if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("sox") || !morvek_test::have_tool("ffmpeg"))
         GTEST_SKIP() << "xvfb-run, python3, xdotool, sox and ffmpeg are needed";
     const morvek_test::TempDir home;
     const fs::path sound = home / "out.raw";
@@ -429,7 +390,7 @@ TEST(PlayWindow, AMissionIsHeardThroughTheDiskDriver) {
 // held turns the orbit camera around the player, and the window shows the
 // stage from the new side.
 TEST(PlayWindow, ARightDragTurnsTheOrbitCamera) {
-    if (!have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
+    if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
         GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
     const morvek_test::TempDir home;
     morvek_pc::settings::Settings chosen;
@@ -545,7 +506,7 @@ const char* const kPictureHelpers =
 // the panel's "Quick launcher" leads to the quick launcher, whose Escape
 // reaches the title, where Space still answers.
 TEST(PlayWindow, NoKeyOrButtonLeavesADeadScreen) {
-    if (!have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
+    if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
         GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
     const morvek_test::TempDir home;
     const std::string body = std::string(kPictureHelpers) +
@@ -636,7 +597,7 @@ TEST(PlayWindow, NoKeyOrButtonLeavesADeadScreen) {
 // XDG_CONFIG_HOME is relative, which no part of the program (no library
 // either) may write under: the run's current folder stays empty.
 TEST(PlayWindow, SaveAndLoadStateNoticesAreSeen) {
-    if (!have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
+    if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
         GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
     const morvek_test::TempDir home;
     const fs::path folder = home / "cwd";
@@ -725,7 +686,7 @@ TEST(PlayWindow, WithoutADisplayPlayEndsAtOnce) {
 // caption, key help and the title's two buttons; Return twice reaches the
 // character page and Escape comes back to the title.
 TEST(PlayWindow, TheFrontEndsTitleIsShownAndTheKeysMoveThroughItsPages) {
-    if (!have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
+    if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
         GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
     const morvek_test::TempDir home;
     // A settings file of the defaults: not a first run, whose preset would
@@ -845,7 +806,7 @@ TEST(PlayWindow, TheFrontEndsTitleIsShownAndTheKeysMoveThroughItsPages) {
 // volume" down to 95; a Ctrl+click on its slider, "35" typed and Return
 // keep 35; F1 closes it.
 TEST(PlayWindow, F1OpensTheSettingsWindowAndItsKeysAndTypedTextChangeASetting) {
-    if (!have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
+    if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
         GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
     const morvek_test::TempDir home;
     const fs::path config = home / "config" / "morvek-kelvash-dravel-pc";

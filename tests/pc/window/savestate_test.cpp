@@ -188,6 +188,43 @@ TEST(ShellSavestates, ADeathHoldComesBackWithItsValue) {
     EXPECT_EQ(hold->seed, 0xC0FFEEu);
 }
 
+// F11 in a tile mission, then F12: the mission comes back at the saved
+// update (its stage names no campaign mission), still a tile mission.
+TEST(ShellSavestates, ATileMissionsStateLoadsBackIntoTheTileMission) {
+    Slots s;
+    s.b.kit.library = true;  // every tile-mission theme's sound bank, as the players' kit has them
+    auto app = s.b.built();
+    ASSERT_TRUE(app);
+    const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop& loop) {
+        // Down and up between two frames, through the window's handler.
+        const auto tap = [&](controls::bindings::Key key) {
+            for (const bool pressed : {true, false})
+                app->window_event(loop, 0, platform::WindowEvent{platform::event::KeyboardInput{key, pressed}});
+        };
+        app->tiles.open(app->tiles_session);
+        ASSERT_TRUE(app->tiles.editor.open) << app->menu.notice;
+        app->update_overlay();
+        SDL_Window* window = app->view->window()->sdl();
+        app->view->overlay->event(window, morvek_test::key_down(SDL_SCANCODE_RETURN));
+        app->view->overlay->event(window, morvek_test::key_up(SDL_SCANCODE_RETURN));
+        app->update_overlay();
+        ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->tiles.editor.status;
+        run_updates(*app, 0, 40);
+        const uint64_t tick = app->campaign.game.tick;
+        const Bytes saved = game_bytes(*app);
+        tap(controls::bindings::Key::F11);
+        ASSERT_TRUE(app->menu.notice.starts_with("Saved state 1")) << app->menu.notice;
+        run_updates(*app, 40, 25);
+        tap(controls::bindings::Key::F12);
+        EXPECT_EQ(app->menu.notice, "Loaded state 1 \u00b7 F3 to resume");
+        EXPECT_TRUE(app->campaign.game.trial.has_value());
+        EXPECT_EQ(app->campaign.game.tick, tick);
+        EXPECT_TRUE(game_bytes(*app) == saved) << "the game as it was saved";
+        EXPECT_TRUE(app->paused);
+    });
+    ASSERT_TRUE(ran) << "no game view";
+}
+
 TEST(ShellSavestates, AStudioPlaytestRefusesEverySlotAction) {
     Slots s;
     auto app = s.b.playing();

@@ -41,7 +41,7 @@ inline constexpr uint8_t kBandageSound = 5;
 inline constexpr uint16_t kWallLeft = 0x0310;
 inline constexpr uint16_t kWallRight = 0x0311;
 // Rig joints items leave from.
-inline constexpr size_t kThrowingHand = 11;
+inline constexpr size_t kThrowingHand = actor::kHandJoint;
 inline constexpr size_t kOtherHand = 5;
 inline constexpr size_t kPlacingJoint = 1;
 inline constexpr size_t kPowderJoint = 2;  // also where the teleport's paper bursts

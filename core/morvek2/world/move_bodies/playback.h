@@ -33,7 +33,7 @@ namespace morvek_core::morvek2::world::controls {
 
 namespace playback {
 
-inline constexpr size_t kBowHand = 11;
+inline constexpr size_t kBowHand = actor::kHandJoint;
 inline constexpr size_t kAimJoint = 1;
 inline constexpr uint8_t kFireArrowSmoke = 4;
 inline constexpr uint8_t kFireArrowSound = 52;

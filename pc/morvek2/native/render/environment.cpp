@@ -421,7 +421,7 @@ std::vector<visuals::footprints::Contact> contacts(const m2::world::World& world
     for (size_t i = 0; i < n; ++i) {
         const m2::actor::Actor& actor = world.agents[i].actor;
         const m2::world::Instance& instance = world.instances[i];
-        if ((actor.flags & 0x8) || actor.health <= 0) continue;
+        if ((actor.flags & m2::actor::kHidden) || actor.health <= 0) continue;
         const uint16_t model_code = uint16_t(actor.kind);
         // Animals leave no footprints.
         if ((model_code & 0xF0) == 0x70) continue;

@@ -49,10 +49,7 @@ void with_loop(const std::function<void(platform::ActiveEventLoop&)>& body) {
 
 // The campaign at hero 0's training area, its content set by the caller.
 campaign::Playback playback_at(size_t sequence) {
-    auto made = campaign::Playback::create(CampaignDisc::shared().input(), true, sequence, 2,
-                                           morvek_test::kNativeSessionSeed, campaign::Loadout{}, std::nullopt);
-    EXPECT_TRUE(made.ok()) << made.error();
-    return std::move(made).value();
+    return morvek_test::campaign_playback(sequence, campaign::Loadout{});
 }
 
 campaign::Playback gameplay() {
