@@ -46,6 +46,22 @@ bool plain_materials(const Mesh& mesh, const materials::Materials& m) {
            std::all_of(mesh.materials->begin(), mesh.materials->end(), [&](uint32_t i) { return m.plain(i); });
 }
 
+// Whether every material the mesh's faces carry reads a replaced image, so
+// that the programs without the texture-memory path draw it the same.
+bool replaced_materials(const Mesh& mesh, const materials::Materials& m) {
+    return mesh.materials && !mesh.materials->empty() &&
+           std::all_of(mesh.materials->begin(), mesh.materials->end(), [&](uint32_t i) { return m.replaced(i); });
+}
+
+// Of a pair of narrower entries, the one that draws the mesh as the general
+// entry does; none when neither does.
+const gpu::RenderPipeline* narrower(const Mesh& mesh, const materials::Materials& m, const gpu::RenderPipeline& plain,
+                                    const gpu::RenderPipeline& replaced) {
+    if (plain_materials(mesh, m)) return &plain;
+    if (replaced_materials(mesh, m)) return &replaced;
+    return nullptr;
+}
+
 // Whole with `scenery`, or batch by batch when the weather pipeline exists
 // (plain class 0 with it); any other mesh whole with `opaque`. The wet
 // path has drawn the batched ones already. Plain scenery without pack
@@ -297,7 +313,9 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
     // with the scene, so its backgrounds keep their place before it.
     auto backgrounds = [&](gpu::RenderPass& pass) {
         if (sky_mesh && sky_mesh->count > 0 && !wet) {
-            pass.set_pipeline(plain_materials(*sky_mesh, materials) ? pipelines.background_plain : pipelines.overlay[0]);
+            const auto* narrow =
+                narrower(*sky_mesh, materials, pipelines.background_plain, pipelines.background_replaced);
+            pass.set_pipeline(narrow ? *narrow : pipelines.overlay[0]);
             sky_mesh->bind(pass);
             sky_mesh->draw(pass, 0, sky_mesh->count);
         }
@@ -305,7 +323,8 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
         for (const EffectMesh* extra : scene.effects)
             if (extra && extra->mesh.count > 0)
                 draw_effects(pass, pipelines.overlay, *extra, Selection::Every, Phase::Both,
-                             plain_materials(extra->mesh, materials) ? &pipelines.background_plain : nullptr);
+                             narrower(extra->mesh, materials, pipelines.background_plain,
+                                      pipelines.background_replaced));
     };
     {
         auto pass = encoder.begin_render_pass(

@@ -451,6 +451,10 @@ bool Materials::plain(uint32_t index) const {
     return !region_emissions_.contains(e.region);
 }
 
+bool Materials::replaced(uint32_t index) const {
+    return index != 0 && index <= entries_.size() && entries_[index - 1].replaced;
+}
+
 data::Material Materials::material(const Entry& entry, std::span<const atlas::Rect> rects) const {
     data::Material m;
     const auto& image = entry.prepared;

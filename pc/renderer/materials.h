@@ -153,6 +153,9 @@ public:
     // an entry read from texture memory as it is (no pack or refined image,
     // not world-mapped) with no emission and no height layer.
     bool plain(uint32_t index) const;
+    // Whether faces of material `index` read a replaced image (a pack's, a
+    // refined or upscaled one, or an image of its own): never 0.
+    bool replaced(uint32_t index) const;
     // Uploads what changed; true when something shadow casters sample did.
     Result<bool> flush(const gpu::Device& device, const gpu::Queue& queue, float time);
 

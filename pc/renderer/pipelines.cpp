@@ -166,6 +166,8 @@ gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat 
         case Member::BackgroundPlain:
             return b.build("background_plain", std::nullopt, CompareFunction::LessEqual, false, 0);
         case Member::SceneryPlain: return b.build("scenery_plain", std::nullopt, CompareFunction::Less, true, 0);
+        case Member::BackgroundReplaced:
+            return b.build("background_replaced", std::nullopt, CompareFunction::LessEqual, false, 0);
     }
     return {};
 }
@@ -177,8 +179,8 @@ Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu
     return std::move(progress.made);
 }
 
-// Eight single members and the two blend sets.
-static_assert(Progress::kSteps == 8 + 2 * std::tuple_size_v<BlendSet>);
+// Nine single members and the two blend sets.
+static_assert(Progress::kSteps == 9 + 2 * std::tuple_size_v<BlendSet>);
 
 void Progress::step() {
     if (done()) return;
@@ -207,6 +209,7 @@ void Progress::step() {
         case 5 + 2 * blends: made.ground_blood = member(Member::GroundBlood); return;
         case 6 + 2 * blends: made.background_plain = member(Member::BackgroundPlain); return;
         case 7 + 2 * blends: made.scenery_plain = member(Member::SceneryPlain); return;
+        case 8 + 2 * blends: made.background_replaced = member(Member::BackgroundReplaced); return;
         default: return;
     }
 }

@@ -75,6 +75,10 @@ struct Pipelines {
     // software rasteriser would otherwise run, masked, on every pixel.
     gpu::RenderPipeline background_plain;
     gpu::RenderPipeline scenery_plain;
+    // The overlay set's opaque member for faces whose materials all read
+    // replaced images (the second game's skies carry their own): its entry
+    // leaves out the texture-memory path.
+    gpu::RenderPipeline background_replaced;
 };
 
 // One member of the set as `create` makes it, for a caller that draws
@@ -90,14 +94,15 @@ enum class Member {
     SnowBlood,
     GroundBlood,
     BackgroundPlain,
-    SceneryPlain
+    SceneryPlain,
+    BackgroundReplaced
 };
 gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat format,
                                   const gpu::PipelineLayout& layout, const gpu::ShaderModule& module,
                                   uint32_t samples, Member member, size_t blend = 0);
 // In the order opaque, scenery_weather (when asked), scenery, layered,
 // overlay, depth_only, snow_blood, ground_blood, background_plain,
-// scenery_plain.
+// scenery_plain, background_replaced.
 Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu::PipelineLayout& layout,
                  const gpu::ShaderModule& module, uint32_t samples, bool weather);
 
@@ -105,7 +110,7 @@ Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu
 // driver that links slowly can spread the links between frames.
 struct Progress {
     // Every member of the set: the single ones and both blend sets.
-    static constexpr size_t kSteps = 20;
+    static constexpr size_t kSteps = 21;
 
     gpu::Device device;
     gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm;

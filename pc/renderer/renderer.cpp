@@ -184,7 +184,8 @@ void Renderer::warm_up(TextureFormat format, uint32_t set_samples) {
     Mesh triangle = upload(corners);
     std::vector<const gpu::RenderPipeline*> coloured{&pipelines.opaque,       &pipelines.scenery,
                                                      &pipelines.ground_blood, &pipelines.snow_blood,
-                                                     &pipelines.background_plain, &pipelines.scenery_plain};
+                                                     &pipelines.background_plain, &pipelines.scenery_plain,
+                                                     &pipelines.background_replaced};
     if (pipelines.scenery_weather) coloured.push_back(&*pipelines.scenery_weather);
     for (const auto* set : {&pipelines.layered, &pipelines.overlay})
         for (const gpu::RenderPipeline& member : *set) coloured.push_back(&member);

@@ -36,6 +36,12 @@ float water_reflection(uint flags);
 vec3 water_color(vec3 color, vec3 light, SurfaceMaterial s, Fragment f);
 vec3 weapon_finish(vec3 color, SurfaceMaterial s, Fragment f);
 
+// Set by the entries of faces whose materials all read replaced images
+// (the renderer checks the table before it picks them): with it known, the
+// compiler drops the texture-memory path those faces never take, which a
+// software rasteriser would otherwise run, masked, on every pixel.
+bool replaced_faces = false;
+
 Fragment fragment_input() {
     Fragment f;
     f.position = gl_FragCoord;
@@ -156,7 +162,7 @@ SurfaceMaterial prepare_material(Fragment f, bool front_facing, bool translucent
     if (has_flag(flags, SKY) && has_flag(flags, SCREEN)) return s;
     if (!front_facing && (flags & (SCREEN | DOUBLE_SIDED)) == 0u) discard;
     // 5. Depth only: nothing to cut out.
-    bool replaced_material = material_replaced(index);
+    bool replaced_material = replaced_faces || material_replaced(index);
     if (depth_only) {
         if ((flags & (TEXTURED | TRANSLUCENT)) == 0u) return s;
         if ((flags & (SCENERY | TEXTURED)) == (SCENERY | TEXTURED) &&
@@ -399,6 +405,14 @@ void scenery_plain() {
     f.flags = (f.flags & SCENERY_FLAGS) | SCENERY;
     f.material = 0u;
     scene_color = vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
+}
+
+// Backgrounds whose materials all read replaced images (a model's own
+// picture, an artwork pack's, a refined one), as the second game's skies
+// do: with that known, the texture-memory path drops out.
+void background_replaced() {
+    replaced_faces = true;
+    scene_color = background_color(fragment_input());
 }
 
 // The forward weather path of scenery and the deferred piece.

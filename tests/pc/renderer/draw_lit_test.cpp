@@ -200,6 +200,50 @@ TEST(DrawLit, BackgroundsAreDrawnAfterTheStageAndTheCharacters) {
                             [](const std::string& c) { return c.starts_with("draw "); }));
 }
 
+// Each background takes the narrowest entry that draws it as the general
+// one does: without material lookups when every material shades as none,
+// without the texture-memory path when every one reads a replaced image
+// (upscaled texels are the materials' own), else the general entry (an
+// untextured face has no material at all). The stage beside it has only
+// the plain entry of its own.
+TEST(DrawLit, EachMeshTakesTheNarrowestEntryThatDrawsItTheSame) {
+    struct Case {
+        const char* name;
+        uint16_t upscale;
+        bool untextured_face;
+        const char* stage;
+        const char* background;
+    };
+    const Case cases[] = {
+        {"texture memory as it is", 1, false, "scenery_plain", "background_plain"},
+        {"upscaled", 2, false, "scenery", "background_replaced"},
+        {"upscaled, one face untextured", 2, true, "scenery", "background_opaque"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame f;
+        f.configure([&](settings::Graphics& g) { g.upscale = c.upscale; });
+        const auto faces = [&](uint32_t flags) {
+            morvek_test::VertexBuilder b;
+            b.page(morvek_test::kCheckerPage, 0).uv({0, 0}, {15, 0}, {0, 15}).flags(flags | rm::TEXTURED);
+            b.triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+            if (c.untextured_face) b.flags(flags).triangle({0, 0, 1}, {1, 0, 1}, {0, 1, 1});
+            return b.build();
+        };
+        Mesh stage = f.renderer.upload(faces(rm::SCENERY));
+        ASSERT_TRUE(stage.batched);
+        morvek_pc::render_effects::Geometry sky;
+        sky.vertices = faces(rm::SKY | rm::UNLIT);
+        sky.batches = {{{0, uint32_t(sky.vertices.size())}, 0}};
+        EffectMesh layer = f.renderer.upload_effects(sky);
+        ASSERT_TRUE(f.draw({{&stage}, {}, {&layer}}).ok());
+        const auto scene = f.pass("Scene");
+        EXPECT_THAT(scene, Contains(morvek_assets::format("set pipeline \"{}\"", c.stage)));
+        EXPECT_THAT(scene, Contains(morvek_assets::format("set pipeline \"{}\"", c.background)));
+        EXPECT_EQ(scenery_sets(scene), 1);
+    }
+}
+
 TEST(DrawLit, FourSamplesResolveTheSceneIntoTheTarget) {
     Frame f;
     f.configure([](settings::Graphics& g) { g.samples = 4; });

@@ -543,4 +543,52 @@ TEST_F(GlLitFrame, PlainSceneryComesOutAsTheFullPathDrawsIt) {
     }
 }
 
+// A background whose materials all read replaced images (here upscaled
+// texels, the materials' own) is drawn by the entry without the
+// texture-memory path; with one more untextured face, which has no
+// material and draws no pixel, the same faces take the general entry, and
+// both give the same bytes.
+TEST_F(GlLitFrame, AReplacedBackgroundComesOutAsTheFullPathDrawsIt) {
+    std::vector<std::pair<const char*, settings::Graphics>> cases;
+    cases.emplace_back("upscaled", settings::Graphics{});
+    cases.emplace_back("upscaled, filtered", settings::Graphics{});
+    cases.back().second.bilinear = true;
+    cases.back().second.magnification = 2;
+    cases.emplace_back("upscaled, lit", dynamic_lighting(false));
+    cases.emplace_back("upscaled, high dynamic range", dynamic_lighting(false));
+    cases.back().second.post.enabled = true;
+    for (auto& [name, graphics] : cases) graphics.upscale = 2;
+    std::vector<rm::Vertex> textured;
+    const auto stage = morvek_test::synthetic_stage();
+    for (size_t i = 0; i + 3 <= stage.size(); i += 3)
+        if (stage[i].flags & rm::TEXTURED)
+            textured.insert(textured.end(), stage.begin() + long(i), stage.begin() + long(i + 3));
+    ASSERT_FALSE(textured.empty());
+    std::vector<rm::Vertex> with_untextured = textured;
+    const auto undrawn = morvek_test::VertexBuilder().triangle({0, 0, 0}, {0, 0, 0}, {0, 0, 0}).build();
+    with_untextured.insert(with_untextured.end(), undrawn.begin(), undrawn.end());
+    const auto as_sky = [](std::vector<rm::Vertex> vertices) {
+        for (auto& v : vertices) v.flags = (v.flags & rm::TEXTURED) | rm::SKY | rm::UNLIT;
+        morvek_pc::render_effects::Geometry g;
+        g.batches = {{{0, uint32_t(vertices.size())}, 0}};
+        g.vertices = std::move(vertices);
+        return g;
+    };
+    const glm::mat4 camera = morvek_test::stage_camera(1.0f);
+    LitFrame frame(adapter(), {kSize, kSize}, morvek_test::stage_vram());
+    for (const auto& [name, graphics] : cases) {
+        SCOPED_TRACE(name);
+        frame.renderer.configure(graphics);
+        EffectMesh replaced = frame.renderer.upload_effects(as_sky(textured));
+        EffectMesh general = frame.renderer.upload_effects(as_sky(with_untextured));
+        ASSERT_TRUE(replaced.mesh.materials && general.mesh.materials);
+        for (const uint32_t m : *replaced.mesh.materials) ASSERT_TRUE(frame.renderer.materials.replaced(m)) << m;
+        EXPECT_FALSE(frame.renderer.materials.replaced(0));
+        const Pixels sky = frame.draw(camera, {{}, {}, {&replaced}});
+        EXPECT_EQ(sky.bytes, frame.draw(camera, {{}, {}, {&general}}).bytes);
+        EXPECT_NE(sky.bytes, frame.draw(camera, {}).bytes) << "the sky shows";
+        if (std::string_view(name) == "upscaled") sky.write_png("lit_frame_replaced_background");
+    }
+}
+
 }  // namespace

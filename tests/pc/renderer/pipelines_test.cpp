@@ -192,7 +192,7 @@ TEST(ScenePipelines, CreatedInOrderWithTheirLabels) {
         for (const char* label : {"scenery", "opaque", "translucent", "translucent", "translucent", "translucent",
                                   "alpha", "background_opaque", "translucent", "translucent", "translucent",
                                   "translucent", "alpha", "depth_only", "snow_blood", "ground_blood",
-                                  "background_plain", "scenery_plain"})
+                                  "background_plain", "scenery_plain", "background_replaced"})
             expected.push_back(label);
         EXPECT_EQ(pipeline_labels(scene.r.log(), from), expected);
         EXPECT_EQ(set.scenery_weather.has_value(), weather);
@@ -243,6 +243,8 @@ TEST(ScenePipelines, States) {
         {"background_plain", &set.background_plain, "background_plain", CompareFunction::LessEqual, false, 0,
          std::nullopt},
         {"scenery_plain", &set.scenery_plain, "scenery_plain", CompareFunction::Less, true, 0, std::nullopt},
+        {"background_replaced", &set.background_replaced, "background_replaced", CompareFunction::LessEqual, false,
+         0, std::nullopt},
     };
     const auto layouts = morvek_pc::renderer::geometry::vertex_layouts();
     for (const auto& e : table) {
@@ -407,7 +409,7 @@ TEST(SceneShaderText, PassesGlslang) {
     const std::vector<std::string> scene_fragments{
         "opaque",      "scenery",         "translucent",    "alpha",           "depth_only",
         "ground_blood", "snow_blood",     "scenery_weather", "blood_coverage", "blood_composite",
-        "snow_blood_composite"};
+        "snow_blood_composite", "background_replaced"};
     const std::vector<std::string> wet_fragments{"prepare_screen_shadows", "deferred_material", "deferred_fallback",
                                                  "deferred_sky", "deferred_light"};
     const Variant variants[] = {
@@ -465,7 +467,8 @@ TEST(SceneShaderText, EachStageDefinesOnlyItsEntryPoint) {
     const std::vector<std::string> fragments{
         "opaque",          "scenery",          "translucent",     "alpha",          "depth_only",
         "ground_blood",    "snow_blood",       "scenery_weather", "background_opaque", "background_plain",
-        "scenery_plain",   "blood_coverage",   "blood_composite", "snow_blood_composite"};
+        "scenery_plain",   "blood_coverage",   "blood_composite", "snow_blood_composite",
+        "background_replaced"};
     for (const bool gl : {false, true}) {
         const auto pieces = Options::startup().source(gl, !gl, {"blood composite", program::blood_composite()});
         for (const auto& [flag, entries] :

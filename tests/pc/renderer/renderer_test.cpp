@@ -466,6 +466,7 @@ TEST_F(GlRenderer, TheSceneSetIsMadeAMemberAtATimeAfterCompile) {
     EXPECT_EQ(member_shape(r.pipelines.ground_blood), expected(Member::GroundBlood));
     EXPECT_EQ(member_shape(r.pipelines.background_plain), expected(Member::BackgroundPlain));
     EXPECT_EQ(member_shape(r.pipelines.scenery_plain), expected(Member::SceneryPlain));
+    EXPECT_EQ(member_shape(r.pipelines.background_replaced), expected(Member::BackgroundReplaced));
     EXPECT_NE(member_shape(r.pipelines.snow_blood), member_shape(r.pipelines.ground_blood));
     r.prepare();
     EXPECT_TRUE(r.ready()) << "nothing more to make";

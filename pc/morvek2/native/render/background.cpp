@@ -1,5 +1,6 @@
 #include "pc/morvek2/native/render/background.h"
 
+#include <cmath>
 #include <string>
 
 #include "assets/morvek2/level.h"
@@ -33,15 +34,44 @@ Vec3 camera_point(const Matrix& camera) {
     return point;
 }
 
-float camera_depth(const Matrix& camera, const Vec3& p) {
-    return (float(camera.rotation[2][0]) * p[0] + float(camera.rotation[2][1]) * p[1] +
-            float(camera.rotation[2][2]) * p[2]) *
-               kUnit +
-           float(camera.translation[2]);
+// Where a point stands in the camera's frame (x right, y down, z forward).
+Vec3 camera_space(const Matrix& camera, const Vec3& p) {
+    Vec3 out{};
+    for (size_t row = 0; row < 3; ++row)
+        out[row] = (float(camera.rotation[row][0]) * p[0] + float(camera.rotation[row][1]) * p[1] +
+                    float(camera.rotation[row][2]) * p[2]) *
+                       kUnit +
+                   float(camera.translation[row]);
+    return out;
+}
+
+// A one-sided face the camera sees from behind draws nothing (its pixels
+// are discarded), yet a software rasteriser shades them all first: the kit's
+// walls are wound both ways, so half of every sky pixel's work was such
+// faces. Only a face turned away by more than this share of a right angle
+// is left out, so that the rasteriser, whatever its rounding, agrees.
+constexpr float kTurnedAwayMargin = 1.0f / 1024.0f;
+
+// In the camera's frame (x right, y down, z forward) a face is front-facing,
+// clockwise in the picture, when its normal (b - a) × (c - a) points away
+// from the eye at the origin.
+bool turned_away(const Matrix& camera, const rm::Vertex& a, const rm::Vertex& b, const rm::Vertex& c) {
+    if (a.flags & rm::DOUBLE_SIDED) return false;
+    const Vec3 p = camera_space(camera, a.position);
+    const Vec3 q = camera_space(camera, b.position);
+    const Vec3 r = camera_space(camera, c.position);
+    const Vec3 u{q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+    const Vec3 v{r[0] - p[0], r[1] - p[1], r[2] - p[2]};
+    const Vec3 n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const double facing = double(n[0]) * p[0] + double(n[1]) * p[1] + double(n[2]) * p[2];
+    const double scale = std::sqrt((double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]) *
+                                   (double(p[0]) * p[0] + double(p[1]) * p[1] + double(p[2]) * p[2]));
+    return facing < -double(kTurnedAwayMargin) * scale;
 }
 
 // One placed model as one geometry: its triangles scaled and shifted, kept
-// to the flags a sky takes, each its own surface.
+// to the flags a sky takes, each its own surface; one-sided faces turned
+// away from the camera are left out.
 render_effects::Geometry layer(const visuals::models::Meshes& meshes, const morvek_assets::model::Part& part,
                                const Matrix& placement, float scale, const Vec3& shift, const Matrix& camera) {
     std::vector<render_effects::Surface> surfaces;
@@ -53,8 +83,9 @@ render_effects::Geometry layer(const visuals::models::Meshes& meshes, const morv
                          for (size_t axis = 0; axis < 3; ++axis)
                              v.position[axis] = v.position[axis] * scale + shift[axis];
                          v.flags = (v.flags & kKeptFlags) | kAddedFlags;
-                         depth += camera_depth(camera, v.position);
+                         depth += camera_space(camera, v.position)[2];
                      }
+                     if (turned_away(camera, corners[0], corners[1], corners[2])) return;
                      const uint8_t blend = (a.flags & rm::TRANSLUCENT)
                                                ? uint8_t(((a.page & kRateMask) >> kRateShift) + 1)
                                                : kOpaque;

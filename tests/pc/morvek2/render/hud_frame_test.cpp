@@ -7,6 +7,7 @@
 #include "pc/morvek2/native/render/background.h"
 #include "pc/morvek2/native/render/builder.h"
 #include "pc/morvek2/native/render/hud.h"
+#include "pc/morvek2/native/render/scene.h"
 #include "pc/settings/graphics.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/lit_frame.h"
@@ -118,6 +119,57 @@ TEST_F(GlHudFrame, TheHudStandsOverTheSkyAndInFrontOfTheScene) {
         }
     // The digits, two texels wide each way at scale 2, show the gradient.
     EXPECT_FALSE(bluish(at(50, -90)));
+}
+
+// The kit's sky: walls all round the camera, each one-sided and wound both
+// ways. The faces the camera sees from behind are left out, and that
+// changes no pixel: drawn with their twins put back, the frame is the same,
+// and the sky shows through every wall the camera looks at.
+TEST_F(GlHudFrame, SkyFacesSeenFromBehindAreLeftOutAndNoPixelChanges) {
+    constexpr float kNear = 12000, kTop = -12000, kBottom = 8000;
+    const std::array<std::array<float, 2>, 4> corners{{{-kNear, kNear}, {kNear, kNear}, {kNear, -kNear}, {-kNear, -kNear}}};
+    std::vector<rm::Vertex> walls;
+    for (size_t side = 0; side < corners.size(); ++side) {
+        const auto& a = corners[side];
+        const auto& b = corners[(side + 1) % corners.size()];
+        const std::array<std::array<float, 3>, 4> q{{{a[0], kTop, a[1]}, {b[0], kTop, b[1]}, {a[0], kBottom, a[1]},
+                                                     {b[0], kBottom, b[1]}}};
+        for (const auto& t : {std::array<size_t, 3>{0, 1, 2}, std::array<size_t, 3>{1, 3, 2},
+                              std::array<size_t, 3>{0, 2, 1}, std::array<size_t, 3>{1, 2, 3}})
+            for (const size_t i : t) {
+                rm::Vertex v;
+                v.position = q[i];
+                v.color = {1, 1, 1};
+                walls.push_back(v);
+            }
+    }
+    SkyLayer sky;
+    const auto shape = morvek_test::meshes::part_mesh(walls);
+    sky.background.layers[0].part = shape.part;
+    sky.meshes.meshes.clear();
+    sky.meshes.meshes[morvek_pc::visuals::models::identity(sky.background.layers[0].part.geometry)] = shape.mesh;
+    const auto& math = morvek_test::synthetic_math();
+    morvek_test::LitFrame frame(adapter(), {160, 120}, morvek_test::stage_vram());
+    for (const int16_t yaw : {0, 700, 2048, 3300}) {
+        SCOPED_TRACE(yaw);
+        const morvek_core::math::Matrix camera{math.rotate_yxz({40, yaw, 0}), {-300, 500, 2000}};
+        auto layers = render::background::geometry(sky.background, sky.ramp, sky.meshes, camera, math, 0);
+        ASSERT_EQ(layers.size(), 1u);
+        ASSERT_EQ(layers[0].vertices.size(), walls.size() / 2);
+        morvek_pc::render_effects::Geometry twins;
+        twins.vertices = layers[0].vertices;
+        for (size_t i = 0; i < layers[0].vertices.size(); i += 3)
+            for (const size_t k : {0, 2, 1}) twins.vertices.push_back(layers[0].vertices[i + k]);
+        twins.batches = {{{0, uint32_t(twins.vertices.size())}, 0}};
+        auto kept = frame.renderer.upload_effects(std::move(layers[0]));
+        auto both = frame.renderer.upload_effects(std::move(twins));
+        const glm::mat4 clip = render::game_projection(camera, 160.0f / 120.0f);
+        const auto pixels = frame.draw(clip, {{}, {}, {&kept}});
+        EXPECT_EQ(pixels.bytes, frame.draw(clip, {{}, {}, {&both}}).bytes);
+        for (const auto& [x, y] : {std::pair{4u, 4u}, std::pair{80u, 60u}, std::pair{155u, 115u}})
+            EXPECT_TRUE(bluish(pixels.rgba(x, y))) << x << ", " << y;
+        if (yaw == 700) pixels.write_png("morvek2_sky_walls");
+    }
 }
 
 TEST_F(GlHudFrame, WithoutHdArtworkNoImageIsReplaced) {

@@ -148,10 +148,18 @@ TEST(Morvek2Scenery, DistantObjectsLeaveOutPosedOnesAndModelsThatAreNotThere) {
 
 // ---- Sky ------------------------------------------------------------------
 
+// `triangle`'s corners in the other order: clockwise as a camera at the
+// origin looking along +z sees it, so that such a camera sees its front.
+morvek_test::meshes::PartMesh sky_triangle(uint32_t flags, std::array<float, 3> colour) {
+    auto shape = triangle(flags, colour);
+    std::swap(shape.mesh.vertices[1], shape.mesh.vertices[2]);
+    return shape;
+}
+
 struct Sky {
     level::background::Background background;
     Meshes meshes;
-    morvek_test::meshes::PartMesh shape = triangle(rm::TEXTURED | rm::SCENERY | rm::FOG, {0.5f, 0.25f, 0.0f});
+    morvek_test::meshes::PartMesh shape = sky_triangle(rm::TEXTURED | rm::SCENERY | rm::FOG, {0.5f, 0.25f, 0.0f});
 
     Sky(size_t layers, bool backdrop) {
         for (size_t i = 0; i < layers; ++i) background.layers.push_back({shape.part, 0, false});
@@ -216,6 +224,47 @@ TEST(Morvek2Background, ATranslucentLayerBlendsByItsRate) {
     const auto drawn = sky.draw(Matrix{}, 0);
     ASSERT_EQ(drawn[0].batches.size(), 1u);
     EXPECT_EQ(drawn[0].batches[0].blend, render::kSubtract);
+}
+
+// A one-sided face the camera sees from behind draws nothing, so it is
+// left out; which face that is follows the eye, not the way the camera
+// looks (a layer follows the eye, so its choice never changes; the
+// backdrop's changes as the eye crosses its plane). A double-sided face
+// stays either way.
+TEST(Morvek2Background, OneSidedFacesSeenFromBehindAreLeftOut) {
+    const auto& math = morvek_test::synthetic_math();
+    const Matrix ahead{morvek_core::math::kIdentityRotation, {0, 0, 0}};
+    const Matrix turned{math.rotate_yxz({300, 1500, 0}), {0, 0, 0}};
+    // Standing 400,000 along +z, beyond the backdrop's plane (at 300 × 1024
+    // at its nearest corners, 100 × 1024).
+    const Matrix beyond{morvek_core::math::kIdentityRotation, {0, 0, -400000}};
+    struct Case {
+        const char* name;
+        bool backdrop;
+        bool reversed;  // wound the other way round
+        uint32_t flags;
+        const Matrix& camera;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"layer, front", false, false, 0, ahead, true},
+        {"layer, back", false, true, 0, ahead, false},
+        {"layer, back, camera turned", false, true, 0, turned, false},
+        {"layer, front, camera turned", false, false, 0, turned, true},
+        {"layer, back, double-sided", false, true, rm::DOUBLE_SIDED, ahead, true},
+        {"backdrop, front", true, false, 0, ahead, true},
+        {"backdrop, front seen from beyond", true, false, 0, beyond, false},
+        {"backdrop, back seen from beyond", true, true, 0, beyond, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sky sky(c.backdrop ? 0 : 1, c.backdrop);
+        sky.shape = c.reversed ? triangle(c.flags) : sky_triangle(c.flags, {0.5f, 0.5f, 0.5f});
+        add(sky.meshes, c.backdrop ? *sky.background.backdrop : sky.background.layers[0].part, sky.shape.mesh);
+        const auto drawn = sky.draw(c.camera, 0);
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].vertices.size(), c.kept ? 3u : 0u);
+    }
 }
 
 TEST(Morvek2Background, SourcesNameEachLayerAndTheBackdrop) {
