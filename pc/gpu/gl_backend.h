@@ -46,6 +46,11 @@ public:
     void make_current();
     // Leaves it current on no thread (before the thread ends).
     void leave();
+    // Makes a shared context current on the builder's thread, without the
+    // window's surface where the platform allows; false where it refuses.
+    bool make_current_beside();
+    // What the platform keeps per thread, freed as the builder's ends.
+    virtual void end_thread() {}
     // The window of a window context, else null.
     virtual SDL_Window* window() const { return nullptr; }
 
@@ -69,6 +74,10 @@ public:
 
 protected:
     virtual void bind() = 0;
+    virtual bool bind_beside() {
+        bind();
+        return true;
+    }
     virtual void unbind() = 0;
 
 private:
@@ -84,6 +93,9 @@ class Builder {
 public:
     explicit Builder(std::unique_ptr<Context> context);
     ~Builder();
+    // False when the shared context could not be made current on the
+    // builder's thread: the builder then serves nothing.
+    bool ok() const { return ok_; }
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
 
@@ -114,6 +126,8 @@ private:
     uint64_t posted_ = 0;
     uint64_t completed_ = 0;
     bool stopping_ = false;
+    bool started_ = false;
+    bool ok_ = false;
     std::thread thread_;
 };
 

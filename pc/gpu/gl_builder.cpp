@@ -6,6 +6,8 @@ namespace morvek_pc::gpu::gl {
 
 Builder::Builder(std::unique_ptr<Context> context) : context_(std::move(context)) {
     thread_ = std::thread([this] { serve(); });
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return started_; });
 }
 
 Builder::~Builder() {
@@ -59,6 +61,17 @@ std::vector<std::string> Builder::release() {
 
 void Builder::serve() {
     std::vector<std::string> messages;
+    const bool current = context_->make_current_beside();
+    {
+        std::lock_guard lock(mutex_);
+        started_ = true;
+        ok_ = current;
+    }
+    changed_.notify_all();
+    if (!current) {
+        context_->end_thread();
+        return;
+    }
     context_->sink = [&messages](const std::string& text) { messages.push_back(text); };
     context_->initialise();
     for (;;) {
@@ -84,6 +97,7 @@ void Builder::serve() {
     }
     context_->sink = nullptr;
     context_->leave();
+    context_->end_thread();
 }
 
 }  // namespace morvek_pc::gpu::gl

@@ -187,6 +187,9 @@ public:
 protected:
     void bind() override { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_); }
     void unbind() override { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
+    bool bind_beside() override {
+        return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
+    }
 
 private:
     EGLDisplay display_;
@@ -218,6 +221,12 @@ public:
 protected:
     void bind() override { SDL_GL_MakeCurrent(window_, context_); }
     void unbind() override { SDL_GL_MakeCurrent(window_, nullptr); }
+    // The window's surface may be current on one thread only: without it
+    // first, with it where the platform needs a surface.
+    bool bind_beside() override {
+        return SDL_GL_MakeCurrent(nullptr, context_) == 0 || SDL_GL_MakeCurrent(window_, context_) == 0;
+    }
+    void end_thread() override { SDL_TLSCleanup(); }
 
 private:
     SDL_Window* window_;
@@ -247,6 +256,7 @@ Builder* Context::builder() {
     if (!builder_tried_) {
         builder_tried_ = true;
         if (auto shared = share()) builder_ = std::make_unique<Builder>(std::move(shared));
+        if (builder_ && !builder_->ok()) builder_.reset();
     }
     return builder_.get();
 }
@@ -255,6 +265,12 @@ void Context::make_current() {
     if (current == this) return;
     bind();
     current = this;
+}
+
+bool Context::make_current_beside() {
+    if (!bind_beside()) return false;
+    current = this;
+    return true;
 }
 
 void Context::leave() {
