@@ -223,8 +223,11 @@ protected:
     void unbind() override { SDL_GL_MakeCurrent(window_, nullptr); }
     // The window's surface may be current on one thread only: without it
     // first, with it where the platform needs a surface.
+    // SDL may accept a binding without a surface and still leave nothing
+    // current, so each try is asked whether the driver answers.
     bool bind_beside() override {
-        return SDL_GL_MakeCurrent(nullptr, context_) == 0 || SDL_GL_MakeCurrent(window_, context_) == 0;
+        if (SDL_GL_MakeCurrent(nullptr, context_) == 0 && glGetString(GL_VERSION) != nullptr) return true;
+        return SDL_GL_MakeCurrent(window_, context_) == 0 && glGetString(GL_VERSION) != nullptr;
     }
     void end_thread() override { SDL_TLSCleanup(); }
 
@@ -268,7 +271,12 @@ void Context::make_current() {
 }
 
 bool Context::make_current_beside() {
-    if (!bind_beside()) return false;
+    // A platform may accept the binding and still leave no context current
+    // on this thread: the driver then answers nothing.
+    if (!bind_beside() || glGetString(GL_VERSION) == nullptr) {
+        unbind();
+        return false;
+    }
     current = this;
     return true;
 }
