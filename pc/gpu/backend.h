@@ -314,6 +314,17 @@ public:
     // Runs GL work now on the backend's context; false on a backend without
     // one.
     virtual bool run_native(const std::function<void()>&) { return false; }
+
+    // Builds beside the device's thread (see Device::build_beside); a
+    // backend without a second context builds at once.
+    virtual bool can_build_beside() { return false; }
+    virtual void build_beside(bool) {}
+    virtual uint64_t build_mark() { return 0; }
+    virtual bool built(uint64_t) { return true; }
+    virtual void submit_beside(std::shared_ptr<const CommandBufferObject> list) {
+        const CommandBufferObject* one = list.get();
+        submit(std::span<const CommandBufferObject* const>(&one, 1));
+    }
 };
 
 struct DeviceCore {

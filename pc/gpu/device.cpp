@@ -690,6 +690,11 @@ QuerySet Device::create_query_set(const QuerySetDescriptor& d) const {
 
 bool Device::run_native(const std::function<void()>& work) const { return core_->backend->run_native(work); }
 
+bool Device::can_build_beside() const { return core_->backend->can_build_beside(); }
+void Device::build_beside(bool on) const { core_->backend->build_beside(on); }
+uint64_t Device::build_mark() const { return core_->backend->build_mark(); }
+bool Device::built(uint64_t mark) const { return core_->backend->built(mark); }
+
 void Device::poll(PollMode mode) const {
     const bool wait = mode == PollMode::Wait;
     if (wait) core_->backend->wait_idle();
@@ -820,6 +825,11 @@ std::optional<std::vector<const detail::CommandBufferObject*>> submittable(detai
 
 void Queue::submit(std::span<const CommandBuffer> buffers) const {
     if (auto list = submittable(*core_, buffers)) core_->backend->submit(*list);
+}
+
+void Device::submit_beside(const CommandBuffer& buffer) const {
+    if (!submittable(*core_, std::span<const CommandBuffer>(&buffer, 1))) return;
+    core_->backend->submit_beside(buffer.object());
 }
 
 void submit_inside_paint(const Device& device, const CommandBuffer& buffer) {

@@ -247,9 +247,14 @@ Backend::Backend(std::shared_ptr<Context> context, DeviceCore& core) : context_(
     glSamplerParameteri(nearest_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glSamplerParameteri(nearest_, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
     label(GL_SAMPLER, nearest_, "Texel reads");
+    builder_ = context_->builder();
 }
 
 Backend::~Backend() {
+    if (builder_) {
+        builder_->wait(last_posted_);
+        (void)builder_->release();
+    }
     enter("");
     for (const auto& [key, name] : framebuffers_) glDeleteFramebuffers(1, &name);
     glDeleteSamplers(1, &nearest_);
@@ -344,26 +349,16 @@ void Backend::create_sampler(SamplerObject& s) {
     s.native = std::move(n);
 }
 
-std::shared_ptr<Program> Backend::program(const std::vector<std::pair<const ShaderModuleObject*, std::string>>& stages,
-                                          bool compute, const std::string& owner) {
-    static constexpr std::array<GLenum, 2> kRenderStages{GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
-    std::string key;
-    for (const auto& [module, entry] : stages) {
-        key += entry;
-        key += '\x1f';
-        for (const auto& piece : module->pieces) {
-            key += piece.text;
-            key += '\x1e';
-        }
-        key += '\x1d';
-    }
-    if (compute) key += "compute";
-    if (auto it = programs_.find(key); it != programs_.end())
-        if (auto found = it->second.lock()) return found;
+namespace {
 
-    auto program = std::make_shared<Program>();
-    program->context = context_.get();
-    program->name = glCreateProgram();
+using Report = std::function<void(const std::string&)>;
+using Stages = std::vector<std::pair<std::shared_ptr<ShaderModuleObject>, std::string>>;
+
+// Compiles and links on the current context; 0, after reporting why, when
+// the driver refuses.
+GLuint link(const Stages& stages, bool compute, const std::string& owner, const Report& report) {
+    static constexpr std::array<GLenum, 2> kRenderStages{GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
+    GLuint program = glCreateProgram();
     std::vector<GLuint> shaders;
     bool ok = true;
     for (size_t i = 0; i < stages.size() && ok; ++i) {
@@ -389,43 +384,42 @@ std::shared_ptr<Program> Backend::program(const std::vector<std::pair<const Shad
             std::string log(size_t(std::max(length, 1)), '\0');
             glGetShaderInfoLog(shader, length, nullptr, log.data());
             log.resize(std::strlen(log.c_str()));
-            core_.error(format("{}, {} entry point \"{}\" of {} does not compile:\n{}", owner, stage_name(stage), entry,
-                               named("shader module", module->label), name_pieces(log, names)));
+            report(format("{}, {} entry point \"{}\" of {} does not compile:\n{}", owner, stage_name(stage), entry,
+                          named("shader module", module->label), name_pieces(log, names)));
             ok = false;
         }
         shaders.push_back(shader);
-        glAttachShader(program->name, shader);
+        glAttachShader(program, shader);
     }
     if (ok) {
-        glLinkProgram(program->name);
+        glLinkProgram(program);
         GLint linked = GL_FALSE;
-        glGetProgramiv(program->name, GL_LINK_STATUS, &linked);
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
         if (!linked) {
             GLint length = 0;
-            glGetProgramiv(program->name, GL_INFO_LOG_LENGTH, &length);
+            glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
             std::string log(size_t(std::max(length, 1)), '\0');
-            glGetProgramInfoLog(program->name, length, nullptr, log.data());
+            glGetProgramInfoLog(program, length, nullptr, log.data());
             log.resize(std::strlen(log.c_str()));
-            core_.error(format("{} does not link: {}", owner, log));
+            report(format("{} does not link: {}", owner, log));
             ok = false;
         }
     }
     for (const GLuint shader : shaders) {
-        glDetachShader(program->name, shader);
+        glDetachShader(program, shader);
         glDeleteShader(shader);
     }
-    if (!ok) return nullptr;
-    label(GL_PROGRAM, program->name, stages.front().first->label);
-    // Each key holds a module's whole text: a key whose program is gone
-    // would otherwise stay for every option set the window ever built.
-    std::erase_if(programs_, [](const auto& entry) { return entry.second.expired(); });
-    programs_[key] = program;
+    if (!ok) {
+        glDeleteProgram(program);
+        return 0;
+    }
+    label(GL_PROGRAM, program, stages.front().first->label);
     return program;
 }
 
 // Every block, sampler and image the program declares must sit on a point
 // that the pipeline layout fills with a resource of its kind.
-bool Backend::check_bindings(GLuint program, const PipelineLayoutObject& layout, const std::string& owner) {
+bool check_bindings(GLuint program, const PipelineLayoutObject& layout, const std::string& owner, const Report& report) {
     auto entry = [&](uint32_t group, uint32_t binding) -> const BindGroupLayoutEntry* {
         if (group >= layout.groups.size()) return nullptr;
         return layout.groups[group]->find(binding);
@@ -450,7 +444,7 @@ bool Backend::check_bindings(GLuint program, const PipelineLayoutObject& layout,
             const auto* buffer = e ? std::get_if<BufferBindingLayout>(&e->type) : nullptr;
             const bool uniform = interface == GL_UNIFORM_BLOCK;
             if (!buffer || (buffer->type == BufferBindingType::Uniform) != uniform) {
-                core_.error(format("{}: block {} at binding point {} has no {} buffer in the layout", owner,
+                report(format("{}: block {} at binding point {} has no {} buffer in the layout", owner,
                                    resource_name(interface, GLuint(i)), point, uniform ? "uniform" : "storage"));
                 return false;
             }
@@ -479,7 +473,7 @@ bool Backend::check_bindings(GLuint program, const PipelineLayoutObject& layout,
             fits = texture && (!twin || texture->loaded);
         }
         if (!fits) {
-            core_.error(format("{}: {} on unit {} has no {} in the layout", owner, resource_name(GL_UNIFORM, GLuint(i)),
+            report(format("{}: {} on unit {} has no {} in the layout", owner, resource_name(GL_UNIFORM, GLuint(i)),
                                unit, kind == UniformKind::Image ? "storage texture" : "texture"));
             return false;
         }
@@ -487,50 +481,134 @@ bool Backend::check_bindings(GLuint program, const PipelineLayoutObject& layout,
     return true;
 }
 
-void Backend::create_render_pipeline(RenderPipelineObject& p) {
-    const std::string owner = named("Render pipeline", p.label);
-    enter(format("creating {}", named("render pipeline", p.label)));
-    std::vector<std::pair<const ShaderModuleObject*, std::string>> stages{{p.vertex_module.get(), p.vertex_entry}};
-    if (p.fragment_module) stages.emplace_back(p.fragment_module.get(), p.fragment_entry);
-    auto n = std::make_unique<RenderPipeline>();
-    n->backend = this;
-    n->program = program(stages, false, owner);
-    if (!n->program || !check_bindings(n->program->name, *p.layout, owner)) {
-        p.valid = false;
-        return;
-    }
-    glCreateVertexArrays(1, &n->vao);
-    label(GL_VERTEX_ARRAY, n->vao, p.label);
+GLuint make_vao(const RenderPipelineObject& p) {
+    GLuint vao = 0;
+    glCreateVertexArrays(1, &vao);
+    label(GL_VERTEX_ARRAY, vao, p.label);
     for (size_t slot = 0; slot < p.buffers.size(); ++slot) {
         const auto& layout = p.buffers[slot];
         for (const auto& a : layout.attributes) {
             const GLuint location = a.shader_location;
             const auto offset = GLuint(a.offset);
-            glEnableVertexArrayAttrib(n->vao, location);
+            glEnableVertexArrayAttrib(vao, location);
             const GLint components = GLint(vertex_format_bytes(a.format) / 4);
             switch (a.format) {
                 case VertexFormat::Float32:
                 case VertexFormat::Float32x2:
                 case VertexFormat::Float32x3:
                 case VertexFormat::Float32x4:
-                    glVertexArrayAttribFormat(n->vao, location, components, GL_FLOAT, GL_FALSE, offset);
+                    glVertexArrayAttribFormat(vao, location, components, GL_FLOAT, GL_FALSE, offset);
                     break;
                 case VertexFormat::Unorm8x4:
-                    glVertexArrayAttribFormat(n->vao, location, 4, GL_UNSIGNED_BYTE, GL_TRUE, offset);
+                    glVertexArrayAttribFormat(vao, location, 4, GL_UNSIGNED_BYTE, GL_TRUE, offset);
                     break;
                 // The integer form keeps the bits; the float form would convert them.
                 case VertexFormat::Uint32:
                 case VertexFormat::Uint32x2:
                 case VertexFormat::Uint32x3:
                 case VertexFormat::Uint32x4:
-                    glVertexArrayAttribIFormat(n->vao, location, components, GL_UNSIGNED_INT, offset);
+                    glVertexArrayAttribIFormat(vao, location, components, GL_UNSIGNED_INT, offset);
                     break;
-                case VertexFormat::Sint32: glVertexArrayAttribIFormat(n->vao, location, 1, GL_INT, offset); break;
+                case VertexFormat::Sint32: glVertexArrayAttribIFormat(vao, location, 1, GL_INT, offset); break;
             }
-            glVertexArrayAttribBinding(n->vao, location, GLuint(slot));
+            glVertexArrayAttribBinding(vao, location, GLuint(slot));
         }
-        glVertexArrayBindingDivisor(n->vao, GLuint(slot), layout.step_mode == VertexStepMode::Instance ? 1 : 0);
+        glVertexArrayBindingDivisor(vao, GLuint(slot), layout.step_mode == VertexStepMode::Instance ? 1 : 0);
     }
+    return vao;
+}
+
+GLuint make_framebuffer(const std::vector<const ViewObject*>& colors, const ViewObject* depth, const Report& report,
+                        const Context& context) {
+    GLuint fbo = 0;
+    glCreateFramebuffers(1, &fbo);
+    std::vector<GLenum> buffers;
+    for (size_t i = 0; i < colors.size(); ++i) {
+        glNamedFramebufferTexture(fbo, GLenum(GL_COLOR_ATTACHMENT0 + i), native<View>(*colors[i]).name, 0);
+        buffers.push_back(GLenum(GL_COLOR_ATTACHMENT0 + i));
+    }
+    if (depth) glNamedFramebufferTexture(fbo, GL_DEPTH_ATTACHMENT, native<View>(*depth).name, 0);
+    if (buffers.empty())
+        glNamedFramebufferDrawBuffer(fbo, GL_NONE);
+    else
+        glNamedFramebufferDrawBuffers(fbo, GLsizei(buffers.size()), buffers.data());
+    const GLenum status = glCheckNamedFramebufferStatus(fbo, GL_DRAW_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        report(format("the attachments of {} do not form a complete framebuffer ({:x})", context.scope, status));
+    return fbo;
+}
+
+}  // namespace
+
+std::shared_ptr<Program> Backend::program(const Stages& stages, bool compute, const std::string& owner,
+                                          const std::shared_ptr<PipelineLayoutObject>& layout) {
+    std::string key;
+    for (const auto& [module, entry] : stages) {
+        key += entry;
+        key += '\x1f';
+        for (const auto& piece : module->pieces) {
+            key += piece.text;
+            key += '\x1e';
+        }
+        key += '\x1d';
+    }
+    if (compute) key += "compute";
+    if (auto it = programs_.find(key); it != programs_.end())
+        if (auto found = it->second.lock()) {
+            if (!beside_) ready(*found);
+            return found;
+        }
+
+    auto program = std::make_shared<Program>();
+    program->context = context_.get();
+    if (beside_) {
+        // The modules and layout stay alive, and the program unreleased,
+        // until the work is done and released here.
+        struct Kept {
+            Stages stages;
+            std::shared_ptr<PipelineLayoutObject> layout;
+            std::shared_ptr<Program> program;
+        };
+        auto kept = std::make_shared<Kept>(Kept{stages, layout, program});
+        Kept* k = kept.get();
+        program->serial = builder_->post(
+            [k, compute, owner](std::vector<std::string>& messages) {
+                const Report report = [&messages](const std::string& m) { messages.push_back(m); };
+                GLuint name = link(k->stages, compute, owner, report);
+                if (name && !check_bindings(name, *k->layout, owner, report)) {
+                    glDeleteProgram(name);
+                    name = 0;
+                }
+                k->program->name = name;
+            },
+            kept);
+        last_posted_ = program->serial;
+    } else {
+        const Report report = [this](const std::string& m) { core_.error(m); };
+        program->name = link(stages, compute, owner, report);
+        if (!program->name) return nullptr;
+    }
+    // Each key holds a module's whole text: a key whose program is gone
+    // would otherwise stay for every option set the window ever built.
+    std::erase_if(programs_, [](const auto& entry) { return entry.second.expired(); });
+    programs_[key] = program;
+    return program;
+}
+
+void Backend::create_render_pipeline(RenderPipelineObject& p) {
+    const std::string owner = named("Render pipeline", p.label);
+    enter(format("creating {}", named("render pipeline", p.label)));
+    Stages stages{{p.vertex_module, p.vertex_entry}};
+    if (p.fragment_module) stages.emplace_back(p.fragment_module, p.fragment_entry);
+    auto n = std::make_unique<RenderPipeline>();
+    n->backend = this;
+    n->program = program(stages, false, owner, p.layout);
+    const Report report = [this](const std::string& m) { core_.error(m); };
+    if (!n->program || (!n->program->serial && !check_bindings(n->program->name, *p.layout, owner, report))) {
+        p.valid = false;
+        return;
+    }
+    n->vao = make_vao(p);
     switch (p.topology) {
         case PrimitiveTopology::TriangleList: n->mode = GL_TRIANGLES; break;
         case PrimitiveTopology::TriangleStrip: n->mode = GL_TRIANGLE_STRIP; break;
@@ -566,8 +644,9 @@ void Backend::create_compute_pipeline(ComputePipelineObject& p) {
     const std::string owner = named("Compute pipeline", p.label);
     enter(format("creating {}", named("compute pipeline", p.label)));
     auto n = std::make_unique<ComputePipeline>();
-    n->program = program({{p.module.get(), p.entry}}, true, owner);
-    if (!n->program || !check_bindings(n->program->name, *p.layout, owner)) {
+    n->program = program({{p.module, p.entry}}, true, owner, p.layout);
+    const Report report = [this](const std::string& m) { core_.error(m); };
+    if (!n->program || (!n->program->serial && !check_bindings(n->program->name, *p.layout, owner, report))) {
         p.valid = false;
         return;
     }
@@ -647,6 +726,11 @@ void Backend::unmap(BufferObject& b) {
 }
 
 void Backend::wait_idle() {
+    // Work beside is the device's too.
+    if (builder_) {
+        builder_->wait(last_posted_);
+        deliver(builder_->release());
+    }
     enter("waiting for the device");
     glFinish();
 }
@@ -656,21 +740,7 @@ GLuint Backend::framebuffer(const std::vector<const ViewObject*>& colors, const 
     for (const auto* view : colors) key.push_back(view->id);
     key.push_back(depth ? depth->id : 0);
     if (auto it = framebuffers_.find(key); it != framebuffers_.end()) return it->second;
-    GLuint fbo = 0;
-    glCreateFramebuffers(1, &fbo);
-    std::vector<GLenum> buffers;
-    for (size_t i = 0; i < colors.size(); ++i) {
-        glNamedFramebufferTexture(fbo, GLenum(GL_COLOR_ATTACHMENT0 + i), native<View>(*colors[i]).name, 0);
-        buffers.push_back(GLenum(GL_COLOR_ATTACHMENT0 + i));
-    }
-    if (depth) glNamedFramebufferTexture(fbo, GL_DEPTH_ATTACHMENT, native<View>(*depth).name, 0);
-    if (buffers.empty())
-        glNamedFramebufferDrawBuffer(fbo, GL_NONE);
-    else
-        glNamedFramebufferDrawBuffers(fbo, GLsizei(buffers.size()), buffers.data());
-    const GLenum status = glCheckNamedFramebufferStatus(fbo, GL_DRAW_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE)
-        core_.error(format("the attachments of {} do not form a complete framebuffer ({:x})", context_->scope, status));
+    const GLuint fbo = make_framebuffer(colors, depth, [this](const std::string& m) { core_.error(m); }, *context_);
     framebuffers_[key] = fbo;
     return fbo;
 }
@@ -689,13 +759,41 @@ void Backend::forget_view(uint64_t id) {
 // ---------------------------------------------------------------------------
 // Replay
 
+// A replay on the builder's context: framebuffers and vertex arrays are
+// not shared between contexts, so it makes its own, for this list only.
+struct Beside {
+    Context& context;
+    Report report;
+    std::map<std::vector<uint64_t>, GLuint> framebuffers;
+    std::map<const RenderPipelineObject*, GLuint> vaos;
+
+    GLuint framebuffer(const std::vector<const ViewObject*>& colors, const ViewObject* depth) {
+        std::vector<uint64_t> key;
+        for (const auto* view : colors) key.push_back(view->id);
+        key.push_back(depth ? depth->id : 0);
+        auto [it, fresh] = framebuffers.try_emplace(key, 0);
+        if (fresh) it->second = make_framebuffer(colors, depth, report, context);
+        return it->second;
+    }
+    GLuint vao(const RenderPipelineObject& p) {
+        auto [it, fresh] = vaos.try_emplace(&p, 0);
+        if (fresh) it->second = make_vao(p);
+        return it->second;
+    }
+    ~Beside() {
+        for (const auto& [key, name] : framebuffers) glDeleteFramebuffers(1, &name);
+        for (const auto& [key, name] : vaos) glDeleteVertexArrays(1, &name);
+    }
+};
+
 class Backend::Replay {
 public:
-    Replay(Backend& backend, const CommandBufferObject& list) : b_(backend), list_(list) {}
+    Replay(Backend& backend, const CommandBufferObject& list, Beside* beside = nullptr)
+        : b_(backend), list_(list), beside_(beside) {}
 
     void run() {
         for (size_t i = 0; i < list_.commands.size(); ++i) {
-            b_.context_->scope = format("running {}, command {} ({})", named("encoder", list_.label), i,
+            context().scope = format("running {}, command {} ({})", named("encoder", list_.label), i,
                                         detail::describe(list_.commands[i]));
             std::visit([&](const auto& c) { (*this)(c); }, list_.commands[i]);
         }
@@ -705,7 +803,7 @@ public:
         pass_ = &c;
         std::vector<const ViewObject*> colors;
         for (const auto& a : c.colors) colors.push_back(a.view.get());
-        fbo_ = b_.framebuffer(colors, c.depth ? c.depth->view.get() : nullptr);
+        fbo_ = framebuffer(colors, c.depth ? c.depth->view.get() : nullptr);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
         // Writes into an sRGB attachment are encoded, as the layer's rule says.
         const bool srgb = std::any_of(c.colors.begin(), c.colors.end(), [](const auto& a) {
@@ -750,7 +848,7 @@ public:
         for (size_t i = 0; i < c.colors.size(); ++i) {
             const auto& a = c.colors[i];
             if (!a.resolve) continue;
-            const GLuint target = b_.framebuffer({a.resolve.get()}, nullptr);
+            const GLuint target = framebuffer({a.resolve.get()}, nullptr);
             glNamedFramebufferReadBuffer(fbo_, GLenum(GL_COLOR_ATTACHMENT0 + i));
             glBlitNamedFramebuffer(fbo_, target, 0, 0, GLint(c.width), GLint(c.height), 0, 0, GLint(c.width),
                                    GLint(c.height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -798,6 +896,8 @@ public:
     // It also saves and restores the bindings it finds, which may name
     // objects already deleted while bound: it finds none.
     void operator()(const detail::command::Paint& c) {
+        // A painter's state is its own context's.
+        if (beside_) return;
         glUseProgram(0);
         glBindVertexArray(0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -840,13 +940,18 @@ public:
     void operator()(const detail::command::SetComputePipeline& c) { compute_ = c.pipeline.get(); }
 
     void operator()(const detail::command::Dispatch& c) {
-        glUseProgram(native<ComputePipeline>(*compute_).program->name);
+        Program& program = *native<ComputePipeline>(*compute_).program;
+        if (!beside_) b_.ready(program);
+        if (!program.name) return;
+        glUseProgram(program.name);
         apply_groups(*compute_->layout);
         glDispatchCompute(c.x, c.y, c.z);
         glMemoryBarrier(kAfterShaderWrites);
     }
 
     void operator()(const detail::command::WriteTimestamp& c) {
+        // Queries are the device's thread's.
+        if (beside_) return;
         auto& n = native<QuerySet>(*c.set);
         glQueryCounter(n.queries[c.index], GL_TIMESTAMP);
         n.written[c.index] = true;
@@ -884,6 +989,7 @@ public:
     }
 
     void operator()(const detail::command::ResolveQuerySet& c) {
+        if (beside_) return;
         auto& n = native<QuerySet>(*c.set);
         const GLuint buffer = native<Buffer>(*c.destination).name;
         for (uint32_t i = 0; i < c.count; ++i) {
@@ -897,13 +1003,21 @@ public:
     }
 
 private:
+    Context& context() { return beside_ ? beside_->context : *b_.context_; }
+    GLuint framebuffer(const std::vector<const ViewObject*>& colors, const ViewObject* depth) {
+        return beside_ ? beside_->framebuffer(colors, depth) : b_.framebuffer(colors, depth);
+    }
+
     // Brings the context to the pass's state before a draw.
     bool flush() {
         const auto& p = *pipeline_;
         auto& n = native<RenderPipeline>(p);
+        if (!beside_) b_.ready(*n.program);
+        if (!n.program->name) return false;
+        const GLuint vao = beside_ ? beside_->vao(p) : n.vao;
         if (applied_ != pipeline_) {
             glUseProgram(n.program->name);
-            glBindVertexArray(n.vao);
+            glBindVertexArray(vao);
             for (size_t i = 0; i < n.targets.size(); ++i) {
                 const auto& t = n.targets[i];
                 const auto slot = GLuint(i);
@@ -942,10 +1056,10 @@ private:
         if (vertex_dirty_) {
             for (size_t slot = 0; slot < p.buffers.size(); ++slot) {
                 const auto* v = vertex_[slot];
-                glVertexArrayVertexBuffer(n.vao, GLuint(slot), native<Buffer>(*v->buffer).name, GLintptr(v->offset),
+                glVertexArrayVertexBuffer(vao, GLuint(slot), native<Buffer>(*v->buffer).name, GLintptr(v->offset),
                                           GLsizei(p.buffers[slot].array_stride));
             }
-            if (index_) glVertexArrayElementBuffer(n.vao, native<Buffer>(*index_->buffer).name);
+            if (index_) glVertexArrayElementBuffer(vao, native<Buffer>(*index_->buffer).name);
             vertex_dirty_ = false;
         }
         apply_groups(*p.layout);
@@ -1000,6 +1114,7 @@ private:
 
     Backend& b_;
     const CommandBufferObject& list_;
+    Beside* beside_ = nullptr;
     const detail::command::BeginRenderPass* pass_ = nullptr;
     GLuint fbo_ = 0;
     const RenderPipelineObject* pipeline_ = nullptr;
@@ -1017,6 +1132,38 @@ bool Backend::run_native(const std::function<void()>& work) {
     work();
     context_->scope.clear();
     return true;
+}
+
+void Backend::ready(Program& program) {
+    if (!program.serial) return;
+    builder_->wait(program.serial);
+    program.serial = 0;
+    deliver(builder_->release());
+}
+
+void Backend::deliver(std::vector<std::string> messages) {
+    for (const auto& message : messages) core_.error(message);
+}
+
+bool Backend::built(uint64_t mark) {
+    if (!builder_) return true;
+    const bool done = builder_->done(mark);
+    deliver(builder_->release());
+    return done;
+}
+
+void Backend::submit_beside(std::shared_ptr<const CommandBufferObject> list) {
+    if (!builder_) {
+        detail::Backend::submit_beside(std::move(list));
+        return;
+    }
+    const CommandBufferObject* l = list.get();
+    last_posted_ = builder_->post(
+        [this, l](std::vector<std::string>& messages) {
+            Beside beside{builder_->context(), [&messages](const std::string& m) { messages.push_back(m); }, {}, {}};
+            Replay(*this, *l, &beside).run();
+        },
+        std::const_pointer_cast<CommandBufferObject>(list));
 }
 
 void Backend::submit(std::span<const CommandBufferObject* const> buffers) {

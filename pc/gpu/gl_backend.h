@@ -4,9 +4,14 @@
 
 #include <epoxy/gl.h>
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -30,13 +35,22 @@ using detail::TextureObject;
 using detail::TextureWrite;
 using detail::ViewObject;
 
+class Builder;
+
 // One GL context (EGL surfaceless or an SDL window's) and the device whose
 // calls it is serving, so driver messages reach that device's handler.
 class Context {
 public:
-    virtual ~Context() = default;
+    virtual ~Context();
     // Makes the context current on this thread unless it already is.
     void make_current();
+    // Leaves it current on no thread (before the thread ends).
+    void leave();
+    // Makes a shared context current on the builder's thread, without the
+    // window's surface where the platform allows; false where it refuses.
+    bool make_current_beside();
+    // What the platform keeps per thread, freed as the builder's ends.
+    virtual void end_thread() {}
     // The window of a window context, else null.
     virtual SDL_Window* window() const { return nullptr; }
 
@@ -44,6 +58,15 @@ public:
     // what the layer was doing ("creating buffer \"Camera\"").
     DeviceCore* active = nullptr;
     std::string scope;
+    // Where the driver's messages go instead, on a context no device owns.
+    std::function<void(const std::string&)> sink;
+
+    // A second context in this one's share group, not current anywhere
+    // yet; none where the platform refuses one.
+    virtual std::unique_ptr<Context> share() { return nullptr; }
+    // The thread beside this context that builds programs, made with the
+    // first device on it; none without a shared context.
+    Builder* builder();
 
     // The fixed conventions and the debug callback; once, right after
     // creation.
@@ -51,11 +74,69 @@ public:
 
 protected:
     virtual void bind() = 0;
+    virtual bool bind_beside() {
+        bind();
+        return true;
+    }
+    virtual void unbind() = 0;
+
+private:
+    bool builder_tried_ = false;
+    std::unique_ptr<Builder> builder_;
+};
+
+// A second context in the share group and the thread that owns it. Work
+// posted here runs in order on that thread; what it keeps alive (the
+// objects it reads) is released on the posting thread, by `release`, once
+// it is done, so no object's GL name is deleted from the builder.
+class Builder {
+public:
+    explicit Builder(std::unique_ptr<Context> context);
+    ~Builder();
+    // False when the shared context could not be made current on the
+    // builder's thread: the builder then serves nothing.
+    bool ok() const { return ok_; }
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+
+    // The number of the work, counted from 1.
+    uint64_t post(std::function<void(std::vector<std::string>& messages)> work, std::shared_ptr<void> keep);
+    uint64_t posted() const;
+    bool done(uint64_t serial) const;
+    void wait(uint64_t serial) const;
+    // Releases finished work on the caller's thread; gives its messages.
+    std::vector<std::string> release();
+    // The builder's own context, for work running on its thread.
+    Context& context() { return *context_; }
+
+private:
+    struct Work {
+        uint64_t serial = 0;
+        std::function<void(std::vector<std::string>&)> run;
+        std::shared_ptr<void> keep;
+    };
+    void serve();
+
+    std::unique_ptr<Context> context_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::deque<Work> queue_;
+    std::vector<Work> finished_;
+    std::vector<std::string> messages_;
+    uint64_t posted_ = 0;
+    uint64_t completed_ = 0;
+    bool stopping_ = false;
+    bool started_ = false;
+    bool ok_ = false;
+    std::thread thread_;
 };
 
 struct Program {
     GLuint name = 0;
     Context* context = nullptr;
+    // Linked on the builder: the work's number, until the first use has
+    // waited for it.
+    uint64_t serial = 0;
     ~Program();
 };
 
@@ -149,19 +230,27 @@ public:
     void unmap(BufferObject& buffer) override;
     void wait_idle() override;
     bool run_native(const std::function<void()>& work) override;
+    bool can_build_beside() override { return builder_ != nullptr; }
+    void build_beside(bool on) override { beside_ = on && builder_ != nullptr; }
+    uint64_t build_mark() override { return builder_ ? builder_->posted() : 0; }
+    bool built(uint64_t mark) override;
+    void submit_beside(std::shared_ptr<const CommandBufferObject> list) override;
 
     // Makes the context current and names what follows for driver messages.
     void enter(std::string scope);
     Context& context() { return *context_; }
+    // Waits for a program linked beside, once.
+    void ready(Program& program);
     // A framebuffer with these colour views (in order) and depth view.
     GLuint framebuffer(const std::vector<const ViewObject*>& colors, const ViewObject* depth);
     void forget_view(uint64_t id);
 
 private:
     class Replay;
-    std::shared_ptr<Program> program(const std::vector<std::pair<const ShaderModuleObject*, std::string>>& stages,
-                                     bool compute, const std::string& owner);
-    bool check_bindings(GLuint program, const PipelineLayoutObject& layout, const std::string& label);
+    std::shared_ptr<Program> program(
+        const std::vector<std::pair<std::shared_ptr<ShaderModuleObject>, std::string>>& stages, bool compute,
+        const std::string& owner, const std::shared_ptr<PipelineLayoutObject>& layout);
+    void deliver(std::vector<std::string> messages);
 
     std::shared_ptr<Context> context_;
     DeviceCore& core_;
@@ -170,6 +259,10 @@ private:
     std::unordered_map<std::string, std::weak_ptr<Program>> programs_;
     std::map<std::vector<uint64_t>, GLuint> framebuffers_;
     GLuint nearest_ = 0;  // for textures read without a sampler of their own
+    Builder* builder_ = nullptr;
+    bool beside_ = false;
+    // The last work this device posted, waited for before it goes.
+    uint64_t last_posted_ = 0;
 };
 
 }  // namespace morvek_pc::gpu::gl

@@ -32,7 +32,9 @@ void GLAPIENTRY on_message(GLenum source, GLenum type, GLuint, GLenum, GLsizei l
     const auto* context = static_cast<const Context*>(user);
     std::string text(message, length < 0 ? std::strlen(message) : size_t(length));
     if (!context->scope.empty()) text += " (" + context->scope + ")";
-    if (context->active)
+    if (context->sink)
+        context->sink(text);
+    else if (context->active)
         context->active->error(text);
     else
         end_program_on_error(text);
@@ -166,7 +168,8 @@ AdapterReport read_report(Profile profile) {
 
 class EglContext final : public Context {
 public:
-    EglContext(EGLDisplay display, EGLContext context) : display_(display), context_(context) {}
+    EglContext(EGLDisplay display, EGLContext context, std::vector<EGLint> attributes)
+        : display_(display), context_(context), attributes_(std::move(attributes)) {}
     ~EglContext() override {
         if (current == this) {
             eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -175,12 +178,23 @@ public:
         eglDestroyContext(display_, context_);
     }
 
+    std::unique_ptr<Context> share() override {
+        EGLContext shared = eglCreateContext(display_, EGL_NO_CONFIG_KHR, context_, attributes_.data());
+        if (shared == EGL_NO_CONTEXT) return nullptr;
+        return std::make_unique<EglContext>(display_, shared, attributes_);
+    }
+
 protected:
     void bind() override { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_); }
+    void unbind() override { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
+    bool bind_beside() override {
+        return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
+    }
 
 private:
     EGLDisplay display_;
     EGLContext context_;
+    std::vector<EGLint> attributes_;
 };
 
 class WindowContext final : public Context {
@@ -192,8 +206,30 @@ public:
     }
     SDL_Window* window() const override { return window_; }
 
+    // Made from the window's thread with the window's context current,
+    // which it is again afterwards.
+    std::unique_ptr<Context> share() override {
+        make_current();
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+        SDL_GLContext shared = SDL_GL_CreateContext(window_);
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+        bind();
+        if (!shared) return nullptr;
+        return std::make_unique<WindowContext>(window_, shared);
+    }
+
 protected:
     void bind() override { SDL_GL_MakeCurrent(window_, context_); }
+    void unbind() override { SDL_GL_MakeCurrent(window_, nullptr); }
+    // The window's surface may be current on one thread only: without it
+    // first, with it where the platform needs a surface.
+    // SDL may accept a binding without a surface and still leave nothing
+    // current, so each try is asked whether the driver answers.
+    bool bind_beside() override {
+        if (SDL_GL_MakeCurrent(nullptr, context_) == 0 && glGetString(GL_VERSION) != nullptr) return true;
+        return SDL_GL_MakeCurrent(window_, context_) == 0 && glGetString(GL_VERSION) != nullptr;
+    }
+    void end_thread() override { SDL_TLSCleanup(); }
 
 private:
     SDL_Window* window_;
@@ -214,10 +250,41 @@ private:
 
 }  // namespace
 
+Context::~Context() {
+    // The builder's thread ends before the context it shares with goes.
+    builder_.reset();
+}
+
+Builder* Context::builder() {
+    if (!builder_tried_) {
+        builder_tried_ = true;
+        if (auto shared = share()) builder_ = std::make_unique<Builder>(std::move(shared));
+        if (builder_ && !builder_->ok()) builder_.reset();
+    }
+    return builder_.get();
+}
+
 void Context::make_current() {
     if (current == this) return;
     bind();
     current = this;
+}
+
+bool Context::make_current_beside() {
+    // A platform may accept the binding and still leave no context current
+    // on this thread: the driver then answers nothing.
+    if (!bind_beside() || glGetString(GL_VERSION) == nullptr) {
+        unbind();
+        return false;
+    }
+    current = this;
+    return true;
+}
+
+void Context::leave() {
+    if (current != this) return;
+    unbind();
+    current = nullptr;
 }
 
 void Context::initialise() {
@@ -277,7 +344,7 @@ Result<Instance> Instance::headless(Profile profile) {
     attributes.push_back(EGL_NONE);
     EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes.data());
     if (context == EGL_NO_CONTEXT) return fail("The EGL display offers no OpenGL 4.5 core context");
-    return gl::Opener::finish(std::make_shared<gl::EglContext>(display, context), profile);
+    return gl::Opener::finish(std::make_shared<gl::EglContext>(display, context, std::move(attributes)), profile);
 }
 
 void Instance::prepare_window() {

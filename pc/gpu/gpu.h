@@ -873,6 +873,21 @@ public:
     // backend without GL.
     bool run_native(const std::function<void()>& work) const;
 
+    // Work beside the device's thread, on a second context of the driver
+    // where there is one. While `build_beside(true)` holds, new pipelines
+    // compile and link there (a draw with one waits for it, and a program
+    // that fails is reported by `built`); `submit_beside` replays a command
+    // list there after them, so that a driver that makes a program's code
+    // on its first draw makes it, and caches it, there. `built(mark)`
+    // tells without waiting whether everything asked before `build_mark()`
+    // gave `mark` is done, and reports the messages of finished work.
+    // Without a second context all of it runs at once on this thread.
+    bool can_build_beside() const;
+    void build_beside(bool on) const;
+    uint64_t build_mark() const;
+    bool built(uint64_t mark) const;
+    void submit_beside(const CommandBuffer& buffer) const;
+
     const std::shared_ptr<detail::DeviceCore>& core() const { return core_; }
 
 private:

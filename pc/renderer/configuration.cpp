@@ -186,6 +186,7 @@ void install(Renderer& renderer, configuration::Prepared prepared, const setting
 }  // namespace
 
 void Renderer::configure(const settings::Graphics& graphics) {
+    building.reset();
     complete();
     install(*this, configuration::Context::create(*this, graphics, size).build(), graphics, size);
 }
@@ -193,6 +194,60 @@ void Renderer::configure(const settings::Graphics& graphics) {
 void Renderer::resize(Size new_size) {
     const settings::Graphics current = graphics;
     install(*this, configuration::Context::create(*this, current, new_size).build(), current, new_size);
+    // A change prepared for the old size is prepared again for this one.
+    if (building) configure_beside(building->graphics);
+}
+
+void Renderer::configure_beside(const settings::Graphics& asked) {
+    if (!device.can_build_beside() || pending) {
+        configure(asked);
+        return;
+    }
+    // The change being prepared, if any, is dropped: its work finishes
+    // unseen.
+    building.reset();
+    device.build_beside(true);
+    configuration::Prepared prepared = configuration::Context::create(*this, asked, size).build();
+    device.build_beside(false);
+    if (prepared.pipelines) {
+        const configuration::Key key = configuration::Key::create(*this, asked, size);
+        device.submit_beside(record_warm_up(*prepared.pipelines,
+                                            configuration::colour_format(key, surface_format), key.samples));
+    }
+    // A new post-processing chain draws once beside too, into a target of
+    // the window's format, so the driver has its code when it first shows.
+    if (prepared.post && *prepared.post) {
+        auto encoder = device.create_command_encoder("Warm-up post-processing");
+        (*prepared.post)->draw(encoder, post::target(device, size, surface_format), true);
+        device.submit_beside(encoder.finish());
+    }
+    building = Building{asked, size, device.build_mark(),
+                        std::make_shared<configuration::Prepared>(std::move(prepared)), 0};
+    advance();
+}
+
+void Renderer::settle() {
+    if (!building) return;
+    device.poll(gpu::PollMode::Wait);
+    while (building) advance();
+}
+
+void Renderer::advance() {
+    if (!building || !device.built(building->mark)) return;
+    Building& b = *building;
+    // The driver made each member's code beside; a context of its own
+    // still makes its copy on its first draw, from the driver's cache when
+    // it keeps one: one member per call.
+    if (b.prepared->pipelines && b.warmed < warm_up_count(*b.prepared->pipelines)) {
+        const configuration::Key key = configuration::Key::create(*this, b.graphics, b.size);
+        queue.submit(record_warm_up(*b.prepared->pipelines, configuration::colour_format(key, surface_format),
+                                    key.samples, b.warmed, 1));
+        ++b.warmed;
+        return;
+    }
+    const Building done = std::move(*building);
+    building.reset();
+    done.prepared->apply(*this, done.graphics, done.size);
 }
 
 }  // namespace morvek_pc::renderer

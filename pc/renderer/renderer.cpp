@@ -163,10 +163,30 @@ void Renderer::prepare() {
     warm_up(format, set_samples);
 }
 
-void Renderer::warm_up(TextureFormat format, uint32_t set_samples) {
+namespace {
+
+// The members `warm_up` draws through, depth-only last.
+std::vector<const gpu::RenderPipeline*> warm_members(const pipelines::Pipelines& set) {
+    std::vector<const gpu::RenderPipeline*> members{&set.opaque,       &set.scenery,          &set.ground_blood,
+                                                    &set.snow_blood,   &set.background_plain, &set.scenery_plain,
+                                                    &set.background_replaced};
+    if (set.scenery_weather) members.push_back(&*set.scenery_weather);
+    for (const auto* blends : {&set.layered, &set.overlay})
+        for (const gpu::RenderPipeline& member : *blends) members.push_back(&member);
+    std::erase_if(members, [](const gpu::RenderPipeline* p) { return !*p; });
+    if (set.depth_only) members.push_back(&set.depth_only);
+    return members;
+}
+
+}  // namespace
+
+size_t Renderer::warm_up_count(const pipelines::Pipelines& set) { return warm_members(set).size(); }
+
+gpu::CommandBuffer Renderer::record_warm_up(const pipelines::Pipelines& set, TextureFormat format,
+                                            uint32_t set_samples, size_t first, size_t count) {
     // A driver may compile a program for its state only when it first
     // draws with it (a software rasteriser does, for a second or more in
-    // all): one empty triangle through every member of the set, with the
+    // all): one empty triangle through members of the set, with the
     // scene's own bindings and target formats, does that now rather than
     // in the middle of play.
     const auto target = [&](TextureFormat target_format) {
@@ -182,13 +202,7 @@ void Renderer::warm_up(TextureFormat format, uint32_t set_samples) {
     const gpu::TextureView colour = target(format);
     const std::array<render_mesh::Vertex, 3> corners{};
     Mesh triangle = upload(corners);
-    std::vector<const gpu::RenderPipeline*> coloured{&pipelines.opaque,       &pipelines.scenery,
-                                                     &pipelines.ground_blood, &pipelines.snow_blood,
-                                                     &pipelines.background_plain, &pipelines.scenery_plain,
-                                                     &pipelines.background_replaced};
-    if (pipelines.scenery_weather) coloured.push_back(&*pipelines.scenery_weather);
-    for (const auto* set : {&pipelines.layered, &pipelines.overlay})
-        for (const gpu::RenderPipeline& member : *set) coloured.push_back(&member);
+    const std::vector<const gpu::RenderPipeline*> members = warm_members(set);
     auto encoder = device.create_command_encoder("Warm-up");
     const auto draw = [&](gpu::RenderPass& pass, const gpu::RenderPipeline& pipeline) {
         pass.set_pipeline(pipeline);
@@ -198,18 +212,28 @@ void Renderer::warm_up(TextureFormat format, uint32_t set_samples) {
         triangle.bind(pass);
         triangle.draw(pass, 0, triangle.count);
     };
-    {
-        auto pass = encoder.begin_render_pass({"Warm-up", {{colour}}, {{depth}}});
-        for (const gpu::RenderPipeline* pipeline : coloured)
-            if (*pipeline) draw(pass, *pipeline);
-        pass.end();
+    // The colour members share one pass; depth-only has its own.
+    const size_t end = std::min(members.size(), first + count);
+    std::optional<gpu::RenderPass> colour_pass;
+    for (size_t i = first; i < end; ++i) {
+        const gpu::RenderPipeline& member = *members[i];
+        if (&member == &set.depth_only) {
+            if (colour_pass) colour_pass->end();
+            colour_pass.reset();
+            auto pass = encoder.begin_render_pass({"Warm-up depth", {}, {{depth}}});
+            draw(pass, member);
+            pass.end();
+            continue;
+        }
+        if (!colour_pass) colour_pass = encoder.begin_render_pass({"Warm-up", {{colour}}, {{depth}}});
+        draw(*colour_pass, member);
     }
-    if (pipelines.depth_only) {
-        auto pass = encoder.begin_render_pass({"Warm-up depth", {}, {{depth}}});
-        draw(pass, pipelines.depth_only);
-        pass.end();
-    }
-    queue.submit(encoder.finish());
+    if (colour_pass) colour_pass->end();
+    return encoder.finish();
+}
+
+void Renderer::warm_up(TextureFormat format, uint32_t set_samples, size_t first, size_t count) {
+    queue.submit(record_warm_up(pipelines, format, set_samples, first, count));
     device.poll(gpu::PollMode::Wait);
     // A software rasteriser's compiler takes hundreds of MiB while it makes
     // a set and frees them after; the C library keeps such freed pages
@@ -225,6 +249,9 @@ void Renderer::complete() {
 }
 
 Renderer::~Renderer() {
+    // Work beside that holds this renderer's objects ends first.
+    if (device && building) device.poll(gpu::PollMode::Wait);
+    building.reset();
     device = {};
     queue = {};
     pipelines = {};

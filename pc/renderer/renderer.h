@@ -45,6 +45,10 @@ namespace morvek_pc::visuals::weather {
 struct WeatherSample;
 }
 
+namespace morvek_pc::renderer::configuration {
+struct Prepared;
+}
+
 namespace morvek_pc::renderer {
 
 using morvek_assets::Result;
@@ -134,10 +138,15 @@ struct Renderer {
     void prepare();
     // Makes what remains of it now.
     void complete();
-    // Draws nothing through every member of the installed set (colour
-    // targets of `format`, `samples` samples), so that a driver that makes
-    // a program on its first draw makes them all now; waits for the GPU.
-    void warm_up(gpu::TextureFormat format, uint32_t samples);
+    // Draws nothing through members [first, first + count) of the
+    // installed set (colour targets of `format`, `samples` samples), so that
+    // a driver that makes a program on its first draw makes them now;
+    // waits for the GPU.
+    void warm_up(gpu::TextureFormat format, uint32_t samples, size_t first = 0, size_t count = SIZE_MAX);
+    // The same draws through a set, recorded; how many members it has.
+    gpu::CommandBuffer record_warm_up(const pipelines::Pipelines& set, gpu::TextureFormat format, uint32_t samples,
+                                      size_t first = 0, size_t count = SIZE_MAX);
+    static size_t warm_up_count(const pipelines::Pipelines& set);
 
     // A full-size target labelled "Depth" (whatever its format): render
     // attachment and texture binding; its default view.
@@ -155,6 +164,19 @@ struct Renderer {
     // complete the pending set first, which they may replace.
     void configure(const settings::Graphics& graphics);
     void resize(Size size);
+    // The same change prepared beside the window where the device can
+    // build there: the installed objects keep drawing until `advance`,
+    // called between frames, installs the new ones with every program made
+    // and warmed (one member of a new set per call, so no call waits for a
+    // compiler). Settings asked for while one is prepared replace it.
+    void configure_beside(const settings::Graphics& graphics);
+    bool configuring() const { return building.has_value(); }
+    void advance();
+    // Waits for the change being prepared and installs it now.
+    void settle();
+    // What the renderer is going to: the settings being prepared, else
+    // those installed.
+    const settings::Graphics& target_graphics() const { return building ? building->graphics : graphics; }
 
     // Meshes. The update operations give the vertices their material
     // indices in place.
@@ -212,6 +234,16 @@ struct Renderer {
     // This frame's composition decision; makes the targets when chosen.
     bool choose_blood_composition(const glm::mat4& view_projection);
 
+    // A change being prepared beside the window.
+    struct Building {
+        settings::Graphics graphics;
+        Size size;
+        uint64_t mark = 0;  // the device's work it waits for
+        std::shared_ptr<configuration::Prepared> prepared;
+        // Members of the new set warmed on this thread so far.
+        size_t warmed = 0;
+    };
+
     // GPU objects, in the order they are released.
     gpu::Device device;
     gpu::Queue queue;
@@ -263,6 +295,7 @@ struct Renderer {
     bool gl = false;
     bool timing = false;
     uint64_t decal_serial = 0;  // the last given
+    std::optional<Building> building;
 
 private:
     uint32_t replace_decals(std::span<const decals::Page> pages, bool projected);

@@ -268,11 +268,11 @@ Status View::settings(const settings::Settings& settings, const morvek_core::gam
     const bool original = given.weather.mode == settings::weather::WeatherMode::Original;
     if (original) weather = {};
     if (!given.weather.footprints || (original && !given.weather.baked_snow)) footprints.clear();
-    // 11. The renderer holds its own size. Until its scene set is made the
-    // rebuild waits with it.
+    // 11. The renderer holds its own size and prepares the change beside
+    // the window. Until its scene set is made the rebuild waits with it.
     if (renderer.ready()) {
         later_graphics.reset();
-        renderer.configure(g);
+        renderer.configure_beside(g);
     } else {
         later_graphics = g;
     }

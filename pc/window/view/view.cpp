@@ -294,9 +294,12 @@ void View::prepare_later() {
 
 void View::complete() {
     while (!ready()) prepare_later();
+    renderer.settle();
 }
 
-const settings::Graphics& View::graphics() const { return later_graphics ? *later_graphics : renderer.graphics; }
+const settings::Graphics& View::graphics() const {
+    return later_graphics ? *later_graphics : renderer.target_graphics();
+}
 
 Result<std::optional<Times>> View::draw(const morvek_core::game::Game& game, const campaign::Screen& screen,
                                         const debug::Debug& debug) {
@@ -311,6 +314,8 @@ Result<std::optional<Times>> View::draw(const morvek_core::game::Game& game, con
         }
         return shown;
     }
+    // A settings change prepared beside goes in between frames.
+    renderer.advance();
     return surface_frame([&](const gpu::TextureView& target) { return render(target, game, screen, debug); });
 }
 

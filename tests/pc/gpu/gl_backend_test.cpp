@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "assets/format.h"
 #include "pc/gpu/bindings.h"
@@ -863,6 +865,66 @@ void vertex() { gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID ==
     const Pixels pixels = target.read();
     EXPECT_TRUE(pixels.near(0, 0, kLit));
     EXPECT_TRUE(pixels.near(63, 63, kLit));
+}
+
+// Built beside: a pipeline draws as one built at once (its first draw waits
+// for the link), a list replayed beside leaves the device's own state
+// alone, and a refused program is reported once its work is done, named.
+TEST_F(GlBackend, PipelinesBuiltBesideDrawAndReportTheirFaults) {
+    ASSERT_TRUE(device().can_build_beside());
+    constexpr std::string_view kCorners = R"(
+#ifdef MORVEK_VERTEX
+void vertex() { gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 0.5, 1.0); }
+#endif
+)";
+    const auto shaders = device().create_shader_module(
+        {"Full screen beside", {{"corners", std::string(kCorners)}, {"white", std::string(kWhite)}}});
+    PipelineOptions options;
+    options.buffers = {};
+    device().build_beside(true);
+    const auto full = pipeline(shaders, options);
+    device().build_beside(false);
+    EXPECT_TRUE(full.valid());
+
+    Target beside_target(device());
+    auto encoder = device().create_command_encoder("Beside");
+    {
+        auto pass = encoder.begin_render_pass({"Beside", {beside_target.attachment()}, std::nullopt});
+        pass.set_pipeline(full);
+        pass.draw(3);
+        pass.end();
+    }
+    device().submit_beside(encoder.finish());
+    const uint64_t mark = device().build_mark();
+    while (!device().built(mark)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(beside_target.read().near(5, 5, kLit)) << "the list drew on the builder's context";
+
+    Target target(device());
+    render({"Post", {target.attachment()}, std::nullopt}, [&](gpu::RenderPass& pass) {
+        pass.set_pipeline(full);
+        pass.draw(3);
+    });
+    EXPECT_TRUE(target.read().near(63, 63, kLit));
+
+    morvek_test::GpuErrors errors(device());
+    auto broken = device().create_shader_module(
+        {"Broken beside", {{"scene program", "void vertex() {\n  int x = ;\n}\n"}}});
+    device().build_beside(true);
+    const auto refused = pipeline(broken, {}, "opaque");
+    device().build_beside(false);
+    const uint64_t refused_mark = device().build_mark();
+    while (!device().built(refused_mark)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto messages = errors.take();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0], HasSubstr("\"Broken beside\""));
+    EXPECT_THAT(messages[0], HasSubstr("scene program:2("));
+    // Its draws are dropped.
+    Target untouched(device());
+    render({"Refused", {untouched.attachment()}, std::nullopt}, [&](gpu::RenderPass& pass) {
+        pass.set_pipeline(refused);
+        pass.draw(3);
+    });
+    EXPECT_TRUE(untouched.read().near(5, 5, {0, 0, 0, 0}));
 }
 
 class GlDownlevel : public morvek_test::DownlevelGlTest {};

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <set>
+#include <thread>
 
 #include "pc/gpu/backend.h"
 #include "pc/renderer/geometry.h"
 #include "pc/settings/presets.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/lit_frame.h"
 #include "tests/support/material_builder.h"
 
 namespace {
@@ -526,6 +529,85 @@ TEST_F(GlConfigure, FourSamplesGiveAMultisampleViewAndTwoFallBack) {
     EXPECT_FALSE(r.msaa_view.has_value());
     EXPECT_EQ(r.depth_view.texture().sample_count(), 1u);
     r.device.poll(gpu::PollMode::Wait);
+}
+
+// The shader modules the members of a set draw with.
+std::set<const gpu::detail::ShaderModuleObject*> modules_of(const morvek_pc::renderer::pipelines::Pipelines& set) {
+    std::set<const gpu::detail::ShaderModuleObject*> out;
+    const auto add = [&](const gpu::RenderPipeline& p) {
+        if (p) out.insert(p.object()->vertex_module.get());
+    };
+    for (const auto* p : {&set.opaque, &set.scenery, &set.depth_only, &set.ground_blood, &set.snow_blood,
+                          &set.background_plain, &set.scenery_plain})
+        add(*p);
+    if (set.scenery_weather) add(*set.scenery_weather);
+    for (const auto* blends : {&set.layered, &set.overlay})
+        for (const auto& p : *blends) add(p);
+    return out;
+}
+
+// Changes asked for while one is prepared beside replace it; until the
+// last is made and warmed, every frame draws with the whole old set.
+TEST_F(GlConfigure, ChangesPreparedBesideKeepTheOldSetUntilTheLastAskedIsInstalled) {
+    auto made = Renderer::create(adapter(), {64, 64}, TF::Rgba8Unorm, {});
+    ASSERT_TRUE(made.ok()) << made.error();
+    Renderer& r = *made;
+    morvek_test::fail_on_gpu_errors(r.device);
+    ASSERT_TRUE(r.device.can_build_beside());
+    const Graphics before = r.graphics;
+    const auto* old_module = r.scene_module.object().get();
+    Graphics lit;
+    lit.lighting.enabled = true;
+    Graphics wet;
+    wet.water.enabled = true;
+    r.configure_beside(lit);
+    EXPECT_TRUE(r.configuring());
+    EXPECT_EQ(r.target_graphics(), lit);
+    r.configure_beside(wet);
+    EXPECT_EQ(r.target_graphics(), wet);
+    size_t calls = 0;
+    while (r.configuring()) {
+        EXPECT_EQ(r.graphics, before);
+        EXPECT_EQ(modules_of(r.pipelines), std::set{old_module});
+        r.advance();
+        ++calls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(r.graphics, wet);
+    const gpu::detail::ShaderModuleObject* new_module = r.scene_module.object().get();
+    EXPECT_EQ(modules_of(r.pipelines), std::set{new_module});
+    const std::string& constants = r.scene_module.object()->pieces.at(0).text;
+    EXPECT_NE(constants.find("const bool WATER_ENABLED = true;"), std::string::npos) << constants;
+    EXPECT_NE(constants.find("const bool LIGHTING_ENABLED = false;"), std::string::npos) << constants;
+    // One member warmed on this thread per call.
+    EXPECT_GE(calls, Renderer::warm_up_count(r.pipelines));
+    r.device.poll(gpu::PollMode::Wait);
+}
+
+// A look prepared beside draws the pixels of the same look made at once.
+TEST_F(GlConfigure, ALookPreparedBesideDrawsAsOneMadeAtOnce) {
+    Graphics g;
+    g.lighting.enabled = true;
+    g.water.enabled = true;
+    g.post.enabled = true;
+    const auto draw = [&](bool beside) {
+        morvek_test::LitFrame frame(adapter(), {96, 64}, morvek_test::stage_vram());
+        morvek_test::fail_on_gpu_errors(frame.renderer.device);
+        auto stage = frame.renderer.upload(morvek_test::synthetic_stage());
+        if (beside) {
+            frame.renderer.configure_beside(g);
+            while (frame.renderer.configuring()) frame.renderer.advance();
+        } else {
+            frame.renderer.configure(g);
+        }
+        EXPECT_EQ(frame.renderer.graphics, g);
+        return frame.draw(morvek_test::stage_camera(96.0f / 64), {{&stage}, {}, {}});
+    };
+    const auto at_once = draw(false);
+    const auto beside = draw(true);
+    EXPECT_EQ(beside.bytes, at_once.bytes);
+    EXPECT_NE(std::count(at_once.bytes.begin(), at_once.bytes.end(), at_once.bytes[0]), ptrdiff_t(at_once.bytes.size()))
+        << "the frame shows something";
 }
 
 // Every built-in preset and toggles over it.
