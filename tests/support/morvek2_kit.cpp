@@ -60,7 +60,8 @@ Bytes floor_texture() {
 struct KitFloor {
     int32_t x0, z0, x1, z1;
 };
-constexpr std::array<KitFloor, 2> kKitFloors{{{-4000, kKitCorner[2] - 5000, 4000, kKitCorner[2] + 8000},
+constexpr std::array<KitFloor, 2> kKitFloors{{{-kKitCornerHalfWidth, kKitCorner[2] - 5000, kKitCornerHalfWidth,
+                                                kKitCorner[2] + 8000},
                                                {-4000, -2000, 4000, 6000}}};
 // How high the low walls along the floors' edges stand.
 constexpr int16_t kEdgeWallTop = -600;
@@ -250,7 +251,7 @@ Bytes block_model(const KitBlock& block, uint8_t column) {
 constexpr int32_t kMapCellSpan = 1000 * morvek_assets::morvek2::level::grid::kCellWidth;
 static_assert(kKitCorner[2] == -kMapCellSpan, "the corner is the centre of the cell before the origin's");
 
-// The corner's floor: its cell's piece, 8,000 wide from 5,000 behind the
+// The corner's floor: its cell's piece, 12,000 wide from 5,000 behind the
 // start to 8,000 ahead of it (still 5,000 behind the other cameras), in the
 // ramp's near green, walled along its edges.
 Bytes slab_model() {
@@ -289,23 +290,34 @@ uint16_t foot_code(bool wall_minus_x, bool wall_plus_x, bool wall_minus_z, bool 
 
 // The stage's collision, in cells of 5,000 from x -10,000 and z -25,000:
 // the drawn floors at y 0 with the corner's wall and ledge standing on
-// the slab. A block is its top alone: a floor query finds the surface at
-// or below a point, so the floor stops at the block's face, where a body's
-// probe finds none (the way is barred: a wall) and a probe from above
-// finds the top (a ledge within reach). The floor along each face of a
-// block and inside each edge of a floor, as deep as kKitBlockFoot, is a
-// foot: its slope code is the bits of the ways its walls lie, whose pairs
-// in the rules hold back a body walking into them, so neither the wall
-// nor a floor's edge lets a walk through from any side. The ledge's foot
-// on its face toward the start adds kKitLedgeFootCode, whose pair is zero:
-// it flags the floor, so a walk over it reaches for the ledge, which the
-// ledge's top answers and the wall's, too high, does not, without holding
-// back a walk or a climb. Its other faces have none: a guard on flagged
-// floor breaks off its fight at every decision, and one that a swing
-// carried past the hero to stand there with its back to it never turned.
+// the slab. A block's top covers its footprint: a floor query finds the
+// surface at or below a point, so a probe from above finds the top (a
+// ledge within reach). Below the top the floor goes on into the block a
+// little way inside each face, and the rest of the footprint has none.
+// That floor inside is of a transition kind a probe from outside may not
+// step onto (the way is barred: a wall), while a body whose centre a shove
+// or a step carries onto it stands on it: its slope code, the bits of the
+// faces it lies within, pushes a still body back out through them and
+// holds back a step further in, so no body stays inside a block; it also
+// flags the floor, so a walk into the ledge reaches for it from any side,
+// which the ledge's top answers and the wall's, too high, does not. The
+// floor along each face of the wall and inside each edge of a floor, as
+// deep as kKitBlockFoot, is a foot: its slope code is the bits of the ways
+// its walls lie, whose pairs in the rules hold back a body walking into
+// them, so neither the wall nor a floor's edge lets a walk through from
+// any side. The ledge has no foot outside it: its climb carries a body
+// forward over the floor before its face, which a foot's pair would hold
+// back, and a guard on flagged floor breaks off its fight at every
+// decision, so guards held at its face would never strike.
 Bytes kit_collision() {
     constexpr int32_t kFromX = -1000, kFromZ = -2500, kCell = 500, kColumns = 4, kRows = 7;  // tenths
     constexpr int32_t kFoot = kKitBlockFoot / 10;
+    // How deep the floor inside a block reaches: deep enough that a shove
+    // and a knock-back in the same update stay on it, shallow enough that
+    // a body pressing its back to the block from the edge of its foot
+    // finds nothing behind it to stand on (its width and reach, 550, past
+    // where it stands).
+    constexpr int32_t kInside = 200 / 10;
     struct Box {
         int32_t x0, z0, x1, z1;
         bool holds(int32_t x, int32_t z) const { return x >= x0 && x < x1 && z >= z0 && z < z1; }
@@ -315,7 +327,7 @@ Bytes kit_collision() {
     };
     std::vector<int32_t> xs, zs;
     const auto breaks = [&](const Box& b, int32_t by) {
-        for (const int32_t d : {-by, 0}) {
+        for (const int32_t d : {-by, 0, by}) {
             xs.insert(xs.end(), {b.x0 + d, b.x1 - d});
             zs.insert(zs.end(), {b.z0 + d, b.z1 - d});
         }
@@ -323,7 +335,7 @@ Bytes kit_collision() {
     std::vector<Box> floors;
     for (const KitFloor& f : kKitFloors) {
         floors.push_back(tenths(f.x0, f.z0, f.x1, f.z1));
-        breaks(floors.back(), -kFoot);
+        breaks(floors.back(), kFoot);
     }
     struct Block {
         Box box;
@@ -333,6 +345,7 @@ Bytes kit_collision() {
     for (const KitBlock* b : {&kKitWall, &kKitLedge}) {
         blocks.push_back({tenths(b->x0, b->z0, b->x1, b->z1), b});
         breaks(blocks.back().box, kFoot);
+        breaks(blocks.back().box, kInside);
     }
     for (int32_t i = 0; i <= kColumns; ++i) xs.push_back(kFromX + i * kCell);
     for (int32_t i = 0; i <= kRows; ++i) zs.push_back(kFromZ + i * kCell);
@@ -340,22 +353,32 @@ Bytes kit_collision() {
         std::sort(list->begin(), list->end());
         list->erase(std::unique(list->begin(), list->end()), list->end());
     }
-    // The surface of the piece whose near corner is (x, z): its height and
-    // attributes, or none off the floors.
-    const auto surface = [&](int32_t x, int32_t z) -> std::optional<std::pair<int32_t, uint16_t>> {
+    using Piece = std::optional<std::pair<int32_t, uint16_t>>;
+    // The top of the block over the piece whose near corner is (x, z).
+    const auto top = [&](int32_t x, int32_t z) -> Piece {
         for (const Block& b : blocks)
             if (b.box.holds(x, z)) return std::pair{b.block->top / 10, kPlainFloor};
+        return std::nullopt;
+    };
+    // The floor at y 0 under that piece: its attributes, or none off the
+    // floors and deep inside a block.
+    const auto floor_at = [&](int32_t x, int32_t z) -> Piece {
         const auto floor = std::find_if(floors.begin(), floors.end(), [&](const Box& f) { return f.holds(x, z); });
         if (floor == floors.end()) return std::nullopt;
+        for (const Block& b : blocks) {
+            const Box& k = b.box;
+            if (!k.holds(x, z)) continue;
+            const uint16_t code =
+                foot_code(x >= k.x1 - kInside, x < k.x0 + kInside, z >= k.z1 - kInside, z < k.z0 + kInside);
+            if (code == 0) return std::nullopt;
+            return std::pair{int32_t(0), uint16_t(kPlainFloor | kKitBlockInsideTransition | code)};
+        }
         uint16_t code = foot_code(x < floor->x0 + kFoot, x >= floor->x1 - kFoot, z < floor->z0 + kFoot,
                                   z >= floor->z1 - kFoot);
         for (const Block& b : blocks) {
             const Box& k = b.box;
             if (!Box{k.x0 - kFoot, k.z0 - kFoot, k.x1 + kFoot, k.z1 + kFoot}.holds(x, z)) continue;
-            if (b.block == &kKitWall)
-                code |= foot_code(x >= k.x1, x < k.x0, z >= k.z1, z < k.z0);
-            else if (z < k.z0)
-                code |= kKitLedgeFootCode;
+            if (b.block == &kKitWall) code |= foot_code(x >= k.x1, x < k.x0, z >= k.z1, z < k.z0);
         }
         return std::pair{int32_t(0), uint16_t(kPlainFloor | code)};
     };
@@ -365,23 +388,28 @@ Bytes kit_collision() {
         for (int32_t column = 0; column < kColumns; ++column) {
             const int32_t cx = kFromX + column * kCell, cz = kFromZ + row * kCell;
             std::vector<morvek_assets::terrain::Node> surfaces;
-            for (size_t j = 0; j + 1 < zs.size(); ++j) {
-                if (zs[j] < cz || zs[j + 1] > cz + kCell) continue;
-                // One surface for each run of pieces alike along x.
-                for (size_t i = 0; i + 1 < xs.size();) {
-                    if (xs[i] < cx || xs[i + 1] > cx + kCell) {
-                        ++i;
-                        continue;
+            // The tops first: a cell's surfaces run from the highest down,
+            // so that a query from above a block finds its top.
+            for (const bool upper : {true, false})
+                for (size_t j = 0; j + 1 < zs.size(); ++j) {
+                    const auto layer = [&](int32_t x, int32_t z) { return upper ? top(x, z) : floor_at(x, z); };
+                    if (zs[j] < cz || zs[j + 1] > cz + kCell) continue;
+                    // One surface for each run of pieces alike along x.
+                    for (size_t i = 0; i + 1 < xs.size();) {
+                        if (xs[i] < cx || xs[i + 1] > cx + kCell) {
+                            ++i;
+                            continue;
+                        }
+                        const Piece here = layer(xs[i], zs[j]);
+                        size_t end = i + 1;
+                        while (end + 1 < xs.size() && xs[end + 1] <= cx + kCell && layer(xs[end], zs[j]) == here)
+                            ++end;
+                        if (here)
+                            surfaces.push_back(flat_node(int16_t(xs[i]), int16_t(zs[j]), int16_t(xs[end]),
+                                                         int16_t(zs[j + 1]), int16_t(here->first), here->second));
+                        i = end;
                     }
-                    const auto here = surface(xs[i], zs[j]);
-                    size_t end = i + 1;
-                    while (end + 1 < xs.size() && xs[end + 1] <= cx + kCell && surface(xs[end], zs[j]) == here) ++end;
-                    if (here)
-                        surfaces.push_back(flat_node(int16_t(xs[i]), int16_t(zs[j]), int16_t(xs[end]),
-                                                     int16_t(zs[j + 1]), int16_t(here->first), here->second));
-                    i = end;
                 }
-            }
             grid.cells.push_back(std::move(surfaces));
         }
     return grid_mcd(grid);
@@ -419,7 +447,7 @@ StageVariant corner_objects() {
 // those walls and of the corners two of them make, which push away from
 // the walls (a foot, whose slope code is its walls' bits, pushes a body off
 // it and holds back a walk into it); every transition between floors
-// allowed.
+// allowed but a probe's step from outside a block onto the floor inside it.
 std::vector<uint8_t> collision_rules() {
     std::vector<uint8_t> table(128, 0);
     const auto put = [&](size_t at, int16_t value) {
@@ -446,6 +474,9 @@ std::vector<uint8_t> collision_rules() {
         put(96 + 4 * k, directions[k][0]);
         put(98 + 4 * k, directions[k][1]);
     }
+    // A probe standing outside a block may not step onto the floor inside
+    // it, which still counts as a floor (1 would make it none).
+    table[112 + 4 * 0 + (kKitBlockInsideTransition >> 12)] = 2;
     return table;
 }
 

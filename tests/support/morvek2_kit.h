@@ -57,6 +57,11 @@ inline constexpr int16_t kKitFacing = 2048;
 // behind the other cameras, which stand about 3,300 behind the origin and
 // look along +z.
 inline constexpr std::array<int32_t, 3> kKitCorner{0, 0, -16000};
+// The corner's floor reaches this far to either side of the start. The
+// foot along its edge pushes a body standing on it 512 an update, so the
+// blocks stand well clear of it: a push off the edge never carries a body
+// into a block.
+inline constexpr int32_t kKitCornerHalfWidth = 6000;
 // The patrol's two guards, beyond the corner's wall, ledge and crate.
 inline constexpr std::array<int32_t, 3> kKitGuardAt{500, 0, kKitCorner[2] + 4500};
 inline constexpr std::array<int32_t, 3> kKitSecondGuardAt{-500, 0, kKitCorner[2] + 5000};
@@ -84,17 +89,16 @@ inline constexpr uint16_t kKitCrateKind = 11;
 // The wall's and the ledge's object kind, one no contact acts on.
 inline constexpr uint16_t kKitBlockKind = 8;
 inline constexpr int16_t kKitCrateHalf = 300;  // a cube of 600
-// The floor along each block's face, this deep, is the block's foot: its
-// surfaces carry the slope code of a wall toward +z (the probe's bit 4),
-// whose pair pushes toward -z. A walk into the block stops at the foot's
-// edge; a caught ledge hangs a body about its width (400) from the face,
-// off the foot, where the slope's rule would stop a shimmy.
+// The floor along each face of the wall, this deep, is its foot: its
+// surfaces carry the slope codes of the ways the wall lies (the probe's
+// bits), whose pairs push away from it. A walk into the wall stops at the
+// foot's edge. The ledge has none: a caught ledge hangs a body about its
+// width (400) from the face.
 inline constexpr int32_t kKitBlockFoot = 300;
-inline constexpr uint16_t kKitFootCode = 4;
-// The ledge's foot carries a slope code whose pair is zero (the walls in
-// front and behind at once): it flags the floor, so a walk over it still
-// reaches for the ledge, without holding back a walk or a climb over it.
-inline constexpr uint16_t kKitLedgeFootCode = 5;
+// Inside each block, a little way in from each face, the floor at y 0 goes
+// on under the top in this transition kind (bits 12-13), which a probe
+// from outside may not step onto; its slope codes push a body back out.
+inline constexpr uint16_t kKitBlockInsideTransition = 0x1000;
 // The heroes' hanging motion, which a caught ledge plays while it catches
 // and while the body hangs.
 inline constexpr int16_t kKitHangClip = 305;

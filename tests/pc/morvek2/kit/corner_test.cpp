@@ -175,7 +175,7 @@ void face_block(Session& session, const KitBlock& block, int32_t before) {
 
 constexpr uint16_t kUp = 0x0010, kRight = 0x0020;
 
-// Walking forward over a block's foot reaches for a ledge ahead: the
+// Walking forward up to a block reaches for a ledge ahead: the
 // ledge's top is caught, the wall's, too high, is not.
 TEST(Morvek2KitCorner, WalkingOverABlocksFootCatchesTheLedgeAndNotTheWall) {
     for (const Grab& c : kGrabs) {
@@ -362,26 +362,38 @@ TEST(Morvek2KitCorner, AWalkIntoTheWallStopsAtItsFoot) {
 // Every face of the wall and every edge of the corner's floor stops a walk
 // at its foot: walking face first toward it from up to 1,500 away for 60
 // updates (2,400 at the walk's speed), the body never reaches the face or
-// the edge and stays on the floor. (The wall's left face stands 500 from
-// the floor's edge, too close for such a walk.)
+// the edge and stays on the floor. The ledge's other faces have no foot:
+// the floor inside the block holds the step that enters it, and the body,
+// on the floor inside a moment, reaches for the ledge and hangs from its
+// top, never past the face (by less than the grid's tenth, where the
+// stage's collision still finds the floor outside).
 TEST(Morvek2KitCorner, EveryFaceOfTheWallAndEveryEdgeOfTheFloorStopsAWalk) {
     struct Case {
         std::string name;
         int32_t x, z;     // the start
         int16_t facing;   // 0 looks along -z, 1024 along -x, 2048 along +z, 3072 along +x
         int32_t face;     // the coordinate along the walk where the way ends
+        int32_t past = 0;     // how far past it the centre may stand
+        bool hangs = false;   // caught the ledge
     };
     const KitBlock& wall = morvek_test::kKitWall;
+    const KitBlock& ledge = morvek_test::kKitLedge;
+    constexpr int32_t kTenth = 9;
     const int32_t mid_x = wall.centre_x(), mid_z = wall.centre_z();
     const int32_t corner = morvek_test::kKitCorner[2];
+    const int32_t half = morvek_test::kKitCornerHalfWidth;
     const std::vector<Case> cases = {
         {"the wall's near face", mid_x, wall.z0 - 1500, 2048, wall.z0},
         {"the wall's far face", mid_x, wall.z1 + 1500, 0, wall.z1},
         {"the wall's right face", wall.x1 + 900, mid_z, 1024, wall.x1},  // the crate stands beyond
+        {"the wall's left face", wall.x0 - 1500, mid_z, 3072, wall.x0},
+        {"the ledge's left face", ledge.x0 - 900, ledge.centre_z(), 3072, ledge.x0, kTenth, true},
+        {"the ledge's right face", ledge.x1 + 1500, ledge.centre_z(), 1024, ledge.x1, kTenth, true},
+        {"the ledge's far face", ledge.centre_x(), ledge.z1 + 1500, 0, ledge.z1, kTenth, true},
         {"the floor's far edge", 3000, corner + 8000 - 1500, 2048, corner + 8000},
         {"the floor's near edge", 0, corner - 5000 + 1500, 0, corner - 5000},
-        {"the floor's right edge", 4000 - 1500, corner - 2000, 3072, 4000},
-        {"the floor's left edge", -4000 + 1500, corner - 2000, 1024, -4000},
+        {"the floor's right edge", half - 1500, corner - 2000, 3072, half},
+        {"the floor's left edge", -half + 1500, corner - 2000, 1024, -half},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -402,7 +414,11 @@ TEST(Morvek2KitCorner, EveryFaceOfTheWallAndEveryEdgeOfTheFloorStopsAWalk) {
             furthest = std::max(furthest, along(a.position));
         }
         EXPECT_GT(furthest, from + 400);  // it walked toward the face
-        EXPECT_LT(furthest, sign * c.face);
+        EXPECT_LT(furthest, sign * c.face + c.past);
+        if (c.hangs) {
+            EXPECT_EQ(a.state.value(), m2::actor::State::Ledge);
+            continue;
+        }
         EXPECT_EQ(a.position.y, 0);
         EXPECT_EQ(a.terrain.floor, 0);
     }

@@ -179,6 +179,70 @@ TEST(Morvek2KitFight, AnIdleHeroIsStruckDownByTheGuardsAndTheAreaIsLost) {
     }
 }
 
+// Whether a body's centre stands inside a block's footprint on the floor
+// below its top, deeper than the grid's tenth (the stage's collision holds
+// tenths, so a centre less than 10 past a face still finds the floor
+// outside).
+bool inside(const morvek_test::KitBlock& b, const m2::actor::Actor& a) {
+    constexpr int32_t kTenth = 9;
+    return a.position.y > b.top && a.position.x > b.x0 + kTenth && a.position.x < b.x1 - kTenth &&
+           a.position.z > b.z0 + kTenth && a.position.z < b.z1 - kTenth;
+}
+
+// Left alone by the ledge and the wall, the hero is shoved about by the
+// guards' lunges and blows, but no shove leaves its centre inside either
+// block's footprint (where the floor ends) for more than one update, and
+// it still dies within the idle death's bound: on every difficulty, with
+// the seed both hosts start from and others.
+TEST(Morvek2KitFight, NoLungeLeavesTheIdleHeroInsideABlock) {
+    struct Case {
+        uint8_t difficulty;
+        uint32_t seed;
+    };
+    std::vector<Case> cases;
+    for (const uint8_t difficulty : {1, 2, 3})
+        for (const uint32_t seed : {kSeed, 2u, 3u, 4u, 5u}) cases.push_back({difficulty, seed});
+    for (const Case& c : cases) {
+        SCOPED_TRACE("difficulty " + std::to_string(c.difficulty) + ", seed " + std::to_string(c.seed));
+        Playback p = kit_playback(morvek_test::kKitPatrolSequence, c.difficulty, c.seed);
+        auto* session = gameplay(p);
+        ASSERT_NE(session, nullptr);
+        std::vector<std::string> rows;
+        int inside_for = 0, longest = 0, update = 0;
+        for (; update < 3000 && !p.hold.pending; ++update) {
+            const auto stepped = p.step(0);
+            ASSERT_TRUE(stepped.ok()) << "update " << update << ": " << stepped.error();
+            session = gameplay(p);
+            ASSERT_NE(session, nullptr);
+            const m2::actor::Actor& a = hero(*session);
+            std::string row = std::to_string(update) + ": hero " + std::to_string(a.position.x) + "," +
+                              std::to_string(a.position.z) + " v " + std::to_string(a.velocity.x) + "," +
+                              std::to_string(a.velocity.z) + " act " + std::to_string(a.motion.action) + " hp " +
+                              std::to_string(a.health) + " mat " + std::to_string(a.terrain.material) + " fl " +
+                              std::to_string(a.flags);
+            for (const size_t slot : guards(*session)) {
+                const m2::actor::Actor& g = session->world.agents[slot].actor;
+                row += " | g " + std::to_string(g.position.x) + "," + std::to_string(g.position.z) + " act " +
+                       std::to_string(g.motion.action);
+            }
+            rows.push_back(row);
+            const bool in = inside(morvek_test::kKitLedge, a) || inside(morvek_test::kKitWall, a);
+            inside_for = in ? inside_for + 1 : 0;
+            if (inside_for > longest) {
+                longest = inside_for;
+                if (longest == 2) {
+                    std::string trail;
+                    for (size_t r = rows.size() > 12 ? rows.size() - 12 : 0; r < rows.size(); ++r)
+                        trail += rows[r] + "\n";
+                    ADD_FAILURE() << "inside a block from update " << update - 1 << ":\n" << trail;
+                }
+            }
+        }
+        EXPECT_LE(longest, 1);
+        EXPECT_TRUE(p.hold.pending) << "the hero still stands after 3,000 updates";
+    }
+}
+
 // Seen, the guards come at the hero with their weapons drawn and swing back;
 // a player who turns to the nearest, walks up and cuts at it lands cut
 // after cut, each taking part of its health (a guard on its guard is no
