@@ -118,7 +118,7 @@ void Application::update_view() {
     pace.backspace = controls.held(controls::bindings::Key::Backspace);
     pace.step_accumulator = step_accumulator;
     const float blend = refresh::blend(pace);
-    debug.orbit_camera = navigation_camera(blend);
+    debug.orbit_camera = play.navigation_camera(blend);
     if (!view) return;
     const bool fixed = (showcase.player && showcase.player->exports()) || benchmarks.running();
     view->update(campaign, settings, debug, pause_diagnostic, paused && !showcase.player, menu.open, fps, blend,

@@ -67,7 +67,7 @@ void Hosted::pause_changed() {
 void Hosted::restart_clock() { app_.last_frame = app_.clock(); }
 
 morvek_assets::Result<std::string> Hosted::report() {
-    const std::vector<uint8_t> bytes = MORVEK_TRY(app_.native_diagnostic_report());
+    const std::vector<uint8_t> bytes = MORVEK_TRY(app_.play.native_diagnostic_report());
     return std::string(bytes.begin(), bytes.end());
 }
 
