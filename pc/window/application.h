@@ -1,6 +1,10 @@
-// The one application object of a graphical run. It owns everything a play
-// session needs, is built in a fixed order from the opened disc and is then
-// driven by the window library's event loop as its handler. Members are
+// The one application object of a graphical run: the main window, a host of
+// modes. It owns the platform's parts, the loop, focus, the notice line, the
+// overlay and the settings window's apply path every mode shares, knows which
+// mode is active and dispatches keys and frames to it; the main game's play
+// is `play::Controller`, every other mode a controller beside its feature. It
+// is built in a fixed order from the opened disc and is then driven by the
+// window library's event loop as its handler. Members are
 // listed in the order they are released; C++ would destroy them in reverse,
 // so one teardown routine releases them in this order instead (on exit, on
 // a failed construction and in the destructor).
