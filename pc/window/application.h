@@ -126,9 +126,9 @@ public:
     void exiting(platform::ActiveEventLoop& loop) override;
 
     // --- Shell operations the handlers call, by group ---------------------------
-    // The fixed step (window/fixed_step).
+    // The fixed step (window/fixed_step): the frame's updates handed to the
+    // mode that runs them.
     void advance_simulation(double seconds);
-    bool simulating() const;
     // Pause, suspension and commands (window/pause).
     bool is_suspended() const;
     void set_paused(bool on);

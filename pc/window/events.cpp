@@ -101,7 +101,7 @@ void Application::touch_action(touch::SystemButton button) {
             if (benchmark) return;
             if (studio.editor.active || launcher.menu.connecting || tiles.editor.open || randomizer.editor.open || (frontend && play.frontend_screen()))
                 return;
-            if (showcase.player || (simulating() && !halted)) set_paused(!paused);
+            if (showcase.player || (play.simulating() && !halted)) set_paused(!paused);
             return;
         case SystemButton::Back:
             if (benchmark) {
@@ -520,7 +520,7 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     const bool orbiting = play.orbit_enabled();
     if (showcase.player || campaign.game.tick != tick || rewind.playback.playing || (fps_changed && settings.show_fps) ||
         debug.free_camera || (orbiting && !suspended) ||
-        (!orbiting && !suspended && settings.graphics.animated_presentation() && simulating()))
+        (!orbiting && !suspended && settings.graphics.animated_presentation() && play.simulating()))
         update_view();
     // 15. The GUI round trip.
     const Instant gui_started = clock();

@@ -24,12 +24,6 @@ using Key = controls::bindings::Key;
 
 }  // namespace
 
-bool Application::simulating() const {
-    if (campaign::on<campaign::screen::Playing>(campaign)) return true;
-    return campaign::on<campaign::screen::DeathHold>(campaign) && settings.wait_after_death && settings.live_death_scene &&
-           campaign.game.death_wait_ticks() == 1;
-}
-
 void Application::advance_simulation(double seconds) {
     using namespace fixed_step;
     // 1. A diagnostic report waiting for its file owns the frame.
@@ -58,7 +52,7 @@ void Application::advance_simulation(double seconds) {
     }
     // 3. The single step.
     if (std::exchange(debug.step_requested, false)) {
-        if (!focused || !simulating() || halted) return;
+        if (!focused || !play.simulating() || halted) return;
         play.game_tick(0);
         play.save();
         return;
@@ -80,7 +74,7 @@ void Application::advance_simulation(double seconds) {
         fast = back_to_back = true;
     }
     if (audio) audio->fast_forward(fast && !is_suspended());
-    if (is_suspended() || !simulating()) return;
+    if (is_suspended() || !play.simulating()) return;
     // 5. Accumulate.
     if (back_to_back)
         step_accumulator = 0;

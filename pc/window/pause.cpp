@@ -189,7 +189,7 @@ void Application::command(controls::MenuInput input) {
         return;
     }
     if (toggle) {
-        if (simulating() && !halted) set_paused(!paused);
+        if (play.simulating() && !halted) set_paused(!paused);
         return;
     }
     if (*code == Command::Back && !menu.open && (debug.teleport_armed || debug.place_actor)) {

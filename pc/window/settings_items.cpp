@@ -248,7 +248,7 @@ host::mode::Told Application::shell_row(const settings::menu::Item& item, int32_
             return std::nullopt;
         case Kind::PauseSimulation:
         case Kind::AdvanceOneTick:
-            if (!simulating() || halted) return fail(std::string(kNotSimulating));
+            if (!play.simulating() || halted) return fail(std::string(kNotSimulating));
             paused = kind == Kind::PauseSimulation ? !paused : true;
             if (kind == Kind::AdvanceOneTick) debug.step_requested = true;
             debug.pause_view = true;

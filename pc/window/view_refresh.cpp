@@ -111,7 +111,7 @@ void Application::update_view() {
     pace.showcase = showcase.player ? &*showcase.player : nullptr;
     pace.playback = &rewind.playback;
     pace.suspended = is_suspended();
-    pace.simulating = simulating();
+    pace.simulating = play.simulating();
     pace.speed = debug.simulation_speed_percent;
     pace.cinematic = game.cinematic.active;
     pace.cutscene_speed = settings.cutscene_speed;

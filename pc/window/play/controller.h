@@ -73,6 +73,9 @@ public:
     navigation::Orbit orbit;
 
     // --- The game's updates (play/tick) ----------------------------------------
+    // Whether the game's updates run: in play, or in a death hold whose
+    // world keeps running.
+    bool simulating() const;
     // One update with `pad`; false stops the frame's updates.
     bool game_tick(uint16_t pad);
     // The pad mask of the coming update, with the player's walking,

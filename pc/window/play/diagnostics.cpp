@@ -67,7 +67,7 @@ Result<std::vector<uint8_t>> play::Controller::diagnostic_report() const {
         {"screen", campaign::report_name(campaign.screen)},
         {"paused", app_.paused},
         {"suspended", app_.is_suspended()},
-        {"simulating", app_.simulating()},
+        {"simulating", simulating()},
         {"death_retry_seed", dying ? json(dying->seed) : json(nullptr)},
         {"focused", app_.focused},
         {"menu_open", app_.menu.open},

@@ -23,6 +23,13 @@ using Key = controls::bindings::Key;
 
 }  // namespace
 
+bool play::Controller::simulating() const {
+    if (campaign::on<campaign::screen::Playing>(campaign)) return true;
+    const settings::Settings& s = app_.settings;
+    return campaign::on<campaign::screen::DeathHold>(campaign) && s.wait_after_death && s.live_death_scene &&
+           campaign.game.death_wait_ticks() == 1;
+}
+
 uint16_t play::Controller::update_pad() {
     using namespace fixed_step;
     morvek_core::game::Game& game = campaign.game;
@@ -132,7 +139,7 @@ bool play::Controller::game_tick(uint16_t pad) {
         app_.recording.push(pad);
         advanced = campaign.tick(pad);
     } else {
-        if (!app_.simulating()) return false;
+        if (!simulating()) return false;
         advanced = campaign.game.observe_death();
     }
     if (!advanced.ok()) {
@@ -165,7 +172,7 @@ bool play::Controller::game_tick(uint16_t pad) {
     app_.controls.feedback(game, app_.settings.frontend.rumble && app_.focused && playing && !app_.showcase.player, app_.settings.vibration);
     // 11. Thunder and ambience: the view's weather while simulating,
     // silence otherwise.
-    const bool now_simulating = app_.simulating();
+    const bool now_simulating = simulating();
     // The view is kept for the step: with `retro` it owns the settings read.
     const settings::RenderingView rendering = app_.settings.rendering();
     const settings::weather::Weather& weather_settings = rendering->graphics.weather;

@@ -326,10 +326,10 @@ TEST(FixedStep, TheDeathHoldKeepsTheSeed) {
     EXPECT_EQ(std::get<campaign::screen::DeathHold>(app->campaign.screen).seed, game.random.seed);
 
     // Held: no updates without the live scene, observe_death with it.
-    EXPECT_FALSE(app->simulating());
+    EXPECT_FALSE(app->play.simulating());
     EXPECT_EQ(updates(*app, 1.0), 0u);
     app->settings.live_death_scene = true;
-    EXPECT_TRUE(app->simulating());
+    EXPECT_TRUE(app->play.simulating());
     const auto inputs = app->recent_inputs.recent.inputs;
     EXPECT_EQ(updates(*app, 3 * kFrame), 3u);
     EXPECT_EQ(app->recent_inputs.recent.inputs, inputs);  // not through the campaign
