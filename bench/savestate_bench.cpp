@@ -34,7 +34,7 @@ std::unique_ptr<Application> playing(benchmark::State& state, morvek_test::Appli
         state.SkipWithError(started.error().c_str());
         return nullptr;
     }
-    for (int i = 0; i < 30; ++i) app->game_tick(0x1000);
+    for (int i = 0; i < 30; ++i) app->play.game_tick(0x1000);
     return app;
 }
 
@@ -42,7 +42,7 @@ void BM_SavestateEncode(benchmark::State& state) {
     morvek_test::ApplicationBuilder b(true);
     auto app = playing(state, b);
     if (!app) return;
-    const auto live = app->snapshot().value();
+    const auto live = app->play.snapshot().value();
     size_t payload = live.bytes().size();
     size_t file = 0;
     for (auto _ : state) {
@@ -60,7 +60,7 @@ void BM_SavestateDecode(benchmark::State& state) {
     morvek_test::ApplicationBuilder b(true);
     auto app = playing(state, b);
     if (!app) return;
-    const auto live = app->snapshot().value();
+    const auto live = app->play.snapshot().value();
     const auto bytes = container::encode(live).value();
     for (auto _ : state) {
         auto decoded = container::decode<savestate::State>(bytes);
@@ -79,7 +79,7 @@ void BM_RewindFrameRead(benchmark::State& state) {
     morvek_test::ApplicationBuilder b(true);
     auto app = playing(state, b);
     if (!app) return;
-    const auto frame = app->snapshot().value().bytes();
+    const auto frame = app->play.snapshot().value().bytes();
     for (auto _ : state) {
         auto read = savestate::State::read(frame);
         if (!read.ok()) {
@@ -101,7 +101,7 @@ void BM_SlotSave(benchmark::State& state) {
     auto app = playing(state, b);
     if (!app) return;
     for (auto _ : state) {
-        auto notice = app->state_action(false);
+        auto notice = app->play.state_action(false);
         benchmark::DoNotOptimize(notice);
     }
 }
@@ -113,7 +113,7 @@ void BM_SameSceneRestore(benchmark::State& state) {
     morvek_test::ApplicationBuilder b(true);
     auto app = playing(state, b);
     if (!app) return;
-    const auto decoded = container::decode<savestate::State>(container::encode(app->snapshot().value()).value());
+    const auto decoded = container::decode<savestate::State>(container::encode(app->play.snapshot().value()).value());
     if (!decoded.ok()) {
         state.SkipWithError(decoded.error().c_str());
         return;
@@ -122,7 +122,7 @@ void BM_SameSceneRestore(benchmark::State& state) {
         state.PauseTiming();
         savestate::State copy = *decoded;
         state.ResumeTiming();
-        const auto restored = app->restore_snapshot(std::move(copy), true);
+        const auto restored = app->play.restore_snapshot(std::move(copy), true);
         if (!restored.ok()) {
             state.SkipWithError(restored.error().c_str());
             return;

@@ -329,7 +329,7 @@ struct TitleWithAudio {
             return;
         }
         device = attached.value();
-        app->frontend_events();
+        app->play.frontend_events();
     }
 };
 
@@ -354,7 +354,7 @@ void BM_FrontendDrain20(benchmark::State& state) {
         t.device->render(64);  // the output's queue emptied between drains
         t.app->frontend->events = events;
         state.ResumeTiming();
-        t.app->frontend_events();
+        t.app->play.frontend_events();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(events.size()));
 }
@@ -368,8 +368,8 @@ void BM_FrontendMenuAction(benchmark::State& state) {
     t.app->frontend->set_page(morvek_pc::frontend::Page{morvek_pc::frontend::Page::Tag::Options});
     t.app->frontend->page_ticks = 100;
     for (auto _ : state) {
-        t.app->frontend_action(morvek_pc::campaign::Command::Down);
-        t.app->frontend_events();
+        t.app->play.frontend_action(morvek_pc::campaign::Command::Down);
+        t.app->play.frontend_events();
     }
 }
 BENCHMARK(BM_FrontendMenuAction);
@@ -460,7 +460,7 @@ void BM_ReloadGameWithPreview(benchmark::State& state) {
     app->settings.sight_percent = 75;
     app->settings.bleeding.enabled = true;
     for (auto _ : state) {
-        const auto reloaded = app->reload_game_with_preview(nullptr, false);
+        const auto reloaded = app->play.reload_game_with_preview(nullptr, false);
         if (!reloaded.ok()) {
             state.SkipWithError(reloaded.error().c_str());
             break;
@@ -479,7 +479,7 @@ void BM_ReloadGameWithPreviewWithView(benchmark::State& state) {
         if (!app->view) return;
         ran = true;
         for (auto _ : state) {
-            const auto reloaded = app->reload_game_with_preview(nullptr, false);
+            const auto reloaded = app->play.reload_game_with_preview(nullptr, false);
             if (!reloaded.ok()) {
                 state.SkipWithError(reloaded.error().c_str());
                 break;
@@ -501,8 +501,8 @@ void BM_AdvanceNavigation(benchmark::State& state) {
     if (!app) return;
     app->settings.navigation.camera_relative = true;
     for (auto _ : state) {
-        app->advance_navigation(1.0 / 60.0);
-        benchmark::DoNotOptimize(app->navigation_camera(0.5f, 0.0f));
+        app->play.advance_navigation(1.0 / 60.0);
+        benchmark::DoNotOptimize(app->play.navigation_camera(0.5f, 0.0f));
     }
 }
 BENCHMARK(BM_AdvanceNavigation);
@@ -518,10 +518,10 @@ void BM_DiagnosticReport(benchmark::State& state) {
     morvek_test::ApplicationBuilder b(true);
     auto app = playing_application(state, b);
     if (!app) return;
-    for (int i = 0; i < 600; ++i) app->game_tick(0x1000);  // a full recent-input ring
+    for (int i = 0; i < 600; ++i) app->play.game_tick(0x1000);  // a full recent-input ring
     size_t size = 0;
     for (auto _ : state) {
-        auto bytes = app->diagnostic_report();
+        auto bytes = app->play.diagnostic_report();
         size = bytes.ok() ? bytes->size() : 0;
         benchmark::DoNotOptimize(bytes);
     }
@@ -534,7 +534,7 @@ void BM_DiagnosticGameSnapshot(benchmark::State& state) {
     morvek_test::ApplicationBuilder b(true);
     auto app = playing_application(state, b);
     if (!app) return;
-    for (int i = 0; i < 600; ++i) app->game_tick(0x1000);
+    for (int i = 0; i < 600; ++i) app->play.game_tick(0x1000);
     size_t actors = 0;
     for (auto _ : state) {
         const nlohmann::json snapshot = morvek_pc::diagnostics::game(app->campaign.game);
@@ -559,7 +559,7 @@ void BM_ShellRecordRewind(benchmark::State& state) {
     for (auto _ : state) {
         app->settings.rewind_seconds = 0;
         const Clock::time_point before = Clock::now();
-        if (!app->game_tick(pad)) {
+        if (!app->play.game_tick(pad)) {
             state.SkipWithError("the update failed");
             break;
         }
@@ -587,7 +587,7 @@ void BM_ShellRewindTo(benchmark::State& state) {
     const uint16_t pad = uint16_t(app->controls.bindings.key(morvek_pc::controls::bindings::Key::KeyW));
     app->settings.rewind_seconds = 30;
     for (int i = 0; i < 900; ++i)
-        if (!app->game_tick(pad)) {
+        if (!app->play.game_tick(pad)) {
             state.SkipWithError("the update failed");
             return;
         }

@@ -140,7 +140,7 @@ void BM_StudioPlaytestUpdate(benchmark::State& state) {
     if (!app || !testing(state, *app, false)) return;
     for (auto _ : state) {
         if (!testing(state, *app, true)) return;
-        benchmark::DoNotOptimize(app->game_tick(0));
+        benchmark::DoNotOptimize(app->play.game_tick(0));
     }
 }
 BENCHMARK(BM_StudioPlaytestUpdate)->Unit(benchmark::kMicrosecond);

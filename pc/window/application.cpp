@@ -134,7 +134,7 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
     morvek_core::game::Game& game = campaign.game;
     // 10 to 13. The gameplay settings, walking, sheathing, bleeding,
     // dismemberment, escalation, attack flags and profiles.
-    MORVEK_TRY(apply_gameplay());
+    MORVEK_TRY(play.apply_gameplay());
     // 14. The front end.
     if (showcase_in) {
         if (showcase_in->front_end_scene)
@@ -259,7 +259,7 @@ void Application::resumed(platform::ActiveEventLoop& loop) {
     view.reset();
     view.emplace(std::move(fresh));
     if (showcase.player && showcase.player->exports()) {
-        if (const Status opened = open_export(loop); !opened.ok()) {
+        if (const Status opened = exporter.open(loop); !opened.ok()) {
             end_loop(loop, opened.error());
             return;
         }
@@ -272,17 +272,6 @@ void Application::resumed(platform::ActiveEventLoop& loop) {
     }
     update_view();
     reset_frame_clock();
-}
-
-Status Application::open_export(platform::ActiveEventLoop& loop) {
-    // The window's size no longer matters: the view draws at the video's
-    // and the renderer's targets follow.
-    MORVEK_TRY(view->resize(video::kWidth, video::kHeight));
-    video_export.emplace(MORVEK_TRY(
-        video::Export::create(view->renderer, *showcase.player, video::kWidth, video::kHeight, view->config.format)));
-    // Every frame is rendered as soon as the last one is written.
-    loop.set_control_flow(platform::ControlFlow::Poll);
-    return {};
 }
 
 void Application::exiting(platform::ActiveEventLoop&) {

@@ -1,6 +1,10 @@
-// The one application object of a graphical run. It owns everything a play
-// session needs, is built in a fixed order from the opened disc and is then
-// driven by the window library's event loop as its handler. Members are
+// The one application object of a graphical run: the main window, a host of
+// modes. It owns the platform's parts, the loop, focus, the notice line, the
+// overlay and the settings window's apply path every mode shares, knows which
+// mode is active and dispatches keys and frames to it; the main game's play
+// is `play::Controller`, every other mode a controller beside its feature. It
+// is built in a fixed order from the opened disc and is then driven by the
+// window library's event loop as its handler. Members are
 // listed in the order they are released; C++ would destroy them in reverse,
 // so one teardown routine releases them in this order instead (on exit, on
 // a failed construction and in the destructor).
@@ -61,19 +65,15 @@
 #include "pc/window/run.h"
 #include "pc/window/studio.h"
 #include "pc/window/tile_missions.h"
+#include "pc/window/video_export.h"
 #include "pc/window/view/view.h"
+#include "pc/window/play/controller.h"
 
 namespace morvek_pc::window {
 
 namespace overlay {
 struct Outcome;
 }
-namespace savestate {
-template <class Held>
-struct BasicState;
-struct State;
-using LiveState = BasicState<std::reference_wrapper<const morvek_core::game::Game>>;
-}  // namespace savestate
 
 using morvek_assets::fail;
 using morvek_assets::Result;
@@ -126,21 +126,9 @@ public:
     void exiting(platform::ActiveEventLoop& loop) override;
 
     // --- Shell operations the handlers call, by group ---------------------------
-    // The fixed step (window/fixed_step).
+    // The fixed step (window/fixed_step): the frame's updates handed to the
+    // mode that runs them.
     void advance_simulation(double seconds);
-    // One update with `pad`; false stops the frame's updates.
-    bool game_tick(uint16_t pad);
-    // An update's sounds, music events, ambience and thunder played on the
-    // offline export's own mixer.
-    Status mirror_export_sound(morvek_assets::Result<std::vector<morvek_core::audio::SourcedSound>> sounds,
-                               const morvek_audio::ambience::Levels& ambience,
-                               const std::optional<morvek_audio::thunder::ThunderCue>& thunder);
-    bool simulating() const;
-    // The pad mask of the coming update, with the player's walking,
-    // bandage and sheathe latches and the game's navigation input.
-    uint16_t update_pad();
-    // The progress auto-save: the campaign's pending checkpoint stored.
-    void save();
     // Pause, suspension and commands (window/pause).
     bool is_suspended() const;
     void set_paused(bool on);
@@ -155,8 +143,6 @@ public:
     // A menu command or the pause toggle, routed to the editor, menu, front
     // end or game that owns it.
     void command(controls::MenuInput input);
-    // The launcher's second-game row first, then the campaign.
-    void action(campaign::Command code);
     // View refresh and screenshots (window/view_refresh).
     void update_view() override;
     void save_screenshot();
@@ -185,19 +171,6 @@ public:
     // the host.
     overlay::Outcome gui_pass(const OverlayFlags& before);
     void apply_overlay(const OverlayFlags& before, const overlay::Outcome& outcome);
-    // Front-end glue (window/frontend).
-    void frontend_events();
-    void frontend_action(campaign::Command code);
-    // Makes that campaign save slot the active campaign.
-    Status select_campaign(uint64_t campaign);
-    void start_ending();
-    void open_title();
-    // Campaign selection and start (window/campaign): a menu command to the
-    // campaign and what a new game needs of the rest of the application.
-    void campaign_action(campaign::Command code);
-    // Whether the game plays other than the retail game, so that no input
-    // recording may be made of it.
-    bool gameplay_modified() const;
     // Settings application and menu items (window/settings_apply): an edit
     // copies the settings, changes the live value, then `apply_settings`
     // brings everything in line with it.
@@ -209,79 +182,14 @@ public:
     // Value resets (window/settings_reset).
     void reset_selected_setting();
     host::mode::Told reset_item(const settings::menu::Item& item);
-    // Gameplay options and practice tools (window/tools): settings and game
-    // changed together.
-    Status mission_edit() const;
-    Status set_stealth(bool on);
-    Status set_god_mode(bool on);
-    Status set_inventory(size_t slot, uint8_t count);
-    Status set_walking(bool on);
-    // The groups are clamped in place.
-    Status set_sheathing(morvek_core::game::sheathing::Settings& group);
-    void set_bleeding(morvek_core::game::bleeding::Settings& group);
-    void set_dismemberment(morvek_core::game::dismemberment::Settings& group);
-    void set_circle_action();
-    void set_guard_controls(bool on);
-    void keep_enemies_active(bool on);
-    void set_damage_escalation(uint16_t increment, uint16_t maximum);
-    void set_reinforcement_call(uint16_t count, bool random, bool witnessed_kills);
-    void set_reinforcement_limit(uint16_t limit);
-    Status set_gameplay_preset(uint64_t number);
-    Status sync_model_moveset();
-    // The diagnostic report (window/diagnostics): the encoded report of the
-    // running session, redacted, or the encoder's error.
-    Result<std::vector<uint8_t>> diagnostic_report() const;
-    // The same while a second-game session is hosted.
-    Result<std::vector<uint8_t>> native_diagnostic_report() const;
-    // The report offered for saving under its suggested name; the error
-    // when it cannot be built.
-    Status save_diagnostics();
-    std::string report_file_name() const;
-    // Once per frame: a finished save's notice.
-    void poll_diagnostics();
-    // Navigation camera, picking and actor tools (window/navigation).
-    bool orbit_enabled() const;
-    bool orbit_available() const;
-    // The navigation camera's view at `blend` between the last two updates,
-    // its distance eased over `seconds`.
-    std::optional<debug::camera::Camera> navigation_camera(float blend, float seconds = 0.0f);
-    void advance_navigation(double seconds);
-    void pick_debug_target();
-    void recenter_orbit();
-    // The player moved to the debug tools' destination.
-    Status teleport();
-    // Arms the next click to teleport, from the free camera.
-    Status pick_teleport_destination();
-    // One actor-tool button or row.
-    Status edit_actor(settings::menu::Item::Kind kind);
-    // Save states (window/savestate): the selected slot saved (F11) or
-    // loaded (`load`, F12); the notice to show, success or refusal.
-    host::mode::Told state_action(bool load);
-    // Whether the state tools may act now; their refusal otherwise.
-    Status state_tools_available() const;
-    // The running mission as a save state, the game referenced.
-    Result<savestate::LiveState> snapshot() const;
-    // Applies a decoded state; `rewinding` for states of the rewind history
-    // or a rewind recording. Every refusal leaves the running game as it was.
-    Status restore_snapshot(savestate::State state, bool rewinding);
-    void state_notice(std::string notice);
-    // A freshly built game given the user's gameplay options (unless
-    // `keep_options`) and everything that depends on it reloaded; with a
-    // studio terrain (the game it was edited from) refreshed in place, true
-    // when the view did not need a reload.
-    Result<bool> reload_game_with_preview(const morvek_core::game::Game* studio_terrain, bool keep_options);
-
-    // The imported moves, read from the second game's disc or written for
-    // another device; a notice says what was done.
-    host::mode::Told import_unarmed();
-    host::mode::Told export_unarmed();
-    Status edit_behavior(settings::menu::Item::Kind kind, int32_t direction, bool reset);
-    void set_behavior_profiles(const morvek_core::ai::profiles::Settings& profiles);
 
     // Owned members, in release order.
     std::filesystem::path disc_path;
     morvek_assets::game::GameAssets assets;
-    campaign::Campaign campaign;
+    // The main game's play, and the campaign it owns under the name the
+    // other modes read.
+    play::Controller play{*this};
+    campaign::Campaign& campaign = play.campaign;
     storage::Storage storage;
     std::optional<view::View> view;
     controls::Controls controls;
@@ -328,11 +236,14 @@ public:
     // The showcase, and the application as its session.
     morvek_pc::showcase::Controller showcase;
     ShowcaseSession showcase_session{*this};
-    std::optional<video::Export> video_export;  // `export` is a keyword
+    // The offline video export, and the file it writes under the name the
+    // overlay and the showcase read.
+    VideoExport exporter{*this};
+    std::optional<video::Export>& video_export = exporter.file;
     std::optional<frontend::Frontend> frontend;
 
     // Plain members.
-    navigation::Orbit orbit;
+    navigation::Orbit& orbit = play.orbit;
     Instant last_frame{};
     unsigned __int128 step_accumulator = 0;  // nanoseconds × 30
     std::array<double, 2> cursor{};
@@ -357,24 +268,25 @@ public:
     Clock clock;
 
 private:
+    friend class play::Controller;
+    friend class VideoExport;
+
     Application(morvek_assets::game::GameAssets assets, Clock clock);
     // Releases the owned members in declaration order; idempotent.
     void teardown();
     // Ends the loop with a text.
     void end_loop(platform::ActiveEventLoop& loop, std::string text);
-    // The user's gameplay settings copied into the campaign's game; a
-    // randomizer run keeps its own sight and enemy options.
-    Status apply_gameplay();
     // The parts of window_event.
     void touch_action(touch::SystemButton button);
     void window_kind(platform::ActiveEventLoop& loop, const platform::WindowEvent& event);
     void mouse_input(const platform::event::MouseInput& input);
     void keyboard(const platform::event::KeyboardInput& input);
     void redraw(platform::ActiveEventLoop& loop);
-    // The offline export: the view at the video's size and the export
-    // opened; then one rendered, written and timed video frame per wake-up.
-    Status open_export(platform::ActiveEventLoop& loop);
-    void export_frame(platform::ActiveEventLoop& loop);
+    // The time since the last frame, the frame clock moved on to `now`.
+    double frame_seconds(Instant now);
+    // The frame-rate counter advanced by a frame of `delta` seconds; true
+    // when it took a new rate.
+    bool count_frame_rate(double delta);
     bool in_play() const;
     // The orbit observes the debug follow target while it exists, else the
     // player.
@@ -384,26 +296,10 @@ private:
     host::mode::Told apply_edit(const settings::overlay::Edit& edit);
     // The edits stage of the round trip.
     void apply_edits(const OverlayFlags& before, const std::vector<settings::overlay::Edit>& edits);
-    // After a refused renderer step: every gameplay value again from the
-    // restored settings.
-    void resync_gameplay();
     // The shell's own settings rows, after the generic editor and the debug
     // tools passed on them (window/settings_items).
     host::mode::Told shell_row(const settings::menu::Item& item, int32_t direction);
     Status restore_defaults();
-    // The optional enemy and attack rules off in settings and game.
-    void enemy_tweaks_off();
-    void attack_tweaks_off();
-    Status reset_simulation_tweaks();
-    // What both resets begin with: god mode, the recording and never noticed
-    // off, the debug tools updated.
-    Status practice_tools_off();
-    // What both resets share later on: enemy activation, the optional enemy
-    // and attack rules and the gameplay groups from guard controls to the
-    // behaviour profiles back to their defaults.
-    Status gameplay_groups_to_defaults();
-    // The gameplay copies after a restore: dismemberment clamped and stored.
-    void apply_dismemberment();
     Status build(session::Options options, const std::filesystem::path& disc_path,
                  std::optional<std::filesystem::path> record_path, std::optional<demo::Player> showcase,
                  Startup startup);

@@ -25,15 +25,6 @@ touch::Phase phase_of(const ev::Touch& t) { return t.phase; }
 
 }  // namespace
 
-bool Application::in_play() const { return std::holds_alternative<campaign::screen::Playing>(campaign.screen); }
-
-bool Application::frontend_screen() const {
-    return std::holds_alternative<campaign::screen::Frontend>(campaign.screen) ||
-           std::holds_alternative<campaign::screen::Ending>(campaign.screen) ||
-           std::holds_alternative<campaign::screen::Inventory>(campaign.screen) ||
-           std::holds_alternative<campaign::screen::Results>(campaign.screen);
-}
-
 bool Application::capturing() const { return menu.open && controls.editor.capture.has_value(); }
 
 // --- Routing -------------------------------------------------------------------------
@@ -108,9 +99,9 @@ void Application::touch_action(touch::SystemButton button) {
             return;
         case SystemButton::Pause:
             if (benchmark) return;
-            if (studio.editor.active || launcher.menu.connecting || tiles.editor.open || randomizer.editor.open || (frontend && frontend_screen()))
+            if (studio.editor.active || launcher.menu.connecting || tiles.editor.open || randomizer.editor.open || (frontend && play.frontend_screen()))
                 return;
-            if (showcase.player || (simulating() && !halted)) set_paused(!paused);
+            if (showcase.player || (play.simulating() && !halted)) set_paused(!paused);
             return;
         case SystemButton::Back:
             if (benchmark) {
@@ -152,7 +143,7 @@ void Application::touch_action(touch::SystemButton button) {
             }
             return;
         case SystemButton::Quick:
-            if (benchmark || in_play()) return;
+            if (benchmark || play.in_play()) return;
             campaign.use_launcher = true;
             campaign.screen = campaign::screen::Launcher{};
             if (frontend) {
@@ -192,7 +183,7 @@ void Application::window_kind(platform::ActiveEventLoop& loop, const platform::W
         }
         const controls::Polled polled = controls.poll(false);
         focused = f->focused;
-        if (polled.disconnected && in_play()) set_paused(true);
+        if (polled.disconnected && play.in_play()) set_paused(true);
         sync_pause();
     } else if (const auto* m = std::get_if<ev::ModifiersChanged>(&event.kind)) {
         modifiers = m->modifiers;
@@ -205,7 +196,7 @@ void Application::window_kind(platform::ActiveEventLoop& loop, const platform::W
         const bool over_gui = view && view->pointer_over_ui();
         if (t->phase == touch::Phase::Ended && !menu.open && !tiles.editor.open && !studio.editor.active && !randomizer.editor.open &&
             !showcase.player && focused && (debug.free_camera || debug.click_teleport || debug.click_kill) && !over_gui)
-            pick_debug_target();
+            play.pick_debug_target();
     }
     // The wheel is the GUI's alone.
 }
@@ -219,14 +210,14 @@ void Application::mouse_input(const ev::MouseInput& input) {
     if (menu.open || tiles.editor.open || studio.editor.active || randomizer.editor.open || (view && view->pointer_over_ui()) || showcase.player)
         return;
     const bool click_mode = debug.click_teleport || debug.click_kill;
-    if (!(debug.free_camera || click_mode || orbit_enabled()) || !focused) return;
+    if (!(debug.free_camera || click_mode || play.orbit_enabled()) || !focused) return;
     if (!input.pressed) return;
     if (input.button == MouseButton::Left && (debug.free_camera || click_mode)) {
-        pick_debug_target();
-    } else if (input.button == MouseButton::Middle && !is_suspended() && orbit_available()) {
-        recenter_orbit();
+        play.pick_debug_target();
+    } else if (input.button == MouseButton::Middle && !is_suspended() && play.orbit_available()) {
+        play.recenter_orbit();
     } else if (input.button == MouseButton::Right &&
-               (debug.free_camera || (orbit_enabled() && !is_suspended() && orbit_available() && view))) {
+               (debug.free_camera || (play.orbit_enabled() && !is_suspended() && play.orbit_available() && view))) {
         platform::Window* window = view ? view->window() : nullptr;
         const bool grabbed = window && (window->set_cursor_grab(platform::Grab::Locked).ok() ||
                                         window->set_cursor_grab(platform::Grab::Confined).ok());
@@ -297,7 +288,7 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         return;
     }
     // 6. F10 outside play opens an editor.
-    if (pressed && key == Key::F10 && !in_play()) {
+    if (pressed && key == Key::F10 && !play.in_play()) {
         if (shift)
             studio.act(studio_session, level_editor::Command{level_editor::Command::Open{}});
         else
@@ -336,9 +327,9 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         if (studio.open()) {
             studio.editor.status = "Save the Studio project to keep this mission; playtests restart from that project";
         } else {
-            std::optional<std::string> notice = host::mode::notice_text(
-                control && key == Key::F12 ? rewind.toggle(rewind_session) : state_action(key == Key::F12));
-            if (notice) state_notice(std::move(*notice));
+            std::optional<std::string> told = host::mode::notice_text(
+                control && key == Key::F12 ? rewind.toggle(rewind_session) : play.state_action(key == Key::F12));
+            if (told) notice(std::move(*told));
         }
         update_view();
         return;
@@ -357,9 +348,9 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         return;
     }
     // 15. F6: the quick launcher.
-    if (pressed && key == Key::F6 && !campaign.randomized && !showcase.player && frontend && !in_play()) {
+    if (pressed && key == Key::F6 && !campaign.randomized && !showcase.player && frontend && !play.in_play()) {
         frontend->quick_launcher();
-        frontend_events();
+        play.frontend_events();
         return;
     }
     // 16. The showcase.
@@ -418,9 +409,9 @@ void Application::keyboard(const ev::KeyboardInput& input) {
     // Escape and F5 are never bound, yet they are commands: a new press
     // counts, bound or not.
     const controls::KeyPress press = controls.key(key, pressed);
-    const bool menus = !in_play() || paused;
+    const bool menus = !play.in_play() || paused;
     if (released_alone && menus && !debug.free_camera) {
-        if (auto input = controls.key_command(key, in_play(), paused)) command(*input);
+        if (auto input = controls.key_command(key, play.in_play(), paused)) command(*input);
         return;
     }
     if (!press.newly) return;
@@ -431,7 +422,7 @@ void Application::keyboard(const ev::KeyboardInput& input) {
     }
     // In gameplay it stays the pad button it is bound to.
     if (chord_key && menus) return;
-    if (auto input = controls.key_command(key, in_play(), paused)) command(*input);
+    if (auto input = controls.key_command(key, play.in_play(), paused)) command(*input);
 }
 
 // --- The frame --------------------------------------------------------------------------
@@ -439,7 +430,7 @@ void Application::keyboard(const ev::KeyboardInput& input) {
 void Application::redraw(platform::ActiveEventLoop& loop) {
     const Instant started = clock();
     // 1. The diagnostic report.
-    poll_diagnostics();
+    play.poll_diagnostics();
     // 2. A benchmark queued at start-up.
     // The sub-command's request ends the program when it cannot start; the
     // window's leaves a notice.
@@ -455,11 +446,11 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     }
     // 3. The gamepads and their commands.
     const controls::Polled polled = controls.poll(!benchmarks.running() && focused);
-    if (polled.disconnected && in_play()) {
+    if (polled.disconnected && play.in_play()) {
         print_line(stderr, "Active controller disconnected; gameplay paused.");
         set_paused(true);
     } else if (focused) {
-        const auto pad = controls::gamepad_command(polled.menu, in_play(), paused, settings.circle_confirm);
+        const auto pad = controls::gamepad_command(polled.menu, play.in_play(), paused, settings.circle_confirm);
         using controls::bindings::pad_bit;
         using controls::bindings::Target;
         constexpr uint16_t kL1 = pad_bit(Target::L1);
@@ -484,26 +475,17 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
         }
     }
     // 4. The frame time.
-    const Instant now = clock();
-    const double delta = now > last_frame ? seconds(now - last_frame) : 0.0;
-    last_frame = now;
+    const double delta = frame_seconds(clock());
     // 5, 6. The studio preview and navigation.
     // Only a focused window's preview runs on its own; a showcase clip
     // advances it by its frames, whatever the focus.
     if (!showcase.player && focused) studio.advance_preview(studio_session, delta);
-    advance_navigation(delta);
+    play.advance_navigation(delta);
     // 7. The free camera.
     if (focused && !showcase.player && !studio.editor.active && !menu.open && !randomizer.editor.open && debug.free_camera)
         debug.free_camera->advance(controls, float(delta), float(debug.flight_speed) * 1000.0f);
     // 8. The frame-rate counter.
-    bool fps_changed = false;
-    fps_seconds += float(delta);
-    if (fps_seconds >= kFpsPeriod) {
-        fps = float(fps_frames) / fps_seconds;
-        fps_frames = 0;
-        fps_seconds = 0;
-        fps_changed = true;
-    }
+    const bool fps_changed = count_frame_rate(delta);
     // 9. The simulation timer.
     const bool show_performance = benchmarks.running() || settings.show_performance;
     rewind.playback.update_nanoseconds = 0;
@@ -518,13 +500,13 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
         if (const Status s = benchmarks.frame(benchmarks_session); !s.ok()) benchmarks_session.failed(s.error());
     } else if (showcase.player) {
         showcase.advance(showcase_session, delta);
-    } else if (!tiles.editor.open && frontend && frontend_screen()) {
+    } else if (!tiles.editor.open && frontend && play.frontend_screen()) {
         frontend->narration_ready(audio ? &*audio : nullptr);
         if (const Status s = frontend->advance(delta, suspended, campaign, assets); !s.ok()) pause_error(s.error());
-        frontend_events();
+        play.frontend_events();
     } else {
         advance_simulation(delta);
-        start_ending();
+        play.start_ending();
     }
     // 12. The debug tools.
     (void)debug.update(campaign.game);
@@ -535,10 +517,10 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     measured.rewind = float(double(rewind.playback.busy_nanoseconds) / 1e6);
     measured.simulation_audio = std::max(0.0f, performance::milliseconds(view_started - started) - measured.rewind);
     // 14. The view refresh, only when something it shows can have changed.
-    const bool orbiting = orbit_enabled();
+    const bool orbiting = play.orbit_enabled();
     if (showcase.player || campaign.game.tick != tick || rewind.playback.playing || (fps_changed && settings.show_fps) ||
         debug.free_camera || (orbiting && !suspended) ||
-        (!orbiting && !suspended && settings.graphics.animated_presentation() && simulating()))
+        (!orbiting && !suspended && settings.graphics.animated_presentation() && play.simulating()))
         update_view();
     // 15. The GUI round trip.
     const Instant gui_started = clock();
@@ -546,7 +528,7 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     update_overlay();
     if (native) return;
     // 16. Front-end events and the exit checks.
-    frontend_events();
+    play.frontend_events();
     if (exit_requested || (showcase.player && showcase.player->exit && showcase.player->halted)) loop.exit();
     measured.overlay = performance::milliseconds(clock() - gui_started);
     // 17. A requested screenshot.
@@ -591,13 +573,28 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
 
 // --- Raw motion and the wait -----------------------------------------------------------
 
+double Application::frame_seconds(Instant now) {
+    const double delta = now > last_frame ? seconds(now - last_frame) : 0.0;
+    last_frame = now;
+    return delta;
+}
+
+bool Application::count_frame_rate(double delta) {
+    fps_seconds += float(delta);
+    if (fps_seconds < kFpsPeriod) return false;
+    fps = float(fps_frames) / fps_seconds;
+    fps_frames = 0;
+    fps_seconds = 0;
+    return true;
+}
+
 void Application::device_event(platform::ActiveEventLoop&, platform::DeviceId, const platform::DeviceEvent& event) {
     if (native || !focused || menu.open) return;
     if (debug.free_camera && debug.looking) {
         debug.free_camera->look(event.dx, event.dy);
         return;
     }
-    if (orbit.mouse_look && !is_suspended() && orbit_available())
+    if (orbit.mouse_look && !is_suspended() && play.orbit_available())
         orbit.mouse(float(event.dx), float(event.dy), settings.navigation);
 }
 
@@ -606,73 +603,10 @@ void Application::about_to_wait(platform::ActiveEventLoop& loop) {
     // them), else rewind's.
     if (!native) rewind.poll_files(rewind_session, file_jobs);
     if (video_export) {
-        export_frame(loop);
+        exporter.frame(loop);
         return;
     }
     if (view && view->window()) view->window()->request_redraw();
-}
-
-void Application::export_frame(platform::ActiveEventLoop& loop) {
-    // A cancelled or failed export draws nothing more while the loop ends.
-    if (loop.exiting() || !view || !showcase.player) return;
-    const Instant started = clock();
-    // 1. The frame time and the frame-rate counter.
-    const double delta = started > last_frame ? seconds(started - last_frame) : 0.0;
-    last_frame = started;
-    fps_seconds += float(delta);
-    if (fps_seconds >= kFpsPeriod) {
-        fps = float(fps_frames) / fps_seconds;
-        fps_frames = 0;
-        fps_seconds = 0;
-    }
-    // 2. Every frame after the first shows the run one clip tick later,
-    // however long the host took.
-    if (video_export->frames != 0) {
-        showcase.player->clock = demo::kTick;
-        showcase.run_frames(showcase_session);
-    }
-    if (pause_diagnostic) {
-        end_loop(loop, *pause_diagnostic);
-        return;
-    }
-    performance::CpuFrame measured;
-    measured.interval = float(delta * 1000.0);
-    const Instant view_started = clock();
-    measured.simulation_audio = performance::milliseconds(view_started - started);
-    // 4. A clip's first frame builds its GUI twice, so the panels it lays
-    // out on the first pass are in place on the picture.
-    (void)debug.update(campaign.game);
-    update_view();
-    const Instant gui_started = clock();
-    measured.geometry_uploads = performance::milliseconds(gui_started - view_started);
-    update_overlay();
-    if (showcase.player->ticks == 0) update_overlay();
-    const Instant render_started = clock();
-    measured.overlay = performance::milliseconds(render_started - gui_started);
-    if (const Status rendered = view->render(video_export->view, campaign.game, campaign.screen, debug);
-        !rendered.ok()) {
-        end_loop(loop, rendered.error());
-        return;
-    }
-    const Instant write_started = clock();
-    measured.submit = performance::milliseconds(write_started - render_started);
-    // 6. The read-back waits for the GPU; the encoder's pipe paces it.
-    if (const Status written = video_export->write(view->renderer, *showcase.player); !written.ok()) {
-        end_loop(loop, written.error());
-        return;
-    }
-    ++fps_frames;
-    measured.present_wait = performance::milliseconds(clock() - write_started);
-    const renderer::timing::Timer* timer = view->renderer.timer ? &*view->renderer.timer : nullptr;
-    performance.record(measured, performance::gpu_sample(timer));
-    if (video_export->frames < video_export->total) return;
-    video::Export finishing = std::move(*video_export);
-    video_export.reset();
-    if (const Status finished = std::move(finishing).finish(); !finished.ok()) {
-        end_loop(loop, finished.error());
-        return;
-    }
-    loop.exit();
 }
 
 }  // namespace morvek_pc::window

@@ -66,7 +66,7 @@ Status LauncherSession::start_sandbox(const morvek_pc::morvek2::menu::Menu& menu
 }
 
 Status LauncherSession::reload() {
-    MORVEK_TRY(app_.reload_game_with_preview(nullptr, false));
+    MORVEK_TRY(main_game().reload_game_with_preview(nullptr, false));
     return {};
 }
 
@@ -80,7 +80,7 @@ Status LauncherSession::start_mission(bool continue_saved) {
     }
     // The main game's launcher, on its continue or start row.
     app_.campaign.cursor = continue_saved ? campaign::kContinueRow : campaign::kStartRow;
-    app_.campaign_action(campaign::Command::Confirm);
+    app_.play.campaign_action(campaign::Command::Confirm);
     return {};
 }
 
@@ -90,7 +90,7 @@ void LauncherSession::open_launcher() {
     close_windows();
     if (app_.frontend) {
         app_.frontend->quick_launcher();
-        app_.frontend_events();
+        app_.play.frontend_events();
     } else {
         app_.campaign.use_launcher = true;
         app_.campaign.screen = campaign::screen::Launcher{};

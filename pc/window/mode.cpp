@@ -3,7 +3,10 @@
 
 namespace morvek_pc::window {
 
-void Application::notice(std::string text) { state_notice(std::move(text)); }
+void Application::notice(std::string text) {
+    menu.notice = text;
+    debug.notice = debug::Notice{std::move(text), clock()};
+}
 
 void Application::halt(std::string text) { pause_error(std::move(text)); }
 

@@ -28,6 +28,9 @@ void ModeSide<Interface>::end_recording() { app_.end_recording(); }
 template <class Interface>
 host::mode::Kind ModeSide<Interface>::active() const { return app_.active(); }
 
+template <class Interface>
+play::Access& ModeSide<Interface>::main_game() const { return app_.play; }
+
 template class ModeSide<morvek_pc::rewind::Session>;
 template class ModeSide<morvek_pc::trial::Session>;
 template class ModeSide<host::benchmark::Session>;

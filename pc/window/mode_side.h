@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pc/host/mode.h"
+#include "pc/window/play/controller.h"
 
 namespace morvek_pc::window {
 
@@ -28,6 +29,9 @@ public:
     host::mode::Kind active() const override;
 
 protected:
+    // The main game, as the modes over it may ask for it.
+    play::Access& main_game() const;
+
     Application& app_;
 };
 

@@ -107,15 +107,15 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
     const bool on_launcher = std::holds_alternative<campaign::screen::Launcher>(campaign.screen);
     overlay::Extras extras;
     // The play indicator and the modal indicator.
-    const uint8_t play = debug.free_camera ? touch::kModeFreeCamera
-                         : playing         ? (paused ? touch::kModePaused : touch::kModePlay)
-                                           : touch::kModeFrontEnd;
+    const uint8_t indicator = debug.free_camera ? touch::kModeFreeCamera
+                              : playing         ? (paused ? touch::kModePaused : touch::kModePlay)
+                                                : touch::kModeFrontEnd;
     const bool modal = showcase.player.has_value() || randomizer.editor.open || menu.open || tiles.editor.open ||
                        launcher.menu.connecting || benchmarks.running();
     if (video_export) {
         extras.export_time = double(video_export->frames) / 60.0;
     } else {
-        extras.touch = overlay::Extras::Touch{&touch, play, modal, orbit_enabled()};
+        extras.touch = overlay::Extras::Touch{&touch, indicator, modal, play.orbit_enabled()};
     }
     // The randomizer group: the showcase's document while one runs (and
     // only with the menu open), else the campaign's run.
@@ -170,7 +170,7 @@ Application::OverlayFlags Application::prepare_overlay() {
     const auto* player = game.roster.get(game.player);
     if (asks && !game.cinematic.active && player != nullptr && player->health > 0 &&
         std::holds_alternative<campaign::screen::Playing>(campaign.screen))
-        if (auto failed = host::mode::notice_text(sync_model_moveset())) menu.notice = std::move(*failed);
+        if (auto failed = host::mode::notice_text(play.sync_model_moveset())) menu.notice = std::move(*failed);
     before.picking = showcase.picking();
     if (showcase.player) {
         if (showcase.player->randomized)
@@ -220,7 +220,7 @@ void Application::apply_overlay(const OverlayFlags& before, const overlay::Outco
         if (std::holds_alternative<campaign::screen::Results>(campaign.screen))
             command(controls::MenuInput{code});
         else
-            frontend_action(code);
+            play.frontend_action(code);
     }
     if (showcase.picking() != before.picking) sync_pause();
     if (!outcome.edits.empty() || menu.open != before.settings_open || menu.subwindow_open != before.subwindow_open)
@@ -235,7 +235,7 @@ host::mode::Told Application::apply_edit(const Edit& edit) {
                 if (view) view->seek_weather(change.seconds, campaign.game.tick, campaign.game, settings, debug);
                 return std::nullopt;
             } else if constexpr (std::is_same_v<T, Edit::SelectCampaign>) {
-                return host::mode::told(select_campaign(change.campaign));
+                return host::mode::told(play.select_campaign(change.campaign));
             } else if constexpr (std::is_same_v<T, Edit::Preference>) {
                 auto preference = change.preference;
                 std::move(preference).apply(settings);
@@ -245,7 +245,7 @@ host::mode::Told Application::apply_edit(const Edit& edit) {
             } else if constexpr (std::is_same_v<T, Edit::VisualPreset>) {
                 return host::mode::told(presets.library.apply(change.choice, settings));
             } else if constexpr (std::is_same_v<T, Edit::GameplayPreset>) {
-                return host::mode::told(set_gameplay_preset(change.preset));
+                return host::mode::told(play.set_gameplay_preset(change.preset));
             } else if constexpr (std::is_same_v<T, Edit::Reset>) {
                 return reset_item(change.item);
             } else if constexpr (std::is_same_v<T, Edit::TeleportAxis>) {
@@ -266,7 +266,7 @@ host::mode::Told Application::apply_edit(const Edit& edit) {
                 randomizer.toggle(randomizer_session);
                 return std::nullopt;
             } else if constexpr (std::is_same_v<T, Edit::SaveDiagnostics>) {
-                return host::mode::told(save_diagnostics());
+                return host::mode::told(play.save_diagnostics());
             } else if constexpr (std::is_same_v<T, Edit::SeekRewind>) {
                 return host::mode::told(rewind.seek(rewind_session, change.tick));
             } else if constexpr (std::is_same_v<T, Edit::Resume>) {
@@ -283,9 +283,9 @@ host::mode::Told Application::apply_edit(const Edit& edit) {
             } else if constexpr (std::is_same_v<T, Edit::ImportRewind>) {
                 return rewind.import_recording(rewind_session, file_jobs);
             } else if constexpr (std::is_same_v<T, Edit::ImportMoves>) {
-                return import_unarmed();
+                return play.import_unarmed();
             } else if constexpr (std::is_same_v<T, Edit::ExportMoves>) {
-                return export_unarmed();
+                return play.export_unarmed();
             } else {
                 static_assert(std::is_same_v<T, Edit::RecordedView>);
                 rewind.set_recorded_view(change.recorded);

@@ -67,7 +67,7 @@ void Application::set_paused(bool on) {
     }
     if (rewind.playback.playing || rewind.playback.preview) {
         if (const Status resumed = rewind.resume(rewind_session); !resumed.ok()) {
-            state_notice(resumed.error());
+            notice(resumed.error());
             return;
         }
     }
@@ -178,18 +178,18 @@ void Application::command(controls::MenuInput input) {
         if (toggle) set_paused(!paused);
         return;
     }
-    if (frontend && frontend_screen()) {
+    if (frontend && play.frontend_screen()) {
         if (toggle) return;
         if (campaign::on<campaign::screen::Results>(campaign)) {
-            if (pause::results_accept(frontend->page.tag, frontend->page_ticks)) action(*code);
+            if (pause::results_accept(frontend->page.tag, frontend->page_ticks)) play.action(*code);
         } else {
-            frontend_action(*code);
+            play.frontend_action(*code);
         }
-        frontend_events();
+        play.frontend_events();
         return;
     }
     if (toggle) {
-        if (simulating() && !halted) set_paused(!paused);
+        if (play.simulating() && !halted) set_paused(!paused);
         return;
     }
     if (*code == Command::Back && !menu.open && (debug.teleport_armed || debug.place_actor)) {
@@ -200,16 +200,11 @@ void Application::command(controls::MenuInput input) {
         return;
     }
     if (*code == Command::Back && campaign::on<campaign::screen::Launcher>(campaign)) {
-        open_title();
-        frontend_events();
+        play.open_title();
+        play.frontend_events();
         return;
     }
-    action(*code);
-}
-
-void Application::action(campaign::Command code) {
-    if (launcher.navigate(launcher_session, code)) return;
-    campaign_action(code);
+    play.action(*code);
 }
 
 }  // namespace morvek_pc::window

@@ -46,8 +46,8 @@ Status RandomizerSession::reinstall() {
     app_.recording.flush();
     app_.recording.finish();
     app_.menu.open = false;
-    MORVEK_TRY(app_.reload_game_with_preview(nullptr, false));
-    if (!app_.campaign.randomized) app_.open_title();
+    MORVEK_TRY(main_game().reload_game_with_preview(nullptr, false));
+    if (!app_.campaign.randomized) main_game().open_title();
     // A body the player chose is set aside for the run's: say so.
     if (app_.campaign.randomized && !app_.settings.player_model.empty())
         app_.menu.notice = std::string(visuals::appearance::picker::kRandomizerBody);

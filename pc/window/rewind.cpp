@@ -9,7 +9,7 @@ namespace morvek_pc::window {
 
 uint64_t RewindSession::tick() const { return app_.campaign.game.tick; }
 
-morvek_assets::Status RewindSession::tools_available() const { return app_.state_tools_available(); }
+morvek_assets::Status RewindSession::tools_available() const { return main_game().state_tools_available(); }
 
 bool RewindSession::records() const {
     const bool running = campaign::on<campaign::screen::Playing>(app_.campaign) ||
@@ -22,11 +22,11 @@ uint16_t RewindSession::seconds() const { return app_.settings.rewind_seconds; }
 
 void RewindSession::disable(std::string reason) {
     app_.settings.rewind_seconds = 0;
-    app_.state_notice(std::move(reason));
+    app_.notice(std::move(reason));
 }
 
 morvek_assets::Status RewindSession::capture(morvek_pc::rewind::capture::Recorder& recorder) const {
-    const savestate::LiveState state = MORVEK_TRY(app_.snapshot());
+    const savestate::LiveState state = MORVEK_TRY(main_game().snapshot());
     return state.capture(recorder);
 }
 
@@ -35,7 +35,7 @@ morvek_assets::Status RewindSession::restore(const morvek_pc::rewind::Snapshot& 
     const settings::Settings kept = app_.settings;
     // The history is the application's: held apart while the state is applied.
     morvek_pc::rewind::History history = std::move(app_.rewind.history);
-    const morvek_assets::Status restored = app_.restore_snapshot(std::move(state), true);
+    const morvek_assets::Status restored = main_game().restore_snapshot(std::move(state), true);
     app_.rewind.history = std::move(history);
     if (!restored.ok()) app_.settings = kept;
     return restored;
@@ -77,7 +77,7 @@ std::string RewindSession::disc_identity() const {
 std::optional<uint64_t> RewindSession::mission() const { return app_.campaign.options.mission; }
 
 morvek_assets::Result<std::string> RewindSession::report() const {
-    const std::vector<uint8_t> fresh = MORVEK_TRY(app_.diagnostic_report());
+    const std::vector<uint8_t> fresh = MORVEK_TRY(main_game().diagnostic_report());
     return std::string(fresh.begin(), fresh.end());
 }
 

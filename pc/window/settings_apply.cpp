@@ -71,17 +71,12 @@ void Application::settings_action(std::optional<controls::MenuInput> input) {
     update_view();
 }
 
-void Application::apply_dismemberment() {
-    auto group = settings.dismemberment;
-    set_dismemberment(group);
-}
-
 void Application::apply_settings(const settings::Settings& previous) {
     morvek_core::game::Game& game = campaign.game;
-    if (!(settings.dismemberment == previous.dismemberment)) apply_dismemberment();
+    if (!(settings.dismemberment == previous.dismemberment)) play.apply_dismemberment();
     if (!(settings.bleeding == previous.bleeding)) {
         auto group = settings.bleeding;
-        set_bleeding(group);
+        play.set_bleeding(group);
     }
     if (settings.rewind_seconds != previous.rewind_seconds) {
         rewind.clear(rewind_session);
@@ -94,7 +89,7 @@ void Application::apply_settings(const settings::Settings& previous) {
         release_pointer();
     }
     if (model_choices_differ(settings, previous)) {
-        if (auto failed = host::mode::notice_text(sync_model_moveset())) {
+        if (auto failed = host::mode::notice_text(play.sync_model_moveset())) {
             settings = previous;
             menu.notice = std::move(*failed);
             return;
@@ -108,7 +103,7 @@ void Application::apply_settings(const settings::Settings& previous) {
         if (!configured.ok()) {
             menu.notice = configured.error();
             settings = previous;
-            resync_gameplay();
+            play.resync_gameplay();
             return;
         }
     }
@@ -126,7 +121,7 @@ void Application::apply_settings(const settings::Settings& previous) {
             pause_error(confirmed.error());
             return;
         }
-        save();
+        play.save();
         if (audio) audio->screen(campaign::screen_number(campaign));
     }
     if (!showcase.player && !studio.open() && !(settings == previous)) {
@@ -141,58 +136,6 @@ void Application::apply_settings(const settings::Settings& previous) {
         }
     }
     if (audio) audio->master_volume(settings.volume);
-}
-
-void Application::resync_gameplay() {
-    morvek_core::game::Game& game = campaign.game;
-    auto& ai = game.intelligence;
-    auto& roster = game.roster;
-    roster.keep_all_active = settings.keep_enemies_active;
-    roster.reinforcement_limit =
-        settings.reinforcement_limit == 0 ? std::nullopt : std::optional<size_t>(settings.reinforcement_limit);
-    roster.reinforcement_call = settings.reinforcement_call;
-    if (debug.sight_percent != settings.sight_percent) recording.stop_for_edit(menu.notice);
-    debug.sight_percent = settings.sight_percent;
-    ai.sight_percent = settings.sight_percent;
-    for (auto [setting, copy] : {std::pair{settings.independent_attacks, &ai.independent_attacks},
-                                 std::pair{settings.quick_shuriken_dodge, &ai.quick_shuriken_dodge},
-                                 std::pair{settings.strict_corpse_sight, &ai.strict_corpse_sight}}) {
-        if (*copy != setting) recording.stop_for_edit(menu.notice);
-        *copy = setting;
-    }
-    if (ai.guard_controls != settings.guard_controls) {
-        recording.stop_for_edit(menu.notice);
-        controls.clear();
-    }
-    ai.guard_controls = settings.guard_controls;
-    ai.guard_draw = settings.guard_draw;
-    if (ai.circle_action != settings.circle_action) {
-        recording.stop_for_edit(menu.notice);
-        controls.clear();
-    }
-    ai.circle_action = settings.circle_action;
-    if (game.walking.has_value() != settings.walking.enabled &&
-        walking::configure(game, assets, settings.walking.enabled).ok()) {
-        recording.stop_for_edit(menu.notice);
-        controls.clear();
-    }
-    auto sheathing_group = settings.sheathing;
-    (void)set_sheathing(sheathing_group);
-    auto bleeding_group = settings.bleeding;
-    set_bleeding(bleeding_group);
-    apply_dismemberment();
-    const uint16_t increment = settings.damage_escalation.increment;
-    const uint16_t maximum = settings.damage_escalation.maximum;
-    set_damage_escalation(increment, maximum);
-    for (auto [setting, copy] : {std::pair{settings.multi_target_attacks, &game.combat.multi_target_attacks},
-                                 std::pair{settings.attack_assist, &game.combat.attack_assist}}) {
-        if (*copy != setting) recording.stop_for_edit(menu.notice);
-        *copy = setting;
-    }
-    if (!(ai.behavior_profiles == settings.behavior_profiles)) recording.stop_for_edit(menu.notice);
-    game.set_behavior_profiles(settings.behavior_profiles);
-    (void)debug.update(game);
-    (void)sync_model_moveset();
 }
 
 }  // namespace morvek_pc::window

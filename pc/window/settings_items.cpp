@@ -93,7 +93,7 @@ host::mode::Told Application::shell_row(const settings::menu::Item& item, int32_
     auto sheathing_edit = [&](auto&& change) {
         Sheathing group = settings.sheathing;
         change(group);
-        return host::mode::told(set_sheathing(group));
+        return host::mode::told(play.set_sheathing(group));
     };
 
     if (toggles(kind)) {
@@ -123,7 +123,7 @@ host::mode::Told Application::shell_row(const settings::menu::Item& item, int32_
         return std::nullopt;
     }
     if (kind >= Kind::BehaviorProfiles && kind <= Kind::GuardIdleOverride)
-        return host::mode::told(edit_behavior(kind, direction, false));
+        return host::mode::told(play.edit_behavior(kind, direction, false));
 
     switch (kind) {
         // --- Game and practice ------------------------------------------------
@@ -133,11 +133,11 @@ host::mode::Told Application::shell_row(const settings::menu::Item& item, int32_
                                                                HeadRest::Right, HeadRest::Varied};
             auto group = settings.dismemberment;
             group.head_rest = settings::edit::cycle<HeadRest>(group.head_rest, kPoses, direction);
-            set_dismemberment(group);
+            play.set_dismemberment(group);
             return std::nullopt;
         }
         case Kind::CarriedBandages: {
-            MORVEK_TRY(mission_edit());
+            MORVEK_TRY(play.mission_edit());
             auto& record = game.player_actor().bleeding;
             if (!record) return fail(std::string(kNoBleeding));
             recording.stop_for_edit(menu.notice);
@@ -147,7 +147,7 @@ host::mode::Told Application::shell_row(const settings::menu::Item& item, int32_
         }
         case Kind::UseBandage: {
             if (!studio.open())
-                if (const Status refused = state_tools_available(); !refused.ok()) return fail(refused.error());
+                if (const Status refused = play.state_tools_available(); !refused.ok()) return fail(refused.error());
             auto& record = game.player_actor().bleeding;
             if (!record) return fail(std::string(kNoBleeding));
             if (!record->active) return fail("No bleeding to treat");
@@ -161,15 +161,15 @@ host::mode::Told Application::shell_row(const settings::menu::Item& item, int32_
             return std::nullopt;
         }
         case Kind::SaveState:
-            return state_action(false);
+            return play.state_action(false);
         case Kind::LoadState:
-            return state_action(true);
+            return play.state_action(true);
         case Kind::Rewind: {
             RewindSession session(*this);
             return rewind.toggle(session);
         }
         case Kind::GuardControls:
-            set_guard_controls(!settings.guard_controls);
+            play.set_guard_controls(!settings.guard_controls);
             return std::nullopt;
         case Kind::GuardDrawsWeapon:
             recording.stop_for_edit(menu.notice);
@@ -177,19 +177,19 @@ host::mode::Told Application::shell_row(const settings::menu::Item& item, int32_
             ai.guard_draw = settings.guard_draw;
             return std::nullopt;
         case Kind::Walking:
-            return host::mode::told(set_walking(!settings.walking.enabled));
+            return host::mode::told(play.set_walking(!settings.walking.enabled));
         case Kind::RecenterBehindPlayer:
-            recenter_orbit();
+            play.recenter_orbit();
             return std::nullopt;
         case Kind::Randomizer:
             randomizer.toggle(randomizer_session);
             return std::nullopt;
         case Kind::GodMode:
-            return host::mode::told(set_god_mode(!debug.god_mode));
+            return host::mode::told(play.set_god_mode(!debug.god_mode));
         case Kind::NeverNoticed:
-            return host::mode::told(set_stealth(!debug.stealth));
+            return host::mode::told(play.set_stealth(!debug.stealth));
         case Kind::ClickToTeleport:
-            MORVEK_TRY(mission_edit());
+            MORVEK_TRY(play.mission_edit());
             debug.click_teleport = !debug.click_teleport;
             debug.click_kill = false;
             debug.place_actor = false;
@@ -198,19 +198,19 @@ host::mode::Told Application::shell_row(const settings::menu::Item& item, int32_
             const auto row = std::find_if(debug.inventory.begin(), debug.inventory.end(),
                                           [&](const debug::InventorySlot& s) { return s.slot == item.payload(); });
             if (row == debug.inventory.end()) return fail("Invalid inventory slot");
-            return host::mode::told(set_inventory(row->slot, stepped<uint8_t>(row->count, 1, direction, 0, 255)));
+            return host::mode::told(play.set_inventory(row->slot, stepped<uint8_t>(row->count, 1, direction, 0, 255)));
         }
         case Kind::GiveAllEquipment:
         case Kind::ClearEquipment: {
             const bool give = kind == Kind::GiveAllEquipment;
             for (size_t slot = 0; slot <= 18; ++slot) {
                 const uint8_t count = !give ? 0 : slot == 0 ? 255 : 10;
-                MORVEK_TRY(set_inventory(slot, count));
+                MORVEK_TRY(play.set_inventory(slot, count));
             }
             return std::nullopt;
         }
         case Kind::ArmourProtection:
-            MORVEK_TRY(mission_edit());
+            MORVEK_TRY(play.mission_edit());
             recording.stop_for_edit(menu.notice);
             game.combat.armor = !game.combat.armor;
             debug.armor = !debug.armor;  // the practice tool's change, undone by the presets
@@ -224,23 +224,23 @@ host::mode::Told Application::shell_row(const settings::menu::Item& item, int32_
                 const int64_t moved = (int64_t(*current) + direction) % kCount;
                 next = static_cast<uint64_t>(moved < 0 ? moved + kCount : moved);
             }
-            return host::mode::told(set_gameplay_preset(next));
+            return host::mode::told(play.set_gameplay_preset(next));
         }
         case Kind::RestoreDefaults:
             return host::mode::told(restore_defaults());
         case Kind::TeleportPlayer:
-            return host::mode::told(teleport());
+            return host::mode::told(play.teleport());
         case Kind::PickTeleportDestination:
-            return host::mode::told(pick_teleport_destination());
+            return host::mode::told(play.pick_teleport_destination());
         case Kind::PlaceNewActor:
         case Kind::MoveSelectedHere:
         case Kind::RemoveSelected:
         case Kind::KillSelectedActor:
         case Kind::CopySelectedPosition:
         case Kind::PickPointOnFloor:
-            return host::mode::told(edit_actor(kind));
+            return host::mode::told(play.edit_actor(kind));
         case Kind::ClickToKill:
-            MORVEK_TRY(mission_edit());
+            MORVEK_TRY(play.mission_edit());
             debug.click_kill = !debug.click_kill;
             debug.click_teleport = false;
             debug.teleport_armed = false;
@@ -248,7 +248,7 @@ host::mode::Told Application::shell_row(const settings::menu::Item& item, int32_
             return std::nullopt;
         case Kind::PauseSimulation:
         case Kind::AdvanceOneTick:
-            if (!simulating() || halted) return fail(std::string(kNotSimulating));
+            if (!play.simulating() || halted) return fail(std::string(kNotSimulating));
             paused = kind == Kind::PauseSimulation ? !paused : true;
             if (kind == Kind::AdvanceOneTick) debug.step_requested = true;
             debug.pause_view = true;
@@ -259,7 +259,7 @@ host::mode::Told Application::shell_row(const settings::menu::Item& item, int32_
             menu.open = false;
             return std::nullopt;
         case Kind::ResetSimulationTweaks:
-            return host::mode::told(reset_simulation_tweaks());
+            return host::mode::told(play.reset_simulation_tweaks());
 
         // --- Enemy options -------------------------------------------------------
         case Kind::EnemySightDistance: {
@@ -271,34 +271,34 @@ host::mode::Told Application::shell_row(const settings::menu::Item& item, int32_
             return std::nullopt;
         }
         case Kind::KeepEnemiesActive:
-            keep_enemies_active(!settings.keep_enemies_active);
+            play.keep_enemies_active(!settings.keep_enemies_active);
             return std::nullopt;
         case Kind::RepeatDetectionDamage:
-            set_damage_escalation(stepped<uint16_t>(settings.damage_escalation.increment, 10, direction, 0, 100),
+            play.set_damage_escalation(stepped<uint16_t>(settings.damage_escalation.increment, 10, direction, 0, 100),
                                   settings.damage_escalation.maximum);
             return std::nullopt;
         case Kind::MaximumDetectionBonus:
-            set_damage_escalation(settings.damage_escalation.increment,
+            play.set_damage_escalation(settings.damage_escalation.increment,
                                   stepped<uint16_t>(settings.damage_escalation.maximum, 25, direction, 0, 400));
             return std::nullopt;
         case Kind::ReinforcementCount: {
             const auto& call = settings.reinforcement_call;
-            set_reinforcement_call(stepped<uint16_t>(call.count, 1, direction, 0, 32), call.random,
+            play.set_reinforcement_call(stepped<uint16_t>(call.count, 1, direction, 0, 32), call.random,
                                    call.witnessed_kills);
             return std::nullopt;
         }
         case Kind::RandomReinforcementCount: {
             const auto& call = settings.reinforcement_call;
-            set_reinforcement_call(call.count, !call.random, call.witnessed_kills);
+            play.set_reinforcement_call(call.count, !call.random, call.witnessed_kills);
             return std::nullopt;
         }
         case Kind::WitnessedKillAid: {
             const auto& call = settings.reinforcement_call;
-            set_reinforcement_call(call.count, call.random, !call.witnessed_kills);
+            play.set_reinforcement_call(call.count, call.random, !call.witnessed_kills);
             return std::nullopt;
         }
         case Kind::ReinforcementLimit:
-            set_reinforcement_limit(stepped<uint16_t>(settings.reinforcement_limit, 10, direction, 0, 1000));
+            play.set_reinforcement_limit(stepped<uint16_t>(settings.reinforcement_limit, 10, direction, 0, 1000));
             return std::nullopt;
 
         // --- Sheathing -------------------------------------------------------------
@@ -445,40 +445,12 @@ host::mode::Told Application::shell_row(const settings::menu::Item& item, int32_
     }
 }
 
-Status Application::practice_tools_off() {
-    Game& game = campaign.game;
-    MORVEK_TRY(set_god_mode(false));
-    recording.stop_for_edit(menu.notice);
-    game.intelligence.ignore_player = false;
-    debug.stealth = false;
-    (void)debug.update(game);
-    return {};
-}
-
-Status Application::gameplay_groups_to_defaults() {
-    keep_enemies_active(false);
-    enemy_tweaks_off();
-    set_guard_controls(false);
-    set_circle_action();
-    MORVEK_TRY(set_walking(false));
-    morvek_core::game::sheathing::Settings sheathing_group;
-    MORVEK_TRY(set_sheathing(sheathing_group));
-    morvek_core::game::bleeding::Settings bleeding_group;
-    set_bleeding(bleeding_group);
-    morvek_core::game::dismemberment::Settings dismemberment_group;
-    set_dismemberment(dismemberment_group);
-    set_damage_escalation(0, 100);
-    attack_tweaks_off();
-    set_behavior_profiles(morvek_core::ai::profiles::Settings{});
-    return {};
-}
-
 Status Application::restore_defaults() {
     Game& game = campaign.game;
     auto& ai = game.intelligence;
-    MORVEK_TRY(practice_tools_off());
+    MORVEK_TRY(play.practice_tools_off());
     // 2 to 6.
-    MORVEK_TRY(gameplay_groups_to_defaults());
+    MORVEK_TRY(play.gameplay_groups_to_defaults());
     if (debug.sight_percent != 100) recording.stop_for_edit(menu.notice);
     settings = settings::Settings{};
     game.roster.keep_all_active = settings.keep_enemies_active;
@@ -488,24 +460,6 @@ Status Application::restore_defaults() {
     auto fresh = debug::Debug::create(game);
     if (!fresh.ok()) return fail(fresh.error());
     debug = std::move(fresh).value();
-    return {};
-}
-
-Status Application::reset_simulation_tweaks() {
-    Game& game = campaign.game;
-    MORVEK_TRY(practice_tools_off());
-    debug.click_teleport = false;
-    debug.click_kill = false;
-    debug.simulation_speed_percent = 100;
-    if (debug.sight_percent != 100) recording.stop_for_edit(menu.notice);
-    settings.sight_percent = 100;
-    debug.sight_percent = 100;
-    game.intelligence.sight_percent = 100;
-    MORVEK_TRY(gameplay_groups_to_defaults());
-    if (settings.reinforcement_limit != 0 && settings.keep_enemies_active) recording.stop_for_edit(menu.notice);
-    settings.reinforcement_limit = 0;
-    game.roster.reinforcement_limit.reset();
-    set_reinforcement_call(1, false, false);
     return {};
 }
 

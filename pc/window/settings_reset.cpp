@@ -78,7 +78,7 @@ host::mode::Told Application::reset_item(const settings::menu::Item& item) {
     auto sheathing_field = [&](auto member) {
         auto group = settings.sheathing;
         group.*member = defaults.sheathing.*member;
-        return host::mode::told(set_sheathing(group));
+        return host::mode::told(play.set_sheathing(group));
     };
     using Sheathing = morvek_core::game::sheathing::Settings;
 
@@ -86,14 +86,14 @@ host::mode::Told Application::reset_item(const settings::menu::Item& item) {
         case Kind::SeveredHeadRestingPose: {
             auto group = settings.dismemberment;
             group.head_rest = defaults.dismemberment.head_rest;
-            set_dismemberment(group);
+            play.set_dismemberment(group);
             return std::nullopt;
         }
         case Kind::CarriedBandages:
             if (auto& record = game.player_actor().bleeding) record->bandages = 0;
             return std::nullopt;
         case Kind::GuardControls:
-            set_guard_controls(false);
+            play.set_guard_controls(false);
             return std::nullopt;
         case Kind::GuardDrawsWeapon:
             recording.stop_for_edit(menu.notice);
@@ -101,7 +101,7 @@ host::mode::Told Application::reset_item(const settings::menu::Item& item) {
             ai.guard_draw = false;
             return std::nullopt;
         case Kind::Walking:
-            return host::mode::told(set_walking(false));
+            return host::mode::told(play.set_walking(false));
         case Kind::DrawSheathe:
             return sheathing_field(&Sheathing::enabled);
         case Kind::UnarmedWhileSheathed:
@@ -119,7 +119,7 @@ host::mode::Told Application::reset_item(const settings::menu::Item& item) {
         case Kind::StaySheathed:
             return sheathing_field(&Sheathing::stay_sheathed);
         case Kind::GodMode:
-            return host::mode::told(set_god_mode(false));
+            return host::mode::told(play.set_god_mode(false));
         case Kind::NeverNoticed:
             recording.stop_for_edit(menu.notice);
             ai.ignore_player = false;
@@ -130,7 +130,7 @@ host::mode::Told Application::reset_item(const settings::menu::Item& item) {
             debug.click_teleport = default_tools.click_teleport;
             return std::nullopt;
         case Kind::InventorySlot:
-            return host::mode::told(set_inventory(item.payload(), 0));
+            return host::mode::told(play.set_inventory(item.payload(), 0));
         case Kind::ArmourProtection:
             if (debug.armor) return apply_item(Kind::ArmourProtection, 1);
             return std::nullopt;
@@ -144,7 +144,7 @@ host::mode::Told Application::reset_item(const settings::menu::Item& item) {
             return std::nullopt;
         }
         case Kind::GameplayPreset:
-            return host::mode::told(set_gameplay_preset(0));
+            return host::mode::told(play.set_gameplay_preset(0));
         case Kind::EdgeAntiAliasing:
             settings.graphics.samples = 1;
             return std::nullopt;
@@ -162,7 +162,7 @@ host::mode::Told Application::reset_item(const settings::menu::Item& item) {
             ai.sight_percent = defaults.sight_percent;
             return std::nullopt;
         case Kind::KeepEnemiesActive:
-            keep_enemies_active(false);
+            play.keep_enemies_active(false);
             return std::nullopt;
         case Kind::IndependentAttacks:
             reset_flag(settings.independent_attacks, ai.independent_attacks);
@@ -180,27 +180,27 @@ host::mode::Told Application::reset_item(const settings::menu::Item& item) {
             reset_flag(settings.attack_assist, game.combat.attack_assist);
             return std::nullopt;
         case Kind::RepeatDetectionDamage:
-            set_damage_escalation(defaults.damage_escalation.increment, settings.damage_escalation.maximum);
+            play.set_damage_escalation(defaults.damage_escalation.increment, settings.damage_escalation.maximum);
             return std::nullopt;
         case Kind::MaximumDetectionBonus:
-            set_damage_escalation(settings.damage_escalation.increment, defaults.damage_escalation.maximum);
+            play.set_damage_escalation(settings.damage_escalation.increment, defaults.damage_escalation.maximum);
             return std::nullopt;
         case Kind::ReinforcementCount:
-            set_reinforcement_call(defaults.reinforcement_call.count, settings.reinforcement_call.random,
+            play.set_reinforcement_call(defaults.reinforcement_call.count, settings.reinforcement_call.random,
                                    settings.reinforcement_call.witnessed_kills);
             return std::nullopt;
         case Kind::RandomReinforcementCount:
-            set_reinforcement_call(settings.reinforcement_call.count, false,
+            play.set_reinforcement_call(settings.reinforcement_call.count, false,
                                    settings.reinforcement_call.witnessed_kills);
             return std::nullopt;
         case Kind::WitnessedKillAid:
-            set_reinforcement_call(settings.reinforcement_call.count, settings.reinforcement_call.random, false);
+            play.set_reinforcement_call(settings.reinforcement_call.count, settings.reinforcement_call.random, false);
             return std::nullopt;
         case Kind::ReinforcementLimit:
-            set_reinforcement_limit(0);
+            play.set_reinforcement_limit(0);
             return std::nullopt;
         default:
-            if (behaviour_row(kind)) return host::mode::told(edit_behavior(kind, 0, true));
+            if (behaviour_row(kind)) return host::mode::told(play.edit_behavior(kind, 0, true));
             return fail(std::string(kNoResetValue));
     }
 }

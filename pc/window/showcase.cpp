@@ -259,7 +259,7 @@ bool experiment_click(Application& app, const std::array<int32_t, 3>& target) {
     const float x = clip.x / clip.w, y = clip.y / clip.w;
     app.cursor = {(x + 1) * 0.5 * size[0], (1 - y) * 0.5 * size[1]};
     const auto before = game.player_actor().position;
-    app.pick_debug_target();
+    app.play.pick_debug_target();
     return !(app.campaign.game.player_actor().position == before);
 }
 
@@ -276,7 +276,7 @@ bool frame_script(Application& app, const demo::catalog::Clip& clip) {
                 case demo::remake::Feature::GameplayProfiles: {
                     const uint64_t k = std::isnan(p) ? 4 : std::min<uint64_t>(uint64_t(std::floor(5 * p)), 4);
                     if (ticks == 1 || (s != 0 && ticks % (s * 12) == 0)) {
-                        if (const Status set = app.set_gameplay_preset(k); !set.ok()) {
+                        if (const Status set = app.play.set_gameplay_preset(k); !set.ok()) {
                             app.pause_error(set.error());
                             return false;
                         }
@@ -308,8 +308,8 @@ bool frame_script(Application& app, const demo::catalog::Clip& clip) {
             if (ticks == t8) {
                 std::optional<std::string> refused =
                     host::mode::notice_text(app.apply_item(Item::Kind::GiveAllEquipment, 1));
-                if (!refused) refused = host::mode::notice_text(app.set_inventory(4, 255));
-                if (!refused) refused = host::mode::notice_text(app.set_god_mode(true));
+                if (!refused) refused = host::mode::notice_text(app.play.set_inventory(4, 255));
+                if (!refused) refused = host::mode::notice_text(app.play.set_god_mode(true));
                 if (refused) {
                     app.pause_error(*refused);
                     return false;
@@ -405,7 +405,7 @@ bool studio_frame(Application& app, const demo::catalog::Clip& clip, uint16_t n)
         if (refused(app.studio.apply(app.studio_session, Command{Command::SeekWeather{kPreviewWeatherSeconds}}))) return false;
     if (app.studio.editor.testing) {
         for (uint16_t k = 0; k < n; ++k)
-            if (!app.game_tick(0)) break;
+            if (!app.play.game_tick(0)) break;
         if (ticks == s * 360 / 7 && refused(app.studio.apply(app.studio_session, Command{Command::Return{}}))) return false;
     }
     if (app.studio.editor.active) {
@@ -453,7 +453,7 @@ bool ShowcaseSession::clip_tick(demo::Player& player, const demo::catalog::Clip&
         update_script(app, clip, u + ran);
         player.scene.previous = player.scene.current;
         const bool was_cinematic = game.cinematic.active;
-        const bool updated = app.game_tick(pad);
+        const bool updated = app.play.game_tick(pad);
         const auto& at = game.player_actor().position;
         player.scene.current = {float(at.x), float(at.y), float(at.z)};
         if (!updated) break;

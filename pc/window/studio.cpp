@@ -141,7 +141,7 @@ void StudioSession::close_menus() {
 }
 
 Result<bool> StudioSession::reload(const Game* previous, bool keep_options) {
-    return app_.reload_game_with_preview(previous, keep_options);
+    return main_game().reload_game_with_preview(previous, keep_options);
 }
 
 void StudioSession::hold(bool on) {

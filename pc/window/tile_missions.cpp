@@ -33,7 +33,7 @@ morvek_assets::Status TileMissionSession::start_mission() {
     app_.campaign.screen = campaign::screen::Playing{};
     app_.campaign.pending.reset();
     app_.menu.open = false;
-    MORVEK_TRY(app_.reload_game_with_preview(nullptr, false));
+    MORVEK_TRY(main_game().reload_game_with_preview(nullptr, false));
     if (app_.audio)
         if (const std::optional<uint8_t> track = campaign::tile_mission_track(app_.campaign)) app_.audio->music(*track);
     return {};
@@ -56,10 +56,10 @@ void TileMissionSession::end_mission() {
 
 morvek_assets::Status TileMissionSession::reinstall() {
     app_.campaign.screen = campaign::screen::Frontend{};
-    MORVEK_TRY(app_.reload_game_with_preview(nullptr, false));
+    MORVEK_TRY(main_game().reload_game_with_preview(nullptr, false));
     return {};
 }
 
-void TileMissionSession::open_title() { app_.open_title(); }
+void TileMissionSession::open_title() { main_game().open_title(); }
 
 }  // namespace morvek_pc::window

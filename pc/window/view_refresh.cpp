@@ -111,14 +111,14 @@ void Application::update_view() {
     pace.showcase = showcase.player ? &*showcase.player : nullptr;
     pace.playback = &rewind.playback;
     pace.suspended = is_suspended();
-    pace.simulating = simulating();
+    pace.simulating = play.simulating();
     pace.speed = debug.simulation_speed_percent;
     pace.cinematic = game.cinematic.active;
     pace.cutscene_speed = settings.cutscene_speed;
     pace.backspace = controls.held(controls::bindings::Key::Backspace);
     pace.step_accumulator = step_accumulator;
     const float blend = refresh::blend(pace);
-    debug.orbit_camera = navigation_camera(blend);
+    debug.orbit_camera = play.navigation_camera(blend);
     if (!view) return;
     const bool fixed = (showcase.player && showcase.player->exports()) || benchmarks.running();
     view->update(campaign, settings, debug, pause_diagnostic, paused && !showcase.player, menu.open, fps, blend,

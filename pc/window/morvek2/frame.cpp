@@ -289,7 +289,7 @@ Status morvek2::native::Hosted::redraw() {
     }
     if (n.content() == m2::Content::Title && (pad & kPadSideways) != 0) {
         MORVEK_TRY(leave());
-        app_.open_title();
+        app_.play.open_title();
         return {};
     }
     // Audio silenced for review, or started for other content, starts again.
@@ -500,7 +500,7 @@ Status morvek2::native::Hosted::requests(m2::preferences::Action& action,
     if (action.rewind) controller().rewind_command(*action.rewind);
     if (action.state) controller().state(*action.state);
     if (action.save_diagnostics)
-        if (const Status saved = app_.save_diagnostics(); !saved.ok()) n.menu.notice(saved.error());
+        if (const Status saved = app_.play.save_diagnostics(); !saved.ok()) n.menu.notice(saved.error());
     if (action.quick_launcher) return leave();
     return {};
 }

@@ -100,7 +100,7 @@ Status morvek2::native::Hosted::leave() {
     app_.campaign.use_launcher = true;
     app_.campaign.screen = campaign::screen::Launcher{};
     app_.campaign.cursor = campaign::kStartRow;
-    MORVEK_TRY(app_.reload_game_with_preview(nullptr, false));
+    MORVEK_TRY(app_.play.reload_game_with_preview(nullptr, false));
     app_.update_view();
     app_.update_overlay();
     return {};
@@ -110,7 +110,7 @@ Status morvek2::native::Hosted::back() {
     if (!session) return fail(kNotRunning);
     const m2::Content kind = session->content();
     MORVEK_TRY(leave());
-    if (kind == m2::Content::Title || kind == m2::Content::TitleMovie) app_.open_title();
+    if (kind == m2::Content::Title || kind == m2::Content::TitleMovie) app_.play.open_title();
     return {};
 }
 

@@ -70,7 +70,7 @@ void Hosted::restart_clock() {
 }
 
 morvek_assets::Result<std::string> Hosted::report() {
-    const std::vector<uint8_t> bytes = MORVEK_TRY(app_.native_diagnostic_report());
+    const std::vector<uint8_t> bytes = MORVEK_TRY(app_.play.native_diagnostic_report());
     return std::string(bytes.begin(), bytes.end());
 }
 

@@ -128,17 +128,17 @@ TEST(StudioMode, PlaytestRunsTheMapAndReturnComesBackToThePausedPreview) {
     EXPECT_EQ(app->settings.rewind_seconds, 0);
     EXPECT_TRUE(app->studio.opened->records_eligible) << "a plain tile mission may set records";
     const uint64_t tick = app->campaign.game.tick;
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(app->game_tick(0)) << app->pause_diagnostic.value_or("");
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(app->play.game_tick(0)) << app->pause_diagnostic.value_or("");
     EXPECT_EQ(app->campaign.game.tick, tick + 3);
 
     // Esc in the playtest is the campaign's Back.
-    app->campaign_action(campaign::Command::Back);
+    app->play.campaign_action(campaign::Command::Back);
     EXPECT_TRUE(app->studio.editor.active);
     EXPECT_FALSE(app->studio.editor.testing);
     EXPECT_TRUE(app->paused);
     EXPECT_EQ(app->campaign.game.tick, 0u) << "a fresh preview";
     // Menu commands are ignored while editing.
-    app->campaign_action(campaign::Command::Retry);
+    app->play.campaign_action(campaign::Command::Retry);
     EXPECT_TRUE(app->studio.editor.active);
 }
 
@@ -168,7 +168,7 @@ TEST(StudioMode, KeysReachTheGameOnlyInAPlaytest) {
     const int32_t start_z = app->campaign.game.player_actor().position.z;
     morvek_test::deliver(*app, {morvek_test::key_down(SDL_SCANCODE_W)});
     for (int i = 0; i < 60 && app->studio.editor.testing; ++i)
-        ASSERT_TRUE(app->game_tick(app->update_pad())) << app->pause_diagnostic.value_or("");
+        ASSERT_TRUE(app->play.game_tick(app->play.update_pad())) << app->pause_diagnostic.value_or("");
     EXPECT_GT(std::abs(app->campaign.game.player_actor().position.z - start_z), 500) << "W walks the hero";
     morvek_test::deliver(*app, {morvek_test::key_up(SDL_SCANCODE_W), morvek_test::key_down(SDL_SCANCODE_ESCAPE),
                                 morvek_test::key_up(SDL_SCANCODE_ESCAPE)});
@@ -194,7 +194,7 @@ TEST(StudioMode, TheHostedSecondGameWaitsThroughAPlaytestAndComesBack) {
     EXPECT_EQ(app->active(), host::mode::Kind::Studio);
     app->studio.act(app->studio_session, Command{Command::Playtest{}});
     ASSERT_TRUE(app->studio.editor.testing) << app->studio.editor.status;
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(app->game_tick(0)) << app->pause_diagnostic.value_or("");
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(app->play.game_tick(0)) << app->pause_diagnostic.value_or("");
     EXPECT_FALSE(app->native);
 
     app->studio.act(app->studio_session, Command{Command::Exit{}});
@@ -219,7 +219,7 @@ TEST(StudioMode, TheFirstStartProjectsPlaytestWalksToTheLordAndCompletes) {
     int updates = 0;
     while (app->studio.editor.testing && updates < 1000) {
         // The update that ends the playtest leaves play for the preview.
-        const bool ticked = app->game_tick(app->update_pad());
+        const bool ticked = app->play.game_tick(app->play.update_pad());
         ASSERT_TRUE(ticked || !app->studio.editor.testing) << app->pause_diagnostic.value_or("");
         if (++updates == 150) {
             EXPECT_GT(std::abs(app->campaign.game.player_actor().position.z - start_z), 4000) << "the hero walks";
@@ -304,10 +304,10 @@ TEST(StudioMode, AMessageClearsAtItsDeadline) {
     app->studio.act(app->studio_session, Command{Command::Playtest{}});
     ASSERT_TRUE(app->studio.editor.testing) << app->studio.editor.status;
     EXPECT_EQ(app->studio.editor.status, "Hide");
-    ASSERT_TRUE(app->game_tick(0));
+    ASSERT_TRUE(app->play.game_tick(0));
     EXPECT_EQ(app->studio.editor.status, "Hide");
-    ASSERT_TRUE(app->game_tick(0));
-    ASSERT_TRUE(app->game_tick(0));
+    ASSERT_TRUE(app->play.game_tick(0));
+    ASSERT_TRUE(app->play.game_tick(0));
     EXPECT_EQ(app->studio.editor.status, "");
 }
 

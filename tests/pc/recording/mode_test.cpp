@@ -29,7 +29,7 @@ std::unique_ptr<Application> recorded_mission(ApplicationBuilder& b) {
     if (!app) return nullptr;
     app->campaign.inventory();
     testing::internal::CaptureStderr();
-    app->campaign_action(campaign::Command::Confirm);
+    app->play.campaign_action(campaign::Command::Confirm);
     testing::internal::GetCapturedStderr();
     if (!campaign::on<campaign::screen::Playing>(app->campaign) || !app->recording.active()) return nullptr;
     return app;
@@ -44,7 +44,7 @@ TEST(RecordingMode, TheInputRecordingEndsOnAnEditOrAFailedWrite) {
         ApplicationBuilder b;
         auto app = recorded_mission(b);
         ASSERT_TRUE(app);
-        for (int i = 0; i < 10; ++i) ASSERT_TRUE(app->game_tick(0x1000));
+        for (int i = 0; i < 10; ++i) ASSERT_TRUE(app->play.game_tick(0x1000));
         if (full) {
             const int full = ::open("/dev/full", O_WRONLY);
             ASSERT_GE(full, 0);
@@ -69,7 +69,7 @@ TEST(RecordingMode, TheInputRecordingEndsOnAnEditOrAFailedWrite) {
         testing::internal::CaptureStderr();
         app->recording.stop_for_edit(app->menu.notice);
         app->recording.flush();
-        for (int i = 0; i < 5; ++i) ASSERT_TRUE(app->game_tick(0x1000));
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(app->play.game_tick(0x1000));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
     // Without a recording an edit leaves the status line alone.
@@ -97,7 +97,7 @@ TEST(RecordingMode, LosingFocusFlushesTheInputRecording) {
     ASSERT_EQ(files.size(), 1u);
     const std::string header = morvek_test::read_text(files[0]);
     // Ten updates of one pad: a run the recorder still holds.
-    for (int i = 0; i < 10; ++i) ASSERT_TRUE(app->game_tick(0x0010));
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(app->play.game_tick(0x0010));
     EXPECT_EQ(morvek_test::read_text(files[0]), header);
     morvek_test::deliver(*app, {morvek_test::window_event(SDL_WINDOWEVENT_FOCUS_LOST)});
     const std::string flushed = morvek_test::read_text(files[0]);

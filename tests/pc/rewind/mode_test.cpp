@@ -46,9 +46,9 @@ struct Seen {
 // is given.
 void run_updates(Application& app, uint64_t from, uint64_t count, std::vector<Seen>* seen = nullptr) {
     for (uint64_t i = from; i < from + count; ++i) {
-        ASSERT_TRUE(app.game_tick(scripted_pad(i))) << "update " << i;
+        ASSERT_TRUE(app.play.game_tick(scripted_pad(i))) << "update " << i;
         if (!seen) continue;
-        const Result<savestate::LiveState> state = app.snapshot();
+        const Result<savestate::LiveState> state = app.play.snapshot();
         ASSERT_TRUE(state.ok()) << state.error();
         seen->push_back(Seen{app.campaign.game.tick, codec::encode(app.campaign.game), state->bytes()});
     }
@@ -96,7 +96,7 @@ TEST(RewindMode, EverySeekShowsThatUpdateAndResumingPlaysOnAsTheUnbrokenRun) {
         const Result<std::vector<uint8_t>> payload = app->rewind.history.snapshot(k).value()->bytes();
         ASSERT_TRUE(payload.ok());
         EXPECT_TRUE(*payload == seen[k].payload) << "the frame's payload is the save state's of its update";
-        const Result<savestate::LiveState> shown = app->snapshot();
+        const Result<savestate::LiveState> shown = app->play.snapshot();
         ASSERT_TRUE(shown.ok()) << shown.error();
         EXPECT_TRUE(shown->bytes() == seen[k].payload) << "a save state of the shown frame";
     }
@@ -347,7 +347,7 @@ TEST(RewindMode, AResumeRefusedStillLeavesEveryRewindFieldAtRest) {
         << "the recorded-view choice no longer offered";
     // The game plays on from the frame shown.
     const uint64_t tick = app->campaign.game.tick;
-    ASSERT_TRUE(app->game_tick(0));
+    ASSERT_TRUE(app->play.game_tick(0));
     EXPECT_EQ(app->campaign.game.tick, tick + 1);
 }
 

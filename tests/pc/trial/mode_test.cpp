@@ -76,7 +76,7 @@ ChallengeRun play_challenge(Application& app, const Hands& hands, int limit) {
             if (std::find(next.begin(), next.end(), k) == next.end()) app.controls.key(k, false);
         for (const Key k : next) app.controls.key(k, true);
         held = next;
-        const bool ticked = app.game_tick(app.update_pad());
+        const bool ticked = app.play.game_tick(app.play.update_pad());
         ++run.updates;
         if (!ticked) {
             // The update that ends a run leaves play for the editor.
@@ -237,10 +237,10 @@ TEST(TrialMode, OpeningEndsTheInputRecording) {
     ASSERT_TRUE(app);
     app->campaign.inventory();
     testing::internal::CaptureStderr();
-    app->campaign_action(campaign::Command::Confirm);
+    app->play.campaign_action(campaign::Command::Confirm);
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(app->recording.active());
-    for (int i = 0; i < 12; ++i) ASSERT_TRUE(app->game_tick(0x1000));
+    for (int i = 0; i < 12; ++i) ASSERT_TRUE(app->play.game_tick(0x1000));
     app->tiles.open(app->tiles_session);
     EXPECT_TRUE(app->tiles.editor.open);
     EXPECT_FALSE(app->recording.active());
@@ -274,12 +274,12 @@ TEST(TrialMode, AFinishedRunComesBackAfterItsResultSequence) {
         app->tiles.act(app->tiles_session, trial::Action::Play);
         ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->tiles.editor.status;
         if (c.practice) app->settings.sight_percent = 90;
-        ASSERT_TRUE(app->game_tick(0));
+        ASSERT_TRUE(app->play.game_tick(0));
         app->settings.sight_percent = 100;
         app->campaign.game.trial->phase = c.phase;
         int updates = 0;
         while (!app->tiles.editor.open && updates < 600) {
-            app->game_tick(0);
+            app->play.game_tick(0);
             ++updates;
             if (updates == 1) { EXPECT_FALSE(app->tiles.editor.open) << "the result has only begun"; }
         }
@@ -336,12 +336,12 @@ TEST(TrialMode, WhichRunsMaySetABestTime) {
     app->settings = settings;
     app->campaign.game = game;
     app->debug = tools;
-    ASSERT_TRUE(app->game_tick(0));
+    ASSERT_TRUE(app->play.game_tick(0));
     EXPECT_TRUE(app->tiles.editor.records_allowed);
     app->settings.sight_percent = 90;
-    ASSERT_TRUE(app->game_tick(0));
+    ASSERT_TRUE(app->play.game_tick(0));
     app->settings.sight_percent = 100;
-    ASSERT_TRUE(app->game_tick(0));
+    ASSERT_TRUE(app->play.game_tick(0));
     EXPECT_FALSE(app->tiles.editor.records_allowed);
 }
 
@@ -450,7 +450,7 @@ TEST(TrialMode, EveryBuiltInChallengeLoadsOnTheKit) {
         ASSERT_TRUE(app->campaign.game.trial.has_value()) << app->tiles.editor.status;
         EXPECT_FALSE(app->tiles.editor.open);
         EXPECT_EQ(app->campaign.game.player_actor().motion.action, 0x0501) << "the hero in its stance";
-        ASSERT_TRUE(app->game_tick(app->update_pad())) << app->pause_diagnostic.value_or("");
+        ASSERT_TRUE(app->play.game_tick(app->play.update_pad())) << app->pause_diagnostic.value_or("");
         app->tiles.act(app->tiles_session, trial::Action::Return);
         ASSERT_TRUE(app->tiles.editor.open);
     }

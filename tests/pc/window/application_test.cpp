@@ -254,12 +254,12 @@ TEST(ApplicationStartup, TheQuickLaunchersFirstRow) {
         b.options.mission = c.mission;
         auto app = build(b);
         ASSERT_TRUE(app);
-        app->frontend_events();
+        app->play.frontend_events();
         ASSERT_TRUE(campaign::on<campaign::screen::Launcher>(app->campaign));
         EXPECT_EQ(app->campaign.cursor, c.row);
         // Only the first opening: F6 later puts it on the saved row again.
         app->frontend->quick_launcher();
-        app->frontend_events();
+        app->play.frontend_events();
         EXPECT_EQ(app->campaign.cursor, c.saved ? campaign::kContinueRow : campaign::kStartRow);
     }
 }

@@ -39,7 +39,7 @@ bool on(const Application& app) {
 std::string act(Application& app, Command code) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    app.campaign_action(code);
+    app.play.campaign_action(code);
     testing::internal::GetCapturedStdout();
     return testing::internal::GetCapturedStderr();
 }
@@ -48,7 +48,7 @@ TEST(CampaignGlue, GameplayModifiedTest) {
     ApplicationBuilder b;
     auto app = b.built();
     ASSERT_TRUE(app);
-    EXPECT_FALSE(app->gameplay_modified());
+    EXPECT_FALSE(app->play.gameplay_modified());
     struct Row {
         const char* name;
         std::function<void(Application&)> change;
@@ -86,7 +86,7 @@ TEST(CampaignGlue, GameplayModifiedTest) {
         app->settings = defaults;
         app->campaign.game.intelligence.sight_percent = sight;
         row.change(*app);
-        EXPECT_EQ(app->gameplay_modified(), row.modified);
+        EXPECT_EQ(app->play.gameplay_modified(), row.modified);
     }
 }
 
@@ -251,9 +251,9 @@ TEST(CampaignGlue, TheReloadCopiesEveryGameplayOption) {
         const Game before = app->campaign.game;
         ASSERT_FALSE(row.found(before));
         // Kept: the game's own values stay.
-        ASSERT_TRUE(app->reload_game_with_preview(nullptr, true).ok());
+        ASSERT_TRUE(app->play.reload_game_with_preview(nullptr, true).ok());
         EXPECT_FALSE(row.found(app->campaign.game));
-        const Result<bool> reloaded = app->reload_game_with_preview(nullptr, false);
+        const Result<bool> reloaded = app->play.reload_game_with_preview(nullptr, false);
         ASSERT_TRUE(reloaded.ok()) << reloaded.error();
         EXPECT_FALSE(reloaded.value());
         EXPECT_TRUE(row.found(app->campaign.game));
@@ -288,7 +288,7 @@ TEST(CampaignGlue, AReloadForcesTheRunsBody) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             hold(c);
-            const Result<bool> reloaded = app->reload_game_with_preview(nullptr, false);
+            const Result<bool> reloaded = app->play.reload_game_with_preview(nullptr, false);
             ASSERT_TRUE(reloaded.ok()) << reloaded.error();
             EXPECT_EQ(app->view->forced_model, c.forced);
         }
@@ -296,13 +296,13 @@ TEST(CampaignGlue, AReloadForcesTheRunsBody) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string("restored: ") + c.name);
             hold(c);
-            auto live = app->snapshot();
+            auto live = app->play.snapshot();
             ASSERT_TRUE(live.ok()) << live.error();
             auto state = morvek_pc::savestate::decode<savestate::State>(morvek_pc::savestate::encode(*live).value());
             ASSERT_TRUE(state.ok()) << state.error();
             app->campaign.randomized.reset();
             app->view->forced_model = "stale";
-            ASSERT_TRUE(app->restore_snapshot(std::move(state).value(), false).ok());
+            ASSERT_TRUE(app->play.restore_snapshot(std::move(state).value(), false).ok());
             EXPECT_EQ(app->view->forced_model, c.forced);
         }
         app->view.reset();  // released while its window lives
@@ -324,7 +324,7 @@ TEST(CampaignGlue, AStudioTerrainRefreshedInPlaceSkipsTheViewReload) {
         const morvek_core::game::Game played = app->campaign.game;
         ASSERT_TRUE(app->campaign.action(Command::Retry, app->assets).ok());
         v.pack_error = "kept";
-        const Result<bool> refreshed = app->reload_game_with_preview(&played, false);
+        const Result<bool> refreshed = app->play.reload_game_with_preview(&played, false);
         ASSERT_TRUE(refreshed.ok()) << refreshed.error();
         EXPECT_TRUE(refreshed.value());
         EXPECT_EQ(v.pack_error, std::optional<std::string>("kept"));
@@ -332,7 +332,7 @@ TEST(CampaignGlue, AStudioTerrainRefreshedInPlaceSkipsTheViewReload) {
         morvek_core::game::Game repainted = played;
         repainted.assets.vram.pixels[0] ^= 1;
         ASSERT_TRUE(app->campaign.action(Command::Retry, app->assets).ok());
-        const Result<bool> reloaded = app->reload_game_with_preview(&repainted, false);
+        const Result<bool> reloaded = app->play.reload_game_with_preview(&repainted, false);
         ASSERT_TRUE(reloaded.ok()) << reloaded.error();
         EXPECT_FALSE(reloaded.value());
         EXPECT_FALSE(v.pack_error);
@@ -355,7 +355,7 @@ TEST(CampaignGlue, ARunKeepsItsSightAndEnemyOptions) {
     app->debug.sight_percent = 100;
     app->paused = app->halted = true;
     morvek_test::push_frames(app->rewind.history, {1, 2, 3});
-    ASSERT_TRUE(app->reload_game_with_preview(nullptr, false).ok());
+    ASSERT_TRUE(app->play.reload_game_with_preview(nullptr, false).ok());
     EXPECT_EQ(app->campaign.game.intelligence.sight_percent, 150);
     EXPECT_EQ(app->debug.sight_percent, 150);
     EXPECT_FALSE(app->campaign.game.roster.keep_all_active);
@@ -461,13 +461,13 @@ TEST(CampaignSwitch, RefusalsLeaveTheCampaign) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     const campaign::Campaign before = app->campaign;
-    EXPECT_EQ(notice_text(app->select_campaign(1)), std::optional<std::string>("Campaign catalog unavailable"));
+    EXPECT_EQ(notice_text(app->play.select_campaign(1)), std::optional<std::string>("Campaign catalog unavailable"));
     app->showcase.player.emplace();
-    EXPECT_EQ(notice_text(app->select_campaign(1)),
+    EXPECT_EQ(notice_text(app->play.select_campaign(1)),
               std::optional<std::string>("Finish the demo or benchmark before switching campaigns"));
     app->showcase.player.reset();
     app->studio.opened.emplace();
-    EXPECT_EQ(notice_text(app->select_campaign(1)),
+    EXPECT_EQ(notice_text(app->play.select_campaign(1)),
               std::optional<std::string>("Return from Level Studio before switching campaigns"));
     EXPECT_TRUE(app->campaign == before);
 }
@@ -488,7 +488,7 @@ TEST(CampaignSwitch, AFailedCheckpointWriteStopsTheSwitch) {
     ASSERT_TRUE(catalog.ok());
     app->menu.campaign_saves.catalog = catalog.value();
     const campaign::Campaign before = app->campaign;
-    const std::optional<std::string> error = notice_text(app->select_campaign(0));
+    const std::optional<std::string> error = notice_text(app->play.select_campaign(0));
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, app->storage.write(*before.pending).error());
     EXPECT_TRUE(app->campaign == before);
@@ -523,7 +523,7 @@ TEST(CampaignSwitch, TheNewCampaignReplacesTheOld) {
     morvek_test::push_frames(app->rewind.history, {1, 2, 3, 4});
 
     testing::internal::CaptureStdout();
-    const std::optional<std::string> error = notice_text(app->select_campaign(2));
+    const std::optional<std::string> error = notice_text(app->play.select_campaign(2));
     testing::internal::GetCapturedStdout();
     ASSERT_FALSE(error) << *error;
     EXPECT_TRUE(on<screen::Frontend>(*app));

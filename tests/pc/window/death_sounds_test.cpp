@@ -40,7 +40,7 @@ TEST(DeathSounds, TheReplaysBloodIsHeardAndNoRequestPlaysTwice) {
             morvek_test::kill_hero(app->campaign.game);
             for (int update = 0; update < 60; ++update) {
                 heard.entries();
-                ASSERT_TRUE(app->game_tick(0));
+                ASSERT_TRUE(app->play.game_tick(0));
                 const auto& game = app->campaign.game;
                 const auto& frame = app->view->deaths.frame;
                 // Each cue: what may be heard this update (the game's

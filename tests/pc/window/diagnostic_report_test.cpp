@@ -29,7 +29,7 @@ using morvek_test::ApplicationBuilder;
 using nlohmann::json;
 
 json report_of(const Application& app) {
-    const auto bytes = app.diagnostic_report();
+    const auto bytes = app.play.diagnostic_report();
     EXPECT_TRUE(bytes.ok()) << bytes.error();
     if (!bytes.ok()) return nullptr;
     const auto value = ::morvek_pc::diagnostics::decode(*bytes);
@@ -124,7 +124,7 @@ TEST(DiagnosticReport, ValuesThatFollowTheSession) {
 
     app->campaign.options.mission = 3;
     app->campaign.game.tick = 4520;
-    EXPECT_EQ(app->report_file_name(),
+    EXPECT_EQ(app->play.report_file_name(),
               "morvek-report-" + std::string(morvek_pc::program_version()) + "-m3-tick4520.json");
 }
 
@@ -206,7 +206,7 @@ TEST(DiagnosticReport, TheCommonMembers) {
     EXPECT_EQ(changed["imported_actor_models"], (json{"alpha", "zeta"}));
     EXPECT_EQ(changed["target"], (json{-5, 6, 7}));
     EXPECT_EQ(changed["god_mode"], true);
-    const auto bytes = app->diagnostic_report();
+    const auto bytes = app->play.diagnostic_report();
     ASSERT_TRUE(bytes.ok());
     const std::string text(bytes->begin(), bytes->end());
     // A float holding 0.1 is written widened; one holding 2 keeps its point.
@@ -231,7 +231,7 @@ TEST(DiagnosticReport, SameStateAndTheModelFolder) {
     const std::string folder = (models / "My Models").string();
     app->settings.model_directory = folder;
     app->exit_error = "Could not read " + folder + "/hero.glb";
-    const auto bytes = app->diagnostic_report();
+    const auto bytes = app->play.diagnostic_report();
     ASSERT_TRUE(bytes.ok());
     const std::string text(bytes->begin(), bytes->end());
     EXPECT_EQ(text.find(folder), std::string::npos);
@@ -247,8 +247,8 @@ TEST(DiagnosticReport, KeysAscendInTheText) {
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(app->game_tick(0x1000));
-    const auto bytes = app->diagnostic_report();
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(app->play.game_tick(0x1000));
+    const auto bytes = app->play.diagnostic_report();
     ASSERT_TRUE(bytes.ok());
     const std::string script = R"(
 import json, sys
@@ -300,17 +300,17 @@ TEST(DiagnosticReport, SavedThroughTheDialog) {
     morvek_test::FakeZenity zenity("while [ ! -e '" + release.string() + "' ]; do /bin/sleep 0.02; done; printf '%s\\n' '" +
                                    target.string() + "'");
     app->menu.notice.clear();
-    EXPECT_EQ(notice_text(app->save_diagnostics()), std::nullopt);
+    EXPECT_EQ(notice_text(app->play.save_diagnostics()), std::nullopt);
     ASSERT_TRUE(app->report_save);
     EXPECT_TRUE(app->is_suspended());
     const uint64_t tick = app->campaign.game.tick;
-    app->poll_diagnostics();  // the dialog opens
+    app->play.poll_diagnostics();  // the dialog opens
     app->advance_simulation(1.0);
     EXPECT_EQ(app->campaign.game.tick, tick);
-    EXPECT_EQ(notice_text(app->save_diagnostics()), std::nullopt);  // dropped
+    EXPECT_EQ(notice_text(app->play.save_diagnostics()), std::nullopt);  // dropped
     ASSERT_TRUE(morvek_test::write_text(release, ""));
     for (int i = 0; i < 3000 && app->report_save; ++i) {
-        app->poll_diagnostics();
+        app->play.poll_diagnostics();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_FALSE(app->report_save);
@@ -327,18 +327,18 @@ TEST(DiagnosticReport, SavedThroughTheDialog) {
 
     morvek_test::FakeZenity cancel("exit 1");
     app->menu.notice.clear();
-    EXPECT_EQ(notice_text(app->save_diagnostics()), std::nullopt);
+    EXPECT_EQ(notice_text(app->play.save_diagnostics()), std::nullopt);
     for (int i = 0; i < 3000 && app->report_save; ++i) {
-        app->poll_diagnostics();
+        app->play.poll_diagnostics();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_FALSE(app->report_save);
     EXPECT_EQ(app->menu.notice, "");
 
     morvek_test::FakeZenity unwritable("printf '%s\\n' '" + (target / "x.json").string() + "'");
-    EXPECT_EQ(notice_text(app->save_diagnostics()), std::nullopt);
+    EXPECT_EQ(notice_text(app->play.save_diagnostics()), std::nullopt);
     for (int i = 0; i < 3000 && app->report_save; ++i) {
-        app->poll_diagnostics();
+        app->play.poll_diagnostics();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_TRUE(app->menu.notice.starts_with("Could not save diagnostic report: ")) << app->menu.notice;
@@ -350,8 +350,8 @@ TEST(InspectReport, TheBuiltProgram) {
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(app->game_tick(0));
-    const auto bytes = app->diagnostic_report();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(app->play.game_tick(0));
+    const auto bytes = app->play.diagnostic_report();
     ASSERT_TRUE(bytes.ok());
     const json report = *::morvek_pc::diagnostics::decode(*bytes);
     morvek_test::TempDir dir;

@@ -176,7 +176,7 @@ TEST(FixedStep, NoInputUnfocusedOrWithTheSettingsOpen) {
         app->controls.key(Key::KeyJ, true);
         app->controls.key(Key::AltLeft, true);
         set(*app);
-        EXPECT_EQ(app->update_pad(), 0);
+        EXPECT_EQ(app->play.update_pad(), 0);
         EXPECT_FALSE(game.walking->held);
     }
 }
@@ -220,11 +220,11 @@ TEST(FixedStep, AlignAimIsTheOrbitPitchWhateverTheYaw) {
         app->settings.navigation.align_aim = true;
         app->orbit.yaw = yaw;
         app->orbit.pitch = -0.22f;
-        (void)app->update_pad();
+        (void)app->play.update_pad();
         // The orbit observed the player; its pitch is the aim request.
         EXPECT_EQ(app->campaign.game.navigation.orbit, std::optional<int16_t>(143));
         app->settings.navigation.align_aim = false;
-        (void)app->update_pad();
+        (void)app->play.update_pad();
         EXPECT_EQ(app->campaign.game.navigation.orbit, std::nullopt);
     }
 }
@@ -281,7 +281,7 @@ TEST(FixedStepSave, AWriteStoresTheRecordAndAFailedOneKeepsItPending) {
     // Once the path can be written, the next save point stores it.
     std::filesystem::remove(app->storage.path);
     testing::internal::CaptureStdout();
-    app->save();
+    app->play.save();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(app->campaign.saved, checkpoint(3));
     EXPECT_FALSE(app->campaign.pending);
@@ -298,7 +298,7 @@ TEST(FixedStepSave, NothingDuringARandomizerRunOrATileMission) {
         ASSERT_TRUE(app);
         app->campaign.pending = checkpoint(2);
         set(*app);
-        app->save();
+        app->play.save();
         EXPECT_EQ(app->campaign.pending, checkpoint(2)) << name;
         EXPECT_FALSE(std::filesystem::exists(app->storage.path)) << name;
     }
@@ -320,16 +320,16 @@ TEST(FixedStep, TheDeathHoldKeepsTheSeed) {
     game.events.dying = false;
     game.events.time = -2;
     // The update counts the wait down to 1; the hold leaves play.
-    EXPECT_FALSE(app->game_tick(0));
+    EXPECT_FALSE(app->play.game_tick(0));
     ASSERT_EQ(game.death_wait_ticks(), std::optional<int32_t>(1));
     ASSERT_TRUE(std::holds_alternative<campaign::screen::DeathHold>(app->campaign.screen));
     EXPECT_EQ(std::get<campaign::screen::DeathHold>(app->campaign.screen).seed, game.random.seed);
 
     // Held: no updates without the live scene, observe_death with it.
-    EXPECT_FALSE(app->simulating());
+    EXPECT_FALSE(app->play.simulating());
     EXPECT_EQ(updates(*app, 1.0), 0u);
     app->settings.live_death_scene = true;
-    EXPECT_TRUE(app->simulating());
+    EXPECT_TRUE(app->play.simulating());
     const auto inputs = app->recent_inputs.recent.inputs;
     EXPECT_EQ(updates(*app, 3 * kFrame), 3u);
     EXPECT_EQ(app->recent_inputs.recent.inputs, inputs);  // not through the campaign
@@ -410,14 +410,14 @@ TEST(FixedStepAudio, TheOrderOfAnUpdatesSounds) {
     // applied afresh then stops the music; ambience and thunder close the
     // update.
     app->audio->applied_screen.reset();
-    ASSERT_TRUE(app->game_tick(0));
+    ASSERT_TRUE(app->play.game_tick(0));
     EXPECT_EQ(heard.kinds(), (std::vector<size_t>{kSetMusic, kClearEffects, kSetMusic, kAmbience, kThunder}));
 
     // Updates with voices: every voice comes before the update's other commands.
     size_t voiced = 0;
     for (int i = 0; i < 300 && voiced < 3; ++i) {
         const uint16_t pad = (i / 10) % 2 ? 0x0040 : 0x0020;
-        ASSERT_TRUE(app->game_tick(pad));
+        ASSERT_TRUE(app->play.game_tick(pad));
         const std::vector<size_t> kinds = heard.kinds();
         ASSERT_GE(kinds.size(), 2u);
         EXPECT_EQ(kinds[kinds.size() - 2], kAmbience);
@@ -431,7 +431,7 @@ TEST(FixedStepAudio, TheOrderOfAnUpdatesSounds) {
     // A cinematic's closing tail ending in the update: its music event (none: stop) after the voices.
     game.cinematic.active = true;
     game.cinematic.tail = 1;
-    ASSERT_TRUE(app->game_tick(0));
+    ASSERT_TRUE(app->play.game_tick(0));
     ASSERT_FALSE(game.stream_requests.empty());
     std::vector<size_t> kinds = heard.kinds();
     kinds.erase(std::remove(kinds.begin(), kinds.end(), kPlay), kinds.end());
@@ -443,7 +443,7 @@ TEST(FixedStepAudio, TheOrderOfAnUpdatesSounds) {
     heard.kinds();
     for (int i = 0; i < 30; ++i) {
         game.cinematic.active = i % 2 == 0;
-        ASSERT_TRUE(app->game_tick(0x0020));
+        ASSERT_TRUE(app->play.game_tick(0x0020));
         EXPECT_EQ(heard.kinds(), (std::vector<size_t>{kAmbience, kThunder}));
     }
 }
@@ -458,7 +458,7 @@ TEST(FixedStepAudio, TheRetroLookKeepsItsSettingsForTheAmbience) {
     ASSERT_TRUE(heard.attach(b, *app));
     app->settings.retro = true;
     for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(app->game_tick(0));
+        ASSERT_TRUE(app->play.game_tick(0));
         const std::vector<size_t> kinds = heard.kinds();
         ASSERT_GE(kinds.size(), 2u);
         EXPECT_EQ(kinds[kinds.size() - 2], kAmbience);
@@ -582,7 +582,7 @@ TEST(FixedStepView, EachUpdateRecordsItsSnapshotThenTicksTheCosmetics) {
             const morvek_core::game::Game& game = app->campaign.game;
             EXPECT_FALSE(v.history.current);
             app->settings.graphics.interpolation = true;
-            for (int i = 0; i < 2; ++i) ASSERT_TRUE(app->game_tick(0));
+            for (int i = 0; i < 2; ++i) ASSERT_TRUE(app->play.game_tick(0));
             ASSERT_TRUE(v.history.current && v.history.previous);
             EXPECT_TRUE(*v.history.current == visuals::interpolation::Snapshot::create(game));
             EXPECT_EQ(v.history.current->tick, game.tick);
@@ -593,7 +593,7 @@ TEST(FixedStepView, EachUpdateRecordsItsSnapshotThenTicksTheCosmetics) {
             // Interpolation off: nothing recorded, the cosmetics still tick.
             app->settings.graphics.interpolation = false;
             v.history = {};
-            ASSERT_TRUE(app->game_tick(0));
+            ASSERT_TRUE(app->play.game_tick(0));
             EXPECT_FALSE(v.history.current);
             EXPECT_EQ(v.sky_clock->last_tick, game.tick);
 

@@ -48,7 +48,7 @@ void queue(Application& app, std::vector<Event::Value> events) {
 void prepare_mission(Application& app) {
     queue(app, {Event::PrepareMission{}});
     testing::internal::CaptureStdout();
-    app.frontend_events();
+    app.play.frontend_events();
     testing::internal::GetCapturedStdout();
 }
 
@@ -62,7 +62,7 @@ TEST(FrontendGlueDrain, AnEmptyQueueChangesNothing) {
     const campaign::Campaign before = app->campaign;
     const Page page = app->frontend->page;
     const std::string notice = app->frontend->notice;
-    app->frontend_events();
+    app->play.frontend_events();
     EXPECT_EQ(app->campaign, before);
     EXPECT_EQ(app->frontend->page, page);
     EXPECT_EQ(app->frontend->notice, notice);
@@ -76,7 +76,7 @@ TEST(FrontendGlueDrain, TheChosenMissionOpensItsBriefingAndWhatItRaisesWaitsForT
     app->campaign.use_launcher = true;
     queue(*app, {Event::PrepareMission{}});
     testing::internal::CaptureStdout();  // "Saved {path}"
-    app->frontend_events();
+    app->play.frontend_events();
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(app->campaign.use_launcher);
     ASSERT_TRUE(std::holds_alternative<campaign::screen::Inventory>(app->campaign.screen));
@@ -94,7 +94,7 @@ TEST(FrontendGlueDrain, TheChosenMissionOpensItsBriefingAndWhatItRaisesWaitsForT
     ASSERT_EQ(app->frontend->events.size(), 2u);
     EXPECT_TRUE(std::holds_alternative<Event::Bank>(app->frontend->events[0].value));
     EXPECT_EQ(app->frontend->events[1], (Event{Event::Music{std::nullopt}}));
-    app->frontend_events();
+    app->play.frontend_events();
     EXPECT_TRUE(app->frontend->events.empty());
     EXPECT_FALSE(app->halted);
 }
@@ -107,7 +107,7 @@ TEST(FrontendGlueDrain, TheBriefingTakesTheCommandsBeforeTheShop) {
     ASSERT_TRUE(app);
     prepare_mission(*app);
     ASSERT_EQ(app->frontend->page.tag, Tag::Briefing);
-    app->frontend_action(campaign::Command::Confirm);
+    app->play.frontend_action(campaign::Command::Confirm);
     EXPECT_TRUE(std::holds_alternative<campaign::screen::Inventory>(app->campaign.screen));
     ASSERT_TRUE(app->frontend->briefing);
     EXPECT_EQ(app->frontend->briefing->phase, frontend::preparation::kFadeOut);
@@ -124,7 +124,7 @@ TEST(FrontendGlueDrain, SoundEventsWithoutAudioAreDropped) {
     ASSERT_FALSE(app->audio);
     queue(*app, {Event::Bank{}, Event::Music{14}, Event::MovieAudio{}, Event::Track{}, Event::Effect{3}, Event::Cue{2}});
     const campaign::Campaign before = app->campaign;
-    app->frontend_events();
+    app->play.frontend_events();
     EXPECT_TRUE(app->frontend->events.empty());
     EXPECT_EQ(app->campaign, before);
 }
@@ -139,7 +139,7 @@ TEST(FrontendGlueDrain, EachSoundEventSendsItsCommands) {
     ASSERT_GT(audio.catalog.music().size(), 14u);
     const auto once = [&](Event::Value e) {
         queue(*app, {std::move(e)});
-        app->frontend_events();
+        app->play.frontend_events();
         return heard.entries();
     };
 
@@ -200,10 +200,10 @@ TEST(FrontendGlueDrain, OnlySoundEventsLeaveFastForward) {
     ASSERT_TRUE(heard.attach(b, *app));
     app->audio->fast_forward(true);
     queue(*app, {Event::EndingFinished{}, Event::Save{}});
-    app->frontend_events();
+    app->play.frontend_events();
     EXPECT_TRUE(app->audio->fast_forwarding);
     queue(*app, {Event::Effect{4}});
-    app->frontend_events();
+    app->play.frontend_events();
     EXPECT_FALSE(app->audio->fast_forwarding);
     // Left first: the effect is not silenced by fast-forward.
     const auto k = kinds(heard.entries());
@@ -221,7 +221,7 @@ TEST(FrontendGlueSaves, SavingWritesAFreshCheckpoint) {
     app->campaign.starting_seed = 4242;
     queue(*app, {Event::Save{}});
     testing::internal::CaptureStdout();
-    app->frontend_events();
+    app->play.frontend_events();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(app->frontend->notice, "Campaign saved");
     ASSERT_TRUE(app->campaign.saved);
@@ -242,7 +242,7 @@ TEST(FrontendGlueSaves, ARandomizerRunWithoutACheckpointSavesNothing) {
     app->frontend->notice.clear();
     const campaign::Campaign before = app->campaign;
     queue(*app, {Event::Save{}});
-    app->frontend_events();
+    app->play.frontend_events();
     EXPECT_EQ(app->campaign, before);
     EXPECT_EQ(app->frontend->notice, "");
     EXPECT_FALSE(std::filesystem::exists(app->storage.path));
@@ -255,7 +255,7 @@ TEST(FrontendGlueSaves, AFailedSaveIsTheNoticeAndKeepsTheCheckpoint) {
     // A folder where the progress file would go: the rename onto it fails.
     std::filesystem::create_directories(app->storage.path);
     queue(*app, {Event::Save{}});
-    app->frontend_events();
+    app->play.frontend_events();
     EXPECT_FALSE(app->frontend->notice.empty());
     EXPECT_NE(app->frontend->notice, "Campaign saved");
     EXPECT_TRUE(app->campaign.pending);
@@ -270,7 +270,7 @@ TEST(FrontendGlueSaves, LoadingTakesTheRecordAndItsLanguage) {
     {
         // No progress file.
         queue(*app, {Event::Load{}});
-        app->frontend_events();
+        app->play.frontend_events();
         EXPECT_EQ(app->frontend->notice, "No saved campaign yet");
         EXPECT_FALSE(app->campaign.saved);
     }
@@ -283,7 +283,7 @@ TEST(FrontendGlueSaves, LoadingTakesTheRecordAndItsLanguage) {
     ASSERT_TRUE(app->storage.write(record).ok());
     testing::internal::GetCapturedStdout();
     queue(*app, {Event::Load{}});
-    app->frontend_events();
+    app->play.frontend_events();
     EXPECT_EQ(app->frontend->notice, "Campaign loaded");
     EXPECT_EQ(app->campaign.saved, record);
     EXPECT_EQ(app->campaign.progress, record.progress);
@@ -296,7 +296,7 @@ TEST(FrontendGlueSaves, LoadingTakesTheRecordAndItsLanguage) {
         ASSERT_TRUE(morvek_test::write_text(app->storage.path, "not a save"));
         app->campaign.starting_seed = 5;
         queue(*app, {Event::Load{}});
-        app->frontend_events();
+        app->play.frontend_events();
         EXPECT_FALSE(app->frontend->notice.empty());
         EXPECT_NE(app->frontend->notice, "Campaign loaded");
         EXPECT_EQ(app->campaign.starting_seed, 5u);
@@ -317,7 +317,7 @@ TEST(FrontendGlueSaves, ChangedPreferencesReachSettingsAudioAndTheSettingsFile) 
     app->frontend->notice.clear();
     queue(*app, {Event::PreferencesChanged{}});
     testing::internal::CaptureStdout();
-    app->frontend_events();
+    app->play.frontend_events();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(app->settings.frontend, app->frontend->preferences);
     const auto got = heard.entries();
@@ -339,7 +339,7 @@ TEST(FrontendGlueSaves, ChangedPreferencesReachSettingsAudioAndTheSettingsFile) 
     app->frontend->notice.clear();
     queue(*app, {Event::PreferencesChanged{}});
     testing::internal::CaptureStdout();
-    app->frontend_events();
+    app->play.frontend_events();
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(app->frontend->notice.empty());
     EXPECT_FALSE(app->halted);
@@ -351,7 +351,7 @@ TEST(FrontendGlueSaves, WithoutAutomaticSavingTheCheckpointIsOnlyTaken) {
     ASSERT_TRUE(app);
     app->frontend->preferences.auto_save = false;
     queue(*app, {Event::PreferencesChanged{}});
-    app->frontend_events();
+    app->play.frontend_events();
     EXPECT_FALSE(app->settings.frontend.auto_save);
     EXPECT_FALSE(app->campaign.pending);
     EXPECT_FALSE(app->campaign.saved);
@@ -436,7 +436,7 @@ TEST(FrontendGlueEvents, TheRestInATable) {
         c.setup(*app);
         queue(*app, c.events);
         testing::internal::CaptureStdout();
-        app->frontend_events();
+        app->play.frontend_events();
         testing::internal::GetCapturedStdout();
         c.check(*app);
     }
@@ -486,7 +486,7 @@ TEST(FrontendGlueAction, LeftOrRightOnTheTitleOpensTheLauncher) {
         auto app = glued(b);
         ASSERT_TRUE(app);
         c.setup(*app);
-        app->frontend_action(c.command);
+        app->play.frontend_action(c.command);
         // Without a Japanese disc the disc connection opens in its title form.
         EXPECT_EQ(app->launcher.menu.connecting, c.opens);
         EXPECT_EQ(app->launcher.menu.importing_title, c.opens);
@@ -501,7 +501,7 @@ TEST(FrontendGlueAction, LeftOrRightOnTheTitleOpensTheLauncher) {
         ASSERT_TRUE(app);
         title(*app);
         app->launcher.menu.connecting = true;
-        app->frontend_action(campaign::Command::Left);
+        app->play.frontend_action(campaign::Command::Left);
         EXPECT_EQ(app->launcher.menu.notice, "");
     }
 }
@@ -538,7 +538,7 @@ TEST(FrontendGlueAction, TheCampaignsOwnItemSelectionKeepsItsMenu) {
         app->campaign.inventory();
         app->frontend->set_page(shop_page ? Page{Tag::Shop} : Page{});
         testing::internal::CaptureStdout();
-        app->frontend_action(campaign::Command::Confirm);
+        app->play.frontend_action(campaign::Command::Confirm);
         testing::internal::GetCapturedStdout();
         // Shown by the front end, the shop's rules are the front end's.
         EXPECT_EQ(std::holds_alternative<campaign::screen::Playing>(app->campaign.screen), !shop_page);
@@ -552,10 +552,10 @@ TEST(FrontendGlueAction, ACommandPastThePagesTicksReachesItsRules) {
     app->frontend->set_page(Page{Tag::Missions});
     app->frontend->mission = 1;
     app->frontend->page_ticks = 30;
-    app->frontend_action(campaign::Command::Confirm);
+    app->play.frontend_action(campaign::Command::Confirm);
     EXPECT_TRUE(app->frontend->events.empty());
     app->frontend->page_ticks = 31;
-    app->frontend_action(campaign::Command::Start);
+    app->play.frontend_action(campaign::Command::Start);
     EXPECT_EQ(app->frontend->events, std::vector<Event>{Event{Event::PrepareMission{}}});
     EXPECT_EQ(app->campaign.options.mission, 1u);
     EXPECT_EQ(app->campaign.options.layout, 1u);
@@ -580,7 +580,7 @@ TEST(FrontendGlueTitle, TheTitleFromAHaltedGame) {
     app->frontend->set_page(Page{Tag::Missions});
     app->frontend->events.clear();
 
-    app->open_title();
+    app->play.open_title();
     EXPECT_FALSE(app->halted);
     EXPECT_FALSE(app->paused);
     EXPECT_FALSE(app->pause_diagnostic);
@@ -602,7 +602,7 @@ TEST(FrontendGlueTitle, AMissingFrontEndIsBuilt) {
     auto app = glued(b);
     ASSERT_TRUE(app);
     app->frontend.reset();
-    app->open_title();
+    app->play.open_title();
     ASSERT_TRUE(app->frontend);
     EXPECT_EQ(app->frontend->page, Page{});
     EXPECT_EQ(app->campaign.screen, campaign::Screen(campaign::screen::Frontend{}));
@@ -621,7 +621,7 @@ TEST(FrontendGlueEnding, TheResultsPageOnce) {
     app->frontend->notice = "old";
     app->campaign.screen = campaign::screen::Results{};
 
-    app->start_ending();
+    app->play.start_ending();
     EXPECT_EQ(app->frontend->page.tag, Tag::Results);
     EXPECT_EQ(app->frontend->page_ticks, 0u);
     EXPECT_EQ(app->frontend->notice, "");
@@ -638,7 +638,7 @@ TEST(FrontendGlueEnding, TheResultsPageOnce) {
 
     // Shown already: nothing again.
     app->frontend->page_ticks = 7;
-    app->start_ending();
+    app->play.start_ending();
     EXPECT_EQ(app->frontend->page_ticks, 7u);
     EXPECT_EQ(count(kinds(heard.entries()), kSetBank), 0u);
 }
@@ -651,16 +651,16 @@ TEST(FrontendGlueEnding, TheHerosEndingMovieStartsOnce) {
         ASSERT_TRUE(app);
         app->campaign.options.character = hero;
         app->campaign.screen = campaign::screen::Ending{};
-        app->start_ending();
+        app->play.start_ending();
         EXPECT_EQ(app->frontend->page, Page::playing(hero == 0 ? Movie::FirstHeroEnding : Movie::SecondHeroEnding));
         EXPECT_TRUE(app->frontend->events.empty());
         app->frontend->notice = "kept";
-        app->start_ending();
+        app->play.start_ending();
         EXPECT_EQ(app->frontend->notice, "kept");
         // The closing movie counts as an ending movie too.
         app->frontend->set_page(Page::playing(Movie::ThirdEnding));
         app->frontend->notice = "kept";
-        app->start_ending();
+        app->play.start_ending();
         EXPECT_EQ(app->frontend->page, Page::playing(Movie::ThirdEnding));
         EXPECT_EQ(app->frontend->notice, "kept");
         EXPECT_FALSE(app->halted);

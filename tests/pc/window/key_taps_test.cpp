@@ -39,7 +39,7 @@ TEST(KeyTaps, F5TappedInOneFrameStartsOnePlaytestOfTheStudio) {
         EXPECT_TRUE(app->studio.editor.testing) << app->studio.editor.status;
         EXPECT_FALSE(app->studio.editor.active);
         // The held release reaches the next frame and asks for nothing.
-        for (int i = 0; i < 2; ++i) ASSERT_TRUE(app->game_tick(0));
+        for (int i = 0; i < 2; ++i) ASSERT_TRUE(app->play.game_tick(0));
         const uint64_t tick = app->campaign.game.tick;
         app->update_overlay();
         EXPECT_TRUE(app->studio.editor.testing);
@@ -80,11 +80,11 @@ TEST(KeyTaps, F4AfterF12StepsTheLoadedStateOnce) {
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(app->game_tick(0));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(app->play.game_tick(0));
     morvek_test::deliver(*app, {morvek_test::key_down(SDL_SCANCODE_F11), morvek_test::key_up(SDL_SCANCODE_F11)});
     ASSERT_TRUE(app->menu.notice.starts_with("Saved state 1")) << app->menu.notice;
     const uint64_t saved = app->campaign.game.tick;
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(app->game_tick(0));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(app->play.game_tick(0));
 
     morvek_test::deliver(*app, {morvek_test::key_down(SDL_SCANCODE_F12), morvek_test::key_up(SDL_SCANCODE_F12),
                                 morvek_test::key_down(SDL_SCANCODE_F4), morvek_test::key_up(SDL_SCANCODE_F4)});

@@ -1,6 +1,7 @@
 // The mode a window reports active, and keys reaching only it: with a
 // rewind history kept, Ctrl+F12 starts playback from play and from no mode
-// drawn over it.
+// drawn over it; the main game's own keys (F11 saves a state, F2 the free
+// camera) reach its play controller only while no other mode holds the keys.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "pc/window/application.h"
 #include "tests/support/application_builder.h"
+#include "tests/support/files.h"
 
 namespace morvek_pc::window {
 namespace mode_test {
@@ -34,7 +36,7 @@ TEST(WindowMode, TheRewindKeyReachesRewindOnlyFromPlay) {
         auto app = b.playing();
         ASSERT_TRUE(app);
         app->settings.rewind_seconds = 30;
-        for (int i = 0; i < 20; ++i) ASSERT_TRUE(app->game_tick(0));
+        for (int i = 0; i < 20; ++i) ASSERT_TRUE(app->play.game_tick(0));
         ASSERT_EQ(app->rewind.history.entries.size(), 20u);
         c.enter(*app);
         EXPECT_EQ(app->active(), c.active);
@@ -43,6 +45,39 @@ TEST(WindowMode, TheRewindKeyReachesRewindOnlyFromPlay) {
         EXPECT_EQ(app->rewind.playback.playing, reached);
         EXPECT_EQ(app->active(), reached ? Kind::Rewind : c.active);
         EXPECT_EQ(app->rewind.history.entries.size(), 20u) << "the key touched no history";
+    }
+}
+
+TEST(WindowMode, ThePlayKeysReachPlayOnlyWhenNoModeIsOverIt) {
+    struct Case {
+        const char* name;
+        std::function<void(Application&)> enter;
+        Kind active;
+    };
+    const Case cases[] = {
+        {"play", [](Application&) {}, Kind::Play},
+        {"the tile-mission editor", [](Application& a) { a.tiles.editor.open = true; }, Kind::TileMissions},
+        {"the studio workspace", [](Application& a) { a.studio.editor.active = true; }, Kind::Studio},
+        {"the second-game launcher", [](Application& a) { a.launcher.menu.connecting = true; }, Kind::Launcher},
+        {"the randomizer menu", [](Application& a) { a.randomizer.editor.open = true; }, Kind::Randomizer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationBuilder b;
+        morvek_test::TempDir states;
+        b.env.set("MORVEK_STATES", states.path().string());
+        auto app = b.playing();
+        ASSERT_TRUE(app);
+        for (int i = 0; i < 10; ++i) ASSERT_TRUE(app->play.game_tick(0));
+        c.enter(*app);
+        ASSERT_EQ(app->active(), c.active);
+        const bool reached = c.active == Kind::Play;
+        morvek_test::deliver(*app, {morvek_test::key_down(SDL_SCANCODE_F11), morvek_test::key_up(SDL_SCANCODE_F11)});
+        EXPECT_EQ(std::filesystem::exists(states / "slot-1.mstate"), reached);
+        EXPECT_EQ(app->menu.notice.starts_with("Saved state 1"), reached) << app->menu.notice;
+        morvek_test::deliver(*app, {morvek_test::key_down(SDL_SCANCODE_F2), morvek_test::key_up(SDL_SCANCODE_F2)});
+        EXPECT_EQ(app->debug.free_camera.has_value(), reached);
+        EXPECT_EQ(app->active(), c.active);
     }
 }
 

@@ -134,41 +134,41 @@ TEST(ShellOrbit, EnabledAndAvailable) {
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
-    EXPECT_FALSE(app->orbit_enabled());
+    EXPECT_FALSE(app->play.orbit_enabled());
     app->settings.navigation.camera_relative = true;
-    EXPECT_TRUE(app->orbit_enabled());
-    EXPECT_EQ(app->orbit_available(), app->campaign.game.player_can_orbit());
+    EXPECT_TRUE(app->play.orbit_enabled());
+    EXPECT_EQ(app->play.orbit_available(), app->campaign.game.player_can_orbit());
     // The player's pad with 0x0004 keeps the orbit from being used.
     app->campaign.game.player_actor().pad.held = 0x0004;
-    EXPECT_FALSE(app->orbit_available());
+    EXPECT_FALSE(app->play.orbit_available());
     app->campaign.game.player_actor().pad.held = 0;
     // The free camera makes it unavailable while enabled.
     app->debug.free_camera = debug::camera::Camera{};
-    EXPECT_TRUE(app->orbit_enabled());
-    EXPECT_FALSE(app->orbit_available());
-    EXPECT_FALSE(app->navigation_camera(0.5f, 0.1f));
-    app->advance_navigation(0.1);  // observes the player first
+    EXPECT_TRUE(app->play.orbit_enabled());
+    EXPECT_FALSE(app->play.orbit_available());
+    EXPECT_FALSE(app->play.navigation_camera(0.5f, 0.1f));
+    app->play.advance_navigation(0.1);  // observes the player first
     const float yaw = app->orbit.yaw;
     app->controls.touched.sticks[1] = {1.0f, 0.0f};
-    app->advance_navigation(0.1);
+    app->play.advance_navigation(0.1);
     EXPECT_EQ(app->orbit.yaw, yaw);
     app->debug.free_camera.reset();
-    if (app->orbit_available()) {  // the same stick turns the orbit once it is usable
-        app->advance_navigation(0.1);
+    if (app->play.orbit_available()) {  // the same stick turns the orbit once it is usable
+        app->play.advance_navigation(0.1);
         EXPECT_NE(app->orbit.yaw, yaw);
     }
     app->controls.touched.sticks[1] = {};
     // Death-hold keeps it only with a follow target that still exists.
     app->campaign.screen = campaign::screen::DeathHold{};
-    EXPECT_FALSE(app->orbit_enabled());
+    EXPECT_FALSE(app->play.orbit_enabled());
     const morvek_core::game::Game& game = app->campaign.game;
     const size_t guard = guard_of(game);
     app->debug.camera_actor = debug::camera::Subject{guard, uint64_t(game.roster.get(guard)->id)};
-    EXPECT_TRUE(app->orbit_enabled());
-    EXPECT_TRUE(app->orbit_available());
+    EXPECT_TRUE(app->play.orbit_enabled());
+    EXPECT_TRUE(app->play.orbit_available());
     app->debug.camera_actor->serial += 1;  // the slot no longer holds the recorded actor
-    EXPECT_TRUE(app->orbit_enabled());
-    EXPECT_FALSE(app->orbit_available());
+    EXPECT_TRUE(app->play.orbit_enabled());
+    EXPECT_FALSE(app->play.orbit_available());
 }
 
 TEST(ShellOrbit, RecentersBehindTheSubjectAndResetsWhenOff) {
@@ -177,12 +177,12 @@ TEST(ShellOrbit, RecentersBehindTheSubjectAndResetsWhenOff) {
     ASSERT_TRUE(app);
     morvek_core::game::Game& game = app->campaign.game;
     game.player_actor().rotation[1] = 1024;
-    app->recenter_orbit();
+    app->play.recenter_orbit();
     EXPECT_EQ(app->orbit.yaw, 1024.0f * 2.0f * std::numbers::pi_v<float> / 4096.0f + std::numbers::pi_v<float>);
     EXPECT_EQ(app->orbit.pitch, -0.22f);
     // Not enabled: the next frame returns the orbit to its initial state.
     app->debug.orbit_camera = debug::camera::Camera{};
-    app->advance_navigation(0.016);
+    app->play.advance_navigation(0.016);
     EXPECT_EQ(app->orbit, navigation::Orbit{});
     EXPECT_FALSE(app->debug.orbit_camera);
 }
@@ -192,20 +192,20 @@ TEST(ShellOrbit, ARecenterRequestWithTheSettingsWindowOpenIsDropped) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     app->settings.navigation.camera_relative = true;
-    ASSERT_TRUE(app->orbit_available()) << "the kit's player orbits";
+    ASSERT_TRUE(app->play.orbit_available()) << "the kit's player orbits";
     app->campaign.game.player_actor().rotation[1] = 2048;
-    app->advance_navigation(0.016);
+    app->play.advance_navigation(0.016);
     const float yaw = app->orbit.yaw;
     app->menu.open = true;
     app->controls.pad.right_stick_click = true;
-    app->advance_navigation(0.016);
+    app->play.advance_navigation(0.016);
     EXPECT_FALSE(app->controls.pad.right_stick_click);
     EXPECT_EQ(app->orbit.yaw, yaw);
     app->menu.open = false;
-    app->advance_navigation(0.016);  // not deferred to the next frame
+    app->play.advance_navigation(0.016);  // not deferred to the next frame
     EXPECT_EQ(app->orbit.yaw, yaw);
     app->controls.pad.right_stick_click = true;
-    app->advance_navigation(0.016);
+    app->play.advance_navigation(0.016);
     EXPECT_EQ(app->orbit.pitch, -0.22f);
 }
 
@@ -220,13 +220,13 @@ TEST(ActorTool, CopyPositionGivesTheFacing) {
     app->debug.selected_actor = guard;
     for (const auto& [heading, facing] : {std::pair<int16_t, int16_t>{-1, 359}, {4096, 0}, {2048, 180}}) {
         game.roster.get_mut(guard)->rotation[1] = heading;
-        EXPECT_EQ(notice_text(app->edit_actor(Kind::CopySelectedPosition)), std::nullopt);
+        EXPECT_EQ(notice_text(app->play.edit_actor(Kind::CopySelectedPosition)), std::nullopt);
         EXPECT_EQ(app->menu.spawn_facing, facing) << heading;
     }
     const auto& p = game.roster.get(guard)->position;
     EXPECT_EQ(app->debug.target, (std::array<int32_t, 3>{p.x, p.y, p.z}));
     app->debug.selected_actor = game.roster.slots.size() + 3;
-    EXPECT_EQ(notice_text(app->edit_actor(Kind::CopySelectedPosition)), "Actor no longer exists");
+    EXPECT_EQ(notice_text(app->play.edit_actor(Kind::CopySelectedPosition)), "Actor no longer exists");
 }
 
 TEST(ActorTool, RefusalsOutsideAMission) {
@@ -234,11 +234,11 @@ TEST(ActorTool, RefusalsOutsideAMission) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     app->campaign.screen = campaign::screen::DeathHold{};
-    EXPECT_EQ(notice_text(app->teleport()), "Start a mission before teleporting");
-    EXPECT_EQ(notice_text(app->pick_teleport_destination()), "Start a mission before teleporting");
+    EXPECT_EQ(notice_text(app->play.teleport()), "Start a mission before teleporting");
+    EXPECT_EQ(notice_text(app->play.pick_teleport_destination()), "Start a mission before teleporting");
     for (const Kind kind : {Kind::PlaceNewActor, Kind::MoveSelectedHere, Kind::RemoveSelected,
                             Kind::KillSelectedActor, Kind::CopySelectedPosition, Kind::PickPointOnFloor})
-        EXPECT_EQ(notice_text(app->edit_actor(kind)), "Start a mission before editing actors");
+        EXPECT_EQ(notice_text(app->play.edit_actor(kind)), "Start a mission before editing actors");
     EXPECT_FALSE(app->debug.free_camera);
 }
 
@@ -250,7 +250,7 @@ TEST(ActorTool, RemoveSelectsThePlayerAndEmptySlotsAreRefusedByTheGame) {
     const size_t guard = editable_of(game);
     ASSERT_NE(guard, game.player);
     app->debug.selected_actor = guard;
-    EXPECT_EQ(notice_text(app->edit_actor(Kind::RemoveSelected)), std::nullopt);
+    EXPECT_EQ(notice_text(app->play.edit_actor(Kind::RemoveSelected)), std::nullopt);
     EXPECT_EQ(app->debug.selected_actor, game.player);
     EXPECT_EQ(app->menu.notice,
               "Removed actor #" + std::to_string(guard) + ". Retry restores the original layout.");
@@ -260,13 +260,13 @@ TEST(ActorTool, RemoveSelectsThePlayerAndEmptySlotsAreRefusedByTheGame) {
     app->debug.selected_actor = guard;
     app->debug.actors_edited = false;
     for (const Kind kind : {Kind::MoveSelectedHere, Kind::KillSelectedActor}) {
-        const auto refused = notice_text(app->edit_actor(kind));
+        const auto refused = notice_text(app->play.edit_actor(kind));
         ASSERT_TRUE(refused);
         EXPECT_FALSE(refused->empty());
     }
     EXPECT_FALSE(app->debug.actors_edited);
     // Placing needs a view.
-    EXPECT_EQ(notice_text(app->edit_actor(Kind::PlaceNewActor)), "Renderer is not ready");
+    EXPECT_EQ(notice_text(app->play.edit_actor(Kind::PlaceNewActor)), "Renderer is not ready");
 }
 
 TEST(ActorTool, MoveAndKillWithTheFacingAsAHeading) {
@@ -280,11 +280,11 @@ TEST(ActorTool, MoveAndKillWithTheFacingAsAHeading) {
     const auto& p = game.roster.get(guard)->position;
     app->debug.target = {p.x, p.y, p.z};
     app->menu.spawn_facing = -45;
-    ASSERT_EQ(notice_text(app->edit_actor(Kind::MoveSelectedHere)), std::nullopt);
+    ASSERT_EQ(notice_text(app->play.edit_actor(Kind::MoveSelectedHere)), std::nullopt);
     EXPECT_EQ(game.roster.get(guard)->rotation[1], -512);
     EXPECT_EQ(app->menu.notice,
               "Moved actor #" + std::to_string(guard) + "; its previous patrol route was cleared.");
-    ASSERT_EQ(notice_text(app->edit_actor(Kind::KillSelectedActor)), std::nullopt);
+    ASSERT_EQ(notice_text(app->play.edit_actor(Kind::KillSelectedActor)), std::nullopt);
     EXPECT_EQ(app->menu.notice, "Killed actor #" + std::to_string(guard) + ". Mission objectives may advance.");
 }
 
@@ -295,7 +295,7 @@ TEST(ActorTool, PickModesSwitchAsTheTableSays) {
     app->menu.open = true;
     app->debug.click_teleport = true;
     app->debug.click_kill = true;
-    EXPECT_EQ(notice_text(app->pick_teleport_destination()), std::nullopt);
+    EXPECT_EQ(notice_text(app->play.pick_teleport_destination()), std::nullopt);
     EXPECT_TRUE(app->debug.free_camera);
     EXPECT_TRUE(app->debug.teleport_armed);
     EXPECT_FALSE(app->debug.place_actor);
@@ -303,7 +303,7 @@ TEST(ActorTool, PickModesSwitchAsTheTableSays) {
     EXPECT_TRUE(app->debug.click_teleport);  // left as it is
     EXPECT_FALSE(app->menu.open);
     app->menu.open = true;
-    EXPECT_EQ(notice_text(app->edit_actor(Kind::PickPointOnFloor)), std::nullopt);
+    EXPECT_EQ(notice_text(app->play.edit_actor(Kind::PickPointOnFloor)), std::nullopt);
     EXPECT_FALSE(app->debug.teleport_armed);
     EXPECT_TRUE(app->debug.place_actor);
     EXPECT_FALSE(app->debug.click_teleport);
@@ -319,7 +319,7 @@ TEST(Teleport, TheSnapOptionIsPassedAndTheDestinationPickEnds) {
     app->debug.target = {p.x + 200, p.y, p.z};
     app->debug.teleport_armed = true;
     app->debug.snap_to_floor = false;
-    ASSERT_EQ(notice_text(app->teleport()), std::nullopt);
+    ASSERT_EQ(notice_text(app->play.teleport()), std::nullopt);
     EXPECT_EQ(app->menu.notice, "Player teleported; hazards still apply");
     EXPECT_FALSE(app->debug.teleport_armed);
     EXPECT_EQ(game.player_actor().position.x, p.x + 200);
@@ -349,7 +349,7 @@ TEST(Picking, ClicksWithoutAHitTellWhy) {
             ran = true;
             app->cursor = {10, 10};
             app->debug.click_kill = true;
-            app->pick_debug_target();
+            app->play.pick_debug_target();
             EXPECT_EQ(app->menu.notice, "No NPC at that point");
             ASSERT_TRUE(app->debug.notice);
             EXPECT_EQ(app->debug.notice->text, "No NPC at that point");
@@ -360,12 +360,12 @@ TEST(Picking, ClicksWithoutAHitTellWhy) {
             // The kit's floor reaches every corner of the view: a stage
             // without a listed floor.
             app->debug.surfaces.clear();
-            app->pick_debug_target();
+            app->play.pick_debug_target();
             EXPECT_EQ(app->menu.notice, "No collision floor at that point");
             // The studio's presentation picks nothing.
             app->menu.notice.clear();
             app->debug.studio_presentation = true;
-            app->pick_debug_target();
+            app->play.pick_debug_target();
             EXPECT_EQ(app->menu.notice, "");
         },
         KMOD_NONE, true, true);
@@ -456,14 +456,14 @@ TEST(NavigationCamera, RetroDrawsAtTheLatestUpdateWhateverTheBlend) {
     ASSERT_TRUE(app);
     app->settings.navigation.camera_relative = true;
     app->settings.graphics.interpolation = true;
-    ASSERT_TRUE(app->orbit_available()) << "the kit's player orbits";
+    ASSERT_TRUE(app->play.orbit_available()) << "the kit's player orbits";
     bool ran = false;
     morvek_test::deliver(
         *app, {},
         [&](platform::ActiveEventLoop&) {
             if (!app->view) return;
             ran = true;
-            ASSERT_TRUE(app->navigation_camera(1.0f, 0.0f));
+            ASSERT_TRUE(app->play.navigation_camera(1.0f, 0.0f));
             // Two focus points apart, as after a step of the subject; no
             // interpolated root, so the focus blends them.
             app->view->history = {};
@@ -472,7 +472,7 @@ TEST(NavigationCamera, RetroDrawsAtTheLatestUpdateWhateverTheBlend) {
             const navigation::Orbit kept = app->orbit;
             auto at = [&](float blend) {
                 app->orbit = kept;
-                const auto camera = app->navigation_camera(blend, 0.0f);
+                const auto camera = app->play.navigation_camera(blend, 0.0f);
                 return camera ? camera->position : std::array<float, 3>{};
             };
             const auto start = at(0.0f), end = at(1.0f);

@@ -529,7 +529,7 @@ TEST(PauseCommands, TheKeyboardRoadIntoAMission) {
     ASSERT_TRUE(app->frontend);
     EXPECT_EQ(app->frontend->page.tag, frontend::Page::Tag::Shop);
     app->frontend->events.push_back(frontend::Event{frontend::Event::Proceed{}});
-    app->frontend_events();
+    app->play.frontend_events();
     ASSERT_TRUE(on<campaign::screen::Playing>(*app));
     EXPECT_FALSE(app->paused || app->halted);
 
@@ -596,12 +596,12 @@ TEST(PauseCommands, AStartedMissionReloadsTheView) {
         ASSERT_TRUE(app->view) << "the resume made the view";
         morvek_test::DriverAllocations driver;
         view::View& v = *app->view;
-        app->action(Command::Confirm);
+        app->play.action(Command::Confirm);
         ASSERT_TRUE(on<campaign::screen::Inventory>(*app));
         v.sky_clock.emplace();
         v.vram_revision = 0;
         v.pack_error = "old";
-        app->action(Command::Confirm);
+        app->play.action(Command::Confirm);
         ASSERT_TRUE(on<campaign::screen::Playing>(*app));
         EXPECT_FALSE(app->paused || app->halted);
         EXPECT_FALSE(v.sky_clock);

@@ -36,7 +36,7 @@ uint16_t scripted_pad(uint64_t i) {
 }
 
 void run_updates(Application& app, uint64_t from, uint64_t count) {
-    for (uint64_t i = from; i < from + count; ++i) ASSERT_TRUE(app.game_tick(scripted_pad(i))) << "update " << i;
+    for (uint64_t i = from; i < from + count; ++i) ASSERT_TRUE(app.play.game_tick(scripted_pad(i))) << "update " << i;
 }
 
 Bytes game_bytes(const Application& app) { return codec::encode(app.campaign.game); }
@@ -55,7 +55,7 @@ TEST(ShellSavestates, SaveLoadContinueEqualsTheUninterruptedRun) {
     run_updates(*app, 0, 90);
     const uint64_t tick = app->campaign.game.tick;
     app->debug.savestate_slot = 2;
-    EXPECT_EQ(notice_text(app->state_action(false)),
+    EXPECT_EQ(notice_text(app->play.state_action(false)),
               "Saved state 3 \u00b7 M" + std::to_string(app->campaign.options.mission) + " \u00b7 tick " +
                   std::to_string(tick));
     ASSERT_TRUE(std::filesystem::exists(s.slot(3)));
@@ -63,7 +63,7 @@ TEST(ShellSavestates, SaveLoadContinueEqualsTheUninterruptedRun) {
     const Bytes uninterrupted = game_bytes(*app);
 
     app->paused = false;
-    EXPECT_EQ(notice_text(app->state_action(true)), "Loaded state 3 \u00b7 F3 to resume");
+    EXPECT_EQ(notice_text(app->play.state_action(true)), "Loaded state 3 \u00b7 F3 to resume");
     EXPECT_TRUE(app->paused);
     // The tools' pause: the game stays in view under F3's hint, not the
     // game's own pause screen.
@@ -92,7 +92,7 @@ TEST(ShellSavestates, SavingNeedsARunningMission) {
         SCOPED_TRACE(c.name);
         const auto screen = app->campaign.screen;
         c.set(*app);
-        EXPECT_EQ(notice_text(app->state_action(false)), "Start a mission before saving a state");
+        EXPECT_EQ(notice_text(app->play.state_action(false)), "Start a mission before saving a state");
         EXPECT_FALSE(std::filesystem::exists(s.slot(1)));
         app->campaign.screen = screen;
         app->halted = false;
@@ -114,13 +114,13 @@ TEST(ShellSavestates, AStateOfAnotherMissionOrHeroChangesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto live = app->snapshot();
+        auto live = app->play.snapshot();
         ASSERT_TRUE(live.ok()) << live.error();
         c.change(*live);
         ASSERT_TRUE(morvek_test::write_bytes(s.slot(1), container::encode(*live).value()));
         const Bytes before = game_bytes(*app);
         const auto options = app->campaign.options;
-        EXPECT_EQ(notice_text(app->state_action(true)), "Invalid mission or player in savestate");
+        EXPECT_EQ(notice_text(app->play.state_action(true)), "Invalid mission or player in savestate");
         EXPECT_TRUE(game_bytes(*app) == before);
         EXPECT_EQ(app->campaign.options, options);
         EXPECT_FALSE(app->paused);
@@ -130,14 +130,14 @@ TEST(ShellSavestates, AStateOfAnotherMissionOrHeroChangesNothing) {
     damaged.resize(damaged.size() / 2);
     ASSERT_TRUE(morvek_test::write_bytes(s.slot(1), damaged));
     const Bytes before = game_bytes(*app);
-    const auto refused = notice_text(app->state_action(true));
+    const auto refused = notice_text(app->play.state_action(true));
     ASSERT_TRUE(refused);
     EXPECT_TRUE(refused->starts_with("Damaged savestate: ") ||
                 *refused == "Savestate checksum failed; the file is incomplete or damaged")
         << *refused;
     EXPECT_TRUE(game_bytes(*app) == before);
     app->debug.savestate_slot = 1;
-    EXPECT_EQ(notice_text(app->state_action(true)).value_or(""), "Load " + s.slot(2).string() + ": No such file or directory");
+    EXPECT_EQ(notice_text(app->play.state_action(true)).value_or(""), "Load " + s.slot(2).string() + ": No such file or directory");
 }
 
 // A second-game map's state comes back only into the same map, and then
@@ -154,11 +154,11 @@ TEST(ShellSavestates, ASandboxStateComesBackIntoTheSameMap) {
     ASSERT_TRUE(campaign::on<campaign::screen::Playing>(app->campaign));
     run_updates(*app, 0, 30);
     app->debug.savestate_slot = 0;
-    ASSERT_TRUE(notice_text(app->state_action(false)).value_or("").starts_with("Saved state 1"));
+    ASSERT_TRUE(notice_text(app->play.state_action(false)).value_or("").starts_with("Saved state 1"));
     run_updates(*app, 30, 30);
     const Bytes uninterrupted = game_bytes(*app);
 
-    EXPECT_EQ(notice_text(app->state_action(true)), "Loaded state 1 \u00b7 F3 to resume");
+    EXPECT_EQ(notice_text(app->play.state_action(true)), "Loaded state 1 \u00b7 F3 to resume");
     EXPECT_TRUE(app->campaign.sandbox);
     run_updates(*app, 30, 30);
     EXPECT_TRUE(game_bytes(*app) == uninterrupted);
@@ -169,7 +169,7 @@ TEST(ShellSavestates, ASandboxStateComesBackIntoTheSameMap) {
     ASSERT_TRUE(other.ok()) << other.error();
     ASSERT_TRUE(app->campaign.start_sandbox(*other, app->assets).ok());
     const Bytes elsewhere = game_bytes(*app);
-    EXPECT_EQ(notice_text(app->state_action(true)), "Open the same Morvek 2 sandbox map and sequence before loading this state");
+    EXPECT_EQ(notice_text(app->play.state_action(true)), "Open the same Morvek 2 sandbox map and sequence before loading this state");
     EXPECT_TRUE(game_bytes(*app) == elsewhere);
 }
 
@@ -179,10 +179,10 @@ TEST(ShellSavestates, ADeathHoldComesBackWithItsValue) {
     ASSERT_TRUE(app);
     run_updates(*app, 0, 20);
     app->campaign.screen = campaign::screen::DeathHold{0xC0FFEE};
-    ASSERT_TRUE(notice_text(app->state_action(false)).value_or("").starts_with("Saved state 1"));
+    ASSERT_TRUE(notice_text(app->play.state_action(false)).value_or("").starts_with("Saved state 1"));
     app->campaign.screen = campaign::screen::Playing{};
     run_updates(*app, 20, 10);
-    EXPECT_EQ(notice_text(app->state_action(true)), "Loaded state 1 \u00b7 F3 to resume");
+    EXPECT_EQ(notice_text(app->play.state_action(true)), "Loaded state 1 \u00b7 F3 to resume");
     const auto* hold = std::get_if<campaign::screen::DeathHold>(&app->campaign.screen);
     ASSERT_TRUE(hold);
     EXPECT_EQ(hold->seed, 0xC0FFEEu);
@@ -232,22 +232,22 @@ TEST(ShellSavestates, AStudioPlaytestRefusesEverySlotAction) {
     app->studio.opened.emplace();
     const std::string refusal =
         "Return from Level Studio before using campaign savestates or rewind; save the project to keep your map";
-    EXPECT_EQ(notice_text(app->state_action(false)), refusal);
-    EXPECT_EQ(notice_text(app->state_action(true)), refusal);
-    EXPECT_EQ(app->snapshot().error(), refusal);
+    EXPECT_EQ(notice_text(app->play.state_action(false)), refusal);
+    EXPECT_EQ(notice_text(app->play.state_action(true)), refusal);
+    EXPECT_EQ(app->play.snapshot().error(), refusal);
     app->studio.opened.reset();
     app->benchmarks.state.run.emplace();
-    EXPECT_EQ(notice_text(app->state_action(false)), "Finish the demo or benchmark before using savestates");
+    EXPECT_EQ(notice_text(app->play.state_action(false)), "Finish the demo or benchmark before using savestates");
     app->benchmarks.state.run.reset();
     app->randomizer.editor.open = true;
-    EXPECT_EQ(notice_text(app->state_action(true)), "Close the mission/randomizer editor before using savestates");
+    EXPECT_EQ(notice_text(app->play.state_action(true)), "Close the mission/randomizer editor before using savestates");
 }
 
 TEST(ShellSavestates, WithoutTheVariableTheSlotLandsInTheXdgDataFolder) {
     ApplicationBuilder b;  // MORVEK_STATES cleared, XDG_DATA_HOME inside the home
     auto app = b.playing();
     ASSERT_TRUE(app);
-    ASSERT_TRUE(notice_text(app->state_action(false)).value_or("").starts_with("Saved state 1"));
+    ASSERT_TRUE(notice_text(app->play.state_action(false)).value_or("").starts_with("Saved state 1"));
     EXPECT_TRUE(std::filesystem::exists(b.data() / "states" / "slot-1.mstate"));
 }
 
@@ -261,7 +261,7 @@ TEST(ShellSavestates, ASameSceneRestoreKeepsTheSceneAssets) {
     morvek_test::Heard heard;
     ASSERT_TRUE(heard.attach(s.b, *app));
     run_updates(*app, 0, 30);
-    auto live = app->snapshot();
+    auto live = app->play.snapshot();
     ASSERT_TRUE(live.ok()) << live.error();
     auto state = container::decode<savestate::State>(container::encode(*live).value());
     ASSERT_TRUE(state.ok()) << state.error();
@@ -277,7 +277,7 @@ TEST(ShellSavestates, ASameSceneRestoreKeepsTheSceneAssets) {
     ASSERT_NE(state->game.assets.map.get(), map);
     app->debug.selected_actor = 4;  // fresh tools would select the player
     heard.entries();
-    ASSERT_TRUE(app->restore_snapshot(std::move(state).value(), true).ok());
+    ASSERT_TRUE(app->play.restore_snapshot(std::move(state).value(), true).ok());
     const auto& restored = app->campaign.game.assets;
     EXPECT_EQ(restored.map.get(), map);
     EXPECT_EQ(restored.objects.get(), objects);
@@ -290,9 +290,9 @@ TEST(ShellSavestates, ASameSceneRestoreKeepsTheSceneAssets) {
     EXPECT_TRUE(app->paused);
 
     // A slot load of the same state reloads the bank and the tools.
-    ASSERT_TRUE(notice_text(app->state_action(false)).value_or("").starts_with("Saved state 1"));
+    ASSERT_TRUE(notice_text(app->play.state_action(false)).value_or("").starts_with("Saved state 1"));
     heard.entries();
-    EXPECT_EQ(notice_text(app->state_action(true)), "Loaded state 1 \u00b7 F3 to resume");
+    EXPECT_EQ(notice_text(app->play.state_action(true)), "Loaded state 1 \u00b7 F3 to resume");
     EXPECT_EQ(heard.count(morvek_test::command::kSetBank), 1u);
     EXPECT_EQ(app->debug.selected_actor, app->campaign.game.player);
 }

@@ -282,7 +282,7 @@ TEST(ResetItem, SightDistanceReturnsTo100AfterAPreset) {
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
-    ASSERT_EQ(notice_text(app->set_gameplay_preset(2)), std::nullopt);  // Keen guards: 125 %
+    ASSERT_EQ(notice_text(app->play.set_gameplay_preset(2)), std::nullopt);  // Keen guards: 125 %
     ASSERT_EQ(app->debug.sight_percent, 125);
     EXPECT_EQ(notice_text(app->reset_item(Kind::EnemySightDistance)), std::nullopt);
     EXPECT_EQ(app->settings.sight_percent, 100);
@@ -340,29 +340,29 @@ TEST(ResetItem, TheTable) {
          },
          [](const Application& a) { return !a.settings.attack_assist && !a.campaign.game.combat.attack_assist; }},
         {"escalation increment", Kind::RepeatDetectionDamage,
-         [](Application& a) { a.set_damage_escalation(30, 200); },
+         [](Application& a) { a.play.set_damage_escalation(30, 200); },
          [](const Application& a) {
              const auto& e = a.campaign.game.intelligence.damage_escalation;
              return a.settings.damage_escalation.increment == 0 && a.settings.damage_escalation.maximum == 200 &&
                     e.increment == 0 && e.maximum == 200;
          }},
         {"escalation maximum", Kind::MaximumDetectionBonus,
-         [](Application& a) { a.set_damage_escalation(30, 200); },
+         [](Application& a) { a.play.set_damage_escalation(30, 200); },
          [](const Application& a) {
              return a.settings.damage_escalation.increment == 30 && a.settings.damage_escalation.maximum == 100 &&
                     a.campaign.game.intelligence.damage_escalation.maximum == 100;
          }},
         {"reinforcement count", Kind::ReinforcementCount,
-         [](Application& a) { a.set_reinforcement_call(9, true, true); },
+         [](Application& a) { a.play.set_reinforcement_call(9, true, true); },
          [](const Application& a) {
              const auto& c = a.campaign.game.roster.reinforcement_call;
              return a.settings.reinforcement_call.count == 1 && c.count == 1 && c.random && c.witnessed_kills;
          }},
-        {"reinforcement limit", Kind::ReinforcementLimit, [](Application& a) { a.set_reinforcement_limit(40); },
+        {"reinforcement limit", Kind::ReinforcementLimit, [](Application& a) { a.play.set_reinforcement_limit(40); },
          [](const Application& a) {
              return a.settings.reinforcement_limit == 0 && !a.campaign.game.roster.reinforcement_limit;
          }},
-        {"keep active", Kind::KeepEnemiesActive, [](Application& a) { a.keep_enemies_active(true); },
+        {"keep active", Kind::KeepEnemiesActive, [](Application& a) { a.play.keep_enemies_active(true); },
          [](const Application& a) { return !a.settings.keep_enemies_active && !a.campaign.game.roster.keep_all_active; }},
         {"player body", Kind::PlayerBody, [](Application& a) { a.settings.player_model = "morvek2/actors/x"; },
          [](const Application& a) { return a.settings.player_model.empty(); }},
@@ -370,9 +370,9 @@ TEST(ResetItem, TheTable) {
          [](const Application& a) { return a.settings.graphics.samples == 1; }},
         {"click to kill", Kind::ClickToKill, [](Application& a) { a.debug.click_kill = true; },
          [](const Application& a) { return !a.debug.click_kill; }},
-        {"god mode", Kind::GodMode, [](Application& a) { (void)a.set_god_mode(true); },
+        {"god mode", Kind::GodMode, [](Application& a) { (void)a.play.set_god_mode(true); },
          [](const Application& a) { return !a.campaign.game.player_actor().invulnerable && !a.debug.god_mode; }},
-        {"never noticed", Kind::NeverNoticed, [](Application& a) { (void)a.set_stealth(true); },
+        {"never noticed", Kind::NeverNoticed, [](Application& a) { (void)a.play.set_stealth(true); },
          [](const Application& a) { return !a.campaign.game.intelligence.ignore_player && !a.debug.stealth; }},
     };
     for (const Case& c : cases) {
@@ -434,7 +434,7 @@ TEST(SetBleeding, DisabledWithoutARecordChangesNothing) {
     const morvek_core::game::Game before = app->campaign.game;
     morvek_core::game::bleeding::Settings off;
     off.chance = 90;
-    app->set_bleeding(off);
+    app->play.set_bleeding(off);
     EXPECT_TRUE(app->campaign.game == before);
     EXPECT_EQ(app->settings.bleeding.chance, 90);
 }
@@ -447,7 +447,7 @@ TEST(SetBleeding, ANewRecordIsSeededOnceAndSecondsRestartOnlyWhileBleeding) {
     morvek_core::game::bleeding::Settings on;
     on.enabled = true;
     on.bandages = 150;  // clamped to 99
-    app->set_bleeding(on);
+    app->play.set_bleeding(on);
     EXPECT_EQ(on.bandages, 99);
     ASSERT_TRUE(game.player_actor().bleeding);
     auto& record = *game.player_actor().bleeding;
@@ -459,19 +459,19 @@ TEST(SetBleeding, ANewRecordIsSeededOnceAndSecondsRestartOnlyWhileBleeding) {
     // The second time keeps the running record.
     record.bandages = 4;
     record.random = morvek_core::random::Random(5);
-    app->set_bleeding(on);
+    app->play.set_bleeding(on);
     EXPECT_EQ(game.player_actor().bleeding->bandages, 4);
     EXPECT_EQ(game.player_actor().bleeding->random, morvek_core::random::Random(5));
 
     // A new duration while not bleeding leaves the remaining time.
     game.player_actor().bleeding->remaining = 17;
     on.seconds = 20;
-    app->set_bleeding(on);
+    app->play.set_bleeding(on);
     EXPECT_EQ(game.player_actor().bleeding->remaining, 17u);
     // While bleeding it restarts.
     game.player_actor().bleeding->active = true;
     on.seconds = 40;
-    app->set_bleeding(on);
+    app->play.set_bleeding(on);
     EXPECT_EQ(game.player_actor().bleeding->remaining, 40u * 30u);
     EXPECT_TRUE(game.player_actor().bleeding->settings == app->settings.bleeding);
 }
@@ -491,13 +491,13 @@ TEST(SetDamageEscalation, SwitchingOnResetsEncountersRaisingDoesNot) {
         return true;
     };
     mark();
-    app->set_damage_escalation(10, 100);  // (0, 100) was off
+    app->play.set_damage_escalation(10, 100);  // (0, 100) was off
     EXPECT_TRUE(all_reset());
     mark();
-    app->set_damage_escalation(20, 100);
+    app->play.set_damage_escalation(20, 100);
     EXPECT_FALSE(all_reset());
     EXPECT_EQ(app->campaign.game.intelligence.damage_escalation.increment, 20);
-    app->set_damage_escalation(500, 900);  // clamped in both places
+    app->play.set_damage_escalation(500, 900);  // clamped in both places
     EXPECT_EQ(app->settings.damage_escalation.increment, 100);
     EXPECT_EQ(app->settings.damage_escalation.maximum, 400);
     EXPECT_TRUE(app->campaign.game.intelligence.damage_escalation == app->settings.damage_escalation);
@@ -508,12 +508,12 @@ TEST(SetReinforcement, StoredInSettingsAndRoster) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     ASSERT_FALSE(app->settings.keep_enemies_active);
-    app->set_reinforcement_call(5, true, false);
-    app->set_reinforcement_limit(30);
+    app->play.set_reinforcement_call(5, true, false);
+    app->play.set_reinforcement_limit(30);
     EXPECT_EQ(app->settings.reinforcement_call.count, 5);
     EXPECT_TRUE(app->campaign.game.roster.reinforcement_call == app->settings.reinforcement_call);
     EXPECT_EQ(app->campaign.game.roster.reinforcement_limit, std::optional<size_t>(30));
-    app->set_reinforcement_limit(0);
+    app->play.set_reinforcement_limit(0);
     EXPECT_FALSE(app->campaign.game.roster.reinforcement_limit);
 }
 
@@ -522,16 +522,16 @@ TEST(PracticeTools, RefusedOutsideALivingPlayableMission) {
     auto app = b.built();  // on the title front end
     ASSERT_TRUE(app);
     const std::string refused = "Experiment controls require a living player outside a cutscene";
-    EXPECT_EQ(app->mission_edit().error(), refused);
-    EXPECT_EQ(app->set_god_mode(true).error(), refused);
-    EXPECT_EQ(app->set_stealth(true).error(), refused);
-    EXPECT_EQ(app->set_inventory(1, 5).error(), refused);
-    EXPECT_TRUE(app->set_stealth(false).ok());  // turning off needs nothing
+    EXPECT_EQ(app->play.mission_edit().error(), refused);
+    EXPECT_EQ(app->play.set_god_mode(true).error(), refused);
+    EXPECT_EQ(app->play.set_stealth(true).error(), refused);
+    EXPECT_EQ(app->play.set_inventory(1, 5).error(), refused);
+    EXPECT_TRUE(app->play.set_stealth(false).ok());  // turning off needs nothing
 
     ASSERT_TRUE(morvek_test::start_playing(*app).ok());
-    EXPECT_TRUE(app->mission_edit().ok());
+    EXPECT_TRUE(app->play.mission_edit().ok());
     app->campaign.game.player_actor().health = 0;
-    EXPECT_EQ(app->mission_edit().error(), refused);
+    EXPECT_EQ(app->play.mission_edit().error(), refused);
 }
 
 TEST(PracticeTools, GodModeStealthAndInventoryReachTheGame) {
@@ -540,14 +540,14 @@ TEST(PracticeTools, GodModeStealthAndInventoryReachTheGame) {
     ASSERT_TRUE(app);
     auto& game = app->campaign.game;
     game.intelligence.alert = 300;
-    EXPECT_TRUE(app->set_god_mode(true).ok());
-    EXPECT_TRUE(app->set_stealth(true).ok());
+    EXPECT_TRUE(app->play.set_god_mode(true).ok());
+    EXPECT_TRUE(app->play.set_stealth(true).ok());
     EXPECT_TRUE(game.player_actor().invulnerable);
     EXPECT_TRUE(game.intelligence.ignore_player);
     EXPECT_EQ(game.intelligence.alert, 0);
-    EXPECT_TRUE(app->set_inventory(2, 7).ok());
+    EXPECT_TRUE(app->play.set_inventory(2, 7).ok());
     EXPECT_EQ(game.player_actor().inventory[2], 7);
-    EXPECT_EQ(app->set_inventory(19, 1).error(), "Only equipment slots can be edited");
+    EXPECT_EQ(app->play.set_inventory(19, 1).error(), "Only equipment slots can be edited");
 }
 
 TEST(GameplayPreset, UnknownAndPracticeOutsideAMissionChangeNothing) {
@@ -557,8 +557,8 @@ TEST(GameplayPreset, UnknownAndPracticeOutsideAMissionChangeNothing) {
     app->settings.independent_attacks = true;
     const settings::Settings settings_before = app->settings;
     const morvek_core::game::Game game_before = app->campaign.game;
-    EXPECT_EQ(notice_text(app->set_gameplay_preset(5)), std::optional<std::string>("Unknown gameplay preset"));
-    EXPECT_EQ(notice_text(app->set_gameplay_preset(4)),
+    EXPECT_EQ(notice_text(app->play.set_gameplay_preset(5)), std::optional<std::string>("Unknown gameplay preset"));
+    EXPECT_EQ(notice_text(app->play.set_gameplay_preset(4)),
               std::optional<std::string>("Experiment controls require a living player outside a cutscene"));
     EXPECT_TRUE(app->settings == settings_before);
     EXPECT_TRUE(app->campaign.game == game_before);
@@ -576,14 +576,14 @@ TEST(GameplayPreset, OriginalOutsideAMissionTurnsEverythingOff) {
     app->debug.click_kill = true;
     app->debug.simulation_speed_percent = 50;
     app->settings.cutscene_speed = 8;
-    app->keep_enemies_active(true);
-    app->set_reinforcement_limit(20);
-    app->set_guard_controls(true);
-    app->set_damage_escalation(20, 300);
+    app->play.keep_enemies_active(true);
+    app->play.set_reinforcement_limit(20);
+    app->play.set_guard_controls(true);
+    app->play.set_damage_escalation(20, 300);
     game.combat.multi_target_attacks = app->settings.multi_target_attacks = true;
     game.intelligence.quick_shuriken_dodge = app->settings.quick_shuriken_dodge = true;
 
-    EXPECT_EQ(notice_text(app->set_gameplay_preset(0)), std::nullopt);
+    EXPECT_EQ(notice_text(app->play.set_gameplay_preset(0)), std::nullopt);
     EXPECT_FALSE(game.player_actor().invulnerable);
     EXPECT_FALSE(game.intelligence.ignore_player);
     EXPECT_FALSE(game.roster.keep_all_active);
@@ -602,9 +602,9 @@ TEST(GameplayPreset, EachPresetIsCurrentAfterwardsAndKeepsTheInventory) {
         ApplicationBuilder b;
         auto app = b.playing();
         ASSERT_TRUE(app);
-        ASSERT_TRUE(app->set_inventory(3, 9).ok());
+        ASSERT_TRUE(app->play.set_inventory(3, 9).ok());
         const auto inventory = app->campaign.game.player_actor().inventory;
-        EXPECT_EQ(notice_text(app->set_gameplay_preset(n)), std::nullopt) << n;
+        EXPECT_EQ(notice_text(app->play.set_gameplay_preset(n)), std::nullopt) << n;
         EXPECT_EQ(settings::gameplay::current(app->settings, app->debug), std::optional<size_t>(n));
         EXPECT_EQ(app->campaign.game.player_actor().inventory, inventory);
         const auto& p = settings::gameplay::kPresets[n];
@@ -613,7 +613,7 @@ TEST(GameplayPreset, EachPresetIsCurrentAfterwardsAndKeepsTheInventory) {
         EXPECT_EQ(app->debug.click_teleport, p.practice_tools);
         // Applied again, nothing in the game changes.
         const morvek_core::game::Game once = app->campaign.game;
-        EXPECT_EQ(notice_text(app->set_gameplay_preset(n)), std::nullopt);
+        EXPECT_EQ(notice_text(app->play.set_gameplay_preset(n)), std::nullopt);
         EXPECT_TRUE(app->campaign.game == once) << n;
     }
 }
@@ -623,7 +623,7 @@ TEST(GameplayPreset, EditsAreDeterministic) {
         auto app = b.playing();
         EXPECT_TRUE(app);
         if (!app) return morvek_core::game::Game{};
-        EXPECT_EQ(notice_text(app->set_gameplay_preset(2)), std::nullopt);
+        EXPECT_EQ(notice_text(app->play.set_gameplay_preset(2)), std::nullopt);
         settings::Settings other;
         other.bleeding.enabled = true;
         other.dismemberment.enabled = true;
@@ -633,8 +633,8 @@ TEST(GameplayPreset, EditsAreDeterministic) {
             const settings::Settings previous = app->settings;
             app->settings = other;
             app->apply_settings(previous);
-            app->set_damage_escalation(other.damage_escalation.increment, other.damage_escalation.maximum);
-            app->set_guard_controls(other.guard_controls);
+            app->play.set_damage_escalation(other.damage_escalation.increment, other.damage_escalation.maximum);
+            app->play.set_guard_controls(other.guard_controls);
         }
         return app->campaign.game;
     };

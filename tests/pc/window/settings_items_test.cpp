@@ -196,7 +196,7 @@ TEST(ApplyItem, GameplayPresetWithoutAMatch) {
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
-    ASSERT_EQ(notice_text(app->set_gameplay_preset(4)), std::nullopt);
+    ASSERT_EQ(notice_text(app->play.set_gameplay_preset(4)), std::nullopt);
     EXPECT_EQ(notice_text(app->apply_item(Kind::GameplayPreset, 2)), std::nullopt);
     EXPECT_EQ(settings::gameplay::current(app->settings, app->debug), std::optional<size_t>(1));
 }
@@ -291,7 +291,7 @@ TEST(ApplyItem, ToggleRowsReachSettingsAndGame) {
     const bool armour = game.combat.armor;
     EXPECT_EQ(notice_text(app->apply_item(Kind::ArmourProtection, 1)), std::nullopt);
     EXPECT_NE(game.combat.armor, armour);
-    EXPECT_EQ(notice_text(app->set_gameplay_preset(1)), std::nullopt);
+    EXPECT_EQ(notice_text(app->play.set_gameplay_preset(1)), std::nullopt);
     EXPECT_EQ(game.combat.armor, armour);
     EXPECT_FALSE(app->debug.armor);
 }
@@ -327,7 +327,7 @@ TEST(ApplyItem, BandageRows) {
     morvek_core::game::bleeding::Settings on;
     on.enabled = true;
     on.bandages = 0;
-    app->set_bleeding(on);
+    app->play.set_bleeding(on);
     auto& record = *app->campaign.game.player_actor().bleeding;
     EXPECT_EQ(notice_text(app->apply_item(Kind::UseBandage, 1)), text("No bleeding to treat"));
     record.active = true;
@@ -369,25 +369,25 @@ TEST(ApplyItem, PreviewModelShadowsSetsTheLighting) {
 
 // Everything the two sequences reset, away from its default first.
 void tweak(Application& app) {
-    ASSERT_TRUE(app.set_god_mode(true).ok());
-    ASSERT_TRUE(app.set_stealth(true).ok());
+    ASSERT_TRUE(app.play.set_god_mode(true).ok());
+    ASSERT_TRUE(app.play.set_stealth(true).ok());
     app.debug.click_kill = true;
     app.debug.simulation_speed_percent = 300;
     ASSERT_EQ(notice_text(app.apply_item(Kind::EnemySightDistance, 2)), std::nullopt);
-    app.keep_enemies_active(true);
+    app.play.keep_enemies_active(true);
     ASSERT_EQ(notice_text(app.apply_item(Kind::IndependentAttacks, 1)), std::nullopt);
     ASSERT_EQ(notice_text(app.apply_item(Kind::MultiTargetAttacks, 1)), std::nullopt);
-    app.set_guard_controls(true);
+    app.play.set_guard_controls(true);
     app.settings.circle_action = morvek_core::input::CircleAction::Guard;
     app.campaign.game.intelligence.circle_action = morvek_core::input::CircleAction::Guard;
     ASSERT_EQ(notice_text(app.apply_item(Kind::SheathedSpeed, 4)), std::nullopt);
     morvek_core::game::bleeding::Settings on;
     on.enabled = true;
-    app.set_bleeding(on);
+    app.play.set_bleeding(on);
     ASSERT_EQ(notice_text(app.apply_item(Kind::SeveredHeadRestingPose, 1)), std::nullopt);
-    app.set_damage_escalation(30, 300);
-    app.set_reinforcement_limit(50);
-    app.set_reinforcement_call(7, true, true);
+    app.play.set_damage_escalation(30, 300);
+    app.play.set_reinforcement_limit(50);
+    app.play.set_reinforcement_call(7, true, true);
     app.settings.volume = 20;
     app.settings.player_model = "disc:3";
 }
@@ -804,15 +804,15 @@ TEST(OverlayRoundTripView, ViewRows) {
         v.library.reset();
         v.frame = visuals::interpolation::Frame{};
         app->settings.weapon_model = "disc:12";
-        const Status synced = app->sync_model_moveset();
+        const Status synced = app->play.sync_model_moveset();
         ASSERT_FALSE(synced.ok());
         EXPECT_TRUE(synced.error().starts_with("Missing AFS asset ")) << synced.error();
         EXPECT_TRUE(v.frame.has_value());
         app->settings.weapon_model.clear();
-        EXPECT_TRUE(app->sync_model_moveset().ok());
+        EXPECT_TRUE(app->play.sync_model_moveset().ok());
         EXPECT_TRUE(v.frame.has_value()) << "nothing changed";
         app->campaign.game.moveset.key = 12;
-        EXPECT_TRUE(app->sync_model_moveset().ok());
+        EXPECT_TRUE(app->play.sync_model_moveset().ok());
         EXPECT_FALSE(app->campaign.game.moveset.key);
         EXPECT_FALSE(v.frame.has_value());
     });

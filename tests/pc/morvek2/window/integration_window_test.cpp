@@ -218,7 +218,7 @@ TEST(Morvek2IntegrationWindow, TheRowOpensItInTheHostedGameAndItsCloseBoxClosesI
                 return newest(shots.path());
             },
             [&] {
-                const auto bytes = app->diagnostic_report();
+                const auto bytes = app->play.diagnostic_report();
                 EXPECT_TRUE(bytes.ok()) << bytes.error();
                 return bytes.ok() ? nlohmann::json::parse(bytes.value()) : nlohmann::json{};
             },

@@ -467,7 +467,7 @@ TEST(HostedReport, ItIsTheSecondGamesReport) {
     ASSERT_TRUE(app);
     morvek_test::host_kit(*app);
     ASSERT_TRUE(app->hosted.step().ok());
-    const auto bytes = app->diagnostic_report();
+    const auto bytes = app->play.diagnostic_report();
     ASSERT_TRUE(bytes.ok()) << bytes.error();
     const nlohmann::json report = nlohmann::json::parse(bytes.value());
     EXPECT_EQ(report["engine"], "morvek2-jp");
@@ -475,7 +475,7 @@ TEST(HostedReport, ItIsTheSecondGamesReport) {
     EXPECT_EQ(report["runtime"]["screen"], "playing");
     EXPECT_TRUE(report["runtime"]["performance"].is_object());
     EXPECT_EQ(report["recent_inputs"]["inputs"].size(), 1u);
-    EXPECT_EQ(app->report_file_name(),
+    EXPECT_EQ(app->play.report_file_name(),
               "morvek-report-" + std::string(program_version()) + "-m2jp-s9-tick1.json");
 }
 

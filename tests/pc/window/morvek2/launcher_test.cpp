@@ -506,7 +506,7 @@ TEST(BehaviorRows, TheProfileRowsStepAndReset) {
         auto app = b.playing();
         ASSERT_TRUE(app);
         c.from(app->settings.behavior_profiles);
-        EXPECT_FALSE(notice_text(app->edit_behavior(c.row, c.step, c.reset)));
+        EXPECT_FALSE(notice_text(app->play.edit_behavior(c.row, c.step, c.reset)));
         EXPECT_TRUE(c.expected(app->settings.behavior_profiles));
         EXPECT_TRUE(app->campaign.game.intelligence.behavior_profiles == app->settings.behavior_profiles)
             << "the running game follows";
@@ -517,13 +517,13 @@ TEST(BehaviorRows, TheGuardRowsCycleThroughFollowGlobal) {
     ApplicationBuilder b;
     auto app = b.built();
     ASSERT_TRUE(app);
-    EXPECT_EQ(notice_text(app->edit_behavior(Kind::GuardCombatOverride, 1, false)),
+    EXPECT_EQ(notice_text(app->play.edit_behavior(Kind::GuardCombatOverride, 1, false)),
               std::optional<std::string>("Start a mission before editing guard behavior"));
     app = b.playing();
     ASSERT_TRUE(app);
     morvek_core::game::Game& game = app->campaign.game;
     app->debug.selected_actor = game.player;
-    EXPECT_EQ(notice_text(app->edit_behavior(Kind::GuardCombatOverride, 1, false)),
+    EXPECT_EQ(notice_text(app->play.edit_behavior(Kind::GuardCombatOverride, 1, false)),
               std::optional<std::string>(
                   "Select an ordinary living guard; story actors, bosses, civilians and animals are protected"));
     // The first guard that takes an override.
@@ -536,15 +536,15 @@ TEST(BehaviorRows, TheGuardRowsCycleThroughFollowGlobal) {
     ASSERT_TRUE(guard) << "the kit's mission has a guard";
     app->debug.selected_actor = *guard;
     const auto overrides = [&] { return game.roster.get(*guard)->behavior_overrides; };
-    EXPECT_FALSE(notice_text(app->edit_behavior(Kind::GuardCombatOverride, 1, false)));
+    EXPECT_FALSE(notice_text(app->play.edit_behavior(Kind::GuardCombatOverride, 1, false)));
     EXPECT_EQ(overrides().combat, profiles::Combat::Original) << "after Follow global";
-    EXPECT_FALSE(notice_text(app->edit_behavior(Kind::GuardCombatOverride, 6, false)));
+    EXPECT_FALSE(notice_text(app->play.edit_behavior(Kind::GuardCombatOverride, 6, false)));
     EXPECT_EQ(overrides().combat, profiles::Combat::Mixed);
-    EXPECT_FALSE(notice_text(app->edit_behavior(Kind::GuardCombatOverride, 1, false)));
+    EXPECT_FALSE(notice_text(app->play.edit_behavior(Kind::GuardCombatOverride, 1, false)));
     EXPECT_FALSE(overrides().combat) << "mixed wraps to Follow global";
-    EXPECT_FALSE(notice_text(app->edit_behavior(Kind::GuardIdleOverride, -1, false)));
+    EXPECT_FALSE(notice_text(app->play.edit_behavior(Kind::GuardIdleOverride, -1, false)));
     EXPECT_EQ(overrides().idle, profiles::Idle::TracePlayer);
-    EXPECT_FALSE(notice_text(app->edit_behavior(Kind::GuardIdleOverride, 3, true)));
+    EXPECT_FALSE(notice_text(app->play.edit_behavior(Kind::GuardIdleOverride, 3, true)));
     EXPECT_FALSE(overrides().idle) << "a reset follows the global profile";
     EXPECT_TRUE(app->debug.actors_edited);
 }
@@ -573,7 +573,7 @@ TEST(UnarmedMoves, ImportStoresTheMovesAndTurnsThemOn) {
         if (studio) app->studio.opened.emplace();
         const std::filesystem::path source = moves_file(b.home.path());
         const morvek_test::FakeZenity zenity("printf '%s\\n' '" + source.string() + "'");
-        EXPECT_EQ(notice_text(app->import_unarmed()),
+        EXPECT_EQ(notice_text(app->play.import_unarmed()),
                   std::optional<std::string>(
                       "Imported Brennomar punches and kicks. Sheathe your weapons to use them (H by default)."));
         const auto& group = app->settings.sheathing;
@@ -599,18 +599,18 @@ TEST(UnarmedMoves, ExportAnswers) {
     ApplicationBuilder b;
     auto app = b.built();
     ASSERT_TRUE(app);
-    const auto missing = notice_text(app->export_unarmed());
+    const auto missing = notice_text(app->play.export_unarmed());
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->rfind("Import Brennomar's moves in F1 > Movement first: ", 0), 0u) << *missing;
     {
         const morvek_test::FakeZenity zenity("printf '%s\\n' '" + moves_file(b.home.path()).string() + "'");
-        ASSERT_TRUE(notice_text(app->import_unarmed()));
+        ASSERT_TRUE(notice_text(app->play.import_unarmed()));
     }
     const morvek_test::FakeZenity cancelled("exit 1");
-    EXPECT_FALSE(notice_text(app->export_unarmed())) << "a cancelled export shows nothing";
+    EXPECT_FALSE(notice_text(app->play.export_unarmed())) << "a cancelled export shows nothing";
     const std::filesystem::path target = b.home / "copy.m2moves";
     const morvek_test::FakeZenity chosen("printf '%s\\n' '" + target.string() + "'");
-    EXPECT_EQ(notice_text(app->export_unarmed()),
+    EXPECT_EQ(notice_text(app->play.export_unarmed()),
               std::optional<std::string>("Exported imported game data for personal use on your other devices."));
     EXPECT_TRUE(std::filesystem::exists(target));
 }

@@ -72,22 +72,22 @@ bool names_library_body(std::string_view body) { return body.starts_with("disc:"
 
 }  // namespace
 
-Status Application::state_tools_available() const {
-    if (studio.open())
+Status play::Controller::state_tools_available() const {
+    if (app_.studio.open())
         return fail("Return from Level Studio before using campaign savestates or rewind; save the project to keep your map");
-    if (showcase.player || benchmarks.running()) return fail("Finish the demo or benchmark before using savestates");
-    if (tiles.editor.open || randomizer.editor.open) return fail("Close the mission/randomizer editor before using savestates");
+    if (app_.showcase.player || app_.benchmarks.running()) return fail("Finish the demo or benchmark before using savestates");
+    if (app_.tiles.editor.open || app_.randomizer.editor.open) return fail("Close the mission/randomizer editor before using savestates");
     return {};
 }
 
-Result<savestate::LiveState> Application::snapshot() const {
+Result<savestate::LiveState> play::Controller::snapshot() const {
     MORVEK_TRY(state_tools_available());
     const bool running = campaign::on<campaign::screen::Playing>(campaign) ||
                          campaign::on<campaign::screen::DeathHold>(campaign);
-    if (!running || halted) return fail(std::string(kStartMission));
+    if (!running || app_.halted) return fail(std::string(kStartMission));
     const auto* dying = std::get_if<campaign::screen::DeathHold>(&campaign.screen);
     std::optional<audio::State> sound;
-    if (audio) sound = rewind.playback.held_audio ? rewind.playback.held_audio : audio->capture_state();
+    if (app_.audio) sound = app_.rewind.playback.held_audio ? app_.rewind.playback.held_audio : app_.audio->capture_state();
     return savestate::LiveState{
         .game = std::cref(campaign.game),
         .options = campaign.options,
@@ -97,22 +97,22 @@ Result<savestate::LiveState> Application::snapshot() const {
         .death_state = dying ? std::optional<uint32_t>(dying->seed) : std::nullopt,
         .frontend_flag = campaign.ending_available,
         .campaign_flag = campaign.use_launcher,
-        .settings = settings,
+        .settings = app_.settings,
         .orbit = orbit,
-        .imported = debug.imported_actor_models,
-        .edited = debug.actors_edited,
-        .view = view ? std::optional<view::state::State>(view->capture_state()) : std::nullopt,
+        .imported = app_.debug.imported_actor_models,
+        .edited = app_.debug.actors_edited,
+        .view = app_.view ? std::optional<view::state::State>(app_.view->capture_state()) : std::nullopt,
         .audio = std::move(sound),
     };
 }
 
-host::mode::Told Application::state_action(bool load) {
+host::mode::Told play::Controller::state_action(bool load) {
     // Refused before the file is touched, so that every slot action gives
     // the same answer while the tools are unavailable.
     if (const Status refused = state_tools_available(); !refused.ok()) return fail(refused.error());
     const Result<std::filesystem::path> folder = campaign_saves::state_directory(campaign_saves::Game::Main);
     if (!folder.ok()) return fail(folder.error());
-    const uint64_t slot = uint64_t(debug.savestate_slot) + 1;
+    const uint64_t slot = uint64_t(app_.debug.savestate_slot) + 1;
     const std::filesystem::path path = *folder / format("slot-{}.mstate", slot);
     if (!load) {
         Result<savestate::LiveState> state = snapshot();
@@ -120,7 +120,7 @@ host::mode::Told Application::state_action(bool load) {
         const Result<std::vector<uint8_t>> bytes = container::encode(*state);
         if (!bytes.ok()) return fail(bytes.error());
         if (const Status written = storage::atomic_write(path, *bytes); !written.ok()) return fail(written.error());
-        reset_frame_clock();
+        app_.reset_frame_clock();
         return host::mode::Notice{
             format("Saved state {} \u00b7 M{} \u00b7 tick {}", slot, campaign.options.mission, campaign.game.tick)};
     }
@@ -133,7 +133,7 @@ host::mode::Told Application::state_action(bool load) {
     return host::mode::Notice{format("Loaded state {} \u00b7 F3 to resume", slot)};
 }
 
-Status Application::restore_snapshot(savestate::State state, bool rewinding) {
+Status play::Controller::restore_snapshot(savestate::State state, bool rewinding) {
     MORVEK_TRY(state_tools_available());
     MORVEK_TRY(state.validate());
     const bool sandbox_map = state.game.assets.sandbox_vram.has_value();
@@ -142,13 +142,13 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
     // 4. The recorded settings came through the recorded-document reader,
     // which validated them; validating again costs nothing and holds for
     // states built in memory too.
-    const bool recorded_graphics = rewinding && rewind.playback.recorded();
+    const bool recorded_graphics = rewinding && app_.rewind.playback.recorded();
     bool graphics_change = false;
     if (recorded_graphics) {
         state.settings.validate();
-        graphics_change = !(state.settings.graphics == settings.graphics) || state.settings.retro != settings.retro;
+        graphics_change = !(state.settings.graphics == app_.settings.graphics) || state.settings.retro != app_.settings.retro;
     }
-    const bool same_scene = rewinding && state.settings.model_directory == settings.model_directory &&
+    const bool same_scene = rewinding && state.settings.model_directory == app_.settings.model_directory &&
                             Game::same_scene(state.game, campaign.game);
     std::optional<audio::Bank> bank;
     std::optional<audio::Catalog> catalog;
@@ -157,39 +157,39 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
         uint8_t selector = 0;
         {
             const Borrowed recorded(campaign, state);
-            Result<audio::Bank> loaded = audio::game_bank(assets, campaign);
+            Result<audio::Bank> loaded = audio::game_bank(app_.assets, campaign);
             if (!loaded.ok()) return std::move(loaded).take_error();
             bank = std::move(loaded).value();
             selector = campaign::sound_stage(campaign);
         }
-        const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main));
+        const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(app_.assets.main));
         catalog = MORVEK_TRY(audio::Catalog::load(main, selector));
         tools = MORVEK_TRY(debug::Debug::create(state.game));
     }
     // 6. A run has no body of its own yet: the recorded player model.
     std::optional<visuals::appearance::library::Library> library;
-    if (view && !view->library && names_library_body(state.settings.player_model))
-        library = MORVEK_TRY(visuals::appearance::library::Library::load(assets));
+    if (app_.view && !app_.view->library && names_library_body(state.settings.player_model))
+        library = MORVEK_TRY(visuals::appearance::library::Library::load(app_.assets));
     const bool playtest = state.game.trial.has_value();
     if (!same_scene && playtest) {
         if (!state.game.assets.trial_setup) return morvek_assets::fail("Invalid tile-mission setup");
-        MORVEK_TRY(tiles.editor.restore_playtest(assets, state.game.assets.trial_setup->mission,
+        MORVEK_TRY(app_.tiles.editor.restore_playtest(app_.assets, state.game.assets.trial_setup->mission,
                                           int16_t(state.options.character)));
     }
 
     // 8. Nothing below fails but the view's steps. A rewind restores out
     // of its own history, which stays.
-    recording.flush();
-    recording.finish();
-    if (!rewinding) rewind.clear(rewind_session);
-    release_pointer();
-    if (frontend) frontend->leave();
+    app_.recording.flush();
+    app_.recording.finish();
+    if (!rewinding) app_.rewind.clear(app_.rewind_session);
+    app_.release_pointer();
+    if (app_.frontend) app_.frontend->leave();
     if (same_scene) exchange_shared(state.game.assets, campaign.game.assets);
     if (playtest) {
-        tiles.park(std::move(campaign.game), campaign.options);
+        app_.tiles.park(std::move(campaign.game), campaign.options);
     } else {
-        tiles.parked.reset();
-        tiles.editor.open = false;
+        app_.tiles.parked.reset();
+        app_.tiles.editor.open = false;
     }
     campaign.game = std::move(state.game);
     campaign.options = state.options;
@@ -205,63 +205,58 @@ Status Application::restore_snapshot(savestate::State state, bool rewinding) {
         campaign.screen = campaign::screen::Playing{};
     campaign.pending.reset();
     campaign.cursor = 0;
-    settings.restore_gameplay(state.settings, campaign.game);
+    app_.settings.restore_gameplay(state.settings, campaign.game);
     if (recorded_graphics) {
-        settings.graphics = state.settings.graphics;
-        settings.retro = state.settings.retro;
+        app_.settings.graphics = state.settings.graphics;
+        app_.settings.retro = state.settings.retro;
     }
     if (tools) {
-        const uint8_t slot = debug.savestate_slot;
-        debug = std::move(*tools);
-        debug.savestate_slot = slot;
+        const uint8_t slot = app_.debug.savestate_slot;
+        app_.debug = std::move(*tools);
+        app_.debug.savestate_slot = slot;
     }
-    (void)debug.update(campaign.game);
-    debug.imported_actor_models = std::move(state.imported);
-    debug.actors_edited = state.edited;
+    (void)app_.debug.update(campaign.game);
+    app_.debug.imported_actor_models = std::move(state.imported);
+    app_.debug.actors_edited = state.edited;
     orbit = state.orbit;
     orbit.mouse_look = false;
-    recent_inputs = {};
-    if (audio) {
-        if (bank) audio->restore_state(campaign, std::move(*catalog), std::move(*bank), state.audio);
+    app_.recent_inputs = {};
+    if (app_.audio) {
+        if (bank) app_.audio->restore_state(campaign, std::move(*catalog), std::move(*bank), state.audio);
         if (rewinding) {
-            audio->pause(true);
-            rewind.playback.held_audio = state.audio;
+            app_.audio->pause(true);
+            app_.rewind.playback.held_audio = state.audio;
         } else if (!bank) {
-            audio->restore_playback(campaign, state.audio);
+            app_.audio->restore_playback(campaign, state.audio);
         }
     }
-    if (view) {
-        if (library) view->library = std::move(*library);
-        view->forced_model = campaign.randomized
+    if (app_.view) {
+        if (library) app_.view->library = std::move(*library);
+        app_.view->forced_model = campaign.randomized
                                  ? std::optional<std::string>(campaign.randomized->plan.player_model.value_or(""))
                                  : std::nullopt;
         if (same_scene) {
-            if (graphics_change) MORVEK_TRY(view->settings(settings, campaign.game));
-        } else if (const Status reloaded = view->reload(campaign.game, settings); !reloaded.ok()) {
+            if (graphics_change) MORVEK_TRY(app_.view->settings(app_.settings, campaign.game));
+        } else if (const Status reloaded = app_.view->reload(campaign.game, app_.settings); !reloaded.ok()) {
             startup::print_line(stderr, "Savestate restored with original models: " + reloaded.error());
         }
-        if (state.view) view->restore_state(std::move(*state.view), campaign.game);
+        if (state.view) app_.view->restore_state(std::move(*state.view), campaign.game);
     }
-    controls.clear();
-    step_accumulator = 0;
-    if (!rewinding) last_frame = clock();
-    paused = true;
+    app_.controls.clear();
+    app_.step_accumulator = 0;
+    if (!rewinding) app_.last_frame = app_.clock();
+    app_.paused = true;
     // A loaded slot waits under the tools' pause, the game in view.
-    if (!rewinding) debug.pause_view = true;
-    halted = false;
-    pause_diagnostic.reset();
-    exit_error.reset();
+    if (!rewinding) app_.debug.pause_view = true;
+    app_.halted = false;
+    app_.pause_diagnostic.reset();
+    app_.exit_error.reset();
     if (!rewinding) {
-        rewind.forget_playback();
-        sync_pause();
-        update_view();
+        app_.rewind.forget_playback();
+        app_.sync_pause();
+        app_.update_view();
     }
     return {};
-}
-
-void Application::state_notice(std::string notice) {
-    menu.notice = notice;
-    debug.notice = debug::Notice{std::move(notice), clock()};
 }
 
 }  // namespace morvek_pc::window

@@ -31,8 +31,8 @@ bool direction(Command code) {
 
 }  // namespace
 
-bool Application::gameplay_modified() const {
-    const settings::Settings& s = settings;
+bool play::Controller::gameplay_modified() const {
+    const settings::Settings& s = app_.settings;
     const bool flags = s.keep_enemies_active || s.independent_attacks || s.quick_shuriken_dodge ||
                        s.strict_corpse_sight || s.guard_controls || s.multi_target_attacks || s.attack_assist ||
                        s.model_moveset;
@@ -43,38 +43,38 @@ bool Application::gameplay_modified() const {
            s.circle_action == morvek_core::input::CircleAction::Guard || groups || dismembering || escalating;
 }
 
-void Application::campaign_action(Command code) {
-    if (studio.editor.active) return;
-    if (studio.open()) {
+void play::Controller::campaign_action(Command code) {
+    if (app_.studio.editor.active) return;
+    if (app_.studio.open()) {
         // A playtest's Esc returns to editing, its F5 starts it again.
         using level_editor::Command;
-        if (code == campaign::Command::Back) studio.act(studio_session, Command{Command::Return{}});
-        if (code == campaign::Command::Retry) studio.act(studio_session, Command{Command::Playtest{}});
+        if (code == campaign::Command::Back) app_.studio.act(app_.studio_session, Command{Command::Return{}});
+        if (code == campaign::Command::Retry) app_.studio.act(app_.studio_session, Command{Command::Playtest{}});
         return;
     }
-    if (launcher.menu.connecting) return;
+    if (app_.launcher.menu.connecting) return;
     if (code == Command::Start) code = campaign::on<screen::Results>(campaign) ? Command::Retry : Command::Confirm;
-    if (code == Command::Retry) rewind.clear(rewind_session);
+    if (code == Command::Retry) app_.rewind.clear(app_.rewind_session);
     const bool held = campaign::on<screen::DeathHold>(campaign);
     if (held && code != Command::Confirm && code != Command::Back && code != Command::Retry) return;
     if (campaign.game.trial) {
-        if (code == Command::Back) tiles.act(tiles_session, trial::Action::Return);
-        if (code == Command::Retry) tiles.act(tiles_session, trial::Action::Play);
+        if (code == Command::Back) app_.tiles.act(app_.tiles_session, trial::Action::Return);
+        if (code == Command::Retry) app_.tiles.act(app_.tiles_session, trial::Action::Play);
         return;
     }
     if (campaign.randomized && !held) {
         const randomizer::generate::Run run = campaign.randomized->run;
         if (code == Command::Back) {
-            randomizer.toggle(randomizer_session);
+            app_.randomizer.toggle(app_.randomizer_session);
         } else if (code == Command::Retry || (code == Command::Confirm && campaign::on<screen::GameOver>(campaign))) {
-            randomizer.act(randomizer_session, randomizer::menu::Event::start(run));
+            app_.randomizer.act(app_.randomizer_session, randomizer::menu::Event::start(run));
         } else if (code == Command::Confirm && campaign::on<screen::Results>(campaign)) {
             Result<randomizer::generate::Run> next = run.next();
             if (next.ok()) {
-                randomizer.act(randomizer_session, randomizer::menu::Event::start(std::move(next).value()));
+                app_.randomizer.act(app_.randomizer_session, randomizer::menu::Event::start(std::move(next).value()));
             } else {
-                randomizer.editor.notice = next.error();
-                randomizer.toggle(randomizer_session);
+                app_.randomizer.editor.notice = next.error();
+                app_.randomizer.toggle(app_.randomizer_session);
             }
         }
         return;
@@ -82,113 +82,127 @@ void Application::campaign_action(Command code) {
     // 6. The start record is taken from the shop before the campaign
     // replaces it with the mission.
     std::optional<recording::Start> start;
-    if (recording.folder && !gameplay_modified() && code == Command::Confirm) {
+    if (app_.recording.folder && !gameplay_modified() && code == Command::Confirm) {
         if (const auto* shop = std::get_if<screen::Inventory>(&campaign.screen)) {
             start = recording::Start{campaign.options, campaign.starting_seed, shop->loadout.finish().carried};
         }
     }
     const bool narrated = code == Command::Confirm && campaign::on<screen::Results>(campaign) && !campaign.use_launcher;
     const size_t shown = campaign.screen.index();
-    const Result<bool> acted = campaign.action(code, assets);
+    const Result<bool> acted = campaign.action(code, app_.assets);
     if (!acted.ok()) {
-        pause_error(acted.error());
+        app_.pause_error(acted.error());
         return;
     }
-    if (frontend && (campaign::on<screen::Complete>(campaign) ||
+    if (app_.frontend && (campaign::on<screen::Complete>(campaign) ||
                      (campaign::on<screen::Launcher>(campaign) && !campaign.use_launcher)))
         open_title();
     if (acted.value()) {
         if (const Result<bool> reloaded = reload_game_with_preview(nullptr, false); !reloaded.ok()) {
-            pause_error(reloaded.error());
+            app_.pause_error(reloaded.error());
             return;
         }
         if (start) {
-            recording.begin(*start);
-        } else if (campaign::on<screen::Playing>(campaign) && recording.folder && gameplay_modified()) {
-            menu.notice = kRecordingRefused;
+            app_.recording.begin(*start);
+        } else if (campaign::on<screen::Playing>(campaign) && app_.recording.folder && gameplay_modified()) {
+            app_.menu.notice = kRecordingRefused;
             startup::print_line(stderr, kRecordingRefused);
         }
     }
-    if (!campaign::on<screen::Playing>(campaign)) recording.finish();
-    if (audio) {
-        audio->screen(campaign::screen_number(campaign));
+    if (!campaign::on<screen::Playing>(campaign)) app_.recording.finish();
+    if (app_.audio) {
+        app_.audio->screen(campaign::screen_number(campaign));
         const uint16_t sound = direction(code) ? kMoveSound : kConfirmSound;
-        audio->output.send(audio::output::Play{nullptr, sound, kMenuSoundVolume, kMenuSoundPan});
+        app_.audio->output.send(audio::output::Play{nullptr, sound, kMenuSoundVolume, kMenuSoundPan});
     }
-    if (frontend && campaign::on<screen::Inventory>(campaign)) {
-        if (const Status prepared = frontend->prepare(campaign, assets, narrated); !prepared.ok()) {
-            pause_error(prepared.error());
+    if (app_.frontend && campaign::on<screen::Inventory>(campaign)) {
+        if (const Status prepared = app_.frontend->prepare(campaign, app_.assets, narrated); !prepared.ok()) {
+            app_.pause_error(prepared.error());
             return;
         }
     }
     // 13. A halt stays until the game or its screen changes: a cursor
     // move does not resume a game stopped by an error.
-    reset_frame_clock();
+    app_.reset_frame_clock();
     if (acted.value() || campaign.screen.index() != shown) {
-        paused = false;
-        halted = false;
-        pause_diagnostic.reset();
+        app_.paused = false;
+        app_.halted = false;
+        app_.pause_diagnostic.reset();
     }
-    controls.clear();
+    app_.controls.clear();
     save();
-    update_view();
+    app_.update_view();
 }
 
-Status Application::apply_gameplay() {
+Status play::Controller::apply_gameplay() {
     morvek_core::game::Game& game = campaign.game;
     auto& ai = game.intelligence;
     // A randomizer run plays with its own sight and enemy options.
     if (!campaign.randomized) {
-        ai.sight_percent = settings.sight_percent;
-        game.roster.keep_all_active = settings.keep_enemies_active;
-        game.roster.reinforcement_limit = settings.reinforcement_limit == 0
+        ai.sight_percent = app_.settings.sight_percent;
+        game.roster.keep_all_active = app_.settings.keep_enemies_active;
+        game.roster.reinforcement_limit = app_.settings.reinforcement_limit == 0
                                               ? std::nullopt
-                                              : std::optional<size_t>(settings.reinforcement_limit);
-        game.roster.reinforcement_call = settings.reinforcement_call;
+                                              : std::optional<size_t>(app_.settings.reinforcement_limit);
+        game.roster.reinforcement_call = app_.settings.reinforcement_call;
     }
-    debug.sight_percent = ai.sight_percent;
-    ai.independent_attacks = settings.independent_attacks;
-    ai.quick_shuriken_dodge = settings.quick_shuriken_dodge;
-    ai.strict_corpse_sight = settings.strict_corpse_sight;
-    ai.guard_controls = settings.guard_controls;
-    ai.guard_draw = settings.guard_draw;
-    ai.circle_action = settings.circle_action;
-    MORVEK_TRY(walking::configure(game, assets, settings.walking.enabled));
-    MORVEK_TRY(sheathing::configure(game, assets, settings.sheathing));
-    showcase::combat_into_game(game, settings);
+    app_.debug.sight_percent = ai.sight_percent;
+    ai.independent_attacks = app_.settings.independent_attacks;
+    ai.quick_shuriken_dodge = app_.settings.quick_shuriken_dodge;
+    ai.strict_corpse_sight = app_.settings.strict_corpse_sight;
+    ai.guard_controls = app_.settings.guard_controls;
+    ai.guard_draw = app_.settings.guard_draw;
+    ai.circle_action = app_.settings.circle_action;
+    MORVEK_TRY(walking::configure(game, app_.assets, app_.settings.walking.enabled));
+    MORVEK_TRY(sheathing::configure(game, app_.assets, app_.settings.sheathing));
+    showcase::combat_into_game(game, app_.settings);
     return {};
 }
 
-Result<bool> Application::reload_game_with_preview(const morvek_core::game::Game* studio_terrain, bool keep_options) {
-    rewind.clear(rewind_session);
-    release_pointer();
-    if (frontend) frontend->leave();
+Result<bool> play::Controller::reload_game_with_preview(const morvek_core::game::Game* studio_terrain, bool keep_options) {
+    app_.rewind.clear(app_.rewind_session);
+    app_.release_pointer();
+    if (app_.frontend) app_.frontend->leave();
     if (!keep_options) MORVEK_TRY(apply_gameplay());
-    MORVEK_TRY(debug.reload(campaign.game));
+    MORVEK_TRY(app_.debug.reload(campaign.game));
     // 4. A sound bank that does not load leaves the mission silent, not unplayable.
-    if (!studio_terrain && audio) {
-        if (const Status reloaded = audio->reload(assets, campaign); !reloaded.ok())
+    if (!studio_terrain && app_.audio) {
+        if (const Status reloaded = app_.audio->reload(app_.assets, campaign); !reloaded.ok())
             startup::print_line(stderr, morvek_assets::format("Audio: {}", reloaded.error()));
-        audio->screen(campaign::screen_number(campaign));
+        app_.audio->screen(campaign::screen_number(campaign));
     }
     // 5. A run forces its plan's body, the default one when it has none.
     bool refreshed = false;
-    if (view) {
-        view->forced_model = campaign.randomized
+    if (app_.view) {
+        app_.view->forced_model = campaign.randomized
                                  ? std::optional<std::string>(campaign.randomized->plan.player_model.value_or(""))
                                  : std::nullopt;
         if (studio_terrain) {
-            const Result<bool> in_place = view->refresh_studio_terrain(*studio_terrain, campaign.game, settings);
+            const Result<bool> in_place = app_.view->refresh_studio_terrain(*studio_terrain, campaign.game, app_.settings);
             refreshed = in_place.ok() && in_place.value();
         }
-        if (!refreshed) MORVEK_TRY(view->reload(campaign.game, settings));
+        if (!refreshed) MORVEK_TRY(app_.view->reload(campaign.game, app_.settings));
     }
-    reset_frame_clock();
-    paused = false;
-    halted = false;
-    pause_diagnostic.reset();
-    controls.clear();
+    app_.reset_frame_clock();
+    app_.paused = false;
+    app_.halted = false;
+    app_.pause_diagnostic.reset();
+    app_.controls.clear();
     return refreshed;
+}
+
+void play::Controller::action(campaign::Command code) {
+    if (app_.launcher.navigate(app_.launcher_session, code)) return;
+    campaign_action(code);
+}
+
+bool play::Controller::in_play() const { return std::holds_alternative<campaign::screen::Playing>(campaign.screen); }
+
+bool play::Controller::frontend_screen() const {
+    return std::holds_alternative<campaign::screen::Frontend>(campaign.screen) ||
+           std::holds_alternative<campaign::screen::Ending>(campaign.screen) ||
+           std::holds_alternative<campaign::screen::Inventory>(campaign.screen) ||
+           std::holds_alternative<campaign::screen::Results>(campaign.screen);
 }
 
 }  // namespace morvek_pc::window

@@ -94,77 +94,77 @@ void open_second_game(Application& app) {
 
 // --- The event queue -------------------------------------------------------------------
 
-void Application::frontend_events() {
+void play::Controller::frontend_events() {
     using Event = frontend::Event;
-    if (!frontend) return;
+    if (!app_.frontend) return;
     // Events raised while these are carried out wait for the next drain.
-    const std::vector<Event> events = std::exchange(frontend->events, {});
+    const std::vector<Event> events = std::exchange(app_.frontend->events, {});
     for (const Event& event : events) {
         std::visit(
             [&](const auto& e) {
                 using E = std::decay_t<decltype(e)>;
                 // 1. Sound: nothing without audio, which then leaves fast-forward.
                 if constexpr (frontend_sound_event<E>) {
-                    if (!audio) return;
-                    audio->fast_forward(false);
-                    frontend_sound(*audio, e);
+                    if (!app_.audio) return;
+                    app_.audio->fast_forward(false);
+                    frontend_sound(*app_.audio, e);
                 } else if constexpr (std::is_same_v<E, Event::CampaignSaves>) {
-                    menu.open = true;
-                    if (const Status opened = menu.campaign_saves.open(campaign_saves::Game::Main); !opened.ok())
-                        menu.notice = opened.error();
-                    controls.clear();
-                    sync_pause();
+                    app_.menu.open = true;
+                    if (const Status opened = app_.menu.campaign_saves.open(campaign_saves::Game::Main); !opened.ok())
+                        app_.menu.notice = opened.error();
+                    app_.controls.clear();
+                    app_.sync_pause();
                 } else if constexpr (std::is_same_v<E, Event::PrepareMission>) {
-                    if (!frontend) return;
+                    if (!app_.frontend) return;
                     campaign.use_launcher = false;
                     campaign.inventory();
                     save();
-                    if (audio) audio->screen(campaign::screen_number(campaign));
-                    if (const Status prepared = frontend->prepare(campaign, assets, true); !prepared.ok())
-                        pause_error(prepared.error());
-                    sync_pause();
-                    update_view();
+                    if (app_.audio) app_.audio->screen(campaign::screen_number(campaign));
+                    if (const Status prepared = app_.frontend->prepare(campaign, app_.assets, true); !prepared.ok())
+                        app_.pause_error(prepared.error());
+                    app_.sync_pause();
+                    app_.update_view();
                 } else if constexpr (std::is_same_v<E, Event::Proceed>) {
                     action(campaign::Command::Confirm);
                 } else if constexpr (std::is_same_v<E, Event::Withdraw>) {
                     action(campaign::Command::Back);
                 } else if constexpr (std::is_same_v<E, Event::QuickLauncher>) {
-                    recording.close();
+                    app_.recording.close();
                     campaign.use_launcher = true;
                     campaign.screen = campaign::screen::Launcher{};
-                    campaign.cursor = std::exchange(launcher.first_row, std::nullopt)
+                    campaign.cursor = std::exchange(app_.launcher.first_row, std::nullopt)
                                           .value_or(campaign.saved ? campaign::kContinueRow : campaign::kStartRow);
-                    if (audio) audio->screen(campaign::screen_number(campaign));
-                    paused = false;
-                    sync_pause();
-                    update_view();
+                    if (app_.audio) app_.audio->screen(campaign::screen_number(campaign));
+                    app_.paused = false;
+                    app_.sync_pause();
+                    app_.update_view();
                 } else if constexpr (std::is_same_v<E, Event::SecondGame>) {
-                    open_second_game(*this);
+                    open_second_game(app_);
                 } else if constexpr (std::is_same_v<E, Event::OpenEditor>) {
-                    tiles.open(tiles_session);
+                    app_.tiles.open(app_.tiles_session);
                 } else if constexpr (std::is_same_v<E, Event::Save>) {
-                    if (!frontend) return;
+                    if (!app_.frontend) return;
                     campaign.checkpoint(campaign.options);
                     if (!campaign.pending) return;
                     morvek_core::progress::save::Save record = std::move(*campaign.pending);
                     campaign.pending.reset();
-                    if (const Status written = storage.write(record); !written.ok()) {
+                    if (const Status written = app_.storage.write(record); !written.ok()) {
                         // Kept for the next save point, as the auto-save keeps it.
                         campaign.pending = std::move(record);
-                        frontend->notice = written.error();
+                        app_.frontend->notice = written.error();
                         return;
                     }
                     campaign.saved = std::move(record);
-                    frontend->notice = "Campaign saved";
+                    app_.frontend->notice = "Campaign saved";
                 } else if constexpr (std::is_same_v<E, Event::Load>) {
-                    if (!frontend) return;
-                    auto loaded = storage.load();
+                    if (!app_.frontend) return;
+                    auto loaded = app_.storage.load();
                     if (!loaded.ok()) {
-                        frontend->notice = loaded.error();
+                        app_.frontend->notice = loaded.error();
                         return;
                     }
                     if (!loaded.value()) {
-                        frontend->notice = "No saved campaign yet";
+                        app_.frontend->notice = "No saved campaign yet";
                         return;
                     }
                     // The record's bytes were checked when it was read.
@@ -174,25 +174,25 @@ void Application::frontend_events() {
                     campaign.options.difficulty = morvek_core::ai::Difficulty(record.difficulty);
                     campaign.options.language = morvek_assets::script::kLanguages[record.language];
                     campaign.saved = record;
-                    if (const Status switched = frontend->language(assets, record.language); !switched.ok())
-                        frontend->notice = switched.error();
+                    if (const Status switched = app_.frontend->language(app_.assets, record.language); !switched.ok())
+                        app_.frontend->notice = switched.error();
                     else
-                        frontend->notice = "Campaign loaded";
+                        app_.frontend->notice = "Campaign loaded";
                 } else if constexpr (std::is_same_v<E, Event::PreferencesChanged>) {
-                    if (!frontend) return;
-                    settings.frontend = frontend->preferences;
-                    if (!settings.frontend.rumble) controls.stop_rumble();
-                    if (audio) audio->preferences(settings.frontend);
-                    if (auto written = store.write(settings); !written.ok()) frontend->notice = written.error();
+                    if (!app_.frontend) return;
+                    app_.settings.frontend = app_.frontend->preferences;
+                    if (!app_.settings.frontend.rumble) app_.controls.stop_rumble();
+                    if (app_.audio) app_.audio->preferences(app_.settings.frontend);
+                    if (auto written = app_.store.write(app_.settings); !written.ok()) app_.frontend->notice = written.error();
                     campaign.checkpoint(campaign.options);
                     save();
                 } else if constexpr (std::is_same_v<E, Event::EndingFinished>) {
                     const campaign::Screen was = std::exchange(campaign.screen, campaign::screen::Frontend{});
                     if (const auto* ending = std::get_if<campaign::screen::Ending>(&was))
                         campaign.screen = campaign::screen::Results{ending->report};
-                    update_view();
+                    app_.update_view();
                 } else if constexpr (std::is_same_v<E, Event::Quit>) {
-                    exit_requested = true;
+                    app_.exit_requested = true;
                 }
             },
             event.value);
@@ -201,80 +201,80 @@ void Application::frontend_events() {
 
 // --- Menu commands ---------------------------------------------------------------------
 
-void Application::frontend_action(campaign::Command code) {
-    if (showcase.player || launcher.menu.connecting) return;
+void play::Controller::frontend_action(campaign::Command code) {
+    if (app_.showcase.player || app_.launcher.menu.connecting) return;
     // 2. Left and right on the title lead to the second game.
-    if (frontend && frontend->page.tag == frontend::Page::Tag::Title &&
+    if (app_.frontend && app_.frontend->page.tag == frontend::Page::Tag::Title &&
         (code == campaign::Command::Left || code == campaign::Command::Right)) {
-        open_second_game(*this);
+        open_second_game(app_);
         return;
     }
     // 3 to 7. The page rules are the front end's.
-    if (!frontend) return;
+    if (!app_.frontend) return;
     // An item selection the front end does not show (the quick launcher's,
     // until the campaign's start opens the front end's shop for it) is the
     // campaign's own menu; the briefing before the shop is the front end's.
     if (std::holds_alternative<campaign::screen::Inventory>(campaign.screen) &&
-        frontend->page.tag != frontend::Page::Tag::Shop && frontend->page.tag != frontend::Page::Tag::Briefing) {
+        app_.frontend->page.tag != frontend::Page::Tag::Shop && app_.frontend->page.tag != frontend::Page::Tag::Briefing) {
         action(code);
         return;
     }
-    if (const Status acted = frontend->action(code, campaign, assets); !acted.ok()) pause_error(acted.error());
+    if (const Status acted = app_.frontend->action(code, campaign, app_.assets); !acted.ok()) app_.pause_error(acted.error());
 }
 
 // --- The title and the ending ----------------------------------------------------------
 
-void Application::open_title() {
-    rewind.clear(rewind_session);
-    if (!frontend) {
-        auto made = frontend::Frontend::create(assets, disc_path, campaign, settings.frontend);
+void play::Controller::open_title() {
+    app_.rewind.clear(app_.rewind_session);
+    if (!app_.frontend) {
+        auto made = frontend::Frontend::create(app_.assets, app_.disc_path, campaign, app_.settings.frontend);
         if (!made.ok()) {
-            pause_error(made.error());
+            app_.pause_error(made.error());
             return;
         }
-        frontend = std::move(made).value();
+        app_.frontend = std::move(made).value();
     }
     campaign.ending_available = true;
     campaign.use_launcher = false;
     campaign.screen = campaign::screen::Frontend{};
-    Status entered = frontend->language(assets, campaign_language(campaign));
-    if (entered.ok()) entered = frontend->enter_title(assets);
+    Status entered = app_.frontend->language(app_.assets, campaign_language(campaign));
+    if (entered.ok()) entered = app_.frontend->enter_title(app_.assets);
     if (!entered.ok()) {
-        pause_error(entered.error());
+        app_.pause_error(entered.error());
         return;
     }
-    paused = false;
-    halted = false;
-    pause_diagnostic.reset();
-    sync_pause();
-    update_view();
+    app_.paused = false;
+    app_.halted = false;
+    app_.pause_diagnostic.reset();
+    app_.sync_pause();
+    app_.update_view();
 }
 
-void Application::start_ending() {
+void play::Controller::start_ending() {
     // 1. The results page.
-    if (frontend && std::holds_alternative<campaign::screen::Results>(campaign.screen) &&
-        frontend->page.tag != frontend::Page::Tag::Results) {
-        Status shown = frontend->language(assets, campaign_language(campaign));
+    if (app_.frontend && std::holds_alternative<campaign::screen::Results>(campaign.screen) &&
+        app_.frontend->page.tag != frontend::Page::Tag::Results) {
+        Status shown = app_.frontend->language(app_.assets, campaign_language(campaign));
         if (shown.ok()) {
             // The page switch gives the page its timers at 0, the repaint and
             // a 320-wide canvas.
-            frontend->set_page(frontend::Page{frontend::Page::Tag::Results});
-            shown = frontend->menu_bank(assets);
+            app_.frontend->set_page(frontend::Page{frontend::Page::Tag::Results});
+            shown = app_.frontend->menu_bank(app_.assets);
         }
         if (shown.ok())
-            frontend->events.push_back(frontend::Event{frontend::Event::Music{kEndingResultsMusic}});
+            app_.frontend->events.push_back(frontend::Event{frontend::Event::Music{kEndingResultsMusic}});
         else
-            pause_error(shown.error());
+            app_.pause_error(shown.error());
         frontend_events();
     }
     // 2. The hero's ending movie.
-    if (frontend && std::holds_alternative<campaign::screen::Ending>(campaign.screen) && !playing_ending(*frontend)) {
-        Status shown = frontend->language(assets, campaign_language(campaign));
+    if (app_.frontend && std::holds_alternative<campaign::screen::Ending>(campaign.screen) && !playing_ending(*app_.frontend)) {
+        Status shown = app_.frontend->language(app_.assets, campaign_language(campaign));
         if (shown.ok())
-            shown = frontend->play_movie(campaign.options.character == 1 ? FrontendMovie::SecondHeroEnding
+            shown = app_.frontend->play_movie(campaign.options.character == 1 ? FrontendMovie::SecondHeroEnding
                                                                           : FrontendMovie::FirstHeroEnding,
-                                         assets);
-        if (!shown.ok()) pause_error(shown.error());
+                                         app_.assets);
+        if (!shown.ok()) app_.pause_error(shown.error());
         frontend_events();
     }
 }
