@@ -209,6 +209,11 @@ public:
     // Made from the window's thread with the window's context current,
     // which it is again afterwards.
     std::unique_ptr<Context> share() override {
+        // SDL's offscreen driver binds no context on a second thread, and a
+        // shared context made there leaves an ended EGL display current for
+        // later EGL contexts of the process: no builder beside it.
+        if (const char* driver = SDL_GetCurrentVideoDriver(); driver != nullptr && std::strcmp(driver, "offscreen") == 0)
+            return nullptr;
         make_current();
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
         SDL_GLContext shared = SDL_GL_CreateContext(window_);

@@ -127,7 +127,7 @@ TEST(KeyTaps, F7TappedTwiceOpensAndClosesTheRandomizer) {
         app->randomizer.act(app->randomizer_session, randomizer::menu::Event::start({}));
         ASSERT_TRUE(app->campaign.randomized.has_value()) << app->randomizer.editor.notice;
         ASSERT_FALSE(app->randomizer.editor.open) << "the run starts with the menu shut";
-        for (int i = 0; i < 3; ++i) ASSERT_TRUE(app->game_tick(0));
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(app->play.game_tick(0));
         tap();
         EXPECT_TRUE(app->randomizer.editor.open);
         tap();
