@@ -846,12 +846,14 @@ TEST_F(GlBackend, AdapterReportsTheContext) {
     EXPECT_THAT(refused.error(), HasSubstr("max_color_attachments"));
 }
 
-TEST_F(GlBackend, DrawsWithoutVertexBuffers) {
-    constexpr std::string_view kCorners = R"(
+// A triangle over the whole target from the vertex index alone.
+constexpr std::string_view kCorners = R"(
 #ifdef MORVEK_VERTEX
 void vertex() { gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 0.5, 1.0); }
 #endif
 )";
+
+TEST_F(GlBackend, DrawsWithoutVertexBuffers) {
     const auto shaders = device().create_shader_module(
         {"Full screen", {{"corners", std::string(kCorners)}, {"white", std::string(kWhite)}}});
     PipelineOptions options;
@@ -872,11 +874,6 @@ void vertex() { gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID ==
 // alone, and a refused program is reported once its work is done, named.
 TEST_F(GlBackend, PipelinesBuiltBesideDrawAndReportTheirFaults) {
     ASSERT_TRUE(device().can_build_beside());
-    constexpr std::string_view kCorners = R"(
-#ifdef MORVEK_VERTEX
-void vertex() { gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 0.5, 1.0); }
-#endif
-)";
     const auto shaders = device().create_shader_module(
         {"Full screen beside", {{"corners", std::string(kCorners)}, {"white", std::string(kWhite)}}});
     PipelineOptions options;

@@ -17,20 +17,22 @@ namespace mode_test {
 using host::mode::Kind;
 using morvek_test::ApplicationBuilder;
 
+// Play and each mode that can stand over it, as the window enters them.
+struct ModeCase {
+    const char* name;
+    void (*enter)(Application&);
+    Kind active;
+};
+const ModeCase kModes[] = {
+    {"play", [](Application&) {}, Kind::Play},
+    {"the tile-mission editor", [](Application& a) { a.tiles.editor.open = true; }, Kind::TileMissions},
+    {"the studio workspace", [](Application& a) { a.studio.editor.active = true; }, Kind::Studio},
+    {"the second-game launcher", [](Application& a) { a.launcher.menu.connecting = true; }, Kind::Launcher},
+    {"the randomizer menu", [](Application& a) { a.randomizer.editor.open = true; }, Kind::Randomizer},
+};
+
 TEST(WindowMode, TheRewindKeyReachesRewindOnlyFromPlay) {
-    struct Case {
-        const char* name;
-        std::function<void(Application&)> enter;
-        Kind active;
-    };
-    const Case cases[] = {
-        {"play", [](Application&) {}, Kind::Play},
-        {"the tile-mission editor", [](Application& a) { a.tiles.editor.open = true; }, Kind::TileMissions},
-        {"the studio workspace", [](Application& a) { a.studio.editor.active = true; }, Kind::Studio},
-        {"the second-game launcher", [](Application& a) { a.launcher.menu.connecting = true; }, Kind::Launcher},
-        {"the randomizer menu", [](Application& a) { a.randomizer.editor.open = true; }, Kind::Randomizer},
-    };
-    for (const Case& c : cases) {
+    for (const ModeCase& c : kModes) {
         SCOPED_TRACE(c.name);
         ApplicationBuilder b;
         auto app = b.playing();
@@ -49,19 +51,7 @@ TEST(WindowMode, TheRewindKeyReachesRewindOnlyFromPlay) {
 }
 
 TEST(WindowMode, ThePlayKeysReachPlayOnlyWhenNoModeIsOverIt) {
-    struct Case {
-        const char* name;
-        std::function<void(Application&)> enter;
-        Kind active;
-    };
-    const Case cases[] = {
-        {"play", [](Application&) {}, Kind::Play},
-        {"the tile-mission editor", [](Application& a) { a.tiles.editor.open = true; }, Kind::TileMissions},
-        {"the studio workspace", [](Application& a) { a.studio.editor.active = true; }, Kind::Studio},
-        {"the second-game launcher", [](Application& a) { a.launcher.menu.connecting = true; }, Kind::Launcher},
-        {"the randomizer menu", [](Application& a) { a.randomizer.editor.open = true; }, Kind::Randomizer},
-    };
-    for (const Case& c : cases) {
+    for (const ModeCase& c : kModes) {
         SCOPED_TRACE(c.name);
         ApplicationBuilder b;
         morvek_test::TempDir states;
