@@ -153,6 +153,8 @@ Response Overlay::event(SDL_Window* window, const SDL_Event& event) {
     return {consumed, true};
 }
 
+void Overlay::hand_over_keys() { input.games = input.queue.size(); }
+
 bool Overlay::pointer_over_ui() const { return context->IO.WantCaptureMouse; }
 
 bool Overlay::editing() const { return context->IO.WantTextInput; }
@@ -178,6 +180,7 @@ void Overlay::feed(bool filtered) {
     ImGuiIO& io = context->IO;
     // The releases held back by the last frame come first, in their order.
     std::vector<SDL_Event> events = std::exchange(input.held_back, {});
+    const size_t games_begin = events.size(), games_end = games_begin + std::exchange(input.games, 0);
     events.insert(events.end(), input.queue.begin(), input.queue.end());
     input.queue.clear();
     std::bitset<kScancodes> pressed, holding;
@@ -185,7 +188,13 @@ void Overlay::feed(bool filtered) {
     // button changes at most once a frame: a quick click's release, and a
     // second click after it, wait for the frames after.
     std::bitset<kMouseButtons> button_changed, button_holding;
-    for (const SDL_Event& e : events) {
+    for (size_t i = 0; i < events.size(); ++i) {
+        const SDL_Event& e = events[i];
+        const bool typed = e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING;
+        if (typed && i >= games_begin && i < games_end) {
+            if (e.type == SDL_KEYDOWN) modifiers(io, e.key.keysym.mod);
+            continue;
+        }
         const bool key = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP;
         const int code = key ? int(e.key.keysym.scancode) : -1;
         if (key && (code < 0 || code >= kScancodes)) continue;
@@ -245,6 +254,7 @@ void Overlay::frame(SDL_Window* window, renderer::Renderer& renderer, const Feed
             export_fonts_ = true;
         }
         input.queue.clear();  // nothing of the real window plays a part
+        input.games = 0;
         input.held_back.clear();
         io.ClearInputKeys();
         io.ClearInputCharacters();

@@ -74,6 +74,8 @@ struct Input {
     // Key events of the last frame's feed that wait for this one: a release
     // whose press came in the same frame, and what followed of that key.
     std::vector<SDL_Event> held_back;
+    // The first events of `queue` whose key presses the game acted on.
+    size_t games = 0;
     ImVec2 pointer{-FLT_MAX, -FLT_MAX};  // window units; none outside
     bool text_input = false;             // SDL's text input is on
 };
@@ -114,6 +116,10 @@ public:
     // Closes the topmost open popup unless it is a modal; whether one was
     // closed.
     bool close_popup();
+    // The key presses queued so far were the game's: the next frame leaves
+    // them out even when its keys reach the GUI (the Escape that ends a
+    // playtest is not the editor's Escape too).
+    void hand_over_keys();
 
     // One frame of GUI through `layout`, with the GUI images it sets going
     // with this frame's changes: the window's events of the last frame fed

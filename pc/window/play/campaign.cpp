@@ -48,7 +48,11 @@ void play::Controller::campaign_action(Command code) {
     if (app_.studio.open()) {
         // A playtest's Esc returns to editing, its F5 starts it again.
         using level_editor::Command;
-        if (code == campaign::Command::Back) app_.studio.act(app_.studio_session, Command{Command::Return{}});
+        if (code == campaign::Command::Back) {
+            // The playtest's Escape stays out of the editor's first frame.
+            if (app_.view) app_.view->hand_over_keys();
+            app_.studio.act(app_.studio_session, Command{Command::Return{}});
+        }
         if (code == campaign::Command::Retry) app_.studio.act(app_.studio_session, Command{Command::Playtest{}});
         return;
     }

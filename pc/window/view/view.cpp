@@ -462,6 +462,9 @@ void View::event(const platform::WindowEvent& event) {
 bool View::pointer_over_ui() const { return overlay && overlay->pointer_over_ui(); }
 bool View::editing() const { return overlay && overlay->editing(); }
 bool View::close_popup() { return overlay && overlay->close_popup(); }
+void View::hand_over_keys() {
+    if (overlay) overlay->hand_over_keys();
+}
 
 void View::reset_interpolation(const morvek_core::game::Game& game) {
     frame.reset();

@@ -213,6 +213,7 @@ public:
     bool pointer_over_ui() const;
     bool editing() const;
     bool close_popup();
+    void hand_over_keys();
 
     // Advances the cosmetic systems and the sky clock by one game update;
     // the shell calls it after every update, after recording the update's

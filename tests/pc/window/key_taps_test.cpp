@@ -48,6 +48,35 @@ TEST(KeyTaps, F5TappedInOneFrameStartsOnePlaytestOfTheStudio) {
     ASSERT_TRUE(ran) << "no game view";
 }
 
+TEST(KeyTaps, TheEscapeThatEndsAPlaytestIsNotTheStudiosEscapeToo) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    app->studio.act(app->studio_session, level_editor::Command{level_editor::Command::Open{}});
+    ASSERT_TRUE(app->studio.editor.active) << app->studio.editor.status;
+    constexpr uint8_t kPaint = 1;  // the studio's Escape would choose Select (0)
+    app->studio.editor.tool = kPaint;
+    const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop& loop) {
+        app->update_overlay();
+        tap(*app, SDL_SCANCODE_F5);
+        ASSERT_TRUE(app->studio.editor.testing) << app->studio.editor.status;
+        for (int i = 0; i < 2; ++i) ASSERT_TRUE(app->play.game_tick(0));
+        app->update_overlay();
+        // Down and up inside one frame, through the window's handler.
+        for (const bool pressed : {true, false}) {
+            const SDL_Event sdl = pressed ? morvek_test::key_down(SDL_SCANCODE_ESCAPE)
+                                          : morvek_test::key_up(SDL_SCANCODE_ESCAPE);
+            app->window_event(loop, 0,
+                              platform::WindowEvent{
+                                  platform::event::KeyboardInput{controls::bindings::Key::Escape, pressed}, &sdl});
+        }
+        ASSERT_TRUE(app->studio.editor.active) << "Escape returns to editing";
+        for (int frame = 0; frame < 2; ++frame) app->update_overlay();
+        EXPECT_EQ(app->studio.editor.tool, kPaint);
+    });
+    ASSERT_TRUE(ran) << "no game view";
+}
+
 TEST(KeyTaps, F5AndEnterOnTheMissionsTabPlayTheTileMission) {
     struct Case {
         const char* name;
