@@ -5,6 +5,7 @@
 #include <string>
 
 #include "assets/format.h"
+#include "core/clock.h"
 #include "core/items/kind.h"
 #include "pc/demo/player.h"
 #include "pc/randomizer/config.h"
@@ -98,7 +99,7 @@ morvek_assets::Result<std::pair<Game, session::Options>> Player::load_game(
         if (start->options.mission != clip.mission || start->options.character != clip.character)
             return fail(format("Demo '{}' mission/character differ from its recording", clip.id));
         const std::vector<session::InputRun> runs = MORVEK_TRY(session::parse_inputs(recording::whole_lines(text)));
-        const uint64_t kept = uint64_t(clip.seconds) * 30;
+        const uint64_t kept = uint64_t(clip.seconds) * morvek_core::clock::kUpdatesPerSecond;
         const uint64_t needed = kept + clip.recording->start_tick;
         uint64_t total = 0;
         for (const session::InputRun& run : runs) total += run.ticks;

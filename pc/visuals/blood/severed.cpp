@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/actor/actor.h"
+#include "core/clock.h"
 #include "core/game/game.h"
 #include "pc/visuals/blood/blood.h"
 #include "pc/visuals/vec3.h"
@@ -94,7 +95,7 @@ void Blood::emit_severed_sources(std::span<const severed::Source> sources, const
                                  const settings::blood::Blood& s) {
     log.add("emit_severed_sources", sources.size(), matrices.size());
     if (s.amount == 0 || s.severed == 0 || s.severed_seconds == 0 || s.severed_style == Style::Off) return;
-    const uint32_t length = uint32_t(std::min<uint16_t>(s.severed_seconds, 15)) * 30;
+    const uint32_t length = uint32_t(std::min<uint16_t>(s.severed_seconds, 15)) * morvek_core::clock::kUpdatesPerSecond;
     const float strength = float(std::min<uint16_t>(s.severed, 200)) / 100.0f;
     const float amount = float(std::min<uint16_t>(s.amount, 200)) / 100.0f;
     std::erase_if(severed, [&](const auto& entry) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/clock.h"
 #include "pc/visuals/blood/blood.h"
 #include "pc/visuals/vec3.h"
 
@@ -25,10 +26,14 @@ Point placed(const morvek_core::math::Matrix& m, const Point& p) {
     return {row(0) + float(m.translation.x), row(1) + float(m.translation.y), row(2) + float(m.translation.z)};
 }
 
+constexpr uint32_t kSecond = morvek_core::clock::kUpdatesPerSecond;
+// A gush pulses at the start of every second, for this many updates.
+constexpr uint32_t kPulseUpdates = 3;
+
 }  // namespace
 
 void Blood::emit_wounds(uint64_t update, const settings::blood::Blood& s, const Matrices& transforms) {
-    const uint32_t life = uint32_t(std::min<uint16_t>(s.seconds, 60)) * 30;
+    const uint32_t life = uint32_t(std::min<uint16_t>(s.seconds, 60)) * kSecond;
     const float f = std::min(float(s.amount) / 100.0f, 1.0f);
     for (wounds::Wound& w : wounds)
         if (w.age < 0xFFFF) w.age += 1;
@@ -77,11 +82,11 @@ void Blood::emit_wounds(uint64_t update, const settings::blood::Blood& s, const 
 
 void Blood::emit_gushes(const settings::blood::Blood& s, const Matrices& transforms) {
     if (gushes.empty()) return;
-    const uint32_t length = uint32_t(std::min<uint16_t>(s.gush_seconds, 15)) * 30;
+    const uint32_t length = uint32_t(std::min<uint16_t>(s.gush_seconds, 15)) * kSecond;
     const float d = float(std::min<uint16_t>(s.death_gush, 200)) / 100.0f;
     const float a = float(std::min<uint16_t>(s.amount, 200)) / 100.0f;
     const float k = d * a * 6.66666651f;
-    const auto pulsing = [&](uint16_t e) { return e < length && e % 30 < 3; };
+    const auto pulsing = [&](uint16_t e) { return e < length && e % kSecond < kPulseUpdates; };
     size_t count = 0;
     for (const auto& [actor, gush] : gushes)
         if (const auto* f = std::get_if<gush::Flowing>(&gush); f && pulsing(f->elapsed)) ++count;
@@ -95,7 +100,7 @@ void Blood::emit_gushes(const settings::blood::Blood& s, const Matrices& transfo
             continue;
         }
         flowing->elapsed = uint16_t(e + 1);
-        if (e % 30 >= 3) continue;
+        if (e % kSecond >= kPulseUpdates) continue;
         const float fade = std::sqrt(1.0f - float(e) / float(length));
         const float wanted_f = std::ceil(k * fade);
         const size_t wanted = wanted_f > 0 ? size_t(wanted_f) : 0;
