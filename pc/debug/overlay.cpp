@@ -10,6 +10,7 @@
 #include <glm/vec4.hpp>
 
 #include "assets/format.h"
+#include "pc/ui/theme.h"
 
 namespace morvek_pc::debug::overlay {
 
@@ -49,6 +50,9 @@ void paint_labels(ImGuiContext& context, std::span<const Label> labels) {
                 break;
             case kBottomLeft:
                 at = ImVec2(min.x + label.position[0], max.y - label.position[1]);
+                break;
+            case kAboveHud:
+                at = ImVec2(min.x + label.position[0], max.y - (max.y - min.y) * ui::theme::kHudShare - label.position[1]);
                 break;
             default:
                 continue;  // no such anchor

@@ -23,6 +23,7 @@ enum Anchor : uint32_t {
     kNormalized = 0,  // `position` in fractions of the screen
     kTopLeft = 1,     // pixels from the top-left corner
     kBottomLeft = 2,  // x pixels from the left, y pixels up from the bottom
+    kAboveHud = 3,    // x pixels from the left, y pixels up from the games' HUD band
 };
 
 struct Label {

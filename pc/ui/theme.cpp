@@ -133,7 +133,8 @@ bool tool(ImGuiContext& context, std::string_view label, std::string_view shortc
 void notice(ImGuiContext& context, std::string_view text) {
     if (text.empty()) return;
     const Current current(context);
-    // Where the in-game notice line sits: 12 points in, 72 up from the bottom.
+    // Where the in-game notice line sits: 12 points in, and above the lower
+    // sixth of the screen, where both games draw their health and items.
     constexpr float kLeft = 12.0f;
     constexpr float kBottom = 72.0f;
     constexpr float kPad = 6.0f;
@@ -144,7 +145,7 @@ void notice(ImGuiContext& context, std::string_view text) {
     const char* begin = text.data();
     const char* end = text.data() + text.size();
     const ImVec2 size = ImGui::CalcTextSize(begin, end);
-    const ImVec2 at(kLeft, screen.y - kBottom - size.y);
+    const ImVec2 at(kLeft, screen.y - std::max(kBottom, screen.y * kHudShare + kPad) - size.y);
     list.AddRectFilled(ImVec2(at.x - kPad, at.y - kPad), ImVec2(at.x + size.x + kPad, at.y + size.y + kPad), kBand,
                        kPanelRounding);
     list.AddText(at, kLine, begin, end);

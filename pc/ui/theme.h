@@ -24,6 +24,9 @@ inline constexpr float kLabelSize = 15.0f;
 inline constexpr float kAccentSize = 11.0f;
 // No widget inside a panel is lower than this, in points.
 inline constexpr float kMinimumHeight = 30.0f;
+// The lower share of the screen where both games draw their health and
+// items: notice and prompt lines sit above it.
+inline constexpr float kHudShare = 1.0f / 6.0f;
 
 // Draws the framed panel at the cursor of the current window: the heading,
 // then `contents` in the panel's style, which is put back afterwards. The

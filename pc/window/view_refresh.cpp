@@ -137,7 +137,9 @@ void Application::update_view() {
     if (showcase.player) {
         if (view->window()) view->window()->set_title(refresh::showcase_title(*showcase.player, game.tick));
         std::erase_if(view->labels,
-                      [](const debug::overlay::Label& l) { return l.anchor == debug::overlay::kBottomLeft; });
+                      [](const debug::overlay::Label& l) {
+                          return l.anchor == debug::overlay::kBottomLeft || l.anchor == debug::overlay::kAboveHud;
+                      });
     }
 }
 

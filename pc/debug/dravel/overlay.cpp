@@ -37,7 +37,7 @@ constexpr int32_t kAroundActor = 2000;
 constexpr int16_t kSneakingStates[] = {11, 12};
 
 void screen_line(Builder& b, std::string text, float y, const Colour& colour) {
-    b.label(Label{std::move(text), debug::overlay::kBottomLeft, {10.0f, y}, colour});
+    b.label(Label{std::move(text), debug::overlay::kAboveHud, {10.0f, y}, colour});
 }
 
 void hitboxes(Builder& b, const Game& game) {

@@ -51,7 +51,7 @@ struct Kit : test::Kit {
 std::vector<Label> screen_lines(const Drawn& d) {
     std::vector<Label> out;
     for (const Label& l : d.labels)
-        if (l.anchor == debug::overlay::kBottomLeft) out.push_back(l);
+        if (l.anchor == debug::overlay::kAboveHud) out.push_back(l);
     return out;
 }
 
@@ -66,7 +66,7 @@ TEST(DravelOverlay, TheNoticeLastsFiveSecondsAndSwitchesOffLeaveOnlyScreenLines)
         ASSERT_EQ(d.geometry.batches.size(), 1u);
         if (shown) {
             ASSERT_EQ(d.labels.size(), 1u);
-            EXPECT_EQ(d.labels[0], (Label{"Saved", debug::overlay::kBottomLeft, {10, 72}, {0.9f, 0.95f, 1.0f}}));
+            EXPECT_EQ(d.labels[0], (Label{"Saved", debug::overlay::kAboveHud, {10, 72}, {0.9f, 0.95f, 1.0f}}));
         } else {
             EXPECT_TRUE(d.labels.empty());
         }

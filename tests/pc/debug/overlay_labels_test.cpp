@@ -59,6 +59,8 @@ TEST(DebugLabels, AnchorsEdgesAndColour) {
         {"a fraction of the screen", {"#3 0a HP 40", kNormalized, {0.25f, 0.5f}, {1, 1, 1}}, 100, 150},
         {"points from the top left", {"#3 0a HP 40", kTopLeft, {30, 40}, {1, 1, 1}}, 30, 40},
         {"x from the left, y up from the bottom", {"#3 0a HP 40", kBottomLeft, {30, 40}, {1, 1, 1}}, 30, 260},
+        {"y up from the lower sixth, where the games' HUD is", {"#3 0a HP 40", kAboveHud, {30, 40}, {1, 1, 1}}, 30,
+         kScreenH * 5 / 6 - 40},
         {"past the right edge ends 5 points before it",
          {"a long label beside the edge", kTopLeft, {390, 10}, {1, 1, 1}}, kScreenW - wide - 5, 10},
         {"left of the screen moves to 5", {"#3 0a HP 40", kTopLeft, {-50, 10}, {1, 1, 1}}, 5, 10},

@@ -174,4 +174,23 @@ TEST_F(ToolPanel, AClickIsReportedOnceAndHoverLightsTheOutline) {
     EXPECT_EQ(clicks, 1);
 }
 
+// The notice line's band stays above the lower sixth of the screen, where
+// the games draw their health and items, at every window height.
+TEST(Notice, TheBandStaysAboveTheHudAtEveryHeight) {
+    constexpr ImU32 kBand = IM_COL32(8, 10, 14, 200);
+    for (const auto& [width, height] : {std::pair{640.0f, 480.0f}, {1280.0f, 720.0f}, {1920.0f, 1080.0f}}) {
+        SCOPED_TRACE(height);
+        GuiHarness gui{width, height, GuiHarness::kProgramFonts};
+        gui.frame([&] { theme::notice(*gui.context(), "Saved state 1 · M3 · tick 179"); });
+        gui.make_current();
+        ImRect band(ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX));
+        for (const ImDrawVert& v : ImGui::GetForegroundDrawList()->VtxBuffer)
+            if (v.col == kBand) band.Add(v.pos);
+        ASSERT_LT(band.Min.y, band.Max.y) << "no band drawn";
+        EXPECT_LE(band.Max.y, height * 5.0f / 6.0f);
+        EXPECT_GT(band.Min.y, height / 2.0f) << "still a line near the bottom";
+        EXPECT_GE(band.Min.x, 0.0f);
+    }
+}
+
 }  // namespace
