@@ -29,6 +29,7 @@ std::string trimmed(const std::string& text) {
 
 Status connect(::morvek_pc::morvek2::menu::Menu& launcher, const Openers& open) {
     const std::string path = trimmed(launcher.path_text);
+    if (path.empty()) return fail(kNoPath);
     std::error_code ec;
     const std::filesystem::path canonical = std::filesystem::canonical(std::filesystem::u8path(path), ec);
     if (ec) return fail(morvek_assets::format("{}: {}", path, ec.message()));

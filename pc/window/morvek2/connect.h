@@ -10,6 +10,7 @@
 namespace morvek_pc::window::morvek2::native {
 
 inline constexpr const char* kNoMaps = "No Morvek 2 maps found";
+inline constexpr const char* kNoPath = "Type or browse to the disc's CUE, folder or archive first";
 
 // The disc named by the launcher's path text; every failure is the step's
 // own message, and what earlier steps changed stays.

@@ -78,11 +78,11 @@ TEST(LauncherConnect, ConnectsFromThePathText) {
     struct Case {
         const char* name;
         std::function<void(morvek_pc::morvek2::menu::Menu&)> setup;
-        std::optional<std::string> refusal;  // the message's start
+        std::optional<std::string> refusal;  // the message, or its start up to ": "
         std::function<void(const morvek_pc::morvek2::menu::Menu&)> check;
     };
     const std::vector<Case> cases = {
-        {"a blank path", [](auto& m) { m.path_text = "  \t "; }, std::string(": "),
+        {"a blank path", [](auto& m) { m.path_text = "  \t "; }, std::string(hosted::kNoPath),
          [](const auto& m) { EXPECT_TRUE(m.connected_path.empty()); }},
         {"a missing file", [&](auto& m) { m.path_text = (discs.folder / "none.cue").string(); },
          (discs.folder / "none.cue").string() + ": ", nullptr},
@@ -136,7 +136,10 @@ TEST(LauncherConnect, ConnectsFromThePathText) {
         if (c.refusal) {
             ASSERT_FALSE(connected.ok());
             EXPECT_EQ(connected.error().rfind(*c.refusal, 0), 0u) << connected.error();
-            EXPECT_GT(connected.error().size(), c.refusal->size()) << "the system's text follows";
+            if (c.refusal->ends_with(": "))
+                EXPECT_GT(connected.error().size(), c.refusal->size()) << "the system's text follows";
+            else
+                EXPECT_EQ(connected.error(), *c.refusal);
         } else {
             ASSERT_TRUE(connected.ok()) << connected.error();
         }
