@@ -17,6 +17,7 @@
 #include <optional>
 #include <utility>
 
+#include "bench/allocations.h"
 #include "bench/morvek2_full_cast.h"
 #include "core/morvek2/world/step.h"
 #include "pc/morvek2/native/session.h"
@@ -44,6 +45,7 @@ void BM_Morvek2SessionStepFullCast(benchmark::State& state) {
     auto session = full_cast_session(state);
     if (!session) return;
     size_t sounds = 0;
+    const uint64_t allocations = morvek_bench::allocations.load();
     for (auto _ : state) {
         auto update = session->step(0);
         if (!update.ok()) {
@@ -55,6 +57,8 @@ void BM_Morvek2SessionStepFullCast(benchmark::State& state) {
     }
     state.counters["actors"] = double(session->world.agents.size());
     state.counters["sounds/update"] = state.iterations() ? double(sounds) / double(state.iterations()) : 0.0;
+    state.counters["allocations/update"] =
+        state.iterations() ? double(morvek_bench::allocations.load() - allocations) / double(state.iterations()) : 0.0;
     state.counters["updates/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Morvek2SessionStepFullCast);
@@ -66,6 +70,7 @@ void BM_Morvek2SessionWorldStepAlone(benchmark::State& state) {
         return;
     }
     morvek_core::morvek2::world::controls::HarnessEvents sink;
+    const uint64_t allocations = morvek_bench::allocations.load();
     for (auto _ : state) {
         auto frame = area->world.step(0, area->assets, sink);
         if (!frame.ok()) {
@@ -74,6 +79,8 @@ void BM_Morvek2SessionWorldStepAlone(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(frame);
     }
+    state.counters["allocations/update"] =
+        state.iterations() ? double(morvek_bench::allocations.load() - allocations) / double(state.iterations()) : 0.0;
     state.counters["updates/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Morvek2SessionWorldStepAlone);

@@ -841,6 +841,7 @@ void BM_Morvek2WorldStepFullCast(benchmark::State& state) {
     auto s = full_cast_area(state);
     if (!s) return;
     morvek_core::morvek2::world::controls::HarnessEvents sink;
+    const uint64_t allocations = morvek_bench::allocations.load();
     for (auto _ : state) {
         auto frame = s->world.step(0, s->assets, sink);
         if (!frame.ok()) {
@@ -849,6 +850,8 @@ void BM_Morvek2WorldStepFullCast(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(frame);
     }
+    state.counters["allocations/update"] =
+        state.iterations() ? double(morvek_bench::allocations.load() - allocations) / double(state.iterations()) : 0.0;
     state.counters["actors"] = double(s->world.agents.size());
     state.counters["updates/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
