@@ -52,8 +52,8 @@ bool touching(const Box& a, const Box& b) {
 // contacts ascending. Boxes far from the 32-bit wrap with sizes of no sign
 // are swept along x, skipping pairs whose x ranges are apart; any other
 // table tests every pair.
-void touching_pairs(const std::vector<Box>& boxes, std::vector<std::pair<size_t, size_t>>& pairs) {
-    pairs.clear();
+std::vector<std::pair<size_t, size_t>> touching_pairs(const std::vector<Box>& boxes) {
+    std::vector<std::pair<size_t, size_t>> pairs;
     constexpr int64_t kSafe = int64_t(1) << 30;
     const bool sweep = std::all_of(boxes.begin(), boxes.end(), [](const Box& b) {
         return b.size.x >= 0 && b.position.x > -kSafe && b.position.x < kSafe;
@@ -62,32 +62,25 @@ void touching_pairs(const std::vector<Box>& boxes, std::vector<std::pair<size_t,
         for (size_t i = 0; i < boxes.size(); ++i)
             for (size_t j = i + 1; j < boxes.size(); ++j)
                 if (touching(boxes[i], boxes[j])) pairs.emplace_back(i, j);
-        return;
+        return pairs;
     }
     // Without a wrap, two x ranges [x - s, x + s] that do not meet are boxes
-    // that do not touch. The ranges are swept from a packed list of their
-    // own, kept for the next compute.
-    struct Range {
-        int64_t low;
-        int64_t high;
-        size_t box;
-    };
-    thread_local std::vector<Range> order;
-    order.clear();
-    for (size_t i = 0; i < boxes.size(); ++i)
-        order.push_back({int64_t(boxes[i].position.x) - boxes[i].size.x,
-                         int64_t(boxes[i].position.x) + boxes[i].size.x, i});
-    std::sort(order.begin(), order.end(),
-              [](const Range& a, const Range& b) { return a.low < b.low || (a.low == b.low && a.box < b.box); });
+    // that do not touch.
+    std::vector<size_t> order(boxes.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const auto low = [&](size_t i) { return int64_t(boxes[i].position.x) - boxes[i].size.x; };
+    const auto high = [&](size_t i) { return int64_t(boxes[i].position.x) + boxes[i].size.x; };
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return low(a) < low(b) || (low(a) == low(b) && a < b); });
     for (size_t k = 0; k < order.size(); ++k) {
-        const size_t a = order[k].box;
-        const int64_t end = order[k].high;
-        for (size_t m = k + 1; m < order.size() && order[m].low <= end; ++m) {
-            const size_t b = order[m].box;
+        const size_t a = order[k];
+        const int64_t end = high(a);
+        for (size_t m = k + 1; m < order.size() && low(order[m]) <= end; ++m) {
+            const size_t b = order[m];
             if (touching(boxes[a], boxes[b])) pairs.emplace_back(std::min(a, b), std::max(a, b));
         }
     }
     std::sort(pairs.begin(), pairs.end());
+    return pairs;
 }
 
 }  // namespace
@@ -200,12 +193,8 @@ Status Collision::compute(const WorldLookup& world) {
         slots[i] = slots[count];
     }
 
-    // Scratch lists of no state, kept for the next compute.
-    thread_local std::vector<size_t> placed;
-    thread_local std::vector<Box> boxes;
-    thread_local std::vector<std::pair<size_t, size_t>> pairs;
-    placed.clear();
-    boxes.clear();
+    std::vector<size_t> placed;
+    placed.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         Slot& slot = slots[i];
         if (slot.flags & kFrozen) continue;
@@ -219,12 +208,13 @@ Status Collision::compute(const WorldLookup& world) {
 
     // The pair test reads packed boxes: the slots themselves are large and
     // scattered.
+    std::vector<Box> boxes;
+    boxes.reserve(placed.size());
     for (const size_t i : placed) {
         const Slot& slot = slots[i];
         boxes.push_back({slot.position, slot.size, slot.owner.has_value(), slot.owner.value_or(0)});
     }
-    touching_pairs(boxes, pairs);
-    for (const auto& [ai, bi] : pairs) {
+    for (const auto& [ai, bi] : touching_pairs(boxes)) {
         slots[placed[ai]].contacts.push_back(placed[bi]);
         slots[placed[bi]].contacts.push_back(placed[ai]);
     }
