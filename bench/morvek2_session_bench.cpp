@@ -10,7 +10,15 @@
 // 15 cores, eight alternating pairs: the session's update 34.5 to 46.4 us
 // (median 37 us, 27,000 updates a second: short of the target, as the world
 // step alone is), `World::step` alone 33.2 to 46.6 us (median 41.5 us); the
-// closest pairs put the session's own share near 1.3 us.
+// closest pairs put the session's own share near 1.3 us. Later, g++
+// Release on one core, load 20 to 24 on 15 cores, medians of seven
+// alternated runs: the session's update 57.8 us (17,300 a second, against
+// the goal of 35,000), `World::step` alone 43.3 us; the 14.5 us between
+// them is nearly all the display snapshot (its parts' frames 11%, its map
+// walk and matching 10% of the update), which reads 427 parts of a 428-node
+// scene into map nodes: a reading of the frames in place, without the
+// scene's copy, measured within the runs' noise (0.3 to 1.6%) and was not
+// kept. Both step figures hold 6.5 allocations an update.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -1,7 +1,6 @@
 #include "pc/morvek2/native/interpolation.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <iterator>
 #include <map>
 #include <tuple>
@@ -31,97 +30,13 @@ struct Entry {
     morvek_core::math::Matrix matrix;
 };
 
-// The frames a walk over a copy of the scene would give, read from the
-// scene itself without the copy. No model is stamped with the scene's tick
-// but a wrapped stamp, and a walk at that tick stamps only what it
-// recomputes, which its later walks would recompute alike: each frame is
-// the cached one while nothing up its chain changed (and its root is of an
-// older update), else composed from its parent's answer. Null for a missing
-// model or a chain that goes round, where the copy's walk gives the message.
-class Frames {
-public:
-    using Matrix = morvek_core::math::Matrix;
-
-    void reset(const morvek_core::scene::Scene& scene) {
-        scene_ = &scene;
-        const size_t n = scene.models.size();
-        state_.assign(n, State::Unknown);
-        answer_.resize(n);
-        memo_.resize(n);
-    }
-
-    const Matrix* get(size_t number) {
-        const auto& models = scene_->models;
-        const uint32_t tick = scene_->tick;
-        chain_.clear();
-        size_t at = number;
-        for (;;) {
-            if (at >= models.size()) return nullptr;
-            if (state_[at] != State::Unknown) break;
-            const morvek_core::scene::Model& m = models[at];
-            if (!m.parent) {
-                const bool changed = m.tick == 0 || m.tick == tick;
-                state_[at] = changed ? State::Recomputed : State::Cached;
-                answer_[at] = changed ? &m.local : &m.world;
-                break;
-            }
-            if (m.tick == tick) {
-                state_[at] = State::Recomputed;
-                answer_[at] = &m.world;
-                break;
-            }
-            if (chain_.size() == models.size()) return nullptr;
-            chain_.push_back(at);
-            at = *m.parent;
-        }
-        for (size_t j = chain_.size(); j-- > 0;) {
-            const size_t c = chain_[j];
-            const morvek_core::scene::Model& m = models[c];
-            const size_t parent = *m.parent;
-            if (m.tick == 0 || state_[parent] == State::Recomputed) {
-                memo_[c] = morvek_core::math::matrix::compose(*answer_[parent], m.local);
-                answer_[c] = &memo_[c];
-                state_[c] = State::Recomputed;
-            } else {
-                answer_[c] = &m.world;
-                state_[c] = State::Cached;
-            }
-        }
-        return answer_[number];
-    }
-
-private:
-    enum class State : uint8_t { Unknown, Cached, Recomputed };
-    const morvek_core::scene::Scene* scene_ = nullptr;
-    std::vector<State> state_;
-    std::vector<const Matrix*> answer_;
-    std::vector<Matrix> memo_;
-    std::vector<size_t> chain_;
-};
-
-// Where the parts' frames come from: the scene read in place, or, for a
-// scene the reading cannot resolve, the walk over its copy (which gives the
-// scene's message).
-struct Source {
-    Frames* frames = nullptr;
-    morvek_core::scene::Scene* copy = nullptr;
-};
-
-// The frame read where the scene keeps it, not copied out through a result;
-// false where the in-place reading cannot resolve the node.
-morvek_assets::Result<bool> collect(const Source& source, std::vector<Entry>& entries, size_t owner,
-                                    int16_t model, size_t node) {
-    if (source.frames) {
-        const morvek_core::math::Matrix* frame = source.frames->get(node);
-        if (frame == nullptr) return false;
-        entries.push_back({owner, node, model, *frame});
-        return true;
-    }
+// The frame read where the scene keeps it, not copied out through a result.
+morvek_assets::Status collect(morvek_core::scene::Scene& scene, std::vector<Entry>& entries, size_t owner,
+                              int16_t model, size_t node) {
     morvek_core::math::Matrix walked;
-    const morvek_core::math::Matrix* frame =
-        MORVEK_TRY(morvek_core::scene::world_in_place(*source.copy, node, walked));
+    const morvek_core::math::Matrix* frame = MORVEK_TRY(morvek_core::scene::world_in_place(scene, node, walked));
     entries.push_back({owner, node, model, *frame});
-    return true;
+    return {};
 }
 
 // The parts into the map in key order, the last entry of a key replacing
@@ -181,7 +96,6 @@ void insert_sorted(std::vector<Entry>& entries, Snapshot& snapshot,
 // The scene copy and the parts of one snapshot, kept for the next: a
 // snapshot is taken every update.
 struct Scratch {
-    Frames frames;
     morvek_core::scene::Scene scene;
     std::vector<Entry> entries;
     std::vector<std::pair<size_t, morvek_core::math::Vector3<int32_t>>> roots;
@@ -217,54 +131,41 @@ morvek_assets::Result<Weapons> weapons(const m2::actor::Actor& actor, const m2::
 
 morvek_assets::Result<Snapshot> gameplay(const m2::world::World& world, const m2::world::assets::Assets& assets,
                                          Snapshot* spare) {
-    // Walking the scene stamps its cache, which the game's logic reads: the
-    // frames are read without stamping, and a scene that reading cannot
-    // resolve is walked over a copy, made into the last one's room.
+    // Walking the scene stamps its cache, which the game's logic reads:
+    // the walk goes over a copy, made into the last one's room.
     thread_local Scratch scratch;
-    scratch.frames.reset(world.scene);
-    Source source{&scratch.frames, nullptr};
+    morvek_core::scene::Scene& scene = scratch.scene;
+    scene = world.scene;
     Snapshot snapshot;
     std::vector<Entry>& entries = scratch.entries;
-    entries.reserve(world.scene.models.size());
+    entries.clear();
+    scratch.roots.clear();
+    entries.reserve(scene.models.size());
     const size_t count = std::min(world.agents.size(), world.instances.size());
-    // Every part again from the copy once the scene is read in place no
-    // further.
-    for (bool resolved = false; !resolved;) {
-        entries.clear();
-        scratch.roots.clear();
-        resolved = true;
-        const std::string* last_name = nullptr;
-        size_t last_parts = 0;
-        for (size_t i = 0; i < count && resolved; ++i) {
-            const m2::actor::Actor& actor = world.agents[i].actor;
-            if (actor.flags & m2::actor::kHidden) continue;
-            const m2::world::Instance& instance = world.instances[i];
-            const size_t key = instance.rig.root;
-            const int16_t model = actor.definition_kind();
-            scratch.roots.emplace_back(key, actor.position);
-            resolved = MORVEK_TRY(collect(source, entries, key, model, instance.rig.root));
-            for (size_t j = 0; j < instance.rig.joints.size() && resolved; ++j)
-                resolved = MORVEK_TRY(collect(source, entries, key, model, instance.rig.joints[j]));
-            if (!resolved) break;
-            const std::string* held = MORVEK_TRY(held_weapons(actor, instance, assets, scratch.weapon_nodes));
-            // A weapon model the assets lack adds only its weapon node. The
-            // cast mostly shares a few names: the last one's parts are kept.
-            if (held != last_name) {
-                last_name = held;
-                last_parts = 0;
-                if (held)
-                    if (const auto found = assets.weapon_models.find(*held); found != assets.weapon_models.end())
-                        last_parts = found->second.size();
-            }
-            const size_t nodes = last_parts;
-            for (const size_t node : scratch.weapon_nodes)
-                for (size_t k = 0; k <= nodes && resolved; ++k)
-                    resolved = MORVEK_TRY(collect(source, entries, key, model, node + k));
+    const std::string* last_name = nullptr;
+    size_t last_parts = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const m2::actor::Actor& actor = world.agents[i].actor;
+        if (actor.flags & m2::actor::kHidden) continue;
+        const m2::world::Instance& instance = world.instances[i];
+        const size_t key = instance.rig.root;
+        const int16_t model = actor.definition_kind();
+        scratch.roots.emplace_back(key, actor.position);
+        MORVEK_TRY(collect(scene, entries, key, model, instance.rig.root));
+        for (const size_t node : instance.rig.joints) MORVEK_TRY(collect(scene, entries, key, model, node));
+        const std::string* held = MORVEK_TRY(held_weapons(actor, instance, assets, scratch.weapon_nodes));
+        // A weapon model the assets lack adds only its weapon node. The
+        // cast mostly shares a few names: the last one's parts are kept.
+        if (held != last_name) {
+            last_name = held;
+            last_parts = 0;
+            if (held)
+                if (const auto found = assets.weapon_models.find(*held); found != assets.weapon_models.end())
+                    last_parts = found->second.size();
         }
-        if (!resolved) {
-            scratch.scene = world.scene;
-            source = Source{nullptr, &scratch.scene};
-        }
+        const size_t nodes = last_parts;
+        for (const size_t node : scratch.weapon_nodes)
+            for (size_t k = 0; k <= nodes; ++k) MORVEK_TRY(collect(scene, entries, key, model, node + k));
     }
     // Complete: from here on the spare's nodes may be taken. A root met
     // again keeps its last position. The same roots as the spare's (the

@@ -54,7 +54,7 @@ morvek_assets::Result<Weapons> weapons(const morvek_core::morvek2::actor::Actor&
 // matrices and those of its weapon models, the camera view, tick and mode,
 // and the gameplay sequence. An unresolvable scene node gives the scene's
 // message. The World is left unchanged: its scene's cached frames, which the
-// game's logic reads, are read as a walk would give them without stamping.
+// game's logic reads, are walked on a copy.
 // A snapshot no longer needed (`spare`) lends its map nodes once the new one
 // is complete; it is left alone on a failure.
 morvek_assets::Result<visuals::interpolation::Snapshot> gameplay(

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
-#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -165,94 +164,6 @@ TEST(Morvek2NativeInterpolation, AnUnresolvableNodeGivesTheScenesMessage) {
     ASSERT_TRUE(on.interpolate(true).ok());
     on.world.instances[guard(on)].rig.joints.push_back(on.world.scene.models.size() + 5);
     EXPECT_EQ(on.step(0).error(), "Missing coordinate");
-}
-
-// The parts as the scene's own walk gives them over a copy of it, actor by
-// actor in the snapshot's order (root, joints, weapon nodes), a later part
-// of a key replacing an earlier one.
-std::map<Part, morvek_core::math::Matrix> walked_parts(const Session& s) {
-    morvek_core::scene::Scene copy = s.world.scene;
-    std::map<Part, morvek_core::math::Matrix> parts;
-    for (size_t i = 0; i < s.world.agents.size(); ++i) {
-        const m2::actor::Actor& actor = s.world.agents[i].actor;
-        if (actor.flags & m2::actor::kHidden) continue;
-        const m2::world::Instance& instance = s.world.instances[i];
-        const size_t key = instance.rig.root;
-        std::vector<size_t> nodes{key};
-        nodes.insert(nodes.end(), instance.rig.joints.begin(), instance.rig.joints.end());
-        const auto held = weapons(actor, instance, s.assets);
-        EXPECT_TRUE(held.ok()) << held.error();
-        const auto found = held->model ? s.assets.weapon_models.find(*held->model) : s.assets.weapon_models.end();
-        const size_t extra = found == s.assets.weapon_models.end() ? 0 : found->second.size();
-        for (const size_t node : held->nodes)
-            for (size_t k = 0; k <= extra; ++k) nodes.push_back(node + k);
-        for (const size_t node : nodes) {
-            const auto frame = copy.world(node);
-            EXPECT_TRUE(frame.ok()) << frame.error();
-            parts.insert_or_assign(PartKey{key, node, actor.definition_kind(), false},
-                                  frame.ok() ? *frame : morvek_core::math::Matrix{});
-        }
-    }
-    return parts;
-}
-
-// The frames are read without the walk's stamps; whatever the scene's
-// caches hold, each is the frame its walk over a copy gives, and a chain
-// that goes round gives the walk's message.
-TEST(Morvek2NativeInterpolation, ThePartsAreTheFramesTheScenesWalkGives) {
-    const Session& base = loaded();
-    const size_t g = guard(base);
-    const auto& rig = base.world.instances[g].rig;
-    ASSERT_GE(rig.joints.size(), 3u);
-    const size_t root = rig.root, first = rig.joints[0], middle = rig.joints[rig.joints.size() / 2];
-    using Edit = void (*)(morvek_core::scene::Scene&, size_t, size_t, size_t);
-    const struct Case {
-        const char* what;
-        Edit edit;
-    } cases[] = {
-        {"as stepped", [](morvek_core::scene::Scene&, size_t, size_t, size_t) {}},
-        {"every frame stale",
-         [](morvek_core::scene::Scene& scene, size_t, size_t, size_t) {
-             for (auto& m : scene.models) m.tick = 0;
-         }},
-        {"a root changed", [](morvek_core::scene::Scene& scene, size_t r, size_t, size_t) { scene.models[r].tick = 0; }},
-        {"a joint changed, its root of an older update",
-         [](morvek_core::scene::Scene& scene, size_t r, size_t, size_t j) {
-             scene.models[r].tick = scene.tick - 3;
-             scene.models[j].tick = 0;
-             scene.models[j].local.translation.x += 40;
-         }},
-        {"cached frames that no longer match their locals",
-         [](morvek_core::scene::Scene& scene, size_t, size_t, size_t) {
-             for (auto& m : scene.models) {
-                 if (m.tick == 0) continue;
-                 m.tick = scene.tick - 1;
-                 m.world.translation.y += 7;
-             }
-         }},
-        {"a joint stamped with the scene's tick",
-         [](morvek_core::scene::Scene& scene, size_t, size_t f, size_t) {
-             scene.models[f].tick = scene.tick;
-             scene.models[f].world.translation.z -= 90;
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Session s = base;
-        for (size_t update = 0; update < 5; ++update) ASSERT_TRUE(s.step(0x0010).ok());
-        c.edit(s.world.scene, root, first, middle);
-        const std::map<Part, morvek_core::math::Matrix> expected = walked_parts(s);
-        const auto before = morvek_assets::codec::encode(s.world.scene);
-        const auto made = gameplay(s.world, s.assets);
-        ASSERT_TRUE(made.ok()) << made.error();
-        EXPECT_EQ(made->parts, expected);
-        EXPECT_EQ(morvek_assets::codec::encode(s.world.scene), before);
-    }
-    Session cyclic = base;
-    auto& looped = cyclic.world.scene.models[middle];
-    looped.parent = middle;
-    looped.tick = cyclic.world.scene.tick - 1;
-    EXPECT_EQ(gameplay(cyclic.world, cyclic.assets).error(), "Cyclic coordinate hierarchy");
 }
 
 // A spare snapshot lends its map nodes: the snapshot is the one made
