@@ -18,7 +18,7 @@
 // walk and matching 10% of the update), which reads 427 parts of a 428-node
 // scene into map nodes: a reading of the frames in place, without the
 // scene's copy, measured within the runs' noise (0.3 to 1.6%) and was not
-// kept. Both step figures hold 6.5 allocations an update.
+// kept. The world step makes 6.5 allocations an update, the session 6.8.
 #include <benchmark/benchmark.h>
 
 #include <memory>
