@@ -10,13 +10,22 @@
 // 15 cores, eight alternating pairs: the session's update 34.5 to 46.4 us
 // (median 37 us, 27,000 updates a second: short of the target, as the world
 // step alone is), `World::step` alone 33.2 to 46.6 us (median 41.5 us); the
-// closest pairs put the session's own share near 1.3 us.
+// closest pairs put the session's own share near 1.3 us. Later, g++
+// Release on one core, load 20 to 24 on 15 cores, medians of seven
+// alternated runs: the session's update 57.8 us (17,300 a second, against
+// the goal of 35,000), `World::step` alone 43.3 us; the 14.5 us between
+// them is nearly all the display snapshot (its parts' frames 11%, its map
+// walk and matching 10% of the update), which reads 427 parts of a 428-node
+// scene into map nodes: a reading of the frames in place, without the
+// scene's copy, measured within the runs' noise (0.3 to 1.6%) and was not
+// kept. The world step makes 6.5 allocations an update, the session 6.8.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <optional>
 #include <utility>
 
+#include "bench/allocations.h"
 #include "bench/morvek2_full_cast.h"
 #include "core/morvek2/world/step.h"
 #include "pc/morvek2/native/session.h"
@@ -44,6 +53,7 @@ void BM_Morvek2SessionStepFullCast(benchmark::State& state) {
     auto session = full_cast_session(state);
     if (!session) return;
     size_t sounds = 0;
+    const uint64_t allocations = morvek_bench::allocations.load();
     for (auto _ : state) {
         auto update = session->step(0);
         if (!update.ok()) {
@@ -55,6 +65,8 @@ void BM_Morvek2SessionStepFullCast(benchmark::State& state) {
     }
     state.counters["actors"] = double(session->world.agents.size());
     state.counters["sounds/update"] = state.iterations() ? double(sounds) / double(state.iterations()) : 0.0;
+    state.counters["allocations/update"] =
+        state.iterations() ? double(morvek_bench::allocations.load() - allocations) / double(state.iterations()) : 0.0;
     state.counters["updates/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Morvek2SessionStepFullCast);
@@ -66,6 +78,7 @@ void BM_Morvek2SessionWorldStepAlone(benchmark::State& state) {
         return;
     }
     morvek_core::morvek2::world::controls::HarnessEvents sink;
+    const uint64_t allocations = morvek_bench::allocations.load();
     for (auto _ : state) {
         auto frame = area->world.step(0, area->assets, sink);
         if (!frame.ok()) {
@@ -74,6 +87,8 @@ void BM_Morvek2SessionWorldStepAlone(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(frame);
     }
+    state.counters["allocations/update"] =
+        state.iterations() ? double(morvek_bench::allocations.load() - allocations) / double(state.iterations()) : 0.0;
     state.counters["updates/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Morvek2SessionWorldStepAlone);

@@ -819,7 +819,13 @@ BENCHMARK(BM_Morvek2UpdateActorInWater);
 // updates a second); with the actors' frame built (load 17), 55 us (18,000
 // a second: short of the target). The rewind frame 0.86 to 1.35 ms, nearly
 // all of it the Assets' capture (the World's own frame of 64 agents takes
-// 0.8 us).
+// 0.8 us). Later, g++ Release on one core, load 22 on 15 cores: 42.3 us
+// (median of seven; 23,700 a second, against the goal of 45,000) and 6.5
+// allocations a step; kept scratch lists for the collision pass's four
+// (and a packed sweep) made it 1% slower, not faster. The profile is flat over the 61 actors' frames; of a step, the AI's decision 26%,
+// posing, the feet and the head 23%, the collision pass 10%, the moves and
+// probes 9%, the driver's state step 8%, much of each in cache misses over
+// the large agent records and collision slots.
 #include <optional>
 
 #include "core/morvek2/world/step.h"
@@ -841,6 +847,7 @@ void BM_Morvek2WorldStepFullCast(benchmark::State& state) {
     auto s = full_cast_area(state);
     if (!s) return;
     morvek_core::morvek2::world::controls::HarnessEvents sink;
+    const uint64_t allocations = morvek_bench::allocations.load();
     for (auto _ : state) {
         auto frame = s->world.step(0, s->assets, sink);
         if (!frame.ok()) {
@@ -849,6 +856,8 @@ void BM_Morvek2WorldStepFullCast(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(frame);
     }
+    state.counters["allocations/update"] =
+        state.iterations() ? double(morvek_bench::allocations.load() - allocations) / double(state.iterations()) : 0.0;
     state.counters["actors"] = double(s->world.agents.size());
     state.counters["updates/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
