@@ -45,8 +45,8 @@ Game standing_game() {
     return game;
 }
 
-// The bytes of the last recorded frame its delta skipped: left in place
-// since the frame before.
+// The bytes of the last recorded frame its delta skipped: moved from the
+// frame before.
 size_t skipped = 0;
 
 morvek_assets::Status record(History& history, const Game& game) {
@@ -55,8 +55,7 @@ morvek_assets::Status record(History& history, const Game& game) {
     MORVEK_TRY(state.capture(history.recorder));
     morvek_pc::rewind::Snapshot frame = MORVEK_TRY(history.recorder.finish());
     skipped = 0;
-    for (const auto& span : history.recorder.unchanged(frame.data, history.newest.data))
-        skipped += span.second - span.first;
+    for (const auto& move : history.recorder.moves(frame.data, history.newest.data)) skipped += move.n;
     morvek_pc::rewind::recording::Input input;
     input.pad = 0;
     return history.push(game.tick, 30, std::move(frame), std::move(input));
