@@ -87,6 +87,19 @@ void combine(uint8_t* a, const uint8_t* b, size_t n) {
 
 namespace {
 
+// out[i] = a[i] ^ b[i] over n bytes, in one pass.
+void combine_into(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        x ^= y;
+        std::memcpy(out + i, &x, 8);
+    }
+    for (; i < n; ++i) out[i] = a[i] ^ b[i];
+}
+
 // LZ4 block rules: the last five bytes are literals and the last match
 // starts at least twelve bytes before the end.
 constexpr size_t kLiteralTail = 12;
@@ -285,9 +298,9 @@ morvek_assets::Result<Delta> pack_delta(std::span<const uint8_t> older, std::spa
             continue;
         }
         const size_t common = std::min(item.a, item.b);
-        std::memcpy(at, older.data() + item.older, item.a);
-        combine(at, newer.data() + item.newer, common);
-        if (item.b > item.a) std::memcpy(at + item.a, newer.data() + item.newer + item.a, item.b - item.a);
+        combine_into(at, older.data() + item.older, newer.data() + item.newer, common);
+        if (item.a > common) std::memcpy(at + common, older.data() + item.older + common, item.a - common);
+        if (item.b > common) std::memcpy(at + common, newer.data() + item.newer + common, item.b - common);
     }
     BlockWriter block{work.block};
     size_t at = 0;
@@ -362,8 +375,9 @@ Status Snapshot::apply(const Delta& delta, size_t len, bool to_older, std::vecto
     for (const Piece& piece : delta.pieces) {
         const size_t source = to_older ? piece.newer : piece.older;
         const size_t target = to_older ? piece.older : piece.newer;
-        std::memcpy(spare.data() + d, scratch.data() + r, target);
-        combine(spare.data() + d, data.data() + s, std::min(source, target));
+        const size_t common = std::min(source, target);
+        combine_into(spare.data() + d, scratch.data() + r, data.data() + s, common);
+        std::memcpy(spare.data() + d + common, scratch.data() + r + common, target - common);
         s += source;
         d += target;
         r += std::max(source, target);

@@ -403,6 +403,10 @@ TEST(RewindHistoryKit, ThirtySecondsOfWalkingDecodeAndABranchPlaysOnAlike) {
     run.play(h, kUpdates, 30);
     ASSERT_EQ(h.entries.size(), 901u);
     EXPECT_LE(h.used, kMemoryBudget);
+    // The roster's form changes length as the hero walks: deltas in pieces.
+    EXPECT_GT(std::count_if(h.entries.begin() + 1, h.entries.end(),
+                            [](const Entry& e) { return !e.delta->pieces.empty(); }),
+              100);
     for (size_t i = h.entries.size(); i-- > 0;) {
         const auto shown = h.snapshot(i);
         ASSERT_TRUE(shown.ok()) << i << ": " << shown.error();
