@@ -49,6 +49,7 @@
 #endif
 
 #include "assets/codec.h"
+#include "assets/frame_writer_move.h"
 
 namespace morvek_assets::checkpoint {
 
@@ -483,7 +484,7 @@ public:
         cursor_ = 0;
         run_from_ = run_to_ = 0;
         staged_ = 0;
-        unchanged_.clear();
+        moves_.clear();
         if (stage_.size() < kStage + memo::kSlack) stage_.resize(kStage + memo::kSlack);
     }
     // Keeps the frame begun last as the one the next frame compares with.
@@ -491,18 +492,18 @@ public:
     // Forgets every kept part.
     void clear() { *this = FrameWriter(); }
 
-    // Where the frame begun last holds the previous frame's bytes at their
-    // own offsets, in order: copies of at least kUnchanged bytes, and the
-    // spans `unchanged_at` added. There the two frames' exclusive-or is zero.
-    const std::vector<std::pair<size_t, size_t>>& unchanged() const { return unchanged_; }
-    // Adds such a span written into the frame past the memo, after every
-    // byte the memo wrote.
-    void unchanged_at(size_t from, size_t to) {
-        if (from == to) return;
-        if (!unchanged_.empty() && unchanged_.back().second == from)
-            unchanged_.back().second = to;
+    // Where the frame begun last holds bytes of the previous frame, in the
+    // order they were written: copies of at least kUnchanged bytes, and the
+    // runs `moved` added.
+    const std::vector<Move>& moves() const { return moves_; }
+    // Adds such a run written into the frame past the memo, after every
+    // byte the memo wrote: frame[at, at + n) holds previous[from, from + n).
+    void moved(size_t from, size_t at, size_t n) {
+        if (n == 0) return;
+        if (!moves_.empty() && moves_.back().at + moves_.back().n == at && moves_.back().from + moves_.back().n == from)
+            moves_.back().n += n;
         else
-            unchanged_.emplace_back(from, to);
+            moves_.push_back(Move{from, at, n});
     }
     static constexpr size_t kUnchanged = 64;
 
@@ -604,7 +605,7 @@ private:
     }
     void settle_longer() {
         const size_t n = run_to_ - run_from_;
-        if (n >= kUnchanged && frame_->bytes.size() + staged_ == run_from_) unchanged_at(run_from_, run_to_);
+        if (n >= kUnchanged) moved(run_from_, frame_->bytes.size() + staged_, n);
         if (n <= kShortCopy && staged_ + n <= kStage) {
             std::memcpy(stage_.data() + staged_, previous_.data() + run_from_, n);
             staged_ += n;
@@ -1231,7 +1232,7 @@ private:
     std::span<const uint8_t> previous_;
     size_t run_from_ = 0;   // previous_[run_from_, run_to_): copied next
     size_t run_to_ = 0;
-    std::vector<std::pair<size_t, size_t>> unchanged_;
+    std::vector<Move> moves_;
     uint64_t frames_ = 0;   // frames begun
     uint64_t writing_ = 0;  // the frame being written
     uint64_t kept_ = 0;     // the frame last finished, 0 for none

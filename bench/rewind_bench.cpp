@@ -45,18 +45,25 @@ Game standing_game() {
     return game;
 }
 
-// The bytes of the last recorded frame its delta skipped: left in place
-// since the frame before.
+// The bytes of the last recorded frame its delta skipped (moved from the
+// frame before) and the number of moves.
 size_t skipped = 0;
+size_t moves = 0;
+
+// The capture's share of the last record, in µs.
+double captured_us = 0;
 
 morvek_assets::Status record(History& history, const Game& game) {
+    const double start = now_us();
     const auto state = live(game);
     history.recorder.begin();
     MORVEK_TRY(state.capture(history.recorder));
     morvek_pc::rewind::Snapshot frame = MORVEK_TRY(history.recorder.finish());
+    captured_us = now_us() - start;
     skipped = 0;
-    for (const auto& span : history.recorder.unchanged(frame.data, history.newest.data))
-        skipped += span.second - span.first;
+    const auto made = history.recorder.moves(frame.data, history.newest.data);
+    moves = made.size();
+    for (const auto& move : made) skipped += move.n;
     morvek_pc::rewind::recording::Input input;
     input.pad = 0;
     return history.push(game.tick, 30, std::move(frame), std::move(input));
@@ -68,12 +75,14 @@ morvek_assets::Status record(History& history, const Game& game) {
 // record paid before the capture knew what changed). Counters: the medians
 // of the update and of the record over the last 900 updates, their ratio,
 // the history's `used` and the heap the history holds (measured), the
-// seconds held.
+// seconds held; the capture's median (the rest of a record is the push),
+// the last frame's bytes, those its delta skipped, its moves and the
+// delta's bytes.
 void BM_RewindRecordStanding(benchmark::State& state) {
     Game game = standing_game();
     const bool stamped = state.range(0) != 0;
     History history;
-    std::vector<double> updates, records;
+    std::vector<double> updates, records, captures;
     morvek_bench::live_bytes = 0;
     morvek_bench::counting = true;
     for (auto _ : state) {
@@ -90,9 +99,11 @@ void BM_RewindRecordStanding(benchmark::State& state) {
         }
         updates.push_back(between - before);
         records.push_back(after - between);
+        captures.push_back(captured_us);
         if (updates.size() > 900) {
             updates.erase(updates.begin());
             records.erase(records.begin());
+            captures.erase(captures.begin());
         }
         state.SetIterationTime((after - between) / 1e6);
     }
@@ -101,12 +112,17 @@ void BM_RewindRecordStanding(benchmark::State& state) {
     const double frame = morvek_bench::median(records);
     state.counters["update_us"] = update;
     state.counters["record_us"] = frame;
+    state.counters["capture_us"] = morvek_bench::median(captures);
     state.counters["record_per_update"] = update > 0 ? frame / update : 0;
     state.counters["used_MiB"] = double(history.used) / double(1 << 20);
     state.counters["heap_MiB"] = double(morvek_bench::live_bytes.load()) / double(1 << 20);
     state.counters["seconds_held"] = double(history.ticks(game.tick)) / 30.0;
     state.counters["frame_bytes"] = double(history.newest.data.size());
     state.counters["skipped_bytes"] = double(skipped);
+    state.counters["moves"] = double(moves);
+    state.counters["delta_bytes"] = history.entries.empty() || !history.entries.back().delta
+                                        ? 0.0
+                                        : double(history.entries.back().delta->memory());
 }
 BENCHMARK(BM_RewindRecordStanding)->Arg(1)->Arg(0)->Iterations(1200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

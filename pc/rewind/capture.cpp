@@ -36,6 +36,7 @@ void Recorder::begin() {
     segments.clear();
     cursor = 0;
     band_cursor_ = 0;
+    words_cursor_ = 0;
     operations_ = 0;
     failed_ = false;
     handed_ = nullptr;
@@ -73,11 +74,12 @@ Status Recorder::words(std::span<const uint16_t> words) {
         memo_->value(size_t(words.size()));
     else
         data.varint(words.size());
-    append_words(words);
+    if (words_at_.size() == words_cursor_) words_at_.push_back(kNowhere);
+    append_words(words, words_at_[words_cursor_++]);
     return {};
 }
 
-void Recorder::append_words(std::span<const uint16_t> words) {
+void Recorder::append_words(std::span<const uint16_t> words, size_t& where) {
     const size_t start = data.bytes.size();
     // Appended rather than zero-filled first: the picture is most of a frame.
     if constexpr (std::endian::native == std::endian::little) {
@@ -91,16 +93,18 @@ void Recorder::append_words(std::span<const uint16_t> words) {
         }
     }
     // Unchanged pictures are the rule: the history packs the parts equal to
-    // the previous frame's at their place without reading them.
-    if (memo_ != nullptr && start + 2 * words.size() <= previous_.size()) {
+    // where they lay in the previous frame without reading them.
+    const size_t bytes = 2 * words.size();
+    if (memo_ != nullptr && where != kNowhere && where <= previous_.size() && bytes <= previous_.size() - where) {
         constexpr size_t kChunk = 4096;
         const uint8_t* now = data.bytes.data() + start;
-        const uint8_t* before = previous_.data() + start;
-        for (size_t i = 0; i < 2 * words.size(); i += kChunk) {
-            const size_t n = std::min(kChunk, 2 * words.size() - i);
-            if (std::memcmp(now + i, before + i, n) == 0) memo_store_.unchanged_at(start + i, start + i + n);
+        const uint8_t* before = previous_.data() + where;
+        for (size_t i = 0; i < bytes; i += kChunk) {
+            const size_t n = std::min(kChunk, bytes - i);
+            if (std::memcmp(now + i, before + i, n) == 0) memo_store_.moved(where + i, start + i, n);
         }
     }
+    where = start;
     // A band right after another joins its segment.
     if (!segments.empty()) {
         auto* last = std::get_if<Segment::Words>(&segments.back().part);
@@ -123,8 +127,8 @@ Status Recorder::stamped_words(std::span<const uint16_t> words, size_t band, std
         Band& kept = bands_[band_cursor_ + i];
         if (kept.stamp != stamps[i] || kept.words != piece.size()) {
             // Changed since the frame before, and likely to change again.
-            kept = Band{stamps[i], piece.size(), nullptr};
-            append_words(piece);
+            kept = Band{stamps[i], piece.size(), nullptr, kept.raw_at};
+            append_words(piece, kept.raw_at);
             continue;
         }
         if (!kept.resource) {
@@ -136,6 +140,7 @@ Status Recorder::stamped_words(std::span<const uint16_t> words, size_t band, std
             }
             kept.resource = std::make_shared<const Resource>(Resource::create(std::move(form), true));
         }
+        kept.raw_at = kNowhere;
         segments.push_back(Segment{Segment::Shared{data.bytes.size(), kept.resource}});
     }
     band_cursor_ += stamps.size();
@@ -191,13 +196,14 @@ Status Recorder::append_shared_arc(const Held& pointer, bool share) {
 morvek_assets::Result<Snapshot> Recorder::finish() {
     cached.erase(cached.begin() + ptrdiff_t(std::min(cursor, cached.size())), cached.end());
     bands_.resize(std::min(band_cursor_, bands_.size()));
+    words_at_.resize(std::min(words_cursor_, words_at_.size()));
     memo_ = nullptr;
     if (rebuilt_bound(data.bytes.size(), segments) > kFrameBound) {
         follows_ = false;
         return fail("State is too large for rewind");
     }
-    unchanged_.clear();
-    unchanged_of_ = unchanged_against_ = {};
+    moves_.clear();
+    moves_of_ = moves_against_ = {};
     if (failed_ || fail_after) {
         handed_ = nullptr;
     } else {
@@ -205,9 +211,9 @@ morvek_assets::Result<Snapshot> Recorder::finish() {
         handed_ = data.bytes.data();
         handed_size_ = data.bytes.size();
         if (!previous_.empty()) {
-            unchanged_.assign(memo_store_.unchanged().begin(), memo_store_.unchanged().end());
-            unchanged_of_ = {handed_, handed_size_};
-            unchanged_against_ = previous_;
+            moves_.assign(memo_store_.moves().begin(), memo_store_.moves().end());
+            moves_of_ = {handed_, handed_size_};
+            moves_against_ = previous_;
         }
     }
     follows_ = false;
@@ -217,12 +223,12 @@ morvek_assets::Result<Snapshot> Recorder::finish() {
     return out;
 }
 
-std::span<const Span> Recorder::unchanged(std::span<const uint8_t> frame, std::span<const uint8_t> newest) const {
+std::span<const Move> Recorder::moves(std::span<const uint8_t> frame, std::span<const uint8_t> newest) const {
     const auto same = [](std::span<const uint8_t> a, std::span<const uint8_t> b) {
         return a.data() == b.data() && a.size() == b.size();
     };
-    if (unchanged_of_.empty() || !same(frame, unchanged_of_) || !same(newest, unchanged_against_)) return {};
-    return unchanged_;
+    if (moves_of_.empty() || !same(frame, moves_of_) || !same(newest, moves_against_)) return {};
+    return moves_;
 }
 
 void Recorder::follow(std::span<const uint8_t> newest) {

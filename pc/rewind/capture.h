@@ -87,10 +87,10 @@ public:
     // may copy from them; any other bytes, or none, and nothing is copied.
     void follow(std::span<const uint8_t> newest);
 
-    // The spans of `frame` that hold the bytes of `newest` at the same
-    // offsets, in order: known when `frame` is the frame finished last and
-    // `newest` the one it followed; none for any other pair.
-    std::span<const Span> unchanged(std::span<const uint8_t> frame, std::span<const uint8_t> newest) const;
+    // The runs of `frame` that hold bytes of `newest`, in order: known when
+    // `frame` is the frame finished last and `newest` the one it followed;
+    // none for any other pair.
+    std::span<const Move> moves(std::span<const uint8_t> frame, std::span<const uint8_t> newest) const;
 
 protected:
     morvek_assets::Status append_value(const std::function<void(morvek_assets::codec::Writer&)>& write) override;
@@ -104,15 +104,20 @@ private:
         uint64_t stamp = 0;
         size_t words = 0;
         std::shared_ptr<const Resource> resource;
+        size_t raw_at = kNowhere;  // where its raw words lay in the frame before
     };
 
     morvek_assets::Status count();
     // The raw words into the frame, the parts equal to the previous frame's
-    // at their place marked so.
-    void append_words(std::span<const uint16_t> words);
+    // at `where` (where these words lay in it, or kNowhere) marked as moved
+    // from there; `where` then holds where they lie in this frame.
+    void append_words(std::span<const uint16_t> words, size_t& where);
+    static constexpr size_t kNowhere = SIZE_MAX;
 
     std::vector<Band> bands_;  // in visiting order
     size_t band_cursor_ = 0;
+    std::vector<size_t> words_at_;  // where each run of plain words lay in the frame before, in visiting order
+    size_t words_cursor_ = 0;
 
     morvek_assets::checkpoint::FrameWriter memo_store_;
     std::span<const uint8_t> previous_;  // the newest frame's bytes, when the memo follows them
@@ -121,10 +126,10 @@ private:
     const uint8_t* handed_ = nullptr;    // the data of the frame finished last, until followed
     size_t handed_size_ = 0;
     size_t operations_ = 0;
-    // The frame finished last: the spans it shares with the frame it followed.
-    std::vector<Span> unchanged_;
-    std::span<const uint8_t> unchanged_of_;
-    std::span<const uint8_t> unchanged_against_;
+    // The frame finished last: the runs it holds of the frame it followed.
+    std::vector<Move> moves_;
+    std::span<const uint8_t> moves_of_;
+    std::span<const uint8_t> moves_against_;
 };
 
 }  // namespace morvek_pc::rewind::capture

@@ -87,6 +87,19 @@ void combine(uint8_t* a, const uint8_t* b, size_t n) {
 
 namespace {
 
+// out[i] = a[i] ^ b[i] over n bytes, in one pass.
+void combine_into(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        x ^= y;
+        std::memcpy(out + i, &x, 8);
+    }
+    for (; i < n; ++i) out[i] = a[i] ^ b[i];
+}
+
 // LZ4 block rules: the last five bytes are literals and the last match
 // starts at least twelve bytes before the end.
 constexpr size_t kLiteralTail = 12;
@@ -177,47 +190,140 @@ morvek_assets::Result<size_t> append_block(const uint8_t* in, size_t n, BlockWri
     return last;
 }
 
+morvek_assets::Error too_large(size_t n) {
+    return fail(morvek_assets::format("State of {} bytes exceeds the rewind compressor's {}-byte block limit", n,
+                                      size_t(LZ4_MAX_INPUT_SIZE)));
+}
+
 }  // namespace
 
-morvek_assets::Result<size_t> pack_delta(std::vector<uint8_t>& older, std::span<const uint8_t> newer,
-                                         std::span<const Span> same, std::vector<uint8_t>& block) {
-    const size_t n = std::max(older.size(), newer.size());
+std::optional<size_t> residual_length(std::span<const Piece> pieces, size_t older, size_t newer) {
+    if (pieces.empty()) return std::max(older, newer);
+    size_t a = 0, b = 0, total = 0;
+    for (const Piece& piece : pieces) {
+        // Each sum stays below the sizes it is compared with.
+        if (piece.older > older - a || piece.newer > newer - b) return std::nullopt;
+        a += piece.older;
+        b += piece.newer;
+        total += std::max(piece.older, piece.newer);
+    }
+    if (a != older || b != newer) return std::nullopt;
+    return total;
+}
+
+morvek_assets::Result<Delta> pack_delta(std::span<const uint8_t> older, std::span<const uint8_t> newer,
+                                        std::span<const Move> moves, DeltaWork& work) {
     // LZ4's own bound on one block's input (about 2 GiB), far above the
     // history's budget: only a state no budget could hold meets it.
-    if (n > size_t(LZ4_MAX_INPUT_SIZE))
-        return fail(morvek_assets::format("State of {} bytes exceeds the rewind compressor's {}-byte block limit", n,
-                                          size_t(LZ4_MAX_INPUT_SIZE)));
-    if (older.size() < n) older.resize(n, 0);
-    const size_t common = newer.size();
-    // Where the combination is zero, kept clear of the block's literal tail.
-    const size_t limit = n > kLiteralTail ? n - kLiteralTail : 0;
-    BlockWriter out{block};
-    size_t at = 0;
-    const auto combined_to = [&](size_t to) {
-        if (at < common) combine(older.data() + at, newer.data() + at, std::min(to, common) - at);
+    if (const size_t longer = std::max(older.size(), newer.size()); longer > size_t(LZ4_MAX_INPUT_SIZE))
+        return too_large(longer);
+    using Item = DeltaWork::Item;
+    auto& items = work.items;
+    items.clear();
+    Delta delta;
+    // The moves that keep both frames in order, and the gaps between them.
+    size_t o = 0, w = 0, r = 0;
+    const auto gap = [&](size_t a, size_t b) {
+        if (a == 0 && b == 0) return;
+        items.push_back(Item{o, w, r, a, b, false, 0, 0});
+        o += a;
+        w += b;
+        r += std::max(a, b);
     };
-    for (const Span& span : same) {
-        const size_t from = std::max(span.first, at);
-        const size_t to = std::min({span.second, limit, common});
+    for (Move m : moves) {
+        if (m.from < o || m.at < w) {
+            const size_t late = std::max(o - std::min(o, m.from), w - std::min(w, m.at));
+            if (late >= m.n) continue;
+            m.from += late;
+            m.at += late;
+            m.n -= late;
+        }
+        if (m.n == 0 || m.from > older.size() || m.n > older.size() - m.from || m.at > newer.size() ||
+            m.n > newer.size() - m.at)
+            continue;
+        gap(m.from - o, m.at - w);
+        items.push_back(Item{o, w, r, m.n, m.n, true, 0, 0});
+        o += m.n;
+        w += m.n;
+        r += m.n;
+    }
+    gap(older.size() - o, newer.size() - w);
+    // The pieces: a run of items that line up byte for byte is one, and so
+    // is each gap of two lengths, after which the frames line up shifted.
+    size_t run = 0;
+    for (const Item& item : items) {
+        if (item.a == item.b) {
+            run += item.a;
+            continue;
+        }
+        if (run != 0) delta.pieces.push_back(Piece{run, run});
+        run = 0;
+        delta.pieces.push_back(Piece{item.a, item.b});
+    }
+    if (run != 0) delta.pieces.push_back(Piece{run, run});
+    bool shifted = false;
+    for (size_t k = 0; k + 1 < delta.pieces.size(); ++k)
+        shifted = shifted || delta.pieces[k].older != delta.pieces[k].newer;
+    // Lined up at the same offsets throughout, with at most a tail of two
+    // lengths: the delta of the frames whole.
+    if (!shifted) delta.pieces.clear();
+    const size_t n = r;
+    if (n > size_t(LZ4_MAX_INPUT_SIZE)) return too_large(n);
+    delta.len = n;
+    // Where the residual is zero and left out of the block, clear of the
+    // block's literal tail.
+    const size_t limit = n > kLiteralTail ? n - kLiteralTail : 0;
+    size_t skipped_to = 0;
+    for (Item& item : items) {
+        if (!item.moved) continue;
+        const size_t from = std::max(item.residual, skipped_to);
+        const size_t to = std::min(item.residual + item.a, limit);
         if (to < from + kLeastSkip) continue;
+        item.skip_from = from;
+        item.skip_to = to;
+        skipped_to = to;
+    }
+    if (work.residual.size() < n) work.residual.resize(n);
+    uint8_t* const out = work.residual.data();
+    for (const Item& item : items) {
+        uint8_t* const at = out + item.residual;
+        if (item.moved) {
+            // Zero outside the skipped part, which nothing reads.
+            if (item.skip_to == 0) {
+                std::memset(at, 0, item.a);
+            } else {
+                std::memset(at, 0, item.skip_from - item.residual);
+                std::memset(out + item.skip_to, 0, item.residual + item.a - item.skip_to);
+            }
+            continue;
+        }
+        const size_t common = std::min(item.a, item.b);
+        combine_into(at, older.data() + item.older, newer.data() + item.newer, common);
+        if (item.a > common) std::memcpy(at + common, older.data() + item.older + common, item.a - common);
+        if (item.b > common) std::memcpy(at + common, newer.data() + item.newer + common, item.b - common);
+    }
+    BlockWriter block{work.block};
+    size_t at = 0;
+    for (const Item& item : items) {
+        if (item.skip_to == 0) continue;
+        const size_t from = item.skip_from;
         // The piece before the span takes its first byte, zero, so that the
         // span is one match a byte back.
-        combined_to(from);
-        older[from] = 0;
-        const size_t token = MORVEK_TRY(append_block(older.data() + at, from + 1 - at, out));
-        const size_t match = to - (from + 1) - 4;
-        block[token] = uint8_t(block[token] | std::min<size_t>(match, 15));
-        out.byte(1);
-        out.byte(0);
-        if (match >= 15) out.length(match - 15);
-        at = to;
+        out[from] = 0;
+        const size_t token = MORVEK_TRY(append_block(out + at, from + 1 - at, block));
+        const size_t match = item.skip_to - (from + 1) - 4;
+        work.block[token] = uint8_t(work.block[token] | std::min<size_t>(match, 15));
+        block.byte(1);
+        block.byte(0);
+        if (match >= 15) block.length(match - 15);
+        at = item.skip_to;
     }
-    combined_to(n);
     if (n > at)
-        MORVEK_TRY(append_block(older.data() + at, n - at, out));
+        MORVEK_TRY(append_block(out + at, n - at, block));
     else if (n == 0)
-        out.byte(0);
-    return out.size;
+        block.byte(0);
+    delta.block.assign(work.block.begin(), work.block.begin() + ptrdiff_t(block.size));
+    return delta;
 }
 
 morvek_assets::Result<std::vector<uint8_t>> Snapshot::bytes() const {
@@ -248,12 +354,35 @@ morvek_assets::Result<std::vector<uint8_t>> Snapshot::bytes() const {
     return out;
 }
 
-Status Snapshot::apply(const Delta& delta, size_t len, std::vector<uint8_t>& scratch) {
+Status Snapshot::apply(const Delta& delta, size_t len, bool to_older, std::vector<uint8_t>& scratch,
+                       std::vector<uint8_t>& spare) {
+    const size_t from_len = data.size();
+    const std::optional<size_t> residual = delta.pieces.empty()
+                                               ? std::optional<size_t>(std::max(from_len, len))
+                                               : residual_length(delta.pieces, to_older ? len : from_len,
+                                                                 to_older ? from_len : len);
+    if (!residual || *residual != delta.len) return fail("Incomplete rewind frame");
     scratch.resize(delta.len);
     MORVEK_TRY(unpack(delta.block, scratch, "Incomplete rewind frame"));
-    if (data.size() < delta.len) data.resize(delta.len, 0);
-    combine(data.data(), scratch.data(), delta.len);
-    data.resize(len);
+    if (delta.pieces.empty()) {
+        if (data.size() < delta.len) data.resize(delta.len, 0);
+        combine(data.data(), scratch.data(), delta.len);
+        data.resize(len);
+        return {};
+    }
+    spare.resize(len);
+    size_t s = 0, d = 0, r = 0;
+    for (const Piece& piece : delta.pieces) {
+        const size_t source = to_older ? piece.newer : piece.older;
+        const size_t target = to_older ? piece.older : piece.newer;
+        const size_t common = std::min(source, target);
+        combine_into(spare.data() + d, scratch.data() + r, data.data() + s, common);
+        std::memcpy(spare.data() + d + common, scratch.data() + r + common, target - common);
+        s += source;
+        d += target;
+        r += std::max(source, target);
+    }
+    std::swap(data, spare);
     return {};
 }
 

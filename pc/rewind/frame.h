@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <variant>
@@ -21,6 +22,7 @@
 
 #include "assets/codec.h"
 #include "assets/fields.h"
+#include "assets/frame_writer_move.h"
 #include "assets/result.h"
 
 namespace morvek_pc::rewind {
@@ -94,9 +96,12 @@ struct Snapshot {
         return decode_payload<T>(payload);
     }
 
-    // Turns this frame into its neighbour's: the delta unpacked into
-    // `scratch`, combined into `data` and the data cut to `len`.
-    morvek_assets::Status apply(const Delta& delta, size_t len, std::vector<uint8_t>& scratch);
+    // Turns this frame into its neighbour's, of `len` bytes: the older one
+    // (`to_older`) or the newer. The delta is unpacked into `scratch`; a
+    // delta with pieces builds the neighbour in `spare`, which then holds
+    // this frame's old bytes.
+    morvek_assets::Status apply(const Delta& delta, size_t len, bool to_older, std::vector<uint8_t>& scratch,
+                                std::vector<uint8_t>& spare);
 
     bool operator==(const Snapshot&) const = default;
 
@@ -115,14 +120,56 @@ private:
     }
 };
 
-// The difference between two neighbouring frames: their data combined by
-// exclusive-or, the shorter padded with zeros, as one LZ4 block.
+// How two neighbouring frames' data line up: a piece of the older frame's
+// bytes against a piece of the newer's, in order.
+struct Piece {
+    size_t older = 0;
+    size_t newer = 0;
+
+    MORVEK_FIELDS(older, newer)
+    bool operator==(const Piece&) const = default;
+};
+
+// The difference between two neighbouring frames, as one LZ4 block of their
+// residual: piece by piece, the older piece combined by exclusive-or with
+// the newer, the shorter padded with zeros. Without pieces the frames line
+// up whole, byte for byte. A value whose form changed length shifts what
+// follows it; a piece after it pairs the bytes that moved with their old
+// place, so the rest of the frame still combines into zeros.
 struct Delta {
     std::vector<uint8_t> block;
-    size_t len = 0;  // unpacked: the longer frame's length
+    size_t len = 0;              // unpacked: the residual's length
+    std::vector<Piece> pieces;   // none: one piece, each frame whole
 
-    MORVEK_FIELDS(block, len)
+    // The bytes it holds, as the history charges them.
+    size_t memory() const { return block.size() + sizeof(Piece) * pieces.size(); }
+
+    MORVEK_FIELDS(block, len, pieces)
     bool operator==(const Delta&) const = default;
+};
+
+// A run of the newer frame's data that holds the older frame's bytes:
+// newer[at, at + n) equals older[from, from + n).
+using Move = morvek_assets::checkpoint::Move;
+
+// The residual's length for these pieces, or none when they do not add up
+// to the two frames' lengths (or their sums overflow).
+std::optional<size_t> residual_length(std::span<const Piece> pieces, size_t older, size_t newer);
+
+// What packing a delta works in, kept between frames so that it only grows.
+struct DeltaWork {
+    std::vector<uint8_t> residual;
+    std::vector<uint8_t> block;
+    struct Item {
+        size_t older = 0, newer = 0, residual = 0;  // where it starts in each
+        size_t a = 0, b = 0;                        // its lengths in the older and the newer frame
+        bool moved = false;                         // a move: the residual is zero there
+        size_t skip_from = 0, skip_to = 0;          // the part of a move the block takes as one match
+    };
+    std::vector<Item> items;
+    std::vector<Span> skipped;
+
+    size_t capacity() const { return residual.capacity() + block.capacity() + items.capacity() * sizeof(Item); }
 };
 
 // The most bytes the frame of `len` bytes of data with these segments
@@ -131,14 +178,14 @@ size_t rebuilt_bound(size_t len, std::span<const Segment> segments);
 // a[i] ^= b[i] over the first n bytes.
 void combine(uint8_t* a, const uint8_t* b, size_t n);
 
-// Packs the delta of two frames' data, one LZ4 block of their
-// exclusive-or, the shorter padded with zeros, into the first bytes of
-// `block` and returns its length (`block` only grows, so it can be reused
-// without clearing it). `older` is combined in place. Inside `same` (spans
-// in order where the frames hold equal bytes) the combination is zero and
-// is written as such without being computed or read.
-morvek_assets::Result<size_t> pack_delta(std::vector<uint8_t>& older, std::span<const uint8_t> newer,
-                                         std::span<const Span> same, std::vector<uint8_t>& block);
+// The delta that rebuilds either frame from the other. `moves` (in order
+// of `at`) say where the newer frame holds the older's bytes: there the
+// residual is zero and is written as such without being computed or read;
+// a move that runs back in the older frame, overlaps another or lies
+// outside a frame is left out. Moves in place (`from` equal to `at`) give
+// a delta without pieces.
+morvek_assets::Result<Delta> pack_delta(std::span<const uint8_t> older, std::span<const uint8_t> newer,
+                                        std::span<const Move> moves, DeltaWork& work);
 
 // Decompresses the LZ4 block `block` into `out`, which holds the expected
 // length: the decoder's failure, or `incomplete` for another length.

@@ -17,11 +17,12 @@ morvek_assets::Error unavailable() { return fail("Rewind position is unavailable
 
 size_t History::charge(const Entry& entry) {
     return kEntryCharge + kSegmentCharge * entry.segments.capacity() + (entry.input ? kInputCharge : 0) +
-           (entry.delta ? entry.delta->block.size() : 0);
+           (entry.delta ? entry.delta->memory() : 0);
 }
 
 size_t History::limit(size_t largest) const {
-    size_t working = newest.data.capacity() + 2 * largest + scratch.capacity() + recorder.data.bytes.capacity() +
+    size_t working = newest.data.capacity() + 2 * largest + scratch.capacity() + spare_data.capacity() +
+                     work.capacity() + recorder.data.bytes.capacity() +
                      kCacheSlotCharge * recorder.cached.capacity();
     for (const capture::Cached& entry : recorder.cached) {
         working += entry.cost;
@@ -41,14 +42,13 @@ Status History::push(uint64_t tick, uint16_t seconds, Snapshot frame, std::optio
     size_t largest = frame.data.size();
     if (!entries.empty()) {
         for (const Entry& e : entries) largest = std::max(largest, e.len);
-        morvek_assets::Result<size_t> packed =
-            pack_delta(newest.data, frame.data, recorder.unchanged(frame.data, newest.data), scratch);
+        morvek_assets::Result<Delta> packed =
+            pack_delta(newest.data, frame.data, recorder.moves(frame.data, newest.data), work);
         if (!packed.ok()) {
             clear();
             return std::move(packed).take_error();
         }
-        entry.delta = Delta{std::vector<uint8_t>(scratch.begin(), scratch.begin() + ptrdiff_t(*packed)),
-                            newest.data.size()};
+        entry.delta = std::move(*packed);
     }
     // 3. The new frame becomes the newest; the old buffer the recorder's.
     entry.segments = std::move(frame.segments);
@@ -82,7 +82,7 @@ Status History::push(uint64_t tick, uint16_t seconds, Snapshot frame, std::optio
         remove(std::move(gone));
         Entry& first = entries.front();
         if (first.delta) {
-            used -= first.delta->block.size();
+            used -= first.delta->memory();
             first.delta.reset();
         }
         cache.reset();
@@ -131,11 +131,11 @@ morvek_assets::Result<const Snapshot*> History::snapshot(size_t position) {
     }
     for (; at > position; --at) {
         if (!entries[at].delta) return fail("Incomplete rewind frame");
-        MORVEK_TRY(walked.apply(*entries[at].delta, entries[at - 1].len, scratch));
+        MORVEK_TRY(walked.apply(*entries[at].delta, entries[at - 1].len, true, scratch, spare_data));
     }
     for (; at < position; ++at) {
         if (!entries[at + 1].delta) return fail("Incomplete rewind frame");
-        MORVEK_TRY(walked.apply(*entries[at + 1].delta, entries[at + 1].len, scratch));
+        MORVEK_TRY(walked.apply(*entries[at + 1].delta, entries[at + 1].len, false, scratch, spare_data));
     }
     walked.segments = entries[position].segments;
     cache.emplace(position, std::move(walked));

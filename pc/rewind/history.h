@@ -2,8 +2,11 @@
 // a memory budget of its own accounting. Only the newest frame is kept
 // whole; every older one is the difference to the frame after it, the two
 // frames' bytes combined by exclusive-or and compressed as an LZ4 block, so
-// a frame costs little more than what changed in its update. A shared
-// resource is charged once however many frames refer to it.
+// a frame costs little more than what changed in its update. Where a
+// value's form changed length the two frames are lined up in pieces, and
+// what the capture copied from the frame before is known to combine into
+// zeros without being read. A shared resource is charged once however many
+// frames refer to it.
 //
 //     History history;
 //     history.recorder.begin();
@@ -66,6 +69,8 @@ struct History {
     std::deque<Entry> entries;  // oldest first; a position is an index
     Snapshot newest;            // the newest frame's data, no segments
     std::vector<uint8_t> scratch;
+    std::vector<uint8_t> spare_data;  // where a delta with pieces rebuilds a frame
+    DeltaWork work;                   // where a push packs its delta
     capture::Recorder recorder;
     std::optional<std::pair<size_t, Snapshot>> cache;  // the position rebuilt last
     std::optional<std::pair<size_t, Snapshot>> spare;  // one more kept for the next call

@@ -69,7 +69,47 @@ Status check_input(const rec::Input& input, const rec::Frame& frame) {
     return {};
 }
 
+// A frame of a kUnpiecedVersion file: its delta without pieces.
+struct UnpiecedDelta {
+    std::vector<uint8_t> block;
+    size_t len = 0;
+
+    MORVEK_FIELDS(block, len)
+};
+struct UnpiecedFrame {
+    uint64_t tick = 0;
+    std::optional<rec::Input> input;
+    size_t len = 0;
+    std::optional<UnpiecedDelta> delta;
+    std::vector<rec::Part> parts;
+
+    MORVEK_FIELDS(tick, input, len, delta, parts)
+};
+
 }  // namespace
+
+Result<rec::Recording> rec::Recording::read(morvek_assets::codec::Reader& r) {
+    namespace codec = morvek_assets::codec;
+    Recording out;
+    MORVEK_TRY(codec::read(r, out.version));
+    MORVEK_TRY(codec::read(r, out.game));
+    MORVEK_TRY(codec::read(r, out.metadata));
+    MORVEK_TRY(codec::read(r, out.resources));
+    if (out.version == kUnpiecedVersion) {
+        std::vector<UnpiecedFrame> frames;
+        MORVEK_TRY(codec::read(r, frames));
+        out.frames.reserve(frames.size());
+        for (UnpiecedFrame& f : frames) {
+            std::optional<Delta> delta;
+            if (f.delta) delta = Delta{std::move(f.delta->block), f.delta->len, {}};
+            out.frames.push_back(Frame{f.tick, std::move(f.input), f.len, std::move(delta), std::move(f.parts)});
+        }
+    } else {
+        MORVEK_TRY(codec::read(r, out.frames));
+    }
+    MORVEK_TRY(codec::read(r, out.base));
+    return out;
+}
 
 Result<rec::Recording> History::gather(std::pair<uint64_t, uint64_t> interval, std::string metadata,
                                        std::string_view identity) {
@@ -129,11 +169,12 @@ Result<std::pair<History, std::string>> History::import_for(morvek_assets::ByteS
     // The container is a save state's; a failure in it is the recording's.
     rec::Recording recording = MORVEK_TRY_CONTEXT(
         "Cannot read this rewind recording: ", savestate::decode<rec::Recording>(file.subspan(rec::kMagic.size())));
-    if (recording.version == rec::kVersion && recording.game != identity)
+    const bool known = recording.version == rec::kVersion || recording.version == rec::kUnpiecedVersion;
+    if (known && recording.game != identity)
         if (const std::optional<std::string> maker = maker_of(recording.game))
             return fail(morvek_assets::format("This rewind recording was made by {}; import it while playing {}",
                                               *maker, *maker));
-    if (recording.version != rec::kVersion || recording.game != identity)
+    if (!known || recording.game != identity)
         return fail("Recording requires a different format or game disc");
     auto& frames = recording.frames;
     const bool bounded = frames.size() >= 2 && frames.size() <= rec::kMostFrames && !frames.front().delta &&
@@ -169,9 +210,11 @@ Result<std::pair<History, std::string>> History::import_for(morvek_assets::ByteS
         if (i > 0) {
             if (!frame.delta) return fail("Missing recording frame delta");
             const rec::Frame& before = frames[i - 1];
-            if (before.tick >= frame.tick || frame.delta->len != std::max(before.len, frame.len))
+            if (before.tick >= frame.tick || frame.delta->len > rec::kMostContent ||
+                frame.delta->pieces.size() > rec::kMostParts ||
+                residual_length(frame.delta->pieces, before.len, frame.len) != frame.delta->len)
                 return fail("Invalid recording frame order or delta length");
-            memory += frame.delta->block.size();
+            memory += frame.delta->block.size() + rec::kPartCharge * frame.delta->pieces.size();
             if (memory > rec::kMostMemory) return fail("Recording exceeds the memory limit");
             scratch.resize(frame.delta->len);
             MORVEK_TRY(unpack(frame.delta->block, scratch, "Incomplete recording frame"));

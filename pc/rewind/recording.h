@@ -13,7 +13,9 @@
 #include <variant>
 #include <vector>
 
+#include "assets/codec.h"
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "core/game/navigation.h"
 #include "core/game/sheathing.h"
 #include "core/game/walking.h"
@@ -59,7 +61,10 @@ struct Input {
 // The file: "MORVEKR2", then a save-state container of a `Recording`.
 inline constexpr std::string_view kMagic = "MORVEKR2";
 inline constexpr std::string_view kPreviousMagic = "MORVEKRP";
-inline constexpr uint32_t kVersion = 2;
+inline constexpr uint32_t kVersion = 3;
+// The version before pieces: its deltas line the frames up whole, and it
+// still reads.
+inline constexpr uint32_t kUnpiecedVersion = 2;
 inline constexpr size_t kFileLimit = size_t(128) << 20;
 // What reading a file accepts.
 inline constexpr size_t kMostFrames = 901;
@@ -113,6 +118,10 @@ struct Recording {
 
     MORVEK_FIELDS(version, game, metadata, resources, frames, base)
     bool operator==(const Recording&) const = default;
+
+    // The fields in their form for the version read first: a recording of
+    // kUnpiecedVersion comes out with deltas without pieces.
+    static morvek_assets::Result<Recording> read(morvek_assets::codec::Reader& r);
 };
 
 }  // namespace morvek_pc::rewind::recording

@@ -229,6 +229,25 @@ Bytes plain(const Root& root, bool with_extra) {
     return std::move(w.bytes);
 }
 
+// Every move the writer reports holds the bytes of the frame before at
+// its place, in the order the frame was written: a rewind delta skips
+// them without reading either frame.
+void expect_moves_hold(const Frames& frames, uint32_t seed, int frame) {
+    const auto& now = frames.frame.bytes;
+    const auto& before = frames.previous.bytes;
+    size_t end = 0;
+    for (const auto& m : frames.memo.moves()) {
+        ASSERT_GE(m.n, FrameWriter::kUnchanged) << "seed " << seed << " frame " << frame;
+        ASSERT_GE(m.at, end) << "seed " << seed << " frame " << frame;
+        ASSERT_LE(m.from + m.n, before.size()) << "seed " << seed << " frame " << frame;
+        ASSERT_LE(m.at + m.n, now.size()) << "seed " << seed << " frame " << frame;
+        ASSERT_TRUE(std::equal(now.begin() + ptrdiff_t(m.at), now.begin() + ptrdiff_t(m.at + m.n),
+                               before.begin() + ptrdiff_t(m.from)))
+            << "seed " << seed << " frame " << frame;
+        end = m.at + m.n;
+    }
+}
+
 TEST(FrameWriter, EveryFrameIsTheValuesForm) {
     for (uint32_t seed : {1u, 2u, 3u, 4u}) {
         Mutator m(seed);
@@ -240,6 +259,7 @@ TEST(FrameWriter, EveryFrameIsTheValuesForm) {
             const bool with_extra = m.below(10) != 0;
             capture(frames.memo, root, with_extra);
             ASSERT_EQ(frames.frame.bytes, plain(root, with_extra)) << "seed " << seed << " frame " << frame;
+            expect_moves_hold(frames, seed, frame);
             // Now and then a frame is abandoned half-way and taken again.
             if (m.below(20) == 0) {
                 frames.abandon();
@@ -249,6 +269,7 @@ TEST(FrameWriter, EveryFrameIsTheValuesForm) {
                 frames.abandon();
                 capture(frames.memo, root, with_extra);
                 ASSERT_EQ(frames.frame.bytes, plain(root, with_extra)) << "seed " << seed << " frame " << frame;
+                expect_moves_hold(frames, seed, frame);
             }
             frames.next();
         }

@@ -66,15 +66,23 @@ TEST(RewindResource, ADamagedBlockIsRefused) {
     EXPECT_EQ(w.bytes, expected.bytes);
 }
 
-// The delta's block unpacks to the two frames' exclusive-or wherever the
-// equal spans lie.
+std::vector<Move> in_place(const std::vector<Span>& same) {
+    std::vector<Move> moves;
+    for (const Span& s : same) moves.push_back(Move{s.first, s.first, s.second - s.first});
+    return moves;
+}
+
+// A delta of moves in place is one piece: its block unpacks to the two
+// frames' exclusive-or wherever the moves lie.
 TEST(RewindDelta, TheBlockUnpacksToTheExclusiveOr) {
+    DeltaWork work;
+    work.residual.assign(100000, 0xEE);  // what reused buffers hold
+    work.block.assign(100000, 0xEE);
     for (const morvek_test::DeltaCase& c : morvek_test::delta_cases()) {
-        std::vector<uint8_t> older = c.older;
-        std::vector<uint8_t> block(100000, 0xEE);  // what a reused buffer holds
-        const auto packed = pack_delta(older, c.newer, c.same, block);
+        const auto packed = pack_delta(c.older, c.newer, in_place(c.same), work);
         ASSERT_TRUE(packed.ok()) << c.name;
-        block.resize(*packed);
+        EXPECT_TRUE(packed->pieces.empty()) << c.name;
+        const std::vector<uint8_t>& block = packed->block;
         const std::vector<uint8_t> expected = morvek_test::exclusive_or(c.older, c.newer);
         std::vector<uint8_t> out(expected.size());
         ASSERT_TRUE(unpack(block, out, "Incomplete rewind frame").ok()) << c.name;
@@ -86,22 +94,83 @@ TEST(RewindDelta, TheBlockUnpacksToTheExclusiveOr) {
     }
 }
 
-// Inside an equal span nothing is read: bytes that differ there anyway
-// still give zeros, and the rest of the frame its exclusive-or.
+// Inside a move nothing is read: bytes that differ there anyway still give
+// zeros, and the rest of the frame its exclusive-or.
 TEST(RewindDelta, AnEqualSpanIsNeverRead) {
     std::vector<uint8_t> newer = morvek_test::random_bytes(10000, 3);
     std::vector<uint8_t> older = morvek_test::random_bytes(10000, 4);
     const std::vector<uint8_t> before = older;
-    const std::vector<Span> same = {{2000, 7000}};
-    std::vector<uint8_t> block;
-    const auto packed = pack_delta(older, newer, same, block);
+    DeltaWork work;
+    const auto packed = pack_delta(older, newer, in_place({{2000, 7000}}), work);
     ASSERT_TRUE(packed.ok());
-    block.resize(*packed);
     std::vector<uint8_t> out(10000);
-    ASSERT_TRUE(unpack(block, out, "Incomplete rewind frame").ok());
+    ASSERT_TRUE(unpack(packed->block, out, "Incomplete rewind frame").ok());
     for (size_t i = 0; i < out.size(); ++i) {
         const bool inside = i >= 2000 && i < 7000;
         ASSERT_EQ(out[i], inside ? 0 : uint8_t(before[i] ^ newer[i])) << i;
+    }
+}
+
+// A value whose form grew or shrank shifts what follows it: the moves the
+// writer made pair the shifted bytes with their old place, the residual
+// there is zero, and either frame rebuilds from the other byte for byte.
+// Moves that run back, overlap or lie outside a frame are left out and
+// the frames still rebuild.
+TEST(RewindDelta, ShiftedFramesRebuildBothWaysFromASmallBlock) {
+    const std::vector<uint8_t> base = morvek_test::random_bytes(40000, 5);
+    const auto cut = [&](size_t from, size_t to) {
+        return std::vector<uint8_t>(base.begin() + ptrdiff_t(from), base.begin() + ptrdiff_t(to));
+    };
+    const auto join = [](std::vector<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> out;
+        for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const std::vector<uint8_t> two = {0xA1, 0xA2}, nine(9, 0xB3);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> newer;
+        std::vector<Move> moves;
+        bool shifted;  // the delta has pieces
+    };
+    const std::vector<Case> cases = {
+        {"two bytes inserted", join({cut(0, 1000), two, cut(1000, 40000)}), {{0, 0, 1000}, {1000, 1002, 39000}}, true},
+        {"nine bytes removed", join({cut(0, 1000), cut(1009, 40000)}), {{0, 0, 1000}, {1009, 1000, 38991}}, true},
+        {"two bytes for nine, twice",
+         join({cut(0, 500), two, cut(509, 20000), nine, cut(20002, 40000)}),
+         {{0, 0, 500}, {509, 502, 19491}, {20002, 20002, 19998}}, true},
+        {"growth at the end only", join({base, two}), {{0, 0, 40000}}, false},
+        {"a move that runs back", join({cut(0, 1000), two, cut(1000, 40000)}),
+         {{1000, 1002, 39000}, {0, 39000, 1000}}, true},
+        {"overlapping moves", join({cut(0, 1000), two, cut(1000, 40000)}),
+         {{0, 0, 1000}, {1000, 1002, 20000}, {11000, 11002, 29000}}, true},
+        {"a move past the older frame", join({cut(0, 1000), two, cut(1000, 40000)}),
+         {{0, 0, 1000}, {1000, 1002, 39001}}, false},
+        {"no moves", join({cut(0, 1000), two, cut(1000, 40000)}), {}, false},
+    };
+    for (const Case& c : cases) {
+        DeltaWork work;
+        const auto packed = pack_delta(base, c.newer, c.moves, work);
+        ASSERT_TRUE(packed.ok()) << c.name;
+        EXPECT_EQ(!packed->pieces.empty(), c.shifted) << c.name;
+        if (c.shifted) {
+            EXPECT_LT(packed->block.size(), 2000u) << c.name;
+        }
+        std::vector<uint8_t> scratch, spare;
+        Snapshot back{c.newer, {}};
+        ASSERT_TRUE(back.apply(*packed, base.size(), true, scratch, spare).ok()) << c.name;
+        EXPECT_EQ(back.data, base) << c.name;
+        Snapshot on{base, {}};
+        ASSERT_TRUE(on.apply(*packed, c.newer.size(), false, scratch, spare).ok()) << c.name;
+        EXPECT_EQ(on.data, c.newer) << c.name;
+        // A frame of another length than the pieces say is refused.
+        if (c.shifted) {
+            Snapshot wrong{base, {}};
+            wrong.data.pop_back();
+            const auto refused = wrong.apply(*packed, c.newer.size(), false, scratch, spare);
+            ASSERT_FALSE(refused.ok()) << c.name;
+            EXPECT_EQ(refused.error(), "Incomplete rewind frame");
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -32,7 +34,7 @@ size_t recounted(const History& h) {
     std::set<const Resource*> seen;
     for (const Entry& e : h.entries) {
         total += kEntryCharge + kSegmentCharge * e.segments.capacity() + (e.input ? kInputCharge : 0) +
-                 (e.delta ? e.delta->block.size() : 0);
+                 (e.delta ? e.delta->memory() : 0);
         for (const Segment& s : e.segments)
             if (const auto* shared = std::get_if<Segment::Shared>(&s.part))
                 if (seen.insert(shared->resource.get()).second) total += shared->resource->stored.size() + kResourceCharge;
@@ -221,11 +223,12 @@ TEST(RewindHistory, DeltasAreLz4BlocksOfTheFramesExclusiveOr) {
         add(h.entries[i].delta->block, frames[i - 1].data, frames[i].data, h.entries[i].delta->len);
     // And blocks that skip equal spans.
     for (const morvek_test::DeltaCase& c : morvek_test::delta_cases()) {
-        std::vector<uint8_t> older = c.older, block;
-        const auto packed = pack_delta(older, c.newer, c.same, block);
+        std::vector<Move> moves;
+        for (const Span& s : c.same) moves.push_back(Move{s.first, s.first, s.second - s.first});
+        DeltaWork work;
+        const auto packed = pack_delta(c.older, c.newer, moves, work);
         ASSERT_TRUE(packed.ok()) << c.name;
-        block.resize(*packed);
-        add(block, c.older, c.newer, std::max(c.older.size(), c.newer.size()));
+        add(packed->block, c.older, c.newer, std::max(c.older.size(), c.newer.size()));
     }
     const std::string script =
         "import lz4.block, sys, os\n"
@@ -260,7 +263,7 @@ TEST(RewindHistory, DeltasThatSkipUnchangedSpansRebuildExactly) {
         ASSERT_TRUE(toy.capture(h.recorder).ok());
         Snapshot frame = h.recorder.finish().value();
         size_t skipped = 0;
-        for (const Span& s : h.recorder.unchanged(frame.data, h.newest.data)) skipped += s.second - s.first;
+        for (const Move& m : h.recorder.moves(frame.data, h.newest.data)) skipped += m.n;
         // The picture but the chunk of a changed word in place; in the
         // second frame the picture whole and the tail too.
         if (t == 2) { EXPECT_GE(skipped, 2 * toy.vram.size() + 2900); }
@@ -271,6 +274,62 @@ TEST(RewindHistory, DeltasThatSkipUnchangedSpansRebuildExactly) {
         flat[t] = f.bytes();
     }
     for (size_t i = h.entries.size(); i-- > 0;)
+        EXPECT_EQ(h.snapshot(i).value()->bytes().value(), flat.at(h.entries[i].tick)) << i;
+}
+
+// A state whose first value changes the length of its form every update
+// (as the roster's does), before a large table and a picture that stay.
+struct Shifting {
+    std::vector<std::string> names;
+    std::vector<std::array<int32_t, 8>> table;
+    std::vector<uint16_t> vram;
+    std::string tail = "end";
+
+    morvek_assets::Status capture(morvek_assets::checkpoint::Capture& c) const {
+        MORVEK_TRY(c.value(names));
+        MORVEK_TRY(c.value(table));
+        MORVEK_TRY(c.words(vram));
+        return c.value(tail);
+    }
+};
+
+// The shifted bytes after a form that grew or shrank are moves of the
+// frame before: the deltas stay small, and every position rebuilds to its
+// flat bytes walking back from the newest frame and on from an older one.
+TEST(RewindHistory, AFormThatChangesLengthShiftsNothingIntoTheDelta) {
+    Shifting state;
+    state.table.resize(3000);
+    for (size_t i = 0; i < state.table.size(); ++i) state.table[i].fill(int32_t(i * 7919));
+    state.vram.assign(20000, 0x1234);
+    History h;
+    std::map<uint64_t, std::vector<uint8_t>> flat;
+    size_t blocks = 0;
+    for (uint64_t t = 1; t <= 40; ++t) {
+        // Longer and shorter in turn, a cell of the table and a word changed.
+        state.names.assign(1 + (t * 5) % 7, std::string(t % 3 + 1, char('a' + t % 26)));
+        state.table[(t * 131) % state.table.size()][t % 8] += 1;
+        state.vram[(t * 977) % state.vram.size()] ^= 0x00FF;
+        if (t == 20) state.tail += "and more";
+        h.recorder.begin();
+        ASSERT_TRUE(state.capture(h.recorder).ok());
+        Snapshot frame = h.recorder.finish().value();
+        size_t moved = 0;
+        for (const Move& m : h.recorder.moves(frame.data, h.newest.data)) moved += m.n;
+        if (t > 2) {
+            EXPECT_GE(moved, frame.data.size() - 8192) << t;
+        }
+        ASSERT_TRUE(h.push(t, 30, std::move(frame), std::nullopt).ok());
+        if (t > 2) blocks += h.entries.back().delta->block.size();
+        morvek_test::FlatCapture f;
+        ASSERT_TRUE(state.capture(f).ok());
+        flat[t] = f.bytes();
+    }
+    // A frame is about 136 KB; each delta a few hundred bytes.
+    EXPECT_LT(blocks, 38u * 1024u);
+    EXPECT_TRUE(std::any_of(h.entries.begin() + 1, h.entries.end(), [](const Entry& e) { return !e.delta->pieces.empty(); }));
+    for (size_t i = h.entries.size(); i-- > 0;)
+        EXPECT_EQ(h.snapshot(i).value()->bytes().value(), flat.at(h.entries[i].tick)) << i;
+    for (size_t i = 0; i < h.entries.size(); ++i)
         EXPECT_EQ(h.snapshot(i).value()->bytes().value(), flat.at(h.entries[i].tick)) << i;
 }
 
@@ -344,6 +403,10 @@ TEST(RewindHistoryKit, ThirtySecondsOfWalkingDecodeAndABranchPlaysOnAlike) {
     run.play(h, kUpdates, 30);
     ASSERT_EQ(h.entries.size(), 901u);
     EXPECT_LE(h.used, kMemoryBudget);
+    // The roster's form changes length as the hero walks: deltas in pieces.
+    EXPECT_GT(std::count_if(h.entries.begin() + 1, h.entries.end(),
+                            [](const Entry& e) { return !e.delta->pieces.empty(); }),
+              100);
     for (size_t i = h.entries.size(); i-- > 0;) {
         const auto shown = h.snapshot(i);
         ASSERT_TRUE(shown.ok()) << i << ": " << shown.error();

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,7 @@ TEST(RewindRecordingFile, AnExportImportsToTheSamePositions) {
     size_t charged = 0;
     for (const Entry& e : got.entries)
         charged += kEntryCharge + kSegmentCharge * e.segments.capacity() + (e.input ? kInputCharge : 0) +
-                   (e.delta ? e.delta->block.size() : 0);
+                   (e.delta ? e.delta->memory() : 0);
     charged += everyone->stored.size() + kResourceCharge;
     EXPECT_EQ(got.used, charged);
 }
@@ -79,6 +80,62 @@ TEST(RewindRecordingFile, TwoFramesKeepTheSecondDeltaOnly) {
     EXPECT_EQ(read->base, h.snapshot(2).value()->data);
     for (const auto& interval : {std::pair<uint64_t, uint64_t>{7, 3}, {2, 2}, {3, 2}, {2, 9}})
         EXPECT_EQ(h.export_for(interval, "", kTestIdentity).error(), "Select at least two recorded frames to export");
+}
+
+// The file form before deltas had pieces.
+struct UnpiecedDelta {
+    std::vector<uint8_t> block;
+    size_t len = 0;
+    MORVEK_FIELDS(block, len)
+};
+struct UnpiecedFrame {
+    uint64_t tick = 0;
+    std::optional<recording::Input> input;
+    size_t len = 0;
+    std::optional<UnpiecedDelta> delta;
+    std::vector<recording::Part> parts;
+    MORVEK_FIELDS(tick, input, len, delta, parts)
+};
+struct UnpiecedRecording {
+    uint32_t version = 2;
+    std::string game, metadata;
+    std::vector<Resource> resources;
+    std::vector<UnpiecedFrame> frames;
+    std::vector<uint8_t> base;
+    MORVEK_FIELDS(version, game, metadata, resources, frames, base)
+};
+
+// A file of the format before pieces (every delta the frames' exclusive-or
+// whole) still imports, to the positions it was exported from.
+TEST(RewindRecordingFile, AFileOfTheVersionBeforePiecesStillImports) {
+    History h;
+    morvek_test::push_frames(h, {1, 2, 3, 4, 5}, 3000);
+    const auto file = h.export_for({1, 5}, "{}", kTestIdentity);
+    ASSERT_TRUE(file.ok()) << file.error();
+    const Recording now = savestate::decode<Recording>(std::span(*file).subspan(8)).value();
+    EXPECT_EQ(now.version, recording::kVersion);
+    UnpiecedRecording old{recording::kUnpiecedVersion, now.game, now.metadata, now.resources, {}, now.base};
+    for (const recording::Frame& f : now.frames) {
+        ASSERT_TRUE(!f.delta || f.delta->pieces.empty());
+        std::optional<UnpiecedDelta> delta;
+        if (f.delta) delta = UnpiecedDelta{f.delta->block, f.delta->len};
+        old.frames.push_back(UnpiecedFrame{f.tick, f.input, f.len, delta, f.parts});
+    }
+    const auto container = savestate::encode(old);
+    ASSERT_TRUE(container.ok());
+    std::vector<uint8_t> old_file(recording::kMagic.begin(), recording::kMagic.end());
+    old_file.insert(old_file.end(), container->begin(), container->end());
+    auto imported = History::import_for(old_file, kTestIdentity);
+    ASSERT_TRUE(imported.ok()) << imported.error();
+    ASSERT_EQ(imported->first.entries.size(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(imported->first.snapshot(i).value()->data, h.snapshot(i).value()->data) << i;
+    // A damaged delta of the old form is refused as one of the new.
+    old.frames[2].delta->len += 1;
+    const auto damaged = savestate::encode(old);
+    std::vector<uint8_t> damaged_file(recording::kMagic.begin(), recording::kMagic.end());
+    damaged_file.insert(damaged_file.end(), damaged->begin(), damaged->end());
+    EXPECT_EQ(imported_error(damaged_file), "Invalid recording frame order or delta length");
 }
 
 // One row per message, in the order the reader checks.
@@ -126,7 +183,7 @@ TEST(RewindRecordingFile, EveryRefusalInItsOrder) {
          "Cannot read this rewind recording: Savestate is from v0.35.0; use that game version to load it"},
         {"a damaged container", std::vector<uint8_t>(good.begin(), good.end() - 9),
          "Cannot read this rewind recording: Damaged savestate: unexpected end of gzip data"},
-        {"another format number", broken([](Recording& r) { r.version = 3; }),
+        {"another format number", broken([](Recording& r) { r.version = 4; }),
          "Recording requires a different format or game disc"},
         {"another game", broken([](Recording& r) { r.game = "other"; }),
          "Recording requires a different format or game disc"},
@@ -162,6 +219,16 @@ TEST(RewindRecordingFile, EveryRefusalInItsOrder) {
          "Missing recording frame delta"},
         {"ticks not increasing", broken([](Recording& r) { r.frames[1].tick = r.frames[0].tick; }), order},
         {"a delta length that does not fit", broken([](Recording& r) { r.frames[1].delta->len += 1; }), order},
+        {"pieces that add up", broken([](Recording& r) { r.frames[1].delta->pieces = {{4000, 4000}, {96, 96}}; }),
+         "imported"},
+        {"pieces short of the older frame",
+         broken([](Recording& r) { r.frames[1].delta->pieces = {{4000, 4000}, {95, 96}}; }), order},
+        {"pieces past the newer frame",
+         broken([](Recording& r) { r.frames[1].delta->pieces = {{4000, 4000}, {96, 97}}; }), order},
+        {"pieces whose residual is not the delta's length",
+         broken([](Recording& r) { r.frames[1].delta->pieces = {{4000, 3999}, {96, 97}}; }), order},
+        {"a piece of the largest length",
+         broken([](Recording& r) { r.frames[1].delta->pieces = {{SIZE_MAX, 0}, {97, 4096}}; }), order},
         {"a delta that decodes short",
          broken([](Recording& r) {
              r.frames[1].delta->len += 1;
@@ -225,6 +292,7 @@ TEST(RewindRecordingFile, PythonReadsTheExportedFile) {
     // Without inputs the frames' forms are the file's own fields alone.
     Recording sample = morvek_test::sample_recording(4);
     for (recording::Frame& f : sample.frames) f.input.reset();
+    sample.frames[1].delta->pieces = {{4000, 4000}, {96, 96}};
     const std::vector<uint8_t> file = morvek_test::recording_file(sample);
     const morvek_test::TempDir dir;
     std::ofstream(dir / "take.mreplay", std::ios::binary)
@@ -254,7 +322,7 @@ def take():
 def byte():
     global p
     p += 1; return payload[p - 1]
-assert varint() == 2
+assert varint() == 3
 take(); take()
 resources = varint()
 for _ in range(resources):
@@ -269,6 +337,8 @@ for i in range(frames):
     if byte():
         block = take(); m = varint()
         assert len(lz4.block.decompress(block, uncompressed_size=m)) == m
+        pieces = [(varint(), varint()) for _ in range(varint())]
+        assert not pieces or sum(max(a, b) for a, b in pieces) == m
         deltas += 1
     for _ in range(varint()):
         if varint() == 0:
