@@ -194,9 +194,11 @@ struct Morvek2KitFiles {
     std::filesystem::path image;    // morvek2.bin
     std::filesystem::path profile;  // morvek2-supported-build.json
     std::string profile_json;       // its text
+    std::filesystem::path fight;    // fight.txt: an input that wins sequence 28 by a fight
 };
 
-// Writes the kit's disc and the profile that verifies it into the folder.
+// Writes the kit's disc, the profile that verifies it and the fight's input
+// into the folder.
 Morvek2KitFiles write_morvek2_kit(const std::filesystem::path& folder);
 
 // Writes the map sandbox's disc (below) and its profile the same way.
