@@ -790,6 +790,13 @@ Morvek2Kit make_kit() {
                                     // Every joint of the body is posed, so
                                     // that the blade's joint follows it.
                                     .joints = {held(frames), held(frames), held(frames)}});
+    for (const auto& [id, frames] : {std::pair{kKitLyingClip, kKitHurtFrames}, std::pair{kKitDyingClip, kKitDyingFrames}}) {
+        const MotTrack over = {{{0, 0, 0}, 0},
+                               {{kKitFallOverTurn, 0, 0}, int16_t(kKitFallOverFrames)},
+                               {{kKitFallOverTurn, 0, 0}, int16_t(frames)}};
+        area.clips.clips.push_back(
+            {.id = id, .frames = frames, .root = held(frames), .joints = {over, held(frames), held(frames)}});
+    }
     // The swings' rows: the weapon's joint strikes while the row is open,
     // a hero's harder than a guard's.
     for (const auto& [clip, power] :
@@ -835,8 +842,10 @@ Morvek2Kit make_kit() {
         {0x0204, kAreaIdleClip}};
     for (ModuleActor& actor : area.actors)
         if (actor.kind < 3 || actor.kind == kAreaGuard) {
-            for (auto& [motion, clip] : actor.motions)
+            for (auto& [motion, clip] : actor.motions) {
                 if (motion == 0x0700) clip = kKitDrawClip;
+                if (motion == 0x0B00) clip = kKitDyingClip;
+            }
             actor.motions.insert(actor.motions.end(), moves.begin(), moves.end());
             actor.motions.push_back({0x0701, kKitDrawClip});
         }
@@ -848,10 +857,10 @@ Morvek2Kit make_kit() {
         for (int16_t a = 0x0900; a <= 0x0916; ++a)
             if (a <= 0x090C || a >= 0x0910) out.push_back({a, attack});
         for (int16_t a = 0x0920; a <= 0x0926; ++a) out.push_back({a, attack});
-        for (int16_t a = 0x0B10; a <= 0x0B16; ++a) out.push_back({a, kAreaDeathClip});
+        for (int16_t a = 0x0B10; a <= 0x0B16; ++a) out.push_back({a, kKitDyingClip});
         for (int16_t a = 0x0A00; a <= 0x0A03; ++a) out.push_back({a, kKitHurtClip});
-        for (int16_t a = 0x0A21; a <= 0x0A26; ++a) out.push_back({a, kKitHurtClip});
-        for (int16_t a = 0x0B01; a <= 0x0B05; ++a) out.push_back({a, kAreaDeathClip});
+        for (int16_t a = 0x0A21; a <= 0x0A26; ++a) out.push_back({a, a == 0x0A25 ? kKitLyingClip : kKitHurtClip});
+        for (int16_t a = 0x0B01; a <= 0x0B05; ++a) out.push_back({a, kKitDyingClip});
         return out;
     };
     for (ModuleActor& actor : area.actors)
