@@ -51,6 +51,24 @@ std::array<uint16_t, japanese::kGlyphRows> rows_of(uint16_t code) {
 
 }  // namespace
 
+KitGlyph kit_glyph(char code) {
+    KitGlyph glyph;
+    if (code <= 0x20 || code >= 0x7F) return glyph;
+    const auto rows = rows_of(kFullWidth[size_t(code - 0x21)]);
+    uint16_t ink = 0;
+    for (const uint16_t r : rows) ink |= r;
+    if (ink == 0) return glyph;
+    // Columns counted from the left (the rows' top bit).
+    int first = 0, last = 15;
+    while (!(ink & (0x8000 >> first))) ++first;
+    while (!(ink & (0x8000 >> last))) --last;
+    last = std::min(last, first + kCell - 1);
+    glyph.width = last - first + 1;
+    const uint16_t kept = uint16_t(0xFFFF << (15 - (last - first)));
+    for (size_t r = 0; r < rows.size(); ++r) glyph.rows[r] = uint16_t(uint16_t(rows[r] << first) & kept);
+    return glyph;
+}
+
 KitFont kit_font() {
     KitFont font;
     // Codes 32 to 191 fill the first ten rows of cells, 192 to 255 the four
@@ -61,22 +79,14 @@ KitFont kit_font() {
     for (int g = 0; g < kCells; ++g) {
         const int code = g < 160 ? g + 32 : g + 96;
         font.widths[size_t(g)] = kKitFontSpace;
-        if (code <= 0x20 || code >= 0x7F) continue;
-        const auto rows = rows_of(kFullWidth[size_t(code - 0x21)]);
-        uint16_t ink = 0;
-        for (const uint16_t r : rows) ink |= r;
-        if (ink == 0) continue;
-        // Columns counted from the left (the rows' top bit).
-        int first = 0, last = 15;
-        while (!(ink & (0x8000 >> first))) ++first;
-        while (!(ink & (0x8000 >> last))) --last;
-        last = std::min(last, first + kCell - 1);
-        font.widths[size_t(g)] = uint8_t(last - first + 1 + kKitFontGap);
+        if (code >= 0x7F) continue;
+        const KitGlyph glyph = kit_glyph(char(code));
+        if (glyph.width == 0) continue;
+        font.widths[size_t(g)] = uint8_t(glyph.width + kKitFontGap);
         const int cell_x = (code % kColumns) * kCellWords, cell_y = g / kColumns * kLines;
-        for (size_t r = 0; r < rows.size(); ++r)
-            for (int c = first; c <= last; ++c) {
-                if (!(rows[r] & (0x8000 >> c))) continue;
-                const int x = c - first;  // pixel within the cell
+        for (size_t r = 0; r < glyph.rows.size(); ++r)
+            for (int x = 0; x < glyph.width; ++x) {
+                if (!(glyph.rows[r] & (0x8000 >> x))) continue;
                 uint16_t& w = words[size_t((cell_y + int(r)) * words_wide + cell_x + x / 4)];
                 w = uint16_t(w | 1u << (4 * (x % 4)));
             }

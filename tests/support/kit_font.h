@@ -10,6 +10,7 @@
 
 #include "assets/bytes.h"
 #include "assets/font/font.h"
+#include "assets/font/glyph_table.h"
 
 namespace morvek_test {
 
@@ -26,6 +27,16 @@ struct KitFont {
     morvek_assets::Bytes tim;
     std::array<uint8_t, morvek_assets::font::kWidthCount> widths{};
 };
+
+// A printable ASCII code's caption glyph (its full-width form), its ink
+// moved to the left: rows of 16 pixels, the most significant bit leftmost,
+// and the ink's width (at most a cell's 12; 0 for a space or a code
+// outside 0x21-0x7E, whose rows are blank).
+struct KitGlyph {
+    std::array<uint16_t, morvek_assets::font::japanese::kGlyphRows> rows{};
+    int width = 0;
+};
+KitGlyph kit_glyph(char code);
 
 // The printable ASCII codes drawn from the built-in caption glyphs (their
 // full-width forms, ink moved to the cell's left); other codes are blank

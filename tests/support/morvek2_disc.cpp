@@ -499,10 +499,15 @@ Bytes palette_sheet(uint16_t width, uint16_t height) {
 }  // namespace
 
 Morvek2Disc& Morvek2Disc::add_results_sheets(Bytes result) {
+    return add_results_sheets(std::move(result), palette_sheet(12, 24),
+                              tim(2, {{.width = 8, .height = 14, .fill = 0x0600}}));
+}
+
+Morvek2Disc& Morvek2Disc::add_results_sheets(Bytes result, Bytes numbers, Bytes rank) {
     const std::string image(morvek2::frontend::kGameImageFolder);
     volume.add(image, "result.tim", std::move(result));
-    volume.add(image, "rsltnum.tim", palette_sheet(12, 24));
-    volume.add(image, "rank.tim", tim(2, {{.width = 8, .height = 14, .fill = 0x0600}}));
+    volume.add(image, "rsltnum.tim", std::move(numbers));
+    volume.add(image, "rank.tim", std::move(rank));
     return *this;
 }
 

@@ -340,6 +340,8 @@ public:
     // add_frontend_files writes them (a disc given both leaves them out of
     // the frontend files' `replace`).
     Morvek2Disc& add_results_sheets(Bytes result);
+    // The three sheets as given.
+    Morvek2Disc& add_results_sheets(Bytes result, Bytes numbers, Bytes rank);
 
     struct Files {
         Bytes system_cnf, game_exe, volume_dat;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,10 +21,12 @@
 #include "assets/morvek2/level/objects.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/files.h"
+#include "tests/support/kit_font.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/model_files.h"
 #include "tests/support/morvek2_hero_names.h"
 #include "tests/support/morvek2_files.h"
+#include "tests/support/morvek2_kit_fight.h"
 #include "tests/support/sector_builder.h"
 #include "tests/support/texture_files.h"
 #include "tests/support/xa_track.h"
@@ -43,6 +46,143 @@ constexpr int16_t kKitAmbienceInterval = 90;
 constexpr std::array<int32_t, 4> kKitCombatChances{0, 16, 32, 48};
 
 constexpr int16_t kCellHalf = morvek_assets::morvek2::level::grid::kCellWidth / 2;
+
+// A 4-bit picture painted by palette index, for the results sheets.
+class Sheet {
+public:
+    Sheet(int width, int height) : width_(width), height_(height), pixels_(size_t(width * height), 0) {}
+    void fill(int x0, int y0, int x1, int y1, uint8_t index) {
+        for (int y = std::max(y0, 0); y < std::min(y1, height_); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, width_); ++x) pixels_[size_t(y * width_ + x)] = index;
+    }
+    // The caption glyphs of `text` from (x, y), a pixel apart; its width.
+    // Glyphs wider than `narrow` are squeezed to it.
+    int text(int x, int y, std::string_view text, uint8_t index, int narrow = 16) {
+        const int start = x;
+        for (const char c : text) {
+            const KitGlyph glyph = kit_glyph(c);
+            const int width = std::min(glyph.width, narrow);
+            // A squeezed column holds the ink of every column it covers.
+            for (size_t r = 0; r < glyph.rows.size(); ++r)
+                for (int k = 0; k < width; ++k)
+                    for (int column = k * glyph.width / width; column < (k + 1) * glyph.width / width; ++column)
+                        if (glyph.rows[r] & (0x8000 >> column)) fill(x + k, y + int(r), x + k + 1, y + int(r) + 1, index);
+            x += width ? width + 1 : kKitFontSpace;
+        }
+        return x - start;
+    }
+    static int width_of(std::string_view text, int narrow = 16) { return Sheet(0, 0).text(0, 0, text, 0, narrow); }
+    // A ring (or a disc when `inner` is 0) about (cx, cy) in half pixels.
+    void ring(int cx2, int cy2, int outer, int inner, uint8_t index) {
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x) {
+                const int dx = 2 * x + 1 - cx2, dy = 2 * y + 1 - cy2, d = dx * dx + dy * dy;
+                if (d <= 4 * outer * outer && d >= 4 * inner * inner) pixels_[size_t(y * width_ + x)] = index;
+            }
+    }
+    Bytes tim(const std::array<uint16_t, 16>& palette) const {
+        std::vector<uint16_t> words(size_t(width_ / 4 * height_), 0);
+        for (size_t i = 0; i < pixels_.size(); ++i) words[i / 4] = uint16_t(words[i / 4] | pixels_[i] << (4 * (i % 4)));
+        return morvek_test::tim(8, {{.x = 0, .y = 480, .width = 16, .height = 1, .words = {palette.begin(), palette.end()}},
+                                    {.x = 64, .y = 0, .width = uint16_t(width_ / 4), .height = uint16_t(height_),
+                                     .words = std::move(words)}});
+    }
+
+private:
+    int width_, height_;
+    std::vector<uint8_t> pixels_;
+};
+
+constexpr uint16_t sheet_colour(int r, int g, int b) { return uint16_t(r | g << 5 | b << 10); }
+
+// The results board (result.tim, drawn added at half light over the grey
+// still of the area, centred on the screen's 320 x 240): a title, a label
+// on each row the screen prints a number on (its places are the screen's,
+// from the centre), the time's separators, and the two buttons of its
+// choice, Circle to go on and Cross to leave, where the screen swaps them
+// for a player who confirms with Cross. 296 wide, so that the points column
+// at the right lies on it too. Entry 0 is clear; entry 15 the screen makes
+// translucent, so nothing uses it.
+Bytes results_board() {
+    constexpr int kWidth = 296, kHeight = 240, kCentreX = kWidth / 2, kCentreY = kHeight / 2;
+    constexpr int kLabelX = 14, kHalfGlyph = 7;
+    enum : uint8_t { kClear, kFrame, kLabel, kTitle, kCircle, kCross };
+    Sheet sheet(kWidth, kHeight);
+    // The frame, and a rule under the title.
+    sheet.fill(4, 2, kWidth - 4, 4, kFrame);
+    sheet.fill(4, kHeight - 4, kWidth - 4, kHeight - 2, kFrame);
+    sheet.fill(4, 2, 6, kHeight - 2, kFrame);
+    sheet.fill(kWidth - 6, 2, kWidth - 4, kHeight - 2, kFrame);
+    const std::string_view title = "RESULTS";
+    sheet.text(kCentreX - Sheet::width_of(title) / 2, 10, title, kTitle);
+    sheet.fill(kLabelX, 27, kWidth - kLabelX, 28, kTitle);
+    // Each label's glyphs centred on its row of numbers.
+    const auto label = [&](int row_y, std::string_view text) {
+        sheet.text(kLabelX, kCentreY + row_y - kHalfGlyph, text, kLabel);
+    };
+    label(-76, "TIME");
+    label(-45, "STEALTH KILLS");
+    label(-25, "COMBAT KILLS");
+    label(-5, "SPOTTED");
+    label(15, "INNOCENTS");
+    label(35, "EFFORT");
+    label(60, "RANK/SCORE");
+    // Between the minutes, the seconds and the tenths.
+    sheet.text(kCentreX + 3, kCentreY - 76 - kHalfGlyph, ":", kLabel);
+    sheet.text(kCentreX + 24, kCentreY - 76 - kHalfGlyph, ".", kLabel);
+    // The choice's buttons where the screen looks for them (16 x 20 from
+    // columns 84 and 195, row 204), each named on its right.
+    constexpr int kIconY = 204, kCircleX = 84, kCrossX = 195, kIcon = 16;
+    sheet.ring(2 * kCircleX + kIcon, 2 * kIconY + 20, 7, 4, kCircle);
+    for (int k = 2; k < kIcon - 2; ++k) {
+        sheet.fill(kCrossX + k, kIconY + 2 + k, kCrossX + k + 2, kIconY + 4 + k, kCross);
+        sheet.fill(kCrossX + kIcon - 2 - k, kIconY + 2 + k, kCrossX + kIcon - k, kIconY + 4 + k, kCross);
+    }
+    sheet.text(kCircleX + kIcon + 4, kIconY + 3, "NEXT", kLabel);
+    sheet.text(kCrossX + kIcon + 4, kIconY + 3, "LEAVE", kLabel);
+    std::array<uint16_t, 16> palette{};
+    palette[kFrame] = sheet_colour(12, 16, 28);
+    palette[kLabel] = sheet_colour(31, 31, 31);
+    palette[kTitle] = sheet_colour(31, 26, 8);
+    palette[kCircle] = sheet_colour(31, 8, 8);
+    palette[kCross] = sheet_colour(10, 16, 31);
+    return sheet.tim(palette);
+}
+
+// The results digits (rsltnum.tim): twelve cells 12 wide, 0 to 9, "+" and
+// "-", each glyph squeezed to 7 columns (the screen prints them 8 apart)
+// and centred in its cell.
+Bytes results_digits() {
+    constexpr int kWidth = 12, kCell = 16, kInk = 7;
+    constexpr std::string_view kCells = "0123456789+-";
+    Sheet sheet(kWidth, kCell * int(kCells.size()));
+    for (size_t i = 0; i < kCells.size(); ++i) {
+        const std::string_view c = kCells.substr(i, 1);
+        sheet.text((kWidth - Sheet::width_of(c, kInk) + 1) / 2, kCell * int(i), c, 1, kInk);
+    }
+    std::array<uint16_t, 16> palette{};
+    palette[1] = sheet_colour(31, 31, 31);
+    return sheet.tim(palette);
+}
+
+// The ranks (rank.tim): seven badges, the lowest rank first, from F to S.
+Bytes results_ranks() {
+    constexpr int kWidth = 20, kCell = 18;
+    constexpr std::string_view kRanks = "FEDCBAS";
+    Sheet sheet(kWidth, kCell * int(kRanks.size()));
+    for (size_t i = 0; i < kRanks.size(); ++i) {
+        const int top = kCell * int(i);
+        sheet.fill(0, top, kWidth, top + kCell, 1);
+        sheet.fill(1, top + 1, kWidth - 1, top + kCell - 1, 2);
+        const std::string_view c = kRanks.substr(i, 1);
+        sheet.text((kWidth - Sheet::width_of(c) + 1) / 2, top + 2, c, 3);
+    }
+    std::array<uint16_t, 16> palette{};
+    palette[1] = sheet_colour(31, 26, 8);
+    palette[2] = sheet_colour(10, 2, 2);
+    palette[3] = sheet_colour(31, 31, 31);
+    return sheet.tim(palette);
+}
 
 // The floor's texture: a checker of two greys at (64, 0), 16-bit.
 Bytes floor_texture() {
@@ -650,6 +790,13 @@ Morvek2Kit make_kit() {
                                     // Every joint of the body is posed, so
                                     // that the blade's joint follows it.
                                     .joints = {held(frames), held(frames), held(frames)}});
+    for (const auto& [id, frames] : {std::pair{kKitLyingClip, kKitHurtFrames}, std::pair{kKitDyingClip, kKitDyingFrames}}) {
+        const MotTrack over = {{{0, 0, 0}, 0},
+                               {{kKitFallOverTurn, 0, 0}, int16_t(kKitFallOverFrames)},
+                               {{kKitFallOverTurn, 0, 0}, int16_t(frames)}};
+        area.clips.clips.push_back(
+            {.id = id, .frames = frames, .root = held(frames), .joints = {over, held(frames), held(frames)}});
+    }
     // The swings' rows: the weapon's joint strikes while the row is open,
     // a hero's harder than a guard's.
     for (const auto& [clip, power] :
@@ -695,8 +842,10 @@ Morvek2Kit make_kit() {
         {0x0204, kAreaIdleClip}};
     for (ModuleActor& actor : area.actors)
         if (actor.kind < 3 || actor.kind == kAreaGuard) {
-            for (auto& [motion, clip] : actor.motions)
+            for (auto& [motion, clip] : actor.motions) {
                 if (motion == 0x0700) clip = kKitDrawClip;
+                if (motion == 0x0B00) clip = kKitDyingClip;
+            }
             actor.motions.insert(actor.motions.end(), moves.begin(), moves.end());
             actor.motions.push_back({0x0701, kKitDrawClip});
         }
@@ -708,10 +857,10 @@ Morvek2Kit make_kit() {
         for (int16_t a = 0x0900; a <= 0x0916; ++a)
             if (a <= 0x090C || a >= 0x0910) out.push_back({a, attack});
         for (int16_t a = 0x0920; a <= 0x0926; ++a) out.push_back({a, attack});
-        for (int16_t a = 0x0B10; a <= 0x0B16; ++a) out.push_back({a, kAreaDeathClip});
+        for (int16_t a = 0x0B10; a <= 0x0B16; ++a) out.push_back({a, kKitDyingClip});
         for (int16_t a = 0x0A00; a <= 0x0A03; ++a) out.push_back({a, kKitHurtClip});
-        for (int16_t a = 0x0A21; a <= 0x0A26; ++a) out.push_back({a, kKitHurtClip});
-        for (int16_t a = 0x0B01; a <= 0x0B05; ++a) out.push_back({a, kAreaDeathClip});
+        for (int16_t a = 0x0A21; a <= 0x0A26; ++a) out.push_back({a, a == 0x0A25 ? kKitLyingClip : kKitHurtClip});
+        for (int16_t a = 0x0B01; a <= 0x0B05; ++a) out.push_back({a, kKitDyingClip});
         return out;
     };
     for (ModuleActor& actor : area.actors)
@@ -803,7 +952,7 @@ Morvek2Kit make_kit() {
     plant_second_game_math(kit.game);
     // The results screen every area leads to: its sheet (with the two
     // button icons inside it), the digits and the ranks.
-    kit.game.add_results_sheets(result_sheet(224, 240));
+    kit.game.add_results_sheets(results_board(), results_digits(), results_ranks());
     // Map 2, whose props Level Studio's mixed-game example places.
     kit.game.add_stage(kKitPropsMap, props_stage());
 
@@ -967,8 +1116,10 @@ Morvek2KitFiles write_morvek2_kit(const std::filesystem::path& folder) {
     Morvek2KitFiles out{.cue = written.cue,
                         .image = written.image,
                         .profile = folder / std::string(morvek_assets::morvek2::kProfileFileName),
-                        .profile_json = kit.game.profile(kit.files).json_text()};
+                        .profile_json = kit.game.profile(kit.files).json_text(),
+                        .fight = folder / "fight.txt"};
     write_text(out.profile, out.profile_json);
+    write_text(out.fight, kit_fight_input());
     return out;
 }
 

@@ -160,6 +160,15 @@ inline constexpr int16_t kKitBodyJoint = 900;
 // death the area's falling motion.
 inline constexpr int16_t kKitHurtClip = 314;
 inline constexpr uint16_t kKitHurtFrames = 12;
+// A body felled falls on its back: the knock-back's lying motion (0x0A25,
+// as long as the stagger) and every death (0x0B00 to 0x0B16, as long as the
+// area's) turn the root joint, which carries every box, a quarter turn
+// over kKitFallOverFrames and hold it there.
+inline constexpr int16_t kKitLyingClip = 319;
+inline constexpr int16_t kKitDyingClip = 320;
+inline constexpr uint16_t kKitDyingFrames = 40;
+inline constexpr uint16_t kKitFallOverFrames = 8;
+inline constexpr int16_t kKitFallOverTurn = 1024;
 // Jumping (Space, 0x0600 to 0x0607): the jump's vertical speed follows its
 // clip's frames, rising for the first half (about 1,170 up over
 // kKitJumpFrames) and falling for the second; a body still above its floor
@@ -194,9 +203,11 @@ struct Morvek2KitFiles {
     std::filesystem::path image;    // morvek2.bin
     std::filesystem::path profile;  // morvek2-supported-build.json
     std::string profile_json;       // its text
+    std::filesystem::path fight;    // fight.txt: an input that wins sequence 28 by a fight
 };
 
-// Writes the kit's disc and the profile that verifies it into the folder.
+// Writes the kit's disc, the profile that verifies it and the fight's input
+// into the folder.
 Morvek2KitFiles write_morvek2_kit(const std::filesystem::path& folder);
 
 // Writes the map sandbox's disc (below) and its profile the same way.

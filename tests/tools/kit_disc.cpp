@@ -9,12 +9,13 @@
 //     build/release/bin/morvek-pc replay /tmp/kit/dravel.cue /tmp/kit/trace.txt --mission 3 | sha256sum
 //
 // kit_disc --morvek2 OUT_DIR writes the second game's kit instead: its disc
-// as morvek2.cue and morvek2.bin and the morvek2-supported-build.json that
-// verifies it:
+// as morvek2.cue and morvek2.bin, the morvek2-supported-build.json that
+// verifies it and fight.txt, an input that wins sequence 28 by a fight:
 //
 //     kit_disc --morvek2 /tmp/kit2
 //     mkdir -p build/release/bin/data && cp /tmp/kit2/morvek2-supported-build.json build/release/bin/data/
 //     xvfb-run -a scripts/run play-m2-jp /tmp/kit2/morvek2.cue --sequence 28
+//     build/release/bin/morvek-pc replay-m2 /tmp/kit2/morvek2.cue /tmp/kit2/fight.txt --sequence 28
 //     build/release/bin/morvek-pc render-m2-jp /tmp/kit2/morvek2.cue /tmp/kit2/frame.png --sequence 9
 //
 // OUT_DIR is made when missing; an existing folder must be empty or hold
@@ -36,17 +37,20 @@ constexpr const char* kUsage =
     "Writes the synthetic mission kit's disc (dravel.cue, dravel.bin), the supported-build.json that verifies\n"
     "it, a sample input file (run.txt) and the trace-digest input (trace.txt) into OUT_DIR, made when\n"
     "missing. An existing OUT_DIR must be empty or hold only these files.\n"
-    "With --morvek2 it writes the second game's kit instead: morvek2.cue, morvek2.bin and the\n"
-    "morvek2-supported-build.json that verifies them. To play it:\n"
+    "With --morvek2 it writes the second game's kit instead: morvek2.cue, morvek2.bin, the\n"
+    "morvek2-supported-build.json that verifies them and fight.txt, an input that wins sequence 28 by a\n"
+    "fight. To play it:\n"
     "    mkdir -p build/release/bin/data && cp OUT_DIR/morvek2-supported-build.json build/release/bin/data/\n"
     "    xvfb-run -a scripts/run play-m2-jp OUT_DIR/morvek2.cue --sequence 28\n"
+    "    build/release/bin/morvek-pc replay-m2 OUT_DIR/morvek2.cue OUT_DIR/fight.txt --sequence 28\n"
     "    build/release/bin/morvek-pc render-m2-jp OUT_DIR/morvek2.cue frame.png --sequence 9\n"
     "With --morvek2-sandbox it writes, under the same names, a second-game disc of two maps for the\n"
     "main game's sandbox (map 4 bare, map 5 with sequence 12 and four actors):\n"
     "    build/release/bin/morvek-pc render-m2 dravel.cue OUT_DIR/morvek2.cue frame.png --sequence 12\n";
 
 const std::set<std::string> kWritten = {"dravel.cue", "dravel.bin", "supported-build.json", "run.txt", "trace.txt"};
-const std::set<std::string> kMorvek2Written = {"morvek2.cue", "morvek2.bin", "morvek2-supported-build.json"};
+const std::set<std::string> kMorvek2Written = {"morvek2.cue", "morvek2.bin", "morvek2-supported-build.json",
+                                                 "fight.txt"};
 
 }  // namespace
 
@@ -86,6 +90,7 @@ int main(int argc, char** argv) {
     if (morvek2) {
         const auto files = sandbox ? morvek_test::write_morvek2_sandbox(folder) : morvek_test::write_morvek2_kit(folder);
         std::printf("%s\n%s\n", files.cue.string().c_str(), files.profile.string().c_str());
+        if (!files.fight.empty()) std::printf("%s\n", files.fight.string().c_str());
         return 0;
     }
     const auto files = morvek_test::write_kit_replay(folder, true);

@@ -32,6 +32,8 @@ using controls::bindings::Key;
 using morvek_assets::fail;
 using morvek2::native::NativeCommand;
 
+// The hosted second game's name in the main window's title.
+constexpr std::string_view kHostedName = "Morvek 2 Japan";
 constexpr double kHostedFpsPeriod = 0.5;  // seconds between two frame-rate values
 // Left or right in the second game's own pad word.
 constexpr uint16_t kPadSideways = 0x00A0;
@@ -409,8 +411,7 @@ Status morvek2::native::Hosted::redraw() {
         if (action.reload_artwork) measured.geometry_uploads += performance::milliseconds(app_.clock() - requests_started);
     }
     if (app_.view->window())
-        app_.view->window()->set_title(morvek_assets::format("Morvek 2 Japan \u00b7 sequence {} \u00b7 tick {}",
-                                                        playback.run.sequence, playback.content.tick()));
+        app_.view->window()->set_title(m2::host::window_title(kHostedName, playback));
     auto presented = MORVEK_TRY(app_.view->present([&](const gpu::TextureView& target, renderer::Renderer& r) -> Status {
         return drawing.draw(target, playback.content, r);
     }));

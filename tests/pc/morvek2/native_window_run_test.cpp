@@ -59,7 +59,7 @@ const char* const kPreludeStart =
     "for attempt in range(480):\n"
     "    if p.poll() is not None: break\n"
     "    window = next((w for w in tool('search', '--name', 'Morvek 2 JP').split()\n"
-    "                   if tool('getwindowname', w).strip() == 'Morvek 2 JP \\u2014 native integration preview'), None)\n"
+    "                   if tool('getwindowname', w).startswith('Morvek 2 JP \\u2014 native integration preview')), None)\n"
     "    if window: break\n"
     "    time.sleep(0.5)\n"
     "def pictures():\n"

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/morvek2/native/campaign/playback.h"
@@ -67,6 +69,10 @@ const std::string kOpenAndClose = std::string(morvek_test::kX11CloseWindow) +
     "    if found or p.poll() is not None: break\n"
     "    time.sleep(0.5)\n"
     "time.sleep(1)\n"
+    "# The title names the tick from the first frame drawn.\n"
+    "for attempt in range(240):\n"
+    "    if not found or p.poll() is not None or ' tick ' in tool('getwindowname', found[0]): break\n"
+    "    time.sleep(0.5)\n"
     "lines = ['window: ' + tool('getwindowname', w) for w in found]\n"
     "if found:\n"
     "    lines += [l.strip() + '\\n' for l in tool('getwindowgeometry', found[0]).splitlines() if 'Geometry' in l]\n"
@@ -93,12 +99,15 @@ bool have_x11_tools() {
     return true;
 }
 
-// The open-and-close script's output: the window's name and size, then the
-// program's own line: with no settings file on the software renderer
-// Xvfb's GL draws with, the first run takes the retail look and says why.
-void expect_window_lines(const std::string& out) {
-    const std::string window = "window: Morvek 2 JP \u2014 native integration preview\nGeometry: 1280x720\n";
-    EXPECT_TRUE(out.starts_with(window + "Graphics preset Original: llvmpipe")) << out;
+// The open-and-close script's output: the window's name (the sequence and
+// the tick it plays follow it once it draws) and size, then the program's
+// own line: with no settings file on the software renderer Xvfb's GL draws
+// with, the first run takes the retail look and says why.
+void expect_window_lines(const std::string& out, std::string_view sequence) {
+    const std::regex window("window: Morvek 2 JP \u2014 native integration preview \u00b7 sequence " +
+                            std::string(sequence) +
+                            " \u00b7 tick [0-9]+\nGeometry: 1280x720\nGraphics preset Original: llvmpipe.*");
+    EXPECT_TRUE(std::regex_match(out.substr(0, out.find(" (")), window)) << out;
     EXPECT_TRUE(out.ends_with(" is a software renderer, which draws the modern presets too slowly\n")) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << out;
 }
@@ -116,7 +125,7 @@ TEST(Morvek2NativeWindow, OpensOneTitledWindowWithoutSoundAndClosesCleanly) {
                           program.path().string(), kit.cue.string(), "--sequence", "9"},
                          o);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    expect_window_lines(r.out);
+    expect_window_lines(r.out, "9");
     EXPECT_NE(r.err.find("Audio unavailable: "), std::string::npos) << r.err;
 }
 
@@ -135,7 +144,7 @@ TEST(Morvek2NativeWindow, AWindowAnotherClientDestroysEndsTheRunCleanly) {
                           "destroy", program.path().string(), kit.cue.string(), "--sequence", "28"},
                          o);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    expect_window_lines(r.out);
+    expect_window_lines(r.out, "28");
     EXPECT_EQ(r.err.find("BadWindow"), std::string::npos) << r.err;
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "pc/settings/graphics.h"
 #include "tests/support/canvas_probe.h"
 #include "tests/support/morvek2_files.h"
+#include "tests/support/morvek2_kit.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/texture_files.h"
 
@@ -225,6 +228,66 @@ void paint(std::vector<uint8_t>& bytes, size_t pitch, uint32_t x0, uint32_t x1, 
            std::array<uint8_t, 4> colour) {
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = x0; x < x1; ++x) std::copy(colour.begin(), colour.end(), bytes.begin() + ptrdiff_t(y * pitch + 4 * x));
+}
+
+// The kit's results board is read by the player as it is printed on: no
+// digit's ink and no ink of the rank's badge falls on the board's own ink
+// (its labels, separators and frame), and every row of numbers has its
+// label at the left, for the widest numbers each row prints.
+TEST(Morvek2ResultsDrawing, TheKitsBoardLabelsEveryRowAndNoNumberCoversIt) {
+    progress::Results record;
+    record.record.time_tenths = 12345;
+    record.record.score = -905;
+    record.record.rank = 6;
+    record.summary.kills.stealth_kills = 17;
+    record.summary.kills.combat_kills = 13;
+    record.summary.detections = 14;
+    record.summary.kills.innocents = 10;
+    record.summary.effort = -1234;
+    auto loaded = Results::load(morvek_test::Morvek2Kit::shared().input(), record);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    const Results& screen = loaded.value();
+    const fe::Image& board = screen.sheets.result;
+    const drawing::Built built = drawing::build(screen, nullptr, false, board, presentation::no_artwork());
+    // The board's ink at a canvas pixel (the board is centred on the canvas).
+    const auto board_ink = [&](int x, int y) {
+        const int bx = x - (int(presentation::kCanvasWidth) - int(board.width)) / 2;
+        const int by = y - (int(presentation::kCanvasHeight) - int(board.height)) / 2;
+        if (bx < 0 || by < 0 || bx >= int(board.width) || by >= int(board.height)) return false;
+        return board.indices[size_t(by) * board.width + size_t(bx)] != 0;
+    };
+    std::set<float> rows;
+    size_t inked = 0;
+    for (const auto& s : morvek_test::recorded_sprites(*built.frame)) {
+        const fe::Image* image = s.key == morvek_test::image_key(screen.sheets.numbers) ? &screen.sheets.numbers
+                                 : s.key == morvek_test::image_key(screen.sheets.rank) ? &screen.sheets.rank
+                                                                                        : nullptr;
+        if (!image) continue;
+        if (image == &screen.sheets.numbers) rows.insert(s.centre[1]);
+        const int left = int(std::lround(presentation::kCanvasWidth / 2.0f + s.centre[0] - s.size[0] / 2));
+        const int top = int(std::lround(presentation::kCanvasHeight / 2.0f + s.centre[1] - s.size[1] / 2));
+        for (int v = 0; v < int(s.source[3]); ++v)
+            for (int u = 0; u < int(s.source[2]); ++u) {
+                const size_t texel = size_t(int(s.source[1]) + v) * image->width + size_t(int(s.source[0]) + u);
+                // The badge's own background is solid; only its letter and
+                // a digit's strokes are ink.
+                const bool ink = image == &screen.sheets.rank ? image->indices[texel] == 3 : image->indices[texel] != 0;
+                if (!ink) continue;
+                ++inked;
+                EXPECT_FALSE(board_ink(left + u, top + v))
+                    << "ink at canvas (" << left + u << ", " << top + v << ") of the sprite at " << s.centre[0]
+                    << ", " << s.centre[1];
+            }
+    }
+    EXPECT_GT(inked, 100u);
+    EXPECT_EQ(rows.size(), 7u);  // the time, four tallies, the effort and the score
+    for (const float y : rows) {
+        bool labelled = false;
+        for (int dy = -4; dy <= 4 && !labelled; ++dy)
+            for (int x = 0; x < int(presentation::kCanvasWidth) / 4 && !labelled; ++x)
+                labelled = board_ink(x, int(presentation::kCanvasHeight / 2 + y) + dy);
+        EXPECT_TRUE(labelled) << "no label on the row at " << y;
+    }
 }
 
 TEST(Morvek2ResultsBackdrop, AWideStillIsCroppedToItsCentreFourByThree) {

@@ -472,7 +472,7 @@ TEST(KitDiscTool, UsageAndFoldersItDidNotWrite) {
     const auto morvek2 = morvek_test::run({tool.string(), "--morvek2", second.string()});
     EXPECT_EQ(morvek2.status, 0) << morvek2.err;
     EXPECT_EQ(morvek_test::folder_names(second),
-              (std::vector<std::string>{"morvek2-supported-build.json", "morvek2.bin", "morvek2.cue"}));
+              (std::vector<std::string>{"fight.txt", "morvek2-supported-build.json", "morvek2.bin", "morvek2.cue"}));
     EXPECT_EQ(morvek_test::run({tool.string(), "--morvek2", kit.string()}).status, 1);
 }
 

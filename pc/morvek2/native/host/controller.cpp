@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "assets/format.h"
 #include "assets/texture/vram.h"
 #include "assets/utf8.h"
 #include "pc/morvek2/native/savestate.h"
@@ -16,6 +17,11 @@ namespace morvek_pc::morvek2::native::host {
 
 using ::morvek_pc::controls::bindings::Key;
 using morvek_assets::fail;
+
+std::string window_title(std::string_view name, const campaign::Playback& playback) {
+    return morvek_assets::format("{} \u00b7 sequence {} \u00b7 tick {}", name, playback.run.sequence,
+                                 playback.content.tick());
+}
 
 std::optional<Command> key_command(Key key, bool control) {
     switch (key) {

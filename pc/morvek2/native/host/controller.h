@@ -101,6 +101,10 @@ enum class Command : uint8_t {
 // The command of a pressed key, with Ctrl held or not; none for the others.
 std::optional<Command> key_command(::morvek_pc::controls::bindings::Key key, bool control);
 
+// The window's title in either host: its name, the run's sequence and the
+// content's tick, which a script playing keys by tick reads.
+std::string window_title(std::string_view name, const campaign::Playback& playback);
+
 // The graphics a frame draws and ticks with: F8's retro look when it is on,
 // the same for the drawing, the ticks and a save state.
 settings::Graphics frame_graphics(const settings::Settings& settings);

@@ -78,6 +78,7 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
         app.menu.screenshot_result(path);
     }
     timing.paint += elapsed_ms(app.clock() - paint_start);
+    window->set_title(host::window_title(kTitle, app.playback));
     const Clock::time_point present_start = app.clock();
     (void)::morvek_pc::host::surface::notify_before_present(configuration.present_mode, app.focused);
     surface->present();

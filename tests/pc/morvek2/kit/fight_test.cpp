@@ -11,6 +11,7 @@
 #include <numbers>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <variant>
@@ -22,7 +23,10 @@
 #include "core/morvek2/items/pickup.h"
 #include "core/morvek2/mission.h"
 #include "pc/morvek2/native/campaign/playback.h"
+#include "pc/morvek2/native/replay.h"
+#include "pc/session/replay.h"
 #include "tests/support/morvek2_kit.h"
+#include "tests/support/morvek2_kit_fight.h"
 
 namespace morvek2_kit_fight {
 namespace {
@@ -64,30 +68,7 @@ bool swinging(const m2::actor::Actor& a) {
     return action >= 0x0900 && action <= 0x0926;
 }
 
-// What a player presses to fight: turn toward the nearest standing guard
-// (Right turns the facing up), walk up to it, and once within a swing of
-// it press Square twice every eight updates, turning on as it moves.
-constexpr int64_t kSwingDistance = 500;
-uint16_t fight_pad(const morvek_pc::morvek2::native::Session& s, int update) {
-    const m2::actor::Actor& me = s.world.agents[s.world.player_id].actor;
-    const m2::actor::Actor* nearest = nullptr;
-    double best = 0;
-    for (const size_t slot : guards(s)) {
-        const m2::actor::Actor& g = s.world.agents[slot].actor;
-        if (g.health <= 0) continue;
-        const double d = std::hypot(double(g.position.x) - me.position.x, double(g.position.z) - me.position.z);
-        if (!nearest || d < best) nearest = &g, best = d;
-    }
-    if (!nearest) return 0;
-    const double turns = std::atan2(-double(nearest->position.x - me.position.x),
-                                    -double(nearest->position.z - me.position.z)) /
-                         (2 * std::numbers::pi);
-    const int32_t toward = int32_t(std::lround(turns * 4096)) & 4095;
-    const int32_t off = ((toward - me.rotation.y + 2048) & 4095) - 2048;
-    uint16_t pad = off > 200 ? m2::input::kRight : off < -200 ? m2::input::kLeft : 0;
-    if (best > kSwingDistance) return pad ? pad : m2::input::kUp;
-    return uint16_t(pad | (update % 8 < 2 ? m2::input::kSquare : 0));
-}
+using morvek_test::kit_fight_pad;
 
 // A guard's health, update by update, while the fight pads play.
 struct Fought {
@@ -103,7 +84,7 @@ Fought fight(Playback& p, int limit, bool until_one) {
     Fought out{std::vector<std::vector<int16_t>>(slots.size()), std::vector<bool>(slots.size(), false), {}, 0};
     for (size_t g = 0; g < slots.size(); ++g) out.health[g].push_back(s->world.agents[slots[g]].actor.health);
     for (; out.updates < limit && !p.hold.pending; ++out.updates) {
-        const auto stepped = p.step(fight_pad(*s, out.updates));
+        const auto stepped = p.step(kit_fight_pad(*s, out.updates));
         EXPECT_TRUE(stepped.ok()) << "update " << out.updates << ": " << stepped.error();
         if (!stepped.ok()) break;
         s = gameplay(p);
@@ -292,6 +273,49 @@ TEST(Morvek2KitFight, BothSeenGuardsFelledClearTheAreaIntoItsResults) {
         << "content " << int(p.content.tag());
 }
 
+// The kit's sample fight (fight.txt), replayed as replay-m2 replays it,
+// fells both guards by the hero's own cuts: its last rows say the area is
+// cleared, with the hero standing and both guards at 0, and a second replay
+// prints the same rows.
+TEST(Morvek2KitFight, TheKitsFightInputWinsItsReplay) {
+    const auto runs = morvek_pc::session::parse_inputs(morvek_test::kit_fight_input());
+    ASSERT_TRUE(runs.ok()) << runs.error() << morvek_test::kit_fight_input();
+    // An idle start, long enough to pause a window in.
+    EXPECT_GE(runs->front().ticks, 20u);
+    EXPECT_LE(runs->front().ticks, uint32_t(morvek_test::kKitFightLeadIn));
+    EXPECT_EQ(runs->front().buttons, 0);
+    std::string first;
+    for (int replay = 0; replay < 2; ++replay) {
+        SCOPED_TRACE(replay);
+        Playback p = kit_playback(morvek_test::kKitPatrolSequence);
+        std::ostringstream out;
+        const auto played = morvek_pc::morvek2::native::replay::play(p, *runs, out);
+        ASSERT_TRUE(played.ok()) << played.error();
+        std::vector<std::string> rows;
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);) rows.push_back(line);
+        ASSERT_GE(rows.size(), 4u);
+        // The last update's rows: the hero's, then the two guards'.
+        const auto field = [](const std::string& row, size_t n) {
+            std::istringstream cells(row);
+            std::string cell;
+            for (size_t k = 0; k <= n; ++k) std::getline(cells, cell, ',');
+            return cell;
+        };
+        const std::vector<std::string> last(rows.end() - 3, rows.end());
+        EXPECT_EQ(field(last[0], 10), "AreaCleared") << last[0];
+        EXPECT_GT(std::stoi(field(last[0], 6)), 0) << last[0];
+        for (size_t g = 1; g < last.size(); ++g) {
+            EXPECT_EQ(field(last[g], 2), std::to_string(morvek_test::kAreaGuard)) << last[g];
+            EXPECT_EQ(field(last[g], 6), "0") << last[g];
+        }
+        if (replay == 0)
+            first = out.str();
+        else
+            EXPECT_EQ(out.str(), first);
+    }
+}
+
 // Unseen (the practice tools' switch that keeps the guards from noticing
 // the hero), the hero walks up the open floor between the wall and the
 // ledge and presses Square at the guards: each press starts an attack, the
@@ -309,7 +333,7 @@ TEST(Morvek2KitFight, TheHerosSquareFellsBothGuardsAndTheAreaIsCleared) {
     std::optional<m2::mission::Outcome> outcome;
     int update = 0;
     for (; update < 3000 && gameplay(p); ++update) {
-        const auto stepped = p.step(fight_pad(*gameplay(p), update));
+        const auto stepped = p.step(kit_fight_pad(*gameplay(p), update));
         ASSERT_TRUE(stepped.ok()) << "update " << update << ": " << stepped.error();
         auto* s = gameplay(p);
         if (!s) break;
