@@ -205,116 +205,150 @@ Status page_files(const disc::Disc& plain, std::string_view group, const std::ve
     return {};
 }
 
-// The streamed audio and the movies, encoded in process side by side: each
-// track one job; each movie read from the disc and split into its parts
-// (its sound, its pictures in segments), which join into its file when the
-// last of them ends. Streams are numbered audio first, then the movies, and
-// a failure is reported with its stream's file. The disc is read under
-// `disc_lock`.
-Status encodes(const disc::Disc& plain, const morvek_assets::executable::Executable& main,
-               const std::filesystem::path& destination, web_assets::Manifest& manifest,
-               const std::atomic<bool>* cancel) {
-    namespace stream = morvek_assets::audio::stream;
-    std::map<std::string, stream::Track> tracks;
-    for (const uint8_t language : kWalkLanguages) {
-        const auto catalog = MORVEK_TRY(morvek_assets::audio::catalog::Catalog::load(main, language));
-        for (stream::Track& track : catalog.tracks()) tracks.emplace(web_assets::track_file(track), std::move(track));
+// The streamed audio and the movies, encoded in process side by side while
+// the walk and the page files go on: each track one job; each movie read
+// from the disc and split into its parts (its sound, its pictures in
+// segments), which join into its file when the last of them ends. Streams
+// are numbered audio first, then the movies, and a failure is reported with
+// its stream's file. The jobs read their own copy of the disc, under
+// `disc_lock_`.
+class Encodes {
+public:
+    static Result<std::unique_ptr<Encodes>> start(const std::filesystem::path& disc_path, ByteSpan main_executable,
+                                                  const std::filesystem::path& destination,
+                                                  web_assets::Manifest& manifest, const std::atomic<bool>* cancel) {
+        namespace stream = morvek_assets::audio::stream;
+        const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(main_executable));
+        std::map<std::string, stream::Track> tracks;
+        for (const uint8_t language : kWalkLanguages) {
+            const auto catalog = MORVEK_TRY(morvek_assets::audio::catalog::Catalog::load(main, language));
+            for (stream::Track& track : catalog.tracks())
+                tracks.emplace(web_assets::track_file(track), std::move(track));
+        }
+        auto e = std::unique_ptr<Encodes>(
+            new Encodes(MORVEK_TRY(source::platform::open_disc(disc_path)), destination, std::move(tracks), cancel));
+        size_t number = 0;
+        for (const auto& [name, track] : e->tracks_) {
+            if (number % 25 == 0) e->lines_.push_back(format("Audio {}/{}", number, e->tracks_.size()));
+            e->track(number++, name, track);
+            manifest.audio.push_back(name);
+        }
+        for (size_t index = 0; index < web_assets::kMovieCount; ++index) {
+            e->lines_.push_back("Movie " + std::string(web_assets::kMoviePaths[index]));
+            MORVEK_TRY(e->movie(number++, index));
+            manifest.movies.push_back(web_assets::movie_file(index));
+        }
+        return e;
     }
-    std::mutex disc_lock;
+
+    // What was started, a line each, for the progress.
+    const std::vector<std::string>& lines() const { return lines_; }
+    // Every job ended; the failure, if any.
+    Status wait() { return pool_.wait(); }
+
+private:
+    Encodes(disc::Disc disc, const std::filesystem::path& destination,
+            std::map<std::string, morvek_assets::audio::stream::Track> tracks, const std::atomic<bool>* cancel)
+        : disc_(std::move(disc)), destination_(destination), tracks_(std::move(tracks)), pool_(cancel) {}
+
     // "Encode {file}: {why}".
-    const auto named = [](const std::string& name, Status done) -> Status {
+    static Status named(const std::string& name, Status done) {
         if (done.ok() || done.os_error() == ECANCELED) return done;
         return fail(format("Encode {}: {}", name, done.error()));
-    };
-    // Last, so that its jobs end before what they use goes.
-    Pool pool(cancel);
-    size_t number = 0;
-    for (const auto& [name, track] : tracks) {
-        if (number % 25 == 0) std::cout << format("Audio {}/{}", number, tracks.size()) << '\n';
+    }
+
+    void track(size_t number, const std::string& name, const morvek_assets::audio::stream::Track& track) {
+        namespace stream = morvek_assets::audio::stream;
         const uint64_t pcm = uint64_t(track.end > track.start ? track.end - track.start : 0) * kPcmPerSector;
-        pool.add(pcm, number, [&, name = name, &track = track](const encode::Stop& stop) -> Status {
+        pool_.add(pcm, number, [this, name, &track](const encode::Stop& stop) -> Status {
             return named(name, [&]() -> Status {
                 morvek_assets::Result<stream::Clip> loaded = [&] {
-                    const std::lock_guard lock(disc_lock);
-                    return stream::Clip::load(plain, track);
+                    const std::lock_guard lock(disc_lock_);
+                    return stream::Clip::load(disc_, track);
                 }();
                 const stream::Clip clip = MORVEK_TRY(std::move(loaded));
                 std::vector<int16_t> samples;
                 samples.reserve(clip.frames.size() * 2);
                 for (const auto& frame : clip.frames) samples.insert(samples.end(), frame.begin(), frame.end());
                 const Bytes made = MORVEK_TRY(encode::ogg_opus(samples, int(clip.rate), 2, stop));
-                return write_file(destination / name, made);
+                return write_file(destination_ / name, made);
             }());
         });
-        manifest.audio.push_back(name);
-        ++number;
     }
+
     // What a movie's parts share while they run.
     struct Parts {
         explicit Parts(encode::Movie m) : movie(std::move(m)) {}
         encode::Movie movie;
         std::atomic<size_t> left{0};
     };
-    for (size_t index = 0; index < web_assets::kMovieCount; ++index, ++number) {
+
+    Status movie(size_t number, size_t index) {
         const std::string_view path = web_assets::kMoviePaths[index];
-        std::cout << "Movie " << path << '\n';
-        const disc::Entry entry = MORVEK_TRY(plain.find(path));
+        const disc::Entry entry = MORVEK_TRY(disc_.find(path));
         const uint64_t sectors = (uint64_t(entry.size) + disc::kBlockSize - 1) / disc::kBlockSize;
         const std::string name = web_assets::movie_file(index);
-        manifest.movies.push_back(name);
-        // Whole raw sectors, as the movie reader takes them: the sync
-        // pattern, mode 2, then the sector as read.
-        const auto raw = [&plain, &disc_lock, entry, sectors]() -> Result<Bytes> {
-            Bytes bytes(sectors * disc::kRawSectorSize, 0);
-            for (uint64_t s = 0; s < sectors; ++s) {
-                if (uint64_t(entry.extent) + s > UINT32_MAX) return fail("Invalid movie sector");
-                morvek_assets::Result<disc::XaSector> read = [&] {
-                    const std::lock_guard lock(disc_lock);
-                    return plain.xa_sector(uint32_t(entry.extent + s));
-                }();
-                const disc::XaSector sector = MORVEK_TRY(std::move(read));
-                uint8_t* at = bytes.data() + s * disc::kRawSectorSize;
-                std::fill(at + 1, at + 11, uint8_t(0xFF));
-                at[15] = 2;
-                std::copy(sector.begin(), sector.end(), at + disc::kSectorHeaderSize);
-            }
-            return bytes;
-        };
         // The movie's whole cost, so that the longest is read first and its
         // parts start before the tracks.
         const uint64_t cost = sectors * kPcmPerSector + sectors * kPictureCost;
-        pool.add(cost, number, [&, raw, name, path, cost, number = number](const encode::Stop& stop) -> Status {
+        pool_.add(cost, number, [this, entry, sectors, name, path, cost, number](const encode::Stop& stop) -> Status {
             return named(name, [&]() -> Status {
                 if (stop()) return encode::stopped();
-                const Bytes bytes = MORVEK_TRY(raw());
+                const Bytes bytes = MORVEK_TRY(raw(entry, sectors));
                 auto movie = encode::Movie::open(bytes);
                 if (!movie.ok()) return fail(format("{} ({})", movie.error(), path));
                 auto parts = std::make_shared<Parts>(std::move(movie).value());
                 const size_t segments = parts->movie.segments();
                 parts->left = segments + (parts->movie.has_sound() ? 1 : 0);
                 // The part that ends last writes the file.
-                const auto ended = [&destination, name, parts](Status done) -> Status {
+                const auto ended = [this, name, parts](Status done) -> Status {
                     MORVEK_TRY(std::move(done));
                     if (parts->left.fetch_sub(1) != 1) return {};
                     const Bytes made = MORVEK_TRY(parts->movie.webm());
-                    return write_file(destination / name, made);
+                    return write_file(destination_ / name, made);
                 };
-                const uint64_t each = cost / (segments + 1);
                 // The sound, the longest single part, first.
                 if (parts->movie.has_sound())
-                    pool.add(cost, number, [&named, name, parts, ended](const encode::Stop& s) {
+                    pool_.add(cost, number, [name, parts, ended](const encode::Stop& s) {
                         return named(name, ended(parts->movie.sound(s)));
                     });
                 for (size_t k = 0; k < segments; ++k)
-                    pool.add(each, number, [&named, name, parts, ended, k](const encode::Stop& s) {
+                    pool_.add(cost / (segments + 1), number, [name, parts, ended, k](const encode::Stop& s) {
                         return named(name, ended(parts->movie.picture(k, s)));
                     });
                 return {};
             }());
         });
+        return {};
     }
-    return pool.wait();
-}
+
+    // A movie's whole raw sectors, as the movie reader takes them: the sync
+    // pattern, mode 2, then the sector as read.
+    Result<Bytes> raw(const disc::Entry& entry, uint64_t sectors) {
+        Bytes bytes(sectors * disc::kRawSectorSize, 0);
+        for (uint64_t s = 0; s < sectors; ++s) {
+            if (uint64_t(entry.extent) + s > UINT32_MAX) return fail("Invalid movie sector");
+            morvek_assets::Result<disc::XaSector> read = [&] {
+                const std::lock_guard lock(disc_lock_);
+                return disc_.xa_sector(uint32_t(entry.extent + s));
+            }();
+            const disc::XaSector sector = MORVEK_TRY(std::move(read));
+            uint8_t* at = bytes.data() + s * disc::kRawSectorSize;
+            std::fill(at + 1, at + 11, uint8_t(0xFF));
+            at[15] = 2;
+            std::copy(sector.begin(), sector.end(), at + disc::kSectorHeaderSize);
+        }
+        return bytes;
+    }
+
+    const disc::Disc disc_;
+    std::mutex disc_lock_;
+    const std::filesystem::path destination_;
+    const std::map<std::string, morvek_assets::audio::stream::Track> tracks_;
+    std::vector<std::string> lines_;
+    // Last, so that its jobs end before what they use goes.
+    Pool pool_;
+};
 
 }  // namespace
 
@@ -404,7 +438,7 @@ Status export_tree(const std::filesystem::path& disc_path, const std::filesystem
 Status export_tree(const std::filesystem::path& disc_path, const std::filesystem::path& destination,
                    bool artwork_only, const std::atomic<bool>* cancel) {
     // 1. The disc verified.
-    MORVEK_TRY(startup::open(disc_path));
+    const auto verified = MORVEK_TRY(startup::open(disc_path));
     // 2. The refresh instead.
     if (artwork_only) return artwork::update(disc_path, destination);
     // 3, 4. The destination.
@@ -414,6 +448,10 @@ Status export_tree(const std::filesystem::path& disc_path, const std::filesystem
         std::filesystem::create_directories(destination / folder, error);
         if (error) return system_error(error);
     }
+    // 13. The encodes, started first: they need only the disc, and run
+    // beside the walk and the page files.
+    web_assets::Manifest manifest;
+    auto encodes = MORVEK_TRY(Encodes::start(disc_path, verified.main, destination, manifest, cancel));
     // 5, 6. The recorded walk.
     artwork::Identities identities;
     const Recording recording = MORVEK_TRY(walk(disc_path, identities, true));
@@ -427,19 +465,19 @@ Status export_tree(const std::filesystem::path& disc_path, const std::filesystem
         if (!boot_set.contains(page)) game.push_back(page);
     // 10. The plain disc.
     const disc::Disc plain = MORVEK_TRY(source::platform::open_disc(disc_path));
-    web_assets::Manifest manifest;
     manifest.version = 1;
     manifest.length = plain.source().len();
     manifest.format = std::string(disc::name(plain.format()));
     manifest.start_sector = plain.start();
     // 11. The artwork.
     manifest.artwork = MORVEK_TRY(artwork::configured(destination, identities));
-    // 12. The page files.
+    // 12. The page files, unless the export was cancelled during the walk.
+    if (cancel && cancel->load(std::memory_order_relaxed)) return encode::stopped();
     MORVEK_TRY(page_files(plain, "boot", boot, destination, manifest.boot));
     MORVEK_TRY(page_files(plain, "game", game, destination, manifest.game));
-    // 13, 14. The encodes.
-    const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(recording.assets.main));
-    MORVEK_TRY(encodes(plain, main, destination, manifest, cancel));
+    // 14. The encodes' end.
+    for (const std::string& line : encodes->lines()) std::cout << line << '\n';
+    MORVEK_TRY(encodes->wait());
     MORVEK_TRY(write_text(destination / "manifest.json", manifest.write()));
     std::cout << "Prepared browser assets in " << destination.string() << '\n';
     return {};
