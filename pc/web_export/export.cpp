@@ -432,6 +432,8 @@ Result<Recording> walk(const std::filesystem::path& disc_path, artwork::Identiti
 
 Status export_tree(const std::filesystem::path& disc_path, const std::filesystem::path& destination,
                    bool artwork_only) {
+    // The refresh has no encodes to stop: Ctrl+C ends it as any command.
+    if (artwork_only) return export_tree(disc_path, destination, artwork_only, nullptr);
     const Interrupts interrupts;
     return export_tree(disc_path, destination, artwork_only, &Interrupts::asked);
 }

@@ -15,8 +15,8 @@ namespace morvek_pc::web_export {
 // "Prepared browser assets in {destination}"; with `artwork_only` the
 // existing tree's artwork and boot pages are refreshed instead. Nothing
 // written is removed on failure.
-// Ctrl+C or a termination request while it runs cancels it: "Export
-// cancelled", the files finished so far kept, no manifest.
+// Ctrl+C or a termination request while a full export runs cancels it:
+// "Export cancelled", the files finished so far kept, no manifest.
 morvek_assets::Status export_tree(const std::filesystem::path& disc, const std::filesystem::path& destination,
                                   bool artwork_only);
 // The same, cancelled when `cancel` is set (from any thread).
