@@ -1,13 +1,17 @@
 #include "pc/web_export/export.h"
 
 #include <sched.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -22,8 +26,6 @@
 #include "core/game/game.h"
 #include "pc/campaign/campaign.h"
 #include "pc/frontend/frontend.h"
-#include "pc/frontend/movie.h"
-#include "pc/process/process.h"
 #include "pc/session/options.h"
 #include "pc/sheathing/sheathing.h"
 #include "pc/startup/disc.h"
@@ -31,6 +33,7 @@
 #include "pc/storage/storage.h"
 #include "pc/visuals/death/death.h"
 #include "pc/web_export/assets.h"
+#include "pc/web_export/encode.h"
 #include "pc/web_export/walk.h"
 
 namespace morvek_pc::web_export {
@@ -81,19 +84,8 @@ Status empty_destination(const std::filesystem::path& destination) {
     return {};
 }
 
-// One encoder run; "Encode {name}" for a failed exit.
-Status encode(const std::string& program, std::vector<std::string> arguments, const std::string& name) {
-    arguments.insert(arguments.begin(), program);
-    process::Options options;
-    options.errors = process::Errors::Inherit;
-    process::Child child = MORVEK_TRY(process::Child::spawn(arguments, options));
-    const process::Exit exit = MORVEK_TRY(child.wait());
-    if (!exit.success()) return fail("Encode " + name);
-    return {};
-}
-
 // The processor cores this process may run on: a program pinned to one core
-// gains nothing from encoders side by side, only their starts.
+// gains nothing from encoders side by side.
 unsigned usable_cores() {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -101,87 +93,102 @@ unsigned usable_cores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// Encoder runs side by side, one a core at most: each run is a process
-// start and the encoder's own work, mostly on one core. A failed
-// job stops the later jobs not yet started; the failure reported is the
-// earliest job's, as a run one at a time would have met it.
-class Encoders {
+// Encodes side by side on worker threads, one a core at most, the costliest
+// waiting job first; a job may add jobs. A failure stops the others at their
+// next frame; the failure reported is the earliest stream's of those that
+// failed, as a run one at a time would have met it; a cancel asked by the
+// user is "Export cancelled".
+class Pool {
 public:
-    Encoders() : width_(std::clamp(usable_cores(), 1u, kMostEncoders)) {}
-    ~Encoders() { (void)wait(); }
-    Encoders(const Encoders&) = delete;
-    Encoders& operator=(const Encoders&) = delete;
+    using Job = std::function<Status(const encode::Stop&)>;
 
-    unsigned width() const { return width_; }
-    // Waits for a free place, then starts `job` as number `index`.
-    void run(size_t index, std::function<Status()> job) {
-        std::unique_lock lock(mutex_);
-        freed_.wait(lock, [&] { return running_ < width_; });
-        if (first_failure_ && first_failure_->first < index) return;
-        ++running_;
-        threads_.emplace_back([this, index, job = std::move(job)] {
-            Status done = job();
-            const std::lock_guard held(mutex_);
-            if (!done.ok() && (!first_failure_ || index < first_failure_->first))
-                first_failure_.emplace(index, std::move(done).take_error());
-            --running_;
-            freed_.notify_all();
-        });
+    explicit Pool(const std::atomic<bool>* cancel) : stop_{cancel, &failed_} {
+        const unsigned width = std::clamp(usable_cores(), 1u, kMostWorkers);
+        for (unsigned i = 0; i < width; ++i) threads_.emplace_back([this] { work(); });
     }
-    // Every started job ended; the earliest failure.
+    // Jobs still running (the listing failed) are stopped first.
+    ~Pool() {
+        if (!threads_.empty()) failed_.store(true, std::memory_order_relaxed);
+        (void)wait();
+    }
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    // `stream` numbers the job's stream for the failure reported.
+    void add(uint64_t cost, size_t stream, Job job) {
+        const std::lock_guard lock(mutex_);
+        waiting_.push_back(Waiting{cost, order_++, stream, std::move(job)});
+        std::push_heap(waiting_.begin(), waiting_.end());
+        ready_.notify_one();
+    }
+    // Every job ended; the failure, if any.
     Status wait() {
+        {
+            std::unique_lock lock(mutex_);
+            idle_.wait(lock, [&] { return waiting_.empty() && busy_ == 0; });
+            closing_ = true;
+        }
+        ready_.notify_all();
         for (std::thread& t : threads_) t.join();
         threads_.clear();
-        if (first_failure_) return first_failure_->second;
+        if (failure_) return failure_->second;
+        if (stop_()) return encode::stopped();
         return {};
     }
 
 private:
-    static constexpr unsigned kMostEncoders = 16;
-    const unsigned width_;
-    mutable std::mutex mutex_;
-    std::condition_variable freed_;
-    unsigned running_ = 0;
-    std::optional<std::pair<size_t, morvek_assets::Error>> first_failure_;
+    static constexpr unsigned kMostWorkers = 16;
+    struct Waiting {
+        uint64_t cost;
+        uint64_t order;
+        size_t stream;
+        Job job;
+        // The heap's top: the costliest, then the first added.
+        bool operator<(const Waiting& o) const { return cost != o.cost ? cost < o.cost : order > o.order; }
+    };
+
+    void work() {
+        for (;;) {
+            Waiting next;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [&] { return closing_ || !waiting_.empty(); });
+                if (waiting_.empty()) return;
+                std::pop_heap(waiting_.begin(), waiting_.end());
+                next = std::move(waiting_.back());
+                waiting_.pop_back();
+                ++busy_;
+            }
+            Status done = stop_() ? Status(encode::stopped()) : next.job(stop_);
+            const std::lock_guard lock(mutex_);
+            if (!done.ok() && done.os_error() != ECANCELED &&
+                (!failure_ || next.stream < failure_->first)) {
+                failure_.emplace(next.stream, std::move(done).take_error());
+                failed_.store(true, std::memory_order_relaxed);
+            }
+            --busy_;
+            if (waiting_.empty() && busy_ == 0) idle_.notify_all();
+        }
+    }
+
+    std::atomic<bool> failed_{false};
+    const encode::Stop stop_;
+    std::mutex mutex_;
+    std::condition_variable ready_, idle_;
+    std::vector<Waiting> waiting_;
+    uint64_t order_ = 0;
+    unsigned busy_ = 0;
+    bool closing_ = false;
+    std::optional<std::pair<size_t, morvek_assets::Error>> failure_;
     std::vector<std::thread> threads_;
 };
 
-// One stream's input as its encoder reads it: the bytes, and the options
-// before its "-i".
-struct Input {
-    Bytes bytes;
-    std::vector<std::string> reading;
-};
-
-// One stream to encode: its input, made and written to a file when its run
-// starts; its output options, which take its input's number in the run.
-struct Stream {
-    std::string name;
-    std::function<Result<Input>()> input;
-    std::function<std::vector<std::string>(const std::string& input)> writing;
-    uint64_t bytes = 0;  // the input's size, as told before it is made
-    uint64_t cost = 0;   // its encode's work, in bytes of audio input
-};
-
-// A movie's byte of raw sectors costs the encoder about five times a byte
-// of audio samples: its pictures go to VP9 as well as its sound to Opus.
-constexpr uint64_t kMovieByteCost = 5;
+// Work in the encoders' common unit, a byte of 16-bit audio samples to
+// Opus; a VP9 picture at 320 x 240 costs about as much as this many.
+constexpr uint64_t kPictureCost = 20'000;
 // The most samples a streamed sector unpacks to: 18 sound groups of 224
 // four-bit samples, as 16-bit words.
 constexpr uint64_t kPcmPerSector = 18 * 224 * 2;
-
-// An encoder run reads every stream of a batch and writes each output, so
-// that the process starts once per batch, not once per stream. A batch
-// holds at most this many: an input and an output file each, well within
-// any process's open-file limit.
-constexpr size_t kMostPerRun = 64;
-// A batch's inputs are on the disk while it runs, so they are bounded: the
-// runs side by side hold at most this much each (a longer stream runs
-// alone).
-constexpr uint64_t kMostRunBytes = uint64_t(64) << 20;
-
-// The inputs, written beside the tree while the encoders read them.
-constexpr std::string_view kInputFolder = ".encoding";
 
 Status page_files(const disc::Disc& plain, std::string_view group, const std::vector<uint32_t>& pages,
                   const std::filesystem::path& destination, std::vector<std::string>& names) {
@@ -199,162 +206,185 @@ Status page_files(const disc::Disc& plain, std::string_view group, const std::ve
     return {};
 }
 
-// The streamed audio and the movies, encoded in as many runs as there are
-// cores to run them (several streams a run), side by side, the costliest
-// runs started first; each run writes its streams' inputs to files when it
-// starts and removes them when it ends. Streams are numbered audio first,
-// then the movies, and a failed run is reported by its first stream's name.
-// The disc is read under `disc_lock`.
-Status encodes(const disc::Disc& plain, const morvek_assets::executable::Executable& main,
-               const std::filesystem::path& destination, const std::string& program, web_assets::Manifest& manifest) {
-    namespace stream = morvek_assets::audio::stream;
-    std::map<std::string, stream::Track> tracks;
-    for (const uint8_t language : kWalkLanguages) {
-        const auto catalog = MORVEK_TRY(morvek_assets::audio::catalog::Catalog::load(main, language));
-        for (stream::Track& track : catalog.tracks()) tracks.emplace(web_assets::track_file(track), std::move(track));
-    }
-    const std::filesystem::path inputs = destination / kInputFolder;
-    std::error_code error;
-    std::filesystem::create_directories(inputs, error);
-    if (error) return system_error(error);
-    struct Removed {
-        std::filesystem::path folder;
-        ~Removed() {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
+// The streamed audio and the movies, encoded in process side by side while
+// the walk and the page files go on: each track one job; each movie read
+// from the disc and split into its parts (its sound, its pictures in
+// segments), which join into its file when the last of them ends. Streams
+// are numbered audio first, then the movies, and a failure is reported with
+// its stream's file. The jobs read their own copy of the disc, under
+// `disc_lock_`.
+class Encodes {
+public:
+    static Result<std::unique_ptr<Encodes>> start(const std::filesystem::path& disc_path, ByteSpan main_executable,
+                                                  const std::filesystem::path& destination,
+                                                  web_assets::Manifest& manifest, const std::atomic<bool>* cancel) {
+        namespace stream = morvek_assets::audio::stream;
+        const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(main_executable));
+        std::map<std::string, stream::Track> tracks;
+        for (const uint8_t language : kWalkLanguages) {
+            const auto catalog = MORVEK_TRY(morvek_assets::audio::catalog::Catalog::load(main, language));
+            for (stream::Track& track : catalog.tracks())
+                tracks.emplace(web_assets::track_file(track), std::move(track));
         }
-    } removed{inputs};
-    std::mutex disc_lock;
-    std::vector<Stream> streams;
-    for (const auto& [name, track] : tracks) {
-        if (streams.size() % 25 == 0) std::cout << format("Audio {}/{}", streams.size(), tracks.size()) << '\n';
-        const auto made = [&plain, &disc_lock, &track = track]() -> Result<Input> {
-            morvek_assets::Result<stream::Clip> loaded = [&] {
-                const std::lock_guard lock(disc_lock);
-                return stream::Clip::load(plain, track);
-            }();
-            const stream::Clip clip = MORVEK_TRY(std::move(loaded));
-            Input in;
-            in.bytes.reserve(clip.frames.size() * 4);
-            for (const auto& frame : clip.frames)
-                for (const int16_t sample : frame) {
-                    in.bytes.push_back(uint8_t(uint16_t(sample) & 0xFF));
-                    in.bytes.push_back(uint8_t(uint16_t(sample) >> 8));
-                }
-            in.reading = {"-f", "s16le", "-ar", std::to_string(clip.rate), "-ac", "2"};
-            return in;
-        };
+        auto e = std::unique_ptr<Encodes>(
+            new Encodes(MORVEK_TRY(source::platform::open_disc(disc_path)), destination, std::move(tracks), cancel));
+        size_t number = 0;
+        for (const auto& [name, track] : e->tracks_) {
+            if (number % 25 == 0) e->lines_.push_back(format("Audio {}/{}", number, e->tracks_.size()));
+            e->track(number++, name, track);
+            manifest.audio.push_back(name);
+        }
+        for (size_t index = 0; index < web_assets::kMovieCount; ++index) {
+            e->lines_.push_back("Movie " + std::string(web_assets::kMoviePaths[index]));
+            MORVEK_TRY(e->movie(number++, index));
+            manifest.movies.push_back(web_assets::movie_file(index));
+        }
+        return e;
+    }
+
+    // What was started, a line each, for the progress.
+    const std::vector<std::string>& lines() const { return lines_; }
+    // Every job ended; the failure, if any.
+    Status wait() { return pool_.wait(); }
+
+private:
+    Encodes(disc::Disc disc, const std::filesystem::path& destination,
+            std::map<std::string, morvek_assets::audio::stream::Track> tracks, const std::atomic<bool>* cancel)
+        : disc_(std::move(disc)), destination_(destination), tracks_(std::move(tracks)), pool_(cancel) {}
+
+    // "Encode {file}: {why}".
+    static Status named(const std::string& name, Status done) {
+        if (done.ok() || done.os_error() == ECANCELED) return done;
+        return fail(format("Encode {}: {}", name, done.error()));
+    }
+
+    void track(size_t number, const std::string& name, const morvek_assets::audio::stream::Track& track) {
+        namespace stream = morvek_assets::audio::stream;
         const uint64_t pcm = uint64_t(track.end > track.start ? track.end - track.start : 0) * kPcmPerSector;
-        streams.push_back(Stream{name, made,
-                                 [](const std::string& n) {
-                                     return std::vector<std::string>{"-map", n + ":a:0", "-c:a", "libopus",
-                                                                     "-b:a", "128k"};
-                                 },
-                                 pcm, pcm});
-        manifest.audio.push_back(name);
-    }
-    for (size_t index = 0; index < web_assets::kMovieCount; ++index) {
-        const std::string_view path = web_assets::kMoviePaths[index];
-        std::cout << "Movie " << path << '\n';
-        const disc::Entry entry = MORVEK_TRY(plain.find(path));
-        const uint64_t sectors = (uint64_t(entry.size) + disc::kBlockSize - 1) / disc::kBlockSize;
-        // Whole raw sectors, as the movie player's input: the sync pattern,
-        // mode 2, then the sector as read.
-        const auto made = [&plain, &disc_lock, entry, sectors]() -> Result<Input> {
-            Input in;
-            in.bytes.assign(sectors * disc::kRawSectorSize, 0);
-            for (uint64_t s = 0; s < sectors; ++s) {
-                if (uint64_t(entry.extent) + s > UINT32_MAX) return fail("Invalid movie sector");
-                morvek_assets::Result<disc::XaSector> read = [&] {
-                    const std::lock_guard lock(disc_lock);
-                    return plain.xa_sector(uint32_t(entry.extent + s));
+        pool_.add(pcm, number, [this, name, &track](const encode::Stop& stop) -> Status {
+            return named(name, [&]() -> Status {
+                morvek_assets::Result<stream::Clip> loaded = [&] {
+                    const std::lock_guard lock(disc_lock_);
+                    return stream::Clip::load(disc_, track);
                 }();
-                const disc::XaSector sector = MORVEK_TRY(std::move(read));
-                uint8_t* at = in.bytes.data() + s * disc::kRawSectorSize;
-                std::fill(at + 1, at + 11, uint8_t(0xFF));
-                at[15] = 2;
-                std::copy(sector.begin(), sector.end(), at + disc::kSectorHeaderSize);
-            }
-            in.reading = {"-f", "psxstr"};
-            return in;
-        };
-        const std::string name = web_assets::movie_file(index);
-        const uint64_t raw = sectors * disc::kRawSectorSize;
-        streams.push_back(Stream{name, made,
-                                 [](const std::string& n) {
-                                     return std::vector<std::string>{
-                                         "-map", n + ":v:0", "-map", n + ":a:0?", "-vf", "scale=320:240", "-c:v",
-                                         "libvpx-vp9", "-crf", "15", "-b:v", "0", "-deadline", "good", "-cpu-used",
-                                         "4", "-c:a", "libopus", "-b:a", "128k"};
-                                 },
-                                 raw, raw * kMovieByteCost});
-        manifest.movies.push_back(name);
-    }
-    // The costliest stream first, each to the run with the least work so
-    // far that has room (a new run where none has): a long movie keeps a
-    // run to itself where there are cores enough, and the runs end close
-    // together.
-    Encoders encoders;
-    std::vector<std::vector<size_t>> batches(std::min<size_t>(encoders.width(), streams.size()));
-    std::vector<uint64_t> work(batches.size(), 0), held(batches.size(), 0);
-    std::vector<size_t> by_cost(streams.size());
-    for (size_t s = 0; s < streams.size(); ++s) by_cost[s] = s;
-    std::stable_sort(by_cost.begin(), by_cost.end(),
-                     [&](size_t a, size_t b) { return streams[a].cost > streams[b].cost; });
-    for (const size_t s : by_cost) {
-        size_t least = batches.size();
-        for (size_t b = 0; b < batches.size(); ++b) {
-            const bool room = batches[b].empty() || (batches[b].size() < kMostPerRun &&
-                                                     held[b] + streams[s].bytes <= kMostRunBytes);
-            if (room && (least == batches.size() || work[b] < work[least])) least = b;
-        }
-        if (least == batches.size()) {
-            batches.emplace_back();
-            work.push_back(0);
-            held.push_back(0);
-        }
-        batches[least].push_back(s);
-        work[least] += streams[s].cost;
-        held[least] += streams[s].bytes;
-    }
-    std::vector<size_t> order(batches.size());
-    for (size_t b = 0; b < batches.size(); ++b) {
-        std::sort(batches[b].begin(), batches[b].end());
-        order[b] = b;
-    }
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return work[a] > work[b]; });
-    for (const size_t b : order) {
-        if (batches[b].empty()) continue;
-        encoders.run(batches[b].front(), [&, batch = batches[b]]() -> Status {
-            std::vector<std::filesystem::path> files;
-            struct Gone {
-                std::vector<std::filesystem::path>& files;
-                ~Gone() {
-                    std::error_code ignored;
-                    for (const auto& f : files) std::filesystem::remove(f, ignored);
-                }
-            } gone{files};
-            std::vector<std::string> arguments = {"-hide_banner", "-loglevel", "error", "-nostdin"};
-            for (const size_t s : batch) {
-                const Input in = MORVEK_TRY(streams[s].input());
-                files.push_back(inputs / format("{}.{}", s, s < tracks.size() ? "pcm" : "str"));
-                MORVEK_TRY(write_file(files.back(), in.bytes));
-                arguments.insert(arguments.end(), in.reading.begin(), in.reading.end());
-                arguments.push_back("-i");
-                arguments.push_back(files.back().string());
-            }
-            for (size_t n = 0; n < batch.size(); ++n) {
-                const Stream& s = streams[batch[n]];
-                const std::vector<std::string> writing = s.writing(std::to_string(n));
-                arguments.insert(arguments.end(), writing.begin(), writing.end());
-                arguments.push_back("-y");
-                arguments.push_back((destination / s.name).string());
-            }
-            return encode(program, arguments, streams[batch.front()].name);
+                const stream::Clip clip = MORVEK_TRY(std::move(loaded));
+                std::vector<int16_t> samples;
+                samples.reserve(clip.frames.size() * 2);
+                for (const auto& frame : clip.frames) samples.insert(samples.end(), frame.begin(), frame.end());
+                const Bytes made = MORVEK_TRY(encode::ogg_opus(samples, int(clip.rate), 2, stop));
+                return write_file(destination_ / name, made);
+            }());
         });
     }
-    return encoders.wait();
-}
+
+    // What a movie's parts share while they run.
+    struct Parts {
+        explicit Parts(encode::Movie m) : movie(std::move(m)) {}
+        encode::Movie movie;
+        std::atomic<size_t> left{0};
+    };
+
+    Status movie(size_t number, size_t index) {
+        const std::string_view path = web_assets::kMoviePaths[index];
+        const disc::Entry entry = MORVEK_TRY(disc_.find(path));
+        const uint64_t sectors = (uint64_t(entry.size) + disc::kBlockSize - 1) / disc::kBlockSize;
+        const std::string name = web_assets::movie_file(index);
+        // The movie's whole cost, so that the longest is read first and its
+        // parts start before the tracks.
+        const uint64_t cost = sectors * kPcmPerSector + sectors * kPictureCost;
+        pool_.add(cost, number, [this, entry, sectors, name, path, cost, number](const encode::Stop& stop) -> Status {
+            return named(name, [&]() -> Status {
+                if (stop()) return encode::stopped();
+                const Bytes bytes = MORVEK_TRY(raw(entry, sectors));
+                auto movie = encode::Movie::open(bytes);
+                if (!movie.ok()) return fail(format("{} ({})", movie.error(), path));
+                auto parts = std::make_shared<Parts>(std::move(movie).value());
+                const size_t segments = parts->movie.segments();
+                parts->left = segments + (parts->movie.has_sound() ? 1 : 0);
+                // The part that ends last writes the file.
+                const auto ended = [this, name, parts](Status done) -> Status {
+                    MORVEK_TRY(std::move(done));
+                    if (parts->left.fetch_sub(1) != 1) return {};
+                    const Bytes made = MORVEK_TRY(parts->movie.webm());
+                    return write_file(destination_ / name, made);
+                };
+                // The sound, the longest single part, first.
+                if (parts->movie.has_sound())
+                    pool_.add(cost, number, [name, parts, ended](const encode::Stop& s) {
+                        return named(name, ended(parts->movie.sound(s)));
+                    });
+                for (size_t k = 0; k < segments; ++k)
+                    pool_.add(cost / (segments + 1), number, [name, parts, ended, k](const encode::Stop& s) {
+                        return named(name, ended(parts->movie.picture(k, s)));
+                    });
+                return {};
+            }());
+        });
+        return {};
+    }
+
+    // A movie's whole raw sectors, as the movie reader takes them: the sync
+    // pattern, mode 2, then the sector as read.
+    Result<Bytes> raw(const disc::Entry& entry, uint64_t sectors) {
+        Bytes bytes(sectors * disc::kRawSectorSize, 0);
+        for (uint64_t s = 0; s < sectors; ++s) {
+            if (uint64_t(entry.extent) + s > UINT32_MAX) return fail("Invalid movie sector");
+            morvek_assets::Result<disc::XaSector> read = [&] {
+                const std::lock_guard lock(disc_lock_);
+                return disc_.xa_sector(uint32_t(entry.extent + s));
+            }();
+            const disc::XaSector sector = MORVEK_TRY(std::move(read));
+            uint8_t* at = bytes.data() + s * disc::kRawSectorSize;
+            std::fill(at + 1, at + 11, uint8_t(0xFF));
+            at[15] = 2;
+            std::copy(sector.begin(), sector.end(), at + disc::kSectorHeaderSize);
+        }
+        return bytes;
+    }
+
+    const disc::Disc disc_;
+    std::mutex disc_lock_;
+    const std::filesystem::path destination_;
+    const std::map<std::string, morvek_assets::audio::stream::Track> tracks_;
+    std::vector<std::string> lines_;
+    // Last, so that its jobs end before what they use goes.
+    Pool pool_;
+};
+
+}  // namespace
+
+namespace {
+
+// Ctrl+C or a termination request while the command runs cancels the
+// export at the encoders' next frame instead of killing the program with
+// its files half written.
+class Interrupts {
+public:
+    static inline std::atomic<bool> asked{false};
+    Interrupts() {
+        asked.store(false);
+        struct sigaction action {};
+        action.sa_handler = [](int) { asked.store(true, std::memory_order_relaxed); };
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &interrupt_);
+        sigaction(SIGTERM, &action, &terminate_);
+        // A program started in the background keeps ignoring what it was
+        // told to ignore.
+        if (interrupt_.sa_handler == SIG_IGN) sigaction(SIGINT, &interrupt_, nullptr);
+        if (terminate_.sa_handler == SIG_IGN) sigaction(SIGTERM, &terminate_, nullptr);
+    }
+    ~Interrupts() {
+        sigaction(SIGINT, &interrupt_, nullptr);
+        sigaction(SIGTERM, &terminate_, nullptr);
+    }
+    Interrupts(const Interrupts&) = delete;
+    Interrupts& operator=(const Interrupts&) = delete;
+
+private:
+    struct sigaction interrupt_ {};
+    struct sigaction terminate_ {};
+};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 }  // namespace
 
@@ -402,8 +432,16 @@ Result<Recording> walk(const std::filesystem::path& disc_path, artwork::Identiti
 
 Status export_tree(const std::filesystem::path& disc_path, const std::filesystem::path& destination,
                    bool artwork_only) {
+    // The refresh has no encodes to stop: Ctrl+C ends it as any command.
+    if (artwork_only) return export_tree(disc_path, destination, artwork_only, nullptr);
+    const Interrupts interrupts;
+    return export_tree(disc_path, destination, artwork_only, &Interrupts::asked);
+}
+
+Status export_tree(const std::filesystem::path& disc_path, const std::filesystem::path& destination,
+                   bool artwork_only, const std::atomic<bool>* cancel) {
     // 1. The disc verified.
-    MORVEK_TRY(startup::open(disc_path));
+    const auto verified = MORVEK_TRY(startup::open(disc_path));
     // 2. The refresh instead.
     if (artwork_only) return artwork::update(disc_path, destination);
     // 3, 4. The destination.
@@ -413,6 +451,10 @@ Status export_tree(const std::filesystem::path& disc_path, const std::filesystem
         std::filesystem::create_directories(destination / folder, error);
         if (error) return system_error(error);
     }
+    // 13. The encodes, started first: they need only the disc, and run
+    // beside the walk and the page files.
+    web_assets::Manifest manifest;
+    auto encodes = MORVEK_TRY(Encodes::start(disc_path, verified.main, destination, manifest, cancel));
     // 5, 6. The recorded walk.
     artwork::Identities identities;
     const Recording recording = MORVEK_TRY(walk(disc_path, identities, true));
@@ -426,21 +468,19 @@ Status export_tree(const std::filesystem::path& disc_path, const std::filesystem
         if (!boot_set.contains(page)) game.push_back(page);
     // 10. The plain disc.
     const disc::Disc plain = MORVEK_TRY(source::platform::open_disc(disc_path));
-    web_assets::Manifest manifest;
     manifest.version = 1;
     manifest.length = plain.source().len();
     manifest.format = std::string(disc::name(plain.format()));
     manifest.start_sector = plain.start();
     // 11. The artwork.
     manifest.artwork = MORVEK_TRY(artwork::configured(destination, identities));
-    // 12. The page files.
+    // 12. The page files, unless the export was cancelled during the walk.
+    if (cancel && cancel->load(std::memory_order_relaxed)) return encode::stopped();
     MORVEK_TRY(page_files(plain, "boot", boot, destination, manifest.boot));
     MORVEK_TRY(page_files(plain, "game", game, destination, manifest.game));
-    // 13, 14. The encodes.
-    const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(recording.assets.main));
-    const char* variable = std::getenv(frontend::movie::kFfmpegVariable);
-    const std::string program = variable ? variable : "ffmpeg";
-    MORVEK_TRY(encodes(plain, main, destination, program, manifest));
+    // 14. The encodes' end.
+    for (const std::string& line : encodes->lines()) std::cout << line << '\n';
+    MORVEK_TRY(encodes->wait());
     MORVEK_TRY(write_text(destination / "manifest.json", manifest.write()));
     std::cout << "Prepared browser assets in " << destination.string() << '\n';
     return {};

@@ -1,6 +1,8 @@
 // prepare-web through the built program on the kit disc with its five
-// movies: the tree checked with python3 and ffprobe, the encoders' arguments
-// through the stand-in encoder, the artwork copy and the --artwork refresh.
+// movies: the tree checked with python3, ffprobe and ffmpeg (each stream
+// decodes, a movie's packets are those ffmpeg's own tool makes with the same
+// settings), a broken movie, a cancel mid-stream, the artwork copy and the
+// --artwork refresh.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,17 +102,10 @@ protected:
                  {"MORVEK_DISC_CACHE", (dir.path() / "home" / "cache").string()},
                  {"MORVEK_SETTINGS", std::nullopt},
                  {"MORVEK_ASSET_PACK", std::nullopt},
-                 {"MORVEK_FFMPEG", std::nullopt},
-                 {"MORVEK_FAKE_FFMPEG_MODE", std::nullopt},
-                 {"MORVEK_FAKE_FFMPEG_RECORD", std::nullopt}};
+                 {"MORVEK_FFMPEG", std::nullopt}};
         for (const auto& [k, v] : env) o.env[k] = v;
         o.timeout_seconds = 600;
         return morvek_test::run(args, o);
-    }
-    std::map<std::string, std::optional<std::string>> fake(const std::string& mode) const {
-        return {{"MORVEK_FFMPEG", MORVEK_FAKE_FFMPEG},
-                {"MORVEK_FAKE_FFMPEG_MODE", mode},
-                {"MORVEK_FAKE_FFMPEG_RECORD", (dir.path() / "encoder.txt").string()}};
     }
     fs::path image() const { return files.cue.parent_path() / "dravel.bin"; }
     json manifest(const fs::path& tree) const { return json::parse(morvek_test::read_text(tree / "manifest.json")); }
@@ -224,131 +219,126 @@ TEST_F(WebExport, TheTreeWithFfmpeg) {
         if (probe["streams"].size() == 2) { EXPECT_EQ(probe["streams"][1]["codec_name"], "opus"); }
     }
 
+    // Every file decodes to its end.
+    for (const auto& group : {"audio", "movies"})
+        for (const std::string name : m[group]) {
+            const auto decoded =
+                morvek_test::run({"ffmpeg", "-nostdin", "-v", "error", "-i", (tree / name).string(), "-map", "0",
+                                  "-f", "null", "-"});
+            EXPECT_EQ(decoded.status, 0) << name << ": " << decoded.err;
+            EXPECT_EQ(decoded.err, "") << name;
+        }
+
+    // A movie of two segments with sound holds the packets ffmpeg's own tool
+    // makes from the same sectors with the export's settings, byte for byte.
+    const auto entry = disc->find("MORVEK/MOVIE/TRAINING.STR");
+    ASSERT_TRUE(entry.ok());
+    morvek_assets::Bytes raw;
+    for (uint64_t s = 0; s < (entry->size + 2047) / 2048; ++s) {
+        const auto sector = disc->xa_sector(uint32_t(entry->extent + s));
+        ASSERT_TRUE(sector.ok());
+        const std::vector<uint8_t> head = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 2};
+        raw.insert(raw.end(), head.begin(), head.end());
+        raw.insert(raw.end(), sector->begin(), sector->end());
+    }
+    ASSERT_TRUE(morvek_test::write_bytes(dir.path() / "training.str", raw));
+    const fs::path reference = dir.path() / "training.webm";
+    const auto made = morvek_test::run(
+        {"ffmpeg", "-nostdin", "-v", "quiet", "-f", "psxstr", "-i", (dir.path() / "training.str").string(), "-map",
+         "0:v:0", "-map", "0:a:0?", "-vf", "scale=320:240", "-c:v", "libvpx-vp9", "-crf", "15", "-b:v", "0",
+         "-deadline", "good", "-cpu-used", "4", "-c:a", "libopus", "-b:a", "128k", "-y", reference.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    // Each packet's stream, times, size and digest; the two files interleave
+    // their streams differently.
+    const auto packets = [](const fs::path& file) {
+        const auto r = morvek_test::run(
+            {"ffmpeg", "-nostdin", "-v", "error", "-i", file.string(), "-map", "0", "-c", "copy", "-f", "framemd5", "-"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::multiset<std::string> out;
+        for (const std::string& line : lines(r.out))
+            if (!line.empty() && line[0] != '#') out.insert(line);
+        return out;
+    };
+    const auto expected_packets = packets(reference);
+    // More pictures than one segment holds (128), and sound.
+    EXPECT_GT(std::count_if(expected_packets.begin(), expected_packets.end(),
+                            [](const std::string& line) { return line.starts_with("0,"); }),
+              128);
+    EXPECT_GT(std::count_if(expected_packets.begin(), expected_packets.end(),
+                            [](const std::string& line) { return line.starts_with("1,"); }),
+              0);
+    EXPECT_EQ(packets(tree / "movies/TRAINING.webm"), expected_packets);
+
     EXPECT_FALSE(fs::exists(tree / ".encoding"));
 
     // A second full export into the tree is refused.
     EXPECT_EQ(run({tree.string()}).err, "Web asset destination must be empty\n");
 }
 
-// The encoders' argument vectors, and a failing encoder keeping what was
-// written before it.
-TEST_F(WebExport, EncoderArgumentsAndFailure) {
-    const fs::path tree = dir.path() / "tree";
-    const auto r = run({tree.string()}, fake("encode"));
-    ASSERT_EQ(r.status, 0) << r.err;
-    const json m = manifest(tree);
-    const std::string first = m["audio"][0];
-    const std::vector<std::string> runs = [&] {
-        std::vector<std::string> out;
-        std::string current;
-        for (const std::string& line : lines(morvek_test::read_text(dir.path() / "encoder.txt"))) {
-            if (line == "--") {
-                out.push_back(current);
-                current.clear();
-            } else {
-                current += line + " ";
-            }
-        }
-        return out;
-    }();
-    // Every stream encoded once, several a run: its input file read with
-    // its format, its output mapped from that input by its number in the run.
-    std::map<std::string, std::string> streams;  // output: its options, the input's file left out
-    std::map<std::string, std::string> sources;  // output: its input's file name
-    for (const std::string& run : runs) {
-        const auto words = [&] {
-            std::vector<std::string> out;
-            std::istringstream in(run);
-            for (std::string w; in >> w;) out.push_back(w);
-            return out;
-        }();
-        ASSERT_GE(words.size(), 4u);
-        EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + 4),
-                  (std::vector<std::string>{"-hide_banner", "-loglevel", "error", "-nostdin"}));
-        std::vector<std::string> inputs;  // each input's options
-        std::vector<std::string> files;   // and its file's name
-        size_t at = 4;
-        for (std::string options; at < words.size() && words[at] != "-map"; ++at) {
-            if (words[at] != "-i") {
-                options += words[at] + " ";
-                continue;
-            }
-            ASSERT_LT(at + 1, words.size());
-            EXPECT_EQ(fs::path(words[at + 1]).parent_path(), tree / ".encoding");
-            inputs.push_back(options);
-            files.push_back(fs::path(words[at + 1]).filename().string());
-            options.clear();
-            ++at;
-        }
-        std::string options;
-        for (; at < words.size(); ++at) {
-            if (words[at] != "-y") {
-                options += words[at] + " ";
-                continue;
-            }
-            ASSERT_LT(at + 1, words.size());
-            // Every map of an output names one input; the number written "N".
-            const std::regex map("-map ([0-9]+):");
-            std::set<size_t> mapped;
-            for (auto i = std::sregex_iterator(options.begin(), options.end(), map); i != std::sregex_iterator(); ++i)
-                mapped.insert(std::stoul((*i)[1].str()));
-            ASSERT_EQ(mapped.size(), 1u) << options;
-            ASSERT_LT(*mapped.begin(), inputs.size()) << options;
-            EXPECT_TRUE(streams.emplace(words[at + 1], inputs[*mapped.begin()] +
-                                                           std::regex_replace(options, map, "-map N:"))
-                            .second)
-                << words[at + 1];
-            sources[words[at + 1]] = files[*mapped.begin()];
-            options.clear();
-            ++at;
-        }
-        EXPECT_EQ(options, "");
-    }
-    EXPECT_EQ(streams.size(), m["audio"].size() + 5);
-    EXPECT_LT(runs.size(), streams.size());
-    EXPECT_EQ(streams[(tree / first).string()], "-f s16le -ar 37800 -ac 2 -map N:a:0 -c:a libopus -b:a 128k ");
-    EXPECT_EQ(streams[(tree / "movies/ENDING.webm").string()],
-              "-f psxstr -map N:v:0 -map N:a:0? -vf scale=320:240 -c:v libvpx-vp9 -crf 15 -b:v 0 -deadline good "
-              "-cpu-used 4 -c:a libopus -b:a 128k ");
-    // Each output made from its own stream's input.
-    for (size_t i = 0; i < m["audio"].size(); ++i)
-        EXPECT_EQ(sources[(tree / std::string(m["audio"][i])).string()], morvek_assets::format("{}.pcm", i)) << i;
-    for (size_t i = 0; i < web_assets::kMovieCount; ++i)
-        EXPECT_EQ(sources[(tree / web_assets::movie_file(i)).string()], morvek_assets::format("{}.str", m["audio"].size() + i)) << i;
-    EXPECT_FALSE(fs::exists(tree / ".encoding"));
-    // The copied movie input: whole raw sectors with the sync pattern and
-    // mode 2, one per 2,048 bytes of the file.
-    const auto disc = source::platform::open_disc(files.cue);
-    ASSERT_TRUE(disc.ok());
-    const auto entry = disc->find("MORVEK/MOVIE/TRAINING.STR");
-    const auto fed = morvek_test::read_bytes(tree / "movies/TRAINING.webm");
-    ASSERT_EQ(fed.size(), (entry->size + 2047) / 2048 * 2352);
-    const std::vector<uint8_t> header = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 2};
-    EXPECT_EQ(std::vector<uint8_t>(fed.begin(), fed.begin() + 16), header);
-    EXPECT_EQ(std::vector<uint8_t>(fed.end() - 2352, fed.end() - 2336), header);
-    const auto sector = disc->xa_sector(entry->extent);
-    EXPECT_TRUE(std::equal(sector->begin(), sector->end(), fed.begin() + 16));
-
-    const fs::path failed = dir.path() / "failed";
-    const auto f = run({failed.string()}, fake("encode-fail"));
-    EXPECT_EQ(f.status, 1);
-    EXPECT_TRUE(f.err.ends_with("Encode " + first + "\n")) << f.err;
-    EXPECT_TRUE(fs::exists(failed / "pages/boot-000.gz"));
-    EXPECT_FALSE(fs::exists(failed / "manifest.json"));
-    EXPECT_FALSE(fs::exists(failed / ".encoding"));
+// Pinned to one core, the encoders run one after another on one worker and
+// make the same files.
+TEST_F(WebExport, OneCoreMakesTheSameFiles) {
+    const fs::path wide = dir.path() / "wide", narrow = dir.path() / "narrow";
+    const auto all = run({wide.string()});
+    ASSERT_EQ(all.status, 0) << all.err;
+    const auto one = run({narrow.string()}, {}, {"taskset", "-c", "0"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    const json m = manifest(wide);
+    EXPECT_EQ(manifest(narrow), m);
+    for (const auto& group : {"audio", "movies"})
+        for (const std::string name : m[group])
+            EXPECT_EQ(morvek_test::read_bytes(narrow / name), morvek_test::read_bytes(wide / name)) << name;
 }
 
-// Pinned to one core, the program starts the encoder once for every stream.
-TEST_F(WebExport, OneEncoderRunOnOneCore) {
+// A movie the reader finds no pictures in stops the export with a message
+// naming it; what was written before stays, no manifest is written.
+TEST_F(WebExport, ABrokenMovieIsNamed) {
+    {
+        const auto disc = source::platform::open_disc(files.cue);
+        ASSERT_TRUE(disc.ok()) << disc.error();
+        const auto entry = disc->find("MORVEK/MOVIE/TRAINING.STR");
+        ASSERT_TRUE(entry.ok());
+        auto image_bytes = morvek_test::read_bytes(image());
+        const uint64_t sectors = (entry->size + 2047) / 2048;
+        for (uint64_t s = 0; s < sectors; ++s) {
+            const uint64_t at = (disc->start() + entry->extent + s) * morvek_assets::disc::kRawSectorSize;
+            std::fill(image_bytes.begin() + at + morvek_assets::disc::kSectorHeaderSize,
+                      image_bytes.begin() + at + morvek_assets::disc::kRawSectorSize, uint8_t(0));
+        }
+        ASSERT_TRUE(morvek_test::write_bytes(image(), image_bytes));
+    }
+    const fs::path failed = dir.path() / "failed";
+    const auto f = run({failed.string()});
+    EXPECT_EQ(f.status, 1);
+    EXPECT_EQ(f.err, "Encode movies/TRAINING.webm: Movie has no pictures (MORVEK/MOVIE/TRAINING.STR)\n");
+    EXPECT_TRUE(fs::exists(failed / "pages/boot-000.gz"));
+    EXPECT_FALSE(fs::exists(failed / "movies/TRAINING.webm"));
+    EXPECT_FALSE(fs::exists(failed / "manifest.json"));
+}
+
+// A termination request while the encoders run (here once the first file
+// is written) ends the export at their next frame: "Export cancelled", no
+// manifest, the long movie not written.
+TEST_F(WebExport, ATerminationRequestCancelsMidStream) {
+    constexpr const char* kStopOnFirstFile = R"(
+import os, signal, subprocess, sys, time
+tree, command = sys.argv[1], sys.argv[2:]
+child = subprocess.Popen(command)
+def written():
+    return any(os.path.exists(os.path.join(tree, d)) and os.listdir(os.path.join(tree, d))
+               for d in ('audio', 'movies'))
+while child.poll() is None and not written():
+    time.sleep(0.01)
+child.send_signal(signal.SIGTERM)
+sys.exit(child.wait())
+)";
     const fs::path tree = dir.path() / "tree";
-    const auto r = run({tree.string()}, fake("encode"), {"taskset", "-c", "0"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string record = morvek_test::read_text(dir.path() / "encoder.txt");
-    const json m = manifest(tree);
-    const std::vector<std::string> recorded = lines(record);
-    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "--"), 1);
-    for (const std::string name : m["audio"]) EXPECT_TRUE(fs::exists(tree / name)) << name;
-    for (const std::string name : m["movies"]) EXPECT_TRUE(fs::exists(tree / name)) << name;
+    const auto r = run({tree.string()}, {}, {"python3", "-c", kStopOnFirstFile, tree.string()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(r.err.ends_with("Export cancelled\n")) << r.err;
+    EXPECT_EQ(r.out.find("Prepared browser assets"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(tree / "manifest.json"));
+    EXPECT_FALSE(fs::exists(tree / web_assets::movie_file(0)));
 }
 
 // The sibling pack copied into the tree, and the --artwork refresh.
@@ -381,7 +371,7 @@ TEST_F(WebExport, ArtworkAndRefresh) {
           {"parts", {{{"file", "models/a.obj"}, {"skin", "tex/menu.png"}, {"position", {0, 0, 0}}}}}}}};
     pack.write();
 
-    const auto r = run({tree.string()}, fake("encode"));
+    const auto r = run({tree.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.out.starts_with("Artwork: 3 menu files, 2 background files, 0.0 MiB compressed\nboot: ")) << r.out;
     const json m = manifest(tree);
@@ -466,7 +456,7 @@ TEST_F(WebExport, ArtworkAndRefresh) {
     pack.manifest["recipes"] = {{other, {{"steps", json::array()}}}};
     pack.write();
     const fs::path again = site / "again";
-    const auto bad = run({again.string()}, fake("encode"));
+    const auto bad = run({again.string()});
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err, "A texture recipe needs 1–16 operations\n");
     EXPECT_FALSE(fs::exists(again / "pack"));
