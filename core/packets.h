@@ -77,8 +77,9 @@ Result<uint32_t> draw_tmd(const Geometry& g, const Matrix& m, bool far);
 // model is known by its address, which names one geometry only while it
 // lives unchanged, so the memo holds the shared, immutable model tables it
 // counts from (`use`) and forgets every count when they or the view change;
-// while the view moves it only counts. A failed count is not kept. Never saved and changes no result: equal to any
-// other memo, and a copy starts empty.
+// while the view moves it only counts. A failed count is not kept. Never
+// saved and changes no result: equal to any other memo, and a copy starts
+// empty.
 class CountMemo {
 public:
     CountMemo() = default;

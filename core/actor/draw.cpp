@@ -94,9 +94,10 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         // has its total remembered.
         if (counts) counts->expect(id, models.size() + packets::CountMemo::kHeld);
         // The parts' frames first, then the whole body's total where the
-        // count memo knows it, else the parts' counts. A frame's error comes after the counts before it; a
-        // count fails only on geometry made in code, never on a disc's, so
-        // the frames found past a failing count change nothing that is kept.
+        // count memo knows it, else the parts' counts. A frame's error comes
+        // after the counts before it; a count fails only on geometry made in
+        // code, never on a disc's, so the frames found past a failing count
+        // change nothing that is kept.
         std::array<size_t, kBatch> counted;
         size_t n = 0;
         uint64_t mask = 0;
