@@ -42,7 +42,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
     std::array<const packets::Geometry*, kDrawnWeapons.size()> held_geometry;
     std::array<const Matrix*, kDrawnWeapons.size()> held_frame;
     size_t held_count = 0;
-    const auto hold_weapons = [&](bool fog) -> Status {
+    const auto hold_weapons = [&]() -> Status {
         const auto& weapon_models = *assets.weapons.models;
         for (const size_t slot : kDrawnWeapons) {
             auto& held = weapons[slot];
@@ -147,7 +147,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         // found and fit, after the parts' frames, so that one look-up covers
         // the whole actor. A frame that fails leaves the body and the
         // weapons before it counted, as counting each in turn would.
-        in_hand = hold_weapons(fog);
+        in_hand = hold_weapons();
         const bool armed = whole && in_hand.ok() && n + held_count <= frames.size();
         if (armed)
             for (size_t k = 0; k < held_count; ++k) frames[n + k] = *held_frame[k];
@@ -169,7 +169,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
             if (whole) counts->keep_body(&parts, mask, posed, fog, record.bytes - before, id, held);
         }
     } else {
-        in_hand = hold_weapons(fog);
+        in_hand = hold_weapons();
     }
     // A weapon whose frame fails comes after the counts of those before it.
     for (size_t k = 0; k < held_count; ++k) record.bytes += MORVEK_TRY(count(*held_geometry[k], *held_frame[k], fog));
