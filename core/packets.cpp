@@ -469,13 +469,6 @@ size_t CountMemo::place(const Geometry& g, const Matrix& world, bool far) const 
     return size_t(h >> (64 - kPlaceBits));
 }
 
-void CountMemo::prefetch(const Geometry& g, const Matrix& world, bool far) const {
-    if (!steady_ || places_.empty()) return;
-    const Place& p = places_[place(g, world, far)];
-    __builtin_prefetch(&p[0]);
-    __builtin_prefetch(&p[1]);
-}
-
 Result<uint32_t> CountMemo::draw_tmd(const Geometry& g, const Matrix& world, bool far) {
     if (g.faces.empty() || lit(g.faces.front())) return 0u;
     if (!steady_) return count_tmd(g, Matrix::compose(view_, world), far);

@@ -71,14 +71,15 @@ inline constexpr bool lit(const Face& face) { return (face.flags & 1) == 0; }
 // distance-fog path.
 Result<uint32_t> draw_tmd(const Geometry& g, const Matrix& m, bool far);
 
-// draw_tmd() remembered by model and world frame under a camera that
-// stays: a standing cast goes through the same poses under the same view
-// again and again. A model is known by its address, which names one
-// geometry only while it lives unchanged, so the memo holds the shared,
-// immutable model tables it counts from (`use`) and forgets every count
-// when they or the view change; while the view moves it only counts. A
-// failed count is not kept. Never saved and changes no result: equal to any
-// other memo, and a copy starts empty.
+// draw_tmd() remembered under a camera that stays: by model and world frame
+// for scenery that stands still, and by whole body for a standing cast,
+// which goes through the same poses under the same view again and again. A
+// model is known by its address, which names one geometry only while it
+// lives unchanged, so the memo holds the shared, immutable model tables it
+// counts from (`use`) and forgets every count when they or the view change;
+// while the view moves it only counts. A failed count is not kept. Never
+// saved and changes no result: equal to any other memo, and a copy starts
+// empty.
 class CountMemo {
 public:
     CountMemo() = default;
@@ -97,8 +98,6 @@ public:
     // draw_tmd(g, Matrix::compose(view, world), far) under the view of the
     // last use().
     Result<uint32_t> draw_tmd(const Geometry& g, const Matrix& world, bool far);
-    // Brings the place of that count's key near, to be read soon.
-    void prefetch(const Geometry& g, const Matrix& world, bool far) const;
 
     // A whole body's total, its parts' counts summed, remembered by its part
     // table, the parts counted (`mask`) and their world frames in order:

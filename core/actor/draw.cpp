@@ -31,17 +31,18 @@ constexpr size_t kWholeBodyParts = 64;
 Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, drawing::Drawing& record,
                            const MissionAssets& assets, packets::CountMemo* counts) {
     if (counts) counts->use(assets.models, assets.weapons.models, view, scene.tick);
-    const auto count = [counts, &view](const packets::Geometry& g, const Matrix& world, bool far) {
-        return counts ? counts->draw_tmd(g, world, far) : packets::draw_tmd(g, Matrix::compose(view, world), far);
+    // A part is counted afresh where its body's total is not known: a body
+    // whose pose is new has moved, and its parts' frames with it, so a
+    // part's own remembered count is almost never met again and looking
+    // for it cost more than it saved.
+    const auto count = [&view](const packets::Geometry& g, const Matrix& world, bool far) {
+        return packets::draw_tmd(g, Matrix::compose(view, world), far);
     };
     // The weapons in hand with their frames, found in slot order.
     std::array<const packets::Geometry*, kDrawnWeapons.size()> held_geometry;
     std::array<const Matrix*, kDrawnWeapons.size()> held_frame;
     size_t held_count = 0;
-    // Where the memo expects the actor's whole total, the weapons' own
-    // counts are not fetched.
-    bool expected = false;
-    const auto hold_weapons = [&](bool fog) -> Status {
+    const auto hold_weapons = [&]() -> Status {
         const auto& weapon_models = *assets.weapons.models;
         for (const size_t slot : kDrawnWeapons) {
             auto& held = weapons[slot];
@@ -49,7 +50,6 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
             held->offset = MORVEK_TRY(scene.world(held->model));
             const auto geometry = weapon_models.find(held->number);
             if (geometry == weapon_models.end() || geometry->second.empty()) continue;
-            if (counts && !expected) counts->prefetch(geometry->second.front(), held->offset, fog);
             held_geometry[held_count] = &geometry->second.front();
             held_frame[held_count++] = &held->offset;
         }
@@ -92,20 +92,17 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
             if (weapons[slot]) fetch(weapons[slot]->model);
         // A body whose parts were all counted together before most likely
         // has its total remembered.
-        if (counts) expected = counts->expect(id, models.size() + packets::CountMemo::kHeld);
+        if (counts) counts->expect(id, models.size() + packets::CountMemo::kHeld);
         // The parts' frames first, then the whole body's total where the
-        // count memo knows it, else the parts' counts after their memo places
-        // are fetched. A frame's error comes after the counts before it; a
-        // count fails only on geometry made in code, never on a disc's, so
-        // the frames found past a failing count change nothing that is kept.
+        // count memo knows it, else the parts' counts. A frame's error comes
+        // after the counts before it; a count fails only on geometry made in
+        // code, never on a disc's, so the frames found past a failing count
+        // change nothing that is kept.
         std::array<size_t, kBatch> counted;
         size_t n = 0;
         uint64_t mask = 0;
         bool whole = counts != nullptr && models.size() <= kWholeBodyParts;
         const auto count_parts = [&]() -> Status {
-            if (counts)
-                for (size_t k = 0; k < n; ++k)
-                    counts->prefetch(parts[counted[k]].geometry.front(), part_matrices[counted[k]], fog);
             for (size_t k = 0; k < n; ++k) {
                 const size_t i = counted[k];
                 record.bytes += MORVEK_TRY(count(parts[i].geometry.front(), part_matrices[i], fog));
@@ -150,7 +147,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         // found and fit, after the parts' frames, so that one look-up covers
         // the whole actor. A frame that fails leaves the body and the
         // weapons before it counted, as counting each in turn would.
-        in_hand = hold_weapons(fog);
+        in_hand = hold_weapons();
         const bool armed = whole && in_hand.ok() && n + held_count <= frames.size();
         if (armed)
             for (size_t k = 0; k < held_count; ++k) frames[n + k] = *held_frame[k];
@@ -172,7 +169,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
             if (whole) counts->keep_body(&parts, mask, posed, fog, record.bytes - before, id, held);
         }
     } else {
-        in_hand = hold_weapons(fog);
+        in_hand = hold_weapons();
     }
     // A weapon whose frame fails comes after the counts of those before it.
     for (size_t k = 0; k < held_count; ++k) record.bytes += MORVEK_TRY(count(*held_geometry[k], *held_frame[k], fog));

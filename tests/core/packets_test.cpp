@@ -378,7 +378,6 @@ TEST(Packets, CountMemoCountsAsTheTmdPath) {
                 const Geometry& g = (*tables)[k];
                 const Matrix& world = poses[(tick + k) % poses.size()];
                 const bool far = (tick / 7 + k) % 2 != 0;
-                memo.prefetch(g, world, far);
                 const auto expected = draw_tmd(g, Matrix::compose(seen, world), far);
                 const auto got = memo.draw_tmd(g, world, far);
                 ASSERT_EQ(got.ok(), expected.ok());
