@@ -91,7 +91,8 @@ gpu::BindGroupLayout layout(const gpu::Device& device) {
          {
              {0, kFragment, TextureBindingLayout(TextureSampleType::Float, TextureViewDimension::D2Array, false, 1)},
              {1, kFragment, gpu::SamplerBindingLayout{gpu::SamplerBindingType::Filtering}},
-             {2, kFragment, data::binding_type(device)},
+             // The vertex stage reads a face's own record in the texture form.
+             {2, gpu::ShaderStage::Vertex | kFragment, data::binding_type(device)},
              {3, kFragment, TextureBindingLayout(TextureSampleType::UnfilterableFloat, TextureViewDimension::D2Array)},
          }});
 }

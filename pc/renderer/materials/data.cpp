@@ -21,7 +21,10 @@ std::span<const uint8_t> bytes_of(std::span<const Material> records) {
 // Mesa's software GL rasteriser reads a storage buffer at an index that
 // differs between pixels one pixel at a time, and a face reads the table
 // many times: there the texture form, whose reads are gathered, draws a
-// frame twice as fast.
+// frame twice as fast. Gathered reads still cost it more than the rest of a
+// plain face's pixel, so in that form the vertex stage reads the face's own
+// record once and hands it on flat; the scene's pixels read the table only
+// for another index or a finer mip level.
 bool storage_form(const gpu::Device& device) {
     const auto& info = device.info();
     const bool software_gl = info.device_type == gpu::DeviceType::Cpu && info.backend == gpu::Backend::Gl;
@@ -53,16 +56,52 @@ uvec4 material_info(uint index) {{ return materials[index].info; }}
 vec4 material_emissive(uint index) {{ return materials[index].emission; }}
 vec4 material_relief(uint index) {{ return materials[index].relief; }}
 vec4 material_rect(uint index, uint level) {{ return materials[index].mips[level]; }}
+#if defined(MORVEK_FLAT_MATERIAL) && defined(MORVEK_VERTEX)
+void emit_material(uint index) {{}}
+#endif
 )",
                       gpu::bindings::storage_block(group, 2));
     return format(R"(layout(binding = {}) uniform usampler2D material_data;
 uint material_count() {{ return uint(textureSize(material_data, 0).y); }}
 uvec4 material_cell(uint index, uint cell) {{ return texelFetch(material_data, ivec2(int(cell), int(index)), 0); }}
+#if defined(MORVEK_FLAT_MATERIAL)
+// The face's own record as the table holds it (source, info, relief,
+// level-0 rectangle).
+layout(location = 12) flat FRAGMENT_VARYING uvec4 fragment_material_source;
+layout(location = 13) flat FRAGMENT_VARYING uvec4 fragment_material_info;
+layout(location = 14) flat FRAGMENT_VARYING uvec4 fragment_material_relief;
+layout(location = 15) flat FRAGMENT_VARYING uvec4 fragment_material_rect;
+#endif
+#if defined(MORVEK_FLAT_MATERIAL) && defined(MORVEK_FRAGMENT)
+// The face's own index (the compiler sees that it is) reads the record the
+// vertex stage passed on, and the read of the table drops out.
+bool own_material(uint index) {{ return index == fragment_material; }}
+vec4 material_source(uint index) {{
+    return uintBitsToFloat(own_material(index) ? fragment_material_source : material_cell(index, 0u));
+}}
+uvec4 material_info(uint index) {{ return own_material(index) ? fragment_material_info : material_cell(index, 1u); }}
+vec4 material_relief(uint index) {{
+    return uintBitsToFloat(own_material(index) ? fragment_material_relief : material_cell(index, 3u));
+}}
+vec4 material_rect(uint index, uint level) {{
+    return uintBitsToFloat(own_material(index) && level == 0u ? fragment_material_rect : material_cell(index, level + 4u));
+}}
+#else
 vec4 material_source(uint index) {{ return uintBitsToFloat(material_cell(index, 0u)); }}
 uvec4 material_info(uint index) {{ return material_cell(index, 1u); }}
-vec4 material_emissive(uint index) {{ return uintBitsToFloat(material_cell(index, 2u)); }}
 vec4 material_relief(uint index) {{ return uintBitsToFloat(material_cell(index, 3u)); }}
 vec4 material_rect(uint index, uint level) {{ return uintBitsToFloat(material_cell(index, level + 4u)); }}
+#endif
+vec4 material_emissive(uint index) {{ return uintBitsToFloat(material_cell(index, 2u)); }}
+#if defined(MORVEK_FLAT_MATERIAL) && defined(MORVEK_VERTEX)
+void emit_material(uint index) {{
+    bool read = index < material_count();
+    fragment_material_source = read ? material_cell(index, 0u) : uvec4(0u);
+    fragment_material_info = read ? material_cell(index, 1u) : uvec4(0u);
+    fragment_material_relief = read ? material_cell(index, 3u) : uvec4(0u);
+    fragment_material_rect = read ? material_cell(index, 4u) : uvec4(0u);
+}}
+#endif
 )",
                   gpu::bindings::texture_unit(group, 2));
 }

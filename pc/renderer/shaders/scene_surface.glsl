@@ -409,10 +409,16 @@ void scenery_plain() {
 
 // Backgrounds whose materials all read replaced images (a model's own
 // picture, an artwork pack's, a refined one), as the second game's skies
-// do: with that known, the texture-memory path drops out.
+// do: with that known, the texture-memory path drops out. SKY changes a
+// pixel only with SCREEN, as the sky gradient of daylight, which carries no
+// material and so never comes here; without it the gradient, which a
+// software rasteriser would otherwise work out for every pixel, drops out
+// too.
 void background_replaced() {
     replaced_faces = true;
-    scene_color = background_color(fragment_input());
+    Fragment f = fragment_input();
+    f.flags &= ~SKY;
+    scene_color = background_color(f);
 }
 
 // The forward weather path of scenery and the deferred piece.

@@ -73,6 +73,10 @@ layout(location = 8) FRAGMENT_VARYING vec3 fragment_normal;
 layout(location = 9) FRAGMENT_VARYING float fragment_opacity;
 layout(location = 10) flat FRAGMENT_VARYING uint fragment_identity;
 layout(location = 11) flat FRAGMENT_VARYING uint fragment_source;
+// The scene's faces may hand their material record on from the vertex
+// stage: `emit` calls this, defined with the table.
+#define MORVEK_FLAT_MATERIAL 1
+void emit_material(uint index);
 #endif
 
 #if defined(MORVEK_VERTEX)

@@ -57,6 +57,7 @@ void emit(Fragment f) {
     fragment_opacity = f.opacity;
     fragment_identity = f.identity;
     fragment_source = f.source;
+    emit_material(f.material);
 }
 
 void vertex() { emit(project_vertex(vertex_input())); }
