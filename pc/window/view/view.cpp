@@ -384,6 +384,8 @@ Status View::capture(const morvek_core::game::Game& game, const campaign::Screen
     descriptor.format = config.format;
     descriptor.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc;
     const gpu::Texture texture = renderer.device.create_texture(descriptor);
+    // A picture asked for shows the settings asked for.
+    renderer.settle();
     MORVEK_TRY(render(texture.create_view(), game, screen, debug));
     return capture::read_texture(renderer, texture, path);
 }
