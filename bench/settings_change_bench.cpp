@@ -15,11 +15,17 @@
 // (settings work and drawing), `settings_work` the longest time one frame
 // spent in `configure` or `advance`, `until_new` from the ask to the new
 // look; `_warm` the same for the change made again; `frame` a frame with
-// nothing changing.
+// nothing changing; `worst_extra_frames` how many frames at 30 a second
+// the longest frame lasts beyond `frame`. A frame waits for its own
+// drawing only, as a shown one does, not for the work beside it. The other
+// GL benchmarks switch Mesa's cache off for the program they make: run
+// this one on its own, or it refuses. MORVEK_BENCH_FRAMES=1 prints each
+// frame's settings work and drawing on standard error.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -27,6 +33,7 @@
 #include "bench/mesa.h"
 #include "pc/renderer/camera.h"
 #include "pc/renderer/renderer.h"
+#include "pc/settings/presets.h"
 #include "tests/support/texture_files.h"
 #include "tests/support/vertex_builder.h"
 
@@ -43,8 +50,15 @@ double ms_since(Clock::time_point start) {
 }
 
 // Rows: 0 dynamic lighting, 1 weather (rain), 2 water, 3 post-processing,
-// 4 surface detail, 5 four samples.
+// 4 surface detail, 5 four samples, 6 the preset "Cinematic" with the
+// route's filtering.
 Graphics changed(Graphics g, int64_t row) {
+    if (row == 6) {
+        Graphics cinematic = morvek_pc::settings::presets::preset(2);
+        cinematic.bilinear = g.bilinear;
+        cinematic.mipmaps = g.mipmaps;
+        return cinematic;
+    }
     switch (row) {
         case 0: g.lighting.enabled = true; break;
         case 1: g.weather.mode = morvek_pc::settings::weather::WeatherMode::Rain; break;
@@ -68,10 +82,13 @@ struct Scene {
     gpu::TextureView target;
     glm::mat4 camera = renderer::game_camera(morvek_core::math::Matrix::identity(), 16.0f / 9.0f);
 
+    // A shown frame waits for its own drawing, not for work beside it.
     void draw() {
         const std::array<renderer::Mesh*, 1> casters{&stage};
-        (void)r.draw_lit(target, camera, {{&stage}, {}, {}}, nullptr, {}, casters);
-        r.device.poll(gpu::PollMode::Wait);
+        // A flame over the floor, so that shadows draw when lighting is on.
+        const std::array<morvek_pc::lighting::Light, 1> lights{{{20, {0, 400, 1300}, {1.0f, 0.7f, 0.4f}, 1000, true}}};
+        (void)r.draw_lit(target, camera, {{&stage}, {}, {}}, nullptr, lights, casters);
+        r.device.poll(gpu::PollMode::Queue);
     }
     // Frames until the renderer holds `g`, then two more.
     Change change(const Graphics& g, bool beside) {
@@ -87,9 +104,13 @@ struct Scene {
             } else {
                 r.advance();
             }
-            c.settings_work = std::max(c.settings_work, ms_since(frame));
+            const double work = ms_since(frame);
+            c.settings_work = std::max(c.settings_work, work);
             draw();
             c.worst_frame = std::max(c.worst_frame, ms_since(frame));
+            if (std::getenv("MORVEK_BENCH_FRAMES"))
+                std::fprintf(stderr, "frame %s work %.1f draw %.1f\n", r.configuring() ? "old" : "new", work,
+                             ms_since(frame) - work);
             if (!r.configuring()) {
                 if (after == 0) c.until_new = ms_since(asked);
                 ++after;
@@ -104,6 +125,9 @@ void BM_SettingsChange(benchmark::State& state) {
         state.SkipWithError("needs Mesa's shader cache: run with MESA_SHADER_CACHE_DIR set to an empty folder");
         return;
     }
+    // The other GL benchmarks turn the cache off for cold compiles; this one
+    // measures the window's use of it.
+    setenv("MESA_SHADER_CACHE_DISABLE", "false", 1);
     const auto* gl = morvek_bench::mesa(state);
     if (!gl) return;
     const int64_t row = state.range(0);
@@ -147,9 +171,14 @@ void BM_SettingsChange(benchmark::State& state) {
     state.counters["worst_frame_warm"] = warm.worst_frame;
     state.counters["settings_work_warm"] = warm.settings_work;
     state.counters["frame"] = frame;
+    // How many frames at 30 a second the longest frame of the change holds
+    // beyond a normal one.
+    constexpr double kFrame = 1000.0 / 30.0;
+    state.counters["worst_extra_frames"] = std::max(0.0, cold.worst_frame - frame) / kFrame;
+    state.counters["worst_extra_frames_warm"] = std::max(0.0, warm.worst_frame - frame) / kFrame;
 }
 BENCHMARK(BM_SettingsChange)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}})
     ->ArgNames({"row", "beside"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)

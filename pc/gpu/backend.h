@@ -311,6 +311,8 @@ public:
     virtual MapResult finish_map(BufferObject& buffer, bool wait) = 0;
     virtual void unmap(BufferObject& buffer) = 0;
     virtual void wait_idle() = 0;
+    // The queue's work only; a backend without work beside waits for all.
+    virtual void wait_queue() { wait_idle(); }
     // Runs GL work now on the backend's context; false on a backend without
     // one.
     virtual bool run_native(const std::function<void()>&) { return false; }

@@ -696,8 +696,9 @@ uint64_t Device::build_mark() const { return core_->backend->build_mark(); }
 bool Device::built(uint64_t mark) const { return core_->backend->built(mark); }
 
 void Device::poll(PollMode mode) const {
-    const bool wait = mode == PollMode::Wait;
-    if (wait) core_->backend->wait_idle();
+    const bool wait = mode != PollMode::Poll;
+    if (mode == PollMode::Wait) core_->backend->wait_idle();
+    if (mode == PollMode::Queue) core_->backend->wait_queue();
     auto& pending = core_->pending_maps;
     std::vector<std::pair<MapCallback, bool>> finished;
     for (auto it = pending.begin(); it != pending.end();) {

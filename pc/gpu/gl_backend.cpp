@@ -1,6 +1,7 @@
 // The OpenGL 4.5 core backend: immutable storage cleared to zero, views
-// through glTextureView, programs linked once per module text and entry
-// points, and a replay of each recorded command list at submission.
+// through glTextureView, programs linked once per module text, entry
+// points and fixed state, and a replay of each recorded command list at
+// submission.
 #include "pc/gpu/gl_backend.h"
 
 #include <algorithm>
@@ -541,8 +542,9 @@ GLuint make_framebuffer(const std::vector<const ViewObject*>& colors, const View
 }  // namespace
 
 std::shared_ptr<Program> Backend::program(const Stages& stages, bool compute, const std::string& owner,
-                                          const std::shared_ptr<PipelineLayoutObject>& layout) {
-    std::string key;
+                                          const std::shared_ptr<PipelineLayoutObject>& layout,
+                                          const std::string& state) {
+    std::string key = state;
     for (const auto& [module, entry] : stages) {
         key += entry;
         key += '\x1f';
@@ -595,6 +597,47 @@ std::shared_ptr<Program> Backend::program(const Stages& stages, bool compute, co
     return program;
 }
 
+namespace {
+
+// What a software rasteriser compiles a program's code for besides its text
+// (targets, blending, depth, samples). Mesa's llvmpipe makes that code per
+// state on first draw, and for each context apart; the code of a program's
+// first state comes from Mesa's shader cache in a second context, that of
+// its later states is looked up under a key that depends on the states the
+// context compiled before (the driver changes the program's intermediate
+// form as it compiles), so a second context misses and compiles again. One
+// state per program keeps every lookup a program's first.
+std::string fixed_state(const RenderPipelineObject& p) {
+    std::string state;
+    const auto number = [&](uint32_t value) {
+        state += std::to_string(value);
+        state += ',';
+    };
+    number(uint32_t(p.topology));
+    for (const auto& target : p.targets) {
+        number(uint32_t(target.format));
+        number(target.write_mask);
+        if (target.blend)
+            for (const auto* c : {&target.blend->color, &target.blend->alpha}) {
+                number(uint32_t(c->src_factor));
+                number(uint32_t(c->dst_factor));
+                number(uint32_t(c->operation));
+            }
+        state += ';';
+    }
+    if (p.depth_stencil) {
+        number(uint32_t(p.depth_stencil->format));
+        number(uint32_t(p.depth_stencil->depth_compare));
+        number(p.depth_stencil->depth_write_enabled ? 1 : 0);
+    }
+    number(p.multisample.count);
+    number(p.multisample.mask);
+    state += '\x1c';
+    return state;
+}
+
+}  // namespace
+
 void Backend::create_render_pipeline(RenderPipelineObject& p) {
     const std::string owner = named("Render pipeline", p.label);
     enter(format("creating {}", named("render pipeline", p.label)));
@@ -602,7 +645,7 @@ void Backend::create_render_pipeline(RenderPipelineObject& p) {
     if (p.fragment_module) stages.emplace_back(p.fragment_module, p.fragment_entry);
     auto n = std::make_unique<RenderPipeline>();
     n->backend = this;
-    n->program = program(stages, false, owner, p.layout);
+    n->program = program(stages, false, owner, p.layout, fixed_state(p));
     const Report report = [this](const std::string& m) { core_.error(m); };
     if (!n->program || (!n->program->serial && !check_bindings(n->program->name, *p.layout, owner, report))) {
         p.valid = false;
@@ -644,7 +687,7 @@ void Backend::create_compute_pipeline(ComputePipelineObject& p) {
     const std::string owner = named("Compute pipeline", p.label);
     enter(format("creating {}", named("compute pipeline", p.label)));
     auto n = std::make_unique<ComputePipeline>();
-    n->program = program({{p.module, p.entry}}, true, owner, p.layout);
+    n->program = program({{p.module, p.entry}}, true, owner, p.layout, {});
     const Report report = [this](const std::string& m) { core_.error(m); };
     if (!n->program || (!n->program->serial && !check_bindings(n->program->name, *p.layout, owner, report))) {
         p.valid = false;
@@ -731,6 +774,10 @@ void Backend::wait_idle() {
         builder_->wait(last_posted_);
         deliver(builder_->release());
     }
+    wait_queue();
+}
+
+void Backend::wait_queue() {
     enter("waiting for the device");
     glFinish();
 }
@@ -1031,6 +1078,14 @@ private:
                 glColorMaski(slot, (t.mask & ColorWrite::Red) != 0, (t.mask & ColorWrite::Green) != 0,
                              (t.mask & ColorWrite::Blue) != 0, (t.mask & ColorWrite::Alpha) != 0);
             }
+            // Slots the pipeline leaves unused keep no earlier pipeline's
+            // blending: a software rasteriser compiles code per blend
+            // state, unused slots included, and the state must not depend
+            // on what the context drew before (see `fixed_state`).
+            for (auto slot = GLuint(n.targets.size()); slot < b_.core_.limits.max_color_attachments; ++slot) {
+                glDisablei(GL_BLEND, slot);
+                glColorMaski(slot, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            }
             if (n.depth_test) {
                 glEnable(GL_DEPTH_TEST);
                 glDepthFunc(n.depth_func);
@@ -1157,6 +1212,10 @@ void Backend::submit_beside(std::shared_ptr<const CommandBufferObject> list) {
         detail::Backend::submit_beside(std::move(list));
         return;
     }
+    // What this context made for the list (targets, vertices) reaches the
+    // builder's only once flushed.
+    enter("submitting beside");
+    glFlush();
     const CommandBufferObject* l = list.get();
     last_posted_ = builder_->post(
         [this, l](std::vector<std::string>& messages) {

@@ -229,6 +229,7 @@ public:
     MapResult finish_map(BufferObject& buffer, bool wait) override;
     void unmap(BufferObject& buffer) override;
     void wait_idle() override;
+    void wait_queue() override;
     bool run_native(const std::function<void()>& work) override;
     bool can_build_beside() override { return builder_ != nullptr; }
     void build_beside(bool on) override { beside_ = on && builder_ != nullptr; }
@@ -247,15 +248,17 @@ public:
 
 private:
     class Replay;
+    // `state` tells apart pipelines of the same stages: each fixed state
+    // gets a program of its own.
     std::shared_ptr<Program> program(
         const std::vector<std::pair<std::shared_ptr<ShaderModuleObject>, std::string>>& stages, bool compute,
-        const std::string& owner, const std::shared_ptr<PipelineLayoutObject>& layout);
+        const std::string& owner, const std::shared_ptr<PipelineLayoutObject>& layout, const std::string& state);
     void deliver(std::vector<std::string> messages);
 
     std::shared_ptr<Context> context_;
     DeviceCore& core_;
-    // Linked programs by module text and entry points; a program lives while
-    // a pipeline uses it, and its entry goes with it.
+    // Linked programs by module text, entry points and fixed state; a
+    // program lives while a pipeline uses it, and its entry goes with it.
     std::unordered_map<std::string, std::weak_ptr<Program>> programs_;
     std::map<std::vector<uint64_t>, GLuint> framebuffers_;
     GLuint nearest_ = 0;  // for textures read without a sampler of their own

@@ -504,7 +504,9 @@ enum class IndexFormat : uint8_t { Uint16, Uint32 };
 enum class LoadOp : uint8_t { Clear, Load };
 enum class StoreOp : uint8_t { Store, Discard };
 enum class MapState : uint8_t { Unmapped, Pending, Mapped };
-enum class PollMode : uint8_t { Poll, Wait };
+// Queue waits for the work submitted on the device's thread only, leaving
+// work beside it running (what a shown frame waits for).
+enum class PollMode : uint8_t { Poll, Wait, Queue };
 
 // Told, on the thread that polls, whether a requested read mapping
 // succeeded; a failed one leaves the buffer unmapped.
@@ -866,7 +868,7 @@ public:
     CommandEncoder create_command_encoder(std::string label) const;
 
     // Completes read mappings whose work has finished; Wait blocks until all
-    // submitted work has finished.
+    // submitted work has finished, Queue until the queue's has.
     void poll(PollMode mode) const;
     // Runs GL work at once with the device's context current (a foreign
     // painter's setup and texture uploads); false, without running it, on a

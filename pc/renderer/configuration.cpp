@@ -1,6 +1,8 @@
 #include "pc/renderer/configuration.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 namespace morvek_pc::renderer::configuration {
 
@@ -198,6 +200,175 @@ void Renderer::resize(Size new_size) {
     if (building) configure_beside(building->graphics);
 }
 
+std::vector<WarmStep> Renderer::warm_steps(configuration::Prepared& prepared, const settings::Graphics& asked,
+                                          Size at) {
+    const configuration::Key key = configuration::Key::create(*this, asked, at);
+    const gpu::TextureFormat format = configuration::colour_format(key, surface_format);
+    std::vector<WarmStep> steps;
+    if (prepared.pipelines) steps = warm_steps(*prepared.pipelines, format, key.samples);
+    // A new post-processing chain draws into a target of the window's
+    // format, pass by pass.
+    if (prepared.post && *prepared.post) {
+        const post::Post& chain = **prepared.post;
+        const gpu::TextureView output = post::target(device, at, surface_format);
+        for (size_t i = 0; i < chain.pass_count(true); ++i)
+            steps.push_back([chain, output, i](Renderer&, gpu::CommandEncoder& encoder) {
+                chain.draw_pass(encoder, output, true, i);
+            });
+    }
+    // The blood composition and the wet lighting draw into targets of the
+    // frame's size; made now, the first frame that needs them keeps them.
+    const gpu::TextureView depth = prepared.attachments ? prepared.attachments->depth : depth_view;
+    std::optional<gpu::TextureView> scene_colour;
+    const auto colour_target = [&] {
+        if (!scene_colour) scene_colour = attachment(device, at, format, 1);
+        return *scene_colour;
+    };
+    const std::array<render_mesh::Vertex, 3> corners{};
+    const auto triangle = std::make_shared<Mesh>(upload(corners));
+    const auto bind_scene = [](Renderer& r, gpu::RenderPass& pass) {
+        pass.set_bind_group(0, r.scene_bind_group);
+        pass.set_bind_group(1, r.shadows.bind_group());
+        pass.set_bind_group(2, r.materials.bind_group());
+    };
+    // The shadow faces' pipelines exist from the start but first draw when
+    // a look turns shadows on.
+    if (!shadow_faces_warmed && asked.lighting.enabled && asked.lighting.shadows) {
+        const auto face = [&](gpu::TextureFormat target_format) {
+            gpu::TextureDescriptor d;
+            d.label = "Warm-up target";
+            d.size = {8, 8, 1};
+            d.format = target_format;
+            d.usage = gpu::TextureUsage::RenderAttachment;
+            return device.create_texture(d).create_view();
+        };
+        const gpu::TextureView face_depth = face(gpu::TextureFormat::Depth32Float);
+        const std::optional<gpu::TextureView> copy =
+            shadows.readable() ? std::optional(face(gpu::TextureFormat::R32Float)) : std::nullopt;
+        const auto pipelines = shadows.face_pipelines();
+        for (size_t i = 0; i < pipelines.size(); ++i)
+            steps.push_back([face_depth, copy, triangle, pipeline = pipelines[i], streams = i < 2](
+                                Renderer& r, gpu::CommandEncoder& encoder) {
+                gpu::RenderPassDescriptor d;
+                d.label = "Shadow face";
+                d.depth_stencil_attachment = gpu::RenderPassDepthAttachment(face_depth, gpu::LoadOp::Clear, 1.0f);
+                if (copy) d.color_attachments.emplace_back(*copy, std::nullopt, gpu::LoadOp::Clear, gpu::Color{1, 1, 1, 1});
+                auto pass = encoder.begin_render_pass(d);
+                pass.set_pipeline(pipeline);
+                pass.set_bind_group(0, r.shadows.face_group(0));
+                pass.set_bind_group(1, r.materials.bind_group());
+                if (streams) triangle->buffers.bind(pass);
+                pass.draw(3, 1, 0, 0);
+                pass.end();
+            });
+    }
+    if (prepared.blood_composite && *prepared.blood_composite) {
+        auto& c = **prepared.blood_composite;
+        decals::composite::Targets t;
+        t.opacity = attachment(device, at, gpu::TextureFormat::R16Float, 1);
+        t.identity = attachment(device, at, gpu::TextureFormat::R32Uint, 1);
+        t.surface = attachment(device, at, gpu::TextureFormat::Rgba16Float, 1);
+        t.group = device.create_bind_group(
+            {"Blood composition textures", c.layout, {{0, t.opacity}, {1, t.identity}, {2, t.surface}}});
+        c.targets = t;
+        const gpu::Buffer identities = device.create_buffer(
+            {"Warm-up identities", 3 * sizeof(uint32_t), gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
+        const gpu::TextureView colour = colour_target();
+        const auto draw = [triangle, identities, bind_scene](Renderer& r, gpu::RenderPass& pass,
+                                                             const gpu::RenderPipeline& pipeline) {
+            pass.set_pipeline(pipeline);
+            bind_scene(r, pass);
+            triangle->bind(pass);
+            pass.set_vertex_buffer(2, identities);
+            pass.draw(3);
+        };
+        steps.push_back([t, depth, draw, pipeline = c.coverage](Renderer& r, gpu::CommandEncoder& encoder) {
+            auto pass = encoder.begin_render_pass(
+                {"Blood coverage", {{t.opacity}, {t.identity}, {t.surface}}, {{depth, gpu::LoadOp::Load}}});
+            draw(r, pass, pipeline);
+            pass.end();
+        });
+        for (const gpu::RenderPipeline& pipeline : {c.composite, c.snow_composite})
+            steps.push_back([t, depth, colour, draw, pipeline](Renderer& r, gpu::CommandEncoder& encoder) {
+                auto pass = encoder.begin_render_pass(
+                    {"Scene after blood coverage", {{colour, std::nullopt, gpu::LoadOp::Load}},
+                     {{depth, gpu::LoadOp::Load}}});
+                pass.set_bind_group(3, t.group);
+                draw(r, pass, pipeline);
+                pass.end();
+            });
+    }
+    if (prepared.blood_cache && *prepared.blood_cache) {
+        const auto& c = **prepared.blood_cache;
+        const std::array<decals::cache::MaskVertex, 3> stamp{};
+        const gpu::Buffer masks = device.create_buffer(
+            {"Warm-up blood mask stamps", sizeof(stamp), gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst},
+            {reinterpret_cast<const uint8_t*>(stamp.data()), sizeof(stamp)});
+        if (!c.layer_views.empty())
+            steps.push_back([layer = c.layer_views[0], masks, pipeline = c.mask_pipeline](Renderer&,
+                                                                                       gpu::CommandEncoder& encoder) {
+                auto pass = encoder.begin_render_pass({"Update retained blood mask", {{layer}}, std::nullopt});
+                pass.set_pipeline(pipeline);
+                pass.set_vertex_buffer(0, masks);
+                pass.draw(3);
+                pass.end();
+            });
+        // Drawn into the scene's colour target, multisampled or not.
+        const gpu::TextureView colour = attachment(device, at, format, key.samples);
+        const gpu::Buffer layers = device.create_buffer(
+            {"Warm-up receiver layers", 3 * sizeof(uint32_t), gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
+        for (const gpu::RenderPipeline& pipeline : {c.cached_blood, c.cached_snow_blood})
+            steps.push_back([depth, colour, layers, triangle, bind_scene, group = c.group, pipeline](
+                                Renderer& r, gpu::CommandEncoder& encoder) {
+                auto pass = encoder.begin_render_pass({"Scene after blood coverage",
+                                                       {{colour, std::nullopt, gpu::LoadOp::Load}},
+                                                       {{depth, gpu::LoadOp::Load}}});
+                pass.set_pipeline(pipeline);
+                bind_scene(r, pass);
+                pass.set_bind_group(3, group);
+                triangle->bind(pass);
+                pass.set_vertex_buffer(2, layers);
+                pass.draw(3);
+                pass.end();
+            });
+    }
+    if (prepared.wet_lighting && *prepared.wet_lighting) {
+        auto& w = **prepared.wet_lighting;
+        const wet_lighting::Targets& t = w.prepare(device, at);
+        const gpu::TextureView colour = colour_target();
+        for (const gpu::RenderPipeline& pipeline : {w.sky_pipeline, w.material_pipeline, w.fallback_pipeline})
+            steps.push_back([t, depth, triangle, bind_scene, pipeline](Renderer& r, gpu::CommandEncoder& encoder) {
+                auto pass = encoder.begin_render_pass({wet_lighting::kMaterialsPass,
+                                                       {{t.diffuse}, {t.geometry}, {t.emission}},
+                                                       {{depth, gpu::LoadOp::Load}}});
+                pass.set_pipeline(pipeline);
+                bind_scene(r, pass);
+                triangle->bind(pass);
+                triangle->draw(pass, 0, triangle->count);
+                pass.end();
+            });
+        steps.push_back([t, bind_scene, pipeline = w.prepare_pipeline](Renderer& r, gpu::CommandEncoder& encoder) {
+            auto pass = encoder.begin_render_pass(
+                {wet_lighting::kVisibilityPass, {{t.shadow_a}, {t.shadow_b}}, std::nullopt});
+            pass.set_pipeline(pipeline);
+            bind_scene(r, pass);
+            pass.set_bind_group(3, t.geometry_group);
+            pass.draw(3);
+            pass.end();
+        });
+        steps.push_back([t, depth, colour, bind_scene, pipeline = w.light_pipeline](Renderer& r,
+                                                                                     gpu::CommandEncoder& encoder) {
+            auto pass = encoder.begin_render_pass({"Scene", {{colour}}, {{depth, gpu::LoadOp::Load}}});
+            pass.set_pipeline(pipeline);
+            bind_scene(r, pass);
+            pass.set_bind_group(3, t.surfaces_group);
+            pass.draw(3);
+            pass.end();
+        });
+    }
+    return steps;
+}
+
 void Renderer::configure_beside(const settings::Graphics& asked) {
     if (!device.can_build_beside() || pending) {
         configure(asked);
@@ -207,22 +378,18 @@ void Renderer::configure_beside(const settings::Graphics& asked) {
     // unseen.
     building.reset();
     device.build_beside(true);
-    configuration::Prepared prepared = configuration::Context::create(*this, asked, size).build();
+    auto prepared = std::make_shared<configuration::Prepared>(
+        configuration::Context::create(*this, asked, size).build());
     device.build_beside(false);
-    if (prepared.pipelines) {
-        const configuration::Key key = configuration::Key::create(*this, asked, size);
-        device.submit_beside(record_warm_up(*prepared.pipelines,
-                                            configuration::colour_format(key, surface_format), key.samples));
-    }
-    // A new post-processing chain draws once beside too, into a target of
-    // the window's format, so the driver has its code when it first shows.
-    if (prepared.post && *prepared.post) {
-        auto encoder = device.create_command_encoder("Warm-up post-processing");
-        (*prepared.post)->draw(encoder, post::target(device, size, surface_format), true);
+    std::vector<WarmStep> steps = warm_steps(*prepared, asked, size);
+    // Every step beside first, so that the driver's cache holds the code of
+    // each state when this thread draws it.
+    if (!steps.empty()) {
+        auto encoder = device.create_command_encoder("Warm-up beside");
+        for (const WarmStep& step : steps) step(*this, encoder);
         device.submit_beside(encoder.finish());
     }
-    building = Building{asked, size, device.build_mark(),
-                        std::make_shared<configuration::Prepared>(std::move(prepared)), 0};
+    building = Building{asked, size, device.build_mark(), std::move(prepared), std::move(steps), 0};
     advance();
 }
 
@@ -235,19 +402,19 @@ void Renderer::settle() {
 void Renderer::advance() {
     if (!building || !device.built(building->mark)) return;
     Building& b = *building;
-    // The driver made each member's code beside; a context of its own
+    // The driver made each program's code beside; a context of its own
     // still makes its copy on its first draw, from the driver's cache when
-    // it keeps one: one member per call.
-    if (b.prepared->pipelines && b.warmed < warm_up_count(*b.prepared->pipelines)) {
-        const configuration::Key key = configuration::Key::create(*this, b.graphics, b.size);
-        queue.submit(record_warm_up(*b.prepared->pipelines, configuration::colour_format(key, surface_format),
-                                    key.samples, b.warmed, 1));
-        ++b.warmed;
+    // it keeps one: one step per call.
+    if (b.warmed < b.steps.size()) {
+        auto encoder = device.create_command_encoder("Warm-up");
+        b.steps[b.warmed++](*this, encoder);
+        queue.submit(encoder.finish());
         return;
     }
     const Building done = std::move(*building);
     building.reset();
     done.prepared->apply(*this, done.graphics, done.size);
+    if (done.graphics.lighting.enabled && done.graphics.lighting.shadows) shadow_faces_warmed = true;
 }
 
 }  // namespace morvek_pc::renderer

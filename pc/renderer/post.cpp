@@ -280,18 +280,37 @@ void full_screen(gpu::CommandEncoder& encoder, const char* label, const gpu::Tex
 
 }  // namespace
 
-void Post::draw(gpu::CommandEncoder& encoder, const gpu::TextureView& output, bool bloom) const {
-    // 1 to 3.
-    if (resolve) full_screen(encoder, kResolvePass, resolve->target, resolve->pipeline, resolve->group);
-    if (occlusion_stage)
+size_t Post::pass_count(bool bloom) const {
+    return size_t(resolve.has_value()) + size_t(occlusion_stage.has_value()) + size_t(heat.has_value()) +
+           (bloom ? kPyramidLevels : 0) + 1;
+}
+
+void Post::draw_pass(gpu::CommandEncoder& encoder, const gpu::TextureView& output, bool bloom, size_t index) const {
+    // Depth resolve, occlusion, heat, the bloom levels, the finish.
+    if (resolve && index-- == 0) {
+        full_screen(encoder, kResolvePass, resolve->target, resolve->pipeline, resolve->group);
+        return;
+    }
+    if (occlusion_stage && index-- == 0) {
         full_screen(encoder, kOcclusionPass, occlusion_stage->target, occlusion_stage->pipeline, occlusion_stage->group);
-    if (heat) heat->draw(encoder);
-    if (bloom)
-        for (uint32_t i = 0; i < kPyramidLevels; ++i)
-            full_screen(encoder, kBloomPass, pyramid[i], i == 0 ? extract_pipeline : downsample_pipeline,
-                        bloom_groups[i]);
+        return;
+    }
+    if (heat && index-- == 0) {
+        heat->draw(encoder);
+        return;
+    }
+    if (bloom && index < kPyramidLevels) {
+        const auto level = uint32_t(index);
+        full_screen(encoder, kBloomPass, pyramid[level], level == 0 ? extract_pipeline : downsample_pipeline,
+                    bloom_groups[level]);
+        return;
+    }
     full_screen(encoder, kFinishPass, output, finish_pipeline, finish_group,
                 gpu::RenderPassDepthAttachment(depth, gpu::LoadOp::Clear, 1.0f, gpu::StoreOp::Store));
+}
+
+void Post::draw(gpu::CommandEncoder& encoder, const gpu::TextureView& output, bool bloom) const {
+    for (size_t i = 0; i < pass_count(bloom); ++i) draw_pass(encoder, output, bloom, i);
 }
 
 }  // namespace morvek_pc::renderer::post

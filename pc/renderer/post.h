@@ -125,6 +125,9 @@ struct Post {
     void prepare(const gpu::Queue& queue, const glm::mat4& view_projection, const settings::Graphics& graphics,
                  std::span<const lighting::Light> lights, float time);
     void draw(gpu::CommandEncoder& encoder, const gpu::TextureView& output, bool bloom) const;
+    // The passes `draw` records, in its order, and one of them alone.
+    size_t pass_count(bool bloom) const;
+    void draw_pass(gpu::CommandEncoder& encoder, const gpu::TextureView& output, bool bloom, size_t index) const;
 
     // The scene colour target the scene pass draws into, and the depth view
     // the unprocessed HUD pass loads.

@@ -1,6 +1,8 @@
 #include "pc/renderer/renderer.h"
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -182,13 +184,18 @@ std::vector<const gpu::RenderPipeline*> warm_members(const pipelines::Pipelines&
 
 size_t Renderer::warm_up_count(const pipelines::Pipelines& set) { return warm_members(set).size(); }
 
-gpu::CommandBuffer Renderer::record_warm_up(const pipelines::Pipelines& set, TextureFormat format,
-                                            uint32_t set_samples, size_t first, size_t count) {
+std::vector<WarmStep> Renderer::warm_steps(const pipelines::Pipelines& set, TextureFormat format,
+                                          uint32_t set_samples) {
     // A driver may compile a program for its state only when it first
     // draws with it (a software rasteriser does, for a second or more in
     // all): one empty triangle through members of the set, with the
     // scene's own bindings and target formats, does that now rather than
     // in the middle of play.
+    struct Targets {
+        gpu::TextureView colour;
+        gpu::TextureView depth;
+        Mesh triangle;
+    };
     const auto target = [&](TextureFormat target_format) {
         gpu::TextureDescriptor d;
         d.label = "Warm-up target";
@@ -198,37 +205,31 @@ gpu::CommandBuffer Renderer::record_warm_up(const pipelines::Pipelines& set, Tex
         d.usage = gpu::TextureUsage::RenderAttachment;
         return device.create_texture(d).create_view();
     };
-    const gpu::TextureView depth = target(TextureFormat::Depth32Float);
-    const gpu::TextureView colour = target(format);
     const std::array<render_mesh::Vertex, 3> corners{};
-    Mesh triangle = upload(corners);
-    const std::vector<const gpu::RenderPipeline*> members = warm_members(set);
-    auto encoder = device.create_command_encoder("Warm-up");
-    const auto draw = [&](gpu::RenderPass& pass, const gpu::RenderPipeline& pipeline) {
-        pass.set_pipeline(pipeline);
-        pass.set_bind_group(0, scene_bind_group);
-        pass.set_bind_group(1, shadows.bind_group());
-        pass.set_bind_group(2, materials.bind_group());
-        triangle.bind(pass);
-        triangle.draw(pass, 0, triangle.count);
-    };
-    // The colour members share one pass; depth-only has its own.
-    const size_t end = std::min(members.size(), first + count);
-    std::optional<gpu::RenderPass> colour_pass;
-    for (size_t i = first; i < end; ++i) {
-        const gpu::RenderPipeline& member = *members[i];
-        if (&member == &set.depth_only) {
-            if (colour_pass) colour_pass->end();
-            colour_pass.reset();
-            auto pass = encoder.begin_render_pass({"Warm-up depth", {}, {{depth}}});
-            draw(pass, member);
+    auto targets = std::make_shared<Targets>(Targets{target(format), target(TextureFormat::Depth32Float), upload(corners)});
+    std::vector<WarmStep> steps;
+    for (const gpu::RenderPipeline* member : warm_members(set)) {
+        const bool depth_only = member == &set.depth_only;
+        steps.push_back([targets, pipeline = *member, depth_only](Renderer& r, gpu::CommandEncoder& encoder) {
+            auto pass = depth_only ? encoder.begin_render_pass({"Warm-up depth", {}, {{targets->depth}}})
+                                   : encoder.begin_render_pass({"Warm-up", {{targets->colour}}, {{targets->depth}}});
+            pass.set_pipeline(pipeline);
+            pass.set_bind_group(0, r.scene_bind_group);
+            pass.set_bind_group(1, r.shadows.bind_group());
+            pass.set_bind_group(2, r.materials.bind_group());
+            targets->triangle.bind(pass);
+            targets->triangle.draw(pass, 0, targets->triangle.count);
             pass.end();
-            continue;
-        }
-        if (!colour_pass) colour_pass = encoder.begin_render_pass({"Warm-up", {{colour}}, {{depth}}});
-        draw(*colour_pass, member);
+        });
     }
-    if (colour_pass) colour_pass->end();
+    return steps;
+}
+
+gpu::CommandBuffer Renderer::record_warm_up(const pipelines::Pipelines& set, TextureFormat format,
+                                            uint32_t set_samples, size_t first, size_t count) {
+    const std::vector<WarmStep> steps = warm_steps(set, format, set_samples);
+    auto encoder = device.create_command_encoder("Warm-up");
+    for (size_t i = first; i < std::min(steps.size(), first + count); ++i) steps[i](*this, encoder);
     return encoder.finish();
 }
 

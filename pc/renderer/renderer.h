@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -56,6 +58,9 @@ using morvek_assets::Status;
 using morvek_assets::texture::Vram;
 
 inline constexpr const char* kDeviceLabel = "Morvek renderer";
+// Said while programs compile (which takes seconds on a driver whose
+// shader cache is empty), and while a change of settings is prepared.
+inline constexpr const char* kPreparing = "Preparing shaders…";
 inline constexpr uint64_t kCameraBytes = 256;
 
 // What the renderer requests of an adapter and may use, decided once from
@@ -117,6 +122,14 @@ struct SceneMeshes {
     std::vector<EffectMesh*> effects;
 };
 
+struct Renderer;
+
+// One draw through new programs with the targets, bindings and fixed state
+// they are drawn with in a frame, recorded into the encoder given: a
+// driver that makes a program's code on its first draw with a state (a
+// software rasteriser does, for each context apart) makes it then.
+using WarmStep = std::function<void(Renderer&, gpu::CommandEncoder&)>;
+
 struct Renderer {
     // Requests the device and builds everything at the start-up
     // configuration; on failure the GPU layer's description of the refused
@@ -147,6 +160,16 @@ struct Renderer {
     gpu::CommandBuffer record_warm_up(const pipelines::Pipelines& set, gpu::TextureFormat format, uint32_t samples,
                                       size_t first = 0, size_t count = SIZE_MAX);
     static size_t warm_up_count(const pipelines::Pipelines& set);
+    // Those draws one member a step.
+    std::vector<WarmStep> warm_steps(const pipelines::Pipelines& set, gpu::TextureFormat format, uint32_t samples);
+    // The steps of every new object of a prepared change at `size`: the
+    // scene set's members, then each pass of a post-processing chain, the
+    // shadow faces' pipelines when the change first turns shadows on, the
+    // blood composition's, the blood cache's and the wet lighting's
+    // pipelines (the composition's and the wet lighting's targets made at
+    // that size for their first frame to use).
+    std::vector<WarmStep> warm_steps(configuration::Prepared& prepared, const settings::Graphics& graphics,
+                                     Size size);
 
     // A full-size target labelled "Depth" (whatever its format): render
     // attachment and texture binding; its default view.
@@ -240,7 +263,8 @@ struct Renderer {
         Size size;
         uint64_t mark = 0;  // the device's work it waits for
         std::shared_ptr<configuration::Prepared> prepared;
-        // Members of the new set warmed on this thread so far.
+        // Drawn beside first, then on this thread one a frame.
+        std::vector<WarmStep> steps;
         size_t warmed = 0;
     };
 
@@ -294,6 +318,10 @@ struct Renderer {
     bool coverage_supported = false;
     bool gl = false;
     bool timing = false;
+    // The shadow faces' pipelines have been drawn once by a change prepared
+    // beside (they are made with the renderer, and first drawn when shadows
+    // come on).
+    bool shadow_faces_warmed = false;
     uint64_t decal_serial = 0;  // the last given
     std::optional<Building> building;
 

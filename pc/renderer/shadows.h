@@ -233,6 +233,11 @@ public:
     const rain_haze::Volume& rain() const { return rain_; }
     const ReadableDepth& readable_depth() const { return readable_depth_; }
     const gpu::BindGroup& face_group(uint32_t face) const { return face_uniforms_[face].second; }
+    // The pipelines a face draws through: the caster, the shelter and the
+    // clear of a changed region (which reads no vertices).
+    std::array<gpu::RenderPipeline, 3> face_pipelines() const {
+        return {caster_pipeline_, shelter_pipeline_, clear_pipeline_};
+    }
     // The 32-tap pattern, or the 16-tap one of adaptive shadows.
     const FilterPattern& pattern(bool adaptive) const { return patterns_[adaptive ? 1 : 0]; }
 

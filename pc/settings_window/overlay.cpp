@@ -11,6 +11,7 @@
 #include "pc/online/download.h"
 #include "pc/online/ui.h"
 #include "pc/online/updates.h"
+#include "pc/renderer/renderer.h"
 #include "pc/settings_window/overlay/actions.h"
 #include "pc/settings_window/overlay/page.h"
 #include "pc/settings_window/overlay/rewind.h"
@@ -143,6 +144,10 @@ void contents(ImGuiContext& context, const Geometry& shape, PageInputs& in) {
     menu::Menu& state = in.menu;
     weak(in.paused || in.settings.pause_in_menu ? "Paused" : "Game running");
     ImGui::SameLine();
+    if (in.preparing) {
+        weak(renderer::kPreparing);
+        ImGui::SameLine();
+    }
     const float hint = ImGui::CalcTextSize(kHint).x;
     const float right = ImGui::GetWindowContentRegionMax().x;
     ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - hint));
@@ -255,7 +260,7 @@ void keep_available(runtime::Runtime runtime, std::vector<Edit>& edits) {
 std::vector<Edit> show(ImGuiContext& context, menu::Menu& state, std::span<const uint32_t> samples,
                        uint64_t scene_lights, const Settings& settings, const debug::Debug& debug,
                        runtime::Runtime runtime, bool paused, const library::Library* presets,
-                       visuals::appearance::picker::State* picker) {
+                       visuals::appearance::picker::State* picker, bool preparing) {
     const Current current_context(context);
     if (state.campaign_saves.visible) return frame::campaign_saves(context, state);
     std::vector<Edit> edits;
@@ -295,7 +300,8 @@ std::vector<Edit> show(ImGuiContext& context, menu::Menu& state, std::span<const
                   samples,
                   repaint,
                   online::updates::Updates::instance(),
-                  online::download::Downloads::instance()};
+                  online::download::Downloads::instance(),
+                  preparing};
     ImGui::SetNextWindowPos(ImVec2(24, 24), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(shape.default_width, shape.default_height), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSizeConstraints(ImVec2(shape.minimum_width, shape.minimum_height),

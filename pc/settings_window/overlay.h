@@ -258,10 +258,12 @@ void keep_available(runtime::Runtime runtime, std::vector<Edit>& edits);
 // is open, else the finished-download reload, then the floating rewind
 // panel while the window is closed, or the appearance-picker dialog, or the
 // window with the touch-controls dialog over it. The edits the user made,
-// in order, without those the runtime cannot carry out.
+// in order, without those the runtime cannot carry out. `preparing`: a
+// graphics change is being prepared while the old look draws, which the
+// window's first line says.
 std::vector<Edit> show(ImGuiContext& context, menu::Menu& state, std::span<const uint32_t> samples,
                        uint64_t scene_lights, const Settings& settings, const debug::Debug& debug,
                        runtime::Runtime runtime, bool paused, const library::Library* presets,
-                       visuals::appearance::picker::State* picker);
+                       visuals::appearance::picker::State* picker, bool preparing = false);
 
 }  // namespace morvek_pc::settings::overlay

@@ -197,6 +197,7 @@ struct Frame {
     const Record& record;
     bool gpu_timing = false;  // the renderer times its passes on the GPU
     std::span<const uint32_t> samples = {};  // the multisample counts the GPU offers
+    bool preparing = false;  // the renderer prepares a change of settings
 };
 using Layout = std::function<void(ImGuiContext&, const Frame&, Extras&, Outcome&)>;
 

@@ -40,7 +40,8 @@ Outcome update(Overlay& overlay, SDL_Window* window, renderer::Renderer& rendere
     feed.export_time = extras.export_time;
     Outcome outcome;
     overlay.frame(window, renderer, feed, [&](ImGuiContext& gui) {
-        const Frame frame{overlay.hide_text, settings_window, record, renderer.timer.has_value(), renderer.sample_counts};
+        const Frame frame{overlay.hide_text, settings_window, record, renderer.timer.has_value(), renderer.sample_counts,
+                          renderer.configuring()};
         if (layout)
             layout(gui, frame, extras, outcome);
         else

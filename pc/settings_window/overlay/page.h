@@ -46,6 +46,7 @@ struct PageInputs {
     online::ui::Repaint& repaint;
     online::updates::Updates& updates;
     online::download::Downloads& downloads;
+    bool preparing = false;  // a graphics change is being prepared
 };
 
 // The rows list's height without a height limit, on a screen that high.

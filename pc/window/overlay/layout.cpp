@@ -160,7 +160,7 @@ void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& out
     outcome.edits = settings::overlay::show(
         context, settings_window, frame.samples, frame.record.scene_lights, settings,
         frame.record.debug ? *frame.record.debug : no_tools, settings::runtime::Runtime::Main, frame.record.paused,
-        extras.presets ? &extras.presets->library : nullptr, extras.settings_extra);
+        extras.presets ? &extras.presets->library : nullptr, extras.settings_extra, frame.preparing);
     if (settings_window.open && extras.presets)
         if (auto chosen = extras.presets->show(context, settings))
             outcome.edits.push_back(Edit{Edit::VisualPreset{std::move(*chosen)}});

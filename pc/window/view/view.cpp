@@ -340,7 +340,9 @@ Status View::render(const gpu::TextureView& target, const morvek_core::game::Gam
     // 2. Until the programs are made the front end's page covers the
     // scene as the launcher's and the shop's do.
     if (!gui_covers_scene(screen) && (ready() || !front_end_shown)) {
-        complete();
+        // The scene's set is made; a change prepared beside is not waited
+        // for: the old look draws until `draw` installs it.
+        while (!ready()) prepare_later();
         const float aspect = float(config.width) / float(config.height);
         glm::mat4 camera;
         if (debug.free_camera)
@@ -382,6 +384,8 @@ Status View::capture(const morvek_core::game::Game& game, const campaign::Screen
     descriptor.format = config.format;
     descriptor.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc;
     const gpu::Texture texture = renderer.device.create_texture(descriptor);
+    // A picture asked for shows the settings asked for.
+    renderer.settle();
     MORVEK_TRY(render(texture.create_view(), game, screen, debug));
     return capture::read_texture(renderer, texture, path);
 }

@@ -74,9 +74,8 @@ using morvek_assets::Result;
 using morvek_assets::Status;
 
 inline constexpr const char* kTitle = "Morvek — gameplay preview";
-// Said in the title and on standard output while the programs compile,
-// which takes seconds on a driver whose shader cache is empty.
-inline constexpr const char* kPreparing = "Preparing shaders…";
+// Said in the title and on standard output while the programs compile.
+inline constexpr const char* kPreparing = renderer::kPreparing;
 inline constexpr const char* kPreparingTitle = "Morvek — gameplay preview · Preparing shaders…";
 inline constexpr gpu::Color kPreparingBackground{0.0, 0.0, 0.0, 1.0};
 inline constexpr uint32_t kWidth = 1280;  // logical pixels

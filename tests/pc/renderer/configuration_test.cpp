@@ -584,30 +584,43 @@ TEST_F(GlConfigure, ChangesPreparedBesideKeepTheOldSetUntilTheLastAskedIsInstall
     r.device.poll(gpu::PollMode::Wait);
 }
 
-// A look prepared beside draws the pixels of the same look made at once.
+// A look prepared beside draws the pixels of the same look made at once:
+// its warm-up draws (the rain look's wet lighting and blood composition
+// among them, whose targets they make) leave nothing behind in the frame.
 TEST_F(GlConfigure, ALookPreparedBesideDrawsAsOneMadeAtOnce) {
-    Graphics g;
-    g.lighting.enabled = true;
-    g.water.enabled = true;
-    g.post.enabled = true;
-    const auto draw = [&](bool beside) {
-        morvek_test::LitFrame frame(adapter(), {96, 64}, morvek_test::stage_vram());
-        morvek_test::fail_on_gpu_errors(frame.renderer.device);
-        auto stage = frame.renderer.upload(morvek_test::synthetic_stage());
-        if (beside) {
-            frame.renderer.configure_beside(g);
-            while (frame.renderer.configuring()) frame.renderer.advance();
-        } else {
-            frame.renderer.configure(g);
-        }
-        EXPECT_EQ(frame.renderer.graphics, g);
-        return frame.draw(morvek_test::stage_camera(96.0f / 64), {{&stage}, {}, {}});
-    };
-    const auto at_once = draw(false);
-    const auto beside = draw(true);
-    EXPECT_EQ(beside.bytes, at_once.bytes);
-    EXPECT_NE(std::count(at_once.bytes.begin(), at_once.bytes.end(), at_once.bytes[0]), ptrdiff_t(at_once.bytes.size()))
-        << "the frame shows something";
+    Graphics lit;
+    lit.lighting.enabled = true;
+    lit.water.enabled = true;
+    lit.post.enabled = true;
+    Graphics rain = lit;
+    rain.weather.mode = WeatherMode::Rain;
+    rain.lighting.shadows = true;
+    rain.lighting.source_size = 100;
+    rain.blood.death = Style::Modern;
+    for (const Graphics& g : {lit, rain}) {
+        const bool wet = g.weather.mode == WeatherMode::Rain;
+        const auto draw = [&](bool beside) {
+            morvek_test::LitFrame frame(adapter(), {96, 64}, morvek_test::stage_vram());
+            morvek_test::fail_on_gpu_errors(frame.renderer.device);
+            auto stage = frame.renderer.upload(morvek_test::synthetic_stage());
+            if (beside) {
+                frame.renderer.configure_beside(g);
+                while (frame.renderer.configuring()) frame.renderer.advance();
+            } else {
+                frame.renderer.configure(g);
+            }
+            EXPECT_EQ(frame.renderer.graphics, g);
+            EXPECT_EQ(frame.renderer.wet_lighting.has_value(), wet);
+            EXPECT_EQ(frame.renderer.blood_composite.has_value(), wet);
+            return frame.draw(morvek_test::stage_camera(96.0f / 64), {{&stage}, {}, {}});
+        };
+        const auto at_once = draw(false);
+        const auto beside = draw(true);
+        EXPECT_EQ(beside.bytes, at_once.bytes) << "rain: " << wet;
+        EXPECT_NE(std::count(at_once.bytes.begin(), at_once.bytes.end(), at_once.bytes[0]),
+                  ptrdiff_t(at_once.bytes.size()))
+            << "the frame shows something";
+    }
 }
 
 // Every built-in preset and toggles over it.

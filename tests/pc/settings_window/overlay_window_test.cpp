@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pc/debug/debug.h"
+#include "pc/renderer/renderer.h"
 #include "pc/settings_rows/rows.h"
 #include "pc/settings_window/overlay.h"
 #include "pc/settings/settings.h"
@@ -43,6 +44,7 @@ struct Shown {
     Runtime runtime = Runtime::Main;
     std::vector<std::vector<Edit>> edits;  // one list a frame
     visuals::appearance::picker::State* picker = nullptr;
+    bool preparing = false;
 
     explicit Shown(float w = 1280, float h = 720) : gui(w, h) {
         menu.open = true;
@@ -52,7 +54,8 @@ struct Shown {
     }
     GuiHarness::Body body() {
         return [this] {
-            edits.push_back(show(*gui.context(), menu, samples, 3, settings, tools, runtime, false, nullptr, picker));
+            edits.push_back(show(*gui.context(), menu, samples, 3, settings, tools, runtime, false, nullptr, picker,
+                                 preparing));
         };
     }
     void frames(int n) {
@@ -159,25 +162,30 @@ TEST(SettingsWindow, ClosedItDrawsOnlyTheRewindPanelWhileAPlaybackRuns) {
     }
 }
 
-TEST(SettingsWindow, TheHeaderLinesFollowTheRuntimeAndTheRetroView) {
+// The first line also says while a graphics change is prepared and the
+// old look still draws.
+TEST(SettingsWindow, TheHeaderLinesFollowTheRuntimeTheRetroViewAndAChangeBeingPrepared) {
     struct Case {
         Runtime runtime;
-        bool retro, paused_in_menu;
+        bool retro, paused_in_menu, preparing;
         bool native_line, retro_line;
         const char* status;
     };
     const Case cases[] = {
-        {Runtime::Main, false, false, false, false, "Game running"},
-        {Runtime::Native, true, true, true, true, "Paused"},
+        {Runtime::Main, false, false, false, false, false, "Game running"},
+        {Runtime::Native, true, true, false, true, true, "Paused"},
+        {Runtime::Main, false, false, true, false, false, "Game running"},
     };
     for (const Case& c : cases) {
         Shown s;
         s.runtime = c.runtime;
         s.settings.retro = c.retro;
         s.settings.pause_in_menu = c.paused_in_menu;
+        s.preparing = c.preparing;
         const std::string text = s.gui.text(s.body());
         EXPECT_EQ(text.find(std::string(kNativeLine)) != std::string::npos, c.native_line) << text;
         EXPECT_EQ(text.find(std::string(kRetroLine)) != std::string::npos, c.retro_line) << text;
+        EXPECT_EQ(text.find(renderer::kPreparing) != std::string::npos, c.preparing) << text;
         EXPECT_NE(text.find(c.status), std::string::npos) << text;
         for (const char* line : {"F1 / Esc: close \xC2\xB7 Tab / Shift+Tab: category", kCampaignSaves,
                                  kResetSelected, "Arrows / D-pad: select & change \xC2\xB7 Double-click numbers to type"})
