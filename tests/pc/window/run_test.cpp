@@ -605,10 +605,10 @@ TEST(PlayWindow, SaveAndLoadStateNoticesAreSeen) {
     const std::string body = std::string(kPictureHelpers) +
         "import os\n"
         "def band():\n"
-        "    # Around where the notice sits (6 to 606 points in, 66 to 91 up from\n"
-        "    # the bottom), with room for a grab that lands some rows off.\n"
+        "    # Around where the notice sits (6 to 606 points in, 72 up from the\n"
+        "    # lower sixth the HUD keeps), with room for a grab some rows off.\n"
         "    r = raw()\n"
-        "    return [r[(y * 1280 + x) * 3:(y * 1280 + x) * 3 + 3] for y in range(600, 700) for x in range(6, 606)]\n"
+        "    return [r[(y * 1280 + x) * 3:(y * 1280 + x) * 3 + 3] for y in range(480, 600) for x in range(6, 606)]\n"
         "def dark(pixels):\n"
         "    return sum(1 for p in pixels if max(p) < 48)\n"
         "def bright(pixels):\n"
