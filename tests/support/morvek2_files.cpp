@@ -596,6 +596,10 @@ Bytes cue_table(const std::vector<CueRecord>& records, bool end_marker) {
     return out;
 }
 
+// The ambient calls sound under the voices and the fight: a tone past a
+// program's first plays at this share of its volume.
+constexpr uint8_t kLaterToneShare = 3;
+
 Bytes program_bank(uint8_t tag, size_t programs, size_t frames, size_t effect_frames, bool full) {
     vab::Bank bank;
     bank.volume = uint8_t(100 + tag % 27);
@@ -603,7 +607,13 @@ Bytes program_bank(uint8_t tag, size_t programs, size_t frames, size_t effect_fr
     const int32_t gain = full ? kFullBankGain : 1;
     for (size_t p = 0; p < programs + (effect_frames ? 1 : 0); ++p) {
         const uint8_t tone = full ? uint8_t(127) : uint8_t(tag + p);
-        bank.programs[int(p)] = {.volume = uint8_t(120 - p % 64), .tones = {{.volume = tone, .sample = int16_t(p + 1)}}};
+        // A full bank plays every sound number of its programs: a number is
+        // a program's tone (16 to a program), and the ambient calls and the
+        // rarer cues are tones past the first.
+        const size_t tones = full ? morvek_assets::audio::bank::kTonesPerProgram : 1;
+        std::vector<vab::Tone> list(tones, {.volume = uint8_t(tone / kLaterToneShare), .sample = int16_t(p + 1)});
+        list.front().volume = tone;
+        bank.programs[int(p)] = {.tone_count = uint8_t(tones), .volume = uint8_t(120 - p % 64), .tones = std::move(list)};
         if (p == programs) frames = effect_frames;
         std::vector<int16_t> pcm(frames);
         for (size_t i = 0; i < frames; ++i)

@@ -211,6 +211,41 @@ TEST(Morvek2KitPlay, TheAreaIsAboutAsLoudAsTheMainKitsMission) {
     EXPECT_LT(rms, kMainKitMissionRms * 2);
 }
 
+// The lone area's first ten seconds, left alone: nothing fights there, so
+// what is heard is the map's ambient call every 90 updates, a sound number
+// past its program's first tone (the kit's banks once held only the first,
+// and the area was silent).
+TEST(Morvek2KitPlay, TheLoneAreaPlaysItsAmbientCall) {
+    namespace output = morvek_pc::audio::output;
+    namespace campaign = morvek_pc::morvek2::native::campaign;
+    constexpr size_t kRate = 48000, kFramesPerUpdate = kRate / 30;
+    auto device = std::make_unique<morvek_test::ManualDevice>(
+        output::DeviceConfig{uint32_t(kRate), 2, output::SampleFormat::F32, "F32", std::nullopt});
+    morvek_test::ManualDevice* manual = device.get();
+    auto made = output::Output::make(std::move(device), &manual->log);
+    ASSERT_TRUE(made.ok()) << made.error();
+    output::Output& out = *made;
+    auto loaded = campaign::Playback::load(morvek_test::Morvek2Kit::shared().input(), morvek_test::kKitSequence, 2, 1,
+                                           std::nullopt, std::nullopt);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    campaign::Playback p = std::move(loaded).value();
+    p.content.start_audio(out);
+    size_t sounds = 0;
+    double loudest = 0;
+    for (int update = 0; update < 300; ++update) {
+        auto stepped = p.step(0);
+        ASSERT_TRUE(stepped.ok()) << "update " << update << ": " << stepped.error();
+        sounds += stepped->sounds.size();
+        stepped->play_audio(out);
+        for (float v : manual->render_f32(kFramesPerUpdate)) loudest = std::max(loudest, double(std::abs(v)));
+    }
+    size_t voiced = 0;
+    for (const auto& e : manual->log.entries()) voiced += e.kind == morvek_test::command::kPlayAt ? 1 : 0;
+    EXPECT_GE(sounds, 3u) << "an ambient call every 90 updates";
+    EXPECT_GE(voiced, 3u);
+    EXPECT_GT(loudest, 0.05);
+}
+
 // The written kit's music table names eight themes of one interleaved XA
 // stream, and each theme decodes to a second of sound on its own channel.
 TEST(Morvek2KitPlay, EachMusicThemeIsASecondOfSound) {
