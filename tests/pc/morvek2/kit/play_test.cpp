@@ -28,6 +28,16 @@ namespace {
 using morvek_pc::morvek2::native::Session;
 namespace m2 = morvek_core::morvek2;
 
+// The hosts' output on a manual device: 48 kHz, two float channels.
+constexpr size_t kRate = 48000;
+morvek_assets::Result<morvek_pc::audio::output::Output> manual_output(morvek_test::ManualDevice*& manual) {
+    namespace output = morvek_pc::audio::output;
+    auto device = std::make_unique<morvek_test::ManualDevice>(
+        output::DeviceConfig{uint32_t(kRate), 2, output::SampleFormat::F32, "F32", std::nullopt});
+    manual = device.get();
+    return output::Output::make(std::move(device), &manual->log);
+}
+
 Session corner_session() { return morvek_test::kit_corner_session(); }
 
 m2::actor::Actor& player(Session& session) { return session.world.agents[session.world.player_id].actor; }
@@ -139,10 +149,8 @@ TEST(Morvek2KitPlay, EachDirectionKeyMovesOrTurnsTheHero) {
 TEST(Morvek2KitPlay, TheMixerReceivesAVoiceWithinTheFirstSecond) {
     namespace output = morvek_pc::audio::output;
     namespace campaign = morvek_pc::morvek2::native::campaign;
-    auto device = std::make_unique<morvek_test::ManualDevice>(
-        output::DeviceConfig{48000, 2, output::SampleFormat::F32, "F32", std::nullopt});
-    morvek_test::ManualDevice* manual = device.get();
-    auto made = output::Output::make(std::move(device), &manual->log);
+    morvek_test::ManualDevice* manual = nullptr;
+    auto made = manual_output(manual);
     ASSERT_TRUE(made.ok()) << made.error();
     output::Output& out = *made;
 
@@ -182,11 +190,9 @@ TEST(Morvek2KitPlay, TheAreaIsAboutAsLoudAsTheMainKitsMission) {
     namespace campaign = morvek_pc::morvek2::native::campaign;
     if (!morvek_test::have_tool("sox")) GTEST_SKIP() << "sox is needed";
     constexpr double kMainKitMissionRms = 0.048;
-    constexpr size_t kRate = 48000, kFramesPerUpdate = kRate / 30;
-    auto device = std::make_unique<morvek_test::ManualDevice>(
-        output::DeviceConfig{uint32_t(kRate), 2, output::SampleFormat::F32, "F32", std::nullopt});
-    morvek_test::ManualDevice* manual = device.get();
-    auto made = output::Output::make(std::move(device), &manual->log);
+    constexpr size_t kFramesPerUpdate = kRate / 30;
+    morvek_test::ManualDevice* manual = nullptr;
+    auto made = manual_output(manual);
     ASSERT_TRUE(made.ok()) << made.error();
     output::Output& out = *made;
     auto loaded = campaign::Playback::load(morvek_test::Morvek2Kit::shared().input(), morvek_test::kKitPatrolSequence,
@@ -218,11 +224,9 @@ TEST(Morvek2KitPlay, TheAreaIsAboutAsLoudAsTheMainKitsMission) {
 TEST(Morvek2KitPlay, TheLoneAreaPlaysItsAmbientCall) {
     namespace output = morvek_pc::audio::output;
     namespace campaign = morvek_pc::morvek2::native::campaign;
-    constexpr size_t kRate = 48000, kFramesPerUpdate = kRate / 30;
-    auto device = std::make_unique<morvek_test::ManualDevice>(
-        output::DeviceConfig{uint32_t(kRate), 2, output::SampleFormat::F32, "F32", std::nullopt});
-    morvek_test::ManualDevice* manual = device.get();
-    auto made = output::Output::make(std::move(device), &manual->log);
+    constexpr size_t kFramesPerUpdate = kRate / 30;
+    morvek_test::ManualDevice* manual = nullptr;
+    auto made = manual_output(manual);
     ASSERT_TRUE(made.ok()) << made.error();
     output::Output& out = *made;
     auto loaded = campaign::Playback::load(morvek_test::Morvek2Kit::shared().input(), morvek_test::kKitSequence, 2, 1,
