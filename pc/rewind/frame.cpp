@@ -73,21 +73,9 @@ size_t rebuilt_bound(size_t len, std::span<const Segment> segments) {
     return total;
 }
 
-void combine(uint8_t* a, const uint8_t* b, size_t n) {
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        x ^= y;
-        std::memcpy(a + i, &x, 8);
-    }
-    for (; i < n; ++i) a[i] ^= b[i];
-}
-
 namespace {
 
-// out[i] = a[i] ^ b[i] over n bytes, in one pass.
+// out[i] = a[i] ^ b[i] over n bytes, in one pass; `out` may be `a`.
 void combine_into(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t n) {
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -99,6 +87,12 @@ void combine_into(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t n) {
     }
     for (; i < n; ++i) out[i] = a[i] ^ b[i];
 }
+
+}  // namespace
+
+void combine(uint8_t* a, const uint8_t* b, size_t n) { combine_into(a, a, b, n); }
+
+namespace {
 
 // LZ4 block rules: the last five bytes are literals and the last match
 // starts at least twelve bytes before the end.
