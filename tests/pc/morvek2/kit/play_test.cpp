@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/audio/bank.h"
 #include "assets/audio/stream.h"
 #include "assets/morvek2/music.h"
 #include "core/morvek2/input.h"
@@ -165,8 +166,12 @@ TEST(Morvek2KitPlay, TheMixerReceivesAVoiceWithinTheFirstSecond) {
         step.sounds = std::move(stepped).value();
         for (const auto& s : step.sounds) {
             EXPECT_EQ(s.bank, nullptr);  // the stage's bank
-            ASSERT_LT(s.sound.sound, session.bank->programs.size());
-            EXPECT_TRUE(session.bank->programs[s.sound.sound].has_value()) << int(s.sound.sound);
+            // A sound number is a program's tone, as the voice resolves it.
+            const size_t program = s.sound.sound / morvek_assets::audio::bank::kTonesPerProgram;
+            const size_t tone = s.sound.sound % morvek_assets::audio::bank::kTonesPerProgram;
+            ASSERT_LT(program, session.bank->programs.size()) << int(s.sound.sound);
+            ASSERT_TRUE(session.bank->programs[program].has_value()) << int(s.sound.sound);
+            EXPECT_LT(tone, session.bank->programs[program]->tones.size()) << int(s.sound.sound);
         }
         sounds += step.sounds.size();
         step.play_audio(out);
