@@ -37,6 +37,25 @@ uint16_t scripted_pad(uint64_t update) {
     }
 }
 
+// A run that starts again, untimed, from a copy of where its warm-up left
+// it once its mission is decided: a decided mission no longer moves, and
+// its updates would time nothing. The copy's allocations (lists grown
+// again) are kept apart from the steady state's.
+struct Restarts {
+    uint64_t count = 0;
+    uint64_t allocations = 0;
+
+    template <class Run>
+    void from(benchmark::State& state, Run& run, const Run& start) {
+        state.PauseTiming();
+        const uint64_t before = morvek_bench::allocations.load();
+        run = start;
+        ++count;
+        allocations += morvek_bench::allocations.load() - before;
+        state.ResumeTiming();
+    }
+};
+
 void BM_GameWithRandom(benchmark::State& state) {
     const t::MissionKit kit(true);
     const auto assets = kit.mission_assets();
@@ -63,9 +82,10 @@ BENCHMARK(BM_GameWithRandom)->Unit(benchmark::kMicrosecond);
 // woken as the activation wakes those near the player, so the whole cast
 // runs the actor pass until the first activation pass (clock 30) lays those
 // beyond its distances to rest again, within the warm-up; 0 steps the game
-// as the stage setup leaves it. The
-// heap allocations of the steady state, after a warm-up that grows the
-// lists, are counted and must be none.
+// as the stage setup leaves it. The scripted pad walks the hero among the
+// guards, who fell him some 600 updates after the warm-up; the game then
+// starts again from where the warm-up left it (`Restarts`). The heap allocations of the steady
+// state, after a warm-up that grows the lists, are counted and must be none.
 void BM_GameStep(benchmark::State& state) {
     const t::MissionKit kit(true);
     auto game = kit.game(kSeed);
@@ -87,18 +107,27 @@ void BM_GameStep(benchmark::State& state) {
             return;
         }
     }
-    const uint64_t before = morvek_bench::allocations.load();
+    const game::Game start = *game;
     const uint64_t first = update;
+    uint64_t timed = 0;
+    Restarts restarts;
+    const uint64_t before = morvek_bench::allocations.load();
     for (auto _ : state) {
+        if (game->events.outcome != game::events::Outcome::Running) {
+            restarts.from(state, *game, start);
+            update = first;
+        }
         auto stepped = game->step(scripted_pad(update++));
         if (!stepped.ok()) {
             state.SkipWithError(stepped.error().c_str());
             return;
         }
+        ++timed;
     }
-    const uint64_t allocated = morvek_bench::allocations.load() - before;
+    const uint64_t allocated = morvek_bench::allocations.load() - before - restarts.allocations;
     state.counters["updates"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["allocations_per_update"] = double(allocated) / double(update - first ? update - first : 1);
+    state.counters["allocations_per_update"] = double(allocated) / double(timed ? timed : 1);
+    state.counters["restarts"] = double(restarts.count);
 }
 BENCHMARK(BM_GameStep)->Arg(0)->Arg(1);
 
@@ -143,7 +172,7 @@ BENCHMARK(BM_GameStepStanding)->Iterations(20)->UseManualTime()->Unit(benchmark:
 
 // BM_GameStep/0 with the debug tools' refresh after every update, as the
 // shell runs it: the difference is the tools' share (one trail sample, the
-// rows rewritten in place).
+// rows rewritten in place). A decided mission starts again as there.
 void BM_GameStepWithTools(benchmark::State& state) {
     const t::MissionKit kit(true);
     auto game = kit.game(kSeed);
@@ -156,20 +185,30 @@ void BM_GameStepWithTools(benchmark::State& state) {
             return state.SkipWithError(stepped.error().c_str());
         (void)tools->update(*game);
     }
+    const game::Game start = *game;
+    const uint64_t first = update;
+    Restarts restarts;
     for (auto _ : state) {
+        if (game->events.outcome != game::events::Outcome::Running) {
+            restarts.from(state, *game, start);
+            update = first;
+        }
         auto stepped = game->step(scripted_pad(update++));
         if (!stepped.ok()) return state.SkipWithError(stepped.error().c_str());
         auto refreshed = tools->update(*game);
         if (!refreshed.ok()) return state.SkipWithError(refreshed.error().c_str());
     }
     state.counters["updates"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["restarts"] = double(restarts.count);
 }
 BENCHMARK(BM_GameStepWithTools);
 
 // The same mission's update through the campaign, as the shell runs every
 // update: started from the launcher's shop with the benchmark's seed, then
 // stepped with the scripted pad. Beside BM_GameStep/0 it prices the
-// campaign's own share; the steady state must allocate nothing.
+// campaign's own share; the steady state must allocate nothing. As there,
+// a mission that ends (the hero felled) starts again from the warmed-up
+// campaign.
 void BM_CampaignTick(benchmark::State& state) {
     namespace campaign = morvek_pc::campaign;
     const t::MissionKit kit(true);
@@ -205,19 +244,27 @@ void BM_CampaignTick(benchmark::State& state) {
             return;
         }
     }
-    const uint64_t before = morvek_bench::allocations.load();
+    const campaign::Campaign start = run;
     const uint64_t first = update;
+    uint64_t timed = 0;
+    Restarts restarts;
+    const uint64_t before = morvek_bench::allocations.load();
     for (auto _ : state) {
+        if (!std::holds_alternative<campaign::screen::Playing>(run.screen)) {
+            restarts.from(state, run, start);
+            update = first;
+        }
         auto ticked = run.tick(scripted_pad(update++));
         if (!ticked.ok()) {
             state.SkipWithError(ticked.error().c_str());
             return;
         }
+        ++timed;
     }
-    if (!std::holds_alternative<campaign::screen::Playing>(run.screen)) state.SkipWithError("the mission ended");
-    const uint64_t allocated = morvek_bench::allocations.load() - before;
+    const uint64_t allocated = morvek_bench::allocations.load() - before - restarts.allocations;
     state.counters["updates"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["allocations_per_update"] = double(allocated) / double(update - first ? update - first : 1);
+    state.counters["allocations_per_update"] = double(allocated) / double(timed ? timed : 1);
+    state.counters["restarts"] = double(restarts.count);
 }
 BENCHMARK(BM_CampaignTick);
 

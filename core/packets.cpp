@@ -234,11 +234,23 @@ MORVEK_AVX2 __m256i screen(__m256i v, __m256i q) {
     return _mm256_add_epi32(_mm256_mullo_epi32(c, _mm256_srli_epi32(q, 16)),
                             _mm256_srai_epi32(_mm256_mullo_epi32(c, _mm256_and_si256(q, lanes(0xFFFF))), 16));
 }
-MORVEK_AVX2 __m256i row(const std::array<int16_t, 3>& e, int32_t translation, __m256i a, __m256i b, __m256i c) {
-    const __m256i sum = _mm256_add_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(lanes(e[0]), a), _mm256_mullo_epi32(lanes(e[1]), b)),
-        _mm256_mullo_epi32(lanes(e[2]), c));
-    return _mm256_add_epi32(lanes(translation), _mm256_srai_epi32(sum, 12));
+// One row of the transform as two pair products: the entries in 16-bit
+// pairs, (first, second) against each vertex's (x, y) and (third, 0)
+// against its z, whose upper half the zero entry drops. Set up once a
+// model: the stores of the loop may alias the matrix, so entries read
+// inside it would be read again for every eight vertices.
+struct Row {
+    __m256i first_pair, third, translation;
+};
+MORVEK_AVX2 int32_t pair(int16_t low, int16_t high) { return int32_t(uint32_t(uint16_t(low)) | uint32_t(uint16_t(high)) << 16); }
+MORVEK_AVX2 Row row_of(const std::array<int16_t, 3>& e, int32_t translation) {
+    return {lanes(pair(e[0], e[1])), lanes(pair(e[2], 0)), lanes(translation)};
+}
+// Each vertex's x and y as one lane of 16-bit halves.
+MORVEK_AVX2 __m256i pairs(__m256i x, __m256i y) { return _mm256_blend_epi16(x, _mm256_slli_epi32(y, 16), 0xAA); }
+MORVEK_AVX2 __m256i row(const Row& e, __m256i xy, __m256i z) {
+    const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(xy, e.first_pair), _mm256_madd_epi16(z, e.third));
+    return _mm256_add_epi32(e.translation, _mm256_srai_epi32(sum, 12));
 }
 MORVEK_AVX2 void put(std::array<int32_t, kMostSeen>& to, size_t i, __m256i v) {
     _mm256_store_si256(reinterpret_cast<__m256i*>(to.data() + i), v);
@@ -281,8 +293,9 @@ MORVEK_AVX2 __m256i quotients_of(__m256i depth, const std::array<uint32_t, 32768
 
 // see() eight vertices at a time.
 [[gnu::target("avx2")]] void see_eight_at_once(const Matrix& m, const std::vector<Vertex>& vertices, Sight& out) {
-    const auto& r = m.rotation;
-    const auto& t = m.translation;
+    const Row rx = row_of(m.rotation[0], m.translation.x);
+    const Row ry = row_of(m.rotation[1], m.translation.y);
+    const Row rz = row_of(m.rotation[2], m.translation.z);
     const auto& table = quotients().of;
     const __m256i low16 = lanes(-32768), high16 = lanes(32767), near = lanes(151);
     const __m256i low_screen = lanes(-1024), high_screen = lanes(1023);
@@ -298,9 +311,10 @@ MORVEK_AVX2 __m256i quotients_of(__m256i depth, const std::array<uint32_t, 32768
             b = component(v, 1);
             c = component(v, 2);
         }
-        const __m256i x = row(r[0], t.x, a, b, c);
-        const __m256i y = row(r[1], t.y, a, b, c);
-        const __m256i z = row(r[2], t.z, a, b, c);
+        const __m256i ab = pairs(a, b);
+        const __m256i x = row(rx, ab, c);
+        const __m256i y = row(ry, ab, c);
+        const __m256i z = row(rz, ab, c);
         const __m256i q = quotients_of(clamp(z, near, high16), table);
         const __m256i sx = screen(x, q);
         const __m256i sy = screen(y, q);

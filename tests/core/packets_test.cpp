@@ -326,6 +326,47 @@ TEST(Packets, TmdPathCountsRandomModelsAsTheFullTransform) {
     EXPECT_GT(counted, 500u);
 }
 
+// Rotations whose entries reach the widest the eight-lane count takes
+// (±16384, each row's products at their largest) and vertices at the ends
+// of 16 bits, negative depths included, count as the first routine does.
+TEST(Packets, TmdPathCountsAsTheFullTransformAtTheWidestEntries) {
+    std::mt19937 rng(386);
+    const auto between = [&rng](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    const auto entry = [&](int round) {
+        if (between(0, 3) == 0) return int16_t(between(0, 1) ? 16384 : -16384);
+        return int16_t(between(round % 2 ? -16384 : -1024, round % 2 ? 16384 : 1024));
+    };
+    uint32_t counted = 0;
+    for (int round = 0; round < 2000; ++round) {
+        SCOPED_TRACE(round);
+        const int16_t spread = std::array<int16_t, 3>{40, 600, 32767}[size_t(round % 3)];
+        Geometry g;
+        for (int i = between(8, 60); i > 0; --i) {
+            Short3 v;
+            for (auto& c : v)
+                c = between(0, 9) == 0 ? int16_t(between(0, 1) ? 32767 : -32768) : int16_t(between(-spread, spread));
+            g.vertices.push_back(v);
+        }
+        const int n = int(g.vertices.size());
+        for (int f = between(4, 30); f > 0; --f) {
+            const auto k = uint8_t(between(0, 7));
+            std::vector<uint16_t> corners;
+            for (int i = (k & 2) ? 4 : 3; i > 0; --i) corners.push_back(uint16_t(between(0, n - 1)));
+            g.faces.push_back(face(k, corners));
+        }
+        Matrix m;
+        for (auto& row : m.rotation)
+            for (auto& e : row) e = entry(round);
+        m.translation = {between(-2000, 2000), between(-2000, 2000), between(-4000, 24000)};
+        for (const bool far : {false, true}) {
+            const uint32_t expected = reference_tmd(g, m, far);
+            EXPECT_EQ(draw_tmd(g, m, far).value(), expected);
+            counted += expected != 0;
+        }
+    }
+    EXPECT_GT(counted, 200u);
+}
+
 // The memo's counts, update after update of a cast cycling through a few
 // poses, equal the TMD path's under a view that stays, moves, or changes
 // within an update; a broken model fails every time.
