@@ -13,6 +13,7 @@
 
 #include "assets/executable.h"
 #include "bench/allocations.h"
+#include "bench/restarts.h"
 #include "bench/median.h"
 #include "core/game/game.h"
 #include "pc/campaign/campaign.h"
@@ -36,25 +37,6 @@ uint16_t scripted_pad(uint64_t update) {
     default: return 0x4000;
     }
 }
-
-// A run that starts again, untimed, from a copy of where its warm-up left
-// it once its mission is decided: a decided mission no longer moves, and
-// its updates would time nothing. The copy's allocations (lists grown
-// again) are kept apart from the steady state's.
-struct Restarts {
-    uint64_t count = 0;
-    uint64_t allocations = 0;
-
-    template <class Run>
-    void from(benchmark::State& state, Run& run, const Run& start) {
-        state.PauseTiming();
-        const uint64_t before = morvek_bench::allocations.load();
-        run = start;
-        ++count;
-        allocations += morvek_bench::allocations.load() - before;
-        state.ResumeTiming();
-    }
-};
 
 void BM_GameWithRandom(benchmark::State& state) {
     const t::MissionKit kit(true);
@@ -110,7 +92,7 @@ void BM_GameStep(benchmark::State& state) {
     const game::Game start = *game;
     const uint64_t first = update;
     uint64_t timed = 0;
-    Restarts restarts;
+    morvek_bench::Restarts restarts;
     const uint64_t before = morvek_bench::allocations.load();
     for (auto _ : state) {
         if (game->events.outcome != game::events::Outcome::Running) {
@@ -187,7 +169,7 @@ void BM_GameStepWithTools(benchmark::State& state) {
     }
     const game::Game start = *game;
     const uint64_t first = update;
-    Restarts restarts;
+    morvek_bench::Restarts restarts;
     for (auto _ : state) {
         if (game->events.outcome != game::events::Outcome::Running) {
             restarts.from(state, *game, start);
@@ -247,7 +229,7 @@ void BM_CampaignTick(benchmark::State& state) {
     const campaign::Campaign start = run;
     const uint64_t first = update;
     uint64_t timed = 0;
-    Restarts restarts;
+    morvek_bench::Restarts restarts;
     const uint64_t before = morvek_bench::allocations.load();
     for (auto _ : state) {
         if (!std::holds_alternative<campaign::screen::Playing>(run.screen)) {

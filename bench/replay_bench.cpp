@@ -18,6 +18,7 @@
 #include "assets/checkpoint.h"
 #include "assets/codec.h"
 #include "assets/format.h"
+#include "bench/restarts.h"
 #include "core/actor/actor.h"
 #include "core/game/game.h"
 #include "pc/session/replay.h"
@@ -265,17 +266,25 @@ void BM_RewindFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RewindFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// One update of the same game, for the capture's share of it.
+// One update of the same game, for the capture's share of it; a decided
+// mission starts again from the warm-up.
 void BM_GameStepForCapture(benchmark::State& state) {
     Game game = running_game();
+    const Game start = game;
+    morvek_bench::Restarts restarts;
     uint32_t i = 0;
     for (auto _ : state) {
+        if (game.events.outcome != morvek_core::game::events::Outcome::Running) {
+            restarts.from(state, game, start);
+            i = 0;
+        }
         const auto status = game.step(++i % 90 < 60 ? 0x1000 : 0x3000);
         if (!status.ok()) {
             state.SkipWithError(status.error().c_str());
             return;
         }
     }
+    state.counters["restarts"] = double(restarts.count);
 }
 BENCHMARK(BM_GameStepForCapture)->Unit(benchmark::kMicrosecond);
 
