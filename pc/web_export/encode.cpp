@@ -635,7 +635,8 @@ Status Movie::sound(size_t segment, const Stop& stop) {
     const size_t first = segment * kSoundSegmentFrames;
     const size_t end = std::min(first + kSoundSegmentFrames, s.sound_frames);
     const size_t from = first - std::min(first, kSoundPreRollFrames);
-    MORVEK_TRY(encode_frames(*opus, *s.sound, from, end, first, end == s.sound_frames, stop, s.sound_segments[segment]));
+    MORVEK_TRY(
+        encode_frames(*opus, *s.sound, from, end, first, end == s.sound_frames, stop, s.sound_segments[segment]));
     s.sound_done[segment] = 1;
     return {};
 }

@@ -59,13 +59,16 @@ void expect_joined_sound(const Decoded& source, const Decoded& unsplit, const De
     constexpr size_t kBefore = 960, kAfter = 24'000;
     const auto check = [&](const std::string& where, size_t from, size_t to) {
         const Difference coding = difference(source.samples, unsplit.samples, from, to);
+        const Difference joined_coding = difference(source.samples, joined.samples, from, to);
         const Difference seam = difference(unsplit.samples, joined.samples, from, to);
         const std::string figures = morvek_assets::format(
-            "{}: against the unsplit {:.1f} dB (peak {:.5f}), the encoder against the source {:.1f} dB (peak {:.5f})",
-            where, seam.snr_db, seam.peak, coding.snr_db, coding.peak);
+            "{}: against the unsplit {:.1f} dB (peak {:.5f}); against the source {:.2f} dB, the unsplit {:.2f} dB "
+            "(peak {:.5f})",
+            where, seam.snr_db, seam.peak, joined_coding.snr_db, coding.snr_db, coding.peak);
         std::cout << figures << '\n';
         EXPECT_GE(seam.snr_db, coding.snr_db + margin_db) << figures;
         EXPECT_LE(seam.peak, coding.peak) << figures;
+        EXPECT_GE(joined_coding.snr_db, coding.snr_db - 0.5) << figures;
     };
     check("whole", 0, unsplit.frames());
     for (const size_t at : seams)

@@ -37,9 +37,11 @@ Difference difference(std::span<const float> reference, std::span<const float> o
 // A sound encoded in segments (`joined`) against its unsplit encode, both
 // decoded, and the source they were made from: the same length, sample for
 // sample; over the whole stream and in a window around each seam (a frame
-// number), the difference at least `margin_db` under the encoder's own
-// error against the source there, and no sample of it above that error's
-// largest there (where a click would show). The figures are printed.
+// number), the difference at least `margin_db` under the unsplit encode's
+// own error against the source there, no sample of it above that error's
+// largest there (where a click would show), and the joined encode's error
+// against the source within half a decibel of the unsplit one's. The
+// figures are printed.
 void expect_joined_sound(const Decoded& source, const Decoded& unsplit, const Decoded& joined,
                          std::span<const size_t> seams, double margin_db);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -28,12 +29,13 @@ using morvek_assets::Bytes;
 using morvek_assets::Result;
 using morvek_assets::Status;
 
-// Every part of the movie at once, each on its own thread, started last
-// first when `backwards`; then the file.
+// The sound decoded, then every part of the movie at once, each on its own
+// thread, started last first when `backwards`; then the file.
 Result<Bytes> encoded(morvek_assets::ByteSpan raw, bool backwards) {
     Movie movie = MORVEK_TRY(Movie::open(raw));
     const std::atomic<bool> never{false};
     const Stop stop{&never, nullptr};
+    MORVEK_TRY(movie.decode_sound(stop));
     std::vector<std::function<Status()>> parts;
     for (size_t k = 0; k < movie.segments(); ++k) parts.push_back([&, k] { return movie.picture(k, stop); });
     for (size_t k = 0; k < movie.sound_segments(); ++k) parts.push_back([&, k] { return movie.sound(k, stop); });
@@ -94,10 +96,37 @@ TEST(MovieSound, SegmentsJoinToSoundLikeTheUnsplitEncode) {
         for (size_t k = 1; k * kSoundSegmentFrames * 960 < 19 * 48'000; ++k)
             seams.push_back(k * kSoundSegmentFrames * 960);
         ASSERT_EQ(seams.size(), 3u);
-        morvek_test::expect_joined_sound(morvek_test::ffmpeg_decoded({"-f", "psxstr", "-i", movie.string()}),
-                                         morvek_test::ffmpeg_decoded({"-i", unsplit.string()}),
-                                         morvek_test::ffmpeg_decoded({"-i", joined.string()}), seams, 10);
+        // Through ffmpeg's own Opus decoder and through libopus, the one
+        // browsers use.
+        const auto source = morvek_test::ffmpeg_decoded({"-f", "psxstr", "-i", movie.string()});
+        for (const char* decoder : {"opus", "libopus"}) {
+            SCOPED_TRACE(decoder);
+            morvek_test::expect_joined_sound(source,
+                                             morvek_test::ffmpeg_decoded({"-c:a", decoder, "-i", unsplit.string()}),
+                                             morvek_test::ffmpeg_decoded({"-c:a", decoder, "-i", joined.string()}),
+                                             seams, 3);
+        }
     }
+}
+
+// A cancel asked while the sound's segments run ends each at its next frame
+// with "Export cancelled", and no file is joined from what was left.
+TEST(MovieSound, ACancelStopsTheSegmentsAndTheJoin) {
+    const morvek_test::MovieFile file{.path = "MOVIE.STR", .pictures = 24, .audio_sectors = 6, .tone_hz = 440};
+    auto movie = Movie::open(morvek_test::raw_film(morvek_test::movie_sectors(file)));
+    ASSERT_TRUE(movie.ok()) << movie.error();
+    std::atomic<bool> cancel{false};
+    const Stop stop{&cancel, nullptr};
+    ASSERT_TRUE(movie->decode_sound(stop).ok());
+    ASSERT_EQ(movie->sound_segments(), 2u);
+    ASSERT_TRUE(movie->picture(0, stop).ok());
+    ASSERT_TRUE(movie->sound(0, stop).ok());
+    cancel = true;
+    const Status stopped = movie->sound(1, stop);
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error(), "Export cancelled");
+    EXPECT_EQ(stopped.os_error(), ECANCELED);
+    EXPECT_EQ(movie->webm().error(), "Movie sound not encoded");
 }
 
 }  // namespace

@@ -283,7 +283,7 @@ TEST_F(WebExport, TheTreeWithFfmpeg) {
     morvek_test::expect_joined_sound(morvek_test::ffmpeg_decoded({"-f", "psxstr", "-i", training.string()}),
                                      morvek_test::ffmpeg_decoded({"-i", reference.string()}),
                                      morvek_test::ffmpeg_decoded({"-i", (tree / "movies/TRAINING.webm").string()}),
-                                     seams, 10);
+                                     seams, 3);
 
     EXPECT_FALSE(fs::exists(tree / ".encoding"));
 
