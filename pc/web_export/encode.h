@@ -7,7 +7,7 @@
 // Its sound is encoded in segments too, each after the first begun a little
 // before its start so that the encoder has settled on the sound there: the
 // joined stream has the unsplit one's length and times, and decodes to
-// sound that differs from it far less than either differs from the source.
+// sound that differs from it less than either differs from the source.
 #pragma once
 
 #include <atomic>
@@ -37,10 +37,11 @@ inline constexpr size_t kSegmentFrames = 128;
 // Opus frames (20 ms each) in a segment of a movie's sound: 5 s.
 inline constexpr size_t kSoundSegmentFrames = 250;
 // The frames before a sound segment that its encoder is given first, their
-// packets dropped. Measured against the unsplit encode: from 32 (0.64 s) a
-// tone's and plucked notes' packets come out identical within a second of
-// the seam, and a noise's stay as far from the unsplit ones as two encodes
-// of noise are, with the seam no louder than the rest.
+// packets dropped. Measured against the unsplit encode: with 32 (0.64 s)
+// plucked notes come out packet for packet the same, a sine or a sweep 64 to
+// 76 dB under the sound (17 to 36 dB with none), noise and the kit's movie
+// sound 23 to 38 dB, each under the encoder's own error against its source
+// and no seam louder than that; more gains little.
 inline constexpr size_t kSoundPreRollFrames = 32;
 
 // Interleaved 16-bit samples at `rate` as Ogg Opus.
