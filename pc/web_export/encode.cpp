@@ -14,7 +14,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
@@ -63,10 +62,6 @@ using Frame = std::unique_ptr<AVFrame, Freed<av_frame_free>>;
 using Packet = std::unique_ptr<AVPacket, Freed<av_packet_free>>;
 using Resampler = std::unique_ptr<SwrContext, Freed<swr_free>>;
 using Parameters = std::unique_ptr<AVCodecParameters, Freed<avcodec_parameters_free>>;
-struct FifoFree {
-    void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
-};
-using Fifo = std::unique_ptr<AVAudioFifo, FifoFree>;
 struct ScalerFree {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
@@ -271,36 +266,48 @@ int nearest_rate(const AVCodec& codec, int rate) {
     return best;
 }
 
-// Opus through a resampler and a queue that hands the encoder whole frames.
-class Opus {
+// A channel layout held by value (a layout of custom order owns its map).
+struct Layout {
+    AVChannelLayout value{};
+    Layout() = default;
+    Layout(const Layout& o) { (void)av_channel_layout_copy(&value, &o.value); }
+    Layout& operator=(const Layout& o) {
+        if (this != &o) (void)av_channel_layout_copy(&value, &o.value);
+        return *this;
+    }
+    ~Layout() { av_channel_layout_uninit(&value); }
+};
+
+// Sound at the Opus encoder's rate as interleaved 16-bit samples, resampled
+// whole before any of it is encoded, so that an encode may start anywhere.
+struct Pcm {
+    std::vector<int16_t> samples;
+    int rate = 0;
+    Layout layout;
+    size_t channels() const { return size_t(std::max(layout.value.nb_channels, 1)); }
+    size_t frames() const { return samples.size() / channels(); }
+};
+
+// Sound resampled into a Pcm as it comes.
+class OpusInput {
 public:
-    static Result<std::unique_ptr<Opus>> create(int rate, const AVChannelLayout& layout, AVSampleFormat format,
-                                                bool global_header) {
-        auto o = std::unique_ptr<Opus>(new Opus);
-        o->context_ = MORVEK_TRY(open_encoder(
-            "libopus", kOpusOptions, std::size(kOpusOptions), [&](AVCodecContext& c) {
-                c.sample_rate = nearest_rate(*c.codec, rate);
-                c.sample_fmt = AV_SAMPLE_FMT_S16;
-                (void)av_channel_layout_copy(&c.ch_layout, &layout);
-                c.time_base = AVRational{1, c.sample_rate};
-                if (global_header) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-            }));
-        const AVCodecContext& c = *o->context_;
+    // From `rate` in `layout` and `format` to the rate Opus takes nearest.
+    static Result<std::unique_ptr<OpusInput>> create(int rate, const AVChannelLayout& layout, AVSampleFormat format) {
+        const AVCodec* codec = avcodec_find_encoder_by_name("libopus");
+        if (!codec) return fail("The ffmpeg libraries have no libopus encoder");
+        auto r = std::unique_ptr<OpusInput>(new OpusInput);
+        r->pcm_.rate = nearest_rate(*codec, rate);
+        MORVEK_TRY(check(av_channel_layout_copy(&r->pcm_.layout.value, &layout), "Resampler"));
         SwrContext* swr = nullptr;
         // The 5.1 libraries take the layouts without const; they only read them.
-        MORVEK_TRY(check(swr_alloc_set_opts2(&swr, const_cast<AVChannelLayout*>(&c.ch_layout), c.sample_fmt,
-                                             c.sample_rate, const_cast<AVChannelLayout*>(&layout), format, rate, 0,
+        MORVEK_TRY(check(swr_alloc_set_opts2(&swr, const_cast<AVChannelLayout*>(&layout), AV_SAMPLE_FMT_S16,
+                                             r->pcm_.rate, const_cast<AVChannelLayout*>(&layout), format, rate, 0,
                                              nullptr),
                          "Resampler"));
-        o->resampler_.reset(swr);
+        r->resampler_.reset(swr);
         MORVEK_TRY(check(swr_init(swr), "Resampler"));
-        o->fifo_.reset(av_audio_fifo_alloc(c.sample_fmt, c.ch_layout.nb_channels, std::max(c.frame_size, 1)));
-        if (!o->fifo_) return fail("Out of memory");
-        return o;
+        return r;
     }
-
-    const AVCodecContext& context() const { return *context_; }
-    std::vector<Packet>& packets() { return packets_; }
 
     // `count` samples per channel, planes as `data`.
     Status push(const uint8_t* const* data, int count) {
@@ -308,61 +315,109 @@ public:
         MORVEK_TRY(check(most, "Resampler"));
         return convert(data, count, most);
     }
-    // The resampler's tail, the last short frame, the encoder's delay.
-    Status finish() {
+    // The resampler's tail; the sound made.
+    Result<Pcm> finish() {
         MORVEK_TRY(convert(nullptr, 0, swr_get_out_samples(resampler_.get(), 0)));
-        while (av_audio_fifo_size(fifo_.get()) > 0)
-            MORVEK_TRY(send(std::min(av_audio_fifo_size(fifo_.get()), frame_size())));
-        MORVEK_TRY(check(avcodec_send_frame(context_.get(), nullptr), "libopus"));
-        return drain(*context_, packets_);
+        return std::move(pcm_);
     }
 
 private:
-    Opus() = default;
-    int frame_size() const { return context_->frame_size > 0 ? context_->frame_size : 960; }
-
+    OpusInput() = default;
     Status convert(const uint8_t* const* data, int count, int most) {
         if (most <= 0) return {};
-        const int channels = context_->ch_layout.nb_channels;
-        buffer_.resize(size_t(most) * size_t(channels) * sizeof(int16_t));
-        uint8_t* out = buffer_.data();
+        const size_t at = pcm_.samples.size();
+        pcm_.samples.resize(at + size_t(most) * pcm_.channels());
+        auto* out = reinterpret_cast<uint8_t*>(pcm_.samples.data() + at);
         const int got = swr_convert(resampler_.get(), &out, most, const_cast<const uint8_t**>(data), count);
         MORVEK_TRY(check(got, "Resampler"));
-        void* planes[] = {out};
-        if (av_audio_fifo_write(fifo_.get(), planes, got) < got) return fail("Out of memory");
-        while (av_audio_fifo_size(fifo_.get()) >= frame_size()) MORVEK_TRY(send(frame_size()));
+        pcm_.samples.resize(at + size_t(got) * pcm_.channels());
         return {};
     }
 
-    Status send(int count) {
+    Resampler resampler_;
+    Pcm pcm_;
+};
+
+Result<CodecContext> open_opus(const Pcm& pcm, bool global_header) {
+    return open_encoder("libopus", kOpusOptions, std::size(kOpusOptions), [&](AVCodecContext& c) {
+        c.sample_rate = pcm.rate;
+        c.sample_fmt = AV_SAMPLE_FMT_S16;
+        (void)av_channel_layout_copy(&c.ch_layout, &pcm.layout.value);
+        c.time_base = AVRational{1, c.sample_rate};
+        if (global_header) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    });
+}
+
+// Samples per channel in one Opus packet of `encoder`.
+int opus_frame(const AVCodecContext& encoder) { return encoder.frame_size > 0 ? encoder.frame_size : 960; }
+
+// Frames `first` to `end` of `pcm` (each `opus_frame` samples a channel, the
+// last one shorter) through `encoder`, each stamped with its first sample;
+// with `last` the encoder's delay is drained after them. Packets stamped
+// before frame `keep` are dropped.
+Status encode_frames(AVCodecContext& encoder, const Pcm& pcm, size_t first, size_t end, size_t keep, bool last,
+                     const Stop& stop, std::vector<Packet>& out) {
+    const size_t size = size_t(opus_frame(encoder));
+    const size_t channels = pcm.channels();
+    const int64_t kept_from = int64_t(keep * size) - encoder.initial_padding;
+    std::vector<Packet> made;
+    const auto take = [&]() -> Status {
+        MORVEK_TRY(drain(encoder, made));
+        for (Packet& p : made)
+            if (p->pts >= kept_from) out.push_back(std::move(p));
+        made.clear();
+        return {};
+    };
+    for (size_t k = first; k < end; ++k) {
+        if (stop()) return stopped();
+        const size_t at = k * size;
+        const size_t count = std::min(size, pcm.frames() - at);
         Frame f = frame();
         if (!f) return fail("Out of memory");
-        f->nb_samples = count;
-        f->format = context_->sample_fmt;
-        f->sample_rate = context_->sample_rate;
-        MORVEK_TRY(check(av_channel_layout_copy(&f->ch_layout, &context_->ch_layout), "libopus"));
+        f->nb_samples = int(count);
+        f->format = encoder.sample_fmt;
+        f->sample_rate = encoder.sample_rate;
+        MORVEK_TRY(check(av_channel_layout_copy(&f->ch_layout, &encoder.ch_layout), "libopus"));
         MORVEK_TRY(check(av_frame_get_buffer(f.get(), 0), "libopus"));
-        if (av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(f->data), count) < count)
-            return fail("Resampler: short read");
-        f->pts = next_;
-        next_ += count;
-        MORVEK_TRY(check(avcodec_send_frame(context_.get(), f.get()), "libopus"));
-        return drain(*context_, packets_);
+        std::memcpy(f->data[0], pcm.samples.data() + at * channels, count * channels * sizeof(int16_t));
+        f->pts = int64_t(at);
+        MORVEK_TRY(check(avcodec_send_frame(&encoder, f.get()), "libopus"));
+        MORVEK_TRY(take());
     }
+    if (!last) return {};
+    MORVEK_TRY(check(avcodec_send_frame(&encoder, nullptr), "libopus"));
+    return take();
+}
 
-    CodecContext context_;
-    Resampler resampler_;
-    Fifo fifo_;
-    Bytes buffer_;
-    int64_t next_ = 0;
-    std::vector<Packet> packets_;
-};
+// The Opus frames `pcm` makes.
+size_t opus_frames(const Pcm& pcm, const AVCodecContext& encoder) {
+    const size_t size = size_t(opus_frame(encoder));
+    return (pcm.frames() + size - 1) / size;
+}
 
 Result<Parameters> parameters_of(const AVCodecContext& context) {
     Parameters p(avcodec_parameters_alloc());
     if (!p) return fail("Out of memory");
     MORVEK_TRY(check(avcodec_parameters_from_context(p.get(), &context), "Encoder"));
     return p;
+}
+
+// The sound's packets decoded and resampled for Opus.
+Result<Pcm> decode(const AVCodecParameters& parameters, const std::vector<Packet>& packets) {
+    CodecContext decoder = MORVEK_TRY(open_decoder(parameters));
+    auto resampler = MORVEK_TRY(OpusInput::create(decoder->sample_rate, decoder->ch_layout, decoder->sample_fmt));
+    Frame in = frame();
+    if (!in) return fail("Out of memory");
+    const auto push = [&](AVFrame& samples) -> Status {
+        return resampler->push(samples.extended_data, samples.nb_samples);
+    };
+    for (const Packet& p : packets) {
+        MORVEK_TRY(check(avcodec_send_packet(decoder.get(), p.get()), "Movie sound"));
+        MORVEK_TRY(decoded(*decoder, *in, push));
+    }
+    MORVEK_TRY(check(avcodec_send_packet(decoder.get(), nullptr), "Movie sound"));
+    MORVEK_TRY(decoded(*decoder, *in, push));
+    return resampler->finish();
 }
 
 // Whether WebM wants its streams' headers apart (it does); asked once.
@@ -379,20 +434,23 @@ Result<Bytes> ogg_opus(std::span<const int16_t> samples, int rate, int channels,
     auto muxer = MORVEK_TRY(Muxer::create("ogg"));
     AVChannelLayout layout;
     av_channel_layout_default(&layout, channels);
-    auto opus = MORVEK_TRY(Opus::create(rate, layout, AV_SAMPLE_FMT_S16, muxer->global_header()));
+    auto resampler = MORVEK_TRY(OpusInput::create(rate, layout, AV_SAMPLE_FMT_S16));
     // A tenth of a second at a time, the stop asked between.
     const size_t step = size_t(rate / 10 + 1) * size_t(channels);
     for (size_t at = 0; at < samples.size(); at += step) {
         if (stop()) return stopped();
         const size_t n = std::min(step, samples.size() - at);
         const uint8_t* planes[] = {reinterpret_cast<const uint8_t*>(samples.data() + at)};
-        MORVEK_TRY(opus->push(planes, int(n / size_t(channels))));
+        MORVEK_TRY(resampler->push(planes, int(n / size_t(channels))));
     }
-    MORVEK_TRY(opus->finish());
-    const Parameters parameters = MORVEK_TRY(parameters_of(opus->context()));
-    const int index = MORVEK_TRY(muxer->add(*parameters, opus->context().time_base));
+    const Pcm pcm = MORVEK_TRY(resampler->finish());
+    CodecContext opus = MORVEK_TRY(open_opus(pcm, muxer->global_header()));
+    std::vector<Packet> packets;
+    MORVEK_TRY(encode_frames(*opus, pcm, 0, opus_frames(pcm, *opus), 0, true, stop, packets));
+    const Parameters parameters = MORVEK_TRY(parameters_of(*opus));
+    const int index = MORVEK_TRY(muxer->add(*parameters, opus->time_base));
     MORVEK_TRY(muxer->begin());
-    for (Packet& p : opus->packets()) MORVEK_TRY(muxer->write(index, *p));
+    for (Packet& p : packets) MORVEK_TRY(muxer->write(index, *p));
     return muxer->end();
 }
 
@@ -404,12 +462,17 @@ struct Movie::State {
     AVRational video_packets_time{};
     std::vector<Packet> pictures;
     std::vector<Packet> sounds;
-    // What each part made.
-    std::vector<std::vector<Packet>> segments;
-    std::vector<Parameters> segment_parameters;
-    std::vector<Packet> sound_packets;
+    // The sound at the encoder's rate, once decoded; its encoder's
+    // parameters (the same for every segment's encoder).
+    std::optional<Pcm> sound;
+    size_t sound_frames = 0;
     Parameters sound_parameters;
     AVRational sound_time{};
+    // What each part made; a sound segment's flag is set when it is done.
+    std::vector<std::vector<Packet>> segments;
+    std::vector<Parameters> segment_parameters;
+    std::vector<std::vector<Packet>> sound_segments;
+    std::vector<uint8_t> sound_done;
 };
 
 Movie::Movie(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -487,6 +550,26 @@ Result<Movie> Movie::open(ByteSpan raw) {
 
 size_t Movie::segments() const { return state_->segments.size(); }
 bool Movie::has_sound() const { return state_->audio != nullptr; }
+size_t Movie::sound_segments() const { return state_->sound_segments.size(); }
+
+Status Movie::decode_sound(const Stop& stop) {
+    State& s = *state_;
+    if (!s.audio) return {};
+    if (s.sound) return fail("Movie sound already decoded");
+    if (stop()) return stopped();
+    Pcm pcm = MORVEK_TRY(decode(*s.audio, s.sounds));
+    // An encoder opened once for what every segment's encoder shares.
+    const CodecContext opus = MORVEK_TRY(open_opus(pcm, webm_global_header()));
+    s.sound_frames = opus_frames(pcm, *opus);
+    s.sound_parameters = MORVEK_TRY(parameters_of(*opus));
+    s.sound_time = opus->time_base;
+    const size_t parts = std::max<size_t>(1, (s.sound_frames + kSoundSegmentFrames - 1) / kSoundSegmentFrames);
+    s.sound_segments.resize(parts);
+    s.sound_done.resize(parts, 0);
+    s.sound = std::move(pcm);
+    s.sounds.clear();
+    return {};
+}
 
 Status Movie::picture(size_t segment, const Stop& stop) {
     State& s = *state_;
@@ -545,28 +628,16 @@ Status Movie::picture(size_t segment, const Stop& stop) {
     return {};
 }
 
-Status Movie::sound(const Stop& stop) {
+Status Movie::sound(size_t segment, const Stop& stop) {
     State& s = *state_;
-    if (!s.audio) return {};
-    CodecContext decoder = MORVEK_TRY(open_decoder(*s.audio));
-    auto opus = MORVEK_TRY(
-        Opus::create(decoder->sample_rate, decoder->ch_layout, decoder->sample_fmt, webm_global_header()));
-    Frame in = frame();
-    if (!in) return fail("Out of memory");
-    const auto push = [&](AVFrame& samples) -> Status {
-        return opus->push(samples.extended_data, samples.nb_samples);
-    };
-    for (const Packet& p : s.sounds) {
-        if (stop()) return stopped();
-        MORVEK_TRY(check(avcodec_send_packet(decoder.get(), p.get()), "Movie sound"));
-        MORVEK_TRY(decoded(*decoder, *in, push));
-    }
-    MORVEK_TRY(check(avcodec_send_packet(decoder.get(), nullptr), "Movie sound"));
-    MORVEK_TRY(decoded(*decoder, *in, push));
-    MORVEK_TRY(opus->finish());
-    s.sound_parameters = MORVEK_TRY(parameters_of(opus->context()));
-    s.sound_time = opus->context().time_base;
-    s.sound_packets = std::move(opus->packets());
+    if (!s.sound || segment >= s.sound_segments.size()) return fail("No such movie segment");
+    CodecContext opus = MORVEK_TRY(open_opus(*s.sound, webm_global_header()));
+    const size_t first = segment * kSoundSegmentFrames;
+    const size_t end = std::min(first + kSoundSegmentFrames, s.sound_frames);
+    const size_t from = first - std::min(first, kSoundPreRollFrames);
+    MORVEK_TRY(
+        encode_frames(*opus, *s.sound, from, end, first, end == s.sound_frames, stop, s.sound_segments[segment]));
+    s.sound_done[segment] = 1;
     return {};
 }
 
@@ -575,7 +646,18 @@ Result<Bytes> Movie::webm() {
     if (s.segments.empty() || !s.segment_parameters[0]) return fail("Movie pictures not encoded");
     for (const Parameters& p : s.segment_parameters)
         if (!p) return fail("Movie pictures not encoded");
-    if (s.audio && !s.sound_parameters) return fail("Movie sound not encoded");
+    if (s.audio && !s.sound) return fail("Movie sound not encoded");
+    for (const uint8_t done : s.sound_done)
+        if (!done) return fail("Movie sound not encoded");
+    // The sound's segments in order, each following on from the one before
+    // without a gap or an overlap.
+    std::vector<AVPacket*> sounds;
+    for (auto& segment : s.sound_segments) {
+        if (!sounds.empty() && !segment.empty() &&
+            segment.front()->pts != sounds.back()->pts + sounds.back()->duration)
+            return fail("Movie sound: its segments do not join");
+        for (Packet& p : segment) sounds.push_back(p.get());
+    }
     auto muxer = MORVEK_TRY(Muxer::create("webm"));
     const int video = MORVEK_TRY(muxer->add(*s.segment_parameters[0], s.video_time));
     const int audio = s.audio ? MORVEK_TRY(muxer->add(*s.sound_parameters, s.sound_time)) : -1;
@@ -585,12 +667,11 @@ Result<Bytes> Movie::webm() {
     for (auto& segment : s.segments)
         for (Packet& p : segment) pictures.push_back(p.get());
     size_t v = 0, a = 0;
-    while (v < pictures.size() || a < s.sound_packets.size()) {
+    while (v < pictures.size() || a < sounds.size()) {
         const bool sound_first =
-            a < s.sound_packets.size() &&
-            (v == pictures.size() ||
-             av_compare_ts(s.sound_packets[a]->dts, s.sound_time, pictures[v]->dts, s.video_time) < 0);
-        if (sound_first) MORVEK_TRY(muxer->write(audio, *s.sound_packets[a++]));
+            a < sounds.size() &&
+            (v == pictures.size() || av_compare_ts(sounds[a]->dts, s.sound_time, pictures[v]->dts, s.video_time) < 0);
+        if (sound_first) MORVEK_TRY(muxer->write(audio, *sounds[a++]));
         else MORVEK_TRY(muxer->write(video, *pictures[v++]));
     }
     return muxer->end();

@@ -189,6 +189,10 @@ constexpr uint64_t kPictureCost = 20'000;
 // The most samples a streamed sector unpacks to: 18 sound groups of 224
 // four-bit samples, as 16-bit words.
 constexpr uint64_t kPcmPerSector = 18 * 224 * 2;
+// A segment of a movie's sound with its pre-roll, as 20 ms frames of
+// stereo sound at 37,800 Hz.
+constexpr uint64_t kSoundSegmentCost =
+    (encode::kSoundSegmentFrames + encode::kSoundPreRollFrames) * (37'800 / 50 * 4);
 
 Status page_files(const disc::Disc& plain, std::string_view group, const std::vector<uint32_t>& pages,
                   const std::filesystem::path& destination, std::vector<std::string>& names) {
@@ -208,11 +212,12 @@ Status page_files(const disc::Disc& plain, std::string_view group, const std::ve
 
 // The streamed audio and the movies, encoded in process side by side while
 // the walk and the page files go on: each track one job; each movie read
-// from the disc and split into its parts (its sound, its pictures in
-// segments), which join into its file when the last of them ends. Streams
-// are numbered audio first, then the movies, and a failure is reported with
-// its stream's file. The jobs read their own copy of the disc, under
-// `disc_lock_`.
+// from the disc and split into its parts (its pictures in segments, its
+// sound decoded and then in segments), which join into its file when the
+// last of them ends. Streams are numbered audio first, then the movies, and
+// a failure is reported with its stream's file. The jobs read their own
+// copy of the disc side by side: its reads are positioned reads of one
+// opened image, which change nothing.
 class Encodes {
 public:
     static Result<std::unique_ptr<Encodes>> start(const std::filesystem::path& disc_path, ByteSpan main_executable,
@@ -263,11 +268,7 @@ private:
         const uint64_t pcm = uint64_t(track.end > track.start ? track.end - track.start : 0) * kPcmPerSector;
         pool_.add(pcm, number, [this, name, &track](const encode::Stop& stop) -> Status {
             return named(name, [&]() -> Status {
-                morvek_assets::Result<stream::Clip> loaded = [&] {
-                    const std::lock_guard lock(disc_lock_);
-                    return stream::Clip::load(disc_, track);
-                }();
-                const stream::Clip clip = MORVEK_TRY(std::move(loaded));
+                const stream::Clip clip = MORVEK_TRY(stream::Clip::load(disc_, track));
                 std::vector<int16_t> samples;
                 samples.reserve(clip.frames.size() * 2);
                 for (const auto& frame : clip.frames) samples.insert(samples.end(), frame.begin(), frame.end());
@@ -292,7 +293,7 @@ private:
         // The movie's whole cost, so that the longest is read first and its
         // parts start before the tracks.
         const uint64_t cost = sectors * kPcmPerSector + sectors * kPictureCost;
-        pool_.add(cost, number, [this, entry, sectors, name, path, cost, number](const encode::Stop& stop) -> Status {
+        pool_.add(cost, number, [this, entry, sectors, name, path, number, cost](const encode::Stop& stop) -> Status {
             return named(name, [&]() -> Status {
                 if (stop()) return encode::stopped();
                 const Bytes bytes = MORVEK_TRY(raw(entry, sectors));
@@ -300,7 +301,8 @@ private:
                 if (!movie.ok()) return fail(format("{} ({})", movie.error(), path));
                 auto parts = std::make_shared<Parts>(std::move(movie).value());
                 const size_t segments = parts->movie.segments();
-                parts->left = segments + (parts->movie.has_sound() ? 1 : 0);
+                const bool sound = parts->movie.has_sound();
+                parts->left = segments + (sound ? 1 : 0);
                 // The part that ends last writes the file.
                 const auto ended = [this, name, parts](Status done) -> Status {
                     MORVEK_TRY(std::move(done));
@@ -308,15 +310,27 @@ private:
                     const Bytes made = MORVEK_TRY(parts->movie.webm());
                     return write_file(destination_ / name, made);
                 };
-                // The sound, the longest single part, first.
-                if (parts->movie.has_sound())
-                    pool_.add(cost, number, [name, parts, ended](const encode::Stop& s) {
-                        return named(name, ended(parts->movie.sound(s)));
+                // The sound decoded first, then its segments; its own part
+                // ends after they are counted.
+                if (sound)
+                    pool_.add(cost, number, [this, name, parts, ended, number](const encode::Stop& s) -> Status {
+                        Status decoded = parts->movie.decode_sound(s);
+                        if (decoded.ok()) {
+                            const size_t sounds = parts->movie.sound_segments();
+                            parts->left.fetch_add(sounds);
+                            for (size_t k = 0; k < sounds; ++k)
+                                pool_.add(kSoundSegmentCost, number,
+                                          [name, parts, ended, k](const encode::Stop& segment_stop) {
+                                              return named(name, ended(parts->movie.sound(k, segment_stop)));
+                                          });
+                        }
+                        return named(name, ended(std::move(decoded)));
                     });
                 for (size_t k = 0; k < segments; ++k)
-                    pool_.add(cost / (segments + 1), number, [name, parts, ended, k](const encode::Stop& s) {
-                        return named(name, ended(parts->movie.picture(k, s)));
-                    });
+                    pool_.add(encode::kSegmentFrames * kPictureCost, number,
+                              [name, parts, ended, k](const encode::Stop& s) {
+                                  return named(name, ended(parts->movie.picture(k, s)));
+                              });
                 return {};
             }());
         });
@@ -329,11 +343,7 @@ private:
         Bytes bytes(sectors * disc::kRawSectorSize, 0);
         for (uint64_t s = 0; s < sectors; ++s) {
             if (uint64_t(entry.extent) + s > UINT32_MAX) return fail("Invalid movie sector");
-            morvek_assets::Result<disc::XaSector> read = [&] {
-                const std::lock_guard lock(disc_lock_);
-                return disc_.xa_sector(uint32_t(entry.extent + s));
-            }();
-            const disc::XaSector sector = MORVEK_TRY(std::move(read));
+            const disc::XaSector sector = MORVEK_TRY(disc_.xa_sector(uint32_t(entry.extent + s)));
             uint8_t* at = bytes.data() + s * disc::kRawSectorSize;
             std::fill(at + 1, at + 11, uint8_t(0xFF));
             at[15] = 2;
@@ -343,7 +353,6 @@ private:
     }
 
     const disc::Disc disc_;
-    std::mutex disc_lock_;
     const std::filesystem::path destination_;
     const std::map<std::string, morvek_assets::audio::stream::Track> tracks_;
     std::vector<std::string> lines_;

@@ -391,6 +391,7 @@ Bytes detailed_picture(uint32_t number, uint16_t width, uint16_t height) {
 
 std::vector<RawSector> movie_sectors(const MovieFile& movie) {
     std::mt19937 rng(movie.seed);
+    uint64_t tone_at = 0;
     std::vector<RawSector> out;
     for (uint32_t i = 0; i < movie.pictures; ++i) {
         const uint32_t number = movie.first + i;
@@ -399,7 +400,11 @@ std::vector<RawSector> movie_sectors(const MovieFile& movie) {
         for (Bytes& s : mdec::video_sectors(bitstream, number, movie.width, movie.height))
             out.push_back(RawSector::form1(std::move(s), Subheader{1, 1, uint8_t(kSubmodeData | kSubmodeRealTime), 0}));
         if (movie.audio_every && (i + 1) % movie.audio_every == 0)
-            for (uint32_t a = 0; a < movie.audio_sectors; ++a) out.push_back(xa_audio(1, 1, 0x01, xa_groups(rng)));
+            for (uint32_t a = 0; a < movie.audio_sectors; ++a) {
+                out.push_back(xa_audio(1, 1, 0x01, movie.tone_hz > 0 ? xa_tone_groups(movie.tone_hz, tone_at)
+                                                                       : xa_groups(rng)));
+                tone_at += kXaStereoFramesPerSector;
+            }
     }
     return out;
 }

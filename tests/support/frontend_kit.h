@@ -133,6 +133,9 @@ struct MovieFile {
     uint32_t audio_every = 1;
     uint32_t audio_sectors = 1;
     uint32_t seed = 1;  // of the audio sectors' random groups
+    // The audio a quiet sine at this pitch (xa_tone_groups) instead; 0 for
+    // random groups.
+    double tone_hz = 0;
     // Pictures with detail in every block (random AC codes) instead of flat
     // ones, about as costly to decode as the disc's.
     bool detailed = false;

@@ -19,6 +19,9 @@
 namespace morvek_test {
 
 inline constexpr uint8_t kXaAudio = kSubmodeAudio | kSubmodeRealTime;
+// The stereo frames one sector's 18 sound groups hold (four 28-frame units
+// each).
+inline constexpr uint64_t kXaStereoFramesPerSector = 18 * 4 * 28;
 
 // 18 sound groups of random codes; shifts of 4 and more keep the stream away
 // from the clamp.

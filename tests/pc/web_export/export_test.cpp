@@ -1,8 +1,8 @@
 // prepare-web through the built program on the kit disc with its five
 // movies: the tree checked with python3, ffprobe and ffmpeg (each stream
-// decodes, a movie's packets are those ffmpeg's own tool makes with the same
-// settings), a broken movie, a cancel mid-stream, the artwork copy and the
-// --artwork refresh.
+// decodes, a movie's pictures are those ffmpeg's own tool makes with the
+// same settings and its sound sounds like that tool's), a broken movie, a
+// cancel mid-stream, the artwork copy and the --artwork refresh.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,8 +18,10 @@
 #include "assets/game/build_profile.h"
 #include "assets/game/game_assets.h"
 #include "pc/source/disc_source.h"
-#include "pc/web_export/assets.h"
 #include "pc/web_export/artwork.h"
+#include "pc/web_export/assets.h"
+#include "pc/web_export/encode.h"
+#include "tests/support/decoded_sound.h"
 #include "tests/support/files.h"
 #include "tests/support/kit_replay.h"
 #include "tests/support/pack_folder.h"
@@ -229,8 +231,10 @@ TEST_F(WebExport, TheTreeWithFfmpeg) {
             EXPECT_EQ(decoded.err, "") << name;
         }
 
-    // A movie of two segments with sound holds the packets ffmpeg's own tool
-    // makes from the same sectors with the export's settings, byte for byte.
+    // A movie of two picture segments and three of sound holds the pictures
+    // ffmpeg's own tool makes from the same sectors with the export's
+    // settings, byte for byte, and sound at its sound's times that decodes to
+    // its length and sounds like it.
     const auto entry = disc->find("MORVEK/MOVIE/TRAINING.STR");
     ASSERT_TRUE(entry.ok());
     morvek_assets::Bytes raw;
@@ -241,33 +245,45 @@ TEST_F(WebExport, TheTreeWithFfmpeg) {
         raw.insert(raw.end(), head.begin(), head.end());
         raw.insert(raw.end(), sector->begin(), sector->end());
     }
-    ASSERT_TRUE(morvek_test::write_bytes(dir.path() / "training.str", raw));
+    const fs::path training = dir.path() / "training.str";
+    ASSERT_TRUE(morvek_test::write_bytes(training, raw));
     const fs::path reference = dir.path() / "training.webm";
     const auto made = morvek_test::run(
-        {"ffmpeg", "-nostdin", "-v", "quiet", "-f", "psxstr", "-i", (dir.path() / "training.str").string(), "-map",
-         "0:v:0", "-map", "0:a:0?", "-vf", "scale=320:240", "-c:v", "libvpx-vp9", "-crf", "15", "-b:v", "0",
-         "-deadline", "good", "-cpu-used", "4", "-c:a", "libopus", "-b:a", "128k", "-y", reference.string()});
+        {"ffmpeg", "-nostdin", "-v", "quiet", "-f", "psxstr", "-i", training.string(), "-map", "0:v:0", "-map",
+         "0:a:0?", "-vf", "scale=320:240", "-c:v", "libvpx-vp9", "-crf", "15", "-b:v", "0", "-deadline", "good",
+         "-cpu-used", "4", "-c:a", "libopus", "-b:a", "128k", "-y", reference.string()});
     ASSERT_EQ(made.status, 0) << made.err;
-    // Each packet's stream, times, size and digest; the two files interleave
-    // their streams differently.
+    // Each picture packet's times, size and digest; each sound packet's
+    // times. The two files interleave their streams differently.
     const auto packets = [](const fs::path& file) {
         const auto r = morvek_test::run(
             {"ffmpeg", "-nostdin", "-v", "error", "-i", file.string(), "-map", "0", "-c", "copy", "-f", "framemd5", "-"});
         EXPECT_EQ(r.status, 0) << r.err;
-        std::multiset<std::string> out;
-        for (const std::string& line : lines(r.out))
-            if (!line.empty() && line[0] != '#') out.insert(line);
-        return out;
+        std::multiset<std::string> pictures, sounds;
+        for (std::string line : lines(r.out)) {
+            if (line.empty() || line[0] == '#') continue;
+            if (line.starts_with("0,")) {
+                pictures.insert(line);
+            } else {
+                // stream, dts, pts, duration (then size and digest).
+                size_t at = 0;
+                for (int field = 0; field < 4 && at != std::string::npos; ++field) at = line.find(',', at + 1);
+                sounds.insert(line.substr(0, at));
+            }
+        }
+        return std::pair{pictures, sounds};
     };
-    const auto expected_packets = packets(reference);
-    // More pictures than one segment holds (128), and sound.
-    EXPECT_GT(std::count_if(expected_packets.begin(), expected_packets.end(),
-                            [](const std::string& line) { return line.starts_with("0,"); }),
-              128);
-    EXPECT_GT(std::count_if(expected_packets.begin(), expected_packets.end(),
-                            [](const std::string& line) { return line.starts_with("1,"); }),
-              0);
-    EXPECT_EQ(packets(tree / "movies/TRAINING.webm"), expected_packets);
+    const auto [expected_pictures, expected_sounds] = packets(reference);
+    EXPECT_GT(expected_pictures.size(), 128u);
+    EXPECT_GT(expected_sounds.size(), 2 * encode::kSoundSegmentFrames);
+    const auto [pictures, sounds] = packets(tree / "movies/TRAINING.webm");
+    EXPECT_EQ(pictures, expected_pictures);
+    EXPECT_EQ(sounds, expected_sounds);
+    const std::vector<size_t> seams = {encode::kSoundSegmentFrames * 960, 2 * encode::kSoundSegmentFrames * 960};
+    morvek_test::expect_joined_sound(morvek_test::ffmpeg_decoded({"-f", "psxstr", "-i", training.string()}),
+                                     morvek_test::ffmpeg_decoded({"-i", reference.string()}),
+                                     morvek_test::ffmpeg_decoded({"-i", (tree / "movies/TRAINING.webm").string()}),
+                                     seams, 3);
 
     EXPECT_FALSE(fs::exists(tree / ".encoding"));
 
