@@ -79,10 +79,14 @@ void BM_Morvek2SessionWorldStepAlone(benchmark::State& state) {
     }
     morvek_core::morvek2::world::controls::HarnessEvents sink;
     const uint64_t allocations = morvek_bench::allocations.load();
+    // Two frames taking turns, as the session keeps them.
+    morvek_core::morvek2::world::frame::Frame frames[2];
+    size_t turn = 0;
     for (auto _ : state) {
-        auto frame = area->world.step(0, area->assets, sink);
-        if (!frame.ok()) {
-            state.SkipWithError(frame.error().c_str());
+        auto& frame = frames[turn ^= 1];
+        const auto stepped = area->world.step(frame, 0, area->assets, sink);
+        if (!stepped.ok()) {
+            state.SkipWithError(stepped.error().c_str());
             break;
         }
         benchmark::DoNotOptimize(frame);
@@ -140,23 +144,42 @@ void BM_Morvek2NavigationApply(benchmark::State& state) {
 }
 BENCHMARK(BM_Morvek2NavigationApply);
 
+// Argument 0: a snapshot made afresh; 1: recorded into the history with the
+// dropped snapshot as its spare, as every update of the session does (after
+// one step, so that the scene's cache is as the session finds it).
 void BM_Morvek2InterpolationGameplay(benchmark::State& state) {
     auto session = full_cast_session(state);
     if (!session) return;
+    const bool recorded = state.range(0) != 0;
+    if (recorded && !session->step(0).ok()) {
+        state.SkipWithError("step");
+        return;
+    }
+    morvek_pc::visuals::interpolation::History& history = *session->interpolation;
     size_t parts = 0;
+    const uint64_t allocations = morvek_bench::allocations.load();
     for (auto _ : state) {
-        auto snapshot = morvek_pc::morvek2::native::interpolation::gameplay(session->world, session->assets);
+        auto& dropped = history.previous;
+        auto snapshot = morvek_pc::morvek2::native::interpolation::gameplay(
+            session->world, session->assets, recorded && dropped ? &*dropped : nullptr);
         if (!snapshot.ok()) {
             state.SkipWithError(snapshot.error().c_str());
             break;
         }
         parts = snapshot->parts.size();
+        if (recorded) {
+            history.record(std::move(snapshot).value());
+            // The next snapshot continues this one, as the next update's does.
+            ++session->world.tick;
+        }
         benchmark::DoNotOptimize(snapshot);
     }
     state.counters["parts"] = double(parts);
     state.counters["scene nodes"] = double(session->world.scene.models.size());
+    state.counters["allocations/snapshot"] =
+        state.iterations() ? double(morvek_bench::allocations.load() - allocations) / double(state.iterations()) : 0.0;
 }
-BENCHMARK(BM_Morvek2InterpolationGameplay);
+BENCHMARK(BM_Morvek2InterpolationGameplay)->Arg(0)->Arg(1);
 
 void BM_Morvek2DravelStageSession(benchmark::State& state) {
     const morvek_test::HostStageDisc disc = morvek_test::HostStageDisc::create(0, morvek_test::kStageVoicedKinds);

@@ -848,10 +848,14 @@ void BM_Morvek2WorldStepFullCast(benchmark::State& state) {
     if (!s) return;
     morvek_core::morvek2::world::controls::HarnessEvents sink;
     const uint64_t allocations = morvek_bench::allocations.load();
+    // Two frames taking turns, as the session keeps them.
+    morvek_core::morvek2::world::frame::Frame frames[2];
+    size_t turn = 0;
     for (auto _ : state) {
-        auto frame = s->world.step(0, s->assets, sink);
-        if (!frame.ok()) {
-            state.SkipWithError(frame.error().c_str());
+        auto& frame = frames[turn ^= 1];
+        const auto stepped = s->world.step(frame, 0, s->assets, sink);
+        if (!stepped.ok()) {
+            state.SkipWithError(stepped.error().c_str());
             break;
         }
         benchmark::DoNotOptimize(frame);
