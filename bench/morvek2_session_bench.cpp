@@ -18,7 +18,13 @@
 // walk and matching 10% of the update), which reads 427 parts of a 428-node
 // scene into map nodes: a reading of the frames in place, without the
 // scene's copy, measured within the runs' noise (0.3 to 1.6%) and was not
-// kept. The world step makes 6.5 allocations an update, the session 6.8.
+// kept. The world step made 6.5 allocations an update, the session 6.8; now
+// none and 0.14 (the sink's lists). Against the build before, alternated,
+// medians of five under load: the session's update 1.026 times as fast
+// (55.1 against 56.6 us), the world step alone 1.043; the snapshot with its
+// spare (BM_Morvek2InterpolationGameplay/1) is 11 us of the 14 between
+// them: the frames' walk on the scene's copy 40 %, the map's walk 17 %,
+// the copy 9 %.
 #include <benchmark/benchmark.h>
 
 #include <memory>

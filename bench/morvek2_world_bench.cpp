@@ -825,7 +825,14 @@ BENCHMARK(BM_Morvek2UpdateActorInWater);
 // (and a packed sweep) made it 1% slower, not faster. The profile is flat over the 61 actors' frames; of a step, the AI's decision 26%,
 // posing, the feet and the head 23%, the collision pass 10%, the moves and
 // probes 9%, the driver's state step 8%, much of each in cache misses over
-// the large agent records and collision slots.
+// the large agent records and collision slots. The step now writes into a
+// frame whose lists keep their room (two taking turns, as the session keeps
+// them) and the collision pass keeps its lists: 6.3 allocations a step to
+// none; with the sheathed settings read in place, alternated with the build
+// before, g++ Release on one core under load, medians of five: 1.045 times
+// as fast (41.0 against 42.9 us). Much of what is left stalls on results
+// read back right after their calls (the AI's sight, the floor probe, the
+// pose) and on each actor's scan of the collision slots for its body.
 #include <optional>
 
 #include "core/morvek2/world/step.h"
