@@ -18,7 +18,13 @@
 // walk and matching 10% of the update), which reads 427 parts of a 428-node
 // scene into map nodes: a reading of the frames in place, without the
 // scene's copy, measured within the runs' noise (0.3 to 1.6%) and was not
-// kept. The world step makes 6.5 allocations an update, the session 6.8.
+// kept. The world step made 6.5 allocations an update, the session 6.8; now
+// none and 0.14 (the sink's lists). Against the build before, alternated,
+// medians of five under load: the session's update 1.026 times as fast
+// (55.1 against 56.6 us), the world step alone 1.043; the snapshot with its
+// spare (BM_Morvek2InterpolationGameplay/1) is 11 us of the 14 between
+// them: the frames' walk on the scene's copy 40 %, the map's walk 17 %,
+// the copy 9 %.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -79,10 +85,14 @@ void BM_Morvek2SessionWorldStepAlone(benchmark::State& state) {
     }
     morvek_core::morvek2::world::controls::HarnessEvents sink;
     const uint64_t allocations = morvek_bench::allocations.load();
+    // Two frames taking turns, as the session keeps them.
+    morvek_core::morvek2::world::frame::Frame frames[2];
+    size_t turn = 0;
     for (auto _ : state) {
-        auto frame = area->world.step(0, area->assets, sink);
-        if (!frame.ok()) {
-            state.SkipWithError(frame.error().c_str());
+        auto& frame = frames[turn ^= 1];
+        const auto stepped = area->world.step(frame, 0, area->assets, sink);
+        if (!stepped.ok()) {
+            state.SkipWithError(stepped.error().c_str());
             break;
         }
         benchmark::DoNotOptimize(frame);
@@ -140,23 +150,42 @@ void BM_Morvek2NavigationApply(benchmark::State& state) {
 }
 BENCHMARK(BM_Morvek2NavigationApply);
 
+// Argument 0: a snapshot made afresh; 1: recorded into the history with the
+// dropped snapshot as its spare, as every update of the session does (after
+// one step, so that the scene's cache is as the session finds it).
 void BM_Morvek2InterpolationGameplay(benchmark::State& state) {
     auto session = full_cast_session(state);
     if (!session) return;
+    const bool recorded = state.range(0) != 0;
+    if (recorded && !session->step(0).ok()) {
+        state.SkipWithError("step");
+        return;
+    }
+    morvek_pc::visuals::interpolation::History& history = *session->interpolation;
     size_t parts = 0;
+    const uint64_t allocations = morvek_bench::allocations.load();
     for (auto _ : state) {
-        auto snapshot = morvek_pc::morvek2::native::interpolation::gameplay(session->world, session->assets);
+        auto& dropped = history.previous;
+        auto snapshot = morvek_pc::morvek2::native::interpolation::gameplay(
+            session->world, session->assets, recorded && dropped ? &*dropped : nullptr);
         if (!snapshot.ok()) {
             state.SkipWithError(snapshot.error().c_str());
             break;
         }
         parts = snapshot->parts.size();
+        if (recorded) {
+            history.record(std::move(snapshot).value());
+            // The next snapshot continues this one, as the next update's does.
+            ++session->world.tick;
+        }
         benchmark::DoNotOptimize(snapshot);
     }
     state.counters["parts"] = double(parts);
     state.counters["scene nodes"] = double(session->world.scene.models.size());
+    state.counters["allocations/snapshot"] =
+        state.iterations() ? double(morvek_bench::allocations.load() - allocations) / double(state.iterations()) : 0.0;
 }
-BENCHMARK(BM_Morvek2InterpolationGameplay);
+BENCHMARK(BM_Morvek2InterpolationGameplay)->Arg(0)->Arg(1);
 
 void BM_Morvek2DravelStageSession(benchmark::State& state) {
     const morvek_test::HostStageDisc disc = morvek_test::HostStageDisc::create(0, morvek_test::kStageVoicedKinds);

@@ -825,7 +825,14 @@ BENCHMARK(BM_Morvek2UpdateActorInWater);
 // (and a packed sweep) made it 1% slower, not faster. The profile is flat over the 61 actors' frames; of a step, the AI's decision 26%,
 // posing, the feet and the head 23%, the collision pass 10%, the moves and
 // probes 9%, the driver's state step 8%, much of each in cache misses over
-// the large agent records and collision slots.
+// the large agent records and collision slots. The step now writes into a
+// frame whose lists keep their room (two taking turns, as the session keeps
+// them) and the collision pass keeps its lists: 6.3 allocations a step to
+// none; with the sheathed settings read in place, alternated with the build
+// before, g++ Release on one core under load, medians of five: 1.045 times
+// as fast (41.0 against 42.9 us). Much of what is left stalls on results
+// read back right after their calls (the AI's sight, the floor probe, the
+// pose) and on each actor's scan of the collision slots for its body.
 #include <optional>
 
 #include "core/morvek2/world/step.h"
@@ -848,10 +855,14 @@ void BM_Morvek2WorldStepFullCast(benchmark::State& state) {
     if (!s) return;
     morvek_core::morvek2::world::controls::HarnessEvents sink;
     const uint64_t allocations = morvek_bench::allocations.load();
+    // Two frames taking turns, as the session keeps them.
+    morvek_core::morvek2::world::frame::Frame frames[2];
+    size_t turn = 0;
     for (auto _ : state) {
-        auto frame = s->world.step(0, s->assets, sink);
-        if (!frame.ok()) {
-            state.SkipWithError(frame.error().c_str());
+        auto& frame = frames[turn ^= 1];
+        const auto stepped = s->world.step(frame, 0, s->assets, sink);
+        if (!stepped.ok()) {
+            state.SkipWithError(stepped.error().c_str());
             break;
         }
         benchmark::DoNotOptimize(frame);

@@ -396,8 +396,9 @@ struct Actor {
     // request with drawing or sheathing the weapon.
     bool unarmed_available() const;
     void request_sheathing(control::Request& request, const Resources& resources);
-    // The settings while the weapon is sheathed with the edit enabled.
-    std::optional<sheathing::Settings> sheathed_settings() const;
+    // The settings while the weapon is sheathed with the edit enabled, else
+    // null. Read where they are: several actor steps ask every update.
+    const sheathing::Settings* sheathed_settings() const;
     // Scales a walk's or run's clip speeds by the sheathed speed.
     Status sheathed_velocity(const Resources& resources);
     // A sight value as seen for this actor, and the damage it takes.

@@ -52,8 +52,9 @@ bool touching(const Box& a, const Box& b) {
 // contacts ascending. Boxes far from the 32-bit wrap with sizes of no sign
 // are swept along x, skipping pairs whose x ranges are apart; any other
 // table tests every pair.
-std::vector<std::pair<size_t, size_t>> touching_pairs(const std::vector<Box>& boxes) {
-    std::vector<std::pair<size_t, size_t>> pairs;
+void touching_pairs(const std::vector<Box>& boxes, std::vector<std::pair<size_t, size_t>>& pairs,
+                    std::vector<size_t>& order) {
+    pairs.clear();
     constexpr int64_t kSafe = int64_t(1) << 30;
     const bool sweep = std::all_of(boxes.begin(), boxes.end(), [](const Box& b) {
         return b.size.x >= 0 && b.position.x > -kSafe && b.position.x < kSafe;
@@ -62,11 +63,11 @@ std::vector<std::pair<size_t, size_t>> touching_pairs(const std::vector<Box>& bo
         for (size_t i = 0; i < boxes.size(); ++i)
             for (size_t j = i + 1; j < boxes.size(); ++j)
                 if (touching(boxes[i], boxes[j])) pairs.emplace_back(i, j);
-        return pairs;
+        return;
     }
     // Without a wrap, two x ranges [x - s, x + s] that do not meet are boxes
     // that do not touch.
-    std::vector<size_t> order(boxes.size());
+    order.resize(boxes.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     const auto low = [&](size_t i) { return int64_t(boxes[i].position.x) - boxes[i].size.x; };
     const auto high = [&](size_t i) { return int64_t(boxes[i].position.x) + boxes[i].size.x; };
@@ -80,8 +81,16 @@ std::vector<std::pair<size_t, size_t>> touching_pairs(const std::vector<Box>& bo
         }
     }
     std::sort(pairs.begin(), pairs.end());
-    return pairs;
 }
+
+// The collision pass's lists, kept from one pass to the next: it runs every
+// update.
+struct Scratch {
+    std::vector<size_t> placed;
+    std::vector<Box> boxes;
+    std::vector<std::pair<size_t, size_t>> pairs;
+    std::vector<size_t> order;
+};
 
 }  // namespace
 
@@ -193,8 +202,9 @@ Status Collision::compute(const WorldLookup& world) {
         slots[i] = slots[count];
     }
 
-    std::vector<size_t> placed;
-    placed.reserve(count);
+    thread_local Scratch scratch;
+    std::vector<size_t>& placed = scratch.placed;
+    placed.clear();
     for (size_t i = 0; i < count; ++i) {
         Slot& slot = slots[i];
         if (slot.flags & kFrozen) continue;
@@ -208,13 +218,14 @@ Status Collision::compute(const WorldLookup& world) {
 
     // The pair test reads packed boxes: the slots themselves are large and
     // scattered.
-    std::vector<Box> boxes;
-    boxes.reserve(placed.size());
+    std::vector<Box>& boxes = scratch.boxes;
+    boxes.clear();
     for (const size_t i : placed) {
         const Slot& slot = slots[i];
         boxes.push_back({slot.position, slot.size, slot.owner.has_value(), slot.owner.value_or(0)});
     }
-    for (const auto& [ai, bi] : touching_pairs(boxes)) {
+    touching_pairs(boxes, scratch.pairs, scratch.order);
+    for (const auto& [ai, bi] : scratch.pairs) {
         slots[placed[ai]].contacts.push_back(placed[bi]);
         slots[placed[bi]].contacts.push_back(placed[ai]);
     }

@@ -116,6 +116,14 @@ Result<Frame> Effects::update(scene::Scene& scene, const visibility::View& view,
                               const morvek_assets::morvek2::collision::Collision& collision, terrain::Cursor& cursor,
                               const math::Math& math) {
     Frame frame;
+    MORVEK_TRY(update_into(frame, scene, view, collision, cursor, math));
+    return frame;
+}
+
+Status Effects::update_into(Frame& frame, scene::Scene& scene, const visibility::View& view,
+                            const morvek_assets::morvek2::collision::Collision& collision, terrain::Cursor& cursor,
+                            const math::Math& math) {
+    frame.clear();
     for (size_t i = 0; i < effects.size();) {
         Effect& effect = effects[i];
         if (auto c = contact_of(effect)) frame.contacts.push_back(*c);
@@ -143,7 +151,7 @@ Result<Frame> Effects::update(scene::Scene& scene, const visibility::View& view,
         else
             ++i;
     }
-    return frame;
+    return {};
 }
 
 }  // namespace morvek_core::morvek2::effects

@@ -72,6 +72,12 @@ struct Effects {
     morvek_assets::Result<Frame> update(scene::Scene& scene, const visibility::View& view,
                                         const morvek_assets::morvek2::collision::Collision& collision,
                                         terrain::Cursor& cursor, const math::Math& math);
+    // `update` into `frame`, emptied first: its lists keep their room, so a
+    // frame reused every update allocates nothing. Left partly written on a
+    // failure.
+    Status update_into(Frame& frame, scene::Scene& scene, const visibility::View& view,
+                       const morvek_assets::morvek2::collision::Collision& collision, terrain::Cursor& cursor,
+                       const math::Math& math);
 
     // The spawners. Each adds its entries through `insert` and returns the
     // first failure, keeping the entries already added.
@@ -148,6 +154,18 @@ struct Frame {
 
     MORVEK_FIELDS(contacts, emitters, sprites, points, quads, ribbons, landings, pieces)
     bool operator==(const Frame&) const = default;
+
+    // Every list emptied, its room kept.
+    void clear() {
+        contacts.clear();
+        emitters.clear();
+        sprites.clear();
+        points.clear();
+        quads.clear();
+        ribbons.clear();
+        landings.clear();
+        pieces.clear();
+    }
 };
 
 }  // namespace morvek_core::morvek2::effects

@@ -22,9 +22,9 @@ bool sheathable(int32_t action) {
            (action >= 0x0200 && action <= 0x0204);
 }
 
-std::optional<sheathing::Settings> Actor::sheathed_settings() const {
-    if (!sheathing || !sheathing->settings.enabled || (flags & kWeaponDrawn)) return std::nullopt;
-    return sheathing->settings;
+const sheathing::Settings* Actor::sheathed_settings() const {
+    if (!sheathing || !sheathing->settings.enabled || (flags & kWeaponDrawn)) return nullptr;
+    return &sheathing->settings;
 }
 
 Status Actor::sheathed_velocity(const Resources& resources) {

@@ -69,14 +69,20 @@ Status World::sample_weapon_ribbons(const assets::Assets& assets) {
 }
 
 Result<effects::Frame> World::update_effects(const assets::Assets& assets) {
+    effects::Frame frame;
+    MORVEK_TRY(update_effects(assets, frame));
+    return frame;
+}
+
+Status World::update_effects(const assets::Assets& assets, effects::Frame& out) {
     const visibility::View seen = view();
-    effects::Frame frame = MORVEK_TRY(effects.update(scene, seen, stage_collision, cursor, assets.resources.math));
+    MORVEK_TRY(effects.update_into(out, scene, seen, stage_collision, cursor, assets.resources.math));
     random.next();
     if ((random.seed & kRippleBits) == 0 && player()) {
         Vector3<int32_t> at = player()->position;
         MORVEK_TRY(effects.ambient_ripple(at, seen, stage_collision, cursor, random));
     }
-    return frame;
+    return {};
 }
 
 }  // namespace morvek_core::morvek2::world

@@ -76,7 +76,7 @@ struct StageEvents final : environment::Events {
 }  // namespace step
 
 template <class Sink>
-Result<frame::Frame> World::begin_recorded_update(uint16_t pad, assets::Assets& assets, Sink& sink) {
+Status World::begin_recorded_update(frame::Frame& out, uint16_t pad, assets::Assets& assets, Sink& sink) {
     static_assert(controls::Events<Sink>);
     // 1. Bleeding.
     step::begin(sink, step::Phase::Bleeding);
@@ -124,32 +124,43 @@ Result<frame::Frame> World::begin_recorded_update(uint16_t pad, assets::Assets& 
     const tutorial::Output lesson = MORVEK_TRY(update_training(assets));
     // 12. Effects, the item quads in front of the effect quads.
     step::begin(sink, step::Phase::Effects);
-    effects::Frame drawn = MORVEK_TRY(update_effects(assets));
-    items.quads.insert(items.quads.end(), drawn.quads.begin(), drawn.quads.end());
-    drawn.quads = std::move(items.quads);
+    MORVEK_TRY(update_effects(assets, out.effects));
+    out.effects.quads.insert(out.effects.quads.begin(), items.quads.begin(), items.quads.end());
     // 13. Reinforcements; a failure drops the effects frame with the step.
     step::begin(sink, step::Phase::Reinforcements);
     MORVEK_TRY(update_reinforcements(assets));
     // 14. The frame.
     step::begin(sink, step::Phase::Frame);
-    frame::Frame out;
     out.lesson_cue = lesson.narration;
     out.course_entered = lesson.entered;
     out.new_lesson = lesson.fresh;
     out.lesson_flag = lesson.targets_down;
     out.scenery = std::move(scenery);
-    out.effects = std::move(drawn);
+    out.reticle.reset();
     if (items.reticle) out.reticle = std::pair<int16_t, bool>{items.reticle->scale, items.reticle->locked};
     out.item_byte = items.fade;
     out.fade = mission.fade;
     out.sounds[0] = ambient;
+    return {};
+}
+
+template <class Sink>
+Result<frame::Frame> World::begin_recorded_update(uint16_t pad, assets::Assets& assets, Sink& sink) {
+    frame::Frame out;
+    MORVEK_TRY(begin_recorded_update(out, pad, assets, sink));
     return out;
 }
 
 template <class Sink>
+Status World::step(frame::Frame& out, uint16_t pad, assets::Assets& assets, Sink& sink) {
+    MORVEK_TRY(begin_recorded_update(out, pad, assets, sink));
+    return finish_recorded_update(assets, step::kNativeBudget, step::kNativeCadence);
+}
+
+template <class Sink>
 Result<frame::Frame> World::step(uint16_t pad, assets::Assets& assets, Sink& sink) {
-    frame::Frame out = MORVEK_TRY(begin_recorded_update(pad, assets, sink));
-    MORVEK_TRY(finish_recorded_update(assets, step::kNativeBudget, step::kNativeCadence));
+    frame::Frame out;
+    MORVEK_TRY(step(out, pad, assets, sink));
     return out;
 }
 

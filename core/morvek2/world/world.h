@@ -287,6 +287,8 @@ struct World {
     Status sample_weapon_ribbons(const assets::Assets& assets);
     // The effect pool's frame, then perhaps a ripple by the player.
     Result<effects::Frame> update_effects(const assets::Assets& assets);
+    // The same into `out`, its lists' room kept.
+    Status update_effects(const assets::Assets& assets, effects::Frame& out);
     // After each step: the mission's update and its three reactions.
     Result<std::optional<audio::Sound>> advance_mission(const assets::Assets& assets);
     // What the mission is told after a step; none without a player.
@@ -437,6 +439,13 @@ struct World {
     Result<frame::Frame> step(uint16_t pad, assets::Assets& assets, Sink& sink);
     template <class Sink>
     Result<frame::Frame> begin_recorded_update(uint16_t pad, assets::Assets& assets, Sink& sink);
+    // Both into `out`, whose lists keep their room from the frames before,
+    // so a host stepping every update into the same frames allocates none
+    // for them. `out` is left partly written by a message.
+    template <class Sink>
+    Status step(frame::Frame& out, uint16_t pad, assets::Assets& assets, Sink& sink);
+    template <class Sink>
+    Status begin_recorded_update(frame::Frame& out, uint16_t pad, assets::Assets& assets, Sink& sink);
     Status finish_recorded_update(const assets::Assets& assets, uint8_t budget, uint8_t cadence);
     // `finish_recorded_update` with cadence 1.
     Status finish_tick(const assets::Assets& assets, uint8_t budget);

@@ -49,21 +49,27 @@ void insert_sorted(std::vector<Entry>& entries, Snapshot& snapshot,
     const auto before = [](const Entry& a, const Entry& b) {
         return std::tie(a.owner, a.node, a.model) < std::tie(b.owner, b.node, b.model);
     };
-    // The parts mostly come in order already: the sort's buffer and moves
-    // are spared then.
-    if (!std::is_sorted(entries.begin(), entries.end(), before))
-        std::stable_sort(entries.begin(), entries.end(), before);
-    const auto same = [](const Entry& a, const Entry& b) {
-        return a.owner == b.owner && a.node == b.node && a.model == b.model;
-    };
-    // Parts before the first repeat stay where they are.
-    size_t kept = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (i + 1 != entries.size() && same(entries[i + 1], entries[i])) continue;
-        if (kept != i) entries[kept] = entries[i];
-        ++kept;
+    // The parts mostly come in order already, each once: the sort's buffer
+    // and moves and the pass over repeats are spared then.
+    const bool increasing =
+        std::adjacent_find(entries.begin(), entries.end(),
+                           [&](const Entry& a, const Entry& b) { return !before(a, b); }) == entries.end();
+    if (!increasing) {
+        if (!std::is_sorted(entries.begin(), entries.end(), before))
+            std::stable_sort(entries.begin(), entries.end(), before);
+        const auto same = [](const Entry& a, const Entry& b) {
+            return a.owner == b.owner && a.node == b.node && a.model == b.model;
+        };
+        // Parts before the first repeat stay where they are.
+        size_t kept = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (i + 1 != entries.size() && same(entries[i + 1], entries[i])) continue;
+            if (kept != i) entries[kept] = entries[i];
+            ++kept;
+        }
+        entries.resize(kept);
     }
-    entries.resize(kept);
+    const size_t kept = entries.size();
     if (spare && spare->size() == kept && snapshot.parts.empty()) {
         // One walk: a spare's matrices are never read, and a node taken
         // below gets its key and matrix anew.
@@ -102,21 +108,21 @@ struct Scratch {
     std::vector<size_t> weapon_nodes;
 };
 
-// `weapons` without its copies: the nodes into `nodes`, the model's name
-// where the assets keep it.
-morvek_assets::Result<const std::string*> held_weapons(const m2::actor::Actor& actor,
-                                                       const m2::world::Instance& instance,
-                                                       const m2::world::assets::Assets& assets,
-                                                       std::vector<size_t>& nodes) {
-    const auto* definition = assets.resources.registry.actor(actor.definition_kind());
+// The weapon model's name of a definition kind where the assets keep it.
+morvek_assets::Result<const std::string*> weapon_model(int16_t kind, const m2::world::assets::Assets& assets) {
+    const auto* definition = assets.resources.registry.actor(kind);
     if (definition == nullptr) return fail("Missing native actor definition");
+    for (const auto& part : assets.resources.weapons.parts)
+        if (part.id == definition->weapon() && part.model) return &*part.model;
+    return static_cast<const std::string*>(nullptr);
+}
+
+// The instance's weapon nodes in ascending order.
+void weapon_nodes(const m2::world::Instance& instance, std::vector<size_t>& nodes) {
     nodes.clear();
     for (const std::optional<size_t>& node : instance.rig.attachments)
         if (node) nodes.push_back(*node);
     std::sort(nodes.begin(), nodes.end());
-    for (const auto& part : assets.resources.weapons.parts)
-        if (part.id == definition->weapon() && part.model) return &*part.model;
-    return static_cast<const std::string*>(nullptr);
 }
 
 }  // namespace
@@ -124,7 +130,8 @@ morvek_assets::Result<const std::string*> held_weapons(const m2::actor::Actor& a
 morvek_assets::Result<Weapons> weapons(const m2::actor::Actor& actor, const m2::world::Instance& instance,
                                        const m2::world::assets::Assets& assets) {
     Weapons out;
-    const std::string* model = MORVEK_TRY(held_weapons(actor, instance, assets, out.nodes));
+    const std::string* model = MORVEK_TRY(weapon_model(actor.definition_kind(), assets));
+    weapon_nodes(instance, out.nodes);
     if (model) out.model = *model;
     return out;
 }
@@ -142,6 +149,10 @@ morvek_assets::Result<Snapshot> gameplay(const m2::world::World& world, const m2
     scratch.roots.clear();
     entries.reserve(scene.models.size());
     const size_t count = std::min(world.agents.size(), world.instances.size());
+    // The cast mostly shares a few kinds and weapon names: the last kind's
+    // name and the last name's parts are kept.
+    std::optional<int16_t> last_kind;
+    const std::string* held = nullptr;
     const std::string* last_name = nullptr;
     size_t last_parts = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -153,9 +164,12 @@ morvek_assets::Result<Snapshot> gameplay(const m2::world::World& world, const m2
         scratch.roots.emplace_back(key, actor.position);
         MORVEK_TRY(collect(scene, entries, key, model, instance.rig.root));
         for (const size_t node : instance.rig.joints) MORVEK_TRY(collect(scene, entries, key, model, node));
-        const std::string* held = MORVEK_TRY(held_weapons(actor, instance, assets, scratch.weapon_nodes));
-        // A weapon model the assets lack adds only its weapon node. The
-        // cast mostly shares a few names: the last one's parts are kept.
+        if (last_kind != model) {
+            held = MORVEK_TRY(weapon_model(model, assets));
+            last_kind = model;
+        }
+        weapon_nodes(instance, scratch.weapon_nodes);
+        // A weapon model the assets lack adds only its weapon node.
         if (held != last_name) {
             last_name = held;
             last_parts = 0;

@@ -216,7 +216,11 @@ Result<Sounds> Session::step_world(uint16_t pad, bool observing) {
     const Listener listener = focus_listener(world);
     Output out(feedback, voices, reported_events, world.player_id, player_model.donor_high(),
                player_model.donor_low(), listener);
-    frame = MORVEK_TRY(world.step(pad, assets, out));
+    // The step writes into the frame before the last, whose lists have
+    // room for it; the last frame stays until the step has succeeded.
+    thread_local m2::world::frame::Frame next;
+    MORVEK_TRY(world.step(next, pad, assets, out));
+    std::swap(frame, next);
     // 8. The heartbeat.
     if (t0 % kHeartbeatTicks == 0 && std::holds_alternative<m2::ai::status::ki::Spotted>(world.ai.global.radar))
         feedback = kHeartbeat;

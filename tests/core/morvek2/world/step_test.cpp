@@ -369,6 +369,38 @@ TEST(Morvek2WorldStep, RunsAreByteIdenticalTwiceAndAcrossRestore) {
     EXPECT_LE(w.agents.size(), 7u);
 }
 
+// A host steps into two frames that take turns, each holding the frame
+// before the last: whatever a frame held, the step writes the same frame
+// as one made fresh, and the run is the same.
+TEST(Morvek2WorldStep, AStepIntoAReusedFrameWritesTheFreshFrame) {
+    constexpr size_t kSteps = 300;
+    morvek_test::ReinforcementStage fresh = calling_stage();
+    morvek_test::ReinforcementStage reused = calling_stage();
+    fresh.world.effects = reused.world.effects = morvek_test::busy_effects();
+    // Stale content in every part of both frames.
+    frame::Frame stale;
+    stale.lesson_cue = 7;
+    stale.course_entered = 2;
+    stale.new_lesson = stale.lesson_flag = true;
+    stale.effects = morvek_test::busy_effects_frame();
+    stale.reticle = std::pair<int16_t, bool>{40, true};
+    stale.item_byte = 9;
+    stale.fade = 3;
+    stale.sounds[0] = audio::Sound{};
+    frame::Frame frames[2] = {stale, stale};
+    for (size_t i = 0; i < kSteps; ++i) {
+        const auto made = fresh.world.step(scripted_pad(i), fresh.assets, quiet);
+        ASSERT_TRUE(made.ok()) << i << ": " << made.error();
+        frame::Frame& into = frames[i % 2];
+        const auto stepped = reused.world.step(into, scripted_pad(i), reused.assets, quiet);
+        ASSERT_TRUE(stepped.ok()) << i << ": " << stepped.error();
+        ASSERT_EQ(into, *made) << i;
+        ASSERT_TRUE(fresh.world.advance_mission(fresh.assets).ok()) << i;
+        ASSERT_TRUE(reused.world.advance_mission(reused.assets).ok()) << i;
+    }
+    EXPECT_EQ(codec::encode(reused.world), codec::encode(fresh.world));
+}
+
 TEST(Morvek2WorldStep, ACallsDrawsInAStep) {
     // The phases before the reinforcements draw the same either way (the
     // ambient cue here); the call then takes one draw for the group size,
