@@ -253,7 +253,7 @@ Backend::Backend(std::shared_ptr<Context> context, DeviceCore& core) : context_(
 Builder* Backend::beside_builder() {
     if (!builder_asked_) {
         builder_asked_ = true;
-        builder_ = context_->builder();
+        builder_ = context_->make_builder();
     }
     return builder_.get();
 }

@@ -64,13 +64,11 @@ public:
     // A second context in this one's share group, not current anywhere
     // yet; none where the platform refuses one.
     virtual std::unique_ptr<Context> share() { return nullptr; }
-    // The thread beside this context that builds programs, shared by the
-    // devices on it while any lives; none without a shared context. A
-    // device made after the last one went gets a new thread and context:
-    // the driver's state for a context that served devices now gone (their
-    // programs, targets and buffers) is not carried into the next one's
-    // draws, which made the driver fault when a new device drew beside.
-    std::shared_ptr<Builder> builder();
+    // A thread beside this context that builds programs, for one device;
+    // none without a shared context. Each device has its own: the driver
+    // faulted in a new device's frames when it drew beside on a context
+    // that had served another device's objects.
+    std::unique_ptr<Builder> make_builder();
 
     // The fixed conventions and the debug callback; once, right after
     // creation.
@@ -86,7 +84,6 @@ protected:
 
 private:
     bool share_refused_ = false;
-    std::weak_ptr<Builder> builder_;
 };
 
 // A second context in the share group and the thread that owns it. Work
@@ -258,8 +255,8 @@ private:
         const std::vector<std::pair<std::shared_ptr<ShaderModuleObject>, std::string>>& stages, bool compute,
         const std::string& owner, const std::shared_ptr<PipelineLayoutObject>& layout, const std::string& state);
     void deliver(std::vector<std::string> messages);
-    // The builder, taken from the context when work beside is first asked
-    // for: a device that never builds beside holds none.
+    // The device's builder, made when work beside is first asked for: a
+    // device that never builds beside has none.
     Builder* beside_builder();
 
     std::shared_ptr<Context> context_;
@@ -269,7 +266,7 @@ private:
     std::unordered_map<std::string, std::weak_ptr<Program>> programs_;
     std::map<std::vector<uint64_t>, GLuint> framebuffers_;
     GLuint nearest_ = 0;  // for textures read without a sampler of their own
-    std::shared_ptr<Builder> builder_;
+    std::unique_ptr<Builder> builder_;
     bool builder_asked_ = false;
     bool beside_ = false;
     // The last work this device posted, waited for before it goes.

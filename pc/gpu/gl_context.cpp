@@ -255,20 +255,18 @@ private:
 
 }  // namespace
 
-// The devices on a context hold it, and their builder, until they go: the
+// The devices on a context hold it, and their builders, until they go: a
 // builder's thread ends before the context it shares with.
 Context::~Context() = default;
 
-std::shared_ptr<Builder> Context::builder() {
-    if (auto living = builder_.lock()) return living;
+std::unique_ptr<Builder> Context::make_builder() {
     if (share_refused_) return nullptr;
-    std::shared_ptr<Builder> made;
-    if (auto shared = share()) made = std::make_shared<Builder>(std::move(shared));
+    std::unique_ptr<Builder> made;
+    if (auto shared = share()) made = std::make_unique<Builder>(std::move(shared));
     if (!made || !made->ok()) {
         share_refused_ = true;
         return nullptr;
     }
-    builder_ = made;
     return made;
 }
 
