@@ -248,7 +248,14 @@ Backend::Backend(std::shared_ptr<Context> context, DeviceCore& core) : context_(
     glSamplerParameteri(nearest_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glSamplerParameteri(nearest_, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
     label(GL_SAMPLER, nearest_, "Texel reads");
-    builder_ = context_->builder();
+}
+
+Builder* Backend::beside_builder() {
+    if (!builder_asked_) {
+        builder_asked_ = true;
+        builder_ = context_->make_builder();
+    }
+    return builder_.get();
 }
 
 Backend::~Backend() {
@@ -828,6 +835,23 @@ struct Beside {
         return it->second;
     }
     ~Beside() {
+        // Nothing the list bound stays bound here: the owner's thread
+        // deletes those objects (a replaced look's targets among them), and
+        // a binding left in this context would hold their memory until the
+        // next work beside.
+        glUseProgram(0);
+        glBindVertexArray(0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        const auto points = [](GLenum name) {
+            GLint value = 0;
+            glGetIntegerv(name, &value);
+            return GLsizei(std::clamp<GLint>(value, 0, GLint(bindings::kTextureUnits)));
+        };
+        glBindTextures(0, points(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), nullptr);
+        glBindSamplers(0, points(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), nullptr);
+        glBindImageTextures(0, points(GL_MAX_IMAGE_UNITS), nullptr);
+        glBindBuffersBase(GL_UNIFORM_BUFFER, 0, points(GL_MAX_UNIFORM_BUFFER_BINDINGS), nullptr);
+        glBindBuffersBase(GL_SHADER_STORAGE_BUFFER, 0, points(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS), nullptr);
         for (const auto& [key, name] : framebuffers) glDeleteFramebuffers(1, &name);
         for (const auto& [key, name] : vaos) glDeleteVertexArrays(1, &name);
     }
@@ -1208,7 +1232,7 @@ bool Backend::built(uint64_t mark) {
 }
 
 void Backend::submit_beside(std::shared_ptr<const CommandBufferObject> list) {
-    if (!builder_) {
+    if (!beside_builder()) {
         detail::Backend::submit_beside(std::move(list));
         return;
     }

@@ -64,9 +64,11 @@ public:
     // A second context in this one's share group, not current anywhere
     // yet; none where the platform refuses one.
     virtual std::unique_ptr<Context> share() { return nullptr; }
-    // The thread beside this context that builds programs, made with the
-    // first device on it; none without a shared context.
-    Builder* builder();
+    // A thread beside this context that builds programs, for one device;
+    // none without a shared context. Each device has its own: the driver
+    // faulted in a new device's frames when it drew beside on a context
+    // that had served another device's objects.
+    std::unique_ptr<Builder> make_builder();
 
     // The fixed conventions and the debug callback; once, right after
     // creation.
@@ -81,8 +83,7 @@ protected:
     virtual void unbind() = 0;
 
 private:
-    bool builder_tried_ = false;
-    std::unique_ptr<Builder> builder_;
+    bool share_refused_ = false;
 };
 
 // A second context in the share group and the thread that owns it. Work
@@ -231,8 +232,8 @@ public:
     void wait_idle() override;
     void wait_queue() override;
     bool run_native(const std::function<void()>& work) override;
-    bool can_build_beside() override { return builder_ != nullptr; }
-    void build_beside(bool on) override { beside_ = on && builder_ != nullptr; }
+    bool can_build_beside() override { return beside_builder() != nullptr; }
+    void build_beside(bool on) override { beside_ = on && beside_builder() != nullptr; }
     uint64_t build_mark() override { return builder_ ? builder_->posted() : 0; }
     bool built(uint64_t mark) override;
     void submit_beside(std::shared_ptr<const CommandBufferObject> list) override;
@@ -254,6 +255,9 @@ private:
         const std::vector<std::pair<std::shared_ptr<ShaderModuleObject>, std::string>>& stages, bool compute,
         const std::string& owner, const std::shared_ptr<PipelineLayoutObject>& layout, const std::string& state);
     void deliver(std::vector<std::string> messages);
+    // The device's builder, made when work beside is first asked for: a
+    // device that never builds beside has none.
+    Builder* beside_builder();
 
     std::shared_ptr<Context> context_;
     DeviceCore& core_;
@@ -262,7 +266,8 @@ private:
     std::unordered_map<std::string, std::weak_ptr<Program>> programs_;
     std::map<std::vector<uint64_t>, GLuint> framebuffers_;
     GLuint nearest_ = 0;  // for textures read without a sampler of their own
-    Builder* builder_ = nullptr;
+    std::unique_ptr<Builder> builder_;
+    bool builder_asked_ = false;
     bool beside_ = false;
     // The last work this device posted, waited for before it goes.
     uint64_t last_posted_ = 0;

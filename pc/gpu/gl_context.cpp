@@ -255,18 +255,19 @@ private:
 
 }  // namespace
 
-Context::~Context() {
-    // The builder's thread ends before the context it shares with goes.
-    builder_.reset();
-}
+// The devices on a context hold it, and their builders, until they go: a
+// builder's thread ends before the context it shares with.
+Context::~Context() = default;
 
-Builder* Context::builder() {
-    if (!builder_tried_) {
-        builder_tried_ = true;
-        if (auto shared = share()) builder_ = std::make_unique<Builder>(std::move(shared));
-        if (builder_ && !builder_->ok()) builder_.reset();
+std::unique_ptr<Builder> Context::make_builder() {
+    if (share_refused_) return nullptr;
+    std::unique_ptr<Builder> made;
+    if (auto shared = share()) made = std::make_unique<Builder>(std::move(shared));
+    if (!made || !made->ok()) {
+        share_refused_ = true;
+        return nullptr;
     }
-    return builder_.get();
+    return made;
 }
 
 void Context::make_current() {

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <memory>
+
+#include "pc/renderer/frame_camera.h"
 
 namespace morvek_pc::renderer::configuration {
 
@@ -262,6 +265,25 @@ std::vector<WarmStep> Renderer::warm_steps(configuration::Prepared& prepared, co
                 pass.end();
             });
     }
+    // A multisampled scene resolves into its single-sampled target as its
+    // pass ends, through a program the driver makes on the first resolve of
+    // a format and sample count, for the sides the target has (a power of
+    // two or not): small targets of the same kinds make it now.
+    if (prepared.attachments && prepared.attachments->msaa) {
+        const auto side = [](uint32_t n) { return std::has_single_bit(n) ? 1u : 3u; };
+        const Size small{side(at.width), side(at.height)};
+        const gpu::TextureView samples = attachment(device, small, format, key.samples);
+        const gpu::TextureView resolved = attachment(device, small, format, 1);
+        steps.push_back([samples, resolved](Renderer&, gpu::CommandEncoder& encoder) {
+            auto pass = encoder.begin_render_pass({"Warm-up resolve", {{samples, resolved}}, std::nullopt});
+            pass.end();
+        });
+    }
+    // The rain haze's compute program exists from the start and first runs
+    // when a look turns the haze on.
+    if (rain_haze(asked, gl) && !rain_haze(graphics, gl))
+        if (auto dispatch = shadows.rain_warm_dispatch(device))
+            steps.push_back([dispatch = std::move(dispatch)](Renderer&, gpu::CommandEncoder& encoder) { dispatch(encoder); });
     if (prepared.blood_composite && *prepared.blood_composite) {
         auto& c = **prepared.blood_composite;
         decals::composite::Targets t;

@@ -213,6 +213,10 @@ void Shadows::maps(const gpu::Device& device, uint32_t size, uint32_t layers, bo
         layer_views_.push_back(array.create_view({"Shadow face", gpu::TextureViewDimension::D2, 0, std::nullopt, i, 1}));
 }
 
+std::function<void(gpu::CommandEncoder&)> Shadows::rain_warm_dispatch(const gpu::Device& device) const {
+    return rain_.warm_dispatch(device, weather_targets(device, 1).array, sampler_);
+}
+
 void Shadows::invalidate() {
     for (auto& state : states_) state.reset();
     for (auto& face : faces_) face.culled.clear();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -231,6 +232,8 @@ public:
     const std::optional<bounds::Bounds>& coarse() const { return coarse_bounds_; }
     const weather_bounds::Bounds& weather_bounds() const { return weather_bounds_; }
     const rain_haze::Volume& rain() const { return rain_; }
+    // The rain haze's warm-up dispatch over a shelter of its own.
+    std::function<void(gpu::CommandEncoder&)> rain_warm_dispatch(const gpu::Device& device) const;
     const ReadableDepth& readable_depth() const { return readable_depth_; }
     const gpu::BindGroup& face_group(uint32_t face) const { return face_uniforms_[face].second; }
     // The pipelines a face draws through: the caster, the shelter and the

@@ -57,6 +57,31 @@ Volume Volume::create(const gpu::Device& device, bool readable) {
     return v;
 }
 
+std::function<void(gpu::CommandEncoder&)> Volume::warm_dispatch(const gpu::Device& device,
+                                                                const gpu::TextureView& shelter,
+                                                                const gpu::Sampler& comparison) const {
+    if (!pipeline_) return {};
+    gpu::TextureDescriptor d;
+    d.label = "Warm-up rain haze volume";
+    d.dimension = gpu::TextureDimension::D3;
+    d.size = {size_[0], size_[1], size_[2]};
+    d.format = gpu::TextureFormat::Rgba16Float;
+    d.usage = gpu::TextureUsage::TextureBinding | gpu::TextureUsage::StorageBinding;
+    const auto uniform =
+        device.create_buffer({"Warm-up rain haze rays", kUniformSize, gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst});
+    const auto group = device.create_bind_group(
+        {"Warm-up rain haze preparation",
+         layout_,
+         {{0, gpu::BufferBinding(uniform)}, {1, shelter}, {2, comparison}, {3, device.create_texture(d).create_view()}}});
+    return [group, pipeline = *pipeline_](gpu::CommandEncoder& encoder) {
+        auto pass = encoder.begin_compute_pass("Warm-up rain haze");
+        pass.set_pipeline(pipeline);
+        pass.set_bind_group(0, group);
+        pass.dispatch_workgroups(1, 1, 1);
+        pass.end();
+    };
+}
+
 namespace {
 
 // The shelter's array view is made once per shelter texture.

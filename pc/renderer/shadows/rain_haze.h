@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +30,14 @@ public:
     void draw(const gpu::Device& device, const gpu::Queue& queue, gpu::CommandEncoder& encoder,
               const gpu::TextureView& shelter, const gpu::Sampler& comparison,
               std::span<const uint8_t, kUniformSize> uniform);
+
+    // One dispatch through the pipeline over objects of the frame's kinds
+    // (the shelter array given, the comparison filter, a volume of this
+    // one's size), none of them a frame's own, recorded into the encoder
+    // it is given: a driver that makes a compute program's code on its
+    // first dispatch makes it then. Empty without a pipeline.
+    std::function<void(gpu::CommandEncoder&)> warm_dispatch(const gpu::Device& device, const gpu::TextureView& shelter,
+                                                            const gpu::Sampler& comparison) const;
 
     const gpu::TextureView& view() const { return view_; }
     const gpu::Sampler& sampler() const { return sampler_; }

@@ -623,6 +623,44 @@ TEST_F(GlConfigure, ALookPreparedBesideDrawsAsOneMadeAtOnce) {
     }
 }
 
+// A player changes the look several times, each change prepared beside
+// while frames draw with the look before it, and a renderer made after one
+// that did so changes its look beside too: every frame draws, and each
+// look is installed in turn. The driver faulted in the second renderer's
+// frames when its draws beside ran on the context that had served the
+// first renderer's.
+TEST_F(GlConfigure, LooksChangedBesideOneAfterAnotherInOneProcessKeepDrawing) {
+    Graphics lit;
+    lit.lighting.enabled = true;
+    lit.post.enabled = true;
+    Graphics rain;
+    rain.weather.mode = WeatherMode::Rain;
+    const std::vector<Graphics> looks{lit, rain, settings::presets::preset(2), Graphics{}};
+    const std::array<morvek_pc::lighting::Light, 1> lights{{{20, {0, 400, 3000}, {1.0f, 0.7f, 0.4f}, 1000, true}}};
+    for (int renderer = 0; renderer < 2; ++renderer) {
+        morvek_test::LitFrame frame(adapter(), {96, 64}, morvek_test::stage_vram());
+        Renderer& r = frame.renderer;
+        morvek_test::fail_on_gpu_errors(r.device);
+        ASSERT_TRUE(r.device.can_build_beside());
+        auto stage = r.upload(morvek_test::synthetic_stage());
+        const std::array<morvek_pc::renderer::Mesh*, 1> casters{&stage};
+        const glm::mat4 camera = morvek_test::stage_camera(96.0f / 64);
+        for (const Graphics& g : looks) {
+            r.configure_beside(g);
+            // A shown frame waits for its own drawing only.
+            do {
+                r.advance();
+                ASSERT_TRUE(r.draw_lit(frame.view, camera, {{&stage}, {}, {}}, nullptr, lights, casters).ok());
+                r.device.poll(gpu::PollMode::Queue);
+            } while (r.configuring());
+            EXPECT_EQ(r.graphics, g) << "renderer " << renderer;
+        }
+        const auto shown = frame.draw(camera, {{&stage}, {}, {}});
+        EXPECT_NE(std::count(shown.bytes.begin(), shown.bytes.end(), shown.bytes[0]), ptrdiff_t(shown.bytes.size()))
+            << "renderer " << renderer << " shows something";
+    }
+}
+
 // Every built-in preset and toggles over it.
 std::vector<Graphics> compile_matrix() {
     std::vector<Graphics> looks;
