@@ -54,7 +54,7 @@ morvek_assets::Result<std::optional<Sound>> Listener::sound(const math::Math& ma
     int32_t h = 127;
     int32_t l = 0;
     if (ady > kNear || *d > kNear) {
-        // 5. Within the limits the differences fit 32 bits.
+        // Within the limits the differences fit 32 bits.
         const int32_t a = MORVEK_TRY(math.atan2(int32_t(-dx), int32_t(-dz)));
         const int32_t r = a - int32_t(camera.value_or(0)) - int32_t(heading);
         h = (10000 - int32_t(ady)) * (127 - 128 * *d / 18000) / 10000;

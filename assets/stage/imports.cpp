@@ -15,7 +15,7 @@ bool imports::Model::operator==(const Model& other) const {
 Result<imports::Actor> MissionAssets::import_actor(executable::Character definition, Parts parts,
                                                    std::span<const motion::Clip> clips,
                                                    std::shared_ptr<const texture::Vram> vram) {
-    // 1. The smallest free model number.
+    // The smallest free model number.
     const CharacterModels& bodies = character_models();
     int16_t number = imports::kFirstImportedModel;
     while (bodies.contains(number)) {
@@ -23,7 +23,7 @@ Result<imports::Actor> MissionAssets::import_actor(executable::Character definit
         ++number;
     }
 
-    // 2. Clips renumbered on a working list; the mission changes only once
+    // Clips renumbered on a working list; the mission changes only once
     // every step has succeeded.
     std::bitset<65536> used;
     const auto slot = [](int16_t id) { return size_t(uint16_t(id)); };
@@ -41,7 +41,7 @@ Result<imports::Actor> MissionAssets::import_actor(executable::Character definit
         working->back().id = int16_t(m);
     }
 
-    // 3. Registrations follow their clips; those naming no given clip go.
+    // Registrations follow their clips; those naming no given clip go.
     std::erase_if(definition.motions, [&](const executable::MotionRegistration& r) {
         return !renumbered.contains(r.clip);
     });
@@ -55,7 +55,7 @@ Result<imports::Actor> MissionAssets::import_actor(executable::Character definit
     auto models_copy = std::make_shared<CharacterModels>(bodies);
     models_copy->insert_or_assign(number, std::move(parts));
 
-    // 6. Commit.
+    // Commit.
     motions = std::move(working);
     imported_models = std::move(imported);
     models = std::move(models_copy);

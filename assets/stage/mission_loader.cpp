@@ -124,7 +124,7 @@ int16_t resolve_story_kind(int16_t kind, uint16_t hero) {
 Result<MissionAssets> MissionAssets::load_equipped(const AssetReader& game, const executable::Executable& exe,
                                                    size_t stage_number, uint16_t hero, uint32_t layout_choice,
                                                    script::Language language, int8_t outfit) {
-    // 1. Arguments and the stage record.
+    // Arguments and the stage record.
     if (hero >= kHeroWords.size() || layout_choice >= 4) return fail("Invalid character or layout");
     MissionAssets m;
     {
@@ -144,7 +144,7 @@ Result<MissionAssets> MissionAssets::load_equipped(const AssetReader& game, cons
     MORVEK_TRY(m.vram.upload_tpd(MORVEK_TRY(game.asset("IMAGE/COMMON.TPD"))));
     MORVEK_TRY(m.vram.upload_tpd(MORVEK_TRY(game.asset(format("HUMAN/{}.TPD", word)))));
 
-    // 6. The common pictures.
+    // The common pictures.
     m.images = MORVEK_TRY(upload_common_images(game, m.vram));
 
     // 7, 8. Scenery and objects.
@@ -153,7 +153,7 @@ Result<MissionAssets> MissionAssets::load_equipped(const AssetReader& game, cons
         return fail("Unexpected parented map geometry");
     Parts objects = MORVEK_TRY(model::archive(MORVEK_TRY(stage_file("OBJECTS.MAD"))));
 
-    // 9. STAGE.CON.
+    // STAGE.CON.
     m.stage_con = MORVEK_TRY(stage_file("STAGE.CON"));
     StageObjects con = MORVEK_TRY(walk_stage_objects(m.stage_con, objects.size()));
     m.object_names = std::move(con.names);
@@ -185,13 +185,13 @@ Result<MissionAssets> MissionAssets::load_equipped(const AssetReader& game, cons
     m.story_actors = MORVEK_TRY(exe.story_actors(stage_number));
     for (auto& actor : m.story_actors) actor.kind = resolve_story_kind(actor.kind, hero);
 
-    // 17. Layouts: one, or all three for the game setup to draw from.
+    // Layouts: one, or all three for the game setup to draw from.
     std::vector<Layout> layouts;
     for (uint32_t n = layout_choice == 0 ? 1 : layout_choice; n <= (layout_choice == 0 ? 3 : layout_choice); ++n)
         layouts.push_back(MORVEK_TRY(Layout::parse(n - 1, MORVEK_TRY(stage_file(format("IE_{}", n))))));
     m.select_layout(layouts.front());
 
-    // 18. Body models of every kind the mission can need, each once.
+    // Body models of every kind the mission can need, each once.
     CharacterModels bodies;
     const auto load_kind = [&](int16_t kind) -> Status {
         if (bodies.contains(kind)) return {};
@@ -210,7 +210,7 @@ Result<MissionAssets> MissionAssets::load_equipped(const AssetReader& game, cons
     for (const auto& actor : m.story_actors) MORVEK_TRY(load_kind(actor.kind));
     if (layout_choice == 0) m.layouts = std::move(layouts);
 
-    // 19. Clips: the common file, the hero's, the stage's.
+    // Clips: the common file, the hero's, the stage's.
     Clips clips;
     for (const std::string& name : {std::string("COMMON"), std::string(word), format("STAGE{}", stage_number + 1)}) {
         const Bytes file = MORVEK_TRY(game.asset(format("HUMAN/MOTION/{}.AMD", name)));
@@ -218,7 +218,7 @@ Result<MissionAssets> MissionAssets::load_equipped(const AssetReader& game, cons
         clips.insert(clips.end(), std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
     }
 
-    // 20. The item models.
+    // The item models.
     NumberedModels items = MORVEK_TRY(read_item_models(game));
 
     // 21, 22. The font, and the tanka sprites of the first hero's last stage.
@@ -237,7 +237,7 @@ Result<MissionAssets> MissionAssets::load_equipped(const AssetReader& game, cons
     m.map_placement = MORVEK_TRY(hud::MapPlacement::load(exe, stage_number));
     m.scripts = MORVEK_TRY(script::Scripts::load(game, stage_number, hero, language));
 
-    // 27. The large parts shared.
+    // The large parts shared.
     m.map = std::make_shared<const Parts>(std::move(map));
     m.objects = std::make_shared<const Parts>(std::move(objects));
     MORVEK_TRY(m.misc.check_models(m.object_parts().size()));

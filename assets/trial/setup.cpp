@@ -47,14 +47,14 @@ uint8_t cell_code(const trial::Theme& theme, const trial::mission::Mission& miss
 Result<MissionAssets> MissionAssets::load_trial(const game::GameAssets& game, const trial::Tables& tables,
                                                 const trial::Theme& theme, const trial::mission::Mission& mission,
                                                 uint16_t hero, random::Random& random) {
-    // 1. The player, the mission against its theme, the stage build.
+    // The player, the mission against its theme, the stage build.
     if (hero >= kHeroWords.size()) return fail("Invalid trial player");
     MORVEK_TRY(theme.validate(mission));
     const std::vector<int16_t>& kinds = tables.theme_characters[mission.theme];
     if (kinds.size() < 4) return fail("Trial theme lists fewer than four character kinds");
     trial::terrain::Terrain built = MORVEK_TRY(theme.build(mission, tables, random));
 
-    // 2. The editor's executable; the main one holds the font and prop tables.
+    // The editor's executable; the main one holds the font and prop tables.
     const executable::Executable exe = MORVEK_TRY(executable::Executable::create(tables.executable));
     const executable::Executable main = MORVEK_TRY(executable::Executable::create(game.main_executable()));
     const std::string theme_name = format("TRIAL{}", mission.theme + 1);
@@ -74,7 +74,7 @@ Result<MissionAssets> MissionAssets::load_trial(const game::GameAssets& game, co
             setup.candles.push_back(MORVEK_TRY(m.vram.upload_tim(MORVEK_TRY(model::arc_entry(archive, i)))));
     }
 
-    // 10. Body models: the placements' kinds (0 the hero), 169, the theme's.
+    // Body models: the placements' kinds (0 the hero), 169, the theme's.
     m.characters = tables.character_table;
     CharacterModels bodies;
     const auto load_kind = [&](int16_t kind) -> Status {
@@ -89,7 +89,7 @@ Result<MissionAssets> MissionAssets::load_trial(const game::GameAssets& game, co
     MORVEK_TRY(load_kind(kAlwaysLoadedKind));
     for (const int16_t kind : kinds) MORVEK_TRY(load_kind(kind));
 
-    // 11. Clips: the common file, the hero's, the theme's.
+    // Clips: the common file, the hero's, the theme's.
     Clips clips;
     for (const std::string& name : {std::string("COMMON"), std::string(kHeroWords[hero]), theme_name}) {
         std::vector<motion::Clip> parsed =
@@ -97,13 +97,13 @@ Result<MissionAssets> MissionAssets::load_trial(const game::GameAssets& game, co
         clips.insert(clips.end(), std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
     }
 
-    // 12. The item models, as for a disc stage.
+    // The item models, as for a disc stage.
     NumberedModels items = MORVEK_TRY(read_item_models(game));
 
-    // 13. The font.
+    // The font.
     m.font = MORVEK_TRY(font::Font::load(game, main, m.vram));
 
-    // 14. The setup, the stage record, the props and the map picture.
+    // The setup, the stage record, the props and the map picture.
     setup.mission = mission;
     setup.characters = kinds;
     setup.cell_codes.resize(mission.map.size());
@@ -130,7 +130,7 @@ Result<MissionAssets> MissionAssets::load_trial(const game::GameAssets& game, co
     m.weapons = MORVEK_TRY(weapon::Weapons::load_trial(game, exe));
     m.death_events = MORVEK_TRY(exe.death_events_at(kTrialDeathEventsAddress));
 
-    // 17. No stage script: the cutscene list is its end mark alone.
+    // No stage script: the cutscene list is its end mark alone.
     m.scripts.language = script::Language::Japanese;
     m.scripts.cutscenes = MORVEK_TRY(script::Cutscenes::parse(Bytes{0xFF, 0xFF}));
     m.object_names = std::move(built.part_names);

@@ -299,7 +299,7 @@ Result<Answer> Actor::attack_input(Context& ctx, ActionContext& actx, uint16_t h
     const bool drawn = (attribute & kWeaponDrawn) != 0;
     const Character& def = *MORVEK_TRY(character(ctx.assets));
 
-    // 1. The heroes' stealth kill.
+    // The heroes' stealth kill.
     if (kind == 0 || kind == 1) {
         const int16_t reach = wrap::to_i16(int32_t(def.width()) + 1000);
         if (const auto r = actx.roster.nearest(*this, reach, ctx.math)) {
@@ -342,14 +342,14 @@ Result<Answer> Actor::attack_input(Context& ctx, ActionContext& actx, uint16_t h
         }
     }
 
-    // 2. A holstered weapon is drawn first.
+    // A holstered weapon is drawn first.
     if (sheathing && !sheathing->settings.unarmed && !drawn) return Answer{0x080E, 1};
 
     const auto has_clip = [&](uint16_t a) -> Result<bool> { return MORVEK_TRY(motion_id(ctx, a)) >= 0; };
     const uint16_t l = e == Answer::kKeep ? code(motion.action) : p;
     const bool dashing = l == 0x0607;
 
-    // 4. The player's stance scheme.
+    // The player's stance scheme.
     std::optional<uint16_t> chosen;
     if (player) {
         const auto circle = actx.intelligence.circle_action;
@@ -364,7 +364,7 @@ Result<Answer> Actor::attack_input(Context& ctx, ActionContext& actx, uint16_t h
         }
     }
 
-    // 5. Down, the dash, the crouch and the directions.
+    // Down, the dash, the crouch and the directions.
     if (!chosen) {
         if (held & kDown) {
             if (!MORVEK_TRY(has_clip(0x0711))) return Answer{p, e};
@@ -380,7 +380,7 @@ Result<Answer> Actor::attack_input(Context& ctx, ActionContext& actx, uint16_t h
         }
     }
 
-    // 6. The player's first target.
+    // The player's first target.
     if (player) {
         if (actx.combat.attack_assist && MORVEK_TRY(assisted_melee(ctx, *chosen))) {
             target_model = MORVEK_TRY(select_melee_target(ctx, actx.roster, false));
@@ -455,7 +455,7 @@ Result<Answer> Actor::attack_control(Context& ctx, ActionContext& actx, uint16_t
     const Character& def = *MORVEK_TRY(character(ctx.assets));
     Answer pending = Answer::keep();
 
-    // 1. The row of the attack.
+    // The row of the attack.
     if (motion.count == 1) {
         if (health == 0) return Answer{0x1100, 1};
         attack = MORVEK_TRY(attack_id(ctx, a));
@@ -466,7 +466,7 @@ Result<Answer> Actor::attack_control(Context& ctx, ActionContext& actx, uint16_t
     const uint16_t style = unarmed ? kStyleSheathed : def.weapon();
     const bool assisted = player && actx.combat.attack_assist && MORVEK_TRY(assisted_melee(ctx, a));
 
-    // 2. Steering toward the target.
+    // Steering toward the target.
     const int16_t c = motion.count;
     if (assisted) {
         const int16_t window = std::min(row.start, row.steering);
@@ -496,7 +496,7 @@ Result<Answer> Actor::attack_control(Context& ctx, ActionContext& actx, uint16_t
         }
     }
 
-    // 3. By action.
+    // By action.
     switch (a) {
         case 0x0700:
             switch (MORVEK_TRY(motion_id(ctx, 0x0700))) {
@@ -613,7 +613,7 @@ Result<Answer> Actor::attack_control(Context& ctx, ActionContext& actx, uint16_t
             break;
     }
 
-    // 4. Combo.
+    // Combo.
     const ImportedAttack* from_import = imported(*this, ctx.assets);
     if (from_import || (a >= 0x0700 && a <= 0x0709)) {
         const bool brennomar = unarmed && sheathing->loaded_style != game::sheathing::UnarmedStyle::Murreth;
@@ -642,14 +642,14 @@ Result<Answer> Actor::attack_control(Context& ctx, ActionContext& actx, uint16_t
         }
     }
 
-    // 5. Recovery after a clash.
+    // Recovery after a clash.
     if (motion.loops < 0) {
         motion.loops = wrap::add16(motion.loops, 1);
         if (motion.loops == 0) MORVEK_TRY(motion_velocity(ctx));
         return pending;
     }
 
-    // 6. The end of the attack.
+    // The end of the attack.
     if (motion.loops == 1 && motion.count == 0) {
         MORVEK_TRY(clear_attack(ctx, 3));
         const ImportedAttack* ending = imported(*this, ctx.assets);
@@ -674,7 +674,7 @@ Result<Answer> Actor::attack_control(Context& ctx, ActionContext& actx, uint16_t
         return Answer::keep();
     }
 
-    // 7. Hit volumes, clashes and trails.
+    // Hit volumes, clashes and trails.
     if (row.clip == 0 || row.start < 1) return pending;
     const auto hand = MORVEK_TRY(hands(ctx.assets));
     const int16_t now = motion.count;

@@ -92,7 +92,7 @@ Result<Actor> Actor::create(size_t id, int16_t kind, const Vector3<int32_t>& pos
 
 Result<Actor> Actor::from_definition(size_t id, size_t definition, int16_t kind, const Vector3<int32_t>& position,
                                      int16_t facing, Context& ctx) {
-    // 1. The definition and the body parts of the kind.
+    // The definition and the body parts of the kind.
     if (definition >= ctx.assets.characters.size()) return fail("Missing actor definition");
     const Character& def = ctx.assets.characters[definition];
     const auto& bodies = ctx.assets.character_models();
@@ -107,7 +107,7 @@ Result<Actor> Actor::from_definition(size_t id, size_t definition, int16_t kind,
         morvek_core::motion::ClipChange::Missing)
         return fail("Actor has no initial motion");
 
-    // 4. The terrain at the world origin.
+    // The terrain at the world origin.
     const terrain::Probe map = MORVEK_TRY(
         terrain::vector(ctx.assets.terrain, ctx.terrain, {0, 0, 0}, def.width(), terrain::kRaisedStart));
 
@@ -121,17 +121,17 @@ Result<Actor> Actor::from_definition(size_t id, size_t definition, int16_t kind,
         return error;
     };
     const auto attempt = [&]() -> Result<Actor> {
-        // 5. The root model.
+        // The root model.
         Actor a;
         a.root_model = ctx.scene.add(0, Matrix::identity());
         ctx.scene.models[a.root_model].flags = kRootTests;
         ctx.scene.models[a.root_model].point = {0, int16_t(def.height() / 2 * -1), 0};
 
-        // 6. One model per body part under the root.
+        // One model per body part under the root.
         a.models = motion.pose.bind(ctx.scene, a.root_model, ctx.math);
         if (a.models.empty()) return fail("Actor model has no waist");
 
-        // 7. The waist's collision slot.
+        // The waist's collision slot.
         const size_t slot = MORVEK_TRY(ctx.collision.insert(ctx.scene, a.models[kWaist]));
         waist = a.models[kWaist];
         collision::Slot& s = ctx.collision.slots[slot];
@@ -140,7 +140,7 @@ Result<Actor> Actor::from_definition(size_t id, size_t definition, int16_t kind,
         s.offset = {0, wrap::to_i16(-(def.height() / 2) - parts.front().offset[1]), 0};
         if (def.kind == 134 || def.kind == 137) s.offset = kLowSlotOffset;
 
-        // 8. Every field.
+        // Every field.
         a.id = id;
         a.render_mask = 0xFFFFFFFFu;
         a.kind = def.kind;
@@ -167,7 +167,7 @@ Result<Actor> Actor::from_definition(size_t id, size_t definition, int16_t kind,
         root.set_local(a.root(ctx.math));
         root.flags &= uint16_t(~kFlagWord);
 
-        // 13. The kind's starting stance.
+        // The kind's starting stance.
         if (heroic(a.kind)) {
             a.attribute |= kCombatMode;
             MORVEK_TRY(a.equip(ctx, true));
@@ -383,14 +383,14 @@ Status Actor::rebuild_weapons(Context& ctx, std::vector<size_t>& pool) {
     for (const auto& w : weapons)
         if (w && std::find(pool.begin(), pool.end(), w->model) == pool.end()) pool.push_back(w->model);
     while (pool.size() < kPooled) pool.push_back(ctx.scene.add(std::nullopt, Matrix::identity()));
-    // 3. Pooled models start detached.
+    // Pooled models start detached.
     for (size_t index : pool) {
         scene::Model& m = *MORVEK_TRY(scene_model(ctx.scene, index));
         m.parent = std::nullopt;
         m.flags = 0;
         m.tick = 0;
     }
-    // 4. No weapons.
+    // No weapons.
     const bool drawn = (attribute & kWeaponDrawn) != 0;
     weapons = {};
     draw_style = std::nullopt;

@@ -54,7 +54,7 @@ bool bumps(State s) { return s == State::Normal || s == State::Walk || s == Stat
 Status Actor::terrain_contact(Context& ctx, const Vector3<int32_t>& c, bool is_player) {
     const int32_t w = MORVEK_TRY(character(ctx.assets))->width();
 
-    // 1. The contact bits start afresh; the search starts where the last one
+    // The contact bits start afresh; the search starts where the last one
     // found the floor.
     rotation[1] = int16_t(rotation[1] & 0x0FFF);
     attribute &= uint16_t(~kContactBits);
@@ -71,7 +71,7 @@ Status Actor::terrain_contact(Context& ctx, const Vector3<int32_t>& c, bool is_p
     map = MORVEK_TRY(ctx.probes ? ctx.probes->vector(ctx.assets.terrain, ctx.terrain, point, w, flags)
                                 : terrain::vector(ctx.assets.terrain, ctx.terrain, point, w, flags));
 
-    // 4. In the air, or on the floor.
+    // In the air, or on the floor.
     bool airborne;
     if (map.attributes & terrain::kAttributeNoFloor) {
         attribute |= kFloorMissing;
@@ -98,7 +98,7 @@ Status Actor::terrain_contact(Context& ctx, const Vector3<int32_t>& c, bool is_p
         if (deadly && map.height == 0 && status != State::Dead) (void)MORVEK_TRY(enter(ctx, 0x1100, 1));
     }
 
-    // 5. Walls lift an actor that sank below the floor.
+    // Walls lift an actor that sank below the floor.
     if (map.lower != 0 || map.higher != 0) {
         attribute |= kWallMet;
         if (map.height < kHighWallDrop) {
@@ -109,7 +109,7 @@ Status Actor::terrain_contact(Context& ctx, const Vector3<int32_t>& c, bool is_p
         }
     }
 
-    // 6. Edges.
+    // Edges.
     if (map.walls == 0) return {};
     attribute |= kMetEdge;
     const auto& steps = ctx.directions.directions;

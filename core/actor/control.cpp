@@ -74,7 +74,7 @@ Result<bool> Actor::control(Context& ctx, std::span<const Command> commands, con
     const bool player = id == actx.player;
     const bool hold = intel.cinematic_hold;
 
-    // 1. The player's wound.
+    // The player's wound.
     if (player && bleeding) {
         const bool bandage = health >= 1 && is_idle_action(code(motion.action)) && map.height < 1 && !scripted &&
                              !aiming;
@@ -86,7 +86,7 @@ Result<bool> Actor::control(Context& ctx, std::span<const Command> commands, con
     uint16_t held = pad.held;
     if (held & kL1) held &= uint16_t(~kDirections);
 
-    // 4. Terrain checks, or the hit pass.
+    // Terrain checks, or the hit pass.
     std::optional<Answer> pending;
     if (!(attribute & kStruck)) {
         const uint16_t a = code(motion.action);
@@ -119,7 +119,7 @@ Result<bool> Actor::control(Context& ctx, std::span<const Command> commands, con
 
     walking_motion(ctx, actx);
 
-    // 6. A draw or sheathe the player asked for.
+    // A draw or sheathe the player asked for.
     std::optional<Answer> answer;
     if (sheathing && sheathing->requested) {
         sheathing->requested = false;
@@ -128,7 +128,7 @@ Result<bool> Actor::control(Context& ctx, std::span<const Command> commands, con
             answer = Answer{uint16_t((attribute & kWeaponDrawn) ? 0x080F : 0x080E), 1};
     }
 
-    // 7. The guard stance, or the state's handler.
+    // The guard stance, or the state's handler.
     bool run_entry = true;
     if (!answer) {
         if (guard_input(actx.player, intel)) {
@@ -162,7 +162,7 @@ Result<bool> Actor::control(Context& ctx, std::span<const Command> commands, con
         }
     }
 
-    // 8. Entering what was asked for.
+    // Entering what was asked for.
     if (run_entry && answer) {
         if (answer->keeps() && status == State::Attack && pending) answer = pending;
         if (!answer->keeps() && !scripted) (void)MORVEK_TRY(enter(ctx, answer->action, answer->mode));
@@ -176,7 +176,7 @@ Result<bool> Actor::control(Context& ctx, std::span<const Command> commands, con
         root.set_local(local);
     }
 
-    // 10. Visible actors sample their pose; hidden ones only when they must.
+    // Visible actors sample their pose; hidden ones only when they must.
     bool visible = false;
     const bool frozen = ctx.view.step == drawing::Step::Skipped;
     if (!frozen) {
@@ -192,7 +192,7 @@ Result<bool> Actor::control(Context& ctx, std::span<const Command> commands, con
     }
     const bool sampled = visible || status == State::Attack || actx.roster.keep_all_active;
 
-    // 11. The motion step.
+    // The motion step.
     const bool held_pose = motion.loops < 0;
     if (ctx.poses) ctx.poses->use(ctx.assets.motions, ctx.math);
     (void)MORVEK_TRY(motion.play_sampled(ctx.assets.clips(), ctx.math.tables().motion_basis, sampled,
@@ -203,7 +203,7 @@ Result<bool> Actor::control(Context& ctx, std::span<const Command> commands, con
                                        ctx.poses ? ctx.poses->last(ctx.math) : nullptr));
     }
 
-    // 12. Integration.
+    // Integration.
     previous = position;
     position.x = wrap::add32(position.x, velocity[0]);
     position.y = wrap::add32(position.y, velocity[1]);
@@ -262,7 +262,7 @@ Result<Answer> Actor::normal(Context& ctx, ActionContext& actx, uint16_t held, u
     const bool player = id == actx.player;
     Answer answer = Answer::keep();
 
-    // 1. Turning in place.
+    // Turning in place.
     if (a == 0x0001 || a == 0x0002) {
         if (motion.count == 1) MORVEK_TRY(actx.voice(*this, ctx.camera, id, 16));
         const bool right = a == 0x0001 && (held & kRight);
@@ -275,7 +275,7 @@ Result<Answer> Actor::normal(Context& ctx, ActionContext& actx, uint16_t held, u
         }
     }
 
-    // 2. Standing.
+    // Standing.
     if (a == 0x0000) {
         if (!player && (held & kL2)) {
             if (held & kDown) return Answer{0x0102, 1};
@@ -297,13 +297,13 @@ Result<Answer> Actor::normal(Context& ctx, ActionContext& actx, uint16_t held, u
         }
     }
 
-    // 3. A drawn weapon stands in its stance.
+    // A drawn weapon stands in its stance.
     if (attribute & kWeaponDrawn) return Answer{0x0501, 1};
 
-    // 4. The sheathing feature's unarmed attacks.
+    // The sheathing feature's unarmed attacks.
     if (sheathing && (pad.trigger & kSquare)) return attack_input(ctx, actx, held, answer.action, answer.mode);
 
-    // 5. Commands, then single buttons.
+    // Commands, then single buttons.
     switch (command) {
         case 1: return Answer{0x0202, 1};
         case 2: return Answer{0x0203, 1};

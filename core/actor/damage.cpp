@@ -67,7 +67,7 @@ Result<std::optional<Answer>> Actor::damage_control(Context& ctx, ActionContext&
     const size_t slot = *hit_actor;
     const bool player = id == actx.player;
 
-    // 2. The player's look camera.
+    // The player's look camera.
     if (player) MORVEK_TRY(look(*this, ctx));
 
     if (kind_class(kind) == 0xA0) {
@@ -75,7 +75,7 @@ Result<std::optional<Answer>> Actor::damage_control(Context& ctx, ActionContext&
         return go_on;
     }
 
-    // 3. A stealth kill interrupted; a lying actor.
+    // A stealth kill interrupted; a lying actor.
     if (a >= 0x0714 && a <= 0x0719) {
         intel.action_halt = ai::Halt::Off;
         const Actor* p = player ? this : actx.roster.get(actx.player);
@@ -110,7 +110,7 @@ Result<std::optional<Answer>> Actor::melee_hit(Context& ctx, ActionContext& actx
     const size_t row = MORVEK_TRY(by->attack_id(ctx, code(by->motion.action)));
     const int16_t power = ctx.assets.weapons.attacks[row].power;
 
-    // 3. The line of fire, halved until each step is short.
+    // The line of fire, halved until each step is short.
     std::array<int32_t, 3> d{wrap::sub32(from.x, position.x), wrap::sub32(from.y, position.y),
                              wrap::sub32(from.z, position.z)};
     uint32_t halvings = 0;
@@ -146,7 +146,7 @@ Result<std::optional<Answer>> Actor::melee_hit(Context& ctx, ActionContext& actx
                 (across >= kGuardArc && effective == kGettingUp);
     }
 
-    // 8. The block.
+    // The block.
     if (*block && MORVEK_TRY(enter(ctx, kStance, 0))) {
         snap_attack(ctx.scene, ctx.collision);
         rotation[1] = wrap::add16(rotation[1], turn);
@@ -178,7 +178,7 @@ Result<std::optional<Answer>> Actor::melee_hit(Context& ctx, ActionContext& actx
         return std::optional<Answer>(Answer::keep());
     }
 
-    // 9. The amount.
+    // The amount.
     snap_attack(ctx.scene, ctx.collision);
     int16_t amount = power;
     if (striker == actx.player) {
@@ -206,7 +206,7 @@ Result<std::optional<Answer>> Actor::melee_hit(Context& ctx, ActionContext& actx
     velocity[0] = v.x;
     velocity[2] = v.z;
 
-    // 12. Health.
+    // Health.
     const int16_t before = health;
     if (!invulnerable) health = wrap::sub16(health, damage_from(amount, true, striker, actx));
     bleeding_hit(before, true, striker, actx.player);
@@ -236,7 +236,7 @@ Result<std::optional<Answer>> Actor::melee_hit(Context& ctx, ActionContext& actx
         raise_alert(intel);
     }
 
-    // 15. What every hit makes.
+    // What every hit makes.
     MORVEK_TRY(recoil_source(actx, ctx.effects, amount, {striker, RumbleAction::Hit, 255, 10, 10}));
     MORVEK_TRY(consume_hit(ctx.scene, ctx.collision, slot));
     const Vector3<int32_t> point = MORVEK_TRY(chest(*this, ctx));
@@ -325,7 +325,7 @@ Result<Answer> Actor::item_damage(Context& ctx, ActionContext& actx, size_t slot
     (void)MORVEK_TRY(ctx.collision.result(ctx.scene, models[0], true, slot));
     const bool player = id == actx.player;
 
-    // 3. The item, its damage and its reaction. A contact no item holds has
+    // The item, its damage and its reaction. A contact no item holds has
     // no owner and deals nothing.
     const std::optional<size_t> item = actx.items.item_for_contact(ctx.scene, slot);
     const Kind thrown = actx.items.kind_for_contact(ctx.scene, slot);
@@ -357,7 +357,7 @@ Result<Answer> Actor::item_damage(Context& ctx, ActionContext& actx, size_t slot
                                              ctx.terrain));
     if (launch && !(map.attributes & 0x0004)) map.height = 1;
 
-    // 4. Thrown off the ground: turned toward the hit or away from it.
+    // Thrown off the ground: turned toward the hit or away from it.
     if (map.height > 0) {
         const auto& hit = ctx.collision.delta;
         const int16_t angle = MORVEK_TRY(ctx.math.atan2(-int32_t(hit[0]), -int32_t(hit[2])));
@@ -409,7 +409,7 @@ Result<Answer> Actor::item_damage(Context& ctx, ActionContext& actx, size_t slot
 }
 
 Result<Answer> Actor::finish_damage(Context& ctx, ActionContext& actx, uint16_t reaction, uint8_t mode) {
-    // 1. The resurrection item.
+    // The resurrection item.
     constexpr size_t kResurrection = size_t(Kind::Resurrection);
     if (health == 0 && inventory[kResurrection] > 0) {
         const Vector3<int32_t> flight = MORVEK_TRY(items::use_item::throw_vector(*this, actx.player, {0, 0, -100}, ctx));

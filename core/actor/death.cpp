@@ -109,15 +109,15 @@ Result<Answer> Actor::dead(Context& ctx, ActionContext& actx) {
     const auto& settings = actx.combat.dismemberment;
     ai::Intelligence& intel = actx.intelligence;
 
-    // 1. A finished corpse.
+    // A finished corpse.
     const bool body_slot = !models.empty() && models[0] < ctx.scene.models.size() &&
                            ctx.scene.models[models[0]].slot.has_value();
     if (!body_slot && motion.loops < 0) return Answer::keep();
 
-    // 2. The flight of a cut part.
+    // The flight of a cut part.
     if (severed && severed->moving) MORVEK_TRY(fly_part(ctx, actx));
 
-    // 3. The end of the death motion.
+    // The end of the death motion.
     if (!(motion.count == 0 && motion.loops == 0)) {
         if (motion.count == 0) motion.loops = -1;
         if (motion.loops < 0 && velocity[1] == 0) {
@@ -161,7 +161,7 @@ Result<Answer> Actor::dead(Context& ctx, ActionContext& actx) {
         }
     }
 
-    // 4. A stealth kill that went wrong: the victim was not level with the player.
+    // A stealth kill that went wrong: the victim was not level with the player.
     if (!player && a >= kStealthFirst) {
         const Actor* p = actx.roster.get(actx.player);
         if (!p) return fail("Actor no longer exists");
@@ -177,7 +177,7 @@ Result<Answer> Actor::dead(Context& ctx, ActionContext& actx) {
         }
     }
 
-    // 5. The player's own wounds.
+    // The player's own wounds.
     std::optional<size_t> chosen;
     if (player && motion.count == 5 && settings.player && (a == kDying || a == 0x1101)) {
         if (cut::test(ctx.random, settings.player_head))
@@ -186,7 +186,7 @@ Result<Answer> Actor::dead(Context& ctx, ActionContext& actx) {
             chosen = cut::test(ctx.random, settings.player_right_arm) ? kRightArm : kLeftArm;
     }
 
-    // 6. Drowning.
+    // Drowning.
     if (a == kDrowning) {
         if (ctx.random.next() % 20 == 0) MORVEK_TRY(cue(*this, ctx, actx, 22));
         if ((ctx.random.next() & 0x5) == 0) {
@@ -206,7 +206,7 @@ Result<Answer> Actor::dead(Context& ctx, ActionContext& actx) {
         }
     }
 
-    // 7. The event lists of the stealth kills; 8. the other deaths.
+    // The event lists of the stealth kills; 8. the other deaths.
     if (a >= kStealthFirst && a <= kStealthLast) {
         const auto& list = ctx.assets.death_events[a - kStealthFirst];
         const morvek_assets::executable::DeathEvent* event = nullptr;
@@ -271,7 +271,7 @@ Result<Answer> Actor::dead(Context& ctx, ActionContext& actx) {
         if (motion.count & 4) MORVEK_TRY(gore(ctx, 1, 0));
     }
 
-    // 9. The cut.
+    // The cut.
     if (chosen) MORVEK_TRY(sever(ctx, actx, *chosen));
     return Answer::keep();
 }
@@ -410,7 +410,7 @@ Status Actor::corpse(Context& ctx, ActionContext& actx) {
         }
     }
 
-    // 3. The blood pool, its size kept in the first word of the chase point.
+    // The blood pool, its size kept in the first word of the chase point.
     int32_t& size = brain.chase[0];
     if (motion.loops >= 0) {
         size = 0;
@@ -491,7 +491,7 @@ Status Actor::force_death(Context& ctx, ActionContext& actx) {
 }
 
 Status Actor::score_death(Context& ctx, ActionContext& actx) {
-    // 1. The counters.
+    // The counters.
     auto& counters = actx.statistics;
     if (kind_class(kind) == 0x90)
         counters.friend_hits = wrap::add16(counters.friend_hits, 1);
@@ -500,7 +500,7 @@ Status Actor::score_death(Context& ctx, ActionContext& actx) {
     else
         counters.criticals = wrap::add16(counters.criticals, 1);
 
-    // 2. A witness called to the body.
+    // A witness called to the body.
     const roster::Roster& roster = actx.roster;
     const ai::Intelligence& intel = actx.intelligence;
     const auto& call = roster.reinforcement_call;

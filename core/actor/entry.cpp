@@ -71,10 +71,10 @@ Result<int16_t> listed_id(const Actor& a, const Context& ctx, uint16_t action);
 Result<Choice> choose(const Actor& a, const Context& ctx, uint16_t action) {
     Choice c{action, std::nullopt, false};
     const bool holstered = !(a.attribute & kWeaponDrawn);
-    // 1. The sheathed walk.
+    // The sheathed walk.
     if (a.sheathing && !paired_clip(a, c.action) && c.action >= 0x0200 && c.action <= 0x0205)
         c.action = kSheathedWalk[c.action - 0x0200];
-    // 2. Unarmed attacks.
+    // Unarmed attacks.
     if (holstered && a.sheathing && unarmed_attack_action(c.action) &&
         (a.sheathing->settings.unarmed || (a.status == state::State::Attack && plays_unarmed_attack(a)))) {
         c.action = unarmed_remap(a.sheathing->loaded_style, c.action);
@@ -88,7 +88,7 @@ Result<Choice> choose(const Actor& a, const Context& ctx, uint16_t action) {
         return c;
     }
     const auto& clips = ctx.assets.clips();
-    // 3. The sheathing state's own clips.
+    // The sheathing state's own clips.
     if (a.sheathing) {
         if (const auto paired = paired_clip(a, c.action)) {
             c.clip = *paired;
@@ -139,17 +139,17 @@ Result<int16_t> Actor::motion_id(const Context& ctx, uint16_t action) const {
 }
 
 Result<bool> Actor::enter(Context& ctx, uint16_t requested, uint8_t variant) {
-    // 1. A finished death takes nothing more.
+    // A finished death takes nothing more.
     if (status == state::State::Dead && motion.loops == -1) return false;
     const Choice c = MORVEK_TRY(choose(*this, ctx, requested));
     if (c.refused) return false;
     const auto& clips = ctx.assets.clips();
     const auto action = int16_t(c.action);
     if (c.clip) {
-        // 2. A clip of the sheathing state or the stance starts directly.
+        // A clip of the sheathing state or the stance starts directly.
         (void)MORVEK_TRY(motion.change_clip(action, *c.clip, clips));
     } else {
-        // 3. The definition's list, then the mission's registrations.
+        // The definition's list, then the mission's registrations.
         const Character& def = *MORVEK_TRY(character(ctx.assets));
         if (motion.change(action, def.motions, ctx.assets.registrations, clips) ==
             morvek_core::motion::ClipChange::Missing)
@@ -157,7 +157,7 @@ Result<bool> Actor::enter(Context& ctx, uint16_t requested, uint8_t variant) {
     }
     status = state::State::from_motion(action);
     if (variant != 0) MORVEK_TRY(motion_velocity(ctx));
-    // 6. An imported attack names its timing row by the clip of the action.
+    // An imported attack names its timing row by the clip of the action.
     const Clip& playing = *MORVEK_TRY(current_clip(ctx.assets));
     const auto& weapons = ctx.assets.weapons;
     if (weapons.imported_attacks.contains(playing.id) && !weapons.attacks.empty()) {
@@ -166,7 +166,7 @@ Result<bool> Actor::enter(Context& ctx, uint16_t requested, uint8_t variant) {
         const auto row = std::find_if(rows.begin(), rows.end() - 1, [id](const auto& r) { return r.clip == id; });
         attack = size_t(row - rows.begin());
     }
-    // 7. Attacking draws the weapon, unless this is an unarmed attack.
+    // Attacking draws the weapon, unless this is an unarmed attack.
     if (status == state::State::Attack && sheathing) {
         const bool unarmed = !(attribute & kWeaponDrawn) && plays_unarmed_attack(*this);
         if (!unarmed) MORVEK_TRY(equip(ctx, true));
@@ -194,7 +194,7 @@ Status Actor::motion_velocity(Context& ctx) {
 
 Status Actor::play_pose(Context& ctx) {
     const Clip& clip = *MORVEK_TRY(current_clip(ctx.assets));
-    // 1. Inside an imported attack's swap window the weapon slots trade places.
+    // Inside an imported attack's swap window the weapon slots trade places.
     const auto& imported = ctx.assets.weapons.imported_attacks;
     const auto entry = imported.find(clip.id);
     if (entry != imported.end() && entry->second.swap_frames) {

@@ -54,7 +54,7 @@ Ray ray(const Vector3<int32_t>& vector, int32_t limit) {
 }
 
 Result<Detection> Sight::search(const Query& query, World& world) {
-    // 1. Nothing to look for.
+    // Nothing to look for.
     if (!query.active) return Detection::None;
     const Actor& observer = query.observer;
     // An actor from a save state may break what the actor logic guarantees.
@@ -62,24 +62,24 @@ Result<Detection> Sight::search(const Query& query, World& world) {
     if (body >= world.scene.models.size()) return fail("Missing coordinate");
     const morvek_assets::executable::Character& definition = *MORVEK_TRY(observer.character(world.assets));
 
-    // 2. Offset; negative y is up.
+    // Offset; negative y is up.
     const Vector3<int32_t>& from = observer.position;
     const Vector3<int32_t> d{wrap::sub32(query.target.x, from.x), wrap::sub32(query.target.y, from.y),
                              wrap::sub32(query.target.z, from.z)};
 
-    // 3. Distance.
+    // Distance.
     const int32_t m = query.wide ? world.math.length_wide(d) : world.math.length(d);
     distance = m;
 
-    // 4. Direction relative to the facing, folded.
+    // Direction relative to the facing, folded.
     angle = MORVEK_TRY(world.math.direction(d.x, d.z, observer.rotation[1]));
 
-    // 5. Staggering by the body's collision slot.
+    // Staggering by the body's collision slot.
     const auto& slot = world.scene.models[body].slot;
     const uint32_t s = slot ? uint32_t(*slot & kStagger) : kNoSlot;
     if (((s + query.tick) & kStagger) != 0) return Detection::None;
 
-    // 6. Height rules.
+    // Height rules.
     const uint32_t reach = uint32_t(m);
     const bool hanging = query.target_status == State::Hang;
     const bool crouching = query.target_status == State::Crouch;
@@ -91,14 +91,14 @@ Result<Detection> Sight::search(const Query& query, World& world) {
     }
     if (magnitude(d.y) >= kHeightLimit && !(query.alert != 0 && reach >= kAlertedReach)) return Detection::Gone;
 
-    // 7. Far range.
+    // Far range.
     if (reach >= range.far) return Detection::Gone;
 
-    // 8. Field and range of view.
+    // Field and range of view.
     const int32_t turn = angle < 0 ? -int32_t(angle) : int32_t(angle);
     if (turn >= int32_t(range.half_angle) || reach >= range.view) return Detection::Unseen;
 
-    // 9. Line of sight over the terrain, eye to the target's height.
+    // Line of sight over the terrain, eye to the target's height.
     const int32_t h = definition.height();
     const int32_t g = crouching ? query.target_height / 2 : query.target_height;
     Vector3<int32_t> eye{from.x, wrap::add32(wrap::sub32(from.y, h), kEyeDrop), from.z};
@@ -109,7 +109,7 @@ Result<Detection> Sight::search(const Query& query, World& world) {
         terrain::passage(world.assets.terrain, world.cursor, eye, r.step, wrap::to_i16(int64_t(r.count))));
     if (blocked) return Detection::Gone;
 
-    // 10. Close or far.
+    // Close or far.
     return reach < range.near ? Detection::Seen : Detection::Glimpse;
 }
 

@@ -30,7 +30,7 @@ int32_t player_distance(const Controller& c) {
 }  // namespace
 
 Status Controller::update() {
-    // 1. Escalation arming.
+    // Escalation arming.
     const bool idle = mode(attribute) == kIdleMode;
     if (!intelligence.damage_escalation.active()) {
         actor.encounters.detections = 0;
@@ -51,11 +51,11 @@ Status Controller::update() {
     else if (idle)
         actor.heard_alert = false;
 
-    // 4. Far actors leave the strain as it was.
+    // Far actors leave the strain as it was.
     Status ran = transition();
     if (far_away) intelligence.strain = saved;
 
-    // 5. The replaced actor back in the controlled slot, the replacement in
+    // The replaced actor back in the controlled slot, the replacement in
     // its own, even when the state machine failed.
     if (displaced) {
         std::swap(actor, *displaced);

@@ -275,7 +275,7 @@ Status Controller::transition() {
     Intelligence& intel = intelligence;
     Step s{*this};
     s.initial = attribute;
-    // 1. Strain.
+    // Strain.
     s.s0 = intel.strain;
     const bool is_player = actor.root_model == player_model;
     const bool hurt = actor.status == State::Damaged || actor.status == State::Dead;
@@ -291,7 +291,7 @@ Status Controller::transition() {
         return {};
     }
 
-    // 3. Action halt.
+    // Action halt.
     if (intel.action_halt != Halt::Off) {
         const bool spared = intel.action_halt == Halt::Nearby && !actor.scripted && far();
         if (!spared) {
@@ -310,14 +310,14 @@ Status Controller::transition() {
         }
     }
 
-    // 4. Sight off.
+    // Sight off.
     if (!(attribute & actor::kSightOn)) {
         if (is_player && intel.alert != 0) intel.alert = intel.alert >= 2 ? intel.alert - 1 : 0;
         s.latch(MORVEK_TRY(idle_program()));
         return {};
     }
 
-    // 5. The sight search.
+    // The sight search.
     s.aims_player = aims_at_player(*this);
     {
         const auto point = MORVEK_TRY(target(actor, context.scene));
@@ -340,11 +340,11 @@ Status Controller::transition() {
         intel.detection = MORVEK_TRY(intel.sight.search(query, world));
     }
 
-    // 6. Player distance.
+    // Player distance.
     s.g = s.aims_player ? intel.sight.distance
                         : roster.distance(context.math, offset(actor.position, player_position));
 
-    // 7. Disguise and flute.
+    // Disguise and flute.
     if (player_item == kDisguise || player_item == kFlute) {
         const bool fooled = (actor.kind & 0xD0) != kDogGroup &&
                             !(player_item == kFlute && mode(attribute) == kCombatMode);
@@ -361,7 +361,7 @@ Status Controller::transition() {
             intel.detection = Detection::Seen;
     }
 
-    // 8. Terrain probes ahead and behind.
+    // Terrain probes ahead and behind.
     {
         const auto* def = MORVEK_TRY(definition(*this));
         const int32_t reach = 2 * int32_t(def->width());
@@ -381,7 +381,7 @@ Status Controller::transition() {
 
     s.h = attribute & 0xFFEC;
 
-    // 10. Ignore the player.
+    // Ignore the player.
     if (intel.ignore_player && !is_player && !actor.scripted && (!actor.target_model || s.aims_player)) {
         if (mode(attribute) != kIdleMode) {
             MORVEK_TRY(actor.clear_attack(context, 3));
@@ -400,12 +400,12 @@ Status Controller::transition() {
         return {};
     }
 
-    // 11. Encounters.
+    // Encounters.
     if (intel.damage_escalation.active() && s.aims_player && intel.detection == Detection::Seen && !is_player &&
         actor.encounters.ready)
         actor.encounters.count();
 
-    // 12. Requested reinforcement.
+    // Requested reinforcement.
     if (actor.recruitment == Recruitment::Requested) {
         const auto& call = roster.reinforcement_call;
         const bool room = !roster.reinforcement_limit || roster.live.size() < *roster.reinforcement_limit;
@@ -417,7 +417,7 @@ Status Controller::transition() {
         actor.brain.timer = 0;
     }
 
-    // 13. The mode.
+    // The mode.
     uint16_t m = 0;
     switch (mode(attribute)) {
         case kIdleMode: m = MORVEK_TRY(idle_mode(s)); break;
@@ -426,7 +426,7 @@ Status Controller::transition() {
         default: m = MORVEK_TRY(search_mode(s)); break;
     }
 
-    // 14. Post-processing.
+    // Post-processing.
     bool done = false;
     m = MORVEK_TRY(post_process(s, m, done));
     if (!done) s.finish(m);

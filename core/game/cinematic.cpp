@@ -98,14 +98,14 @@ uint16_t idle_motion(const actor::Actor& a) { return (a.attribute & actor::kWeap
 // The start
 
 Result<bool> Game::start_cinematic(uint8_t sequence) {
-    // 1. Stage 8's ending by the grade so far.
+    // Stage 8's ending by the grade so far.
     int16_t s = sequence;
     if (assets.stage.index == kEndingStage && s == 0) s = int16_t(kEndingBase - record().score(kEndingStage).grade);
 
     const auto marker = assets.scripts.cutscenes.sequence(s);
     if (!marker) return false;
 
-    // 3. The execution version of stage 10's scenes.
+    // The execution version of stage 10's scenes.
     const actor::Actor* hero = MORVEK_TRY(player_at(roster, player));
     const bool execution = combat.dismemberment.execution_scene && assets.stage.index == kTankaStage &&
                            !assets.trial_setup && hero->kind == 0 &&
@@ -122,7 +122,7 @@ Result<bool> Game::start_cinematic(uint8_t sequence) {
     cinematic.focus = player;
     cinematic.text.clear();
 
-    // 5. The cast stops where it stands.
+    // The cast stops where it stands.
     actor::Context world = context();
     for (const size_t id : roster.live) {
         actor::Actor* a = MORVEK_TRY(player_at(roster, id));
@@ -323,7 +323,7 @@ Result<bool> Game::cinematic_camera_command(const cmd::CameraAction& framing) {
 // The per-update step and the end
 
 Status Game::cinematic_step() {
-    // 1. The follow-ups of the scripted motions.
+    // The follow-ups of the scripted motions.
     actor::Context world = context();
     for (auto& slot : cinematic.controlled) {
         if (!slot) continue;
@@ -340,7 +340,7 @@ Status Game::cinematic_step() {
         }
     }
 
-    // 2. Waits are absolute.
+    // Waits are absolute.
     cinematic.elapsed = w::add16(cinematic.elapsed, 1);
     if (cinematic.elapsed < cinematic.wait) return {};
     cinematic.position += 1;
@@ -420,7 +420,7 @@ Status Game::cinematic_camera(uint16_t pad) {
 
 void Game::cinematic_text() {
     auto& c = cinematic;
-    // 1. A Japanese caption is drawn into video memory once per new text.
+    // A Japanese caption is drawn into video memory once per new text.
     if (c.text != c.laid_text) {
         c.caption_image = assets.font.prepare_caption(c.text, assets.vram);
         c.laid_text = c.text;
@@ -437,7 +437,7 @@ void Game::cinematic_text() {
         c.sprites.push_back(sprite);
         drawing.bytes += kImageBytes;
     } else {
-        // 4. The stage font, centred on the whole text.
+        // The stage font, centred on the whole text.
         const auto& font = assets.font;
         const auto glyph = [](uint8_t c) {
             int32_t g = c - 96;

@@ -144,10 +144,10 @@ Result<Event*> event_at(std::vector<Event>& events, size_t index) {
 
 Result<bool> Game::event_handoff(const events::Pending& pending) {
     Event* e = MORVEK_TRY(event_at(assets.scripts.events, pending.event));
-    // 1. Kept for the rest of the mission.
+    // Kept for the rest of the mission.
     if (player_actor().kind == 0 && e->mode == 5 && pending.target_kind == kRewritingKind)
         e->next_first = kRewrittenKind;
-    // 2. The time spent in a cinematic does not count.
+    // The time spent in a cinematic does not count.
     events.time = 0;
     clock = pending.clock;
     const uint8_t kind = e->id;

@@ -78,7 +78,7 @@ Result<Game> Game::with_random(morvek_assets::stage::MissionAssets assets,
         MORVEK_TRY(setup::construct(game.roster, game.items, game.misc, player_kind, world));
     game.player = cast.player;
     game.statistics = cast.statistics;
-    // 14. A cast without its player (a tile mission's placements can lack
+    // A cast without its player (a tile mission's placements can lack
     // one) is refused here rather than breaking the game's invariant.
     if (game.roster.get(game.player) == nullptr) return morvek_assets::fail("The stage setup cast no player");
     MORVEK_TRY(game.player_actor().initialize_rendered(game.scene, game.math));

@@ -145,7 +145,7 @@ Status Game::set_player_sheathing(sheathing::Settings& settings,
         } else {
             p.sheathing->settings = settings;
         }
-        // 5. A new speed takes effect at once.
+        // A new speed takes effect at once.
         const auto action = uint16_t(p.motion.action);
         if (action == kRunning || action == kRunningAlt) MORVEK_TRY(p.motion_velocity(ctx));
         return {};
@@ -212,7 +212,7 @@ Status Game::set_player_brennomar(const morvek_assets::morvek2::Moves& moves) {
     }
     p.sheathing->attacks = std::move(installed);
     p.sheathing->loaded_style = sheathing::UnarmedStyle::Brennomar;
-    // 6. Validated moves have bone tracks with keys.
+    // Validated moves have bone tracks with keys.
     if (moves.rest_yaw) {
         p.sheathing->attack_rest_yaw = moves.rest_yaw;
     } else {
@@ -225,7 +225,7 @@ Status Game::set_player_walk(const std::optional<Clip>& clip) {
     if (clip && (clip->forward_speed <= 0 || clip->duration <= 0 || clip->bones.empty()))
         return fail("Walking requires a moving, animated character clip");
     actor::Actor& p = player_actor();
-    // 2. A walking player runs again first.
+    // A walking player runs again first.
     if (walking && uint16_t(p.motion.action) == kRunning && p.motion.clip == walking->clip) {
         const Clips& clips = *assets.motions;
         std::optional<size_t> running;
@@ -298,7 +298,7 @@ Status Game::set_player_moveset(const std::optional<morvek_assets::executable::C
     p.imported_moveset = false;
     moveset.equipment.clear();
     if (assets.voice_sets->contains(-1)) writable(assets.voice_sets).erase(-1);
-    // 10. The model's parts come from the mission, which a save state may
+    // The model's parts come from the mission, which a save state may
     // carry: a missing entry is refused rather than trusted.
     const auto& bodies = assets.character_models();
     const auto body = bodies.find(p.mesh_kind);
@@ -439,7 +439,7 @@ Result<morvek_assets::weapon::Equipment> Game::player_equipment(
         const auto* definition = MORVEK_TRY(p.character(assets));
         out.draw = draw_of_type(definition->weapon());
     }
-    // 2. The sheathed layout goes out.
+    // The sheathed layout goes out.
     auto slots = p.weapons;
     if (out.draw != Draw::Fixed && (p.attribute & actor::kWeaponDrawn) != 0) {
         std::swap(slots[0], slots[2]);

@@ -119,7 +119,7 @@ morvek_assets::Status Hud::life(const Images& images, Point position, int16_t va
     const Image* frame = MORVEK_TRY(picture(images, s.frame_image));
     const Image* bar = MORVEK_TRY(picture(images, s.bar_image));
 
-    // 1. The loop ends after the last digit, negative values included.
+    // The loop ends after the last digit, negative values included.
     int32_t v = value;
     int16_t x = w::to_i16(position[0] + s.readout[0]);
     const int16_t y = w::to_i16(position[1] + s.readout[1]);

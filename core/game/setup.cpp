@@ -53,7 +53,7 @@ struct Entry {
     std::variant<const stage::Enemy*, const stage::Pickup*, const morvek_assets::misc::Spawn*> spawn;
 };
 
-// 1. The object table in record order.
+// The object table in record order.
 std::vector<Entry> construction_list(const stage::MissionAssets& assets) {
     std::vector<Entry> list;
     list.reserve(assets.stage_enemies.size() + assets.stage_pickups.size() + assets.misc.spawns.size());
@@ -105,7 +105,7 @@ bool in_range(int16_t kind, uint16_t first, uint16_t last) {
     return k >= first && k <= last;
 }
 
-// 12. The stage's own adjustment of the enemy and boss counts.
+// The stage's own adjustment of the enemy and boss counts.
 int16_t stage_adjustment(uint64_t stage, uint16_t player_kind) {
     if (stage == 2 || stage == 3) return 1;
     if (stage == 10) return player_kind == 0 ? 2 : 1;
@@ -122,7 +122,7 @@ Result<Cast> construct(roster::Roster& roster, items::Items& items, misc::Misc& 
     // 1, 2. The construction pass.
     MORVEK_TRY(replay(construction_list(assets), roster, items, props, world));
 
-    // 3. The player.
+    // The player.
     const size_t player = MORVEK_TRY(roster.spawn(w::to_i16(player_kind), {0, 0, 0}, 0, world));
     {
         actor::Actor& p = at(roster, player);
@@ -134,7 +134,7 @@ Result<Cast> construct(roster::Roster& roster, items::Items& items, misc::Misc& 
         root.set_local({root.local.rotation, p.position});
     }
 
-    // 4. The disguise's hidden actor and its snapshots.
+    // The disguise's hidden actor and its snapshots.
     const size_t hidden = MORVEK_TRY(roster.spawn(kHiddenKind, kAside, 0, world));
     at(roster, hidden).attribute |= actor::kDormant;
     items.summoned_dog = hidden;
@@ -143,12 +143,12 @@ Result<Cast> construct(roster::Roster& roster, items::Items& items, misc::Misc& 
     MORVEK_TRY(roster.remove(model, world));
     world.effects.reset();
 
-    // 5. Clean-up: the player alone.
+    // Clean-up: the player alone.
     while (roster.live.size() >= 2) MORVEK_TRY(roster.remove(roster.live[1], world));
     if (roster.live.empty() || roster.live.front() != player)
         return fail("Construction actors displaced the stage player");
 
-    // 6. One of the stage's layouts, drawn once; the list is taken, so a
+    // One of the stage's layouts, drawn once; the list is taken, so a
     // later setup over the same assets keeps this choice.
     if (assets.layouts) {
         if (assets.layouts->size() < kLayoutChoices) return fail("Stage layout list holds fewer than three layouts");
@@ -164,7 +164,7 @@ Result<Cast> construct(roster::Roster& roster, items::Items& items, misc::Misc& 
         MORVEK_TRY(items.restore_layout(actors, world));
     }
 
-    // 8. The layout's enemies, asleep until activated.
+    // The layout's enemies, asleep until activated.
     const size_t watched = at(roster, player).root_model;
     const std::vector<stage::Enemy> enemies = assets.enemies;
     for (const stage::Enemy& enemy : enemies) {
@@ -184,7 +184,7 @@ Result<Cast> construct(roster::Roster& roster, items::Items& items, misc::Misc& 
         }
     }
 
-    // 9. The story actors, out of play.
+    // The story actors, out of play.
     for (const auto& row : assets.story_actors) {
         const auto found = roster.find(row.kind);
         const size_t slot = found ? *found : MORVEK_TRY(roster.spawn(row.kind, {0, 0, 0}, 0, world));
@@ -202,12 +202,12 @@ Result<Cast> construct(roster::Roster& roster, items::Items& items, misc::Misc& 
         s.target_model = watched;
     }
 
-    // 10. By class: heroes and low kinds, then bosses, then the rest.
+    // By class: heroes and low kinds, then bosses, then the rest.
     std::stable_sort(roster.live.begin(), roster.live.end(), [&](size_t a, size_t b) {
         return sort_class(at(roster, a).kind) < sort_class(at(roster, b).kind);
     });
 
-    // 11. Who is on the stage.
+    // Who is on the stage.
     Statistics counts;
     for (size_t slot : roster.live) {
         const actor::Actor& a = at(roster, slot);

@@ -45,7 +45,7 @@ Result<bool> holds_collision_slot(const actor::Actor& a, const scene::Scene& sce
 // The first half
 
 Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic_only) {
-    // 1. Each request acts in exactly one update.
+    // Each request acts in exactly one update.
     const std::optional<int16_t> steer = std::exchange(navigation.steer, std::nullopt);
     const std::optional<navigation::Viewpoint> user_view = std::exchange(navigation.view, std::nullopt);
     const std::optional<int16_t> orbit = std::exchange(navigation.orbit, std::nullopt);
@@ -58,7 +58,7 @@ Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic
 
     MORVEK_TRY(effects.apply_texture_moves(assets.vram));
 
-    // 4. A closing tail freezes the scene.
+    // A closing tail freezes the scene.
     if (cinematic.tail != 0) {
         cinematic_tail();
         return false;
@@ -79,7 +79,7 @@ Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic
         MORVEK_TRY(stage_events());
     }
 
-    // 9. A decided mission does not move any more.
+    // A decided mission does not move any more.
     if (events.outcome != events::Outcome::Running) return false;
 
     if (cinematic_only && !cinematic.active) return false;
@@ -89,12 +89,12 @@ Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic
 
     if (steer) steer_player(*steer);
 
-    // 13. A cinematic plays the pad word latched when it started.
+    // A cinematic plays the pad word latched when it started.
     const uint16_t p = cinematic.active ? cinematic.pad : pad;
 
     MORVEK_TRY(collision.compute(scene));
 
-    // 15. A tile mission's clock advances in the second half.
+    // A tile mission's clock advances in the second half.
     if (!trial) clock = w::add32(clock, 1);
     if (cinematic.active) {
         MORVEK_TRY(cinematic_camera(p));
@@ -113,7 +113,7 @@ Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic
 
     MORVEK_TRY(actor_pass(p));
 
-    // 18. Crosswise: the delta lists enemies first.
+    // Crosswise: the delta lists enemies first.
     statistics.citizens = w::add16(statistics.citizens, intelligence.population_delta[1]);
     statistics.enemies = w::add16(statistics.enemies, intelligence.population_delta[0]);
     intelligence.population_delta = {0, 0};
@@ -167,7 +167,7 @@ Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic
 
     if (cinematic.active) cinematic_text();
 
-    // 29. Only the first drawn actor asks for the visibility test.
+    // Only the first drawn actor asks for the visibility test.
     for (size_t k = 0; k < visible_actors.size(); ++k) {
         actor::Actor* drawn = MORVEK_TRY(actor_at(roster, visible_actors[k]));
         MORVEK_TRY(drawn->prepare_draw(scene, camera.view, k == 0, drawing, assets, &counts));

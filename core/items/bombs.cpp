@@ -238,7 +238,7 @@ Status Items::process_napalm(size_t slot, Pass& pass) {
     }
     const int32_t level = MORVEK_TRY(pass.memo.floors.level(ctx.assets.terrain, ctx.terrain, p, 0));
     if (level == terrain::kNoFloor) return dispose(slot, pass.actors, ctx);
-    // 6. The model in hand is still the slot's: nothing above adds models.
+    // The model in hand is still the slot's: nothing above adds models.
     orient(model, item.rotation, ctx.math, &pass.memo);
     const int32_t k = 23 * c / 2;
     const auto b = uint8_t(r1 % 25 - k);

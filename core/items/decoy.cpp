@@ -131,7 +131,7 @@ Status Items::process_decoy(size_t slot, Pass& pass) {
             item.rolling.status = rolling::Status::Airborne;
         }
     }
-    // 3. The guards near enough are drawn to the decoy instead.
+    // The guards near enough are drawn to the decoy instead.
     if (t == 1) {
         const std::vector<size_t> live = pass.actors.roster.live;
         for (const size_t id : live) {

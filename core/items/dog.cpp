@@ -80,7 +80,7 @@ Status Items::process_dog(size_t slot, Pass& pass) {
     }
 
     if (const auto* landed = std::get_if<state::dog::Landed>(&phase)) {
-        // 1. The animal of the stage setup, or one made now.
+        // The animal of the stage setup, or one made now.
         size_t animal = 0;
         if (summoned_dog && live(pass.actors.roster, *summoned_dog) && pass.actors.get(*summoned_dog) &&
             pass.actors.roster.find(kAnimal)) {
@@ -97,13 +97,13 @@ Status Items::process_dog(size_t slot, Pass& pass) {
             pass.actors.get_mut(animal)->attribute |= actor::kDormant;
             summoned_dog = animal;
         }
-        // 2. A spawn may have moved the roster's actors: looked up from here on.
+        // A spawn may have moved the roster's actors: looked up from here on.
         actor::Actor& a = *pass.actors.get_mut(animal);
         const Vector3<int32_t> p = MORVEK_TRY(slot_model(ctx.scene, item.model))->local.translation;
         const Vector3<int32_t> probe{p.x, w::sub32(p.y, kFloorRise), p.z};
         const terrain::Probe floor = MORVEK_TRY(terrain::vector(ctx.assets.terrain, ctx.terrain, probe, kFloorReach, 0));
         const int32_t h = floor.level;
-        // 3. No floor near enough, or the animal is out already: try again later.
+        // No floor near enough, or the animal is out already: try again later.
         if (h < w::sub32(p.y, kFloorReach) || !(a.attribute & actor::kDormant)) {
             item.behavior.value = state::Used<state::Dog>{owner, state::dog::Thrown{kRollUpdates, landed->target}};
             return {};
@@ -135,7 +135,7 @@ Status Items::process_dog(size_t slot, Pass& pass) {
 
     const auto& out = std::get<state::dog::Summoned>(phase);
     const auto n = uint16_t(out.remaining - 1);
-    // 1. An animal that left play is parked by the disposal, and vanishes
+    // An animal that left play is parked by the disposal, and vanishes
     // below from where it was parked. One removed from the roster fails the
     // disposal, which frees the slot: nothing of it is left to read.
     actor::Actor* a = pass.actors.get_mut(out.animal);

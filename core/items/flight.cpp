@@ -24,7 +24,7 @@ Flight Flight::make(const Vector3<int32_t>& start, const Vector3<int32_t>& end, 
                     int32_t speed, const math::Math& math, random::Random& random) {
     const int32_t d =
         math.vector_distance({w::sub32(end.x, start.x), w::sub32(end.y, start.y), w::sub32(end.z, start.z)});
-    // 2. The step count is a byte: 256 steps wrap to none, which counts as one.
+    // The step count is a byte: 256 steps wrap to none, which counts as one.
     uint8_t steps = w::to_u8(speed >= 1 ? w::div32(d, speed) : 1);
     if (steps == 0) steps = 1;
     const int32_t side = w::div32(w::mul32(spread / 2, d), 4096);
@@ -48,7 +48,7 @@ Status Flight::step(Vector3<int32_t>& position, rolling::Rolling& rolling, actor
     Arc* arc = std::get_if<Arc>(&value);
     if (!arc) return rolling.step(position, ctx);
     MORVEK_TRY(arc->validate());
-    // 2. The quadratic Bezier weights in 4.12: (1 - t)^2, 2t(1 - t), t^2.
+    // The quadratic Bezier weights in 4.12: (1 - t)^2, 2t(1 - t), t^2.
     const uint32_t done = (uint32_t(arc->count) * 4096u) / arc->total;
     const int32_t t = 4096 - int32_t(done);
     const int32_t a = w::mul32(t, t) / 4096;

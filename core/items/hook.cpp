@@ -32,7 +32,7 @@ Status Items::process_grapple(size_t slot, Pass& pass) {
     const size_t owner = items[slot].behavior.get<state::behavior::Grapple>()->owner;
     actor::Actor* user = MORVEK_TRY(needed_actor(slot, owner, pass));
     if (!user) return {};
-    // 1. Aiming cancelled.
+    // Aiming cancelled.
     if (!user->aiming) {
         MORVEK_TRY(use_item::camera(camera::kModeLook, *user, ctx));
         return dispose(slot, pass.actors, ctx);
@@ -40,12 +40,12 @@ Status Items::process_grapple(size_t slot, Pass& pass) {
     if (uint16_t(user->motion.action) != kHookAim) return dispose(slot, pass.actors, ctx);
     camera::Camera& view = ctx.camera;
     const Vector3<int16_t> angles = MORVEK_TRY(ctx.math.vector_rotation(view.position, view.reference));
-    // 4. The sight shows while the view looks up.
+    // The sight shows while the view looks up.
     if (user->pad.held & kAimButton) {
         if (angles.x < 0) return draw_sight(ctx.assets, ctx.view);
         return {};
     }
-    // 5. Released: the hook point along the view.
+    // Released: the hook point along the view.
     const math::Matrix turn{ctx.math.rotate_yxz(angles), {}};
     const Vector3<int32_t> d = turn.apply_large({0, 0, -kHookReach});
     const Vector3<int32_t> end{w::add32(view.position.x, d.x), w::add32(view.position.y, d.y),
@@ -68,12 +68,12 @@ Status Items::process_teleport(size_t slot, Pass& pass) {
     if (!user) return {};
     actor::Actor* player = MORVEK_TRY(needed_actor(slot, pass.player, pass));
     if (!player) return {};
-    // 1. The marker while the button is held.
+    // The marker while the button is held.
     if (user->pad.held & kAimButton) {
         MORVEK_TRY(use_item::camera(camera::kModeSlowLook, *player, ctx));
         return draw_sight(ctx.assets, ctx.view);
     }
-    // 2. Released: to the point the view snaps to, when near enough.
+    // Released: to the point the view snaps to, when near enough.
     const Vector3<int32_t> p = MORVEK_TRY(slot_model(ctx.scene, player->root_model))->local.translation;
     const camera::Context view{ctx.assets.terrain, ctx.terrain, ctx.math, ctx.directions, ctx.scene};
     MORVEK_TRY(ctx.camera.snap_target(p, view));

@@ -185,7 +185,7 @@ void Items::begin_tick() {
 Status Items::step(actor::Context& ctx, roster::Roster& roster, ai::Intelligence& intelligence, size_t player,
                    uint32_t tick) {
     MORVEK_TRY(validate());
-    // 1. Bodies far from the camera leave the collision set, near ones return.
+    // Bodies far from the camera leave the collision set, near ones return.
     if (tick % kParkInterval == 0) {
         for (Item& item : items) {
             if (item.behavior.empty()) continue;

@@ -168,7 +168,7 @@ Status Items::process_speed(size_t slot, Pass& pass) {
         break;
     }
     if (action_of(*user) != kDashAction) return dispose(slot, pass.actors, ctx);
-    // 1. The step ahead, unless it climbs more than 500.
+    // The step ahead, unless it climbs more than 500.
     const Vector3<int32_t> n = MORVEK_TRY(slot_model(ctx.scene, user->root_model))->local.translation;
     const std::array<int16_t, 3> v = item.rolling.velocity;
     const int32_t x = w::add32(n.x, v[0]);
@@ -178,14 +178,14 @@ Status Items::process_speed(size_t slot, Pass& pass) {
         MORVEK_TRY(terrain::vector(ctx.assets.terrain, ctx.terrain, {x, w::sub32(y, kDashProbe), z}, kDashReach, 0));
     const int32_t h = floor.level;
     if (h >= w::sub32(y, kDashClimb)) MORVEK_TRY(move_to(*user, {x, std::min(h, y), z}, ctx.scene));
-    // 2. The after-image.
+    // The after-image.
     if (item.count % kTrailInterval == 0) {
         const Vector3<int32_t> p = MORVEK_TRY(slot_model(ctx.scene, user->root_model))->local.translation;
         ctx.effects.impact_ex({std::nullopt, {p.x, w::sub32(p.y, 300), p.z}, 0x2000, 0x5000, {128, 128, 128},
                                {0, 0, 0}, 0, -30, 3, 0, 16});
     }
     if (user->id == pass.player) MORVEK_TRY(use_item::camera(kDashView, *user, ctx));
-    // 4. Steering; both buttons held turn right.
+    // Steering; both buttons held turn right.
     const uint16_t held = user->pad.held;
     const int16_t turn = (held & kTurnRight) ? kDashTurn : (held & kTurnLeft) ? int16_t(-kDashTurn) : int16_t(0);
     if (turn != 0) {

@@ -70,10 +70,10 @@ Result<std::optional<Vector3<int32_t>>> layout_position(const morvek_assets::ter
 
 Result<bool> Items::drop(Kind kind, std::optional<size_t> owner, const Vector3<int32_t>& position,
                          const Vector3<int32_t>& velocity, roster::Actors& actors, actor::Context& ctx) {
-    // 1. The slot is taken even when nothing is made.
+    // The slot is taken even when nothing is made.
     const size_t slot = MORVEK_TRY(allocate(actors, ctx));
     const int32_t l = MORVEK_TRY(terrain::level(ctx.assets.terrain, ctx.terrain, position, 0));
-    // 3. Below the floor, or over none: kNoFloor lies below every y.
+    // Below the floor, or over none: kNoFloor lies below every y.
     if (l < position.y) return false;
     MORVEK_TRY(initialize(slot, state::Behavior{state::behavior::Pickup{owner, state::pickup::Rolling{}}}, kind, position, ctx.math,
                           ctx.scene));
@@ -106,7 +106,7 @@ Status Items::spill_inventory(size_t id, roster::Actors& actors, actor::Context&
     actor::Actor* a = actors.get_mut(id);
     if (!a) return fail("Actor no longer exists");
     for (size_t k = 0; k < kind::kKinds; ++k) {
-        // 1. The count is read once; 255 makes 255 drops.
+        // The count is read once; 255 makes 255 drops.
         const uint8_t count = a->inventory[k];
         for (uint8_t i = 0; i < count; ++i) {
             const size_t part = MORVEK_TRY(a->part(0));

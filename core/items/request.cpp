@@ -280,13 +280,13 @@ Status Items::wall_throw(Kind kind, actor::Actor& thrower, const Vector3<int32_t
                          roster::Roster& roster, actor::Context& ctx) {
     roster::Actors actors{roster, &thrower};
     if (kind != Kind::Caltrops) {
-        // 2. Only the rolling kinds leave a wall hang.
+        // Only the rolling kinds leave a wall hang.
         if (!can_roll(kind)) return fail(not_rolling(kind));
         const auto [s, c] = ctx.math.pair(yaw);
         const Vector3<int32_t> velocity{w::mul32(s, -120) >> 12, 0, w::mul32(c, -120) >> 12};
         return throw_rolling(kind, thrower.id, position, velocity, actors, ctx);
     }
-    // 1. The yaw wanders from one caltrop to the next.
+    // The yaw wanders from one caltrop to the next.
     for (int i = 0; i < 5; ++i) {
         const int32_t turn = ctx.random.next() % 20;
         yaw = w::to_i16(w::sub32(w::add32(yaw, turn), 10));

@@ -113,7 +113,7 @@ Result<bool> Items::burn_contact(size_t slot, bool strong, roster::Actors& actor
     if (!touched) return false;
     const actor::Actor* a = actors.get(touched->actor);
     if (!a) return false;
-    // 2. A stored actor without parts cannot burn: the part lookup says so.
+    // A stored actor without parts cannot burn: the part lookup says so.
     (void)MORVEK_TRY(a->part(0));
     const int times = strong ? 10 : 1;
     for (int i = 0; i < times; ++i) {

@@ -60,20 +60,20 @@ Result<AttackChoice> Actor::attack_input(uint16_t action, uint16_t held, const A
                                          const math::Math& math) const {
     const bool drawn = (flags & kWeaponDrawn) != 0;
     const bool hero = kind == 0 || kind == 1;
-    // 1. The stealth test.
+    // The stealth test.
     bool qualifies = victim && !(flags & kNoStealthAttacker) && stealth_victim_group(victim->kind) &&
                      victim->health > 0 && !(victim->flags & kNoStealthVictim) && terrain.blocked == 0;
     if (qualifies) {
         for (const uint16_t refused : kRefusedVictimActions)
             if (uint16_t(victim->motion.action) == refused) qualifies = false;
     }
-    // 2. A stealth kill, or the weapon table for the one who may draw.
+    // A stealth kill, or the weapon table for the one who may draw.
     if (qualifies) {
         const uint8_t style = MORVEK_TRY(stealth_style(*victim, action, area, math));
         if (style != kNoStealth) return AttackChoice{3, style, 0, !drawn && hero};
         if (drawn || hero) return weapon_attack(action, held, !drawn && hero);
     }
-    // 3. No candidate.
+    // No candidate.
     if (drawn) {
         if ((flags & kLimitedAttack) && terrain.blocked != 0) return AttackChoice{};
         return weapon_attack(action, held, false);
@@ -99,7 +99,7 @@ Result<uint8_t> Actor::stealth_style(const Actor& victim, uint16_t action, size_
                                                          aw::sub32(position.z, victim.position.z),
                                                          uint16_t(victim.rotation.y)));
     const bool third = kind == kThirdHero;
-    // 1. From above.
+    // From above.
     if ((state == State::Jumping || action == kLetGoAction) && position.y < victim.position.y) {
         if (third && (area == kThirdHeroArea || spared_kind(victim.kind))) return kNoStealth;
         return uint8_t(1);
@@ -108,7 +108,7 @@ Result<uint8_t> Actor::stealth_style(const Actor& victim, uint16_t action, size_
     if (third && area == kThirdHeroArea) return uint8_t(0);
     if (uint16_t(victim.motion.action) == kDrawAction) return uint8_t(third ? 4 : 0);
     if (state == State::Crouched) return uint8_t(2);
-    // 5. By the victim's turn toward the attacker.
+    // By the victim's turn toward the attacker.
     const int32_t magnitude = m < 0 ? -int32_t(m) : int32_t(m);
     uint8_t style = 0;
     if (magnitude < kFrontAngle) style = 3;
@@ -140,9 +140,9 @@ Result<AttackPreparation> Actor::prepare_attack(control::Request& request, const
     if (!motion.clip) return fail("No Morvek 2 attack motion");
     const auto found = resources.clips->find(*motion.clip);
     if (found == resources.clips->end()) return fail("Missing Morvek 2 attack motion");
-    // 2. Only on the clip's first frame.
+    // Only on the clip's first frame.
     if (motion.loops != 0 || motion.frame != 1 - found->second.blend) return AttackPreparation{};
-    // 3. The status roll.
+    // The status roll.
     AttackPreparation result;
     if ((flags & kTimedStatus) && request.action != kAttackDecay) {
         random.next();
@@ -154,7 +154,7 @@ Result<AttackPreparation> Actor::prepare_attack(control::Request& request, const
             }
         }
     }
-    // 4. The row of the clip, or none.
+    // The row of the clip, or none.
     const auto& rows = resources.weapons.attacks;
     attack.index.reset();
     for (size_t i = 0; i < rows.size(); ++i) {

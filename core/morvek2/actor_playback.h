@@ -94,13 +94,13 @@ Status change_motion(Actor& actor, uint16_t a, uint8_t kind, const Resources& re
     const bool keep_root = root_convention(actor, a);
     if (!MORVEK_TRY(actor.change_motion(int16_t(a), kind, resources))) return {};
     MORVEK_TRY(to_root(actor, playback));
-    // 7. The new clip's first-frame root yaw.
+    // The new clip's first-frame root yaw.
     if (!actor.motion.clip) return morvek_assets::fail("No Morvek 2 attack motion");
     const auto clip = resources.clips->find(*actor.motion.clip);
     if (clip == resources.clips->end() || clip->second.joints.empty() || clip->second.joints[0].empty())
         return morvek_assets::fail("Missing Morvek 2 root rotation");
     const int16_t first_yaw = clip->second.joints[0][0].value[1];
-    // 8. and 9. A stored pose may come without joints.
+    // A stored pose may come without joints.
     auto& rotations = actor.motion.pose.rotations;
     if (!keep_root) {
         if (rotations.empty()) return morvek_assets::fail("Missing Morvek 2 root joint");
@@ -143,7 +143,7 @@ template <class Cues>
 Status frame_events(Actor& actor, uint16_t a, const morvek_assets::morvek2::weapons::Attack& row,
                     const Resources& resources, AttackPlayback& playback, Cues& cues) {
     const int32_t f = actor.motion.frame;
-    // 1. The contacts open or close.
+    // The contacts open or close.
     if (f == row.start) {
         MORVEK_TRY(actor.set_attack_contacts(playback.rig, playback.collision, resources, kOpen));
         if (playback.multi_target) {
@@ -165,9 +165,9 @@ Status frame_events(Actor& actor, uint16_t a, const morvek_assets::morvek2::weap
     } else if (a != kJumpingAttack && f == row.end) {
         MORVEK_TRY(actor.set_attack_contacts(playback.rig, playback.collision, resources, kClose));
     }
-    // 2. The clash window, strictly inside the contacts.
+    // The clash window, strictly inside the contacts.
     if (f > row.start && f < row.end) MORVEK_TRY(actor.clash_weapons(playback, cues));
-    // 3. The trails start or end.
+    // The trails start or end.
     if (f == row.trail_start) return start_trails(actor, row, resources, playback, cues);
     if (a != kJumpingAttack && f == row.trail_end) return actor.end_attack_trails(playback, cues);
     return {};
@@ -180,7 +180,7 @@ Status Actor::finish_attack(control::Request& request, uint16_t held, const Reso
                             AttackPlayback& playback, Cues&& cues) {
     namespace p = attack_playback;
     uint16_t a = request.action;
-    // 1. The end test: a recoil counts back, a played-out motion ends.
+    // The end test: a recoil counts back, a played-out motion ends.
     if (motion.loops != 0 && a != p::kJumpingAttack) {
         motion.loops = p::w::add16(motion.loops, 1);
         if (motion.loops < 0) return {};
@@ -198,7 +198,6 @@ Status Actor::finish_attack(control::Request& request, uint16_t held, const Reso
             a = next;
         }
     }
-    // 2. to 4.
     if (a == p::kDecay) return {};
     if (a != uint16_t(motion.action)) return p::change_motion(*this, a, request.kind, resources, playback, cues);
     const morvek_assets::morvek2::weapons::Attack* row = attack_row(resources);

@@ -52,7 +52,7 @@ morvek_assets::Result<std::optional<std::pair<int32_t, uint8_t>>> Listener::para
     const math::Vector3<int32_t> d{w::sub32(at->x, position.x), w::sub32(at->y, position.y),
                                    w::sub32(at->z, position.z)};
     if (magnitude(d.x) > kReach || magnitude(d.y) > kHeightReach || magnitude(d.z) > kReach) return Heard();
-    // 3. The length's root before its final unsigned shift by 12, shifted by
+    // The length's root before its final unsigned shift by 12, shifted by
     // 16: the distance in 16ths, the sum of squares wrapping as it does.
     const int32_t r = math.length(d) >> 4;
     if (r >= range) return Heard();
@@ -69,7 +69,7 @@ std::optional<Sound> Audio::play(uint8_t sound, int32_t pan, uint8_t volume, uin
     const int32_t now = w::to_i32(frame);
     if (sound > 79 && limited_kind(sound & 0xFu) && w::sub32(now, last_played[group]) <= kRepeatWindow)
         return std::nullopt;
-    // 2. The table sine of the 16-bit pan, negated for a negative one.
+    // The table sine of the 16-bit pan, negated for a negative one.
     const int32_t s = math.pair(w::to_i16(pan)).first;
     const int32_t cut = (s * int32_t(volume)) >> 12;
     const uint8_t a = w::to_u8(int32_t(volume) - std::abs(cut));
@@ -102,7 +102,7 @@ std::optional<Sound> Audio::ambient(uint64_t area, int16_t interval, uint32_t fr
             regular = chance % kRandomOdds == 0;
         }
     } else {
-        // 2. A frame counter that ran backwards restarts the timer.
+        // A frame counter that ran backwards restarts the timer.
         const int32_t since = w::sub32(now, last_ambient);
         if (since >= interval || since <= 0) {
             last_ambient = now;

@@ -86,7 +86,7 @@ Status Camera::advance(const Target& target, const Context& context, random::Ran
     const Focus& actor = target.actor;
     const bool stealth = stealth_kill(actor);
 
-    // 1. The first-person button.
+    // The first-person button.
     if (actor.buttons & kFirstPersonButton) {
         if (mode == kModeHurt) return stealth ? stealth_framing(target, context, random) : follow_mode(target, context);
         const bool passes = mode == kModeDeath || mode == kModeHeldStill || mode == kModeAiming || mode == kModeStill ||
@@ -97,7 +97,7 @@ Status Camera::advance(const Target& target, const Context& context, random::Ran
         }
     }
 
-    // 2. The mode.
+    // The mode.
     switch (mode) {
     case kModeFirstPerson:
     case kModeAiming: return first_person(target, context);
@@ -149,7 +149,7 @@ Status Camera::first_person(const Target& target, const Context& context) {
     direction = {int16_t(std::clamp<int32_t>(pitch, kPitchLow, kPitchHigh)),
                  int16_t(std::clamp<int32_t>(yaw, -kYawLimit, kYawLimit))};
 
-    // 4. The facing and the view axis.
+    // The facing and the view axis.
     const auto [sine, cosine] = math.pair(actor.angles.y);
     const int32_t s = w::mul32(sine, 600), c = w::mul32(cosine, 600);
     const math::Rotation r = math.rotate_yxz({w::add16(actor.angles.x, direction[0]),
@@ -157,12 +157,12 @@ Status Camera::first_person(const Target& target, const Context& context) {
     const Vector3<int32_t> f{w::sat16((int64_t(r[0][2]) * 1800) >> 12), w::sat16((int64_t(r[1][2]) * 1800) >> 12),
                              w::sat16((int64_t(r[2][2]) * 1800) >> 12)};
 
-    // 5. The head's height.
+    // The head's height.
     const bool brennomar = context.hero == kBrennomar;
     const bool swimming = code >= 0x510 && code <= 0x5FF;
     const int32_t h = w::sub32(actor.position.y, swimming ? (brennomar ? 700 : 400) : head_height(context));
 
-    // 6. The head, off the walls and back from the face.
+    // The head, off the walls and back from the face.
     Vector3<int32_t> p{actor.position.x, h, actor.position.z};
     if (code == 0x401) {
         p = {w::add32(actor.position.x, s >> 12), h, w::add32(actor.position.z, c >> 12)};
@@ -172,7 +172,7 @@ Status Camera::first_person(const Target& target, const Context& context) {
         p.z = w::sub32(p.z, c >> 12);
     }
 
-    // 7. A ceiling over the head.
+    // A ceiling over the head.
     std::optional<int32_t> ceiling;
     for (int32_t n = 0; n >= -2800; n -= 200) {
         const Vector3<int32_t> probe{p.x, w::add32(h, n), p.z};
@@ -195,14 +195,14 @@ Status Camera::first_person(const Target& target, const Context& context) {
         }
     }
 
-    // 8. Eye ahead of the head, look behind it, an eighth and a quarter of
+    // Eye ahead of the head, look behind it, an eighth and a quarter of
     // the way each frame.
     const Vector3<int32_t> eye_goal{w::add32(p.x, f.x), w::add32(height, f.y), w::add32(p.z, f.z)};
     const Vector3<int32_t> look_goal{w::sub32(p.x, f.x), w::sub32(height, f.y), w::sub32(p.z, f.z)};
     const Steps steps{minus(eye_goal, eye).map([](int32_t d) { return d / 8; }),
                       minus(look_goal, look).map([](int32_t d) { return d / 4; })};
 
-    // 9. What ends the view.
+    // What ends the view.
     if (code == 0x702) {
         mode = kModeSpecial;
     } else if (actor.group() == State::Dead) {
@@ -241,13 +241,13 @@ Status Camera::held(const Target& target, const Context& context) {
     const Focus& actor = target.actor;
     const uint16_t code = actor.code();
     if (actor.action != held_action) {
-        // 1. A jump that ended facing the way it began.
+        // A jump that ended facing the way it began.
         const bool quiet = held_action == 0x607 && held_yaw == actor.angles.y;
         if (quiet) {
             mode = kModeFollow;
             counter = 0;
         }
-        // 2. Whether the held mode ends.
+        // Whether the held mode ends.
         held_action = -1;
         bool ends = false;
         if (code == 0x702) {
@@ -264,9 +264,9 @@ Status Camera::held(const Target& target, const Context& context) {
         }
         if (code == 0x220 || code == 0x607 || code == 0x913) ends = true;
 
-        // 3. Still after a quiet end.
+        // Still after a quiet end.
         if (ends && quiet) return {};
-        // 4. A swing to the actor's other side, as far as the floor goes.
+        // A swing to the actor's other side, as far as the floor goes.
         if (ends) {
             mode = kModeFollow;
             held_action = -1;
@@ -301,13 +301,13 @@ Status Camera::stealth_framing(const Target& target, const Context& context, ran
         return clipped.fraction >= 4096;
     };
 
-    // 1. Half the time the hero's own framing, when it is clear.
+    // Half the time the hero's own framing, when it is clear.
     const Offsets* chosen = nullptr;
     random.next();
     const bool own_first = (random.seed >> 16) & 1;
     if (own_first && MORVEK_TRY(clear(entry[hero], true))) chosen = &entry[hero];
 
-    // 2. Else the first clear one of the seven wide framings from a random
+    // Else the first clear one of the seven wide framings from a random
     // start.
     if (!chosen) {
         random.next();
@@ -319,10 +319,10 @@ Status Camera::stealth_framing(const Target& target, const Context& context, ran
         }
     }
 
-    // 3. Else the action's wide framing, blocked or not.
+    // Else the action's wide framing, blocked or not.
     if (!chosen) chosen = &entry[3];
 
-    // 4. Placed outright.
+    // Placed outright.
     const Steps places = MORVEK_TRY(solve(target, actor.angles, *chosen, context));
     eye = places.eye;
     look = places.look;
@@ -342,11 +342,11 @@ Result<Steps> Camera::solve(const Target& target, const Vector3<int16_t>& angles
     const Focus& actor = target.actor;
     const math::Math& math = context.math;
 
-    // 1. The framing's four points.
+    // The framing's four points.
     auto [near_look, far_look, near_eye, far_eye] =
         MORVEK_TRY(endpoints(mode, target, angles, offsets, true, context));
 
-    // 2. The eye as far out as the stage lets it.
+    // The eye as far out as the stage lets it.
     Clipped candidate{4096, far_eye};
     if (mode != kModeStealth) {
         Vector3<int32_t> start = actor.position;
@@ -355,10 +355,10 @@ Result<Steps> Camera::solve(const Target& target, const Vector3<int16_t>& angles
     const int32_t f = candidate.fraction;
     Vector3<int32_t>& eye_goal = candidate.point;
 
-    // 3. Off the walls when it got some way out.
+    // Off the walls when it got some way out.
     if (f >= 1024) MORVEK_TRY(geometry::avoid_walls(eye_goal, 500, context));
 
-    // 4. The look point as far along as the eye got, both lifted over a
+    // The look point as far along as the eye got, both lifted over a
     // floor just below the eye.
     context.cursor.current.reset();
     const auto floor = MORVEK_TRY(terrain::level(context.collision, context.cursor, eye_goal, Lookup::Fresh));
@@ -378,7 +378,7 @@ Result<Steps> Camera::solve(const Target& target, const Vector3<int16_t>& angles
     if (mode == kModeStealth) return Steps{eye_goal, look_goal};
     if (snap) return Steps{minus(eye_goal, eye), minus(look_goal, look)};
 
-    // 7. The limiters, some modes quicker for the frame.
+    // The limiters, some modes quicker for the frame.
     const uint16_t code = actor.code();
     const bool quick_ready = mode == 1 && code == 0x104;
     const bool quick_crouch = mode == 4 && code == 0x211;
@@ -404,7 +404,7 @@ Result<Steps> Camera::solve(const Target& target, const Vector3<int16_t>& angles
     }
     if (mode == 2 || quick_crouch) eye_limiter.shift = 4;
 
-    // 8. The eye step filtered over the last three.
+    // The eye step filtered over the last three.
     Vector3<int32_t> eye_step;
     for (size_t axis = 0; axis < 3; ++axis) {
         auto& past = history[axis];

@@ -29,13 +29,13 @@ uint8_t add8(uint8_t a, uint8_t b) { return to_u8(int32_t(a) + int32_t(b)); }
 }  // namespace
 
 Status Run::restore_area(world::World& world, const world::assets::Assets& assets, bool keep_sheathed) const {
-    // 1. The area must be the one the run prepared.
+    // The area must be the one the run prepared.
     actor::Actor* player = world.player();
     if (sequence != assets.sequence || hero != assets.hero || hero >= progress::kHeroes || !player ||
         world.player_id >= world.instances.size())
         return fail("Morvek 2 campaign does not match the loaded area");
 
-    // 2. World-wide values. The session seeded the world from the run; the
+    // World-wide values. The session seeded the world from the run; the
     // draws taken so far carry on in the count.
     world.random.calls += random.calls;
     world.statistics = summary.kills;
@@ -50,7 +50,7 @@ Status Run::restore_area(world::World& world, const world::assets::Assets& asset
         world.controls.unlocked_items[i] = stock.items[i].has_value();
     world.alternate = carry.alternate;
 
-    // 3. The player's items, breath and bleeding.
+    // The player's items, breath and bleeding.
     inventory::Inventory& items = player->inventory;
     items.selected = inventory::Item{};
     std::copy_n(carry.inventory.begin(), inventory::kCounted, items.counts.begin());
@@ -59,7 +59,7 @@ Status Run::restore_area(world::World& world, const world::assets::Assets& asset
     player->breath = carry.breath;
     player->bleeding = carry.bleeding;
 
-    // 4. Carried health, with the poison and the drawn stance.
+    // Carried health, with the poison and the drawn stance.
     if (carry.health != 0) {
         player->health = carry.health;
         if (carry.poisoned) player->flags |= actor::kPoisoned;
@@ -73,19 +73,19 @@ Status Run::restore_area(world::World& world, const world::assets::Assets& asset
         }
     }
 
-    // 5. The new state into the scene.
+    // The new state into the scene.
     return world.publish(world.player_id, assets);
 }
 
 Result<Destination> Run::finish_area(const world::World& world, const Campaign& campaign) {
-    // 1. The area must be this run's, and finished.
+    // The area must be this run's, and finished.
     if (sequence != world.sequence) return fail("Finishing a different Morvek 2 sequence");
     const auto* finished = std::get_if<mission::phase::Finished>(&world.mission.phase);
     if (!finished) return fail("Morvek 2 area has not finished");
     const actor::Actor* player = world.player();
     if (!player) return fail("Morvek 2 campaign does not match the loaded area");
 
-    // 2. The carry, from the player.
+    // The carry, from the player.
     carry.health = to_u8(player->health);
     carry.breath = player->breath;
     carry.drawn = (player->flags & actor::kWeaponDrawn) != 0;
@@ -94,7 +94,7 @@ Result<Destination> Run::finish_area(const world::World& world, const Campaign& 
     carry.inventory[inventory::kResurrection] = player->inventory.resurrections;
     carry.bleeding = player->bleeding;
 
-    // 3. The time and the statistics of the area.
+    // The time and the statistics of the area.
     const int32_t f = finished->finished_at;
     played_seconds = add32(played_seconds, f / kFramesPerSecond);
     summary.time_tenths = add32(summary.time_tenths, (f / kFramesPerSecond) * 10 + (f % kFramesPerSecond) / kFramesPerTenth);
@@ -104,7 +104,7 @@ Result<Destination> Run::finish_area(const world::World& world, const Campaign& 
     summary.detections = world.ai.detections;
     random = world.random;
 
-    // 4. Where the outcome leads.
+    // Where the outcome leads.
     const table::Sequence& current = *MORVEK_TRY(descriptor(campaign));
     if (mission::is_failure(finished->outcome)) return go(campaign, current.failure, destination::MissionFailed{});
     return go(campaign, current.next, destination::CampaignComplete{});

@@ -58,14 +58,14 @@ AimState aim_state(const std::optional<items::aim::Reticle>& reticle) {
 morvek_assets::Status Hud::step(Health health, uint32_t flags, uint8_t breath, const inventory::Inventory& selection,
                                 uint8_t awareness, uint8_t awareness_value,
                                 const std::vector<ai::runtime::Agent>& actors) {
-    // 1. The strip and the notices.
+    // The strip and the notices.
     frame.clear();
     inventory(selection);
 
-    // 2. The hero's health number.
+    // The hero's health number.
     number(health.current, {-64, 96});
 
-    // 3. The hero's bar, blinking while low.
+    // The hero's bar, blinking while low.
     const int32_t hero_width = MORVEK_TRY(health.width(57, 0));
     const uint8_t hero_c = uint16_t(hero_width) < 14 && (pulse & 1) ? 224 : kNeutralColor;
     Sprite fill = sprite(image::PlayerFill{}, {-87, 88},
@@ -73,10 +73,10 @@ morvek_assets::Status Hud::step(Health health, uint32_t flags, uint8_t breath, c
     fill.width = uint16_t(hero_width);
     frame.push_back(std::move(fill));
 
-    // 4. The breath gauge, about half the percentage.
+    // The breath gauge, about half the percentage.
     if (breath != 100) frame.push_back(Breath{uint16_t((int32_t(breath) * 267393) >> 19)});
 
-    // 5. The radar, glowing with the pulse.
+    // The radar, glowing with the pulse.
     if (awareness != kAwarenessClear) {
         const uint8_t g = pulse < 16 ? uint8_t(8 * pulse + 32) : morvek_assets::wrap::to_u8(31 - 8 * int32_t(pulse));
         std::optional<Sprite> ki;
@@ -107,12 +107,12 @@ morvek_assets::Status Hud::step(Health health, uint32_t flags, uint8_t breath, c
         pulse = uint8_t(pulse + advance);
     }
 
-    // 6. The bar's frame.
+    // The bar's frame.
     frame.push_back(sprite(image::PlayerFrame{}, {-100, 82}));
 
     if (pulse > kPulseWrap) pulse = 0;
 
-    // 8. The enemy bars; a slot whose actor is gone is emptied.
+    // The enemy bars; a slot whose actor is gone is emptied.
     for (size_t k = 0; k < kEnemySlots; ++k) {
         std::optional<Enemy>& slot = enemies[k];
         if (!slot) continue;
@@ -174,7 +174,7 @@ void Hud::inventory(const inventory::Inventory& selection) {
     }
     const size_t entries = kStripEntries;
 
-    // 1. The entry `offset` available entries before the selection.
+    // The entry `offset` available entries before the selection.
     size_t start = current;
     if (offset != 0) {
         size_t passed = 0;
@@ -187,7 +187,7 @@ void Hud::inventory(const inventory::Inventory& selection) {
         start = *found;
     }
 
-    // 2. Up to five available entries forward from there.
+    // Up to five available entries forward from there.
     size_t k = 0;
     for (size_t step = 0; step < entries && k < kStripShown; ++step) {
         const size_t e = (start + step) % entries;
@@ -206,7 +206,7 @@ void Hud::inventory(const inventory::Inventory& selection) {
         ++k;
     }
 
-    // 3. The pickup notices, blinking, aged, the finished ones rotated out.
+    // The pickup notices, blinking, aged, the finished ones rotated out.
     int16_t x = 128;
     for (auto& slot : pickups) {
         if (!slot) continue;

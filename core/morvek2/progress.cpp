@@ -61,25 +61,25 @@ bool Stock::any_drawable() const {
 
 morvek_assets::Result<Results> Progress::complete(const Completion& completion, Rewards rewards,
                                                   random::Random& random) {
-    // 1. The slot, and the reward items the stock has room for.
+    // The slot, and the reward items the stock has room for.
     if (completion.hero >= kHeroes || completion.mission >= kMissions) return fail("Invalid Morvek 2 result slot");
     if (std::ranges::any_of(rewards, [](const campaign::Reward& r) { return r.item < 1 || r.item >= kSupplies; }))
         return fail("Invalid Morvek 2 reward item");
     const Summary& summary = completion.summary;
     const world::Statistics& kills = summary.kills;
 
-    // 2. Adjusted counts, all bytes.
+    // Adjusted counts, all bytes.
     const bool discounted = completion.sequence == kDiscountedResults;
     const uint8_t guards = discounted ? to_u8(summary.population.guards - 2) : summary.population.guards;
     uint8_t detections = summary.detections;
     if (summary.detections == 0 && summary.population.bosses < kills.combat_kills && !discounted)
         detections = to_u8(kills.combat_kills / 2 + 1);
 
-    // 3. The score.
+    // The score.
     const int16_t score = to_i16(kBaseScore + 5 * int32_t(kills.combat_kills) + 20 * int32_t(kills.stealth_kills) -
                                  150 * int32_t(kills.innocents) - 30 * int32_t(detections));
 
-    // 4. The rank.
+    // The rank.
     uint8_t rank = kTopRank;
     bool from_score = false;
     const bool clean = detections == 0 && kills.innocents == 0 && guards <= kills.stealth_kills;
@@ -90,13 +90,13 @@ morvek_assets::Result<Results> Progress::complete(const Completion& completion, 
         from_score = true;
     }
 
-    // 5. The reward mode, checked before anything changes.
+    // The reward mode, checked before anything changes.
     Stock& stock = this->stock[completion.hero];
     const bool random_mode = from_score && score <= kRandomScore;
     if (random_mode && !stock.any_drawable())
         return fail("Morvek 2 rewards require at least one unlocked supply");
 
-    // 6. The record.
+    // The record.
     const Record attempt{rank, kills.stealth_kills, score, summary.time_tenths};
     Record& stored = records[completion.hero][completion.mission];
     const bool new_best = stored.time_tenths == kClosed || stored.rank < rank ||
@@ -104,14 +104,14 @@ morvek_assets::Result<Results> Progress::complete(const Completion& completion, 
     if (new_best) stored = attempt;
     const Record best = stored;
 
-    // 7. The next mission, over the records in hero-major order.
+    // The next mission, over the records in hero-major order.
     const size_t k = completion.hero * kMissions + completion.mission;
     if (k + 1 < kHeroes * kMissions) {
         Record& next = records[(k + 1) / kMissions][(k + 1) % kMissions];
         if (next.time_tenths == kClosed) next.time_tenths = kOpen;
     }
 
-    // 8. Supply growth.
+    // Supply growth.
     if (random_mode) {
         for (int pick = 0; pick < int(rank) + 3; ++pick) {
             std::optional<uint8_t>& count = stock.items[draw_supply(stock, rewards, random)];
@@ -126,13 +126,13 @@ morvek_assets::Result<Results> Progress::complete(const Completion& completion, 
         }
     }
 
-    // 9. What the hero carried comes back to the stock.
+    // What the hero carried comes back to the stock.
     for (size_t item = 0; item < kSupplies; ++item) {
         std::optional<uint8_t>& count = stock.items[item];
         if (count) *count = uint8_t(std::min(int(*count) + int(completion.inventory[item]), int(kMaxCount)));
     }
 
-    // 10. Rewards by the number of top-rank records.
+    // Rewards by the number of top-rank records.
     size_t top = 0;
     for (const auto& hero : records)
         top += size_t(std::ranges::count_if(hero, [](const Record& r) { return r.rank == kTopRank; }));
@@ -148,14 +148,14 @@ morvek_assets::Result<Results> Progress::complete(const Completion& completion, 
         all_grand_master = true;
     }
 
-    // 11. The third hero.
+    // The third hero.
     const auto completed = [&](size_t hero) {
         const int32_t time = records[hero][kLastMission].time_tenths;
         return time != kClosed && time != kOpen;
     };
     if (completion.hero != kThirdHero && completed(0) && completed(1)) brennomar_unlocked = true;
 
-    // 12. The results.
+    // The results.
     Summary adjusted = summary;
     adjusted.population.guards = guards;
     adjusted.detections = detections;

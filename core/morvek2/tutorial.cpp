@@ -121,7 +121,7 @@ Output State::step(const Tutorial& tutorial, const Input& input) {
         count = 0;
     }
     const bool done_talking = input.narration_finished && continuing;
-    // 4. Rules that wait on the lesson's narration start on the frame after
+    // Rules that wait on the lesson's narration start on the frame after
     // it was requested.
     const int32_t motion = motion_id(player);
     const auto counted = [&]() {

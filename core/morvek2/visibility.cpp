@@ -48,9 +48,9 @@ bool View::effect(const Vector3<int32_t>& position, int16_t kind, const math::Ma
     // 1-2. Near enough; flashes and glows show from anywhere in range.
     if (beyond_range(*this, position)) return false;
     if (kind == 16 || kind == 17) return true;
-    // 3. A steep view.
+    // A steep view.
     if (culled_vertically(*this, position, 2200, 500)) return false;
-    // 4. Ahead of the eye.
+    // Ahead of the eye.
     const auto hundredths = [](int32_t a, int32_t b) { return w::sub32(a, b) / 100; };
     const Vector3<int32_t> a{hundredths(target.x, eye.x), hundredths(target.y, eye.y), hundredths(target.z, eye.z)};
     const Vector3<int32_t> b{hundredths(position.x, eye.x), hundredths(position.y, eye.y),
@@ -61,12 +61,12 @@ bool View::effect(const Vector3<int32_t>& position, int16_t kind, const math::Ma
 }
 
 bool View::object(const Vector3<int32_t>& position, int32_t height) const {
-    // 1. Low objects by a steep view.
+    // Low objects by a steep view.
     if (height <= 699 && culled_vertically(*this, position, 2200, 1500)) return false;
-    // 2. Near enough, and anything close to the focus.
+    // Near enough, and anything close to the focus.
     if (beyond_range(*this, position)) return false;
     if (box_distance(position, focus) <= 3000) return true;
-    // 3. Its top on screen, by the view's turn alone.
+    // Its top on screen, by the view's turn alone.
     const ::morvek_core::visibility::Vertex offset{w::to_i16(w::sub32(position.x, eye.x)),
                                                    w::to_i16(w::sub32(w::sub32(position.y, height), eye.y)),
                                                    w::to_i16(w::sub32(position.z, eye.z))};

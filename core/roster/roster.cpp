@@ -250,12 +250,12 @@ Result<size_t> Roster::spawn(int16_t kind, const Vector3<int32_t>& position, int
 }
 
 Status Roster::detach(Actor& actor, actor::Context& ctx) {
-    // 2. The body, then each carried weapon's model.
+    // The body, then each carried weapon's model.
     if (!actor.models.empty()) MORVEK_TRY(ctx.collision.remove(ctx.scene, actor.models.front()));
     for (const auto& weapon : actor.weapons)
         if (weapon) MORVEK_TRY(ctx.collision.remove(ctx.scene, weapon->model));
     for (auto& weapon : actor.weapons) weapon.reset();
-    // 4. The last live actor takes the gap, and with it the update position.
+    // The last live actor takes the gap, and with it the update position.
     const auto listed = std::find(live.begin(), live.end(), actor.id);
     if (listed != live.end()) {
         *listed = live.back();

@@ -93,7 +93,7 @@ void serve(const std::shared_ptr<Loader::Channels>& ch, disc::Disc own) {
     std::optional<Other> other;
     Cache cache;
     for (;;) {
-        // 1. The next request; stale ones are dropped unanswered.
+        // The next request; stale ones are dropped unanswered.
         std::pair<uint64_t, Request> next;
         {
             std::unique_lock<std::mutex> held(ch->lock);
@@ -105,12 +105,12 @@ void serve(const std::shared_ptr<Loader::Channels>& ch, disc::Disc own) {
         const uint64_t id = next.first;
         const Request& request = next.second;
         if (!ch->current(id)) continue;
-        // 2. The cache.
+        // The cache.
         if (auto hit = cache.find(request)) {
             ch->answer(id, Loaded{std::move(hit), request.track.repeat});
             continue;
         }
-        // 3. The disc.
+        // The disc.
         const disc::Disc* source = &own;
         if (request.disc) {
             if (!other || !same_path(other->path, *request.disc)) {
@@ -153,7 +153,7 @@ void serve(const std::shared_ptr<Loader::Channels>& ch, disc::Disc own) {
             ch->answer(id, fail(*error));
             continue;
         }
-        // 6. No frames.
+        // No frames.
         if (clip->frames.empty() && request.track.start != request.track.end) {
             ch->answer(id, fail("No XA audio in " + request.track.path + " channel " +
                                 std::to_string(unsigned(request.track.channel))));

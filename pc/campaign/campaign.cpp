@@ -49,7 +49,7 @@ Result<Campaign> Campaign::create(const session::Options& launch, const morvek_a
         options.language = morvek_assets::script::kLanguages[record->language];
     Campaign campaign;
     campaign.game = MORVEK_TRY(options.load(assets));
-    // 3. `progress` stays the default: a record's progress is taken only
+    // `progress` stays the default: a record's progress is taken only
     // when the player continues it.
     campaign.stages = MORVEK_TRY(assets.stages());
     const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));
@@ -78,7 +78,7 @@ Status Campaign::tick(uint16_t pad) {
     if (!showing<screen::Playing>(screen)) return {};
     MORVEK_TRY(game.step(pad));
     const Outcome outcome = game.events.outcome;
-    // 2. The tile-mission mode takes over whatever the result.
+    // The tile-mission mode takes over whatever the result.
     if (game.trial) {
         if (outcome != Outcome::Running) screen = screen::Frontend{};
         return {};
@@ -164,7 +164,7 @@ void Campaign::inventory() {
 Result<bool> Campaign::action(Command command, const morvek_assets::game::GameAssets& assets) {
     if (command == Command::Start) command = showing<screen::Results>(screen) ? Command::Retry : Command::Confirm;
 
-    // 1. A second-game map restarts itself and leaves for the launcher.
+    // A second-game map restarts itself and leaves for the launcher.
     if (sandbox && game.assets.sandbox_vram) {
         const bool held = showing<screen::DeathHold>(screen) || showing<screen::GameOver>(screen);
         if (command == Command::Retry || (command == Command::Confirm && held)) {
@@ -309,14 +309,14 @@ Result<bool> Campaign::launcher_action(Command command) {
 
 Result<bool> Campaign::start_mission(const morvek_assets::game::GameAssets& assets) {
     const Loadout chosen = std::get<screen::Inventory>(screen).loadout;
-    // 1. A failure below leaves the player on the launcher.
+    // A failure below leaves the player on the launcher.
     screen = screen::Launcher{};
     const Loadout finished = chosen.finish();
     session::Equipment equipment = finished.carried;
     Game next = MORVEK_TRY(options.load_equipped(assets, starting_seed, equipment));
-    // 4. A random layout is recorded as the one drawn.
+    // A random layout is recorded as the one drawn.
     options.layout = uint64_t(next.assets.layout) + 1;
-    // 5. What was carried out comes back only with a won mission.
+    // What was carried out comes back only with a won mission.
     progress.stock[hero()] = finished.stock;
     game = std::move(next);
     screen = screen::Playing{};
@@ -358,7 +358,7 @@ Status Campaign::start_sandbox(morvek2::Sandbox map, const morvek_assets::game::
 Status Campaign::start_randomizer(randomizer::generate::Run run, const morvek_assets::game::GameAssets& assets,
                                   const visuals::appearance::library::Library& library) {
     auto [next, plan] = MORVEK_TRY(run.load(assets, library));
-    // 1. A run going into its next round restores what came before its
+    // A run going into its next round restores what came before its
     // first.
     const session::Options restore = randomized ? randomized->options : options;
     const uint32_t seed = randomized ? randomized->seed : starting_seed;

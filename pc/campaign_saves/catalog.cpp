@@ -130,7 +130,7 @@ Status Catalog::store(const Index& updated) {
 
 Result<uint64_t> Catalog::create(std::string_view name, std::optional<uint64_t> source) {
     std::string trimmed = MORVEK_TRY(Catalog::name(index.slots, name, std::nullopt));
-    // 2. A candidate is free while its file is absent; the last number has
+    // A candidate is free while its file is absent; the last number has
     // no successor to become "next".
     uint64_t id = index.next;
     for (;; ++id) {

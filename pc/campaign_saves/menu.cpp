@@ -173,13 +173,13 @@ Requests Manager::show(ImGuiContext& context, std::string_view notice) {
 
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const float column = std::max(std::min(display.x - kScreenMarginX, kMaxColumn), 1.0f);
-    // 1. Closed by its owner: the popup goes with the flag.
+    // Closed by its owner: the popup goes with the flag.
     if (!modal::begin_modal(kTitle, visible, column)) {
         ImGui::SetCurrentContext(before);
         return requests;
     }
 
-    // 2. The heading, with "Done" at the right end of its row.
+    // The heading, with "Done" at the right end of its row.
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(kTitle);
     ImGui::SameLine();
@@ -224,7 +224,7 @@ Requests Manager::show(ImGuiContext& context, std::string_view notice) {
     }
     end_child("##campaigns-scroll");
 
-    // 4. Dismissed as a modal is: Escape, or a click outside the dialog.
+    // Dismissed as a modal is: Escape, or a click outside the dialog.
     const ImGuiWindow* dialog = ImGui::GetCurrentWindow();
     const bool outside = ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
                          !dialog->Rect().Contains(ImGui::GetIO().MousePos);

@@ -79,7 +79,7 @@ std::pair<bool, float> hit(Texels texels, std::span<const Vertex, 3> triangle, c
     const float t = glm::dot(e2, q) / det;
     if (!(t > 0.0f && t < kFar)) return {false, 0.0f};
     if (!(triangle[0].flags & render_mesh::TEXTURED)) return {true, t};
-    // 5. The weights again from the hit point itself.
+    // The weights again from the hit point itself.
     const glm::vec3 point = origin + t * direction - p0;
     const float d00 = glm::dot(e1, e1), d01 = glm::dot(e1, e2), d11 = glm::dot(e2, e2);
     const float d20 = glm::dot(point, e1), d21 = glm::dot(point, e2);

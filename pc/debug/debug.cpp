@@ -103,7 +103,6 @@ morvek_assets::Status Debug::update(const Game& game) {
     if (!player) return morvek_assets::fail(kNoPlayer);
     if (camera_actor && !followed_actor(game)) reset_camera();
     profile_rows(*this, game);
-    // 3. to 5.
     mirror(*this, game, *player);
     record_trail(game.tick, position_of(*player));
     return {};

@@ -144,7 +144,7 @@ std::vector<Text> game_text(const morvek_core::game::Game& game, bool show_hud, 
     if (show_hud && trial::extended_counter(game))
         out.push_back(
             run("Enemies remaining: " + std::to_string(game.trial->remaining), 0.0f, 90.0f, 10.0f, 180.0f));
-    // 2. A game restored or built by hand may lack the player.
+    // A game restored or built by hand may lack the player.
     const morvek_core::actor::Actor* player = game.roster.get(game.player);
     if (show_hud && sharp_text && player && game.hud.cursor == morvek_core::actor::kBandageEntry) {
         if (const auto at = morvek_core::hud::Hud::bandage_position(*player))

@@ -115,18 +115,18 @@ Frontend& Frontend::operator=(Frontend&&) noexcept = default;
 Result<Frontend> Frontend::create(const morvek_assets::AssetReader& assets, const std::filesystem::path& disc_path,
                                   const campaign::Campaign& campaign, const Preferences& preferences) {
     Frontend out;
-    // 1. The preferences in the ranges the pages use.
+    // The preferences in the ranges the pages use.
     out.preferences = preferences;
     out.preferences.control_scheme = std::min<uint64_t>(out.preferences.control_scheme, 3);
     out.preferences.music = std::min<uint8_t>(out.preferences.music, 127);
     out.preferences.effects = std::min<uint8_t>(out.preferences.effects, 127);
-    // 2. The menu tables.
+    // The menu tables.
     const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));
     out.tables = MORVEK_TRY(morvek_assets::frontend::Tables::load(assets, main));
-    // 3. The language; none is English.
+    // The language; none is English.
     const auto& wanted = campaign.options.language;
     const uint8_t language = wanted ? known_language(uint8_t(*wanted)) : kEnglish;
-    // 4. The heroes.
+    // The heroes.
     out.characters = MORVEK_TRY(characters::Characters::load(assets, out.tables));
     // 5-7. The archives and pictures.
     out.title_images = MORVEK_TRY(archive(assets, kTitleArchive, kTitleImages));
@@ -136,10 +136,10 @@ Result<Frontend> Frontend::create(const morvek_assets::AssetReader& assets, cons
     out.results_sheet = MORVEK_TRY(picture(assets, sheet_name(language)));
     out.number_strip = MORVEK_TRY(picture(assets, kNumberStrip));
     out.rank_images = MORVEK_TRY(archive(assets, ranks_name(language), kRankImages));
-    // 8. The mission menus, with the sprites of the game's sheet.
+    // The mission menus, with the sprites of the game's sheet.
     const auto& game = campaign.game.assets;
     out.artwork = MORVEK_TRY(preparation::Artwork::load(assets, game.vram, game.images, language));
-    // 9. The canvas and the start values.
+    // The canvas and the start values.
     out.canvas = raster::Canvas::create(kCanvasWidth);
     out.replacements = std::make_shared<const draw::Replacements>();
     out.disc_path = disc_path;
@@ -193,16 +193,16 @@ void Frontend::set_page(Page next) {
 
 Status Frontend::advance(double elapsed, bool hold, campaign::Campaign& campaign,
                          const morvek_assets::AssetReader& assets) {
-    // 1. The movie's caption language, the option's or the front end's.
+    // The movie's caption language, the option's or the front end's.
     if (movie_player) {
         const auto requested = caption_option < 4 ? std::optional(script_language(caption_option)) : std::nullopt;
         if (MORVEK_TRY(movie_player->subtitles(assets, script_language(language_index), requested))) repaint = true;
     }
     if (hold) return {};
-    // 3. The movie's own clock runs instead of the page ticks, on the raw
+    // The movie's own clock runs instead of the page ticks, on the raw
     // elapsed time.
     if (movie_player) return advance_movie(*this, elapsed > 0 ? elapsed : 0, assets);
-    // 4. NaN and negative times run nothing.
+    // NaN and negative times run nothing.
     const double seconds = elapsed > 0 ? std::min(elapsed, kMostElapsed) : 0;
     const double rate =
         page.tag == Page::Tag::Missions ? double(morvek_core::clock::kUpdatesPerSecond) : kAnimationRate;
@@ -346,7 +346,7 @@ void Frontend::quick_launcher() {
 void Frontend::recorded_results() { set_page(Page{Page::Tag::Results}); }
 
 Status Frontend::prepare(campaign::Campaign& campaign, const morvek_assets::AssetReader& assets, bool with_briefing) {
-    // 1. The campaign's language; none is English.
+    // The campaign's language; none is English.
     const auto& wanted = campaign.options.language;
     MORVEK_TRY(language(assets, wanted ? known_language(uint8_t(*wanted)) : kEnglish));
     MORVEK_TRY(prepare_room(campaign, assets));
@@ -354,7 +354,7 @@ Status Frontend::prepare(campaign::Campaign& campaign, const morvek_assets::Asse
     page_ticks = 0;
     tick_accumulator = 0;
     MORVEK_TRY(menu_bank(assets));
-    // 5. The training has no briefing and no choice of items.
+    // The training has no briefing and no choice of items.
     if (campaign.options.mission == 0) {
         set_page(Page{Page::Tag::Shop});
         events.push_back(Event{Event::Proceed{}});

@@ -54,11 +54,11 @@ Result<Artwork> Artwork::load(const morvek_assets::AssetReader& assets, const mo
     Artwork out;
     out.descriptions = MORVEK_TRY(archive(assets, paths.names[kDescriptions], kDescriptionsAtLeast));
     out.training_marks = MORVEK_TRY(archive(assets, paths.names[kTrainingMarks], kTrainingMarksAtLeast));
-    // 3. The single pictures.
+    // The single pictures.
     out.shop = MORVEK_TRY(picture(assets, paths.names[kShop]));
     out.mission_results = MORVEK_TRY(picture(assets, paths.names[kMissionResults]));
     out.training_results = MORVEK_TRY(picture(assets, paths.names[kTrainingResults]));
-    // 4. The sprites.
+    // The sprites.
     if (sheet.size() <= kDigitsSprite)
         return fail(morvek_assets::format("Sprite sheet holds {} pictures, fewer than {}", sheet.size(),
                                           kDigitsSprite + 1));

@@ -283,7 +283,7 @@ void shop_page(raster::Canvas& canvas, const preparation::Artwork& artwork, cons
     strip.height = 13;
     strip.scale = {1, 1.5384616f};
     canvas.sprite(strip);
-    // 2. The room lights the picture only.
+    // The room lights the picture only.
     if (state.lighting && canvas.frame) {
         canvas.frame->lighting = frame_lighting(*state.lighting);
         for (auto& v : canvas.frame->vertices) v.room = 1.0f;

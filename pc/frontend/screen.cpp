@@ -214,7 +214,7 @@ std::optional<campaign::Command> Frontend::show(ImGuiContext& context, const cam
     ImGuiIO& io = ImGui::GetIO();
 
     caption_option = settings.subtitle_language ? uint8_t(*settings.subtitle_language) : kNoLanguage;
-    // 2. The shop's room lighting follows the page's clock.
+    // The shop's room lighting follows the page's clock.
     std::optional<room::Lighting> sampled;
     if (page.tag == Page::Tag::Shop) sampled = room::Lighting::sample(settings.graphics, page_ticks / 60.0, room);
     if (lighting) {

@@ -113,13 +113,13 @@ Result<Overlay> Overlay::create(SDL_Window* window, renderer::Renderer& renderer
     style.Colors[ImGuiCol_Text] = ImGui::ColorConvertU32ToFloat4(kTextColor);
     style.Colors[ImGuiCol_WindowBg] = ImGui::ColorConvertU32ToFloat4(kWindowColor);
     style.FramePadding.y = (kInteractiveHeight - fonts::kPointSize) / 2;
-    // 4. Keyboard navigation stays off: play keys never move a GUI focus.
+    // Keyboard navigation stays off: play keys never move a GUI focus.
     if (!ImGui_ImplSDL2_InitForOpenGL(window, nullptr)) return morvek_assets::fail("The GUI's SDL input could not start");
     o.input.window = window;
     o.painter = renderer::overlay::Painter::create(renderer.device);
     if (!o.painter) return morvek_assets::fail("The GUI needs an OpenGL device to paint");
     o.painter->resources().insert(frontend::gpu::TargetFormat{format});
-    // 7. The atlas texture was made with the painter.
+    // The atlas texture was made with the painter.
     return o;
 }
 
@@ -331,7 +331,7 @@ void Overlay::finish_output(renderer::Renderer& renderer, const ImDrawData* shap
     static const ImDrawData kNone;
     const ImDrawData& data = shapes_data ? *shapes_data : kNone;
     const std::array<uint32_t, 2> surface{renderer.size.width, renderer.size.height};
-    // 1. NaN never equals itself.
+    // NaN never equals itself.
     const bool unchanged = same_lists(data, primitives) && surface == size_in_pixels && pixels_per_point == ppp &&
                            !changes.fonts && changes.set.empty();
     if (!unchanged) {
@@ -355,7 +355,7 @@ void Overlay::finish_output(renderer::Renderer& renderer, const ImDrawData* shap
         size_in_pixels = surface;
     }
     pixels_per_point = ppp;
-    // 4. Whether or not the frame changed.
+    // Whether or not the frame changed.
     Current current(context.get());
     renderer.update_overlay_textures(*painter, pending_frees, changes);
 }

@@ -53,7 +53,7 @@ renderer::overlay::TextureId tile_texture_id(size_t tile) {
 
 Editor Editor::create(std::filesystem::path library_path) {
     Editor e;
-    // 1. Theme 0 always has a default map.
+    // Theme 0 always has a default map.
     e.project = project::Project::create(mission::Mission::create(0, mission::Objective::ReachLord, 140).value());
     e.library = store::Library::defaults();
     e.library_path = std::move(library_path);
@@ -194,9 +194,9 @@ project::Project Editor::new_project(mission::Mission mission) const {
 
 Status Editor::load_campaign_cache(const morvek_assets::game::GameAssets& disc, const campaign::Source& source,
                                    int16_t character) {
-    // 1. The key: the source's kind and numbers (and edition), and the hero.
+    // The key: the source's kind and numbers (and edition), and the hero.
     if (campaign_cache && campaign_cache->source == source && campaign_cache->character == character) return {};
-    // 2. A failure keeps the old cache.
+    // A failure keeps the old cache.
     campaign::Cache loaded = MORVEK_TRY(campaign::Cache::load(disc, source, character));
     campaign_cache = std::make_shared<const campaign::Cache>(std::move(loaded));
     return {};
@@ -222,7 +222,7 @@ Result<std::vector<visuals::models::Scenery>> Editor::add_scenery(morvek_assets:
         const project::Scenery& entry = project.scenery[i];
         uint32_t part = 0;
         if (entry.custom) {
-            // 2. Equal settings share one part.
+            // Equal settings share one part.
             if (const auto built = custom_parts.find(*entry.custom); built != custom_parts.end()) {
                 part = built->second;
             } else {
@@ -251,7 +251,7 @@ Result<std::vector<visuals::models::Scenery>> Editor::add_scenery(morvek_assets:
             materials.push_back({morvek_assets::format("{}/{}", source->prefix, entry.part), entry.name, source->vram,
                                  nullptr, part});
         }
-        // 3. Every placement is drawn.
+        // Every placement is drawn.
         placements.push_back({part, false, entry.position, int32_t(entry.yaw)});
     }
     mission.objects = std::move(parts);

@@ -59,7 +59,7 @@ std::vector<Action> Runtime::step(const std::vector<Event>& events, const Situat
     last_tick = situation.tick;
     fired.resize(events.size(), false);
     active.resize(events.size(), false);
-    // 3. The queue is kept sorted between steps; what fires now is appended.
+    // The queue is kept sorted between steps; what fires now is appended.
     const size_t sorted = queue.size();
     for (size_t i = 0; i < events.size(); ++i) {
         const Event& e = events[i];

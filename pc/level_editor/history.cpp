@@ -8,7 +8,7 @@ bool History::commit(project::Project& current) {
     std::optional<project::Project> snapshot = std::exchange(pending, std::nullopt);
     if (!snapshot || *snapshot == current) return false;
     if (undo.size() >= kMaxUndo) undo.erase(undo.begin());
-    // 4. Times set on the old map no longer belong to the changed one.
+    // Times set on the old map no longer belong to the changed one.
     if (snapshot->mission != current.mission || snapshot->actors != current.actors ||
         snapshot->events != current.events)
         current.mission.records.clear();

@@ -203,7 +203,7 @@ Status Project::validate() const {
         if (!campaign && morvek_core::actor::objective_kind(mission.placements[index].kind))
             return fail("Objective characters must keep their original appearance");
     }
-    // 11. Each distinct model setting counts its triangles once.
+    // Each distinct model setting counts its triangles once.
     uint64_t triangles = 0;
     std::set<const custom::Model*, ByValue> counted;
     for (const Scenery& entry : scenery) {
@@ -263,7 +263,7 @@ Status Project::json_pull(morvek_assets::codec::JsonPull& in) {
 }
 
 Status Project::remove_actor(uint64_t index) {
-    // 1. The player, and in a tile mission the objective's characters.
+    // The player, and in a tile mission the objective's characters.
     const uint64_t protected_count =
         campaign ? 1 : mission.objective == Objective::ProtectPrincess ? 3 : 2;
     if (index < protected_count || index >= actor_count()) return fail("Keep the player and objective characters");

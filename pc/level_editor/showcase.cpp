@@ -73,7 +73,7 @@ Editor Editor::for_showcase() {
 morvek_assets::Status Editor::load_showcase(const morvek_assets::game::GameAssets& disc) {
     project::Project example = MORVEK_TRY(mixed_example(disc));
     MORVEK_TRY(select(std::move(example), disc));
-    // 3. Clips never see each other's saves.
+    // Clips never see each other's saves.
     library = store::Library::defaults();
     slot.reset();
     tool = showcase_staging::kSelectTool;
@@ -106,7 +106,7 @@ void Editor::prepare_showcase(demo::studio::Feature feature) {
         case Feature::Projects: tab = 6; break;
     }
     selected_actor = kPatroller;
-    // 7. What is missing here is reported by the frame that needs it.
+    // What is missing here is reported by the frame that needs it.
     switch (feature) {
         case Feature::Terrain:
             area = std::pair{Cell{7, 7}, Cell{11, 11}};

@@ -155,7 +155,7 @@ bool Editor::show(ImGuiContext& context, const morvek_assets::game::GameAssets& 
         if (!open) limits_open = false;
     }
     ImGui::SetCurrentContext(before);
-    // 8. The layout takes the command and ends.
+    // The layout takes the command and ends.
     return true;
 }
 
@@ -438,7 +438,7 @@ void Editor::side_panel(ImGuiContext& context, const morvek_assets::game::GameAs
     } else {
         ImGui::BeginDisabled(!unlocked);
         snapshot();
-        // 4. The kind of map is read afresh every frame.
+        // The kind of map is read afresh every frame.
         const bool campaign_map = project.campaign.has_value();
         switch (tab) {
             case 0:

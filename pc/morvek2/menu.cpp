@@ -66,7 +66,7 @@ std::optional<Action> Menu::show(ImGuiContext& context) {
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                                    ImGuiWindowFlags_NoSavedSettings;
-    // 4. A later request of the frame replaces an earlier one.
+    // A later request of the frame replaces an earlier one.
     std::optional<Action> request;
     if (importing_title) {
         ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), screen, IM_COL32(0, 0, 0, 255));

@@ -55,7 +55,7 @@ morvek_assets::Result<std::optional<VoiceDonor>> donor(const morvek_assets::exec
                                                        std::string_view name) {
     const std::optional<int16_t> kind = donor_kind(name);
     if (!kind) return std::optional<VoiceDonor>{};
-    // 2. The executable is not read for a hero.
+    // The executable is not read for a hero.
     if (*kind == kFirstHero || *kind == kSecondHero)
         return std::optional<VoiceDonor>{VoiceDonor{0, kHeroSlot, *kind}};
     for (size_t stage = 0; stage < morvek_assets::executable::kSoundStages; ++stage) {

@@ -153,7 +153,7 @@ Result<MissionAssets> Sandbox::mission(const morvek_assets::game::GameAssets& as
     level.shading.apply(scenery, objects);
     m.map = std::make_shared<const morvek_assets::stage::Parts>(std::move(scenery));
 
-    // 3. One turned copy per model and x rotation.
+    // One turned copy per model and x rotation.
     m.placements.clear();
     std::map<std::pair<uint32_t, int16_t>, uint32_t> copies;
     const size_t originals = objects.size();
@@ -176,7 +176,7 @@ Result<MissionAssets> Sandbox::mission(const morvek_assets::game::GameAssets& as
     m.object_names.clear();
     for (size_t i = 0; i < objects.size(); ++i) m.object_names.push_back(format("Morvek 2 object {}", i));
     m.objects = std::make_shared<const morvek_assets::stage::Parts>(std::move(objects));
-    // 5. A copy converts: the sandbox stays as it was.
+    // A copy converts: the sandbox stays as it was.
     morvek_assets::morvek2::collision::Collision collision = *level.collision;
     m.terrain = MORVEK_TRY(std::move(collision).into_terrain());
     m.orvan_terrain.reset();

@@ -100,7 +100,7 @@ Status Document::validate(const Catalog& catalog) const {
         std::ranges::all_of(catalog.stages, [&](const Stage& s) { return r.blocked_stages.contains(s.first); });
     if (all_blocked || (r.stages == Stages::Chosen && r.blocked_stages.contains(r.mission)))
         return fail("Allow at least one stage, including the chosen stage");
-    // 6. The window runs this each frame: keys are looked up sorted.
+    // The window runs this each frame: keys are looked up sorted.
     std::vector<std::string_view> keys;
     keys.reserve(catalog.entries.size());
     for (const Entry& e : catalog.entries) keys.push_back(e.key);

@@ -163,7 +163,6 @@ struct Frame {
                {{D(0), "Easy"}, {D(1), "Normal"}, {D(2), "Hard"}, {D(std::nullopt), "Random per roll"}});
         choice<uint64_t>(second() ? "Imported M1 layout" : "Layout", r.layout,
                          {{0, "Random"}, {1, "1"}, {2, "2"}, {3, "3"}});
-        // 9. to 11.
         range("Enemy sight distance (%)", r.sight, 0, 400);
         ImGui::Checkbox("Keep enemies loaded and thinking across the map", &r.keep_active);
         note("Graphics remain yours. F1 visual presets and retro mode still work.");

@@ -220,7 +220,7 @@ void line(std::vector<Surface>& surfaces, int16_t x0, int16_t y0, int16_t x1, in
 }
 
 Geometry panel(const morvek_assets::font::Font& font, const std::vector<PanelLine>& lines) {
-    // 1. The backdrop across the whole window, just in front of everything.
+    // The backdrop across the whole window, just in front of everything.
     constexpr Vec3 kBackdrop{0.018f, 0.025f, 0.034f};
     Geometry out;
     const auto backdrop = quad({Vec3{-160, -120, 0}, Vec3{160, -120, 0}, Vec3{-160, 120, 0}, Vec3{160, 120, 0}},
@@ -232,7 +232,7 @@ Geometry panel(const morvek_assets::font::Font& font, const std::vector<PanelLin
     }
     out.batches.push_back({{0, 6}, 0});
 
-    // 2. The glyph sheet: 16 glyphs of 3 words per row, 16 lines per row.
+    // The glyph sheet: 16 glyphs of 3 words per row, 16 lines per row.
     const uint16_t page = font.image.page;
     const uint32_t depth = (page >> 7) & 3;
     const uint32_t shift = depth <= 2 ? 2 - depth : 0;
@@ -241,7 +241,7 @@ Geometry panel(const morvek_assets::font::Font& font, const std::vector<PanelLin
     const uint32_t sheet_y = (uint32_t(page & 16) << 4) | font.image.uv[1];
     const uint32_t u_mask = (1u << (8 - std::min<uint32_t>(depth, 2))) - 1;
 
-    // 3. The text.
+    // The text.
     Geometry text;
     for (const PanelLine& entry : lines) {
         float pen = entry.x;
@@ -273,7 +273,7 @@ Geometry panel(const morvek_assets::font::Font& font, const std::vector<PanelLin
             pen += float(font.widths[g]);
         }
     }
-    // 4. Text keeps the frame's proportions: no SCREEN_WIDE.
+    // Text keeps the frame's proportions: no SCREEN_WIDE.
     for (Vertex& v : text.vertices) v.flags |= render_mesh::UI;
     text.batches.push_back({{0, uint32_t(text.vertices.size())}, 0});
     out.append(std::move(text));

@@ -25,7 +25,7 @@ std::optional<BloodStyle> blood_style(const Style& style, const fx::Graphic& gra
 
 bool Style::replaces(const fx::Graphic& graphic, const fx::Colour& color) const {
     const size_t v = graphic::variant(graphic);
-    // 1. Enhanced lightning's own sprites.
+    // Enhanced lightning's own sprites.
     if (lightning && v == graphic::kParticle && color == fx::Colour{255, 255, 120}) return true;
     if (gunfire && (v == graphic::kGunImpact || v == graphic::kGunParticle)) return true;
     if (sparks && ((v == graphic::kParticle && (color == fx::Colour{0, 127, 255} || color == fx::Colour{255, 255, 0})) ||
@@ -34,7 +34,7 @@ bool Style::replaces(const fx::Graphic& graphic, const fx::Colour& color) const 
     const auto s = blood_style(*this, graphic, color);
     if (!s) return false;
     if (*s == BloodStyle::Off || *s == BloodStyle::Modern) return true;
-    // 5. Kept ground stains are drawn by the retained-blood path.
+    // Kept ground stains are drawn by the retained-blood path.
     if (v == graphic::kBlood) {
         const auto flags = *graphic::blood_flags(graphic);
         if (!flags.airborne && blood.amount != 0 && blood.retain_original && flags.fading) return true;

@@ -14,7 +14,7 @@ using settings::weather::WeatherMode;
 
 namespace {
 
-// 4. New attachments or switches build the chain anew for the depth view
+// New attachments or switches build the chain anew for the depth view
 // in use; with post-processing off there is none.
 void build_post(const Context& c, bool attachments_built, Prepared& p) {
     if (!attachments_built && c.key.occlusion == c.old_key.occlusion && c.key.heat_shimmer == c.old_key.heat_shimmer)
@@ -40,7 +40,7 @@ void build_blood_cache(const Context& c, bool pipelines_built, Prepared& p) {
     if (c.key.blood_cache) p.blood_cache->emplace(decals::cache::Cache::create(c));
 }
 
-// 7. Its pipelines draw with the scene's options and targets: a new
+// Its pipelines draw with the scene's options and targets: a new
 // pipeline set builds it anew.
 void build_wet_lighting(const Context& c, bool pipelines_built, Prepared& p) {
     if (!pipelines_built && c.key.wet_lighting == c.old_key.wet_lighting) return;
@@ -123,17 +123,17 @@ Prepared Context::build() && {
     Prepared p;
     const Key& now = key;
     const Key& was = old_key;
-    // 1. Scene module.
+    // Scene module.
     if (now.options != was.options) {
         module = now.options.shader(device, gl);
         p.module = module;
     }
-    // 2. Pipeline set.
+    // Pipeline set.
     const gpu::TextureFormat format = colour_format(now, surface_format);
     if (p.module || now.samples != was.samples || now.post_processing != was.post_processing)
         p.pipelines = pipelines::create(device, format, scene_layout, module, now.samples,
                                         now.options.weather_pipeline && !gl);
-    // 3. Attachments.
+    // Attachments.
     if (now.size != was.size || now.samples != was.samples || now.post_processing != was.post_processing) {
         Attachments a;
         a.depth = Renderer::attachment(device, now.size, gpu::TextureFormat::Depth32Float, now.samples);
@@ -152,13 +152,13 @@ Prepared Context::build() && {
 void Prepared::apply(Renderer& renderer, const settings::Graphics& graphics, Size size) {
     if (module) renderer.scene_module = std::move(*module);
     if (pipelines) renderer.pipelines = std::move(*pipelines);
-    // 2. The composition targets were made for the old size.
+    // The composition targets were made for the old size.
     if (attachments) {
         renderer.depth_view = std::move(attachments->depth);
         renderer.msaa_view = std::move(attachments->msaa);
         if (renderer.blood_composite) renderer.blood_composite->targets.reset();
     }
-    // 3. The post-processing chain, the blood composite and cache, wet
+    // The post-processing chain, the blood composite and cache, wet
     // lighting.
     if (post) renderer.post = std::move(*post);
     if (blood_composite) renderer.blood_composite = std::move(*blood_composite);

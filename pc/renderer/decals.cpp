@@ -95,7 +95,7 @@ bool composition(std::span<const Decal> decals, const glm::mat4& view_projection
 uint32_t Renderer::replace_decals(std::span<const decals::Page> pages, bool projected) {
     // Identities and pieces are made only for what can use them.
     const bool measured = blood_composite.has_value() || blood_cache.has_value();
-    // 1. The current list, keyed by identity.
+    // The current list, keyed by identity.
     std::unordered_map<const std::vector<Vertex>*, decals::Decal> previous;
     previous.reserve(decals.size());
     for (auto& decal : decals) {
@@ -124,7 +124,7 @@ uint32_t Renderer::replace_decals(std::span<const decals::Page> pages, bool proj
             d.projected = projected;
             ++built;
         }
-        // 3. Also for a stain kept from before composition or the cache
+        // Also for a stain kept from before composition or the cache
         // came on.
         if (measured && d.stain && !d.identities) {
             std::vector<uint32_t> ids(vertices.size(), 0);
@@ -143,7 +143,7 @@ uint32_t Renderer::replace_decals(std::span<const decals::Page> pages, bool proj
         }
         decals.push_back(std::move(d));
     }
-    // 3. The leftovers go with `previous`. 4.
+    // The leftovers go with `previous`. 4.
     if (decals.empty()) {
         projected_sources.clear();
         if (blood_composite) blood_composite->targets.reset();
@@ -158,7 +158,7 @@ uint32_t Renderer::set_decals(std::span<const decals::Page> source) { return rep
 void Renderer::draw_decals(gpu::RenderPass& pass, const glm::mat4& view_projection) {
     const auto frustum = culling::Frustum::create(view_projection);
     const bool snow = snow_on_blood(graphics, weather);
-    // 2. The cache's ranges hold only for the list it was prepared from.
+    // The cache's ranges hold only for the list it was prepared from.
     const auto* cache = blood_cache ? &*blood_cache : nullptr;
     if (cache) cache->draw(pass, snow);
     const bool ranged = cache && cache->uncached.size() == decals.size();

@@ -180,7 +180,7 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
     // A frame never draws with a member missing.
     complete();
     const auto& g = graphics;
-    // 1. Frame feedback: dropped when not asked for, made again for a new
+    // Frame feedback: dropped when not asked for, made again for a new
     // size.
     if (feedback_request.mode == feedback::kNone) {
         feedback.reset();

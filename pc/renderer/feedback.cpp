@@ -91,7 +91,7 @@ void Feedback::prepare(const gpu::Queue& queue, const FeedbackRequest& request) 
     // 1 and 2: the same frame drawn again keeps everything.
     const bool same = valid && request.scene == scene;
     if (!(same && request.frame == frame)) {
-        // 3. A frame number that goes backwards, a gap of more than 8 frames
+        // A frame number that goes backwards, a gap of more than 8 frames
         // or another scene starts afresh.
         continuous = same && request.frame > frame && request.frame - frame <= kLongestGap;
         index ^= 1;

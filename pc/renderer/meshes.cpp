@@ -72,7 +72,7 @@ void Renderer::update_indexed_mesh(Mesh& mesh, render_mesh::Indexed& indexed) {
     mesh.count = uint32_t(indexed.indices.size());
     mesh.materials.reset();
     materials.annotate(vertices);
-    // 3. Indexed geometry also comes from artwork packs and converted
+    // Indexed geometry also comes from artwork packs and converted
     // meshes, so the indices are checked rather than trusted.
     mesh.batched = std::all_of(vertices.begin(), vertices.end(), plain_scenery);
     if (!index_batches(indexed.indices, vertices, mesh.batches, mesh.batched)) {

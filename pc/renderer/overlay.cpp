@@ -155,13 +155,13 @@ void mirror(ImDrawData& jobs) {
 void Renderer::draw_overlay(const gpu::TextureView& target, overlay::Painter& painter, ImDrawData* jobs,
                             const overlay::Screen& screen) {
     if (!jobs || jobs->CmdListsCount == 0) return;
-    // 2. The backend fills its buffers while it records.
+    // The backend fills its buffers while it records.
     auto encoder = device.create_command_encoder("Interface overlay");
     ImDrawData* const mirrored = painter.mirrored(*jobs, screen.scale);
     // Paint callbacks upload before the pass, in list order.
     for (const overlay::Prepare prepare : overlay::preparations())
         prepare(*jobs, device, queue, screen, painter.resources());
-    // 3. Callbacks draw through the layer at their point of the painter's run.
+    // Callbacks draw through the layer at their point of the painter's run.
     {
         auto pass = encoder.begin_render_pass(
             {"Interface overlay", {{target, std::nullopt, gpu::LoadOp::Load}}, std::nullopt});
@@ -183,7 +183,7 @@ void Renderer::draw_overlay(const gpu::TextureView& target, overlay::Painter& pa
 
 void Renderer::update_overlay_textures(overlay::Painter& painter, std::vector<overlay::TextureId>& waiting,
                                        const overlay::TextureChanges& changes) {
-    // 1. What the last frame freed, once its drawing has been submitted.
+    // What the last frame freed, once its drawing has been submitted.
     if (!waiting.empty()) {
         queue.submit(std::span<const gpu::CommandBuffer>());
         device.run_native([&] {

@@ -140,7 +140,7 @@ bool Posing::fits(const Frame& frame, size_t vertices, uint64_t storage_limit) {
 }
 
 void Posing::prepare(const gpu::Device& device, const gpu::Queue& queue, const Frame& frame, const gpu::Buffer& poses) {
-    // 1. The rest records the frame still needs.
+    // The rest records the frame still needs.
     uint64_t needed = 0;
     std::set<const Source*> counted;
     for (const auto& part : frame.parts)

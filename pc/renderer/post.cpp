@@ -203,7 +203,7 @@ Post Post::create(const gpu::Device& device, gpu::TextureFormat output_format, S
     post.extract_pipeline = pipeline(device, bloom_layout, bloom, "extract", gpu::TextureFormat::Rgba16Float, false);
     post.downsample_pipeline =
         pipeline(device, bloom_layout, bloom, "downsample", gpu::TextureFormat::Rgba16Float, false);
-    // 9. A multisampled texture names no sampler; single-sample depth is
+    // A multisampled texture names no sampler; single-sample depth is
     // read through the unfiltered sampler when asked.
     const bool multisampled = features.depth_samples >= 2;
     const TextureBindingLayout depth_binding(TextureSampleType::UnfilterableFloat, TextureViewDimension::D2,

@@ -45,7 +45,7 @@ gpu::FormatFlags guaranteed(TextureFormat format) {
 
 Capabilities capabilities(const gpu::AdapterReport& report, TextureFormat surface_format) {
     Capabilities c;
-    // 1. Features: timestamps only together with timestamps in encoders,
+    // Features: timestamps only together with timestamps in encoders,
     // and in passes only then.
     const uint32_t offered = report.features;
     c.features = offered & gpu::Feature::TextureAdapterSpecificFormatFeatures;
@@ -56,7 +56,7 @@ Capabilities capabilities(const gpu::AdapterReport& report, TextureFormat surfac
     }
     c.gl = report.limits == gpu::Limits::gl_reduced(report.limits);
 
-    // 2. The formats the renderer relies on.
+    // The formats the renderer relies on.
     const bool ask = c.features & gpu::Feature::TextureAdapterSpecificFormatFeatures;
     auto flags = [&](TextureFormat format) {
         return ask ? report.formats[static_cast<size_t>(format)] : guaranteed(format);
@@ -71,7 +71,7 @@ Capabilities capabilities(const gpu::AdapterReport& report, TextureFormat surfac
                 surface.resolvable && hdr.resolvable)
                 c.sample_counts.push_back(count);
 
-    // 3. The limits to request.
+    // The limits to request.
     c.limits = c.gl ? gpu::Limits::gl_reduced(report.limits) : gpu::Limits{};
     return c;
 }
@@ -108,7 +108,7 @@ Result<Renderer> Renderer::open(const gpu::Adapter& adapter, Size size, TextureF
     if (auto valid = vram.validate(); !valid) return std::move(valid).take_error();
     // 1 to 3.
     const Capabilities c = capabilities(adapter.report(), surface_format);
-    // 4. Nothing is made before the device exists.
+    // Nothing is made before the device exists.
     auto requested = adapter.request_device({kDeviceLabel, c.features, c.limits});
     if (!requested) return std::move(requested).take_error();
 
@@ -141,7 +141,7 @@ void Renderer::compile(const Vram& vram) {
     r.shadows = shadows::Shadows::create(device, r.vram_texture, r.materials.layout(), r.gl);
     r.scene_layout = device.create_pipeline_layout(
         {"Scene and effects", {group0, r.shadows.layout(), r.materials.layout()}});
-    // 10. Made later, between frames or by the first lit frame.
+    // Made later, between frames or by the first lit frame.
     r.pending = pipelines::Progress{device, surface_format, r.scene_layout, r.scene_module, 1, false, {}, 0};
     r.scene_bind_group = device.create_bind_group({"Scene textures and camera",
                                                    group0,

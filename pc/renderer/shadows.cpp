@@ -475,7 +475,7 @@ FilterPattern filter_samples(uint32_t taps) {
         const float angle = float(i) * 2.39996314f;
         samples[i] = {std::cos(angle), std::sin(angle), std::sqrt((float(i) + 0.5f) / float(n)), 0.0f};
     }
-    // 2. Bands of the disc, then left to right.
+    // Bands of the disc, then left to right.
     auto key = [](const std::array<float, 4>& s) {
         const uint32_t qx = saturate<uint32_t>((s[0] * s[2] * 0.5f + 0.5f) * 1023.0f);
         const uint32_t qy = saturate<uint32_t>((s[1] * s[2] * 0.5f + 0.5f) * 1023.0f);
@@ -520,7 +520,7 @@ Flicker flicker(const lighting::Light& light, uint16_t flame_motion, float time)
 
 std::array<glm::mat4, 2> weather_matrices(const glm::vec3& precipitation, const glm::vec3& focus,
                                           std::span<const renderer::culling::Aabb> boxes, uint32_t side) {
-    // 1. A look along the fall from the origin, up toward +z.
+    // A look along the fall from the origin, up toward +z.
     const glm::vec3& p = precipitation;
     const glm::vec3 sv = glm::normalize(glm::cross(p, glm::vec3(0, 0, 1)));
     const glm::vec3 u = glm::cross(sv, p);
@@ -547,7 +547,7 @@ std::array<glm::mat4, 2> weather_matrices(const glm::vec3& precipitation, const 
     float wide = std::max(0.5f * std::max(high.x - low.x, high.y - low.y) + 2000.0f, 20000.0f);
     if (std::isnan(wide)) wide = 20000.0f;
     const std::array<std::array<float, 3>, 2> layers{{{centre.x, centre.y, 20000.0f}, {middle.x, middle.y, wide}}};
-    // 5. Whole texels, both over the box's depth.
+    // Whole texels, both over the box's depth.
     std::array<glm::mat4, 2> out;
     for (size_t i = 0; i < 2; ++i) {
         const auto [cx, cy, h] = layers[i];
@@ -643,7 +643,7 @@ void Shadows::draw(gpu::CommandEncoder& encoder, const gpu::Queue& queue, const 
     put(staging, at, glm::inverse(sun));
     put(staging, at, {toward_sun.x, toward_sun.y, toward_sun.z, lighting.sun_strength});
     put(staging, at, {lighting.sun_color[0], lighting.sun_color[1], lighting.sun_color[2], sun_face ? 1.0f : 0.0f});
-    // 9. The shelter layers.
+    // The shelter layers.
     std::vector<renderer::culling::Aabb> boxes;
     for (const Mesh* mesh : casters.meshes)
         if (mesh && mesh->bounds) boxes.push_back(*mesh->bounds);

@@ -19,7 +19,7 @@ gpu::TextureView target(const gpu::Device& device, uint32_t size) {
 }
 
 glm::mat4 matrix(const settings::Directional& settings, const glm::mat4& view_projection, const glm::vec3& direction) {
-    // 1. The focus on the view axis, 8000 units beyond the near plane.
+    // The focus on the view axis, 8000 units beyond the near plane.
     const glm::mat4 inverse = glm::inverse(view_projection);
     const glm::vec4 near_h = inverse * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
     const glm::vec4 far_h = inverse * glm::vec4(0.0f, 0.0f, 1.0f, 1.0f);
@@ -27,7 +27,7 @@ glm::mat4 matrix(const settings::Directional& settings, const glm::mat4& view_pr
     const glm::vec3 far = glm::vec3(far_h) / far_h.w;
     const glm::vec3 focus = near + glm::normalize(far - near) * 8000.0f;
 
-    // 2. Looking along the light from the world origin, up toward world +y;
+    // Looking along the light from the world origin, up toward world +y;
     // a vertical light has no side vector against +y and takes +z instead.
     const glm::vec3& forward = direction;
     glm::vec3 side = glm::cross(forward, glm::vec3(0.0f, 1.0f, 0.0f));
@@ -42,13 +42,13 @@ glm::mat4 matrix(const settings::Directional& settings, const glm::mat4& view_pr
     }
     const glm::vec4 f = look * glm::vec4(focus, 1.0f);
 
-    // 3. The square's centre snapped down to the texel grid.
+    // The square's centre snapped down to the texel grid.
     const float half = static_cast<float>(settings.radius) * 1000.0f;
     const float texel = 2.0f * half / static_cast<float>(settings.resolution);
     const float sx = std::floor(f.x / texel) * texel;
     const float sy = std::floor(f.y / texel) * texel;
 
-    // 4. Orthographic, depth 0 to 1, the focus at depth one half.
+    // Orthographic, depth 0 to 1, the focus at depth one half.
     const float left = sx - half, right = sx + half, bottom = sy - half, top = sy + half;
     const float near_plane = -f.z - 100000.0f, far_plane = -f.z + 100000.0f;
     glm::mat4 ortho(0.0f);

@@ -57,7 +57,7 @@ void Timer::read(const Readback& readback) {
 }
 
 void Timer::begin(const gpu::Device& device, gpu::CommandEncoder& encoder) {
-    // 1. Finished mappings run their callbacks.
+    // Finished mappings run their callbacks.
     device.poll(gpu::PollMode::Poll);
     for (auto& r : readbacks) {
         const uint8_t state = r.state->load();

@@ -53,7 +53,7 @@ Result<Initial> Initial::capture(const Observation& boundary, const Ram& ram) {
     const uint32_t base = ram.word(kTerrainBase);
     const int32_t count = int16_t(ram.half(kActorCount));
     if (count < 0 || count > kMaxActors) return fail("Invalid initial actor count");
-    // 3. Each record is read whole: a pointer near the image's end is refused.
+    // Each record is read whole: a pointer near the image's end is refused.
     Initial initial;
     initial.terrain_caches.reserve(size_t(count));
     for (uint32_t i = 0; i < uint32_t(count); ++i) {
@@ -120,7 +120,7 @@ Result<morvek_core::game::Game> Initial::load(const morvek_assets::game::GameAss
     const uint8_t aiming = inventory[kAimingByte];
     if (aiming > 1) return fail(morvek_assets::format("Invalid initial aiming flag {}", unsigned(aiming)));
     player.aiming = aiming == 1;
-    // 7. The native frame counter is never 0: a scene model stamped 0 is
+    // The native frame counter is never 0: a scene model stamped 0 is
     // one whose world frame must be recomputed.
     game.scene.tick = epoch == 0 ? 1 : epoch;
     const std::vector<size_t>& order = game.roster.live;

@@ -144,7 +144,7 @@ Result<Reader> Reader::with_addresses(const std::filesystem::path& path, uint32_
     MORVEK_TRY(s.read_exact(magic));
     if (!std::equal(magic.begin(), magic.end(), kMagic.begin()))
         return fail("Expected exact-update MVRUN002 recording");
-    // 3. (the image is zeroed by its constructor)
+    // (the image is zeroed by its constructor)
     reader.clock_address_ = clock_address;
     reader.seed_address_ = seed_address;
     return reader;

@@ -34,10 +34,10 @@ size_t History::limit(size_t largest) const {
 Status History::push(uint64_t tick, uint16_t seconds, Snapshot frame, std::optional<recording::Input> input) {
     if (!entries.empty() && tick <= entries.back().tick)
         return fail(morvek_assets::format("Rewind frame {} does not follow frame {}", tick, entries.back().tick));
-    // 1. Positions are about to change.
+    // Positions are about to change.
     cache.reset();
     spare.reset();
-    // 2. The delta from the new frame back to the old newest one.
+    // The delta from the new frame back to the old newest one.
     Entry entry;
     size_t largest = frame.data.size();
     if (!entries.empty()) {
@@ -50,7 +50,7 @@ Status History::push(uint64_t tick, uint16_t seconds, Snapshot frame, std::optio
         }
         entry.delta = std::move(*packed);
     }
-    // 3. The new frame becomes the newest; the old buffer the recorder's.
+    // The new frame becomes the newest; the old buffer the recorder's.
     entry.segments = std::move(frame.segments);
     std::vector<uint8_t> old = std::move(newest.data);
     newest.data = std::move(frame.data);
@@ -58,7 +58,7 @@ Status History::push(uint64_t tick, uint16_t seconds, Snapshot frame, std::optio
     old.clear();
     recorder.data.bytes = std::move(old);
     recorder.follow(newest.data);
-    // 4. and 5. Charges.
+    // Charges.
     entry.tick = tick;
     entry.input = std::move(input);
     entry.len = newest.data.size();
@@ -71,11 +71,11 @@ Status History::push(uint64_t tick, uint16_t seconds, Snapshot frame, std::optio
         ++at->second.first;
     }
     entries.push_back(std::move(entry));
-    // 7. The limit and the window.
+    // The limit and the window.
     const size_t most = limit(largest);
     const uint64_t window = uint64_t(std::min(seconds, kMostSeconds)) * uint64_t(morvek_core::clock::kUpdatesPerSecond);
     const uint64_t oldest_allowed = tick > window ? tick - window : 0;
-    // 8. Eviction at the old end.
+    // Eviction at the old end.
     while (entries.size() > 1 && (used > most || entries.front().tick < oldest_allowed)) {
         Entry gone = std::move(entries.front());
         entries.pop_front();

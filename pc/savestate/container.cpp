@@ -155,7 +155,7 @@ Result<std::vector<uint8_t>> unwrap(std::span<const uint8_t> bytes) {
     if (size > kPayloadLimit) return fail(std::string(kPayloadTooLarge));
     const auto digest = take(kDigestSize);
     if (!digest) return fail(std::string(kIncomplete));
-    // 9. One byte past the announced length is enough to tell a longer one.
+    // One byte past the announced length is enough to tell a longer one.
     Result<std::vector<uint8_t>> payload = gunzip(bytes.subspan(at), size + 1);
     if (!payload.ok()) return fail("Damaged savestate: " + payload.error());
     if (payload->size() != size || !std::ranges::equal(morvek_assets::sha256::digest(*payload), *digest))

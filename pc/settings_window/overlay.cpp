@@ -167,7 +167,7 @@ void contents(ImGuiContext& context, const Geometry& shape, PageInputs& in) {
         ImGui::PopTextWrapPos();
     }
     separator();
-    // 7. Outside the compact layout the body's column ends where the footer
+    // Outside the compact layout the body's column ends where the footer
     // begins, so the footer stays in view.
     const ImGuiStyle& style = ImGui::GetStyle();
     ImGui::BeginGroup();
@@ -193,7 +193,7 @@ void contents(ImGuiContext& context, const Geometry& shape, PageInputs& in) {
     }
     ImGui::EndGroup();
     separator();
-    // 9. The rows of the page shown now, a click in the list included.
+    // The rows of the page shown now, a click in the list included.
     const std::vector<menu::Row> rows = menu::rows(state.page, in.settings, in.debug, in.paused);
     if (!rows.empty()) {
         const menu::Row& row = rows[std::min(state.selected, rows.size() - 1)];
@@ -283,7 +283,7 @@ std::vector<Edit> show(ImGuiContext& context, menu::Menu& state, std::span<const
         if (!(controls == settings.touch))
             edits.push_back(Edit{Edit::Preference{edit::Preference{edit::Preference::Touch{controls}}}});
     }
-    // 8. The update check and the download slot repaint the window every
+    // The update check and the download slot repaint the window every
     // frame anyway, so their repaint wishes need no timer here.
     online::ui::Repaint repaint;
     PageInputs in{state,

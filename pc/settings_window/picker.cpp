@@ -112,7 +112,7 @@ Result<Preview> Preview::create(const std::string& key, const morvek_core::game:
             }
         }
     }
-    // 5. A clip of duration −1 or less has no frame to sample (the disc or
+    // A clip of duration −1 or less has no frame to sample (the disc or
     // a folder may carry one): the body keeps the pose as made.
     if (!preview.clips_.empty() && preview.clips_.front().duration < 0) preview.clips_.clear();
     if (!preview.clips_.empty()) {
@@ -166,7 +166,7 @@ void Preview::triangles(std::span<const Matrix> matrices, Visit&& visit) const {
 }
 
 void Preview::paint(const std::array<float, 4>& rect, frontend::draw::Frame& canvas, double time) {
-    // 1. A failed sampling keeps the last pose.
+    // A failed sampling keeps the last pose.
     if (!clips_.empty()) {
         motion_.count = preview_frame(time, clips_.front().duration);
         motion_.loops = 0;
@@ -399,7 +399,7 @@ void State::show(ImGuiContext& context, settings::menu::Menu& menu, const settin
             }
         }
         clipper.End();
-        // 10. One canvas over the list's visible area for every card.
+        // One canvas over the list's visible area for every card.
         const std::array<float, 2> corner{std::floor(clip_min.x), std::floor(clip_min.y)};
         const std::array<uint32_t, 2> extent{uint32_t(std::max(0.0f, std::ceil(clip_max.x - corner[0]))),
                                              uint32_t(std::max(0.0f, std::ceil(clip_max.y - corner[1])))};

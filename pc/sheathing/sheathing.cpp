@@ -111,7 +111,7 @@ Status configure(morvek_core::game::Game& game, const morvek_assets::game::GameA
                  const Settings& requested) {
     Settings settings = requested;
     const bool first_hero = game.player_actor().kind == 0;
-    // 1. What the unarmed moves need, before anything changes.
+    // What the unarmed moves need, before anything changes.
     bool install_unarmed = false;
     std::optional<morvek_assets::morvek2::Moves> brennomar;
     if (settings.enabled && settings.unarmed) {
@@ -123,7 +123,7 @@ Status configure(morvek_core::game::Game& game, const morvek_assets::game::GameA
             if (settings.unarmed_style == UnarmedStyle::Brennomar) brennomar = MORVEK_TRY(imports::load());
         }
     }
-    // 2. The sheathing motions, once per player.
+    // The sheathing motions, once per player.
     std::optional<Motions<Clip>> sheathing;
     std::optional<exe::Executable> main;
     const auto executable = [&]() -> Result<const exe::Executable*> {
@@ -135,7 +135,7 @@ Status configure(morvek_core::game::Game& game, const morvek_assets::game::GameA
     std::vector<std::pair<int16_t, Clip>> attacks;
     if (install_unarmed && settings.unarmed_style == UnarmedStyle::Murreth) attacks = MORVEK_TRY(murreth_attacks(assets));
     MORVEK_TRY(game.set_player_sheathing(settings, sheathing));
-    // 5. The draw and sheathe sounds, once per player.
+    // The draw and sheathe sounds, once per player.
     if (game.player_actor().sheathing && !game.player_actor().sheathing->weapon_program) {
         const auto cast = MORVEK_TRY(MORVEK_TRY(executable())->appearance(kSoundStage));
         const int16_t ninja = first_hero ? kFirstHeroNinja : kOtherHeroNinja;
@@ -165,7 +165,7 @@ std::optional<Mount> stowed_mount(const morvek_core::actor::Actor& actor, size_t
     if ((actor.attribute & kWeaponDrawn) || !actor.sheathing) return std::nullopt;
     const auto& weapon = actor.weapons[slot];
     if (!weapon || (weapon->number != 4 && weapon->number != 19)) return std::nullopt;
-    // 2. The player's kind is its hero number; only the player is ever sheathed.
+    // The player's kind is its hero number; only the player is ever sheathed.
     for (const Sheath& sheath : kSheaths)
         if (sheath.hero == actor.kind && sheath.slot == slot) return Mount{sheath.part, sheath.matrix};
     return std::nullopt;

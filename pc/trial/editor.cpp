@@ -272,7 +272,7 @@ void Editor::keyboard(ImGuiContext& context, const morvek_assets::game::GameAsse
 }
 
 void Editor::next_mission(int delta, const morvek_assets::game::GameAssets& disc) {
-    // 1. Nothing to step through before the challenges are read.
+    // Nothing to step through before the challenges are read.
     const size_t total = builtins.size() + library.missions.size();
     if (total == 0) return;
     const int64_t position = selection.origin == Origin::BuiltIn   ? int64_t(selection.index)

@@ -80,7 +80,7 @@ void draw(ImDrawList& list, ImFont* font, float x0, float y0, float side, const 
             }
             list.AddRectFilled(a, b, fill);
             if (ground) {
-                // 2. The picture turned with the cell.
+                // The picture turned with the cell.
                 const size_t tile = cell.ground & 0x3F;
                 if (tile < view.textures.size() && view.textures[tile]) {
                     const ImVec2 uv[4] = {ImVec2(0, 0), ImVec2(1, 0), ImVec2(1, 1), ImVec2(0, 1)};

@@ -80,7 +80,7 @@ namespace palette {
 
 std::optional<renderer::overlay::Image> pixels(const morvek_assets::trial::Theme& theme, size_t tile) {
     if (tile >= theme.tiles.size()) return std::nullopt;
-    // 1. The first slot that names a texture.
+    // The first slot that names a texture.
     std::optional<size_t> number;
     for (int16_t slot : theme.tiles[tile].textures)
         if (slot != -1) {
@@ -93,7 +93,7 @@ std::optional<renderer::overlay::Image> pixels(const morvek_assets::trial::Theme
 
 std::optional<renderer::overlay::Image> record_pixels(const morvek_assets::trial::Theme& theme, size_t number) {
     if (number >= theme.images.size()) return std::nullopt;
-    // 2. Each texel through the page and palette of the image record.
+    // Each texel through the page and palette of the image record.
     const morvek_assets::texture::Image& record = theme.images[number];
     renderer::overlay::Image image;
     image.width = record.width;

@@ -468,7 +468,7 @@ struct Page {
                 m.objective = e.objective_choice;
                 const auto& kinds = e.tables->theme_characters[m.theme < 12 ? m.theme : 0];
                 m.reset_placements(kinds.size() > 2 ? kinds[2] : 0);
-                // 3. Every default placement stands on clear, level ground.
+                // Every default placement stands on clear, level ground.
                 for (const auto& p : m.placements)
                     if (auto* cell = m.cell(p.point.x, p.point.z)) {
                         cell->ornament = 0xFF;

@@ -134,7 +134,7 @@ std::vector<Line> lines(const campaign::Campaign& campaign, bool paused, bool ci
 void build(render_effects::Geometry& out, const campaign::Campaign& campaign, bool paused, bool circle_confirm,
            std::optional<std::string_view> stop, std::vector<fonts::Text>* texts,
            const render_effects::HudLayout& hud_layout) {
-    // 3. The regular frame while the mission is simply played.
+    // The regular frame while the mission is simply played.
     if (!stop && !paused && campaign::on<campaign::screen::Playing>(campaign)) {
         render_effects::style::Style style;
         style.hud_layout = hud_layout;

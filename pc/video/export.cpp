@@ -220,9 +220,9 @@ std::string key_frame_times(const std::vector<uint64_t>& starts) {
 
 Result<Export> Export::create(const renderer::Renderer& renderer, const demo::Player& run, uint32_t width,
                               uint32_t height, gpu::TextureFormat format, Now clock) {
-    // 1. The destination.
+    // The destination.
     if (!run.video) return fail("No video destination");
-    // 2. One chapter per selected clip, in run order.
+    // One chapter per selected clip, in run order.
     std::vector<Chapter> list;
     uint64_t total = 0;
     for (const size_t index : run.order) {
@@ -231,10 +231,10 @@ Result<Export> Export::create(const renderer::Renderer& renderer, const demo::Pl
         list.push_back({total, clip.title});
         total += uint64_t(clip.seconds) * kFps;
     }
-    // 3. The chapters and the encoder.
+    // The chapters and the encoder.
     const Chapters chapters = MORVEK_TRY(Chapters::timeline(kProgramme, list, total));
     Export out = MORVEK_TRY(timeline(renderer, *run.video, chapters, width, height, format, std::move(clock)));
-    // 4. The offline sound; a failure drops the export and its folder.
+    // The offline sound; a failure drops the export and its folder.
     if (run.sound) out.sound = MORVEK_TRY(sound::Sound::create(out.files.folder / "audio.f32le"));
     return out;
 }
@@ -242,18 +242,18 @@ Result<Export> Export::create(const renderer::Renderer& renderer, const demo::Pl
 Result<Export> Export::timeline(const renderer::Renderer& renderer, const fs::path& destination,
                                 const Chapters& chapters, uint32_t width, uint32_t height, gpu::TextureFormat format,
                                 Now clock) {
-    // 1. The name.
+    // The name.
     if (!mp4_name(destination)) return fail("--video needs an .mp4 destination");
-    // 2. The pixels the encoder reads.
+    // The pixels the encoder reads.
     const std::optional<std::string_view> pixels = pixel_format(format);
     if (!pixels) return fail(morvek_assets::format("Video capture format {} is unsupported", gpu::format_name(format)));
-    // 3. Nothing is replaced.
+    // Nothing is replaced.
     fs::path chapters_path = destination;
     chapters_path.replace_extension("chapters.txt");
     for (const fs::path& taken : {destination, chapters_path})
         if (MORVEK_TRY(entry_exists(taken)))
             return fail(morvek_assets::format("Refusing to overwrite {}", taken.string()));
-    // 4. The work folder, on the destination's volume.
+    // The work folder, on the destination's volume.
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     if (since.count() < 0) return fail("second time provided was later than self");
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
@@ -265,11 +265,11 @@ Result<Export> Export::timeline(const renderer::Renderer& renderer, const fs::pa
     if (error) absolute = folder;
 
     Export out(Files(absolute, destination, chapters_path));
-    // 5. The chapter files and the encoder's log.
+    // The chapter files and the encoder's log.
     MORVEK_TRY(write_text(out.files.folder / "chapters.ffmetadata", chapters.ffmetadata));
     MORVEK_TRY(write_text(out.files.folder / "chapters.txt", chapters.listing));
     MORVEK_TRY(write_text(out.files.folder / "encoder.log", ""));
-    // 6. The encoder.
+    // The encoder.
     process::Options options;
     options.pipe_input = true;
     options.discard_output = true;
@@ -282,7 +282,7 @@ Result<Export> Export::timeline(const renderer::Renderer& renderer, const fs::pa
     out.encoder.emplace(std::move(child).value());
     out.input = std::move(out.encoder->input);
     out.starts = chapters.starts;
-    // 7. The capture texture and its read-back.
+    // The capture texture and its read-back.
     gpu::TextureDescriptor descriptor;
     descriptor.label = "Offline video";
     descriptor.size = {width, height, 1};
@@ -317,7 +317,7 @@ Status Export::write_frame(const renderer::Renderer& renderer, uint64_t frame, s
     // 1, 2. The next frame, to an open encoder.
     if (frame != frames) return fail("Video timeline skipped or repeated a frame");
     if (!input) return fail("Video encoder is closed");
-    // 3. The pixels, top row first, without the rows' padding.
+    // The pixels, top row first, without the rows' padding.
     const gpu::Extent3d size = texture.size();
     const size_t row = size_t(size.width) * 4;
     const Status sent =
@@ -327,10 +327,10 @@ Status Export::write_frame(const renderer::Renderer& renderer, uint64_t frame, s
             return {};
         });
     if (!sent.ok()) return fail_frame(sent.error());
-    // 4. Counted, and its sound.
+    // Counted, and its sound.
     ++frames;
     if (sound) MORVEK_TRY(sound->frame());
-    // 5. Progress.
+    // Progress.
     const Clock::time_point now = clock();
     if (now - reported >= kProgressEvery) {
         const double seconds = std::chrono::duration<double>(now - started).count();
@@ -354,14 +354,14 @@ Status Export::finish(const Place& place) && {
 }
 
 Status Export::close(const Place& place) {
-    // 1. Every frame.
+    // Every frame.
     if (frames != total) return fail(morvek_assets::format("Video interrupted after {} of {} frames", frames, total));
-    // 2. The encoder's end.
+    // The encoder's end.
     input.close();
     const process::Exit exit = MORVEK_TRY(encoder->wait());
     if (!exit.success())
         return fail(morvek_assets::format("FFmpeg {}: {}", exit.text(), Files::log(files.folder)));
-    // 3. The sound muxed in.
+    // The sound muxed in.
     fs::path result = files.folder / "video.mp4";
     if (sound) {
         if (sound->frames != frames) return fail("Video and audio frame counts differ");
@@ -370,7 +370,7 @@ Status Export::close(const Place& place) {
         if (!mux.exit.success()) return fail("Audio mux: " + morvek_assets::utf8::lossy(mux.err));
         result = files.folder / "with-audio.mp4";
     }
-    // 4. The files placed; finished work is never lost nor left half placed.
+    // The files placed; finished work is never lost nor left half placed.
     const auto kept = [&](const std::string& error) {
         files.keep = true;
         return fail(error + morvek_assets::format(kPlacementKept, files.folder.string()));
@@ -386,7 +386,7 @@ Status Export::close(const Place& place) {
             (void)place(Placing::Rename, files.destination, result);
         return kept(second.error());
     }
-    // 5. Where they are.
+    // Where they are.
     std::cerr << morvek_assets::format("Saved {} ({} frames, {}s)\nYouTube description chapters: {}\n",
                                        files.destination.string(), frames, frames / kFps, files.chapters.string());
     return {};

@@ -78,19 +78,19 @@ Status Sound::flush() { return file.flush(); }
 
 Status Sound::reload(const morvek_assets::disc::Disc& disc, const morvek_assets::game::GameAssets& assets,
                      const campaign::Campaign& campaign, bool music_on, uint8_t number) {
-    // 1. The bank, the effects stopped.
+    // The bank, the effects stopped.
     audio::Bank bank = MORVEK_TRY(audio::game_bank(assets, campaign));
     mixer.set_bank(std::make_shared<const audio::Bank>(std::move(bank)));
     mixer.clear_effects();
-    // 2. The catalog of the game's sound stage.
+    // The catalog of the game's sound stage.
     const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main));
     catalog = MORVEK_TRY(Catalog::load(main, campaign::sound_stage(campaign)));
-    // 3. Music off: silence only what a request started.
+    // Music off: silence only what a request started.
     if (!music_on) {
         if (request) return music(disc, std::nullopt);
         return {};
     }
-    // 4. The number's entry; the same request keeps playing.
+    // The number's entry; the same request keeps playing.
     std::optional<Track> entry = catalog->music(number);
     if (!entry) return music(disc, std::nullopt);
     if (request && *request == *entry) return {};

@@ -230,7 +230,7 @@ void Footprints::retire_to_budget() {
 void Footprints::tick(const morvek_core::game::Game& game, const render_mesh::ModelSet* models,
                       const surfaces::Surfaces& surfaces, const settings::weather::Weather& weather, float snow) {
     if (!begin(game.tick, surfaces, weather, snow)) return;
-    // 1. Each living, standing actor's foot points by (render key, part key).
+    // Each living, standing actor's foot points by (render key, part key).
     std::map<std::pair<size_t, size_t>, morvek_assets::model::Short3> points;
     const auto& bodies = game.assets.character_models();
     for (const size_t index : game.roster.live) {
@@ -250,7 +250,7 @@ void Footprints::tick(const morvek_core::game::Game& game, const render_mesh::Mo
         contacts({}, surfaces, weather, snow);
         return;
     }
-    // 2. Where the drawn parts put them.
+    // Where the drawn parts put them.
     std::vector<Contact> found;
     appearance::visit_parts(
         game, true, models, nullptr,

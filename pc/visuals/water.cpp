@@ -92,7 +92,7 @@ void prepare(std::vector<Vertex>& vertices, std::span<const models::Material> ma
              const settings::water::Water& settings, uint64_t& budget) {
     classify(vertices, materials, rules);
     if (settings.detail == 0) return;
-    // 3. Waterfalls keyed by (semi-transparency mode, translucent).
+    // Waterfalls keyed by (semi-transparency mode, translucent).
     std::map<std::pair<uint32_t, bool>, std::vector<Vertex>> groups;
     std::vector<Vertex> out;
     out.reserve(vertices.size());

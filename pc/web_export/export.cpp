@@ -449,9 +449,9 @@ Status export_tree(const std::filesystem::path& disc_path, const std::filesystem
 
 Status export_tree(const std::filesystem::path& disc_path, const std::filesystem::path& destination,
                    bool artwork_only, const std::atomic<bool>* cancel) {
-    // 1. The disc verified.
+    // The disc verified.
     const auto verified = MORVEK_TRY(startup::open(disc_path));
-    // 2. The refresh instead.
+    // The refresh instead.
     if (artwork_only) return artwork::update(disc_path, destination);
     // 3, 4. The destination.
     MORVEK_TRY(empty_destination(destination));
@@ -460,14 +460,14 @@ Status export_tree(const std::filesystem::path& disc_path, const std::filesystem
         std::filesystem::create_directories(destination / folder, error);
         if (error) return system_error(error);
     }
-    // 13. The encodes, started first: they need only the disc, and run
+    // The encodes, started first: they need only the disc, and run
     // beside the walk and the page files.
     web_assets::Manifest manifest;
     auto encodes = MORVEK_TRY(Encodes::start(disc_path, verified.main, destination, manifest, cancel));
     // 5, 6. The recorded walk.
     artwork::Identities identities;
     const Recording recording = MORVEK_TRY(walk(disc_path, identities, true));
-    // 7. The boot set.
+    // The boot set.
     const std::vector<uint32_t> boot = MORVEK_TRY(recording.pages->pages());
     // 8, 9. The game files whole; the rest of their pages.
     for (const std::string_view path : kGameFiles) MORVEK_TRY(read_whole(recording.assets.disc, path));
@@ -475,19 +475,19 @@ Status export_tree(const std::filesystem::path& disc_path, const std::filesystem
     std::vector<uint32_t> game;
     for (const uint32_t page : MORVEK_TRY(recording.pages->pages()))
         if (!boot_set.contains(page)) game.push_back(page);
-    // 10. The plain disc.
+    // The plain disc.
     const disc::Disc plain = MORVEK_TRY(source::platform::open_disc(disc_path));
     manifest.version = 1;
     manifest.length = plain.source().len();
     manifest.format = std::string(disc::name(plain.format()));
     manifest.start_sector = plain.start();
-    // 11. The artwork.
+    // The artwork.
     manifest.artwork = MORVEK_TRY(artwork::configured(destination, identities));
-    // 12. The page files, unless the export was cancelled during the walk.
+    // The page files, unless the export was cancelled during the walk.
     if (cancel && cancel->load(std::memory_order_relaxed)) return encode::stopped();
     MORVEK_TRY(page_files(plain, "boot", boot, destination, manifest.boot));
     MORVEK_TRY(page_files(plain, "game", game, destination, manifest.game));
-    // 14. The encodes' end.
+    // The encodes' end.
     for (const std::string& line : encodes->lines()) std::cout << line << '\n';
     MORVEK_TRY(encodes->wait());
     MORVEK_TRY(write_text(destination / "manifest.json", manifest.write()));

@@ -81,14 +81,14 @@ Result<std::unique_ptr<Application>> Application::create(morvek_assets::game::Ga
 
 Status Application::build(session::Options options, const fs::path& disc_path_in, std::optional<fs::path> record,
                           std::optional<demo::Player> showcase_in, Startup startup) {
-    // 1. The progress store.
+    // The progress store.
     storage = MORVEK_TRY(storage::Storage::make());
-    // 2. The paths of settings.json and presets.json.
+    // The paths of settings.json and presets.json.
     settings_path = MORVEK_TRY(UserFile::path(UserFile::Settings));
     const fs::path presets_path = MORVEK_TRY(UserFile::path(UserFile::Presets));
-    // 3. The visual preset library; never fails.
+    // The visual preset library; never fails.
     presets = settings::library::Manager::make(presets_path);
-    // 4. The settings; an unreadable file gives the plain defaults.
+    // The settings; an unreadable file gives the plain defaults.
     store = MORVEK_TRY(settings::store::Store::make());
     std::string notice;
     auto loaded = store.load();
@@ -99,7 +99,7 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
         settings = settings::Settings{};
         notice = kSettingsUnreadable;
     }
-    // 5. The imported moves, tried once when the style asks for them.
+    // The imported moves, tried once when the style asks for them.
     using morvek_core::game::sheathing::UnarmedStyle;
     if (settings.sheathing.unarmed_style == UnarmedStyle::Brennomar) {
         const auto moves = sheathing::imports::load();
@@ -108,11 +108,11 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
             notice = moves.error();
         }
     }
-    // 6. The model folder of this run.
+    // The model folder of this run.
     if (const char* directory = std::getenv("MORVEK_MODEL_DIR"))
         store.override_model_directory(settings, morvek_assets::utf8::lossy(directory));
     const std::string model_folder = settings.model_directory;
-    // 7. Saved progress and difficulty; a showcase never touches saves.
+    // Saved progress and difficulty; a showcase never touches saves.
     std::optional<morvek_core::progress::save::Save> saved;
     if (showcase_in) {
         if (showcase_in->muted) settings.volume = 0;
@@ -124,9 +124,9 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
             options.difficulty = morvek_core::ai::Difficulty(saved->difficulty);
         }
     }
-    // 8. The campaign.
+    // The campaign.
     campaign = MORVEK_TRY(campaign::Campaign::create(options, assets, std::move(saved)));
-    // 9. A second-game map at once.
+    // A second-game map at once.
     if (startup.sandbox) {
         MORVEK_TRY(campaign.start_sandbox(*startup.sandbox, assets));
         notice = "Sandbox: Morvek 1 gameplay; F5 restarts, Esc leaves";
@@ -135,7 +135,7 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
     // 10 to 13. The gameplay settings, walking, sheathing, bleeding,
     // dismemberment, escalation, attack flags and profiles.
     MORVEK_TRY(play.apply_gameplay());
-    // 14. The front end.
+    // The front end.
     if (showcase_in) {
         if (showcase_in->front_end_scene)
             frontend = MORVEK_TRY(frontend::Frontend::create(assets, disc_path_in, campaign, settings.frontend));
@@ -156,9 +156,9 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
             MORVEK_TRY(frontend->play_movie(morvek_assets::frontend::Movie::Opening, assets));
         }
     }
-    // 15. The debug tools.
+    // The debug tools.
     debug = MORVEK_TRY(debug::Debug::create(game));
-    // 16. Audio; an offline export mixes its own sound.
+    // Audio; an offline export mixes its own sound.
     if (!(showcase_in && showcase_in->exports())) {
         auto started = audio::Audio::create(disc_path_in, assets, campaign);
         if (started.ok()) {
@@ -169,13 +169,13 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
             print_line(stderr, format("Audio unavailable: {}", started.error()));
         }
     }
-    // 17. The release check; benchmark and showcase runs stay offline.
+    // The release check; benchmark and showcase runs stay offline.
     if (!startup.benchmark && !showcase_in) online::updates::Updates::instance().start(settings.check_for_updates);
-    // 18. The disc path, the frame clock and the controls.
+    // The disc path, the frame clock and the controls.
     disc_path = disc_path_in;
     last_frame = clock();
     controls = controls::Controls::create();
-    // 19. The remaining members' start values.
+    // The remaining members' start values.
     recording.folder = std::move(record);
     recording.print = [](std::string_view line) { print_line(stderr, line); };
     menu.notice = std::move(notice);
@@ -187,12 +187,12 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
     randomizer.editor = randomizer::menu::Editor::for_source(MORVEK_TRY(UserFile::path(UserFile::Randomizer)),
                                                              randomizer::Source::main_game());
     tiles.editor = MORVEK_TRY(trial::Editor::create(MORVEK_TRY(UserFile::path(UserFile::Trials))));
-    // 22. The second-game launcher in its initial state, no session.
+    // The second-game launcher in its initial state, no session.
     launcher.menu = {};
     native.reset();
-    // 23. The level studio.
+    // The level studio.
     studio.editor = level_editor::Editor::create(MORVEK_TRY(UserFile::path(UserFile::Studio)));
-    // 25. A second-game disc connected and its session started at once.
+    // A second-game disc connected and its session started at once.
     if (startup.morvek2) {
         launcher.menu.path_text = morvek_assets::utf8::lossy(startup.morvek2->first.string());
         using morvek_pc::morvek2::menu::Action;

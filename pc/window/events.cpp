@@ -31,7 +31,7 @@ bool Application::capturing() const { return menu.open && controls.editor.captur
 
 void Application::window_event(platform::ActiveEventLoop& loop, platform::WindowId,
                                const platform::WindowEvent& event) {
-    // 1. The hosted second-game session takes every event.
+    // The hosted second-game session takes every event.
     if (native) {
         const Status handled = hosted.event(event);
         if (exit_requested) loop.exit();
@@ -44,7 +44,7 @@ void Application::window_event(platform::ActiveEventLoop& loop, platform::Window
         hosted.failed(handled.error());
         return;
     }
-    // 2. An offline export only listens for cancellation.
+    // An offline export only listens for cancellation.
     if (showcase.player && showcase.player->exports()) {
         const auto* key = std::get_if<ev::KeyboardInput>(&event.kind);
         const bool escape = key && key->key == Key::Escape;
@@ -52,12 +52,12 @@ void Application::window_event(platform::ActiveEventLoop& loop, platform::Window
             end_loop(loop, "Video export cancelled");
         return;
     }
-    // 3. The bindings editor captures every key but F1.
+    // The bindings editor captures every key but F1.
     if (const auto* key = std::get_if<ev::KeyboardInput>(&event.kind); key && capturing() && key->key != Key::F1) {
         if (focused && key->pressed && !key->repeat && !key->synthetic && key->key) controls.editor_key(*key->key);
         return;
     }
-    // 4. Touches reach the on-screen controls first.
+    // Touches reach the on-screen controls first.
     if (const auto* t = std::get_if<ev::Touch>(&event.kind); t && view && !studio.editor.active) {
         const double scale = view->window() ? view->window()->scale_factor() : 1.0;
         const touch::EventResult result =
@@ -66,9 +66,9 @@ void Application::window_event(platform::ActiveEventLoop& loop, platform::Window
         if (result.tapped) touch_action(*result.tapped);
         if (result.consumed) return;
     }
-    // 5. The GUI sees it.
+    // The GUI sees it.
     if (view) view->event(event);
-    // 6. Its own handler.
+    // Its own handler.
     if (const auto* key = std::get_if<ev::KeyboardInput>(&event.kind)) {
         keyboard(*key);
     } else if (std::holds_alternative<ev::RedrawRequested>(event.kind)) {
@@ -279,7 +279,7 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         if (pressed && key == Key::F9) screenshot_requested = true;
         return;
     }
-    // 5. The second-game launcher.
+    // The second-game launcher.
     if (launcher.menu.connecting) {
         if (!pressed) return;
         if (key == Key::Escape ||
@@ -287,7 +287,7 @@ void Application::keyboard(const ev::KeyboardInput& input) {
             launcher.act(launcher_session, morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Close{}});
         return;
     }
-    // 6. F10 outside play opens an editor.
+    // F10 outside play opens an editor.
     if (pressed && key == Key::F10 && !play.in_play()) {
         if (shift)
             studio.act(studio_session, level_editor::Command{level_editor::Command::Open{}});
@@ -304,25 +304,25 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         if (pressed && (key == Key::F1 || key == Key::Escape)) randomizer.toggle(randomizer_session);
         return;
     }
-    // 9. F1: the settings window.
+    // F1: the settings window.
     if (pressed && key == Key::F1) {
         controls.editor.capture.reset();
         controls.clear();
         toggle_menu();
         return;
     }
-    // 10. Unreachable: the bindings editor captured the key already.
+    // Unreachable: the bindings editor captured the key already.
     if (capturing()) {
         if (pressed) controls.editor_key(key);
         return;
     }
-    // 11. F3 while rewind plays.
+    // F3 while rewind plays.
     if (pressed && key == Key::F3 && (rewind.playback.playing || rewind.playback.preview)) {
         menu.open = false;
         set_paused(false);
         return;
     }
-    // 12. Save states and rewind.
+    // Save states and rewind.
     if (pressed && (key == Key::F11 || key == Key::F12)) {
         if (studio.open()) {
             studio.editor.status = "Save the Studio project to keep this mission; playtests restart from that project";
@@ -334,7 +334,7 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         update_view();
         return;
     }
-    // 13. F8: the retro comparison.
+    // F8: the retro comparison.
     if (pressed && key == Key::F8 && !studio.open()) {
         const settings::Settings previous = settings;
         settings.retro = !settings.retro;
@@ -342,20 +342,20 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         update_view();
         return;
     }
-    // 14. F9: a screenshot after the frame.
+    // F9: a screenshot after the frame.
     if (pressed && key == Key::F9) {
         screenshot_requested = true;
         return;
     }
-    // 15. F6: the quick launcher.
+    // F6: the quick launcher.
     if (pressed && key == Key::F6 && !campaign.randomized && !showcase.player && frontend && !play.in_play()) {
         frontend->quick_launcher();
         play.frontend_events();
         return;
     }
-    // 16. The showcase.
+    // The showcase.
     if (showcase.key(showcase_session, key, pressed)) return;
-    // 17. The settings window.
+    // The settings window.
     if (menu.open) {
         if (!pressed || menu.editing || menu.subwindow_open || menu.picker_open || menu.campaign_saves.visible ||
             gui_keyboard)
@@ -374,7 +374,7 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         update_view();
         return;
     }
-    // 18. Play keys.
+    // Play keys.
     if (pressed && (key == Key::F2 || key == Key::F3 || key == Key::F4 || key == Key::F10)) {
         using Kind = settings::menu::Item::Kind;
         const Kind kind = key == Key::F2   ? Kind::FreeCamera
@@ -429,9 +429,9 @@ void Application::keyboard(const ev::KeyboardInput& input) {
 
 void Application::redraw(platform::ActiveEventLoop& loop) {
     const Instant started = clock();
-    // 1. The diagnostic report.
+    // The diagnostic report.
     play.poll_diagnostics();
-    // 2. A benchmark queued at start-up.
+    // A benchmark queued at start-up.
     // The sub-command's request ends the program when it cannot start; the
     // window's leaves a notice.
     if (std::optional<benchmark::Options> asked = benchmarks.take_request()) {
@@ -444,7 +444,7 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
             menu.notice = s.error();
         }
     }
-    // 3. The gamepads and their commands.
+    // The gamepads and their commands.
     const controls::Polled polled = controls.poll(!benchmarks.running() && focused);
     if (polled.disconnected && play.in_play()) {
         print_line(stderr, "Active controller disconnected; gameplay paused.");
@@ -474,28 +474,28 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
             command(*pad);
         }
     }
-    // 4. The frame time.
+    // The frame time.
     const double delta = frame_seconds(clock());
     // 5, 6. The studio preview and navigation.
     // Only a focused window's preview runs on its own; a showcase clip
     // advances it by its frames, whatever the focus.
     if (!showcase.player && focused) studio.advance_preview(studio_session, delta);
     play.advance_navigation(delta);
-    // 7. The free camera.
+    // The free camera.
     if (focused && !showcase.player && !studio.editor.active && !menu.open && !randomizer.editor.open && debug.free_camera)
         debug.free_camera->advance(controls, float(delta), float(debug.flight_speed) * 1000.0f);
-    // 8. The frame-rate counter.
+    // The frame-rate counter.
     const bool fps_changed = count_frame_rate(delta);
-    // 9. The simulation timer.
+    // The simulation timer.
     const bool show_performance = benchmarks.running() || settings.show_performance;
     rewind.playback.update_nanoseconds = 0;
     rewind.playback.busy_nanoseconds = 0;
-    // 10. Suspension and the audio.
+    // Suspension and the audio.
     const bool suspended = is_suspended();
     sync_audio_pause();
     if (audio) audio->poll();
     const uint64_t tick = campaign.game.tick;
-    // 11. Exactly one of benchmark, showcase, front end or game.
+    // Exactly one of benchmark, showcase, front end or game.
     if (benchmarks.running()) {
         if (const Status s = benchmarks.frame(benchmarks_session); !s.ok()) benchmarks_session.failed(s.error());
     } else if (showcase.player) {
@@ -508,34 +508,34 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
         advance_simulation(delta);
         play.start_ending();
     }
-    // 12. The debug tools.
+    // The debug tools.
     (void)debug.update(campaign.game);
-    // 13. The timings: the rewind recorder's share comes out of the time up
+    // The timings: the rewind recorder's share comes out of the time up
     // to the view update.
     const Instant view_started = clock();
     performance::CpuFrame measured;
     measured.rewind = float(double(rewind.playback.busy_nanoseconds) / 1e6);
     measured.simulation_audio = std::max(0.0f, performance::milliseconds(view_started - started) - measured.rewind);
-    // 14. The view refresh, only when something it shows can have changed.
+    // The view refresh, only when something it shows can have changed.
     const bool orbiting = play.orbit_enabled();
     if (showcase.player || campaign.game.tick != tick || rewind.playback.playing || (fps_changed && settings.show_fps) ||
         debug.free_camera || (orbiting && !suspended) ||
         (!orbiting && !suspended && settings.graphics.animated_presentation() && play.simulating()))
         update_view();
-    // 15. The GUI round trip.
+    // The GUI round trip.
     const Instant gui_started = clock();
     measured.geometry_uploads = performance::milliseconds(gui_started - view_started);
     update_overlay();
     if (native) return;
-    // 16. Front-end events and the exit checks.
+    // Front-end events and the exit checks.
     play.frontend_events();
     if (exit_requested || (showcase.player && showcase.player->exit && showcase.player->halted)) loop.exit();
     measured.overlay = performance::milliseconds(clock() - gui_started);
-    // 17. A requested screenshot.
+    // A requested screenshot.
     if (screenshot_requested) save_screenshot();
     if (!view) return;
     (void)show_performance;
-    // 19. An offscreen benchmark draws into its run's target and waits for
+    // An offscreen benchmark draws into its run's target and waits for
     // the frame; everything else presents.
     Result<std::optional<view::Times>> drawn = std::optional<view::Times>{};
     // A frame that makes the view's programs (the scene's first, or a
@@ -560,12 +560,12 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
         measured.submit = (*drawn)->first;
         measured.present_wait = (*drawn)->second;
     }
-    // 20. The performance sample; a benchmark records every drawn frame.
+    // The performance sample; a benchmark records every drawn frame.
     const renderer::timing::Timer* timer = view->renderer.timer ? &*view->renderer.timer : nullptr;
     performance.record_at(started, measured, performance::gpu_sample(timer));
     if (*drawn && benchmarks.running() && performance.cpu.size() != 0)
         benchmarks.state.run->record(performance.cpu[performance.cpu.size() - 1], timer);
-    // 21. Between frames, one piece of the programs the first screens did
+    // Between frames, one piece of the programs the first screens did
     // not wait for.
     view->prepare_later();
     if (preparing) last_frame += clock() - draw_started;

@@ -26,12 +26,12 @@ using Key = controls::bindings::Key;
 
 void Application::advance_simulation(double seconds) {
     using namespace fixed_step;
-    // 1. A diagnostic report waiting for its file owns the frame.
+    // A diagnostic report waiting for its file owns the frame.
     if (report_save) {
         debug.step_requested = false;
         return;
     }
-    // 2. Rewind playback.
+    // Rewind playback.
     if (rewind.playback.playing) {
         if ((!focused && settings.pause_on_defocus) || (menu.open && settings.pause_in_menu)) return;
         const uint64_t n = rewind_updates(rewind.playback.accumulator, settings.rewind_speed, seconds);
@@ -50,14 +50,14 @@ void Application::advance_simulation(double seconds) {
         }
         return;
     }
-    // 3. The single step.
+    // The single step.
     if (std::exchange(debug.step_requested, false)) {
         if (!focused || !play.simulating() || halted) return;
         play.game_tick(0);
         play.save();
         return;
     }
-    // 4. Pacing.
+    // Pacing.
     const bool cinematic = campaign.game.cinematic.active;
     const uint16_t speed = debug.simulation_speed_percent;
     bool back_to_back = false;
@@ -75,7 +75,7 @@ void Application::advance_simulation(double seconds) {
     }
     if (audio) audio->fast_forward(fast && !is_suspended());
     if (is_suspended() || !play.simulating()) return;
-    // 5. Accumulate.
+    // Accumulate.
     if (back_to_back)
         step_accumulator = 0;
     else
@@ -102,11 +102,11 @@ void Application::advance_simulation(double seconds) {
             }
         }
     } while (clock() < deadline && count < kMaxUpdates);
-    // 8. A fast cinematic that ended gives the music back at once.
+    // A fast cinematic that ended gives the music back at once.
     if (cinematic_fast && speed != 0 && !campaign.game.cinematic.active && audio) audio->fast_forward(false);
-    // 9. The rest of the accumulator carries over, up to the frame limit.
+    // The rest of the accumulator carries over, up to the frame limit.
     step_accumulator = carried(step_accumulator, speed, factor);
-    // 10. Progress auto-save.
+    // Progress auto-save.
     play.save();
 }
 

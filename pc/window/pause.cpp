@@ -154,7 +154,7 @@ void Application::command(controls::MenuInput input) {
     const bool toggle = std::holds_alternative<controls::Pause>(input);
     const std::optional<Command> code = toggle ? std::nullopt : std::optional(std::get<Command>(input));
     if (studio.editor.active) return;
-    // 2. A Back that closes a popup of the in-game GUI does nothing else.
+    // A Back that closes a popup of the in-game GUI does nothing else.
     if (code == Command::Back && view && view->close_popup()) {
         update_view();
         return;

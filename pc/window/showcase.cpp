@@ -154,7 +154,7 @@ Status ShowcaseSession::start_clip(demo::Player& player, const demo::catalog::Cl
         if (app_.benchmarks.running()) fresh = app_.benchmarks.state.run->settings;
         app_.settings = std::move(fresh);
     }
-    // 10. The staging works on the running game, so the clip's game takes
+    // The staging works on the running game, so the clip's game takes
     // its place here; its options and screen follow at 17.
     app_.campaign.game = std::move(game);
     morvek_core::game::Game& g = app_.campaign.game;
@@ -177,7 +177,7 @@ Status ShowcaseSession::start_clip(demo::Player& player, const demo::catalog::Cl
     MORVEK_TRY(walking::configure(g, app_.assets, app_.settings.walking.enabled));
     MORVEK_TRY(sheathing::configure(g, app_.assets, app_.settings.sheathing));
     showcase::combat_into_game(g, app_.settings);
-    // 17. A showcase never writes the progress file.
+    // A showcase never writes the progress file.
     app_.campaign.options = std::move(options);
     app_.campaign.screen = campaign::screen::Playing{};
     app_.campaign.pending.reset();
@@ -392,7 +392,7 @@ bool studio_frame(Application& app, const demo::catalog::Clip& clip, uint16_t n)
         return true;
     };
     if (refused(app.studio.editor.showcase_frame(feature, ticks, s * 60))) return false;
-    // 2. A cue the viewer took out of the event is not played.
+    // A cue the viewer took out of the event is not played.
     if (feature == Feature::Sounds && (ticks == s * 15 || ticks == s * 30)) {
         const auto& events = app.studio.editor.project.events;
         const size_t index = ticks == s * 15 ? 0 : 1;

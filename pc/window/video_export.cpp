@@ -41,10 +41,10 @@ void VideoExport::frame(platform::ActiveEventLoop& loop) {
     // A cancelled or failed export draws nothing more while the loop ends.
     if (loop.exiting() || !app_.view || !app_.showcase.player) return;
     const Application::Instant started = app_.clock();
-    // 1. The frame time and the frame-rate counter.
+    // The frame time and the frame-rate counter.
     const double delta = app_.frame_seconds(started);
     app_.count_frame_rate(delta);
-    // 2. Every frame after the first shows the run one clip tick later,
+    // Every frame after the first shows the run one clip tick later,
     // however long the host took.
     if (file->frames != 0) {
         app_.showcase.player->clock = demo::kTick;
@@ -58,7 +58,7 @@ void VideoExport::frame(platform::ActiveEventLoop& loop) {
     measured.interval = float(delta * 1000.0);
     const Application::Instant view_started = app_.clock();
     measured.simulation_audio = performance::milliseconds(view_started - started);
-    // 4. A clip's first frame builds its GUI twice, so the panels it lays
+    // A clip's first frame builds its GUI twice, so the panels it lays
     // out on the first pass are in place on the picture.
     (void)app_.debug.update(app_.play.campaign.game);
     app_.update_view();
@@ -75,7 +75,7 @@ void VideoExport::frame(platform::ActiveEventLoop& loop) {
     }
     const Application::Instant write_started = app_.clock();
     measured.submit = performance::milliseconds(write_started - render_started);
-    // 6. The read-back waits for the GPU; the encoder's pipe paces it.
+    // The read-back waits for the GPU; the encoder's pipe paces it.
     if (const Status written = file->write(app_.view->renderer, *app_.showcase.player); !written.ok()) {
         app_.end_loop(loop, written.error());
         return;

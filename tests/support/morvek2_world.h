@@ -389,7 +389,6 @@ struct CameraWorld {
 };
 
 // Looking along +z from 1000 up, the focus 2000 ahead on the ground, range
-// 20000.
 morvek_core::morvek2::visibility::View camera_view();
 
 }  // namespace morvek_test

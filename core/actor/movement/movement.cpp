@@ -317,7 +317,7 @@ Result<bool> Actor::hang_check(Context& ctx) {
     const int16_t dx = wrap::to_i16(wrap::mul32(wrap::neg32(s), w2) >> 12);
     const int16_t dz = wrap::to_i16(wrap::mul32(wrap::neg32(c), w2) >> 12);
     const auto& map_ = ctx.assets.terrain;
-    // 1. A floor in front above the feet blocks the grab.
+    // A floor in front above the feet blocks the grab.
     const int32_t probe_y = wrap::sub32(head, 290);
     const int32_t l1 = MORVEK_TRY(
         terrain::level(map_, ctx.terrain, {wrap::add32(position.x, dx), probe_y, wrap::add32(position.z, dz)}, 0));
@@ -330,7 +330,7 @@ Result<bool> Actor::hang_check(Context& ctx) {
         }
         return false;
     }
-    // 2. Room above the head.
+    // Room above the head.
     const int32_t l3 =
         MORVEK_TRY(terrain::level(map_, ctx.terrain, {position.x, wrap::sub32(head, 300), position.z}, 0));
     if (!(head <= l3)) return false;

@@ -175,7 +175,7 @@ Result<setup::Cast> construct(roster::Roster& roster, items::Items&, misc::Misc&
         a.target_model = watches_player(a.kind) ? watched : guarded;
     }
 
-    // 9. No stage adjustment.
+    // No stage adjustment.
     setup::Statistics counts;
     for (size_t slot : roster.live) {
         const actor::Actor& a = *roster.get(slot);
@@ -188,7 +188,7 @@ Result<setup::Cast> construct(roster::Roster& roster, items::Items&, misc::Misc&
         if (kind_in(a.kind, 0x80, 0x8F)) counts.bosses = w::add16(counts.bosses, 1);
     }
 
-    // 10. The player faces a lord or boss standing second.
+    // The player faces a lord or boss standing second.
     const actor::Actor& second = *roster.get(roster.live[1]);
     if (second.kind == 6 || low_byte_in(second.kind, 0x80, 0x8F)) {
         actor::Actor& p = *roster.get_mut(player);

@@ -167,7 +167,7 @@ Status plates(Game& g) {
     g.trial->plate = tile;
     g.effects.sounds.emplace_back(standing->position, kPlateSound);
 
-    // 2. The nearest launcher; a tie is drawn for.
+    // The nearest launcher; a tie is drawn for.
     std::optional<size_t> chosen;
     int32_t best = kNoLauncher;
     for (size_t k = 0; k < codes.size(); ++k) {
@@ -200,7 +200,7 @@ Status plates(Game& g) {
     const auto speed = int16_t((level + speed_draw % (level + 1)) * 1000 + 4000);
     const math::Vector3<int16_t> v = g.math.velocity(angle, speed, 0);
     g.effects.sounds.emplace_back(start, kLauncherSound);
-    // 6. The shot is the player's item; the player goes back before an
+    // The shot is the player's item; the player goes back before an
     // error is returned.
     Result<roster::Held> taken = g.roster.take(g.player);
     if (!taken.ok()) return std::move(taken).take_error();
@@ -237,7 +237,7 @@ Status floors(Game& g) {
             } else {
                 position[1] = w::add32(position[1], kSinkWorld);
             }
-            // 4. The probe memo knows the map by where its bytes lie, so it
+            // The probe memo knows the map by where its bytes lie, so it
             // would keep answering the old floor.
             MORVEK_TRY(g.assets.terrain.set_surface(a.map.node, s, held));
             g.probes = terrain::ProbeMemo{};
@@ -504,7 +504,7 @@ Status Game::trial_rules(trial::State& state) {
     const uint16_t before = failed->timer;
     if (failed->timer < 0xFFFF) failed->timer += 1;
     actor::Actor& p = *MORVEK_TRY(at(roster, player));
-    // 3. Searchers close in on a spotted player.
+    // Searchers close in on a spotted player.
     if (failed->reason == trial::Reason::Spotted) {
         const int32_t search_draw = random.next();
         if (search_draw % 30 == 0) {

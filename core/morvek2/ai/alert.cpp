@@ -43,7 +43,7 @@ uint16_t fresh(uint16_t buttons, uint16_t held) {
 }  // namespace
 
 Result<Decision> investigate(combat::Context& context, Visibility remembered) {
-    // 1. A quick turn toward the target.
+    // A quick turn toward the target.
     std::optional<steering::ForcedInput> glance;
     if ((context.flags & kAlertHeedsTurns) && !context.forced) {
         const int16_t speed = context.actor.turn;
@@ -65,7 +65,7 @@ Result<Decision> investigate(combat::Context& context, Visibility remembered) {
         case Visibility::Suspicious: decision = MORVEK_TRY(context.steer()); break;
         default: break;
     }
-    // 3. Steering's own forced input wins.
+    // Steering's own forced input wins.
     if (!decision.forced) decision.forced = glance;
     return decision;
 }
@@ -78,7 +78,7 @@ Result<Decision> flee(combat::Context& context) {
     const uint16_t turn = angle > 0 ? steering::kLeft : angle < 0 ? steering::kRight : 0;
     const uint16_t move = context.facing < kBackOff ? steering::kDown : steering::kUp;
     Decision decision;
-    // 4. Facing away: turn round quickly.
+    // Facing away: turn round quickly.
     if (context.facing > kBackOff && (context.flags & kAlertHeedsTurns)) {
         const uint16_t side = angle > 0 ? steering::kLeft : steering::kRight;
         decision.forced = MORVEK_TRY(steering::ForcedInput::turn(side, kFleeTurn, context.actor.turn, 0));
@@ -97,7 +97,7 @@ Result<Decision> watch(sentry::Sentry& sentry, combat::Context& context, uint16_
         if (step.motion) MORVEK_TRY(actor.change_motion(*step.motion, 2, context.assets));
         decision.buttons = step.buttons;
     } else {
-        // 2. Toward the alarm, turning only.
+        // Toward the alarm, turning only.
         int32_t dx = 0, dz = 0;
         if (alarm.position) {
             dx = w::sub32(alarm.position->x, actor.position.x);
@@ -106,7 +106,7 @@ Result<Decision> watch(sentry::Sentry& sentry, combat::Context& context, uint16_
         decision = MORVEK_TRY(context.steer_to(dx, dz));
         decision.buttons &= steering::kRight | steering::kLeft;
     }
-    // 3. Now and then an item readied.
+    // Now and then an item readied.
     const int16_t loops = actor.motion.loops;
     if (std::holds_alternative<sentry::Begin>(sentry) && context.sight.distance <= kWatchRange &&
         context.facing < kWatchFacing && (loops == 1 || (loops & 0x8)) && context.difficulty == 1) {
@@ -131,7 +131,7 @@ Result<Decision> Confusion::update(combat::Context& context) {
         decision.buttons = MORVEK_TRY(context.combo(std::numeric_limits<int32_t>::max(), 2047));
         return decision;
     }
-    // 2. The phase's first frame.
+    // The phase's first frame.
     if (!started) {
         started = true;
         if (phase == ConfusionPhase::Retreat) {
@@ -173,7 +173,7 @@ Result<std::pair<Decision, bool>> CorpseInvestigation::step(combat::Context& con
                                                             Program& idle, status::Alert& alarm) {
     actor::Actor& actor = context.actor;
     Decision decision;
-    // 1. At the body: look about by turns.
+    // At the body: look about by turns.
     if (arrived) {
         if (turning > 0) {
             --turning;
@@ -187,7 +187,7 @@ Result<std::pair<Decision, bool>> CorpseInvestigation::step(combat::Context& con
         }
         return std::pair{decision, false};
     }
-    // 2. Walking to it, weapon drawn.
+    // Walking to it, weapon drawn.
     if ((actor.flags & kWeaponOut) == 0) MORVEK_TRY(actor.change_motion(kDrawnMotion, 2, context.assets));
     const int32_t dx = w::sub32(position.x, actor.position.x);
     const int32_t dz = w::sub32(position.z, actor.position.z);
@@ -208,7 +208,7 @@ Result<std::pair<Decision, bool>> CorpseInvestigation::step(combat::Context& con
         }
         arrived = true;
     }
-    // 5. A new home here, and a new idle program.
+    // A new home here, and a new idle program.
     home = actor.position;
     context.random.next();
     idle = (context.random.seed & 0x10000) ? Program::Wander : Program::LookAround;

@@ -106,7 +106,7 @@ Result<Outcome> update(const Vector3<int32_t>& position, combat::Context& contex
         return Outcome{Ended{}};
     }
     context.visibility = Visibility::Unnoticed;
-    // 3. Each guard looks once in 32 frames, at the frame its phase picks.
+    // Each guard looks once in 32 frames, at the frame its phase picks.
     if (((facts.tick + uint32_t(uint16_t(facts.slot))) & kCadence) == 0) {
         const Look seen = MORVEK_TRY(look(context, facts));
         if (seen == Look::Stand) return Outcome{behavior::Decision{}};

@@ -166,7 +166,7 @@ void Behavior::accept(combat::Context& context, const Decision& decision) {
 Result<Decision> Behavior::decide(Program program, combat::Context& context, status::Alert& alert,
                                   runtime::Facts& facts) {
     namespace tactics = combat::tactics;
-    // 1. The programs without a state.
+    // The programs without a state.
     std::optional<Decision> stateless;
     switch (program.value()) {
         case Program::Disabled:
@@ -194,7 +194,7 @@ Result<Decision> Behavior::decide(Program program, combat::Context& context, sta
         return *stateless;
     }
 
-    // 2. A state for the program, seeded from what the guard remembers.
+    // A state for the program, seeded from what the guard remembers.
     if (active::program(active) != program) {
         active = MORVEK_TRY(active::create(program, context.actor.kind, context.assets.registry));
         if (Vector3<int32_t>* target = state_target_slot(active)) *target = memory;

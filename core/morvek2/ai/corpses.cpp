@@ -63,7 +63,7 @@ Result<std::optional<size_t>> CorpseSearch::observe(size_t body_index, size_t co
         MORVEK_TRY(steering::direction(context.math, d.x, d.z, uint16_t(witness->rotation.y)));
     if (magnitude(bearing) >= kViewCone) return std::optional<size_t>{};
 
-    // 6. The product wraps as the console's does.
+    // The product wraps as the console's does.
     const int32_t distance =
         magnitude(d.x) > kFarAxis || magnitude(d.z) > kFarAxis ? kUnmeasured : context.math.length(d);
     if (distance > context.range) return std::optional<size_t>{};

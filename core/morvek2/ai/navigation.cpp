@@ -47,7 +47,7 @@ bool jumpable(const Ground& ahead, const actor::Actor* target) {
 morvek_assets::Status Surroundings::sample(const actor::Actor& actor, uint32_t tick, int16_t distance,
                                            const morvek_assets::morvek2::collision::Collision& collision,
                                            terrain::Cursor& cursor, const math::Math& math) {
-    // 1. The offset of the pair from the facing.
+    // The offset of the pair from the facing.
     const bool sideways = (tick & 1) != 0;
     const auto [sin, cos] = math.pair(actor.rotation.y);
     const int32_t f = sideways ? 0 : distance;
@@ -109,7 +109,7 @@ uint16_t Navigation::finish(uint16_t buttons, std::optional<ForcedInput>& forced
     using steering::kRight;
     using steering::kUp;
 
-    // 1. A pending forced input takes the pad; a forced turn ends in a walk.
+    // A pending forced input takes the pad; a forced turn ends in a walk.
     if (forced) {
         buttons = forced->held;
         if (forced->remaining == 1) {
@@ -125,10 +125,10 @@ uint16_t Navigation::finish(uint16_t buttons, std::optional<ForcedInput>& forced
     }
 
     if (actor.state == actor::State::Ledge) {
-        // 2. Drop down toward a target below, else climb.
+        // Drop down toward a target below, else climb.
         buttons = actor.terrain.floor && target && target->position.y < actor.position.y ? kDown : kUp;
     } else if (facing < kFacingForJump && (buttons & kUp) && jumpable(surroundings.ahead, target)) {
-        // 3. Each jump is a fresh press of Cross.
+        // Each jump is a fresh press of Cross.
         if (!forced) forced = ForcedInput{.held = kUp, .remaining = kJumpHold};
         if (actor.flags & kJumpBlocked)
             buttons &= uint16_t(~kCross);
@@ -140,7 +140,7 @@ uint16_t Navigation::finish(uint16_t buttons, std::optional<ForcedInput>& forced
         forced = ForcedInput{.held = side, .remaining = kTurnAway};
     }
 
-    // 4. Edges.
+    // Edges.
     if (actor.flags & kEdgesIgnored) {
         buttons &= uint16_t(~kCross);
     } else {

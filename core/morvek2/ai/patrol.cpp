@@ -65,7 +65,7 @@ Result<Decision> Patrol::update(combat::Context& context, const math::Math& math
     const actor::Actor& actor = context.actor;
     if (route.empty() || actor.motion.action == sentry::kIdleMotion) return Decision{};
 
-    // 2. The idle motion now and then, on every frame of the route.
+    // The idle motion now and then, on every frame of the route.
     const int32_t idle_roll = random.next();
     if (idle_roll % kIdleOdds == 0 && actor.health > 0)
         return Decision{.motion = uint16_t(sentry::kIdleMotion), .forced = std::nullopt, .buttons = 0};
@@ -79,20 +79,20 @@ Result<Decision> Patrol::update(combat::Context& context, const math::Math& math
     if (std::abs(int64_t(dx)) <= kFarAxis && std::abs(int64_t(dz)) <= kFarAxis)
         distance = math.square_root(dx * dx + dz * dz);
 
-    // 5. Keep holding the arrival turn.
+    // Keep holding the arrival turn.
     if (turning > 0) {
         --turning;
         return Decision{.motion = std::nullopt, .forced = std::nullopt, .buttons = actor.pad.held};
     }
 
-    // 6. Stand out the pause.
+    // Stand out the pause.
     const int16_t waited = wait;
     wait = w::sub16(wait, 1);
     if (waited > 0) return Decision{};
 
     const int16_t speed = actor.turn;
     if (distance > kArrival) {
-        // 7. Walk on, turning on the spot first when far off the heading.
+        // Walk on, turning on the spot first when far off the heading.
         const int16_t t = MORVEK_TRY(steering::direction(math, dx, dz, uint16_t(actor.rotation.y)));
         const uint16_t full = t > speed    ? steering::kRight | steering::kUp
                               : t < -speed ? steering::kLeft | steering::kUp
@@ -120,7 +120,7 @@ Result<Decision> Patrol::update(combat::Context& context, const math::Math& math
         return Decision{.motion = std::nullopt, .forced = std::nullopt, .buttons = buttons};
     }
 
-    // 8. Arrived.
+    // Arrived.
     ++next;
     if (point.pause == 0) return Decision{};
     uint16_t button = 0;

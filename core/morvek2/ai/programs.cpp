@@ -36,18 +36,18 @@ Result<Program> Program::from_code(uint16_t code) {
 }
 
 Result<bool> Programs::assign(uint16_t code, uint64_t area, uint8_t difficulty, random::Random& random) {
-    // 1. A single-program code.
+    // A single-program code.
     if (code <= 0x0002) {
         idle = MORVEK_TRY(Program::from_code(code));
         return false;
     }
-    // 2. Four fields, nothing stored on an unknown one.
+    // Four fields, nothing stored on an unknown one.
     Programs decoded;
     decoded.idle = MORVEK_TRY(Program::from_code(code & 0x000F));
     decoded.suspicious = MORVEK_TRY(Program::from_code(code & 0x00F0));
     decoded.combat = MORVEK_TRY(Program::from_code(code & 0x0F00));
     decoded.searching = MORVEK_TRY(Program::from_code(code & 0xF000));
-    // 3. The areas whose guards the difficulty changes.
+    // The areas whose guards the difficulty changes.
     constexpr std::array<uint64_t, 9> kAdjustedAreas = {2, 3, 9, 10, 11, 12, 16, 18, 19};
     if (std::find(kAdjustedAreas.begin(), kAdjustedAreas.end(), area) != kAdjustedAreas.end()) {
         if (difficulty == 1 && decoded.idle == Program::Sleep) {

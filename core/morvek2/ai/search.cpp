@@ -114,7 +114,7 @@ Result<Step> Waiting::update(combat::Context& context, int16_t& remaining, bool 
         return Step{.decision = Decision{.motion = std::nullopt, .forced = std::nullopt, .buttons = buttons},
                     .finished = false};
     }
-    // 3. Face the target first.
+    // Face the target first.
     if (face) {
         Decision turn = MORVEK_TRY(context.steer());
         const uint8_t was = aligning;
@@ -172,12 +172,12 @@ Result<bool> detour_clear(const combat::Context& context, const morvek_assets::m
 Result<Step> Pursuit::update(combat::Context& context, int16_t& remaining,
                              const morvek_assets::morvek2::collision::Collision& collision, terrain::Cursor& cursor) {
     actor::Actor& actor = context.actor;
-    // 1. The target in view: hold still.
+    // The target in view: hold still.
     if (context.visibility == Visibility::Recognized) {
         context.flags = pursuit_flags(context.flags);
         return Step{};
     }
-    // 2. The alarm's last frame: look about.
+    // The alarm's last frame: look about.
     if (remaining == 1 && !std::holds_alternative<phase::Looking>(phase)) {
         if (const auto* waiting = std::get_if<phase::Waiting>(&phase))
             phase = phase::Looking{.elapsed = waiting->value.turning, .turning = waiting->value.aligning};
@@ -196,7 +196,7 @@ Result<Step> Pursuit::update(combat::Context& context, int16_t& remaining,
     }
     auto* following = std::get_if<phase::Following>(&phase);
     if (!following) return look(phase, context, true);
-    // 5. Out of reach above or below: look about at once.
+    // Out of reach above or below: look about at once.
     if (d.y < kFarAbove || (near && apart(d.y) > kNearApart)) {
         phase = phase::Looking{.elapsed = 1, .turning = 0};
         return look(phase, context, false);

@@ -22,7 +22,7 @@ Result<Step> update(Sentry& sentry, int16_t motion, int16_t health, int16_t turn
                     random::Random& random) {
     if (motion == kIdleMotion) return Step{};
 
-    // 2. A new look-around.
+    // A new look-around.
     if (std::holds_alternative<Begin>(sentry)) {
         random.next();
         const uint32_t side = random.seed;
@@ -37,7 +37,7 @@ Result<Step> update(Sentry& sentry, int16_t motion, int16_t health, int16_t turn
         return Step{.buttons = (side & kSideBit) ? steering::kRight : steering::kLeft, .motion = std::nullopt};
     }
 
-    // 3. Keep holding the turn.
+    // Keep holding the turn.
     if (Turning* turning = std::get_if<Turning>(&sentry)) {
         if (turning->remaining == 1)
             sentry = Waiting{turning->pause};
@@ -46,7 +46,7 @@ Result<Step> update(Sentry& sentry, int16_t motion, int16_t health, int16_t turn
         return Step{.buttons = held, .motion = std::nullopt};
     }
 
-    // 4. Stand.
+    // Stand.
     Waiting& waiting = std::get<Waiting>(sentry);
     --waiting.remaining;
     const uint8_t remaining = waiting.remaining;

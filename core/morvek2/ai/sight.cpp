@@ -45,10 +45,10 @@ int32_t scale_range(int32_t range, uint16_t percent) {
 
 Result<Observation> Sight::observe(const std::optional<Target>& target, const Observer& observer, Context& context,
                                    Ranges& ranges, terrain::Cursor& cursor) {
-    // 1. Nobody to look for.
+    // Nobody to look for.
     if (!target) return verdict("No target", Visibility::Unchanged);
 
-    // 2. The measure, kept whatever ends the test.
+    // The measure, kept whatever ends the test.
     const int32_t dx = w::sub32(target->position.x, observer.position.x);
     const int32_t dy = w::sub32(target->position.y, observer.position.y);
     const int32_t dz = w::sub32(target->position.z, observer.position.z);
@@ -61,7 +61,7 @@ Result<Observation> Sight::observe(const std::optional<Target>& target, const Ob
 
     if (context.never_noticed) return verdict("Never noticed enabled", Visibility::Hidden);
 
-    // 4. Each guard looks once in 32 frames, at the frame its phase picks.
+    // Each guard looks once in 32 frames, at the frame its phase picks.
     const bool cadence = ((uint32_t(observer.phase) + context.frame) & kCadence) == 0;
     if (!cadence || observer.state == actor::State::Ledge || target->motion == kClimbingMotion ||
         target->motion == kHiddenMotion || (target->motion == kDroppingMotion && dy > 0))
@@ -70,7 +70,7 @@ Result<Observation> Sight::observe(const std::optional<Target>& target, const Ob
     if (target->state == actor::State::Ledge && dy >= 0)
         return verdict("Target hanging above observer", Visibility::Hidden);
 
-    // 6. The product wraps as the console's does.
+    // The product wraps as the console's does.
     if (!looks_up(observer) && (dy < kHighest || int64_t(dy < 0 ? -int64_t(dy) : dy) >= w::mul32(3, distance) / 5))
         return verdict("Height outside sight range", Visibility::Hidden);
 
@@ -85,7 +85,7 @@ Result<Observation> Sight::observe(const std::optional<Target>& target, const Ob
     if (target->motion == kSubmergedMotion && observer.state != actor::State::Swimming)
         return verdict("Target submerged", Visibility::Hidden);
 
-    // 10. The guard's own notice distance, closer for a crouched target in cover.
+    // The guard's own notice distance, closer for a crouched target in cover.
     ranges.standing.notice = observer.notice;
     ranges.crouched.notice = 7 * int32_t(observer.notice) / 10;
     if (crouched && context.cover && context.cover(target->position)) {
@@ -96,7 +96,7 @@ Result<Observation> Sight::observe(const std::optional<Target>& target, const Ob
     if (distance >= w::mul32(notice, std::min(context.percent, kPercentCap)) / 100)
         return verdict("Beyond notice distance", Visibility::Unnoticed);
 
-    // 11. The sight ray from the eye to the aim point.
+    // The sight ray from the eye to the aim point.
     cursor.current.reset();
     const Vector3<int32_t> eye{observer.position.x, w::sub32(observer.position.y, observer.eye_height),
                                observer.position.z};
@@ -114,7 +114,7 @@ Result<Observation> Sight::observe(const std::optional<Target>& target, const Ob
         MORVEK_TRY(terrain::segment(context.collision, cursor, eye, delta, context.math));
     if (blocked) return verdict("Terrain blocks sight", Visibility::Hidden, Ray{blocked, eye, aim});
 
-    // 12. Scripted scenes let only some kinds follow the target.
+    // Scripted scenes let only some kinds follow the target.
     if (context.script_state <= 1 || (context.script_state == 2 && (observer.kind & 0xE0) == 0xE0))
         destination = target->position;
 

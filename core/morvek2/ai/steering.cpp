@@ -30,13 +30,13 @@ inline constexpr int16_t kQuickTurn = 600;
 
 morvek_assets::Result<behavior::Decision> steer(int32_t dx, int32_t dz, const Parameters& params,
                                                 const math::Math& math) {
-    // 1. The turn toward the goal, or the preset one on the spot.
+    // The turn toward the goal, or the preset one on the spot.
     const int32_t c = dx == 0 && dz == 0 ? params.preset : MORVEK_TRY(direction(math, dx, dz, params.yaw));
-    // 2. Turn outside twice the speed, walk within three times it.
+    // Turn outside twice the speed, walk within three times it.
     const int32_t s = params.turn_speed;
     uint16_t buttons = c > 2 * s ? kRight : c < -2 * s ? kLeft : 0;
     if ((c < 0 ? -c : c) < 3 * s) buttons |= kUp;
-    // 3. An idle guard blocked before a drop turns on the spot toward floor.
+    // An idle guard blocked before a drop turns on the spot toward floor.
     if (!params.aware && params.blocked && !params.ahead_height && !params.forced) {
         const uint16_t t = (buttons & kRight) && params.right_floor ? kRight
                            : (buttons & kLeft) && params.left_floor ? kLeft

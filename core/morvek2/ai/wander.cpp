@@ -38,7 +38,7 @@ Result<Decision> update(Wander& wander, combat::Context& context, const math::Ve
     const actor::Actor& actor = context.actor;
     if (context.forced || actor.motion.action == sentry::kIdleMotion) return Decision{};
 
-    // 2. A new goal about home.
+    // A new goal about home.
     if (std::holds_alternative<Begin>(wander)) {
         const int32_t along_x = random.next();
         const int32_t along_z = random.next();
@@ -48,7 +48,7 @@ Result<Decision> update(Wander& wander, combat::Context& context, const math::Ve
         return Decision{};
     }
 
-    // 3. Walk to it.
+    // Walk to it.
     if (std::holds_alternative<Walking>(wander)) {
         const int32_t dx = w::sub32(destination.x, actor.position.x);
         const int32_t dz = w::sub32(destination.z, actor.position.z);
@@ -80,7 +80,7 @@ Result<Decision> update(Wander& wander, combat::Context& context, const math::Ve
         return step;
     }
 
-    // 4. Stand.
+    // Stand.
     Waiting& waiting = std::get<Waiting>(wander);
     Decision decision;
     if (waiting.turning != 0) {

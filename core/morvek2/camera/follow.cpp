@@ -15,14 +15,14 @@ using State = actor::State;
 namespace follow {
 
 Result<int16_t> wall_mode(const Focus& actor, const Context& context) {
-    // 1. The probes turned with the actor, level.
+    // The probes turned with the actor, level.
     const auto probes = context.tables.wall_probes();
     const Vector3<int16_t> angles{actor.angles.x, actor.angles.y, 0};
     const auto widen = [](const morvek_assets::morvek2::camera::Short3& v) { return Vector3<int16_t>{v[0], v[1], v[2]}; };
     const Vector3<int16_t> e = rotate(widen(probes[0]), angles, context.math);
     const Vector3<int16_t> f = rotate(widen(probes[1]), angles, context.math);
 
-    // 2. The floor 500 above the feet at +e, +f, -e, -f.
+    // The floor 500 above the feet at +e, +f, -e, -f.
     const int32_t head = w::sub32(actor.position.y, 500);
     auto missing = [&](int32_t dx, int32_t dz) -> Result<bool> {
         const Vector3<int32_t> at{w::add32(actor.position.x, dx), head, w::add32(actor.position.z, dz)};
@@ -34,7 +34,7 @@ Result<int16_t> wall_mode(const Focus& actor, const Context& context) {
     if (MORVEK_TRY(missing(-int32_t(e.x), -int32_t(e.z)))) mask |= 8;
     if (MORVEK_TRY(missing(-int32_t(f.x), -int32_t(f.z)))) mask |= 4;
 
-    // 3. The open side names the mode.
+    // The open side names the mode.
     if (mask == 4) return int16_t{12};
     if (mask == 8) return int16_t{11};
     if ((mask & 3) == 1) return int16_t{10};

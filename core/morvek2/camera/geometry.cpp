@@ -87,15 +87,15 @@ Vector3<int16_t> rotate(const Vector3<int16_t>& v, const Vector3<int16_t>& angle
 
 Result<Clipped> Camera::clip(int16_t mode, Vector3<int32_t>& start, Vector3<int32_t>& near, Vector3<int32_t>& far,
                              const Context& context) {
-    // 1. The ground under the start, 10 higher.
+    // The ground under the start, 10 higher.
     const int32_t a = start.y;
     start.y = w::sub32(a, 10);
     const auto ground = MORVEK_TRY(terrain::level(context.collision, context.cursor, start, Lookup::Fresh));
 
-    // 2. The ceiling above it.
+    // The ceiling above it.
     if (ground) MORVEK_TRY(keep_below_ceiling(mode, start, a, *ground, far, context));
 
-    // 3. The walk from just before the near point toward the far one.
+    // The walk from just before the near point toward the far one.
     const Vector3<int16_t> step{int16_t(w::to_i16(w::sub32(far.x, near.x)) >> 5),
                                 int16_t(w::to_i16(w::sub32(far.y, near.y)) >> 5),
                                 int16_t(w::to_i16(w::sub32(far.z, near.z)) >> 5)};
@@ -114,10 +114,10 @@ Result<Clipped> Camera::clip(int16_t mode, Vector3<int32_t>& start, Vector3<int3
         start = plus(start, s);
     }
 
-    // 4. Clear all the way.
+    // Clear all the way.
     if (blocked < 0) return Clipped{4096, far};
 
-    // 5. Back from the block by about 400 across and 200 up.
+    // Back from the block by about 400 across and 200 up.
     const Vector3<int32_t> q = start;
     const int32_t n = std::max(1, length(s, context.math));
     const int32_t whole = std::max(1, length(scaled(s, 32), context.math));
@@ -142,7 +142,7 @@ Status avoid_walls(Vector3<int32_t>& point, int32_t radius, const Context& conte
         return terrain::traverse(context.collision, context.cursor, from, {x, 0, z}, kCount, math);
     };
 
-    // 1. The four sides: -z, -x, +z, +x.
+    // The four sides: -z, -x, +z, +x.
     const int32_t r = w::add32(radius, 200);
     uint32_t mask = 0;
     if (const auto hit = MORVEK_TRY(walk(0, -200)); hit && w::sub32(point.z, hit->z) <= r) mask |= 1;
@@ -150,7 +150,7 @@ Status avoid_walls(Vector3<int32_t>& point, int32_t radius, const Context& conte
     if (const auto hit = MORVEK_TRY(walk(0, 200)); hit && w::sub32(hit->z, point.z) <= r) mask |= 4;
     if (const auto hit = MORVEK_TRY(walk(200, 0)); hit && w::sub32(hit->x, point.x) <= r) mask |= 8;
 
-    // 2. No side, two opposite sides or all: the corners decide.
+    // No side, two opposite sides or all: the corners decide.
     if (mask == 0 || mask == 5 || mask == 10 || mask == 15) {
         const int32_t t = radius <= 500 ? 600 : 1000;
         struct Corner {
@@ -168,7 +168,7 @@ Status avoid_walls(Vector3<int32_t>& point, int32_t radius, const Context& conte
         }
     }
 
-    // 3. The push.
+    // The push.
     const auto& push = context.tables.wall_push(mask);
     point.x = w::add32(point.x, w::mul32(radius, push[0]));
     point.z = w::add32(point.z, w::mul32(radius, push[1]));

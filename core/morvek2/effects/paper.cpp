@@ -109,12 +109,12 @@ Paper Paper::create(const Vector3<int32_t>& origin, Kind kind, const math::Math&
 }
 
 bool Paper::update(const math::Math& math, std::vector<surface::Quad>& quads) {
-    // 1. The delay of the kinds that start late.
+    // The delay of the kinds that start late.
     if (count < 0 && (kind == Kind::Whirl || kind == Kind::Scatter)) {
         ++count;
         return count < lifetime;
     }
-    // 2. The motion.
+    // The motion.
     const int32_t c = count;
     for (Particle& p : particles) {
         p.angles.x = w::add16(p.angles.x, 341);
@@ -145,7 +145,7 @@ bool Paper::update(const math::Math& math, std::vector<surface::Quad>& quads) {
         }
         if (kind != Kind::Scatter) circle(p, math);
     }
-    // 3. The changes of kind.
+    // The changes of kind.
     if (count >= w::sub32(lifetime, 1)) {
         if (kind == Kind::Hover) {
             kind = Kind::Fall;
@@ -157,7 +157,7 @@ bool Paper::update(const math::Math& math, std::vector<surface::Quad>& quads) {
             count = 0;
         }
     }
-    // 4. The count; a delayed Fall or Hover moves unseen.
+    // The count; a delayed Fall or Hover moves unseen.
     const int32_t before = count;
     count = w::add32(count, 1);
     if (count >= lifetime) return false;

@@ -51,12 +51,12 @@ Points Points::burst(const Vector3<int32_t>& origin, const std::array<Vector3<in
 Result<bool> Points::update(scene::Scene& scene, const visibility::View& view, std::vector<Drawing>& drawings) {
     const int16_t g = age;
     if (g >= 0) {
-        // 2. Colour.
+        // Colour.
         std::array<uint8_t, 3> shade{};
         const std::array<int16_t, 3> fades{fade.x, fade.y, fade.z};
         for (size_t k = 0; k < 3; ++k)
             shade[k] = static_cast<uint8_t>(std::clamp(colour[k] + w::mul32(fades[k], g), 0, 255));
-        // 3. The matrices.
+        // The matrices.
         math::Matrix base;
         base.translation = origin;
         if (node) base = math::Matrix::compose(MORVEK_TRY(scene.world(*node)), base);
@@ -65,7 +65,7 @@ Result<bool> Points::update(scene::Scene& scene, const visibility::View& view, s
         const auto project = [&](const Particle& p) {
             return ::morvek_core::visibility::project(seen, {p.position.x, p.position.y, p.position.z});
         };
-        // 4. Three points at a time, culled by the third.
+        // Three points at a time, culled by the third.
         for (size_t first = 0; first < kPoints; first += kGroup) {
             for (size_t n = first; n < first + kGroup; ++n) {
                 Particle& p = particles[n];
@@ -91,7 +91,7 @@ Result<bool> Points::update(scene::Scene& scene, const visibility::View& view, s
             }
         }
     }
-    // 5. Age.
+    // Age.
     age = w::add16(g, 1);
     return g < lifetime;
 }

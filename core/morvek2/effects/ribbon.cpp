@@ -68,7 +68,7 @@ morvek_assets::Status Ribbon::validate() const {
 }
 
 bool Ribbon::update(std::vector<Drawing>& ribbons) {
-    // 1. The colour ramp starts darker the longer the ribbon.
+    // The colour ramp starts darker the longer the ribbon.
     int32_t e = std::max(96 - 16 * int32_t(count), 0);
     int32_t f = e >= 16 ? e - 16 : 0;
     // 2-4. The schedule.
@@ -86,7 +86,7 @@ bool Ribbon::update(std::vector<Drawing>& ribbons) {
         counter = 0;
         if (count < 2) return alive;
     }
-    // 5. The strip from the oldest drawn sample.
+    // The strip from the oldest drawn sample.
     for (size_t i = next(tail); next(i) != head; i = next(i)) {
         const size_t j = next(i);
         narrow(samples[j]);

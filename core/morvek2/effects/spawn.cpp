@@ -50,7 +50,7 @@ Status Effects::blood(const Spurt& spurt, const math::Math& math, const morvek_a
     const int16_t h = spurt.angle;
     const int16_t left = w::sub16(h, 64);
     const int16_t right = w::add16(h, 64);
-    // 2. Three sprays, each on its own four draws.
+    // Three sprays, each on its own four draws.
     for (int16_t t = 0; t < 3; ++t) {
         const int32_t d1 = random.next();
         const int32_t d2 = random.next();
@@ -66,7 +66,7 @@ Status Effects::blood(const Spurt& spurt, const math::Math& math, const morvek_a
         spray.transparency = 0;
         MORVEK_TRY(insert(std::move(spray)));
     }
-    // 3. Spurts alternate between a stronger, later set and a weaker one.
+    // Spurts alternate between a stronger, later set and a weaker one.
     alternate = !alternate;
     const int32_t a = alternate ? 1 : 0;
     const int32_t n = 32 * a + speed;

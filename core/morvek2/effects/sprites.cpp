@@ -81,31 +81,31 @@ std::vector<Frame> explosion_frames(const std::array<int16_t, 5>& durations) {
 
 Result<bool> Sprites::update(scene::Scene& scene, const visibility::View& view, std::vector<int32_t>& rotations,
                              std::vector<Drawing>& drawings, std::vector<Emitter>& emitters) {
-    // 1. The followed node.
+    // The followed node.
     std::optional<math::Matrix> world;
     if (node) world = MORVEK_TRY(scene.world(*node));
-    // 2. The period.
+    // The period.
     const bool still = std::holds_alternative<motion::Plain>(motion) && lifetime <= 0;
     const int16_t period = still ? kStillPeriod : lifetime;
     if (!particles.empty()) {
         if (period == 0) {
-            // 4. Nothing to ramp over: the particles only age.
+            // Nothing to ramp over: the particles only age.
             for (Particle& p : particles) {
                 if (p.age == kLastAge) return fail("Zero Morvek 2 particle lifetime");
                 p.age = w::add16(p.age, 1);
             }
         } else {
-            // 5. Each particle.
+            // Each particle.
             const Pass pass{world, view, period, still, rotations, drawings, emitters};
             for (size_t i = 0; i < particles.size(); ++i) MORVEK_TRY(advance(i, pass));
         }
     }
-    // 7. The group's own motion.
+    // The group's own motion.
     if (std::holds_alternative<motion::Plain>(motion) || std::holds_alternative<motion::Disperse>(motion)) {
         origin = {w::add32(origin.x, velocity.x), w::add32(origin.y, velocity.y), w::add32(origin.z, velocity.z)};
         if (std::holds_alternative<motion::Plain>(motion)) velocity.y = w::add16(velocity.y, drift);
     }
-    // 8. Alive.
+    // Alive.
     if (lifetime < 0) return true;
     if (particles.empty()) return false;
     return particles.back().age < lifetime;
@@ -119,10 +119,10 @@ Status Sprites::advance(size_t i, const Pass& pass) {
     const int16_t g = particle.age;
     const bool plain = std::holds_alternative<motion::Plain>(motion);
     if ((plain ? g : prev) < 0 || g >= pass.period) return {};
-    // 3. Progress through the period.
+    // Progress through the period.
     const int32_t remaining = int32_t(pass.period) - g;
     const int32_t t = w::mul32(g, 4096) / pass.period;
-    // 4. Base values.
+    // Base values.
     const std::array<int16_t, 3> fades{fade.x, fade.y, fade.z};
     std::array<uint8_t, 3> base{};
     for (size_t k = 0; k < 3; ++k) base[k] = channel(colour[k] + w::mul32(fades[k], g));
@@ -130,7 +130,7 @@ Status Sprites::advance(size_t i, const Pass& pass) {
         return w::to_i16(size[0][axis] + (w::mul32(size[1][axis] - size[0][axis], t) >> 12));
     };
     const std::array<int16_t, 2> base_size{ramp(0), ramp(1)};
-    // 5. The motion.
+    // The motion.
     const int32_t h = w::mul32(fade.x, g);
     const Vector3<int16_t>& o = particle.offset;
     const auto grey = [](int32_t v) { const uint8_t c = channel(v); return std::array<uint8_t, 3>{c, c, c}; };
@@ -172,19 +172,19 @@ Status Sprites::advance(size_t i, const Pass& pass) {
         look = {{spread(o.x, g, 2), o.y, spread(o.z, g, 2)}, {channel(n), channel(n - 8), channel(n - 8)},
                 base_size, depth_bias, std::nullopt, false};
     }
-    // 6. Into the world, through the followed node: only the translation of
+    // Into the world, through the followed node: only the translation of
     // the composed matrices is used, so only it is computed.
     const Vector3<int32_t> local{w::add32(origin.x, look.offset.x), w::add32(origin.y, look.offset.y),
                                  w::add32(origin.z, look.offset.z)};
     const Vector3<int32_t> position = pass.node ? moved(*pass.node, local) : local;
-    // 7. The projection.
+    // The projection.
     const auto s = ::morvek_core::visibility::detail::origin_at(moved(pass.view.matrix, position));
     const int32_t d = int32_t(s.sz >> 4);
     const bool on_screen = d != 0 && d <= (pass.view.range >> 4) && std::abs(int32_t(s.screen_x())) <= kHalfWidth &&
                            std::abs(int32_t(s.screen_y())) <= kHalfHeight;
-    // 8. The light, seen or not.
+    // The light, seen or not.
     if (emission) pass.emitters.push_back(Emitter{position, look.size, remaining, look.colour, *emission});
-    // 9. The sort depth.
+    // The sort depth.
     const int32_t depth = w::add32(on_screen ? d : 0, look.depth_offset);
     if (depth <= 0) return {};
     // 10-12. The image, its scale and its rotation.
@@ -193,11 +193,11 @@ Status Sprites::advance(size_t i, const Pass& pass) {
     const int32_t scale = kScale / w::mul32(4, depth);
     if (pass.rotations.size() <= sprite) pass.rotations.resize(size_t(sprite) + 1, 0);
     if (look.rotation) pass.rotations[sprite] = *look.rotation;
-    // 13. The drawing.
+    // The drawing.
     pass.drawings.push_back(Drawing{std::nullopt, contact, sprite, position, look.size,
                                     {w::to_i16(w::mul32(look.size[0], scale)), w::to_i16(w::mul32(look.size[1], scale))},
                                     look.colour, pass.rotations[sprite], w::to_i16(depth), surface::Blend::Sprite});
-    // 14. The animation.
+    // The animation.
     if (look.animates) {
         const int16_t old = particle.tick;
         particle.tick = w::add16(old, 1);

@@ -70,11 +70,11 @@ morvek_assets::Result<Environment> Environment::create(const morvek_assets::morv
                                                        random::Random& random) {
     const auto& placements = level.objects;
     Environment e;
-    // 1. Phases: a draw for each static carrying an effect, the stored phase for the others.
+    // Phases: a draw for each static carrying an effect, the stored phase for the others.
     e.phases.reserve(placements.statics.size());
     for (const auto& placement : placements.statics)
         e.phases.push_back(static_effect(placement) ? drawn_phase(random) : static_phase(placement));
-    // 2. Objects, one after the other; the nodes of earlier ones stay on a failure.
+    // Objects, one after the other; the nodes of earlier ones stay on a failure.
     e.objects.reserve(placements.dynamics.size());
     for (const auto& d : placements.dynamics) {
         const int16_t kind = int16_t(d.kind);
@@ -100,7 +100,7 @@ morvek_assets::Result<Environment> Environment::create(const morvek_assets::morv
         o.param = d.trigger ? w::to_i16(*d.trigger) : 0;
         e.objects.push_back(o);
     }
-    // 3. Triggers, their clocks stopped.
+    // Triggers, their clocks stopped.
     e.triggers.reserve(placements.triggers.size());
     for (const auto& t : placements.triggers)
         e.triggers.push_back({{t.position[0], t.position[1], t.position[2]}, t.angle, t.kind, t.target, 0});
@@ -178,13 +178,13 @@ morvek_assets::Status Fire::contacts(std::span<const ai::runtime::Agent> agents,
     const std::optional<size_t> own = collision.index(*node);
     if (!own) return {};
     slot = w::to_i16(int64_t(*own));
-    // 3. The owners of the bodies touching it, in contact order.
+    // The owners of the bodies touching it, in contact order.
     std::vector<size_t> owners;
     for (const collision::Contact& c : collision.contacts(*node)) {
         const collision::Slot& other = collision.slots[c.slot];
         if ((other.flags & collision::kBody) != 0 && other.owner) owners.push_back(*other.owner);
     }
-    // 4. Burn the heroes and the actors with their weapon out.
+    // Burn the heroes and the actors with their weapon out.
     for (const size_t a : owners) {
         if (a >= agents.size()) return morvek_assets::fail("Missing Morvek 2 fire contact actor");
         const actor::Actor& burnt = agents[a].actor;
@@ -192,14 +192,14 @@ morvek_assets::Status Fire::contacts(std::span<const ai::runtime::Agent> agents,
         MORVEK_TRY(sink.emit(event::Burn{a, kBurnInterval, kBurnDuration}));
         MORVEK_TRY(sink.emit(event::Sound{burnt.position, kBurnSound}));
     }
-    // 5. Retire the collider.
+    // Retire the collider.
     collision.remove(*node);
     return {};
 }
 
 morvek_assets::Status Fire::flame(const math::Vector3<int32_t>& position, bool suppress, int32_t size, int16_t& phase,
                                   collision::Collision& collision, scene::Scene& scene) {
-    // 1. Count, the low seven bits wrapping alone.
+    // Count, the low seven bits wrapping alone.
     const int16_t q = w::add16(phase, 1);
     phase = int16_t(q & ~kCycleBit7);
     // 2.-4. Suppressed, the last owner restarting, or quiet.
@@ -209,7 +209,7 @@ morvek_assets::Status Fire::flame(const math::Vector3<int32_t>& position, bool s
         return {};
     }
     if ((q & kCycle) < kActiveFrom) return {};
-    // 5. The shared node, unless another flame holds the collider.
+    // The shared node, unless another flame holds the collider.
     if (node) {
         if (collision.get(*node) != nullptr) return {};
         // A restored node outside the scene.
@@ -217,13 +217,13 @@ morvek_assets::Status Fire::flame(const math::Vector3<int32_t>& position, bool s
     } else {
         node = scene.add(std::nullopt, math::Matrix::identity());
     }
-    // 6. Move it to the flame.
+    // Move it to the flame.
     scene.models[*node].set_local(math::Matrix{math::kIdentityRotation, position});
-    // 7. The collider.
+    // The collider.
     collision::Slot* registered = MORVEK_TRY(collision.insert(*node));
     registered->flags = kFlameFlags;
     registered->size = size == kStandardFlame ? kStandardFlameBox : kSmallFlameBox;
-    // 8. The slot it took, in the high byte.
+    // The slot it took, in the high byte.
     const std::optional<size_t> j = collision.index(*node);
     if (!j) return morvek_assets::fail("Missing Morvek 2 fire collider");
     phase = w::to_i16((q & kCycle) | int64_t(*j << 8));
@@ -231,7 +231,7 @@ morvek_assets::Status Fire::flame(const math::Vector3<int32_t>& position, bool s
 }
 
 Sprite flame(const morvek_assets::texture::Image& image, math::Vector3<int32_t>& position, int32_t size, bool shift) {
-    // 1. Where a flame of this size burns.
+    // Where a flame of this size burns.
     if (size < 1024) {
         position.y = w::add32(position.y, 30);
     } else if (size > 1024 && size <= 1280) {
@@ -240,7 +240,7 @@ Sprite flame(const morvek_assets::texture::Image& image, math::Vector3<int32_t>&
     } else if (size >= 2048) {
         position.y = w::sub32(position.y, w::mul32(size, image.height) / 256);
     }
-    // 2. Its fixed shade, rotation and drawing mode.
+    // Its fixed shade, rotation and drawing mode.
     return {image, position, {size, size}, kFlameShade, 0, kFlameBlend};
 }
 

@@ -49,7 +49,7 @@ Result<bool> Arrow::advance(size_t model, uint32_t tick, ItemContext& context, w
     collision::Collision& table = context.collision;
     flame = false;
 
-    // 2. Stuck.
+    // Stuck.
     if (auto* stuck = std::get_if<phase::Embedded>(&phase)) {
         const int32_t before = stuck->age;
         stuck->age = w::add32(before, 1);
@@ -57,7 +57,7 @@ Result<bool> Arrow::advance(size_t model, uint32_t tick, ItemContext& context, w
         return before < kEmbeddedLife;
     }
 
-    // 3. The blast grows.
+    // The blast grows.
     if (auto* blast = std::get_if<phase::Exploding>(&phase)) {
         collision::Slot* own = table.get_mut(model);
         if (own == nullptr) return fail("Missing Morvek 2 fire-arrow collider");
@@ -67,12 +67,12 @@ Result<bool> Arrow::advance(size_t model, uint32_t tick, ItemContext& context, w
         return blast->step < kBlastEnd;
     }
 
-    // 4. The flight.
+    // The flight.
     const flight::FlightStep step = MORVEK_TRY(flight.advance(false, context.terrain, context.cursor, context.math));
     if (step.splash) MORVEK_TRY(effects.emit(effect::Splash{*step.splash}, random));
     if (step.status == flight::Outcome::Lost) return false;
 
-    // 5. Burning.
+    // Burning.
     if (std::holds_alternative<phase::Flaming>(phase)) {
         const std::optional<size_t> own = table.index(model);
         if (!own) return fail("Missing Morvek 2 fire-arrow collider");
@@ -104,7 +104,7 @@ Result<bool> Arrow::advance(size_t model, uint32_t tick, ItemContext& context, w
         return alive;
     }
 
-    // 6. Into the ground, or where a solid collider stopped it last update.
+    // Into the ground, or where a solid collider stopped it last update.
     if (stopped(step, flight)) {
         MORVEK_TRY(effects.emit(effect::Sound{world::items::kStageHitSound, flight.position}, random));
         phase = phase::Embedded{0, std::nullopt};
@@ -117,7 +117,7 @@ Result<bool> Arrow::advance(size_t model, uint32_t tick, ItemContext& context, w
         return true;
     }
 
-    // 7. Flying on: what it met.
+    // Flying on: what it met.
     orient(context.math);
     transform.translation = flight.position;
     MORVEK_TRY(show(context.models, model, transform));

@@ -76,7 +76,7 @@ std::array<Caltrop, 4> Caltrop::scatter(uint64_t owner, const Vector3<int32_t>& 
 
 Result<bool> Caltrop::advance(size_t model, ItemContext& context, world::items::ItemEffects& effects,
                               random::Random& random) {
-    // 1. In flight.
+    // In flight.
     if (!settled) {
         const flight::FlightStep step =
             MORVEK_TRY(flight.advance(false, context.terrain, context.cursor, context.math));
@@ -91,9 +91,9 @@ Result<bool> Caltrop::advance(size_t model, ItemContext& context, world::items::
             settled = true;
         }
     }
-    // 2. Shown.
+    // Shown.
     MORVEK_TRY(show(context.models, model, upright(flight.position)));
-    // 3. What it touches.
+    // What it touches.
     const collision::Slot* slot = context.collision.get(model);
     if (slot == nullptr) return true;
     for (const size_t other : slot->contacts) {

@@ -82,7 +82,7 @@ Result<FlightStep> Flight::advance(bool scaled, const Collision& terrain, Cursor
     position = {w::add32(position.x, step.x), w::add32(position.y, step.y), w::add32(position.z, step.z)};
     if (scaled) position.y = w::add32(position.y, gravity);
 
-    // 4. The floor under the new point.
+    // The floor under the new point.
     const std::optional<int32_t> ground = MORVEK_TRY(morvek2::terrain::level(terrain, cursor, position, Lookup::Fresh));
     bool found = ground.has_value();
     int32_t height = ground.value_or(0);
@@ -163,12 +163,12 @@ Result<FlightStep> Flight::advance(bool scaled, const Collision& terrain, Cursor
             }
         }
     } else {
-        // 6. No push of its own.
+        // No push of its own.
         if (found) floor = height;
         if (!scaled) velocity.y = w::add32(velocity.y, gravity);
     }
 
-    // 7. Above the floor, or on it.
+    // Above the floor, or on it.
     FlightStep result;
     if (floor > position.y) {
         if (over_water && found && !submerged && height <= position.y) {

@@ -135,13 +135,13 @@ std::optional<Collider> collider(const State& state) {
 
 Result<size_t> Items::insert(State state, std::vector<scene::Model>& models, collision::Collision& collision,
                              std::vector<uint64_t>* evicted) {
-    // 1. A full table gives up its oldest entry.
+    // A full table gives up its oldest entry.
     if (entries.size() >= kMaxEntries) {
         if (evicted) evicted->push_back(entries[0].model);
         remove(0, collision);
     }
 
-    // 2. The model: the last freed, else a new one.
+    // The model: the last freed, else a new one.
     size_t model = 0;
     int32_t floor = 0;
     uint8_t slot = 0;
@@ -159,17 +159,17 @@ Result<size_t> Items::insert(State state, std::vector<scene::Model>& models, col
     }
     scene::Model& node = models[model];
 
-    // 3. Detached.
+    // Detached.
     node.parent.reset();
-    // 4. The inherited floor.
+    // The inherited floor.
     inherit_floor(state, floor);
-    // 5. Placed, its cached world stale.
+    // Placed, its cached world stale.
     if (const std::optional<math::Matrix> local = placement(state))
         node.set_local(*local);
     else
         node.tick = 0;
 
-    // 6. The kind's collider.
+    // The kind's collider.
     if (const std::optional<Collider> c = collider(state)) {
         collision::Slot* registered = MORVEK_TRY(collision.insert(model));
         if (!c->keep_owner) registered->owner = c->owner;
@@ -177,7 +177,7 @@ Result<size_t> Items::insert(State state, std::vector<scene::Model>& models, col
         registered->flags = c->flags;
     }
 
-    // 7. Appended.
+    // Appended.
     entries.push_back({model, std::move(state), floor, slot});
     return model;
 }

@@ -52,18 +52,18 @@ Result<std::optional<Mine>> Mine::place(uint64_t owner, int16_t yaw, math::Vecto
 
 Result<bool> Mine::advance(size_t model, ItemContext& context, world::items::ItemEffects& effects,
                            random::Random& random) {
-    // 1. Its ground.
+    // Its ground.
     math::Vector3<int32_t>& at = transform.translation;
     const auto [ground, water] = MORVEK_TRY(footing(at, kFollowReach, context.terrain, context.cursor));
     const bool alive = !water;
     if (ground) floor = at.y = *ground;
-    // 2. Shown.
+    // Shown.
     MORVEK_TRY(show(context.models, model, transform));
 
     collision::Slot* slot = context.collision.get_mut(model);
     if (slot == nullptr) return fail("Missing Morvek 2 mine collider");
     if (age == 0) {
-        // 3. Armed.
+        // Armed.
         if (sets_off(context.collision, *slot)) {
             MORVEK_TRY(effects.emit(effect::Explosion{0, false, at}, random));
             slot->flags |= kBurning;
@@ -71,7 +71,7 @@ Result<bool> Mine::advance(size_t model, ItemContext& context, world::items::Ite
         }
         return alive;
     }
-    // 4. Exploding.
+    // Exploding.
     const int16_t size = w::mul16(kBlastGrowth, w::to_i16(age));
     slot->size = {size, size, size};
     age = w::add32(age, 1);

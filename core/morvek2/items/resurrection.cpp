@@ -45,10 +45,10 @@ Result<Resurrection> Resurrection::create(uint64_t owner, std::optional<uint64_t
     constexpr int32_t kAbove = 600;
     constexpr int16_t kTilt = 341;
     constexpr int16_t kRollStep = 45;
-    // 1. The side it rocks to.
+    // The side it rocks to.
     const int32_t side = random.next();
     const bool positive = (side & 1) != 0;  // bit 16 of the seed
-    // 2. Its start above the dying actor, and the floor under it.
+    // Its start above the dying actor, and the floor under it.
     const Vector3<int32_t> start{dying.position.x, w::sub32(dying.position.y, kAbove), dying.position.z};
     const std::optional<int32_t> level = MORVEK_TRY(terrain::level(terrain, cursor, start, terrain::Lookup::Cached));
     Resurrection leaf;
@@ -66,12 +66,12 @@ ResurrectionStep Resurrection::advance(actor::Actor& owner_actor, ReturnPoint& p
                                        const math::Math& math, random::Random& random) {
     ResurrectionStep step;
     if (age >= 0) {
-        // 1. The owner waits at the return point.
+        // The owner waits at the return point.
         owner_actor.health = std::max(owner_actor.health, int16_t(owner_actor.max_health / 2));
         owner_actor.position = point.position;
-        // 2. The attacker's voice.
+        // The attacker's voice.
         listen(*this, point, step, random);
-        // 3. Down to the floor, then rocking.
+        // Down to the floor, then rocking.
         age = w::add32(age, 1);
         const int32_t n = age;
         Vector3<int32_t>& at = transform.translation;
@@ -85,7 +85,7 @@ ResurrectionStep Resurrection::advance(actor::Actor& owner_actor, ReturnPoint& p
                 transform.rotation = math.rotate_yxz(rotation);
             }
         }
-        // 4. The smoke, the fade, the end of the rise.
+        // The smoke, the fade, the end of the rise.
         if (n > kRiseEnd) {
             age = -1;
             point.wait = 0;

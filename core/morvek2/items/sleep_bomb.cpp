@@ -29,7 +29,7 @@ constexpr std::string_view kMissing = "Missing Morvek 2 sleep-bomb collider";
 Result<bool> SleepBomb::advance(size_t model, ItemContext& context, world::items::ItemEffects& effects,
                                 random::Random& random) {
     if (age != 0) {
-        // 1. Burst.
+        // Burst.
         if (age > kGasLife) return false;
         if (!flight.submerged) {
             if ((age & kGasEvery) == kGasAt)
@@ -44,7 +44,7 @@ Result<bool> SleepBomb::advance(size_t model, ItemContext& context, world::items
         MORVEK_TRY(show(context.models, model, transform));
         return true;
     }
-    // 2. Thrown.
+    // Thrown.
     const bomb::Throw thrown =
         MORVEK_TRY(bomb::fly(flight, model, kRestingFlags, kMissing, context, effects, random));
     if (!thrown.alive) return false;

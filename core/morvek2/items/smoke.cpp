@@ -63,7 +63,7 @@ Result<bool> Smoke::advance(size_t model, ItemContext& context, world::items::It
                             random::Random& random) {
     namespace effect = world::items::effect;
     if (age != 0) {
-        // 1. Burst.
+        // Burst.
         MORVEK_TRY(show(context.models, model, transform));
         age = w::add32(age, 1);
         const int32_t n = age;
@@ -86,7 +86,7 @@ Result<bool> Smoke::advance(size_t model, ItemContext& context, world::items::It
         if (n == kBurstSoundAge) MORVEK_TRY(effects.emit(effect::Sound{kBurstSound, flight.position}, random));
         return true;
     }
-    // 2. Thrown.
+    // Thrown.
     const bomb::Throw thrown = MORVEK_TRY(
         bomb::fly(flight, model, kRestingFlags, "Missing Morvek 2 smoke collider", context, effects, random));
     if (!thrown.alive) return false;

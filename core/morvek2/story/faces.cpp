@@ -44,7 +44,7 @@ std::vector<TextureChange> Faces::update(std::span<const morvek_assets::morvek2:
         changes.push_back(Patch{p, model});
         ++patched;
     };
-    // 1. Events, one frame early.
+    // Events, one frame early.
     while (cursor < events.size() && int32_t(events[cursor].time) <= int32_t(frame) + 1) {
         const auto& event = events[cursor++];
         const auto face = std::find_if(faces.begin(), faces.end(), [&](const Face& f) { return f.model == event.model; });
@@ -70,7 +70,7 @@ std::vector<TextureChange> Faces::update(std::span<const morvek_assets::morvek2:
         }
     }
     if (!animate) return changes;
-    // 2. Blinking and talking.
+    // Blinking and talking.
     for (Face& face : faces) {
         if (face.blink && (face.eyes & 0x0F) != kClosed) {
             const uint8_t s = *face.blink;

@@ -41,7 +41,7 @@ Result<std::vector<faces::TextureChange>> Playback::step(const Resources& resour
                                                          const morvek_assets::morvek2::level::Level& stage,
                                                          bool animate) {
     const auto& script = resources.script;
-    // 1. The frame, which stands still during the exit.
+    // The frame, which stands still during the exit.
     if (!ending) {
         if (int32_t(frame) >= int32_t(script.duration)) return std::vector<faces::TextureChange>{};
         frame = w::add16(frame, 1);
@@ -58,17 +58,17 @@ Result<std::vector<faces::TextureChange>> Playback::step(const Resources& resour
         const Vector3<int32_t> forward = MORVEK_TRY(camera_motion.camera_direction(math));
         MORVEK_TRY(effects.dispatch(script.commands[index].command, math, rules, stage, random, forward));
     }
-    // 7. Faces.
+    // Faces.
     std::vector<faces::TextureChange> changes = faces.update(script.expressions, frame, animate, random);
     for (const auto& change : changes) {
         if (const auto* p = std::get_if<faces::Patch>(&change)) {
             if (p->patch < faces::kPatches) patches[p->model][p->patch / 16] = p->patch;
         }
     }
-    // 8. Actors.
+    // Actors.
     const size_t count = std::min(script.actors.size(), actors.size());
     for (size_t i = 0; i < count; ++i) MORVEK_TRY(actors[i].update(script.actors[i], frame, basis));
-    // 9. The scene, posed only when flames need nodes to follow.
+    // The scene, posed only when flames need nodes to follow.
     scene::Scene scene;
     const bool ignites = std::any_of(changes.begin(), changes.end(),
                                      [](const auto& c) { return std::holds_alternative<faces::Ignite>(c); });
@@ -84,7 +84,7 @@ Result<std::vector<faces::TextureChange>> Playback::step(const Resources& resour
             }
         }
     }
-    // 10. The view.
+    // The view.
     const Vector3<int32_t> forward = MORVEK_TRY(camera_motion.camera_direction(math));
     const Vector3<int32_t> eye = camera_motion.position;
     const visibility::View view{camera,
@@ -95,7 +95,7 @@ Result<std::vector<faces::TextureChange>> Playback::step(const Resources& resour
     // 11-12. Sprite models and the pool.
     effects.animate_sprites(resources, actors, view, !ending, animate);
     if (animate) effects.frame = MORVEK_TRY(effects.pool.update(scene, view, *stage.collision, effects.cursor, math));
-    // 13. The exit.
+    // The exit.
     if (ending) {
         presentation_frame.caption.reset();
         presentation_frame.letterbox = ending->gameplay ? w::to_i16(2 * int32_t(ending->age)) : int16_t(0);

@@ -26,7 +26,7 @@ PresentationFrame Presentation::update(const morvek_assets::morvek2::story::reso
     PresentationFrame out;
     const int32_t length = resources.script.duration;
     const auto& list = resources.script.commands;
-    // 1. The picture, which a command of this frame only shows from the next.
+    // The picture, which a command of this frame only shows from the next.
     if (animate && picture) {
         const int16_t r = picture->remaining;
         int16_t opacity = 0;
@@ -43,7 +43,7 @@ PresentationFrame Presentation::update(const morvek_assets::morvek2::story::reso
         }
         out.picture = ShownPicture{shown, opacity};
     }
-    // 2. The commands of exactly this frame; one whose frame has passed keeps
+    // The commands of exactly this frame; one whose frame has passed keeps
     // every later one from running.
     if (int32_t(frame) < length) {
         while (cursor < list.size() && list[cursor].time == frame) {
@@ -97,7 +97,7 @@ PresentationFrame Presentation::update(const morvek_assets::morvek2::story::reso
                 list[index].command);
         }
     }
-    // 3. The fade, which may reach just past 0..255 in its last frames.
+    // The fade, which may reach just past 0..255 in its last frames.
     if (fade) {
         const int32_t a = int32_t(fade->age) * 255 / std::max<int32_t>(fade->length, 1);
         if (animate) {
@@ -113,9 +113,9 @@ PresentationFrame Presentation::update(const morvek_assets::morvek2::story::reso
                 fade.reset();
         }
     }
-    // 4. The persistent overlay, over the fade.
+    // The persistent overlay, over the fade.
     if (animate && overlay) out.overlays.push_back(*overlay);
-    // 5. Portraits.
+    // Portraits.
     for (size_t slot = 0; slot < kPortraits; ++slot) {
         Portrait& p = portraits[slot];
         const uint8_t c = p.age;
@@ -123,7 +123,7 @@ PresentationFrame Presentation::update(const morvek_assets::morvek2::story::reso
         if (animate) out.portraits.push_back(ShownPortrait{slot, p, portrait_opacity(c)});
         p.age = c >= kPortraitLife ? 0 : uint8_t(c + 1);
     }
-    // 6. The caption, still shown on its last frame.
+    // The caption, still shown on its last frame.
     if (animate && int32_t(frame) < length && caption) {
         out.caption = caption->command;
         caption->remaining = w::sub16(caption->remaining, 1);

@@ -63,7 +63,7 @@ Result<std::optional<int32_t>> level(const Collision& collision, Cursor& cursor,
     cursor.current.reset();
     cursor.attributes = morvek_assets::morvek2::collision::dravel::imported_attributes(found.attributes);
 
-    // 4. The point's cell; a zero cell size puts every point outside.
+    // The point's cell; a zero cell size puts every point outside.
     std::optional<size_t> cell;
     if (collision.cell_size > 0) {
         const int64_t column = (int64_t(x) - collision.x) / collision.cell_size;
@@ -79,7 +79,7 @@ Result<std::optional<int32_t>> level(const Collision& collision, Cursor& cursor,
         const auto& surfaces = (*collision.cells)[*cell].surfaces;
         const auto& offsets = imported.cell_nodes[*cell];
         const size_t count = std::min(surfaces.size(), offsets.size());
-        // 5. The surface of the found layer that gave the height.
+        // The surface of the found layer that gave the height.
         const auto [first, end] = layer_span(map, found.row);
         for (size_t i = 0; floor && i < count; ++i) {
             if (offsets[i] < first || offsets[i] >= end) continue;
@@ -91,7 +91,7 @@ Result<std::optional<int32_t>> level(const Collision& collision, Cursor& cursor,
                 break;
             }
         }
-        // 6. Water bottoms under a surface above the point, within the depth.
+        // Water bottoms under a surface above the point, within the depth.
         const int32_t depth = imported.water_depth / 10;
         for (size_t i = 0; depth != 0 && i < count; ++i) {
             const Node& bottom = surfaces[i];

@@ -39,7 +39,6 @@ void World::bleeding_tick() {
     if (!hero) return;
     const bool blocked_view = std::ranges::find(kBandageBlockedModes, camera.mode) != std::end(kBandageBlockedModes);
     const bool can_bandage = hero->can_bandage() && !blocked_view;
-    // 2. to 5.
     if (hero->bleeding)
         hero->bleeding->tick(hero->health, can_bandage, !mission_in_progress(), hero->damage_immune());
     sync_bandages();

@@ -171,14 +171,14 @@ Status World::animate_actor(size_t slot, const assets::Assets& assets) {
     const rig::Rig& rig = instance.rig;
     const actor::Resources& resources = assets.resources;
     const math::Math& math = resources.math;
-    // 1. Asleep.
+    // Asleep.
     if (a.flags & activation::kInactive) return {};
-    // 2. The root.
+    // The root.
     MORVEK_TRY(place_root(scene, a, rig, math));
-    // 3. On screen.
+    // On screen.
     bool visible = slot == player_id;
     if (!visible && !rig.joints.empty()) visible = view().actor(MORVEK_TRY(scene.world(rig.joints[0])));
-    // 4. The player's travel.
+    // The player's travel.
     if (slot == player_id) {
         effort = w::to_u16(effort + uint16_t(a.changes - instance.motion_mark));
         travel = w::add32(travel, math.length({a.velocity.x, a.velocity.y, a.velocity.z}));
@@ -199,23 +199,23 @@ Status World::animate_actor(size_t slot, const assets::Assets& assets) {
         MORVEK_TRY(a.motion.advance(*resources.clips, math.tables().motion_basis, true, &track_samples));
         if (a.motion.clip) MORVEK_TRY(publish_motion(a, scene, rig, math, track_samples.given(math)));
     }
-    // 7. The on-screen bit.
+    // The on-screen bit.
     if (visible) {
         a.flags |= activation::kOnScreen;
     } else {
         a.flags &= ~activation::kOnScreen;
         if (!keep_all_active) return {};
     }
-    // 8. Neither the dead nor the 0x70 kinds stand on feet.
+    // Neither the dead nor the 0x70 kinds stand on feet.
     if (a.health == 0 || (uint16_t(a.kind) & 0xF0) == 0x70) return {};
-    // 9. The feet.
+    // The feet.
     if (rig.joints.size() >= kFirstFootNode + 1) {
         instance.feet[0] = MORVEK_TRY(sample_foot(*this, a, rig, kFirstFootNode));
         const size_t second = a.kind == kShortLeggedKind || state == actor::State::Swimming ? kShortFootNode
                                                                                              : kSecondFootNode;
         instance.feet[1] = MORVEK_TRY(sample_foot(*this, a, rig, second));
     }
-    // 10. The head.
+    // The head.
     return turn_head(slot, math);
 }
 

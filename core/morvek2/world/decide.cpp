@@ -441,7 +441,7 @@ Result<uint16_t> run(World& world, size_t index, uint32_t input, const assets::A
     ai::status::Alert& alert = global.perception.alert;
 
     world.refresh_profile(index);
-    // 2. A restored instance may lack its nodes.
+    // A restored instance may lack its nodes.
     std::optional<Vector3<int32_t>> corpse_at;
     if (system.strict_corpse_sight && index < world.agents.size() &&
         world.agents[index].actor.state == actor::State::Dead) {

@@ -90,7 +90,7 @@ bool World::severing_frame(size_t slot, const stealth::Table& stealth) {
 Status World::update_dismemberment(size_t slot, const assets::Assets& assets, bool sever) {
     if (slot >= agents.size() || slot >= instances.size()) return fail("Missing Morvek 2 actor");
     actor::Actor& a = agents[slot].actor;
-    // 1. Alive again: the part goes back on.
+    // Alive again: the part goes back on.
     if (a.health != 0) {
         if (restore_dismemberment(slot)) MORVEK_TRY(publish(slot, assets));
         return {};
@@ -99,7 +99,7 @@ Status World::update_dismemberment(size_t slot, const assets::Assets& assets, bo
     const math::Math& math = assets.resources.math;
     const rig::Rig& rig = instances[slot].rig;
 
-    // 2. A loose part in flight.
+    // A loose part in flight.
     if (a.death->part) {
         Part& part = *a.death->part;
         if (!part.moving) return {};
@@ -132,9 +132,9 @@ Status World::update_dismemberment(size_t slot, const assets::Assets& assets, bo
         } else {
             cut::fall(part);
         }
-        // 5. The head's spin or resting pose.
+        // The head's spin or resting pose.
         cut::turn_head(part, controls.dismemberment.head_rest, rig.root);
-        // 6. The move.
+        // The move.
         at = {w::add32(at.x, part.velocity[0]), w::add32(at.y, part.velocity[1]), w::add32(at.z, part.velocity[2])};
         at.y = cut::resting_height(at.y, MORVEK_TRY(support(at)), part.moving);
         scene.models[node].set_local(pose(at));

@@ -176,7 +176,7 @@ Status World::editable_actor(size_t index) const {
 }
 
 Status World::kill_actor(size_t index, const assets::Assets& assets) {
-    // 1. The refusals.
+    // The refusals.
     if (!free_play() || !living_player(*this))
         return fail("Killing actors requires a living player outside a cutscene or stealth kill");
     if (index >= agents.size() || index >= instances.size()) return fail(kGone);
@@ -185,7 +185,7 @@ Status World::kill_actor(size_t index, const assets::Assets& assets) {
         victim.state == actor::State::Dead)
         return fail("Choose a living NPC outside a scripted scene");
 
-    // 2. The death motion, on copies of the actor and the generator.
+    // The death motion, on copies of the actor and the generator.
     const actor::Resources& resources = assets.resources;
     actor::Actor a = victim;
     random::Random draws = random;
@@ -198,7 +198,7 @@ Status World::kill_actor(size_t index, const assets::Assets& assets) {
     }
     if (!played) return fail("This actor has no death animation");
 
-    // 3. Dead, credited, written back.
+    // Dead, credited, written back.
     a.health = 0;
     clear_attack(a);
     const bool bonus = area > kLastPlainArea && player()->kind == kBonusHero;
@@ -215,7 +215,7 @@ Result<size_t> World::place_actor(const Placement& request, const assets::Assets
     if (!free_play() || !living_player(*this))
         return fail("Placing actors requires a living player outside a cutscene or stealth kill");
 
-    // 2. Built and configured on a copy.
+    // Built and configured on a copy.
     World copy = *this;
     const size_t index = MORVEK_TRY(
         copy.create_defined_actor(request.definition, request.kind, request.position, request.facing, assets));
@@ -232,7 +232,7 @@ Result<size_t> World::place_actor(const Placement& request, const assets::Assets
     MORVEK_TRY(copy.configure_actor(index, placed, assets));
     if (index >= kPlacedActorLimit) return fail("Too many placed actors");
 
-    // 3. In place, awake and in the scene.
+    // In place, awake and in the scene.
     ai::runtime::Agent& agent = copy.agents[index];
     agent.slot = w::to_i16(uint16_t(~uint32_t(index)));
     agent.actor.position = to;
@@ -243,7 +243,7 @@ Result<size_t> World::place_actor(const Placement& request, const assets::Assets
     MORVEK_TRY(copy.publish(index, assets));
     MORVEK_TRY(compute_contacts(copy));
 
-    // 4. The quota of an eliminate-all mission.
+    // The quota of an eliminate-all mission.
     const actor::Actor& a = copy.agents[index].actor;
     if (std::holds_alternative<campaign::EliminateAll>(copy.mission.objective) && a.health > 0 &&
         counted_kind(a.kind)) {
@@ -264,7 +264,7 @@ Status World::remove_actor(size_t index, const assets::Assets& assets) {
     if (kill_quota(mission) && current.health > 0 && counted_kind(displayed_kind(current)))
         return fail("This actor contributes to the mission's kill quota; use Kill selected actor");
 
-    // 2. Out of the scene and the script, for good.
+    // Out of the scene and the script, for good.
     World copy = *this;
     MORVEK_TRY(copy.set_script_visible(index, false, assets));
     (void)copy.restore_dismemberment(index);
@@ -273,7 +273,7 @@ Status World::remove_actor(size_t index, const assets::Assets& assets) {
     a.target.reset();
     clear_attack(a);
 
-    // 3. No reference left to it. The slot that struck each agent goes too:
+    // No reference left to it. The slot that struck each agent goes too:
     // the removed actor's slots are gone.
     for (ai::runtime::Agent& agent : copy.agents) {
         agent.actor.hit.reset();
@@ -308,7 +308,7 @@ Status World::teleport_player(Vector3<int32_t> destination, bool snap, const ass
     a.velocity = {};
     a.flags &= ~kTransientFlags;
 
-    // 4. Written back, the World's view of the player started over.
+    // Written back, the World's view of the player started over.
     agents[player_id].actor = std::move(a);
     tracking.reset();
     controls.focus.reset();
@@ -334,7 +334,7 @@ Status World::reposition_actor(size_t index, Vector3<int32_t> destination, int16
     const actor::Actor& current = agents[index].actor;
     if (current.health == 0 && current.max_health != 0) return fail("Only living actors can be moved");
 
-    // 2. The destination and the actor standing there, on a copy.
+    // The destination and the actor standing there, on a copy.
     const actor::Resources& resources = assets.resources;
     const auto [to, sample] =
         MORVEK_TRY(edit_destination(destination, body_radius(current), current.dimensions[1], snap, assets));
@@ -347,7 +347,7 @@ Status World::reposition_actor(size_t index, Vector3<int32_t> destination, int16
     clear_attack(a);
     a.flags &= kKeptWhenMoved;
 
-    // 3. Written back; its behaviour, sight and surroundings start over.
+    // Written back; its behaviour, sight and surroundings start over.
     collision.growable = true;
     ai::runtime::Agent& agent = agents[index];
     agent.actor = std::move(a);
@@ -356,7 +356,7 @@ Status World::reposition_actor(size_t index, Vector3<int32_t> destination, int16
     agent.sight.destination = to;
     agent.surroundings = {};
 
-    // 4. Its colliders and weapon back, in the scene.
+    // Its colliders and weapon back, in the scene.
     const Instance& instance = instances[index];
     MORVEK_TRY(agent.actor.set_body_collision(MORVEK_TRY(body_joint(instance)), index, collision, true));
     MORVEK_TRY(agent.actor.set_secondary_body_collision(instance.rig, index, collision, true));
@@ -380,7 +380,7 @@ Status World::set_actor_behavior(size_t index, std::optional<morvek_core::ai::pr
 }
 
 Status World::replace_actor(size_t index, int16_t kind, int16_t definition, const assets::Assets& assets) {
-    // 1. The refusals, in order.
+    // The refusals, in order.
     if (tick != 0 || index == player_id) return fail("Actor replacement is only available before a mission starts");
     if (index >= agents.size() || index >= instances.size()) return fail("Missing actor to replace");
     const ai::runtime::Agent& old = agents[index];
@@ -389,7 +389,7 @@ Status World::replace_actor(size_t index, int16_t kind, int16_t definition, cons
     if (kind < 0 || assets.resources.registry.actor(kind) == nullptr)
         return fail("Choose a native M2 actor controller");
 
-    // 2. Built into the same slot on a copy, the old colliders disabled.
+    // Built into the same slot on a copy, the old colliders disabled.
     World copy = *this;
     collision::Collision& table = copy.collision;
     for (size_t i = 0; i < table.count && i < table.slots.size(); ++i)
@@ -407,7 +407,7 @@ Status World::replace_actor(size_t index, int16_t kind, int16_t definition, cons
     placed.value_6 = old.actor.rotation.y;
     MORVEK_TRY(copy.configure_actor(index, placed, assets));
 
-    // 3. What the layout and the mission know of the old actor.
+    // What the layout and the mission know of the old actor.
     ai::runtime::Agent& agent = copy.agents[index];
     actor::Actor& a = agent.actor;
     agent.behavior.programs = old.behavior.programs;
@@ -425,7 +425,7 @@ Status World::replace_actor(size_t index, int16_t kind, int16_t definition, cons
     a.replaced_kind = displayed_kind(old.actor);
     if (old.actor.health < 0) a.health = old.actor.health;
 
-    // 4. Asleep or hidden as the old one was.
+    // Asleep or hidden as the old one was.
     Instance& instance = copy.instances[index];
     if (old.actor.flags & activation::kInactive) {
         a.flags |= activation::kInactive;
@@ -435,7 +435,7 @@ Status World::replace_actor(size_t index, int16_t kind, int16_t definition, cons
         MORVEK_TRY(copy.set_script_visible(index, false, assets));
     }
 
-    // 5. In the scene; the draws of building it are given back.
+    // In the scene; the draws of building it are given back.
     MORVEK_TRY(copy.publish(index, assets));
     MORVEK_TRY(compute_contacts(copy));
     copy.random = random;

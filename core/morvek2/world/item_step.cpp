@@ -187,16 +187,16 @@ Result<KindStep> projectile_step(World& world, const assets::Assets& assets, it:
     const math::Math& math = assets.resources.math;
     it::flight::Flight& f = p.flight;
     const auto flown = [&]() -> Result<bool> {
-        // 1. The spin.
+        // The spin.
         if (shuriken) p.rotation[1] = w::add16(p.rotation[1], kShurikenSpin);
-        // 2. The flight.
+        // The flight.
         const int32_t start_speed = f.speed;
         const Vector3<int32_t> start_velocity = f.velocity;
         const it::flight::FlightStep step = MORVEK_TRY(f.advance(true, context.terrain, context.cursor, math));
-        // 3. Water and the world's edge.
+        // Water and the world's edge.
         if (step.splash) MORVEK_TRY(effects.emit(effect::Splash{*step.splash}, world.random));
         if (step.status == it::flight::Outcome::Lost) return false;
-        // 4. Slowing, and the trail while it has speed.
+        // Slowing, and the trail while it has speed.
         if (f.speed <= (shuriken ? kShurikenSlowing : kKunaiSlowing))
             f.gravity = w::add32(f.gravity, f.speed == 0 ? kStoppedSink : kSlowSink);
         if (f.speed != 0) {
@@ -208,7 +208,7 @@ Result<KindStep> projectile_step(World& world, const assets::Assets& assets, it:
                 MORVEK_TRY(effects.emit(effect::Ribbon{size_t(model), sample}, world.random));
             }
         }
-        // 5. Out of push, or stopped by a wall.
+        // Out of push, or stopped by a wall.
         if (start_speed != 0 && f.speed == 0) {
             MORVEK_TRY(effects.emit(effect::Impact{f.position, negated(start_velocity)}, world.random));
             MORVEK_TRY(effects.emit(effect::Sound{kStageHitSound, f.position}, world.random));
@@ -216,7 +216,7 @@ Result<KindStep> projectile_step(World& world, const assets::Assets& assets, it:
                 MORVEK_TRY(effects.emit(effect::RaiseAlert{f.position}, world.random));
             p.trail = false;
         }
-        // 6. On the ground a kunai is gone and a shuriken lies down.
+        // On the ground a kunai is gone and a shuriken lies down.
         bool alive = true;
         const bool landed = step.status == it::flight::Outcome::Landed;
         if (landed) {
@@ -233,15 +233,15 @@ Result<KindStep> projectile_step(World& world, const assets::Assets& assets, it:
                 own->owner.reset();
             }
         }
-        // 7. Shown where it flies.
+        // Shown where it flies.
         p.transform.translation = f.position;
         MORVEK_TRY(it::show(context.models, model, p.transform));
         if (landed) return alive;
-        // 8. What it touches.
+        // What it touches.
         return !MORVEK_TRY(projectile_contacts(world, p, model, effects, context));
     };
     const bool alive = MORVEK_TRY(flown());
-    // 9. A spent trail ends.
+    // A spent trail ends.
     if (!alive || !p.trail) MORVEK_TRY(end_trail(world, model));
     return KindStep::of(alive);
 }
@@ -251,7 +251,7 @@ Result<KindStep> grenade_step(World& world, const assets::Assets& assets, it::gr
     if (g.phase != it::projectile::Phase::Flying) return settle(g.flight, g.phase, g.transform, model, context);
     it::flight::Flight& f = g.flight;
     collision::Collision& table = context.collision;
-    // 1. The flight.
+    // The flight.
     const it::flight::FlightStep step =
         MORVEK_TRY(f.advance(false, context.terrain, context.cursor, assets.resources.math));
     if (step.splash) MORVEK_TRY(effects.emit(effect::Splash{*step.splash}, world.random));
@@ -260,7 +260,7 @@ Result<KindStep> grenade_step(World& world, const assets::Assets& assets, it::gr
         g.visible = false;
         return KindStep::of(false);
     }
-    // 2. The blast grows for four frames and nothing else happens.
+    // The blast grows for four frames and nothing else happens.
     if (g.age > kFuseEnd) {
         g.visible = false;
         collision::Slot* own = table.get_mut(model);
@@ -270,11 +270,11 @@ Result<KindStep> grenade_step(World& world, const assets::Assets& assets, it::gr
         g.age = w::add32(g.age, 1);
         return KindStep::of(g.age < kBlastEnd);
     }
-    // 3. The fuse.
+    // The fuse.
     const int32_t fuse = g.age;
     g.age = w::add32(g.age, 1);
     if ((fuse & 3) == 0) MORVEK_TRY(effects.emit(effect::FuseSparks{f.position}, world.random));
-    // 4. A landing bounces while it has speed; at rest, three in four explode.
+    // A landing bounces while it has speed; at rest, three in four explode.
     if (step.status == it::flight::Outcome::Landed) {
         if (f.speed != 0 && !f.submerged) {
             f.speed >>= 1;
@@ -303,7 +303,7 @@ Result<KindStep> grenade_step(World& world, const assets::Assets& assets, it::gr
             }
         }
     }
-    // 5. Shown, then what it touches: a body or fire sets it off each time.
+    // Shown, then what it touches: a body or fire sets it off each time.
     MORVEK_TRY(it::show(context.models, model, g.transform));
     if (const collision::Slot* own = table.get(model)) {
         for (const size_t other : own->contacts) {
@@ -324,24 +324,24 @@ Result<KindStep> dart_step(World& world, const assets::Assets& assets, it::dart:
                            ItemEffects& effects, it::ItemContext& context) {
     it::flight::Flight& f = d.flight;
     const auto flown = [&]() -> Result<bool> {
-        // 1. The flight.
+        // The flight.
         const it::flight::FlightStep step =
             MORVEK_TRY(f.advance(false, context.terrain, context.cursor, assets.resources.math));
         if (step.splash) MORVEK_TRY(effects.emit(effect::Splash{*step.splash}, world.random));
         if (step.status == it::flight::Outcome::Lost) return false;
-        // 2. Its range.
+        // Its range.
         d.distance = w::add32(d.distance, kDartStep);
         bool alive = step.status != it::flight::Outcome::Landed && f.speed != 0 && d.distance <= world.view_distance;
-        // 3. Shown.
+        // Shown.
         MORVEK_TRY(it::show(context.models, model, it::upright(f.position)));
-        // 4. The trail.
+        // The trail.
         if (d.trail) {
             const std::optional<fx::ribbon::Sample> sample =
                 fx::ribbon::Sample::projectile(world.camera.view, f.position, f.velocity, kDartTrail);
             d.trail = sample.has_value();
             MORVEK_TRY(effects.emit(effect::Ribbon{size_t(model), sample}, world.random));
         }
-        // 5. Anything but its shooter and what items pass stops it.
+        // Anything but its shooter and what items pass stops it.
         if (const collision::Slot* own = context.collision.get(model)) {
             for (const size_t other : own->contacts) {
                 if (!inside(context.collision, other)) return fail("Missing Morvek 2 dart contact");
@@ -353,7 +353,7 @@ Result<KindStep> dart_step(World& world, const assets::Assets& assets, it::dart:
         return alive;
     };
     const bool alive = MORVEK_TRY(flown());
-    // 6. A spent trail ends.
+    // A spent trail ends.
     if (!alive || !d.trail) MORVEK_TRY(end_trail(world, model));
     return KindStep::of(alive);
 }
@@ -362,20 +362,20 @@ Result<KindStep> rice_step(World& world, const assets::Assets& assets, it::rice:
                            ItemEffects& effects, it::ItemContext& context) {
     const math::Math& math = assets.resources.math;
     it::flight::Flight& f = r.flight;
-    // 1. The flight, from a little higher.
+    // The flight, from a little higher.
     f.position.y = w::sub32(f.position.y, kRiceLift);
     Result<it::flight::FlightStep> flown = f.advance(true, context.terrain, context.cursor, math);
     f.position.y = w::add32(f.position.y, kRiceLift);
     const it::flight::FlightStep step = MORVEK_TRY(flown);
-    // 2. Water and the world's edge.
+    // Water and the world's edge.
     if (step.splash) MORVEK_TRY(effects.emit(effect::Splash{*step.splash}, world.random));
     if (step.status == it::flight::Outcome::Lost) return KindStep::of(false);
-    // 3. The grains tumble while they move.
+    // The grains tumble while they move.
     if (f.speed > 0) {
         r.rotation[0] = w::add16(r.rotation[0], kRiceTumble);
         r.transform.rotation = math.rotate_yxz(angles(r.rotation));
     }
-    // 4. Falling to the floor, then sliding to a stop.
+    // Falling to the floor, then sliding to a stop.
     if (f.position.y < f.floor) {
         f.gravity = w::add32(f.gravity, kRiceGravity);
     } else {
@@ -390,7 +390,7 @@ Result<KindStep> rice_step(World& world, const assets::Assets& assets, it::rice:
             own->owner.reset();
         }
     }
-    // 5. Shown.
+    // Shown.
     r.transform.translation = f.position;
     MORVEK_TRY(it::show(context.models, model, r.transform));
     return KindStep{};
@@ -402,7 +402,7 @@ Result<KindStep> invisibility_step(World& world, it::invisibility::Invisibility&
         return fail("Missing Morvek 2 invisibility joint");
     Instance& instance = world.instances[spell.owner];
     const bool trailing = spell.trail;
-    // 1. The spell lasts while the script holds it, up to its end.
+    // The spell lasts while the script holds it, up to its end.
     bool alive = false;
     if (world.script != 0) {
         const uint32_t before = spell.age;
@@ -413,16 +413,16 @@ Result<KindStep> invisibility_step(World& world, it::invisibility::Invisibility&
         instance.instance_state = 0;
         world.script = 0;
     }
-    // 2. Fully hidden at 60, the ribbon's end at 70, even as it ends.
+    // Fully hidden at 60, the ribbon's end at 70, even as it ends.
     if (spell.age == kSpellHidden) {
         instance.instance_state = kInstanceHidden;
         world.script = kSpellScript;
     }
     if (spell.age == kSpellShown) spell.trail = false;
-    // 3. The ribbon ends with the spell.
+    // The ribbon ends with the spell.
     const fx::ribbon::Source ribbon = fx::ribbon::source::Item{size_t(model)};
     if (trailing && (!alive || !spell.trail)) world.effects.sample_ribbon(ribbon, std::nullopt);
-    // 4. Fading in: the ribbon across the hands and the body quad.
+    // Fading in: the ribbon across the hands and the body quad.
     if (spell.age < kSpellShown) {
         const rig::Rig& rig = instance.rig;
         if (rig.joints.size() < kSpellJoints) return fail("Missing Morvek 2 invisibility joint");
@@ -450,27 +450,27 @@ Result<KindStep> resurrection_step(World& world, const assets::Assets& assets, i
                                    size_t model, it::ItemContext& context, ItemOutput& frame) {
     if (r.owner >= world.agents.size() || r.owner >= world.instances.size())
         return fail("Missing Morvek 2 resurrection owner");
-    // 1. The leaf's frame.
+    // The leaf's frame.
     const it::resurrection::ResurrectionStep step =
         r.advance(world.agents[r.owner].actor, world.items.return_point, world.controls.transition_ready,
                   assets.resources.math, world.random);
-    // 2. Shown.
+    // Shown.
     MORVEK_TRY(it::show(context.models, model, r.transform));
-    // 3. The screen fade.
+    // The screen fade.
     if (step.fade) frame.fade = step.fade;
-    // 4. The rising smoke.
+    // The rising smoke.
     if (step.spawn) MORVEK_TRY(world.effects.dispersing_smoke(*step.spawn, kRisingDrift, kRisingSmoke, world.random));
     KindStep out = KindStep::of(step.alive);
-    // 5. The attacker's call, which the loop reports.
+    // The attacker's call, which the loop reports.
     if (step.voice && r.attacker) out.voice = step.voice;
-    // 6. Back in play: the camera actor lives again.
+    // Back in play: the camera actor lives again.
     if (step.finished) {
         world.environment.latch = 0;
         world.camera.snap = true;
         world.camera.mode = 0;
         world.instances[r.owner].instance_state = 0;
     }
-    // 7. Over.
+    // Over.
     if (!step.alive) world.script = kResurrectionScriptEnd;
     return out;
 }
@@ -665,7 +665,7 @@ std::optional<size_t> owner_of(const World& world, const collision::Slot& slot) 
 Result<bool> landed_pickup(World& world, const assets::Assets& assets, size_t index, Cues& cues) {
     const uint64_t model = world.items.entries[index].model;
     it::State& state = world.items.entries[index].state;
-    // 1. What it gives, and whether its thrower may take it back while it
+    // What it gives, and whether its thrower may take it back while it
     //    still strikes.
     size_t item = 0;
     std::optional<uint64_t> thrower;
@@ -688,7 +688,7 @@ Result<bool> landed_pickup(World& world, const assets::Assets& assets, size_t in
     // A layout's item past the counters is never taken.
     if (item >= inventory::kCounted) return false;
 
-    // 2. The contacts, in the table's order.
+    // The contacts, in the table's order.
     collision::Collision& table = world.collision;
     const collision::Slot* own = table.get(size_t(model));
     if (own == nullptr) return false;
@@ -716,7 +716,7 @@ Result<bool> landed_pickup(World& world, const assets::Assets& assets, size_t in
                 MORVEK_TRY(cues.emit(world.player_id, controls::event::SoundPosition{id, at}));
         }
     }
-    // 3. Still lying there.
+    // Still lying there.
     return false;
 }
 
@@ -730,23 +730,23 @@ Result<bool> marker_pickup(World& world, const assets::Assets& assets, size_t in
     const std::vector<size_t> contacts = own->contacts;
     for (const size_t other : contacts) {
         if (!inside(table, other)) return fail("Missing Morvek 2 marker contact");
-        // 1. Only its owner's body counts.
+        // Only its owner's body counts.
         const collision::Slot& slot = table.slots[other];
         const std::optional<size_t> a = owner_of(world, slot);
         if ((slot.flags & kBody) == 0 || !a || *a != marker.owner) continue;
         actor::Actor& owner = world.agents[*a].actor;
-        // 2. Its slot frees as soon as the owner may reach for it.
+        // Its slot frees as soon as the owner may reach for it.
         if (owner.state.value() > kLastPickupState || owner.motion.action == kBusyAction) continue;
         if (marker.color < world.items.markers.size()) world.items.markers[marker.color].reset();
-        // 3. A status condition keeps the owner's hands off it.
+        // A status condition keeps the owner's hands off it.
         if ((owner.flags & kStatusMask) != 0) continue;
-        // 4. Taken, once for each body collider touching it.
+        // Taken, once for each body collider touching it.
         if (camera_free(world) && (owner.flags & kMarkerBusy) == 0)
             MORVEK_TRY(owner.change_motion(kPickUp, kPickupBlend, assets.resources));
         gain(world, *a, kMarkerItem);
         ++taken;
     }
-    // 5. The cues.
+    // The cues.
     for (size_t n = 0; n < taken; ++n) MORVEK_TRY(pickup_cue(cues, size_t(marker.owner), kMarkerItem, marker.position));
     return taken > 0;
 }
@@ -757,10 +757,10 @@ Result<bool> rice_frame(World& world, const assets::Assets& assets, size_t index
     const uint32_t slot_phase = uint32_t(entry.slot);
     it::rice::Rice& rice = std::get<it::rice::Rice>(world.items.entries[index].state);
     const Vector3<int32_t> at = rice.flight.position;
-    // 1. The lured follow it.
+    // The lured follow it.
     for (ai::runtime::Agent& agent : world.agents)
         if (agent.behavior.bait && agent.behavior.bait->model == model) agent.behavior.bait->position = at;
-    // 2. On its cadence frame: a target that died or noticed gives up, else
+    // On its cadence frame: a target that died or noticed gives up, else
     //    the nearest guard is lured, while the rice lies on dry ground.
     const uint32_t cadence = uint32_t(world.items.rice_phase) + 5 * slot_phase + 2;
     if (((cadence ^ world.tick) & kRiceCadence) == 0) {
@@ -787,7 +787,7 @@ Result<bool> rice_frame(World& world, const assets::Assets& assets, size_t index
             }
         }
     }
-    // 3. What touches it: bodies eat it, or its owner takes it back.
+    // What touches it: bodies eat it, or its owner takes it back.
     collision::Collision& table = world.collision;
     bool taken = false;
     std::vector<size_t> pickers;
@@ -825,9 +825,9 @@ Result<bool> rice_frame(World& world, const assets::Assets& assets, size_t index
             taken = true;
         }
     }
-    // 4. The cues of those who took it back.
+    // The cues of those who took it back.
     for (const size_t a : pickers) MORVEK_TRY(pickup_cue(cues, a, kRiceItem, at));
-    // 5. Gone once taken.
+    // Gone once taken.
     return taken;
 }
 

@@ -56,7 +56,7 @@ Result<std::optional<audio::Sound>> World::advance_mission(const assets::Assets&
 Result<std::optional<audio::Sound>> World::apply_mission_flags(const mission::Flags& flags,
                                                                const assets::Assets& assets) {
     const math::Math& math = assets.resources.math;
-    // 1. The spotter faces the player and takes the camera. A restored state
+    // The spotter faces the player and takes the camera. A restored state
     // may name a spotter past the actors.
     if (flags.spotted && ai.last_spotter) {
         const uint64_t spotter = *ai.last_spotter;
@@ -70,12 +70,12 @@ Result<std::optional<audio::Sound>> World::apply_mission_flags(const mission::Fl
         controls.camera_actor = size_t(spotter);
         MORVEK_TRY(update_camera(assets, true));
     }
-    // 2. The ending clears the suspicious marks.
+    // The ending clears the suspicious marks.
     if (flags.ended) {
         if (player_id < agents.size()) agents[player_id].behavior.has_suspicious_program = false;
         for (ai::runtime::Agent& agent : agents) agent.actor.flags &= ~kSuspicious;
     }
-    // 3. The alarm's beat, now and then.
+    // The alarm's beat, now and then.
     if (!flags.alarm) return std::optional<audio::Sound>();
     const int32_t beat = random.next();
     if (beat % kAlarmOdds != 0) return std::optional<audio::Sound>();

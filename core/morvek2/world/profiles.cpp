@@ -72,7 +72,7 @@ const ai::profiles::Profile* World::refresh_profile(size_t slot) {
     const std::optional<ai::profiles::Selection> selection = profile_selection(slot);
     ai::behavior::Behavior& behavior = agents[slot].behavior;
     ai::profiles::Profile& profile = behavior.profile;
-    // 2. A pending call for reinforcements survives only where it can still
+    // A pending call for reinforcements survives only where it can still
     // be answered.
     if (profile.recruitment == morvek_core::ai::Recruitment::Requested) {
         const auto& calls = ai.reinforcements.settings;
@@ -81,7 +81,7 @@ const ai::profiles::Profile* World::refresh_profile(size_t slot) {
         const bool answerable = calls.count != 0 && mission_in_progress() && profile_eligible(slot);
         if (!wanted || !answerable) profile.recruitment = morvek_core::ai::Recruitment::Available;
     }
-    // 3. A new pair restarts what the old one was running.
+    // A new pair restarts what the old one was running.
     if (selection == profile.selection) return &profile;
     profile.selection = selection;
     profile.last_attack.reset();
@@ -93,7 +93,7 @@ const ai::profiles::Profile* World::refresh_profile(size_t slot) {
 
 void World::configure_profiles(const morvek_core::ai::profiles::Settings& settings, const assets::Assets& assets) {
     ai.profiles = settings;
-    // 2. An imported main-game stage counts its stage number as the mission.
+    // An imported main-game stage counts its stage number as the mission.
     bool allowed = settings.enabled;
     if (allowed && settings.progression) {
         const size_t mission_index = assets.level.stage ? size_t(assets.level.stage->index)
@@ -119,7 +119,7 @@ Status World::set_player_sheathing(morvek_core::game::sheathing::Settings& setti
     actor::Actor* hero = player();
     if (!hero) return fail("Missing Morvek 2 player");
     const uint16_t before = speed_factor(*hero);
-    // 3. The latched request and the carried state outlive a change of
+    // The latched request and the carried state outlive a change of
     // settings.
     if (!settings.enabled)
         hero->sheathing.reset();

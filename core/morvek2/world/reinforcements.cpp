@@ -118,7 +118,7 @@ Status World::update_reinforcements(const assets::Assets& assets) {
     ai::profiles::Reinforcements& r = ai.reinforcements;
     const bool witnessed = r.settings.witnessed_kills;
 
-    // 1. Witness bookkeeping, over every agent.
+    // Witness bookkeeping, over every agent.
     std::vector<size_t> newly_dead;
     if (witnessed) {
         for (size_t i = 0; i < agents.size() && i < r.alive.size(); ++i) {
@@ -131,7 +131,7 @@ Status World::update_reinforcements(const assets::Assets& assets) {
         for (size_t i = r.alive.size(); i < agents.size(); ++i) r.alive.push_back(agents[i].actor.health > 0);
     }
 
-    // 2. Nothing more outside free play with a living player.
+    // Nothing more outside free play with a living player.
     const actor::Actor* player = this->player();
     if (script != 0 || !free_play() || ai.ignore_player || player == nullptr || player->health < 1 ||
         (player->motion.action >= kFirstStealthKill && player->motion.action <= kLastStealthKill))
@@ -140,7 +140,7 @@ Status World::update_reinforcements(const assets::Assets& assets) {
     ai::status::Alert& alert = ai.global.perception.alert;
     const std::array<int16_t, 3>& durations = assets.combat_rules.alert_raise;
 
-    // 3. Witnessed kills.
+    // Witnessed kills.
     if (keep_all_active && witnessed && reinforcement_capacity()) {
         const int64_t percent = std::min(ai.sight_percent, reinforcements::kWitnessPercent);
         const int32_t reach = int32_t(std::clamp(int64_t(ai.ranges.standing.notice) * percent / 100,
@@ -188,7 +188,7 @@ Status World::update_reinforcements(const assets::Assets& assets) {
         }
     }
 
-    // 4. Calls, in index order; recruits placed here are `Reinforcement`
+    // Calls, in index order; recruits placed here are `Reinforcement`
     // and never call.
     for (size_t f = 0; f < agents.size(); ++f) {
         if (f == player_id || !on_duty_guard(f) || !(agents[f].actor.flags & kAwake) || mission_target(mission, f) ||

@@ -39,14 +39,14 @@ Status World::sample_weapon_ribbons(const assets::Assets& assets) {
         if (ribbon == nullptr || ribbon->interval == 0) continue;
         const auto* source = std::get_if<effects::ribbon::source::Weapon>(&ribbon->source);
         if (source == nullptr) continue;
-        // 1. The swing is over, or its actor sleeps (or is gone).
+        // The swing is over, or its actor sleeps (or is gone).
         const bool present = source->actor < agents.size() && source->actor < instances.size();
         if (!present || !(agents[source->actor].actor.attack.trails >> (source->slot % 32) & 1u) ||
             (agents[source->actor].actor.flags & activation::kInactive)) {
             ribbon->interval = 0;
             continue;
         }
-        // 2. The drawn weapon's edge while it strikes on screen.
+        // The drawn weapon's edge while it strikes on screen.
         const actor::Actor& a = agents[source->actor].actor;
         if (!(a.flags & activation::kOnScreen) || a.state != actor::State::Attack || !(a.flags & actor::kWeaponDrawn))
             continue;

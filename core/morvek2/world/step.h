@@ -78,30 +78,30 @@ struct StageEvents final : environment::Events {
 template <class Sink>
 Status World::begin_recorded_update(frame::Frame& out, uint16_t pad, assets::Assets& assets, Sink& sink) {
     static_assert(controls::Events<Sink>);
-    // 1. Bleeding.
+    // Bleeding.
     step::begin(sink, step::Phase::Bleeding);
     bleeding_tick();
-    // 2. The ambient cue, which becomes the frame's sound.
+    // The ambient cue, which becomes the frame's sound.
     step::begin(sink, step::Phase::Ambient);
     const std::optional<audio::Sound> ambient =
         audio.ambient(area, assets.ambience_interval, tick, random, assets.resources.math);
-    // 3. The pad gate.
+    // The pad gate.
     step::begin(sink, step::Phase::Pad);
     if (!step::pad_open(mission)) pad = 0;
-    // 4. The camera.
+    // The camera.
     step::begin(sink, step::Phase::Camera);
     MORVEK_TRY(update_camera(assets, false));
-    // 5. The actors, counted once: one placed meanwhile first runs next frame.
+    // The actors, counted once: one placed meanwhile first runs next frame.
     const size_t actors = agents.size();
     for (size_t slot = 0; slot < actors; ++slot) {
         if (agents[slot].actor.flags & activation::kInactive) continue;
         step::begin(sink, step::Phase::Actor, slot);
         MORVEK_TRY(update_actor(slot, pad, assets, sink));
     }
-    // 6. Weapon ribbons.
+    // Weapon ribbons.
     step::begin(sink, step::Phase::Ribbons);
     MORVEK_TRY(sample_weapon_ribbons(assets));
-    // 7. The stage objects and scenery.
+    // The stage objects and scenery.
     step::begin(sink, step::Phase::Environment);
     environment::scenery::Frame scenery;
     if constexpr (std::is_base_of_v<environment::Events, Sink>) {
@@ -116,20 +116,20 @@ Status World::begin_recorded_update(frame::Frame& out, uint16_t pad, assets::Ass
         step::begin(sink, step::Phase::Items);
         items = MORVEK_TRY(update_items(assets, sink));
     }
-    // 10. The HUD, under the gate tested again.
+    // The HUD, under the gate tested again.
     step::begin(sink, step::Phase::Hud);
     MORVEK_TRY(update_hud(step::items_open(mission), items.reticle));
-    // 11. Training.
+    // Training.
     step::begin(sink, step::Phase::Training);
     const tutorial::Output lesson = MORVEK_TRY(update_training(assets));
-    // 12. Effects, the item quads in front of the effect quads.
+    // Effects, the item quads in front of the effect quads.
     step::begin(sink, step::Phase::Effects);
     MORVEK_TRY(update_effects(assets, out.effects));
     out.effects.quads.insert(out.effects.quads.begin(), items.quads.begin(), items.quads.end());
-    // 13. Reinforcements; a failure drops the effects frame with the step.
+    // Reinforcements; a failure drops the effects frame with the step.
     step::begin(sink, step::Phase::Reinforcements);
     MORVEK_TRY(update_reinforcements(assets));
-    // 14. The frame.
+    // The frame.
     step::begin(sink, step::Phase::Frame);
     out.lesson_cue = lesson.narration;
     out.course_entered = lesson.entered;

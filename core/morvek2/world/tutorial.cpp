@@ -41,7 +41,7 @@ Status World::set_player_walk(bool on, int16_t clip, const assets::Assets& asset
     if (!hero) return fail("Missing Morvek 2 player");
     std::optional<controls::walking::Walking>& walking = controls.walking;
     if ((on && walking && walking->clip == clip) || (!on && !walking)) return {};
-    // 2. The clip must animate and move.
+    // The clip must animate and move.
     if (on) {
         const auto& clips = *assets.resources.clips;
         const auto found = clips.find(clip);
@@ -53,7 +53,7 @@ Status World::set_player_walk(bool on, int16_t clip, const assets::Assets& asset
             return {};
         }
     }
-    // 3. The old walk ends before another starts.
+    // The old walk ends before another starts.
     MORVEK_TRY(controls::walking::Walking::motion(walking->clip, false, *hero, assets.resources));
     const bool controlled = agents[player_id].behavior.programs.idle != ai::Program::Disabled;
     if (mission_in_progress() && controlled) MORVEK_TRY(hero->sheathed_velocity(assets.resources));
@@ -66,7 +66,6 @@ Status World::set_player_walk(bool on, int16_t clip, const assets::Assets& asset
 
 Result<tutorial::Output> World::update_training(const assets::Assets& assets) {
     if (!training) return tutorial::Output{};
-    // 2. to 5.
     const tutorial::Input input = MORVEK_TRY(training_input(assets));
     const tutorial::Output output = training->state.step(*training->tutorial, input);
     MORVEK_TRY(apply_training(output, assets));

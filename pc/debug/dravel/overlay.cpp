@@ -89,7 +89,7 @@ void sight(Builder& b, Debug& d, const Game& game, const morvek_core::actor::Act
         return;
     const bool low = sneaking(d, player);
     if (!d.occluders) d.occluders = sight::Occluders::create(render_mesh::stage(game, game.math, nullptr));
-    // 3. The player's sheathed detection range, unless its weapon is out.
+    // The player's sheathed detection range, unless its weapon is out.
     const int64_t p = std::min<int64_t>(player.sight_percent(d.sight_percent), 400);
     const int64_t inner = (low ? 7000 : 10000) * p / 100;
     const int64_t outer = (low ? 12000 : 16000) * p / 100;
@@ -193,7 +193,7 @@ void tool_lines(Builder& b, const Debug& d, const Game& game) {
 
 debug::overlay::Drawn build(Debug& debug, const Game& game, float aspect, std::chrono::steady_clock::time_point now) {
     Builder b(debug.matrix(game, aspect), aspect, debug.xray);
-    // 1. A notice from the future (a clock set back) cannot be aged: shown.
+    // A notice from the future (a clock set back) cannot be aged: shown.
     if (debug.notice && (now < debug.notice->at || now - debug.notice->at < kNoticeLife))
         screen_line(b, debug.notice->text, 72, kNotice);
     if (debug.collision || debug.collision_only)

@@ -36,7 +36,7 @@ void Save::start(std::optional<Save>& slot, std::string name, std::vector<uint8_
 std::optional<Outcome> Save::poll(std::optional<Save>& slot) {
     if (!slot) return std::nullopt;
     Save& task = *slot;
-    // 1. The dialog on its own thread. The worker holds the answer, not the
+    // The dialog on its own thread. The worker holds the answer, not the
     // task, so a task dropped meanwhile leaves it nothing to write into.
     if (!task.answer_) {
         if (!task.dialogs_) return std::nullopt;  // not started by `start`: stays pending

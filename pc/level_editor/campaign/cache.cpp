@@ -182,7 +182,7 @@ Result<Cache> Cache::load(const morvek_assets::game::GameAssets& game, const Sou
 }
 
 Result<MissionAssets> Cache::build(const Campaign& edits) const {
-    // 1. The large members stay shared.
+    // The large members stay shared.
     MissionAssets m = assets;
     const bool second_game = std::holds_alternative<sources::Morvek2>(source);
     for (const Edit& edit : edits.terrain) {
@@ -204,7 +204,7 @@ Result<MissionAssets> Cache::build(const Campaign& edits) const {
             m.terrain = MORVEK_TRY(m.terrain.edited(list));
         }
     }
-    // 5. The map model is copied only when a floor is reshaped.
+    // The map model is copied only when a floor is reshaped.
     if (std::any_of(edits.terrain.begin(), edits.terrain.end(), [](const Edit& e) { return e.geometry; })) {
         morvek_assets::stage::Parts parts = m.map_parts();
         for (const Edit& edit : edits.terrain) {

@@ -191,7 +191,7 @@ void Editor::import_asset() {
         status = asset.error();
         return;
     }
-    // 8. Copies share the files' bytes.
+    // Copies share the files' bytes.
     custom::Assets assets = project.assets;
     const std::string id = asset->data.id();
     assets.insert_or_assign(id, std::move(asset).value());
@@ -199,7 +199,7 @@ void Editor::import_asset() {
         status = valid.error();
         return;
     }
-    // 9. Its own undo step, even inside a held gesture.
+    // Its own undo step, even inside a held gesture.
     snapshot();
     project.assets = std::move(assets);
     commit();
@@ -221,7 +221,7 @@ void Editor::remove_asset(const std::string& id) {
 void Editor::place_model(const std::string& id) {
     const auto found = project.assets.find(id);
     if (found == project.assets.end()) return;
-    // 1. A project read from a file may hold a model that no longer decodes.
+    // A project read from a file may hold a model that no longer decodes.
     const auto triangles = found->second.model();
     if (!triangles.ok()) {
         status = triangles.error();

@@ -93,7 +93,7 @@ Status write_file(const project::Project& project, bool retail_only, const Bytes
 }  // namespace
 
 Status Editor::export_file(bool retail_only) {
-    // 1. An encoding failure returns before any dialog.
+    // An encoding failure returns before any dialog.
     const Bytes bytes = MORVEK_TRY(encode_file(project, retail_only));
     return write_file(project, retail_only, bytes);
 }

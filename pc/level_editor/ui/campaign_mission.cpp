@@ -36,14 +36,14 @@ void pickups(Editor& e, ImGuiContext& context) {
         const std::string row = morvek_assets::format("{} \xC2\xB7 item {}", i, map.pickups[i].kind);
         if (ImGui::Selectable(row.c_str(), e.selected_pickup == i)) e.selected_pickup = i;
     }
-    // 2. At the limit the click does nothing.
+    // At the limit the click does nothing.
     if (ImGui::Button("Add pickup at cursor") && map.pickups.size() < e.project.limits.pickups) {
         campaign::Pickup pickup;
         pickup.position = e.hover_point;
         map.pickups.push_back(pickup);
         e.selected_pickup = map.pickups.size() - 1;
     }
-    // 3. A selection past the list (after an undo) shows no editor.
+    // A selection past the list (after an undo) shows no editor.
     if (!e.selected_pickup || *e.selected_pickup >= map.pickups.size()) return;
     campaign::Pickup& pickup = map.pickups[*e.selected_pickup];
     ImGui::SetNextItemWidth(-FLT_MIN);
@@ -79,7 +79,7 @@ void Editor::campaign_mission_ui(ImGuiContext& context) {
     campaign_view::note(
         "Create objectives, timed cues, success and failure conditions in Events & audio. Playtests never advance "
         "your campaign save. Source scripts, cutscenes and M2 dynamic scenery are not imported.");
-    // 8. The open state is kept under the whole title, count included.
+    // The open state is kept under the whole title, count included.
     const std::string title = morvek_assets::format("Item pickups \xC2\xB7 {}", project.campaign->pickups.size());
     if (ImGui::CollapsingHeader(title.c_str())) campaign_mission_page::pickups(*this, context);
 }

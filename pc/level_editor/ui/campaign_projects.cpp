@@ -59,7 +59,7 @@ void Editor::campaign_projects(ImGuiContext& context, const morvek_assets::game:
     if (ImGui::Button("Browse / refresh connected discs")) list_campaign_sources(disc);
     ImGui::SetNextItemWidth(-FLT_MIN);
     ImGui::InputTextWithHint("##campaign-search", "Find campaign area or sequence\xE2\x80\xA6", &palette_filter);
-    // 5. The last click of the frame wins.
+    // The last click of the frame wins.
     std::optional<size_t> chosen;
     if (ImGui::BeginChild("##campaign-maps", ImVec2(0, kMapListHeight), false)) {
         for (const size_t i : campaign_matches(campaign_sources, palette_filter)) {
@@ -80,7 +80,7 @@ void Editor::campaign_projects(ImGuiContext& context, const morvek_assets::game:
 Status Editor::open_campaign(const morvek_assets::game::GameAssets& disc, const campaign::Source& source,
                              std::string_view name) {
     commit();
-    // 2. An untouched campaign project without a slot is not saved again.
+    // An untouched campaign project without a slot is not saved again.
     const bool untouched = !slot && stashed_project && *stashed_project == project;
     if (!untouched) MORVEK_TRY(save(false));
     const int16_t character = project.character;

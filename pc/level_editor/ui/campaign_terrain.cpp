@@ -70,7 +70,7 @@ void Editor::campaign_terrain(ImGuiContext& context) {
     if (source == campaign_cache->nodes.end()) return;
     campaign::Campaign& map = *project.campaign;
     const bool second = std::holds_alternative<campaign::sources::Morvek2>(map.source);
-    // 4. The working copy.
+    // The working copy.
     const auto entry = std::find_if(map.terrain.begin(), map.terrain.end(),
                                     [&](const campaign::Edit& e) { return e.key == *selected_surface; });
     const bool stored = entry != map.terrain.end();

@@ -218,7 +218,7 @@ void route_segment(ImDrawList& draw, const CampaignProjector& project, const Vec
 
 void Editor::campaign_viewport(ImGuiContext& context) {
     const CurrentContext current(context);
-    // 1. The whole area, sensing clicks and drags.
+    // The whole area, sensing clicks and drags.
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ImVec2 size = ImGui::GetContentRegionAvail();
     const float width = std::max(size.x, 0.0f), height = std::max(size.y, 0.0f);

@@ -65,7 +65,7 @@ void weather_section(Editor& editor, ImGuiContext& context) {
         }
         ImGui::EndCombo();
     }
-    // 2. A dimmed control cannot ask; the mode is read again after the menu.
+    // A dimmed control cannot ask; the mode is read again after the menu.
     const bool original = weather.mode == WeatherMode::Original;
     ImGui::BeginDisabled(original);
     const auto asked = settings::overlay::weather::preview(context, editor.weather_preview_time);

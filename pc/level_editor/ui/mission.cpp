@@ -96,7 +96,7 @@ void Editor::mission(ImGuiContext& context) {
             morvek_assets::format("{}. {} \xC2\xB7 {}", i + 1, trial::library::time(record.ticks), record.name)
                 .c_str());
     }
-    // 11. A name past the library's bound would make the library unreadable.
+    // A name past the library's bound would make the library unreadable.
     ImGui::TextUnformatted("Record name");
     ImGui::SameLine();
     ImGui::SetNextItemWidth(-FLT_MIN);

@@ -75,7 +75,7 @@ project::Project lighting_example(const Editor& e) {
 
 void create_mission(Editor& e, const morvek_assets::game::GameAssets& disc) {
     if (!done(e, e.save(false))) return;
-    // 2. A theme listing fewer than three kinds has no third to give.
+    // A theme listing fewer than three kinds has no third to give.
     if (!e.tables || e.new_theme >= e.tables->theme_characters.size() ||
         e.tables->theme_characters[e.new_theme].size() < 3) {
         e.status = "This theme lists too few character kinds";
@@ -126,7 +126,7 @@ std::string_view trimmed(std::string_view text) {
 }
 
 void import_pasted(Editor& e, const morvek_assets::game::GameAssets& disc) {
-    // 1. A copy: the import may replace what the field holds.
+    // A copy: the import may replace what the field holds.
     const std::string text(trimmed(e.share_text));
     if (text.starts_with('{')) {
         done(e, e.import(morvek_assets::ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size()), disc));

@@ -116,7 +116,7 @@ void Editor::copy_area(ImGuiContext& context) {
     }
     building::Stamp made = std::move(copied).value();
     status = format("Copied {} × {} cells · Ctrl+V to place · R rotates", made.width, made.height);
-    // 4. Nothing is copied when the text cannot be made.
+    // Nothing is copied when the text cannot be made.
     if (const auto text = made.clipboard_text(); text.ok()) {
         ImGuiContext* const before = ImGui::GetCurrentContext();
         ImGui::SetCurrentContext(&context);

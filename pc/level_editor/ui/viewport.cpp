@@ -410,7 +410,7 @@ void Editor::viewport(ImGuiContext& context) {
     if (project.campaign) return campaign_viewport(context);
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
-    // 1. The widget takes the whole area; it needs some size to exist.
+    // The widget takes the whole area; it needs some size to exist.
     const ImVec2 min = ImGui::GetCursorScreenPos();
     const ImVec2 available = ImGui::GetContentRegionAvail();
     const ImVec2 size(std::max(0.0f, available.x), std::max(0.0f, available.y));

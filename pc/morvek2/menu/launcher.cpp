@@ -406,7 +406,7 @@ std::pair<bool, std::optional<Action>> Menu::navigate(campaign::Command command,
     case Command::Start: activating = true; break;
     default: return not_handled;
     }
-    // 5. A row the list does not hold counts as its first.
+    // A row the list does not hold counts as its first.
     const uint64_t row = std::ranges::find(list, shell.row) != list.end() ? shell.row : list.front();
     const bool main_game = !game;
     const bool rules = main_game && second_game_rules;

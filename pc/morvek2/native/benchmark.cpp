@@ -88,12 +88,12 @@ bool Benchmarks::event(const ::morvek_pc::host::platform::WindowEvent& event) {
             using T = std::decay_t<decltype(kind)>;
             (void)kind;
             if constexpr (std::is_same_v<T, ev::Resized>) {
-                // 2. The window settling at its size on the first frames is
+                // The window settling at its size on the first frames is
                 // no reason to stop.
                 if (shared.run && shared.run->frames >= 2) cancel = std::string(kResized);
                 return false;
             } else if constexpr (std::is_same_v<T, ev::Focused>) {
-                // 3. An offscreen run measures nothing the display shows.
+                // An offscreen run measures nothing the display shows.
                 const std::optional<Options>& waiting = shared.queued ? shared.queued : shared.request;
                 const bool offscreen = shared.run ? shared.run->options.offscreen : waiting && waiting->offscreen;
                 if (!kind.focused && !offscreen) cancel = std::string(kLostFocus);
@@ -123,7 +123,7 @@ Status Benchmarks::load_scene(const morvek_assets::morvek2::DiscInput& disc, ren
     for (size_t i = 0; i < kWarmupSteps; ++i) MORVEK_TRY(step(session));
     const settings::Graphics graphics = preferences::graphics(run.settings);
     MORVEK_TRY(session.interpolate(graphics.interpolation));
-    // 5. The view matrix looks down −z: its inverse's third axis points
+    // The view matrix looks down −z: its inverse's third axis points
     // backwards.
     const glm::mat4 inverse = glm::inverse(renderer::view_matrix(session.world.camera.view));
     const glm::vec3 direction = -glm::vec3(inverse[2]);
@@ -308,7 +308,7 @@ Result<std::string> restore(campaign::Playback& playback, presentation::ContentD
                             settings::library::Manager& presets, const std::filesystem::path& settings_path,
                             const Finished& finished) {
     std::optional<std::string> error;
-    // 1. A run from the command line leaves the settings and the presets
+    // A run from the command line leaves the settings and the presets
     // as they were.
     const Origin* origin = std::any_cast<Origin>(&finished.saved);
     const bool command_line = origin != nullptr && origin->command_line;

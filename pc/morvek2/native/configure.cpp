@@ -105,7 +105,7 @@ bool configure::unarmed_wanted(const Session& session, const Settings& settings,
 Status Session::configure_brennomar(const DiscInput& source, const Settings& settings) {
     if (!configure::unarmed_wanted(*this, settings, UnarmedStyle::Brennomar)) return {};
     if (!world.player()) return fail("Missing Morvek 2 player");
-    // 1. Copies: a later step may replace the assets' records.
+    // Copies: a later step may replace the assets' records.
     const m2a::registry::Registry& registry = assets.resources.registry;
     const m2a::registry::Actor* found = registry.actor(configure::kBrennomarKind);
     if (!found) return fail("Missing Brennomar definition");
@@ -137,7 +137,7 @@ Status Session::configure_brennomar(const DiscInput& source, const Settings& set
     std::set<int16_t> ids{*stance};
     for (const auto& [slot, clip] : moves.clips) ids.insert(clip);
     MORVEK_TRY(collect_missing(*this, source, ids));
-    // 6. A stance the disc lacks, or one without a first key, gives no value.
+    // A stance the disc lacks, or one without a first key, gives no value.
     const auto stance_clip = assets.resources.clips->find(*stance);
     if (stance_clip == assets.resources.clips->end() || stance_clip->second.joints.empty() ||
         stance_clip->second.joints[0].empty())
@@ -156,7 +156,7 @@ Status configure::murreth(Session& session,
                                       [](const morvek_assets::weapon::Hitbox& h) { return h.model == kDravelUnarmedWeapon; });
     if (unarmed == tables.hitboxes.end()) return fail("Missing Dravel unarmed contacts");
 
-    // 4. Everything pending until every check has passed.
+    // Everything pending until every check has passed.
     std::map<int16_t, m2a::motions::Clip> pending_clips;
     std::map<int16_t, m2a::weapons::Attack> pending_rows;
     m2::sheathing::UnarmedMoves moves;

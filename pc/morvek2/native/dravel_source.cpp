@@ -61,7 +61,7 @@ Result<Session> Source::session(const DiscInput& disc, const m2::world::Start& s
     auto world = MORVEK_TRY(m2::world::World::create(world_layout, start, converted));
     if (world.player_id < world.instances.size()) world.instances[world.player_id].cast_slot = kRegisteredVoiceGroup;
     Audio audio = MORVEK_TRY(Audio::create(*this, game));
-    // 10. The director takes the `Game`.
+    // The director takes the `Game`.
     auto director = MORVEK_TRY(m2::world::dravel::Director::create(std::move(game), world, converted));
     Session session = Session::from_parts(std::move(world), std::move(converted),
                                           std::make_shared<const Bank>(std::move(bank)));

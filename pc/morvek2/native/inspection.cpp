@@ -323,7 +323,6 @@ debug::overlay::Drawn overlay(const Session& session, const debug::Debug& tools,
     if (tools.photo_mode) return std::move(b).finish();
     const auto& world = session.world;
     tools.draw_trail(b);
-    // 2. to 5.
     draw_surfaces(b, session, tools);
     if (tools.patrols) draw_patrols(b, session);
     if (tools.events) draw_events(b, session);

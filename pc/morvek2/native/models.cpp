@@ -418,7 +418,7 @@ Result<bool> Override::sync_optional(Session& session, morvek_core::game::Game* 
     const auto held = [](std::shared_ptr<const VoiceSet> voice) {
         return voice ? std::optional(std::move(voice)) : std::nullopt;
     };
-    // 8. Voices and custom bodies never rebuild the player.
+    // Voices and custom bodies never rebuild the player.
     const Selection wanted = derived(settings);
     if (applied.selection == wanted) {
         applied.source_voice = held(std::move(source));

@@ -42,7 +42,7 @@ morvek_assets::Result<uint16_t> apply(Session& session, uint16_t pad) {
     const host::NativeInput& input = *session.navigation;
     const uint16_t main_pad = main_game_pad(pad);
 
-    // 2. The d-pad's net direction, else the sticks past their dead zone.
+    // The d-pad's net direction, else the sticks past their dead zone.
     host::Stick v = input.sticks[0];
     if ((pad & kL1) || world.camera.mode == kTwoStickCamera) {
         v[0] += input.sticks[1][0];
@@ -52,7 +52,7 @@ morvek_assets::Result<uint16_t> apply(Session& session, uint16_t pad) {
     const float x = direction[0], y = direction[1];
     const m2::actor::Actor* player = world.player();
 
-    // 3. The aim alignment.
+    // The aim alignment.
     if (input.align_aim) {
         const bool kept = (pad & kL1) || (player && (player->state.value() == m2::actor::State::Item ||
                                                      aiming_motion(uint16_t(player->motion.action))));
@@ -70,7 +70,7 @@ morvek_assets::Result<uint16_t> apply(Session& session, uint16_t pad) {
         world.camera.initial_pitch.reset();
     }
 
-    // 4. Camera-relative movement wherever the player may be steered: the
+    // Camera-relative movement wherever the player may be steered: the
     // World's test is the mission playing with nothing pending, no held
     // script, a living player out of the wall, ledge, item and dead states
     // and the blocking motions, and no blocking camera mode.
@@ -81,7 +81,7 @@ morvek_assets::Result<uint16_t> apply(Session& session, uint16_t pad) {
         return main_game_pad(movement.pad);
     }
 
-    // 5. Plain d-pad bits.
+    // Plain d-pad bits.
     return uint16_t(pad | main_game_pad(host::directions(x, y)));
 }
 

@@ -171,13 +171,13 @@ void Menu::key_pressed(const KeyPress& press) {
 }
 
 Action Menu::show(ImGuiContext& context, Services& services) {
-    // 1. The presses since the last frame are this frame's, read or not.
+    // The presses since the last frame are this frame's, read or not.
     Action action;
     const std::vector<KeyPress> typed_keys = std::exchange(presses, {});
     const auto apply_all = [&](const std::vector<settings::overlay::Edit>& edits) {
         for (const settings::overlay::Edit& edit : edits) apply(edit, services, action);
     };
-    // 2. A benchmark or the randomizer editor holds the menu.
+    // A benchmark or the randomizer editor holds the menu.
     if (!settings.subwindow_open && (benchmark.shared.running() || benchmark.shared.open || randomizer_open())) {
         const PendingInput input = std::exchange(pending_input, PendingInput{});
         if (is_back(input)) back(services.controls, services.presets);
@@ -191,7 +191,7 @@ Action Menu::show(ImGuiContext& context, Services& services) {
                                           services.paused, nullptr, nullptr));
         return action;
     }
-    // 5. The lists the rows show.
+    // The lists the rows show.
     settings.actor_catalog = tools.bodies;
     if (settings.artwork_status.empty()) {
         const std::optional<std::filesystem::path> pack = visuals::pack::location::configured(true);
@@ -230,7 +230,7 @@ Action Menu::show(ImGuiContext& context, Services& services) {
                                       services.paused, &services.presets.library, services.picker));
     if (std::optional<settings::library::Choice> chosen = services.presets.show(context, services.settings))
         apply(settings::overlay::Edit{settings::overlay::Edit::VisualPreset{*chosen}}, services, action);
-    // 10. A finished or changed capture never leaks its key into the game.
+    // A finished or changed capture never leaks its key into the game.
     services.controls.show_morvek2_bindings(context);
     return action;
 }

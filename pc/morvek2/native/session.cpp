@@ -136,7 +136,7 @@ Result<Session> Session::for_run(const DiscInput& disc, const m2::campaign::Run&
         morvek_assets::morvek2::audio::Audio::load(disc, uint32_t(run.hero), uint32_t(layout->map)));
     Session session =
         from_parts(std::move(world), std::move(assets), std::make_shared<const Bank>(std::move(audio.bank)));
-    // 7. The training area.
+    // The training area.
     if (layout->map == 0) {
         auto course = MORVEK_TRY(morvek_assets::morvek2::tutorial::Tutorial::load(disc));
         session.world.training =
@@ -189,12 +189,12 @@ Result<Sounds> Session::observe_death() {
 
 Result<Sounds> Session::step_world(uint16_t pad, bool observing) {
     const auto& math = assets.resources.math;
-    // 1. The vibration countdown.
+    // The vibration countdown.
     if (feedback.frames > 0) {
         --feedback.frames;
         if (feedback.frames == 0) feedback.motor_a = 0, feedback.motor_b = 0;
     }
-    // 2. A main-game cinematic freezes the World.
+    // A main-game cinematic freezes the World.
     if (director) {
         const bool was_active = director->director.active();
         const bool active = MORVEK_TRY(director->director.update(world, assets, pad));
@@ -221,7 +221,7 @@ Result<Sounds> Session::step_world(uint16_t pad, bool observing) {
     thread_local m2::world::frame::Frame next;
     MORVEK_TRY(world.step(next, pad, assets, out));
     std::swap(frame, next);
-    // 8. The heartbeat.
+    // The heartbeat.
     if (t0 % kHeartbeatTicks == 0 && std::holds_alternative<m2::ai::status::ki::Spotted>(world.ai.global.radar))
         feedback = kHeartbeat;
     if (director) {
@@ -229,14 +229,14 @@ Result<Sounds> Session::step_world(uint16_t pad, bool observing) {
         const Listener focus = focus_listener(world);
         MORVEK_TRY(director->audio.step(director->director, dravel::Hearing{focus.position, focus.angle}));
     }
-    // 10. The contact history.
+    // The contact history.
     const uint64_t tick = world.tick;
     contacts.record(tick, frame.effects);
     contacts.record_player(world);
     contacts.wounds = std::move(out.wounds);
     contacts.melee = std::move(out.melee);
     contacts.record_gunshots(tick, out.gunshots);
-    // 11. Where blood drops landed.
+    // Where blood drops landed.
     add_landings(frame.effects, listener, out.sounds);
     Sounds sounds;
     if (frame.sounds[0]) sounds.push_back({*frame.sounds[0], nullptr});

@@ -200,7 +200,7 @@ Result<size_t> Session::spawn_actor(const DiscInput& source, const spawning::Req
 
 Status Session::replace_actor(const DiscInput& source, size_t index, std::string_view text,
                               const spawning::Library* library) {
-    // 1. The World starts its mission on its first update.
+    // The World starts its mission on its first update.
     if (world.tick != 0 || index == world.player_id)
         return fail("Actor replacement is only available before a mission starts");
     const spawning::Source choice = MORVEK_TRY(spawning::Source::selected(text));

@@ -19,7 +19,7 @@ Result<std::optional<std::shared_ptr<const Clip>>> Training::audio(
     using Played = std::optional<std::shared_ptr<const Clip>>;
     if (!pending) return Played{};
     if (!request) return fail("Missing training narration request");
-    // 3. A cue outside the course data is a broken invariant, reported as
+    // A cue outside the course data is a broken invariant, reported as
     // the world reports it.
     if (!core.tutorial) return fail("Missing training narration");
     const auto& narration = core.tutorial->narration;

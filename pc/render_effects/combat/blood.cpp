@@ -29,15 +29,15 @@ uint8_t original_hd(std::span<render_mesh::Vertex> vertices, uint8_t blend) {
 }
 
 void Drop::draw(const Rows& rows, Sink sink) const {
-    // 1. The streak runs across the screen along the motion.
+    // The streak runs across the screen along the motion.
     const Vec3 w = velocity - dot(velocity, rows[2]) * rows[2];
     const float speed = length(w);
     const Vec3 unit = (1.0f / speed) * w;
     const Vec3 d = speed != 0.0f && finite(unit) ? unit : rows[1];
     const Vec3 s = cross(d, rows[2]);
-    // 2. Faster drops are longer.
+    // Faster drops are longer.
     const float stretch = 0.22f * speed;
-    // 3. The patches.
+    // The patches.
     for (uint32_t k = 0; k < count; ++k) {
         const uint32_t x = seed * kHashC + k * 0x38C115FFu;
         const float h = (random(x) + 0.45f) * size;
@@ -67,11 +67,11 @@ void drops(Painter& painter, const fx::Effects& effects, std::span<const fx::Eff
     for (size_t n = 0; n < watched.size(); ++n) {
         const fx::Effect* effect = watched[n];
         if (effect == nullptr) continue;
-        // 3. Blood a gun effect owns is the gunfire's to draw.
+        // Blood a gun effect owns is the gunfire's to draw.
         if (gunfire && n < fx::Effects::kLive && n < effects.gun_effects.size() &&
             effects.gun_effects[n].has_value())
             continue;
-        // 4. Airborne sprays and blood-coloured sparks.
+        // Airborne sprays and blood-coloured sparks.
         Drop drop;
         if (const auto* spray = std::get_if<fx::blood::Blood>(effect)) {
             if (spray->state != 0) continue;  // on the ground: drawn as a stain
@@ -88,7 +88,7 @@ void drops(Painter& painter, const fx::Effects& effects, std::span<const fx::Eff
         } else {
             continue;
         }
-        // 5. Between the last two updates.
+        // Between the last two updates.
         drop.position = drop.position - (1.0f - fraction) * drop.velocity;
         drop.seed = uint32_t(37u * n);
         drop.draw(painter.camera.rows, painter);

@@ -23,13 +23,13 @@ Vec3 unit_or_zero(const Vec3& v) {
 }  // namespace
 
 void gun_impact(const Rows& rows, const Vec3& position, const Vec3& direction, uint8_t state, float t, Sink sink) {
-    // 1. A shot's flash is longer and lasts longer than a hit's.
+    // A shot's flash is longer and lasts longer than a hit's.
     const bool shot = state == 0;
     const float duration = shot ? 3.0f : 1.8f;
     const float l = shot ? 150.0f : 55.0f;
     const float fade = std::max(1.0f - t / duration, 0.0f);
     const float g = fade * fade;
-    // 2. The flash: three flames fanned about the screen direction, a core.
+    // The flash: three flames fanned about the screen direction, a core.
     if (g > 0.0f) {
         const Vec3 along = screen_direction(rows, direction);
         const Vec3 v = cross(along, rows[2]);
@@ -44,7 +44,7 @@ void gun_impact(const Rows& rows, const Vec3& position, const Vec3& direction, u
         sink(position + 25.0f * direction, {(0.18f * l) * rows[0], (0.18f * l) * rows[1]}, {3.5f, 2.8f, 1.7f}, 1,
              true, g);
     }
-    // 3. Smoke, rising (negative Y is up) and spreading.
+    // Smoke, rising (negative Y is up) and spreading.
     if (state == 2) return;
     const Vec3 smoke = shot ? Vec3{0.32f, 0.29f, 0.26f} : Vec3{0.24f, 0.22f, 0.19f};
     const float opacity = std::max(1.0f - t / 16.0f, 0.0f) * 0.28f;
@@ -84,7 +84,7 @@ void gunfire(Painter& painter, const fx::Effects& effects, const morvek_core::sc
         const auto& gun = effects.gun_effects[i];
         if (!slot.has_value() || !gun.has_value()) continue;
         const uint8_t state = uint8_t(gun->part);
-        // 1. The shot or the strike at its placed point.
+        // The shot or the strike at its placed point.
         if (const auto* impact = std::get_if<fx::impact::Impact>(&*slot)) {
             const auto at = impact_point(*impact, scene);
             if (!at) continue;
@@ -92,7 +92,7 @@ void gunfire(Painter& painter, const fx::Effects& effects, const morvek_core::sc
             gun_impact(rows, *at, direction, state, impact_time(*impact, fraction), painter);
             continue;
         }
-        // 2. The sparks of a strike: a blood streak on an actor, a hot one
+        // The sparks of a strike: a blood streak on an actor, a hot one
         // elsewhere.
         const auto* spark = std::get_if<fx::blood::Bleed>(&*slot);
         if (spark == nullptr || state == 0) continue;

@@ -56,11 +56,11 @@ void bolt(Painter& painter, const fx::lightning::Bolt& bolt, uint32_t q, uint32_
         q += kHashC;
         from = to;
     }
-    // 5. The end glow.
+    // The end glow.
     const Rows& rows = painter.camera.rows;
     const Vec3 end = point(bolt.to);
     painter.patch_with_opacity(end, {140.0f * rows[0], 140.0f * rows[1]}, {0.25f, 0.6f, 1.6f}, 1, true, 1.0f);
-    // 6. Splinters.
+    // Splinters.
     for (int k = 0; k < 7; ++k) {
         const Vec3 r = random_vector(s);
         const Vec3 e = (1.0f / length(r)) * r;

@@ -61,19 +61,19 @@ Vec3 screen_direction(const Rows& rows, const Vec3& v) {
 
 void draw(std::vector<Surface>& surfaces, const morvek_core::game::Game& game, const morvek_core::math::Matrix& camera,
           const style::Style& style, const ShownBlood& blood) {
-    // 1. The painter; moving effects are drawn between the last two updates.
+    // The painter; moving effects are drawn between the last two updates.
     Painter painter{surfaces, Camera::of(camera)};
     const float a = std::clamp(style.frame_fraction, 0.0f, 1.0f);
-    // 2. Blood drops and the burst mist.
+    // Blood drops and the burst mist.
     if (style.blood.hit == settings::blood::Style::Modern) {
         blood::drops(painter, game.effects, blood.slots, style.gunfire, a);
         blood::mist(painter, blood.billboards);
     }
-    // 3. Lightning.
+    // Lightning.
     if (style.lightning) lightning::draw(painter, game.effects, game.tick, a);
-    // 4. Muzzle flashes and bullet hits.
+    // Muzzle flashes and bullet hits.
     if (style.gunfire) gun::gunfire(painter, game.effects, game.scene, a);
-    // 5. Impact flashes and spark glints.
+    // Impact flashes and spark glints.
     if (style.sparks && style.spark_density != 0) sparks::draw(painter, game.effects, game.scene, style.spark_density, a);
 }
 

@@ -18,7 +18,7 @@ void impact_flash(const Rows& rows, const Vec3& position, float t, uint32_t seed
     const float fade = std::max(1.0f - 0.25f * t, 0.0f);
     const float c = fade * fade;
     if (c == 0.0f) return;
-    // 2. Rays in the screen plane, lengthening as the flash ages.
+    // Rays in the screen plane, lengthening as the flash ages.
     constexpr Vec3 kRay{2.2f, 1.6f, 0.75f};
     uint32_t x = seed * kHashC;
     for (int k = 0; k < 7; ++k) {
@@ -46,14 +46,14 @@ void draw(Painter& painter, const fx::Effects& effects, const morvek_core::scene
         const auto& slot = effects.slots[i];
         if (!slot.has_value() || effects.gun_effects[i].has_value()) continue;
         const uint32_t index = uint32_t(i);
-        // 1. An impact flash.
+        // An impact flash.
         if (const auto* impact = std::get_if<fx::impact::Impact>(&*slot)) {
             if (impact->image != 1) continue;
             const auto at = gun::impact_point(*impact, scene);
             if (at) impact_flash(rows, *at, gun::impact_time(*impact, fraction), 71u * index, painter);
             continue;
         }
-        // 2. Glints of a blue or yellow spark.
+        // Glints of a blue or yellow spark.
         const auto* spark = std::get_if<fx::blood::Bleed>(&*slot);
         if (spark == nullptr) continue;
         const bool yellow = spark->colour == kYellow;

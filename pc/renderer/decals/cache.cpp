@@ -163,7 +163,7 @@ bool Cache::pending() const {
 
 bool Cache::prepare(const gpu::Device& device, std::span<const Decal> decals) {
     if (tiles.size() != kSlots) tiles.resize(kSlots);
-    // 1. Stain decals never change once built: the same shared lists in
+    // Stain decals never change once built: the same shared lists in
     // the same order mean the same cache.
     const bool same = identities.size() == decals.size() &&
                       std::equal(decals.begin(), decals.end(), identities.begin(),
@@ -172,7 +172,7 @@ bool Cache::prepare(const gpu::Device& device, std::span<const Decal> decals) {
     identities.clear();
     identities.reserve(decals.size());
     for (const auto& d : decals) identities.push_back(d.geometry);
-    // 2. Stamps per receiver, receivers in order of first mention.
+    // Stamps per receiver, receivers in order of first mention.
     Map map;
     std::vector<SourcePtr> order;
     for (const auto& d : decals) {
@@ -193,12 +193,12 @@ bool Cache::prepare(const gpu::Device& device, std::span<const Decal> decals) {
                           std::all_of(it->second.begin(), it->second.end(), [](const Stamp& s) { return s.uniform; });
         it = kept ? std::next(it) : map.erase(it);
     }
-    // 4. Rather none than an arbitrary subset.
+    // Rather none than an arbitrary subset.
     if (map.size() > kSlots) map.clear();
     std::vector<culling::Aabb> free_stains;
     for (const auto& d : decals)
         if (d.stain && d.sources.empty()) free_stains.push_back(d.bounds);
-    // 6. Receivers that overlap at one height in the ground plane.
+    // Receivers that overlap at one height in the ground plane.
     std::vector<std::pair<SourcePtr, Triangle>> candidates;
     for (const auto& s : order)
         if (map.count(s)) candidates.push_back({s, s->vertices()});

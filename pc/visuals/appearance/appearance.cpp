@@ -63,7 +63,7 @@ Result<std::optional<Appearance>> Appearance::build(const morvek_core::game::Gam
     const pack::Pack* textures = &pack;
     std::optional<pack::Pack> own;
     bool from_library = false;
-    // 2. The library is asked first: its "disc:" keys win.
+    // The library is asked first: its "disc:" keys win.
     if (const library::Body* body = library ? library->get(selection) : nullptr) {
         const std::vector<catalog::ModelSource> sources = body->sources();
         if (graphics.asset_pack) {
@@ -106,7 +106,7 @@ Result<Appearance> Appearance::custom(std::string_view identity, const pack::Pac
     const auto found = folder.player_models.find(std::string(identity));
     if (found == folder.player_models.end()) return fail("Selected body is missing from the model folder");
     MORVEK_TRY(found->second.validate());
-    // 3. to 5. The folder's files are the body: its pack features are on.
+    // The folder's files are the body: its pack features are on.
     std::vector<Part> parts = rig_parts(found->second);
     std::vector<std::string> keys;
     for (size_t i = 0; i < parts.size(); ++i) keys.push_back(morvek_assets::format("player/{}/{}", identity, i));
@@ -114,7 +114,7 @@ Result<Appearance> Appearance::custom(std::string_view identity, const pack::Pac
     settings.asset_pack = true;
     models::Meshes meshes =
         MORVEK_TRY(models::Meshes::build(vram, folder, settings, actor_sources(parts, keys, false), true));
-    // 6. The body's validation covered the hierarchy.
+    // The body's validation covered the hierarchy.
     return assemble(std::move(parts), std::move(meshes));
 }
 

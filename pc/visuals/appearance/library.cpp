@@ -174,7 +174,7 @@ morvek_assets::Result<bool> Library::apply_player(morvek_core::game::Game& game,
             changed = true;
         }
     }
-    // 5. The shared set compares by identity.
+    // The shared set compares by identity.
     if (moves && !moves->is_morvek2() && moves->voice && state.key) {
         const Voice own = MORVEK_TRY(voice_in(moves->key, language));
         const auto slot = game.assets.voice_sets->find(*state.key);
@@ -193,7 +193,7 @@ morvek_assets::Result<bool> Library::apply_player(morvek_core::game::Game& game,
     }
     const morvek_assets::Bytes identity(settings.weapon_model.begin(), settings.weapon_model.end());
     if (MORVEK_TRY(game.set_player_equipment(identity, equipment, equipment_voice))) changed = true;
-    // 7. The stored voice selection is the moveset state's spare bytes.
+    // The stored voice selection is the moveset state's spare bytes.
     const morvek_assets::Bytes voice_text(settings.voice_model.begin(), settings.voice_model.end());
     const auto slot = game.assets.voice_sets->find(kPlayerVoiceSlot);
     const Voice held = slot == game.assets.voice_sets->end() ? nullptr : slot->second;

@@ -120,7 +120,7 @@ void visit_parts_filtered(const morvek_core::game::Game& game, bool presented, c
     const morvek_core::actor::Actor* player = game.roster.get(game.player);
     const auto& table = game.assets.character_models();
 
-    // 1. A restored state may name no player or a model the mission lacks:
+    // A restored state may name no player or a model the mission lacks:
     // the player is then drawn in its own model.
     PartOffsets offsets;
     std::optional<std::vector<Matrix>> transforms;

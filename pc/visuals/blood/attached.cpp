@@ -137,7 +137,7 @@ render_effects::Geometry Blood::animated_geometry(const morvek_core::game::Game&
         }
         weapons.append(vertices, matrices, settings, view.blend);
         append_attached(view.view_projection, parts, &poses, vertices, view.wind);
-        // 7. Without the game's first sprite the textured drops keep the modern look.
+        // Without the game's first sprite the textured drops keep the modern look.
         const morvek_core::math::Matrix& camera = view.camera ? *view.camera : presented ? presented->view : game.view;
         std::optional<OriginalTexture> sprite;
         if (!game.assets.images.empty()) sprite = render_effects::QuadTexture::of(game.assets.images.front());

@@ -40,7 +40,7 @@ bool large(DropOrigin origin) { return origin == DropOrigin::Gush || origin == D
 void Blood::advance_drops(uint64_t update, std::span<const OriginalTexture> sprites, const Receivers& receivers) {
     const size_t limit = std::max<size_t>(settings.marks, 32);
     const float size = float(std::min<uint16_t>(settings.amount, 200)) / 100.0f * 25.0f + 40.0f;
-    // 2. Out of the state while stains are stored.
+    // Out of the state while stains are stored.
     std::vector<Drop> flying = std::exchange(drops, {});
     std::vector<Drop> kept;
     kept.reserve(flying.size());
@@ -71,7 +71,7 @@ void Blood::append_drops(const morvek_core::math::Matrix& camera, float blend, c
     const Point camera_up = row(1);
     const Point forward = row(2);
     for (const Drop& drop : drops) {
-        // 1. A retail-textured drop without its sprite keeps the modern look.
+        // A retail-textured drop without its sprite keeps the modern look.
         Style style = drawn_style(drop.origin, settings);
         if (style == Style::Off) continue;
         const bool textured = large(drop.origin) && retail_style(style);

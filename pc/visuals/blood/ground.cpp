@@ -160,7 +160,7 @@ Mark Blood::original_pool(const morvek_core::game::Game& game, const morvek_core
                           const Surfaces::Hit& hit, float growth, float strength) const {
     const bool player = actor.id == game.player;
     Mark mark{{}, storage::kind::Death{player}};
-    // 1. A missing part list or pool model (a restored state) lays nothing.
+    // A missing part list or pool model (a restored state) lays nothing.
     const auto& bodies = game.assets.character_models();
     const auto body = bodies.find(actor.drawn_mesh_kind);
     const auto& numbered = game.assets.numbered_models();
@@ -239,7 +239,7 @@ bool Blood::stain(std::span<const OriginalTexture> sprites, const Receivers& rec
         return true;
     const uint32_t r = draw();
     Mark mark = project_contact(receivers, on, hit, size, r);
-    // 4. A sprite list without the entry leaves no stain.
+    // A sprite list without the entry leaves no stain.
     if (retail_style(ground)) {
         const size_t i = size_t((2u * r) & 2u);
         if (i >= sprites.size()) return true;

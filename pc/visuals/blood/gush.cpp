@@ -46,7 +46,7 @@ bool held_in_stealth_kill(const morvek_core::game::Game& game, uint64_t root) {
 void Blood::track_gushes(const morvek_core::game::Game& game, const render_mesh::ModelSet* models,
                          const interpolation::Frame* frame, const std::map<uint64_t, int16_t>& now,
                          std::span<const body::Contact> contacts, const settings::blood::Blood& s) {
-    // 1. An empty player slot (a broken restored state) keeps no player gush.
+    // An empty player slot (a broken restored state) keeps no player gush.
     const morvek_core::actor::Actor* player = game.roster.get(game.player);
     const bool player_gushes = s.death != Style::Off && s.gush_style != Style::Off && s.amount != 0 &&
                                s.death_gush != 0 && s.gush_seconds != 0 && s.player_death;

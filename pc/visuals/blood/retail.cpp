@@ -181,7 +181,7 @@ void Blood::retain_spot(const body::Sample& spot, std::span<const OriginalTextur
     if (!landed || (landed->hit.flags & render_mesh::WATER)) return;
     const Surfaces::Hit* hit = &landed->hit;
     const std::optional<size_t> on = landed->receiver;
-    // 3. A sprite the list lacks leaves nothing.
+    // A sprite the list lacks leaves nothing.
     if (spot.variant >= kSpotSprites.size() || kSpotSprites[spot.variant] >= sprites.size()) return;
     const OriginalTexture& texture = sprites[kSpotSprites[spot.variant]];
     const float magnitude = std::fabs(float(scale));

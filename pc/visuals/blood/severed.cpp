@@ -49,7 +49,7 @@ std::vector<Source> sources(const morvek_core::game::Game& game) {
         Source source;
         source.direction = cut_direction(model->second[k]);
         source.part = interpolation::part::Actor{actor->id, actor->models[k], actor->drawn_mesh_kind, false};
-        // 4. The piece is loose while it remembers the node it hung from.
+        // The piece is loose while it remembers the node it hung from.
         if (cut.parent) {
             const auto& pose = actor->motion.pose;
             if (k >= pose.translations.size() || k >= pose.rotations.size()) continue;

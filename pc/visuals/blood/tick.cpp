@@ -230,7 +230,7 @@ morvek_assets::Status Blood::tick(const morvek_core::game::Game& game, const mod
     if (!pools.empty()) update_pools(game, frame, landing, f, limit);
     while (!billboards.empty() && billboards.size() + marks.count > limit) billboards.pop_front();
     marks.trim(limit);
-    // 24. The update's receivers, contacts and transforms go with this scope.
+    // The update's receivers, contacts and transforms go with this scope.
     return {};
 }
 

@@ -193,7 +193,6 @@ void Weapons::contact(const interpolation::Part& part, const Matrix& matrix, uin
         refresh(found->second, tick);
         return;
     }
-    // 2. to 8.
     Coating coat;
     coat.vertices = coat_vertices(mesh(), settings.weapon_metal_only, coat.tip);
     if (coat.vertices.empty()) return;
@@ -243,7 +242,7 @@ void Weapons::advance(uint64_t tick, const Present& present, const Matrices& tra
         const float dried = coat.wetness + kDrying;
         coat.wetness = std::max(dried, 0.0f);
         coat.previous_flow = coat.flow;
-        // 6. The world's down direction in the weapon's own space.
+        // The world's down direction in the weapon's own space.
         if (dried > 0.0f && f > 0.0f)
             if (const auto frame = FloatMatrix::of(matrix->second)) {
                 const Vec down{frame->inverse[0][1], frame->inverse[1][1], frame->inverse[2][1]};
@@ -281,7 +280,7 @@ void Weapons::append(std::vector<Vertex>& vertices, const Matrices& transforms, 
                      float blend) const {
     const float t = std::isnan(blend) ? 0.0f : std::clamp(blend, 0.0f, 1.0f);
     const float u = 1.0f - t;
-    // 2. One growth for the whole frame.
+    // One growth for the whole frame.
     size_t total = 0;
     for (const auto& [part, coat] : coatings)
         if (transforms.contains(part)) total += coat.vertices.size();

@@ -197,7 +197,6 @@ void advance(Contact& c, const Cast& cast, const Project& project, const setting
     std::erase_if(c.particles, [&](const Particle& p) {
         return p.age >= p.life || distance2(p.position, eye) >= kParticleReach2 || !allowed(p.kind, effects);
     });
-    // 3. to 5.
     const bool wet = effects.splashes || effects.scatter;
     age_out(c.ripples, wet, kRippleLife);
     age_out(c.wet_marks, wet, kWetMarkLife);

@@ -49,7 +49,6 @@ std::vector<Actor> actors(const morvek_core::game::Game& game) {
 
 void Contact::tick(const morvek_core::game::Game& game, const surfaces::Surfaces& surfaces,
                    const settings::Graphics& graphics, const weather::WeatherSample& sample, const Point& eye) {
-    // 1. to 3.
     if (!begin_tick(game.tick, surfaces, graphics, eye)) return;
     const settings::effects::Effects& e = graphics.effects;
     std::map<size_t, Point> splashes;

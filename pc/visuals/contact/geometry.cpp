@@ -215,7 +215,6 @@ render_effects::Geometry Contact::geometry(const glm::mat4& view_projection, flo
         if (shown(p.kind, effects)) order.push_back({view.depth(p.position), &p});
     std::sort(order.begin(), order.end(),
               [](const auto& a, const auto& b) { return std::strong_order(a.first, b.first) > 0; });
-    // 6. to 10.
     const float t = std::clamp(blend, 0.0f, 1.0f);
     for (const auto& [depth, particle] : order) {
         const Particle& p = *particle;

@@ -59,7 +59,6 @@ render_effects::Geometry path(std::span<const Vec3> points) {
         const float m = d[0] * d[1] * c;
         const Vec3 bb{m, s + d[1] * d[1] * c, -d[1]};
         const Vec3 aa{d[1] * bb[2] - d[2] * bb[1], d[2] * bb[0] - d[0] * bb[2], d[0] * bb[1] - d[1] * bb[0]};
-        // 3. to 5.
         const auto corner = [&](const Vec3& p, size_t side, size_t j) {
             const float theta = float(side) * kRopeTurn / float(kSides);
             const float sn = std::sin(theta), cs = std::cos(theta);
@@ -104,7 +103,7 @@ render_effects::Geometry geometry(const morvek_core::game::Game& game) {
             extent = float(std::clamp<int32_t>(flying->progress, 0, 4096)) / 4096.0f;
         }
     } else {
-        // 9. A hero without the rope's part (a damaged save or a tile
+        // A hero without the rope's part (a damaged save or a tile
         // mission) has no rope to draw.
         const morvek_core::actor::Actor* hero = game.roster.get(game.player);
         if (curves.empty() || hero == nullptr || uint16_t(hero->motion.action) != kPulled) return batched({});

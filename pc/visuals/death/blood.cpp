@@ -134,7 +134,7 @@ morvek_assets::Result<SharedPresented> Blood::tick(const morvek_core::game::Game
                                                    const morvek_core::math::Matrix& part, bool emit,
                                                    const morvek_core::math::Matrix& body, bool resting) {
     if (scene.models.empty()) return morvek_assets::fail("Invalid death replay blood");
-    // 1. Frames handed out keep what they showed.
+    // Frames handed out keep what they showed.
     if (presented.use_count() > 1) presented = std::make_shared<Presented>(*presented);
     Presented& p = *presented;
     p.resting = resting;
@@ -143,7 +143,7 @@ morvek_assets::Result<SharedPresented> Blood::tick(const morvek_core::game::Game
     scene.models[0].set_local(part);
     scene.models[0].flags = 0;
     if (emit) MORVEK_TRY(p.effects.gore(0, {0, -200, -240}, {0, 0, -100}, int32_t(game.clock), random, scene));
-    // 6. As the game advances its own table.
+    // As the game advances its own table.
     const morvek_core::effects::View eye{game.camera.view, game.camera.position};
     const morvek_core::effects::AdvanceContext around{game.assets.terrain, cursor, uint32_t(game.clock),
                                                       game.player_actor().position, game.camera.reference};

@@ -216,7 +216,7 @@ Status Deaths::tick(const Game& game, uint16_t chance) {
         frame.reset();
     }
     if (death && death->clip != own_clip) {
-        // 6. Stop; the marker stays, so this death never replays again.
+        // Stop; the marker stays, so this death never replays again.
         death->motion.reset();
         frame.reset();
         death->last_tick = t;
@@ -253,7 +253,7 @@ Status Deaths::tick(const Game& game, uint16_t chance) {
         }
         death = std::move(d);
     }
-    // 5. Play.
+    // Play.
     Death& d = *death;
     if (held_in_stealth_kill(p) || game.cinematic.active) {
         d.motion.reset();

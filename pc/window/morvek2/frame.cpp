@@ -150,7 +150,7 @@ Status morvek2::native::Hosted::event(const platform::WindowEvent& event) {
 }
 
 Status morvek2::native::Hosted::key(const platform::event::KeyboardInput& input, bool gui_keyboard) {
-    // 3. Only the window's own keys.
+    // Only the window's own keys.
     if (!app_.focused || input.synthetic || input.repeat || !input.key) return {};
     morvek2::native::Native& n = *session;
     const Key key = *input.key;
@@ -263,19 +263,19 @@ Status morvek2::native::Hosted::redraw() {
     m2::campaign::Playback& playback = n.playback;
     const Application::Instant started = app_.clock();
     audio::output::Output* output = app_.audio ? &app_.audio->output : nullptr;
-    // 1. A benchmark run takes the whole frame.
+    // A benchmark run takes the whole frame.
     if (n.menu.benchmarking() && app_.view && app_.view->surface && app_.view->window()) {
         benchmark_frame();
         return {};
     }
-    // 2. The pad.
+    // The pad.
     const controls::Polled polled = app_.controls.poll(app_.focused);
     n.menu.controller(polled.menu, app_.settings.circle_confirm);
     controller().pad(polled, app_.focused);
     const Application::Instant now = app_.clock();
     const auto delta = now > app_.last_frame ? now - app_.last_frame : Application::Instant::duration::zero();
     app_.last_frame = now;
-    // 4. Unpausing in review plays on from the reviewed position.
+    // Unpausing in review plays on from the reviewed position.
     if (!app_.paused && n.rewind.reviewing)
         if (const auto resumed = n.rewind.resume(); !resumed.ok()) return fail(resumed.error());
     controller().take_files();
@@ -327,13 +327,13 @@ Status morvek2::native::Hosted::redraw() {
     n.frame_samples = {};
     measured.simulation_audio = std::max(0.0f, performance::milliseconds(app_.clock() - started) - measured.rewind);
     if (!app_.view) return {};
-    // 17. Bodies.
+    // Bodies.
     const Application::Instant graphics_started = app_.clock();
     app_.view->presentation_settings(app_.settings);
     app_.view->renderer.timing = app_.settings.show_performance;
     HostedModels models(app_, n);
     const bool body_changed = MORVEK_TRY(controller().sync_bodies(models));
-    // 18. The renderer and the drawing only when something they show changed.
+    // The renderer and the drawing only when something they show changed.
     if (!n.drawing) {
         app_.view->renderer.configure(graphics);
         n.drawing = MORVEK_TRY(m2::presentation::ContentDrawing::create(playback.content, graphics, app_.view->renderer));
@@ -347,7 +347,7 @@ Status morvek2::native::Hosted::redraw() {
     m2::presentation::ContentDrawing& drawing = *n.drawing;
     MORVEK_TRY(controller().update_drawing(drawing, ticked, app_.view->renderer));
     measured.geometry_uploads = performance::milliseconds(app_.clock() - graphics_started);
-    // 20. The GUI pass.
+    // The GUI pass.
     const Application::Instant gui_started = app_.clock();
     const morvek2::native::BeforePass before{app_.settings, n.menu_busy(), n.menu.modal_open(), app_.paused};
     const bool suspended_at_start = options.paused;
@@ -426,7 +426,7 @@ Status morvek2::native::Hosted::redraw() {
                                                      drawing, app_.view->overlay ? &*app_.view->overlay : nullptr));
     app_.performance.record_at(started, measured,
                           performance::gpu_sample(app_.view->renderer.timer ? &*app_.view->renderer.timer : nullptr));
-    // 24. The pass's requests.
+    // The pass's requests.
     return requests(action, before);
 }
 

@@ -192,10 +192,10 @@ void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& out
                         extras.touch->hide, extras.touch->camera);
         controls.paint(context, settings.touch);
     }
-    // 14. The window's close button switches the setting off.
+    // The window's close button switches the setting off.
     if (performance_open != performance_before)
         outcome.edits.push_back(Edit{Edit::Apply{settings::menu::Item::Kind::PerformanceCharts, 1}});
-    // 15. The notice over everything, unless the settings window shows it
+    // The notice over everything, unless the settings window shows it
     // or the scene's labels already carry it (a state notice is also the
     // debug overlay's screen line).
     const bool labelled = std::any_of(extras.labels.begin(), extras.labels.end(),

@@ -83,7 +83,7 @@ void play::Controller::campaign_action(Command code) {
         }
         return;
     }
-    // 6. The start record is taken from the shop before the campaign
+    // The start record is taken from the shop before the campaign
     // replaces it with the mission.
     std::optional<recording::Start> start;
     if (app_.recording.folder && !gameplay_modified() && code == Command::Confirm) {
@@ -125,7 +125,7 @@ void play::Controller::campaign_action(Command code) {
             return;
         }
     }
-    // 13. A halt stays until the game or its screen changes: a cursor
+    // A halt stays until the game or its screen changes: a cursor
     // move does not resume a game stopped by an error.
     app_.reset_frame_clock();
     if (acted.value() || campaign.screen.index() != shown) {
@@ -169,13 +169,13 @@ Result<bool> play::Controller::reload_game_with_preview(const morvek_core::game:
     if (app_.frontend) app_.frontend->leave();
     if (!keep_options) MORVEK_TRY(apply_gameplay());
     MORVEK_TRY(app_.debug.reload(campaign.game));
-    // 4. A sound bank that does not load leaves the mission silent, not unplayable.
+    // A sound bank that does not load leaves the mission silent, not unplayable.
     if (!studio_terrain && app_.audio) {
         if (const Status reloaded = app_.audio->reload(app_.assets, campaign); !reloaded.ok())
             startup::print_line(stderr, morvek_assets::format("Audio: {}", reloaded.error()));
         app_.audio->screen(campaign::screen_number(campaign));
     }
-    // 5. A run forces its plan's body, the default one when it has none.
+    // A run forces its plan's body, the default one when it has none.
     bool refreshed = false;
     if (app_.view) {
         app_.view->forced_model = campaign.randomized

@@ -7,7 +7,7 @@ namespace morvek_pc::window {
 Status play::Controller::select_campaign(uint64_t slot) {
     if (app_.studio.open()) return fail("Return from Level Studio before switching campaigns");
     if (app_.showcase.player || app_.benchmarks.running()) return fail("Finish the demo or benchmark before switching campaigns");
-    // 1. The running campaign's checkpoint is stored first; a failed write
+    // The running campaign's checkpoint is stored first; a failed write
     // keeps it pending and the campaign running rather than losing it with
     // the switch.
     if (!campaign.randomized && !campaign.game.trial && campaign.pending && app_.settings.frontend.auto_save) {

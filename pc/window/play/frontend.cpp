@@ -103,7 +103,7 @@ void play::Controller::frontend_events() {
         std::visit(
             [&](const auto& e) {
                 using E = std::decay_t<decltype(e)>;
-                // 1. Sound: nothing without audio, which then leaves fast-forward.
+                // Sound: nothing without audio, which then leaves fast-forward.
                 if constexpr (frontend_sound_event<E>) {
                     if (!app_.audio) return;
                     app_.audio->fast_forward(false);
@@ -203,7 +203,7 @@ void play::Controller::frontend_events() {
 
 void play::Controller::frontend_action(campaign::Command code) {
     if (app_.showcase.player || app_.launcher.menu.connecting) return;
-    // 2. Left and right on the title lead to the second game.
+    // Left and right on the title lead to the second game.
     if (app_.frontend && app_.frontend->page.tag == frontend::Page::Tag::Title &&
         (code == campaign::Command::Left || code == campaign::Command::Right)) {
         open_second_game(app_);
@@ -251,7 +251,7 @@ void play::Controller::open_title() {
 }
 
 void play::Controller::start_ending() {
-    // 1. The results page.
+    // The results page.
     if (app_.frontend && std::holds_alternative<campaign::screen::Results>(campaign.screen) &&
         app_.frontend->page.tag != frontend::Page::Tag::Results) {
         Status shown = app_.frontend->language(app_.assets, campaign_language(campaign));
@@ -267,7 +267,7 @@ void play::Controller::start_ending() {
             app_.pause_error(shown.error());
         frontend_events();
     }
-    // 2. The hero's ending movie.
+    // The hero's ending movie.
     if (app_.frontend && std::holds_alternative<campaign::screen::Ending>(campaign.screen) && !playing_ending(*app_.frontend)) {
         Status shown = app_.frontend->language(app_.assets, campaign_language(campaign));
         if (shown.ok())

@@ -236,7 +236,7 @@ Status play::Controller::edit_actor(settings::menu::Item::Kind kind) {
         default:
             return {};
     }
-    // 9. An edited cast sets no tile-mission record.
+    // An edited cast sets no tile-mission record.
     app_.debug.actors_edited = true;
     app_.tiles.editor.records_allowed = false;
     if (app_.view) app_.view->reset_interpolation(game);

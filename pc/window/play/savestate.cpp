@@ -139,7 +139,7 @@ Status play::Controller::restore_snapshot(savestate::State state, bool rewinding
     const bool sandbox_map = state.game.assets.sandbox_vram.has_value();
     if (sandbox_map && !(campaign.sandbox && same_sandbox(campaign.game, state.game)))
         return fail(std::string(kSameSandbox));
-    // 4. The recorded settings came through the recorded-document reader,
+    // The recorded settings came through the recorded-document reader,
     // which validated them; validating again costs nothing and holds for
     // states built in memory too.
     const bool recorded_graphics = rewinding && app_.rewind.playback.recorded();
@@ -166,7 +166,7 @@ Status play::Controller::restore_snapshot(savestate::State state, bool rewinding
         catalog = MORVEK_TRY(audio::Catalog::load(main, selector));
         tools = MORVEK_TRY(debug::Debug::create(state.game));
     }
-    // 6. A run has no body of its own yet: the recorded player model.
+    // A run has no body of its own yet: the recorded player model.
     std::optional<visuals::appearance::library::Library> library;
     if (app_.view && !app_.view->library && names_library_body(state.settings.player_model))
         library = MORVEK_TRY(visuals::appearance::library::Library::load(app_.assets));
@@ -177,7 +177,7 @@ Status play::Controller::restore_snapshot(savestate::State state, bool rewinding
                                           int16_t(state.options.character)));
     }
 
-    // 8. Nothing below fails but the view's steps. A rewind restores out
+    // Nothing below fails but the view's steps. A rewind restores out
     // of its own history, which stays.
     app_.recording.flush();
     app_.recording.finish();

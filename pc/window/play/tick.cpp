@@ -40,14 +40,14 @@ uint16_t play::Controller::update_pad() {
 
     uint16_t pad = 0;
     if (!accepted) {
-        // 1. No input: running, no bandage or sheathe press carried on.
+        // No input: running, no bandage or sheathe press carried on.
         if (game.walking) game.walking->latch(false, false);
         if (player.bleeding) player.bleeding->latch(false, false);
         if (player.sheathing) player.sheathing->latch(false, false);
     } else {
-        // 2. The bandage edge.
+        // The bandage edge.
         if (player.bleeding) player.bleeding->latch(true, app_.controls.bandage());
-        // 3. The buttons and the analogue magnitude.
+        // The buttons and the analogue magnitude.
         uint32_t mask = 0;
         float magnitude = 1.0f;
         if (relative) {
@@ -64,18 +64,18 @@ uint16_t play::Controller::update_pad() {
             mask = app_.controls.buttons();
         }
         pad = uint16_t(mask);
-        // 4. Walking, 5. sheathing.
+        // Walking, 5. sheathing.
         if (game.walking)
             game.walking->latch(true,
                                 walking::requested(pad, magnitude, app_.settings.walking.threshold, game.walking->held));
         if (player.sheathing) player.sheathing->latch(true, pad & kSheatheBit);
     }
-    // 6. The shell's own bits never reach the game.
+    // The shell's own bits never reach the game.
     pad &= kGameBits;
-    // 7. The control-scheme remap waits for the front end's table.
-    // 8. The navigation input of this update only.
+    // The control-scheme remap waits for the front end's table.
+    // The navigation input of this update only.
     game.navigation = {};
-    // 9. Camera-relative navigation.
+    // Camera-relative navigation.
     if (relative && !game.cinematic.active && !app_.debug.free_camera) {
         app_.recording.stop_for_edit(app_.menu.notice);
         observe_orbit();
@@ -111,16 +111,16 @@ void play::Controller::observe_orbit() {
 
 bool play::Controller::game_tick(uint16_t pad) {
     morvek_core::game::Game& game = campaign.game;
-    // 1. Playing on from a shown rewind frame.
+    // Playing on from a shown rewind frame.
     if (app_.rewind.playback.playing || app_.rewind.playback.preview) {
         if (const Status resumed = app_.rewind.resume(app_.rewind_session); !resumed.ok()) {
             app_.pause_error(resumed.error());
             return false;
         }
     }
-    // 2. Whether the update starts in the death hold.
+    // Whether the update starts in the death hold.
     const bool held_death = campaign::on<campaign::screen::DeathHold>(campaign);
-    // 3. What the rewind frame keeps of the update's input.
+    // What the rewind frame keeps of the update's input.
     std::optional<morvek_pc::rewind::recording::Input> input;
     if (app_.settings.rewind_seconds != 0) {
         const morvek_core::actor::Actor& player = game.player_actor();
@@ -132,7 +132,7 @@ bool play::Controller::game_tick(uint16_t pad) {
             app_.debug.light,   false,
             std::nullopt};
     }
-    // 4. Advance.
+    // Advance.
     Status advanced;
     if (!held_death) {
         app_.recent_inputs.record(campaign.game, pad);
@@ -147,20 +147,20 @@ bool play::Controller::game_tick(uint16_t pad) {
         app_.step_accumulator = 0;
         return false;
     }
-    // 5. The death hold keeps the seed the retry starts from.
+    // The death hold keeps the seed the retry starts from.
     if (app_.settings.wait_after_death && !app_.showcase.player) {
         const bool dying = campaign::on<campaign::screen::Playing>(campaign) && game.death_wait_ticks() == 1;
         if (dying || campaign::on<campaign::screen::GameOver>(campaign))
             campaign.screen = campaign::screen::DeathHold{game.random.seed};
     }
-    // 6. The update's interpolation snapshot; 7. the view's cosmetic systems.
+    // The update's interpolation snapshot; 7. the view's cosmetic systems.
     if (app_.view) {
         if (app_.settings.graphics.interpolation) app_.view->history.record(visuals::interpolation::Snapshot::create(game));
         app_.view->cosmetic_tick(game, app_.settings, app_.debug);
     }
-    // 8. The debug tools' mirrors.
+    // The debug tools' mirrors.
     (void)app_.debug.update(game);
-    // 9. The orbit follows.
+    // The orbit follows.
     const bool playing = campaign::on<campaign::screen::Playing>(campaign);
     const bool scene = !app_.showcase.player && !app_.benchmarks.running();
     if (app_.settings.navigation.camera_relative) {
@@ -168,9 +168,9 @@ bool play::Controller::game_tick(uint16_t pad) {
     } else if (app_.debug.camera_actor && scene && (playing || campaign::on<campaign::screen::DeathHold>(campaign))) {
         if (const morvek_core::actor::Actor* followed = app_.debug.followed_actor(game)) orbit.observe(game.tick, *followed);
     }
-    // 10. Rumble.
+    // Rumble.
     app_.controls.feedback(game, app_.settings.frontend.rumble && app_.focused && playing && !app_.showcase.player, app_.settings.vibration);
-    // 11. Thunder and ambience: the view's weather while simulating,
+    // Thunder and ambience: the view's weather while simulating,
     // silence otherwise.
     const bool now_simulating = simulating();
     // The view is kept for the step: with `retro` it owns the settings read.
@@ -196,7 +196,7 @@ bool play::Controller::game_tick(uint16_t pad) {
             for (const visuals::blood::SoundRequest& request : app_.view->blood.sounds(game.tick)) extra.push_back(request);
         return game.audio(std::nullopt, extra, app_.settings.burning_sound);
     };
-    // 12. Sound and music.
+    // Sound and music.
     if (app_.audio) {
         if (!app_.audio->fast_forwarding) {
             const auto sounds = update_sounds();
@@ -229,7 +229,7 @@ bool play::Controller::game_tick(uint16_t pad) {
         app_.audio->output.send(audio::output::StartThunder{
             thunder_allowed && !app_.audio->fast_forwarding ? thunder : std::nullopt, std::nullopt});
     }
-    // 13. The offline export's sound track hears what the speakers would.
+    // The offline export's sound track hears what the speakers would.
     if (app_.video_export && app_.video_export->sound) {
         const Status mirrored =
             app_.exporter.mirror_sound(update_sounds(), ambience, thunder_allowed ? thunder : std::nullopt);
@@ -238,26 +238,26 @@ bool play::Controller::game_tick(uint16_t pad) {
             return false;
         }
     }
-    // 14. The level studio's rules.
+    // The level studio's rules.
     if (const Status studied = app_.studio.tick(app_.studio_session); !studied.ok()) {
         app_.pause_error(studied.error());
         return false;
     }
-    // 15. An open level-studio editor stops the updates.
+    // An open level-studio editor stops the updates.
     if (app_.studio.editor.active) {
         app_.step_accumulator = 0;
         return false;
     }
-    // 16. A tile mission ends once its result sequence has (its end state
+    // A tile mission ends once its result sequence has (its end state
     // set), not when the result begins; a run that stops qualifying for
     // records loses them for good.
     if (game.trial && !app_.studio.open()) {
         if (!trial::records_eligible(app_.settings, app_.debug, campaign.game)) app_.tiles.editor.records_allowed = false;
         if (trial::playtest_result(game).end != 0) app_.tiles.act(app_.tiles_session, trial::Action::Return);
     }
-    // 17. The rewind capture.
+    // The rewind capture.
     app_.rewind.record(app_.rewind_session, input);
-    // 18. Leaving play.
+    // Leaving play.
     if (held_death || campaign::on<campaign::screen::Playing>(campaign)) return true;
     app_.recording.finish();
     app_.controls.clear();

@@ -331,7 +331,7 @@ Status play::Controller::edit_behavior(settings::menu::Item::Kind item, int32_t 
     const morvek_core::actor::Actor* actor = game.roster.get(app_.debug.selected_actor);
     if (app_.debug.combat_override == debug::Debug::kNotOverridable || !actor)
         return fail("Select an ordinary living guard; story actors, bosses, civilians and animals are protected");
-    // 3. The cycle: none ("Follow global"), then every value in order.
+    // The cycle: none ("Follow global"), then every value in order.
     profiles::Overrides overrides = actor->behavior_overrides;
     if (item == Kind::GuardCombatOverride) {
         const int64_t at = overrides.combat ? int64_t(*overrides.combat) + 1 : 0;
@@ -385,7 +385,7 @@ host::mode::Told play::Controller::import_unarmed() {
     MORVEK_TRY(set_sheathing(group));
     if (!app_.studio.open())
         if (auto written = app_.store.write(app_.settings); !written.ok()) return fail(written.error());
-    // 7. The time the dialog was open is not simulated.
+    // The time the dialog was open is not simulated.
     app_.reset_frame_clock();
     return host::mode::Notice{"Imported Brennomar punches and kicks. Sheathe your weapons to use them (H by default)."};
 }

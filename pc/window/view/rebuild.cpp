@@ -154,7 +154,7 @@ Status View::load_bodies(const std::filesystem::path& folder, const morvek_core:
     std::shared_ptr<const visuals::pack::Pack> read = MORVEK_TRY(visuals::pack::Pack::bodies(folder));
     Choices offered = visuals::appearance::choices(game, *read, library ? &*library : nullptr);
     if (incompatible_bodies(folder, offered)) return morvek_assets::fail(kIncompatibleBodies);
-    // 4. The scenery is built in as every other set is, so that a studio
+    // The scenery is built in as every other set is, so that a studio
     // map keeps its placed objects.
     const std::string key =
         effective_model_key(forced_model, settings.player_model, library ? &*library : nullptr, offered);
@@ -174,7 +174,7 @@ Status View::load_pack(visuals::pack::Pack new_pack, const morvek_core::game::Ga
                        const settings::Settings& settings) {
     const settings::RenderingView rendering = settings.rendering();
     const settings::Graphics& g = rendering->graphics;
-    // 1. On failure the new pack goes with this call.
+    // On failure the new pack goes with this call.
     const std::string key = effective_model(settings);
     visuals::models::Models set = MORVEK_TRY(build_set(game, g, new_pack, *bodies, key));
     (void)renderer.set_decals({});
@@ -200,7 +200,7 @@ Status View::reload(const morvek_core::game::Game& game, const settings::Setting
     footprints = {};
     contact = {};
     reset_interpolation(game);
-    // 3. An image the renderer cannot take whole (the wrong size) keeps the
+    // An image the renderer cannot take whole (the wrong size) keeps the
     // old one and is reported after the reload.
     if (const Status written = renderer.reset_vram(game.assets.vram); !written.ok()) first_error = written.error();
     vram_revision = game.assets.vram.revision;
@@ -268,7 +268,7 @@ Status View::settings(const settings::Settings& settings, const morvek_core::gam
     const bool original = given.weather.mode == settings::weather::WeatherMode::Original;
     if (original) weather = {};
     if (!given.weather.footprints || (original && !given.weather.baked_snow)) footprints.clear();
-    // 11. The renderer holds its own size and prepares the change beside
+    // The renderer holds its own size and prepares the change beside
     // the window. Until its scene set is made the rebuild waits with it.
     if (renderer.ready()) {
         later_graphics.reset();
@@ -281,14 +281,14 @@ Status View::settings(const settings::Settings& settings, const morvek_core::gam
 }
 
 void View::presentation_settings(const settings::Settings& settings) {
-    // 1. Borderless on the display the window is on.
+    // Borderless on the display the window is on.
     if (shared_window) {
         SDL_Window* window = shared_window->sdl();
         const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
         if (settings.fullscreen != fullscreen)
             (void)SDL_SetWindowFullscreen(window, settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
-    // 2. A driver that refuses the swap interval keeps the stored mode.
+    // A driver that refuses the swap interval keeps the stored mode.
     const gpu::PresentMode mode = settings.vsync ? gpu::PresentMode::Fifo : gpu::PresentMode::Immediate;
     if (mode != config.present_mode) {
         config.present_mode = mode;

@@ -30,7 +30,7 @@ Result<bool> View::refresh_studio_terrain(const morvek_core::game::Game& previou
                                           const settings::Settings& settings) {
     const MissionAssets& old_assets = previous.assets;
     MissionAssets& new_assets = game.assets;
-    // 1. The scenery models at the end of both model lists.
+    // The scenery models at the end of both model lists.
     const size_t b = scenery_materials.size();
     const auto& old_parts = *old_assets.objects;
     const auto& new_parts = *new_assets.objects;
@@ -38,7 +38,7 @@ Result<bool> View::refresh_studio_terrain(const morvek_core::game::Game& previou
     const std::span<const morvek_assets::model::Part> old_scenery(old_parts.end() - ptrdiff_t(b), old_parts.end());
     const std::span<const morvek_assets::model::Part> new_scenery(new_parts.end() - ptrdiff_t(b), new_parts.end());
     if (!std::equal(old_scenery.begin(), old_scenery.end(), new_scenery.begin(), new_scenery.end())) return false;
-    // 2. The model-affecting settings.
+    // The model-affecting settings.
     const settings::RenderingView rendering = settings.rendering();
     const settings::Settings& r = *rendering;
     const settings::Graphics& g = r.graphics;
@@ -49,7 +49,7 @@ Result<bool> View::refresh_studio_terrain(const morvek_core::game::Game& previou
         grapple != g.models.grapple || leaves != (g.effects.leaves || g.effects.scatter) ||
         motion_active != motion_on || wind_active != (g.motion.wind != 0) || baked_snow != g.weather.baked_snow)
         return false;
-    // 3. The player's body.
+    // The player's body.
     std::string key;
     if (forced_model) {
         key = *forced_model;
@@ -58,7 +58,7 @@ Result<bool> View::refresh_studio_terrain(const morvek_core::game::Game& previou
         key = r.player_model;
     }
     if (key != model_key) return false;
-    // 4. Everything but the terrain is the game's as before.
+    // Everything but the terrain is the game's as before.
     if (old_assets.stage_con != new_assets.stage_con || old_assets.layout_bytes != new_assets.layout_bytes ||
         !(old_assets.vram == new_assets.vram) || !same_second_image(old_assets, new_assets) ||
         !same_table(old_assets.models, new_assets.models) ||
@@ -70,7 +70,7 @@ Result<bool> View::refresh_studio_terrain(const morvek_core::game::Game& previou
     new_assets.imported_models = old_assets.imported_models;
     new_assets.voice_sets = old_assets.voice_sets;
     new_assets.item_models = old_assets.item_models;
-    // 5. The terrain rebuilt in place.
+    // The terrain rebuilt in place.
     if (MORVEK_TRY(visuals::pack::Pack::extend_mission(pack, game.assets)))
         renderer.set_asset_pack(pack.textures, pack.surfaces);
     MORVEK_TRY(models.refresh_terrain(new_assets, pack, g, [this](const visuals::models::Material& material) {

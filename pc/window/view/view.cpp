@@ -97,7 +97,7 @@ Result<View> View::from_window(std::shared_ptr<platform::Window> window, const m
     if (!surface) return fail(surface.error());
     const gpu::Adapter& adapter = instance->adapter();
     if (!adapter) return fail(kNoAdapter);
-    // 5. The default configuration: the first offered format at the
+    // The default configuration: the first offered format at the
     // window's size.
     const auto capabilities = surface->capabilities();
     const std::array<uint32_t, 2> size = window->size();
@@ -106,7 +106,7 @@ Result<View> View::from_window(std::shared_ptr<platform::Window> window, const m
     gpu::SurfaceConfiguration config = *configured;
     config.format = surface_format(capabilities.formats, config.format);
     config.present_mode = gpu::PresentMode::Fifo;
-    // 8. The programs compile from here on; the device, the surface and
+    // The programs compile from here on; the device, the surface and
     // the GUI come first so that the window says so meanwhile.
     window->set_title(kPreparingTitle);
     std::cout << kPreparing << std::endl;
@@ -127,7 +127,7 @@ Result<View> View::from_window(std::shared_ptr<platform::Window> window, const m
     // 9 to 20, 23.
     view.characters.pose = posing_frame(view.renderer.device.limits());
     MORVEK_TRY(view.load_mission(game, r));
-    // 21. The programs are ready.
+    // The programs are ready.
     view.shared_window->set_title(kTitle);
     std::cout << morvek_assets::format("Renderer: {} ({})", adapter.info().name,
                                        gpu::backend_name(adapter.info().backend))
@@ -147,7 +147,7 @@ Result<View> View::from_window(std::shared_ptr<platform::Window> window, const m
 Status View::load_mission(const morvek_core::game::Game& game, const settings::Settings& r) {
     const settings::Graphics& g = r.graphics;
     load_configured_pack(game);
-    // 10. A set that cannot be built even without the pack ends the set-up.
+    // A set that cannot be built even without the pack ends the set-up.
     auto built = visuals::models::Models::build(game.assets, pack, g);
     if (!built) {
         warn(morvek_assets::format("Asset pack: {}; using original assets", built.error()));
@@ -162,7 +162,7 @@ Status View::load_mission(const morvek_core::game::Game& game, const settings::S
         bodies = std::make_shared<const visuals::pack::Pack>();
     }
     choices = visuals::appearance::choices(game, *bodies, nullptr);
-    // 13. As in step 10, a set that cannot be built without the appearance
+    // As in step 10, a set that cannot be built without the appearance
     // ends the set-up.
     if (auto chosen = visuals::models::Models::with_player(std::move(built).value(), game, r.player_model, pack,
                                                            *bodies, g, nullptr)) {
@@ -181,7 +181,7 @@ Status View::load_mission(const morvek_core::game::Game& game, const settings::S
     stage_mesh = renderer.upload(render_mesh::stage(game, game.math, &models));
     spray = models.has_water() ? visuals::water::Spray::create(render_mesh::shadow_stage(game, game.math, &models))
                                : visuals::water::Spray{};
-    // 19. The posing frame, when the device allows one, was made with the
+    // The posing frame, when the device allows one, was made with the
     // view.
     character_mesh = renderer.upload({});
     render_mesh::update_indexed_characters(characters, game, &models, false, nullptr);
@@ -246,7 +246,7 @@ Result<std::optional<Times>> View::surface_frame(const std::function<Status(cons
     const Clock::time_point recording = Clock::now();
     MORVEK_TRY(draw_into(texture->create_view()));
     const float render_time = milliseconds(Clock::now() - recording);
-    // 5. The window library has no notice of a frame about to be shown.
+    // The window library has no notice of a frame about to be shown.
     const Clock::time_point presenting = Clock::now();
     const bool focused = shared_window && (SDL_GetWindowFlags(shared_window->sdl()) & SDL_WINDOW_INPUT_FOCUS) != 0;
     (void)notify_before_present(config.present_mode, focused);
@@ -337,7 +337,7 @@ std::vector<renderer::Mesh*> View::casters() {
 Status View::render(const gpu::TextureView& target, const morvek_core::game::Game& game,
                     const campaign::Screen& screen, const debug::Debug& debug) {
     const std::vector<renderer::Mesh*> shadow_casters = casters();
-    // 2. Until the programs are made the front end's page covers the
+    // Until the programs are made the front end's page covers the
     // scene as the launcher's and the shop's do.
     if (!gui_covers_scene(screen) && (ready() || !front_end_shown)) {
         // The scene's set is made; a change prepared beside is not waited

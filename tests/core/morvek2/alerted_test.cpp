@@ -308,7 +308,7 @@ static_assert(behavior::Events<CorpseSink>);
 
 TEST(Morvek2Alerted, CorpseInvestigationWalksToTheBodyAndRaisesTheAlarm) {
     // The body lies 5000 ahead; the guard walks 1000 a frame and arrives at
-    // 1999. Allies call out without raising the alarm.
+    // Allies call out without raising the alarm.
     struct Case {
         std::string name;
         int16_t kind;

@@ -74,7 +74,7 @@ Result<uint16_t> Context::defend(uint16_t buttons) {
     // 1.-2.
     if (target_state == kAttack) return guard(buttons);
     if (target_state == kNoTarget) return fail(kMissingTarget);
-    // 3. The player stepping back invites an item.
+    // The player stepping back invites an item.
     if (player_held & input::kDown) {
         const uint32_t s = draw();
         if (draws::quarter(s)) return choose_item(true, false);
@@ -97,7 +97,7 @@ Result<uint16_t> Context::select_item(uint8_t number) {
 Result<uint16_t> Context::choose_item(bool offensive, bool support) {
     if (difficulty == 3) return uint16_t(0);
     if (difficulty != 1 && difficulty != 2) return fail(kInvalidDifficulty);
-    // 2. The loaders refuse odds of 0 or less; a remainder by 0 stays defined.
+    // The loaders refuse odds of 0 or less; a remainder by 0 stays defined.
     const int32_t odds = rules.item_odds[difficulty - 1];
     const auto roll = [&] { return w::rem32(int32_t(draws::r15(draw())), odds) == 0; };
     // One rolled item, unless the target's flags waste it; each roll comes
@@ -174,7 +174,7 @@ Result<uint16_t> Context::between_decisions(uint16_t buttons, int32_t threshold,
 }
 
 Result<uint16_t> Context::combo(int32_t distance_limit, int16_t facing_limit) {
-    // 1. The weapon's combo frame; 0 without a weapon row.
+    // The weapon's combo frame; 0 without a weapon row.
     const auto& attacks = assets.weapons.attacks;
     const auto row = actor.attack.index;
     const int32_t frame = row && *row < attacks.size() ? attacks[*row].combo : 0;
@@ -186,7 +186,7 @@ Result<uint16_t> Context::combo(int32_t distance_limit, int16_t facing_limit) {
         attack = draws::r15(s) % (difficulty + 1) == 0;
     }
     if (!attack) return uint16_t(0);
-    // 3. Square only as a fresh press.
+    // Square only as a fresh press.
     return uint16_t(turning_attack(sight.angle, 300) & (~actor.pad.held | 0x7FFF));
 }
 
@@ -231,7 +231,7 @@ Result<Decision> Context::approach(Melee& melee, int32_t minimum) {
     const int32_t dz = w::sub32(w::add32(melee.offset.z, target_position.z), actor.position.z);
     const auto inside = [](int32_t v) { return v > -kCloseBox && v < kCloseBox; };
     if ((inside(dx) && inside(dz)) || sight.distance < minimum) return Decision{};
-    // 4. A new point `minimum` from the target at a random bearing off the
+    // A new point `minimum` from the target at a random bearing off the
     // guard's facing; this step still walks to the old one.
     if (melee.offset.x == 0 && melee.offset.z == 0) {
         const uint32_t s = draw();

@@ -69,7 +69,7 @@ Result<std::optional<Decision>> opening(Melee& melee, Context& context, Weapon w
         const bool blade = weapon == Weapon::Blade;
         return pressing(MORVEK_TRY(context.combo(blade ? 3000 : 2500, blade ? 800 : 1000)));
     }
-    // 3. A lunge nearly on target snaps onto it.
+    // A lunge nearly on target snaps onto it.
     const int16_t motion = actor.motion.action;
     if ((motion == kLungeRight || motion == kLungeLeft) && context.facing < 200) {
         context.facing = 0;
@@ -217,7 +217,7 @@ Result<uint16_t> Melee::far(Context& context, std::optional<uint16_t>& motion, u
     }
     context.random.next();
     if (draws::half(context.random.seed) && context.facing < 500) buttons = MORVEK_TRY(context.choose_item(true, false));
-    // 5. Against the player's attack the guard steps back now and then.
+    // Against the player's attack the guard steps back now and then.
     if (buttons & input::kTriangle) return buttons;
     context.random.next();
     if (context.difficulty > 3) return fail(kInvalidDifficulty);
@@ -295,7 +295,7 @@ Result<Decision> Melee::heavy(Melee& melee, Context& context) {
         }
         return step;
     }
-    // 2. Square and Triangle are not carried over.
+    // Square and Triangle are not carried over.
     if (!on_beat(actor.motion.frame, 10)) {
         return pressing(MORVEK_TRY(context.between_decisions(actor.pad.held & 0x6FFF, 3000, false)));
     }
@@ -455,12 +455,12 @@ Result<Decision> Melee::approach_combat(Melee& melee, Context& context,
         b = MORVEK_TRY(close(melee, context, motion, b));
         if (motion) MORVEK_TRY(apply_motion(int16_t(*motion)));
     }
-    // 9. The archer snaps onto its target as it shoots.
+    // The archer snaps onto its target as it shoots.
     if (archer && (b & input::kSquare)) {
         actor.rotation.y = w::add16(actor.rotation.y, context.sight.angle);
         context.sight.angle = 0;
     }
-    // 10. Read after a motion applied above.
+    // Read after a motion applied above.
     bool taunt = false;
     if (actor.motion.frame == 0 && b == 0) {
         context.random.next();

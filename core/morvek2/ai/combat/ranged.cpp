@@ -79,7 +79,7 @@ Result<Decision> Ranged::update(Ranged& ranged, Context& context) {
     if (context.forced || actor.state == actor::State::Jumping || actor.state == actor::State::Item) return Decision{};
     if (actor.state == actor::State::Attack) return ranged_press(MORVEK_TRY(context.combo(kRangedSight, 500)));
     if (context.flags & kShootsSooner) ranged.attack_delay = w::to_u8(ranged.attack_delay + 10);
-    // 5. Close, looking elsewhere: walk on, perhaps leaving caltrops behind.
+    // Close, looking elsewhere: walk on, perhaps leaving caltrops behind.
     if (d < kRetreatDistance && context.facing >= kFacingAway) {
         if (d > 3500 && context.ready(item::kCaltrops)) {
             const uint32_t s = ranged_draw(context);
@@ -113,7 +113,7 @@ Result<Decision> Ranged::update(Ranged& ranged, Context& context) {
     } else if (d > kWalkingDistance) {
         decision = MORVEK_TRY(context.steer());
     }
-    // 8. The forced input of the walk stays whatever the aim presses.
+    // The forced input of the walk stays whatever the aim presses.
     const int16_t angle = context.sight.angle;
     if (angle > kAimedAt) {
         decision.buttons = input::kRight;

@@ -162,7 +162,7 @@ Result<Decision> Flank::update(Flank& flank, Context& context, const ApplyMotion
         decision.buttons = fresh_square(context, decision.buttons);
         return decision;
     }
-    // 5. Circling: turn away from the target while it faces the guard.
+    // Circling: turn away from the target while it faces the guard.
     const int32_t d = context.sight.distance;
     if (d >= kFlankEngage) {
         flank.engaged = true;
@@ -193,7 +193,7 @@ Result<Decision> GuardHome::update(GuardHome& guard, Context& context, const mor
     const int32_t dx = w::sub32(home.x, actor.position.x);
     const int32_t dz = w::sub32(home.z, actor.position.z);
     const int32_t h = context.assets.math.square_root(w::add32(w::mul32(dx, dx), w::mul32(dz, dz)));
-    // 5. Fighting; a long fight near the target lets a far roamer go home.
+    // Fighting; a long fight near the target lets a far roamer go home.
     if (guard.roaming) {
         Decision decision = MORVEK_TRY(fighter::decide(guard.fighter, context));
         MORVEK_TRY(start_motion(decision, apply_motion));

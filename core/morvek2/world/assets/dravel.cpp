@@ -235,17 +235,17 @@ Status Assets::import_stage(const morvek_core::game::Game& game) {
     const morvek_assets::stage::MissionAssets& mission = game.assets;
     m2::level::Level& l = level;
 
-    // 1. Pickups that find a floor.
+    // Pickups that find a floor.
     pickups.clear();
     MORVEK_TRY(import_pickups(mission, pickups));
 
-    // 2. Header.
+    // Header.
     l.index = uint32_t(mission.stage.index + m2::level::kImportedMapBase);
     l.stage = mission.stage;
     l.draw_distance = dravel::kImportedDrawDistance;
     draw_distance = dravel::kImportedDrawDistance;
 
-    // 3. Collision with water bottoms.
+    // Collision with water bottoms.
     m2::collision::Collision collision = MORVEK_TRY(m2::collision::Collision::from_dravel(mission.terrain));
     MORVEK_TRY(collision.set_dravel_water_depth(dravel::kImportedWaterDepth));
     l.collision = std::move(collision);
@@ -259,7 +259,7 @@ Status Assets::import_stage(const morvek_core::game::Game& game) {
     l.shading = m2::level::shading::Shading::identity();
     l.vram = mission.vram;
 
-    // 6. Scrolling textures, running from offset 0.
+    // Scrolling textures, running from offset 0.
     texture_scrolls.clear();
     for (const morvek_assets::misc::Spawn& spawn : mission.misc.spawns) {
         const auto* scroll = std::get_if<kind::ScrollingTexture>(&spawn.kind);
@@ -269,25 +269,25 @@ Status Assets::import_stage(const morvek_core::game::Game& game) {
         texture_scrolls.push_back(built);
     }
 
-    // 7. Half-heights.
+    // Half-heights.
     l.object_sizes.clear();
     for (const auto& part : *l.object_models) l.object_sizes.push_back(m2::level::half_height(part));
 
-    // 8. Statics, no hinge records, the two fixed dynamic records.
+    // Statics, no hinge records, the two fixed dynamic records.
     l.objects = {};
     l.objects.variant = objects::Variant::Base;
     for (const morvek_assets::stage::Placement& p : mission.placements)
         l.objects.statics.push_back({p.position, {0, w::to_i16(p.facing), 0}, objects::Model{p.part}});
     l.objects.triggers = {{{}, 0, kPitTrigger, 0}, {{}, 0, kBurningFloorTrigger, 0}};
 
-    // 9. Map grid.
+    // Map grid.
     l.grid = MORVEK_TRY(dravel::grid(game));
 
-    // 10. Zero bounds, no part names.
+    // Zero bounds, no part names.
     l.objects.bounds.assign(l.object_models->size(), objects::Bounds{});
     imported_part_names.clear();
 
-    // 11. Hinged doors and gates.
+    // Hinged doors and gates.
     return import_hinged(*this, mission);
 }
 

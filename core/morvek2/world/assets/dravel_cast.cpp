@@ -192,10 +192,10 @@ Result<std::pair<Assets, m2::layout::Layout>> Assets::dravel_campaign(const m2::
                                                                         const morvek_core::game::Game& game,
                                                                         size_t hero, bool alternate) {
     const morvek_assets::stage::MissionAssets& mission = game.assets;
-    // 1. Before the disc is read.
+    // Before the disc is read.
     if (mission.stage.index > dravel::kLastStage) return fail("Invalid Dravel stage");
 
-    // 2. The host map's tables, the stage's start.
+    // The host map's tables, the stage's start.
     m2::layout::Layout layout;
     layout.sequence = 0;
     layout.map = dravel::kHostMap;
@@ -203,7 +203,7 @@ Result<std::pair<Assets, m2::layout::Layout>> Assets::dravel_campaign(const m2::
     layout.facing = mission.stage.start_facing();
     Assets a = MORVEK_TRY(equipped(input, hero, layout, alternate));
 
-    // 3. Every kind the mission places.
+    // Every kind the mission places.
     MORVEK_TRY(a.import_cast(input, placed_cast(mission)));
 
     MORVEK_TRY(a.import_stage(game));
@@ -211,7 +211,7 @@ Result<std::pair<Assets, m2::layout::Layout>> Assets::dravel_campaign(const m2::
     layout.map = a.level.index;
     host_campaign(a.campaign, hero, mission.stage.index, a.level.index);
 
-    // 6. Who is on the stage now.
+    // Who is on the stage now.
     layout.actors = MORVEK_TRY(live_cast(game));
     MORVEK_TRY(a.import_cast(input, layout.actors));
 

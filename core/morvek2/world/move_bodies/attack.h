@@ -48,7 +48,6 @@ Status Driver<Sink>::attack(actor::Actor& actor, control::Request& request, cont
     const uint16_t playing = uint16_t(actor.motion.action);
     if (playing >= k::kStealthFirst && playing <= k::kStealthLast) return stealth_attack(actor, request, input, tables);
 
-    // 1. to 3.
     const actor::AttackPreparation prepared =
         MORVEK_TRY(actor.prepare_attack(request, tables, random, input.is_player, context.sheathe_enabled));
     if (prepared.code != k::kNoStatus) {
@@ -58,7 +57,7 @@ Status Driver<Sink>::attack(actor::Actor& actor, control::Request& request, cont
     }
     if (prepared.interrupted) return {};
 
-    // 4. and 5. The player's target, mirrored in the world.
+    // The player's target, mirrored in the world.
     const bool assisted = context.assisted_melee(actor, tables, input.mode);
     const control::SightLine sight = parts.sight();
     if (input.is_player) {
@@ -67,7 +66,7 @@ Status Driver<Sink>::attack(actor::Actor& actor, control::Request& request, cont
         context.tracking = actor.target;
     }
 
-    // 6. Turning.
+    // Turning.
     const auto* row = actor.attack_row(tables);
     if (assisted) {
         if (row && actor.motion.frame >= 0 && actor.motion.frame < std::min(row->steering, row->start)) {

@@ -53,7 +53,7 @@ template <class Sink>
 Status Context<Sink>::start_attack(actor::Actor& actor, control::Request& request, uint16_t held,
                                    const actor::Resources& tables, random::Random&) {
     namespace s = attack_start;
-    // 1. The player's stealth candidate: the nearest actor within its height.
+    // The player's stealth candidate: the nearest actor within its height.
     std::optional<size_t> candidate_index;
     const actor::Actor* candidate = nullptr;
     if (index == player) {
@@ -63,7 +63,7 @@ Status Context<Sink>::start_attack(actor::Actor& actor, control::Request& reques
     }
     actor::AttackChoice choice = MORVEK_TRY(actor.attack_input(request.action, held, candidate, area, math));
     rig::Rig* rig = MORVEK_TRY(rigs.get_mut(index));
-    // 3. An unarmed move instead, never drawing the weapon; else 4.
+    // An unarmed move instead, never drawing the weapon; else 4.
     const actor::State::Value state = actor.state.value();
     const bool unarmed = index == player && sheathe_enabled && input_enabled && phase == 0 &&
                          camera.mode != s::kAimMode && camera.mode != s::kAimView && actor.unarmed_available() &&
@@ -105,7 +105,7 @@ Status Context<Sink>::start_attack(actor::Actor& actor, control::Request& reques
             return {};
         default: break;
     }
-    // 6. A fresh melee target for an assisted attack.
+    // A fresh melee target for an assisted attack.
     if (assisted_melee(actor, tables, camera.mode)) actor.target.reset();
     refresh_contacts(actor, *rig, collision);
     return {};
@@ -125,7 +125,7 @@ Status Context<Sink>::stealth_start(actor::Actor& actor, control::Request& reque
     const uint8_t t = actor::kStealthTable[style];
     const uint16_t attacker_action = uint16_t(s::kStealthAttacker + t);
     const uint16_t victim_action = uint16_t(s::kStealthVictim + t);
-    // 4. The victim's half of the pair, from the attacker's definition.
+    // The victim's half of the pair, from the attacker's definition.
     const std::optional<int16_t> death_clip = tables.registry.clip(actor.kind, int16_t(victim_action));
     if (!death_clip) return morvek_assets::fail("Missing Morvek 2 paired victim motion");
     const auto& sequence = tables.registry.stealth[character][style];
@@ -133,10 +133,9 @@ Status Context<Sink>::stealth_start(actor::Actor& actor, control::Request& reque
     // A victim without joints has no root to lay its body collider at.
     rig::Rig* victim_rig = MORVEK_TRY(rigs.get_mut(*victim_index));
     if (victim_rig->joints.empty()) return morvek_assets::fail("Missing Morvek 2 root joint");
-    // 6. Written back with the session.
+    // Written back with the session.
     uint8_t counter = stealth_counter;
     if ((style == 0 || style == 1) && counter != 0 && (actor.flags & s::kStealthCounted)) counter = uint8_t(counter - 1);
-    // 7. to 9.
     actor.target = *victim_index;
     victim.rotation.y = actor.rotation.y;
     victim.position.x = actor.position.x;
@@ -146,7 +145,7 @@ Status Context<Sink>::stealth_start(actor::Actor& actor, control::Request& reque
     request = control::Request{attacker_action, 2};
     MORVEK_TRY(victim.set_weapon(*victim_rig, *victim_index, collision, tables, s::kRemoveWeapon));
     MORVEK_TRY(victim.set_body_collision(victim_rig->joints[0], *victim_index, collision, false));
-    // 11. and 12. The clip is looked up before it plays, so that its absence
+    // The clip is looked up before it plays, so that its absence
     // is named as the pair's.
     const auto found = tables.clips->find(*death_clip);
     if (found == tables.clips->end()) return morvek_assets::fail("Missing Morvek 2 paired victim clip");

@@ -358,7 +358,7 @@ Status victim_step(Context<Sink>& context, const actor::Resources& tables, actor
                    control::Request& request, DeathView& view, Parts& parts, random::Random& random) {
     namespace st = morvek_assets::morvek2::registry::stealth;
     const auto run = [&](const DeadCue& c) { return dead_cue(context, tables, dead, view, parts, random, c); };
-    // 1. Interrupted.
+    // Interrupted.
     if (!view.player_target || (uint16_t(dead.motion.action) != kVictimAbove &&
                                 dead.position.y != view.player_position.y) ||
         (dead.flags & kInterrupts) != 0) {
@@ -370,7 +370,7 @@ Status victim_step(Context<Sink>& context, const actor::Resources& tables, actor
         MORVEK_TRY(run(cue::Voice{uint8_t(cry % 2 == 0 ? 13 : 14), 0}));
         return run(cue::Rumble{kInterruptedRumble, kInterruptedStrength});
     }
-    // 2. The paired motion has played through.
+    // The paired motion has played through.
     if (dead.motion.loops > 0) {
         MORVEK_TRY(run(cue::CorpseSlot{}));
         dead.velocity.x = 0;
@@ -380,7 +380,7 @@ Status victim_step(Context<Sink>& context, const actor::Resources& tables, actor
         dead.motion.mask = kFullMask;
         return {};
     }
-    // 3. The event due at this frame.
+    // The event due at this frame.
     if (!view.stealth) return morvek_assets::fail("Missing Morvek 2 stealth playback");
     if (view.stealth->hero >= st::kHeroes || view.stealth->style >= st::kStyles)
         return morvek_assets::fail("Unknown Morvek 2 stealth sequence");

@@ -159,7 +159,7 @@ Status Driver<Sink>::standing_moves(Standing& record, actor::Actor& actor, contr
     using detail::StandingCue;
     namespace w = detail::w;
 
-    // 1. The frame's facts.
+    // The frame's facts.
     const bool ready = actor.state == actor::State::Ready;
     const uint16_t base = ready ? detail::kReadyBase : 0;
     const bool unarmed = this->unarmed(actor, input);
@@ -173,7 +173,7 @@ Status Driver<Sink>::standing_moves(Standing& record, actor::Actor& actor, contr
     auto set = [&](uint16_t action, uint8_t kind) { request = control::Request{action, kind}; };
     auto hand = [&](StandingCue code) { return handle(record, actor, request, tables, code); };
 
-    // 2. The status reactions.
+    // The status reactions.
     const uint32_t status =
         actor.update_status(request, random, input.is_player, context.sheathe_enabled).word();
     if (status < detail::kStatusEnd) {
@@ -182,13 +182,13 @@ Status Driver<Sink>::standing_moves(Standing& record, actor::Actor& actor, contr
     }
     if (status & 0x00FFFFFFu) MORVEK_TRY(hand(StandingCue{status}));
 
-    // 3. Lifted off the ground since the last world step.
+    // Lifted off the ground since the last world step.
     if (w::sub32(actor.previous.y, actor.position.y) > detail::kRiseLimit) {
         set(detail::kRise, 1);
         return {};
     }
 
-    // 4. By move.
+    // By move.
     const uint16_t move = uint16_t(uint16_t(actor.motion.action) - base);
     const int16_t turn = actor.turn;
     int16_t& yaw = actor.rotation.y;
@@ -475,7 +475,7 @@ Status Driver<Sink>::crouched(actor::Actor& actor, control::Request& request, co
                                                   random, CrouchCue{variant, argument});
     };
 
-    // 1. A corpse to loot, at the crouch's first frame.
+    // A corpse to loot, at the crouch's first frame.
     const auto playing = actor.motion.clip ? tables.clips->find(*actor.motion.clip) : tables.clips->end();
     const bool first_frame =
         playing != tables.clips->end() && actor.motion.frame == w::sub16(1, playing->second.blend);
@@ -500,7 +500,7 @@ Status Driver<Sink>::crouched(actor::Actor& actor, control::Request& request, co
     if (playing == tables.clips->end()) return morvek_assets::fail("Missing Morvek 2 crouch motion");
     const auto& clip = playing->second;
 
-    // 4. The loot, taken from a copy written back whole.
+    // The loot, taken from a copy written back whole.
     if (corpse) {
         const int16_t turn = MORVEK_TRY(ai::steering::direction(tables.math,
                                                                 w::sub32(corpse->position.x, actor.position.x),
@@ -548,7 +548,7 @@ Status Driver<Sink>::crouch_moves(actor::Actor& actor, control::Request& request
     };
     int16_t& yaw = actor.rotation.y;
 
-    // 4. By move.
+    // By move.
     switch (action) {
         case detail::kCrouch:
             if (const auto command = actor.pad.consume(tables.commands.second)) {
@@ -591,7 +591,7 @@ Status Driver<Sink>::crouch_moves(actor::Actor& actor, control::Request& request
         default: break;
     }
 
-    // 5. The first frame's voice, or its splash in deep enough water.
+    // The first frame's voice, or its splash in deep enough water.
     if (actor.motion.frame == 1 && action != detail::kCrouch) {
         if (!input.water.depth || actor.dimensions[1] < actor.terrain.height)
             MORVEK_TRY(hand(CrouchCue::Voice, detail::kCrawlVoice));
@@ -600,7 +600,7 @@ Status Driver<Sink>::crouch_moves(actor::Actor& actor, control::Request& request
     }
     if (action >= detail::kDodge) return {};
 
-    // 6. A drop ahead stops the crawl unless circle is held.
+    // A drop ahead stops the crawl unless circle is held.
     const math::Vector3<int16_t> ahead = tables.math.velocity(yaw, clip.speed_x(), clip.speed_z());
     const math::Vector3<int32_t> point{w::add32(actor.position.x, w::mul32(detail::kEdgeAhead, ahead.x)),
                                        w::sub32(actor.position.y, 100),
@@ -680,12 +680,12 @@ Status Driver<Sink>::roll_surface(actor::Actor& actor, control::Request& request
 template <class Sink>
 Status Driver<Sink>::wall(actor::Actor& actor, control::Request& request, control::ControlInput& input,
                           const actor::Resources& tables) {
-    // 1. The frame's copies.
+    // The frame's copies.
     uint16_t held = input.held;
     const uint16_t mode = input.mode;
     std::optional<WallUse> kept;
     MORVEK_TRY(wall_moves(actor, request, held, mode, input.is_player, tables, kept));
-    // 6. The item a corner throw let go of.
+    // The item a corner throw let go of.
     if (kept) MORVEK_TRY(context.use_item(actor, kept->item, kept->direction, parts, random));
     input.held = held;
     input.mode = mode;
@@ -716,7 +716,7 @@ Status Driver<Sink>::wall_moves(actor::Actor& actor, control::Request& request, 
     auto step_for = [&](int32_t d) { return quadrant == ((d + 1) & 3) ? wall::kStepRight : wall::kStepLeft; };
 
     if (action == wall::kStepRight || action == wall::kStepLeft) {
-        // 2. Side-steps along the wall.
+        // Side-steps along the wall.
         if (actor.pad.history[0] != 0) {
             if (const auto command = actor.pad.consume(tables.commands.second))
                 return actor.leave_wall(request, *command, 2, tables);
@@ -757,7 +757,7 @@ Status Driver<Sink>::wall_moves(actor::Actor& actor, control::Request& request, 
             motion.mask = 0xFFFFFFFFu;
         }
     } else if (action == wall::kThrowLeft || action == wall::kThrowRight) {
-        // 3. Corner throws.
+        // Corner throws.
         if (motion.loops > 0) {
             request = control::Request{wall::kAgainst, 2};
             motion.mask = 0xFFFFFFFFu;
@@ -773,7 +773,7 @@ Status Driver<Sink>::wall_moves(actor::Actor& actor, control::Request& request, 
         }
         return {};
     } else if (action == wall::kAgainst) {
-        // 4. Against the wall.
+        // Against the wall.
         if (motion.frame < 0) {
             if (!MORVEK_TRY(actor.enter_wall(request, held, allowed, parts, tables))) {
                 request = control::Request{detail::kCrouch, 2};
@@ -817,7 +817,7 @@ Status Driver<Sink>::wall_moves(actor::Actor& actor, control::Request& request, 
         }
     }
 
-    // 5. Drawing the weapon, or off the wall when r1 is let go.
+    // Drawing the weapon, or off the wall when r1 is let go.
     if (is_held(b::kR1)) {
         if (pressed(b::kSquare) && !(actor.flags & actor::kWeaponDrawn)) {
             request = control::Request{detail::kDrawWeapon, 2};
@@ -921,7 +921,7 @@ Status Driver<Sink>::ledge_moves(Standing& record, actor::Actor& actor, control:
 
     actor.velocity.y = 0;
 
-    // 2. No shimmying into a wall at either side.
+    // No shimmying into a wall at either side.
     if (record.held & (b::kRight | b::kLeft)) {
         const auto [s, c] = tables.math.pair(actor.rotation.y);
         const int32_t width = actor.dimensions[0];
@@ -939,7 +939,7 @@ Status Driver<Sink>::ledge_moves(Standing& record, actor::Actor& actor, control:
     }
     auto held = [&](uint16_t buttons) { return (record.held & buttons) != 0; };
 
-    // 3. By move.
+    // By move.
     switch (uint16_t(actor.motion.action)) {
         case detail::kCatch:
             if (actor.motion.loops >= 1) {

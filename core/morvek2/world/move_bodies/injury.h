@@ -263,7 +263,7 @@ Status hit(Context<Sink>& context, Parts& parts, random::Random& random, actor::
            control::Request& request, control::ControlInput& input, const actor::Resources& tables) {
     namespace d = detail;
     namespace dm = control::damage;
-    // 1. The struck slot, read whole: inserting an item may move the table.
+    // The struck slot, read whole: inserting an item may move the table.
     if (!actor.hit) return morvek_assets::fail("Morvek 2 hit has no collision slot");
     const size_t struck = *actor.hit;
     if (struck >= context.collision.slots.size()) return morvek_assets::fail("Invalid Morvek 2 hit slot");
@@ -273,7 +273,7 @@ Status hit(Context<Sink>& context, Parts& parts, random::Random& random, actor::
     if (rig->joints.empty()) return morvek_assets::fail("Missing Morvek 2 root joint");
     const size_t body_node = rig->joints[0];
 
-    // 2. The attacker: the slot's owner, else the thrower of the item on it.
+    // The attacker: the slot's owner, else the thrower of the item on it.
     dm::DamageInput in;
     const bool by_other = slot.owner && *slot.owner != context.index;
     bool dive = false;
@@ -304,11 +304,11 @@ Status hit(Context<Sink>& context, Parts& parts, random::Random& random, actor::
         }
     }
 
-    // 3. The victim's body slot.
+    // The victim's body slot.
     const std::optional<size_t> body = d::body_slot(context.collision, body_node);
     if (!body) return morvek_assets::fail("Morvek 2 hit has no body");
 
-    // 4. The bonus of the attacker's repeated detections.
+    // The bonus of the attacker's repeated detections.
     const bool victim_is_player = input.is_player;
     if (victim_is_player && in.attacker && resolves && context.detection.increment != 0 &&
         context.detection.maximum != 0) {
@@ -343,7 +343,7 @@ Status hit(Context<Sink>& context, Parts& parts, random::Random& random, actor::
 
     if (!in.object && actor.health < before && by_other) context.events.melee_hit(*in.attacker);
 
-    // 8. The death mark for dismemberment.
+    // The death mark for dismemberment.
     const bool fresh_death = before > 0 && actor.health == 0 && !cues.resurrect;
     if (fresh_death && context.script == 0) {
         const auto& cut = controls.dismemberment;
@@ -354,17 +354,17 @@ Status hit(Context<Sink>& context, Parts& parts, random::Random& random, actor::
         if (marked) actor.death = cut_off::Death{cut_off::Strike{by_other && dive}, std::nullopt};
     }
 
-    // 9. The player's bleeding.
+    // The player's bleeding.
     const bool bleeding_kind = !in.object || in.object_kind == 4 || in.object_kind == 8 || in.object_kind == 22 ||
                                in.object_kind == 29;
     if (in.attacker && !cues.resurrect && victim_is_player && actor.health > 0 && actor.health < before &&
         bleeding_kind && actor.bleeding)
         actor.bleeding->hit();
 
-    // 10. The resurrection charm.
+    // The resurrection charm.
     if (cues.resurrect) MORVEK_TRY(resurrect(context, parts, random, actor, request, input, in, tables));
 
-    // 11. The landed hit kept in the slot: one swing strikes a body once.
+    // The landed hit kept in the slot: one swing strikes a body once.
     if (in.landed) {
         if (struck >= context.collision.slots.size()) return morvek_assets::fail("Missing Morvek 2 hit slot");
         collision::Slot& kept = context.collision.slots[struck];

@@ -30,7 +30,7 @@ Status Actor::finish_item(control::Request& request, control::item::ItemRecord& 
     constexpr uint16_t kAim = 0x0802, kDarts = 0x080B, kArrow = 0x080C;
     constexpr uint8_t kCancelSound = 6;
     constexpr uint16_t kAimView = 20;
-    // 1. Square over a held aim cancels the use.
+    // Square over a held aim cancels the use.
     const uint16_t action = request.action;
     if ((action == kAim || action == kDarts || action == kArrow) && motion.loops == -1 &&
         (record.held & input::kSquare)) {
@@ -145,7 +145,7 @@ Status item_body(Driver<Sink>& driver, actor::Actor& actor, control::Request& re
         return math.normalize_vector(math::vector::minus(record.target, actor.position));
     };
 
-    // 2. By action; false when the action ended the body.
+    // By action; false when the action ended the body.
     const auto by_action = [&]() -> Result<bool> {
         switch (action) {
             case s::kAim:

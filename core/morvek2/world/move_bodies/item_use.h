@@ -67,20 +67,20 @@ Status Context<Sink>::item(actor::Actor& actor, control::Request& request, uint1
     const auto sound = [&](ItemSound s) { return emit(actor, event::ItemSound{s}, random); };
     inv::Inventory& inventory = actor.inventory;
 
-    // 1. The bandage.
+    // The bandage.
     if (is_player && controls.hud.bandage_selected) {
         if (!pressed) return {};
         if (phase || camera.mode == u::kAimView || camera.mode == u::kAimMode) return sound(ItemSound::Unavailable);
         if (actor.use_bandage()) return emit(actor, event::Sound{u::kBandageSound}, random);
         return sound(ItemSound::Unavailable);
     }
-    // 2. While the phase flag is set only the grappling hook is used.
+    // While the phase flag is set only the grappling hook is used.
     const std::optional<inv::Item> selected = inventory.selected;
     if (phase && (!selected || selected->number != 0)) {
         if (pressed) return sound(ItemSound::Unavailable);
         return {};
     }
-    // 3. Walking with shuriken or caltrops: the overlay, press or not.
+    // Walking with shuriken or caltrops: the overlay, press or not.
     if ((request.action == u::kWalk || request.action == u::kReadyWalk) && selected &&
         (selected->number == 4 || selected->number == 5) && inventory.count(*selected) > 0) {
         const uint16_t overlay = selected->number == 4 ? u::kShurikenOverlay : u::kCaltropOverlay;
@@ -97,7 +97,7 @@ Status Context<Sink>::item(actor::Actor& actor, control::Request& request, uint1
     }
     const uint8_t number = std::get<inv::Item>(taken).number;
     if (number >= control::item::kUseMotions.size()) return morvek_assets::fail("Invalid Morvek 2 item");
-    // 6. Items without a use motion are only made active.
+    // Items without a use motion are only made active.
     const std::optional<uint16_t> motion = control::item::kUseMotions[number];
     if (!motion) {
         inventory.refund();

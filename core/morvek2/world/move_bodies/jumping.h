@@ -62,7 +62,7 @@ Status Driver<Sink>::jumping(actor::Actor& actor, control::Request& request, con
     JumpEffects effects;
 
     if (motion.loops > 0 || ((actor.flags & j::kGrounded) && motion.frame >= 2)) {
-        // 2. The landing.
+        // The landing.
         if (action == j::kFlip && (motion.loops > 0 || motion.frame > half)) {
             yaw = w::add16(yaw, j::kHalfTurn);
             if (!motion.pose.rotations.empty())
@@ -72,7 +72,7 @@ Status Driver<Sink>::jumping(actor::Actor& actor, control::Request& request, con
     } else if (actor.flags & j::kDropped) {
         request = control::Request{j::kFall, 1};
     } else {
-        // 4. In the air: the vertical speed.
+        // In the air: the vertical speed.
         int16_t speed = 0;
         if (motion.frame < 0) {
             actor.position.x = w::sub32(actor.position.x, actor.velocity.x);

@@ -89,24 +89,24 @@ Result<bool> Actor::enter_ledge(control::Request& request, world::controls::Stan
     using control::ledge::LedgeCue;
     const math::Math& math = resources.math;
 
-    // 1. Who never grabs.
+    // Who never grabs.
     const int32_t body = dimensions[1];
     if (health <= 0 || state == State::Hurt || request.action == l::kWallKick || request.action == l::kJumpBack ||
         terrain.height < body || (kind & 0xF0) == 0x70 || kind == 17 || kind == 26)
         return false;
 
-    // 2. Nothing overhead within the headroom.
+    // Nothing overhead within the headroom.
     const int32_t y = position.y;
     const int32_t above = w::sub32(y, l::kHeadroom);
     const auto headroom = MORVEK_TRY(l::level_at(parts, {position.x, above, position.z}));
     if (!headroom || *headroom <= y) return false;
 
-    // 3. The approach's measures.
+    // The approach's measures.
     const int32_t step = dimensions[0] / 4;
     int16_t dir = int16_t(w::add16(rotation.y, 0x100) & 0x0E00);
     const int32_t reach = body < 1600 ? 1800 : 2000;
 
-    // 4. Already hanging: hold on to the edge ahead.
+    // Already hanging: hold on to the edge ahead.
     if (state == State::Ledge) {
         const auto level = MORVEK_TRY(l::level_at(parts, l::ahead(math, position, dir, 5 * step, above)));
         if (!level || !l::edge(parts, *this, *level, reach)) return false;
@@ -114,7 +114,7 @@ Result<bool> Actor::enter_ledge(control::Request& request, world::controls::Stan
         return true;
     }
 
-    // 5. The probe, again along the nearest axis from a diagonal.
+    // The probe, again along the nearest axis from a diagonal.
     auto probe = MORVEK_TRY(l::probe(parts, *this, math, dir, step, reach));
     bool second = false;
     if (probe.edges != 3 && (dir & 0x200)) {
@@ -123,7 +123,7 @@ Result<bool> Actor::enter_ledge(control::Request& request, world::controls::Stan
         second = true;
     }
 
-    // 6. A wide flat centre surface stands in for a missing edge.
+    // A wide flat centre surface stands in for a missing edge.
     if (!(dir & 0x200) && probe.edges == 2 && probe.cursor) {
         const bool below = (probe.found[0] && probe.level[0] > y) || (probe.found[2] && probe.level[2] > y);
         if (below) {
@@ -134,7 +134,7 @@ Result<bool> Actor::enter_ledge(control::Request& request, world::controls::Stan
         }
     }
 
-    // 7. The edge must run across the approach.
+    // The edge must run across the approach.
     if (!probe.found[1] || probe.edges != 3) return false;
     if (probe.cursor && !second) {
         const terrain::Node* node = MORVEK_TRY(l::centre(parts, *probe.cursor));
@@ -146,7 +146,7 @@ Result<bool> Actor::enter_ledge(control::Request& request, world::controls::Stan
         if (!same && (probe.found[0] || probe.found[2])) return false;
     }
 
-    // 8. Up to the ledge's face.
+    // Up to the ledge's face.
     for (int32_t i = -2; i <= 12; ++i) {
         const auto level = MORVEK_TRY(l::level_at(parts, l::ahead(math, position, dir, (i + 4) * step, above)));
         if (!level) return false;

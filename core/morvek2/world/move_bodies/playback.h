@@ -103,7 +103,7 @@ Status Driver<Sink>::ranged_attack(actor::Actor& actor, control::sequence::Proje
     namespace gun = morvek2::items::gun;
     using control::sequence::Projectile;
     const math::Math& math = context.math;
-    // 1. and 2. The target and how far it lies.
+    // The target and how far it lies.
     const actor::Actor* target = actor.target ? context.find(actor, *actor.target) : nullptr;
     int32_t reach = 0;
     if (target) {
@@ -112,7 +112,6 @@ Status Driver<Sink>::ranged_attack(actor::Actor& actor, control::sequence::Proje
         const bool far = std::abs(int64_t(dx)) > p::kFarthest || std::abs(int64_t(dz)) > p::kFarthest;
         reach = far ? p::kFarthest + 1 : math.length({dx, 0, dz});
     }
-    // 3. to 5.
     const auto [s, c] = math.pair(actor.rotation.y);
     math::Vector3<int32_t> direction{w::neg32(s), 0, w::neg32(c)};
     bool aimed = target != nullptr;
@@ -124,7 +123,7 @@ Status Driver<Sink>::ranged_attack(actor::Actor& actor, control::sequence::Proje
                      w::mul32(w::neg32(c), reach) >> 12};
         aimed = true;
     }
-    // 6. An arrow, perhaps a burning one.
+    // An arrow, perhaps a burning one.
     if (projectile == Projectile::Arrow) {
         const bool archers_area = std::find(std::begin(p::kFireArrowAreas), std::end(p::kFireArrowAreas),
                                             context.area) != std::end(p::kFireArrowAreas);
@@ -141,7 +140,7 @@ Status Driver<Sink>::ranged_attack(actor::Actor& actor, control::sequence::Proje
         MORVEK_TRY(context.insert_item(std::move(arrow)));
         return {};
     }
-    // 7. A shot from the hand.
+    // A shot from the hand.
     const math::Vector3<int32_t> origin = MORVEK_TRY(context.item_origin(p::kBowHand));
     MORVEK_TRY(context.emit(actor, event::SoundPosition{p::kGunshotSound, origin}, random));
     gun::Gunshot shot = MORVEK_TRY(gun::Gunshot::launch(context.index, origin, morvek2::items::as_short(direction),

@@ -38,7 +38,6 @@ Status Driver<Sink>::stealth_attack(actor::Actor& actor, control::Request& reque
     namespace sk = stealth_kill;
     namespace w = morvek_assets::wrap;
     const auto to_sink = [&](const Event& e) { return detail::to_sink(context, actor, context.index, e, random); };
-    // 1. to 3.
     MORVEK_TRY(context.listener(actor));
     if (!actor.target) return morvek_assets::fail("Missing Morvek 2 stealth victim");
     ai::runtime::Agent* agent = MORVEK_TRY(context.others.get_mut(*actor.target));
@@ -50,7 +49,7 @@ Status Driver<Sink>::stealth_attack(actor::Actor& actor, control::Request& reque
     const int16_t duration = clip->second.frames;
     rig::Rig* rig = MORVEK_TRY(context.rigs.get_mut(context.index));
 
-    // 4. Interrupted.
+    // Interrupted.
     const bool above = uint16_t(actor.motion.action) == sk::kFromAbove;
     const uint32_t interrupts = above ? sk::kInterruptsAbove : sk::kInterrupts;
     if (!((above || actor.position.y == victim.position.y) && victim.target && (actor.flags & interrupts) == 0)) {
@@ -70,7 +69,7 @@ Status Driver<Sink>::stealth_attack(actor::Actor& actor, control::Request& reque
         return {};
     }
 
-    // 5. The ending.
+    // The ending.
     if (actor.motion.frame == duration - 1 || actor.motion.loops > 0) {
         const math::Vector3<int32_t> root = MORVEK_TRY(rig->root_position(actor, context.scene));
         actor.position.x = root.x;

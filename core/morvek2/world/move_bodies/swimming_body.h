@@ -70,7 +70,7 @@ Status Driver<Sink>::swimming(actor::Actor& actor, control::Request& request, co
     namespace s = swimming;
     namespace w = morvek_assets::wrap;
 
-    // 1. The prologue: the record, the border and the water's height.
+    // The prologue: the record, the border and the water's height.
     uint16_t held = input.held;
     if (input.is_player && context.controls.hud.bandage_selected) held = uint16_t(held & s::kNoBandage);
     uint16_t mode = input.mode;
@@ -120,7 +120,7 @@ Status Driver<Sink>::swimming(actor::Actor& actor, control::Request& request, co
         return true;
     };
 
-    // 2. By action; `finish` skips the tail.
+    // By action; `finish` skips the tail.
     auto moves = [&]() -> Result<bool> {
         switch (action) {
             case s::kWadeForward:
@@ -394,11 +394,11 @@ Status Driver<Sink>::swimming(actor::Actor& actor, control::Request& request, co
     };
     const bool finished = MORVEK_TRY(moves());
 
-    // 3. The tail's ripple.
+    // The tail's ripple.
     if (!finished && depth != 3 && ((motion.loops >= 0 && motion.frame == 0) || input.clock % 30 == 0))
         MORVEK_TRY(hand(SwimCue::Splash, 3));
 
-    // 4. The record written back.
+    // The record written back.
     input.mode = mode;
     context.controls.previous_camera = int16_t(saved_mode);
     context.items.aim.direction = frame.aim;

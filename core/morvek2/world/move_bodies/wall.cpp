@@ -14,22 +14,22 @@ using morvek_assets::morvek2::motions::Clips;
 
 Result<bool> Actor::enter_wall(control::Request& request, uint16_t held, bool wall_allowed,
                                world::controls::Parts& parts, const Resources& resources) {
-    // 1. Who never presses against a wall.
+    // Who never presses against a wall.
     if (!wall_allowed || kind >= 3 || (terrain.material & 0x0F00) != 0) return false;
 
-    // 2. The probe around the top of the body.
+    // The probe around the top of the body.
     const int32_t width = dimensions[0];
     const int32_t body = dimensions[1];
     const math::Vector3<int32_t> top{position.x, w::sub32(position.y, body), position.z};
     MORVEK_TRY(parts.terrain().sample(top, w::to_i16(w::add32(width, wall::kReach))));
 
-    // 3. The wall the blocked directions name.
+    // The wall the blocked directions name.
     if ((terrain.material & 0x8000) || (parts.probe.material & 0x8000)) return false;
     const auto angle = MORVEK_TRY(wall::angle(parts.constants, parts.probe.blocked));
     if (!angle) return false;
     if ((*angle & wall::kKeepOnly) && state != State::Wall) return false;
 
-    // 4. Nothing to stand on behind the back: the wall is solid there.
+    // Nothing to stand on behind the back: the wall is solid there.
     const math::Vector3<int16_t> back = resources.math.velocity(*angle, w::to_i16(w::add32(width, wall::kReach)), 0);
     const math::Vector3<int32_t> behind{w::sub32(top.x, back.x), top.y, w::sub32(top.z, back.z)};
     if (MORVEK_TRY(terrain::level(parts.level, parts.cursor, behind, terrain::Lookup::Rough))) return false;
@@ -38,13 +38,13 @@ Result<bool> Actor::enter_wall(control::Request& request, uint16_t held, bool wa
 }
 
 Status Actor::align_to_wall(world::controls::Parts& parts, Resources& resources) {
-    // 1. The nearest quarter turn and the wall.
+    // The nearest quarter turn and the wall.
     int16_t& yaw = rotation.y;
     const int32_t u = (yaw & 0x0C00) + 2 * (yaw & 0x0200);
     const uint16_t t = parts.probe.blocked;
     if (t >= wall::kDirections) return fail("Invalid Morvek 2 wall direction");
 
-    // 2. The turn from the quarter to the wall's angle.
+    // The turn from the quarter to the wall's angle.
     int32_t v = 0;
     if (t == wall::kCornerIndex && u == wall::kFullTurn) {
         yaw = w::add16(yaw, wall::kHalfTurn);
@@ -60,11 +60,11 @@ Status Actor::align_to_wall(world::controls::Parts& parts, Resources& resources)
         }
     }
 
-    // 3. Toward the quarter, reaching it on the lead-in's last frame. Only
+    // Toward the quarter, reaching it on the lead-in's last frame. Only
     // lead-in frames are passed in; a stored frame of 0 must not divide.
     if (motion.frame < 0) yaw = w::add16(yaw, w::to_i16(w::sub32(u, yaw) / -int32_t(motion.frame)));
 
-    // 4. and 5. The wall clip's first keys.
+    // The wall clip's first keys.
     const int16_t l = (v & 0x0F00) == 0x0800 ? int16_t(wall::kHalfTurn) : int16_t(v);
     if (!motion.clip) return fail("No Morvek 2 wall motion");
     const auto found = resources.clips->find(*motion.clip);

@@ -366,15 +366,15 @@ Result<Physics> move_actor(World& world, size_t slot, const assets::Assets& asse
     Physics out;
     actor::Actor& a = world.agents[slot].actor;
 
-    // 1. The probe flag.
+    // The probe flag.
     const size_t area = world.area;
     out.probe_flag = a.health > 0 && slot != world.player_id && area != 0 && area != 9 && area != 16 &&
                      area != 18 && a.motion.action != kNoProbeMotion && floor_kind(a.terrain.material) == 0;
 
-    // 2. The first probe.
+    // The first probe.
     MORVEK_TRY(probe(world, a, assets, out.probe_flag));
 
-    // 3. The move.
+    // The move.
     a.previous = a.position;
     a.position = {w::add32(a.position.x, a.velocity.x), w::add32(a.position.y, a.velocity.y),
                   w::add32(a.position.z, a.velocity.z)};
@@ -383,27 +383,27 @@ Result<Physics> move_actor(World& world, size_t slot, const assets::Assets& asse
     a.fall_speed = a.velocity.y;
     a.flags &= ~kFrameFlags;
 
-    // 4. An attacking actor stands where its root joint is.
+    // An attacking actor stands where its root joint is.
     if (a.state.value() == actor::State::Attack)
         a.position = MORVEK_TRY(world.instances[slot].rig.root_position(a, world.scene));
 
-    // 5. The second probe.
+    // The second probe.
     MORVEK_TRY(probe(world, a, assets, out.probe_flag));
 
-    // 6. Falling death.
+    // Falling death.
     if (a.health > 0 && a.motion.action == kFallMotion && a.terrain.height >= kFallDeathLow &&
         a.terrain.height <= kFallDeathHigh && a.velocity.y >= kFallDeathSpeed) {
         die(a);
         out.fall = Fall::Drop;
     } else if (floor_kind(a.terrain.material) == kTriggerFloor) {
-        // 7. Trigger floors.
+        // Trigger floors.
         MORVEK_TRY(run_trigger(world, slot, assets, stage, out.fall));
     }
 
-    // 8. Ceiling, water and ground.
+    // Ceiling, water and ground.
     MORVEK_TRY(floor_kind_step(world, a));
 
-    // 9. Slides, slopes and conveyors.
+    // Slides, slopes and conveyors.
     MORVEK_TRY(slope_step(world, slot, assets));
     return out;
 }

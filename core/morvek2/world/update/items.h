@@ -58,12 +58,12 @@ template <class Sink>
 Status World::advance_items(const assets::Assets& assets, Sink& sink, ItemOutput& frame) {
     static_assert(controls::Events<Sink>);
     namespace it = morvek2::items;
-    // 1. Nothing to do, and no draw.
+    // Nothing to do, and no draw.
     if (items.entries.empty()) return {};
     // 2 and 3. The frame's view and range are the World's; the context.
     it::ItemContext context = world::items::item_context(*this, assets);
     world::items::SinkCues<Sink> cues(*this, sink);
-    // 4. The entries.
+    // The entries.
     size_t i = 0;
     while (i < items.entries.size()) {
         // 4.1 and 4.2. The kind's step over fresh effects.
@@ -112,7 +112,7 @@ Status World::advance_items(const assets::Assets& assets, Sink& sink, ItemOutput
             if (full && i > 0) --i;
         }
     }
-    // 5. Done.
+    // Done.
     return {};
 }
 
@@ -121,11 +121,11 @@ Result<ItemOutput> World::update_items(const assets::Assets& assets, Sink& sink)
     // 1 and 2. A fresh frame, every item advanced.
     ItemOutput out;
     MORVEK_TRY(advance_items(assets, sink, out));
-    // 3. The player's root.
+    // The player's root.
     if (player_id >= instances.size() || player_id >= agents.size() || instances[player_id].rig.joints.empty())
         return morvek_assets::fail("Missing Morvek 2 root joint");
     const math::Matrix root = MORVEK_TRY(scene.world(instances[player_id].rig.joints[0]));
-    // 4. The hook searches ledges while it is selected, not the bandage.
+    // The hook searches ledges while it is selected, not the bandage.
     const inventory::Inventory& held = agents[player_id].actor.inventory;
     const bool grapple = !controls.hud.bandage_selected && held.selected && held.selected->number == 0;
     // 5 and 6. The aim and its reticle.

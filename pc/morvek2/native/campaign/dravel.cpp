@@ -37,7 +37,7 @@ Result<Playback> Playback::dravel_stage(DiscInput disc, native::dravel::Source s
     run.carry.inventory = starting(loadout);
     run.carry.alternate = armour;
     MORVEK_TRY(run.restore_area(session.world, session.assets, true));
-    // 4. As a new playback is, but for the content, the source, the
+    // As a new playback is, but for the content, the source, the
     // water and the loadout.
     Playback playback{.campaign = std::move(stage_campaign),
                       .run = std::move(run),

@@ -58,7 +58,7 @@ Result<Playback> Playback::create(DiscInput disc, bool load_sequence, size_t seq
     Campaign campaign = MORVEK_TRY(Campaign::load(disc));
     const size_t training = MORVEK_TRY(training_start(campaign));
     const size_t start = load_sequence ? sequence : training;
-    // 4. Heroes in order: a sequence shared by two campaigns is the first's.
+    // Heroes in order: a sequence shared by two campaigns is the first's.
     std::optional<size_t> hero;
     for (size_t h = 0; h < table::kHeroes && !hero; ++h)
         if (campaign.mission(h, start)) hero = h;
@@ -127,7 +127,7 @@ Status Playback::select_mission() {
 }
 
 Status Playback::select_campaign(campaign_saves::Catalog& catalog, uint64_t slot) {
-    // 1. Everything read before anything changes.
+    // Everything read before anything changes.
     const native::save::SaveFile file{MORVEK_TRY(catalog.path(slot))};
     const morvek_core::morvek2::progress::Progress progress = MORVEK_TRY(file.load());
     title::Title screen = MORVEK_TRY(title::Title::load(disc));
@@ -165,7 +165,7 @@ Status Playback::load_current() {
         ++generation;
         return {};
     }
-    // 4. Progress is saved on entering results only, and never during a
+    // Progress is saved on entering results only, and never during a
     // randomizer run.
     if (std::holds_alternative<table::kind::Results>(sequence.kind)) {
         const morvek_core::morvek2::progress::Results record = MORVEK_TRY(run.enter_results(campaign));

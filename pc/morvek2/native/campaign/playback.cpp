@@ -307,7 +307,7 @@ struct Step {
 }  // namespace
 
 Result<Update> Playback::step(uint16_t pad) {
-    // 1. The randomizer's gate.
+    // The randomizer's gate.
     if (runtime.randomizer) {
         if (is<action::ToMissionSelection>(action)) {
             end_randomizer();

@@ -87,7 +87,7 @@ Status Playback::start_planned(const generate::Run& round, const generate::Plan&
     native::randomizer::Active active{.run = round, .plan = plan, .player_health = health};
     MORVEK_TRY(resources.apply(session, disc, active));
 
-    // 10. A run started during another keeps the position the first saved.
+    // A run started during another keeps the position the first saved.
     if (!runtime.saved_campaign)
         runtime.saved_campaign = SavedCampaign{.campaign = std::move(campaign),
                                                .run = std::move(run),

@@ -64,7 +64,7 @@ template <>
 Result<Scene> State::create(const Source& source) && {
     const morvek_core::game::Game& game = director.game;
     MORVEK_TRY(::morvek_pc::savestate::validate_game(game));
-    // 2. A source's layout 0 takes any of the stage's layouts.
+    // A source's layout 0 takes any of the stage's layouts.
     const auto& mission = game.assets;
     const morvek_core::actor::Actor* hero = player(game);
     const bool layout = mission.layout < kLayouts && (source.layout == 0 || source.layout == uint64_t(mission.layout) + 1);

@@ -63,7 +63,7 @@ std::optional<std::pair<Point, Point>> region(int32_t cx, int32_t cy, int32_t cz
 std::vector<Marker> markers(const Session& session) {
     std::vector<Marker> out;
     const auto& world = session.world;
-    // 1. The training course's lessons: each names its narration cue and a
+    // The training course's lessons: each names its narration cue and a
     // square of 1000-unit cells.
     if (world.training && world.training->tutorial) {
         const auto& training = *world.training;
@@ -93,7 +93,7 @@ std::vector<Marker> markers(const Session& session) {
                           next ? lessons[i] : previous, lessons[i].cue, active);
         }
     }
-    // 2. Triggers that make a sound.
+    // Triggers that make a sound.
     const auto& environment = world.environment;
     for (size_t t = 0; t < environment.triggers.size(); ++t) {
         const auto& trigger = environment.triggers[t];

@@ -493,7 +493,7 @@ Status Menu::gameplay_preset(uint64_t index, settings::Settings& s, ::morvek_pc:
 Status Menu::reload_models(settings::Settings& s, Action& action) {
     const std::shared_ptr<const visuals::pack::Pack> pack =
         MORVEK_TRY(visuals::pack::Pack::bodies(std::filesystem::path(settings.model_folder)));
-    // 2. A folder body that the new pack lacks is no longer worn.
+    // A folder body that the new pack lacks is no longer worn.
     if (s.player_model.starts_with(kPackPrefix)) {
         const std::string_view name = std::string_view(s.player_model).substr(kPackPrefix.size());
         if (!pack->player_models.contains(std::string(name))) s.player_model.clear();

@@ -108,7 +108,7 @@ void Menu::apply_tools(Host& host, uint32_t width, uint32_t height) {
         notice(applied.error());
     const std::optional<debug::Notice>& now = tools.debug.notice;
     if (now && (!before || before->at != now->at)) settings.notice = now->text;
-    // 4. A picked actor position brings back the page that places actors.
+    // A picked actor position brings back the page that places actors.
     if (std::exchange(tools.position_picked, false)) {
         settings.open = true;
         settings.select_page(settings::menu::Page::TeleportActor);

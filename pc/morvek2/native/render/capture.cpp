@@ -48,7 +48,7 @@ std::string summary(const Session& session) {
 
 Status capture_frame(const morvek_assets::texture::Vram& image, const settings::Settings& settings,
                      std::string_view path, const FrameBuilder& build, renderer::Size size) {
-    // 1. The instance outlives everything made on its context below.
+    // The instance outlives everything made on its context below.
     const morvek_assets::Result<gpu::Instance> instance = gpu::Instance::headless();
     if (!instance.ok()) return fail(kNoAdapter);
     renderer::Renderer renderer = MORVEK_TRY(

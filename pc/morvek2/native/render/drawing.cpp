@@ -145,7 +145,7 @@ Result<Drawing> Drawing::create(Session& session, renderer::Renderer& renderer, 
     // The renderer was made with the stage's image; the HUD, the shadows
     // and the particles sample the sprite tables' texels beside it.
     MORVEK_TRY(show_image(session_image(assets), renderer));
-    // 2. A rig missing from the assets is reported, not assumed away.
+    // A rig missing from the assets is reported, not assumed away.
     if (session.player_model.custom) {
         if (world.player_id >= world.agents.size()) return fail("Missing player definition");
         const auto& player = world.agents[world.player_id].actor;
@@ -200,7 +200,7 @@ Result<Drawing> Drawing::create(Session& session, renderer::Renderer& renderer, 
 
 Status Drawing::tick(const Session& session, const settings::Graphics& graphics) {
     if (cinematic(session)) return {};
-    // 2. Once per world tick, again when a motion setting changed.
+    // Once per world tick, again when a motion setting changed.
     const uint64_t now = session.world.tick;
     if (!motion.current(now, graphics.motion)) {
         const std::vector<visuals::motion::Input> inputs = MORVEK_TRY(models.motion_inputs(session, graphics.motion));
@@ -229,7 +229,7 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
         const auto& game = director->game;
         if (!cinematic_cast) return fail("Missing original cinematic models");
         dravel::Drawing& cast = *cinematic_cast;
-        // 2. The second game's stage waits in the cast until the cinematic ends.
+        // The second game's stage waits in the cast until the cinematic ends.
         const bool entering = !cinematic_active;
         if (entering) std::swap(scene.stage_mesh, cast.stage);
         if (entering || !cast.vram_version || *cast.vram_version != game.assets.vram.revision) {
@@ -254,7 +254,7 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
         const FogSettings fog = fog_settings(graphics, assets.level.draw_distance);
         builder.depth_cue = fog.depth_cue;
         builder.fog = fog.fog;
-        // 8. The scenery objects the cinematic shows.
+        // The scenery objects the cinematic shows.
         const SceneryModels object_models{.list = *assets.level.object_models};
         const auto& objects = world.environment.objects;
         const auto& dynamics = assets.level.objects.dynamics;
@@ -274,7 +274,6 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
             };
             MORVEK_TRY(builder.scenery_placement(models.scene, object_models, assets.resources.math, placement));
         }
-        // 9. to 11.
         morvek_core::scene::Scene scene_copy = world.scene;
         MORVEK_TRY(models.loose_items(world, assets, scene_copy, builder));
         MORVEK_TRY(builder.particles(ParticleInputs{.scene = world.scene,
@@ -289,7 +288,7 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
         geometry.effects = render_effects::surface_geometry_into(std::move(builder.surfaces),
                                                                  std::move(scene.recycled_buffer));
         geometry.effects.append(std::move(first_game));
-        // 13. The first game's characters, then the builder's indexed triangles
+        // The first game's characters, then the builder's indexed triangles
         // as one more range.
         geometry.mesh = std::move(scene.characters);
         render_mesh::update_indexed_characters(geometry.mesh, game, &cast.models, debug_camera.has_value(),
@@ -310,7 +309,6 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
             if (const auto* player = game.roster.get(game.player))
                 scene.lighting.focus = std::array<float, 3>{float(player->position.x), float(player->position.y),
                                                             float(player->position.z)};
-        // 16. to 18.
         labels = scene.inspect_lights(tools, clip, renderer, geometry);
         const std::vector<render_effects::QuadTexture> textures = effect_textures(assets);
         MORVEK_TRY(
@@ -323,14 +321,13 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
     }
 
     // --- The normal and hosted-stage paths ---
-    // 1. The first frame after a cinematic.
+    // The first frame after a cinematic.
     if (cinematic_active) {
         std::swap(scene.stage_mesh, cinematic_cast->stage);
         MORVEK_TRY(show_image(session_image(assets), renderer));
         motion.settings.reset();
         cinematic_active = false;
     }
-    // 2. to 4.
     models.scrolling.update(world.environment.scrolls, renderer.materials);
     const std::vector<render_effects::QuadTexture> textures = effect_textures(assets);
     if (SceneDrawing::needs_environment(graphics))
@@ -343,7 +340,7 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
     const morvek_core::math::Matrix frame_view = sampled ? sampled->view : world.camera.view;
     const std::optional<morvek_core::math::Matrix> camera_view =
         debug_camera ? std::optional(debug_camera->source_view()) : std::nullopt;
-    // 7. The hosted stage's own world sprites.
+    // The hosted stage's own world sprites.
     Inputs inputs;
     if (director) {
         if (!cinematic_cast) return fail("Missing original stage sprites");
@@ -353,7 +350,7 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
         if (!original_weather(graphics)) std::erase_if(inputs.extra, &Drawing::ambient);
         MORVEK_TRY(cinematic_cast->model_sprites.retain(inputs.extra, renderer.materials));
     }
-    // 8. Far terrain.
+    // Far terrain.
     const bool far_terrain = !graphics.fog && !inspecting(tools);
     if (far_terrain) {
         const scenery::Static stage{.level = assets.level,
@@ -377,7 +374,7 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
         render_effects::HudLayout::spread(renderer.size.width, renderer.size.height);
     inputs.hud_layout = hud_layout;
     Geometry geometry = MORVEK_TRY(models.geometry(world, assets, session.frame, graphics, std::move(inputs)));
-    // 10. Texts.
+    // Texts.
     texts.clear();
     if (show_hud && sharp_text) {
         std::vector<hud::Primitive> primitives(world.controls.hud.frame.rbegin(), world.controls.hud.frame.rend());
@@ -392,7 +389,7 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
     scene.lighting.focus.reset();
     if (!debug_camera) scene.lighting.focus = player_position(world);
     const glm::mat4 clip = camera_matrix(frame_view, debug_camera ? &*debug_camera : nullptr, renderer.size);
-    // 13. Blood that follows the models.
+    // Blood that follows the models.
     if (scene.environment && bound_to_models(scene.environment->blood)) {
         render_effects::Geometry attached =
             MORVEK_TRY(wounds::geometry(scene.environment->blood, session, models, sampled ? &*sampled : nullptr,
@@ -402,7 +399,7 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
     labels = scene.inspect_lights(tools, clip, renderer, geometry);
     MORVEK_TRY(
         scene.prepare_environment(geometry, environment_inputs(session, models, clip, textures, blend), renderer));
-    // 16. The inspection view replaces decals, posing and effects.
+    // The inspection view replaces decals, posing and effects.
     if (inspecting(tools)) {
         renderer.set_decals({});
         geometry.mesh.pose.reset();
@@ -442,10 +439,9 @@ Status Drawing::restore_state(state::State state, const Session& session, render
     MORVEK_TRY(models.rebind_weapons(session.assets, session.world));
     const std::vector<visuals::motion::Input> inputs =
         MORVEK_TRY(models.motion_inputs(session, renderer.graphics.motion));
-    // 3. The springs of parts still drawn continue instead of restarting.
+    // The springs of parts still drawn continue instead of restarting.
     motion = std::move(state.motion);
     motion.rebind_inputs(inputs);
-    // 4. to 6.
     if (!state.wounds) return fail("Missing native M2 wound state");
     wounds = std::move(*state.wounds);
     return scene.restore_state(state.scene, session.assets.level, models, session.assets, renderer,

@@ -258,7 +258,7 @@ Result<Geometry> Models::geometry(const m2::world::World& world, const m2::world
         MORVEK_TRY(hud::append(builder, assets.sprites, world.controls.hud.frame, inputs.sharp_text, artwork,
                                inputs.hud_layout));
 
-    // 13. The mission's fade is the frontmost tint.
+    // The mission's fade is the frontmost tint.
     if (frame.fade) screen_tint(builder, 1.0f, *frame.fade, kSubtract, render_mesh::SCREEN_WIDE | render_mesh::UI);
 
     for (render_effects::Surface& s : inputs.extra) builder.surfaces.push_back(std::move(s));

@@ -208,7 +208,7 @@ Status append(Builder& builder, const morvek_assets::morvek2::effects::Sprites& 
               const render_effects::HudLayout& layout) {
     if (!tables_hold(sprites)) return too_short();
     for (auto it = primitives.rbegin(); it != primitives.rend(); ++it) {
-        // 1. The breath bar.
+        // The breath bar.
         if (const auto* breath = std::get_if<morvek_core::morvek2::hud::Breath>(&*it)) {
             const float r = float(breath->gauge);
             const size_t before = builder.surfaces.size();
@@ -219,7 +219,7 @@ Status append(Builder& builder, const morvek_assets::morvek2::effects::Sprites& 
             continue;
         }
         const auto& sprite = std::get<morvek_core::morvek2::hud::Sprite>(*it);
-        // 2. The bandage, painted rather than textured.
+        // The bandage, painted rather than textured.
         if (std::holds_alternative<image::Bandage>(sprite.image)) {
             const size_t before = builder.surfaces.size();
             render_effects::bandage::draw_at(builder.surfaces, {float(sprite.position[0]), float(sprite.position[1])},
@@ -230,10 +230,9 @@ Status append(Builder& builder, const morvek_assets::morvek2::effects::Sprites& 
             mark_ui(added, layout, {float(sprite.position[0]), float(sprite.position[1])});
             continue;
         }
-        // 3. Upright digits may come as text instead.
+        // Upright digits may come as text instead.
         const auto* digit = std::get_if<image::Digit>(&sprite.image);
         if (digit && digits_as_text && sprite.rotation == 0 && sprite.scale > 0) continue;
-        // 4. to 7.
         draw_sprite(builder, sprite, MORVEK_TRY(texture(sprites, digit, sprite.image)), artwork, layout);
     }
     return {};
@@ -275,7 +274,7 @@ std::vector<fonts::Text> bleeding_text(const Session& session, const render_effe
     const float dim = float(world.mission.fade.value_or(0)) / 255.0f;
     const auto& wound = *hero->bleeding;
 
-    // 1. The status.
+    // The status.
     std::string status = "No bleeding";
     if (wound.active && wound.remaining > 0) {
         const uint32_t seconds = (wound.remaining + morvek_core::game::bleeding::kUpdatesPerSecond - 1) /
@@ -284,7 +283,7 @@ std::vector<fonts::Text> bleeding_text(const Session& session, const render_effe
     } else if (wound.active) {
         status = "Bleeding until treated";
     }
-    // 2. The line with the bandage count.
+    // The line with the bandage count.
     out.push_back(fonts::placed({.text = status + " · " + std::to_string(wound.bandages) + " bandages",
                           .x = kStatusX,
                           .y = kStatusY,
@@ -293,7 +292,7 @@ std::vector<fonts::Text> bleeding_text(const Session& session, const render_effe
                           .max_width = kStatusWidth,
                           .centred = false},
                          layout));
-    // 3. The prompt beside the bandage icon.
+    // The prompt beside the bandage icon.
     if (world.controls.hud.bandage_selected) {
         for (const auto& primitive : world.controls.hud.frame) {
             const auto* sprite = std::get_if<morvek_core::morvek2::hud::Sprite>(&primitive);

@@ -64,16 +64,16 @@ Result<std::vector<lighting::Source>> sources(const Emitters& emitters,
                                               const morvek_assets::morvek2::level::Level& level,
                                               const morvek_core::math::Math& math, const Live* live) {
     std::vector<lighting::Source> out;
-    // 1. Map pieces.
+    // Map pieces.
     const auto& pieces = *level.scenery;
     for (size_t i = 0; i < pieces.size(); ++i)
         add(emitters, pieces[i].geometry, scenery::piece_placement(pieces[i]), out);
-    // 2. Statics.
+    // Statics.
     std::optional<std::span<const int16_t>> rotations;
     if (live) rotations = static_rotations(live->environment);
     const auto placed = MORVEK_TRY(static_models(level, math, rotations));
     for (const StaticModel& s : placed) add(emitters, s.model->geometry, Matrix{s.rotation, s.position}, out);
-    // 3. Scenery objects: the live ones, else the level's.
+    // Scenery objects: the live ones, else the level's.
     if (live) {
         for (const auto& o : live->environment.objects) {
             const bool active = morvek_core::morvek2::environment::activity(*level.grid, o.cell) != 0;

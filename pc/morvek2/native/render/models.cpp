@@ -120,7 +120,7 @@ Result<Models> Models::create(const Assets& assets, const World& world, const se
                               renderer::Renderer& renderer) {
     const uint64_t map = world.area;
     std::vector<ModelSource> list = static_sources(assets, map);
-    // 3. Stump identities stay as they are.
+    // Stump identities stay as they are.
     for (const auto& [key, part] : assets.level.stumps)
         for (ModelSource& source :
              sources(morvek_assets::format("map{}/stump{}", map, key), std::span(&part, 1), kPropKind))

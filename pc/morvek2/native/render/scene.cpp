@@ -131,7 +131,7 @@ void SceneDrawing::update_dynamic(Geometry& geometry, renderer::Renderer& render
     renderer.update_mesh(actor_mesh, geometry.scenery_objects);
     renderer.update_indexed_mesh(character_mesh, geometry.mesh);
     characters = std::move(geometry.mesh);
-    // 4. A buffer the builder took is left without storage.
+    // A buffer the builder took is left without storage.
     std::vector<render_mesh::Vertex> returned = renderer.update_effects(effects_mesh, std::move(geometry.effects));
     if (recycled_buffer.capacity() == 0) recycled_buffer = std::move(returned);
 }

@@ -71,7 +71,7 @@ Status Wounds::tick(const Session& session, const Models& models, environment::E
     visuals::blood::Blood& blood = environment.blood;
     const uint32_t t = world.tick;
     const auto reset = [&]() -> Status {
-        // 20. Drops and wounds the blood system holds keep moving.
+        // Drops and wounds the blood system holds keep moving.
         hurt.clear();
         dying.clear();
         landings.clear();
@@ -97,7 +97,7 @@ Status Wounds::tick(const Session& session, const Models& models, environment::E
     if (last_tick == t && !health.empty()) return {};
     std::map<size_t, int16_t> now;
     for (size_t i = 0; i < count; ++i) now[key(i)] = world.agents[i].actor.health;
-    // 8. Hits and deaths are seen between consecutive ticks only.
+    // Hits and deaths are seen between consecutive ticks only.
     if (health.empty() || !last_tick || t != uint32_t(*last_tick + 1u)) {
         hurt.clear();
         dying.clear();
@@ -160,7 +160,7 @@ Status Wounds::tick(const Session& session, const Models& models, environment::E
     needed.insert(weapon_parts.striking_parts.begin(), weapon_parts.striking_parts.end());
     for (const auto& source : sources)
         for (const Part& part : source.parts()) needed.insert(part);
-    // 15. The walk over every drawn part only when something needs it.
+    // The walk over every drawn part only when something needs it.
     Matrices matrices;
     std::map<size_t, std::vector<BodyPart>> body_parts;
     if (!needed.empty() || !new_wounds.empty()) {
@@ -213,7 +213,7 @@ Status Wounds::advance(const Session& session, environment::Environment& environ
 
 Result<std::vector<Sourced>> Wounds::sounds(const Session& session) {
     const std::vector<morvek_core::math::Vector3<int32_t>> positions = std::exchange(landings, {});
-    // 2. The session's own audio state stays as the simulation left it.
+    // The session's own audio state stays as the simulation left it.
     const m2::world::World& world = session.world;
     m2::audio::Audio audio = world.audio;
     const m2::audio::Listener listener = focus_listener(world).hearing();

@@ -14,14 +14,14 @@ namespace morvek_pc::morvek2::native::window {
 
 Result<View> View::create(std::shared_ptr<platform::Window> window, campaign::Content& content, uint64_t generation,
                           const Look& look) {
-    // 1. One OpenGL context serves the window: the instance and its surface.
+    // One OpenGL context serves the window: the instance and its surface.
     auto instance = gpu::Instance::window(window->sdl());
     if (!instance) return fail(instance.error());
     auto surface = gpu::Surface::create(*instance);
     if (!surface) return fail(surface.error());
     const gpu::Adapter& adapter = instance->adapter();
     if (!adapter) return fail(std::string(kNoAdapter));
-    // 3. A window minimised to nothing still gets a 1 × 1 surface.
+    // A window minimised to nothing still gets a 1 × 1 surface.
     const std::array<uint32_t, 2> inner = window->size();
     const std::array<uint32_t, 2> size = {std::max<uint32_t>(inner[0], 1), std::max<uint32_t>(inner[1], 1)};
     const gpu::SurfaceCapabilities capabilities = surface->capabilities();
@@ -30,7 +30,7 @@ Result<View> View::create(std::shared_ptr<platform::Window> window, campaign::Co
     if (!configured) return fail(std::string(kNoConfiguration));
     gpu::SurfaceConfiguration configuration = *configured;
     configuration.format = ::morvek_pc::host::surface::surface_format(capabilities.formats, configuration.format);
-    // 4. The drawings upload their own texture memory.
+    // The drawings upload their own texture memory.
     const renderer::Size extent{configuration.width, configuration.height};
     const settings::Graphics graphics = look(adapter.info());
     View view;
@@ -44,7 +44,7 @@ Result<View> View::create(std::shared_ptr<platform::Window> window, campaign::Co
     view.surface->configure(view.renderer.device, configuration);
     view.configuration = configuration;
     view.window = std::move(window);
-    // 8. The GUI with the program's fonts, painting in the surface format.
+    // The GUI with the program's fonts, painting in the surface format.
     view.overlay.emplace(MORVEK_TRY(
         ::morvek_pc::host::overlay::Overlay::create(view.window->sdl(), view.renderer, configuration.format)));
     view.adapter = adapter.info();
@@ -53,9 +53,9 @@ Result<View> View::create(std::shared_ptr<platform::Window> window, campaign::Co
 }
 
 void Application::resumed(platform::ActiveEventLoop& loop) {
-    // 1. The window system may report a resume more than once.
+    // The window system may report a resume more than once.
     if (view) return;
-    // 2. A benchmark's size is physical pixels; X11 windows have no other.
+    // A benchmark's size is physical pixels; X11 windows have no other.
     uint32_t width = kWidth;
     uint32_t height = kHeight;
     if (benchmark && benchmark->size) {
@@ -91,7 +91,7 @@ void Application::resumed(platform::ActiveEventLoop& loop) {
 
 Result<std::unique_ptr<Application>> Application::assemble(campaign::Playback playback, settings::Settings settings,
                                           std::optional<BenchmarkRequest> benchmark) {
-    // 1. A benchmark run never looks for updates.
+    // A benchmark run never looks for updates.
     if (!benchmark) online::updates::Updates::instance().start(settings.check_for_updates);
     std::optional<audio::output::Output> audio;
     if (auto opened = audio::output::Output::make(); opened) {

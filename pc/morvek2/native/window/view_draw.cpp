@@ -25,7 +25,7 @@ float elapsed_ms(Clock::duration d) {
 
 Result<preferences::Action> View::draw(Application& app, const DrawArguments& arguments, Timing& timing) {
     preferences::Action action;
-    // 1. A surface whose window changed size is made again; this frame is
+    // A surface whose window changed size is made again; this frame is
     // skipped.
     const Clock::time_point start = app.clock();
     if (!surface || !window) return action;

@@ -24,7 +24,7 @@ bool animal(const Body& body) {
 
 morvek_assets::Result<const Body*> actor_behavior(const Library& library, const Body& body) {
     if (body.character) return &body;
-    // 2. The nearest in part count, then the smaller fourth value, then the
+    // The nearest in part count, then the smaller fourth value, then the
     // first in library order.
     const Body* best = nullptr;
     size_t best_distance = std::numeric_limits<size_t>::max();
@@ -58,7 +58,7 @@ morvek_assets::Result<Imported> import_actor(morvek_core::game::Game& game, cons
     auto& assets = game.assets;
     const morvek_assets::stage::imports::Actor actor =
         MORVEK_TRY(assets.import_actor(std::move(definition), body->parts, *behavior.motions, body->vram));
-    // 6. The map is shared with rewind frames: copied before the change.
+    // The map is shared with rewind frames: copied before the change.
     if (body->is_morvek2()) {
         auto models = std::make_shared<morvek_assets::stage::ImportedModels>(*assets.imported_models);
         if (const auto model = models->find(actor.model); model != models->end()) model->second.name = body->model_path;

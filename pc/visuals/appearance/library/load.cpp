@@ -406,7 +406,7 @@ Status Library::load_equipment(std::vector<Body>& bodies, const morvek_assets::g
     // The weapons a body's moves bring: a body with a row and the main
     // game's fifteen parts.
     constexpr size_t kHumanoidParts = 15;
-    // 2. (the mission is read through the parsed executable, so it opens first)
+    // (the mission is read through the parsed executable, so it opens first)
     const auto main = MORVEK_TRY(exe::Executable::create(assets.main_executable()));
     auto stage = MORVEK_TRY(mission(assets, main, 0, 0, 1));
     morvek_core::random::Random random(0);
@@ -414,7 +414,7 @@ Status Library::load_equipment(std::vector<Body>& bodies, const morvek_assets::g
     auto game = MORVEK_TRY(morvek_core::game::Game::with_random(std::move(stage), main, 0, random));
     for (int update = 0; update < 30; ++update) MORVEK_TRY(game.step(0));
     const auto image = std::make_shared<const Vram>(game.assets.vram);
-    // 6. Rows agreeing in their second and fifth values bring one equipment.
+    // Rows agreeing in their second and fifth values bring one equipment.
     std::map<std::pair<int16_t, int16_t>, std::shared_ptr<const morvek_assets::weapon::Equipment>> cache;
     for (Body& body : bodies) {
         if (!body.character || body.parts.size() != kHumanoidParts) continue;

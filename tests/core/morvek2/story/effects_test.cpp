@@ -32,7 +32,6 @@ TEST(Morvek2StoryEffects, EveryKindsDrawsAndEntries) {
         size_t entries;
     };
     // Sprays draw four per call, leaves 72 each, a water spray and a splash
-    // 240.
     const Case cases[] = {{0, 0, 1},    {1, 23, 4},   {2, 0, 1},   {3, 20, 5},   {4, 240, 4},
                           {5, 16, 1},   {6, 144, 2},  {7, 24, 1},  {8, 30, 2},   {9, 0, 1},
                           {10, 240, 10}, {11, 16, 4}, {12, 20, 5}, {13, 23, 4},  {14, 8, 2}};

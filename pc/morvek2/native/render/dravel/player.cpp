@@ -70,11 +70,11 @@ Result<std::optional<visuals::appearance::Appearance>> appearance(const Session&
 }
 
 Result<std::vector<Part>> joints(std::span<const Part> rig) {
-    // 1. The hierarchy must hold together; the pose is not kept.
+    // The hierarchy must hold together; the pose is not kept.
     MORVEK_TRY(morvek_core::motion::Pose::create(rig));
     const auto parents = visuals::appearance::parents(rig);
 
-    // 3. Absolute positions and the joint each part follows. The hierarchy
+    // Absolute positions and the joint each part follows. The hierarchy
     // has no loop, so every chain ends within the rig's length.
     std::vector<Position> absolute(rig.size());
     std::vector<size_t> joint(rig.size());
@@ -90,7 +90,7 @@ Result<std::vector<Part>> joints(std::span<const Part> rig) {
         joint[i] = *mapped;
     }
 
-    // 4. The override joints.
+    // The override joints.
     std::vector<Part> out(kJoints);
     for (size_t k = 0; k < kJoints; ++k) {
         const size_t s = to_native[k];
@@ -109,7 +109,7 @@ Result<std::vector<Part>> joints(std::span<const Part> rig) {
         }
     }
 
-    // 5. The geometry, moved into its joint's frame.
+    // The geometry, moved into its joint's frame.
     for (size_t i = 0; i < rig.size(); ++i) {
         const size_t j = joint[i];
         const Position& origin = absolute[to_native[j]];
@@ -138,7 +138,7 @@ Result<visuals::appearance::Appearance> body(const Session& session, std::string
     if (found == assets.rigs.end()) return missing_model(rig);
     std::vector<Part> parts = MORVEK_TRY(joints(found->second->parts));
 
-    // 6. One source per joint, named as the rig part it stands for.
+    // One source per joint, named as the rig part it stands for.
     const auto identities = assets.model_sources.find(std::string(rig));
     std::vector<ModelSource> sources;
     sources.reserve(kJoints);
@@ -163,7 +163,7 @@ Result<visuals::appearance::Appearance> body(const Session& session, std::string
 
 Result<morvek_assets::weapon::Equipment> weapons(const Session& session, int16_t set) {
     const auto& assets = session.assets;
-    // 1. One shared copy of the weapons' image for every model made here.
+    // One shared copy of the weapons' image for every model made here.
     const auto vram = std::make_shared<const morvek_assets::texture::Vram>(assets.weapon_textures);
     const std::string_view prefix =
         assets.resources.registry.edition == morvek_assets::morvek2::edition::Edition::Japan ? "morvek2-jp:"

@@ -157,7 +157,7 @@ Result<Models> Models::create(const native::story::Story& story, const settings:
                               renderer::Renderer& renderer) {
     const auto& level = story.stage;
     const auto& scene = story.resources;
-    // 1. The effect sprites (the blob shadows' among them) beside the
+    // The effect sprites (the blob shadows' among them) beside the
     // stage's texels.
     const morvek_assets::texture::Vram image = sprites::with_sprite_texels(*level.vram, story.sprites.vram);
     MORVEK_TRY(renderer.update_vram(image));

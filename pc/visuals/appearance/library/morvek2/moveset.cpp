@@ -254,7 +254,7 @@ Result<Equipment> equipment(const ModelReader& read_model, const m2::weapons::We
             cached = cache.emplace(name, std::move(model)).first;
         }
         if (part.joint >= kBones) return fail("Unsupported imported weapon attachment bone");
-        // 3. The registry reader keeps the slot below five.
+        // The registry reader keeps the slot below five.
         out.entries.push_back({.model = cached->second,
                                .attachment = kBoneParts[part.joint],
                                .slot = part.kind < kHandSlots.size() ? kHandSlots[part.kind] : size_t(part.kind),
