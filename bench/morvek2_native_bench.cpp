@@ -843,6 +843,13 @@ void BM_Morvek2KitDrawShare(benchmark::State& state) {
             break;
         case 2: scene.stage_mesh.count = 0; break;
         case 3: scene.character_mesh.count = 0; break;
+        case 4: scene.effects_mesh.mesh.count = 0; break;
+        case 5: scene.actor_mesh.count = 0; break;
+        case 6:
+            for (auto& layer : scene.effect_meshes) layer.mesh.count = 0;
+            for (auto* mesh : {&scene.stage_mesh, &scene.character_mesh, &scene.actor_mesh, &scene.effects_mesh.mesh})
+                mesh->count = 0;
+            break;
         default: break;
     }
     for (auto _ : state) {
@@ -851,7 +858,7 @@ void BM_Morvek2KitDrawShare(benchmark::State& state) {
         renderer.device.poll(morvek_pc::gpu::PollMode::Wait);
     }
 }
-BENCHMARK(BM_Morvek2KitDrawShare)->ArgName("left_out")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Morvek2KitDrawShare)->ArgName("left_out")->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -977,7 +984,12 @@ namespace {
 
 void BM_Morvek2HostedFrame(benchmark::State& state) {
     morvek_test::pin_software_driver();
+    // A player's window rasterises on llvmpipe's own threads.
+    if (const char* threads = std::getenv("MORVEK_BENCH_LP_THREADS")) setenv("LP_NUM_THREADS", threads, 1);
     morvek_test::ApplicationBuilder b;
+    // 0: the first run's preset on a software renderer ("Original"), as a
+    // player's first run picks it; 1: the preset a first run keeps on a GPU.
+    b.renderer_choice = state.range(0) == 0;
     auto app = b.built();
     if (!app) return state.SkipWithError("no application");
     namespace platform = morvek_pc::host::platform;
@@ -999,6 +1011,6 @@ void BM_Morvek2HostedFrame(benchmark::State& state) {
     });
     if (!ran) state.SkipWithError("no game view");
 }
-BENCHMARK(BM_Morvek2HostedFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Morvek2HostedFrame)->ArgName("gpu_preset")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
