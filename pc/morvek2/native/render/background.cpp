@@ -1,6 +1,5 @@
 #include "pc/morvek2/native/render/background.h"
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -95,17 +94,6 @@ render_effects::Geometry layer(const visuals::models::Meshes& meshes, const morv
     return render_effects::surface_geometry_into(std::move(surfaces), {});
 }
 
-// Whether `later`, drawn after `earlier`, leaves nothing of it to be seen:
-// the same opaque faces over the same pixels. A face drawn again unchanged
-// without blending gives every pixel the value it had (the same texels are
-// cut out both times), so the earlier copy is work a software rasteriser
-// does for every sky pixel and then draws over.
-bool hides(const render_effects::Geometry& later, const render_effects::Geometry& earlier) {
-    const auto opaque = [](const render_effects::Batch& b) { return b.blend == kOpaque; };
-    return !earlier.vertices.empty() && later.vertices == earlier.vertices && later.batches == earlier.batches &&
-           std::all_of(later.batches.begin(), later.batches.end(), opaque);
-}
-
 }  // namespace
 
 std::vector<visuals::catalog::ModelSource> sources(const level::Level& level) {
@@ -146,11 +134,6 @@ std::vector<render_effects::Geometry> geometry(const level::background::Backgrou
         out.push_back(layer(meshes, *background.backdrop, Matrix{}, float(kBackdropScale), {}, camera));
     for (auto& geometry : out)
         for (rm::Vertex& v : geometry.vertices) palette_color(v, shading, 0);
-    // Each layer keeps its place (an empty one draws nothing).
-    for (size_t i = 0; i + 1 < out.size(); ++i)
-        if (std::any_of(out.begin() + std::ptrdiff_t(i) + 1, out.end(),
-                        [&](const render_effects::Geometry& later) { return hides(later, out[i]); }))
-            out[i] = {};
     return out;
 }
 
