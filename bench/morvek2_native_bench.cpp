@@ -811,7 +811,13 @@ BENCHMARK(BM_Morvek2NativeWindowLoadSlot)->Unit(benchmark::kMillisecond);
 // ---- The gameplay frame's draw, pass by pass --------------------------------
 // The kit's gameplay frame at 1280 × 720 on llvmpipe (one raster thread)
 // drawn again without `update` (which takes about 8 µs): 0 the whole draw,
-// 1 without the two sky layers, 2 without the floor, 3 without the player.
+// 1 without the two sky layers, 2 without the floor, 3 without the bodies,
+// 4 without the effects and HUD, 5 without the scenery objects, 6 without
+// any (the frame's own cost). A part left out uncovers what lay behind it,
+// so the shares do not add up. With the bodies through the general entry
+// (load 15, Release): 74, 66, 66, 41, 0.85 ms whole, no sky, no floor, no
+// bodies, none; through the body's own entry 50, 43, 42, 41, 50, 50,
+// 0.85 ms: a body's pixels cost a third of what they did.
 // A left-out mesh is drawn with a vertex count of 0, which is how the
 // renderer skips an empty mesh. Measured at load 14 (Release, four cores):
 // 690 ms, 154 ms, 559 ms, 692 ms; each sky layer (one opaque quad of six
@@ -843,6 +849,13 @@ void BM_Morvek2KitDrawShare(benchmark::State& state) {
             break;
         case 2: scene.stage_mesh.count = 0; break;
         case 3: scene.character_mesh.count = 0; break;
+        case 4: scene.effects_mesh.mesh.count = 0; break;
+        case 5: scene.actor_mesh.count = 0; break;
+        case 6:
+            for (auto& layer : scene.effect_meshes) layer.mesh.count = 0;
+            for (auto* mesh : {&scene.stage_mesh, &scene.character_mesh, &scene.actor_mesh, &scene.effects_mesh.mesh})
+                mesh->count = 0;
+            break;
         default: break;
     }
     for (auto _ : state) {
@@ -851,7 +864,7 @@ void BM_Morvek2KitDrawShare(benchmark::State& state) {
         renderer.device.poll(morvek_pc::gpu::PollMode::Wait);
     }
 }
-BENCHMARK(BM_Morvek2KitDrawShare)->ArgName("left_out")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Morvek2KitDrawShare)->ArgName("left_out")->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -969,7 +982,11 @@ BENCHMARK(BM_Morvek2InspectionFloorPick)->Unit(benchmark::kMicrosecond);
 // hosted in the main window (its view's 1280 × 720) on SDL's off-screen driver and
 // llvmpipe, 60 frames a second of clock (a tick every other frame): the
 // frame a player sees without rebuilds (beside the stand-alone window's
-// frame above).
+// frame above). `gpu_preset:0` draws with what a first run picks on a
+// software renderer ("Original"), `:1` with the preset a first run keeps on
+// a GPU, which llvmpipe draws ten times slower (745 ms against 79 ms,
+// Release, one raster thread; 58 ms with the body's own entry). One raster
+// thread unless MORVEK_BENCH_LP_THREADS gives llvmpipe more.
 
 #include "tests/support/application_builder.h"
 
@@ -977,7 +994,12 @@ namespace {
 
 void BM_Morvek2HostedFrame(benchmark::State& state) {
     morvek_test::pin_software_driver();
+    // A player's window rasterises on llvmpipe's own threads.
+    if (const char* threads = std::getenv("MORVEK_BENCH_LP_THREADS")) setenv("LP_NUM_THREADS", threads, 1);
     morvek_test::ApplicationBuilder b;
+    // 0: the first run's preset on a software renderer ("Original"), as a
+    // player's first run picks it; 1: the preset a first run keeps on a GPU.
+    b.renderer_choice = state.range(0) == 0;
     auto app = b.built();
     if (!app) return state.SkipWithError("no application");
     namespace platform = morvek_pc::host::platform;
@@ -999,6 +1021,6 @@ void BM_Morvek2HostedFrame(benchmark::State& state) {
     });
     if (!ran) state.SkipWithError("no game view");
 }
-BENCHMARK(BM_Morvek2HostedFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Morvek2HostedFrame)->ArgName("gpu_preset")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

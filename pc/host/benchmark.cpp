@@ -113,12 +113,13 @@ std::optional<std::string> Report::publish(const std::optional<std::filesystem::
                                            std::ostream& out) const {
     for (const SceneResult& scene : scenes) {
         const float fps = 1000.0f / std::max(scene.frame.mean_ms, 0.001f);
-        // The frames timed after the warm-up and the GPU's own samples,
-        // which a timer that lags the frames or is missing makes fewer.
+        // The frames timed after the warm-up, the frames drawn with it (the
+        // report's `frames_per_scene`) and the GPU's own samples, which a
+        // timer that lags the frames or is missing makes fewer.
         out << format("Benchmark {} / {}: {:.1} FPS, frame p95 {:.2} ms, CPU p95 {:.2} ms, GPU p95 {:.2} ms ({} frames "
-                      "timed, {} GPU samples)\n",
+                      "timed of {} drawn, {} GPU samples)\n",
                       scene.quality, scene.id, double(fps), double(scene.frame.p95_ms), double(scene.cpu_work.p95_ms),
-                      double(scene.gpu.p95_ms), scene.frame.samples, scene.gpu.samples);
+                      double(scene.gpu.p95_ms), scene.frame.samples, frames_per_scene, scene.gpu.samples);
     }
     out.flush();
     if (!output) return std::nullopt;

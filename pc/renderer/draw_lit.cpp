@@ -65,7 +65,8 @@ const gpu::RenderPipeline* narrower(const Mesh& mesh, const materials::Materials
 // Whole with `scenery`, or batch by batch when the weather pipeline exists
 // (plain class 0 with it); any other mesh whole with `opaque`. The wet
 // path has drawn the batched ones already. Plain scenery without pack
-// materials takes `scenery_plain` instead of `scenery`.
+// materials takes `scenery_plain` instead of `scenery`, a mesh with no flag
+// outside `kModelFlags` (a body) `model_plain` instead of `opaque`.
 void draw_meshes(gpu::RenderPass& pass, const pipelines::Pipelines& p, const materials::Materials& m,
                  const std::vector<Mesh*>& meshes, bool skip_batched = false) {
     for (const Mesh* mesh : meshes) {
@@ -73,7 +74,8 @@ void draw_meshes(gpu::RenderPass& pass, const pipelines::Pipelines& p, const mat
         mesh->bind(pass);
         const gpu::RenderPipeline& scenery = mesh->batched && plain_materials(*mesh, m) ? p.scenery_plain : p.scenery;
         if (!mesh->batched) {
-            pass.set_pipeline(p.opaque);
+            const bool model = (mesh->flags & ~pipelines::kModelFlags) == 0 && p.model_plain;
+            pass.set_pipeline(model ? p.model_plain : p.opaque);
             mesh->draw(pass, 0, mesh->count);
         } else if (!p.scenery_weather) {
             pass.set_pipeline(scenery);

@@ -34,8 +34,11 @@ void Mesh::set_geometry(std::span<const Vertex> vertices, uint32_t new_count) {
     // The draw picks a cheaper program when none of these has a pack image.
     std::vector<uint32_t> used;
     const uint32_t drawn = std::min<uint32_t>(count, uint32_t(vertices.size()));
-    for (uint32_t i = 0; i < drawn; ++i)
+    flags = 0;
+    for (uint32_t i = 0; i < drawn; ++i) {
+        flags |= vertices[i].flags;
         if (used.empty() || used.back() != vertices[i].material) used.push_back(vertices[i].material);
+    }
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
     materials = std::move(used);

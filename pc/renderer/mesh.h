@@ -59,6 +59,9 @@ struct Mesh {
     // The material indices its drawn vertices carry, ascending, each once;
     // none when not known (indexed meshes).
     std::optional<std::vector<uint32_t>> materials;
+    // Every flag its drawn vertices carry (an indexed mesh's: all it lists),
+    // together.
+    uint32_t flags = 0;
 
     // Counts the new geometry, splits plain scenery into batches and
     // rebuilds the chunks.

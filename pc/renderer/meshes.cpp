@@ -72,6 +72,8 @@ void Renderer::update_indexed_mesh(Mesh& mesh, render_mesh::Indexed& indexed) {
     mesh.count = uint32_t(indexed.indices.size());
     mesh.materials.reset();
     materials.annotate(vertices);
+    mesh.flags = 0;
+    for (const Vertex& v : vertices) mesh.flags |= v.flags;
     // Indexed geometry also comes from artwork packs and converted
     // meshes, so the indices are checked rather than trusted.
     mesh.batched = std::all_of(vertices.begin(), vertices.end(), plain_scenery);

@@ -168,6 +168,7 @@ gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat 
         case Member::SceneryPlain: return b.build("scenery_plain", std::nullopt, CompareFunction::Less, true, 0);
         case Member::BackgroundReplaced:
             return b.build("background_replaced", std::nullopt, CompareFunction::LessEqual, false, 0);
+        case Member::ModelPlain: return b.build("model_plain", std::nullopt, CompareFunction::Less, true, 0);
     }
     return {};
 }
@@ -179,8 +180,8 @@ Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu
     return std::move(progress.made);
 }
 
-// Nine single members and the two blend sets.
-static_assert(Progress::kSteps == 9 + 2 * std::tuple_size_v<BlendSet>);
+// Ten single members and the two blend sets.
+static_assert(Progress::kSteps == 10 + 2 * std::tuple_size_v<BlendSet>);
 
 void Progress::step() {
     if (done()) return;
@@ -210,6 +211,7 @@ void Progress::step() {
         case 6 + 2 * blends: made.background_plain = member(Member::BackgroundPlain); return;
         case 7 + 2 * blends: made.scenery_plain = member(Member::SceneryPlain); return;
         case 8 + 2 * blends: made.background_replaced = member(Member::BackgroundReplaced); return;
+        case 9 + 2 * blends: made.model_plain = member(Member::ModelPlain); return;
         default: return;
     }
 }

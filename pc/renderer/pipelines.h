@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pc/gpu/gpu.h"
+#include "pc/render_mesh/vertex.h"
 
 namespace morvek_pc::renderer::pipelines {
 
@@ -79,7 +80,14 @@ struct Pipelines {
     // replaced images (the second game's skies carry their own): its entry
     // leaves out the texture-memory path.
     gpu::RenderPipeline background_replaced;
+    // `opaque` for meshes whose vertices carry only `kModelFlags`.
+    gpu::RenderPipeline model_plain;
 };
+
+// The flags `model_plain`'s entry keeps (the shader's MODEL_FLAGS).
+inline constexpr uint32_t kModelFlags = render_mesh::TEXTURED | render_mesh::TRANSLUCENT | render_mesh::BLEND_ALL |
+                                       render_mesh::DOUBLE_SIDED | render_mesh::FOG | render_mesh::BAKED_FOG |
+                                       render_mesh::UNLIT;
 
 // One member of the set as `create` makes it, for a caller that draws
 // with only a few of them (each member is a program link); `blend` is the
@@ -95,14 +103,15 @@ enum class Member {
     GroundBlood,
     BackgroundPlain,
     SceneryPlain,
-    BackgroundReplaced
+    BackgroundReplaced,
+    ModelPlain
 };
 gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat format,
                                   const gpu::PipelineLayout& layout, const gpu::ShaderModule& module,
                                   uint32_t samples, Member member, size_t blend = 0);
 // In the order opaque, scenery_weather (when asked), scenery, layered,
 // overlay, depth_only, snow_blood, ground_blood, background_plain,
-// scenery_plain, background_replaced.
+// scenery_plain, background_replaced, model_plain.
 Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu::PipelineLayout& layout,
                  const gpu::ShaderModule& module, uint32_t samples, bool weather);
 
@@ -110,7 +119,7 @@ Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu
 // driver that links slowly can spread the links between frames.
 struct Progress {
     // Every member of the set: the single ones and both blend sets.
-    static constexpr size_t kSteps = 21;
+    static constexpr size_t kSteps = 22;
 
     gpu::Device device;
     gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm;

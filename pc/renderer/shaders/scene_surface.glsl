@@ -354,6 +354,19 @@ void opaque() {
     scene_color = vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
 }
 
+// Models whose faces carry no flag but these (the renderer checks the mesh
+// before it picks this entry): with the rest known to be clear, the
+// compiler drops the stains, blood, weapon finishes, snow, water and
+// screen paths, which a software rasteriser would otherwise run, masked,
+// on every pixel a body covers.
+const uint MODEL_FLAGS = TEXTURED | TRANSLUCENT | BLEND_ALL | DOUBLE_SIDED | FOG | BAKED_FOG | UNLIT;
+
+void model_plain() {
+    Fragment f = fragment_input();
+    f.flags &= MODEL_FLAGS;
+    scene_color = vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
+}
+
 void scenery() {
     Fragment f = fragment_input();
     f.flags = (f.flags & SCENERY_FLAGS) | SCENERY;

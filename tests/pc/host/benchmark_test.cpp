@@ -176,9 +176,9 @@ TEST(BenchmarkReport, PublishPrintsOneLinePerSceneAndNothingWithoutScenes) {
     EXPECT_EQ(sample_report().publish(std::nullopt, out), std::nullopt);
     EXPECT_EQ(out.str(),
               "Benchmark Modern Ultra / rooftops: 60.0 FPS, frame p95 18.25 ms, CPU p95 9.13 ms, GPU p95 12.06 ms "
-              "(420 frames timed, 399 GPU samples)\n"
+              "(420 frames timed of 480 drawn, 399 GPU samples)\n"
               "Benchmark Trial 2 \u00b7 Local shadow maps \u2264 1024 / garden: 999999.9 FPS, frame p95 0.00 ms, CPU "
-              "p95 0.00 ms, GPU p95 0.00 ms (420 frames timed, 0 GPU samples)\n");
+              "p95 0.00 ms, GPU p95 0.00 ms (420 frames timed of 480 drawn, 0 GPU samples)\n");
 
     Report cancelled;
     cancelled.cancelled = "Cancelled by user";

@@ -194,8 +194,7 @@ TEST(DrawLit, BackgroundsAreDrawnAfterTheStageAndTheCharacters) {
     ASSERT_LT(background, scene.size());
     EXPECT_LT(last("set pipeline \"scenery_plain\""), background);
     // The character's own entry, after the one the pass opens with.
-    EXPECT_EQ(std::count(scene.begin(), scene.end(), "set pipeline \"opaque\""), 2);
-    EXPECT_LT(last("set pipeline \"opaque\""), background);
+    EXPECT_LT(last("set pipeline \"model_plain\""), background);
     EXPECT_TRUE(std::any_of(scene.begin() + long(background), scene.end(),
                             [](const std::string& c) { return c.starts_with("draw "); }));
 }
@@ -241,6 +240,39 @@ TEST(DrawLit, EachMeshTakesTheNarrowestEntryThatDrawsItTheSame) {
         EXPECT_THAT(scene, Contains(morvek_assets::format("set pipeline \"{}\"", c.stage)));
         EXPECT_THAT(scene, Contains(morvek_assets::format("set pipeline \"{}\"", c.background)));
         EXPECT_EQ(scenery_sets(scene), 1);
+    }
+}
+
+// A mesh that is not plain scenery takes the body's entry while its
+// vertices carry no flag that entry leaves out, else the general one.
+TEST(DrawLit, AMeshTakesTheBodysEntryOnlyWithTheBodysFlags) {
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {"textured, fogged", rm::TEXTURED | rm::FOG | rm::BAKED_FOG, "model_plain"},
+        {"double-sided, unlit", rm::DOUBLE_SIDED | rm::UNLIT, "model_plain"},
+        {"a stain", rm::TEXTURED | rm::STAIN, "opaque"},
+        {"a weapon's metal", rm::TEXTURED | rm::WEAPON_METAL, "opaque"},
+        {"seen through walls", rm::XRAY, "opaque"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame f;
+        auto vertices = stage_triangles(2, rm::TEXTURED);
+        vertices.back().flags = c.flags;
+        Mesh body = f.renderer.upload(vertices);
+        ASSERT_FALSE(body.batched);
+        ASSERT_TRUE(f.draw({{}, {&body}, {}}).ok());
+        const auto scene = f.pass("Scene");
+        const auto set = std::find(scene.rbegin(), scene.rend(), morvek_assets::format("set pipeline \"{}\"", c.entry));
+        ASSERT_NE(set, scene.rend());
+        EXPECT_TRUE(std::any_of(scene.rbegin(), set, [](const std::string& s) { return s.starts_with("draw "); }));
+        // The pass opens with the general entry; only a body sets its own.
+        EXPECT_EQ(std::count(scene.begin(), scene.end(), "set pipeline \"model_plain\""),
+                  std::string_view(c.entry) == "model_plain" ? 1 : 0);
     }
 }
 

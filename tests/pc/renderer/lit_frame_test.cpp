@@ -591,4 +591,61 @@ TEST_F(GlLitFrame, AReplacedBackgroundComesOutAsTheFullPathDrawsIt) {
     }
 }
 
+// A body (a mesh whose faces carry only the flags of the body's entry:
+// textured, fogged, one-sided and double-sided, one face semi-transparent)
+// is drawn by that entry; with one more face that has a weapon's metal and
+// draws no pixel, the same faces take the general entry, and under each
+// switch a body takes both give the same bytes.
+TEST_F(GlLitFrame, ABodyComesOutAsTheFullPathDrawsIt) {
+    const uint32_t fogged = rm::TEXTURED | rm::FOG | rm::BAKED_FOG;
+    morvek_test::VertexBuilder b;
+    b.page(morvek_test::kCheckerPage, 0).uv({0, 0}, {63, 0}, {63, 63}).color({0.9f, 0.6f, 0.4f});
+    b.flags(fogged).quad({-20000, -20000, 5000}, {0, -20000, 5000}, {0, 0, 5000}, {-20000, 0, 5000});
+    b.flags(fogged).quad({0, -20000, 5000}, {0, 0, 5000}, {20000, 0, 5000}, {20000, -20000, 5000});
+    b.flags(rm::TEXTURED | rm::DOUBLE_SIDED)
+        .quad({-20000, 0, 7000}, {-20000, 20000, 7000}, {0, 20000, 7000}, {0, 0, 7000});
+    b.flags(rm::TEXTURED | rm::TRANSLUCENT | rm::DOUBLE_SIDED)
+        .color({0.3f, 0.5f, 0.7f})
+        .quad({0, 0, 6000}, {20000, 0, 6000}, {20000, 20000, 6000}, {0, 20000, 6000});
+    const std::vector<rm::Vertex> body = b.build();
+    std::vector<rm::Vertex> with_metal = body;
+    const auto undrawn =
+        morvek_test::VertexBuilder().flags(rm::TEXTURED | rm::WEAPON_METAL).triangle({0, 0, 0}, {0, 0, 0}, {0, 0, 0}).build();
+    with_metal.insert(with_metal.end(), undrawn.begin(), undrawn.end());
+
+    std::vector<std::pair<const char*, settings::Graphics>> cases;
+    cases.emplace_back("defaults", settings::Graphics{});
+    cases.emplace_back("no textures", settings::Graphics{});
+    cases.back().second.textures = false;
+    cases.emplace_back("no shading, exposure", settings::Graphics{});
+    cases.back().second.shading = false;
+    cases.back().second.exposure = 160;
+    cases.emplace_back("filtered", settings::Graphics{});
+    cases.back().second.bilinear = true;
+    cases.back().second.magnification = 2;
+    cases.emplace_back("upscaled", settings::Graphics{});
+    cases.back().second.upscale = 2;
+    cases.emplace_back("lit", dynamic_lighting(false));
+    cases.emplace_back("high dynamic range", dynamic_lighting(false));
+    cases.back().second.post.enabled = true;
+    cases.emplace_back("rain", dynamic_lighting(false));
+    cases.back().second.weather.mode = settings::weather::WeatherMode::Rainstorm;
+    cases.back().second.weather.amount = 100;
+    const glm::mat4 camera = morvek_test::stage_camera(1.0f);
+    LitFrame frame(adapter(), {kSize, kSize}, morvek_test::stage_vram());
+    Mesh plain = frame.renderer.upload(body);
+    Mesh general = frame.renderer.upload(with_metal);
+    ASSERT_FALSE(plain.batched || general.batched);
+    ASSERT_EQ(plain.flags & ~morvek_pc::renderer::pipelines::kModelFlags, 0u);
+    ASSERT_NE(general.flags & ~morvek_pc::renderer::pipelines::kModelFlags, 0u);
+    for (const auto& [name, graphics] : cases) {
+        SCOPED_TRACE(name);
+        frame.renderer.configure(graphics);
+        const Pixels drawn = frame.draw(camera, {{}, {&plain}, {}});
+        EXPECT_EQ(drawn.bytes, frame.draw(camera, {{}, {&general}, {}}).bytes);
+        EXPECT_NE(drawn.bytes, frame.draw(camera, {}).bytes) << "the body shows";
+        if (std::string_view(name) == "defaults") drawn.write_png("lit_frame_body");
+    }
+}
+
 }  // namespace

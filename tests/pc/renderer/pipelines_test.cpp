@@ -192,7 +192,7 @@ TEST(ScenePipelines, CreatedInOrderWithTheirLabels) {
         for (const char* label : {"scenery", "opaque", "translucent", "translucent", "translucent", "translucent",
                                   "alpha", "background_opaque", "translucent", "translucent", "translucent",
                                   "translucent", "alpha", "depth_only", "snow_blood", "ground_blood",
-                                  "background_plain", "scenery_plain", "background_replaced"})
+                                  "background_plain", "scenery_plain", "background_replaced", "model_plain"})
             expected.push_back(label);
         EXPECT_EQ(pipeline_labels(scene.r.log(), from), expected);
         EXPECT_EQ(set.scenery_weather.has_value(), weather);
@@ -245,6 +245,7 @@ TEST(ScenePipelines, States) {
         {"scenery_plain", &set.scenery_plain, "scenery_plain", CompareFunction::Less, true, 0, std::nullopt},
         {"background_replaced", &set.background_replaced, "background_replaced", CompareFunction::LessEqual, false,
          0, std::nullopt},
+        {"model_plain", &set.model_plain, "model_plain", CompareFunction::Less, true, 0, std::nullopt},
     };
     const auto layouts = morvek_pc::renderer::geometry::vertex_layouts();
     for (const auto& e : table) {
@@ -409,7 +410,7 @@ TEST(SceneShaderText, PassesGlslang) {
     const std::vector<std::string> scene_fragments{
         "opaque",      "scenery",         "translucent",    "alpha",           "depth_only",
         "ground_blood", "snow_blood",     "scenery_weather", "blood_coverage", "blood_composite",
-        "snow_blood_composite", "background_replaced"};
+        "snow_blood_composite", "background_replaced", "model_plain"};
     const std::vector<std::string> wet_fragments{"prepare_screen_shadows", "deferred_material", "deferred_fallback",
                                                  "deferred_sky", "deferred_light"};
     const Variant variants[] = {
@@ -468,7 +469,7 @@ TEST(SceneShaderText, EachStageDefinesOnlyItsEntryPoint) {
         "opaque",          "scenery",          "translucent",     "alpha",          "depth_only",
         "ground_blood",    "snow_blood",       "scenery_weather", "background_opaque", "background_plain",
         "scenery_plain",   "blood_coverage",   "blood_composite", "snow_blood_composite",
-        "background_replaced"};
+        "background_replaced", "model_plain"};
     for (const bool gl : {false, true}) {
         const auto pieces = Options::startup().source(gl, !gl, {"blood composite", program::blood_composite()});
         for (const auto& [flag, entries] :

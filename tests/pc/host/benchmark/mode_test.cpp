@@ -191,7 +191,8 @@ TEST(BenchmarkDriver, ScenesStepOnceAFrameAndThePlayersGameComesBack) {
                 EXPECT_EQ(report.scenes[i].gpu.samples, c.recorded);
                 EXPECT_NE(driven.printed.find("Benchmark Current graphics / " + ids[i] +
                                               ": 62.5 FPS, frame p95 16.00 ms, CPU p95 8.00 ms, GPU p95 4.00 ms (" +
-                                              std::to_string(c.recorded) + " frames timed, " +
+                                              std::to_string(c.recorded) + " frames timed of " +
+                                              std::to_string(uint64_t(c.seconds) * 60) + " drawn, " +
                                               std::to_string(c.recorded) + " GPU samples)\n"),
                           std::string::npos)
                     << driven.printed;
