@@ -447,6 +447,35 @@ TEST_F(GlLitFrame, WetGroundReflectsAPointLight) {
     }
 }
 
+// The looks under which a narrower entry must give the full path's bytes:
+// each switch a face's program takes (textures, shading and exposure,
+// filtering, upscaling, lights, high dynamic range, rain and its haze).
+// Upscaled texels are the materials' own images: the full path's.
+std::vector<std::pair<const char*, settings::Graphics>> switched_looks() {
+    std::vector<std::pair<const char*, settings::Graphics>> cases;
+    cases.emplace_back("defaults", settings::Graphics{});
+    cases.emplace_back("no textures", settings::Graphics{});
+    cases.back().second.textures = false;
+    cases.emplace_back("no shading, exposure", settings::Graphics{});
+    cases.back().second.shading = false;
+    cases.back().second.exposure = 160;
+    cases.emplace_back("filtered", settings::Graphics{});
+    cases.back().second.bilinear = true;
+    cases.back().second.magnification = 2;
+    // Upscaled texels are the materials' own images: the full path's.
+    cases.emplace_back("upscaled", settings::Graphics{});
+    cases.back().second.bilinear = true;
+    cases.back().second.upscale = 2;
+    cases.emplace_back("lit", dynamic_lighting(false));
+    cases.emplace_back("high dynamic range", dynamic_lighting(false));
+    cases.back().second.post.enabled = true;
+    cases.emplace_back("rain", dynamic_lighting(false));
+    cases.back().second.weather.mode = settings::weather::WeatherMode::Rainstorm;
+    cases.back().second.weather.amount = 100;
+    cases.back().second.weather.haze = 100;
+    return cases;
+}
+
 // A background (an effect mesh of `SceneMeshes`, drawn through the overlay
 // set's own entries) comes out as the full entries draw the same faces as
 // the frame's effects: textured sky faces one way round and the other, one
@@ -469,27 +498,7 @@ TEST_F(GlLitFrame, ABackgroundComesOutAsTheFullPathDrawsIt) {
     g.vertices = b.build();
     g.batches = {{{18, 24}, 2}};
 
-    std::vector<std::pair<const char*, settings::Graphics>> cases;
-    cases.emplace_back("defaults", settings::Graphics{});
-    cases.emplace_back("no textures", settings::Graphics{});
-    cases.back().second.textures = false;
-    cases.emplace_back("no shading, exposure", settings::Graphics{});
-    cases.back().second.shading = false;
-    cases.back().second.exposure = 160;
-    cases.emplace_back("filtered", settings::Graphics{});
-    cases.back().second.bilinear = true;
-    cases.back().second.magnification = 2;
-    // Upscaled texels are the materials' own images: the full path's.
-    cases.emplace_back("upscaled", settings::Graphics{});
-    cases.back().second.bilinear = true;
-    cases.back().second.upscale = 2;
-    cases.emplace_back("lit", dynamic_lighting(false));
-    cases.emplace_back("high dynamic range", dynamic_lighting(false));
-    cases.back().second.post.enabled = true;
-    cases.emplace_back("rain", dynamic_lighting(false));
-    cases.back().second.weather.mode = settings::weather::WeatherMode::Rainstorm;
-    cases.back().second.weather.amount = 100;
-    cases.back().second.weather.haze = 100;
+    const auto cases = switched_looks();
     const glm::mat4 camera = morvek_test::stage_camera(1.0f);
     LitFrame frame(adapter(), {kSize, kSize}, morvek_test::stage_vram());
     EffectMesh as_effects = frame.renderer.upload_effects(g);
@@ -613,24 +622,7 @@ TEST_F(GlLitFrame, ABodyComesOutAsTheFullPathDrawsIt) {
         morvek_test::VertexBuilder().flags(rm::TEXTURED | rm::WEAPON_METAL).triangle({0, 0, 0}, {0, 0, 0}, {0, 0, 0}).build();
     with_metal.insert(with_metal.end(), undrawn.begin(), undrawn.end());
 
-    std::vector<std::pair<const char*, settings::Graphics>> cases;
-    cases.emplace_back("defaults", settings::Graphics{});
-    cases.emplace_back("no textures", settings::Graphics{});
-    cases.back().second.textures = false;
-    cases.emplace_back("no shading, exposure", settings::Graphics{});
-    cases.back().second.shading = false;
-    cases.back().second.exposure = 160;
-    cases.emplace_back("filtered", settings::Graphics{});
-    cases.back().second.bilinear = true;
-    cases.back().second.magnification = 2;
-    cases.emplace_back("upscaled", settings::Graphics{});
-    cases.back().second.upscale = 2;
-    cases.emplace_back("lit", dynamic_lighting(false));
-    cases.emplace_back("high dynamic range", dynamic_lighting(false));
-    cases.back().second.post.enabled = true;
-    cases.emplace_back("rain", dynamic_lighting(false));
-    cases.back().second.weather.mode = settings::weather::WeatherMode::Rainstorm;
-    cases.back().second.weather.amount = 100;
+    const auto cases = switched_looks();
     const glm::mat4 camera = morvek_test::stage_camera(1.0f);
     LitFrame frame(adapter(), {kSize, kSize}, morvek_test::stage_vram());
     Mesh plain = frame.renderer.upload(body);
