@@ -286,13 +286,8 @@ std::vector<WarmStep> Renderer::warm_steps(configuration::Prepared& prepared, co
             steps.push_back([dispatch = std::move(dispatch)](Renderer&, gpu::CommandEncoder& encoder) { dispatch(encoder); });
     if (prepared.blood_composite && *prepared.blood_composite) {
         auto& c = **prepared.blood_composite;
-        decals::composite::Targets t;
-        t.opacity = attachment(device, at, gpu::TextureFormat::R16Float, 1);
-        t.identity = attachment(device, at, gpu::TextureFormat::R32Uint, 1);
-        t.surface = attachment(device, at, gpu::TextureFormat::Rgba16Float, 1);
-        t.group = device.create_bind_group(
-            {"Blood composition textures", c.layout, {{0, t.opacity}, {1, t.identity}, {2, t.surface}}});
-        c.targets = t;
+        c.make_targets(device, at);
+        const decals::composite::Targets t = *c.targets;
         const gpu::Buffer identities = device.create_buffer(
             {"Warm-up identities", 3 * sizeof(uint32_t), gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
         const gpu::TextureView colour = colour_target();

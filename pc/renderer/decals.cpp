@@ -188,15 +188,7 @@ bool Renderer::choose_blood_composition(const glm::mat4& view_projection) {
     const auto* uncached = blood_cache ? &blood_cache->uncached : nullptr;
     if (!decals::composition(decals, view_projection, uncached)) return false;
     auto& c = *blood_composite;
-    if (!c.targets) {
-        decals::composite::Targets t;
-        t.opacity = attachment(device, size, gpu::TextureFormat::R16Float, 1);
-        t.identity = attachment(device, size, gpu::TextureFormat::R32Uint, 1);
-        t.surface = attachment(device, size, gpu::TextureFormat::Rgba16Float, 1);
-        t.group = device.create_bind_group(
-            {"Blood composition textures", c.layout, {{0, t.opacity}, {1, t.identity}, {2, t.surface}}});
-        c.targets = std::move(t);
-    }
+    if (!c.targets) c.make_targets(device, size);
     return true;
 }
 

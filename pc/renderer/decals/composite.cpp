@@ -5,6 +5,16 @@
 
 namespace morvek_pc::renderer::decals::composite {
 
+void Composite::make_targets(const gpu::Device& device, Size size) {
+    Targets t;
+    t.opacity = Renderer::attachment(device, size, gpu::TextureFormat::R16Float, 1);
+    t.identity = Renderer::attachment(device, size, gpu::TextureFormat::R32Uint, 1);
+    t.surface = Renderer::attachment(device, size, gpu::TextureFormat::Rgba16Float, 1);
+    t.group = device.create_bind_group(
+        {"Blood composition textures", layout, {{0, t.opacity}, {1, t.identity}, {2, t.surface}}});
+    targets = std::move(t);
+}
+
 namespace {
 
 using gpu::BlendFactor;

@@ -10,6 +10,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "pc/gpu/gpu.h"
+#include "pc/renderer/size.h"
 
 namespace morvek_pc::renderer {
 struct Renderer;
@@ -38,6 +39,10 @@ struct Composite {
 
     // The pipelines from the context's scene module and layouts.
     static Composite create(const configuration::Context& context);
+
+    // Targets at the given size: what a frame composes into, and what a
+    // prepared change warms, so both have the same formats.
+    void make_targets(const gpu::Device& device, Size size);
 
     // Every visible decal with its identities at vertex buffer 2, into the
     // bound pipeline: decal k as instance 1 + the triangles of the visible
