@@ -74,7 +74,7 @@ void play::Controller::resync_gameplay() {
 }
 
 Status play::Controller::practice_tools_off() {
-    Game& game = campaign.game;
+    morvek_core::game::Game& game = campaign.game;
     MORVEK_TRY(set_god_mode(false));
     app_.recording.stop_for_edit(app_.menu.notice);
     game.intelligence.ignore_player = false;
@@ -102,7 +102,7 @@ Status play::Controller::gameplay_groups_to_defaults() {
 }
 
 Status play::Controller::reset_simulation_tweaks() {
-    Game& game = campaign.game;
+    morvek_core::game::Game& game = campaign.game;
     MORVEK_TRY(practice_tools_off());
     app_.debug.click_teleport = false;
     app_.debug.click_kill = false;
