@@ -120,8 +120,11 @@ BENCHMARK(BM_GameStep)->Arg(0)->Arg(1);
 // 300 updates again from the kit's game (untimed: the memos warm as in
 // play) and times the next 30 alone, in thread CPU time: `update_us` and
 // `updates/s` are the median update, `drawn` the median count of actors
-// drawn.
-void BM_GameStepStanding(benchmark::State& state) {
+// drawn. With `again`, those 30 updates are first played untimed and the
+// game set back to where they began (an assignment keeps the memos), so
+// that the timed ones meet every pose a second time, as a cast idling in
+// its loop does: beside the first figure it prices the poses met first.
+void standing(benchmark::State& state, bool again) {
     const auto now_us = [] {
         timespec t{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -133,6 +136,12 @@ void BM_GameStepStanding(benchmark::State& state) {
         game::Game game = t::MissionKit::shared(true);
         for (uint32_t i = 0; i < 300; ++i)
             if (auto stepped = game.step(0); !stepped.ok()) return state.SkipWithError(stepped.error().c_str());
+        if (again) {
+            const game::Game start = game;
+            for (int i = 0; i < kRun; ++i)
+                if (auto stepped = game.step(0); !stepped.ok()) return state.SkipWithError(stepped.error().c_str());
+            game = start;
+        }
         double spent = 0;
         for (int i = 0; i < kRun; ++i) {
             const double before = now_us();
@@ -150,7 +159,12 @@ void BM_GameStepStanding(benchmark::State& state) {
     state.counters["updates/s"] = update > 0 ? 1e6 / update : 0;
     state.counters["drawn"] = morvek_bench::median(drawn);
 }
+
+void BM_GameStepStanding(benchmark::State& state) { standing(state, false); }
 BENCHMARK(BM_GameStepStanding)->Iterations(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_GameStepStandingAgain(benchmark::State& state) { standing(state, true); }
+BENCHMARK(BM_GameStepStandingAgain)->Iterations(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // BM_GameStep/0 with the debug tools' refresh after every update, as the
 // shell runs it: the difference is the tools' share (one trail sample, the
