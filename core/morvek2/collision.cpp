@@ -92,6 +92,31 @@ struct Scratch {
     std::vector<size_t> order;
 };
 
+constexpr size_t kNoSlot = ~size_t(0);
+
+// The first of the first `n` slots that strikes, or kNoSlot. Apart from its
+// caller, whose remembered answer then takes no registers to give.
+[[gnu::noinline]] size_t find_striking(const Slot* s, size_t n) {
+    static_assert(kStriking == kRemoved << 4);
+    // Shifted onto the striking bit, the removed bit masks it out; eight
+    // slots at a time, with one branch.
+    const auto strikes = [s](size_t k) {
+        const uint32_t f = s[k].flags;
+        return f & ~(f << 4);
+    };
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const uint32_t any = strikes(k) | strikes(k + 1) | strikes(k + 2) | strikes(k + 3) | strikes(k + 4) |
+                             strikes(k + 5) | strikes(k + 6) | strikes(k + 7);
+        if ((any & kStriking) == 0) continue;
+        for (size_t j = k; j < k + 8; ++j)
+            if (strikes(j) & kStriking) return j;
+    }
+    for (; k < n; ++k)
+        if (strikes(k) & kStriking) return k;
+    return kNoSlot;
+}
+
 }  // namespace
 
 void Contacts::iterator::settle() {
@@ -143,29 +168,17 @@ Slot* Collision::get_mut(size_t model) {
     return i ? &slots[*i] : nullptr;
 }
 
+// The answer of the remembered "none", read from constant memory: an empty
+// option made on the spot is written a byte at a time and read back whole,
+// which stalls, and the question is asked about 140 times an update.
+constexpr std::optional<size_t> kNoneStriking;
+
 std::optional<size_t> Collision::first_striking() {
-    if (none_striking_) return std::nullopt;
-    static_assert(kStriking == kRemoved << 4);
-    const size_t n = std::min(count, slots.size());
-    const Slot* const s = slots.data();
-    // Shifted onto the striking bit, the removed bit masks it out; eight
-    // slots at a time, with one branch.
-    const auto strikes = [s](size_t k) {
-        const uint32_t f = s[k].flags;
-        return f & ~(f << 4);
-    };
-    size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        const uint32_t any = strikes(k) | strikes(k + 1) | strikes(k + 2) | strikes(k + 3) | strikes(k + 4) |
-                             strikes(k + 5) | strikes(k + 6) | strikes(k + 7);
-        if ((any & kStriking) == 0) continue;
-        for (size_t j = k; j < k + 8; ++j)
-            if (strikes(j) & kStriking) return j;
-    }
-    for (; k < n; ++k)
-        if (strikes(k) & kStriking) return k;
+    if (none_striking_) return kNoneStriking;
+    const size_t k = find_striking(slots.data(), std::min(count, slots.size()));
+    if (k != kNoSlot) return k;
     none_striking_ = true;
-    return std::nullopt;
+    return kNoneStriking;
 }
 
 const Slot* Collision::get(size_t model) const {
