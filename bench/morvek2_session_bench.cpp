@@ -24,7 +24,14 @@
 // (55.1 against 56.6 us), the world step alone 1.043; the snapshot with its
 // spare (BM_Morvek2InterpolationGameplay/1) is 11 us of the 14 between
 // them: the frames' walk on the scene's copy 40 %, the map's walk 17 %,
-// the copy 9 %.
+// the copy 9 %. Later, same machine, load 17 to 20, medians of six: the
+// session's update 55.2 us, the same without interpolation 42.5 us, the
+// World's step alone 40.9 us: without its snapshot the session adds only
+// 1.6 us, so the snapshot's 12.7 us in place is what stands between the
+// session and its goal. A walk that leaves the scene uncopied and keeps
+// its stamps apart (a mark and a frame per node) made the snapshot slower
+// (12.4 against 11.0 us) and was not kept: the copy is one move, the
+// marks a test on every read.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -833,6 +833,17 @@ BENCHMARK(BM_Morvek2UpdateActorInWater);
 // as fast (41.0 against 42.9 us). Much of what is left stalls on results
 // read back right after their calls (the AI's sight, the floor probe, the
 // pose) and on each actor's scan of the collision slots for its body.
+// Later, counted in one step: the collision table is asked whether a slot
+// strikes about 140 times (a scan 5 times in 9,600 steps: the rest is the
+// remembered "none", now answered inline) and placed through a lookup per
+// slot (now read where the scene keeps each frame); alternated with the
+// build before, g++ Release on one core, load 17 to 25 on 15 cores, medians
+// of ten: 1.035 times as fast (40.2 against 41.6 us; the session's update
+// 1.024, 53.7 against 55.0 us). Rewriting three other small options read
+// back right after their stores (the actors' pad commands, a pose's sampled
+// value, the decision's corpse point) measured 0.99 to 1.01, and a
+// collision lookup restructured without a change of its work 0.986: at this
+// size the code's layout moves a step by 1 to 1.5 %.
 #include <optional>
 
 #include "core/morvek2/world/step.h"

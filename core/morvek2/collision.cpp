@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "assets/wrap.h"
+#include "core/scene_world.h"
 
 namespace morvek_core::morvek2::collision {
 
@@ -31,6 +32,12 @@ bool within(int32_t a, int32_t b, int16_t ra, int16_t rb) {
 int32_t place(int32_t translation, const std::array<int16_t, 3>& row, const Vector3<int16_t>& offset) {
     const int64_t sum = mul64(row[0], offset.x) + mul64(row[1], offset.y) + mul64(row[2], offset.z);
     return add32(translation, to_i32(sar64(sum, 12)));
+}
+
+// The box centre of a slot whose model has the frame `m`.
+Vector3<int32_t> placed(const math::Matrix& m, const Vector3<int16_t>& offset) {
+    return {place(m.translation.x, m.rotation[0], offset), place(m.translation.y, m.rotation[1], offset),
+            place(m.translation.z, m.rotation[2], offset)};
 }
 
 // A placed slot as the pair test reads it.
@@ -92,6 +99,30 @@ struct Scratch {
     std::vector<size_t> order;
 };
 
+constexpr size_t kNoSlot = ~size_t(0);
+
+// The first of the first `n` slots that strikes, or kNoSlot.
+size_t find_striking(const Slot* s, size_t n) {
+    static_assert(kStriking == kRemoved << 4);
+    // Shifted onto the striking bit, the removed bit masks it out; eight
+    // slots at a time, with one branch.
+    const auto strikes = [s](size_t k) {
+        const uint32_t f = s[k].flags;
+        return f & ~(f << 4);
+    };
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const uint32_t any = strikes(k) | strikes(k + 1) | strikes(k + 2) | strikes(k + 3) | strikes(k + 4) |
+                             strikes(k + 5) | strikes(k + 6) | strikes(k + 7);
+        if ((any & kStriking) == 0) continue;
+        for (size_t j = k; j < k + 8; ++j)
+            if (strikes(j) & kStriking) return j;
+    }
+    for (; k < n; ++k)
+        if (strikes(k) & kStriking) return k;
+    return kNoSlot;
+}
+
 }  // namespace
 
 void Contacts::iterator::settle() {
@@ -143,27 +174,9 @@ Slot* Collision::get_mut(size_t model) {
     return i ? &slots[*i] : nullptr;
 }
 
-std::optional<size_t> Collision::first_striking() {
-    if (none_striking_) return std::nullopt;
-    static_assert(kStriking == kRemoved << 4);
-    const size_t n = std::min(count, slots.size());
-    const Slot* const s = slots.data();
-    // Shifted onto the striking bit, the removed bit masks it out; eight
-    // slots at a time, with one branch.
-    const auto strikes = [s](size_t k) {
-        const uint32_t f = s[k].flags;
-        return f & ~(f << 4);
-    };
-    size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        const uint32_t any = strikes(k) | strikes(k + 1) | strikes(k + 2) | strikes(k + 3) | strikes(k + 4) |
-                             strikes(k + 5) | strikes(k + 6) | strikes(k + 7);
-        if ((any & kStriking) == 0) continue;
-        for (size_t j = k; j < k + 8; ++j)
-            if (strikes(j) & kStriking) return j;
-    }
-    for (; k < n; ++k)
-        if (strikes(k) & kStriking) return k;
+std::optional<size_t> Collision::scan_striking() {
+    const size_t k = find_striking(slots.data(), std::min(count, slots.size()));
+    if (k != kNoSlot) return k;
     none_striking_ = true;
     return std::nullopt;
 }
@@ -191,7 +204,8 @@ Contacts Collision::contacts(size_t model) const {
     return {this, model, own->contacts};
 }
 
-Status Collision::compute(const WorldLookup& world) {
+template <class Place>
+Status Collision::compute_with(Place&& place) {
     // The last live slot fills each hole; what it leaves behind stays as a
     // retired leftover.
     for (size_t i = 0; i < count; ++i) {
@@ -209,10 +223,7 @@ Status Collision::compute(const WorldLookup& world) {
         Slot& slot = slots[i];
         if (slot.flags & kFrozen) continue;
         slot.contacts.clear();
-        const math::Matrix m = MORVEK_TRY(world(slot.model));
-        slot.position = {place(m.translation.x, m.rotation[0], slot.offset),
-                         place(m.translation.y, m.rotation[1], slot.offset),
-                         place(m.translation.z, m.rotation[2], slot.offset)};
+        MORVEK_TRY(place(slot));
         placed.push_back(i);
     }
 
@@ -230,6 +241,23 @@ Status Collision::compute(const WorldLookup& world) {
         slots[placed[bi]].contacts.push_back(placed[ai]);
     }
     return {};
+}
+
+Status Collision::compute(const WorldLookup& world) {
+    return compute_with([&world](Slot& slot) -> Status {
+        const math::Matrix m = MORVEK_TRY(world(slot.model));
+        slot.position = placed(m, slot.offset);
+        return {};
+    });
+}
+
+Status Collision::compute(scene::Scene& scene) {
+    return compute_with([&scene](Slot& slot) -> Status {
+        math::Matrix walked;
+        const math::Matrix* m = MORVEK_TRY(scene::world_in_place(scene, slot.model, walked));
+        slot.position = placed(*m, slot.offset);
+        return {};
+    });
 }
 
 Status Collision::validate_references(size_t models, size_t actors) const {

@@ -21,6 +21,10 @@
 #include "core/math/math.h"
 #include "core/math/vector.h"
 
+namespace morvek_core::scene {
+class Scene;
+}
+
 namespace morvek_core::morvek2::collision {
 
 using morvek_assets::Result;
@@ -156,7 +160,12 @@ public:
     // slot to change (`insert`, `get_mut`, `remove`): the code that changes a
     // slot through `slots` directly only freezes, burns, removes or stops it
     // striking, and a compute only drops removed slots.
-    std::optional<size_t> first_striking();
+    std::optional<size_t> first_striking() {
+        // Asked about 140 times an update and nearly always remembered: the
+        // answer is made where it is read.
+        if (none_striking_) return std::nullopt;
+        return scan_striking();
+    }
 
     // The other slot relative to the model's; none without a live slot, for
     // an index outside `slots` or while the model's slot touches nothing. It
@@ -172,6 +181,9 @@ public:
     // lookup is returned with the slots before it placed and the rest as
     // they were.
     Status compute(const WorldLookup& world);
+    // `compute` with each model's frame as Scene::world() gives it, read
+    // where the scene keeps it.
+    Status compute(scene::Scene& scene);
 
     // Every entry, retired ones too, against the scene and the actors of a
     // loaded state: "Invalid Morvek 2 collision references".
@@ -181,6 +193,10 @@ public:
     Status validate() const;
 
 private:
+    std::optional<size_t> scan_striking();
+    template <class Place>
+    Status compute_with(Place&& place);
+
     // A scan found no live slot striking since the last change.
     mutable bool none_striking_ = false;
 };

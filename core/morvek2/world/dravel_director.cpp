@@ -91,7 +91,7 @@ std::vector<mission::Member> members(const std::vector<ai::runtime::Agent>& agen
 }
 
 Status contacts(World& world) {
-    return world.collision.compute([&world](size_t model) { return world.scene.world(model); });
+    return world.collision.compute(world.scene);
 }
 
 // The command table the running cinematic reads.

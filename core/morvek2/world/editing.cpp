@@ -91,7 +91,7 @@ bool kill_quota(const mission::Mission& mission) {
 int16_t body_radius(const actor::Actor& a) { return int16_t(a.dimensions[0] / 2); }
 
 Status compute_contacts(World& world) {
-    return world.collision.compute([&world](size_t model) { return world.scene.world(model); });
+    return world.collision.compute(world.scene);
 }
 
 // The idle, or the drawn idle with the weapon out, one frame on.

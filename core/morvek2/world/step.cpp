@@ -44,7 +44,7 @@ Status World::finish_recorded_update(const assets::Assets& assets, uint8_t budge
     for (::morvek_core::effects::texture::TextureScroll& scroll : environment.scrolls) scroll.advance();
     tick += cadence;
     MORVEK_TRY(update_activation(camera.eye, camera.look, budget, assets));
-    return collision.compute([this](size_t model) { return scene.world(model); });
+    return collision.compute(scene);
 }
 
 Status World::finish_tick(const assets::Assets& assets, uint8_t budget) {

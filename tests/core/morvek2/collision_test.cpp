@@ -10,6 +10,7 @@
 #include "assets/codec.h"
 #include "assets/codec_json.h"
 #include "assets/json_read.h"
+#include "core/scene.h"
 
 namespace morvek_core::morvek2::collision {
 namespace {
@@ -493,6 +494,53 @@ TEST(Morvek2Collision, TheCalmAnswerTravelsWithItsSlotsOnlyAndIsNoPartOfTheState
     codec::Reader reader(bytes);
     ASSERT_TRUE(codec::read(reader, unasked).ok());
     EXPECT_EQ(unasked.first_striking(), 0u);
+}
+
+// The pass over a scene places each box by the frame Scene::world() gives,
+// stale cached frames and stamps included, and stops at the same failure.
+TEST(Morvek2Collision, ComputeOverASceneMatchesTheLookupOfItsFrames) {
+    // A chain of five below the root, turned and moved at each link, so the
+    // short queries and the walk both run; then updates where some links
+    // change and some frames stay cached from an older update.
+    scene::Scene scene;
+    const math::Rotation turn{{{4096, 0, 0}, {0, 2896, -2896}, {0, 2896, 2896}}};
+    std::vector<size_t> chain{0};
+    for (int32_t k = 1; k <= 5; ++k) chain.push_back(scene.add(chain.back(), Matrix{turn, {100 * k, -40, 7 * k}}));
+    const size_t side = scene.add(chain[2], Matrix{math::kIdentityRotation, {0, 300, 0}});
+    struct Case {
+        const char* name;
+        std::vector<size_t> changed;  // links whose local frame changes before the pass
+        bool missing;                 // a slot keyed past the scene
+    };
+    const std::vector<Case> cases = {
+        {"fresh frames", {}, false},
+        {"a middle link changed", {3}, false},
+        {"the first link and a leaf changed", {1, 5}, false},
+        {"a slot past the scene", {2}, true},
+    };
+    Collision table;
+    for (const size_t model : {chain[5], chain[1], side, chain[3], chain[4]}) add(table, model, std::nullopt, {50, 50, 50});
+    table.slots[3].flags = kFrozen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene.finish_tick();
+        for (const size_t link : c.changed) {
+            Matrix m = scene.models[chain[link]].local;
+            m.translation.x += 25;
+            scene.models[chain[link]].set_local(m);
+        }
+        Collision walked = table;
+        if (c.missing) ASSERT_TRUE(walked.insert(scene.models.size() + 4).ok());
+        Collision looked = walked;
+        scene::Scene by_lookup = scene;
+        const Status over_scene = walked.compute(scene);
+        const Status over_lookup = looked.compute([&](size_t model) { return by_lookup.world(model); });
+        EXPECT_EQ(over_scene.ok(), !c.missing);
+        EXPECT_EQ(over_scene.error(), over_lookup.error());
+        EXPECT_EQ(walked, looked);
+        EXPECT_EQ(scene.models, by_lookup.models);
+        if (!c.missing) table = walked;
+    }
 }
 
 TEST(Morvek2Collision, SlotJsonFormUsesTheFieldNames) {
