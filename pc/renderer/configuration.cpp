@@ -420,14 +420,12 @@ void Renderer::draw_staged_shadows(gpu::CommandEncoder& encoder, const glm::mat4
     auto lighting = frame_lighting(b.graphics, daylight ? &*daylight : nullptr, weather, clock, frame_delta);
     lighting.adaptive = key.options.adaptive_shadows;
     const uint32_t count = uint32_t(lights.size());
-    if (!b.shadows)
-        b.shadows = shadows.staged(device, lighting, count, key.options.coarse_shadows);
-    else
-        b.shadows->configure(device, lighting, count, key.options.coarse_shadows);
     if (!b.shadows) {
-        b.shadows_drawn = true;
+        b.shadows = shadows.staged(device, lighting, count, key.options.coarse_shadows);
+        b.shadows_drawn = !b.shadows;
         return;
     }
+    b.shadows->configure(device, lighting, count, key.options.coarse_shadows);
     shadows::Budget budget;
     b.shadows->draw(encoder, queue, lighting, view_projection, lights, casters, &budget);
     b.shadows_drawn = !budget.waiting;
@@ -450,11 +448,11 @@ void Renderer::advance() {
         auto encoder = device.create_command_encoder("Warm-up");
         b.steps[b.warmed++](*this, encoder);
         queue.submit(encoder.finish());
-        b.staging = b.warmed == b.steps.size();
         return;
     }
-    // Then lit frames draw the new look's shadow maps, and it is installed
-    // once they are drawn (or when no lit frame comes to draw them).
+    // Then lit frames draw the new look's shadow maps (the first makes
+    // them, each after draws a face), and it is installed once they are
+    // drawn or when no lit frame comes to draw them.
     if (!b.staging) {
         b.staging = true;
         return;

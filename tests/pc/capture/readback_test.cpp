@@ -318,7 +318,7 @@ void vertex() { gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID ==
 layout(location = 0) out vec4 colour;
 void fragment() {
     float v = gl_FragCoord.x * 0.001;
-    for (int i = 0; i < 20000; ++i) v = fract(v * 1.618 + 0.1);
+    for (int i = 0; i < 5000; ++i) v = fract(v * 1.618 + 0.1);
     colour = vec4(v);
 }
 #endif
