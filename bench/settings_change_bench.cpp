@@ -1,6 +1,7 @@
 // A settings change as the window lives it, one row class of the settings
 // window at a time: the change asked for between two frames, then frames
-// until the new look is installed and two more (the first frames with a
+// until the new look is installed (a look with new shadow map sizes has
+// them drawn a face a frame before) and two more (the first frames with a
 // new look make what was not warmed). Route 0 changes at once on the
 // window's thread (`configure`); route 1 prepares the change beside it
 // (`configure_beside`, `advance` before each frame). Each row and route

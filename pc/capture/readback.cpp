@@ -37,10 +37,12 @@ Status read_back(const gpu::Device& device, const gpu::Queue& queue, const gpu::
     encoder.copy_texture_to_buffer({texture}, {buffer, {0, bytes_per_row, size.height}}, size);
     queue.submit(encoder.finish());
     // The mapping's answer arrives inside the blocking poll, on this thread.
+    // The copy waits for this queue's work only, not for a change of look
+    // being prepared beside (which never draws into a read texture).
     auto answer = std::make_shared<std::optional<bool>>();
     gpu::Buffer mapped = buffer;
     mapped.map_read(0, std::nullopt, [answer](bool ok) { *answer = ok; });
-    device.poll(gpu::PollMode::Wait);
+    device.poll(gpu::PollMode::Queue);
     if (!answer->has_value()) return fail("receiving on a closed channel");
     if (!**answer) return fail(std::string(kMapFailed));
     Status result = reader(mapped.mapped(), bytes_per_row);

@@ -2,7 +2,8 @@
 // buffer for callers that read frame after frame, one texture written as a
 // PNG file (every screenshot, capture and preview ends there), the
 // screenshot file names and an off-screen render written as a PNG. Every
-// operation blocks the calling thread until the GPU has finished.
+// operation blocks the calling thread until the GPU has finished the work
+// submitted on its queue (not work beside it).
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,7 @@ uint32_t row_stride(uint32_t width);
 using Reader = std::function<Status(std::span<const uint8_t> mapped, uint32_t bytes_per_row)>;
 
 // The shared read-back: the texture copied into the buffer (rows at
-// `bytes_per_row`), the GPU waited for, the buffer mapped and handed to
+// `bytes_per_row`), the queue waited for, the buffer mapped and handed to
 // the reader, then unmapped again whatever the reader answered.
 Status read_back(const gpu::Device& device, const gpu::Queue& queue, const gpu::Texture& texture,
                  const gpu::Buffer& buffer, uint32_t bytes_per_row, const Reader& reader);

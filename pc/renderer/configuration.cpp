@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <memory>
+#include <utility>
 
 #include "pc/renderer/frame_camera.h"
 
@@ -410,6 +411,26 @@ void Renderer::configure_beside(const settings::Graphics& asked) {
     advance();
 }
 
+void Renderer::draw_staged_shadows(gpu::CommandEncoder& encoder, const glm::mat4& view_projection,
+                                   std::span<const lighting::Light> lights, const shadows::ShadowCasters& casters) {
+    Building& b = *building;
+    b.lit_since_advance = true;
+    if (b.shadows_drawn) return;
+    const configuration::Key key = configuration::Key::create(*this, b.graphics, b.size);
+    auto lighting = frame_lighting(b.graphics, daylight ? &*daylight : nullptr, weather, clock, frame_delta);
+    lighting.adaptive = key.options.adaptive_shadows;
+    const uint32_t count = uint32_t(lights.size());
+    if (!b.shadows) {
+        b.shadows = shadows.staged(device, lighting, count, key.options.coarse_shadows);
+        b.shadows_drawn = !b.shadows;
+        return;
+    }
+    b.shadows->configure(device, lighting, count, key.options.coarse_shadows);
+    shadows::Budget budget;
+    b.shadows->draw(encoder, queue, lighting, view_projection, lights, casters, &budget);
+    b.shadows_drawn = !budget.waiting;
+}
+
 void Renderer::settle() {
     if (!building) return;
     device.poll(gpu::PollMode::Wait);
@@ -422,15 +443,25 @@ void Renderer::advance() {
     // The driver made each program's code beside; a context of its own
     // still makes its copy on its first draw, from the driver's cache when
     // it keeps one: one step per call.
+    const bool lit = std::exchange(b.lit_since_advance, false);
     if (b.warmed < b.steps.size()) {
         auto encoder = device.create_command_encoder("Warm-up");
         b.steps[b.warmed++](*this, encoder);
         queue.submit(encoder.finish());
         return;
     }
-    const Building done = std::move(*building);
+    // Then lit frames draw the new look's shadow maps (the first makes
+    // them, each after draws a face), and it is installed once they are
+    // drawn or when no lit frame comes to draw them.
+    if (!b.staging) {
+        b.staging = true;
+        return;
+    }
+    if (lit && !b.shadows_drawn) return;
+    Building done = std::move(*building);
     building.reset();
     done.prepared->apply(*this, done.graphics, done.size);
+    if (done.shadows && done.shadows_drawn) shadows = std::move(*done.shadows);
     if (done.graphics.lighting.enabled && done.graphics.lighting.shadows) shadow_faces_warmed = true;
 }
 

@@ -192,7 +192,10 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
     }
     auto flushed = materials.flush(device, queue, clock);
     if (!flushed) return std::move(flushed).take_error();
-    if (*flushed) shadows.invalidate();
+    if (*flushed) {
+        shadows.invalidate();
+        if (building && building->shadows) building->shadows->invalidate();
+    }
     const Camera camera = Camera::make(view_projection, {g, size, post.has_value(), fog_range,
                                                          daylight ? &*daylight : nullptr, clock,
                                                          wet_lighting.has_value(), gl});
@@ -226,6 +229,8 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
     shadows::ShadowCasters shadow_casters{{casters.begin(), casters.end()}, effects ? &effects->mesh : nullptr,
                                           materials.bind_group()};
     shadows.draw(encoder, queue, lighting, view_projection, lights, shadow_casters);
+    if (building && building->staging)
+        draw_staged_shadows(encoder, view_projection, lights, shadow_casters);
     if (haze)
         shadows.draw_haze(device, queue, encoder, camera.rays, camera.eye,
                           float(g.weather.haze) / 100.0f * float(g.weather.amount) / 100.0f);

@@ -191,7 +191,9 @@ struct Renderer {
     // build there: the installed objects keep drawing until `advance`,
     // called between frames, installs the new ones with every program made
     // and warmed (one member of a new set per call, so no call waits for a
-    // compiler). Settings asked for while one is prepared replace it.
+    // compiler), and with the new look's shadow maps drawn over the frames
+    // before (one face a frame). Settings asked for while one is prepared
+    // replace it.
     void configure_beside(const settings::Graphics& graphics);
     bool configuring() const { return building.has_value(); }
     void advance();
@@ -266,6 +268,14 @@ struct Renderer {
         // Drawn beside first, then on this thread one a frame.
         std::vector<WarmStep> steps;
         size_t warmed = 0;
+        // Once warmed, lit frames of the old look draw the new look's
+        // shadow maps a face at a time (when it needs maps of other sizes);
+        // a call to `advance` with no lit frame since the last installs it
+        // without them.
+        bool staging = false;
+        bool lit_since_advance = false;
+        std::optional<shadows::Shadows> shadows{};
+        bool shadows_drawn = false;
     };
 
     // GPU objects, in the order they are released.
@@ -327,6 +337,10 @@ struct Renderer {
 
 private:
     uint32_t replace_decals(std::span<const decals::Page> pages, bool projected);
+    // A lit frame's part of a change being installed: the new look's
+    // shadow maps, a face at a time, with this frame's scene.
+    void draw_staged_shadows(gpu::CommandEncoder& encoder, const glm::mat4& view_projection,
+                             std::span<const lighting::Light> lights, const shadows::ShadowCasters& casters);
 };
 
 }  // namespace morvek_pc::renderer

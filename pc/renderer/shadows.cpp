@@ -90,6 +90,22 @@ ReadableDepth readable_copies(const gpu::Device& device, bool readable, uint32_t
     return r;
 }
 
+// One uniform block and bind group per face.
+std::vector<std::pair<gpu::Buffer, gpu::BindGroup>> face_blocks(const gpu::Device& device,
+                                                                const gpu::BindGroupLayout& layout,
+                                                                const gpu::Texture& vram) {
+    const auto words = vram.create_view();
+    std::vector<std::pair<gpu::Buffer, gpu::BindGroup>> blocks;
+    blocks.reserve(kFaces);
+    for (uint32_t i = 0; i < kFaces; ++i) {
+        auto block = buffer(device, kFaceBlockSize);
+        auto group = device.create_bind_group(
+            {"Shadow face and original texture", layout, {{0, gpu::BufferBinding(block)}, {1, words}}});
+        blocks.emplace_back(std::move(block), std::move(group));
+    }
+    return blocks;
+}
+
 }  // namespace
 
 ShelterTargets weather_targets(const gpu::Device& device, uint32_t size) {
@@ -135,14 +151,7 @@ Shadows Shadows::create(const gpu::Device& device, const gpu::Texture& vram, con
         {"Shadow face",
          {{0, gpu::ShaderStage::Vertex | kFragment, gpu::BufferBindingLayout(gpu::BufferBindingType::Uniform)},
           {1, kFragment, gpu::TextureBindingLayout(gpu::TextureSampleType::Uint)}}});
-    const auto words = vram.create_view();
-    s.face_uniforms_.reserve(kFaces);
-    for (uint32_t i = 0; i < kFaces; ++i) {
-        auto block = buffer(device, kFaceBlockSize);
-        auto group = device.create_bind_group(
-            {"Shadow face and original texture", s.face_layout_, {{0, gpu::BufferBinding(block)}, {1, words}}});
-        s.face_uniforms_.emplace_back(std::move(block), std::move(group));
-    }
+    s.face_uniforms_ = face_blocks(device, s.face_layout_, vram);
     // 9.–10.
     const auto module = device.create_shader_module(
         {"Paletted cutout shadows", caster_program(materials::data::storage_form(device))});
@@ -222,34 +231,58 @@ void Shadows::invalidate() {
     for (auto& face : faces_) face.culled.clear();
 }
 
-void Shadows::configure(const gpu::Device& device, const FrameLighting& lighting, uint32_t lights,
-                        bool coarse_allowed) {
+Shadows::Sizes Shadows::sizes(const FrameLighting& lighting, uint32_t lights, bool coarse_allowed) const {
     const auto& l = lighting.settings;
-    // 1.–3.
     const uint32_t shadowed = std::min({uint32_t(l.shadow_count), lights, kSlots});
     const bool on = l.enabled && l.shadows && l.count > 0 && shadowed > 0;
-    const uint32_t side = on ? std::max(l.resolution, 1u) : 1;
-    const uint32_t layers = on ? 6 * shadowed : 1;
-    const bool coarse = on && !readable_ && coarse_allowed;
-    const uint32_t sun_side =
-        l.enabled && l.shadows && l.directional.intensity != 0 ? std::max(l.directional.resolution, 1u) : 1;
-    const bool sun_changed = sun_side != sun_size_;
-    if (sun_changed) {
-        sun_view_ = sun::target(device, sun_side);
-        sun_size_ = sun_side;
+    Sizes s;
+    s.side = on ? std::max(l.resolution, 1u) : 1;
+    s.layers = on ? 6 * shadowed : 1;
+    s.coarse = on && !readable_ && coarse_allowed;
+    s.sun = l.enabled && l.shadows && l.directional.intensity != 0 ? std::max(l.directional.resolution, 1u) : 1;
+    s.shelter = std::max(lighting.shelter_size, 1u);
+    return s;
+}
+
+Shadows::Sizes Shadows::current() const {
+    return {point_size_, uint32_t(layer_views_.size()), coarse_bounds_.has_value(), sun_size_, shelter_size_};
+}
+
+void Shadows::configure(const gpu::Device& device, const FrameLighting& lighting, uint32_t lights,
+                        bool coarse_allowed) {
+    const Sizes want = sizes(lighting, lights, coarse_allowed);
+    const Sizes was = current();
+    if (want == was) return;
+    if (want.sun != was.sun) {
+        sun_view_ = sun::target(device, want.sun);
+        sun_size_ = want.sun;
     }
-    // 5.–6.
-    const uint32_t shelter = std::max(lighting.shelter_size, 1u);
-    if (shelter != shelter_size_) {
-        shelter_size_ = shelter;
-        shelter_views_ = weather_targets(device, shelter);
-    } else if (side == point_size_ && !sun_changed && layers == layer_views_.size() &&
-               coarse == coarse_bounds_.has_value()) {
-        return;
+    if (want.shelter != was.shelter) {
+        shelter_size_ = want.shelter;
+        shelter_views_ = weather_targets(device, want.shelter);
     }
-    maps(device, side, layers, coarse);
-    point_size_ = side;
+    maps(device, want.side, want.layers, want.coarse);
+    point_size_ = want.side;
     invalidate();
+}
+
+std::optional<Shadows> Shadows::staged(const gpu::Device& device, const FrameLighting& lighting, uint32_t lights,
+                                       bool coarse_allowed) const {
+    const Sizes want = sizes(lighting, lights, coarse_allowed);
+    if (want == current()) return std::nullopt;
+    // Whatever the old look draws or writes this frame stays its own.
+    Shadows s = *this;
+    s.uniform_ = buffer(device, kUniformSize);
+    s.grid_ = light_grid::Grid::create(device);
+    s.face_uniforms_ = face_blocks(device, face_layout_, vram_);
+    s.sun_view_ = sun::target(device, want.sun);
+    s.sun_size_ = want.sun;
+    s.shelter_views_ = weather_targets(device, want.shelter);
+    s.shelter_size_ = want.shelter;
+    s.maps(device, want.side, want.layers, want.coarse);
+    s.point_size_ = want.side;
+    s.invalidate();
+    return s;
 }
 
 uint32_t adaptive_side(uint32_t point_size, uint32_t previous, float distance) {
@@ -330,7 +363,7 @@ culling::MeshKey key_of(const Mesh& mesh) {
 }  // namespace
 
 void Shadows::draw_face(gpu::CommandEncoder& encoder, const gpu::Queue& queue, uint32_t face, const glm::mat4& matrix,
-                        const FaceParameters& parameters, const ShadowCasters& casters) {
+                        const FaceParameters& parameters, const ShadowCasters& casters, Budget* budget) {
     using renderer::culling::Rect;
     const float sway = parameters[2];
     const uint32_t w = face < kSunFace ? slot_sizes_[face / 6] : face == kSunFace ? sun_size_ : shelter_size_;
@@ -389,6 +422,13 @@ void Shadows::draw_face(gpu::CommandEncoder& encoder, const gpu::Queue& queue, u
     const auto decided = redraw(states_[face], next);
     if (!decided) return;
     const Redraw r = *decided;
+    if (budget && r.whole) {
+        if (budget->whole_faces == 0) {
+            if (!states_[face]) budget->waiting = true;
+            return;
+        }
+        --budget->whole_faces;
+    }
     states_[face] = std::move(next);
     std::array<float, kFaceBlockSize / 4> block{};
     for (int c = 0; c < 4; ++c)
@@ -442,7 +482,7 @@ void Shadows::draw_face(gpu::CommandEncoder& encoder, const gpu::Queue& queue, u
 std::array<glm::mat4, 6> Shadows::draw_point_faces(gpu::CommandEncoder& encoder, const gpu::Queue& queue,
                                                    const FrameLighting& lighting, const glm::mat4& view_projection,
                                                    const lighting::Light& light, uint32_t slot,
-                                                   const ShadowCasters& casters) {
+                                                   const ShadowCasters& casters, Budget* budget) {
     const glm::vec4 eye4 = glm::inverse(view_projection) * glm::vec4(0, 0, 0, 1);
     const glm::vec3 eye = glm::vec3(eye4) / eye4.w;
     const glm::vec3 position(light.position[0], light.position[1], light.position[2]);
@@ -463,7 +503,7 @@ std::array<glm::mat4, 6> Shadows::draw_point_faces(gpu::CommandEncoder& encoder,
         const FaceParameters p{lighting.settings.lamps ? 1.0f : 0.0f, time, lighting.sway, 0,
                                position.x, position.y, position.z, float(lighting.settings.source_size),
                                light.flame_size, 0, 0, 0};
-        draw_face(encoder, queue, 6 * slot + f, matrices[f], p, casters);
+        draw_face(encoder, queue, 6 * slot + f, matrices[f], p, casters, budget);
     }
     return matrices;
 }
@@ -592,7 +632,7 @@ void put_matrix(std::array<float, kUniformFloats>& staging, size_t index, const 
 
 void Shadows::draw(gpu::CommandEncoder& encoder, const gpu::Queue& queue, const FrameLighting& lighting,
                    const glm::mat4& view_projection, std::span<const lighting::Light> lights,
-                   const ShadowCasters& casters) {
+                   const ShadowCasters& casters, Budget* budget) {
     const auto& l = lighting.settings;
     const size_t m = l.enabled && l.count != 0 ? std::min<size_t>(lights.size(), 256) : 0;
     const size_t shadowed = l.shadows ? std::min({m, size_t(l.shadow_count), size_t(kSlots)}) : 0;
@@ -620,7 +660,7 @@ void Shadows::draw(gpu::CommandEncoder& encoder, const gpu::Queue& queue, const 
             shadow = float(slot + 1) + 0.5f * fade;
             offsets[slot] = f.offset;
             const auto matrices =
-                draw_point_faces(encoder, queue, lighting, view_projection, light, slot, casters);
+                draw_point_faces(encoder, queue, lighting, view_projection, light, slot, casters, budget);
             for (uint32_t face = 0; face < 6; ++face) put_matrix(staging, 6 * slot + face, matrices[face]);
         }
         size_t at = k * kLightFloats;
@@ -635,7 +675,7 @@ void Shadows::draw(gpu::CommandEncoder& encoder, const gpu::Queue& queue, const 
     const float lamps = l.lamps ? 1.0f : 0.0f;
     if (sun_face)
         draw_face(encoder, queue, kSunFace, sun, {lamps, lighting.time, lighting.sway, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-                  casters);
+                  casters, budget);
     size_t at = kLater;
     const float mode = !l.enabled ? 0.0f : l.shadows ? 2.0f : 1.0f;
     put(staging, at, {lighting.ambient, float(l.intensity) / 100.0f, float(std::min<uint16_t>(l.count, 16)), mode});
@@ -676,7 +716,7 @@ void Shadows::draw(gpu::CommandEncoder& encoder, const gpu::Queue& queue, const 
     if (shelter_size_ > 1)
         for (uint32_t layer = 0; layer < 2; ++layer) {
             draw_face(encoder, queue, kShelterFace + layer, shelter[layer],
-                      {0, lighting.time, lighting.sway, 1, 0, 0, 0, 0, 0, 0, 0, 0}, casters);
+                      {0, lighting.time, lighting.sway, 1, 0, 0, 0, 0, 0, 0, 0, 0}, casters, budget);
             if (lighting.weather_height_bounds) weather_bounds_.draw(encoder, queue, layer, shelter[layer]);
         }
     if (coarse_bounds_) coarse_bounds_->reduce(encoder, queue);

@@ -180,6 +180,13 @@ struct ShadowCasters {
     gpu::BindGroup materials;
 };
 
+// How many shadow faces a frame may draw whole: a face whose drawing
+// would go past it is left for a later frame.
+struct Budget {
+    uint32_t whole_faces = 1;
+    bool waiting = false;  // a face never drawn was left
+};
+
 class Shadows {
 public:
     // `readable` is true on the OpenGL class of device, whose shaders read
@@ -192,23 +199,33 @@ public:
     // Sizes the targets for the frame's settings and light count; creates
     // nothing when nothing changed.
     void configure(const gpu::Device& device, const FrameLighting& lighting, uint32_t lights, bool coarse_allowed);
+    // The maps a change of look draws over the frames the old look still
+    // draws: none when this object's targets already serve the new
+    // settings; else a copy that shares only programs, layouts and the rain
+    // haze, with targets, light cells, uniforms and face blocks of its own
+    // at the new sizes and every face still to draw.
+    std::optional<Shadows> staged(const gpu::Device& device, const FrameLighting& lighting, uint32_t lights,
+                                  bool coarse_allowed) const;
     // Chooses the shadow-casting lights, updates the light grid, brings the
     // point, sun and shelter faces up to date and writes the frame's
-    // lighting uniform in one upload.
+    // lighting uniform in one upload. With a budget, a face that would be
+    // drawn whole past it keeps what it last drew (or nothing) until a
+    // later frame.
     void draw(gpu::CommandEncoder& encoder, const gpu::Queue& queue, const FrameLighting& lighting,
               const glm::mat4& view_projection, std::span<const lighting::Light> lights,
-              const ShadowCasters& casters);
+              const ShadowCasters& casters, Budget* budget = nullptr);
     // Brings face `face` (0 to 50) up to date: nothing when unchanged, the
     // changed rectangle under a scissor when only posed meshes moved or
     // foliage swayed, else the whole face.
     void draw_face(gpu::CommandEncoder& encoder, const gpu::Queue& queue, uint32_t face, const glm::mat4& matrix,
-                   const FaceParameters& parameters, const ShadowCasters& casters);
+                   const FaceParameters& parameters, const ShadowCasters& casters, Budget* budget = nullptr);
     // The six faces of the light holding shadow slot `slot`: sized and
     // clocked by distance when adaptive, each drawn when it meets the
     // camera's volume. Returns the six face matrices.
     std::array<glm::mat4, 6> draw_point_faces(gpu::CommandEncoder& encoder, const gpu::Queue& queue,
                                               const FrameLighting& lighting, const glm::mat4& view_projection,
-                                              const lighting::Light& light, uint32_t slot, const ShadowCasters& casters);
+                                              const lighting::Light& light, uint32_t slot, const ShadowCasters& casters,
+                                              Budget* budget = nullptr);
     // Records the rain haze volume the scene's cached rain reads: from the
     // shelter layers last drawn, or no haze at all when either is missing.
     void draw_haze(const gpu::Device& device, const gpu::Queue& queue, gpu::CommandEncoder& encoder,
@@ -245,6 +262,17 @@ public:
     const FilterPattern& pattern(bool adaptive) const { return patterns_[adaptive ? 1 : 0]; }
 
 private:
+    // The sides, layer count and bounds the settings and lights ask for.
+    struct Sizes {
+        uint32_t side = 1;
+        uint32_t layers = 1;
+        bool coarse = false;
+        uint32_t sun = 1;
+        uint32_t shelter = 1;
+        bool operator==(const Sizes&) const = default;
+    };
+    Sizes sizes(const FrameLighting& lighting, uint32_t lights, bool coarse_allowed) const;
+    Sizes current() const;
     // Remakes the point array, the readable copies, the bounds, the
     // lighting bind group and the layer views.
     void maps(const gpu::Device& device, uint32_t size, uint32_t layers, bool coarse);

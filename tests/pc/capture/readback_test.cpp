@@ -309,4 +309,56 @@ TEST_F(GlReadback, OneBufferReadsFrameAfterFrame) {
     }
 }
 
+// A fragment that takes a software rasteriser long over a large target.
+constexpr std::string_view kSlowFill = R"(
+#ifdef MORVEK_VERTEX
+void vertex() { gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 0.5, 1.0); }
+#endif
+#ifdef MORVEK_FRAGMENT
+layout(location = 0) out vec4 colour;
+void fragment() {
+    float v = gl_FragCoord.x * 0.001;
+    for (int i = 0; i < 5000; ++i) v = fract(v * 1.618 + 0.1);
+    colour = vec4(v);
+}
+#endif
+)";
+
+// A screenshot or a video frame taken while a change of look is prepared
+// beside waits for the window's own work, not for the work beside it.
+TEST_F(GlReadback, AReadWaitsForItsQueueNotForWorkBeside) {
+    ASSERT_TRUE(device().can_build_beside());
+    const auto module = device().create_shader_module({"Slow fill", {{"slow", std::string(kSlowFill)}}});
+    gpu::RenderPipelineDescriptor d;
+    d.label = "Slow fill";
+    d.layout = device().create_pipeline_layout({"Slow fill", {}});
+    d.vertex = {module, "vertex", {}};
+    d.fragment = gpu::FragmentState{module, "fragment", {gpu::ColorTargetState(gpu::TextureFormat::Rgba8Unorm)}};
+    const auto slow = device().create_render_pipeline(d);
+    const auto large = texture(device(), 1024, 1024);
+    auto encoder = device().create_command_encoder("Beside");
+    {
+        auto pass = encoder.begin_render_pass({"Slow fill", {{large.create_view()}}, std::nullopt});
+        pass.set_pipeline(slow);
+        pass.draw(3);
+        pass.end();
+    }
+    device().submit_beside(encoder.finish());
+    const uint64_t mark = device().build_mark();
+
+    const Renderer renderer = bare_renderer(device());
+    const auto shown = texture(device(), 4, 4);
+    ASSERT_TRUE(clear(device(), shown.create_view(), {0, 1, 0, 1}));
+    const auto readback = capture::Readback::create(renderer, shown);
+    std::vector<uint8_t> first;
+    ASSERT_TRUE(readback.read(renderer, shown, [&](std::span<const uint8_t> mapped, uint32_t) {
+        first.assign(mapped.begin(), mapped.begin() + 4);
+        return capture::Status{};
+    }));
+    EXPECT_FALSE(device().built(mark)) << "the read waited for the work beside";
+    EXPECT_EQ(first, (std::vector<uint8_t>{0, 255, 0, 255}));
+    device().poll(gpu::PollMode::Wait);
+    EXPECT_TRUE(device().built(mark));
+}
+
 }  // namespace

@@ -623,6 +623,65 @@ TEST_F(GlConfigure, ALookPreparedBesideDrawsAsOneMadeAtOnce) {
     }
 }
 
+// A change to Cinematic needs shadow maps of new sizes: the frames of the
+// old look draw them a face at a time (none draws two whole), the look is
+// installed with every face it casts into already drawn, and once settled
+// its picture is the one of the same look made at once.
+TEST_F(GlConfigure, CinematicsShadowMapsAreDrawnAFaceAFrameBesideAndGiveTheAtOncePicture) {
+    namespace shadows = morvek_pc::renderer::shadows;
+    const Graphics cinematic = settings::presets::preset(2);
+    ASSERT_TRUE(cinematic.lighting.enabled && cinematic.lighting.shadows);
+    const std::array<morvek_pc::lighting::Light, 1> lights{{{20, {0, 400, 3000}, {1.0f, 0.7f, 0.4f}, 1000, true}}};
+    const glm::mat4 camera = morvek_test::stage_camera(96.0f / 64);
+    const auto drawn_faces = [](const shadows::Shadows& s) {
+        uint32_t n = 0;
+        for (uint32_t f = 0; f < shadows::kFaces; ++f) n += s.state(f).has_value();
+        return n;
+    };
+    const auto run = [&](const Graphics& look, bool beside) {
+        morvek_test::LitFrame frame(adapter(), {96, 64}, morvek_test::stage_vram());
+        Renderer& r = frame.renderer;
+        morvek_test::fail_on_gpu_errors(r.device);
+        auto stage = r.upload(morvek_test::synthetic_stage());
+        const std::vector<morvek_pc::renderer::Mesh*> casters{&stage};
+        const morvek_pc::renderer::SceneMeshes scene{{&stage}, {}, {}};
+        const Graphics before = r.graphics;
+        (void)frame.draw(camera, scene, nullptr, casters, lights);
+        if (beside) {
+            r.configure_beside(look);
+            uint32_t staged = 0;
+            uint32_t frames = 0;
+            while (r.configuring()) {
+                EXPECT_EQ(r.graphics, before);
+                EXPECT_TRUE(r.draw_lit(frame.view, camera, scene, nullptr, lights, casters).ok());
+                r.device.poll(gpu::PollMode::Queue);
+                if (r.building->shadows) {
+                    const uint32_t now = drawn_faces(*r.building->shadows);
+                    EXPECT_LE(now, staged + 1) << "frame " << frames;
+                    staged = now;
+                }
+                r.advance();
+                ++frames;
+            }
+            EXPECT_GE(staged, 2u) << "the sun and a light's faces were drawn beside";
+            EXPECT_EQ(drawn_faces(r.shadows), staged);
+            EXPECT_TRUE(r.shadows.state(shadows::kSunFace).has_value());
+        } else {
+            r.configure(look);
+        }
+        EXPECT_EQ(r.graphics, look);
+        morvek_test::Pixels shown;
+        for (int settle = 0; settle < 3; ++settle) shown = frame.draw(camera, scene, nullptr, casters, lights);
+        return shown;
+    };
+    const auto at_once = run(cinematic, false);
+    const auto beside = run(cinematic, true);
+    EXPECT_EQ(beside.bytes, at_once.bytes);
+    Graphics unshadowed = cinematic;
+    unshadowed.lighting.shadows = false;
+    EXPECT_NE(run(unshadowed, false).bytes, at_once.bytes) << "the picture shows the shadows";
+}
+
 // A player changes the look several times, each change prepared beside
 // while frames draw with the look before it, and a renderer made after one
 // that did so changes its look beside too: every frame draws, and each
