@@ -126,6 +126,11 @@ struct Host {
     settings::Settings* settings = nullptr;
     preferences::Menu* menu = nullptr;
     std::function<Instant()> clock;  // the shell's clock
+    // Reads the pad word of each update as it is about to run, as the main
+    // game's window does: a press between two updates reaches the next one
+    // once, a held key every update of a frame. Without it every update of
+    // a frame takes the options word's pad bits.
+    std::function<uint16_t()> pad;
 };
 
 // Exactly what the transport reads of a playback.
@@ -328,6 +333,9 @@ Result<Ran> Transport::advance(P& playback, std::chrono::nanoseconds elapsed, ui
     if (o.paused || (hold && hold->waiting())) {
         accumulator = 0;
         latched = 0;
+        // What is pressed while play waits is read and dropped, so the first
+        // update after the wait does not take it.
+        if (host.pad) (void)host.pad();
         if (playback.kind() == Content::Gameplay)
             if (morvek_core::morvek2::feedback::Feedback* f = playback.feedback()) f->clear();
         return Ran{};
@@ -352,7 +360,7 @@ Result<Ran> Transport::advance(P& playback, std::chrono::nanoseconds elapsed, ui
             accumulator -= kUpdateUnits;
             ++updates;
         }
-        const uint16_t pad = uint16_t(latched | o.pad);
+        const uint16_t pad = uint16_t(latched | (host.pad ? host.pad() : o.pad));
         latched = 0;
         const Ran ran = MORVEK_TRY(pass(playback, pad, output, host, true));
         if (ran.changed || ran.first || ran.second) {

@@ -282,17 +282,10 @@ Status morvek2::native::Hosted::redraw() {
     if (!app_.report_save)
         controller().play_rewind(std::chrono::duration_cast<std::chrono::nanoseconds>(delta), app_.focused);
     app_.sync_audio_pause();
-    uint16_t pad = 0;
     const bool input_allowed = app_.focused && !n.menu_busy();
     if (!n.rewind.reviewing) {
         MORVEK_TRY(playback.configure_murreth(app_.assets, app_.settings));
         MORVEK_TRY(playback.configure(app_.settings));
-        pad = n.menu.tools.input(playback.content, app_.controls, app_.settings, input_allowed);
-    }
-    if (n.content() == m2::Content::Title && (pad & kPadSideways) != 0) {
-        MORVEK_TRY(leave());
-        app_.play.open_title();
-        return {};
     }
     // Audio silenced for review, or started for other content, starts again.
     if (!n.rewind.reviewing &&
@@ -300,10 +293,17 @@ Status morvek2::native::Hosted::redraw() {
         n.transport.audio_sync.reset();
     m2::host::Tick tick;
     tick.elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(delta);
-    tick.pad = pad;
+    tick.input = input_allowed;
     tick.halted = app_.is_suspended();
     tick.focused = app_.focused;
+    const bool at_title = n.content() == m2::Content::Title;
     const m2::host::Ticked ticked = MORVEK_TRY(controller().advance(tick));
+    // The pad's left or right at the title leaves for the main game's.
+    if (at_title && (ticked.pads & kPadSideways) != 0) {
+        MORVEK_TRY(leave());
+        app_.play.open_title();
+        return {};
+    }
     if (!n.rewind.reviewing) n.audio_marker = morvek2::native::AudioMarker{playback.generation, false};
     const m2::transport::Ran& ran = ticked.ran;
     const m2::transport::Options& options = ticked.options;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -359,6 +360,25 @@ TEST(NativeTransportLatching, APressBetweenUpdatesReachesTheNextOnTheTitleOnly) 
         EXPECT_EQ(rig.playback.recent_pads, rig.playback.pads);
         EXPECT_EQ(rig.transport.latched, 0);
     }
+}
+
+// With the host's pad reader each update reads the pad as it runs, in place
+// of the options word's pad: a frame without an update reads nothing (a
+// press waits in the controls for the next update), and a halted frame
+// reads once, to drop what was pressed while play waited, and runs nothing.
+TEST(NativeTransportLatching, AHostsPadReaderIsReadOnceAnUpdate) {
+    Rig rig;
+    const std::vector<uint16_t> read = {0x0020, 0x0000, 0x4000};
+    size_t reads = 0;
+    rig.host.pad = [&] { return read[std::min(reads++, read.size() - 1)]; };
+    ASSERT_TRUE(rig.frame(10ms, options(100, 1, false, false, 0x8000)).ok());
+    EXPECT_EQ(reads, 0u);
+    ASSERT_TRUE(rig.frame(90ms, options(100, 1, false, false, 0x8000)).ok());
+    EXPECT_EQ(rig.playback.pads, read);
+    EXPECT_EQ(reads, 3u);
+    ASSERT_TRUE(rig.frame(33ms, options(100, 1, false, true)).ok());
+    EXPECT_EQ(reads, 4u);
+    EXPECT_EQ(rig.playback.pads.size(), 3u);
 }
 
 TEST(NativeTransportContent, AChangeEndsTheFrameAndDropsItsLeftovers) {

@@ -80,7 +80,6 @@ Result<Ticked> Controller::advance(const Tick& tick) {
     out.graphics = frame_graphics(p_.settings);
     MORVEK_TRY(p_.playback.content.interpolate(out.graphics.interpolation));
     transport::Options options;
-    options.pad = tick.pad;
     options.multiplier = p_.settings.cutscene_speed;
     options.percentage = p_.menu.tools.speed();
     options.fast_forward = p_.controls.held(Key::Backspace) || p_.menu.fast_forward;
@@ -94,8 +93,13 @@ Result<Ticked> Controller::advance(const Tick& tick) {
     if (p_.rewind.reviewing) {
         p_.transport.preview(steppable, window_.output());
     } else {
-        out.ran = MORVEK_TRY(
-            p_.transport.advance(steppable, tick.elapsed, out.word, window_.output(), tick_host(out.rumble)));
+        transport::Host reach = tick_host(out.rumble);
+        reach.pad = [this, &tick, &out] {
+            const uint16_t pad = p_.menu.tools.input(p_.playback.content, p_.controls, p_.settings, tick.input);
+            out.pads = uint16_t(out.pads | pad);
+            return pad;
+        };
+        out.ran = MORVEK_TRY(p_.transport.advance(steppable, tick.elapsed, out.word, window_.output(), reach));
     }
     const bool hold = p_.playback.hold.pending.has_value();
     const bool live_hold = hold && p_.playback.hold.live_death_scene;

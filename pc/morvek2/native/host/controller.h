@@ -209,7 +209,7 @@ struct Gui {
 // One frame's ticks asked for.
 struct Tick {
     std::chrono::nanoseconds elapsed{0};
-    uint16_t pad = 0;
+    bool input = true;     // the game has the input: each update reads the pad
     bool halted = false;   // the pause, a menu or a dialog holds play
     bool focused = true;
 };
@@ -219,6 +219,7 @@ struct Ticked {
     settings::Graphics graphics;  // as ticked
     transport::Options options;   // the frame's options
     uint64_t word = 0;            // and their word
+    uint16_t pads = 0;            // every pad word the frame read, together
     bool film = false;            // a film or a first-game cinematic
     bool rumble = false;
     bool muted = false;           // the presentation's own sounds are silent
@@ -255,7 +256,8 @@ public:
     // current content's and no actor or randomizer change waits. It reads
     // the window's clock while the window lives.
     transport::Host tick_host(bool rumble);
-    // The frame's ticks, or the review's preview, and the pad's rumble.
+    // The frame's ticks, each reading the pad as it runs, or the review's
+    // preview, and the pad's rumble.
     Result<Ticked> advance(const Tick& tick);
 
     // Enter outside a menu: the death hold's continue, else the screen's

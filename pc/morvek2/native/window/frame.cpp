@@ -88,14 +88,11 @@ void Application::frame(platform::ActiveEventLoop& loop) {
             !menu.benchmarking() && !menu_pause && !controls.editor.capture)
             halted = presets.open;
     }
-    uint16_t pad = 0;
-    if (!rewind.reviewing) {
+    if (!rewind.reviewing)
         if (const Status configured = configure_gameplay(); !configured.ok()) step_failed(configured.error());
-        if (!rewind.reviewing) pad = menu.tools.input(playback.content, controls, settings, game_has_input());
-    }
     host::Tick tick;
     tick.elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(delta);
-    tick.pad = pad;
+    tick.input = game_has_input();
     tick.halted = halted;
     tick.focused = focused;
     host::Ticked ticked;

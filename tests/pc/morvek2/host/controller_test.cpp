@@ -44,7 +44,12 @@ public:
     virtual Controller steps() = 0;
     // A press of `key` through the window's own key handling.
     virtual void key(Key key, bool control = false) = 0;
+    // Its press or its release alone.
+    virtual void key_event(Key key, bool pressed) = 0;
     virtual void frame() = 0;
+    virtual void frame(std::chrono::milliseconds elapsed) = 0;
+    // The transport's record of the recent updates' inputs.
+    virtual const ::morvek_pc::morvek2::native::diagnostics::Recent& recent() = 0;
     virtual campaign::Playback& playback() = 0;
     virtual preferences::Menu& menu() = 0;
     virtual settings::Settings& settings() = 0;
@@ -106,6 +111,7 @@ public:
                settings::library::Manager::make(folder_.path() / "presets.json")) {
         app_.clock = [this] { return now_; };
         app_.last_frame = now_;
+        app_.controls.bindings = ::morvek_pc::controls::bindings::Bindings::defaults();  // as a first run's
         app_.resumed(loop);
         EXPECT_TRUE(app_.view.has_value()) << app_.failure.value_or("");
         app_.last_frame = now_;
@@ -118,11 +124,15 @@ public:
         app_.key_event(loop_, platform::event::KeyboardInput{key, false, false, false}, false);
         app_.modifiers = 0;
     }
+    void key_event(Key key, bool pressed) override {
+        app_.key_event(loop_, platform::event::KeyboardInput{key, pressed, false, false}, false);
+    }
     void frame() override { frame(std::chrono::milliseconds(33)); }
-    void frame(std::chrono::milliseconds elapsed) {
+    void frame(std::chrono::milliseconds elapsed) override {
         now_ += elapsed;
         app_.frame(loop_);
     }
+    const ::morvek_pc::morvek2::native::diagnostics::Recent& recent() override { return app_.transport.recent; }
     campaign::Playback& playback() override { return app_.playback; }
     preferences::Menu& menu() override { return app_.menu; }
     settings::Settings& settings() override { return app_.settings; }
@@ -166,8 +176,14 @@ public:
         }
         app_.modifiers = 0;
     }
-    void frame() override {
-        b_.clock.advance(std::chrono::milliseconds(33));
+    void key_event(Key key, bool pressed) override {
+        const Status handled =
+            app_.hosted.event(platform::WindowEvent{platform::event::KeyboardInput{key, pressed, false, false}, nullptr});
+        ASSERT_TRUE(handled.ok()) << handled.error();
+    }
+    void frame() override { frame(std::chrono::milliseconds(33)); }
+    void frame(std::chrono::milliseconds elapsed) override {
+        b_.clock.advance(elapsed);
         const platform::WindowEvent redraw{platform::event::RedrawRequested{}, nullptr};
         const Status drawn = app_.hosted.event(redraw);
         if (step_may_fail)
@@ -194,6 +210,7 @@ public:
     }
     std::optional<std::string>& library_error() override { return native_.library_error; }
     bool library_loaded() override { return app_.view->library.has_value(); }
+    const ::morvek_pc::morvek2::native::diagnostics::Recent& recent() override { return native_.transport.recent; }
 
 private:
     // A returned error as the main window's dispatch takes it.
@@ -533,6 +550,82 @@ TEST(Morvek2HostSteps, TheStepsBothHostsShare) {
              h.steps().failed("broken");
              h.key(Key::Enter);
              EXPECT_TRUE(h.left());
+         }},
+    };
+    each_host(rows);
+}
+
+// Keys reach the updates as the player pressed them, whatever the frame
+// rate: a key pressed and released between two frames is held for exactly
+// one update, also when the next frame runs none or several; a key held
+// over a frame of several updates is held in each of them.
+TEST(Morvek2HostSteps, KeysReachTheUpdatesAsPressed) {
+    using std::chrono::milliseconds;
+    using Pads = std::vector<uint16_t>;
+    constexpr uint16_t kRight = 0x0020;  // the arrow key's pad bit
+    // Right as each update of a frame of `elapsed` was given it.
+    const auto frame_pads = [](Host& h, milliseconds elapsed) {
+        const size_t before = h.recent().inputs.size();
+        h.frame(elapsed);
+        Pads pads;
+        for (size_t k = before; k < h.recent().inputs.size(); ++k)
+            pads.push_back(uint16_t(h.recent().inputs[k].buttons & kRight));
+        return pads;
+    };
+    // A paused frame empties the clock: the next frame's time is all it has.
+    const auto settle = [](Host& h) {
+        h.set_paused(true);
+        h.frame();
+        h.set_paused(false);
+    };
+    const auto tap = [](Host& h) {
+        h.key_event(Key::ArrowRight, true);
+        h.key_event(Key::ArrowRight, false);
+    };
+    struct Row {
+        const char* name;
+        std::function<void(Host&)> run;
+    };
+    const std::vector<Row> rows = {
+        {"a tap between frames of one update each",
+         [&](Host& h) {
+             settle(h);
+             EXPECT_EQ(frame_pads(h, milliseconds(40)), Pads{0});
+             tap(h);
+             EXPECT_EQ(frame_pads(h, milliseconds(33)), Pads{kRight});
+             EXPECT_EQ(frame_pads(h, milliseconds(33)), Pads{0});
+         }},
+        {"a tap before a frame without an update reaches the next update",
+         [&](Host& h) {
+             settle(h);
+             tap(h);
+             EXPECT_EQ(frame_pads(h, milliseconds(10)), Pads{});
+             EXPECT_EQ(frame_pads(h, milliseconds(30)), Pads{kRight});
+             EXPECT_EQ(frame_pads(h, milliseconds(33)), Pads{0});
+         }},
+        {"a tap before a frame of three updates is held for the first",
+         [&](Host& h) {
+             settle(h);
+             tap(h);
+             EXPECT_EQ(frame_pads(h, milliseconds(100)), (Pads{kRight, 0, 0}));
+         }},
+        {"a key held over frames of three updates is held in each",
+         [&](Host& h) {
+             settle(h);
+             h.key_event(Key::ArrowRight, true);
+             EXPECT_EQ(frame_pads(h, milliseconds(100)), (Pads{kRight, kRight, kRight}));
+             EXPECT_EQ(frame_pads(h, milliseconds(100)), (Pads{kRight, kRight, kRight}));
+             h.key_event(Key::ArrowRight, false);
+             EXPECT_EQ(frame_pads(h, milliseconds(100)), (Pads{0, 0, 0}));
+         }},
+        {"a tap while paused is not taken by the first update after",
+         [&](Host& h) {
+             settle(h);
+             h.set_paused(true);
+             tap(h);
+             h.frame();
+             h.set_paused(false);
+             EXPECT_EQ(frame_pads(h, milliseconds(40)), Pads{0});
          }},
     };
     each_host(rows);

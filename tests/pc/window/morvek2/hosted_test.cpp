@@ -867,7 +867,8 @@ TEST(HostedFrame, ThePadAsEachFrameReadsIt) {
         ASSERT_FALSE(app->paused);
         c.input(active.pad);
         testing::internal::CaptureStdout();
-        const Status drawn = app->hosted.event(kFrameRequest);
+        // A frame with an update: the updates read the pad.
+        const Status drawn = next_frame(*app, b, std::chrono::milliseconds(40));
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(drawn.ok()) << drawn.error();
         c.check(*app);
