@@ -998,13 +998,16 @@ BENCHMARK(BM_Morvek2InspectionFloorPick)->Unit(benchmark::kMicrosecond);
 // part left out as `BM_Morvek2KitDrawShare` does: 0 nothing, 1 the two sky
 // layers, 2 the floor, 3 the bodies, 4 the effects and HUD, 5 the scenery
 // objects, 6 all of them, 7 the world's effects (blood, sparks, shadows),
-// 8 the HUD. Measured at load 17–25 (Release, two raster threads): the
-// hosted frame 74 ms at the close fight against 39 ms at the opening; the
-// scene alone 56 ms, 40 without the sky layers, 54 without the bodies,
-// 43 without the effects and HUD, 51 without the world's effects, 57
-// without the HUD: at arm's length the camera still shows the bodies small,
-// and what the close fight adds is the blended effects (20 alpha quads
-// through the general `alpha` program) over the sky layers' steady cost.
+// 8 the HUD. Measured in one run at load 25–28 (Release, two raster
+// threads): the hosted frame 75 ms at the close fight (39 ms at the
+// opening in another run); the scene alone 61 ms, 52 without the sky
+// layers, 59 without the floor, 72 without the bodies (the sky they hid
+// shades instead), 48 without the effects and HUD, 51 without the world's
+// effects, 1.9 ms with nothing: at arm's length what the close fight adds
+// is the world's effects (the blood pools spread under the bodies among
+// them, blended quads through the general `translucent` and `alpha`
+// programs), beside the sky layers' steady cost; the rest of the hosted
+// frame (its updates, the GUI, the present) is the other 14 ms.
 
 #include "pc/session/replay.h"
 #include "tests/support/application_builder.h"
