@@ -27,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -987,40 +988,157 @@ BENCHMARK(BM_Morvek2InspectionFloorPick)->Unit(benchmark::kMicrosecond);
 // a GPU, which llvmpipe draws ten times slower (745 ms against 79 ms,
 // Release, one raster thread; 58 ms with the body's own entry). One raster
 // thread unless MORVEK_BENCH_LP_THREADS gives llvmpipe more.
+//
+// `BM_Morvek2HostedCloseFight` is the same frame on sequence 28 once the
+// kit's sample fight (fight.txt), held as a player's keys through the
+// window's frames, has brought the hero and both guards within a swing of
+// each other (tick 440; timed over the next 50 updates, the hero at 44).
+// `BM_Morvek2HostedCloseFightShare` draws that frame's scene alone into a
+// texture of the view's size, again and again without updates, with one
+// part left out as `BM_Morvek2KitDrawShare` does: 0 nothing, 1 the two sky
+// layers, 2 the floor, 3 the bodies, 4 the effects and HUD, 5 the scenery
+// objects, 6 all of them, 7 the world's effects (blood, sparks, shadows),
+// 8 the HUD. Measured in one run at load 25–28 (Release, two raster
+// threads): the hosted frame 75 ms at the close fight (39 ms at the
+// opening in another run); the scene alone 61 ms, 52 without the sky
+// layers, 59 without the floor, 72 without the bodies (the sky they hid
+// shades instead), 48 without the effects and HUD, 51 without the world's
+// effects, 1.9 ms with nothing: at arm's length what the close fight adds
+// is the world's effects (the blood pools spread under the bodies among
+// them, blended quads through the general `translucent` and `alpha`
+// programs), beside the sky layers' steady cost; the rest of the hosted
+// frame (its updates, the GUI, the present) is the other 14 ms.
 
+#include "pc/session/replay.h"
 #include "tests/support/application_builder.h"
+#include "tests/support/morvek2_kit_fight.h"
 
 namespace {
 
-void BM_Morvek2HostedFrame(benchmark::State& state) {
+using morvek_pc::controls::bindings::Key;
+
+// The content's tick of the fight at which the close-fight frame is timed.
+constexpr uint64_t kCloseFightTick = 440;
+
+// The keys a player holds for a pad word of the second game (those of
+// scripts/play-kit2).
+constexpr std::array<std::pair<uint16_t, Key>, 7> kPadKeys = {{{0x0010, Key::ArrowUp},
+                                                              {0x0020, Key::ArrowRight},
+                                                              {0x0040, Key::ArrowDown},
+                                                              {0x0080, Key::ArrowLeft},
+                                                              {0x8000, Key::KeyJ},
+                                                              {0x4000, Key::Space},
+                                                              {0x2000, Key::ShiftLeft}}};
+
+// The scene of the hosted drawing drawn alone into a texture of the view's
+// size, with the part `left_out` names left out (see above).
+void draw_scene_share(benchmark::State& state, morvek_pc::window::morvek2::native::Native& n,
+                      morvek_pc::renderer::Renderer& renderer, int64_t left_out) {
+    auto* gameplay = n.drawing ? n.drawing->gameplay() : nullptr;
+    if (!gameplay) return state.SkipWithError("no gameplay drawing");
+    auto& scene = gameplay->scene;
+    morvek_pc::gpu::TextureDescriptor d;
+    d.label = "Close fight share";
+    d.size = {renderer.size.width, renderer.size.height, 1};
+    d.format = renderer.surface_format;
+    d.usage = morvek_pc::gpu::TextureUsage::RenderAttachment | morvek_pc::gpu::TextureUsage::CopySrc;
+    const morvek_pc::gpu::Texture texture = renderer.device.create_texture(d);
+    switch (left_out) {
+        case 1:
+            for (auto& layer : scene.effect_meshes) layer.mesh.count = 0;
+            break;
+        case 2: scene.stage_mesh.count = 0; break;
+        case 3: scene.character_mesh.count = 0; break;
+        case 4: scene.effects_mesh.mesh.count = 0; break;
+        case 5: scene.actor_mesh.count = 0; break;
+        case 6:
+            for (auto& layer : scene.effect_meshes) layer.mesh.count = 0;
+            for (auto* mesh : {&scene.stage_mesh, &scene.character_mesh, &scene.actor_mesh, &scene.effects_mesh.mesh})
+                mesh->count = 0;
+            break;
+        case 7: scene.effects_mesh.ranges[0].clear(); break;
+        case 8: scene.effects_mesh.ranges[1].clear(); break;
+        default: break;
+    }
+    for (auto _ : state) {
+        const auto drawn = gameplay->draw(texture.create_view(), renderer);
+        if (!drawn.ok()) return state.SkipWithError(drawn.error().c_str());
+        renderer.device.poll(morvek_pc::gpu::PollMode::Wait);
+    }
+}
+
+// The hosted frame timed after `fight_ticks` updates of the kit's fight
+// (none: the kit's first area at its opening); with `left_out`, the share
+// of its scene instead.
+void hosted_frame(benchmark::State& state, uint64_t fight_ticks, std::optional<int64_t> left_out = std::nullopt) {
     morvek_test::pin_software_driver();
     // A player's window rasterises on llvmpipe's own threads.
     if (const char* threads = std::getenv("MORVEK_BENCH_LP_THREADS")) setenv("LP_NUM_THREADS", threads, 1);
     morvek_test::ApplicationBuilder b;
     // 0: the first run's preset on a software renderer ("Original"), as a
     // player's first run picks it; 1: the preset a first run keeps on a GPU.
-    b.renderer_choice = state.range(0) == 0;
+    b.renderer_choice = left_out || state.range(0) == 0;
     auto app = b.built();
     if (!app) return state.SkipWithError("no application");
+    std::vector<uint16_t> pads;
+    if (fight_ticks > 0) {
+        const auto runs = morvek_pc::session::parse_inputs(morvek_test::kit_fight_input());
+        if (!runs.ok()) return state.SkipWithError(runs.error().c_str());
+        for (const auto& run : *runs) pads.insert(pads.end(), run.ticks, run.buttons);
+    }
     namespace platform = morvek_pc::host::platform;
+    using morvek_pc::morvek2::native::Content;
     const platform::WindowEvent redraw{platform::event::RedrawRequested{}, nullptr};
     const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop&) {
-        auto& n = morvek_test::host_kit(*app);
-        const auto next = [&] {
-            b.clock.advance(std::chrono::nanoseconds(16'666'667));
+        auto& n = morvek_test::host_kit(*app, 1,
+                                        fight_ticks > 0 ? morvek_test::kKitPatrolSequence : morvek_test::kKitSequence);
+        const auto next = [&](std::chrono::nanoseconds by) {
+            b.clock.advance(by);
             return app->hosted.event(redraw);
         };
         // The first frames build the drawing, the GUI's atlas and programs.
         for (int i = 0; i < 10; ++i)
-            if (const auto s = next(); !s.ok()) return state.SkipWithError(s.error().c_str());
-        for (auto _ : state) {
-            if (const auto s = next(); !s.ok()) return state.SkipWithError(s.error().c_str());
+            if (const auto s = next(std::chrono::nanoseconds(16'666'667)); !s.ok())
+                return state.SkipWithError(s.error().c_str());
+        // The fight, an update a frame, each update's keys held as it runs.
+        std::optional<uint64_t> tick;
+        while (fight_ticks > 0 && n.content() == Content::Gameplay &&
+               (tick = n.playback.content.tick()) < fight_ticks) {
+            const uint16_t pad = *tick < pads.size() ? pads[*tick] : 0;
+            for (const auto& [bit, key] : kPadKeys)
+                if (app->controls.held(key) != ((pad & bit) != 0)) app->controls.key(key, (pad & bit) != 0);
+            if (const auto s = next(std::chrono::nanoseconds(33'333'334)); !s.ok())
+                return state.SkipWithError(s.error().c_str());
         }
-        if (!app->native || n.content() != morvek_pc::morvek2::native::Content::Gameplay)
+        for (const auto& [bit, key] : kPadKeys)
+            if (app->controls.held(key)) app->controls.key(key, false);
+        if (n.content() != Content::Gameplay) return state.SkipWithError("the gameplay ended during the fight");
+        if (left_out) return draw_scene_share(state, n, app->view->renderer, *left_out);
+        for (auto _ : state) {
+            if (const auto s = next(std::chrono::nanoseconds(16'666'667)); !s.ok())
+                return state.SkipWithError(s.error().c_str());
+        }
+        if (!app->native || n.content() != Content::Gameplay)
             state.SkipWithError("the gameplay ended during the run");
+        else
+            state.counters["tick"] = double(n.playback.content.tick());
     });
     if (!ran) state.SkipWithError("no game view");
 }
+
+void BM_Morvek2HostedFrame(benchmark::State& state) { hosted_frame(state, 0); }
 BENCHMARK(BM_Morvek2HostedFrame)->ArgName("gpu_preset")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Morvek2HostedCloseFight(benchmark::State& state) { hosted_frame(state, kCloseFightTick); }
+BENCHMARK(BM_Morvek2HostedCloseFight)->ArgName("gpu_preset")->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_Morvek2HostedCloseFightShare(benchmark::State& state) {
+    hosted_frame(state, kCloseFightTick, state.range(0));
+}
+BENCHMARK(BM_Morvek2HostedCloseFightShare)
+    ->ArgName("left_out")
+    ->DenseRange(0, 8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace

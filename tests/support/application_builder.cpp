@@ -232,13 +232,13 @@ bool with_app_view(morvek_pc::window::Application& app,
     return ran;
 }
 
-morvek_assets::Result<morvek_pc::morvek2::native::campaign::Playback> kit_campaign(uint32_t seed) {
-    return morvek_pc::morvek2::native::campaign::Playback::load(Morvek2Kit::shared().input(), kKitSequence, 2, seed,
+morvek_assets::Result<morvek_pc::morvek2::native::campaign::Playback> kit_campaign(uint32_t seed, size_t sequence) {
+    return morvek_pc::morvek2::native::campaign::Playback::load(Morvek2Kit::shared().input(), sequence, 2, seed,
                                                                 std::nullopt, std::nullopt);
 }
 
-morvek_pc::window::morvek2::native::Native& host_kit(morvek_pc::window::Application& app, uint32_t seed) {
-    auto playback = kit_campaign(seed);
+morvek_pc::window::morvek2::native::Native& host_kit(morvek_pc::window::Application& app, uint32_t seed, size_t sequence) {
+    auto playback = kit_campaign(seed, sequence);
     // A kit that does not load ends the test with its message.
     if (!playback.ok()) throw std::runtime_error("The second game's kit campaign: " + playback.error());
     app.native.reset();

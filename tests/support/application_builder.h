@@ -26,6 +26,7 @@
 #include "tests/support/audio_capture.h"
 #include "tests/support/env.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/morvek2_kit.h"
 #include "tests/support/test_paths.h"
 
 namespace morvek_test {
@@ -84,10 +85,12 @@ public:
     std::unique_ptr<morvek_pc::window::Application> playing();
 };
 
-// The second game's kit campaign at kKitSequence (difficulty 2, no
-// progress file), and a hosted state over it in the application's place.
-morvek_assets::Result<morvek_pc::morvek2::native::campaign::Playback> kit_campaign(uint32_t seed);
-morvek_pc::window::morvek2::native::Native& host_kit(morvek_pc::window::Application& app, uint32_t seed = 1);
+// The second game's kit campaign at `sequence` (difficulty 2, no progress
+// file), and a hosted state over it in the application's place.
+morvek_assets::Result<morvek_pc::morvek2::native::campaign::Playback> kit_campaign(uint32_t seed,
+                                                                                   size_t sequence = kKitSequence);
+morvek_pc::window::morvek2::native::Native& host_kit(morvek_pc::window::Application& app, uint32_t seed = 1,
+                                                     size_t sequence = kKitSequence);
 
 // The kit's mission started from the launcher's start row through the
 // campaign's own commands, its shop checkpoint taken.
