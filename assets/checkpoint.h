@@ -116,11 +116,17 @@ public:
     }
     // The word count as a value, then the raw words.
     virtual Status words(std::span<const uint16_t> words) = 0;
-    // The same words in bands of `band` words (the last may be shorter),
-    // each with the stamp its writers renew when they change it: a recorder
-    // may take a band whose stamp it met before for the words it held then.
-    virtual Status stamped_words(std::span<const uint16_t> words, size_t band, std::span<const uint64_t> stamps) {
-        (void)band;
+    // The same words in bands (the last may be shorter) and in rows that
+    // divide a band, each with the stamp its writers renew when they change
+    // it: a recorder may take a band or row whose stamp it met before for
+    // the words it held then.
+    struct Stamps {
+        size_t band = 0;  // words a band
+        std::span<const uint64_t> bands;
+        size_t row = 0;   // words a row
+        std::span<const uint64_t> rows;
+    };
+    virtual Status stamped_words(std::span<const uint16_t> words, const Stamps& stamps) {
         (void)stamps;
         return this->words(words);
     }

@@ -12,7 +12,7 @@ using namespace morvek_assets;
 texture::Vram filled_vram() {
     texture::Vram vram;
     uint32_t seed = 1;
-    for (auto& word : vram.pixels) word = static_cast<uint16_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    for (auto& word : vram.pixels.all()) word = static_cast<uint16_t>((seed = seed * 1103515245u + 12345u) >> 16);
     return vram;
 }
 

@@ -47,7 +47,7 @@ void BM_MaterialsUpdateChanged(benchmark::State& state) {
     morvek_test::RecordingDevice r;
     const auto a = morvek_test::patterned_vram();
     auto b = a;
-    for (auto& word : b.pixels) word ^= 0x5555;
+    for (auto& word : b.pixels.all()) word ^= 0x5555;
     auto m = with_regions(r, a);
     bool flip = false;
     for (auto _ : state) {

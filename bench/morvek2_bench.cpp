@@ -239,7 +239,7 @@ BENCHMARK(BM_MdlScenery)->Unit(benchmark::kMillisecond);
 // carry bit 15, so every box is scanned whole once.
 void BM_ResolveTransparency(benchmark::State& state) {
     auto vram = morvek_test::patterned_vram();
-    for (uint16_t& texel : vram.pixels) texel &= 0x7FFF;
+    for (uint16_t& texel : vram.pixels.all()) texel &= 0x7FFF;
     std::vector<morvek_assets::model::Part> parts(10);
     for (size_t f = 0; f < 10000; ++f) {
         const uint8_t box = uint8_t(f % 200);

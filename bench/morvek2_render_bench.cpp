@@ -948,7 +948,7 @@ void Morvek2CutsceneAnimatedRefresh(benchmark::State& state) {
     uint64_t revision = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        vram.pixels[size_t(region.v + 10) * 1024 + 64 + region.u + 6] ^= 0x001F;
+        vram.pixels.set(size_t(region.v + 10) * 1024 + 64 + region.u + 6, uint16_t(vram.pixels[size_t(region.v + 10) * 1024 + 64 + region.u + 6] ^ 0x001F));
         story.revisions[morvek_test::kCutsceneBody] = ++revision;
         state.ResumeTiming();
         const auto refreshed = render::story::models::refresh_animated(built->animated, story, frame.renderer);

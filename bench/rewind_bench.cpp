@@ -86,7 +86,7 @@ void BM_RewindRecordStanding(benchmark::State& state) {
     morvek_bench::live_bytes = 0;
     morvek_bench::counting = true;
     for (auto _ : state) {
-        if (!stamped) game.assets.vram.stamps.renew();
+        if (!stamped) (void)game.assets.vram.pixels.all();
         const double before = now_us();
         auto status = game.step(0);
         const double between = now_us();

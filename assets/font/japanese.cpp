@@ -70,14 +70,14 @@ std::optional<texture::Image> caption(ByteSpan text, const GlyphRows& special, t
     Strip strip;
     const auto drawn = draw_line(text, special, strip);
     if (!drawn) return std::nullopt;
+    const std::span<uint16_t> words = vram.pixels.rows(kStripY, kStripHeight);
     for (unsigned y = 0; y < kStripHeight; ++y)
         for (unsigned x = 0; x < kStripWidth; ++x) {
             const size_t at = size_t(kStripY + y) * texture::kVramWidth + kStripX + x;
             // A video memory read from a save state always holds every word.
-            if (at < vram.pixels.size()) vram.pixels[at] = strip[y * kStripWidth + x];
+            if (at < words.size()) words[at] = strip[y * kStripWidth + x];
         }
     ++vram.revision;
-    vram.stamps.renew_rows(kStripY, kStripHeight);
     texture::Image image;
     image.page = 0x011C;
     image.clut = 0;

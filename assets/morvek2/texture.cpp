@@ -41,16 +41,16 @@ Result<vram::Image> upload(vram::Vram& target, ByteSpan tim) {
     // hint follows.
     auto hint = target.authored.end();
     // Before the writes, so that a failure part way still leaves them seen.
-    target.stamps.renew();
+    const std::span<uint16_t> words = target.pixels.all();
     for (uint32_t k = 0; k < count; ++k) {
         const uint16_t entry = MORVEK_TRY(u16_le(tim, kClutEntries + 2 * uint64_t(k)));
         const size_t tx = (size_t(x) + k % width) % vram::kVramWidth;
         const size_t ty = (size_t(y) + k / width) % vram::kVramHeight;
         const size_t index = ty * vram::kVramWidth + tx;
-        target.pixels[index] = entry;
+        words[index] = entry;
         if (!authored && k < entries_used && entry >= 1 && entry <= 0x7FFF) {
             hint = std::next(target.authored.insert_or_assign(hint, index, entry));
-            target.pixels[index] = uint16_t(entry | 0x8000);
+            words[index] = uint16_t(entry | 0x8000);
         }
     }
     return placed;

@@ -1,6 +1,7 @@
 #include "assets/texture/vram.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "assets/checkpoint.h"
 #include "assets/format.h"
@@ -30,7 +31,11 @@ uint64_t fresh_stamp() {
 }  // namespace
 
 void VramStamps::renew() {
-    for (uint64_t& band : bands_) band = fresh_stamp();
+    // One stamp serves them all: each is only ever compared with its own
+    // band's or row's earlier stamps.
+    const uint64_t stamp = fresh_stamp();
+    bands_.fill(stamp);
+    rows_.fill(stamp);
 }
 
 void VramStamps::renew_rows(size_t y, size_t height) {
@@ -39,6 +44,7 @@ void VramStamps::renew_rows(size_t y, size_t height) {
     const uint64_t stamp = fresh_stamp();
     for (size_t r = 0; r < height; r += kRows) bands_[((y + r) % kVramHeight) / kRows] = stamp;
     bands_[((y + height - 1) % kVramHeight) / kRows] = stamp;
+    for (size_t r = 0; r < height; ++r) rows_[(y + r) % kVramHeight] = stamp;
 }
 
 std::array<uint16_t, 2> TextureScroll::offset(uint32_t count) const {
@@ -73,15 +79,15 @@ Result<Image> Vram::upload_tim(ByteSpan file) {
         const ByteSpan data = MORVEK_TRY(slice(file, start + tim::kBlockHeader, 2 * uint64_t(width) * height));
 
         const uint8_t* p = data.data();
+        const std::span<uint16_t> words = pixels.rows(y, height);
         for (size_t r = 0; r < height; ++r) {
             const size_t row = ((y + r) % kVramHeight) * kVramWidth;
             for (size_t c = 0; c < width; ++c, p += 2) {
                 const size_t index = row + (x + c) % kVramWidth;
                 if (!authored.empty()) authored.erase(index);
-                pixels[index] = load_u16_le(p);
+                words[index] = load_u16_le(p);
             }
         }
-        stamps.renew_rows(y, height);
 
         if (header.has_palette() && block_index == 0) {
             clut = static_cast<uint16_t>((y % kVramHeight) * 64 + x / 16);
@@ -134,17 +140,18 @@ Status Vram::copy_rect(uint16_t x, uint16_t y, uint16_t width, uint16_t height, 
         size_t(to_y) + height > kVramHeight)
         return fail("Texture copy outside VRAM");
 
-    std::vector<uint16_t> copy;
-    copy.reserve(size_t(width) * height);
-    for (size_t r = 0; r < height; ++r) {
-        const auto from = pixels.begin() + static_cast<std::ptrdiff_t>((y + r) * kVramWidth + x);
-        copy.insert(copy.end(), from, from + width);
-    }
-    for (size_t r = 0; r < height; ++r) {
-        std::copy_n(copy.begin() + static_cast<std::ptrdiff_t>(r * width), width,
-                    pixels.begin() + static_cast<std::ptrdiff_t>((to_y + r) * kVramWidth + to_x));
-    }
-    stamps.renew_rows(to_y, height);
+    // In place, as through a copy of the source: rows go in the order that
+    // reads each source row before a destination row overwrites it, and
+    // each row's words as one move.
+    const std::span<uint16_t> words = pixels.rows(to_y, height);
+    const auto row = [&](size_t r) {
+        std::memmove(words.data() + (to_y + r) * kVramWidth + to_x, words.data() + (y + r) * kVramWidth + x,
+                     sizeof(uint16_t) * width);
+    };
+    if (to_y > y)
+        for (size_t r = height; r-- > 0;) row(r);
+    else
+        for (size_t r = 0; r < height; ++r) row(r);
 
     if (width != 0 && height != 0) {
         for (ScrollingImage& shown : scrolling) {
@@ -167,7 +174,8 @@ Status Vram::copy_rect(uint16_t x, uint16_t y, uint16_t width, uint16_t height, 
 Status Vram::capture(checkpoint::Capture& capture) const {
     // A decoded image holds every word; a list handed in by a caller may not.
     if (pixels.size() == kVramWords)
-        MORVEK_TRY(capture.stamped_words(pixels, VramStamps::kBandWords, stamps.bands()));
+        MORVEK_TRY(capture.stamped_words(pixels, {VramStamps::kBandWords, pixels.stamps().bands(), kVramWidth,
+                                                  pixels.stamps().rows()}));
     else
         MORVEK_TRY(capture.words(pixels));
     MORVEK_TRY(capture.value(revision));

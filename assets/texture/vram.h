@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "assets/bytes.h"
@@ -65,11 +67,12 @@ struct TextureScroll {
     std::array<uint16_t, 2> offset(uint32_t count) const;
 };
 
-// Which words each band of rows of an image holds, within this process: a
-// writer gives the bands it changes new stamps, so a band showing a stamp a
-// capture met before holds the words it held then. Never saved and no part
-// of the value: a copy holds the same words under the same stamps, and what
-// a move leaves behind takes new ones.
+// Which words each band of rows, and each row, of an image holds, within
+// this process: a writer gives the rows it changes and their bands new
+// stamps, so a band or row showing a stamp a capture met before holds the
+// words it held then. Never saved and no part of the value: a copy holds the
+// same words under the same stamps, and what a move leaves behind takes new
+// ones.
 class VramStamps {
 public:
     static constexpr size_t kRows = 16;
@@ -79,9 +82,10 @@ public:
     VramStamps() { renew(); }
     VramStamps(const VramStamps&) = default;
     VramStamps& operator=(const VramStamps&) = default;
-    VramStamps(VramStamps&& other) noexcept : bands_(other.bands_) { other.renew(); }
+    VramStamps(VramStamps&& other) noexcept : bands_(other.bands_), rows_(other.rows_) { other.renew(); }
     VramStamps& operator=(VramStamps&& other) noexcept {
         bands_ = other.bands_;
+        rows_ = other.rows_;
         if (this != &other) other.renew();
         return *this;
     }
@@ -89,16 +93,76 @@ public:
 
     // Every band, after a write anywhere.
     void renew();
-    // The bands of rows [y, y + height), wrapping at the image's foot.
+    // Rows [y, y + height) and their bands, wrapping at the image's foot.
     void renew_rows(size_t y, size_t height);
     std::span<const uint64_t> bands() const { return bands_; }
+    std::span<const uint64_t> rows() const { return rows_; }
 
 private:
     std::array<uint64_t, kBands> bands_;
+    std::array<uint64_t, kVramHeight> rows_;
+};
+
+// The image's words. Reading them is open to all; every write goes through
+// one of the operations below, each of which renews the stamps of the rows it
+// may change, so that no writer can leave a band under a stamp a capture
+// met before with other words in it.
+class VramWords {
+public:
+    VramWords() : words_(kVramWords) {}
+
+    size_t size() const { return words_.size(); }
+    bool empty() const { return words_.empty(); }
+    const uint16_t* data() const { return words_.data(); }
+    const uint16_t* begin() const { return words_.data(); }
+    const uint16_t* end() const { return words_.data() + words_.size(); }
+    const uint16_t& operator[](size_t index) const { return words_[index]; }
+    operator const std::vector<uint16_t>&() const { return words_; }
+    const std::vector<uint16_t>& vector() const { return words_; }
+    bool operator==(const VramWords& other) const { return words_ == other.words_; }
+    bool operator==(const std::vector<uint16_t>& other) const { return words_ == other; }
+
+    const VramStamps& stamps() const { return stamps_; }
+
+    // One word, inside the list.
+    void set(size_t index, uint16_t word) {
+        words_[index] = word;
+        stamps_.renew_rows(index / kVramWidth, 1);
+    }
+    // The words to write rows [y, y + height) of (wrapping at the image's
+    // foot) into, and nothing else: those rows' bands are renewed.
+    std::span<uint16_t> rows(size_t y, size_t height) {
+        stamps_.renew_rows(y, height);
+        return words_;
+    }
+    // The words to write anywhere into: every band is renewed.
+    std::span<uint16_t> all() {
+        stamps_.renew();
+        return words_;
+    }
+    void assign(size_t count, uint16_t word) {
+        words_.assign(count, word);
+        stamps_.renew();
+    }
+    void assign(std::vector<uint16_t> words) {
+        words_ = std::move(words);
+        stamps_.renew();
+    }
+    // A list of another length is only ever a decoded or handed-in one that
+    // validation refuses.
+    void resize(size_t count) {
+        words_.resize(count);
+        stamps_.renew();
+    }
+
+private:
+    friend struct Vram;
+    std::vector<uint16_t> words_;  // index = y × 1024 + x
+    VramStamps stamps_;
 };
 
 struct Vram {
-    std::vector<uint16_t> pixels = std::vector<uint16_t>(kVramWords);  // index = y × 1024 + x
+    VramWords pixels;
     uint64_t revision = 0;  // one more after every upload and copy
     std::vector<Image> images;
     std::vector<ScrollingImage> scrolling;
@@ -106,11 +170,20 @@ struct Vram {
     // Word index → the value as authored on the disc, for texels a loader
     // changed after uploading them.
     std::map<size_t, uint16_t> authored;
-    // Renewed by every writer of `pixels`; one writing them directly calls
-    // stamps.renew() (or renew_rows) after.
-    VramStamps stamps;
 
-    MORVEK_FIELDS(pixels, revision, images, scrolling, scrolls, authored)
+    // The fields of MORVEK_FIELDS, the words as their plain list; a reader
+    // (which holds the record writable) may change any word, so every band
+    // is renewed.
+    template <class Self, class V>
+    static void fields(Self& self, V&& v) {
+        if constexpr (!std::is_const_v<Self>) self.pixels.stamps_.renew();
+        v("pixels", self.pixels.words_);
+        v("revision", self.revision);
+        v("images", self.images);
+        v("scrolling", self.scrolling);
+        v("scrolls", self.scrolls);
+        v("authored", self.authored);
+    }
 
     // The revision first: two images of one history differ there.
     bool operator==(const Vram& other) const {
@@ -159,12 +232,13 @@ struct Vram {
     // The texel as authored on the disc, where a loader has changed it since.
     uint16_t authored_texel(uint16_t page, uint16_t clut, uint16_t u, uint16_t v) const;
 
-    // Copies a rectangle (words, rows) as from a snapshot and moves the offset
-    // of every scrolling picture shown in the destination.
+    // Copies a rectangle (words, rows) as from a snapshot, overlapping or not,
+    // and moves the offset of every scrolling picture shown in the
+    // destination.
     Status copy_rect(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint16_t to_x, uint16_t to_y);
 
-    // Writes the image into a rewind frame or save state: the pixels as
-    // stamped words, the lists that rarely change as shared parts.
+    // Writes the image into a rewind frame or save state: the words with
+    // their bands' stamps, the lists that rarely change as shared parts.
     Status capture(checkpoint::Capture& capture) const;
 
 private:

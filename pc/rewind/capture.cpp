@@ -24,7 +24,7 @@ Cached& Cached::operator=(const Cached& other) {
 
 Recorder::Recorder(const Recorder& other)
     : Capture(), cached(other.cached), data(other.data), segments(other.segments), cursor(other.cursor),
-      fail_after(other.fail_after), bands_(other.bands_) {}
+      fail_after(other.fail_after), bands_(other.bands_), frame_(other.frame_) {}
 
 Recorder& Recorder::operator=(const Recorder& other) {
     if (this != &other) *this = Recorder(other);
@@ -32,6 +32,7 @@ Recorder& Recorder::operator=(const Recorder& other) {
 }
 
 void Recorder::begin() {
+    ++frame_;
     data.bytes.clear();
     segments.clear();
     cursor = 0;
@@ -44,6 +45,7 @@ void Recorder::begin() {
         memo_store_.clear();
         follows_ = false;
         previous_ = {};
+        previous_frame_ = 0;
     }
     if (fail_after) {
         memo_ = nullptr;
@@ -79,7 +81,7 @@ Status Recorder::words(std::span<const uint16_t> words) {
     return {};
 }
 
-void Recorder::append_words(std::span<const uint16_t> words, size_t& where) {
+void Recorder::append_words(std::span<const uint16_t> words, size_t& where, uint64_t known) {
     const size_t start = data.bytes.size();
     // Appended rather than zero-filled first: the picture is most of a frame.
     if constexpr (std::endian::native == std::endian::little) {
@@ -96,12 +98,13 @@ void Recorder::append_words(std::span<const uint16_t> words, size_t& where) {
     // where they lay in the previous frame without reading them.
     const size_t bytes = 2 * words.size();
     if (memo_ != nullptr && where != kNowhere && where <= previous_.size() && bytes <= previous_.size() - where) {
-        constexpr size_t kChunk = 4096;
         const uint8_t* now = data.bytes.data() + start;
         const uint8_t* before = previous_.data() + where;
         for (size_t i = 0; i < bytes; i += kChunk) {
             const size_t n = std::min(kChunk, bytes - i);
-            if (std::memcmp(now + i, before + i, n) == 0) memo_store_.moved(where + i, start + i, n);
+            const size_t chunk = i / kChunk;
+            if ((chunk < 64 && ((known >> chunk) & 1) != 0) || std::memcmp(now + i, before + i, n) == 0)
+                memo_store_.moved(where + i, start + i, n);
         }
     }
     where = start;
@@ -116,9 +119,15 @@ void Recorder::append_words(std::span<const uint16_t> words, size_t& where) {
     segments.push_back(Segment{Segment::Words{{start, data.bytes.size()}, true}});
 }
 
-Status Recorder::stamped_words(std::span<const uint16_t> words, size_t band, std::span<const uint64_t> stamps) {
+Status Recorder::stamped_words(std::span<const uint16_t> words, const Stamps& stamped) {
+    const size_t band = stamped.band;
+    const std::span<const uint64_t> stamps = stamped.bands;
     if (memo_ == nullptr || band == 0 || stamps.size() != (words.size() + band - 1) / band)
         return this->words(words);
+    // Rows whole in bands and chunks, or no rows.
+    const size_t row = stamped.row;
+    const bool rows = row != 0 && band % row == 0 && kChunk % (2 * row) == 0 && words.size() % band == 0 &&
+                      stamped.rows.size() == words.size() / row;
     MORVEK_TRY(count());
     memo_->value(size_t(words.size()));
     if (bands_.size() < band_cursor_ + stamps.size()) bands_.resize(band_cursor_ + stamps.size());
@@ -127,8 +136,27 @@ Status Recorder::stamped_words(std::span<const uint16_t> words, size_t band, std
         Band& kept = bands_[band_cursor_ + i];
         if (kept.stamp != stamps[i] || kept.words != piece.size()) {
             // Changed since the frame before, and likely to change again.
-            kept = Band{stamps[i], piece.size(), nullptr, kept.raw_at};
-            append_words(piece, kept.raw_at);
+            // Where it went in raw in the very frame the memo follows, a
+            // chunk of rows none of whose stamps changed since holds the
+            // same words there.
+            const std::span<const uint64_t> now =
+                rows ? stamped.rows.subspan(i * (band / row), band / row) : std::span<const uint64_t>();
+            uint64_t known = 0;
+            if (rows && kept.raw_in == previous_frame_ && previous_frame_ != 0 && kept.rows.size() == now.size()) {
+                const size_t per_chunk = kChunk / (2 * row);
+                for (size_t r = 0; r < now.size(); r += per_chunk) {
+                    bool same = r / per_chunk < 64;
+                    for (size_t k = r; k < std::min(now.size(), r + per_chunk) && same; ++k)
+                        same = kept.rows[k] == now[k];
+                    if (same) known |= uint64_t(1) << (r / per_chunk);
+                }
+            }
+            kept.stamp = stamps[i];
+            kept.words = piece.size();
+            kept.resource = nullptr;
+            append_words(piece, kept.raw_at, known);
+            kept.raw_in = frame_;
+            kept.rows.assign(now.begin(), now.end());
             continue;
         }
         if (!kept.resource) {
@@ -141,6 +169,7 @@ Status Recorder::stamped_words(std::span<const uint16_t> words, size_t band, std
             kept.resource = std::make_shared<const Resource>(Resource::create(std::move(form), true));
         }
         kept.raw_at = kNowhere;
+        kept.raw_in = 0;
         segments.push_back(Segment{Segment::Shared{data.bytes.size(), kept.resource}});
     }
     band_cursor_ += stamps.size();
@@ -210,6 +239,7 @@ morvek_assets::Result<Snapshot> Recorder::finish() {
         memo_store_.finish();
         handed_ = data.bytes.data();
         handed_size_ = data.bytes.size();
+        handed_frame_ = frame_;
         if (!previous_.empty()) {
             moves_.assign(memo_store_.moves().begin(), memo_store_.moves().end());
             moves_of_ = {handed_, handed_size_};
@@ -234,6 +264,7 @@ std::span<const Move> Recorder::moves(std::span<const uint8_t> frame, std::span<
 void Recorder::follow(std::span<const uint8_t> newest) {
     follows_ = handed_ != nullptr && newest.data() == handed_ && newest.size() == handed_size_;
     previous_ = follows_ ? newest : std::span<const uint8_t>();
+    previous_frame_ = follows_ ? handed_frame_ : 0;
     handed_ = nullptr;
 }
 

@@ -7,7 +7,9 @@
 // frame's bytes, as long as the history holds that frame as its newest.
 // Stamped words (the video memory) go by bands: a band whose stamp is the
 // one it had in the frame before refers to its form, made once, without
-// being copied or compared; a band that changed goes in as raw words.
+// being copied or compared; a band that changed goes in as raw words, and
+// of those the rows whose stamps the frame before met are known to equal
+// its words there without being compared.
 //
 //     history.recorder.begin();
 //     MORVEK_TRY(state.capture(history.recorder));
@@ -75,8 +77,7 @@ public:
     // checked ("State is too large for rewind").
     morvek_assets::Result<Snapshot> finish();
     morvek_assets::Status words(std::span<const uint16_t> words) override;
-    morvek_assets::Status stamped_words(std::span<const uint16_t> words, size_t band,
-                                        std::span<const uint64_t> stamps) override;
+    morvek_assets::Status stamped_words(std::span<const uint16_t> words, const Stamps& stamps) override;
 
     // References the entry at `cursor` (or with `share` false copies its
     // content) and moves past it.
@@ -104,15 +105,20 @@ private:
         uint64_t stamp = 0;
         size_t words = 0;
         std::shared_ptr<const Resource> resource;
-        size_t raw_at = kNowhere;  // where its raw words lay in the frame before
+        size_t raw_at = kNowhere;  // where its raw words lay in the frame `raw_in`
+        uint64_t raw_in = 0;
+        std::vector<uint64_t> rows;  // its rows' stamps when it went in raw
     };
 
     morvek_assets::Status count();
     // The raw words into the frame, the parts equal to the previous frame's
     // at `where` (where these words lay in it, or kNowhere) marked as moved
-    // from there; `where` then holds where they lie in this frame.
-    void append_words(std::span<const uint16_t> words, size_t& where);
+    // from there; `where` then holds where they lie in this frame. Bit k of
+    // `known`: the k-th chunk of kChunk bytes is equal there, uncompared.
+    void append_words(std::span<const uint16_t> words, size_t& where, uint64_t known = 0);
     static constexpr size_t kNowhere = SIZE_MAX;
+    // The pieces in which raw words are compared with the frame before.
+    static constexpr size_t kChunk = 4096;
 
     std::vector<Band> bands_;  // in visiting order
     size_t band_cursor_ = 0;
@@ -122,6 +128,9 @@ private:
     morvek_assets::checkpoint::FrameWriter memo_store_;
     std::span<const uint8_t> previous_;  // the newest frame's bytes, when the memo follows them
     bool follows_ = false;               // the memo's kept frame is `previous_`
+    uint64_t frame_ = 0;                 // frames begun
+    uint64_t handed_frame_ = 0;          // the frame finished last
+    uint64_t previous_frame_ = 0;        // the frame `previous_` holds, 0 for none
     bool failed_ = false;                // an operation of this frame failed
     const uint8_t* handed_ = nullptr;    // the data of the frame finished last, until followed
     size_t handed_size_ = 0;

@@ -31,6 +31,13 @@ size_t History::limit(size_t largest) const {
     return working > kMemoryBudget ? 0 : kMemoryBudget - working;
 }
 
+void History::count_length(size_t len) { ++lengths_[len]; }
+
+void History::uncount_length(size_t len) {
+    const auto at = lengths_.find(len);
+    if (at != lengths_.end() && --at->second == 0) lengths_.erase(at);
+}
+
 Status History::push(uint64_t tick, uint16_t seconds, Snapshot frame, std::optional<recording::Input> input) {
     if (!entries.empty() && tick <= entries.back().tick)
         return fail(morvek_assets::format("Rewind frame {} does not follow frame {}", tick, entries.back().tick));
@@ -40,8 +47,8 @@ Status History::push(uint64_t tick, uint16_t seconds, Snapshot frame, std::optio
     // The delta from the new frame back to the old newest one.
     Entry entry;
     size_t largest = frame.data.size();
+    if (!lengths_.empty()) largest = std::max(largest, lengths_.rbegin()->first);
     if (!entries.empty()) {
-        for (const Entry& e : entries) largest = std::max(largest, e.len);
         morvek_assets::Result<Delta> packed =
             pack_delta(newest.data, frame.data, recorder.moves(frame.data, newest.data), work);
         if (!packed.ok()) {
@@ -63,6 +70,7 @@ Status History::push(uint64_t tick, uint16_t seconds, Snapshot frame, std::optio
     entry.input = std::move(input);
     entry.len = newest.data.size();
     used += charge(entry);
+    count_length(entry.len);
     for (const Segment& segment : entry.segments) {
         const auto* part = std::get_if<Segment::Shared>(&segment.part);
         if (part == nullptr) continue;
@@ -97,6 +105,7 @@ Status History::push(uint64_t tick, uint16_t seconds, Snapshot frame, std::optio
 
 void History::remove(Entry entry) {
     used -= charge(entry);
+    uncount_length(entry.len);
     for (const Segment& segment : entry.segments) {
         const auto* part = std::get_if<Segment::Shared>(&segment.part);
         if (part == nullptr) continue;

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -131,6 +132,13 @@ private:
     // The budget left for `used` beside the working memory.
     size_t limit(size_t largest) const;
     static size_t charge(const Entry& entry);
+    // Counts an entry's frame length in or out of `lengths_`.
+    void count_length(size_t len);
+    void uncount_length(size_t len);
+
+    // How many entries hold each frame length: the largest, which the
+    // budget keeps room for, without reading every entry at each push.
+    std::map<size_t, size_t> lengths_;
 };
 
 }  // namespace morvek_pc::rewind

@@ -252,6 +252,7 @@ Result<std::pair<History, std::string>> History::import_for(morvek_assets::ByteS
         entry.len = frame.len;
         entry.delta = std::move(frame.delta);
         out.used += charge(entry);
+        out.count_length(entry.len);
         out.entries.push_back(std::move(entry));
     }
     out.newest.data = std::move(recording.base);

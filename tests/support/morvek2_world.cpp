@@ -5310,7 +5310,7 @@ morvek_pc::morvek2::native::story::Story cutscene_shadow_host(int16_t model, int
     // The shadow's sprite: semi-transparent dark grey, as the game's.
     morvek_assets::texture::Vram vram = *s.stage.vram;
     for (size_t y = 0; y < 8; ++y)
-        for (size_t x = 0; x < 8; ++x) vram.pixels[y * 1024 + 192 + x] = kCutsceneShadowTexel;
+        for (size_t x = 0; x < 8; ++x) vram.pixels.set(y * 1024 + 192 + x, kCutsceneShadowTexel);
     s.stage.vram = std::move(vram);
     s.sprites.effects.at(28) = {.page = kCutsceneShadowPage, .uv = {0, 0}, .width = 8, .height = 8};
 

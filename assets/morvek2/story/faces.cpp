@@ -39,12 +39,12 @@ void Patch::apply(texture::Vram& vram) const {
     const bool fits = pixels.size() == size_t(width) * height && size_t(x) + width <= texture::kVramWidth &&
                       size_t(y) + height <= texture::kVramHeight && vram.pixels.size() == texture::kVramWords;
     if (!fits) return;  // only a parsed patch is applied
+    const std::span<uint16_t> words = vram.pixels.rows(y, height);
     for (size_t row = 0; row < height; ++row) {
         const auto from = pixels.begin() + ptrdiff_t(row * width);
-        std::copy(from, from + width, vram.pixels.begin() + ptrdiff_t((y + row) * texture::kVramWidth + x));
+        std::copy(from, from + width, words.begin() + ptrdiff_t((y + row) * texture::kVramWidth + x));
     }
     ++vram.revision;
-    vram.stamps.renew_rows(y, height);
 }
 
 }  // namespace morvek_assets::morvek2::story::faces

@@ -62,13 +62,12 @@ morvek_assets::Status Story::step(bool effects) {
     }
     for (const Copy& copy : copies) {
         const Patch& f = *copy.frame;
+        const std::span<uint16_t> words = copy.image->pixels.rows(f.y, f.height);
         for (size_t r = 0; r < f.height; ++r) {
             const auto from = f.pixels.begin() + ptrdiff_t(r * f.width);
-            std::copy(from, from + f.width,
-                      copy.image->pixels.begin() + ptrdiff_t((f.y + r) * texture::kVramWidth + f.x));
+            std::copy(from, from + f.width, words.begin() + ptrdiff_t((f.y + r) * texture::kVramWidth + f.x));
         }
         ++copy.image->revision;
-        copy.image->stamps.renew_rows(f.y, f.height);
         ++revisions[copy.model];
     }
 

@@ -98,7 +98,7 @@ TEST(FontCaption, DrawsIntoTheStripAndAddressesIt) {
     texture::Vram vram;
     const Font font = *load(g, vram);
     // Leftovers of an earlier line and a neighbour outside the strip.
-    for (auto& t : vram.pixels) t = 0x4321;
+    for (auto& t : vram.pixels.all()) t = 0x4321;
     const uint64_t revision = vram.revision;
 
     const Bytes line = {0x82, 0xA0, 0x81, 0x99, 0x88, 0x9F};

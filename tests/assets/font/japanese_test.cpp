@@ -161,7 +161,7 @@ constexpr const char* kDrawnA[15] = {
 
 TEST(JapaneseCaption, StripWordsAndWidthOfAKnownLine) {
     texture::Vram vram;
-    for (auto& t : vram.pixels) t = 0x4321;
+    for (auto& t : vram.pixels.all()) t = 0x4321;
     // "a", a code the table lacks (skipped, the pen stays), "a".
     const auto image = caption(Bytes{0x82, 0xA0, 0x85, 0x40, 0x82, 0xA0}, {}, vram);
     ASSERT_TRUE(image.has_value());

@@ -159,9 +159,9 @@ TEST(FrontendImage, FromVramReadsWhatTexturedDrawingFetches) {
 
     // Direct colour: u wraps inside the 256-texel page.
     texture::Vram direct;
-    direct.pixels[5 * 1024 + 255] = 0x1111;
-    direct.pixels[5 * 1024 + 0] = 0x2222;
-    direct.pixels[6 * 1024 + 255] = 0x3333;
+    direct.pixels.set(5 * 1024 + 255, 0x1111);
+    direct.pixels.set(5 * 1024 + 0, 0x2222);
+    direct.pixels.set(6 * 1024 + 255, 0x3333);
     auto wrapped = Image::from_vram(direct, {2, 2, uint16_t(2 << 7), 0, 255, 5});
     ASSERT_TRUE(wrapped.ok());
     EXPECT_EQ(wrapped->pixels, (std::vector<uint16_t>{0x1111, 0x2222, 0x3333, 0}));

@@ -122,7 +122,7 @@ TEST(Morvek2Items, ModelOfAKind) {
 Items small_items() {
     Items items;
     items.textures = {{.page = 0x80, .clut = 0x3C0, .uv = {4, 8}, .width = 16, .height = 2}};
-    items.vram.pixels[1000] = 0x1234;
+    items.vram.pixels.set(1000, 0x1234);
     items.vram.revision = 3;
     items.models[0] = tagged_parts(1);
     items.models[36] = tagged_parts(37);

@@ -412,7 +412,7 @@ TEST(Morvek2Stage, WaterScrollsTwoPicturesOnWaterMaps) {
     // Word (x, y) = x + y, so each copy shows where it came from.
     Vram patterned;
     for (size_t y = 0; y < 512; ++y)
-        for (size_t x = 0; x < 1024; ++x) patterned.pixels[y * 1024 + x] = uint16_t(x + 3 * y);
+        for (size_t x = 0; x < 1024; ++x) patterned.pixels.set(y * 1024 + x, uint16_t(x + 3 * y));
     const Image first = image(6 | (2 << 7), 0, 0, 16, 64);
     const Image second = image(6 | (2 << 7), 0, 64, 16, 64);
 
@@ -558,7 +558,7 @@ TEST(Morvek2Stage, CopiesShareTheLargePartsUntilOneIsWritten) {
 
     // A writer gets its own image; the original keeps its texel.
     const uint16_t texel = level.vram->pixels[0];
-    copy.vram.edit().pixels[0] = uint16_t(texel + 1);
+    copy.vram.edit().pixels.set(0, uint16_t(texel + 1));
     copy.collision.edit().x += 1;
     EXPECT_EQ(same_parts(copy, level), (std::array{true, true, true, false, false}));
     EXPECT_EQ(level.vram->pixels[0], texel);

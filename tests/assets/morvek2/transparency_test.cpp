@@ -51,7 +51,7 @@ shared::Part part_of(std::vector<shared::Face> faces) {
 TEST(Morvek2Transparency, MarksFollowTheTexelsOfTheBox) {
     // 15-bit texels at (0..15, 0..15) with bit 15 clear, except (9, 6).
     Vram vram = morvek_test::vram_with({{.x = 0, .y = 0, .width = 16, .height = 16, .fill = 0x0100}});
-    vram.pixels[6 * 1024 + 9] |= 0x8000;
+    vram.pixels.set(6 * 1024 + 9, uint16_t(vram.pixels[6 * 1024 + 9] | 0x8000));
     std::vector<shared::Part> parts = {part_of({
         face({{0, 0}, {5, 0}, {0, 5}}),                                    // clear box: loses
         face({{3, 2}, {9, 2}, {9, 6}}),                                    // bit 15 at (max u, max v): keeps
@@ -83,7 +83,7 @@ TEST(Morvek2Transparency, OneScanPerKeyAcrossEveryPartOfTheCall) {
     EXPECT_FALSE(by_number.at(4).geometry[0].faces[0].translucent);
 
     // The scan stops at the first texel with bit 15, rows first.
-    vram.pixels[1 * 1024 + 2] |= 0x8000;
+    vram.pixels.set(1 * 1024 + 2, uint16_t(vram.pixels[1 * 1024 + 2] | 0x8000));
     std::vector<shared::Part> again = {part_of({face({{0, 0}, {3, 0}, {0, 3}})})};
     std::vector<PartRef> again_refs(again.begin(), again.end());
     CountingTexels stopping(vram);
@@ -107,15 +107,15 @@ TEST(Morvek2Transparency, IndexedPagesDecideFromPaletteColours) {
     Vram vram = morvek_test::vram_with({{.x = 64, .y = 0, .width = 4, .height = 16, .fill = 0},
                                         {.x = 0, .y = 500, .width = 16, .height = 1, .fill = 0}});
     for (size_t y = 0; y < 16; ++y)
-        for (size_t x = 0; x < 4; ++x) vram.pixels[y * 1024 + 64 + x] = 0x8888;
-    vram.pixels[500 * 1024 + 8] = 0x0123;
-    vram.pixels[500 * 1024 + 1] = 0x8000;
+        for (size_t x = 0; x < 4; ++x) vram.pixels.set(y * 1024 + 64 + x, 0x8888);
+    vram.pixels.set(500 * 1024 + 8, 0x0123);
+    vram.pixels.set(500 * 1024 + 1, 0x8000);
     std::vector<shared::Part> parts = {part_of({face({{0, 0}, {15, 15}}, true, shared::Texture{page, clut})})};
     resolve_transparency(parts, vram);
     EXPECT_EQ(morvek_test::translucent_marks(parts), std::vector<bool>{false});
     // Index 1 (words 0x1111, bit 15 clear) selecting the colour 0x8000.
     for (size_t y = 0; y < 16; ++y)
-        for (size_t x = 0; x < 4; ++x) vram.pixels[y * 1024 + 64 + x] = 0x1111;
+        for (size_t x = 0; x < 4; ++x) vram.pixels.set(y * 1024 + 64 + x, 0x1111);
     parts = {part_of({face({{0, 0}, {15, 15}}, true, shared::Texture{page, clut})})};
     resolve_transparency(parts, vram);
     EXPECT_EQ(morvek_test::translucent_marks(parts), std::vector<bool>{true});

@@ -192,7 +192,7 @@ TEST(ImportRecords, BinaryForms) {
     EXPECT_EQ(codec::encode(imports::Reinforcement{}), (Bytes{0x00, 0x00, 0x00}));
 
     auto image = std::make_shared<texture::Vram>();
-    image->pixels[3] = 0x8001;
+    image->pixels.set(3, 0x8001);
     const imports::Model model{300, "morvek2/ninja", image, {{-32768, 4}, {-32767, -1}}};
     const Bytes b = codec::encode(model);
     const auto back = codec::decode<imports::Model>(b);
@@ -203,7 +203,7 @@ TEST(ImportRecords, BinaryForms) {
     EXPECT_EQ(Bytes(b.begin(), b.begin() + 5), (Bytes{0xD8, 0x04, 0x01, 0x0D, 'm'}));
     imports::Model other = model;
     auto changed = std::make_shared<texture::Vram>(*image);
-    changed->pixels[3] = 0;
+    changed->pixels.set(3, 0);
     other.vram = changed;
     EXPECT_FALSE(other == model);
 }

@@ -50,7 +50,7 @@ MissionAssets sample() {
                     Placement{0, true, {7, 8, 9}, -2048}};
     m.terrain = morvek_test::terrain_map({{0, {morvek_test::flat_node(0, 0, 100, 100, 5)}}});
     m.orvan_terrain = morvek_test::terrain_map({{4, {morvek_test::flat_node(-50, -50, 50, 50, -3)}}});
-    m.vram.pixels[7] = 0x1234;
+    m.vram.pixels.set(7, 0x1234);
     m.vram.revision = 3;
     m.vram.images = {texture::Image{1, 2, {3, 4}, 5, 6}};
     m.images = {texture::Image{0x10, 0, {0, 0}, 32, 32}, texture::Image{0x11, 0x40, {8, 8}, 16, 16}};
@@ -59,7 +59,7 @@ MissionAssets sample() {
                     executable::Character{169, {0, 0, 0, 300, 300}, "KAGE", {}}};
     m.models = share(CharacterModels{{0, {part({faces({3})})}}, {169, {part({}), part({}, 1)}}});
     auto image = std::make_shared<texture::Vram>();
-    image->pixels[9] = 0x7FFF;
+    image->pixels.set(9, 0x7FFF);
     m.imported_models = share(ImportedModels{{256, imports::Model{300, "morvek2/ninja", image, {{-32768, 4}}}}});
     m.imported_voices = {imports::Voice{3, 0, 7}};
     auto bank = std::make_shared<audio::bank::Bank>();
@@ -126,7 +126,7 @@ TEST(MissionAssetsRecord, EqualityComparesEveryFieldAndSharedPartsByContent) {
         {"placements", [](MissionAssets& x) { x.placements[2].cloned = false; }},
         {"terrain", [](MissionAssets& x) { x.terrain = terrain::AreaMap{}; }},
         {"orvan_terrain", [](MissionAssets& x) { x.orvan_terrain.reset(); }},
-        {"vram", [](MissionAssets& x) { x.vram.pixels[7] = 0; }},
+        {"vram", [](MissionAssets& x) { x.vram.pixels.set(7, 0); }},
         {"sandbox_vram", [](MissionAssets& x) { x.sandbox_vram = share(texture::Vram{}); }},
         {"images", [](MissionAssets& x) { x.images.pop_back(); }},
         {"characters", [](MissionAssets& x) { x.characters[1].name = "KAGE2"; }},
@@ -135,7 +135,7 @@ TEST(MissionAssetsRecord, EqualityComparesEveryFieldAndSharedPartsByContent) {
          [](MissionAssets& x) {
              auto copy = *x.imported_models;
              auto image = std::make_shared<texture::Vram>(*copy.at(256).vram);
-             image->pixels[9] = 1;
+             image->pixels.set(9, 1);
              copy.at(256).vram = image;
              x.imported_models = share(copy);
          }},

@@ -134,7 +134,7 @@ TEST(TimUpload, WritesForgetTheAuthoredValue) {
     ASSERT_TRUE(vram.upload_tim(morvek_test::tim(0x02, {{0, 0, 4, 1, {}, 0x10}})).ok());
     vram.authored[2] = 0x7FFF;
     vram.authored[5000] = 0x0421;
-    vram.pixels[5000] = 0x8421;
+    vram.pixels.set(5000, 0x8421);
     const uint16_t direct = 0x0100;  // 15-bit page 0
     EXPECT_EQ(vram.authored_texel(direct, 0, 2, 0), 0x7FFF);
     EXPECT_EQ(vram.texel(direct, 0, 2, 0), 0x12);
@@ -197,8 +197,8 @@ TEST(TextureReaders, EveryPrefixGivesABoundedReadMessage) {
 TEST(TexelAddress, PalettedAndDirectPages) {
     Vram vram;
     // 4-bit page 2 (x 128) with a palette at (32, 500); 8-bit page 15.
-    vram.pixels[3 * kVramWidth + 129] = 0xABCD;
-    vram.pixels[3 * kVramWidth + 960 + 2] = 0x3412;
+    vram.pixels.set(3 * kVramWidth + 129, 0xABCD);
+    vram.pixels.set(3 * kVramWidth + 960 + 2, 0x3412);
     const uint16_t clut = (500 << 6) | 2;
     struct Case {
         const char* name;
@@ -240,7 +240,7 @@ TEST(Rgba8, ChannelsAndAlpha) {
 
 TEST(CopyRect, CopiesAsFromASnapshot) {
     Vram vram;
-    for (uint16_t i = 0; i < 8; ++i) vram.pixels[i] = uint16_t(i + 1);
+    for (uint16_t i = 0; i < 8; ++i) vram.pixels.set(i, uint16_t(i + 1));
     ASSERT_TRUE(vram.copy_rect(0, 0, 6, 1, 2, 0).ok());
     EXPECT_EQ(std::vector<uint16_t>(vram.pixels.begin(), vram.pixels.begin() + 8),
               (std::vector<uint16_t>{1, 2, 1, 2, 3, 4, 5, 6}));
@@ -257,7 +257,7 @@ TEST(CopyRect, BoundsAndEmptyCopies) {
     EXPECT_EQ(vram.copy_rect(65535, 0, 2, 1, 0, 0).error(), "Texture copy outside VRAM");
     EXPECT_EQ(vram.revision, 1u);
 
-    vram.pixels[7] = 9;
+    vram.pixels.set(7, 9);
     vram.scrolling.push_back({Image{0x0100, 0, {0, 0}, 4, 4}, {7, 0}, {1, 1}});
     const Vram before = vram;
     ASSERT_TRUE(vram.copy_rect(7, 0, 4, 0, 0, 0).ok());
@@ -318,7 +318,7 @@ TEST(VramRecord, BinaryFormRoundTripsAndRefusesABrokenImage) {
     small.pixels.resize(3);
     EXPECT_EQ(codec::decode<Vram>(codec::encode(small)).error(), "Invalid VRAM pixel count 3");
     Vram large = vram;
-    large.pixels.push_back(0);
+    large.pixels.resize(kVramWords + 1);
     EXPECT_EQ(codec::decode<Vram>(codec::encode(large)).error(), "Invalid VRAM pixel count 524289");
 
     Vram other = vram;

@@ -282,7 +282,7 @@ Weapons with_imports() {
                                                 std::pair<int16_t, int16_t>{4, 9}};
     w.transitions[-32767] = WeaponTransition{12, true};
     auto vram = std::make_shared<texture::Vram>();
-    vram->pixels[5] = 0x7FFF;
+    vram->pixels.set(5, 0x7FFF);
     auto model = std::make_shared<ImportedModel>(ImportedModel{"morvek2/sword", "Sword", {blade(50)}, vram});
     w.imported_models = std::make_shared<const ImportedModels>(ImportedModels{{-32768, model}});
     return w;

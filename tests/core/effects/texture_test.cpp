@@ -101,7 +101,7 @@ TEST(EffectTextureScroll, AmbientAdvanceLeavesScrollsAlone) {
 TEST(EffectTextureMoves, AppliedLastToFirstSoTheLowerSlotWins) {
     EffectWorld world;
     morvek_assets::texture::Vram vram;
-    const auto at = [&](size_t x, size_t y) -> uint16_t& { return vram.pixels[y * 1024 + x]; };
+    const auto at = [&](size_t x, size_t y) -> uint16_t& { return vram.pixels.all()[y * 1024 + x]; };
     at(512, 256) = 0x1111;  // the tiling of slot 2's scroll
     at(600, 300) = 0x2222;  // the tiling of slot 5's scroll
     world.effects.slots[2] = texture::TextureScroll{{0, 0}, {0, 0}, {10, 10, 4, 4}, {512, 256}};
@@ -116,7 +116,7 @@ TEST(EffectTextureMoves, AppliedLastToFirstSoTheLowerSlotWins) {
 TEST(EffectTextureMoves, ACopyOutsideVideoMemoryEndsTheUpdateAndEmptiesTheList) {
     Effects effects;
     morvek_assets::texture::Vram vram;
-    vram.pixels[0] = 7;
+    vram.pixels.set(0, 7);
     effects.texture_moves = {{{0, 0, 1, 1}, {5, 5}}, {{1020, 0, 8, 8}, {0, 0}}, {{0, 0, 1, 1}, {6, 6}}};
     const auto status = effects.apply_texture_moves(vram);
     EXPECT_EQ(status.error(), "Texture copy outside VRAM");

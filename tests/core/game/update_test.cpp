@@ -247,12 +247,12 @@ TEST(Update, TailFreezesTheSceneAfterTheTextureMoves) {
     game.effects.sounds.push_back({{1, 2, 3}, 4});
     game.effects.damage_flashes.push_back({5, 6, 7});
     // One texel block moved within video memory.
-    game.assets.vram.pixels.at(0) = 0x1234;
+    game.assets.vram.pixels.set(0, 0x1234);
     game.effects.texture_moves.push_back({{0, 0, 1, 1}, {16, 0}});
     const Game before = game;
 
     ASSERT_FALSE(game.begin_update(0, drawing::Step::Normal, false).value());
-    EXPECT_EQ(game.assets.vram.pixels.at(16), 0x1234);
+    EXPECT_EQ(game.assets.vram.pixels[16], 0x1234);
     EXPECT_TRUE(game.effects.texture_moves.empty());
     EXPECT_EQ(game.cinematic.tail, 1);
     EXPECT_TRUE(game.cinematic.active);

@@ -349,10 +349,10 @@ constexpr uint16_t kFourBitPage = 2;
 constexpr uint16_t kPalette = 490 << 6;
 morvek_assets::texture::Vram four_bit_vram() {
     morvek_assets::texture::Vram vram;
-    for (uint32_t i = 0; i < 16; ++i) vram.pixels[490 * 1024 + i] = word(uint16_t(2 * i), uint16_t(31 - i), 20);
+    for (uint32_t i = 0; i < 16; ++i) vram.pixels.set(490 * 1024 + i, word(uint16_t(2 * i), uint16_t(31 - i), 20));
     for (uint32_t v = 0; v < 64; ++v)
         for (uint32_t u = 0; u < 64; ++u) {
-            uint16_t& w = vram.pixels[v * 1024 + 128 + u / 4];
+            uint16_t& w = vram.pixels.all()[v * 1024 + 128 + u / 4];
             w = uint16_t((w & ~(0xF << (u % 4 * 4))) | ((u + 2 * v) % 16) << (u % 4 * 4));
         }
     return vram;

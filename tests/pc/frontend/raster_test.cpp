@@ -294,16 +294,16 @@ TEST(CanvasModel, PaletteTexelsFetchThroughThePalette) {
     constexpr uint16_t kPage8 = 1 | 1 << 7;
     for (const bool eight : {false, true}) {
         morvek_assets::texture::Vram vram;
-        for (uint32_t i = 0; i < 256; ++i) vram.pixels[480 * 1024 + i] = word(i % 32, (i / 32) * 4, 31 - i % 32);
+        for (uint32_t i = 0; i < 256; ++i) vram.pixels.set(480 * 1024 + i, word(i % 32, (i / 32) * 4, 31 - i % 32));
         for (uint32_t v = 0; v < 32; ++v) {
             for (uint32_t u = 0; u < 32; ++u) {
                 if (eight) {
                     const uint16_t index = (5 * u + v) % 256;
-                    uint16_t& w = vram.pixels[v * 1024 + 64 + u / 2];
+                    uint16_t& w = vram.pixels.all()[v * 1024 + 64 + u / 2];
                     w = static_cast<uint16_t>((u & 1) ? (w & 0x00FF) | index << 8 : (w & 0xFF00) | index);
                 } else {
                     const uint16_t index = (u + 3 * v) % 16;
-                    uint16_t& w = vram.pixels[v * 1024 + 64 + u / 4];
+                    uint16_t& w = vram.pixels.all()[v * 1024 + 64 + u / 4];
                     w = static_cast<uint16_t>((w & ~(0xF << (u % 4 * 4))) | index << (u % 4 * 4));
                 }
             }

@@ -43,7 +43,7 @@ struct SceneryBuild {
         mission.objects = std::make_shared<const morvek_assets::stage::Parts>(morvek_assets::stage::Parts{own});
         mission.object_names = {"OWN"};
         mission.placements = {Placement{0, false, {5, 6, 7}, 8}};
-        mission.vram.pixels[7] = 0x1234;
+        mission.vram.pixels.set(7, 0x1234);
         mission.vram.revision = 3;
     }
     morvek_test::MissionDisc disc{3, 0};

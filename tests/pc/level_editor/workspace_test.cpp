@@ -474,7 +474,7 @@ TEST(StudioTiles, EachTilesFirstUsedSlotBecomesOnePictureAndAMissingRecordNone) 
     using morvek_assets::texture::Image;
     constexpr size_t kWidth = morvek_assets::texture::kVramWidth;
     morvek_assets::trial::Theme theme;
-    auto& px = theme.vram.pixels;
+    const std::span<uint16_t> px = theme.vram.pixels.all();
     // 4-bit page 0, palette row 500: texels index 1 and 2.
     px[0] = 0x0021;
     px[500 * kWidth + 1] = 16;

@@ -61,7 +61,7 @@ void advance(story::Story& s) {
         const auto* patch = std::get_if<morvek_core::morvek2::story::faces::Patch>(&change);
         if (!patch) continue;
         auto& vram = s.resources.models.at(patch->model).vram;
-        vram.pixels[patch->patch] ^= 0x1111;
+        vram.pixels.set(patch->patch, uint16_t(vram.pixels[patch->patch] ^ 0x1111));
         ++vram.revision;
     }
 }

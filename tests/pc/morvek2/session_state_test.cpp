@@ -135,7 +135,7 @@ TEST(Morvek2SessionState, AnUnchangedSessionsSecondFrameRefersToEverySharedPart)
     // One rig's texture changed: that image alone is stored again.
     frames.next_frame();
     auto& vram = s.assets.rigs.begin()->second.edit().vram;
-    vram.pixels[17] ^= 0x7FFF;
+    vram.pixels.set(17, uint16_t(vram.pixels[17] ^ 0x7FFF));
     ++vram.revision;
     ASSERT_TRUE(state::snapshot(s).capture(frames).ok());
     EXPECT_EQ(count(frames.log(), "shared"), 1u);
@@ -222,7 +222,7 @@ TEST(Morvek2SessionState, IdentityAndPlayerRules) {
                   [](auto& t) { t.world.sequence = t.assets.sequence = t.assets.campaign.sequences.size(); }, kIdentity},
                  {"a rig's image of 1023 x 512",
                   [](auto& t) { t.assets.rigs.begin()->second.edit().vram.pixels.resize(1023 * 512); }, kIdentity},
-                 {"level image short", [](auto& t) { t.assets.level.vram.edit().pixels.pop_back(); }, kIdentity},
+                 {"level image short", [](auto& t) { t.assets.level.vram.edit().pixels.resize(morvek_assets::texture::kVramWords - 1); }, kIdentity},
                  {"a voice past the actors", [](auto& t) { t.voices[t.world.agents.size()] = std::nullopt; }, kIdentity},
                  {"roster longer than the actors",
                   [](auto& t) { t.world.ai.reinforcements.alive.assign(t.world.agents.size() + 1, true); }, kIdentity},
@@ -492,7 +492,7 @@ TEST(Morvek2SessionState, StatesOfOneAreaAreReusableForEachOther) {
     EXPECT_FALSE(other_body.value());
     // Another level image.
     state::State image = early;
-    image.assets.level.vram.edit().pixels[3] ^= 1;
+    image.assets.level.vram.edit().pixels.set(3, uint16_t(image.assets.level.vram.edit().pixels[3] ^ 1));
     EXPECT_FALSE(image.reusable(live).value());
     // An invalid state is the error.
     state::State broken = early;

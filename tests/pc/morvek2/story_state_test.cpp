@@ -60,7 +60,7 @@ void advance(Story& s) {
         const auto* patch = std::get_if<morvek_core::morvek2::story::faces::Patch>(&change);
         if (!patch) continue;
         auto& vram = s.resources.models.at(patch->model).vram;
-        vram.pixels[patch->patch] ^= 0x1111;
+        vram.pixels.set(patch->patch, uint16_t(vram.pixels[patch->patch] ^ 0x1111));
         ++vram.revision;
     }
 }
@@ -223,8 +223,8 @@ TEST(Morvek2StoryState, PlaybackAndTextureRules) {
                       t.textures.erase(morvek_test::kStoryQuira);
                   },
                   kPlayback},
-                 {"a texture too small", [](State& t) { t.textures.begin()->second.pixels.pop_back(); }, kPlayback},
-                 {"a texture too large", [](State& t) { t.textures.begin()->second.pixels.push_back(0); }, kPlayback},
+                 {"a texture too small", [](State& t) { t.textures.begin()->second.pixels.resize(t.textures.begin()->second.pixels.size() - 1); }, kPlayback},
+                 {"a texture too large", [](State& t) { t.textures.begin()->second.pixels.resize(t.textures.begin()->second.pixels.size() + 1); }, kPlayback},
                  {"a fade of length 0",
                   [](State& t) {
                       t.playback.presentation.fade = morvek_core::morvek2::story::presentation::Fade{};
@@ -432,7 +432,7 @@ TEST(Morvek2StoryOverride, ValidationAgainstTheScene) {
     const Story& s = loaded();
     const auto short_image = [] {
         auto vram = std::make_shared<morvek_assets::texture::Vram>();
-        vram->pixels.pop_back();
+        vram->pixels.resize(vram->pixels.size() - 1);
         return std::shared_ptr<const morvek_assets::texture::Vram>(vram);
     };
     struct Case {

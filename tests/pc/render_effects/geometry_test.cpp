@@ -352,7 +352,7 @@ class GlEffectPanel : public morvek_test::GlTest {};
 // entry 1 (white); entry 0 is a hole.
 morvek_assets::texture::Vram panel_vram() {
     morvek_assets::texture::Vram vram;
-    auto at = [&](uint32_t x, uint32_t y) -> uint16_t& { return vram.pixels[y * 1024 + x]; };
+    auto at = [&](uint32_t x, uint32_t y) -> uint16_t& { return vram.pixels.all()[y * 1024 + x]; };
     at(0, 480) = 0x0000;
     at(1, 480) = 0x7FFF;
     for (uint32_t y = 288 + 32; y < 288 + 48; ++y)

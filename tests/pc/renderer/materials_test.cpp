@@ -300,9 +300,9 @@ TEST(Scroll, FlushMovesOwnImagesOnly) {
 TEST(Changes, RowSpansRecordTheFirstAndLastChangedColumn) {
     materials::Vram before;
     materials::Vram after = before;
-    after.pixels[5 * 1024 + 10] = 1;
-    after.pixels[5 * 1024 + 900] = 1;
-    after.pixels[511 * 1024 + 1023] = 1;
+    after.pixels.set(5 * 1024 + 10, 1);
+    after.pixels.set(5 * 1024 + 900, 1);
+    after.pixels.set(511 * 1024 + 1023, 1);
     const auto changes = Changes::between(before, after);
     EXPECT_TRUE(changes.rows[5].changed);
     EXPECT_EQ(changes.rows[5].first, 10);
@@ -361,12 +361,12 @@ TEST(Materials, UpdateReadsAffectedRegionsAgain) {
 
     // A change elsewhere reads nothing again.
     auto vram = t.m.vram();
-    vram.pixels[200 * 1024] = 0x1234;
+    vram.pixels.set(200 * 1024, 0x1234);
     t.m.update(vram);
     EXPECT_FALSE(t.m.shadow_change_pending());
     EXPECT_FALSE(t.entry(refined).dirty);
 
-    vram.pixels[64] = 0x0001;
+    vram.pixels.set(64, 0x0001);
     t.m.update(vram);
     EXPECT_EQ(t.m.vram(), vram);
     EXPECT_EQ(t.entry(plain).source.pixels, region.pixels(vram));
@@ -600,7 +600,7 @@ TEST(Annotate, RetailStainsWatchTheirPageAndHdBloodIsRefined) {
     EXPECT_THAT(t.m.watched(), ::testing::ElementsAre(Region{1 | kDirect, 0, 0, 0, 256, 256}));
     // A watched page changing marks a shadow change.
     auto vram = t.m.vram();
-    vram.pixels[64 + 100] = 0x4321;
+    vram.pixels.set(64 + 100, 0x4321);
     t.m.update(vram);
     EXPECT_TRUE(t.m.shadow_change_pending());
 

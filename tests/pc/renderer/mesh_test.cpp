@@ -222,7 +222,7 @@ TEST(Meshes, TextureMemoryIsWrittenWholeAndAWrongSizeRefused) {
         });
     };
     EXPECT_EQ(words(), 2);
-    vram.pixels.pop_back();
+    vram.pixels.resize(vram.pixels.size() - 1);
     EXPECT_FALSE(t.renderer.update_vram(vram).ok());
     EXPECT_FALSE(t.renderer.reset_vram(vram).ok());
     EXPECT_EQ(words(), 2);

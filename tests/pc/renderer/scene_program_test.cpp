@@ -112,7 +112,7 @@ constexpr RetailPage kPages[] = {
 
 Vram retail_vram() {
     Vram vram;
-    auto& words = vram.pixels;
+    const std::span<uint16_t> words = vram.pixels.all();
     for (size_t i = 0; i < words.size(); ++i) {
         // Every word a different colour, none of them 0.
         const uint32_t x = uint32_t(i % 1024), y = uint32_t(i / 1024);
@@ -146,7 +146,7 @@ TEST_F(SceneProgram, TranslucencyClassesOfThePasses) {
     for (uint32_t y = 0; y < 256; ++y) {
         for (uint32_t x = 0; x < 4; ++x) {
             const uint16_t words[4] = {0, 0x8000, 0x001F, 0x8000 | (31 << 5)};
-            vram.pixels[y * 1024 + x] = words[x];
+            vram.pixels.set(y * 1024 + x, words[x]);
         }
     }
     SceneHarness scene(adapter(), Options::startup(), vram);
@@ -423,7 +423,7 @@ constexpr uint32_t kReplaced = 1, kOpaqueTexels = 2, kAllOpaque = 128;
 TEST_F(SceneProgram, MaterialIndexZeroAndPastTheTableAreNoMaterial) {
     Vram vram;
     for (uint32_t y = 0; y < 8; ++y)
-        for (uint32_t x = 0; x < 8; ++x) vram.pixels[y * 1024 + x] = 16;  // red 16 / 31
+        for (uint32_t x = 0; x < 8; ++x) vram.pixels.set(y * 1024 + x, 16);  // red 16 / 31
     SceneHarness scene(adapter(), Options::startup(), vram);
     use_material(scene, {{{0.2f, true}, {0.2f, true}, {0.2f, true}, {0.2f, true}}}, kReplaced | kOpaqueTexels | kAllOpaque);
     auto quad = [](uint32_t material) {

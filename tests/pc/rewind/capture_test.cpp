@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "assets/codec.h"
 #include "assets/font/japanese.h"
 #include "assets/morvek2/story/faces.h"
 #include "assets/morvek2/texture.h"
@@ -278,10 +281,21 @@ TEST(RewindRecorder, EveryWriterOfTheVideoMemoryIsSeenByTheNextFrame) {
          [](Vram& v) { m2::story::faces::Patch{std::vector<uint16_t>(8, 0x1234), 500, 70, 4, 2}.apply(v); }},
         {"a second-game texture uploaded",
          [](Vram& v) { ASSERT_TRUE(m2::texture::upload(v, tim_of(64, 300, 4, 4, 0x0505, true)).ok()); }},
-        {"a word written directly, its rows renewed",
+        {"a word set", [](Vram& v) { v.pixels.set(300 * 1024 + 5, uint16_t(v.pixels[300 * 1024 + 5] ^ 1)); }},
+        {"a rectangle copied down over itself, across a band's edge",
+         [](Vram& v) { ASSERT_TRUE(v.copy_rect(3, 10, 40, 12, 5, 14).ok()); }},
+        {"rows written through their writer",
          [](Vram& v) {
-             v.pixels[300 * 1024 + 5] ^= 1;
-             v.stamps.renew_rows(300, 1);
+             const std::span<uint16_t> words = v.pixels.rows(95, 3);
+             for (size_t x = 0; x < 1024; x += 7) words[96 * 1024 + x] ^= 0x0F0F;
+         }},
+        {"another image's form read into it",
+         [](Vram& v) {
+             Vram other = v;
+             other.pixels.set(12345, uint16_t(other.pixels[12345] + 1));
+             const morvek_assets::Bytes form = morvek_assets::codec::encode(other);
+             morvek_assets::codec::Reader r(form);
+             ASSERT_TRUE(morvek_assets::codec::read(r, v).ok());
          }},
         {"another image assigned",
          [](Vram& v) {
@@ -298,8 +312,8 @@ TEST(RewindRecorder, EveryWriterOfTheVideoMemoryIsSeenByTheNextFrame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Vram vram;
-        for (size_t i = 0; i < kVramWords; ++i) vram.pixels[i] = uint16_t((i * 2654435761u) >> 13);
-        vram.stamps.renew();
+        const std::span<uint16_t> words = vram.pixels.all();
+        for (size_t i = 0; i < kVramWords; ++i) words[i] = uint16_t((i * 2654435761u) >> 13);
         const std::vector<uint8_t> before = flat_bytes([&](auto& r) { return vram.capture(r); });
         capture::Recorder recorder;
         EXPECT_EQ(vram_frame(recorder, vram).bytes().value(), before);
@@ -310,6 +324,136 @@ TEST(RewindRecorder, EveryWriterOfTheVideoMemoryIsSeenByTheNextFrame) {
         const std::vector<uint8_t> after = flat_bytes([&](auto& r) { return vram.capture(r); });
         EXPECT_NE(after, before);
         for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(vram_frame(recorder, vram).bytes().value(), after) << frame;
+    }
+}
+
+// Which bands' stamps a writer renews: every band whose words it changed,
+// and (where it writes a known range) no band outside that range.
+TEST(VramWords, EachWriterRenewsTheBandsItWrites) {
+    namespace m2 = morvek_assets::morvek2;
+    constexpr size_t kAll = SIZE_MAX;
+    struct Case {
+        const char* name;
+        std::function<void(Vram&)> write;
+        size_t first_row, rows;  // the rows it may write, wrapping; kAll for any
+    };
+    const std::vector<Case> cases = {
+        {"one word", [](Vram& v) { v.pixels.set(77 * 1024 + 1023, 1); }, 77, 1},
+        {"rows", [](Vram& v) { v.pixels.rows(30, 4)[33 * 1024] ^= 1; }, 30, 4},
+        {"rows past the foot", [](Vram& v) { v.pixels.rows(509, 6)[2 * 1024 + 9] ^= 1; }, 509, 6},
+        {"every word", [](Vram& v) { v.pixels.all()[400 * 1024] ^= 1; }, 0, kAll},
+        {"a fill", [](Vram& v) { v.pixels.assign(kVramWords, 0x0101); }, 0, kAll},
+        {"a list", [](Vram& v) { v.pixels.assign(std::vector<uint16_t>(kVramWords, 0x0202)); }, 0, kAll},
+        {"a picture", [](Vram& v) { ASSERT_TRUE(v.upload_tim(tim_of(10, 33, 3, 20, 0x2222)).ok()); }, 33, 20},
+        {"a picture past the foot", [](Vram& v) { ASSERT_TRUE(v.upload_tim(tim_of(40, 510, 2, 4, 0x3333)).ok()); },
+         510, 4},
+        {"a rectangle copied up over itself",
+         [](Vram& v) { ASSERT_TRUE(v.copy_rect(0, 100, 64, 40, 8, 90).ok()); }, 90, 40},
+        {"a rectangle copied along its rows",
+         [](Vram& v) { ASSERT_TRUE(v.copy_rect(10, 200, 300, 2, 13, 200).ok()); }, 200, 2},
+        {"a caption",
+         [](Vram& v) {
+             const morvek_assets::Bytes line{0x82, 0xA0, 0x88, 0x9F};
+             ASSERT_TRUE(morvek_assets::font::japanese::caption(line, {}, v).has_value());
+         },
+         morvek_assets::font::japanese::kStripY, morvek_assets::font::japanese::kStripHeight},
+        {"a face patch", [](Vram& v) { m2::story::faces::Patch{std::vector<uint16_t>(8, 0x1234), 500, 70, 4, 2}.apply(v); },
+         70, 2},
+        {"a second-game texture", [](Vram& v) { ASSERT_TRUE(m2::texture::upload(v, tim_of(64, 300, 4, 4, 0x0505, true)).ok()); },
+         0, kAll},
+        {"a decoded form",
+         [](Vram& v) {
+             const morvek_assets::Bytes form = morvek_assets::codec::encode(Vram());
+             morvek_assets::codec::Reader r(form);
+             ASSERT_TRUE(morvek_assets::codec::read(r, v).ok());
+         },
+         0, kAll},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vram vram;
+        const std::span<uint16_t> seeded = vram.pixels.all();
+        for (size_t i = 0; i < kVramWords; ++i) seeded[i] = uint16_t((i * 2654435761u) >> 13);
+        const Vram before = vram;
+        const std::vector<uint64_t> stamps(before.pixels.stamps().bands().begin(), before.pixels.stamps().bands().end());
+        c.write(vram);
+        ASSERT_EQ(vram.pixels.size(), kVramWords);
+        std::vector<bool> may(VramStamps::kBands, c.rows == kAll);
+        if (c.rows != kAll)
+            for (size_t r = 0; r < c.rows; ++r) may[((c.first_row + r) % 512) / VramStamps::kRows] = true;
+        bool wrote = false;
+        for (size_t band = 0; band < VramStamps::kBands; ++band) {
+            const size_t from = band * VramStamps::kBandWords;
+            const bool changed = !std::equal(vram.pixels.begin() + from, vram.pixels.begin() + from + VramStamps::kBandWords,
+                                             before.pixels.begin() + from);
+            const bool renewed = vram.pixels.stamps().bands()[band] != stamps[band];
+            wrote = wrote || changed;
+            if (changed) EXPECT_TRUE(renewed) << "band " << band << " changed under its old stamp";
+            if (!may[band]) EXPECT_FALSE(renewed) << "band " << band << " lies outside the write";
+        }
+        EXPECT_TRUE(wrote);
+    }
+}
+
+// A rectangle copy in place gives what a copy through a snapshot of the
+// image gives, however source and destination overlap.
+TEST(VramWords, ACopyOverItselfReadsEveryWordBeforeItIsOverwritten) {
+    struct Case {
+        const char* name;
+        uint16_t x, y, width, height, to_x, to_y;
+    };
+    const std::vector<Case> cases = {
+        {"down", 4, 10, 50, 30, 6, 25},          {"up", 4, 40, 50, 30, 2, 25},
+        {"right along its rows", 0, 7, 900, 3, 100, 7}, {"left along its rows", 100, 7, 900, 3, 0, 7},
+        {"apart", 0, 0, 16, 16, 512, 256},       {"onto itself", 8, 8, 8, 8, 8, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vram vram;
+        const std::span<uint16_t> seeded = vram.pixels.all();
+        for (size_t i = 0; i < kVramWords; ++i) seeded[i] = uint16_t(i * 40503u >> 3);
+        std::vector<uint16_t> want = vram.pixels.vector();
+        const std::vector<uint16_t> snapshot = want;
+        for (size_t r = 0; r < c.height; ++r)
+            for (size_t k = 0; k < c.width; ++k)
+                want[(c.to_y + r) * 1024 + c.to_x + k] = snapshot[(c.y + r) * 1024 + c.x + k];
+        ASSERT_TRUE(vram.copy_rect(c.x, c.y, c.width, c.height, c.to_x, c.to_y).ok());
+        EXPECT_TRUE(vram.pixels == want);
+    }
+}
+
+// A band written a few rows at a time, frame after frame, goes in raw with
+// its unwritten rows taken for the frame before's words uncompared; every
+// position of the history still rebuilds to the image it held, also after
+// a frame abandoned half way and a frame whose band another writer changed
+// under rows the frame before met.
+TEST(RewindRecorder, RowsUnwrittenSinceTheFrameBeforeRebuildExactly) {
+    Vram vram;
+    History history;
+    std::vector<std::vector<uint8_t>> want;
+    for (uint16_t t = 1; t <= 12; ++t) {
+        // Rows 40..41 each frame; now and then a word of a row the frame
+        // before took uncompared, and once the whole image behind it.
+        ASSERT_TRUE(vram.copy_rect(uint16_t(t % 5), 0, 32, 2, 0, 40).ok());
+        if (t % 4 == 0) vram.pixels.set(47 * 1024 + t, uint16_t(t * 97));
+        if (t == 9) (void)vram.pixels.all();
+        if (t == 6) {
+            history.recorder.begin();
+            ASSERT_TRUE(vram.capture(history.recorder).ok());
+            vram.pixels.set(44 * 1024, uint16_t(vram.pixels[44 * 1024] + 1));
+        }
+        history.recorder.begin();
+        ASSERT_TRUE(vram.capture(history.recorder).ok());
+        Snapshot frame = history.recorder.finish().value();
+        want.push_back(flat_bytes([&](auto& r) { return vram.capture(r); }));
+        ASSERT_EQ(frame.bytes().value(), want.back());
+        ASSERT_TRUE(history.push(t, 30, std::move(frame), std::nullopt).ok());
+        if (t % 4 == 0) vram.pixels.set(48 * 1024 + t, uint16_t(t * 31));
+    }
+    for (size_t at = 0; at < want.size(); ++at) {
+        history.cache.reset();
+        history.spare.reset();
+        EXPECT_EQ(history.snapshot(at).value()->bytes().value(), want[at]) << at;
     }
 }
 

@@ -303,7 +303,7 @@ morvek_assets::trial::Theme palette_theme() {
     morvek_assets::trial::Theme theme;
     theme.images = {morvek_assets::texture::Image{0x100, 0, {8, 0}, 1, 1},
                     morvek_assets::texture::Image{0x100, 0, {0, 2}, 4, 1}};
-    auto& px = theme.vram.pixels;
+    const std::span<uint16_t> px = theme.vram.pixels.all();
     px[2 * 1024 + 0] = 0;
     px[2 * 1024 + 1] = 0x8000;
     px[2 * 1024 + 2] = 0x7FFF;

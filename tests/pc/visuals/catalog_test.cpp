@@ -75,17 +75,17 @@ TEST(Region, OriginalPixelsAreAuthoredAndUnscrolled) {
     const auto authored = region.original_pixels(vram);
     const auto identity = image_id({4, 1}, authored);
     // Scrolled by one texel: what shows moves, the identity does not.
-    vram.pixels[64] = 0x0002;
-    vram.pixels[65] = 0x0003;
-    vram.pixels[66] = 0x0004;
-    vram.pixels[67] = 0x0001;
+    vram.pixels.set(64, 0x0002);
+    vram.pixels.set(65, 0x0003);
+    vram.pixels.set(66, 0x0004);
+    vram.pixels.set(67, 0x0001);
     vram.scrolling.push_back({vram.images[0], {64, 0}, {1, 0}});
     EXPECT_EQ(region.scroll_offset(vram), (std::array<uint16_t, 2>{1, 0}));
     EXPECT_NE(region.pixels(vram), authored);
     EXPECT_EQ(image_id({4, 1}, region.original_pixels(vram)), identity);
     // An authored word stands in for the current one.
     vram.scrolling.clear();
-    vram.pixels[64] = 0x8001;
+    vram.pixels.set(64, 0x8001);
     vram.authored = {{64, 0x0001}};
     EXPECT_EQ(region.original_pixels(vram)[3], 255);
     EXPECT_EQ(region.pixels(vram)[3], 128);

@@ -330,7 +330,7 @@ TEST(CampaignGlue, AStudioTerrainRefreshedInPlaceSkipsTheViewReload) {
         EXPECT_EQ(v.pack_error, std::optional<std::string>("kept"));
 
         morvek_core::game::Game repainted = played;
-        repainted.assets.vram.pixels[0] ^= 1;
+        repainted.assets.vram.pixels.set(0, uint16_t(repainted.assets.vram.pixels[0] ^ 1));
         ASSERT_TRUE(app->campaign.action(Command::Retry, app->assets).ok());
         const Result<bool> reloaded = app->play.reload_game_with_preview(&repainted, false);
         ASSERT_TRUE(reloaded.ok()) << reloaded.error();

@@ -634,7 +634,7 @@ TEST_F(KitView, WeatherLampsAndStudioPreviewOperations) {
         EXPECT_EQ(labels(), emitters) << "unchanged";
         auto repainted = kit_->game(1);
         ASSERT_TRUE(repainted) << repainted.error();
-        repainted->assets.vram.pixels[0] ^= 1;
+        repainted->assets.vram.pixels.set(0, uint16_t(repainted->assets.vram.pixels[0] ^ 1));
         EXPECT_FALSE(*v.refresh_studio_terrain(*played, *repainted, {}));
         // The same mission again: refreshed in place, sharing the tables.
         const auto refreshed = v.refresh_studio_terrain(*played, *edited, {});

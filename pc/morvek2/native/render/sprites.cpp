@@ -109,9 +109,10 @@ Status Sprites::retain(std::span<render_effects::Surface> surfaces, renderer::ma
 morvek_assets::texture::Vram with_sprite_texels(const morvek_assets::texture::Vram& stage,
                                                 const morvek_assets::texture::Vram& sprites) {
     morvek_assets::texture::Vram out = stage;
-    const size_t words = std::min(out.pixels.size(), sprites.pixels.size());
-    for (size_t i = 0; i < words; ++i)
-        if (out.pixels[i] == 0) out.pixels[i] = sprites.pixels[i];
+    const size_t count = std::min(out.pixels.size(), sprites.pixels.size());
+    const std::span<uint16_t> words = out.pixels.all();
+    for (size_t i = 0; i < count; ++i)
+        if (words[i] == 0) words[i] = sprites.pixels[i];
     return out;
 }
 

@@ -98,7 +98,7 @@ TEST_F(GlMorvek2CutsceneDrawing, AnimatedTexturesFollowTheImage) {
     std::memcpy(pack->pixels.data() + (1 * pack->width + 1) * 4, &artwork, 4);
     material.image = pack;
     auto& vram = story.resources.models.at(morvek_test::kCutsceneBody).vram;
-    vram.pixels[size_t(region.v + 10) * 1024 + 64 + region.u + 6] = 0x001F;
+    vram.pixels.set(size_t(region.v + 10) * 1024 + 64 + region.u + 6, 0x001F);
     ASSERT_TRUE(models::refresh_animated(built->animated, story, r).ok());
     EXPECT_EQ(material.image, pack);
 

@@ -736,7 +736,7 @@ TEST(LibraryHelpers, LabelsCoverageAndIdle) {
     Vram vram;
     // Texels at x 0 to 3 are opaque; 8 to 11 transparent (word 0).
     for (size_t y = 0; y < 4; ++y)
-        for (size_t x = 0; x < 4; ++x) vram.pixels[y * 1024 + x] = 0x7FFF;
+        for (size_t x = 0; x < 4; ++x) vram.pixels.set(y * 1024 + x, 0x7FFF);
     const model::Part twice = textured_part(0, 2);
     EXPECT_EQ(library::coverage(std::span(&twice, 1), vram), 16u) << "one region counted once";
     const std::vector<model::Part> both = {textured_part(0), textured_part(8)};

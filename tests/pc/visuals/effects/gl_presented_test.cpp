@@ -142,9 +142,10 @@ TEST_F(GlGameLists, AScenesBarsFlashAndCaption) {
         const auto& i = glyph.image;
         for (uint16_t v = 0; v < i.height; ++v)
             for (uint16_t u = 0; u < i.width; ++u)
-                vram.pixels[morvek_assets::texture::Vram::texel_address(vram.pixels, i.page, i.clut,
-                                                                        uint16_t(i.uv[0] + u),
-                                                                        uint16_t(i.uv[1] + v))] = 0x7FFF;
+                vram.pixels.set(morvek_assets::texture::Vram::texel_address(vram.pixels, i.page, i.clut,
+                                                                            uint16_t(i.uv[0] + u),
+                                                                            uint16_t(i.uv[1] + v)),
+                                0x7FFF);
     }
     ++vram.revision;
     const auto during = frame(game, "game_lists_scene");

@@ -482,7 +482,7 @@ TEST(RegionMeshes, VegetationShownAsAuthoredOnlyDuringTheBuild) {
     // the authored picture to the vegetation passes, then its own again.
     Vram vram = stage_vram();
     vram.authored[64] = vram.pixels[64];
-    vram.pixels[64] = 0x7FFF;
+    vram.pixels.set(64, 0x7FFF);
     Lists l;
     const std::vector<ModelSource> sources{
         {{}, "stages/ST03/objects/0", "Tree", l.add({triangle_at(1, 0)}), catalog::kObject}};

@@ -311,7 +311,7 @@ morvek_assets::texture::Vram blended_vram(size_t blended) {
     for (size_t i = 0; i < blended; ++i) {
         const size_t at = 64 + i;
         vram.authored[at] = vram.pixels[at];
-        vram.pixels[at] |= 0x8000;
+        vram.pixels.set(at, uint16_t(vram.pixels[at] | 0x8000));
     }
     return vram;
 }
