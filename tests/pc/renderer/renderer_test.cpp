@@ -469,6 +469,10 @@ TEST_F(GlRenderer, TheSceneSetIsMadeAMemberAtATimeAfterCompile) {
     EXPECT_EQ(member_shape(r.pipelines.background_plain), expected(Member::BackgroundPlain));
     EXPECT_EQ(member_shape(r.pipelines.scenery_plain), expected(Member::SceneryPlain));
     EXPECT_EQ(member_shape(r.pipelines.background_replaced), expected(Member::BackgroundReplaced));
+    EXPECT_EQ(member_shape(r.pipelines.model_plain), expected(Member::ModelPlain));
+    EXPECT_EQ(member_shape(r.pipelines.covering_opaque), expected(Member::CoveringOpaque));
+    EXPECT_EQ(member_shape(r.pipelines.covering_plain), expected(Member::CoveringPlain));
+    EXPECT_EQ(member_shape(r.pipelines.covering_replaced), expected(Member::CoveringReplaced));
     EXPECT_NE(member_shape(r.pipelines.snow_blood), member_shape(r.pipelines.ground_blood));
     r.prepare();
     EXPECT_TRUE(r.ready()) << "nothing more to make";
