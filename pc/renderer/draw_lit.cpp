@@ -89,6 +89,32 @@ void draw_meshes(gpu::RenderPass& pass, const pipelines::Pipelines& p, const mat
     }
 }
 
+// Drawn in their order, background layers at the far plane paint over one
+// another, so a software rasteriser shades every layer on every sky pixel.
+// Where the last layer with solid faces goes first instead, each layer is
+// held to one exact depth by a viewport depth range of no width (the far
+// plane's own rounding varies by a step from face to face): that layer
+// writes kCoveringDepth; the layers before it lie behind it at
+// kCoveredDepth and fail the test, unshaded, wherever it covers them; its
+// blended faces and the layers after it lie before it at kOverDepth. The
+// scene's faces and effects end well short of the last 2^-20 of depth, so
+// none of their tests changes, and the pixels are those of the old order.
+constexpr float kCoveredDepth = 0x1.fffffep-1f;
+constexpr float kCoveringDepth = 1.0f - 0x1p-21f;
+constexpr float kOverDepth = 1.0f - 0x1p-20f;
+
+// The background layer drawn first: the last with solid faces, when a
+// layer or the sky is drawn before it.
+std::optional<size_t> covering_layer(const std::vector<EffectMesh*>& layers, bool sky) {
+    const auto drawn = [](const EffectMesh* layer) { return layer && layer->mesh.count > 0; };
+    for (size_t i = layers.size(); i-- > 0;) {
+        if (!drawn(layers[i]) || layers[i]->solid.empty()) continue;
+        if (sky || std::any_of(layers.begin(), layers.begin() + long(i), drawn)) return i;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 void bind_scene_groups(gpu::RenderPass& pass, const Renderer& r) {
     pass.set_bind_group(0, r.scene_bind_group);
     pass.set_bind_group(1, r.shadows.bind_group());
@@ -317,8 +343,36 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
     // shade only the pixels nothing covers, where a software rasteriser
     // would otherwise shade them on the whole screen and then draw over
     // them. The wet path draws the sky into its own targets and lights it
-    // with the scene, so its backgrounds keep their place before it.
+    // with the scene, so its backgrounds keep their place before it; post-
+    // processing reads the depth, so there the layers keep their order.
+    const std::optional<size_t> covering =
+        wet || post ? std::nullopt : covering_layer(scene.effects, sky_mesh && sky_mesh->count > 0);
     auto backgrounds = [&](gpu::RenderPass& pass) {
+        const auto solid = [&](const EffectMesh& layer, const gpu::RenderPipeline& general,
+                               const gpu::RenderPipeline& plain, const gpu::RenderPipeline& replaced) {
+            const auto* narrow = narrower(layer.mesh, materials, plain, replaced);
+            return narrow ? narrow : &general;
+        };
+        // Unlit, their solid faces through the overlay set's own entry.
+        const auto layer = [&](size_t i, Phase phase) {
+            const EffectMesh* extra = scene.effects[i];
+            if (!extra || extra->mesh.count == 0) return;
+            draw_effects(pass, pipelines.overlay, *extra, Selection::Every, phase,
+                         solid(*extra, pipelines.overlay[0], pipelines.background_plain,
+                               pipelines.background_replaced));
+        };
+        const auto extent = depth_view.texture().size();
+        const auto pin = [&](float depth) {
+            pass.set_viewport(0, 0, float(extent.width), float(extent.height), depth, depth);
+        };
+        if (covering) {
+            pin(kCoveringDepth);
+            const EffectMesh& first = *scene.effects[*covering];
+            draw_effects(pass, pipelines.overlay, first, Selection::Every, Phase::Opaque,
+                         solid(first, pipelines.covering_opaque, pipelines.covering_plain,
+                               pipelines.covering_replaced));
+            pin(kCoveredDepth);
+        }
         if (sky_mesh && sky_mesh->count > 0 && !wet) {
             const auto* narrow =
                 narrower(*sky_mesh, materials, pipelines.background_plain, pipelines.background_replaced);
@@ -326,12 +380,13 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
             sky_mesh->bind(pass);
             sky_mesh->draw(pass, 0, sky_mesh->count);
         }
-        // Unlit, their solid faces through the overlay set's own entry.
-        for (const EffectMesh* extra : scene.effects)
-            if (extra && extra->mesh.count > 0)
-                draw_effects(pass, pipelines.overlay, *extra, Selection::Every, Phase::Both,
-                             narrower(extra->mesh, materials, pipelines.background_plain,
-                                      pipelines.background_replaced));
+        const size_t layers = scene.effects.size();
+        for (size_t i = 0; i < (covering ? *covering : layers); ++i) layer(i, Phase::Both);
+        if (!covering) return;
+        pin(kOverDepth);
+        layer(*covering, Phase::Blended);
+        for (size_t i = *covering + 1; i < layers; ++i) layer(i, Phase::Both);
+        pass.set_viewport(0, 0, float(extent.width), float(extent.height), 0.0f, 1.0f);
     };
     {
         auto pass = encoder.begin_render_pass(

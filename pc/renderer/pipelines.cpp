@@ -128,9 +128,9 @@ struct Builder {
     uint32_t samples;
 
     gpu::RenderPipeline build(const char* entry, std::optional<gpu::BlendState> blend, gpu::CompareFunction compare,
-                              bool write, int32_t bias, bool colour = true) const {
+                              bool write, int32_t bias, bool colour = true, const char* label = nullptr) const {
         gpu::RenderPipelineDescriptor d;
-        d.label = entry;
+        d.label = label ? label : entry;
         d.layout = layout;
         d.vertex = {module, "vertex", geometry::vertex_layouts()};
         d.topology = gpu::PrimitiveTopology::TriangleList;
@@ -169,6 +169,15 @@ gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat 
         case Member::BackgroundReplaced:
             return b.build("background_replaced", std::nullopt, CompareFunction::LessEqual, false, 0);
         case Member::ModelPlain: return b.build("model_plain", std::nullopt, CompareFunction::Less, true, 0);
+        case Member::CoveringOpaque:
+            return b.build("background_opaque", std::nullopt, CompareFunction::LessEqual, true, 0, true,
+                           "background_opaque covering");
+        case Member::CoveringPlain:
+            return b.build("background_plain", std::nullopt, CompareFunction::LessEqual, true, 0, true,
+                           "background_plain covering");
+        case Member::CoveringReplaced:
+            return b.build("background_replaced", std::nullopt, CompareFunction::LessEqual, true, 0, true,
+                           "background_replaced covering");
     }
     return {};
 }
@@ -180,8 +189,8 @@ Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu
     return std::move(progress.made);
 }
 
-// Ten single members and the two blend sets.
-static_assert(Progress::kSteps == 10 + 2 * std::tuple_size_v<BlendSet>);
+// Thirteen single members and the two blend sets.
+static_assert(Progress::kSteps == 13 + 2 * std::tuple_size_v<BlendSet>);
 
 void Progress::step() {
     if (done()) return;
@@ -212,6 +221,9 @@ void Progress::step() {
         case 7 + 2 * blends: made.scenery_plain = member(Member::SceneryPlain); return;
         case 8 + 2 * blends: made.background_replaced = member(Member::BackgroundReplaced); return;
         case 9 + 2 * blends: made.model_plain = member(Member::ModelPlain); return;
+        case 10 + 2 * blends: made.covering_opaque = member(Member::CoveringOpaque); return;
+        case 11 + 2 * blends: made.covering_plain = member(Member::CoveringPlain); return;
+        case 12 + 2 * blends: made.covering_replaced = member(Member::CoveringReplaced); return;
         default: return;
     }
 }

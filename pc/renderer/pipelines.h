@@ -82,6 +82,13 @@ struct Pipelines {
     gpu::RenderPipeline background_replaced;
     // `opaque` for meshes whose vertices carry only `kModelFlags`.
     gpu::RenderPipeline model_plain;
+    // The overlay set's opaque member, `background_plain` and
+    // `background_replaced` writing depth, for the last background layer
+    // with solid faces: drawn before the layers it hides, it leaves them
+    // unshaded where it covers them.
+    gpu::RenderPipeline covering_opaque;
+    gpu::RenderPipeline covering_plain;
+    gpu::RenderPipeline covering_replaced;
 };
 
 // The flags `model_plain`'s entry keeps (the shader's MODEL_FLAGS).
@@ -104,14 +111,18 @@ enum class Member {
     BackgroundPlain,
     SceneryPlain,
     BackgroundReplaced,
-    ModelPlain
+    ModelPlain,
+    CoveringOpaque,
+    CoveringPlain,
+    CoveringReplaced
 };
 gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat format,
                                   const gpu::PipelineLayout& layout, const gpu::ShaderModule& module,
                                   uint32_t samples, Member member, size_t blend = 0);
 // In the order opaque, scenery_weather (when asked), scenery, layered,
 // overlay, depth_only, snow_blood, ground_blood, background_plain,
-// scenery_plain, background_replaced, model_plain.
+// scenery_plain, background_replaced, model_plain, covering_opaque,
+// covering_plain, covering_replaced.
 Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu::PipelineLayout& layout,
                  const gpu::ShaderModule& module, uint32_t samples, bool weather);
 
@@ -119,7 +130,7 @@ Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu
 // driver that links slowly can spread the links between frames.
 struct Progress {
     // Every member of the set: the single ones and both blend sets.
-    static constexpr size_t kSteps = 22;
+    static constexpr size_t kSteps = 25;
 
     gpu::Device device;
     gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm;

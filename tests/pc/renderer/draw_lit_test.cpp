@@ -199,6 +199,74 @@ TEST(DrawLit, BackgroundsAreDrawnAfterTheStageAndTheCharacters) {
                             [](const std::string& c) { return c.starts_with("draw "); }));
 }
 
+// The last background layer with solid faces is drawn first, writing its
+// depth, and the layers before it after it, so that they shade only what
+// it leaves uncovered; the layers' depths are pinned by the viewport while
+// they draw and the viewport is whole again after. With nothing drawn
+// before that layer, or with post-processing (which reads the depth), the
+// layers keep their order.
+TEST(DrawLit, TheLastSolidBackgroundLayerIsDrawnBeforeTheLayersItCovers) {
+    struct Layer {
+        uint32_t flags;
+        uint8_t blend;
+    };
+    constexpr Layer kSolid{0, 0};
+    constexpr Layer kAlpha{rm::ALPHA, 5};
+    struct Case {
+        const char* name;
+        std::vector<Layer> layers;
+        bool post;
+        bool covering;
+    };
+    const Case cases[] = {
+        {"two solid layers", {kSolid, kSolid}, false, true},
+        {"a blended layer after them", {kSolid, kSolid, kAlpha}, false, true},
+        {"a blended layer before a solid one", {kAlpha, kSolid}, false, true},
+        {"one solid layer", {kSolid}, false, false},
+        {"a solid layer under a blended one", {kSolid, kAlpha}, false, false},
+        {"post-processing", {kSolid, kSolid}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame f;
+        if (c.post) f.configure([](settings::Graphics& g) { g.post.enabled = true; });
+        std::vector<EffectMesh> layers;
+        for (const Layer& l : c.layers) {
+            morvek_pc::render_effects::Geometry sky;
+            sky.vertices = stage_triangles(1, rm::SKY | rm::UNLIT | l.flags);
+            sky.batches = {{{0, 3}, l.blend}};
+            layers.push_back(f.renderer.upload_effects(sky));
+        }
+        SceneMeshes meshes;
+        for (EffectMesh& l : layers) meshes.effects.push_back(&l);
+        ASSERT_TRUE(f.draw(meshes).ok());
+        const auto scene = f.pass("Scene");
+        const auto first = std::find(scene.begin(), scene.end(), "set pipeline \"background_plain covering\"");
+        const auto viewport = [](const std::string& s) { return s.starts_with("set viewport"); };
+        const auto viewports = std::count_if(scene.begin(), scene.end(), viewport);
+        const auto draws = [&](auto from) {
+            return std::count_if(from, scene.end(), [](const std::string& s) { return s.starts_with("draw "); });
+        };
+        if (!c.covering) {
+            EXPECT_EQ(first, scene.end());
+            EXPECT_EQ(viewports, 0);
+            continue;
+        }
+        ASSERT_NE(first, scene.end());
+        EXPECT_EQ(std::count(scene.begin(), scene.end(), *first), 1);
+        // Three pinned depths from before it, then the whole range again
+        // once every layer is drawn.
+        EXPECT_EQ(viewports, 4);
+        EXPECT_LT(std::find_if(scene.begin(), scene.end(), viewport), first);
+        EXPECT_EQ(draws(std::find_if(scene.rbegin(), scene.rend(), viewport).base()), 0);
+        // Every layer's one draw comes after it, the covering one's first.
+        EXPECT_EQ(draws(first), long(c.layers.size()));
+        EXPECT_TRUE(std::next(first) != scene.end() && std::next(first)->starts_with("draw "));
+        for (const char* other : {"set pipeline \"background_plain\"", "set pipeline \"alpha\""})
+            EXPECT_EQ(std::find(scene.begin(), first, other), first) << other;
+    }
+}
+
 // Each background takes the narrowest entry that draws it as the general
 // one does: without material lookups when every material shades as none,
 // without the texture-memory path when every one reads a replaced image

@@ -600,6 +600,70 @@ TEST_F(GlLitFrame, AReplacedBackgroundComesOutAsTheFullPathDrawsIt) {
     }
 }
 
+// Two opaque sky layers and an alpha-blended one after them. The second
+// opaque layer is drawn first and the first after it, unshaded where the
+// second covers it: the first's colour would show there if any of its
+// faces passed. The picture is the old order's byte for byte (the layers'
+// faces as one layer, which draws its solid faces in order and then its
+// blended ones, the same order here) under each look a background takes.
+// The faces lie at several distances, so that the far plane's rounding
+// differs between them; the second layer's faces overlap, the later over
+// the earlier, and each opaque layer has a semi-transparent face.
+TEST_F(GlLitFrame, TwoOpaqueSkyLayersComeOutAsTheirOrderDrawsThem) {
+    const uint32_t sky = rm::SKY | rm::UNLIT | rm::DOUBLE_SIDED;
+    using Geometry = morvek_pc::render_effects::Geometry;
+    // Corners as shares of the distance: the same part of the picture at
+    // any distance (the centre at 0, the edges within 4).
+    const auto quad = [](morvek_test::VertexBuilder& b, float left, float top, float right, float bottom, float z) {
+        b.quad({left * z, top * z, z}, {right * z, top * z, z}, {right * z, bottom * z, z}, {left * z, bottom * z, z});
+    };
+    morvek_test::VertexBuilder first;
+    first.page(morvek_test::kCheckerPage, 0).uv({0, 0}, {63, 0}, {63, 63});
+    first.flags(sky | rm::TEXTURED).color({0.9f, 0.3f, 0.2f});
+    quad(first, -8, -8, 8, 8, 5000);
+    first.flags(sky | rm::TRANSLUCENT).color({0.1f, 0.1f, 0.4f});
+    quad(first, 0, 0, 8, 8, 6000);
+    Geometry one{first.build(), {{{6, 12}, 2}}};
+    morvek_test::VertexBuilder second;
+    second.page(morvek_test::kCheckerPage, 0).uv({0, 0}, {63, 0}, {63, 63});
+    second.flags(sky).color({0.2f, 0.3f, 0.9f});
+    quad(second, -8, -8, 0, 8, 5000);
+    second.flags(sky | rm::TEXTURED).color({0.2f, 0.8f, 0.3f});
+    quad(second, -8, -8, 0, 0, 7000);
+    second.flags(sky | rm::TRANSLUCENT).color({0.3f, 0.3f, 0.1f});
+    quad(second, -8, 0.1f, 0.2f, 8, 3001);
+    Geometry two{second.build(), {{{12, 18}, 2}}};
+    morvek_test::VertexBuilder third;
+    third.flags(sky | rm::ALPHA).opacity(0.5f).color({0.9f, 0.9f, 0.2f});
+    quad(third, -0.2f, -0.6f, 0.2f, 0.6f, 4000);
+    Geometry three{third.build(), {{{0, 6}, 5}}};
+    Geometry all = one;
+    all.append(two);
+    all.append(three);
+
+    const auto cases = switched_looks();
+    const glm::mat4 camera = morvek_test::stage_camera(1.0f);
+    LitFrame frame(adapter(), {kSize, kSize}, morvek_test::stage_vram());
+    EffectMesh layer_one = frame.renderer.upload_effects(one);
+    EffectMesh layer_two = frame.renderer.upload_effects(two);
+    EffectMesh layer_three = frame.renderer.upload_effects(three);
+    EffectMesh as_one = frame.renderer.upload_effects(all);
+    for (const auto& [name, graphics] : cases) {
+        SCOPED_TRACE(name);
+        frame.renderer.configure(graphics);
+        const Pixels layered = frame.draw(camera, {{}, {}, {&layer_one, &layer_two, &layer_three}});
+        EXPECT_EQ(layered.bytes, frame.draw(camera, {{}, {}, {&as_one}}).bytes);
+        // Where the second layer covers the first, the first adds nothing;
+        // where it does not, the first shows.
+        const Pixels without_one = frame.draw(camera, {{}, {}, {&layer_two, &layer_three}});
+        for (const auto& [x, y] : {std::pair{8u, 8u}, std::pair{8u, 56u}, std::pair{24u, 40u}})
+            EXPECT_EQ(layered.rgba(x, y), without_one.rgba(x, y)) << x << ", " << y;
+        for (const auto& [x, y] : {std::pair{56u, 8u}, std::pair{56u, 56u}})
+            EXPECT_NE(layered.rgba(x, y), without_one.rgba(x, y)) << x << ", " << y;
+        if (std::string_view(name) == "defaults") layered.write_png("lit_frame_sky_layers");
+    }
+}
+
 // A body (a mesh whose faces carry only the flags of the body's entry:
 // textured, fogged, one-sided and double-sided, one face semi-transparent)
 // is drawn by that entry; with one more face that has a weapon's metal and

@@ -192,7 +192,9 @@ TEST(ScenePipelines, CreatedInOrderWithTheirLabels) {
         for (const char* label : {"scenery", "opaque", "translucent", "translucent", "translucent", "translucent",
                                   "alpha", "background_opaque", "translucent", "translucent", "translucent",
                                   "translucent", "alpha", "depth_only", "snow_blood", "ground_blood",
-                                  "background_plain", "scenery_plain", "background_replaced", "model_plain"})
+                                  "background_plain", "scenery_plain", "background_replaced", "model_plain",
+                                  "background_opaque covering", "background_plain covering",
+                                  "background_replaced covering"})
             expected.push_back(label);
         EXPECT_EQ(pipeline_labels(scene.r.log(), from), expected);
         EXPECT_EQ(set.scenery_weather.has_value(), weather);
@@ -246,6 +248,11 @@ TEST(ScenePipelines, States) {
         {"background_replaced", &set.background_replaced, "background_replaced", CompareFunction::LessEqual, false,
          0, std::nullopt},
         {"model_plain", &set.model_plain, "model_plain", CompareFunction::Less, true, 0, std::nullopt},
+        {"covering_opaque", &set.covering_opaque, "background_opaque", CompareFunction::LessEqual, true, 0,
+         std::nullopt},
+        {"covering_plain", &set.covering_plain, "background_plain", CompareFunction::LessEqual, true, 0, std::nullopt},
+        {"covering_replaced", &set.covering_replaced, "background_replaced", CompareFunction::LessEqual, true, 0,
+         std::nullopt},
     };
     const auto layouts = morvek_pc::renderer::geometry::vertex_layouts();
     for (const auto& e : table) {

@@ -231,11 +231,11 @@ TEST(Renderer, ANewPipelineSetIsWarmedUpOnceThroughEveryMember) {
             if (counts(submission)[2] != 0) out.push_back(counts(submission));
         return out;
     };
-    // Eight single members with colour, both blend sets, then depth_only,
+    // Eleven single members with colour, both blend sets, then depth_only,
     // each in a pass of its own (a pass is one step of a change prepared
     // beside).
     using Counts = std::array<size_t, 3>;
-    EXPECT_THAT(warm_ups(), ElementsAre(Counts{21, 21, 21}));
+    EXPECT_THAT(warm_ups(), ElementsAre(Counts{24, 24, 24}));
     morvek_pc::settings::Graphics g = r.graphics;
     g.fog_distance = 80;
     r.configure(g);
@@ -246,7 +246,7 @@ TEST(Renderer, ANewPipelineSetIsWarmedUpOnceThroughEveryMember) {
     g.samples = 4;
     r.configure(g);
     // The rain's own scenery member too.
-    EXPECT_THAT(warm_ups(), ElementsAre(Counts{21, 21, 21}, Counts{22, 22, 22}));
+    EXPECT_THAT(warm_ups(), ElementsAre(Counts{24, 24, 24}, Counts{25, 25, 25}));
 }
 
 TEST(Renderer, StartsAtTheStartUpState) {
@@ -469,6 +469,10 @@ TEST_F(GlRenderer, TheSceneSetIsMadeAMemberAtATimeAfterCompile) {
     EXPECT_EQ(member_shape(r.pipelines.background_plain), expected(Member::BackgroundPlain));
     EXPECT_EQ(member_shape(r.pipelines.scenery_plain), expected(Member::SceneryPlain));
     EXPECT_EQ(member_shape(r.pipelines.background_replaced), expected(Member::BackgroundReplaced));
+    EXPECT_EQ(member_shape(r.pipelines.model_plain), expected(Member::ModelPlain));
+    EXPECT_EQ(member_shape(r.pipelines.covering_opaque), expected(Member::CoveringOpaque));
+    EXPECT_EQ(member_shape(r.pipelines.covering_plain), expected(Member::CoveringPlain));
+    EXPECT_EQ(member_shape(r.pipelines.covering_replaced), expected(Member::CoveringReplaced));
     EXPECT_NE(member_shape(r.pipelines.snow_blood), member_shape(r.pipelines.ground_blood));
     r.prepare();
     EXPECT_TRUE(r.ready()) << "nothing more to make";
