@@ -134,11 +134,11 @@ SurfaceMaterial prepare_material(Fragment f, bool front_facing, bool translucent
     SurfaceMaterial s = empty_surface(f);
     uint flags = f.flags;
     uint index = f.material;
-    // 1. Classes.
+    // Classes.
     bool coat = weapon_coat(flags);
     bool retail_stain = has_flag(flags, STAIN) && !has_flag(flags, SOFT) && !coat;
     bool hd_blood = original_hd_blood(flags);
-    // 2. The material's own coordinate.
+    // The material's own coordinate.
     vec2 uv = f.uv;
     if (!retail_stain && (flags & (SCREEN | DEBUG | UNLIT)) == 0u) uv = material_coordinate(index, f.uv, f.world);
     // Screen derivatives while control flow is still uniform.
@@ -146,7 +146,7 @@ SurfaceMaterial prepare_material(Fragment f, bool front_facing, bool translucent
     vec3 world_dy = dFdy(f.world);
     vec2 uv_dx = dFdx(uv);
     vec2 uv_dy = dFdy(uv);
-    // 3. Face and shading normals.
+    // Face and shading normals.
     vec3 cross_product = cross(world_dy, world_dx);
     float area = length(cross_product);
     vec3 face = area > 0.0 ? cross_product / area : vec3(0.0, -1.0, 0.0);
@@ -158,10 +158,10 @@ SurfaceMaterial prepare_material(Fragment f, bool front_facing, bool translucent
     s.normal = normal;
     s.surface_normal = face;
     s.uv = uv;
-    // 4. The sky gradient itself, and back faces.
+    // The sky gradient itself, and back faces.
     if (has_flag(flags, SKY) && has_flag(flags, SCREEN)) return s;
     if (!front_facing && (flags & (SCREEN | DOUBLE_SIDED)) == 0u) discard;
-    // 5. Depth only: nothing to cut out.
+    // Depth only: nothing to cut out.
     bool replaced_material = replaced_faces || material_replaced(index);
     if (depth_only) {
         if ((flags & (TEXTURED | TRANSLUCENT)) == 0u) return s;
@@ -170,7 +170,7 @@ SurfaceMaterial prepare_material(Fragment f, bool front_facing, bool translucent
             has_flag(material_info(index).w, MATERIAL_ALL_OPAQUE))
             return s;
     }
-    // 6. Relief and water.
+    // Relief and water.
     Detail detail = surface_detail(f, uv, normal, world_dx, world_dy, uv_dx, uv_dy);
     uv = detail.coordinate;
     s.normal = detail.normal;
@@ -178,19 +178,19 @@ SurfaceMaterial prepare_material(Fragment f, bool front_facing, bool translucent
     s.footprint = max(length(world_dx), length(world_dy));
     if (WATER_ENABLED && has_flag(flags, WATER)) s.normal = water_normal(s.normal, f.world, flags, s.footprint);
     s.uv = uv;
-    // 7. Output classes.
+    // Output classes.
     s.hdr = HDR_ENABLED && camera.viewport.z != 0.0 && (flags & (UI | DEBUG)) == 0u;
     s.linear_lighting = s.hdr || (LIGHTING_ENABLED && !s.screen && lighting.options.w != 0.0);
-    // 8. Base colour.
+    // Base colour.
     vec3 color = f.color;
     if (coat) color = vec3(1.0);
     else if (has_flag(flags, STAIN) && has_flag(flags, SOFT)) color = vec3(f.color.z);
     if (camera.options.z == 0.0 && !s.screen) color = vec3(1.0);
     if ((flags & (SCENERY | TEXTURED)) == (SCENERY | TEXTURED)) color = mix(color, vec3(1.0), camera.detail.z);
-    // 9. Translucency.
+    // Translucency.
     bool semi = has_flag(flags, TRANSLUCENT);
     bool blend_all = blends_all(flags);
-    // 10. The texel source.
+    // The texel source.
     vec3 base = vec3(1.0);
     bool textured = has_flag(flags, TEXTURED);
     bool replaced = !retail_stain && !has_flag(flags, DEBUG) &&
@@ -229,9 +229,9 @@ SurfaceMaterial prepare_material(Fragment f, bool front_facing, bool translucent
         }
     }
     s.semi = semi;
-    // 11. Each pass keeps its own class of texels.
+    // Each pass keeps its own class of texels.
     if (semi != translucent_pass) discard;
-    // 12. The texture.
+    // The texture.
     if (!depth_only && textured && (s.screen || camera.options.y != 0.0)) {
         if (hd_material) color *= base;
         else if (replaced && filtered_path)
@@ -239,20 +239,20 @@ SurfaceMaterial prepare_material(Fragment f, bool front_facing, bool translucent
         else if (!replaced && MATERIAL_FILTERING != 0.0 && !s.screen) color *= filtered(uv, f.page, f.palette);
         else color *= base;
     }
-    // 13. Emission.
+    // Emission.
     if (has_flag(flags, EMITTER) && LIGHTING_ENABLED && !s.screen && lighting.options.w != 0.0 &&
         lighting.lamps.x != 0.0) {
         s.emission = material_emission(index, base);
         if (s.linear_lighting) s.emission.rgb *= pow(max(base, vec3(0.0)), vec3(1.2));
     }
-    // 14. Stains.
+    // Stains.
     if (depth_only) return s;
     if (coat) {
         color = mix(vec3(0.31, 0.006, 0.012), vec3(0.43, 0.009, 0.018), f.color.z) * (0.65 + 0.35 * luminance(color));
     } else if (has_flag(flags, STAIN) && !has_flag(flags, SCENERY) && !retail_stain) {
         color = vec3(0.34, 0.012, 0.018) * (0.4 + 0.6 * luminance(color));
     }
-    // 15. Linear light.
+    // Linear light.
     if (s.linear_lighting) color = decode_gamma(color);
     s.color = color;
     return s;
