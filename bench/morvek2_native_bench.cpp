@@ -832,19 +832,13 @@ BENCHMARK(BM_Morvek2NativeWindowLoadSlot)->Unit(benchmark::kMillisecond);
 
 namespace {
 
-void BM_Morvek2KitDrawShare(benchmark::State& state) {
-    std::optional<KitFrame> kit = kit_frame(state);
-    if (!kit) return;
-    auto& renderer = kit->frame->renderer;
-    auto made = presentation::ContentDrawing::create(kit->content, kit->settings.graphics, renderer);
-    if (!made.ok()) return state.SkipWithError(made.error().c_str());
-    presentation::ContentDrawing drawing = std::move(made).value();
-    auto& session = std::get<morvek_pc::morvek2::native::campaign::content::Gameplay>(kit->content.value).session;
-    auto* gameplay = drawing.gameplay();
-    if (const auto updated = gameplay->update(session, renderer, nullptr); !updated.ok())
-        return state.SkipWithError(updated.error().c_str());
-    auto& scene = gameplay->scene;
-    switch (state.range(0)) {
+// Leaves one part of a gameplay drawing's scene out (a mesh with a vertex
+// count of 0 is skipped), the parts numbered as the share benchmarks' rows:
+// 1 the sky layers, 2 the floor, 3 the bodies, 4 the effects and HUD, 5 the
+// scenery objects, 6 all of them, 7 the world's effects, 8 the HUD.
+template <class Scene>
+void leave_out(Scene& scene, int64_t part) {
+    switch (part) {
         case 1:
             for (auto& layer : scene.effect_meshes) layer.mesh.count = 0;
             break;
@@ -857,8 +851,25 @@ void BM_Morvek2KitDrawShare(benchmark::State& state) {
             for (auto* mesh : {&scene.stage_mesh, &scene.character_mesh, &scene.actor_mesh, &scene.effects_mesh.mesh})
                 mesh->count = 0;
             break;
+        case 7: scene.effects_mesh.ranges[0].clear(); break;
+        case 8: scene.effects_mesh.ranges[1].clear(); break;
         default: break;
     }
+}
+
+void BM_Morvek2KitDrawShare(benchmark::State& state) {
+    std::optional<KitFrame> kit = kit_frame(state);
+    if (!kit) return;
+    auto& renderer = kit->frame->renderer;
+    auto made = presentation::ContentDrawing::create(kit->content, kit->settings.graphics, renderer);
+    if (!made.ok()) return state.SkipWithError(made.error().c_str());
+    presentation::ContentDrawing drawing = std::move(made).value();
+    auto& session = std::get<morvek_pc::morvek2::native::campaign::content::Gameplay>(kit->content.value).session;
+    auto* gameplay = drawing.gameplay();
+    if (const auto updated = gameplay->update(session, renderer, nullptr); !updated.ok())
+        return state.SkipWithError(updated.error().c_str());
+    auto& scene = gameplay->scene;
+    leave_out(scene, state.range(0));
     for (auto _ : state) {
         const auto drawn = gameplay->draw(kit->frame->view, renderer);
         if (!drawn.ok()) return state.SkipWithError(drawn.error().c_str());
@@ -1043,23 +1054,7 @@ void draw_scene_share(benchmark::State& state, morvek_pc::window::morvek2::nativ
     d.format = renderer.surface_format;
     d.usage = morvek_pc::gpu::TextureUsage::RenderAttachment | morvek_pc::gpu::TextureUsage::CopySrc;
     const morvek_pc::gpu::Texture texture = renderer.device.create_texture(d);
-    switch (left_out) {
-        case 1:
-            for (auto& layer : scene.effect_meshes) layer.mesh.count = 0;
-            break;
-        case 2: scene.stage_mesh.count = 0; break;
-        case 3: scene.character_mesh.count = 0; break;
-        case 4: scene.effects_mesh.mesh.count = 0; break;
-        case 5: scene.actor_mesh.count = 0; break;
-        case 6:
-            for (auto& layer : scene.effect_meshes) layer.mesh.count = 0;
-            for (auto* mesh : {&scene.stage_mesh, &scene.character_mesh, &scene.actor_mesh, &scene.effects_mesh.mesh})
-                mesh->count = 0;
-            break;
-        case 7: scene.effects_mesh.ranges[0].clear(); break;
-        case 8: scene.effects_mesh.ranges[1].clear(); break;
-        default: break;
-    }
+    leave_out(scene, left_out);
     for (auto _ : state) {
         const auto drawn = gameplay->draw(texture.create_view(), renderer);
         if (!drawn.ok()) return state.SkipWithError(drawn.error().c_str());
