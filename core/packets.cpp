@@ -14,6 +14,7 @@
 #include <immintrin.h>
 #endif
 
+#include "core/math/matrix.h"
 #include "core/projection_inline.h"
 
 namespace morvek_core::packets {
@@ -205,17 +206,22 @@ void see(const Matrix& m, const std::vector<Vertex>& vertices, Sight& out) {
     }
 }
 
+// The error the count meets first, if any, over the faces it reads.
+const char* first_fault(const Geometry& g) {
+    for (const Face& face : g.faces) {
+        if (lit(face)) break;
+        if (const char* fault = corner_fault(g, face)) return fault;
+    }
+    return nullptr;
+}
+
 #if defined(__x86_64__)
 // Rotation entries within ±16384 keep a row's three products and their sum
 // inside 32 bits (3 · 2^29 < 2^31), so eight vertices are seen at once in
 // 32-bit lanes with the same results as see().
 bool eight_at_once(const Matrix& m) {
     static const bool available = __builtin_cpu_supports("avx2");
-    if (!available) return false;
-    for (const auto& row : m.rotation)
-        for (const int16_t e : row)
-            if (e < -16384 || e > 16384) return false;
-    return true;
+    return available && math::matrix::narrow_rotation(m.rotation);
 }
 
 // The lane helpers of see_eight_at_once() (a lambda would not take its
@@ -226,11 +232,10 @@ MORVEK_AVX2 __m256i outside(__m256i v, __m256i lo, __m256i hi) {
     return _mm256_or_si256(_mm256_cmpgt_epi32(lo, v), _mm256_cmpgt_epi32(v, hi));
 }
 MORVEK_AVX2 __m256i clamp(__m256i v, __m256i lo, __m256i hi) { return _mm256_min_epi32(_mm256_max_epi32(v, lo), hi); }
-// A view value clamped to 16 bits, as the transform clamps it, times the
+// A view value clamped to 16 bits (`c`), as the transform clamps it, times the
 // quotient, shifted down: with the quotient split at bit 16 (its high part
 // 0 or 1) each partial product stays inside 32 bits.
-MORVEK_AVX2 __m256i screen(__m256i v, __m256i q) {
-    const __m256i c = clamp(v, lanes(-32768), lanes(32767));
+MORVEK_AVX2 __m256i screen(__m256i c, __m256i q) {
     return _mm256_add_epi32(_mm256_mullo_epi32(c, _mm256_srli_epi32(q, 16)),
                             _mm256_srai_epi32(_mm256_mullo_epi32(c, _mm256_and_si256(q, lanes(0xFFFF))), 16));
 }
@@ -253,7 +258,7 @@ MORVEK_AVX2 __m256i row(const Row& e, __m256i xy, __m256i z) {
     return _mm256_add_epi32(e.translation, _mm256_srai_epi32(sum, 12));
 }
 MORVEK_AVX2 void put(std::array<int32_t, kMostSeen>& to, size_t i, __m256i v) {
-    _mm256_store_si256(reinterpret_cast<__m256i*>(to.data() + i), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to.data() + i), v);
 }
 MORVEK_AVX2 __m256i load(const std::array<int32_t, 8>& from) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(from.data()));
@@ -291,16 +296,48 @@ MORVEK_AVX2 __m256i quotients_of(__m256i depth, const std::array<uint32_t, 32768
                              at(_mm256_extract_epi32(depth, 6)), at(_mm256_extract_epi32(depth, 7)));
 }
 
+// Eight vertices as the count reads them (see Sight).
+struct Lanes {
+    __m256i sx, sy, x, sz, hidden;
+};
+
+// A matrix's rows for seen(), set up once a model.
+struct Rows {
+    Row x, y, z;
+};
+MORVEK_AVX2 Rows rows_of(const Matrix& m) {
+    return {row_of(m.rotation[0], m.translation.x), row_of(m.rotation[1], m.translation.y),
+            row_of(m.rotation[2], m.translation.z)};
+}
+
+// see() of the eight vertices whose components are a, b and c.
+MORVEK_AVX2 Lanes seen(const Rows& r, __m256i a, __m256i b, __m256i c, const std::array<uint32_t, 32768>& table) {
+    const __m256i low16 = lanes(-32768), high16 = lanes(32767);
+    const __m256i ab = pairs(a, b);
+    const __m256i x = row(r.x, ab, c);
+    const __m256i y = row(r.y, ab, c);
+    const __m256i z = row(r.z, ab, c);
+    // A value outside its range is one its clamp moves.
+    const __m256i xc = clamp(x, low16, high16), yc = clamp(y, low16, high16), zc = clamp(z, lanes(151), high16);
+    const __m256i q = quotients_of(zc, table);
+    const __m256i sx = screen(xc, q);
+    const __m256i sy = screen(yc, q);
+    const __m256i kept = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi32(x, xc), _mm256_cmpeq_epi32(y, yc)),
+                                          _mm256_cmpeq_epi32(z, zc));
+    const __m256i off = _mm256_or_si256(outside(sx, lanes(-1024), lanes(1023)), outside(sy, lanes(-1024), lanes(1023)));
+    return {sx, sy, x, clamp(z, lanes(0), lanes(65535)), _mm256_or_si256(_mm256_andnot_si256(kept, lanes(-1)), off)};
+}
+
 // see() eight vertices at a time.
 [[gnu::target("avx2")]] void see_eight_at_once(const Matrix& m, const std::vector<Vertex>& vertices, Sight& out) {
-    const Row rx = row_of(m.rotation[0], m.translation.x);
-    const Row ry = row_of(m.rotation[1], m.translation.y);
-    const Row rz = row_of(m.rotation[2], m.translation.z);
+    const Rows r = rows_of(m);
     const auto& table = quotients().of;
-    const __m256i low16 = lanes(-32768), high16 = lanes(32767), near = lanes(151);
-    const __m256i low_screen = lanes(-1024), high_screen = lanes(1023);
     const size_t n = vertices.size();
-    for (size_t i = 0; i < n; i += 8) {
+    for (size_t next = 0; next < n; next += 8) {
+        // The last eight of a model of eight or more end at its last
+        // vertex, seeing some again: they give the same values, and whole
+        // loads cost less than a part gathered lane by lane.
+        const size_t i = next + 8 <= n || n < 8 ? next : n - 8;
         __m256i a, b, c;
         if (i + 8 <= n) {
             deinterleave(vertices[i].data(), a, b, c);
@@ -311,23 +348,158 @@ MORVEK_AVX2 __m256i quotients_of(__m256i depth, const std::array<uint32_t, 32768
             b = component(v, 1);
             c = component(v, 2);
         }
-        const __m256i ab = pairs(a, b);
-        const __m256i x = row(rx, ab, c);
-        const __m256i y = row(ry, ab, c);
-        const __m256i z = row(rz, ab, c);
-        const __m256i q = quotients_of(clamp(z, near, high16), table);
-        const __m256i sx = screen(x, q);
-        const __m256i sy = screen(y, q);
-        __m256i hidden = _mm256_or_si256(outside(x, low16, high16), outside(y, low16, high16));
-        hidden = _mm256_or_si256(hidden, outside(z, near, high16));
-        hidden = _mm256_or_si256(hidden, _mm256_or_si256(outside(sx, low_screen, high_screen),
-                                                         outside(sy, low_screen, high_screen)));
-        put(out.sx, i, sx);
-        put(out.sy, i, sy);
-        put(out.x, i, x);
-        put(out.sz, i, clamp(z, lanes(0), lanes(65535)));
-        put(out.hidden, i, hidden);
+        const Lanes l = seen(r, a, b, c, table);
+        put(out.sx, i, l.sx);
+        put(out.sy, i, l.sy);
+        put(out.x, i, l.x);
+        put(out.sz, i, l.sz);
+        put(out.hidden, i, l.hidden);
     }
+}
+
+// A depth past both rules' farthest, even summed with two depths of 0 and
+// scaled down by the near rule: a face with a hidden corner among its
+// first three fails its depth test, with no test of its own.
+constexpr int32_t kHiddenDepth = 1 << 20;
+
+}  // namespace
+
+namespace detail {
+// A body's vertices and faces laid out for the loops: each part's vertices
+// by component from its first (`Span::first`, a multiple of eight, the
+// last eight padded), its faces (up to its first lit one) by corner with
+// the body's vertex numbers, padded to eight with faces of size 0. Parts
+// laid out have faces that pass the count's checks. What the count sees
+// of each vertex: its screen point packed into one word, its depth, its
+// depth or kHiddenDepth where hidden (`gate`), its view x.
+struct LaidBody {
+    struct Span {
+        uint32_t first = 0, count = 0;
+        bool laid = false;  // else counted by draw_tmd()
+        bool seen = false;  // its gates set by a count since they were last cleared
+        bool now = false;   // seen by the count under way
+    };
+    std::vector<Span> parts;
+    std::vector<int16_t> x, y, z;
+    std::vector<int32_t> a, b, c, d, size;  // a triangle's d is its a
+    std::vector<int32_t> xy, sz, gate, view_x;
+};
+
+}  // namespace detail
+
+namespace {
+using detail::LaidBody;
+
+// Whether the count reads a part's faces unchecked: every unlit face's
+// corners are whole and inside its vertices.
+bool lays_out(const morvek_assets::model::Part& part) {
+    if (part.geometry.empty()) return false;
+    const Geometry& g = part.geometry.front();
+    return !g.faces.empty() && !lit(g.faces.front()) && g.vertices.size() <= kMostSeen && first_fault(g) == nullptr;
+}
+
+LaidBody lay_out(const std::vector<morvek_assets::model::Part>& parts) {
+    LaidBody body;
+    body.parts.resize(parts.size());
+    for (size_t p = 0; p < parts.size(); ++p) {
+        if (!lays_out(parts[p])) continue;
+        const Geometry& g = parts[p].geometry.front();
+        LaidBody::Span& span = body.parts[p];
+        span = {uint32_t(body.x.size()), uint32_t(g.vertices.size()), true, false, false};
+        for (const Vertex& v : g.vertices) {
+            body.x.push_back(v[0]);
+            body.y.push_back(v[1]);
+            body.z.push_back(v[2]);
+        }
+        body.x.resize((body.x.size() + 7) / 8 * 8);
+        body.y.resize(body.x.size());
+        body.z.resize(body.x.size());
+        for (const Face& face : g.faces) {
+            if (lit(face)) break;
+            const auto& corner = face.corners;
+            body.a.push_back(int32_t(span.first + corner[0].vertex));
+            body.b.push_back(int32_t(span.first + corner[1].vertex));
+            body.c.push_back(int32_t(span.first + corner[2].vertex));
+            body.d.push_back(int32_t(span.first + corner[corner.size() == 4 ? 3 : 0].vertex));
+            body.size.push_back(int32_t(size(kind(face))));
+        }
+    }
+    const size_t faces = (body.a.size() + 7) / 8 * 8;
+    for (auto* list : {&body.a, &body.b, &body.c, &body.d, &body.size}) list->resize(faces);
+    for (auto* list : {&body.xy, &body.sz, &body.view_x}) list->resize(body.x.size());
+    body.gate.assign(body.x.size(), kHiddenDepth);
+    return body;
+}
+
+MORVEK_AVX2 __m256i widened_at(const std::vector<int16_t>& from, size_t i) {
+    return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from.data() + i)));
+}
+MORVEK_AVX2 void store_at(std::vector<int32_t>& to, size_t i, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to.data() + i), v);
+}
+MORVEK_AVX2 __m256i load_at(const std::vector<int32_t>& from, size_t i) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from.data() + i));
+}
+MORVEK_AVX2 __m256i gather_at(const std::vector<int32_t>& from, __m256i i) {
+    return _mm256_i32gather_epi32(from.data(), i, 4);
+}
+MORVEK_AVX2 __m256i inside(__m256i v, int32_t lo, int32_t hi) {
+    return _mm256_andnot_si256(outside(v, lanes(lo), lanes(hi)), lanes(-1));
+}
+// A screen point packed by see_part() into its x and y.
+MORVEK_AVX2 __m256i point_x(__m256i p) { return _mm256_srai_epi32(_mm256_slli_epi32(p, 16), 16); }
+MORVEK_AVX2 __m256i point_y(__m256i p) { return _mm256_srai_epi32(p, 16); }
+
+// A laid-out part's vertices seen under `m` (whose entries see_eight_at_once()
+// takes) into the body's lists; the depths and view x only for the far
+// rule, the only one to read them.
+[[gnu::target("avx2")]] void see_part(const Matrix& m, LaidBody& body, const LaidBody::Span& span, bool far) {
+    const Rows r = rows_of(m);
+    const auto& table = quotients().of;
+    for (size_t i = span.first; i < span.first + span.count; i += 8) {
+        const Lanes l = seen(r, widened_at(body.x, i), widened_at(body.y, i), widened_at(body.z, i), table);
+        store_at(body.xy, i, _mm256_or_si256(_mm256_and_si256(l.sx, lanes(0xFFFF)), _mm256_slli_epi32(l.sy, 16)));
+        store_at(body.gate, i, _mm256_blendv_epi8(l.sz, lanes(kHiddenDepth), l.hidden));
+        if (!far) continue;
+        store_at(body.sz, i, l.sz);
+        store_at(body.view_x, i, l.x);
+    }
+}
+
+// The faces of count_tmd() over the body's lists, eight at a time: each
+// test refuses alone, so all are taken together. A hidden corner's screen
+// point may be far out, and the area then wraps, but its gate refuses the
+// face whatever the area.
+[[gnu::target("avx2")]] uint32_t count_faces(const LaidBody& body, bool far) {
+    __m256i total = _mm256_setzero_si256();
+    for (size_t f = 0; f < body.a.size(); f += 8) {
+        const __m256i a = load_at(body.a, f), b = load_at(body.b, f), c = load_at(body.c, f);
+        const __m256i pa = gather_at(body.xy, a), pb = gather_at(body.xy, b), pc = gather_at(body.xy, c);
+        const __m256i xa = point_x(pa), xb = point_x(pb), xc = point_x(pc);
+        const __m256i ya = point_y(pa), yb = point_y(pb), yc = point_y(pc);
+        const __m256i area =
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(ya, yb), xc),
+                                              _mm256_mullo_epi32(_mm256_sub_epi32(yc, ya), xb)),
+                             _mm256_mullo_epi32(_mm256_sub_epi32(yb, yc), xa));
+        const __m256i ga = gather_at(body.gate, a), gb = gather_at(body.gate, b), gc = gather_at(body.gate, c);
+        __m256i counted = _mm256_cmpgt_epi32(area, _mm256_setzero_si256());
+        if (far) {
+            const __m256i greatest = _mm256_max_epi32(_mm256_max_epi32(ga, gb),
+                                                      _mm256_max_epi32(gc, gather_at(body.sz, load_at(body.d, f))));
+            counted = _mm256_and_si256(counted, _mm256_and_si256(inside(greatest, 2416, 19999),
+                                                                 inside(gather_at(body.view_x, c), -8192, 8191)));
+        } else {
+            const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(ga, gb), gc);
+            const __m256i o = _mm256_add_epi32(_mm256_srli_epi32(sum, 2), _mm256_srli_epi32(sum, 4));
+            counted = _mm256_and_si256(counted, inside(o, 16, 19999));
+        }
+        total = _mm256_add_epi32(total, _mm256_and_si256(counted, load_at(body.size, f)));
+    }
+    alignas(32) std::array<int32_t, 8> sums;
+    _mm256_store_si256(reinterpret_cast<__m256i*>(sums.data()), total);
+    uint32_t out = 0;
+    for (const int32_t v : sums) out += uint32_t(v);
+    return out;
 }
 #undef MORVEK_AVX2
 #endif
@@ -370,14 +542,6 @@ bool nothing_counted(const DepthRange& z, bool far) {
 // box costs about as much as seeing the vertices.
 constexpr size_t kBoxedVertices = 48;
 
-// The error the count meets first, if any, over the faces it reads.
-const char* first_fault(const Geometry& g) {
-    for (const Face& face : g.faces) {
-        if (lit(face)) break;
-        if (const char* fault = corner_fault(g, face)) return fault;
-    }
-    return nullptr;
-}
 
 // draw_tmd() from its first unlit face on; out of line, so that a model
 // counted at once does not set up the projections. Under a quiet
@@ -439,6 +603,7 @@ constexpr size_t kPlaces = size_t{1} << kPlaceBits;
 void CountMemo::hold(std::shared_ptr<const void> bodies, std::shared_ptr<const void> weapons) {
     bodies_ = std::move(bodies);
     weapons_ = std::move(weapons);
+    laid_.clear();
     forget();
 }
 
@@ -481,6 +646,56 @@ size_t CountMemo::place(const Geometry& g, const Matrix& world, bool far) const 
     uint64_t h = 0;
     for (const uint64_t word : words) h = (h ^ word) * 0x9E3779B97F4A7C15u;
     return size_t(h >> (64 - kPlaceBits));
+}
+
+#if defined(__x86_64__)
+struct CountMemo::Laid {
+    const void* parts = nullptr;
+    LaidBody body;
+};
+#else
+struct CountMemo::Laid {};
+#endif
+
+Result<uint32_t> CountMemo::parts_tmd(const std::vector<morvek_assets::model::Part>& parts,
+                                      std::span<const size_t> which, std::span<const Matrix> frames,
+                                      const Matrix& view, bool far) {
+    uint32_t total = 0;
+    const auto alone = [&](size_t i, const Matrix& m) -> Result<uint32_t> {
+        if (parts[i].geometry.empty()) return 0u;
+        return packets::draw_tmd(parts[i].geometry.front(), m, far);
+    };
+#if defined(__x86_64__)
+    LaidBody* body = nullptr;
+    for (const auto& l : laid_)
+        if (l->parts == &parts) body = &l->body;
+    if (!body) {
+        laid_.push_back(std::make_shared<Laid>(Laid{&parts, lay_out(parts)}));
+        body = &laid_.back()->body;
+    }
+    for (auto& span : body->parts) span.now = false;
+    bool any = false;
+    for (const size_t i : which) {
+        const Matrix m = math::matrix::compose(view, frames[i]);
+        if (i < body->parts.size() && body->parts[i].laid && projection::quiet(m.translation) && eight_at_once(m)) {
+            LaidBody::Span& span = body->parts[i];
+            see_part(m, *body, span, far);
+            span.seen = span.now = any = true;
+        } else {
+            total += MORVEK_TRY(alone(i, m));
+        }
+    }
+    // The gates of parts not seen this time refuse their faces again.
+    for (auto& span : body->parts) {
+        if (!span.seen || span.now) continue;
+        std::fill_n(body->gate.begin() + span.first, span.count, kHiddenDepth);
+        span.seen = false;
+    }
+    if (any) total += count_faces(*body, far);
+#else
+    for (const size_t i : which) total += MORVEK_TRY(alone(i, math::matrix::compose(view, frames[i])));
+#endif
+    return total;
 }
 
 Result<uint32_t> CountMemo::draw_tmd(const Geometry& g, const Matrix& world, bool far) {

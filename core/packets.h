@@ -99,6 +99,14 @@ public:
     // last use().
     Result<uint32_t> draw_tmd(const Geometry& g, const Matrix& world, bool far);
 
+    // The parts `which` of a body (numbers into `parts`, a table of the last
+    // use(), each counted by its first geometry) through the TMD path under
+    // compose(view, frames[i]), summed, or the first failing part's error,
+    // as counting them in turn gives. The body's vertices and faces are
+    // laid out once for the loops, and its faces counted eight at a time.
+    Result<uint32_t> parts_tmd(const std::vector<morvek_assets::model::Part>& parts, std::span<const size_t> which,
+                               std::span<const Matrix> frames, const Matrix& view, bool far);
+
     // A whole body's total, its parts' counts summed, remembered by its part
     // table, the parts counted (`mask`) and their world frames in order:
     // one look-up where a pose repeats instead of one for each part. The
@@ -133,6 +141,8 @@ public:
                       std::span<const Geometry* const> held = {}) const;
 
 private:
+    struct Laid;  // a body laid out for parts_tmd()
+
     void hold(std::shared_ptr<const void> bodies, std::shared_ptr<const void> weapons);
     void look(const Matrix& view, uint32_t tick);
     void forget();
@@ -187,6 +197,8 @@ private:
     std::vector<uint8_t> body_older_;  // by place: the way used longer ago
     // By actor: the body looked up last, and the one it led to before.
     std::vector<uint32_t> last_, predicted_;
+    // By part table, while the tables are held.
+    std::vector<std::shared_ptr<Laid>> laid_;
 };
 
 // The plain library path; lit faces are not modelled and fail the call.

@@ -36,7 +36,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
     // part's own remembered count is almost never met again and looking
     // for it cost more than it saved.
     const auto count = [&view](const packets::Geometry& g, const Matrix& world, bool far) {
-        return packets::draw_tmd(g, Matrix::compose(view, world), far);
+        return packets::draw_tmd(g, math::matrix::compose(view, world), far);
     };
     // The weapons in hand with their frames, found in slot order.
     std::array<const packets::Geometry*, kDrawnWeapons.size()> held_geometry;
@@ -103,6 +103,11 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         uint64_t mask = 0;
         bool whole = counts != nullptr && models.size() <= kWholeBodyParts;
         const auto count_parts = [&]() -> Status {
+            if (counts) {
+                record.bytes += MORVEK_TRY(counts->parts_tmd(parts, {counted.data(), n}, part_matrices, view, fog));
+                n = 0;
+                return {};
+            }
             for (size_t k = 0; k < n; ++k) {
                 const size_t i = counted[k];
                 record.bytes += MORVEK_TRY(count(parts[i].geometry.front(), part_matrices[i], fog));

@@ -128,6 +128,12 @@ constexpr int16_t kNarrowEntry = 16384;
 
 }  // namespace detail
 
+#if defined(__x86_64__)
+// Whether every entry lies within ±16384, where products sum exactly in
+// 32-bit lanes.
+[[gnu::always_inline]] inline bool narrow_rotation(const Rotation& r) { return detail::narrow(r); }
+#endif
+
 // Matrix::apply_large().
 [[gnu::always_inline]] inline Vector3<int32_t> apply_large(const Matrix& m, const Vector3<int32_t>& v) {
     using namespace detail;

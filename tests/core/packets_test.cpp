@@ -289,6 +289,23 @@ TEST(Packets, TmdPathCountsAsTheFullTransform) {
     EXPECT_GT(reference_tmd(cases[2].g, cases[2].m, false), 0u);
 }
 
+// A model of `n` random vertices within ±`spread` and 1 to `most` random
+// faces over them, about one in `lit` lit.
+Geometry random_model(std::mt19937& rng, int n, int16_t spread, int most, int lit) {
+    const auto between = [&rng](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    Geometry g;
+    for (int i = 0; i < n; ++i)
+        g.vertices.push_back({int16_t(between(-spread, spread)), int16_t(between(-spread, spread)),
+                              int16_t(between(-spread, spread))});
+    for (int f = between(1, most); f > 0; --f) {
+        const auto k = uint8_t(between(0, 7));
+        std::vector<uint16_t> corners;
+        for (int i = (k & 2) ? 4 : 3; i > 0; --i) corners.push_back(uint16_t(between(0, n - 1)));
+        g.faces.push_back(face(k, corners, between(0, lit - 1) == 0));
+    }
+    return g;
+}
+
 // Random models under random matrices, translations from near the eye to
 // the accumulator's limits, count as the first routine does.
 TEST(Packets, TmdPathCountsRandomModelsAsTheFullTransform) {
@@ -298,18 +315,9 @@ TEST(Packets, TmdPathCountsRandomModelsAsTheFullTransform) {
     for (int round = 0; round < 3000; ++round) {
         SCOPED_TRACE(round);
         const int16_t spread = int16_t(between(1, round % 2 ? 2000 : 32767));
-        Geometry g;
         // Mostly body parts' sizes; some tried whole first, some past the count's store.
         const int n = round % 10 == 0 ? between(3, 1100) : round % 10 == 1 ? between(48, 512) : between(3, 40);
-        for (int i = 0; i < n; ++i)
-            g.vertices.push_back({int16_t(between(-spread, spread)), int16_t(between(-spread, spread)),
-                                  int16_t(between(-spread, spread))});
-        for (int f = between(1, 30); f > 0; --f) {
-            const auto k = uint8_t(between(0, 7));
-            std::vector<uint16_t> corners;
-            for (int i = (k & 2) ? 4 : 3; i > 0; --i) corners.push_back(uint16_t(between(0, n - 1)));
-            g.faces.push_back(face(k, corners, between(0, 40) == 0));
-        }
+        const Geometry g = random_model(rng, n, spread, 30, 41);
         Matrix m;
         const int32_t reach = std::array{4000, 40000, 1 << 20, (1 << 30) + 4096}[size_t(round % 4)];
         m.translation = {between(-reach / 4, reach / 4), between(-reach / 4, reach / 4),
@@ -437,6 +445,104 @@ TEST(Packets, CountMemoCountsAsTheTmdPath) {
     copy.use(tables, weapons, views[0], 301);
     EXPECT_EQ(copy.draw_tmd((*tables)[0], poses[0], false).value(),
               draw_tmd((*tables)[0], Matrix::compose(views[0], poses[0]), false).value());
+}
+
+// A body's parts counted together equal each part's TMD count summed, the
+// first failing part's error included, for parts of every size about the
+// eight-lane steps, shared and unshared corners, lit and empty models,
+// parts past the count's store or refused by their checks, under frames in
+// view, straddling the near limit and the screen's clamp, behind the eye,
+// at either rule's depths, with entries too wide for the lanes and
+// translations flagging the accumulator; the parts counted change from
+// call to call, so that each sees the faces only of the parts it is given.
+TEST(Packets, CountMemoCountsABodysPartsAsTheTmdPath) {
+    std::mt19937 rng(7026);
+    const auto between = [&rng](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    using morvek_assets::model::Part;
+    auto tables = std::make_shared<std::vector<std::vector<Part>>>();
+    for (int b = 0; b < 6; ++b) {
+        std::vector<Part> body;
+        for (const int n : {3, 7, 8, 9, 15, 16, 17, 20, 24, 33, 60}) {
+            Part part;
+            const auto spread = int16_t(std::array{40, 300, 2000}[size_t(between(0, 2))]);
+            part.geometry = {random_model(rng, n, spread, 24, 31)};
+            body.push_back(std::move(part));
+        }
+        body.push_back(Part{});  // no model
+        Part big;
+        big.geometry = {grid(40, 30, 200)};  // past the count's store
+        body.push_back(std::move(big));
+        if (b == 1) {
+            Part broken;
+            broken.geometry = {shape(square(1000), {face(kFlatTriangle, {0, 1, 2}), face(kFlatTriangle, {0, 1, 9})})};
+            body.push_back(std::move(broken));
+            Part uneven;
+            uneven.geometry = {shape(square(1000), {face(kFlatTriangle, {0, 1})})};
+            body.push_back(std::move(uneven));
+        }
+        Part opens_lit;
+        opens_lit.geometry = {
+            shape(square(1000), {face(kFlatTriangle, {0, 1, 2}, true), face(kFlatQuad, {0, 1, 2, 3})})};
+        body.push_back(std::move(opens_lit));
+        tables->push_back(std::move(body));
+    }
+    const std::shared_ptr<const std::vector<std::vector<Part>>> held = tables;
+    const auto weapons = std::make_shared<const int>(0);
+
+    const auto frame = [&](int round) {
+        Matrix m = at(between(-1500, 1500), between(-1500, 1500), between(-600, 24000));
+        switch (round % 6) {
+        case 0: m.translation.z = between(100, 500); break;                      // about the near limit
+        case 1: m.translation.x = between(2000, 9000); break;                    // off the screen's clamp
+        case 2: m.translation.z = between(-3000, 150); break;                    // behind the eye
+        case 3: m.translation.z = std::array{2416, 19999, 32767}[size_t(between(0, 2))] + between(-300, 300); break;
+        case 4: m.translation.z = (1 << 30) + between(0, 4096); break;           // flagging the accumulator
+        default: break;
+        }
+        const bool wide = round % 7 == 0;
+        for (auto& row : m.rotation)
+            for (auto& e : row) e = int16_t(wide ? between(-32768, 32767) : between(-4096, 4096));
+        return m;
+    };
+    std::vector<Matrix> views(2);
+    views[0].translation = {0, 0, 1500};
+    views[1].rotation = {{{0, 0, 4096}, {0, 4096, 0}, {-4096, 0, 0}}};
+    views[1].translation = {100, -50, 2500};
+
+    CountMemo memo;
+    uint32_t counted = 0, failed = 0;
+    for (int round = 0; round < 1500; ++round) {
+        SCOPED_TRACE(round);
+        const Matrix& view = views[size_t(round / 50) % views.size()];
+        memo.use(held, weapons, view, uint32_t(round + 1));
+        const std::vector<Part>& body = (*held)[size_t(between(0, int(held->size()) - 1))];
+        std::vector<Matrix> frames;
+        for (size_t i = 0; i < body.size(); ++i) frames.push_back(frame(round + int(i)));
+        std::vector<size_t> which;
+        for (size_t i = 0; i < body.size(); ++i)
+            if (between(0, 3) != 0 && !body[i].geometry.empty()) which.push_back(i);
+        const bool far = round % 2 != 0;
+        Result<uint32_t> expected = 0u;
+        for (const size_t i : which) {
+            const auto one = draw_tmd(body[i].geometry.front(), Matrix::compose(view, frames[i]), far);
+            if (!one.ok()) {
+                expected = one;
+                break;
+            }
+            expected = expected.value() + one.value();
+        }
+        const auto got = memo.parts_tmd(body, which, frames, view, far);
+        ASSERT_EQ(got.ok(), expected.ok());
+        if (!expected.ok()) {
+            EXPECT_EQ(got.error(), expected.error());
+            ++failed;
+            continue;
+        }
+        EXPECT_EQ(got.value(), expected.value());
+        counted += expected.value() != 0;
+    }
+    EXPECT_GT(counted, 500u);
+    EXPECT_GT(failed, 10u);
 }
 
 // A loop of more poses than the memo has places shares places among them:
