@@ -75,7 +75,7 @@ Result<visuals::models::Models> View::build_set(const morvek_core::game::Game& g
     using visuals::models::Models;
     Models set = MORVEK_TRY(Models::build(game.assets, with_pack, g));
     set = MORVEK_TRY(Models::with_scenery(std::move(set), game.assets, scenery_materials, g));
-    return Models::with_player(std::move(set), game, key, with_pack, with_bodies, g, library ? &*library : nullptr);
+    return Models::with_player(std::move(set), game.assets, key, with_pack, with_bodies, g, library ? &*library : nullptr);
 }
 
 Result<visuals::models::Models> View::build_models(const morvek_core::game::Game& game,

@@ -164,7 +164,7 @@ Status View::load_mission(const morvek_core::game::Game& game, const settings::S
     choices = visuals::appearance::choices(game, *bodies, nullptr);
     // As in step 10, a set that cannot be built without the appearance
     // ends the set-up.
-    if (auto chosen = visuals::models::Models::with_player(std::move(built).value(), game, r.player_model, pack,
+    if (auto chosen = visuals::models::Models::with_player(std::move(built).value(), game.assets, r.player_model, pack,
                                                            *bodies, g, nullptr)) {
         models = std::move(chosen).value();
     } else {
