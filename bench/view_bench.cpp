@@ -392,19 +392,37 @@ double ms_since(std::chrono::steady_clock::time_point start) {
 }
 
 // A settings change that rebuilds the model set, as the settings window
-// applies it: the change asked for between two frames (update and draw of
-// the playing screen), then frames until the new set draws and two more.
+// applies it: the change asked for between two frames (the built set put
+// in, update and draw of the playing screen), then frames until the new
+// set draws and two more. The set is built beside the window.
 // Rows: 0 Original to Cinematic, 1 smooth models, 2 model detail, 3
-// character detail. Counters, milliseconds: `worst_frame` the longest
-// frame of the change, `until_new` from the ask to the new set's first
-// frame, `frame` a frame with nothing changing; `worst_extra_frames` how
-// many frames at 30 a second the longest lasts beyond `frame`.
+// character detail, 4 Cinematic's model rows alone (its renderer rows
+// left as they were). Counters, milliseconds: `worst_frame` the longest
+// frame of the change, `model_work` the longest time one frame spent
+// asking for the change and putting the new set in, `until_new` from the
+// ask to the new set's first frame, `frame` a frame with nothing
+// changing; `worst_extra_frames` how many frames at 30 a second the
+// longest lasts beyond `frame`.
 morvek_pc::settings::Settings models_changed(morvek_pc::settings::Settings s, int64_t row) {
     switch (row) {
         case 0: s.graphics = morvek_pc::settings::presets::preset(2); break;
         case 1: s.graphics.smooth_models = !s.graphics.smooth_models; break;
         case 2: s.graphics.model_detail = 2; break;
-        default: s.graphics.models.characters = 2; break;
+        case 3: s.graphics.models.characters = 2; break;
+        default: {
+            const morvek_pc::settings::Graphics c = morvek_pc::settings::presets::preset(2);
+            morvek_pc::settings::Graphics& g = s.graphics;
+            g.model_detail = c.model_detail;
+            g.smooth_models = c.smooth_models;
+            g.models = c.models;
+            g.water.detail = c.water.detail;
+            g.water.enabled = c.water.enabled;
+            g.effects.leaves = c.effects.leaves;
+            g.effects.scatter = c.effects.scatter;
+            g.motion = c.motion;
+            g.weather.baked_snow = c.weather.baked_snow;
+            break;
+        }
     }
     return s;
 }
@@ -429,7 +447,11 @@ void BM_ViewModelsChange(benchmark::State& state) {
         shown.screen = playing;
         const std::optional<std::string> results;
         morvek_pc::settings::Settings in_force = base;
+        double installing = 0;
         auto frame = [&]() -> bool {
+            const auto started = std::chrono::steady_clock::now();
+            if (!v.install_built(k.game).ok()) return false;
+            installing = ms_since(started);
             v.update(shown, in_force, shown_debug, results, false, false, 60, 0.5f, false);
             const auto drawn = v.draw(k.game, playing, debug);
             return drawn && *drawn;
@@ -437,7 +459,7 @@ void BM_ViewModelsChange(benchmark::State& state) {
         for (int i = 0; i < 3; ++i)
             if (!frame()) return state.SkipWithError("the warm-up frame failed");
         const morvek_pc::settings::Settings changed = models_changed(base, state.range(0));
-        double worst = 0, until_new = 0, normal = 0;
+        double worst = 0, model_work = 0, until_new = 0, normal = 0;
         for (auto _ : state) {
             for (const morvek_pc::settings::Settings* next : {&changed, &std::as_const(base)}) {
                 const auto before = v.models.generation;
@@ -448,14 +470,20 @@ void BM_ViewModelsChange(benchmark::State& state) {
                 for (int frames = 0; after < 3; ++frames) {
                     if (frames > 3000) return state.SkipWithError("the new set never drew");
                     const auto started = std::chrono::steady_clock::now();
+                    double asking = 0;
                     if (first) {
-                        if (const auto applied = v.settings(in_force, k.game); !applied.ok())
+                        const auto applied = v.settings(in_force, k.game, view::ModelRebuild::Beside);
+                        if (!applied.ok())
                             return state.SkipWithError(applied.error().c_str());
+                        asking = ms_since(started);
                         first = false;
                     }
                     if (!frame()) return state.SkipWithError("a frame failed");
                     const double ms = ms_since(started);
-                    if (next == &changed) worst = std::max(worst, ms);
+                    if (next == &changed) {
+                        worst = std::max(worst, ms);
+                        model_work = std::max(model_work, asking + installing);
+                    }
                     if (v.models.generation != before) {
                         if (after == 0 && next == &changed) until_new = ms_since(asked);
                         ++after;
@@ -469,13 +497,14 @@ void BM_ViewModelsChange(benchmark::State& state) {
         (void)v.finish();
         constexpr double kFrame = 1000.0 / 30.0;
         state.counters["worst_frame"] = worst;
+        state.counters["model_work"] = model_work;
         state.counters["until_new"] = until_new;
         state.counters["frame"] = normal;
         state.counters["worst_extra_frames"] = std::max(0.0, worst - normal) / kFrame;
     });
 }
 BENCHMARK(BM_ViewModelsChange)
-    ->DenseRange(0, 3)
+    ->DenseRange(0, 4)
     ->ArgName("row")
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
