@@ -13,6 +13,7 @@
 #include "core/game/game.h"
 #include "pc/settings/settings.h"
 #include "pc/visuals/mesh/stage.h"
+#include "pc/visuals/models/options.h"
 #include "pc/visuals/pack/location.h"
 #include "pc/window/view/view.h"
 
@@ -38,13 +39,6 @@ Result<visuals::models::Models> build_chain(const morvek_assets::stage::MissionA
 }
 
 }  // namespace
-
-ModelInputs ModelInputs::of(const settings::Graphics& g) {
-    return {g.model_detail,   g.water.detail,       g.models.characters, g.models.foliage,
-            g.asset_pack,     g.smooth_models,      g.water.enabled,     g.models.heroes,
-            g.models.variation, g.models.grapple,   g.effects.leaves || g.effects.scatter,
-            motion_on(g.motion), g.motion.wind != 0, g.weather.baked_snow};
-}
 
 std::string effective_model_key(const std::optional<std::string>& forced, const std::string& player_model,
                                 const visuals::appearance::library::Library* library, const Choices& choices) {
@@ -130,13 +124,13 @@ void View::rebuild_emitters(const morvek_core::game::Game& game, bool with_pack)
 }
 
 bool View::models_current(const settings::Settings& r, const std::string& key) const {
-    return model_inputs == ModelInputs::of(r.graphics) && key == model_key;
+    return model_options == visuals::models::options::Options::from(r.graphics) && key == model_key;
 }
 
 void View::start_model_build(const morvek_core::game::Game& game, const settings::Settings& r,
                              const std::string& player_model) {
     drop_model_build();
-    ModelBuild b{r,  player_model, ModelInputs::of(r.graphics),
+    ModelBuild b{r,  player_model, visuals::models::options::Options::from(r.graphics),
                  effective_model_key(forced_model, player_model, library.get(), choices),
                  std::make_shared<ModelBuild::Outcome>(), {}};
     // The game changes every frame: the build reads a copy of its assets,
@@ -341,7 +335,7 @@ Status View::settings(const settings::Settings& settings, const morvek_core::gam
     const bool current = models_current(r, key);
     // A change to another set, or back to the one in force, supersedes the
     // one being built.
-    if (model_build && (current || rebuild == ModelRebuild::Now || !(model_build->inputs == ModelInputs::of(g)) ||
+    if (model_build && (current || rebuild == ModelRebuild::Now || !(model_build->inputs == visuals::models::options::Options::from(g)) ||
                         model_build->key != key))
         drop_model_build();
     if (!current && rebuild == ModelRebuild::Beside) {

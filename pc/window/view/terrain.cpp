@@ -42,7 +42,7 @@ Result<bool> View::refresh_studio_terrain(const morvek_core::game::Game& previou
     const settings::RenderingView rendering = settings.rendering();
     const settings::Settings& r = *rendering;
     const settings::Graphics& g = r.graphics;
-    if (!(model_inputs == ModelInputs::of(g))) return false;
+    if (!(model_options == visuals::models::options::Options::from(g))) return false;
     // The player's body.
     std::string key;
     if (forced_model) {

@@ -194,7 +194,7 @@ Status View::load_mission(const morvek_core::game::Game& game, const settings::S
 
 void View::keep_model_settings(const settings::Settings& r) {
     const settings::Graphics& g = r.graphics;
-    model_inputs = ModelInputs::of(g);
+    model_options = visuals::models::options::Options::from(g);
     motion_strength = g.motion.strength;
     motion_response = g.motion.response;
     motion_wind = g.motion.wind;

@@ -37,6 +37,7 @@
 #include "pc/visuals/lights.h"
 #include "pc/visuals/mesh/indexed.h"
 #include "pc/visuals/models/models.h"
+#include "pc/visuals/models/options.h"
 #include "pc/visuals/motion.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/visuals/sky.h"
@@ -135,28 +136,6 @@ bool incompatible_bodies(const std::filesystem::path& folder, const Choices& cho
 std::string artwork_text(const std::optional<std::string>& pack_error, size_t textures, size_t models,
                          const std::optional<std::filesystem::path>& main_pack,
                          const std::optional<std::filesystem::path>& morvek2_pack);
-
-// The settings a model set is built from, as far as the set depends on
-// them.
-struct ModelInputs {
-    uint16_t model_detail = 0;
-    uint16_t water_detail = 0;
-    uint16_t character_detail = 0;
-    uint16_t foliage = 0;
-    bool asset_pack = false;
-    bool smooth_models = false;
-    bool water_enabled = false;
-    bool heroes = false;
-    bool variation = false;
-    bool grapple = false;
-    bool leaves = false;  // falling leaves or scatter
-    bool motion_active = false;
-    bool wind_active = false;
-    bool baked_snow = false;
-
-    static ModelInputs of(const settings::Graphics& graphics);
-    bool operator==(const ModelInputs&) const = default;
-};
 
 // How a settings change that needs a new model set makes it: now, on the
 // calling thread, or beside the window, the old set drawing until
@@ -388,7 +367,7 @@ public:
     bool weapon_effects = false;
     bool interpolation = false;
     // The model-affecting settings in force.
-    ModelInputs model_inputs;
+    visuals::models::options::Options model_options;
     uint16_t motion_strength = 0;
     uint16_t motion_response = 0;
     uint16_t motion_wind = 0;
@@ -405,7 +384,7 @@ private:
         };
         settings::Settings rendering;  // the latest settings it serves, as they render
         std::string player_model;      // as given, which a retro rendering clears
-        ModelInputs inputs;
+        visuals::models::options::Options inputs;
         std::string key;
         std::shared_ptr<Outcome> outcome;
         std::jthread worker;

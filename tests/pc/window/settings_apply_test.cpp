@@ -183,7 +183,7 @@ TEST(ApplySettings, AFailedModelBuildRollsBack) {
         v.wait_for_models();
         app->install_built_models();
         EXPECT_EQ(app->menu.notice, "");
-        EXPECT_EQ(v.model_inputs.smooth_models, !previous.graphics.smooth_models);
+        EXPECT_EQ(v.model_options.smooth_models, !previous.graphics.smooth_models);
         EXPECT_NE(v.models.generation, generation);
         EXPECT_TRUE(settings::store::Store(b.settings_file()).load().value() == app->settings);
         app->view.reset();  // released while its window lives

@@ -153,7 +153,7 @@ protected:
         const auto sync = v.build_models(game(), s);
         ASSERT_TRUE(sync) << sync.error();
         EXPECT_EQ(print(v.models), print(*sync));
-        EXPECT_EQ(v.model_inputs, view::ModelInputs::of(s.rendering()->graphics));
+        EXPECT_EQ(v.model_options, morvek_pc::visuals::models::options::Options::from(s.rendering()->graphics));
         EXPECT_EQ(v.model_key, v.effective_model(s));
     }
     // A change every row of the Cinematic preset that shapes models makes.
@@ -184,7 +184,7 @@ TEST_F(KitViewRebuild, EachSettingsChangeRebuildsExactlyWhatItNeeds) {
         apply(s);
         EXPECT_TRUE(rebuilt(v, generation));
         EXPECT_TRUE(v.models.poses.empty());
-        EXPECT_TRUE(v.model_inputs.motion_active);
+        EXPECT_TRUE(v.model_options.secondary_motion);
 
         // Only the response or the strength, motion staying active: kept.
         for (auto change : {+[](Settings& t) { t.graphics.motion.response = 80; },
@@ -211,7 +211,7 @@ TEST_F(KitViewRebuild, EachSettingsChangeRebuildsExactlyWhatItNeeds) {
         apply(s);
         EXPECT_TRUE(v.models.poses.empty());
         EXPECT_TRUE(rebuilt(v, generation));
-        EXPECT_FALSE(v.model_inputs.motion_active);
+        EXPECT_FALSE(v.model_options.secondary_motion);
 
         // A post-processing value: the renderer follows, the set stays.
         s.graphics.post.bloom = 60;
@@ -247,7 +247,7 @@ TEST_F(KitViewRebuild, EachSettingsChangeRebuildsExactlyWhatItNeeds) {
             apply(s);
             EXPECT_EQ(v.footprints.marks.empty(), !w.kept) << int(w.mode) << w.baked_snow << w.footprints;
         }
-        EXPECT_TRUE(v.model_inputs.baked_snow);
+        EXPECT_TRUE(v.model_options.baked_snow);
 
         // The same settings twice: nothing rebuilt or prepared the second
         // time, the presentation applied again.
@@ -278,13 +278,13 @@ TEST_F(KitViewRebuild, RetroRebuildsOnlyWhenTheRetailLookShapesModelsDifferently
         Settings smooth = retail;
         smooth.graphics.smooth_models = !retail.graphics.smooth_models;
         ASSERT_TRUE(v.settings(smooth, game()));
-        EXPECT_EQ(v.model_inputs.smooth_models, smooth.graphics.smooth_models);
+        EXPECT_EQ(v.model_options.smooth_models, smooth.graphics.smooth_models);
         retro = smooth;
         retro.retro = true;
         generation = v.models.generation;
         ASSERT_TRUE(v.settings(retro, game()));
         EXPECT_TRUE(rebuilt(v, generation));
-        EXPECT_EQ(v.model_inputs.smooth_models, retail.graphics.smooth_models) << "the copies are the retail look's";
+        EXPECT_EQ(v.model_options.smooth_models, retail.graphics.smooth_models) << "the copies are the retail look's";
     });
 }
 
@@ -313,7 +313,7 @@ TEST_F(KitViewRebuild, AFailedRebuildReturnsItsErrorAfterTheMotionAndInterpolati
         EXPECT_TRUE(v.models.poses.empty()) << "step 2 happened";
         EXPECT_FALSE(v.history.current) << "step 3 happened";
         EXPECT_FALSE(rebuilt(v, generation));
-        EXPECT_EQ(v.model_inputs.smooth_models, s.graphics.smooth_models) << "the copies stay";
+        EXPECT_EQ(v.model_options.smooth_models, s.graphics.smooth_models) << "the copies stay";
         EXPECT_EQ(v.footprints.marks.size(), 1u);
         EXPECT_EQ(v.renderer.graphics.post.bloom, s.graphics.post.bloom);
         EXPECT_EQ(key_of(v), key);
@@ -322,7 +322,7 @@ TEST_F(KitViewRebuild, AFailedRebuildReturnsItsErrorAfterTheMotionAndInterpolati
         v.scenery_materials.clear();
         ASSERT_TRUE(v.settings(next, game()));
         EXPECT_TRUE(rebuilt(v, generation));
-        EXPECT_EQ(v.model_inputs.smooth_models, next.graphics.smooth_models);
+        EXPECT_EQ(v.model_options.smooth_models, next.graphics.smooth_models);
         EXPECT_TRUE(v.footprints.marks.empty());
     });
 }
@@ -388,7 +388,7 @@ TEST_F(KitViewRebuild, ReloadEmptiesTheCosmeticStateAndFallsBackWhenTheModelsFai
         EXPECT_EQ(v.stage_mesh.count, stage);
         EXPECT_TRUE(rebuilt(v, generation));
         EXPECT_EQ(v.model_key, "disc:0000");
-        EXPECT_EQ(v.model_inputs.smooth_models, s.graphics.smooth_models) << "the copies follow the settings";
+        EXPECT_EQ(v.model_options.smooth_models, s.graphics.smooth_models) << "the copies follow the settings";
 
         // A failing build: the set without scenery or player, the error
         // returned once everything else was reloaded.
@@ -402,7 +402,7 @@ TEST_F(KitViewRebuild, ReloadEmptiesTheCosmeticStateAndFallsBackWhenTheModelsFai
         EXPECT_FALSE(v.models.player);
         EXPECT_FALSE(v.sky_clock);
         EXPECT_GT(v.stage_mesh.count, 0u);
-        EXPECT_EQ(v.model_inputs.smooth_models, Settings{}.graphics.smooth_models);
+        EXPECT_EQ(v.model_options.smooth_models, Settings{}.graphics.smooth_models);
     });
 }
 
@@ -481,7 +481,7 @@ TEST_F(KitViewRebuild, ASetBuiltBesideDrawsTheOldOneUntilPutInAndIsTheSynchronou
     with_view([&](view::View& v) {
         const Settings s;
         const Settings next = cinematic_models();
-        ASSERT_NE(view::ModelInputs::of(next.graphics), v.model_inputs);
+        ASSERT_NE(morvek_pc::visuals::models::options::Options::from(next.graphics), v.model_options);
         const auto generation = v.models.generation;
         const auto drawn = print(v.models);
         const uint32_t stage = v.stage_mesh.count;
@@ -492,7 +492,7 @@ TEST_F(KitViewRebuild, ASetBuiltBesideDrawsTheOldOneUntilPutInAndIsTheSynchronou
         EXPECT_FALSE(rebuilt(v, generation));
         EXPECT_EQ(print(v.models), drawn);
         EXPECT_EQ(v.stage_mesh.count, stage);
-        EXPECT_EQ(v.model_inputs, view::ModelInputs::of(s.graphics)) << "the copies stay";
+        EXPECT_EQ(v.model_options, morvek_pc::visuals::models::options::Options::from(s.graphics)) << "the copies stay";
         pose(v);
         ASSERT_TRUE(v.install_built(game()));
         EXPECT_FALSE(v.building_models());
@@ -563,7 +563,7 @@ TEST_F(KitViewRebuild, AFailedBesideBuildReportsItsErrorAndKeepsTheOldSet) {
         EXPECT_EQ(installed.error(), "Missing scenery mesh");
         EXPECT_FALSE(v.building_models());
         EXPECT_FALSE(rebuilt(v, generation));
-        EXPECT_EQ(v.model_inputs, view::ModelInputs::of(s.graphics)) << "the copies stay";
+        EXPECT_EQ(v.model_options, morvek_pc::visuals::models::options::Options::from(s.graphics)) << "the copies stay";
         EXPECT_TRUE(v.install_built(game())) << "reported once";
     });
 }
