@@ -204,12 +204,13 @@ void BM_CosmeticTickQuiet(benchmark::State& state) {
 BENCHMARK(BM_CosmeticTickQuiet)->Unit(benchmark::kNanosecond);
 
 // A made view of the kit mission, its start-up lines kept off the output.
-void with_kit_view(benchmark::State& state, const std::function<void(view::View&)>& body) {
+void with_kit_view(benchmark::State& state, const std::function<void(view::View&)>& body,
+                   const morvek_pc::settings::Settings& settings = {}) {
     const Kit& k = kit();
     in_loop(state, [&](platform::ActiveEventLoop& loop) {
         std::ostringstream quiet;
         auto* saved = std::cout.rdbuf(quiet.rdbuf());
-        auto made = view::View::create(loop, k.assets, k.game, {});
+        auto made = view::View::create(loop, k.assets, k.game, settings);
         std::cout.rdbuf(saved);
         if (!made) return state.SkipWithError(made.error().c_str());
         body(*made);
@@ -429,15 +430,9 @@ morvek_pc::settings::Settings models_changed(morvek_pc::settings::Settings s, in
 
 void BM_ViewModelsChange(benchmark::State& state) {
     const Kit& k = kit();
-    in_loop(state, [&](platform::ActiveEventLoop& loop) {
-        std::ostringstream quiet;
-        auto* saved = std::cout.rdbuf(quiet.rdbuf());
-        morvek_pc::settings::Settings base;
-        base.vsync = false;
-        auto made = view::View::create(loop, k.assets, k.game, base);
-        std::cout.rdbuf(saved);
-        if (!made) return state.SkipWithError(made.error().c_str());
-        view::View& v = *made;
+    morvek_pc::settings::Settings base;
+    base.vsync = false;
+    with_kit_view(state, [&](view::View& v) {
         v.complete();
         const morvek_pc::debug::Debug debug = morvek_pc::debug::Debug::defaults();
         morvek_pc::debug::Debug shown_debug = debug;
@@ -494,14 +489,13 @@ void BM_ViewModelsChange(benchmark::State& state) {
             if (!frame()) return state.SkipWithError("a frame failed");
             normal = ms_since(started);
         }
-        (void)v.finish();
         constexpr double kFrame = 1000.0 / 30.0;
         state.counters["worst_frame"] = worst;
         state.counters["model_work"] = model_work;
         state.counters["until_new"] = until_new;
         state.counters["frame"] = normal;
         state.counters["worst_extra_frames"] = std::max(0.0, worst - normal) / kFrame;
-    });
+    }, base);
 }
 BENCHMARK(BM_ViewModelsChange)
     ->DenseRange(0, 4)
