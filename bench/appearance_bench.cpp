@@ -276,7 +276,7 @@ void BM_AppearanceBuildLibrary(benchmark::State& state) {
     graphics.asset_pack = false;
     const morvek_pc::visuals::pack::Pack none;
     for (auto _ : state) {
-        auto built = app::Appearance::build(game, "disc:40", none, none, graphics, &*loaded);
+        auto built = app::Appearance::build(game.assets, "disc:40", none, none, graphics, &*loaded);
         if (!built.ok()) return state.SkipWithError(built.error().c_str());
         benchmark::DoNotOptimize(built);
     }
@@ -306,7 +306,7 @@ void BM_AppearanceBuildCustom(benchmark::State& state) {
     const auto& game = morvek_test::MissionKit::shared();
     const morvek_pc::visuals::pack::Pack none;
     for (auto _ : state) {
-        auto built = app::Appearance::build(game, "pack:runner", none, *pack, morvek_pc::settings::Graphics{}, nullptr);
+        auto built = app::Appearance::build(game.assets, "pack:runner", none, *pack, morvek_pc::settings::Graphics{}, nullptr);
         if (!built.ok()) return state.SkipWithError(built.error().c_str());
         benchmark::DoNotOptimize(built);
     }

@@ -134,7 +134,7 @@ void BM_CaptureModelSet(benchmark::State& state) {
         const auto pack = morvek_pc::visuals::pack::Pack::configured(
             morvek_pc::visuals::pack::Selection::mission(game->assets));
         auto models = morvek_pc::visuals::models::Models::build(game->assets, *pack, graphics);
-        auto posed = morvek_pc::visuals::models::Models::with_player(std::move(*models), *game, "", *pack, *pack,
+        auto posed = morvek_pc::visuals::models::Models::with_player(std::move(*models), game->assets, "", *pack, *pack,
                                                                      graphics, nullptr);
         benchmark::DoNotOptimize(posed.ok());
     }

@@ -409,7 +409,7 @@ void BM_OverlayRoundTripOwnPartWithView(benchmark::State& state) {
             if (n % 2 == 0) body.character.emplace();
             library.bodies.push_back(std::move(body));
         }
-        app->view->library = std::move(library);
+        app->view->library = std::make_shared<const morvek_pc::visuals::appearance::library::Library>(std::move(library));
         app->view->choices = {{"", "Original"}, {"disc:1", "Body 1"}, {"disc:2", "Body 2"}};
         const morvek_pc::window::overlay::Outcome empty;
         for (auto _ : state) {

@@ -4,10 +4,12 @@
 // GPU timer where the device has timestamps.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -18,6 +20,7 @@
 #include "pc/debug/debug.h"
 #include "pc/debug/overlay.h"
 #include "pc/debug/terrain.h"
+#include "pc/settings/presets.h"
 #include "pc/settings/settings.h"
 #include "pc/window/diagnostics/recent_inputs.h"
 #include "pc/window/savestate/state.h"
@@ -201,12 +204,13 @@ void BM_CosmeticTickQuiet(benchmark::State& state) {
 BENCHMARK(BM_CosmeticTickQuiet)->Unit(benchmark::kNanosecond);
 
 // A made view of the kit mission, its start-up lines kept off the output.
-void with_kit_view(benchmark::State& state, const std::function<void(view::View&)>& body) {
+void with_kit_view(benchmark::State& state, const std::function<void(view::View&)>& body,
+                   const morvek_pc::settings::Settings& settings = {}) {
     const Kit& k = kit();
     in_loop(state, [&](platform::ActiveEventLoop& loop) {
         std::ostringstream quiet;
         auto* saved = std::cout.rdbuf(quiet.rdbuf());
-        auto made = view::View::create(loop, k.assets, k.game, {});
+        auto made = view::View::create(loop, k.assets, k.game, settings);
         std::cout.rdbuf(saved);
         if (!made) return state.SkipWithError(made.error().c_str());
         body(*made);
@@ -382,5 +386,122 @@ void BM_LightMarkers(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LightMarkers)->Unit(benchmark::kMicrosecond);
+
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A settings change that rebuilds the model set, as the settings window
+// applies it: the change asked for between two frames (the built set put
+// in, update and draw of the playing screen), then frames until the new
+// set draws and two more. The set is built beside the window.
+// Rows: 0 Original to Cinematic, 1 smooth models, 2 model detail, 3
+// character detail, 4 Cinematic's model rows alone (its renderer rows
+// left as they were). Counters, milliseconds: `worst_frame` the longest
+// frame of the change, `model_work` the longest time one frame spent
+// asking for the change and putting the new set in, `until_new` from the
+// ask to the new set's first frame, `frame` a frame with nothing
+// changing; `worst_extra_frames` how many frames at 30 a second the
+// longest lasts beyond `frame`.
+morvek_pc::settings::Settings models_changed(morvek_pc::settings::Settings s, int64_t row) {
+    switch (row) {
+        case 0: s.graphics = morvek_pc::settings::presets::preset(2); break;
+        case 1: s.graphics.smooth_models = !s.graphics.smooth_models; break;
+        case 2: s.graphics.model_detail = 2; break;
+        case 3: s.graphics.models.characters = 2; break;
+        default: {
+            const morvek_pc::settings::Graphics c = morvek_pc::settings::presets::preset(2);
+            morvek_pc::settings::Graphics& g = s.graphics;
+            g.model_detail = c.model_detail;
+            g.smooth_models = c.smooth_models;
+            g.models = c.models;
+            g.water.detail = c.water.detail;
+            g.water.enabled = c.water.enabled;
+            g.effects.leaves = c.effects.leaves;
+            g.effects.scatter = c.effects.scatter;
+            g.motion = c.motion;
+            g.weather.baked_snow = c.weather.baked_snow;
+            break;
+        }
+    }
+    return s;
+}
+
+void BM_ViewModelsChange(benchmark::State& state) {
+    const Kit& k = kit();
+    morvek_pc::settings::Settings base;
+    base.vsync = false;
+    with_kit_view(state, [&](view::View& v) {
+        v.complete();
+        const morvek_pc::debug::Debug debug = morvek_pc::debug::Debug::defaults();
+        morvek_pc::debug::Debug shown_debug = debug;
+        const morvek_pc::campaign::Screen playing = morvek_pc::campaign::screen::Playing{};
+        morvek_pc::campaign::Campaign shown;
+        shown.game = k.game;
+        shown.screen = playing;
+        const std::optional<std::string> results;
+        morvek_pc::settings::Settings in_force = base;
+        double installing = 0;
+        auto frame = [&]() -> bool {
+            const auto started = std::chrono::steady_clock::now();
+            if (!v.install_built(k.game).ok()) return false;
+            installing = ms_since(started);
+            v.update(shown, in_force, shown_debug, results, false, false, 60, 0.5f, false);
+            const auto drawn = v.draw(k.game, playing, debug);
+            return drawn && *drawn;
+        };
+        for (int i = 0; i < 3; ++i)
+            if (!frame()) return state.SkipWithError("the warm-up frame failed");
+        const morvek_pc::settings::Settings changed = models_changed(base, state.range(0));
+        double worst = 0, model_work = 0, until_new = 0, normal = 0;
+        for (auto _ : state) {
+            for (const morvek_pc::settings::Settings* next : {&changed, &std::as_const(base)}) {
+                const auto before = v.models.generation;
+                const auto asked = std::chrono::steady_clock::now();
+                in_force = *next;
+                bool first = true;
+                int after = 0;
+                for (int frames = 0; after < 3; ++frames) {
+                    if (frames > 3000) return state.SkipWithError("the new set never drew");
+                    const auto started = std::chrono::steady_clock::now();
+                    double asking = 0;
+                    if (first) {
+                        const auto applied = v.settings(in_force, k.game, view::ModelRebuild::Beside);
+                        if (!applied.ok())
+                            return state.SkipWithError(applied.error().c_str());
+                        asking = ms_since(started);
+                        first = false;
+                    }
+                    if (!frame()) return state.SkipWithError("a frame failed");
+                    const double ms = ms_since(started);
+                    if (next == &changed) {
+                        worst = std::max(worst, ms);
+                        model_work = std::max(model_work, asking + installing);
+                    }
+                    if (v.models.generation != before) {
+                        if (after == 0 && next == &changed) until_new = ms_since(asked);
+                        ++after;
+                    }
+                }
+            }
+            const auto started = std::chrono::steady_clock::now();
+            if (!frame()) return state.SkipWithError("a frame failed");
+            normal = ms_since(started);
+        }
+        constexpr double kFrame = 1000.0 / 30.0;
+        state.counters["worst_frame"] = worst;
+        state.counters["model_work"] = model_work;
+        state.counters["until_new"] = until_new;
+        state.counters["frame"] = normal;
+        state.counters["worst_extra_frames"] = std::max(0.0, worst - normal) / kFrame;
+    }, base);
+}
+BENCHMARK(BM_ViewModelsChange)
+    ->DenseRange(0, 4)
+    ->ArgName("row")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

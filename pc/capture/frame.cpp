@@ -100,7 +100,7 @@ Status frame(const morvek_core::game::Game& game, const std::filesystem::path& o
     if (!settings.player_model.empty()) library = MORVEK_TRY(visuals::appearance::library::Library::load(assets));
     auto built = MORVEK_TRY(visuals::models::Models::build(game.assets, pack, graphics));
     visuals::models::Models models =
-        MORVEK_TRY(visuals::models::Models::with_player(std::move(built), game, settings.player_model, pack, model_pack,
+        MORVEK_TRY(visuals::models::Models::with_player(std::move(built), game.assets, settings.player_model, pack, model_pack,
                                                         graphics, library ? &*library : nullptr));
     const auto emitters = visuals::lights::Emitters::build(game, pack, graphics.asset_pack);
     auto sources = lighting::dravel::sources(game, graphics.lighting, std::nullopt, std::nullopt,

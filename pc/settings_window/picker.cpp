@@ -91,7 +91,7 @@ Result<Preview> Preview::create(const std::string& key, const morvek_core::game:
     }
     const library::Library* asked = !key.empty() || original ? library : nullptr;
     const pack::Pack no_artwork;
-    auto built = MORVEK_TRY(Appearance::build(game, model, no_artwork, folder, settings::Graphics{}, asked));
+    auto built = MORVEK_TRY(Appearance::build(game.assets, model, no_artwork, folder, settings::Graphics{}, asked));
     if (!built) return fail("Model unavailable");
     built->meshes.detach_textures();
     auto motion = MORVEK_TRY(morvek_core::motion::Motion::create(built->parts));

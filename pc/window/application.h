@@ -179,6 +179,10 @@ public:
     // notice for the status line.
     host::mode::Told apply_item(const settings::menu::Item& item, int32_t direction);
     void apply_settings(const settings::Settings& previous);
+    // Between frames: the model set built beside put in once done. A
+    // failed build reports its error and takes the settings back to those
+    // before the change that asked for it.
+    void install_built_models();
     // Value resets (window/settings_reset).
     void reset_selected_setting();
     host::mode::Told reset_item(const settings::menu::Item& item);
@@ -199,6 +203,8 @@ public:
     std::optional<audio::Audio> audio;
     recording::Controller recording;
     settings::Settings settings;
+    // The settings before the change whose model set is being built.
+    std::optional<settings::Settings> before_models;
     std::filesystem::path settings_path;
     settings::store::Store store;  // writes `settings` to settings_path
     settings::menu::Menu menu;

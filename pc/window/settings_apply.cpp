@@ -71,6 +71,23 @@ void Application::settings_action(std::optional<controls::MenuInput> input) {
     update_view();
 }
 
+void Application::install_built_models() {
+    const Status built = view->install_built(campaign.game);
+    if (built.ok()) {
+        if (!view->building_models()) before_models.reset();
+        return;
+    }
+    if (before_models) {
+        const settings::Settings failed = std::exchange(settings, *before_models);
+        before_models.reset();
+        play.resync_gameplay();
+        apply_settings(failed);
+        // The earlier settings' own set, if it is built, reports alone.
+        before_models.reset();
+    }
+    menu.notice = built.error();
+}
+
 void Application::apply_settings(const settings::Settings& previous) {
     morvek_core::game::Game& game = campaign.game;
     if (!(settings.dismemberment == previous.dismemberment)) play.apply_dismemberment();
@@ -96,9 +113,11 @@ void Application::apply_settings(const settings::Settings& previous) {
         }
     }
     if (view) {
-        // A rebuild's wait is no game time.
+        // A rebuild's wait is no game time. A new model set is built
+        // beside the window; its error comes with the frame that would
+        // have put it in.
         const Instant rebuild_started = clock();
-        const Status configured = view->settings(settings, campaign.game);
+        const Status configured = view->settings(settings, campaign.game, window::view::ModelRebuild::Beside);
         last_frame += clock() - rebuild_started;
         if (!configured.ok()) {
             menu.notice = configured.error();
@@ -106,6 +125,7 @@ void Application::apply_settings(const settings::Settings& previous) {
             play.resync_gameplay();
             return;
         }
+        before_models = view->building_models() ? std::optional(previous) : std::nullopt;
     }
     if (!(settings.vibration == previous.vibration) || settings.frontend.rumble != previous.frontend.rumble)
         controls.stop_rumble();

@@ -430,8 +430,8 @@ host::mode::Told Application::shell_row(const settings::menu::Item& item, int32_
                 if (const Status installed = view->load_pack(std::move(loaded).value(), campaign.game, settings);
                     !installed.ok())
                     return fail(installed.error());
-                menu.notice = morvek_assets::format("Loaded {} textures, {} model parts", view->pack.textures.size(),
-                                                    view->pack.models.size());
+                menu.notice = morvek_assets::format("Loaded {} textures, {} model parts", view->pack->textures.size(),
+                                                    view->pack->models.size());
             }
             if (frontend) {
                 if (const Status reloaded = frontend->reload_artwork(); !reloaded.ok()) return fail(reloaded.error());

@@ -120,6 +120,7 @@ void Application::update_view() {
     const float blend = refresh::blend(pace);
     debug.orbit_camera = play.navigation_camera(blend);
     if (!view) return;
+    install_built_models();
     const bool fixed = (showcase.player && showcase.player->exports()) || benchmarks.running();
     view->update(campaign, settings, debug, pause_diagnostic, paused && !showcase.player, menu.open, fps, blend,
                  fixed);

@@ -52,14 +52,14 @@ Result<Appearance> assemble(std::vector<Part> parts, models::Meshes meshes) {
 
 }  // namespace
 
-Result<std::optional<Appearance>> Appearance::build(const morvek_core::game::Game& game, const std::string& selection,
+Result<std::optional<Appearance>> Appearance::build(const morvek_assets::stage::MissionAssets& assets, const std::string& selection,
                                                     const pack::Pack& pack, const pack::Pack& model_pack,
                                                     const settings::Graphics& graphics,
                                                     const library::Library* library) {
     if (selection.empty()) return std::optional<Appearance>();
     std::vector<Part> parts;
     std::vector<std::string> keys;
-    const morvek_assets::texture::Vram* vram = &game.assets.vram;
+    const morvek_assets::texture::Vram* vram = &assets.vram;
     const pack::Pack* textures = &pack;
     std::optional<pack::Pack> own;
     bool from_library = false;
@@ -79,7 +79,7 @@ Result<std::optional<Appearance>> Appearance::build(const morvek_core::game::Gam
     } else if (std::string_view(selection).starts_with(kDisc)) {
         const std::optional<int16_t> number = disc_number(std::string_view(selection).substr(kDisc.size()));
         if (!number) return fail("Invalid disc body");
-        const auto& table = game.assets.character_models();
+        const auto& table = assets.character_models();
         const auto model = table.find(*number);
         if (model == table.end()) return fail("Body is unavailable in this mission; choose Original or a model folder");
         parts = model->second;
@@ -87,7 +87,7 @@ Result<std::optional<Appearance>> Appearance::build(const morvek_core::game::Gam
             keys.push_back(morvek_assets::format("actors/{:04x}/{}", uint16_t(*number), i));
     } else if (std::string_view(selection).starts_with(kPack)) {
         return std::optional(MORVEK_TRY(custom(std::string_view(selection).substr(kPack.size()), model_pack,
-                                               game.assets.vram, graphics)));
+                                               assets.vram, graphics)));
     } else {
         return fail("Unknown player model selection");
     }

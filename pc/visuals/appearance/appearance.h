@@ -15,6 +15,9 @@
 #include "pc/visuals/appearance/body.h"
 #include "pc/visuals/models/meshes.h"
 
+namespace morvek_assets::stage {
+struct MissionAssets;
+}
 namespace morvek_core::game {
 struct Game;
 }
@@ -36,9 +39,10 @@ struct Appearance {
 
     // The body a selection text names: none for the empty text (the
     // player's own model), a library key, "disc:" and a mission model
-    // number, or "pack:" and a body of the model folder.
+    // number, or "pack:" and a body of the model folder. It reads only
+    // the mission's assets.
     static morvek_assets::Result<std::optional<Appearance>> build(
-        const morvek_core::game::Game& game, const std::string& selection, const pack::Pack& pack,
+        const morvek_assets::stage::MissionAssets& assets, const std::string& selection, const pack::Pack& pack,
         const pack::Pack& model_pack, const settings::Graphics& graphics, const library::Library* library);
 
     // The model folder's body under `identity`, its parts drawn from the

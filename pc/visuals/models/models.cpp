@@ -131,11 +131,11 @@ Result<Models> Models::build(const morvek_assets::stage::MissionAssets& assets, 
     return out;
 }
 
-Result<Models> Models::with_player(Models models, const morvek_core::game::Game& game,
+Result<Models> Models::with_player(Models models, const morvek_assets::stage::MissionAssets& assets,
                                    const std::string& player_model, const pack::Pack& pack,
                                    const pack::Pack& model_pack, const settings::Graphics& graphics,
                                    const appearance::library::Library* library) {
-    models.player = MORVEK_TRY(appearance::Appearance::build(game, player_model, pack, model_pack, graphics, library));
+    models.player = MORVEK_TRY(appearance::Appearance::build(assets, player_model, pack, model_pack, graphics, library));
     models.generation = std::make_shared<const posing::Token>();
     return models;
 }

@@ -66,7 +66,7 @@ public:
                                 const settings::Graphics& graphics);
     // The set with the player's chosen body (`player_model`, empty for the
     // hero's own) in place of the player's model, and a fresh generation.
-    static Result<Models> with_player(Models models, const morvek_core::game::Game& game,
+    static Result<Models> with_player(Models models, const morvek_assets::stage::MissionAssets& assets,
                                       const std::string& player_model, const pack::Pack& pack,
                                       const pack::Pack& model_pack, const settings::Graphics& graphics,
                                       const appearance::library::Library* library);

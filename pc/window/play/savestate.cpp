@@ -231,7 +231,8 @@ Status play::Controller::restore_snapshot(savestate::State state, bool rewinding
         }
     }
     if (app_.view) {
-        if (library) app_.view->library = std::move(*library);
+        if (library)
+            app_.view->library = std::make_shared<const visuals::appearance::library::Library>(std::move(*library));
         app_.view->forced_model = campaign.randomized
                                  ? std::optional<std::string>(campaign.randomized->plan.player_model.value_or(""))
                                  : std::nullopt;

@@ -13,13 +13,13 @@ nlohmann::json View::diagnostic_snapshot() const {
     out["player_model"] = model_key;
     out["randomizer_player"] = forced_model ? nlohmann::json(*forced_model) : nlohmann::json(nullptr);
     size_t patches = 0;
-    for (const auto& [identity, list] : pack.model_patches) patches += list.size();
+    for (const auto& [identity, list] : pack->model_patches) patches += list.size();
     out["artwork"] = {{"error", pack_error ? nlohmann::json(*pack_error) : nlohmann::json(nullptr)},
-                      {"textures", pack.textures.size()},
-                      {"models", pack.models.size()},
+                      {"textures", pack->textures.size()},
+                      {"models", pack->models.size()},
                       {"model_patches", patches},
-                      {"water_rules", pack.water.size()},
-                      {"vegetation_rules", pack.vegetation.size()},
+                      {"water_rules", pack->water.size()},
+                      {"vegetation_rules", pack->vegetation.size()},
                       {"body_textures", bodies ? bodies->textures.size() : 0},
                       {"custom_bodies", bodies ? bodies->models.size() : 0}};
     return out;

@@ -4,6 +4,8 @@
 #include <SDL.h>
 
 #include <iostream>
+#include <system_error>
+#include <thread>
 
 #include "assets/codec_json.h"
 #include "assets/format.h"
@@ -11,6 +13,7 @@
 #include "core/game/game.h"
 #include "pc/settings/settings.h"
 #include "pc/visuals/mesh/stage.h"
+#include "pc/visuals/models/options.h"
 #include "pc/visuals/pack/location.h"
 #include "pc/window/view/view.h"
 
@@ -21,6 +24,19 @@ namespace {
 constexpr std::string_view kBodyPrefix = "pack:";
 
 bool motion_on(const settings::motion::Motion& m) { return m.strength != 0 && (m.hair || m.cloth || m.equipment); }
+
+// The full chain: the mission's set, the scenery and the player. It reads
+// only what it is given, so that it runs beside the window as well.
+Result<visuals::models::Models> build_chain(const morvek_assets::stage::MissionAssets& assets,
+                                            const settings::Graphics& g, const visuals::pack::Pack& with_pack,
+                                            const visuals::pack::Pack& with_bodies,
+                                            const visuals::appearance::library::Library* library,
+                                            std::span<const visuals::models::Scenery> scenery, const std::string& key) {
+    using visuals::models::Models;
+    Models set = MORVEK_TRY(Models::build(assets, with_pack, g));
+    set = MORVEK_TRY(Models::with_scenery(std::move(set), assets, scenery, g));
+    return Models::with_player(std::move(set), assets, key, with_pack, with_bodies, g, library);
+}
 
 }  // namespace
 
@@ -72,27 +88,29 @@ std::string View::effective_model(const settings::Settings& settings) const {
 Result<visuals::models::Models> View::build_set(const morvek_core::game::Game& game, const settings::Graphics& g,
                                                 const visuals::pack::Pack& with_pack,
                                                 const visuals::pack::Pack& with_bodies, const std::string& key) const {
-    using visuals::models::Models;
-    Models set = MORVEK_TRY(Models::build(game.assets, with_pack, g));
-    set = MORVEK_TRY(Models::with_scenery(std::move(set), game.assets, scenery_materials, g));
-    return Models::with_player(std::move(set), game, key, with_pack, with_bodies, g, library ? &*library : nullptr);
+    return build_chain(game.assets, g, with_pack, with_bodies, library.get(), scenery_materials, key);
 }
 
 Result<visuals::models::Models> View::build_models(const morvek_core::game::Game& game,
                                                    const settings::Settings& settings) const {
     const settings::RenderingView rendering = settings.rendering();
-    return build_set(game, rendering->graphics, pack, *bodies, effective_model(settings));
+    return build_set(game, rendering->graphics, *pack, *bodies, effective_model(settings));
 }
 
 void View::load_configured_pack(const morvek_core::game::Game& game) {
     pack_error.reset();
     if (auto loaded = visuals::pack::Pack::configured(visuals::pack::Selection::mission(game.assets))) {
-        pack = std::move(loaded).value();
+        pack = std::make_shared<visuals::pack::Pack>(std::move(loaded).value());
     } else {
         std::cerr << morvek_assets::format("Asset pack: {}; using original assets", loaded.error()) << '\n';
         pack_error = loaded.error();
-        pack = {};
+        pack = std::make_shared<visuals::pack::Pack>();
     }
+}
+
+visuals::pack::Pack& View::own_pack() {
+    if (pack.use_count() > 1) pack = std::make_shared<visuals::pack::Pack>(*pack);
+    return *pack;
 }
 
 void View::install(visuals::models::Models set) {
@@ -101,18 +119,72 @@ void View::install(visuals::models::Models set) {
 }
 
 void View::rebuild_emitters(const morvek_core::game::Game& game, bool with_pack) {
-    emitters = visuals::lights::Emitters::build(game, pack, with_pack);
+    emitters = visuals::lights::Emitters::build(game, *pack, with_pack);
     renderer.set_emitters(emitters);
 }
 
 bool View::models_current(const settings::Settings& r, const std::string& key) const {
-    const settings::Graphics& g = r.graphics;
-    return model_detail == g.model_detail && water_detail == g.water.detail &&
-           character_detail == g.models.characters && foliage == g.models.foliage && asset_pack == g.asset_pack &&
-           smooth_models == g.smooth_models && water_enabled == g.water.enabled && heroes == g.models.heroes &&
-           variation == g.models.variation && grapple == g.models.grapple &&
-           leaves == (g.effects.leaves || g.effects.scatter) && motion_active == motion_on(g.motion) &&
-           wind_active == (g.motion.wind != 0) && baked_snow == g.weather.baked_snow && key == model_key;
+    return model_options == visuals::models::options::Options::from(r.graphics) && key == model_key;
+}
+
+void View::start_model_build(const morvek_core::game::Game& game, const settings::Settings& r,
+                             const std::string& player_model) {
+    drop_model_build();
+    ModelBuild b{r,  player_model, visuals::models::options::Options::from(r.graphics),
+                 effective_model_key(forced_model, player_model, library.get(), choices),
+                 std::make_shared<ModelBuild::Outcome>(), {}};
+    // The game changes every frame: the build reads a copy of its assets,
+    // whose shared tables keep the geometry (and so the parts' identities)
+    // the game draws.
+    auto assets = std::make_shared<const morvek_assets::stage::MissionAssets>(game.assets);
+    std::shared_ptr<const visuals::pack::Pack> with_pack = pack;
+    auto work = [assets, with_pack, with_bodies = bodies, with_library = library, scenery = scenery_materials,
+                 graphics = r.graphics, key = b.key, outcome = b.outcome] {
+        outcome->set = build_chain(*assets, graphics, *with_pack, *with_bodies, with_library.get(), scenery, key);
+        outcome->done.store(true, std::memory_order_release);
+    };
+    // Without a thread to spare the set is built here.
+    try {
+        b.worker = std::jthread(work);
+    } catch (const std::system_error&) {
+        work();
+    }
+    model_build = std::move(b);
+}
+
+void View::drop_model_build() {
+    std::erase_if(dropped_builds, [](const ModelBuild& b) { return b.outcome->done.load(std::memory_order_acquire); });
+    if (!model_build) return;
+    dropped_builds.push_back(std::move(*model_build));
+    model_build.reset();
+}
+
+void View::restart_model_build(const morvek_core::game::Game& game) {
+    if (!model_build) return;
+    const settings::Settings rendering = model_build->rendering;
+    const std::string player_model = model_build->player_model;
+    start_model_build(game, rendering, player_model);
+}
+
+Status View::install_built(const morvek_core::game::Game& game) {
+    std::erase_if(dropped_builds, [](const ModelBuild& b) { return b.outcome->done.load(std::memory_order_acquire); });
+    if (!model_build || !model_build->outcome->done.load(std::memory_order_acquire)) return {};
+    ModelBuild b = std::move(*model_build);
+    model_build.reset();
+    if (b.worker.joinable()) b.worker.join();
+    Result<visuals::models::Models> built = std::move(*b.outcome->set);
+    if (!built) return morvek_assets::fail(built.error());
+    install(std::move(built).value());
+    reset_stage(game);
+    keep_model_settings(b.rendering);
+    model_key = b.key;
+    reset_interpolation(game);
+    rebuild_emitters(game, b.rendering.graphics.asset_pack);
+    return {};
+}
+
+void View::wait_for_models() {
+    if (model_build && model_build->worker.joinable()) model_build->worker.join();
 }
 
 void View::reset_stage(const morvek_core::game::Game& game) {
@@ -132,6 +204,7 @@ Status View::refresh_actor_assets(const morvek_core::game::Game& game, const set
     install(MORVEK_TRY(build_models(game, settings)));
     model_key = key;
     reset_interpolation(game);
+    restart_model_build(game);
     return {};
 }
 
@@ -139,8 +212,9 @@ Status View::load_model_library(const morvek_assets::game::GameAssets& disc, con
                                 const settings::Settings& settings) {
     auto loaded = MORVEK_TRY(visuals::appearance::library::Library::load(disc));
     choices = visuals::appearance::choices(game, *bodies, &loaded);
-    library = std::move(loaded);
+    library = std::make_shared<const visuals::appearance::library::Library>(std::move(loaded));
     picker.clear();
+    restart_model_build(game);
     if (settings.player_model.empty()) return {};
     const std::string key = effective_model(settings);
     install(MORVEK_TRY(build_models(game, settings)));
@@ -159,7 +233,7 @@ Status View::load_bodies(const std::filesystem::path& folder, const morvek_core:
     const std::string key =
         effective_model_key(forced_model, settings.player_model, library ? &*library : nullptr, offered);
     const settings::RenderingView rendering = settings.rendering();
-    visuals::models::Models set = MORVEK_TRY(build_set(game, rendering->graphics, pack, *read, key));
+    visuals::models::Models set = MORVEK_TRY(build_set(game, rendering->graphics, *pack, *read, key));
     picker.clear();
     bodies = std::move(read);
     choices = std::move(offered);
@@ -167,6 +241,7 @@ Status View::load_bodies(const std::filesystem::path& folder, const morvek_core:
     install(std::move(set));
     reset_stage(game);
     reset_interpolation(game);
+    restart_model_build(game);
     return {};
 }
 
@@ -183,9 +258,10 @@ Status View::load_pack(visuals::pack::Pack new_pack, const morvek_core::game::Ga
     install(std::move(set));
     model_key = key;
     reset_stage(game);
-    pack = std::move(new_pack);
+    pack = std::make_shared<visuals::pack::Pack>(std::move(new_pack));
     pack_error.reset();
     rebuild_emitters(game, g.asset_pack);
+    restart_model_build(game);
     return {};
 }
 
@@ -193,6 +269,8 @@ Status View::reload(const morvek_core::game::Game& game, const settings::Setting
     const settings::RenderingView rendering = settings.rendering();
     const settings::Settings& r = *rendering;
     std::optional<std::string> first_error;
+    // The set being built is the old mission's.
+    drop_model_build();
     deaths.reset();
     picker.clear();
     sky_clock.reset();
@@ -207,12 +285,12 @@ Status View::reload(const morvek_core::game::Game& game, const settings::Setting
     load_configured_pack(game);
     (void)renderer.set_decals({});
     (void)renderer.set_projected_decals({});
-    renderer.set_asset_pack(pack.textures, pack.surfaces);
+    renderer.set_asset_pack(pack->textures, pack->surfaces);
     choices = visuals::appearance::choices(game, *bodies, library ? &*library : nullptr);
     auto built = build_models(game, settings);
     if (!built) {
         if (!first_error) first_error = built.error();
-        built = visuals::models::Models::build(game.assets, pack, r.graphics);
+        built = visuals::models::Models::build(game.assets, *pack, r.graphics);
         if (!built) built = visuals::models::Models{};
     }
     install(std::move(built).value());
@@ -225,13 +303,14 @@ Status View::reload(const morvek_core::game::Game& game, const settings::Setting
 }
 
 std::string View::artwork_status() const {
-    return artwork_text(pack_error, pack.textures.size(), pack.models.size(), visuals::pack::location::configured(false),
+    return artwork_text(pack_error, pack->textures.size(), pack->models.size(), visuals::pack::location::configured(false),
                         visuals::pack::location::configured(true));
 }
 
 // --- Settings ----------------------------------------------------------------------------
 
-Status View::settings(const settings::Settings& settings, const morvek_core::game::Game& game) {
+Status View::settings(const settings::Settings& settings, const morvek_core::game::Game& game,
+                      ModelRebuild rebuild) {
     const settings::RenderingView rendering = settings.rendering();
     const settings::Settings& r = *rendering;
     const settings::Graphics& g = r.graphics;
@@ -253,7 +332,18 @@ Status View::settings(const settings::Settings& settings, const morvek_core::gam
         reset_interpolation(game);
     }
     const std::string key = effective_model(settings);
-    if (!models_current(r, key)) {
+    const bool current = models_current(r, key);
+    // A change to another set, or back to the one in force, supersedes the
+    // one being built.
+    if (model_build && (current || rebuild == ModelRebuild::Now || !(model_build->inputs == visuals::models::options::Options::from(g)) ||
+                        model_build->key != key))
+        drop_model_build();
+    if (!current && rebuild == ModelRebuild::Beside) {
+        if (model_build)
+            model_build->rendering = r;
+        else
+            start_model_build(game, r, settings.player_model);
+    } else if (!current) {
         install(MORVEK_TRY(build_models(game, settings)));
         reset_stage(game);
         keep_model_settings(r);

@@ -42,13 +42,7 @@ Result<bool> View::refresh_studio_terrain(const morvek_core::game::Game& previou
     const settings::RenderingView rendering = settings.rendering();
     const settings::Settings& r = *rendering;
     const settings::Graphics& g = r.graphics;
-    const bool motion_on = g.motion.strength != 0 && (g.motion.hair || g.motion.cloth || g.motion.equipment);
-    if (asset_pack != g.asset_pack || smooth_models != g.smooth_models || water_enabled != g.water.enabled ||
-        model_detail != g.model_detail || water_detail != g.water.detail || character_detail != g.models.characters ||
-        foliage != g.models.foliage || heroes != g.models.heroes || variation != g.models.variation ||
-        grapple != g.models.grapple || leaves != (g.effects.leaves || g.effects.scatter) ||
-        motion_active != motion_on || wind_active != (g.motion.wind != 0) || baked_snow != g.weather.baked_snow)
-        return false;
+    if (!(model_options == visuals::models::options::Options::from(g))) return false;
     // The player's body.
     std::string key;
     if (forced_model) {
@@ -71,16 +65,17 @@ Result<bool> View::refresh_studio_terrain(const morvek_core::game::Game& previou
     new_assets.voice_sets = old_assets.voice_sets;
     new_assets.item_models = old_assets.item_models;
     // The terrain rebuilt in place.
-    if (MORVEK_TRY(visuals::pack::Pack::extend_mission(pack, game.assets)))
-        renderer.set_asset_pack(pack.textures, pack.surfaces);
-    MORVEK_TRY(models.refresh_terrain(new_assets, pack, g, [this](const visuals::models::Material& material) {
+    if (MORVEK_TRY(visuals::pack::Pack::extend_mission(own_pack(), game.assets)))
+        renderer.set_asset_pack(pack->textures, pack->surfaces);
+    MORVEK_TRY(models.refresh_terrain(new_assets, *pack, g, [this](const visuals::models::Material& material) {
         return renderer.materials.bind_style(material, 0);
     }));
     models.rekey_scenery(old_scenery, new_scenery);
     reset_stage(game);
     reset_interpolation(game);
-    emitters = visuals::lights::Emitters::build(game, pack, g.asset_pack);
+    emitters = visuals::lights::Emitters::build(game, *pack, g.asset_pack);
     renderer.set_emitters(emitters);
+    restart_model_build(game);
     return true;
 }
 

@@ -148,12 +148,12 @@ Status View::load_mission(const morvek_core::game::Game& game, const settings::S
     const settings::Graphics& g = r.graphics;
     load_configured_pack(game);
     // A set that cannot be built even without the pack ends the set-up.
-    auto built = visuals::models::Models::build(game.assets, pack, g);
+    auto built = visuals::models::Models::build(game.assets, *pack, g);
     if (!built) {
         warn(morvek_assets::format("Asset pack: {}; using original assets", built.error()));
         pack_error = built.error();
-        pack = {};
-        built = MORVEK_TRY(visuals::models::Models::build(game.assets, pack, g));
+        pack = std::make_shared<visuals::pack::Pack>();
+        built = MORVEK_TRY(visuals::models::Models::build(game.assets, *pack, g));
     }
     if (auto read = visuals::pack::Pack::bodies(r.model_directory)) {
         bodies = std::move(read).value();
@@ -164,17 +164,17 @@ Status View::load_mission(const morvek_core::game::Game& game, const settings::S
     choices = visuals::appearance::choices(game, *bodies, nullptr);
     // As in step 10, a set that cannot be built without the appearance
     // ends the set-up.
-    if (auto chosen = visuals::models::Models::with_player(std::move(built).value(), game, r.player_model, pack,
+    if (auto chosen = visuals::models::Models::with_player(std::move(built).value(), game.assets, r.player_model, *pack,
                                                            *bodies, g, nullptr)) {
         models = std::move(chosen).value();
     } else {
         warn(morvek_assets::format("Player model: {}; using Original", chosen.error()));
-        models = MORVEK_TRY(visuals::models::Models::build(game.assets, pack, g));
+        models = MORVEK_TRY(visuals::models::Models::build(game.assets, *pack, g));
     }
     (void)renderer.set_decals({});
     (void)renderer.set_projected_decals({});
-    renderer.set_asset_pack(pack.textures, pack.surfaces);
-    emitters = visuals::lights::Emitters::build(game, pack, g.asset_pack);
+    renderer.set_asset_pack(pack->textures, pack->surfaces);
+    emitters = visuals::lights::Emitters::build(game, *pack, g.asset_pack);
     renderer.set_emitters(emitters);
     renderer.bind_models(models);
     if (surface) surface->configure(renderer.device, config);
@@ -194,20 +194,7 @@ Status View::load_mission(const morvek_core::game::Game& game, const settings::S
 
 void View::keep_model_settings(const settings::Settings& r) {
     const settings::Graphics& g = r.graphics;
-    model_detail = g.model_detail;
-    water_detail = g.water.detail;
-    character_detail = g.models.characters;
-    foliage = g.models.foliage;
-    asset_pack = g.asset_pack;
-    smooth_models = g.smooth_models;
-    water_enabled = g.water.enabled;
-    heroes = g.models.heroes;
-    variation = g.models.variation;
-    grapple = g.models.grapple;
-    leaves = g.effects.leaves || g.effects.scatter;
-    motion_active = g.motion.strength != 0 && (g.motion.hair || g.motion.cloth || g.motion.equipment);
-    wind_active = g.motion.wind != 0;
-    baked_snow = g.weather.baked_snow;
+    model_options = visuals::models::options::Options::from(g);
     motion_strength = g.motion.strength;
     motion_response = g.motion.response;
     motion_wind = g.motion.wind;

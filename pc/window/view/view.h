@@ -4,6 +4,7 @@
 // application's first resume until the loop ends.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,6 +37,7 @@
 #include "pc/visuals/lights.h"
 #include "pc/visuals/mesh/indexed.h"
 #include "pc/visuals/models/models.h"
+#include "pc/visuals/models/options.h"
 #include "pc/visuals/motion.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/visuals/sky.h"
@@ -134,6 +137,11 @@ std::string artwork_text(const std::optional<std::string>& pack_error, size_t te
                          const std::optional<std::filesystem::path>& main_pack,
                          const std::optional<std::filesystem::path>& morvek2_pack);
 
+// How a settings change that needs a new model set makes it: now, on the
+// calling thread, or beside the window, the old set drawing until
+// `install_built` puts the new one in.
+enum class ModelRebuild { Now, Beside };
+
 class View {
 public:
     // Draws the content of a hosted second game into the target.
@@ -154,8 +162,18 @@ public:
     ~View();
 
     // Applies the settings, rebuilding only what they change; the error is
-    // a failed model rebuild's, after which nothing later was applied.
-    Status settings(const settings::Settings& settings, const morvek_core::game::Game& game);
+    // a failed model rebuild's, after which nothing later was applied. A
+    // set built beside reads a copy of the game's assets taken now; a later
+    // change supersedes it, and so does one back to the set in force.
+    Status settings(const settings::Settings& settings, const morvek_core::game::Game& game,
+                    ModelRebuild rebuild = ModelRebuild::Now);
+    // Between frames, before the update: puts in the set built beside once
+    // it is done, with the stage and lamps made for it; its build's error
+    // leaves the old set and copies in force.
+    Status install_built(const morvek_core::game::Game& game);
+    // Waits until the set being built beside is done.
+    void wait_for_models();
+    bool building_models() const { return model_build.has_value(); }
     // Fullscreen and vertical sync alone.
     void presentation_settings(const settings::Settings& settings);
     // The settings in force for a recording's metadata: "graphics" and
@@ -308,12 +326,14 @@ public:
     std::optional<gpu::Surface> surface;
     std::shared_ptr<platform::Window> shared_window;  // also held by the surface's context
     gpu::SurfaceConfiguration config;
-    visuals::pack::Pack pack;
+    // Shared with a set being built beside; copied before it is changed
+    // while that holds it.
+    std::shared_ptr<visuals::pack::Pack> pack = std::make_shared<visuals::pack::Pack>();
     std::optional<std::string> pack_error;
     visuals::models::Models models;
     std::vector<visuals::models::Scenery> scenery_materials;
     std::shared_ptr<const visuals::pack::Pack> bodies;
-    std::optional<visuals::appearance::library::Library> library;
+    std::shared_ptr<const visuals::appearance::library::Library> library;
     visuals::appearance::picker::Picker picker;
     std::vector<std::pair<std::string, std::string>> choices;
     std::string model_key;
@@ -347,20 +367,7 @@ public:
     bool weapon_effects = false;
     bool interpolation = false;
     // The model-affecting settings in force.
-    uint16_t model_detail = 0;
-    uint16_t water_detail = 0;
-    uint16_t character_detail = 0;
-    uint16_t foliage = 0;
-    bool asset_pack = false;
-    bool smooth_models = false;
-    bool water_enabled = false;
-    bool heroes = false;
-    bool variation = false;
-    bool grapple = false;
-    bool leaves = false;  // falling leaves or scatter
-    bool motion_active = false;
-    bool wind_active = false;
-    bool baked_snow = false;
+    visuals::models::options::Options model_options;
     uint16_t motion_strength = 0;
     uint16_t motion_response = 0;
     uint16_t motion_wind = 0;
@@ -369,6 +376,24 @@ public:
     bool equipment = false;
 
 private:
+    // A model set being built beside the window, and what it is for.
+    struct ModelBuild {
+        struct Outcome {
+            std::atomic<bool> done{false};
+            std::optional<Result<visuals::models::Models>> set;
+        };
+        settings::Settings rendering;  // the latest settings it serves, as they render
+        std::string player_model;      // as given, which a retro rendering clears
+        visuals::models::options::Options inputs;
+        std::string key;
+        std::shared_ptr<Outcome> outcome;
+        std::jthread worker;
+    };
+    // The set being built, and superseded builds finishing unseen (each is
+    // joined once done, the rest when the view is released).
+    std::optional<ModelBuild> model_build;
+    std::vector<ModelBuild> dropped_builds;
+
     View() = default;
     // The mission steps of the set-up: pack, model set, bodies, choices,
     // the player's appearance, materials and lamps, bindings, the meshes,
@@ -378,6 +403,17 @@ private:
     void keep_model_settings(const settings::Settings& rendering);
     // Whether the copies and the key match the rendering settings.
     bool models_current(const settings::Settings& rendering, const std::string& key) const;
+    // Starts the set for the rendering settings beside the window, in
+    // place of any being built.
+    void start_model_build(const morvek_core::game::Game& game, const settings::Settings& rendering,
+                           const std::string& player_model);
+    // Drops the set being built; its work finishes unseen.
+    void drop_model_build();
+    // After the mission's assets, the pack, the bodies or the library
+    // changed: a set being built starts again from them.
+    void restart_model_build(const morvek_core::game::Game& game);
+    // The pack, copied first when a set being built shares it.
+    visuals::pack::Pack& own_pack();
     // The full chain: the mission's set, the scenery and the player.
     Result<visuals::models::Models> build_set(const morvek_core::game::Game& game, const settings::Graphics& graphics,
                                               const visuals::pack::Pack& with_pack, const visuals::pack::Pack& with_bodies,

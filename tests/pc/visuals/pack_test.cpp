@@ -43,7 +43,7 @@ TEST(Pack, WithoutAConfiguredPackAMissionGetsTheEmptyPackAndModelSet) {
     const morvek_pc::settings::Graphics graphics;
     auto models = morvek_pc::visuals::models::Models::build(game.assets, *configured, graphics);
     ASSERT_TRUE(models);
-    auto posed = morvek_pc::visuals::models::Models::with_player(std::move(*models), game, "", *configured,
+    auto posed = morvek_pc::visuals::models::Models::with_player(std::move(*models), game.assets, "", *configured,
                                                                  *configured, graphics, nullptr);
     ASSERT_TRUE(posed);
     // Every material of the set is bound once, the metal weapons' too.

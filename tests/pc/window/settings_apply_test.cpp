@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/game/game.h"
+#include "pc/settings/store.h"
 #include "pc/settings_rows/gameplay.h"
 #include "pc/settings_rows/rows.h"
 #include "pc/window/application.h"
@@ -137,10 +138,11 @@ TEST(ApplySettings, LeavingTheDeathWaitConfirmsAndSavesOnlyWithAutoSave) {
     }
 }
 
-// The view refuses a models rebuild (a scenery item no stage object
-// answers): the settings return to the previous ones, the gameplay groups
-// already given to the game follow them back, and nothing is written.
-TEST(ApplySettings, ARendererRefusalRollsBack) {
+// The view's model set built beside fails (a scenery item no stage object
+// answers): until then the change stands and the old set draws; with the
+// error the settings return to the previous ones, the gameplay groups
+// already given to the game follow them back, and the file holds them.
+TEST(ApplySettings, AFailedModelBuildRollsBack) {
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
@@ -157,22 +159,33 @@ TEST(ApplySettings, ARendererRefusalRollsBack) {
         app->settings.graphics.smooth_models = !previous.graphics.smooth_models;  // a models rebuild
         app->settings.dismemberment.enabled = !previous.dismemberment.enabled;     // reaches the game first
         app->settings.volume = 35;
+        const settings::Settings asked = app->settings;
         app->apply_settings(previous);
+        EXPECT_EQ(app->menu.notice, "");
+        EXPECT_TRUE(app->settings == asked);
+        EXPECT_TRUE(v.building_models());
+        v.wait_for_models();
+        app->install_built_models();
         EXPECT_EQ(app->menu.notice, "Missing scenery mesh");
         EXPECT_TRUE(app->settings == previous);
         EXPECT_TRUE(app->campaign.game.combat.dismemberment == previous.dismemberment);
         EXPECT_EQ(v.models.generation, generation);
-        EXPECT_FALSE(std::filesystem::exists(b.settings_file()));
+        EXPECT_FALSE(v.building_models());
+        const auto stored = settings::store::Store(b.settings_file()).load();
+        ASSERT_TRUE(stored.ok()) << stored.error();
+        EXPECT_TRUE(stored.value() == previous);
 
-        // Without the refusal the same change is applied and written.
+        // Without the refusal the same change is applied, written and put in.
         v.scenery_materials.clear();
         app->menu.notice.clear();
         app->settings.graphics.smooth_models = !previous.graphics.smooth_models;
         app->apply_settings(previous);
+        v.wait_for_models();
+        app->install_built_models();
         EXPECT_EQ(app->menu.notice, "");
-        EXPECT_EQ(v.smooth_models, !previous.graphics.smooth_models);
+        EXPECT_EQ(v.model_options.smooth_models, !previous.graphics.smooth_models);
         EXPECT_NE(v.models.generation, generation);
-        EXPECT_TRUE(std::filesystem::exists(b.settings_file()));
+        EXPECT_TRUE(settings::store::Store(b.settings_file()).load().value() == app->settings);
         app->view.reset();  // released while its window lives
     }, KMOD_NONE, true, true);
     testing::internal::GetCapturedStdout();

@@ -692,7 +692,7 @@ TEST(OverlayRoundTripView, TheListsAreFilledOnceAndThePassRuns) {
         EXPECT_EQ(app->randomizer.editor.notice, app->menu.notice);
         EXPECT_TRUE(app->menu.movesets.empty());
 
-        v.library = five_bodies();
+        v.library = std::make_shared<const morvek_pc::visuals::appearance::library::Library>(five_bodies());
         v.choices = {{"", "Original"}, {"disc:12", "Guard"}};
         app->menu.notice.clear();
         app->prepare_choices();
@@ -705,7 +705,9 @@ TEST(OverlayRoundTripView, TheListsAreFilledOnceAndThePassRuns) {
         EXPECT_FALSE(app->menu.artwork_status.empty());
 
         // A reloaded library changes neither list; the bodies follow the view.
-        v.library->bodies.resize(1);
+        auto reloaded = *v.library;
+        reloaded.bodies.resize(1);
+        v.library = std::make_shared<const morvek_pc::visuals::appearance::library::Library>(std::move(reloaded));
         v.choices.pop_back();
         app->prepare_choices();
         EXPECT_EQ(app->menu.movesets.size(), 3u);

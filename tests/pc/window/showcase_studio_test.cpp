@@ -139,8 +139,10 @@ void stage_studio_clips(Application& app, const morvek_test::Morvek2Kit& second)
     namespace project = level_editor::project;
     const Status library = app.view->load_model_library(app.assets, app.campaign.game, app.settings);
     ASSERT_TRUE(library.ok()) << library.error();
-    const Status bodies = app.view->library->load_morvek2(second.input());
+    auto with_bodies = *app.view->library;
+    const Status bodies = with_bodies.load_morvek2(second.input());
     ASSERT_TRUE(bodies.ok()) << bodies.error();
+    app.view->library = std::make_shared<const visuals::appearance::library::Library>(std::move(with_bodies));
     app.studio.editor = level_editor::Editor::for_showcase();
     const Status opened = app.studio.apply(app.studio_session, Command{Command::Open{}});
     ASSERT_TRUE(opened.ok()) << opened.error();

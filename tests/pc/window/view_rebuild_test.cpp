@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
+#include <vector>
 
 #include "assets/codec_json.h"
 #include "assets/json_read.h"
@@ -128,6 +130,42 @@ protected:
     static morvek_pc::visuals::models::Scenery broken_scenery() { return {"broken", "Broken", nullptr, nullptr, 1u << 20}; }
     // A per-part pose, standing for the motion a rebuild must clear.
     static void pose(view::View& v) { v.models.poses[morvek_pc::visuals::interpolation::Part{}] = {}; }
+
+    // What a set holds that the frames draw: each mesh under its part's
+    // identity (the game's geometry, so a set built from copied geometry
+    // keys nothing the game offers), its triangles and vertex positions.
+    using Print = std::vector<std::tuple<size_t, morvek_pc::visuals::models::Identity, size_t,
+                                         std::vector<std::array<float, 3>>>>;
+    static Print print(const morvek_pc::visuals::models::Models& m) {
+        Print out;
+        std::vector<const morvek_pc::visuals::models::Meshes*> all{&m.actors, &m.stage, &m.metal_weapons};
+        for (const auto& e : m.extra) all.push_back(&e);
+        for (size_t n = 0; n < all.size(); ++n)
+            for (const auto& [id, mesh] : all[n]->meshes) {
+                std::vector<std::array<float, 3>> positions;
+                for (const auto& vertex : mesh.vertices) positions.push_back(vertex.position);
+                out.emplace_back(n, id, mesh.triangles.size(), std::move(positions));
+            }
+        return out;
+    }
+    // The set the view now draws is the one built on this thread for `s`.
+    void expect_built_for(const view::View& v, const Settings& s) {
+        const auto sync = v.build_models(game(), s);
+        ASSERT_TRUE(sync) << sync.error();
+        EXPECT_EQ(print(v.models), print(*sync));
+        EXPECT_EQ(v.model_options, morvek_pc::visuals::models::options::Options::from(s.rendering()->graphics));
+        EXPECT_EQ(v.model_key, v.effective_model(s));
+    }
+    // A change every row of the Cinematic preset that shapes models makes.
+    static Settings cinematic_models() {
+        Settings s;
+        const auto c = morvek_pc::settings::presets::preset(2);
+        s.graphics.model_detail = c.model_detail;
+        s.graphics.smooth_models = c.smooth_models;
+        s.graphics.models = c.models;
+        s.graphics.effects.leaves = c.effects.leaves;
+        return s;
+    }
 };
 
 TEST_F(KitViewRebuild, EachSettingsChangeRebuildsExactlyWhatItNeeds) {
@@ -146,7 +184,7 @@ TEST_F(KitViewRebuild, EachSettingsChangeRebuildsExactlyWhatItNeeds) {
         apply(s);
         EXPECT_TRUE(rebuilt(v, generation));
         EXPECT_TRUE(v.models.poses.empty());
-        EXPECT_TRUE(v.motion_active);
+        EXPECT_TRUE(v.model_options.secondary_motion);
 
         // Only the response or the strength, motion staying active: kept.
         for (auto change : {+[](Settings& t) { t.graphics.motion.response = 80; },
@@ -173,7 +211,7 @@ TEST_F(KitViewRebuild, EachSettingsChangeRebuildsExactlyWhatItNeeds) {
         apply(s);
         EXPECT_TRUE(v.models.poses.empty());
         EXPECT_TRUE(rebuilt(v, generation));
-        EXPECT_FALSE(v.motion_active);
+        EXPECT_FALSE(v.model_options.secondary_motion);
 
         // A post-processing value: the renderer follows, the set stays.
         s.graphics.post.bloom = 60;
@@ -209,7 +247,7 @@ TEST_F(KitViewRebuild, EachSettingsChangeRebuildsExactlyWhatItNeeds) {
             apply(s);
             EXPECT_EQ(v.footprints.marks.empty(), !w.kept) << int(w.mode) << w.baked_snow << w.footprints;
         }
-        EXPECT_TRUE(v.baked_snow);
+        EXPECT_TRUE(v.model_options.baked_snow);
 
         // The same settings twice: nothing rebuilt or prepared the second
         // time, the presentation applied again.
@@ -240,13 +278,13 @@ TEST_F(KitViewRebuild, RetroRebuildsOnlyWhenTheRetailLookShapesModelsDifferently
         Settings smooth = retail;
         smooth.graphics.smooth_models = !retail.graphics.smooth_models;
         ASSERT_TRUE(v.settings(smooth, game()));
-        EXPECT_EQ(v.smooth_models, smooth.graphics.smooth_models);
+        EXPECT_EQ(v.model_options.smooth_models, smooth.graphics.smooth_models);
         retro = smooth;
         retro.retro = true;
         generation = v.models.generation;
         ASSERT_TRUE(v.settings(retro, game()));
         EXPECT_TRUE(rebuilt(v, generation));
-        EXPECT_EQ(v.smooth_models, retail.graphics.smooth_models) << "the copies are the retail look's";
+        EXPECT_EQ(v.model_options.smooth_models, retail.graphics.smooth_models) << "the copies are the retail look's";
     });
 }
 
@@ -275,7 +313,7 @@ TEST_F(KitViewRebuild, AFailedRebuildReturnsItsErrorAfterTheMotionAndInterpolati
         EXPECT_TRUE(v.models.poses.empty()) << "step 2 happened";
         EXPECT_FALSE(v.history.current) << "step 3 happened";
         EXPECT_FALSE(rebuilt(v, generation));
-        EXPECT_EQ(v.smooth_models, s.graphics.smooth_models) << "the copies stay";
+        EXPECT_EQ(v.model_options.smooth_models, s.graphics.smooth_models) << "the copies stay";
         EXPECT_EQ(v.footprints.marks.size(), 1u);
         EXPECT_EQ(v.renderer.graphics.post.bloom, s.graphics.post.bloom);
         EXPECT_EQ(key_of(v), key);
@@ -284,7 +322,7 @@ TEST_F(KitViewRebuild, AFailedRebuildReturnsItsErrorAfterTheMotionAndInterpolati
         v.scenery_materials.clear();
         ASSERT_TRUE(v.settings(next, game()));
         EXPECT_TRUE(rebuilt(v, generation));
-        EXPECT_EQ(v.smooth_models, next.graphics.smooth_models);
+        EXPECT_EQ(v.model_options.smooth_models, next.graphics.smooth_models);
         EXPECT_TRUE(v.footprints.marks.empty());
     });
 }
@@ -350,7 +388,7 @@ TEST_F(KitViewRebuild, ReloadEmptiesTheCosmeticStateAndFallsBackWhenTheModelsFai
         EXPECT_EQ(v.stage_mesh.count, stage);
         EXPECT_TRUE(rebuilt(v, generation));
         EXPECT_EQ(v.model_key, "disc:0000");
-        EXPECT_EQ(v.smooth_models, s.graphics.smooth_models) << "the copies follow the settings";
+        EXPECT_EQ(v.model_options.smooth_models, s.graphics.smooth_models) << "the copies follow the settings";
 
         // A failing build: the set without scenery or player, the error
         // returned once everything else was reloaded.
@@ -364,7 +402,7 @@ TEST_F(KitViewRebuild, ReloadEmptiesTheCosmeticStateAndFallsBackWhenTheModelsFai
         EXPECT_FALSE(v.models.player);
         EXPECT_FALSE(v.sky_clock);
         EXPECT_GT(v.stage_mesh.count, 0u);
-        EXPECT_EQ(v.smooth_models, Settings{}.graphics.smooth_models);
+        EXPECT_EQ(v.model_options.smooth_models, Settings{}.graphics.smooth_models);
     });
 }
 
@@ -436,6 +474,123 @@ TEST_F(KitViewRebuild, BodiesTheLibraryAndPacksChangeTheViewOnlyWhenTheyLoad) {
         EXPECT_TRUE(rebuilt(v, generation));
         EXPECT_FALSE(v.shadow_stage_mesh) << "the stage was reset";
         EXPECT_EQ(v.artwork_status(), counted);
+    });
+}
+
+TEST_F(KitViewRebuild, ASetBuiltBesideDrawsTheOldOneUntilPutInAndIsTheSynchronousSet) {
+    with_view([&](view::View& v) {
+        const Settings s;
+        const Settings next = cinematic_models();
+        ASSERT_NE(morvek_pc::visuals::models::options::Options::from(next.graphics), v.model_options);
+        const auto generation = v.models.generation;
+        const auto drawn = print(v.models);
+        const uint32_t stage = v.stage_mesh.count;
+        ASSERT_TRUE(v.settings(next, game(), view::ModelRebuild::Beside));
+        EXPECT_TRUE(v.building_models());
+        v.wait_for_models();
+        // Done, but only the frame's step puts it in.
+        EXPECT_FALSE(rebuilt(v, generation));
+        EXPECT_EQ(print(v.models), drawn);
+        EXPECT_EQ(v.stage_mesh.count, stage);
+        EXPECT_EQ(v.model_options, morvek_pc::visuals::models::options::Options::from(s.graphics)) << "the copies stay";
+        pose(v);
+        ASSERT_TRUE(v.install_built(game()));
+        EXPECT_FALSE(v.building_models());
+        EXPECT_TRUE(rebuilt(v, generation));
+        EXPECT_TRUE(v.models.poses.empty());
+        expect_built_for(v, next);
+        // Nothing more to put in, and the same settings again build nothing.
+        const auto installed = v.models.generation;
+        ASSERT_TRUE(v.install_built(game()));
+        ASSERT_TRUE(v.settings(next, game(), view::ModelRebuild::Beside));
+        EXPECT_FALSE(v.building_models());
+        EXPECT_EQ(v.models.generation, installed);
+    });
+}
+
+TEST_F(KitViewRebuild, ALaterChangeSupersedesTheSetBeingBuilt) {
+    with_view([&](view::View& v) {
+        const Settings s;
+        Settings first = s;
+        first.graphics.smooth_models = !s.graphics.smooth_models;
+        Settings last = cinematic_models();
+        last.graphics.motion.strength = 40;
+        last.graphics.motion.hair = true;
+        const auto generation = v.models.generation;
+
+        // Another set: only the last is put in.
+        ASSERT_TRUE(v.settings(first, game(), view::ModelRebuild::Beside));
+        ASSERT_TRUE(v.settings(last, game(), view::ModelRebuild::Beside));
+        // A change that keeps the set being built keeps the build, and the
+        // values it leaves are the latest.
+        Settings latest = last;
+        latest.graphics.motion.strength = 60;
+        latest.graphics.post.bloom = 60;
+        ASSERT_TRUE(v.settings(latest, game(), view::ModelRebuild::Beside));
+        EXPECT_TRUE(v.building_models());
+        v.wait_for_models();
+        ASSERT_TRUE(v.install_built(game()));
+        EXPECT_TRUE(rebuilt(v, generation));
+        expect_built_for(v, latest);
+        EXPECT_EQ(v.motion_strength, 60);
+
+        // Back to the set in force before the one asked for is done: the
+        // build is dropped and never put in.
+        const auto installed = v.models.generation;
+        ASSERT_TRUE(v.settings(s, game(), view::ModelRebuild::Beside));
+        ASSERT_TRUE(v.settings(latest, game(), view::ModelRebuild::Beside));
+        EXPECT_FALSE(v.building_models());
+        ASSERT_TRUE(v.settings(s, game(), view::ModelRebuild::Beside));
+        ASSERT_TRUE(v.settings(latest, game()));
+        EXPECT_FALSE(v.building_models()) << "a change made now drops the one beside";
+        ASSERT_TRUE(v.install_built(game()));
+        EXPECT_EQ(v.models.generation, installed);
+        expect_built_for(v, latest);
+    });
+}
+
+TEST_F(KitViewRebuild, AFailedBesideBuildReportsItsErrorAndKeepsTheOldSet) {
+    with_view([&](view::View& v) {
+        const Settings s;
+        v.scenery_materials = {broken_scenery()};
+        Settings next = s;
+        next.graphics.smooth_models = !s.graphics.smooth_models;
+        const auto generation = v.models.generation;
+        ASSERT_TRUE(v.settings(next, game(), view::ModelRebuild::Beside)) << "the error comes later";
+        v.wait_for_models();
+        const auto installed = v.install_built(game());
+        ASSERT_FALSE(installed);
+        EXPECT_EQ(installed.error(), "Missing scenery mesh");
+        EXPECT_FALSE(v.building_models());
+        EXPECT_FALSE(rebuilt(v, generation));
+        EXPECT_EQ(v.model_options, morvek_pc::visuals::models::options::Options::from(s.graphics)) << "the copies stay";
+        EXPECT_TRUE(v.install_built(game())) << "reported once";
+    });
+}
+
+TEST_F(KitViewRebuild, AReloadOrNewArtworkWhileBuildingLeavesNoStaleSet) {
+    with_view([&](view::View& v) {
+        const Settings s;
+        const Settings next = cinematic_models();
+        // A reload builds the settings it is given; the build beside goes.
+        ASSERT_TRUE(v.settings(next, game(), view::ModelRebuild::Beside));
+        ASSERT_TRUE(v.reload(game(), s));
+        EXPECT_FALSE(v.building_models());
+        const auto reloaded = v.models.generation;
+        ASSERT_TRUE(v.install_built(game()));
+        EXPECT_EQ(v.models.generation, reloaded);
+        expect_built_for(v, s);
+
+        // New bodies while building: the build starts again from them and
+        // is still put in.
+        ASSERT_TRUE(v.settings(next, game(), view::ModelRebuild::Beside));
+        const auto bodies = v.bodies;
+        ASSERT_TRUE(v.load_bodies("", game(), s));
+        ASSERT_NE(v.bodies, bodies);
+        EXPECT_TRUE(v.building_models());
+        v.wait_for_models();
+        ASSERT_TRUE(v.install_built(game()));
+        expect_built_for(v, next);
     });
 }
 

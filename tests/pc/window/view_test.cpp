@@ -621,7 +621,7 @@ TEST_F(KitView, WeatherLampsAndStudioPreviewOperations) {
         auto edited = kit_->game(1);
         ASSERT_TRUE(edited) << edited.error();
         morvek_pc::settings::Settings smooth;
-        smooth.graphics.smooth_models = !v.smooth_models;
+        smooth.graphics.smooth_models = !v.model_options.smooth_models;
         auto labels = [&] {
             std::vector<std::string> out;
             for (const auto& source : v.emitters.stage_sources) out.push_back(source.label);

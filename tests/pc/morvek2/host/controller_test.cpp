@@ -209,7 +209,7 @@ public:
         dispatched(app_.hosted.requests(action, before));
     }
     std::optional<std::string>& library_error() override { return native_.library_error; }
-    bool library_loaded() override { return app_.view->library.has_value(); }
+    bool library_loaded() override { return app_.view->library != nullptr; }
     const ::morvek_pc::morvek2::native::diagnostics::Recent& recent() override { return native_.transport.recent; }
 
 private:

@@ -132,7 +132,7 @@ TEST(AppearanceBuild, EachSelectionTextGivesItsBodyOrMessage) {
             // The mission's bodies read the artwork pack, the custom ones the
             // folder.
             const bool custom = c.selection.starts_with("pack:");
-            const auto built = app::Appearance::build(game, c.selection, custom ? none : folder.value,
+            const auto built = app::Appearance::build(game.assets, c.selection, custom ? none : folder.value,
                                                       folder.value, graphics, nullptr);
             if (!c.message.empty()) {
                 ASSERT_FALSE(built.ok());
@@ -230,7 +230,7 @@ TEST(AppearanceBuild, ALibraryKeyWinsOverTheMissionsModelAndLetsGoOfItsImage) {
     off.asset_pack = false;
     const pack::Pack none;
 
-    const auto chosen = app::Appearance::build(game, "disc:40", none, none, off, &library);
+    const auto chosen = app::Appearance::build(game.assets, "disc:40", none, none, off, &library);
     ASSERT_TRUE(chosen.ok()) << chosen.error();
     ASSERT_TRUE(*chosen);
     EXPECT_EQ((*chosen)->parts, ninja->parts);
@@ -239,17 +239,17 @@ TEST(AppearanceBuild, ALibraryKeyWinsOverTheMissionsModelAndLetsGoOfItsImage) {
 
     // Without the library the mission's own model 40, drawn from the
     // mission's image.
-    const auto own = app::Appearance::build(game, "disc:40", none, none, off, nullptr);
+    const auto own = app::Appearance::build(game.assets, "disc:40", none, none, off, nullptr);
     ASSERT_TRUE(own.ok()) << own.error();
     ASSERT_TRUE(*own);
     EXPECT_EQ((*own)->parts, hero_parts(game));
     EXPECT_TRUE(std::ranges::any_of((*own)->meshes.materials, [](const auto& m) { return m.region.has_value(); }));
 
     // An alias and a key the mission does not hold.
-    const auto resource = app::Appearance::build(game, "resource:HUMAN/STATUE.MAD", none, none, off, &library);
+    const auto resource = app::Appearance::build(game.assets, "resource:HUMAN/STATUE.MAD", none, none, off, &library);
     ASSERT_TRUE(resource.ok()) << resource.error();
     EXPECT_TRUE(*resource);
-    const auto unknown = app::Appearance::build(game, "resource:HUMAN/NONE.MAD", none, none, off, &library);
+    const auto unknown = app::Appearance::build(game.assets, "resource:HUMAN/NONE.MAD", none, none, off, &library);
     ASSERT_FALSE(unknown.ok());
     EXPECT_EQ(unknown.error(), "Unknown player model selection");
 }
