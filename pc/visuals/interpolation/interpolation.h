@@ -90,9 +90,20 @@ struct Appearance {
 // Ordered by variant first, then field by field.
 using Part = std::variant<part::StageObject, part::Actor, part::Hinged, part::Appearance>;
 
+// The keys' order, with the comparison of two actor parts, which nearly
+// every key is, made without a visit of the variant.
+struct PartOrder {
+    bool operator()(const Part& a, const Part& b) const {
+        const auto* x = std::get_if<part::Actor>(&a);
+        const auto* y = std::get_if<part::Actor>(&b);
+        if (x && y) return *x < *y;
+        return a < b;
+    }
+};
+
 // Part matrices and actors' roots in key order, kept flat: a snapshot is
 // rewritten in place every update. Their forms are those of maps.
-using Parts = morvek_assets::FlatMap<Part, Matrix>;
+using Parts = morvek_assets::FlatMap<Part, Matrix, PartOrder>;
 using Roots = morvek_assets::FlatMap<size_t, Vector3<int32_t>>;
 
 // The actor a key of an actor part or appearance piece belongs to.
