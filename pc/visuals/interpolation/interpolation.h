@@ -93,7 +93,7 @@ using Part = std::variant<part::StageObject, part::Actor, part::Hinged, part::Ap
 // The keys' order, with the comparison of two actor parts, which nearly
 // every key is, made without a visit of the variant.
 struct PartOrder {
-    bool operator()(const Part& a, const Part& b) const {
+    [[gnu::always_inline]] bool operator()(const Part& a, const Part& b) const {
         const auto* x = std::get_if<part::Actor>(&a);
         const auto* y = std::get_if<part::Actor>(&b);
         if (x && y) return *x < *y;
