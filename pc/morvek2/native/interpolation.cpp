@@ -20,8 +20,9 @@ using visuals::interpolation::Snapshot;
 using visuals::interpolation::part::Actor;
 
 // The frame read where the scene keeps it, not copied out through a result.
-[[gnu::always_inline]] inline morvek_assets::Status collect(morvek_core::scene::Scene& scene, visuals::interpolation::Parts::Entries& entries,
-                              size_t owner, int16_t model, size_t node) {
+[[gnu::always_inline]] inline morvek_assets::Status collect(morvek_core::scene::Scene& scene,
+                                                           visuals::interpolation::Parts::Entries& entries,
+                                                           size_t owner, int16_t model, size_t node) {
     morvek_core::math::Matrix walked;
     const morvek_core::math::Matrix* frame = MORVEK_TRY(morvek_core::scene::world_in_place(scene, node, walked));
     entries.emplace_back(Actor{owner, node, model, false}, *frame);
