@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/flat_map.h"
 #include "assets/result.h"
 
 namespace morvek_assets::codec {
@@ -53,6 +54,8 @@ template <class T>
 struct is_map : std::false_type {};
 template <class K, class V, class C, class A>
 struct is_map<std::map<K, V, C, A>> : std::true_type {};
+template <class K, class V, class C>
+struct is_map<FlatMap<K, V, C>> : std::true_type {};
 template <class T>
 struct is_set : std::false_type {};
 template <class K, class C, class A>

@@ -31,7 +31,18 @@
 // session and its goal. A walk that leaves the scene uncopied and keeps
 // its stamps apart (a mark and a frame per node) made the snapshot slower
 // (12.4 against 11.0 us) and was not kept: the copy is one move, the
-// marks a test on every read.
+// marks a test on every read. Later, the snapshot's parts and roots in
+// flat sorted lists written as the maps they were, the lists a dropped
+// snapshot gives up filled by the next, and actor parts compared without
+// a visit of the key's variant: alternated with the build before, g++
+// Release on one core, load 13 to 15 on 15 cores, medians of six: the
+// session's update 0.951 of its time (27.4 against 28.9 us, 36,400 updates
+// a second), the snapshot with its spare 0.62 (3.6 against 5.9 us), made
+// afresh 0.28 (4.0 against 14.2 us, 8 allocations instead of 488); the
+// World's step alone, unchanged, 0.97 to 0.98 (22.6 against 23.3 us: the
+// code's layout). What is left of the snapshot is the frames' walk on the
+// scene's copy (the composes of the frames the update left unstamped) and
+// the copy itself.
 #include <benchmark/benchmark.h>
 
 #include <memory>

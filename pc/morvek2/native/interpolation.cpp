@@ -1,9 +1,6 @@
 #include "pc/morvek2/native/interpolation.h"
 
 #include <algorithm>
-#include <iterator>
-#include <map>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -22,89 +19,23 @@ using morvek_assets::fail;
 using visuals::interpolation::Snapshot;
 using visuals::interpolation::part::Actor;
 
-// One part's matrix before it goes into the snapshot's map.
-struct Entry {
-    size_t owner = 0;
-    size_t node = 0;
-    int16_t model = 0;
-    morvek_core::math::Matrix matrix;
-};
-
 // The frame read where the scene keeps it, not copied out through a result.
-morvek_assets::Status collect(morvek_core::scene::Scene& scene, std::vector<Entry>& entries, size_t owner,
-                              int16_t model, size_t node) {
+[[gnu::always_inline]] inline morvek_assets::Status collect(morvek_core::scene::Scene& scene,
+                                                           visuals::interpolation::Parts::Entries& entries,
+                                                           size_t owner, int16_t model, size_t node) {
     morvek_core::math::Matrix walked;
     const morvek_core::math::Matrix* frame = MORVEK_TRY(morvek_core::scene::world_in_place(scene, node, walked));
-    entries.push_back({owner, node, model, *frame});
+    entries.emplace_back(Actor{owner, node, model, false}, *frame);
     return {};
 }
 
-// The parts into the map in key order, the last entry of a key replacing
-// the earlier ones: inserting sorted keys at the end costs no search. A
-// spare map of the same keys (the same parts drawn as the update before)
-// only takes the new matrices; else its nodes are taken before any new one
-// is made.
-void insert_sorted(std::vector<Entry>& entries, Snapshot& snapshot,
-                   std::map<visuals::interpolation::Part, morvek_core::math::Matrix>* spare) {
-    const auto before = [](const Entry& a, const Entry& b) {
-        return std::tie(a.owner, a.node, a.model) < std::tie(b.owner, b.node, b.model);
-    };
-    // The parts mostly come in order already, each once: the sort's buffer
-    // and moves and the pass over repeats are spared then.
-    const bool increasing =
-        std::adjacent_find(entries.begin(), entries.end(),
-                           [&](const Entry& a, const Entry& b) { return !before(a, b); }) == entries.end();
-    if (!increasing) {
-        if (!std::is_sorted(entries.begin(), entries.end(), before))
-            std::stable_sort(entries.begin(), entries.end(), before);
-        const auto same = [](const Entry& a, const Entry& b) {
-            return a.owner == b.owner && a.node == b.node && a.model == b.model;
-        };
-        // Parts before the first repeat stay where they are.
-        size_t kept = 0;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (i + 1 != entries.size() && same(entries[i + 1], entries[i])) continue;
-            if (kept != i) entries[kept] = entries[i];
-            ++kept;
-        }
-        entries.resize(kept);
-    }
-    const size_t kept = entries.size();
-    if (spare && spare->size() == kept && snapshot.parts.empty()) {
-        // One walk: a spare's matrices are never read, and a node taken
-        // below gets its key and matrix anew.
-        bool matching = true;
-        auto at = spare->begin();
-        for (size_t i = 0; i < kept && matching; ++i, ++at) {
-            const Actor* key = std::get_if<Actor>(&at->first);
-            matching = key && key->owner == entries[i].owner && key->node == entries[i].node &&
-                       key->model == entries[i].model && !key->rendered;
-            at->second = entries[i].matrix;
-        }
-        if (matching) {
-            snapshot.parts.swap(*spare);
-            return;
-        }
-    }
-    for (const Entry& e : entries) {
-        const Actor key{e.owner, e.node, e.model, false};
-        if (spare && !spare->empty()) {
-            auto node = spare->extract(std::prev(spare->end()));
-            node.key() = key;
-            node.mapped() = e.matrix;
-            snapshot.parts.insert(snapshot.parts.end(), std::move(node));
-        } else {
-            snapshot.parts.emplace_hint(snapshot.parts.end(), key, e.matrix);
-        }
-    }
-}
-
-// The scene copy and the parts of one snapshot, kept for the next: a
-// snapshot is taken every update.
+// The scene copy and the lists of one snapshot, kept for the next: a
+// snapshot is taken every update, and the lists the spare gives up are
+// filled the next time.
 struct Scratch {
     morvek_core::scene::Scene scene;
-    std::vector<Entry> entries;
-    std::vector<std::pair<size_t, morvek_core::math::Vector3<int32_t>>> roots;
+    visuals::interpolation::Parts::Entries entries;
+    visuals::interpolation::Roots::Entries roots;
     std::vector<size_t> weapon_nodes;
 };
 
@@ -144,7 +75,7 @@ morvek_assets::Result<Snapshot> gameplay(const m2::world::World& world, const m2
     morvek_core::scene::Scene& scene = scratch.scene;
     scene = world.scene;
     Snapshot snapshot;
-    std::vector<Entry>& entries = scratch.entries;
+    visuals::interpolation::Parts::Entries& entries = scratch.entries;
     entries.clear();
     scratch.roots.clear();
     entries.reserve(scene.models.size());
@@ -181,41 +112,14 @@ morvek_assets::Result<Snapshot> gameplay(const m2::world::World& world, const m2
         for (const size_t node : scratch.weapon_nodes)
             for (size_t k = 0; k <= nodes; ++k) MORVEK_TRY(collect(scene, entries, key, model, node + k));
     }
-    // Complete: from here on the spare's nodes may be taken. A root met
-    // again keeps its last position. The same roots as the spare's (the
-    // same actors drawn as the update before) only take their positions.
-    auto& roots = scratch.roots;
-    const auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (!std::is_sorted(roots.begin(), roots.end(), by_key)) std::stable_sort(roots.begin(), roots.end(), by_key);
-    size_t unique = 0;
-    for (size_t i = 0; i < roots.size(); ++i) {
-        if (i + 1 != roots.size() && roots[i + 1].first == roots[i].first) continue;
-        if (unique != i) roots[unique] = roots[i];
-        ++unique;
+    // Complete: the snapshot takes the lists, and the spare's go to the
+    // next snapshot. A key met again keeps its last matrix or position.
+    snapshot.parts.take(entries);
+    snapshot.roots.take(scratch.roots);
+    if (spare) {
+        entries.swap(spare->parts.entries());
+        scratch.roots.swap(spare->roots.entries());
     }
-    roots.resize(unique);
-    bool reused = false;
-    if (spare && spare->roots.size() == unique) {
-        reused = true;
-        auto at = spare->roots.begin();
-        for (size_t i = 0; i < unique && reused; ++i, ++at) {
-            reused = at->first == roots[i].first;
-            at->second = roots[i].second;
-        }
-        if (reused) snapshot.roots.swap(spare->roots);
-    }
-    if (!reused)
-        for (const auto& [key, position] : roots) {
-            if (spare && !spare->roots.empty()) {
-                auto node = spare->roots.extract(spare->roots.begin());
-                node.key() = key;
-                node.mapped() = position;
-                snapshot.roots.insert(snapshot.roots.end(), std::move(node));
-            } else {
-                snapshot.roots.emplace_hint(snapshot.roots.end(), key, position);
-            }
-        }
-    insert_sorted(entries, snapshot, spare ? &spare->parts : nullptr);
     snapshot.view = world.camera.view;
     snapshot.tick = world.tick;
     snapshot.camera_mode = uint32_t(uint16_t(world.camera.mode));

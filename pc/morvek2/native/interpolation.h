@@ -55,8 +55,8 @@ morvek_assets::Result<Weapons> weapons(const morvek_core::morvek2::actor::Actor&
 // and the gameplay sequence. An unresolvable scene node gives the scene's
 // message. The World is left unchanged: its scene's cached frames, which the
 // game's logic reads, are walked on a copy.
-// A snapshot no longer needed (`spare`) lends its map nodes once the new one
-// is complete; it is left alone on a failure.
+// A snapshot no longer needed (`spare`) gives up its lists' room once the
+// new one is complete; it is left alone on a failure.
 morvek_assets::Result<visuals::interpolation::Snapshot> gameplay(
     const morvek_core::morvek2::world::World& world, const morvek_core::morvek2::world::assets::Assets& assets,
     visuals::interpolation::Snapshot* spare = nullptr);

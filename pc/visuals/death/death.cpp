@@ -116,7 +116,7 @@ Result<std::optional<Matrix>> chained(const Game& game, const Actor& p, const st
 }
 
 Status place_parts(const Game& game, const Actor& p, const std::vector<Matrix>& matrices,
-                   std::map<interpolation::Part, Matrix>& parts) {
+                   interpolation::Parts& parts) {
     // The renderers key a body's parts and attachments by its drawn model in
     // both passes, so the frame does the same.
     for (const bool presented : {false, true}) {

@@ -148,6 +148,7 @@ std::optional<Frame> History::sample(uint64_t tick, float t) const {
         return owner_blends;
     };
 
+    frame.parts.reserve(now.parts.size());
     auto cursor = then.parts.begin();
     for (const auto& [key, matrix] : now.parts) {
         while (cursor != then.parts.end() && cursor->first < key) ++cursor;
@@ -192,7 +193,7 @@ std::optional<std::array<float, 3>> History::root(uint64_t tick, size_t who, flo
 
 void History::present(uint64_t tick, const Frame& frame) {
     if (!current || current->tick != tick) return;
-    for (const auto& [key, matrix] : frame.parts) current->parts.insert_or_assign(key, matrix);
+    current->parts.insert_or_assign_all(frame.parts);
     current->presented = frame.presented;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/flat_map.h"
 #include "core/math/math.h"
 
 namespace morvek_core::game {
@@ -89,6 +90,22 @@ struct Appearance {
 // Ordered by variant first, then field by field.
 using Part = std::variant<part::StageObject, part::Actor, part::Hinged, part::Appearance>;
 
+// The keys' order, with the comparison of two actor parts, which nearly
+// every key is, made without a visit of the variant.
+struct PartOrder {
+    [[gnu::always_inline]] bool operator()(const Part& a, const Part& b) const {
+        const auto* x = std::get_if<part::Actor>(&a);
+        const auto* y = std::get_if<part::Actor>(&b);
+        if (x && y) return *x < *y;
+        return a < b;
+    }
+};
+
+// Part matrices and actors' roots in key order, kept flat: a snapshot is
+// rewritten in place every update. Their forms are those of maps.
+using Parts = morvek_assets::FlatMap<Part, Matrix, PartOrder>;
+using Roots = morvek_assets::FlatMap<size_t, Vector3<int32_t>>;
+
 // The actor a key of an actor part or appearance piece belongs to.
 std::optional<size_t> owner(const Part& key);
 
@@ -96,7 +113,7 @@ std::optional<size_t> owner(const Part& key);
 // of the latest update its model key, its matrix then and the matrix to
 // draw, the camera view and the death system's presented blood.
 struct Frame {
-    std::map<Part, Matrix> parts;
+    Parts parts;
     std::vector<std::tuple<size_t, Matrix, Matrix>> hinges;
     Matrix view;
     std::optional<SharedPresented> presented;
@@ -119,8 +136,8 @@ struct Frame {
 // may be blended.
 struct Snapshot {
     uint64_t tick = 0;
-    std::map<Part, Matrix> parts;
-    std::map<size_t, Vector3<int32_t>> roots;
+    Parts parts;
+    Roots roots;
     Matrix view;
     bool cinematic = false;
     int16_t cinematic_id = 0;

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "assets/codec.h"
 #include "pc/morvek2/native/session.h"
+#include "pc/visuals/death/blood.h"
 #include "tests/support/morvek2_world.h"
 
 namespace morvek_pc::morvek2::native::interpolation {
@@ -209,6 +212,120 @@ TEST(Morvek2NativeInterpolation, ASpareSnapshotChangesNothingOfTheSnapshot) {
     const Snapshot before = spare;
     EXPECT_EQ(gameplay(broken.world, broken.assets, &spare).error(), "Missing coordinate");
     EXPECT_EQ(spare, before);
+}
+
+// A snapshot as it was once kept: maps filled part by part, each drawn
+// actor's root, joints and weapon nodes in turn, the later of a key
+// replacing the earlier.
+struct MappedSnapshot {
+    uint64_t tick = 0;
+    std::map<Part, morvek_core::math::Matrix> parts;
+    std::map<size_t, morvek_core::math::Vector3<int32_t>> roots;
+    morvek_core::math::Matrix view;
+    bool cinematic = false;
+    int16_t cinematic_id = 0;
+    uint32_t camera_mode = 0;
+    std::optional<visuals::interpolation::SharedPresented> presented;
+
+    MORVEK_FIELDS(tick, parts, roots, view, cinematic, cinematic_id, camera_mode, presented)
+};
+
+MappedSnapshot mapped(const Session& s) {
+    MappedSnapshot out;
+    morvek_core::scene::Scene scene = s.world.scene;
+    for (size_t i = 0; i < s.world.agents.size(); ++i) {
+        const m2::actor::Actor& actor = s.world.agents[i].actor;
+        if (actor.flags & m2::actor::kHidden) continue;
+        const m2::world::Instance& instance = s.world.instances[i];
+        const size_t key = instance.rig.root;
+        const int16_t model = actor.definition_kind();
+        out.roots.insert_or_assign(key, actor.position);
+        const auto put = [&](size_t node) {
+            out.parts.insert_or_assign(PartKey{key, node, model, false}, scene.world(node).value());
+        };
+        put(key);
+        for (const size_t node : instance.rig.joints) put(node);
+        const Weapons held = weapons(actor, instance, s.assets).value();
+        size_t count = 0;
+        if (held.model)
+            if (const auto found = s.assets.weapon_models.find(*held.model); found != s.assets.weapon_models.end())
+                count = found->second.size();
+        for (const size_t node : held.nodes)
+            for (size_t k = 0; k <= count; ++k) put(node + k);
+    }
+    out.view = s.world.camera.view;
+    out.tick = s.world.tick;
+    out.camera_mode = uint32_t(uint16_t(s.world.camera.mode));
+    out.cinematic_id = int16_t(s.world.sequence);
+    return out;
+}
+
+// The snapshot's flat lists are written exactly as those maps, through
+// updates whose drawn parts change: whatever the cast, and whichever
+// spare's room the lists take over.
+TEST(Morvek2NativeInterpolation, TheSnapshotIsWrittenAsItsPartsFilledIntoMaps) {
+    const auto all_hidden = [](Session& s) {
+        for (auto& agent : s.world.agents) agent.actor.flags |= m2::actor::kHidden;
+    };
+    const auto one_drawn = [&](Session& s) {
+        all_hidden(s);
+        s.world.agents[guard(s)].actor.flags &= ~m2::actor::kHidden;
+    };
+    // Rigs the step would not pose: these change a copy of the World after
+    // its update.
+    const auto root_twice = [](Session& s) {
+        s.world.instances[0].rig.root = s.world.instances[guard(s)].rig.root;
+    };
+    const auto joint_again = [](Session& s) {
+        auto& joints = s.world.instances[guard(s)].rig.joints;
+        ASSERT_FALSE(joints.empty());
+        joints.insert(joints.begin(), joints.back());
+    };
+    const auto joint_added = [](Session& s) {
+        const size_t g = guard(s);
+        s.world.instances[g].rig.joints.push_back(s.world.instances[g].rig.root + 1);
+    };
+    const struct Case {
+        const char* what;
+        std::function<void(Session&)> before;  // as the updates start
+        std::function<void(Session&, size_t)> between;  // before each update
+        std::function<void(Session&)> aside;  // a copy after each update
+    } cases[] = {
+        {"nothing drawn", all_hidden, {}, {}},
+        {"one actor", one_drawn, {}, {}},
+        {"the whole cast", {}, {}, {}},
+        {"a root met twice", {}, {}, root_twice},
+        {"a joint met out of order", {}, {}, joint_again},
+        {"a joint added", {}, {}, joint_added},
+        {"an actor hidden, then drawn again", {},
+         [](Session& s, size_t update) {
+             auto& flags = s.world.agents[guard(s)].actor.flags;
+             if (update == 3) flags |= m2::actor::kHidden;
+             if (update == 6) flags &= ~m2::actor::kHidden;
+         },
+         {}},
+    };
+    const auto bytes = [](const auto& snapshot) { return morvek_assets::codec::encode(snapshot); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s = loaded();
+        if (c.before) c.before(s);
+        ASSERT_TRUE(s.interpolate(true).ok());
+        for (size_t update = 0; update < 9; ++update) {
+            SCOPED_TRACE(update);
+            if (c.between) c.between(s, update);
+            ASSERT_TRUE(s.step(update % 4 < 2 ? 0x0010 : 0x0020).ok());
+            ASSERT_TRUE(s.interpolation && s.interpolation->current && s.interpolation->previous);
+            EXPECT_EQ(bytes(*s.interpolation->current), bytes(mapped(s)));
+            if (!c.aside) continue;
+            Session changed = s;
+            c.aside(changed);
+            Snapshot spare = *s.interpolation->previous;
+            const auto made = gameplay(changed.world, changed.assets, &spare);
+            ASSERT_TRUE(made.ok()) << made.error();
+            EXPECT_EQ(bytes(*made), bytes(mapped(changed)));
+        }
+    }
 }
 
 // The session's history, whose dropped snapshots lend their nodes, holds

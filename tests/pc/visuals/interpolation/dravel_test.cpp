@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "assets/codec.h"
 #include "core/game/game.h"
@@ -26,6 +29,12 @@ std::map<ip::Part, Matrix> walks(const Game& g) {
     return out;
 }
 
+// A map's or a snapshot's entries in order, whichever form holds them.
+template <class Map>
+std::vector<std::pair<typename Map::key_type, typename Map::mapped_type>> entries(const Map& map) {
+    return {map.begin(), map.end()};
+}
+
 std::set<std::pair<size_t, bool>> actor_keys(const ip::Snapshot& s) {
     std::set<std::pair<size_t, bool>> out;
     for (const auto& [key, m] : s.parts)
@@ -43,7 +52,7 @@ TEST(InterpolationCapture, KeysAreTheRenderersWalks) {
     const ip::Snapshot s = ip::Snapshot::create(g);
     EXPECT_EQ(morvek_assets::codec::encode(g), before);  // the game is left as it was
 
-    EXPECT_EQ(s.parts, walks(g));
+    EXPECT_EQ(entries(s.parts), entries(walks(g)));
     const size_t player = g.roster.get(g.roster.live[0])->id;
     const size_t second = g.roster.get(g.roster.live[1])->id;
     const size_t left_out = g.roster.get(g.roster.live[2])->id;
@@ -65,7 +74,7 @@ TEST(InterpolationCapture, KeysAreTheRenderersWalks) {
 
     std::map<size_t, morvek_core::math::vector::Vector3<int32_t>> roots;
     for (const size_t slot : g.roster.live) roots[g.roster.get(slot)->id] = g.roster.get(slot)->position;
-    EXPECT_EQ(s.roots, roots);
+    EXPECT_EQ(entries(s.roots), entries(roots));
     EXPECT_EQ(s.roots.size(), 3u);
     EXPECT_EQ(s.tick, 77u);
     EXPECT_EQ(s.view, g.view);
@@ -100,7 +109,7 @@ TEST(InterpolationCapture, SkippedDrawingCapturesTheRenderedCopiesTwice) {
         EXPECT_EQ(s.parts.at(first), m);
     }
     EXPECT_GT(rendered, 0u);
-    EXPECT_EQ(s.parts, walks(g));
+    EXPECT_EQ(entries(s.parts), entries(walks(g)));
 }
 
 TEST(InterpolationCapture, AHistoryRestoredMidRunContinuesExactly) {
