@@ -199,13 +199,21 @@ size_t append_block(const uint8_t* in, size_t n, BlockWriter& out) {
         return end + 1;
     };
     // 64 bytes at a time, windows overlapping by seven so that each run of
-    // eight zeros lies whole in one.
+    // eight zeros lies whole in one; the last window is read from a copy
+    // filled out with bytes that are not zero.
     size_t p = 1;
-    while (p + 64 <= n && p < last_start) {
-        uint64_t eight = zero_mask(in + p);
+    while (p < last_start) {
+        const uint8_t* window = in + p;
+        uint8_t tail[64];
+        if (n - p < 64) {
+            std::memset(tail, 0xFF, sizeof(tail));
+            std::memcpy(tail, window, n - p);
+            window = tail;
+        }
+        uint64_t eight = zero_mask(window);
         eight &= eight >> 1;
         eight &= eight >> 2;
-        eight &= eight >> 4;  // bit k: in[p + k, p + k + 8) are zeros
+        eight &= eight >> 4;  // bit k: window[k, k + 8) are zeros
         eight &= (uint64_t(1) << 57) - 1;
         if (eight == 0) {
             p += 57;
@@ -213,12 +221,6 @@ size_t append_block(const uint8_t* in, size_t n, BlockWriter& out) {
         }
         const size_t at = p + size_t(std::countr_zero(eight));
         p = run(at, at + 8);
-    }
-    // The tail four bytes at a time: a run of seven zeros holds a word.
-    while (p < last_start) {
-        uint32_t w;
-        std::memcpy(&w, in + p, 4);
-        p = w != 0 ? p + 4 : run(p, p + 4);
     }
     return out.sequence(in + anchor, n - anchor, 0);
 }
