@@ -3,10 +3,15 @@
 #include <lz4.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 
 #include "assets/format.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace morvek_pc::rewind {
 
@@ -96,30 +101,14 @@ namespace {
 
 // LZ4 block rules: the last five bytes are literals and the last match
 // starts at least twelve bytes before the end.
+constexpr size_t kLastLiterals = 5;
 constexpr size_t kLiteralTail = 12;
 // Shorter equal spans cost less to compress with their neighbours than to
 // cut the block for.
 constexpr size_t kLeastSkip = 256;
-// Pieces between skipped spans shorter than this go into the block as
-// literals.
-constexpr size_t kLiteralPiece = 128;
-// What stays of a frame after the skipped spans is what changed, which
-// compresses little: every value after one whose form changed length sits
-// a few bytes away from where it was, so most of the rest combines into
-// noise. LZ4 trades a little of the ratio for a faster pass (on the kit's
-// full cast, against 8: a sixth less time, a sixth more memory).
-constexpr int kAcceleration = 32;
-
-// The compressor's state, kept so that a block of several pieces does not
-// clear its table for each.
-LZ4_stream_t& stream() {
-    thread_local LZ4_stream_t state = [] {
-        LZ4_stream_t s;
-        LZ4_initStream(&s, sizeof(s));
-        return s;
-    }();
-    return state;
-}
+// The shortest run of zeros a piece takes as a match: a sequence's token
+// and offset cost three bytes.
+constexpr size_t kLeastZeros = 8;
 
 // The block under construction: `out` only grows, so that a block of the
 // same size next frame clears no memory; `size` bytes of it are the block.
@@ -139,49 +128,101 @@ struct BlockWriter {
         for (; rest >= 255; rest -= 255) byte(255);
         byte(uint8_t(rest));
     }
+    // A sequence: the literals, then (unless `match` is 0) a match of
+    // `match` bytes one byte back. Returns where its token is.
+    size_t sequence(const uint8_t* literals, size_t n, size_t match) {
+        const size_t token = size;
+        byte(uint8_t(std::min<size_t>(n, 15) << 4));
+        if (n >= 15) length(n - 15);
+        if (n != 0) {
+            std::memcpy(room(n), literals, n);
+            size += n;
+        }
+        if (match != 0) end_with_match(token, match);
+        return token;
+    }
+    // Ends the last sequence, of literals only, its token at `token`, with a
+    // match of n bytes (four or more) one byte back.
+    void end_with_match(size_t token, size_t n) {
+        const size_t code = n - 4;
+        out[token] = uint8_t(out[token] | std::min<size_t>(code, 15));
+        byte(1);
+        byte(0);
+        if (code >= 15) length(code - 15);
+    }
 };
 
-// Compresses in[0, n) as a block of its own at the end of the block;
-// returns where its last sequence's token is.
-morvek_assets::Result<size_t> append_block(const uint8_t* in, size_t n, BlockWriter& out) {
-    const size_t start = out.size;
-    // A short piece as literals: less than a call of the compressor costs.
-    if (n < kLiteralPiece) {
-        out.byte(uint8_t(std::min<size_t>(n, 15) << 4));
-        if (n >= 15) out.length(n - 15);
-        std::memcpy(out.room(n), in, n);
-        out.size += n;
-        return start;
+// Bit k: in[k] is zero, for the 64 bytes at `in`.
+uint64_t zero_mask(const uint8_t* in) {
+    uint64_t mask = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (unsigned k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k));
+        mask |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))) << (16 * k);
     }
-    const int bound = LZ4_compressBound(int(n));
-    uint8_t* at = out.room(size_t(bound));
-    LZ4_resetStream_fast(&stream());
-    const int packed = LZ4_compress_fast_continue(&stream(), reinterpret_cast<const char*>(in),
-                                                  reinterpret_cast<char*>(at), int(n), bound, kAcceleration);
-    if (packed <= 0) return fail("Cannot compress the rewind frame");
-    out.size = start + size_t(packed);
-    // Walk the sequences to the last, which holds literals only.
-    const uint8_t* b = out.out.data();
-    size_t q = start, last = start;
-    for (;;) {
-        last = q;
-        const uint8_t token = b[q++];
-        size_t literals = token >> 4;
-        if (literals == 15) {
-            uint8_t more;
-            do {
-                more = b[q++];
-                literals += more;
-            } while (more == 255);
+#else
+    for (unsigned k = 0; k < 64; ++k) mask |= uint64_t(in[k] == 0) << k;
+#endif
+    return mask;
+}
+
+// Compresses in[0, n) as a block of its own at the end of the block: its
+// runs of zeros as matches one byte back, the rest as literals. What stays
+// of a frame after the skipped spans is what changed, noise between zeros:
+// every value after one whose form changed length sits a few bytes away
+// from where it was. A general compressor found little there beside the
+// zeros (on the kit's full cast its blocks came out larger) and took most
+// of a push's time looking. Returns where the last sequence's token is.
+size_t append_block(const uint8_t* in, size_t n, BlockWriter& out) {
+    const size_t last_start = n > kLiteralTail ? n - kLiteralTail : 0;
+    const size_t last_end = n > kLastLiterals ? n - kLastLiterals : 0;
+    size_t anchor = 0;  // the first byte not yet in a sequence
+    // The run of zeros from `at` (one of them) to `end`: its first zero a
+    // literal, the rest a match. Returns where to look on, or n when no
+    // match may start past it.
+    const auto run = [&](size_t at, size_t end) {
+        size_t zero = at;
+        while (zero > anchor && in[zero - 1] == 0) --zero;
+        for (uint64_t w; end + 8 <= n; end += 8) {
+            std::memcpy(&w, in + end, 8);
+            if (w != 0) break;
         }
-        q += literals;
-        if (q >= out.size) break;
-        q += 2;
-        if ((token & 15) == 15)
-            while (b[q++] == 255) {
-            }
+        while (end < n && in[end] == 0) ++end;
+        const size_t from = zero + 1;
+        if (from > last_start) return n;
+        const size_t to = std::min(end, last_end);
+        if (to >= from + kLeastZeros) {
+            out.sequence(in + anchor, from - anchor, to - from);
+            anchor = to;
+        }
+        return end + 1;
+    };
+    // 64 bytes at a time, windows overlapping by seven so that each run of
+    // eight zeros lies whole in one; the last window is read from a copy
+    // filled out with bytes that are not zero.
+    size_t p = 1;
+    while (p < last_start) {
+        const uint8_t* window = in + p;
+        uint8_t tail[64];
+        if (n - p < 64) {
+            std::memset(tail, 0xFF, sizeof(tail));
+            std::memcpy(tail, window, n - p);
+            window = tail;
+        }
+        uint64_t eight = zero_mask(window);
+        eight &= eight >> 1;
+        eight &= eight >> 2;
+        eight &= eight >> 4;  // bit k: window[k, k + 8) are zeros
+        eight &= (uint64_t(1) << 57) - 1;
+        if (eight == 0) {
+            p += 57;
+            continue;
+        }
+        const size_t at = p + size_t(std::countr_zero(eight));
+        p = run(at, at + 8);
     }
-    return last;
+    return out.sequence(in + anchor, n - anchor, 0);
 }
 
 morvek_assets::Error too_large(size_t n) {
@@ -304,16 +345,11 @@ morvek_assets::Result<Delta> pack_delta(std::span<const uint8_t> older, std::spa
         // The piece before the span takes its first byte, zero, so that the
         // span is one match a byte back.
         out[from] = 0;
-        const size_t token = MORVEK_TRY(append_block(out + at, from + 1 - at, block));
-        const size_t match = item.skip_to - (from + 1) - 4;
-        work.block[token] = uint8_t(work.block[token] | std::min<size_t>(match, 15));
-        block.byte(1);
-        block.byte(0);
-        if (match >= 15) block.length(match - 15);
+        block.end_with_match(append_block(out + at, from + 1 - at, block), item.skip_to - (from + 1));
         at = item.skip_to;
     }
     if (n > at)
-        MORVEK_TRY(append_block(out + at, n - at, block));
+        append_block(out + at, n - at, block);
     else if (n == 0)
         block.byte(0);
     delta.block.assign(work.block.begin(), work.block.begin() + ptrdiff_t(block.size));

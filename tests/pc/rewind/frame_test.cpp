@@ -94,6 +94,52 @@ TEST(RewindDelta, TheBlockUnpacksToTheExclusiveOr) {
     }
 }
 
+// The residual between skipped spans is noise between runs of zeros: every
+// run, of any length and wherever it lies (at the start, across the
+// compressor's 64-byte windows, into the block's literal tail), unpacks to
+// the same bytes, and the long ones cost a few bytes each.
+TEST(RewindDelta, RunsOfZerosBetweenNoiseUnpackExactly) {
+    const auto noisy = [](size_t n, uint32_t seed) {
+        std::vector<uint8_t> out = morvek_test::random_bytes(n, seed);
+        for (uint8_t& b : out) b |= 1;  // no zero of its own
+        return out;
+    };
+    const auto with_runs = [&](size_t n, uint32_t seed, const std::vector<Span>& zeros) {
+        std::vector<uint8_t> out = noisy(n, seed);
+        for (const Span& z : zeros) std::fill(out.begin() + ptrdiff_t(z.first), out.begin() + ptrdiff_t(z.second), 0);
+        return out;
+    };
+    std::vector<Span> every_length;
+    for (size_t len = 1, at = 3; len <= 80; at += len + 1 + len % 5, ++len) every_length.push_back({at, at + len});
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> residual;
+        size_t most;  // the block's most bytes
+    };
+    const std::vector<Case> cases = {
+        {"every length from 1 to 80", with_runs(4000, 21, every_length), 4000},
+        {"zeros from the first byte", with_runs(600, 22, {{0, 300}}), 330},
+        {"zeros to the last byte", with_runs(600, 23, {{300, 600}}), 330},
+        {"zeros in the last twelve bytes", with_runs(600, 24, {{590, 600}}), 620},
+        {"only zeros", std::vector<uint8_t>(5000, 0), 40},
+        {"one byte short of a match", with_runs(600, 25, {{100, 107}, {200, 207}}), 620},
+        {"across every window", with_runs(3000, 26, {{50, 70}, {100, 130}, {160, 230}, {280, 400}}), 2900},
+        {"shorter than the tail", with_runs(11, 27, {{2, 9}}), 20},
+        {"noise alone", noisy(1000, 28), 1010},
+    };
+    for (const Case& c : cases) {
+        DeltaWork work;
+        work.block.assign(100000, 0xEE);  // what a reused buffer holds
+        const std::vector<uint8_t> older(c.residual.size(), 0);
+        const auto packed = pack_delta(older, c.residual, {}, work);
+        ASSERT_TRUE(packed.ok()) << c.name;
+        std::vector<uint8_t> out(c.residual.size());
+        ASSERT_TRUE(unpack(packed->block, out, "Incomplete rewind frame").ok()) << c.name;
+        EXPECT_EQ(out, c.residual) << c.name;
+        EXPECT_LE(packed->block.size(), c.most) << c.name;
+    }
+}
+
 // Inside a move nothing is read: bytes that differ there anyway still give
 // zeros, and the rest of the frame its exclusive-or.
 TEST(RewindDelta, AnEqualSpanIsNeverRead) {
