@@ -385,6 +385,36 @@ void ground_blood() { scene_color = alpha_color(ground_blood_input(), gl_FrontFa
 
 void snow_blood() { scene_color = alpha_color(ground_blood_input(), gl_FrontFacing, true, true); }
 
+// World effects whose vertices all carry UNLIT, no flag but these and no
+// material (the renderer checks each draw before it picks these), as a
+// fight's blood pools, sparks and glows do: with the rest known, the
+// compiler drops the lights, weather, water, weapon finishes, snow, screen
+// paths and material lookups, which a software rasteriser would otherwise
+// run, masked, on every pixel an effect covers.
+const uint EFFECT_FLAGS = TEXTURED | TRANSLUCENT | BLEND_ALL | DOUBLE_SIDED | FOG | BAKED_FOG | STAIN | SOFT | ALPHA |
+                          BLOOD_HD | UNLIT;
+
+Fragment effect_input() {
+    Fragment f = fragment_input();
+    f.flags = (f.flags & EFFECT_FLAGS) | UNLIT;
+    f.material = 0u;
+    return f;
+}
+
+void effect_opaque() {
+    Fragment f = effect_input();
+    if (has_flag(f.flags, ALPHA)) discard;
+    scene_color = vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
+}
+
+void effect_translucent() {
+    Fragment f = effect_input();
+    if (has_flag(f.flags, ALPHA)) discard;
+    scene_color = vec4(shade(f, gl_FrontFacing, true, false, false, true, false).rgb, 1.0);
+}
+
+void effect_alpha() { scene_color = alpha_color(effect_input(), gl_FrontFacing, false, false); }
+
 // The overlay set draws what lies behind the scene: the sky gradient and
 // the sky layers, unlit faces with no more than these flags. Kept to them,
 // a face leaves the compiler only the paths a background takes (texture and

@@ -194,7 +194,8 @@ TEST(ScenePipelines, CreatedInOrderWithTheirLabels) {
                                   "translucent", "alpha", "depth_only", "snow_blood", "ground_blood",
                                   "background_plain", "scenery_plain", "background_replaced", "model_plain",
                                   "background_opaque covering", "background_plain covering",
-                                  "background_replaced covering"})
+                                  "background_replaced covering", "effect_opaque", "effect_translucent",
+                                  "effect_translucent", "effect_translucent", "effect_translucent", "effect_alpha"})
             expected.push_back(label);
         EXPECT_EQ(pipeline_labels(scene.r.log(), from), expected);
         EXPECT_EQ(set.scenery_weather.has_value(), weather);
@@ -253,6 +254,13 @@ TEST(ScenePipelines, States) {
         {"covering_plain", &set.covering_plain, "background_plain", CompareFunction::LessEqual, true, 0, std::nullopt},
         {"covering_replaced", &set.covering_replaced, "background_replaced", CompareFunction::LessEqual, true, 0,
          std::nullopt},
+        {"effect 0", &set.effect[0], "effect_opaque", CompareFunction::LessEqual, true, -2, std::nullopt},
+        {"effect 1", &set.effect[1], "effect_translucent", CompareFunction::LessEqual, false, -2, kHalf},
+        {"effect 2", &set.effect[2], "effect_translucent", CompareFunction::LessEqual, false, -2, kAdd},
+        {"effect 3", &set.effect[3], "effect_translucent", CompareFunction::LessEqual, false, -2, kAdd,
+         BlendOperation::ReverseSubtract},
+        {"effect 4", &set.effect[4], "effect_translucent", CompareFunction::LessEqual, false, -2, kQuarter},
+        {"effect 5", &set.effect[5], "effect_alpha", CompareFunction::LessEqual, false, -2, kAlpha},
     };
     const auto layouts = morvek_pc::renderer::geometry::vertex_layouts();
     for (const auto& e : table) {
@@ -417,7 +425,8 @@ TEST(SceneShaderText, PassesGlslang) {
     const std::vector<std::string> scene_fragments{
         "opaque",      "scenery",         "translucent",    "alpha",           "depth_only",
         "ground_blood", "snow_blood",     "scenery_weather", "blood_coverage", "blood_composite",
-        "snow_blood_composite", "background_replaced", "model_plain"};
+        "snow_blood_composite", "background_replaced", "model_plain", "effect_opaque", "effect_translucent",
+        "effect_alpha"};
     const std::vector<std::string> wet_fragments{"prepare_screen_shadows", "deferred_material", "deferred_fallback",
                                                  "deferred_sky", "deferred_light"};
     const Variant variants[] = {
@@ -476,7 +485,7 @@ TEST(SceneShaderText, EachStageDefinesOnlyItsEntryPoint) {
         "opaque",          "scenery",          "translucent",     "alpha",          "depth_only",
         "ground_blood",    "snow_blood",       "scenery_weather", "background_opaque", "background_plain",
         "scenery_plain",   "blood_coverage",   "blood_composite", "snow_blood_composite",
-        "background_replaced", "model_plain"};
+        "background_replaced", "model_plain", "effect_opaque", "effect_translucent", "effect_alpha"};
     for (const bool gl : {false, true}) {
         const auto pieces = Options::startup().source(gl, !gl, {"blood composite", program::blood_composite()});
         for (const auto& [flag, entries] :
