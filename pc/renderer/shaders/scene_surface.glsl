@@ -348,11 +348,18 @@ void depth_only() {
     shade(f, gl_FrontFacing, false, true, true, true, false);
 }
 
-void opaque() {
-    Fragment f = fragment_input();
+// The solid and semi-transparent texels of faces without ALPHA.
+vec4 opaque_color(Fragment f) {
     if (has_flag(f.flags, ALPHA)) discard;
-    scene_color = vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
+    return vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
 }
+
+vec4 translucent_color(Fragment f) {
+    if (has_flag(f.flags, ALPHA)) discard;
+    return vec4(shade(f, gl_FrontFacing, true, false, false, true, false).rgb, 1.0);
+}
+
+void opaque() { scene_color = opaque_color(fragment_input()); }
 
 // Models whose faces carry no flag but these (the renderer checks the mesh
 // before it picks this entry): with the rest known to be clear, the
@@ -373,11 +380,7 @@ void scenery() {
     scene_color = vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
 }
 
-void translucent() {
-    Fragment f = fragment_input();
-    if (has_flag(f.flags, ALPHA)) discard;
-    scene_color = vec4(shade(f, gl_FrontFacing, true, false, false, true, false).rgb, 1.0);
-}
+void translucent() { scene_color = translucent_color(fragment_input()); }
 
 void alpha() { scene_color = alpha_color(fragment_input(), gl_FrontFacing, false, false); }
 
@@ -401,17 +404,9 @@ Fragment effect_input() {
     return f;
 }
 
-void effect_opaque() {
-    Fragment f = effect_input();
-    if (has_flag(f.flags, ALPHA)) discard;
-    scene_color = vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
-}
+void effect_opaque() { scene_color = opaque_color(effect_input()); }
 
-void effect_translucent() {
-    Fragment f = effect_input();
-    if (has_flag(f.flags, ALPHA)) discard;
-    scene_color = vec4(shade(f, gl_FrontFacing, true, false, false, true, false).rgb, 1.0);
-}
+void effect_translucent() { scene_color = translucent_color(effect_input()); }
 
 void effect_alpha() { scene_color = alpha_color(effect_input(), gl_FrontFacing, false, false); }
 
