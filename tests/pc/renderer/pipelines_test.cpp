@@ -211,7 +211,7 @@ TEST(ScenePipelines, States) {
     using gpu::BlendOperation;
     using gpu::CompareFunction;
     struct Expected {
-        const char* name;
+        std::string name;
         const gpu::RenderPipeline* pipeline;
         std::string entry;
         CompareFunction compare;
@@ -231,13 +231,6 @@ TEST(ScenePipelines, States) {
         {"depth_only", &set.depth_only, "depth_only", CompareFunction::Less, true, 1, std::nullopt},
         {"ground_blood", &set.ground_blood, "ground_blood", CompareFunction::LessEqual, false, -2, kAlpha},
         {"snow_blood", &set.snow_blood, "snow_blood", CompareFunction::LessEqual, false, -2, kAlpha},
-        {"layered 0", &set.layered[0], "opaque", CompareFunction::LessEqual, true, -2, std::nullopt},
-        {"layered 1", &set.layered[1], "translucent", CompareFunction::LessEqual, false, -2, kHalf},
-        {"layered 2", &set.layered[2], "translucent", CompareFunction::LessEqual, false, -2, kAdd},
-        {"layered 3", &set.layered[3], "translucent", CompareFunction::LessEqual, false, -2, kAdd,
-         BlendOperation::ReverseSubtract},
-        {"layered 4", &set.layered[4], "translucent", CompareFunction::LessEqual, false, -2, kQuarter},
-        {"layered 5", &set.layered[5], "alpha", CompareFunction::LessEqual, false, -2, kAlpha},
         {"overlay 0", &set.overlay[0], "background_opaque", CompareFunction::LessEqual, false, 0, std::nullopt},
         {"overlay 1", &set.overlay[1], "translucent", CompareFunction::LessEqual, false, 0, kHalf},
         {"overlay 3", &set.overlay[3], "translucent", CompareFunction::LessEqual, false, 0, kAdd,
@@ -254,14 +247,18 @@ TEST(ScenePipelines, States) {
         {"covering_plain", &set.covering_plain, "background_plain", CompareFunction::LessEqual, true, 0, std::nullopt},
         {"covering_replaced", &set.covering_replaced, "background_replaced", CompareFunction::LessEqual, true, 0,
          std::nullopt},
-        {"effect 0", &set.effect[0], "effect_opaque", CompareFunction::LessEqual, true, -2, std::nullopt},
-        {"effect 1", &set.effect[1], "effect_translucent", CompareFunction::LessEqual, false, -2, kHalf},
-        {"effect 2", &set.effect[2], "effect_translucent", CompareFunction::LessEqual, false, -2, kAdd},
-        {"effect 3", &set.effect[3], "effect_translucent", CompareFunction::LessEqual, false, -2, kAdd,
-         BlendOperation::ReverseSubtract},
-        {"effect 4", &set.effect[4], "effect_translucent", CompareFunction::LessEqual, false, -2, kQuarter},
-        {"effect 5", &set.effect[5], "effect_alpha", CompareFunction::LessEqual, false, -2, kAlpha},
     };
+    // The layered set and the effect set: one state per blend index, the
+    // effect set's through its own entries.
+    const std::array<std::optional<std::pair<BlendFactor, BlendFactor>>, 6> blends{std::nullopt, kHalf, kAdd, kAdd,
+                                                                                   kQuarter, kAlpha};
+    for (const auto& [name, members, prefix] :
+         {std::tuple{"layered", &set.layered, ""}, std::tuple{"effect", &set.effect, "effect_"}})
+        for (size_t m = 0; m < blends.size(); ++m)
+            table.push_back({format("{} {}", name, m), &(*members)[m],
+                             format("{}{}", prefix, m == 0 ? "opaque" : m == 5 ? "alpha" : "translucent"),
+                             CompareFunction::LessEqual, m == 0, -2, blends[m],
+                             m == 3 ? BlendOperation::ReverseSubtract : BlendOperation::Add});
     const auto layouts = morvek_pc::renderer::geometry::vertex_layouts();
     for (const auto& e : table) {
         SCOPED_TRACE(e.name);
