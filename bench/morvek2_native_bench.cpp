@@ -1016,9 +1016,14 @@ BENCHMARK(BM_Morvek2InspectionFloorPick)->Unit(benchmark::kMicrosecond);
 // shades instead), 48 without the effects and HUD, 51 without the world's
 // effects, 1.9 ms with nothing: at arm's length what the close fight adds
 // is the world's effects (the blood pools spread under the bodies among
-// them, blended quads through the general `translucent` and `alpha`
-// programs), beside the sky layers' steady cost; the rest of the hosted
-// frame (its updates, the GUI, the present) is the other 14 ms.
+// them, blended quads then drawn through the general `translucent` and
+// `alpha` programs), beside the sky layers' steady cost; the rest of the
+// hosted frame (its updates, the GUI, the present) is the other 14 ms.
+// With the effect set's own entries, alternated with the build before in
+// one run (three rounds, medians, two raster threads, load 15–20): the
+// close fight 35.2 → 26.9 ms, the scene alone 26.9 → 23.6 ms, 20.5 and 20.4
+// without the world's effects, whose share so halves (6.4 → 3.2 ms; on one
+// core with llvmpipe on the calling thread, 11.0 → 5.6 ms of 47 → 42).
 
 #include "pc/session/replay.h"
 #include "tests/support/application_builder.h"

@@ -332,7 +332,9 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
     // 10, the HUD when nothing processes the frame, timestamp 11.
     auto scene_tail = [&](gpu::RenderPass& pass) {
         scene_stamp(pass, 4);
-        if (effects_drawn) draw_effects(pass, pipelines.layered, *effects, Selection::World, Phase::Blended);
+        if (effects_drawn)
+            draw_effects(pass, pipelines.layered, *effects, Selection::World, Phase::Blended, nullptr,
+                         &pipelines.effect);
         scene_stamp(pass, 5);
         if (hud_in_scene && effects_drawn)
             draw_effects(pass, pipelines.layered, *effects, Selection::Overlay, Phase::Both);
@@ -404,7 +406,9 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
         scene_stamp(pass, 2);
         draw_meshes(pass, pipelines, materials, scene.characters);
         scene_stamp(pass, 3);
-        if (effects_drawn) draw_effects(pass, pipelines.layered, *effects, Selection::World, Phase::Opaque);
+        if (effects_drawn)
+            draw_effects(pass, pipelines.layered, *effects, Selection::World, Phase::Opaque, nullptr,
+                         &pipelines.effect);
         if (!wet) backgrounds(pass);
         if (!blood_coverage) {
             draw_decals(pass, view_projection);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "pc/gpu/gpu.h"
 #include "pc/renderer/mesh.h"
@@ -14,8 +15,19 @@ namespace morvek_pc::renderer {
 enum class Selection : uint8_t { World, Overlay, Every };
 enum class Phase : uint8_t { Both, Opaque, Blended };
 
-// `solid`, when given, draws the opaque triangles instead of `set[0]`.
+// `solid`, when given, draws the opaque triangles instead of `set[0]`;
+// `plain`, when given, draws the world selection's plain draws instead of
+// `set` (the effect set).
 void draw_effects(gpu::RenderPass& pass, const pipelines::BlendSet& set, const EffectMesh& effects,
-                  Selection selection, Phase phase, const gpu::RenderPipeline* solid = nullptr);
+                  Selection selection, Phase phase, const gpu::RenderPipeline* solid = nullptr,
+                  const pipelines::BlendSet* plain = nullptr);
+
+// A vertex the effect set's entries draw as the layered set's do: UNLIT,
+// no flag outside `kEffectFlags`, no material.
+bool plain_effect(const render_mesh::Vertex& vertex);
+
+// Sets `plain_solid` and `plain_spans` from the vertices of the mesh's
+// ranges and spans.
+void mark_plain(EffectMesh& effects, std::span<const render_mesh::Vertex> vertices);
 
 }  // namespace morvek_pc::renderer

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "pc/render_mesh/culling.h"
+#include "pc/renderer/effects.h"
 #include "pc/renderer/renderer.h"
 #include "pc/visuals/models/models.h"
 
@@ -121,7 +122,8 @@ void Renderer::update_indexed_mesh(Mesh& mesh, render_mesh::Indexed& indexed) {
 Mesh Renderer::upload_shadow(std::span<const Vertex> vertices) { return upload(culling::spatial(vertices)); }
 
 EffectMesh Renderer::upload_effects(render_effects::Geometry geometry) {
-    EffectMesh effects{upload({}), {}, {}, {}};
+    EffectMesh effects;
+    effects.mesh = upload({});
     update_effects(effects, std::move(geometry));
     return effects;
 }
@@ -137,6 +139,7 @@ std::vector<Vertex> Renderer::update_effects(EffectMesh& effects, render_effects
     }
     update_mesh(effects.mesh, vertices);
     effects.spans = std::move(geometry.batches);
+    mark_plain(effects, vertices);
     vertices.clear();
     return std::move(vertices);
 }

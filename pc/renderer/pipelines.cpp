@@ -120,6 +120,12 @@ const std::array<Variant, 6>& variants() {
 // opaque member.
 const char* overlay_entry(size_t blend) { return blend == 0 ? "background_opaque" : variants().at(blend).entry; }
 
+// The effect set's entry for a blend index: the layered set's, narrowed.
+const char* effect_entry(size_t blend) {
+    static constexpr std::array<const char*, 3> kEntries{"effect_opaque", "effect_translucent", "effect_alpha"};
+    return kEntries[blend == 0 ? 0 : blend == 5 ? 2 : 1];
+}
+
 struct Builder {
     const gpu::Device& device;
     gpu::TextureFormat format;
@@ -178,6 +184,9 @@ gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat 
         case Member::CoveringReplaced:
             return b.build("background_replaced", std::nullopt, CompareFunction::LessEqual, true, 0, true,
                            "background_replaced covering");
+        // As the layered set's members.
+        case Member::Effect:
+            return b.build(effect_entry(blend), variant.blend, CompareFunction::LessEqual, blend == 0, -2);
     }
     return {};
 }
@@ -189,8 +198,8 @@ Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu
     return std::move(progress.made);
 }
 
-// Thirteen single members and the two blend sets.
-static_assert(Progress::kSteps == 13 + 2 * std::tuple_size_v<BlendSet>);
+// Thirteen single members and the three blend sets.
+static_assert(Progress::kSteps == 13 + 3 * std::tuple_size_v<BlendSet>);
 
 void Progress::step() {
     if (done()) return;
@@ -206,6 +215,11 @@ void Progress::step() {
     }
     if (n >= 3 + blends && n < 3 + 2 * blends) {
         made.overlay[n - 3 - blends] = member(Member::Overlay, n - 3 - blends);
+        return;
+    }
+    // The last six steps the effect set.
+    if (n >= 13 + 2 * blends) {
+        made.effect[n - 13 - 2 * blends] = member(Member::Effect, n - 13 - 2 * blends);
         return;
     }
     switch (n) {

@@ -89,12 +89,23 @@ struct Pipelines {
     gpu::RenderPipeline covering_opaque;
     gpu::RenderPipeline covering_plain;
     gpu::RenderPipeline covering_replaced;
+    // The layered set for world effects whose vertices all carry UNLIT, no
+    // flag outside `kEffectFlags` and no material (the blood pools, sparks
+    // and glows of a fight): their entries leave out the lights, weather,
+    // water, weapon finishes, screen paths and material lookups.
+    BlendSet effect;
 };
 
 // The flags `model_plain`'s entry keeps (the shader's MODEL_FLAGS).
 inline constexpr uint32_t kModelFlags = render_mesh::TEXTURED | render_mesh::TRANSLUCENT | render_mesh::BLEND_ALL |
                                        render_mesh::DOUBLE_SIDED | render_mesh::FOG | render_mesh::BAKED_FOG |
                                        render_mesh::UNLIT;
+
+// The flags the effect set's entries keep (the shader's EFFECT_FLAGS).
+inline constexpr uint32_t kEffectFlags = render_mesh::TEXTURED | render_mesh::TRANSLUCENT | render_mesh::BLEND_ALL |
+                                        render_mesh::DOUBLE_SIDED | render_mesh::FOG | render_mesh::BAKED_FOG |
+                                        render_mesh::STAIN | render_mesh::SOFT | render_mesh::ALPHA |
+                                        render_mesh::BLOOD_HD | render_mesh::UNLIT;
 
 // One member of the set as `create` makes it, for a caller that draws
 // with only a few of them (each member is a program link); `blend` is the
@@ -114,7 +125,8 @@ enum class Member {
     ModelPlain,
     CoveringOpaque,
     CoveringPlain,
-    CoveringReplaced
+    CoveringReplaced,
+    Effect
 };
 gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat format,
                                   const gpu::PipelineLayout& layout, const gpu::ShaderModule& module,
@@ -122,15 +134,15 @@ gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat 
 // In the order opaque, scenery_weather (when asked), scenery, layered,
 // overlay, depth_only, snow_blood, ground_blood, background_plain,
 // scenery_plain, background_replaced, model_plain, covering_opaque,
-// covering_plain, covering_replaced.
+// covering_plain, covering_replaced, effect.
 Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu::PipelineLayout& layout,
                  const gpu::ShaderModule& module, uint32_t samples, bool weather);
 
 // The same set made one member at a time, in `create`'s order, so that a
 // driver that links slowly can spread the links between frames.
 struct Progress {
-    // Every member of the set: the single ones and both blend sets.
-    static constexpr size_t kSteps = 25;
+    // Every member of the set: the single ones and the three blend sets.
+    static constexpr size_t kSteps = 31;
 
     gpu::Device device;
     gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm;

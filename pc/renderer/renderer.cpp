@@ -175,7 +175,7 @@ std::vector<const gpu::RenderPipeline*> warm_members(const pipelines::Pipelines&
                                                     &set.covering_opaque, &set.covering_plain,
                                                     &set.covering_replaced};
     if (set.scenery_weather) members.push_back(&*set.scenery_weather);
-    for (const auto* blends : {&set.layered, &set.overlay})
+    for (const auto* blends : {&set.layered, &set.overlay, &set.effect})
         for (const gpu::RenderPipeline& member : *blends) members.push_back(&member);
     std::erase_if(members, [](const gpu::RenderPipeline* p) { return !*p; });
     if (set.depth_only) members.push_back(&set.depth_only);

@@ -348,11 +348,18 @@ void depth_only() {
     shade(f, gl_FrontFacing, false, true, true, true, false);
 }
 
-void opaque() {
-    Fragment f = fragment_input();
+// The solid and semi-transparent texels of faces without ALPHA.
+vec4 opaque_color(Fragment f) {
     if (has_flag(f.flags, ALPHA)) discard;
-    scene_color = vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
+    return vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
 }
+
+vec4 translucent_color(Fragment f) {
+    if (has_flag(f.flags, ALPHA)) discard;
+    return vec4(shade(f, gl_FrontFacing, true, false, false, true, false).rgb, 1.0);
+}
+
+void opaque() { scene_color = opaque_color(fragment_input()); }
 
 // Models whose faces carry no flag but these (the renderer checks the mesh
 // before it picks this entry): with the rest known to be clear, the
@@ -373,17 +380,35 @@ void scenery() {
     scene_color = vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
 }
 
-void translucent() {
-    Fragment f = fragment_input();
-    if (has_flag(f.flags, ALPHA)) discard;
-    scene_color = vec4(shade(f, gl_FrontFacing, true, false, false, true, false).rgb, 1.0);
-}
+void translucent() { scene_color = translucent_color(fragment_input()); }
 
 void alpha() { scene_color = alpha_color(fragment_input(), gl_FrontFacing, false, false); }
 
 void ground_blood() { scene_color = alpha_color(ground_blood_input(), gl_FrontFacing, true, false); }
 
 void snow_blood() { scene_color = alpha_color(ground_blood_input(), gl_FrontFacing, true, true); }
+
+// World effects whose vertices all carry UNLIT, no flag but these and no
+// material (the renderer checks each draw before it picks these), as a
+// fight's blood pools, sparks and glows do: with the rest known, the
+// compiler drops the lights, weather, water, weapon finishes, snow, screen
+// paths and material lookups, which a software rasteriser would otherwise
+// run, masked, on every pixel an effect covers.
+const uint EFFECT_FLAGS = TEXTURED | TRANSLUCENT | BLEND_ALL | DOUBLE_SIDED | FOG | BAKED_FOG | STAIN | SOFT | ALPHA |
+                          BLOOD_HD | UNLIT;
+
+Fragment effect_input() {
+    Fragment f = fragment_input();
+    f.flags = (f.flags & EFFECT_FLAGS) | UNLIT;
+    f.material = 0u;
+    return f;
+}
+
+void effect_opaque() { scene_color = opaque_color(effect_input()); }
+
+void effect_translucent() { scene_color = translucent_color(effect_input()); }
+
+void effect_alpha() { scene_color = alpha_color(effect_input(), gl_FrontFacing, false, false); }
 
 // The overlay set draws what lies behind the scene: the sky gradient and
 // the sky layers, unlit faces with no more than these flags. Kept to them,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "assets/format.h"
 #include "pc/renderer/effects.h"
 #include "pc/renderer/renderer.h"
 #include "tests/support/blood_pages.h"
@@ -35,6 +36,7 @@ struct Effects {
     morvek_test::RecordingDevice r;
     Renderer renderer;
     renderer::pipelines::BlendSet set;
+    renderer::pipelines::BlendSet plain;
     gpu::TextureView target;
 
     Effects() {
@@ -42,11 +44,12 @@ struct Effects {
         EXPECT_TRUE(made.ok()) << made.error();
         renderer = std::move(*made);
         morvek_test::fail_on_gpu_errors(renderer.device);
-        for (size_t m = 0; m < set.size(); ++m)
-            set[m] = morvek_test::stand_in_pipeline(renderer.device, "mode " + std::to_string(m),
-                                                    renderer.scene_layout,
-                                                    renderer::geometry::vertex_layouts(),
-                                                    {gpu::TextureFormat::Rgba8Unorm}, true);
+        for (auto [named, members] : {std::pair{"mode ", &set}, std::pair{"plain ", &plain}})
+            for (size_t m = 0; m < members->size(); ++m)
+                (*members)[m] = morvek_test::stand_in_pipeline(renderer.device, named + std::to_string(m),
+                                                               renderer.scene_layout,
+                                                               renderer::geometry::vertex_layouts(),
+                                                               {gpu::TextureFormat::Rgba8Unorm}, true);
         gpu::TextureDescriptor d;
         d.label = "Target";
         d.size = {64, 64, 1};
@@ -55,7 +58,8 @@ struct Effects {
     }
 
     // Pipelines, blend constants and draws of one call.
-    std::vector<std::string> draw(const renderer::EffectMesh& mesh, Selection selection, Phase phase) {
+    std::vector<std::string> draw(const renderer::EffectMesh& mesh, Selection selection, Phase phase,
+                                  bool with_plain = false) {
         auto encoder = renderer.device.create_command_encoder("Effects");
         {
             auto pass = encoder.begin_render_pass(
@@ -63,7 +67,7 @@ struct Effects {
             pass.set_bind_group(0, renderer.scene_bind_group);
             pass.set_bind_group(1, renderer.shadows.bind_group());
             pass.set_bind_group(2, renderer.materials.bind_group());
-            renderer::draw_effects(pass, set, mesh, selection, phase);
+            renderer::draw_effects(pass, set, mesh, selection, phase, nullptr, with_plain ? &plain : nullptr);
             pass.end();
         }
         renderer.queue.submit(encoder.finish());
@@ -128,6 +132,55 @@ TEST(DrawEffects, WithoutSolidTrianglesTheOpaquePhaseSetsNoPipeline) {
               (std::vector<std::string>{"set blend constant 0.5 0.5 0.5 1", "set pipeline \"mode 5\"",
                                         "draw 3 1 0 0", "set blend constant 0.5 0.5 0.5 1",
                                         "set pipeline \"mode 3\""}));
+}
+
+// A world draw takes the plain set's member only when every vertex it
+// draws is unlit, carries no flag outside the effect entries' and no
+// material; the HUD's triangles, and ALPHA ones where only solid ones are
+// drawn, do not count. Two triangles (the first a plain stain) in spans of
+// modes 2 and 5.
+TEST(DrawEffects, AWorldDrawTakesThePlainSetOnlyWhenEveryVertexItDrawsIsPlain) {
+    const uint32_t stain = rm::UNLIT | rm::TEXTURED | rm::TRANSLUCENT | rm::STAIN | rm::DOUBLE_SIDED;
+    struct Case {
+        const char* name;
+        uint32_t flags;  // the second triangle's
+        uint32_t material;
+        bool lit_corner;  // its last vertex without UNLIT
+        std::array<const char*, 3> members;  // solid, mode 2, mode 5
+    };
+    const Case cases[] = {
+        {"both plain", stain, 0, false, {"plain 0", "plain 2", "plain 5"}},
+        {"a soft fogged patch", rm::UNLIT | rm::SOFT | rm::ALPHA | rm::FOG | rm::BLOOD_HD, 0, false,
+         {"plain 0", "plain 2", "plain 5"}},
+        {"a lit one", stain & ~rm::UNLIT, 0, false, {"mode 0", "mode 2", "mode 5"}},
+        {"one lit corner", stain, 0, true, {"mode 0", "mode 2", "mode 5"}},
+        {"a material", stain, 3, false, {"mode 0", "mode 2", "mode 5"}},
+        {"a weapon's metal", stain | rm::WEAPON_METAL, 0, false, {"mode 0", "mode 2", "mode 5"}},
+        {"a screen sprite", rm::UNLIT | rm::SCREEN | rm::TEXTURED | rm::TRANSLUCENT, 0, false,
+         {"mode 0", "mode 2", "mode 5"}},
+        {"a lit ALPHA one", (stain & ~rm::UNLIT) | rm::ALPHA, 0, false, {"plain 0", "plain 2", "mode 5"}},
+        {"a HUD one", rm::UI | rm::SCREEN | rm::TEXTURED, 0, false, {"plain 0", "plain 2", "plain 5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Effects f;
+        morvek_test::VertexBuilder b;
+        b.flags(stain).triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+        b.flags(c.flags).material(c.material).triangle({0, 0, 1}, {1, 0, 1}, {0, 1, 1});
+        auto vertices = b.build();
+        if (c.lit_corner) vertices.back().flags &= ~rm::UNLIT;
+        const auto mesh = f.renderer.upload_effects({vertices, {{{0, 6}, 2}, {{0, 6}, 5}}});
+        std::vector<std::string> sets;
+        for (const auto& command : f.draw(mesh, Selection::World, Phase::Both, true))
+            if (command.starts_with("set pipeline")) sets.push_back(command);
+        std::vector<std::string> expected;
+        for (const char* member : c.members) expected.push_back(morvek_assets::format("set pipeline \"{}\"", member));
+        EXPECT_EQ(sets, expected);
+        // The HUD's draws, and draws without the plain set, keep the layered set.
+        for (const auto& [selection, with_plain] : {std::pair{Selection::Overlay, true}, std::pair{Selection::World, false}})
+            for (const auto& command : f.draw(mesh, selection, Phase::Both, with_plain))
+                EXPECT_FALSE(command.starts_with("set pipeline \"plain")) << command;
+    }
 }
 
 class GlEffects : public morvek_test::GlTest {};

@@ -704,4 +704,73 @@ TEST_F(GlLitFrame, ABodyComesOutAsTheFullPathDrawsIt) {
     }
 }
 
+// A fight's world effects (unlit quads in every blend over a lit body:
+// stains opaque, in the four console modes (all texels blended but in one)
+// and alpha-blended, and a soft fogged patch) are drawn by the effect set; with one more
+// triangle in each draw that has a weapon's metal and draws no pixel, the
+// same quads take the layered set, and under each switch both give the
+// same bytes.
+TEST_F(GlLitFrame, AFightsEffectsComeOutAsTheFullPathDrawsThem) {
+    // Stains drawn from texture memory as it is carry no material.
+    const uint32_t pool = rm::UNLIT | rm::TEXTURED | rm::DOUBLE_SIDED | rm::STAIN;
+    struct Quad {
+        uint32_t flags;
+        uint8_t blend;
+    };
+    const Quad quads[] = {
+        {pool, 0},
+        {pool | rm::TRANSLUCENT | rm::BLEND_ALL, 1},
+        {pool | rm::TRANSLUCENT, 2},
+        {pool | rm::TRANSLUCENT | rm::BLEND_ALL, 3},
+        {pool | rm::TRANSLUCENT | rm::BLEND_ALL, 4},
+        {pool | rm::ALPHA, 5},
+        {rm::UNLIT | rm::SOFT | rm::STAIN | rm::ALPHA | rm::FOG | rm::DOUBLE_SIDED, 5},
+    };
+    const auto effects = [&](bool metal) {
+        morvek_pc::render_effects::Geometry g;
+        for (size_t i = 0; i < std::size(quads); ++i) {
+            const float x = -20000.0f + 10000.0f * float(i % 4), y = -20000.0f + 20000.0f * float(i / 4);
+            morvek_test::VertexBuilder b;
+            b.page(morvek_test::kCheckerPage, 0).uv({0, 0}, {63, 0}, {63, 63}).color({0.8f, 0.3f, 0.2f});
+            b.opacity(0.7f).flags(quads[i].flags).quad({x, y, 4000}, {x + 12000, y, 4000},
+                                                       {x + 12000, y + 20000, 4000}, {x, y + 20000, 4000});
+            if (quads[i].flags & rm::SOFT) {
+                b.uv({-1, -1}, {1, -1}, {1, 1}).color({0.2f, -0.1f, 0.6f});
+                b.quad({x, y, 3500}, {x + 12000, y, 3500}, {x + 12000, y + 20000, 3500}, {x, y + 20000, 3500});
+            }
+            if (metal) b.flags(quads[i].flags | rm::WEAPON_METAL).triangle({0, 0, 0}, {0, 0, 0}, {0, 0, 0});
+            const auto start = uint32_t(g.vertices.size());
+            const auto built = b.build();
+            g.vertices.insert(g.vertices.end(), built.begin(), built.end());
+            g.batches.push_back({{start, uint32_t(g.vertices.size())}, quads[i].blend});
+        }
+        return g;
+    };
+    morvek_test::VertexBuilder behind;
+    behind.page(morvek_test::kCheckerPage, 0).uv({0, 0}, {63, 0}, {63, 63}).color({0.5f, 0.7f, 0.9f});
+    behind.flags(rm::TEXTURED).quad({-20000, -20000, 6000}, {20000, -20000, 6000}, {20000, 20000, 6000},
+                                    {-20000, 20000, 6000});
+
+    const auto cases = switched_looks();
+    const glm::mat4 camera = morvek_test::stage_camera(1.0f);
+    LitFrame frame(adapter(), {kSize, kSize}, morvek_test::stage_vram());
+    // Linear fog from before the effects to beyond the body.
+    frame.renderer.fog_range = std::pair{2000.0f, 9000.0f};
+    Mesh body = frame.renderer.upload(behind.build());
+    EffectMesh plain = frame.renderer.upload_effects(effects(false));
+    EffectMesh general = frame.renderer.upload_effects(effects(true));
+    ASSERT_TRUE(plain.plain_solid);
+    ASSERT_FALSE(general.plain_solid);
+    ASSERT_EQ(plain.plain_spans, std::vector<bool>(std::size(quads), true));
+    ASSERT_EQ(general.plain_spans, std::vector<bool>(std::size(quads), false));
+    for (const auto& [name, graphics] : cases) {
+        SCOPED_TRACE(name);
+        frame.renderer.configure(graphics);
+        const Pixels drawn = frame.draw(camera, {{}, {&body}, {}}, &plain);
+        EXPECT_EQ(drawn.bytes, frame.draw(camera, {{}, {&body}, {}}, &general).bytes);
+        EXPECT_NE(drawn.bytes, frame.draw(camera, {{}, {&body}, {}}).bytes) << "the effects show";
+        if (std::string_view(name) == "defaults") drawn.write_png("lit_frame_fight_effects");
+    }
+}
+
 }  // namespace

@@ -194,7 +194,8 @@ TEST(ScenePipelines, CreatedInOrderWithTheirLabels) {
                                   "translucent", "alpha", "depth_only", "snow_blood", "ground_blood",
                                   "background_plain", "scenery_plain", "background_replaced", "model_plain",
                                   "background_opaque covering", "background_plain covering",
-                                  "background_replaced covering"})
+                                  "background_replaced covering", "effect_opaque", "effect_translucent",
+                                  "effect_translucent", "effect_translucent", "effect_translucent", "effect_alpha"})
             expected.push_back(label);
         EXPECT_EQ(pipeline_labels(scene.r.log(), from), expected);
         EXPECT_EQ(set.scenery_weather.has_value(), weather);
@@ -210,7 +211,7 @@ TEST(ScenePipelines, States) {
     using gpu::BlendOperation;
     using gpu::CompareFunction;
     struct Expected {
-        const char* name;
+        std::string name;
         const gpu::RenderPipeline* pipeline;
         std::string entry;
         CompareFunction compare;
@@ -230,13 +231,6 @@ TEST(ScenePipelines, States) {
         {"depth_only", &set.depth_only, "depth_only", CompareFunction::Less, true, 1, std::nullopt},
         {"ground_blood", &set.ground_blood, "ground_blood", CompareFunction::LessEqual, false, -2, kAlpha},
         {"snow_blood", &set.snow_blood, "snow_blood", CompareFunction::LessEqual, false, -2, kAlpha},
-        {"layered 0", &set.layered[0], "opaque", CompareFunction::LessEqual, true, -2, std::nullopt},
-        {"layered 1", &set.layered[1], "translucent", CompareFunction::LessEqual, false, -2, kHalf},
-        {"layered 2", &set.layered[2], "translucent", CompareFunction::LessEqual, false, -2, kAdd},
-        {"layered 3", &set.layered[3], "translucent", CompareFunction::LessEqual, false, -2, kAdd,
-         BlendOperation::ReverseSubtract},
-        {"layered 4", &set.layered[4], "translucent", CompareFunction::LessEqual, false, -2, kQuarter},
-        {"layered 5", &set.layered[5], "alpha", CompareFunction::LessEqual, false, -2, kAlpha},
         {"overlay 0", &set.overlay[0], "background_opaque", CompareFunction::LessEqual, false, 0, std::nullopt},
         {"overlay 1", &set.overlay[1], "translucent", CompareFunction::LessEqual, false, 0, kHalf},
         {"overlay 3", &set.overlay[3], "translucent", CompareFunction::LessEqual, false, 0, kAdd,
@@ -254,6 +248,17 @@ TEST(ScenePipelines, States) {
         {"covering_replaced", &set.covering_replaced, "background_replaced", CompareFunction::LessEqual, true, 0,
          std::nullopt},
     };
+    // The layered set and the effect set: one state per blend index, the
+    // effect set's through its own entries.
+    const std::array<std::optional<std::pair<BlendFactor, BlendFactor>>, 6> blends{std::nullopt, kHalf, kAdd, kAdd,
+                                                                                   kQuarter, kAlpha};
+    for (const auto& [name, members, prefix] :
+         {std::tuple{"layered", &set.layered, ""}, std::tuple{"effect", &set.effect, "effect_"}})
+        for (size_t m = 0; m < blends.size(); ++m)
+            table.push_back({format("{} {}", name, m), &(*members)[m],
+                             format("{}{}", prefix, m == 0 ? "opaque" : m == 5 ? "alpha" : "translucent"),
+                             CompareFunction::LessEqual, m == 0, -2, blends[m],
+                             m == 3 ? BlendOperation::ReverseSubtract : BlendOperation::Add});
     const auto layouts = morvek_pc::renderer::geometry::vertex_layouts();
     for (const auto& e : table) {
         SCOPED_TRACE(e.name);
@@ -417,7 +422,8 @@ TEST(SceneShaderText, PassesGlslang) {
     const std::vector<std::string> scene_fragments{
         "opaque",      "scenery",         "translucent",    "alpha",           "depth_only",
         "ground_blood", "snow_blood",     "scenery_weather", "blood_coverage", "blood_composite",
-        "snow_blood_composite", "background_replaced", "model_plain"};
+        "snow_blood_composite", "background_replaced", "model_plain", "effect_opaque", "effect_translucent",
+        "effect_alpha"};
     const std::vector<std::string> wet_fragments{"prepare_screen_shadows", "deferred_material", "deferred_fallback",
                                                  "deferred_sky", "deferred_light"};
     const Variant variants[] = {
@@ -476,7 +482,7 @@ TEST(SceneShaderText, EachStageDefinesOnlyItsEntryPoint) {
         "opaque",          "scenery",          "translucent",     "alpha",          "depth_only",
         "ground_blood",    "snow_blood",       "scenery_weather", "background_opaque", "background_plain",
         "scenery_plain",   "blood_coverage",   "blood_composite", "snow_blood_composite",
-        "background_replaced", "model_plain"};
+        "background_replaced", "model_plain", "effect_opaque", "effect_translucent", "effect_alpha"};
     for (const bool gl : {false, true}) {
         const auto pieces = Options::startup().source(gl, !gl, {"blood composite", program::blood_composite()});
         for (const auto& [flag, entries] :

@@ -462,6 +462,7 @@ TEST_F(GlRenderer, TheSceneSetIsMadeAMemberAtATimeAfterCompile) {
         EXPECT_EQ(member_shape(r.pipelines.layered[i]), expected(Member::Layered, i)) << i;
         EXPECT_EQ(member_shape(r.pipelines.overlay[i]), expected(Member::Overlay, i)) << i;
         EXPECT_EQ(r.surface_layered[i], r.pipelines.layered[i]);
+        EXPECT_EQ(member_shape(r.pipelines.effect[i]), expected(Member::Effect, i)) << i;
     }
     EXPECT_EQ(member_shape(r.pipelines.depth_only), expected(Member::DepthOnly));
     EXPECT_EQ(member_shape(r.pipelines.snow_blood), expected(Member::SnowBlood));
