@@ -338,7 +338,7 @@ const uint GROUND_BLOOD_FLAGS = TEXTURED | TRANSLUCENT | DOUBLE_SIDED | FOG | FO
 
 Fragment ground_blood_input() {
     Fragment f = fragment_input();
-    f.flags = (f.flags & GROUND_BLOOD_FLAGS) | SCENERY | STAIN | SOFT | ALPHA;
+    f.flags = kept_flags(f.flags, GROUND_BLOOD_FLAGS, SCENERY | STAIN | SOFT | ALPHA);
     return f;
 }
 
@@ -369,7 +369,7 @@ void model_plain() {
 
 void scenery() {
     Fragment f = fragment_input();
-    f.flags = (f.flags & SCENERY_FLAGS) | SCENERY;
+    f.flags = kept_flags(f.flags, SCENERY_FLAGS, SCENERY);
     scene_color = vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
 }
 
@@ -415,7 +415,7 @@ void background_plain() {
 
 void scenery_plain() {
     Fragment f = fragment_input();
-    f.flags = (f.flags & SCENERY_FLAGS) | SCENERY;
+    f.flags = kept_flags(f.flags, SCENERY_FLAGS, SCENERY);
     f.material = 0u;
     scene_color = vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
 }
@@ -531,7 +531,7 @@ vec3 light_terrain(TerrainSurface t, vec3 position, InterpolatedShadows shadows)
 
 void scenery_weather() {
     Fragment f = fragment_input();
-    f.flags = (f.flags & (TEXTURED | TRANSLUCENT | DOUBLE_SIDED | FOG | BAKED_FOG | EMITTER | FOLIAGE)) | SCENERY;
+    f.flags = kept_flags(f.flags, TEXTURED | TRANSLUCENT | DOUBLE_SIDED | FOG | BAKED_FOG | EMITTER | FOLIAGE, SCENERY);
     SurfaceMaterial s = prepare_material(f, gl_FrontFacing, false, false);
     TerrainSurface t = prepare_terrain(s, f, true, true, true);
     InterpolatedShadows none;
