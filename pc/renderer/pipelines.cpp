@@ -178,6 +178,8 @@ gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat 
         case Member::CoveringReplaced:
             return b.build("background_replaced", std::nullopt, CompareFunction::LessEqual, true, 0, true,
                            "background_replaced covering");
+        case Member::SceneryReplaced:
+            return b.build("scenery_replaced", std::nullopt, CompareFunction::Less, true, 0);
     }
     return {};
 }
@@ -189,8 +191,8 @@ Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu
     return std::move(progress.made);
 }
 
-// Thirteen single members and the two blend sets.
-static_assert(Progress::kSteps == 13 + 2 * std::tuple_size_v<BlendSet>);
+// Fourteen single members and the two blend sets.
+static_assert(Progress::kSteps == 14 + 2 * std::tuple_size_v<BlendSet>);
 
 void Progress::step() {
     if (done()) return;
@@ -224,6 +226,7 @@ void Progress::step() {
         case 10 + 2 * blends: made.covering_opaque = member(Member::CoveringOpaque); return;
         case 11 + 2 * blends: made.covering_plain = member(Member::CoveringPlain); return;
         case 12 + 2 * blends: made.covering_replaced = member(Member::CoveringReplaced); return;
+        case 13 + 2 * blends: made.scenery_replaced = member(Member::SceneryReplaced); return;
         default: return;
     }
 }

@@ -89,6 +89,9 @@ struct Pipelines {
     gpu::RenderPipeline covering_opaque;
     gpu::RenderPipeline covering_plain;
     gpu::RenderPipeline covering_replaced;
+    // `scenery` for faces whose materials all read replaced images (the
+    // second game's floor): its entry leaves out the texture-memory path.
+    gpu::RenderPipeline scenery_replaced;
 };
 
 // The flags `model_plain`'s entry keeps (the shader's MODEL_FLAGS).
@@ -114,7 +117,8 @@ enum class Member {
     ModelPlain,
     CoveringOpaque,
     CoveringPlain,
-    CoveringReplaced
+    CoveringReplaced,
+    SceneryReplaced
 };
 gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat format,
                                   const gpu::PipelineLayout& layout, const gpu::ShaderModule& module,
@@ -122,7 +126,7 @@ gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat 
 // In the order opaque, scenery_weather (when asked), scenery, layered,
 // overlay, depth_only, snow_blood, ground_blood, background_plain,
 // scenery_plain, background_replaced, model_plain, covering_opaque,
-// covering_plain, covering_replaced.
+// covering_plain, covering_replaced, scenery_replaced.
 Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu::PipelineLayout& layout,
                  const gpu::ShaderModule& module, uint32_t samples, bool weather);
 
@@ -130,7 +134,7 @@ Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu
 // driver that links slowly can spread the links between frames.
 struct Progress {
     // Every member of the set: the single ones and both blend sets.
-    static constexpr size_t kSteps = 25;
+    static constexpr size_t kSteps = 26;
 
     gpu::Device device;
     gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm;

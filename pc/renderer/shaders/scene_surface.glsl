@@ -434,6 +434,14 @@ void background_replaced() {
     scene_color = background_color(f);
 }
 
+// Scenery whose materials all read replaced images, as the second game's
+// floor does with its own pictures: with that known, the texture-memory
+// path drops out of every pixel the floor covers.
+void scenery_replaced() {
+    replaced_faces = true;
+    scenery();
+}
+
 // The forward weather path of scenery and the deferred piece.
 TerrainSurface prepare_terrain(SurfaceMaterial s, Fragment f, bool precomputed, bool rain, bool bounds) {
     TerrainSurface t;

@@ -473,6 +473,7 @@ TEST_F(GlRenderer, TheSceneSetIsMadeAMemberAtATimeAfterCompile) {
     EXPECT_EQ(member_shape(r.pipelines.covering_opaque), expected(Member::CoveringOpaque));
     EXPECT_EQ(member_shape(r.pipelines.covering_plain), expected(Member::CoveringPlain));
     EXPECT_EQ(member_shape(r.pipelines.covering_replaced), expected(Member::CoveringReplaced));
+    EXPECT_EQ(member_shape(r.pipelines.scenery_replaced), expected(Member::SceneryReplaced));
     EXPECT_NE(member_shape(r.pipelines.snow_blood), member_shape(r.pipelines.ground_blood));
     r.prepare();
     EXPECT_TRUE(r.ready()) << "nothing more to make";
