@@ -606,8 +606,9 @@ TEST_F(GlLitFrame, AReplacedBackgroundComesOutAsTheFullPathDrawsIt) {
 // material and draws no pixel, the same faces take the full scenery entry,
 // and with an undrawn stain they are no longer plain scenery and take the
 // general one, which keeps every flag. Under each switch a floor takes, all
-// three give the same bytes. The tiles are one-sided, double-sided and
-// semi-transparent, fogged and baked-fogged.
+// three give the same bytes. The tiles are fogged (the stage's own linear
+// fog) and baked-fogged, semi-transparent, double-sided and turned away,
+// and one-sided and turned away (not drawn).
 TEST_F(GlLitFrame, AReplacedFloorComesOutAsTheFullPathDrawsIt) {
     std::vector<rm::Vertex> floor;
     const auto stage = morvek_test::synthetic_stage();
@@ -615,8 +616,16 @@ TEST_F(GlLitFrame, AReplacedFloorComesOutAsTheFullPathDrawsIt) {
         if (stage[i].flags & rm::TEXTURED)
             floor.insert(floor.end(), stage.begin() + long(i), stage.begin() + long(i + 3));
     ASSERT_GE(floor.size(), 24u);
-    const uint32_t added[] = {rm::FOG, rm::FOG | rm::BAKED_FOG, rm::DOUBLE_SIDED, rm::TRANSLUCENT | rm::DOUBLE_SIDED};
-    for (size_t i = 0; i < floor.size(); ++i) floor[i].flags |= added[i / 6 % std::size(added)];
+    const std::pair<uint32_t, bool> added[] = {{rm::FOG, false},
+                                               {rm::FOG | rm::BAKED_FOG, false},
+                                               {rm::TRANSLUCENT | rm::DOUBLE_SIDED, false},
+                                               {rm::DOUBLE_SIDED, true},
+                                               {0, true}};
+    for (size_t i = 0; i < floor.size(); i += 3) {
+        const auto [flags, turned] = added[i / 6 % std::size(added)];
+        for (size_t k = i; k < i + 3; ++k) floor[k].flags |= flags;
+        if (turned) std::swap(floor[i + 1], floor[i + 2]);
+    }
     const auto with = [&](uint32_t flags) {
         std::vector<rm::Vertex> vertices = floor;
         const auto undrawn =
@@ -626,6 +635,7 @@ TEST_F(GlLitFrame, AReplacedFloorComesOutAsTheFullPathDrawsIt) {
     };
     const glm::mat4 camera = morvek_test::stage_camera(1.0f);
     LitFrame frame(adapter(), {kSize, kSize}, morvek_test::stage_vram());
+    frame.renderer.fog_range = std::pair{2000.0f, 9000.0f};
     Mesh replaced = frame.renderer.upload(floor);
     Mesh scenery = frame.renderer.upload(with(rm::SCENERY));
     Mesh general = frame.renderer.upload(with(rm::SCENERY | rm::STAIN));
