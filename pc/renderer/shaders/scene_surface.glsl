@@ -397,7 +397,7 @@ void snow_blood() { scene_color = alpha_color(ground_blood_input(), gl_FrontFaci
 const uint BACKGROUND_FLAGS = TEXTURED | SCREEN | TRANSLUCENT | SCREEN_WIDE | DOUBLE_SIDED | ALPHA | SKY | UNLIT;
 
 vec4 background_color(Fragment f) {
-    f.flags = (f.flags & BACKGROUND_FLAGS) | UNLIT;
+    f.flags = kept_flags(f.flags, BACKGROUND_FLAGS, UNLIT);
     if (has_flag(f.flags, ALPHA)) discard;
     return vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
 }
