@@ -819,6 +819,10 @@ BENCHMARK(BM_Morvek2NativeWindowLoadSlot)->Unit(benchmark::kMillisecond);
 // (load 15, Release): 74, 66, 66, 41, 0.85 ms whole, no sky, no floor, no
 // bodies, none; through the body's own entry 50, 43, 42, 41, 50, 50,
 // 0.85 ms: a body's pixels cost a third of what they did.
+// With the scenery entries' flags in a form the compiler folds and the
+// floor's own entry for replaced images, alternated with the build before
+// on one core (Release): 27.2 → 16.5 ms whole, 15.4 → 14.8 without the
+// floor, 22 → 11.4 without the bodies; the floor adds 1.7 ms, not 11.8.
 // A left-out mesh is drawn with a vertex count of 0, which is how the
 // renderer skips an empty mesh. Measured at load 14 (Release, four cores):
 // 690 ms, 154 ms, 559 ms, 692 ms; each sky layer (one opaque quad of six

@@ -65,14 +65,17 @@ const gpu::RenderPipeline* narrower(const Mesh& mesh, const materials::Materials
 // Whole with `scenery`, or batch by batch when the weather pipeline exists
 // (plain class 0 with it); any other mesh whole with `opaque`. The wet
 // path has drawn the batched ones already. Plain scenery without pack
-// materials takes `scenery_plain` instead of `scenery`, a mesh with no flag
-// outside `kModelFlags` (a body) `model_plain` instead of `opaque`.
+// materials takes `scenery_plain` instead of `scenery`, and scenery whose
+// materials all read replaced images `scenery_replaced`; a mesh with no
+// flag outside `kModelFlags` (a body) `model_plain` instead of `opaque`.
 void draw_meshes(gpu::RenderPass& pass, const pipelines::Pipelines& p, const materials::Materials& m,
                  const std::vector<Mesh*>& meshes, bool skip_batched = false) {
     for (const Mesh* mesh : meshes) {
         if (!mesh || mesh->count == 0 || (skip_batched && mesh->batched)) continue;
         mesh->bind(pass);
-        const gpu::RenderPipeline& scenery = mesh->batched && plain_materials(*mesh, m) ? p.scenery_plain : p.scenery;
+        const gpu::RenderPipeline* narrow =
+            mesh->batched ? narrower(*mesh, m, p.scenery_plain, p.scenery_replaced) : nullptr;
+        const gpu::RenderPipeline& scenery = narrow ? *narrow : p.scenery;
         if (!mesh->batched) {
             const bool model = (mesh->flags & ~pipelines::kModelFlags) == 0 && p.model_plain;
             pass.set_pipeline(model ? p.model_plain : p.opaque);

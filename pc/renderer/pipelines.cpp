@@ -184,6 +184,8 @@ gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat 
         case Member::CoveringReplaced:
             return b.build("background_replaced", std::nullopt, CompareFunction::LessEqual, true, 0, true,
                            "background_replaced covering");
+        case Member::SceneryReplaced:
+            return b.build("scenery_replaced", std::nullopt, CompareFunction::Less, true, 0);
         // As the layered set's members.
         case Member::Effect:
             return b.build(effect_entry(blend), variant.blend, CompareFunction::LessEqual, blend == 0, -2);
@@ -198,8 +200,8 @@ Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu
     return std::move(progress.made);
 }
 
-// Thirteen single members and the three blend sets.
-static_assert(Progress::kSteps == 13 + 3 * std::tuple_size_v<BlendSet>);
+// Fourteen single members and the three blend sets.
+static_assert(Progress::kSteps == 14 + 3 * std::tuple_size_v<BlendSet>);
 
 void Progress::step() {
     if (done()) return;
@@ -218,8 +220,8 @@ void Progress::step() {
         return;
     }
     // The last six steps the effect set.
-    if (n >= 13 + 2 * blends) {
-        made.effect[n - 13 - 2 * blends] = member(Member::Effect, n - 13 - 2 * blends);
+    if (n >= 14 + 2 * blends) {
+        made.effect[n - 14 - 2 * blends] = member(Member::Effect, n - 14 - 2 * blends);
         return;
     }
     switch (n) {
@@ -238,6 +240,7 @@ void Progress::step() {
         case 10 + 2 * blends: made.covering_opaque = member(Member::CoveringOpaque); return;
         case 11 + 2 * blends: made.covering_plain = member(Member::CoveringPlain); return;
         case 12 + 2 * blends: made.covering_replaced = member(Member::CoveringReplaced); return;
+        case 13 + 2 * blends: made.scenery_replaced = member(Member::SceneryReplaced); return;
         default: return;
     }
 }

@@ -89,6 +89,9 @@ struct Pipelines {
     gpu::RenderPipeline covering_opaque;
     gpu::RenderPipeline covering_plain;
     gpu::RenderPipeline covering_replaced;
+    // `scenery` for faces whose materials all read replaced images (the
+    // second game's floor): its entry leaves out the texture-memory path.
+    gpu::RenderPipeline scenery_replaced;
     // The layered set for world effects whose vertices all carry UNLIT, no
     // flag outside `kEffectFlags` and no material (the blood pools, sparks
     // and glows of a fight): their entries leave out the lights, weather,
@@ -126,6 +129,7 @@ enum class Member {
     CoveringOpaque,
     CoveringPlain,
     CoveringReplaced,
+    SceneryReplaced,
     Effect
 };
 gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat format,
@@ -134,7 +138,7 @@ gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat 
 // In the order opaque, scenery_weather (when asked), scenery, layered,
 // overlay, depth_only, snow_blood, ground_blood, background_plain,
 // scenery_plain, background_replaced, model_plain, covering_opaque,
-// covering_plain, covering_replaced, effect.
+// covering_plain, covering_replaced, scenery_replaced, effect.
 Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu::PipelineLayout& layout,
                  const gpu::ShaderModule& module, uint32_t samples, bool weather);
 
@@ -142,7 +146,7 @@ Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu
 // driver that links slowly can spread the links between frames.
 struct Progress {
     // Every member of the set: the single ones and the three blend sets.
-    static constexpr size_t kSteps = 31;
+    static constexpr size_t kSteps = 32;
 
     gpu::Device device;
     gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm;

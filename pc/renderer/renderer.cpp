@@ -173,7 +173,7 @@ std::vector<const gpu::RenderPipeline*> warm_members(const pipelines::Pipelines&
                                                     &set.snow_blood,   &set.background_plain, &set.scenery_plain,
                                                     &set.background_replaced, &set.model_plain,
                                                     &set.covering_opaque, &set.covering_plain,
-                                                    &set.covering_replaced};
+                                                    &set.covering_replaced, &set.scenery_replaced};
     if (set.scenery_weather) members.push_back(&*set.scenery_weather);
     for (const auto* blends : {&set.layered, &set.overlay, &set.effect})
         for (const gpu::RenderPipeline& member : *blends) members.push_back(&member);

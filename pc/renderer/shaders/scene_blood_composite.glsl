@@ -19,7 +19,7 @@ layout(location = 1) out uint coverage_identity;
 layout(location = 2) out vec4 coverage_surface;
 void blood_coverage() {
     Fragment f = fragment_input();
-    f.flags = (f.flags & GROUND_BLOOD_FLAGS) | SCENERY | SOFT | ALPHA;
+    f.flags = kept_flags(f.flags, GROUND_BLOOD_FLAGS, SCENERY | SOFT | ALPHA);
     float opacity = clamp(f.opacity * blood_mask(f.color.xy), 0.0, 1.0);
     if (opacity <= 0.0) discard;
     shade(f, gl_FrontFacing, false, true, true, RAIN_ENABLED, false);

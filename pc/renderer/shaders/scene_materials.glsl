@@ -23,14 +23,16 @@ vec2 material_region(uint index, vec2 coordinate) {
     return has_flag(material_info(index).w, MATERIAL_REPEATING) ? fract(region) : region;
 }
 
-// The atlas texel (xy) and page (z) of a region coordinate in level 0.
+// The atlas texel (xy) and page (z) of a region coordinate in level 0. The
+// page comes of a float division, exact for coordinates below 2^24, where a
+// software rasteriser would divide the integers one pixel at a time.
 ivec3 material_point(uint index, vec2 region) {
     vec4 rect = material_rect(index, 0u);
     int side = max(textureSize(material_images, 0).x, 1);
     ivec2 size = max(ivec2(rect.zw), ivec2(1));
     ivec2 t = clamp(ivec2(floor(region * rect.zw)), ivec2(0), size - 1);
     int x = int(rect.x) + t.x;
-    int page = x / side;
+    int page = int(floor(float(x) / float(side)));
     return ivec3(x - page * side, int(rect.y) + t.y, page);
 }
 

@@ -338,7 +338,7 @@ const uint GROUND_BLOOD_FLAGS = TEXTURED | TRANSLUCENT | DOUBLE_SIDED | FOG | FO
 
 Fragment ground_blood_input() {
     Fragment f = fragment_input();
-    f.flags = (f.flags & GROUND_BLOOD_FLAGS) | SCENERY | STAIN | SOFT | ALPHA;
+    f.flags = kept_flags(f.flags, GROUND_BLOOD_FLAGS, SCENERY | STAIN | SOFT | ALPHA);
     return f;
 }
 
@@ -376,7 +376,7 @@ void model_plain() {
 
 void scenery() {
     Fragment f = fragment_input();
-    f.flags = (f.flags & SCENERY_FLAGS) | SCENERY;
+    f.flags = kept_flags(f.flags, SCENERY_FLAGS, SCENERY);
     scene_color = vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
 }
 
@@ -422,7 +422,7 @@ void effect_alpha() { scene_color = alpha_color(effect_input(), gl_FrontFacing, 
 const uint BACKGROUND_FLAGS = TEXTURED | SCREEN | TRANSLUCENT | SCREEN_WIDE | DOUBLE_SIDED | ALPHA | SKY | UNLIT;
 
 vec4 background_color(Fragment f) {
-    f.flags = (f.flags & BACKGROUND_FLAGS) | UNLIT;
+    f.flags = kept_flags(f.flags, BACKGROUND_FLAGS, UNLIT);
     if (has_flag(f.flags, ALPHA)) discard;
     return vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
 }
@@ -440,7 +440,7 @@ void background_plain() {
 
 void scenery_plain() {
     Fragment f = fragment_input();
-    f.flags = (f.flags & SCENERY_FLAGS) | SCENERY;
+    f.flags = kept_flags(f.flags, SCENERY_FLAGS, SCENERY);
     f.material = 0u;
     scene_color = vec4(shade(f, gl_FrontFacing, false, false, true, true, false).rgb, 1.0);
 }
@@ -457,6 +457,14 @@ void background_replaced() {
     Fragment f = fragment_input();
     f.flags &= ~SKY;
     scene_color = background_color(f);
+}
+
+// Scenery whose materials all read replaced images, as the second game's
+// floor does with its own pictures: with that known, the texture-memory
+// path drops out of every pixel the floor covers.
+void scenery_replaced() {
+    replaced_faces = true;
+    scenery();
 }
 
 // The forward weather path of scenery and the deferred piece.
@@ -556,7 +564,7 @@ vec3 light_terrain(TerrainSurface t, vec3 position, InterpolatedShadows shadows)
 
 void scenery_weather() {
     Fragment f = fragment_input();
-    f.flags = (f.flags & (TEXTURED | TRANSLUCENT | DOUBLE_SIDED | FOG | BAKED_FOG | EMITTER | FOLIAGE)) | SCENERY;
+    f.flags = kept_flags(f.flags, TEXTURED | TRANSLUCENT | DOUBLE_SIDED | FOG | BAKED_FOG | EMITTER | FOLIAGE, SCENERY);
     SurfaceMaterial s = prepare_material(f, gl_FrontFacing, false, false);
     TerrainSurface t = prepare_terrain(s, f, true, true, true);
     InterpolatedShadows none;

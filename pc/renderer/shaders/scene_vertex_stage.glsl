@@ -45,6 +45,12 @@ float coarse_box_visibility(vec2 uv, vec4 box, int layer, float depth, vec2 grad
 vec3 foliage_position(vec3 position, uint flags);
 
 bool has_flag(uint flags, uint flag) { return (flags & flag) != 0u; }
+// The flags `keep` lets through, with `set` added. Masked last, so that the
+// compiler knows every other flag clear and drops the paths they lead to
+// (stains, blood, screen and interface faces), which a software rasteriser
+// would otherwise run, masked, on every pixel: an added flag taken after
+// the mask hides that from it.
+uint kept_flags(uint flags, uint keep, uint set) { return (flags | set) & (keep | set); }
 // The top byte of a foliage word is its wind weight, so these bits count
 // only without FOLIAGE.
 bool high_flag(uint flags, uint flag) { return (flags & FOLIAGE) == 0u && (flags & flag) != 0u; }

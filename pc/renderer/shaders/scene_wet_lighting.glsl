@@ -45,7 +45,7 @@ void prepared(vec4 diffuse, uvec4 geometry, vec4 emission) {
 }
 void deferred_material() {
     Fragment f = fragment_input();
-    f.flags = (f.flags & (SCENERY_FLAGS & ~UNLIT)) | SCENERY;
+    f.flags = kept_flags(f.flags, SCENERY_FLAGS & ~UNLIT, SCENERY);
     SurfaceMaterial s = prepare_material(f, gl_FrontFacing, false, false);
     TerrainSurface t = prepare_terrain(s, f, true, true, true);
     bool fogged = has_flag(f.flags, FOG);
@@ -56,7 +56,7 @@ void deferred_material() {
 }
 void deferred_fallback() {
     Fragment f = fragment_input();
-    f.flags = (f.flags & SCENERY_FLAGS) | SCENERY;
+    f.flags = kept_flags(f.flags, SCENERY_FLAGS, SCENERY);
     vec4 color = shade(f, gl_FrontFacing, false, false, true, true, false);
     prepared(vec4(color.rgb, 1.0), uvec4(0u, 0u, 0u, FORWARD_SURFACE), vec4(0.0));
 }

@@ -64,10 +64,12 @@ std::vector<rm::Vertex> stage_triangles(size_t count, uint32_t flags = rm::SCENE
 }
 
 // Batched scenery goes through the full entry, or the plain one when every
-// material of the mesh shades as none.
+// material of the mesh shades as none, or the replaced one when every one
+// reads a replaced image.
 long scenery_sets(const std::vector<std::string>& commands) {
     return std::count(commands.begin(), commands.end(), "set pipeline \"scenery\"") +
-           std::count(commands.begin(), commands.end(), "set pipeline \"scenery_plain\"");
+           std::count(commands.begin(), commands.end(), "set pipeline \"scenery_plain\"") +
+           std::count(commands.begin(), commands.end(), "set pipeline \"scenery_replaced\"");
 }
 
 TEST(DrawLit, AnEmptyFrameClearsToTheFogColourAndSubmitsOnce) {
@@ -271,8 +273,8 @@ TEST(DrawLit, TheLastSolidBackgroundLayerIsDrawnBeforeTheLayersItCovers) {
 // one does: without material lookups when every material shades as none,
 // without the texture-memory path when every one reads a replaced image
 // (upscaled texels are the materials' own), else the general entry (an
-// untextured face has no material at all). The stage beside it has only
-// the plain entry of its own.
+// untextured face has no material at all). The stage beside it takes its
+// own entries by the same rule.
 TEST(DrawLit, EachMeshTakesTheNarrowestEntryThatDrawsItTheSame) {
     struct Case {
         const char* name;
@@ -283,7 +285,7 @@ TEST(DrawLit, EachMeshTakesTheNarrowestEntryThatDrawsItTheSame) {
     };
     const Case cases[] = {
         {"texture memory as it is", 1, false, "scenery_plain", "background_plain"},
-        {"upscaled", 2, false, "scenery", "background_replaced"},
+        {"upscaled", 2, false, "scenery_replaced", "background_replaced"},
         {"upscaled, one face untextured", 2, true, "scenery", "background_opaque"},
     };
     for (const auto& c : cases) {

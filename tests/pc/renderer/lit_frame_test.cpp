@@ -600,6 +600,64 @@ TEST_F(GlLitFrame, AReplacedBackgroundComesOutAsTheFullPathDrawsIt) {
     }
 }
 
+// A floor whose materials all read replaced images (upscaled texels, as the
+// second game's floor reads its own pictures) is drawn by the entry without
+// the texture-memory path; with one more untextured face, which has no
+// material and draws no pixel, the same faces take the full scenery entry,
+// and with an undrawn stain they are no longer plain scenery and take the
+// general one, which keeps every flag. Under each switch a floor takes, all
+// three give the same bytes. The tiles are fogged (the stage's own linear
+// fog) and baked-fogged, semi-transparent, double-sided and turned away,
+// and one-sided and turned away (not drawn).
+TEST_F(GlLitFrame, AReplacedFloorComesOutAsTheFullPathDrawsIt) {
+    std::vector<rm::Vertex> floor;
+    const auto stage = morvek_test::synthetic_stage();
+    for (size_t i = 0; i + 3 <= stage.size(); i += 3)
+        if (stage[i].flags & rm::TEXTURED)
+            floor.insert(floor.end(), stage.begin() + long(i), stage.begin() + long(i + 3));
+    ASSERT_GE(floor.size(), 24u);
+    const std::pair<uint32_t, bool> added[] = {{rm::FOG, false},
+                                               {rm::FOG | rm::BAKED_FOG, false},
+                                               {rm::TRANSLUCENT | rm::DOUBLE_SIDED, false},
+                                               {rm::DOUBLE_SIDED, true},
+                                               {0, true}};
+    for (size_t i = 0; i < floor.size(); i += 3) {
+        const auto [flags, turned] = added[i / 6 % std::size(added)];
+        for (size_t k = i; k < i + 3; ++k) floor[k].flags |= flags;
+        if (turned) std::swap(floor[i + 1], floor[i + 2]);
+    }
+    const auto with = [&](uint32_t flags) {
+        std::vector<rm::Vertex> vertices = floor;
+        const auto undrawn =
+            morvek_test::VertexBuilder().flags(flags).triangle({0, 0, 0}, {0, 0, 0}, {0, 0, 0}).build();
+        vertices.insert(vertices.end(), undrawn.begin(), undrawn.end());
+        return vertices;
+    };
+    const glm::mat4 camera = morvek_test::stage_camera(1.0f);
+    LitFrame frame(adapter(), {kSize, kSize}, morvek_test::stage_vram());
+    frame.renderer.fog_range = std::pair{2000.0f, 9000.0f};
+    Mesh replaced = frame.renderer.upload(floor);
+    Mesh scenery = frame.renderer.upload(with(rm::SCENERY));
+    Mesh general = frame.renderer.upload(with(rm::SCENERY | rm::STAIN));
+    ASSERT_TRUE(replaced.batched && scenery.batched && !general.batched);
+    for (auto& [name, graphics] : switched_looks()) {
+        SCOPED_TRACE(name);
+        graphics.upscale = 2;
+        frame.renderer.configure(graphics);
+        ASSERT_TRUE(replaced.materials && scenery.materials);
+        for (const uint32_t m : *replaced.materials) ASSERT_TRUE(frame.renderer.materials.replaced(m)) << m;
+        EXPECT_FALSE(frame.renderer.materials.replaced(0));
+        const Pixels drawn = frame.draw(camera, {{&replaced}, {}, {}});
+        EXPECT_EQ(drawn.bytes, frame.draw(camera, {{&scenery}, {}, {}}).bytes);
+        // The weather's own entry lights plain scenery as the general one
+        // does not.
+        if (!frame.renderer.pipelines.scenery_weather)
+            EXPECT_EQ(drawn.bytes, frame.draw(camera, {{&general}, {}, {}}).bytes);
+        EXPECT_NE(drawn.bytes, frame.draw(camera, {}).bytes) << "the floor shows";
+        if (std::string_view(name) == "defaults") drawn.write_png("lit_frame_replaced_floor");
+    }
+}
+
 // Two opaque sky layers and an alpha-blended one after them. The second
 // opaque layer is drawn first and the first after it, unshaded where the
 // second covers it: the first's colour would show there if any of its

@@ -194,8 +194,9 @@ TEST(ScenePipelines, CreatedInOrderWithTheirLabels) {
                                   "translucent", "alpha", "depth_only", "snow_blood", "ground_blood",
                                   "background_plain", "scenery_plain", "background_replaced", "model_plain",
                                   "background_opaque covering", "background_plain covering",
-                                  "background_replaced covering", "effect_opaque", "effect_translucent",
-                                  "effect_translucent", "effect_translucent", "effect_translucent", "effect_alpha"})
+                                  "background_replaced covering", "scenery_replaced", "effect_opaque",
+                                  "effect_translucent", "effect_translucent", "effect_translucent", "effect_translucent",
+                                  "effect_alpha"})
             expected.push_back(label);
         EXPECT_EQ(pipeline_labels(scene.r.log(), from), expected);
         EXPECT_EQ(set.scenery_weather.has_value(), weather);

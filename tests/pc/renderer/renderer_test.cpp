@@ -231,11 +231,11 @@ TEST(Renderer, ANewPipelineSetIsWarmedUpOnceThroughEveryMember) {
             if (counts(submission)[2] != 0) out.push_back(counts(submission));
         return out;
     };
-    // Eleven single members with colour, both blend sets, then depth_only,
+    // Twelve single members with colour, both blend sets, then depth_only,
     // each in a pass of its own (a pass is one step of a change prepared
     // beside).
     using Counts = std::array<size_t, 3>;
-    EXPECT_THAT(warm_ups(), ElementsAre(Counts{24, 24, 24}));
+    EXPECT_THAT(warm_ups(), ElementsAre(Counts{25, 25, 25}));
     morvek_pc::settings::Graphics g = r.graphics;
     g.fog_distance = 80;
     r.configure(g);
@@ -246,7 +246,7 @@ TEST(Renderer, ANewPipelineSetIsWarmedUpOnceThroughEveryMember) {
     g.samples = 4;
     r.configure(g);
     // The rain's own scenery member too.
-    EXPECT_THAT(warm_ups(), ElementsAre(Counts{24, 24, 24}, Counts{25, 25, 25}));
+    EXPECT_THAT(warm_ups(), ElementsAre(Counts{25, 25, 25}, Counts{26, 26, 26}));
 }
 
 TEST(Renderer, StartsAtTheStartUpState) {
@@ -474,6 +474,7 @@ TEST_F(GlRenderer, TheSceneSetIsMadeAMemberAtATimeAfterCompile) {
     EXPECT_EQ(member_shape(r.pipelines.covering_opaque), expected(Member::CoveringOpaque));
     EXPECT_EQ(member_shape(r.pipelines.covering_plain), expected(Member::CoveringPlain));
     EXPECT_EQ(member_shape(r.pipelines.covering_replaced), expected(Member::CoveringReplaced));
+    EXPECT_EQ(member_shape(r.pipelines.scenery_replaced), expected(Member::SceneryReplaced));
     EXPECT_NE(member_shape(r.pipelines.snow_blood), member_shape(r.pipelines.ground_blood));
     r.prepare();
     EXPECT_TRUE(r.ready()) << "nothing more to make";

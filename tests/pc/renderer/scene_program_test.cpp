@@ -453,6 +453,35 @@ Vertices material_quad() {
     return v;
 }
 
+// A material's texels are read from the atlas page each column lies on: a
+// material whose columns run from the last two of the first page into the
+// first two of the next shows each column's own grey.
+TEST_F(SceneProgram, AMaterialsColumnsComeFromThePageTheyLieOn) {
+    SceneHarness scene(adapter(), Options::startup(), Vram{});
+    constexpr uint32_t kSide = 64;
+    data::Material m;
+    m.source = {0, 0, 4, 4};
+    m.info = {1, 4, 4, kReplaced | kOpaqueTexels | kAllOpaque};
+    m.mips[0] = {float(kSide - 2), 1, 4, 4};
+    const uint8_t greys[] = {51, 102, 153, 204};
+    std::vector<std::vector<uint8_t>> layers(4, std::vector<uint8_t>(kSide * kSide * 4, 0));
+    for (uint32_t column = 0; column < 4; ++column) {
+        const uint32_t x = kSide - 2 + column;
+        auto& layer = layers[x / kSide * 2];
+        for (uint32_t y = 1; y <= 4; ++y) {
+            uint8_t* t = layer.data() + (y * kSide + x % kSide) * 4;
+            t[0] = t[1] = t[2] = greys[column];
+            t[3] = 255;
+        }
+    }
+    scene.use_materials({data::Material{}, m}, kSide, false, layers);
+    const auto drawn = scene.draw(ScenePass::Opaque, material_quad());
+    for (uint32_t column = 0; column < 4; ++column) {
+        const uint8_t g = greys[column];
+        EXPECT_TRUE(drawn.near(16 * column + 2, 32, {g, g, g, 255})) << column;
+    }
+}
+
 TEST_F(SceneProgram, CloseUpMagnificationModes) {
     const std::array<std::pair<float, bool>, 4> steps{{{0.25f, true}, {0.25f, true}, {0.75f, true}, {0.75f, true}}};
     const uint32_t opaque = kReplaced | kOpaqueTexels | kAllOpaque;
