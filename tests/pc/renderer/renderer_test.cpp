@@ -231,11 +231,11 @@ TEST(Renderer, ANewPipelineSetIsWarmedUpOnceThroughEveryMember) {
             if (counts(submission)[2] != 0) out.push_back(counts(submission));
         return out;
     };
-    // Twelve single members with colour, both blend sets, then depth_only,
+    // Twelve single members with colour, the three blend sets, then depth_only,
     // each in a pass of its own (a pass is one step of a change prepared
     // beside).
     using Counts = std::array<size_t, 3>;
-    EXPECT_THAT(warm_ups(), ElementsAre(Counts{25, 25, 25}));
+    EXPECT_THAT(warm_ups(), ElementsAre(Counts{31, 31, 31}));
     morvek_pc::settings::Graphics g = r.graphics;
     g.fog_distance = 80;
     r.configure(g);
@@ -246,7 +246,7 @@ TEST(Renderer, ANewPipelineSetIsWarmedUpOnceThroughEveryMember) {
     g.samples = 4;
     r.configure(g);
     // The rain's own scenery member too.
-    EXPECT_THAT(warm_ups(), ElementsAre(Counts{25, 25, 25}, Counts{26, 26, 26}));
+    EXPECT_THAT(warm_ups(), ElementsAre(Counts{31, 31, 31}, Counts{32, 32, 32}));
 }
 
 TEST(Renderer, StartsAtTheStartUpState) {
