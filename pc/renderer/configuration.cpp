@@ -122,32 +122,40 @@ Context Context::create(const Renderer& renderer, const settings::Graphics& grap
 
 Prepared Context::build() && {
     Prepared p;
+    for (size_t part = 0; part < kParts; ++part) build_part(part, p);
+    return p;
+}
+
+void Context::build_part(size_t part, Prepared& p) {
     const Key& now = key;
     const Key& was = old_key;
-    // Scene module.
-    if (now.options != was.options) {
-        module = now.options.shader(device, gl);
-        p.module = module;
-    }
-    // Pipeline set.
     const gpu::TextureFormat format = colour_format(now, surface_format);
-    if (p.module || now.samples != was.samples || now.post_processing != was.post_processing)
-        p.pipelines = pipelines::create(device, format, scene_layout, module, now.samples,
-                                        now.options.weather_pipeline && !gl);
-    // Attachments.
-    if (now.size != was.size || now.samples != was.samples || now.post_processing != was.post_processing) {
-        Attachments a;
-        a.depth = Renderer::attachment(device, now.size, gpu::TextureFormat::Depth32Float, now.samples);
-        if (now.samples >= 2) a.msaa = Renderer::attachment(device, now.size, format, now.samples);
-        depth_view = a.depth;
-        p.attachments = std::move(a);
+    if (part == 0) {
+        // Scene module.
+        if (now.options != was.options) {
+            module = now.options.shader(device, gl);
+            p.module = module;
+        }
+        // Pipeline set.
+        if (p.module || now.samples != was.samples || now.post_processing != was.post_processing)
+            p.pipelines = pipelines::create(device, format, scene_layout, module, now.samples,
+                                            now.options.weather_pipeline && !gl);
+    } else if (part == 1) {
+        // Attachments.
+        if (now.size != was.size || now.samples != was.samples || now.post_processing != was.post_processing) {
+            Attachments a;
+            a.depth = Renderer::attachment(device, now.size, gpu::TextureFormat::Depth32Float, now.samples);
+            if (now.samples >= 2) a.msaa = Renderer::attachment(device, now.size, format, now.samples);
+            depth_view = a.depth;
+            p.attachments = std::move(a);
+        }
+    } else {
+        // 4 to 7.
+        build_post(*this, p.attachments.has_value(), p);
+        build_blood_composite(*this, p.pipelines.has_value(), p);
+        build_blood_cache(*this, p.pipelines.has_value(), p);
+        build_wet_lighting(*this, p.pipelines.has_value(), p);
     }
-    // 4 to 7.
-    build_post(*this, p.attachments.has_value(), p);
-    build_blood_composite(*this, p.pipelines.has_value(), p);
-    build_blood_cache(*this, p.pipelines.has_value(), p);
-    build_wet_lighting(*this, p.pipelines.has_value(), p);
-    return p;
 }
 
 void Prepared::apply(Renderer& renderer, const settings::Graphics& graphics, Size size) {
@@ -395,20 +403,28 @@ void Renderer::configure_beside(const settings::Graphics& asked) {
     // The change being prepared, if any, is dropped: its work finishes
     // unseen.
     building.reset();
+    Building b{asked, size, 0, std::make_shared<configuration::Prepared>()};
+    b.context = std::make_shared<configuration::Context>(configuration::Context::create(*this, asked, size));
+    building = std::move(b);
+    build_next_part();
+}
+
+void Renderer::build_next_part() {
+    Building& b = *building;
     device.build_beside(true);
-    auto prepared = std::make_shared<configuration::Prepared>(
-        configuration::Context::create(*this, asked, size).build());
+    b.context->build_part(b.parts_built++, *b.prepared);
     device.build_beside(false);
-    std::vector<WarmStep> steps = warm_steps(*prepared, asked, size);
+    if (b.parts_built < configuration::Context::kParts) return;
+    b.context.reset();
+    b.steps = warm_steps(*b.prepared, b.graphics, b.size);
     // Every step beside first, so that the driver's cache holds the code of
     // each state when this thread draws it.
-    if (!steps.empty()) {
+    if (!b.steps.empty()) {
         auto encoder = device.create_command_encoder("Warm-up beside");
-        for (const WarmStep& step : steps) step(*this, encoder);
+        for (const WarmStep& step : b.steps) step(*this, encoder);
         device.submit_beside(encoder.finish());
     }
-    building = Building{asked, size, device.build_mark(), std::move(prepared), std::move(steps), 0};
-    advance();
+    b.mark = device.build_mark();
 }
 
 void Renderer::draw_staged_shadows(gpu::CommandEncoder& encoder, const glm::mat4& view_projection,
@@ -433,12 +449,20 @@ void Renderer::draw_staged_shadows(gpu::CommandEncoder& encoder, const glm::mat4
 
 void Renderer::settle() {
     if (!building) return;
+    while (building->context) build_next_part();
     device.poll(gpu::PollMode::Wait);
     while (building) advance();
 }
 
 void Renderer::advance() {
-    if (!building || !device.built(building->mark)) return;
+    if (!building) return;
+    // The change's objects are made a part a frame, then its programs wait
+    // for the work beside.
+    if (building->context) {
+        build_next_part();
+        return;
+    }
+    if (!device.built(building->mark)) return;
     Building& b = *building;
     // The driver made each program's code beside; a context of its own
     // still makes its copy on its first draw, from the driver's cache when

@@ -79,6 +79,11 @@ struct Context {
 
     static Context create(const Renderer& renderer, const settings::Graphics& graphics, Size size);
     Prepared build() &&;
+    // The same in parts, each in order into one `Prepared`: the scene
+    // module and pipeline set, the attachments, then what draws with them.
+    // Prepared beside the window, one part a frame keeps each frame short.
+    static constexpr size_t kParts = 3;
+    void build_part(size_t part, Prepared& p);
 };
 
 // The scene's colour target: half floats for the post-processing chain,

@@ -48,6 +48,7 @@ struct WeatherSample;
 }
 
 namespace morvek_pc::renderer::configuration {
+struct Context;
 struct Prepared;
 }
 
@@ -170,6 +171,9 @@ struct Renderer {
     // that size for their first frame to use).
     std::vector<WarmStep> warm_steps(configuration::Prepared& prepared, const settings::Graphics& graphics,
                                      Size size);
+    // Makes the next part of the change being prepared; after the last,
+    // records its warm-up beside.
+    void build_next_part();
 
     // A full-size target labelled "Depth" (whatever its format): render
     // attachment and texture binding; its default view.
@@ -190,7 +194,8 @@ struct Renderer {
     // The same change prepared beside the window where the device can
     // build there: the installed objects keep drawing until `advance`,
     // called between frames, installs the new ones with every program made
-    // and warmed (one member of a new set per call, so no call waits for a
+    // and warmed (the new objects made a part per call first, then one
+    // member of a new set warmed per call, so no call waits for a
     // compiler), and with the new look's shadow maps drawn over the frames
     // before (one face a frame). Settings asked for while one is prepared
     // replace it.
@@ -276,6 +281,9 @@ struct Renderer {
         bool lit_since_advance = false;
         std::optional<shadows::Shadows> shadows{};
         bool shadows_drawn = false;
+        // What remains to make of `prepared`, a part a frame; none once made.
+        std::shared_ptr<configuration::Context> context{};
+        size_t parts_built = 0;
     };
 
     // GPU objects, in the order they are released.

@@ -276,7 +276,9 @@ void View::prepare_later() {
     if (!later_graphics) return;
     const settings::Graphics graphics = std::move(*later_graphics);
     later_graphics.reset();
-    renderer.configure(graphics);
+    // Made at once it would hold the window for seconds on a software
+    // driver: the old look draws until the new one is installed.
+    renderer.configure_beside(graphics);
 }
 
 void View::complete() {

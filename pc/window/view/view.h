@@ -205,7 +205,8 @@ public:
     Result<std::optional<Times>> show_preparing();
 
     // The programs made after the first frame: the scene's pipeline set and
-    // then the graphics settings' rebuild. A screen the GUI covers draws
+    // then the graphics settings' rebuild, which the renderer prepares
+    // beside the window where it can. A screen the GUI covers draws
     // without them; one that shows the scene first makes what remains,
     // showing the preparing line while it does.
     bool ready() const;

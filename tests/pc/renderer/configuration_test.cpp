@@ -584,6 +584,52 @@ TEST_F(GlConfigure, ChangesPreparedBesideKeepTheOldSetUntilTheLastAskedIsInstall
     r.device.poll(gpu::PollMode::Wait);
 }
 
+// A change prepared beside makes its objects a part a call, so that no
+// frame makes them all: the scene set as it is asked for, the attachments
+// on the next call, what draws with them on the one after; installed, it
+// holds what the same change made at once holds.
+TEST_F(GlConfigure, AChangePreparedBesideMakesItsObjectsAPartACall) {
+    Graphics g;
+    g.samples = 4;
+    g.post.enabled = true;
+    g.lighting.enabled = true;
+    auto made = Renderer::create(adapter(), {64, 64}, TF::Rgba8Unorm, {});
+    ASSERT_TRUE(made.ok()) << made.error();
+    Renderer& r = *made;
+    morvek_test::fail_on_gpu_errors(r.device);
+    ASSERT_TRUE(r.device.can_build_beside());
+    r.configure_beside(g);
+    ASSERT_TRUE(r.building);
+    const auto& p = *r.building->prepared;
+    EXPECT_TRUE(p.module && p.pipelines);
+    EXPECT_FALSE(p.attachments);
+    EXPECT_FALSE(p.post);
+    r.advance();
+    ASSERT_TRUE(r.building);
+    ASSERT_TRUE(p.attachments);
+    EXPECT_TRUE(p.attachments->msaa);
+    EXPECT_FALSE(p.post);
+    r.advance();
+    ASSERT_TRUE(r.building);
+    EXPECT_TRUE(p.post && *p.post);
+    EXPECT_TRUE(r.building->steps.size() >= Renderer::warm_up_count(*p.pipelines));
+    r.settle();
+    EXPECT_FALSE(r.configuring());
+
+    auto at_once = Renderer::create(adapter(), {64, 64}, TF::Rgba8Unorm, {});
+    ASSERT_TRUE(at_once.ok()) << at_once.error();
+    at_once->configure(g);
+    EXPECT_EQ(r.graphics, at_once->graphics);
+    EXPECT_EQ(r.samples, at_once->samples);
+    EXPECT_EQ(r.msaa_view.has_value(), at_once->msaa_view.has_value());
+    EXPECT_EQ(r.depth_view.texture().sample_count(), at_once->depth_view.texture().sample_count());
+    EXPECT_EQ(r.post.has_value(), at_once->post.has_value());
+    EXPECT_EQ(morvek_pc::renderer::pipelines::text(r.scene_module.object()->pieces),
+              morvek_pc::renderer::pipelines::text(at_once->scene_module.object()->pieces));
+    r.device.poll(gpu::PollMode::Wait);
+    at_once->device.poll(gpu::PollMode::Wait);
+}
+
 // A look prepared beside draws the pixels of the same look made at once:
 // its warm-up draws (the rain look's wet lighting and blood composition
 // among them, whose targets they make) leave nothing behind in the frame.

@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <optional>
 
 #include "assets/format.h"
 #include "core/game/game.h"
 #include "pc/debug/debug.h"
+#include "pc/renderer/pipelines.h"
 #include "pc/settings/settings.h"
 #include "tests/support/driver_allocations.h"
 #include "tests/support/env.h"
@@ -836,6 +838,69 @@ TEST_F(KitView, UnderXvfbTheWindowSaysItIsPreparingTheShaders) {
     std::filesystem::copy_file(dir / picture, morvek_test::output_dir() / ("xvfb_" + std::string(picture)),
                                std::filesystem::copy_options::overwrite_existing);
     }
+}
+
+// Runs only as the child of the test below, where the window's context
+// has a second one beside it: settings changed while the scene's set is
+// still being made are prepared beside once it is, the old look drawing
+// meanwhile, and the new look then gives the picture of the same change
+// made at once.
+TEST_F(KitView, DISABLED_AChangeWhileTheSetIsMadeInsideXvfb) {
+    const char* folder = std::getenv("MORVEK_XVFB_OUT");
+    ASSERT_NE(folder, nullptr);
+    const std::filesystem::path out(folder);
+    morvek_test::ScopedEnv x11{{{"SDL_VIDEODRIVER", "x11"}}};
+    morvek_pc::settings::Settings s;
+    s.graphics.lighting.enabled = true;
+    s.graphics.post.enabled = true;
+    const auto capture = [&](view::View& v, const std::string& name) {
+        testing::internal::CaptureStderr();
+        const auto captured = v.capture(game(), playing_, debug_, out / name);
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(captured) << captured.error();
+        return morvek_test::read_png(out / name);
+    };
+    std::optional<morvek_test::Picture> beside, at_once;
+    with_view([&](view::View& v) {
+        ASSERT_TRUE(v.renderer.device.can_build_beside());
+        ASSERT_TRUE(v.later_graphics);
+        const auto before = v.renderer.graphics;
+        v.front_end_shown = true;
+        for (size_t pieces = 0; !v.ready() && pieces <= morvek_pc::renderer::pipelines::Progress::kSteps + 1;
+             ++pieces)
+            v.prepare_later();
+        ASSERT_TRUE(v.ready());
+        EXPECT_TRUE(v.renderer.configuring()) << "the change is prepared beside";
+        EXPECT_EQ(v.renderer.graphics, before);
+        EXPECT_EQ(v.graphics(), s.graphics);
+        v.front_end_shown = false;
+        EXPECT_FALSE(v.waits(playing_)) << "the scene draws with the old look meanwhile";
+        for (int frames = 0; v.renderer.configuring() && frames < 2000; ++frames) {
+            const auto drawn = v.draw(game(), playing_, debug_);
+            ASSERT_TRUE(drawn) << drawn.error();
+            if (v.renderer.configuring()) EXPECT_EQ(v.renderer.graphics, before);
+        }
+        EXPECT_FALSE(v.renderer.configuring());
+        EXPECT_EQ(v.renderer.graphics, s.graphics);
+        beside = capture(v, "beside.png");
+    }, s);
+    with_view([&](view::View& v) {
+        ASSERT_TRUE(v.later_graphics);
+        while (!v.renderer.ready()) v.renderer.prepare();
+        v.renderer.configure(*v.later_graphics);
+        v.later_graphics.reset();
+        at_once = capture(v, "at_once.png");
+    }, s);
+    ASSERT_TRUE(beside && at_once);
+    ASSERT_EQ(beside->width, at_once->width);
+    EXPECT_EQ(differing(*beside, *at_once), 0u);
+}
+
+TEST_F(KitView, UnderXvfbAChangeWhileTheSetIsMadeIsPreparedBesideAndDrawsAsAtOnce) {
+    for (const char* tool : {"xvfb-run", "ffmpeg"})
+        if (!morvek_test::have_tool(tool)) GTEST_SKIP() << tool << " is needed";
+    const TempDir dir;
+    run_inside_xvfb("KitView.DISABLED_AChangeWhileTheSetIsMadeInsideXvfb", dir);
 }
 
 // The set-up leaves the scene's set for later: the front end, which covers
