@@ -452,15 +452,29 @@ std::optional<KitFrame> kit_frame(benchmark::State& state) {
     return kit;
 }
 
+// The content's drawing of a kit frame, or none with the benchmark skipped.
+std::optional<presentation::ContentDrawing> kit_drawing(benchmark::State& state, KitFrame& kit) {
+    auto made = presentation::ContentDrawing::create(kit.content, kit.settings.graphics, kit.frame->renderer);
+    if (!made.ok()) {
+        state.SkipWithError(made.error().c_str());
+        return std::nullopt;
+    }
+    return std::move(made).value();
+}
+
+morvek_pc::morvek2::native::Session& kit_session(KitFrame& kit) {
+    return std::get<morvek_pc::morvek2::native::campaign::content::Gameplay>(kit.content.value).session;
+}
+
 void BM_Morvek2ContentDrawingFrame(benchmark::State& state) {
     std::optional<KitFrame> kit = kit_frame(state);
     if (!kit) return;
     auto& renderer = kit->frame->renderer;
-    auto made = presentation::ContentDrawing::create(kit->content, kit->settings.graphics, renderer);
-    if (!made.ok()) return state.SkipWithError(made.error().c_str());
-    presentation::ContentDrawing drawing = std::move(made).value();
+    std::optional<presentation::ContentDrawing> made = kit_drawing(state, *kit);
+    if (!made) return;
+    presentation::ContentDrawing& drawing = *made;
     const morvek_pc::morvek2::native::tools::Tools tools;
-    auto& session = std::get<morvek_pc::morvek2::native::campaign::content::Gameplay>(kit->content.value).session;
+    auto& session = kit_session(*kit);
     const bool direct = state.range(0) != 0;
     for (auto _ : state) {
         morvek_assets::Status drawn;
@@ -865,11 +879,10 @@ void BM_Morvek2KitDrawShare(benchmark::State& state) {
     std::optional<KitFrame> kit = kit_frame(state);
     if (!kit) return;
     auto& renderer = kit->frame->renderer;
-    auto made = presentation::ContentDrawing::create(kit->content, kit->settings.graphics, renderer);
-    if (!made.ok()) return state.SkipWithError(made.error().c_str());
-    presentation::ContentDrawing drawing = std::move(made).value();
-    auto& session = std::get<morvek_pc::morvek2::native::campaign::content::Gameplay>(kit->content.value).session;
-    auto* gameplay = drawing.gameplay();
+    std::optional<presentation::ContentDrawing> made = kit_drawing(state, *kit);
+    if (!made) return;
+    auto& session = kit_session(*kit);
+    auto* gameplay = made->gameplay();
     if (const auto updated = gameplay->update(session, renderer, nullptr); !updated.ok())
         return state.SkipWithError(updated.error().c_str());
     auto& scene = gameplay->scene;
