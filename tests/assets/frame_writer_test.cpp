@@ -335,6 +335,26 @@ struct Packed {
 
 // A record found unchanged for many frames, then one field changed: the
 // comparison with the kept copy sees the change wherever the field lies.
+// Frames of `value` unchanged for `frames` frames, then after each change in
+// turn (all of them `rounds` times): every frame is the value's form.
+template <class T>
+void each_change_is_seen(T value, const std::vector<std::pair<const char*, void (*)(T&)>>& changes, int frames_between,
+                         int rounds) {
+    Frames frames;
+    for (int round = 0; round < rounds; ++round)
+        for (const auto& [name, change] : changes) {
+            for (int frame = 0; frame < frames_between; ++frame) {
+                frames.memo.value(value);
+                ASSERT_EQ(frames.frame.bytes, codec::encode(value)) << name << " frame " << frame;
+                frames.next();
+            }
+            change(value);
+            frames.memo.value(value);
+            ASSERT_EQ(frames.frame.bytes, codec::encode(value)) << "after changing " << name;
+            frames.next();
+        }
+}
+
 TEST(FrameWriter, AChangeToAnyFieldOfARecordKeptWholeIsSeen) {
     using Change = void (*)(Packed&);
     const std::vector<std::pair<const char*, Change>> changes = {
@@ -344,18 +364,7 @@ TEST(FrameWriter, AChangeToAnyFieldOfARecordKeptWholeIsSeen) {
         {"d", [](Packed& p) { p.d += int64_t(1) << 40; }},
     };
     Packed packed{7, true, 3, 100000, {1, 2, 3}, false, 5};
-    Frames frames;
-    for (const auto& [name, change] : changes) {
-        for (int frame = 0; frame < 40; ++frame) {
-            frames.memo.value(packed);
-            ASSERT_EQ(frames.frame.bytes, codec::encode(packed)) << name << " frame " << frame;
-            frames.next();
-        }
-        change(packed);
-        frames.memo.value(packed);
-        ASSERT_EQ(frames.frame.bytes, codec::encode(packed)) << "after changing " << name;
-        frames.next();
-    }
+    each_change_is_seen(packed, changes, 40, 1);
 }
 
 // The memo's byte compares, which decide what is copied from the previous
@@ -434,20 +443,7 @@ TEST(FrameWriter, AChangeInTheLastByteOfAShortFieldIsSeen) {
         {"odd", [](Short& s) { s.odd[20] ^= 1; }},      {"list", [](Short& s) { s.list[12] ^= 1; }},
         {"longer", [](Short& s) { s.longer[36] ^= 1; }},
     };
-    Short value;
-    Frames frames;
-    for (int round = 0; round < 2; ++round)
-        for (const auto& [name, change] : changes) {
-            for (int frame = 0; frame < 20; ++frame) {
-                frames.memo.value(value);
-                ASSERT_EQ(frames.frame.bytes, codec::encode(value)) << name << " frame " << frame;
-                frames.next();
-            }
-            change(value);
-            frames.memo.value(value);
-            ASSERT_EQ(frames.frame.bytes, codec::encode(value)) << "after changing " << name;
-            frames.next();
-        }
+    each_change_is_seen(Short{}, changes, 20, 2);
 }
 
 // The inline writers against the codec's own, value by value: every varint
