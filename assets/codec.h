@@ -312,25 +312,26 @@ constexpr size_t add_bounds(size_t a, size_t b) { return a == kUnbounded || b ==
 constexpr size_t max_bound(size_t a, size_t b) { return a > b ? a : b; }
 
 template <class T>
-size_t max_encoded_size();
+constexpr size_t max_encoded_size();
 
 template <class Tuple, size_t... I>
-size_t max_sum(std::index_sequence<I...>) {
+constexpr size_t max_sum(std::index_sequence<I...>) {
     size_t sum = 0;
     ((sum = add_bounds(sum, max_encoded_size<std::tuple_element_t<I, Tuple>>())), ...);
     return sum;
 }
 
 template <class V, size_t... I>
-size_t max_alternative(std::index_sequence<I...>) {
+constexpr size_t max_alternative(std::index_sequence<I...>) {
     size_t most = 0;
     ((most = max_bound(most, max_encoded_size<std::variant_alternative_t<I, V>>())), ...);
     return most;
 }
 
-// Found once per record type, from a default value's fields.
+// A record whose fields are written by hand names no field types: its bound
+// is found once, from a default value's fields.
 template <class V>
-size_t max_record_size() {
+size_t max_walked_record_size() {
     if constexpr (!std::is_default_constructible_v<V>) {
         return kUnbounded;
     } else {
@@ -346,8 +347,24 @@ size_t max_record_size() {
     }
 }
 
+template <class V>
+constexpr size_t max_record_size() {
+    if constexpr (requires(const V& v) {
+                      V::field_types([](auto) {});
+                      { v.morvek_fields_owner_() } -> std::same_as<V>;
+                  }) {
+        size_t sum = 0;
+        V::field_types([&]<class F>(std::type_identity<F>) {
+            sum = add_bounds(sum, max_encoded_size<std::remove_cvref_t<F>>());
+        });
+        return sum;
+    } else {
+        return max_walked_record_size<V>();
+    }
+}
+
 template <class T>
-size_t max_encoded_size() {
+constexpr size_t max_encoded_size() {
     using V = std::remove_cv_t<T>;
     if constexpr (CustomBinary<V> || CompiledBinary<V>) {
         return kUnbounded;

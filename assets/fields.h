@@ -117,14 +117,24 @@ class Reader;
 #define MORVEK_CODEC_FOR_EACH(m, ...) MORVEK_CODEC_EXPAND(MORVEK_CODEC_PICK(__VA_ARGS__, MORVEK_CODEC_FE_64, MORVEK_CODEC_FE_63, MORVEK_CODEC_FE_62, MORVEK_CODEC_FE_61, MORVEK_CODEC_FE_60, MORVEK_CODEC_FE_59, MORVEK_CODEC_FE_58, MORVEK_CODEC_FE_57, MORVEK_CODEC_FE_56, MORVEK_CODEC_FE_55, MORVEK_CODEC_FE_54, MORVEK_CODEC_FE_53, MORVEK_CODEC_FE_52, MORVEK_CODEC_FE_51, MORVEK_CODEC_FE_50, MORVEK_CODEC_FE_49, MORVEK_CODEC_FE_48, MORVEK_CODEC_FE_47, MORVEK_CODEC_FE_46, MORVEK_CODEC_FE_45, MORVEK_CODEC_FE_44, MORVEK_CODEC_FE_43, MORVEK_CODEC_FE_42, MORVEK_CODEC_FE_41, MORVEK_CODEC_FE_40, MORVEK_CODEC_FE_39, MORVEK_CODEC_FE_38, MORVEK_CODEC_FE_37, MORVEK_CODEC_FE_36, MORVEK_CODEC_FE_35, MORVEK_CODEC_FE_34, MORVEK_CODEC_FE_33, MORVEK_CODEC_FE_32, MORVEK_CODEC_FE_31, MORVEK_CODEC_FE_30, MORVEK_CODEC_FE_29, MORVEK_CODEC_FE_28, MORVEK_CODEC_FE_27, MORVEK_CODEC_FE_26, MORVEK_CODEC_FE_25, MORVEK_CODEC_FE_24, MORVEK_CODEC_FE_23, MORVEK_CODEC_FE_22, MORVEK_CODEC_FE_21, MORVEK_CODEC_FE_20, MORVEK_CODEC_FE_19, MORVEK_CODEC_FE_18, MORVEK_CODEC_FE_17, MORVEK_CODEC_FE_16, MORVEK_CODEC_FE_15, MORVEK_CODEC_FE_14, MORVEK_CODEC_FE_13, MORVEK_CODEC_FE_12, MORVEK_CODEC_FE_11, MORVEK_CODEC_FE_10, MORVEK_CODEC_FE_9, MORVEK_CODEC_FE_8, MORVEK_CODEC_FE_7, MORVEK_CODEC_FE_6, MORVEK_CODEC_FE_5, MORVEK_CODEC_FE_4, MORVEK_CODEC_FE_3, MORVEK_CODEC_FE_2, MORVEK_CODEC_FE_1)(m, __VA_ARGS__))
 // clang-format on
 #define MORVEK_CODEC_FIELD(name) v(#name, self.name);
+#define MORVEK_CODEC_FIELD_TYPE(name) morvek_field_type_(std::type_identity<decltype(name)>{});
 
 // Declares the record's fields (up to 64; write `fields` by hand beyond that
-// or where JSON keys differ from member names).
-#define MORVEK_FIELDS(...)                                   \
-    template <class Self, class V>                           \
-    static void fields(Self& self, V&& v) {                  \
-        MORVEK_CODEC_FOR_EACH(MORVEK_CODEC_FIELD, __VA_ARGS__) \
-    }
+// or where JSON keys differ from member names). `field_types` names the same
+// fields' types in order without an object, so that what depends on the
+// types alone (the longest binary form) is known when compiling; it holds
+// for the record whose `morvek_fields_owner_` names it, not for one derived
+// from it that writes its own `fields`.
+#define MORVEK_FIELDS(...)                                        \
+    template <class Self, class V>                                \
+    static void fields(Self& self, V&& v) {                       \
+        MORVEK_CODEC_FOR_EACH(MORVEK_CODEC_FIELD, __VA_ARGS__)      \
+    }                                                             \
+    template <class MorvekFieldType_>                             \
+    static constexpr void field_types(MorvekFieldType_&& morvek_field_type_) { \
+        MORVEK_CODEC_FOR_EACH(MORVEK_CODEC_FIELD_TYPE, __VA_ARGS__) \
+    }                                                             \
+    auto morvek_fields_owner_() const -> std::remove_cvref_t<decltype(*this)>;
 
 // Declares a large record's construction, copy, move and destruction, which
 // MORVEK_VALUE_DEFINE(Type) defaults in one source file: every file that
@@ -146,9 +156,12 @@ class Reader;
     Type::~Type() = default;
 
 // A record without fields (a variant that carries no data).
-#define MORVEK_NO_FIELDS() \
-    template <class Self, class V> \
-    static void fields(Self&, V&&) {}
+#define MORVEK_NO_FIELDS()                 \
+    template <class Self, class V>         \
+    static void fields(Self&, V&&) {}      \
+    template <class MorvekFieldType_>      \
+    static constexpr void field_types(MorvekFieldType_&&) {} \
+    auto morvek_fields_owner_() const -> std::remove_cvref_t<decltype(*this)>;
 
 // Declares the names of an enumeration whose values run 0, 1, ... in order;
 // the names are its JSON form. Place beside the enum, in its namespace.

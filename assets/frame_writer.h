@@ -89,12 +89,29 @@ struct kept_whole
                           codec::is_array<V>::value || codec::is_map<V>::value || codec::is_variant<V>::value ||
                           std::is_same_v<V, std::string>)> {};
 
+// Whether the n bytes at x and y differ, 0 < n <= 8: two loads of a width
+// that overlap, never a byte at a time.
+[[gnu::always_inline]] inline uint64_t short_diff(const uint8_t* x, const uint8_t* y, size_t n) {
+    const auto words = [&]<class W>(W) -> uint64_t {
+        W x0, y0, x1, y1;
+        std::memcpy(&x0, x, sizeof(W));
+        std::memcpy(&y0, y, sizeof(W));
+        std::memcpy(&x1, x + n - sizeof(W), sizeof(W));
+        std::memcpy(&y1, y + n - sizeof(W), sizeof(W));
+        return uint64_t((x0 ^ y0) | (x1 ^ y1));
+    };
+    if (n >= 4) return words(uint32_t());
+    if (n >= 2) return words(uint16_t());
+    return uint64_t(*x ^ *y);
+}
+
 // Whether n bytes are equal; short runs without a library call, eight bytes
-// at a time.
+// at a time and the tail as the last eight.
 [[gnu::always_inline]] inline bool equal_bytes(const void* a, const void* b, size_t n) {
     if (n > 64) return std::memcmp(a, b, n) == 0;
     const auto* x = static_cast<const uint8_t*>(a);
     const auto* y = static_cast<const uint8_t*>(b);
+    if (n < 8) return n == 0 || short_diff(x, y, n) == 0;
     uint64_t diff = 0;
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -103,7 +120,12 @@ struct kept_whole
         std::memcpy(&q, y + i, 8);
         diff |= p ^ q;
     }
-    for (; i < n; ++i) diff |= uint64_t(x[i] ^ y[i]);
+    if (i < n) {
+        uint64_t p, q;
+        std::memcpy(&p, x + n - 8, 8);
+        std::memcpy(&q, y + n - 8, 8);
+        diff |= p ^ q;
+    }
     return diff == 0;
 }
 
@@ -126,8 +148,23 @@ template <size_t N>
             if (_mm_movemask_epi8(_mm_cmpeq_epi8(wide, _mm_setzero_si128())) != 0xFFFF) return false;
         }
 #endif
-        // The tail, shorter than 16 bytes where the wide compare ran.
-        return equal_bytes(x + i, y + i, N - i);
+        // The tail, shorter than 16 bytes where the wide compare ran: the
+        // last 16 bytes again, or a word or two that overlap.
+        if constexpr (N == 0) {
+            return true;
+        } else if constexpr (N <= 8) {
+            return short_diff(x, y, N) == 0;
+        } else {
+#if defined(__SSE2__)
+            if constexpr (N >= 16) {
+                if constexpr (N % 16 == 0) return true;
+                const __m128i tail = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + N - 16)),
+                                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + N - 16)));
+                return _mm_movemask_epi8(_mm_cmpeq_epi8(tail, _mm_setzero_si128())) == 0xFFFF;
+            }
+#endif
+            return equal_bytes(x + i, y + i, N - i);
+        }
     }
 }
 

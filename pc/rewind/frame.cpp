@@ -112,38 +112,52 @@ constexpr size_t kLeastZeros = 8;
 
 // The block under construction: `out` only grows, so that a block of the
 // same size next frame clears no memory; `size` bytes of it are the block.
+// Each sequence makes room for its longest form once and then writes its
+// bytes without a check each.
 struct BlockWriter {
     std::vector<uint8_t>& out;
     size_t size = 0;
 
-    uint8_t* room(size_t n) {
-        if (out.size() < size + n) out.resize(size + n);
-        return out.data() + size;
+    // Room for n more bytes.
+    void ensure(size_t n) {
+        if (out.size() < size + n) out.resize(std::max(size + n, 2 * out.size()));
     }
-    void byte(uint8_t b) {
-        *room(1) = b;
-        ++size;
-    }
+    // Within room made before.
+    void byte(uint8_t b) { out[size++] = b; }
+    // The bytes a length of `rest` past a field's 15 takes.
+    static size_t length_bytes(size_t rest) { return rest / 255 + 1; }
     void length(size_t rest) {
-        for (; rest >= 255; rest -= 255) byte(255);
+        if (rest >= 255) {
+            const size_t full = rest / 255;
+            std::memset(out.data() + size, 255, full);
+            size += full;
+            rest -= full * 255;
+        }
         byte(uint8_t(rest));
     }
     // A sequence: the literals, then (unless `match` is 0) a match of
     // `match` bytes one byte back. Returns where its token is.
     size_t sequence(const uint8_t* literals, size_t n, size_t match) {
+        ensure(1 + length_bytes(n) + n + 2 + length_bytes(match));
         const size_t token = size;
         byte(uint8_t(std::min<size_t>(n, 15) << 4));
         if (n >= 15) length(n - 15);
         if (n != 0) {
-            std::memcpy(room(n), literals, n);
+            std::memcpy(out.data() + size, literals, n);
             size += n;
         }
-        if (match != 0) end_with_match(token, match);
+        if (match != 0) match_after(token, match);
         return token;
     }
     // Ends the last sequence, of literals only, its token at `token`, with a
     // match of n bytes (four or more) one byte back.
     void end_with_match(size_t token, size_t n) {
+        ensure(2 + length_bytes(n));
+        match_after(token, n);
+    }
+
+private:
+    void match_after(size_t token, size_t n) {
         const size_t code = n - 4;
         out[token] = uint8_t(out[token] | std::min<size_t>(code, 15));
         byte(1);
@@ -151,6 +165,25 @@ struct BlockWriter {
         if (code >= 15) length(code - 15);
     }
 };
+
+// The first byte at or past `at` that is not zero, or n.
+size_t zeros_end(const uint8_t* in, size_t at, size_t n) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 16 <= n; at += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        const unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+        if (zeros != 0xFFFF) return at + size_t(std::countr_one(zeros));
+    }
+#else
+    for (uint64_t w; at + 8 <= n; at += 8) {
+        std::memcpy(&w, in + at, 8);
+        if (w != 0) break;
+    }
+#endif
+    while (at < n && in[at] == 0) ++at;
+    return at;
+}
 
 // Bit k: in[k] is zero, for the 64 bytes at `in`.
 uint64_t zero_mask(const uint8_t* in) {
@@ -184,11 +217,7 @@ size_t append_block(const uint8_t* in, size_t n, BlockWriter& out) {
     const auto run = [&](size_t at, size_t end) {
         size_t zero = at;
         while (zero > anchor && in[zero - 1] == 0) --zero;
-        for (uint64_t w; end + 8 <= n; end += 8) {
-            std::memcpy(&w, in + end, 8);
-            if (w != 0) break;
-        }
-        while (end < n && in[end] == 0) ++end;
+        end = zeros_end(in, end, n);
         const size_t from = zero + 1;
         if (from > last_start) return n;
         const size_t to = std::min(end, last_end);
@@ -348,10 +377,12 @@ morvek_assets::Result<Delta> pack_delta(std::span<const uint8_t> older, std::spa
         block.end_with_match(append_block(out + at, from + 1 - at, block), item.skip_to - (from + 1));
         at = item.skip_to;
     }
-    if (n > at)
+    if (n > at) {
         append_block(out + at, n - at, block);
-    else if (n == 0)
+    } else if (n == 0) {
+        block.ensure(1);
         block.byte(0);
+    }
     delta.block.assign(work.block.begin(), work.block.begin() + ptrdiff_t(block.size));
     return delta;
 }

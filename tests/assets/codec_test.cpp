@@ -162,6 +162,37 @@ TEST(CodecWrite, FixedSizeRecordsAtTheirLongestForms) {
     EXPECT_EQ(decode<decltype(keyed)>(encode(keyed)).value(), keyed);
 }
 
+// A record's longest form is a constant: the sum of its fields' own, named
+// by the fields' types alone. A record deriving from one that names its
+// fields, with a `fields` of its own over more of them, is bounded by what
+// it writes, not by its base's list (which would leave the writers short
+// of room).
+struct Based {
+    uint32_t id = 0xFFFFFFFF;
+    MORVEK_FIELDS(id)
+};
+struct Extended : Based {
+    std::array<int32_t, 4> more{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+    template <class Self, class V>
+    static void fields(Self& self, V&& v) {
+        v("id", self.id);
+        v("more", self.more);
+    }
+};
+
+TEST(CodecWrite, LongestFormsAreKnownWhenCompiling) {
+    constexpr size_t kLongest = detail::max_encoded_size<Longest>();
+    constexpr size_t kTable = detail::max_encoded_size<std::array<std::optional<Longest>, 3>>();
+    static_assert(kTable == 3 * (1 + kLongest));
+    static_assert(detail::max_encoded_size<Based>() == 5);
+    static_assert(detail::max_encoded_size<std::tuple<Longest, std::vector<uint8_t>>>() == detail::kUnbounded);
+    // The same sum as a default value's fields give.
+    EXPECT_EQ(kLongest, detail::max_walked_record_size<Longest>());
+    EXPECT_GE(kLongest, encode(Longest{}).size());
+    EXPECT_EQ(detail::max_encoded_size<Extended>(), 5 + 4 * 5);
+    EXPECT_EQ(detail::max_encoded_size<Extended>(), encode(Extended{}).size());
+}
+
 // The writer's number forms against the plain ones, a byte at a time: the
 // varint of every length at each integer width (its 7k-bit edges and random
 // values between), alone, in a record written into room of its longest form

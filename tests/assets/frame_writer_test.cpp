@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -334,6 +335,26 @@ struct Packed {
 
 // A record found unchanged for many frames, then one field changed: the
 // comparison with the kept copy sees the change wherever the field lies.
+// Frames of `value` unchanged for `frames` frames, then after each change in
+// turn (all of them `rounds` times): every frame is the value's form.
+template <class T>
+void each_change_is_seen(T value, const std::vector<std::pair<const char*, void (*)(T&)>>& changes, int frames_between,
+                         int rounds) {
+    Frames frames;
+    for (int round = 0; round < rounds; ++round)
+        for (const auto& [name, change] : changes) {
+            for (int frame = 0; frame < frames_between; ++frame) {
+                frames.memo.value(value);
+                ASSERT_EQ(frames.frame.bytes, codec::encode(value)) << name << " frame " << frame;
+                frames.next();
+            }
+            change(value);
+            frames.memo.value(value);
+            ASSERT_EQ(frames.frame.bytes, codec::encode(value)) << "after changing " << name;
+            frames.next();
+        }
+}
+
 TEST(FrameWriter, AChangeToAnyFieldOfARecordKeptWholeIsSeen) {
     using Change = void (*)(Packed&);
     const std::vector<std::pair<const char*, Change>> changes = {
@@ -343,18 +364,86 @@ TEST(FrameWriter, AChangeToAnyFieldOfARecordKeptWholeIsSeen) {
         {"d", [](Packed& p) { p.d += int64_t(1) << 40; }},
     };
     Packed packed{7, true, 3, 100000, {1, 2, 3}, false, 5};
-    Frames frames;
-    for (const auto& [name, change] : changes) {
-        for (int frame = 0; frame < 40; ++frame) {
-            frames.memo.value(packed);
-            ASSERT_EQ(frames.frame.bytes, codec::encode(packed)) << name << " frame " << frame;
-            frames.next();
-        }
-        change(packed);
-        frames.memo.value(packed);
-        ASSERT_EQ(frames.frame.bytes, codec::encode(packed)) << "after changing " << name;
-        frames.next();
+    each_change_is_seen(packed, changes, 40, 1);
+}
+
+// The memo's byte compares, which decide what is copied from the previous
+// frame: a single byte that differs anywhere in a run of any length, the
+// tails read as overlapping words included, is seen, both for lengths known
+// only when running and for those known when compiling.
+template <size_t N>
+void compare_fixed_every_byte() {
+    namespace memo = morvek_assets::checkpoint::memo;
+    // Inside larger buffers, so that the overlapping reads stay in bounds
+    // only if they stay within the N bytes.
+    std::vector<uint8_t> a(N + 2, 0x5A), b(N + 2, 0x5A);
+    ASSERT_TRUE(memo::equal_fixed<N>(a.data() + 1, b.data() + 1)) << N;
+    for (size_t k = 0; k < N; ++k) {
+        b[1 + k] ^= 0x01;
+        ASSERT_FALSE(memo::equal_fixed<N>(a.data() + 1, b.data() + 1)) << N << " byte " << k;
+        b[1 + k] ^= 0x81;
+        ASSERT_FALSE(memo::equal_fixed<N>(b.data() + 1, a.data() + 1)) << N << " byte " << k;
+        b[1 + k] ^= 0x80;
     }
+    // Bytes just outside differ: not read.
+    b.front() = 0;
+    b.back() = 0;
+    ASSERT_TRUE(memo::equal_fixed<N>(a.data() + 1, b.data() + 1)) << N;
+}
+
+template <size_t... N>
+void compare_fixed_sizes(std::index_sequence<N...>) {
+    (compare_fixed_every_byte<N + 1>(), ...);
+}
+
+TEST(FrameWriter, ByteComparesSeeADifferenceAtEveryByte) {
+    namespace memo = morvek_assets::checkpoint::memo;
+    for (size_t n = 0; n <= 80; ++n) {
+        std::vector<uint8_t> a(n + 2, 0xC3), b(n + 2, 0xC3);
+        b.front() = 0;
+        b.back() = 0;
+        ASSERT_TRUE(memo::equal_bytes(a.data() + 1, b.data() + 1, n)) << n;
+        for (size_t k = 0; k < n; ++k) {
+            b[1 + k] ^= 0x40;
+            ASSERT_FALSE(memo::equal_bytes(a.data() + 1, b.data() + 1, n)) << n << " byte " << k;
+            ASSERT_FALSE(memo::equal_bytes(b.data() + 1, a.data() + 1, n)) << n << " byte " << k;
+            b[1 + k] ^= 0x40;
+        }
+    }
+    compare_fixed_sizes(std::make_index_sequence<40>{});
+    compare_fixed_every_byte<47>();
+    compare_fixed_every_byte<48>();
+    compare_fixed_every_byte<63>();
+    compare_fixed_every_byte<65>();
+    compare_fixed_every_byte<100>();
+    compare_fixed_every_byte<256>();
+    compare_fixed_every_byte<257>();
+}
+
+// A record compared whole whose short fields (the tails of the compares)
+// change one at a time, by their last byte: each frame is the value's form.
+struct Short {
+    std::array<uint8_t, 3> three{};
+    std::array<int16_t, 3> six{};
+    std::array<uint8_t, 7> seven{};
+    std::array<uint8_t, 11> eleven{};
+    std::array<uint8_t, 21> odd{};
+    std::vector<uint8_t> list = std::vector<uint8_t>(13, 1);
+    std::vector<uint8_t> longer = std::vector<uint8_t>(37, 2);
+
+    MORVEK_FIELDS(three, six, seven, eleven, odd, list, longer)
+    bool operator==(const Short&) const = default;
+};
+
+TEST(FrameWriter, AChangeInTheLastByteOfAShortFieldIsSeen) {
+    using Change = void (*)(Short&);
+    const std::vector<std::pair<const char*, Change>> changes = {
+        {"three", [](Short& s) { s.three[2] ^= 1; }},   {"six", [](Short& s) { s.six[2] ^= 0x100; }},
+        {"seven", [](Short& s) { s.seven[6] ^= 1; }},   {"eleven", [](Short& s) { s.eleven[10] ^= 1; }},
+        {"odd", [](Short& s) { s.odd[20] ^= 1; }},      {"list", [](Short& s) { s.list[12] ^= 1; }},
+        {"longer", [](Short& s) { s.longer[36] ^= 1; }},
+    };
+    each_change_is_seen(Short{}, changes, 20, 2);
 }
 
 // The inline writers against the codec's own, value by value: every varint

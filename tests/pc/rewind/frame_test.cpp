@@ -111,6 +111,10 @@ TEST(RewindDelta, RunsOfZerosBetweenNoiseUnpackExactly) {
     };
     std::vector<Span> every_length;
     for (size_t len = 1, at = 3; len <= 80; at += len + 1 + len % 5, ++len) every_length.push_back({at, at + len});
+    // Runs long enough for a match that start and end at every offset of
+    // a 16-byte read.
+    std::vector<Span> every_offset;
+    for (size_t len = 8, at = 1; len < 8 + 48; at += len + 1 + (len * 7) % 16, ++len) every_offset.push_back({at, at + len});
     struct Case {
         const char* name;
         std::vector<uint8_t> residual;
@@ -118,6 +122,8 @@ TEST(RewindDelta, RunsOfZerosBetweenNoiseUnpackExactly) {
     };
     const std::vector<Case> cases = {
         {"every length from 1 to 80", with_runs(4000, 21, every_length), 4000},
+        {"ends at every offset of a read", with_runs(2400, 29, every_offset), 2400},
+        {"long noise, long zeros", with_runs(9000, 30, {{3000, 8000}}), 4100},
         {"zeros from the first byte", with_runs(600, 22, {{0, 300}}), 330},
         {"zeros to the last byte", with_runs(600, 23, {{300, 600}}), 330},
         {"zeros in the last twelve bytes", with_runs(600, 24, {{590, 600}}), 620},
@@ -127,17 +133,20 @@ TEST(RewindDelta, RunsOfZerosBetweenNoiseUnpackExactly) {
         {"shorter than the tail", with_runs(11, 27, {{2, 9}}), 20},
         {"noise alone", noisy(1000, 28), 1010},
     };
-    for (const Case& c : cases) {
-        DeltaWork work;
-        work.block.assign(100000, 0xEE);  // what a reused buffer holds
-        const std::vector<uint8_t> older(c.residual.size(), 0);
-        const auto packed = pack_delta(older, c.residual, {}, work);
-        ASSERT_TRUE(packed.ok()) << c.name;
-        std::vector<uint8_t> out(c.residual.size());
-        ASSERT_TRUE(unpack(packed->block, out, "Incomplete rewind frame").ok()) << c.name;
-        EXPECT_EQ(out, c.residual) << c.name;
-        EXPECT_LE(packed->block.size(), c.most) << c.name;
-    }
+    // A fresh buffer, a short one that must grow, and a long one holding
+    // an older block's bytes.
+    for (const size_t reused : {size_t(0), size_t(3), size_t(100000)})
+        for (const Case& c : cases) {
+            DeltaWork work;
+            work.block.assign(reused, 0xEE);
+            const std::vector<uint8_t> older(c.residual.size(), 0);
+            const auto packed = pack_delta(older, c.residual, {}, work);
+            ASSERT_TRUE(packed.ok()) << c.name;
+            std::vector<uint8_t> out(c.residual.size());
+            ASSERT_TRUE(unpack(packed->block, out, "Incomplete rewind frame").ok()) << c.name << " " << reused;
+            EXPECT_EQ(out, c.residual) << c.name << " " << reused;
+            EXPECT_LE(packed->block.size(), c.most) << c.name;
+        }
 }
 
 // Inside a move nothing is read: bytes that differ there anyway still give
