@@ -121,12 +121,14 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
             std::array<Matrix, packets::CountMemo::kBodyParts> at;
         } unset;
         auto& frames = unset.at;
+        // Where a long chain's walk leaves a frame; each is copied out
+        // before the next part's walk, so one serves them all.
+        Matrix walked;
         for (size_t i = 0; i < models.size(); ++i) {
             const size_t m = models[i];
             if (m < scene.models.size() && (scene.models[m].flags & visibility::option::kHidden)) continue;
             // The frame read where the scene keeps it, not copied out
             // through a result.
-            Matrix walked;
             auto world = scene::world_in_place(scene, m, walked);
             if (!world.ok()) {
                 MORVEK_TRY(count_parts());

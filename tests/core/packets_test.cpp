@@ -590,6 +590,22 @@ TEST(Packets, CountMemoCountsAsTheTmdPathWherePosesShareAPlace) {
     EXPECT_GT(counted, 1000u);
 }
 
+// The pose again with one of its frames' twelve values moved by one, for
+// every frame and value.
+std::vector<std::vector<Matrix>> one_value_moved(const std::vector<Matrix>& pose) {
+    std::vector<std::vector<Matrix>> all;
+    for (size_t k = 0; k < pose.size(); ++k)
+        for (size_t entry = 0; entry < 12; ++entry) {
+            std::vector<Matrix> moved = pose;
+            if (entry < 9)
+                moved[k].rotation[entry / 3][entry % 3] += 1;
+            else
+                moved[k].translation[entry - 9] += 1;
+            all.push_back(moved);
+        }
+    return all;
+}
+
 // A body's total is found only under the key it was kept with: the same
 // part table, counted parts, fog and every frame, under the view of the
 // update it was kept in while that view stays.
@@ -612,15 +628,9 @@ TEST(Packets, CountMemoKnowsABodyOnlyByItsWholePose) {
     EXPECT_FALSE(memo.body(&parts, 0x1E, pose, false));
     EXPECT_FALSE(memo.body(&parts, 0x1F, pose, true));
     EXPECT_FALSE(memo.body(&parts, 0x1F, std::span(pose).first(4), false));
-    for (size_t k = 0; k < pose.size(); ++k)
-        for (size_t entry = 0; entry < 12; ++entry) {
-            std::vector<Matrix> moved = pose;
-            if (entry < 9)
-                moved[k].rotation[entry / 3][entry % 3] += 1;
-            else
-                moved[k].translation[entry - 9] += 1;
-            EXPECT_FALSE(memo.body(&parts, 0x1F, moved, false)) << k << " " << entry;
-        }
+    const auto moves = one_value_moved(pose);
+    for (size_t i = 0; i < moves.size(); ++i)
+        EXPECT_FALSE(memo.body(&parts, 0x1F, moves[i], false)) << "frame " << i / 12 << ", value " << i % 12;
     // Kept across updates of the same view, forgotten when it changes.
     memo.use(tables, weapons, view, 3);
     EXPECT_EQ(memo.body(&parts, 0x1F, pose, false), 400u);
@@ -776,6 +786,79 @@ TEST(Packets, CountMemoGuidedByActorsFindsTheSameBodies) {
         }
     }
     EXPECT_GT(known, 80u);
+}
+
+// A look-up guided by an actor, where its last one led, still needs the
+// whole key: every key one step from the guessed body misses, and once two
+// other bodies take its place the guess, now pointing at one of them,
+// gives only that one's total.
+TEST(Packets, CountMemoGuessesAnActorsNextBodyOnlyByItsWholeKey) {
+    const auto tables = std::make_shared<const std::vector<Geometry>>();
+    const auto weapons = std::make_shared<const int>(0);
+    const int parts = 0, other_parts = 0;
+    const Geometry sword, bow;
+    const std::array<const Geometry*, 1> held = {&sword}, swapped = {&bow};
+    const auto pose_of = [](int32_t step) {
+        std::vector<Matrix> pose(4);
+        for (size_t k = 0; k < pose.size(); ++k) pose[k] = at(int32_t(k) * 100 + step, -50, 3000 + step / 100);
+        return pose;
+    };
+    const std::vector<Matrix> a = pose_of(0), b = pose_of(1);
+    constexpr size_t who = 2;
+    Matrix view;
+    CountMemo memo;
+    uint32_t tick = 1;
+    memo.use(tables, weapons, view, tick);
+    memo.use(tables, weapons, view, ++tick);
+    memo.keep_body(&parts, 0xF, a, false, 100, who, held);
+    memo.keep_body(&parts, 0xF, b, false, 200, who, held);
+    memo.use(tables, weapons, view, ++tick);
+    ASSERT_EQ(memo.body(&parts, 0xF, a, false, who, held), 100u);
+    ASSERT_TRUE(memo.expect(who, b.size()));  // b is the guess now
+
+    struct Key {
+        const char* name;
+        const void* parts;
+        uint64_t mask;
+        bool far;
+        std::vector<Matrix> worlds;
+        std::span<const Geometry* const> held;
+    };
+    std::vector<Key> near_misses = {{"parts", &other_parts, 0xF, false, b, held},
+                                    {"mask", &parts, 0x7, false, b, held},
+                                    {"fog", &parts, 0xF, true, b, held},
+                                    {"fewer frames", &parts, 0xF, false, {b.begin(), b.end() - 1}, held},
+                                    {"no model in hand", &parts, 0xF, false, b, {}},
+                                    {"another model in hand", &parts, 0xF, false, b, swapped}};
+    for (const auto& moved : one_value_moved(b)) near_misses.push_back({"a frame", &parts, 0xF, false, moved, held});
+    // A miss leaves the guess as it was, so each is tried against b.
+    for (const Key& key : near_misses)
+        EXPECT_FALSE(memo.body(key.parts, key.mask, key.worlds, key.far, who, key.held)) << key.name;
+    EXPECT_EQ(memo.body(&parts, 0xF, b, false, who, held), 200u);
+
+    // Two bodies on b's place, kept by another actor, push b out.
+    memo.use(tables, weapons, view, ++tick);
+    ASSERT_EQ(memo.body(&parts, 0xF, a, false, who, held), 100u);
+    const size_t place = memo.body_place(&parts, 0xF, b, false, held);
+    std::vector<std::vector<Matrix>> on_place;
+    for (int32_t step = 2; on_place.size() < 2 && step < 2'000'000; ++step)
+        if (memo.body_place(&parts, 0xF, pose_of(step), false, held) == place) on_place.push_back(pose_of(step));
+    ASSERT_EQ(on_place.size(), 2u);
+    memo.keep_body(&parts, 0xF, on_place[0], false, 300, 5, held);
+    memo.keep_body(&parts, 0xF, on_place[1], false, 400, 5, held);
+    EXPECT_FALSE(memo.body(&parts, 0xF, b, false, who, held));
+    EXPECT_EQ(memo.body(&parts, 0xF, on_place[0], false, who, held), 300u);
+    EXPECT_EQ(memo.body(&parts, 0xF, on_place[1], false, who, held), 400u);
+
+    // A view that moves forgets the guess with the bodies.
+    memo.use(tables, weapons, view, ++tick);
+    ASSERT_EQ(memo.body(&parts, 0xF, a, false, who, held), 100u);
+    Matrix turned = view;
+    turned.translation.z += 1;
+    memo.use(tables, weapons, turned, ++tick);
+    memo.use(tables, weapons, turned, ++tick);
+    EXPECT_FALSE(memo.body(&parts, 0xF, on_place[1], false, who, held));
+    EXPECT_FALSE(memo.body(&parts, 0xF, b, false, who, held));
 }
 
 // Frames compare by their twelve values, not their padding.
