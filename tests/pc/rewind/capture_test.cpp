@@ -218,17 +218,20 @@ TEST(RewindRecorder, TheKitGamesStateRebuildsToItsPayload) {
     EXPECT_EQ((*again)->bytes().value(), live.bytes());
 }
 
-// A frame of the kit game between updates, rebuilt and read back: the
-// bytes are the live state's own and the game in them is the running one.
-void expect_frame_is_the_game(capture::Recorder& recorder, const window::savestate::LiveState& live,
+// A frame of the kit game between updates, recorded into the history
+// (whose newest frame the next one is taken against) and read back: the
+// bytes are the live state's own and the actors in them the running ones.
+void expect_frame_is_the_game(History& history, const window::savestate::LiveState& live,
                               const morvek_core::game::Game& game, const std::string& what) {
-    recorder.begin();
-    ASSERT_TRUE(live.capture(recorder).ok()) << what;
-    const Snapshot frame = recorder.finish().value();
+    history.recorder.begin();
+    ASSERT_TRUE(live.capture(history.recorder).ok()) << what;
+    Snapshot frame = history.recorder.finish().value();
     ASSERT_EQ(frame.bytes().value(), live.bytes()) << what;
     const auto read = frame.decode<window::savestate::State>();
     ASSERT_TRUE(read.ok()) << what << ": " << read.error();
     EXPECT_TRUE(read->game.roster == game.roster) << what;
+    const uint64_t tick = history.entries.empty() ? 1 : history.entries.back().tick + 1;
+    ASSERT_TRUE(history.push(tick, 30, std::move(frame), std::nullopt).ok()) << what;
 }
 
 // Each way an actor is written between two frames while the roster is
@@ -271,16 +274,16 @@ TEST(RewindRecorder, EveryWriterOfAnActorIsSeenByTheNextFrame) {
     for (const Case& c : cases) {
         Game game = morvek_test::MissionKit::shared();
         window::savestate::LiveState live{std::cref(game), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
-        capture::Recorder recorder;
+        History history;
         // Updates between frames keep the roster changing, so it is walked
         // slot by slot; the last frame comes with no update after it.
         for (int frame = 0; frame < 3; ++frame) {
             ASSERT_TRUE(game.step(0).ok());
-            expect_frame_is_the_game(recorder, live, game, std::string(c.name) + ", before");
+            expect_frame_is_the_game(history, live, game, std::string(c.name) + ", before");
         }
         c.write(game);
-        expect_frame_is_the_game(recorder, live, game, c.name);
-        expect_frame_is_the_game(recorder, live, game, std::string(c.name) + ", the frame after");
+        expect_frame_is_the_game(history, live, game, c.name);
+        expect_frame_is_the_game(history, live, game, std::string(c.name) + ", the frame after");
     }
 }
 
@@ -289,18 +292,22 @@ TEST(RewindRecorder, EveryWriterOfAnActorIsSeenByTheNextFrame) {
 TEST(RewindRecorder, NoUpdateWritesAnActorWithoutRenewingItsStamp) {
     morvek_core::game::Game game = morvek_test::MissionKit::shared();
     window::savestate::LiveState live{std::cref(game), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
-    capture::Recorder recorder;
-    morvek_assets::checkpoint::memo::verify_stamps = true;
+    History history;
+    struct Checked {
+        Checked() { morvek_assets::checkpoint::memo::verify_stamps = true; }
+        ~Checked() { morvek_assets::checkpoint::memo::verify_stamps = false; }
+    } checked;
     const uint64_t missed = morvek_assets::checkpoint::memo::missed_stamps;
     // Walking, turning and attacking into the guards.
     const uint16_t pads[] = {0x1000, 0x1000, 0x3000, 0x0040, 0x0020, 0x0000, 0x8000, 0x0080};
     for (int frame = 0; frame < 120; ++frame) {
         ASSERT_TRUE(game.step(pads[(frame / 15) % 8]).ok()) << frame;
-        recorder.begin();
-        ASSERT_TRUE(live.capture(recorder).ok()) << frame;
-        ASSERT_EQ(recorder.finish().value().bytes().value(), live.bytes()) << frame;
+        history.recorder.begin();
+        ASSERT_TRUE(live.capture(history.recorder).ok()) << frame;
+        Snapshot snapshot = history.recorder.finish().value();
+        ASSERT_EQ(snapshot.bytes().value(), live.bytes()) << frame;
+        ASSERT_TRUE(history.push(uint64_t(frame + 1), 30, std::move(snapshot), std::nullopt).ok()) << frame;
     }
-    morvek_assets::checkpoint::memo::verify_stamps = false;
     EXPECT_EQ(morvek_assets::checkpoint::memo::missed_stamps, missed);
 }
 
