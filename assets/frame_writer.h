@@ -720,13 +720,7 @@ private:
             stamped(node, v);
         } else if constexpr (codec::is_optional<V>::value) {
             claim<V>(node);
-            if (v) {
-                put(uint8_t(1));
-                if (node.children.empty()) node.children.resize(1);
-                element(node.children[0], *v);
-            } else {
-                put(uint8_t(0));
-            }
+            option(node, v);
         } else if constexpr (codec::is_array<V>::value) {
             claim<V>(node);
             if (node.children.size() < v.size()) node.children.resize(v.size());
@@ -781,6 +775,18 @@ private:
         }
     }
 
+    // An option's marker, then its value in the place's one child.
+    template <class V>
+    void option(Node& node, const V& v) {
+        if (v) {
+            put(uint8_t(1));
+            if (node.children.empty()) node.children.resize(1);
+            element(node.children[0], *v);
+        } else {
+            put(uint8_t(0));
+        }
+    }
+
     // A value reporting a change stamp, written as the option it stands
     // for. While its owner and stamp are those this place met last frame,
     // its form is copied from there unread.
@@ -797,13 +803,7 @@ private:
             copy(old_start, old_end);
         } else {
             if (unchanged) flush();
-            if (v) {
-                put(uint8_t(1));
-                if (node.children.empty()) node.children.resize(1);
-                element(node.children[0], *v);
-            } else {
-                put(uint8_t(0));
-            }
+            option(node, v);
             if (unchanged) {
                 flush();
                 const auto& bytes = frame_->bytes;
