@@ -48,6 +48,7 @@
 #include <tmmintrin.h>  // SSSE3 and below, all the memo uses: <immintrin.h> costs half a second a file
 #endif
 
+#include "assets/change_stamp.h"
 #include "assets/codec.h"
 #include "assets/frame_writer_move.h"
 
@@ -518,6 +519,8 @@ public:
         frame_ = &frame;
         previous_ = previous;
         writing_ = ++frames_;
+        memo::stamp_epoch.fetch_add(1, std::memory_order_relaxed);
+        verifying_ = memo::verify_stamps.load(std::memory_order_relaxed);
         cursor_ = 0;
         run_from_ = run_to_ = 0;
         staged_ = 0;
@@ -567,6 +570,7 @@ private:
         std::vector<size_t> ends;    // a list's elements: where each one's form ends, from the first one's start
         std::vector<uint32_t> fields;  // a record's fields, per element: where each one's form ends, from the record's start
         std::vector<Node> children;  // a record's fields, an option's value, a list's elements
+        memo::Stamp stamp;           // a stamped value's stamp when this place last wrote it
     };
 
     template <class T>
@@ -749,15 +753,11 @@ private:
             } else if (!unchanged_list(node, v)) {
                 elements(node, v);
             }
+        } else if constexpr (memo::Stamped<V>) {
+            stamped(node, v);
         } else if constexpr (codec::is_optional<V>::value) {
             claim<V>(node);
-            if (v) {
-                put(uint8_t(1));
-                if (node.children.empty()) node.children.resize(1);
-                element(node.children[0], *v);
-            } else {
-                put(uint8_t(0));
-            }
+            option(node, v);
         } else if constexpr (codec::is_array<V>::value) {
             claim<V>(node);
             if (node.children.size() < v.size()) node.children.resize(v.size());
@@ -812,6 +812,48 @@ private:
         }
     }
 
+    // An option's marker, then its value in the place's one child.
+    template <class V>
+    void option(Node& node, const V& v) {
+        if (v) {
+            put(uint8_t(1));
+            if (node.children.empty()) node.children.resize(1);
+            element(node.children[0], *v);
+        } else {
+            put(uint8_t(0));
+        }
+    }
+
+    // A value reporting a change stamp, written as the option it stands
+    // for. While its owner and stamp are those this place met last frame,
+    // its form is copied from there unread.
+    template <class V>
+    void stamped(Node& node, const V& v) {
+        const memo::Stamp now = v.change_stamp();
+        const bool unchanged = holds<V>(node) && now.owner != nullptr && node.stamp.owner == now.owner &&
+                               node.stamp.stamp == now.stamp;
+        const size_t start = at();
+        const size_t old_start = node.start;
+        const size_t old_end = node.end;
+        claim<V>(node);
+        if (unchanged && !verifying_) {
+            copy(old_start, old_end);
+        } else {
+            if (unchanged) flush();
+            option(node, v);
+            if (unchanged) {
+                flush();
+                const auto& bytes = frame_->bytes;
+                const size_t n = bytes.size() - start;
+                if (n != old_end - old_start || std::memcmp(bytes.data() + start, previous_.data() + old_start, n) != 0)
+                    memo::missed_stamps.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+        node.stamp = now;
+        node.start = start;
+        node.end = at();
+    }
+
     // A list of trivially copyable records compared whole, with the bytes
     // `elements` keeps of it, before it is compared element by element: one
     // that keeps its bytes (the parents of a pose) is copied at once. As a
@@ -825,7 +867,11 @@ private:
         }
         const size_t n = v.size();
         const size_t bytes = n * sizeof(typename V::value_type);
-        if (holds<V>(node) && node.ends.size() == n && node.kept.size() == bytes &&
+        // A list its parent copied whole last frame was not written then:
+        // that is no change, and it is compared whole again next frame
+        // rather than walked.
+        if (!holds<V>(node)) return false;
+        if (node.ends.size() == n && node.kept.size() == bytes &&
             (n == 0 || memo::equal_bytes(node.kept.data(), v.data(), bytes))) {
             put_count(n);
             const size_t first = at();
@@ -1273,6 +1319,7 @@ private:
     uint64_t frames_ = 0;   // frames begun
     uint64_t writing_ = 0;  // the frame being written
     uint64_t kept_ = 0;     // the frame last finished, 0 for none
+    bool verifying_ = false;  // memo::verify_stamps, as the frame began
 };
 
 }  // namespace morvek_assets::checkpoint

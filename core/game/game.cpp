@@ -109,7 +109,9 @@ const actor::Actor& Game::player_actor() const {
 }
 
 actor::Actor& Game::player_actor() {
-    return const_cast<actor::Actor&>(std::as_const(*this).player_actor());
+    // Through the slot's holder, which renews its change stamp.
+    (void)std::as_const(*this).player_actor();
+    return *roster.get_mut(player);
 }
 
 bool Game::player_can_orbit() const {

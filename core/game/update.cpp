@@ -26,10 +26,16 @@ bool on_second(int32_t clock) { return w::rem32(clock, int32_t(morvek_core::cloc
 
 // An index the state holds: an empty slot or one past the list is a
 // message, never a dangling reference.
-Result<actor::Actor*> actor_at(roster::Roster& roster, size_t index) {
-    actor::Actor* a = roster.get_mut(index);
+Result<const actor::Actor*> actor_at(const roster::Roster& roster, size_t index) {
+    const actor::Actor* a = roster.get(index);
     if (!a) return fail("Actor no longer exists");
     return a;
+}
+// The same to write it: through its slot's holder, which renews the change
+// stamp a rewind frame trusts; a reader takes the one above.
+Result<actor::Actor*> actor_at(roster::Roster& roster, size_t index) {
+    MORVEK_TRY(actor_at(std::as_const(roster), index));
+    return roster.get_mut(index);
 }
 
 // The body is the scene model of the first part.
@@ -101,13 +107,13 @@ Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic
     } else {
         size_t focus = player;
         if (trial && trial->focus) focus = *trial->focus;
-        const actor::Actor* followed = MORVEK_TRY(actor_at(roster, focus));
+        const actor::Actor* followed = MORVEK_TRY(actor_at(std::as_const(roster), focus));
         MORVEK_TRY(camera.advance(camera::Focus::of(*followed), p,
                                   camera::Context{assets.terrain, cursor, math, body_tables, scene}));
     }
 
     if (!cinematic.active && user_view) {
-        MORVEK_TRY(actor_at(roster, player));
+        MORVEK_TRY(actor_at(std::as_const(roster), player));
         if (player_can_orbit()) MORVEK_TRY(camera.set_view(user_view->eye, user_view->look_at, math));
     }
 
@@ -127,7 +133,7 @@ Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic
     }
 
     {
-        const actor::Actor* p_actor = MORVEK_TRY(actor_at(roster, player));
+        const actor::Actor* p_actor = MORVEK_TRY(actor_at(std::as_const(roster), player));
         const effects::View eye{camera.view, camera.position};
         const effects::AdvanceContext around{assets.terrain, cursor, uint32_t(clock), p_actor->position,
                                              camera.reference};
@@ -151,7 +157,7 @@ Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic
         hud.map.shade.reset();
     } else {
         cinematic.sprites.clear();
-        const actor::Actor* focus = MORVEK_TRY(actor_at(roster, player));
+        const actor::Actor* focus = MORVEK_TRY(actor_at(std::as_const(roster), player));
         const hud::Context shown_on{assets, effects, math, drawing.bytes};
         MORVEK_TRY(hud.step(*focus, intelligence.strain, clock, shown_on));
         const bool map_shown = !trial && (input & kMapButton) != 0;
@@ -192,7 +198,7 @@ Status Game::actor_pass(uint16_t pad) {
     // runs in it.
     for (size_t k = 0; k < roster.live.size(); ++k) {
         const size_t id = roster.live[k];
-        const actor::Actor* listed = MORVEK_TRY(actor_at(roster, id));
+        const actor::Actor* listed = MORVEK_TRY(actor_at(std::as_const(roster), id));
         if (listed->attribute & actor::kDormant) continue;
 
         // Worked on where the take left it: an actor is a large record,

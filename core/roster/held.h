@@ -8,6 +8,11 @@
 // It behaves as std::optional<Actor> does: copies are deep, equality
 // compares the actors, assigning an actor to a full slot assigns into it,
 // and its stored form (binary and JSON) is that of an option.
+//
+// Every way to change the actor passes through the holder: its non-const
+// accessors and assignments renew a change stamp, so that a rewind frame
+// copies an actor nothing touched since the last frame without reading it.
+// A move takes the stamp along with the actor.
 #pragma once
 
 #include <cstdlib>
@@ -16,6 +21,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "assets/change_stamp.h"
 #include "core/actor/actor.h"
 
 namespace morvek_core::roster {
@@ -29,7 +35,7 @@ public:
     Held(actor::Actor&& actor) : actor_(std::make_unique<actor::Actor>(std::move(actor))) {}
     Held(const actor::Actor& actor) : actor_(std::make_unique<actor::Actor>(actor)) {}
     Held(const Held& other) : actor_(other ? std::make_unique<actor::Actor>(*other) : nullptr) {}
-    Held(Held&&) noexcept = default;
+    Held(Held&& other) noexcept : actor_(std::move(other.actor_)), stamp_(other.stamp_) {}
 
     Held& operator=(const Held& other) {
         if (!other)
@@ -38,12 +44,17 @@ public:
             *this = *other;
         return *this;
     }
-    Held& operator=(Held&&) noexcept = default;
+    Held& operator=(Held&& other) noexcept {
+        actor_ = std::move(other.actor_);
+        stamp_ = other.stamp_;
+        return *this;
+    }
     Held& operator=(std::nullopt_t) {
         reset();
         return *this;
     }
     Held& operator=(actor::Actor&& actor) {
+        renew();
         if (actor_)
             *actor_ = std::move(actor);
         else
@@ -51,6 +62,7 @@ public:
         return *this;
     }
     Held& operator=(const actor::Actor& actor) {
+        renew();
         if (actor_)
             *actor_ = actor;
         else
@@ -60,15 +72,31 @@ public:
 
     bool has_value() const { return actor_ != nullptr; }
     explicit operator bool() const { return has_value(); }
-    actor::Actor& operator*() { return *actor_; }
+    actor::Actor& operator*() {
+        renew();
+        return *actor_;
+    }
     const actor::Actor& operator*() const { return *actor_; }
-    actor::Actor* operator->() { return actor_.get(); }
+    actor::Actor* operator->() {
+        renew();
+        return actor_.get();
+    }
     const actor::Actor* operator->() const { return actor_.get(); }
-    actor::Actor& value() { return checked(); }
+    actor::Actor& value() {
+        renew();
+        return checked();
+    }
     const actor::Actor& value() const { return const_cast<Held*>(this)->checked(); }
     void reset() { actor_.reset(); }
     // The actor itself moved out, for a caller that keeps it by value.
-    operator actor::Actor() && { return std::move(checked()); }
+    operator actor::Actor() && {
+        renew();
+        return std::move(checked());
+    }
+
+    // The actor's allocation and the stamp of the last access that could
+    // change it.
+    morvek_assets::checkpoint::memo::Stamp change_stamp() const { return {actor_.get(), stamp_}; }
 
     bool operator==(const Held& other) const {
         if (!actor_ || !other.actor_) return !actor_ && !other.actor_;
@@ -82,7 +110,10 @@ private:
         return *actor_;
     }
 
+    void renew() { stamp_ = morvek_assets::checkpoint::memo::current_stamp(); }
+
     std::unique_ptr<actor::Actor> actor_;
+    uint64_t stamp_ = morvek_assets::checkpoint::memo::current_stamp();
 };
 
 }  // namespace morvek_core::roster

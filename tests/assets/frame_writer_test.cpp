@@ -943,4 +943,89 @@ TEST(FrameWriter, FramesFarLargerThanTheStageAreTheValuesForm) {
     EXPECT_GT(frames.previous.bytes.size(), size_t(40000));
 }
 
+// An option that reports a change stamp, set by hand: the writer trusts
+// the stamp alone, so a write that does not renew it must be caught.
+struct StampedInner {
+    using value_type = Inner;
+    std::optional<Inner> inner;
+    const void* owner = nullptr;
+    uint64_t stamp = 0;
+
+    explicit operator bool() const { return inner.has_value(); }
+    const Inner& operator*() const { return *inner; }
+    morvek_assets::checkpoint::memo::Stamp change_stamp() const { return {inner ? owner : nullptr, stamp}; }
+    bool operator==(const StampedInner& other) const { return inner == other.inner; }
+};
+
+}  // namespace
+
+template <>
+struct morvek_assets::codec::is_optional<StampedInner> : std::true_type {};
+
+namespace {
+
+namespace memo = morvek_assets::checkpoint::memo;
+
+// Sets the stamps' check for one test.
+struct Verifying {
+    explicit Verifying(bool on) { memo::verify_stamps = on; }
+    ~Verifying() { memo::verify_stamps = false; }
+};
+
+// Two stamped slots; the second changes every frame, so the list is
+// walked rather than copied whole. What is done to the first between two
+// frames decides whether its form is the one the previous frame holds.
+TEST(FrameWriter, AStampedValueIsCopiedUnreadOnlyWhileOwnerAndStampHold) {
+    Mutator m(21);
+    int owners[2] = {};
+    struct Case {
+        const char* name;
+        void (*change)(StampedInner&, Mutator&, const void* other);
+        bool copied;   // the previous frame's form, unread
+        bool verify;
+        uint64_t missed;
+    };
+    const std::vector<Case> cases = {
+        {"untouched", [](StampedInner&, Mutator&, const void*) {}, true, false, 0},
+        {"untouched, checked", [](StampedInner&, Mutator&, const void*) {}, false, true, 0},
+        {"written and stamped",
+         [](StampedInner& s, Mutator&, const void*) {
+             s.inner->count += 1;
+             ++s.stamp;
+         },
+         false, false, 0},
+        {"another owner, same stamp",
+         [](StampedInner& s, Mutator& r, const void* other) {
+             s.inner = r.inner();
+             s.owner = other;
+         },
+         false, false, 0},
+        {"emptied", [](StampedInner& s, Mutator&, const void*) { s.inner.reset(); }, false, false, 0},
+        {"written, stamp left, checked", [](StampedInner& s, Mutator&, const void*) { s.inner->count += 1; }, false, true, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<StampedInner> slots(2);
+        for (int i = 0; i < 2; ++i) slots[size_t(i)] = StampedInner{m.inner(), &owners[i], 5};
+        Frames frames;
+        const Verifying verifying(c.verify);
+        for (int frame = 0; frame < 3; ++frame) {
+            frames.memo.value(slots);
+            frames.next();
+            slots[1].inner->count += 1;
+            ++slots[1].stamp;
+        }
+        // A mark in the first slot's form in the previous frame (after the
+        // list's count and the option's tag) shows whether it was copied;
+        // the check compares with that form, so it goes unmarked.
+        if (!c.verify) frames.previous.bytes[2] ^= 0x01;
+        c.change(slots[0], m, &owners[1]);
+        const uint64_t missed = memo::missed_stamps;
+        frames.memo.value(slots);
+        Bytes expected = codec::encode(slots);
+        if (c.copied) expected[2] ^= 0x01;
+        EXPECT_EQ(frames.frame.bytes, expected) << c.name;
+        EXPECT_EQ(memo::missed_stamps - missed, c.missed) << c.name;
+    }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/change_stamp.h"
 #include "assets/codec.h"
 #include "assets/font/japanese.h"
 #include "assets/morvek2/story/faces.h"
@@ -215,6 +216,99 @@ TEST(RewindRecorder, TheKitGamesStateRebuildsToItsPayload) {
     const auto again = history.snapshot(0);
     ASSERT_TRUE(again.ok()) << again.error();
     EXPECT_EQ((*again)->bytes().value(), live.bytes());
+}
+
+// A frame of the kit game between updates, recorded into the history
+// (whose newest frame the next one is taken against) and read back: the
+// bytes are the live state's own and the actors in them the running ones.
+void expect_frame_is_the_game(History& history, const window::savestate::LiveState& live,
+                              const morvek_core::game::Game& game, const std::string& what) {
+    history.recorder.begin();
+    ASSERT_TRUE(live.capture(history.recorder).ok()) << what;
+    Snapshot frame = history.recorder.finish().value();
+    ASSERT_EQ(frame.bytes().value(), live.bytes()) << what;
+    const auto read = frame.decode<window::savestate::State>();
+    ASSERT_TRUE(read.ok()) << what << ": " << read.error();
+    EXPECT_TRUE(read->game.roster == game.roster) << what;
+    const uint64_t tick = history.entries.empty() ? 1 : history.entries.back().tick + 1;
+    ASSERT_TRUE(history.push(tick, 30, std::move(frame), std::nullopt).ok()) << what;
+}
+
+// Each way an actor is written between two frames while the roster is
+// walked: the next frame, which copies an actor whose change stamp held,
+// shows the change.
+TEST(RewindRecorder, EveryWriterOfAnActorIsSeenByTheNextFrame) {
+    using morvek_core::actor::Actor;
+    using morvek_core::game::Game;
+    using morvek_core::roster::Held;
+    constexpr size_t kGuard = 1;
+    struct Case {
+        const char* name;
+        std::function<void(Game&)> write;
+    };
+    const std::vector<Case> cases = {
+        {"through the roster's lookup", [](Game& g) { g.roster.get_mut(kGuard)->health -= 1; }},
+        {"through the slot's arrow", [](Game& g) { g.roster.slots[kGuard]->position.x += 3; }},
+        {"through the slot's value", [](Game& g) { g.roster.slots[kGuard].value().attribute ^= 0x0100; }},
+        {"through the slot's actor", [](Game& g) { (*g.roster.slots[kGuard]).rotation[1] += 64; }},
+        {"the player through the game", [](Game& g) { g.player_actor().health -= 2; }},
+        {"an actor assigned into the slot",
+         [](Game& g) {
+             Actor other = *std::as_const(g.roster.slots[kGuard]);
+             other.kind += 1;
+             g.roster.slots[kGuard] = other;
+         }},
+        {"another holder moved into the slot",
+         [](Game& g) {
+             Held other(*std::as_const(g.roster.slots[kGuard]));
+             other->health += 5;
+             g.roster.slots[kGuard] = std::move(other);
+         }},
+        {"taken out, changed and put back",
+         [](Game& g) {
+             Held taken = g.roster.take(kGuard).value();
+             taken->velocity[0] += 9;
+             ASSERT_TRUE(g.roster.restore(std::move(taken)).ok());
+         }},
+    };
+    for (const Case& c : cases) {
+        Game game = morvek_test::MissionKit::shared();
+        window::savestate::LiveState live{std::cref(game), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
+        History history;
+        // Updates between frames keep the roster changing, so it is walked
+        // slot by slot; the last frame comes with no update after it.
+        for (int frame = 0; frame < 3; ++frame) {
+            ASSERT_TRUE(game.step(0).ok());
+            expect_frame_is_the_game(history, live, game, std::string(c.name) + ", before");
+        }
+        c.write(game);
+        expect_frame_is_the_game(history, live, game, c.name);
+        expect_frame_is_the_game(history, live, game, std::string(c.name) + ", the frame after");
+    }
+}
+
+// The kit game played with the stamps checked: no actor whose stamp held
+// through an update has a form other than the previous frame's.
+TEST(RewindRecorder, NoUpdateWritesAnActorWithoutRenewingItsStamp) {
+    morvek_core::game::Game game = morvek_test::MissionKit::shared();
+    window::savestate::LiveState live{std::cref(game), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
+    History history;
+    struct Checked {
+        Checked() { morvek_assets::checkpoint::memo::verify_stamps = true; }
+        ~Checked() { morvek_assets::checkpoint::memo::verify_stamps = false; }
+    } checked;
+    const uint64_t missed = morvek_assets::checkpoint::memo::missed_stamps;
+    // Walking, turning and attacking into the guards.
+    const uint16_t pads[] = {0x1000, 0x1000, 0x3000, 0x0040, 0x0020, 0x0000, 0x8000, 0x0080};
+    for (int frame = 0; frame < 120; ++frame) {
+        ASSERT_TRUE(game.step(pads[(frame / 15) % 8]).ok()) << frame;
+        history.recorder.begin();
+        ASSERT_TRUE(live.capture(history.recorder).ok()) << frame;
+        Snapshot snapshot = history.recorder.finish().value();
+        ASSERT_EQ(snapshot.bytes().value(), live.bytes()) << frame;
+        ASSERT_TRUE(history.push(uint64_t(frame + 1), 30, std::move(snapshot), std::nullopt).ok()) << frame;
+    }
+    EXPECT_EQ(morvek_assets::checkpoint::memo::missed_stamps, missed);
 }
 
 using morvek_assets::texture::kVramWords;
