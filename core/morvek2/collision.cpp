@@ -153,11 +153,11 @@ void Collision::remove(size_t model) {
 }
 
 void Collision::index_by_model() const {
-    size_t models = 0;
-    for (const Slot& slot : slots) models = std::max(models, slot.model + 1);
     // Models are scene node numbers; a table whose numbers reach past what
     // a scene holds, or slots past 32 bits, is looked up by scanning.
     constexpr size_t kMostModels = size_t(1) << 20;
+    size_t models = 0;
+    for (const Slot& slot : slots) models = std::max(models, std::min(slot.model, kMostModels) + 1);
     if (models > kMostModels || slots.size() >= kNone) {
         first_.clear();
         next_.clear();

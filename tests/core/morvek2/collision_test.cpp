@@ -512,7 +512,11 @@ TEST(Morvek2Collision, IndexAnswersAsAScanAcrossEveryChange) {
         {"the copy assigned back", [&] { table = *copy; }},
         {"read back from its binary form",
          [&] { table = codec::decode<Collision>(codec::encode(table)).value(); }},
-        {"a huge model number", [&] { place(size_t(1) << 40); }},
+        {"huge model numbers",
+         [&] {
+             place(size_t(1) << 40);
+             place(~size_t(0));
+         }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -523,7 +527,7 @@ TEST(Morvek2Collision, IndexAnswersAsAScanAcrossEveryChange) {
                       scanned(table, m))
                 << m;
         }
-        EXPECT_EQ(table.index(size_t(1) << 40), scanned(table, size_t(1) << 40));
+        for (const size_t huge : {size_t(1) << 40, ~size_t(0)}) EXPECT_EQ(table.index(huge), scanned(table, huge));
     }
 }
 
