@@ -843,7 +843,22 @@ BENCHMARK(BM_Morvek2UpdateActorInWater);
 // back right after their stores (the actors' pad commands, a pose's sampled
 // value, the decision's corpse point) measured 0.99 to 1.01, and a
 // collision lookup restructured without a change of its work 0.986: at this
-// size the code's layout moves a step by 1 to 1.5 %.
+// size the code's layout moves a step by 1 to 1.5 %. Later: each actor's
+// scan of the slots for its body's gives way to a list of the slots by
+// model, kept until a slot's model changes; each root's rotation is
+// remembered by its angles; the decision's context is built from its
+// values without being zeroed first: 4 % fewer instructions a step (371k
+// against 387k, callgrind). Alternated with the build before, g++ Release
+// on core 12, load 6 to 13 on 15 cores, medians of six: 1.051 times as
+// many steps a second (46.6k against 44.4k; the session's update 1.022,
+// 38.2k against 37.3k), and 1.083 (46.1k against 42.6k) in another
+// sitting; a third, of three rounds, measured 0.95, and a build whose only
+// change was in the list's rare rebuild measured 1.045 in the same sitting
+// as 1.026 for the build before it: the layout still moves a step by
+// several percent. A collision sweep over packed boxes in the last pass's
+// order, 1.7 times as fast on its own, measured the whole step 2 to 5 %
+// slower, and a memo of the actors' floor probes costs more to check than
+// the probe: both left out.
 #include <optional>
 
 #include "core/morvek2/world/step.h"

@@ -141,6 +141,7 @@ Result<Slot*> Collision::insert(size_t model) {
     if (count == kSlots && !growable) return fail("No free Morvek 2 collision slot");
     if (Slot* found = get_mut(model)) return found;
     if (count == slots.size()) slots.resize(2 * std::max(count, kSlots));
+    by_model_ = false;
     Slot& fresh = slots[count++];
     fresh = Slot{};
     fresh.model = model;
@@ -151,20 +152,40 @@ void Collision::remove(size_t model) {
     if (Slot* slot = get_mut(model)) slot->flags |= kRemoved;
 }
 
-std::optional<size_t> Collision::index(size_t model) const {
-    // Looked up many times an update over large, scattered slots: four keys
-    // at a time, with one branch.
-    const Slot* const s = slots.data();
-    size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        if (!((s[i].model == model) | (s[i + 1].model == model) | (s[i + 2].model == model) |
-              (s[i + 3].model == model)))
-            continue;
-        for (size_t j = i; j < i + 4; ++j)
-            if (s[j].model == model && s[j].live()) return j;
+void Collision::index_by_model() const {
+    // Models are scene node numbers; a table whose numbers reach past what
+    // a scene holds, or slots past 32 bits, is looked up by scanning.
+    constexpr size_t kMostModels = size_t(1) << 20;
+    size_t models = 0;
+    for (const Slot& slot : slots) models = std::max(models, std::min(slot.model, kMostModels) + 1);
+    if (models > kMostModels || slots.size() >= kNone) {
+        first_.clear();
+        next_.clear();
+        by_model_ = true;
+        return;
     }
-    for (; i < count; ++i)
-        if (s[i].model == model && s[i].live()) return i;
+    first_.assign(models, kNone);
+    next_.assign(slots.size(), kNone);
+    for (size_t i = slots.size(); i-- > 0;) {
+        next_[i] = first_[slots[i].model];
+        first_[slots[i].model] = uint32_t(i);
+    }
+    by_model_ = true;
+}
+
+std::optional<size_t> Collision::index(size_t model) const {
+    // Looked up many times an update over large, scattered slots: the slots
+    // holding the model, lowest first, and the first of them live.
+    if (!by_model_) index_by_model();
+    const size_t n = std::min(count, slots.size());
+    if (next_.size() == slots.size()) {
+        if (model >= first_.size()) return std::nullopt;
+        for (uint32_t i = first_[model]; i != kNone && i < n; i = next_[i])
+            if (slots[i].live()) return i;
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (slots[i].model == model && slots[i].live()) return i;
     return std::nullopt;
 }
 
@@ -214,6 +235,7 @@ Status Collision::compute_with(Place&& place) {
         --count;
         if (i == count) break;
         slots[i] = slots[count];
+        by_model_ = false;
     }
 
     thread_local Scratch scratch;
@@ -283,6 +305,7 @@ Status Collision::validate_references(size_t models, size_t actors) const {
 
 Status Collision::validate() const {
     if (none_striking_) none_striking_ = false;
+    by_model_ = false;
     if (count > slots.size()) return fail(kInvalidReferences);
     return {};
 }

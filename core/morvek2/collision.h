@@ -199,6 +199,16 @@ private:
 
     // A scan found no live slot striking since the last change.
     mutable bool none_striking_ = false;
+    // For `index`, every slot by its model: `first_[m]` the lowest slot
+    // holding model m (or kNone), `next_[i]` the next higher slot holding
+    // slot i's model. Only `insert` and `compute` write a slot's model; both
+    // drop the lists, as `validate` does (after a read wrote the slots), and
+    // the next lookup remakes them.
+    static constexpr uint32_t kNone = ~uint32_t(0);
+    mutable std::vector<uint32_t> first_;
+    mutable std::vector<uint32_t> next_;
+    mutable bool by_model_ = false;
+    void index_by_model() const;
 };
 MORVEK_CODEC_COMPILED(Collision)
 

@@ -41,10 +41,12 @@ constexpr int16_t kHeadPitchDown = 100;
 constexpr uint32_t kHeadMask = 1u << actor::kHeadJoint;
 constexpr size_t kHeadDepth = actor::kHeadJoint + 1;
 
-// The actor's facing and place into its root node, marking it changed.
-Status place_root(scene::Scene& scene, const actor::Actor& a, const rig::Rig& rig, const math::Math& math) {
+// The facing and place of the actor at `slot` into its root node, marking
+// it changed.
+Status place_root(scene::Scene& scene, const actor::Actor& a, const rig::Rig& rig, const math::Math& math,
+                  size_t slot, RotationMemo& memo) {
     if (rig.root >= scene.models.size()) return fail("Missing coordinate");
-    scene.models[rig.root].set_local(math::Matrix{math.rotate_yxz(a.rotation), a.position});
+    scene.models[rig.root].set_local(math::Matrix{memo.rotation(slot, a.rotation, math), a.position});
     return {};
 }
 
@@ -159,7 +161,7 @@ Status World::publish(size_t slot, const assets::Assets& assets) {
     actor::Actor& a = agents[slot].actor;
     const rig::Rig& rig = instances[slot].rig;
     const math::Math& math = assets.resources.math;
-    MORVEK_TRY(place_root(scene, a, rig, math));
+    MORVEK_TRY(place_root(scene, a, rig, math, slot, rotations));
     const NarrowedMask narrowed(a);
     return publish_motion(a, scene, rig, math);
 }
@@ -174,10 +176,13 @@ Status World::animate_actor(size_t slot, const assets::Assets& assets) {
     // Asleep.
     if (a.flags & activation::kInactive) return {};
     // The root.
-    MORVEK_TRY(place_root(scene, a, rig, math));
-    // On screen.
+    MORVEK_TRY(place_root(scene, a, rig, math, slot, rotations));
+    // On screen: of the view, the test reads only its matrix and range.
     bool visible = slot == player_id;
-    if (!visible && !rig.joints.empty()) visible = view().actor(MORVEK_TRY(scene.world(rig.joints[0])));
+    if (!visible && !rig.joints.empty()) {
+        const visibility::View screen{.matrix = camera.view, .range = view_distance};
+        visible = screen.actor(MORVEK_TRY(scene.world(rig.joints[0])));
+    }
     // The player's travel.
     if (slot == player_id) {
         effort = w::to_u16(effort + uint16_t(a.changes - instance.motion_mark));

@@ -120,17 +120,23 @@ uint16_t release(actor::Actor& actor) {
     return 0;
 }
 
+// The steering inputs from the actor, its status `flags` and its
+// surroundings.
+ai::combat::Steering steering_of(const ai::runtime::Agent& agent, uint32_t flags) {
+    const actor::Actor& actor = agent.actor;
+    return ai::combat::Steering{.yaw = uint16_t(actor.rotation.y),
+                                .turn_speed = actor.turn,
+                                .preset = agent.sight.angle,
+                                .aware = (flags & kAwareness) != 0,
+                                .blocked = (flags & kBlocked) != 0,
+                                .left_floor = agent.surroundings.left.height.has_value(),
+                                .right_floor = agent.surroundings.right.height.has_value()};
+}
+
 // The steering inputs of the context from the actor and its surroundings.
 void steering_inputs(ai::combat::Context& context, const ai::runtime::Agent& agent) {
-    const actor::Actor& actor = agent.actor;
     context.ahead = agent.surroundings.ahead;
-    context.steering = ai::combat::Steering{.yaw = uint16_t(actor.rotation.y),
-                                            .turn_speed = actor.turn,
-                                            .preset = agent.sight.angle,
-                                            .aware = (context.flags & kAwareness) != 0,
-                                            .blocked = (context.flags & kBlocked) != 0,
-                                            .left_floor = agent.surroundings.left.height.has_value(),
-                                            .right_floor = agent.surroundings.right.height.has_value()};
+    context.steering = steering_of(agent, context.flags);
     context.forced = agent.behavior.forced.has_value();
 }
 
@@ -505,9 +511,10 @@ Result<uint16_t> run(World& world, size_t index, uint32_t input, const assets::A
                              .script_state = world.script,
                              .throwing = throwing,
                              .dodge_yaw = throw_yaw};
+    // Every member from its value, none zeroed first.
     ai::combat::Context context{.ahead = agent.surroundings.ahead,
-                                .steering = {},
-                                .forced = false,
+                                .steering = steering_of(agent, actor.flags),
+                                .forced = agent.behavior.forced.has_value(),
                                 .actor = actor,
                                 .sight = agent.sight,
                                 .visibility = system.visibility,
@@ -515,20 +522,13 @@ Result<uint16_t> run(World& world, size_t index, uint32_t input, const assets::A
                                 .assets = resources,
                                 .random = world.random,
                                 .difficulty = world.difficulty,
-                                .target_flags = 0,
-                                .target_position = {},
-                                .target_motion = 0,
-                                .target_state = ai::combat::kNoTarget,
+                                .target_flags = target ? target->flags : 0,
+                                .target_position = target ? target->position : Vector3<int32_t>{},
+                                .target_motion = target ? uint16_t(target->motion.action) : uint16_t(0),
+                                .target_state = target ? uint8_t(target->state.value()) : ai::combat::kNoTarget,
                                 .flags = actor.flags,
                                 .facing = system.facing,
                                 .player_held = int16_t(global.player_held)};
-    if (target) {
-        context.target_flags = target->flags;
-        context.target_position = target->position;
-        context.target_motion = uint16_t(target->motion.action);
-        context.target_state = uint8_t(target->state.value());
-    }
-    steering_inputs(context, agent);
     ai::runtime::Reactions reactions{.agent = agent,
                                      .others = others,
                                      .system = system,

@@ -44,6 +44,7 @@
 #include "core/morvek2/terrain/probe.h"
 #include "core/morvek2/tutorial.h"
 #include "core/morvek2/visibility.h"
+#include "core/morvek2/world/rotation_memo.h"
 #include "core/morvek2/world/controls.h"
 #include "core/random.h"
 #include "core/roster/reinforcement.h"
@@ -212,6 +213,8 @@ struct World {
     ai::navigation::SampleMemo samples;
     // The actors' track samples, remembered; not part of the World's form.
     motion::TrackMemo track_samples;
+    // The actors' root rotations, remembered; not part of the World's form.
+    RotationMemo rotations;
 
     MORVEK_FIELDS(training, audio, items, effects, camera, stage_collision, environment, hidden_scene, agents,
                   instances, scene, collision, ai, random, area, view_distance, keep_all_active, script_hidden,

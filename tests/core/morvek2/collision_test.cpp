@@ -459,6 +459,78 @@ TEST(Morvek2Collision, FirstStrikingAnswersAsAScanAcrossEveryChange) {
     }
 }
 
+TEST(Morvek2Collision, IndexAnswersAsAScanAcrossEveryChange) {
+    // The lowest slot within `count` holding the model and live, as a scan
+    // of the slots finds it, asked for every model after each change to one
+    // table (and to a copy and a decoded table) that moves, adds, retires
+    // or revives slots.
+    const auto scanned = [](const Collision& t, size_t model) -> std::optional<size_t> {
+        for (size_t i = 0; i < t.count && i < t.slots.size(); ++i)
+            if (t.slots[i].model == model && t.slots[i].live()) return i;
+        return std::nullopt;
+    };
+    Collision table;
+    table.growable = true;
+    Placements world;
+    std::optional<Collision> copy;
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const auto place = [&](size_t m) {
+        add(table, m, std::nullopt, {5, 5, 5});
+        world.at(m, {int32_t(m) * 50, 0, 0});
+    };
+    const std::vector<Step> steps = {
+        {"empty", [] {}},
+        {"forty slots", [&] { for (size_t m = 1; m <= 40; ++m) place(m); }},
+        {"removed, then the model inserted again after it",
+         [&] {
+             table.remove(7);
+             place(7);
+         }},
+        {"the removed one revived directly: the lower slot answers", [&] { table.slots[6].flags = 0; }},
+        {"removed again directly", [&] { table.slots[6].flags |= kRemoved; }},
+        {"compute moves the last slot into the hole", [&] { ASSERT_TRUE(table.compute(world.lookup()).ok()); }},
+        {"several removed and compacted",
+         [&] {
+             for (const size_t m : {2u, 3u, 39u, 40u, 20u}) table.remove(m);
+             ASSERT_TRUE(table.compute(world.lookup()).ok());
+         }},
+        {"grown past sixty-four", [&] { for (size_t m = 100; m < 140; ++m) place(m); }},
+        {"a retired leftover's model inserted afresh", [&] { place(40); }},
+        {"count lowered directly: leftovers answer nothing", [&] { table.count = 10; }},
+        {"count raised back", [&] { table.count = 75; }},
+        {"a copy changed apart",
+         [&] {
+             copy = table;
+             copy->remove(100);
+             ASSERT_TRUE(copy->compute(world.lookup()).ok());
+             copy->insert(500).value();
+             for (size_t m = 0; m < 520; ++m) EXPECT_EQ(copy->index(m), scanned(*copy, m)) << "copy " << m;
+         }},
+        {"the copy assigned back", [&] { table = *copy; }},
+        {"read back from its binary form",
+         [&] { table = codec::decode<Collision>(codec::encode(table)).value(); }},
+        {"huge model numbers",
+         [&] {
+             place(size_t(1) << 40);
+             place(~size_t(0));
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        for (size_t m = 0; m < 520; ++m) {
+            EXPECT_EQ(table.index(m), scanned(table, m)) << m;
+            EXPECT_EQ(table.get(m) ? std::optional<size_t>(size_t(table.get(m) - table.slots.data())) : std::nullopt,
+                      scanned(table, m))
+                << m;
+        }
+        for (const size_t huge : {size_t(1) << 40, ~size_t(0)}) EXPECT_EQ(table.index(huge), scanned(table, huge));
+    }
+}
+
 TEST(Morvek2Collision, TheCalmAnswerTravelsWithItsSlotsOnlyAndIsNoPartOfTheState) {
     Collision calm;
     add(calm, 1, 0, {10, 10, 10}).flags = kBody;
