@@ -360,8 +360,21 @@ TEST(RewindRecorder, NoToolWritesAnActorWithoutRenewingItsStamp) {
              return {};
          }},
         {"an equipment count", [](Game& g, const Earlier&) { return g.set_inventory(1, 7); }},
+        {"bleeding switched on",
+         [](Game& g, const Earlier&) -> Status {
+             morvek_core::game::bleeding::Settings on;
+             on.enabled = true;
+             g.set_bleeding(on);
+             return {};
+         }},
         {"the sparring demo", [](Game& g, const Earlier&) { return demo::sparring(g, kGuard); }},
-        {"retry",
+        {"retry, a fresh game moved in",
+         [](Game& g, const Earlier& e) -> Status {
+             Game fresh = e.start;
+             g = std::move(fresh);
+             return {};
+         }},
+        {"a kept game assigned",
          [](Game& g, const Earlier& e) -> Status {
              g = e.start;
              return {};
