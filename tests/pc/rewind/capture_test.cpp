@@ -322,8 +322,8 @@ TEST(RewindRecorder, NoToolWritesAnActorWithoutRenewingItsStamp) {
     using morvek_core::game::Game;
     namespace memo = morvek_assets::checkpoint::memo;
     constexpr size_t kGuard = 1;
-    // What a case may read: the game as the first frame saw it and that
-    // frame's history.
+    // What a case may read: the game as the first frame saw it, and the
+    // frames recorded so far.
     struct Earlier {
         const Game& start;
         History& history;
