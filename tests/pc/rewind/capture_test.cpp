@@ -17,7 +17,9 @@
 #include "assets/morvek2/story/faces.h"
 #include "assets/morvek2/texture.h"
 #include "assets/texture/vram.h"
+#include "pc/demo/sparring.h"
 #include "pc/rewind/history.h"
+#include "pc/savestate/container.h"
 #include "pc/window/savestate/state.h"
 #include "tests/support/capture.h"
 #include "tests/support/mission_kit.h"
@@ -309,6 +311,113 @@ TEST(RewindRecorder, NoUpdateWritesAnActorWithoutRenewingItsStamp) {
         ASSERT_TRUE(history.push(uint64_t(frame + 1), 30, std::move(snapshot), std::nullopt).ok()) << frame;
     }
     EXPECT_EQ(morvek_assets::checkpoint::memo::missed_stamps, missed);
+}
+
+// Each tool and mode that writes actors between two updates (the debug
+// page's edits, retry, a loaded save state, a rewind, a demo's staging),
+// applied between two frames: no write keeps a stamp the frame before met,
+// and the frames after it hold what it wrote. Run with the stamps checked
+// and unchecked, since a checked frame mends a missed write as it counts it.
+TEST(RewindRecorder, NoToolWritesAnActorWithoutRenewingItsStamp) {
+    using morvek_core::game::Game;
+    namespace memo = morvek_assets::checkpoint::memo;
+    constexpr size_t kGuard = 1;
+    // What a case may read: the game as the first frame saw it, and the
+    // frames recorded so far.
+    struct Earlier {
+        const Game& start;
+        History& history;
+    };
+    struct Case {
+        const char* name;
+        std::function<Status(Game&, const Earlier&)> write;
+    };
+    const auto beside = [](const Game& g, size_t index) {
+        auto at = g.roster.get(index)->position;
+        at.x += 150;
+        at.z -= 90;
+        return at;
+    };
+    const auto load = [](Game& g, morvek_assets::Result<window::savestate::State> read) -> Status {
+        window::savestate::State state = MORVEK_TRY(std::move(read));
+        g = std::move(state.game);
+        return {};
+    };
+    const std::vector<Case> cases = {
+        {"the teleport", [&](Game& g, const Earlier&) { return g.teleport_player(beside(g, g.player), false); }},
+        {"moving an actor", [&](Game& g, const Earlier&) { return g.move_actor(kGuard, beside(g, kGuard), 512, false); }},
+        {"placing an actor",
+         [&](Game& g, const Earlier&) -> Status {
+             const morvek_core::actor::Actor& guard = *g.roster.get(kGuard);
+             MORVEK_TRY(g.place_actor(guard.definition, uint16_t(guard.kind), guard.think, beside(g, kGuard), 0, false));
+             return {};
+         }},
+        {"removing an actor", [](Game& g, const Earlier&) { return g.remove_actor(kGuard); }},
+        {"killing an actor", [](Game& g, const Earlier&) { return g.kill_actor(kGuard); }},
+        {"the invulnerability switch",
+         [](Game& g, const Earlier&) -> Status {
+             g.player_actor().invulnerable = !g.player_actor().invulnerable;
+             return {};
+         }},
+        {"an equipment count", [](Game& g, const Earlier&) { return g.set_inventory(1, 7); }},
+        {"bleeding switched on",
+         [](Game& g, const Earlier&) -> Status {
+             morvek_core::game::bleeding::Settings on;
+             on.enabled = true;
+             g.set_bleeding(on);
+             return {};
+         }},
+        {"the sparring demo", [](Game& g, const Earlier&) { return demo::sparring(g, kGuard); }},
+        {"retry, a fresh game moved in",
+         [](Game& g, const Earlier& e) -> Status {
+             Game fresh = e.start;
+             g = std::move(fresh);
+             return {};
+         }},
+        {"a kept game assigned",
+         [](Game& g, const Earlier& e) -> Status {
+             g = e.start;
+             return {};
+         }},
+        {"a loaded save state",
+         [&](Game& g, const Earlier& e) -> Status {
+             window::savestate::LiveState saved{std::cref(e.start), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
+             const std::vector<uint8_t> bytes = MORVEK_TRY(savestate::encode(saved));
+             return load(g, savestate::decode<window::savestate::State>(bytes));
+         }},
+        {"a rewind to the first frame",
+         [&](Game& g, const Earlier& e) -> Status {
+             const Snapshot* first = MORVEK_TRY(e.history.snapshot(0));
+             return load(g, first->decode<window::savestate::State>());
+         }},
+    };
+    struct Checked {
+        explicit Checked(bool on) { memo::verify_stamps = on; }
+        ~Checked() { memo::verify_stamps = false; }
+    };
+    for (const bool verify : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.name) + (verify ? ", checked" : "");
+            const Checked checked(verify);
+            Game game = morvek_test::MissionKit::shared();
+            window::savestate::LiveState live{std::cref(game), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
+            History history;
+            const Game start = game;
+            expect_frame_is_the_game(history, live, game, what + ", first");
+            for (int frame = 0; frame < 3; ++frame) {
+                ASSERT_TRUE(game.step(0).ok());
+                expect_frame_is_the_game(history, live, game, what + ", before");
+            }
+            const uint64_t missed = memo::missed_stamps;
+            const morvek_core::roster::Roster before = game.roster;
+            const Status written = c.write(game, Earlier{start, history});
+            ASSERT_TRUE(written.ok()) << what << ": " << written.error();
+            ASSERT_FALSE(game.roster == before) << what << " wrote no actor";
+            expect_frame_is_the_game(history, live, game, what);
+            expect_frame_is_the_game(history, live, game, what + ", the frame after");
+            EXPECT_EQ(memo::missed_stamps, missed) << what;
+        }
+    }
 }
 
 using morvek_assets::texture::kVramWords;
