@@ -51,6 +51,7 @@
 #include "assets/change_stamp.h"
 #include "assets/codec.h"
 #include "assets/frame_writer_move.h"
+#include "assets/stamped_list.h"
 
 namespace morvek_assets::checkpoint {
 
@@ -64,6 +65,14 @@ template <class T>
 inline constexpr bool kPlainList = false;
 template <class E, class A>
 inline constexpr bool kPlainList<std::vector<E, A>> = kPlain<E>;
+
+// A value held in one shared allocation that is never written while
+// another holder keeps it (a Frozen value): its form is fixed by the
+// allocation.
+template <class V>
+concept Identified = requires(const V& v) {
+    { v.identity() } -> std::same_as<std::shared_ptr<const void>>;
+};
 
 // An option's or a list's value type; void for other types.
 template <class V, class = void>
@@ -83,7 +92,7 @@ struct value_of<V, std::void_t<typename V::value_type>> {
 template <class V>
 struct kept_whole
     : std::bool_constant<!kPlain<V> && !std::is_same_v<V, bool> && !codec::CustomBinary<V> &&
-                         !codec::is_shared<V>::value && std::is_copy_constructible_v<V> &&
+                         !codec::is_shared<V>::value && !is_stamped_list<V>::value && std::is_copy_constructible_v<V> &&
                          std::is_copy_assignable_v<V> && !kPlainList<V> &&
                          !std::conjunction_v<codec::is_optional<V>, kept_whole<typename value_of<V>::type>> &&
                          (codec::Record<V> || codec::is_vector<V>::value || codec::is_optional<V>::value ||
@@ -519,7 +528,7 @@ public:
         frame_ = &frame;
         previous_ = previous;
         writing_ = ++frames_;
-        memo::stamp_epoch.fetch_add(1, std::memory_order_relaxed);
+        begun_epoch_ = memo::stamp_epoch.fetch_add(1, std::memory_order_relaxed) + 1;
         verifying_ = memo::verify_stamps.load(std::memory_order_relaxed);
         cursor_ = 0;
         run_from_ = run_to_ = 0;
@@ -528,7 +537,10 @@ public:
         if (stage_.size() < kStage + memo::kSlack) stage_.resize(kStage + memo::kSlack);
     }
     // Keeps the frame begun last as the one the next frame compares with.
-    void finish() { kept_ = writing_; }
+    void finish() {
+        kept_ = writing_;
+        kept_epoch_ = begun_epoch_;
+    }
     // Forgets every kept part.
     void clear() { *this = FrameWriter(); }
 
@@ -738,6 +750,10 @@ private:
                 whole(node, v, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&v), sizeof(V)));
         } else if constexpr (std::is_same_v<V, bool>) {
             put(v);
+        } else if constexpr (is_stamped_list<V>::value) {
+            stamped_list(node, v);
+        } else if constexpr (memo::Identified<V>) {
+            identified(node, v);
         } else if constexpr (codec::is_vector<V>::value) {
             using E = typename V::value_type;
             if constexpr (std::is_same_v<E, bool>) {
@@ -852,6 +868,86 @@ private:
         node.stamp = now;
         node.start = start;
         node.end = at();
+    }
+
+    // A value whose allocation fixes its form: copied from the previous
+    // frame while it is the allocation this place met there, which the
+    // place keeps so that no writer edits it in place.
+    template <class V>
+    void identified(Node& node, const V& v) {
+        std::shared_ptr<const void> identity = v.identity();
+        const bool unchanged = holds<V>(node) && node.copy != nullptr && node.copy == identity;
+        const size_t start = at();
+        const size_t old_start = node.start;
+        const size_t old_end = node.end;
+        claim<V>(node);
+        if (unchanged && !verifying_) {
+            copy(old_start, old_end);
+        } else {
+            if (unchanged) flush();
+            codec::write(out(), v);
+            if (unchanged) {
+                const auto& bytes = frame_->bytes;
+                const size_t n = bytes.size() - start;
+                if (n != old_end - old_start || std::memcmp(bytes.data() + start, previous_.data() + old_start, n) != 0)
+                    memo::missed_stamps.fetch_add(1, std::memory_order_relaxed);
+            }
+            node.copy = std::const_pointer_cast<void>(std::move(identity));
+        }
+        node.start = start;
+        node.end = at();
+    }
+
+    // A list with a change stamp per element. Met in the allocation this
+    // place met last frame, an element whose stamp is older than that frame
+    // is copied from there unread; the others, and every element of a list
+    // met elsewhere, go as they would in a plain list.
+    template <class V>
+    void stamped_list(Node& node, const V& v) {
+        using E = typename V::value_type;
+        using L = std::vector<E>;
+        const bool trusted = holds<L>(node) && kept_epoch_ != 0 && v.owner() != nullptr && node.stamp.owner == v.owner();
+        const uint64_t* const stamps = trusted ? v.stamps() : nullptr;
+        if constexpr (memo::kPlain<E>) {
+            if constexpr (kByLeaves<E>) {
+                if (codec::detail::max_encoded_size<E>() <= kStage) {
+                    leaf_elements(node, v.items(), stamps);
+                    node.stamp.owner = v.owner();
+                    return;
+                }
+            }
+            walk(node, v.items());
+        } else {
+            claim<L>(node);
+            const size_t n = v.size();
+            put_count(n);
+            if (node.children.size() < n) node.children.resize(n);
+            for (size_t i = 0; i < n; ++i) {
+                Node& child = node.children[i];
+                const bool unchanged = kKeptWhole<E> && stamps != nullptr && stamps[i] < kept_epoch_ && holds<E>(child);
+                const size_t old_start = child.start;
+                const size_t old_end = child.end;
+                if (unchanged && !verifying_) {
+                    const size_t start = at();
+                    claim<E>(child);
+                    copy(old_start, old_end);
+                    child.start = start;
+                    child.end = at();
+                } else if (unchanged) {
+                    flush();
+                    const size_t start = at();
+                    element(child, v[i]);
+                    flush();
+                    const size_t len = at() - start;
+                    if (len != old_end - old_start ||
+                        std::memcmp(frame_->bytes.data() + start, previous_.data() + old_start, len) != 0)
+                        memo::missed_stamps.fetch_add(1, std::memory_order_relaxed);
+                } else {
+                    element(child, v[i]);
+                }
+            }
+        }
+        node.stamp.owner = v.owner();
     }
 
     // A list of trivially copyable records compared whole, with the bytes
@@ -1142,9 +1238,12 @@ private:
         return p;
     }
 
-    // `elements` for kByLeaves records.
+    // `elements` for kByLeaves records. With `stamps` (a stamped list met
+    // in the same allocation last frame), an element whose stamp is older
+    // than that frame is copied unread, and one that is not is written
+    // leaf by leaf without being compared whole first.
     template <class V>
-    void leaf_elements(Node& node, const V& v) {
+    void leaf_elements(Node& node, const V& v, const uint64_t* stamps = nullptr) {
         using E = typename V::value_type;
         constexpr size_t kSize = sizeof(E);
         const size_t bound = codec::detail::max_encoded_size<E>();
@@ -1164,14 +1263,20 @@ private:
         size_t* ends = node.ends.data();
         uint32_t* leaf_ends = node.fields.data();
         const auto look = [&](size_t j) {
-            return j < kept_count && memo::equal_fixed<kSize>(kept + j * kSize, bytes + j * kSize);
+            if (j >= kept_count) return false;
+            if (stamps == nullptr) return memo::equal_fixed<kSize>(kept + j * kSize, bytes + j * kSize);
+            if (stamps[j] >= kept_epoch_) return false;
+            if (!verifying_ || memo::equal_fixed<kSize>(kept + j * kSize, bytes + j * kSize)) return true;
+            memo::missed_stamps.fetch_add(1, std::memory_order_relaxed);
+            return false;
         };
         size_t old_at = 0;  // where element i's form starts in the previous frame, from its first
         size_t i = 0;
         bool unchanged = look(0);  // whether element i is
         while (i < n) {
             if (unchanged) {
-                i = unchanged_run<kSize>(i, kept_count, kept, bytes, ends, first, old_first, old_at, look);
+                i = unchanged_run<kSize>(i, stamps == nullptr ? kept_count : 0, kept, bytes, ends, first, old_first,
+                                         old_at, look);
                 unchanged = false;
                 continue;
             }
@@ -1183,7 +1288,9 @@ private:
             // The records after a changed one are written leaf by leaf
             // without being compared whole first, until one whose leaves
             // all kept their bytes.
+            // With stamps, until one whose stamp says unchanged.
             bool all_kept = false;
+            bool next = false;
             do {
                 const bool old = i < kept_count;
                 const size_t old_end = old ? ends[i] : 0;
@@ -1193,8 +1300,9 @@ private:
                 old_at = old_end;
                 ends[i] = from + size_t(p - start);
                 ++i;
-            } while (i < n && !all_kept && p <= last);
-            unchanged = look(i);
+                if (stamps != nullptr) next = look(i);
+            } while (i < n && !(stamps != nullptr ? next : all_kept) && p <= last);
+            unchanged = stamps != nullptr ? next : look(i);
             staged_ += size_t(p - start);
         }
         node.kept.resize(n * kSize);
@@ -1203,8 +1311,9 @@ private:
     }
 
     // Copies the run of unchanged elements that starts at `i`, found a block
-    // at a time past it and then one by one with `same`, and returns where
-    // the run ends; the run's `ends` follow it to where it now lies.
+    // at a time past it (among the first `kept_count`; none for a list told
+    // by its stamps) and then one by one with `same`, and returns where the
+    // run ends; the run's `ends` follow it to where it now lies.
     template <size_t kSize, class Same>
     size_t unchanged_run(size_t i, size_t kept_count, const uint8_t* kept, const uint8_t* bytes, size_t* ends,
                          size_t first, size_t old_first, size_t& old_at, const Same& same) {
@@ -1320,6 +1429,8 @@ private:
     uint64_t writing_ = 0;  // the frame being written
     uint64_t kept_ = 0;     // the frame last finished, 0 for none
     bool verifying_ = false;  // memo::verify_stamps, as the frame began
+    uint64_t begun_epoch_ = 0;  // the stamp epoch the frame being written began
+    uint64_t kept_epoch_ = 0;   // the epoch the frame last finished began: older stamps were met there
 };
 
 }  // namespace morvek_assets::checkpoint

@@ -2,8 +2,9 @@
 // allocation: copies share it, a writer gets its own copy first, and two
 // holders are equal at once when they share the allocation, by content
 // otherwise. A rewind frame that keeps such a holder therefore neither copies
-// nor compares the content of an unchanged value. The binary form is the
-// value's own.
+// nor compares the content of an unchanged value, whether it is captured as a
+// shared part or as a value (frame_writer.h keeps the allocation it met). The
+// binary form is the value's own.
 #pragma once
 
 #include <memory>
@@ -35,6 +36,10 @@ public:
     Frozen<M> member(M T::*field) const {
         return Frozen<M>(std::shared_ptr<M>(value_, &(value_.get()->*field)));
     }
+
+    // The allocation itself: while a holder of it is kept, an edit() copies
+    // first, so the same allocation means the same content.
+    std::shared_ptr<const void> identity() const { return value_; }
 
     bool operator==(const Frozen& other) const { return value_ == other.value_ || *value_ == *other.value_; }
     bool operator==(const T& other) const { return *value_ == other; }

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "assets/codec.h"
+#include "assets/frozen.h"
+#include "assets/stamped_list.h"
 
 namespace {
 
@@ -1025,6 +1027,167 @@ TEST(FrameWriter, AStampedValueIsCopiedUnreadOnlyWhileOwnerAndStampHold) {
         if (c.copied) expected[2] ^= 0x01;
         EXPECT_EQ(frames.frame.bytes, expected) << c.name;
         EXPECT_EQ(memo::missed_stamps - missed, c.missed) << c.name;
+    }
+}
+
+// A record a stamped list holds, trivially copyable and large enough to be
+// written leaf by leaf.
+struct Plate {
+    int32_t a = 0;
+    std::array<int16_t, 30> b{};
+    uint16_t c = 0;
+
+    MORVEK_FIELDS(a, b, c)
+    bool operator==(const Plate&) const = default;
+};
+
+// Writes a value behind its holder's back, as a writer that kept a pointer
+// across a frame would: a frame that copies the value's previous form
+// unread shows the value without that write.
+template <class T>
+T& unseen(const T& value) {
+    return const_cast<T&>(value);
+}
+
+// Each way to reach an element of a stamped list between two frames; the
+// third element changes every frame, so the list is never copied whole.
+TEST(FrameWriter, AStampedListCopiesAnElementUnreadOnlyWhileItsStampHolds) {
+    using List = morvek_assets::StampedList<Plate>;
+    struct Case {
+        const char* name;
+        std::function<void(List&)> change;
+        bool copied;  // element 0's previous form, unread
+    };
+    const std::vector<Case> cases = {
+        {"untouched", [](List&) {}, true},
+        {"read through a const view", [](List& l) { EXPECT_EQ(std::as_const(l)[0].a, 7); }, true},
+        {"another element through the index", [](List& l) { l[1].a += 1; }, true},
+        {"through the index", [](List& l) { l[0].a += 1; }, false},
+        {"through at", [](List& l) { l.at(0).a += 1; }, false},
+        {"through front", [](List& l) { l.front().a += 1; }, false},
+        {"through the edits", [](List& l) { l.edits()[0].a += 1; }, false},
+        {"through the iteration", [](List& l) { for (Plate& p : l) p.a += 1; }, false},
+        {"through the data", [](List& l) { l.data()->a += 1; }, false},
+        {"the second element erased", [](List& l) { l.erase(l.cbegin() + 1); }, true},
+        {"the first element erased", [](List& l) { l.erase(l.cbegin()); }, false},
+        {"grown past its room",
+         [](List& l) {
+             l.reserve(l.capacity() + 1);
+             l.push_back(Plate{});
+         },
+         false},
+        {"assigned an equal copy",
+         [](List& l) {
+             const List copy = l;
+             l = copy;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        for (const bool verify : {false, true}) {
+            const std::string what = std::string(c.name) + (verify ? ", checked" : "");
+            List list(3);
+            list[0].a = 7;
+            list[1].b[4] = 9;
+            Frames frames;
+            const Verifying verifying(verify);
+            for (int frame = 0; frame < 3; ++frame) {
+                frames.memo.value(list);
+                frames.next();
+                list[2].c += 1;
+            }
+            c.change(list);
+            const Bytes before = codec::encode(list);
+            unseen(std::as_const(list)[0]).c += 5;
+            const uint64_t missed = memo::missed_stamps;
+            frames.memo.value(list);
+            EXPECT_EQ(frames.frame.bytes, c.copied && !verify ? before : codec::encode(list)) << what;
+            EXPECT_EQ(memo::missed_stamps - missed, uint64_t(c.copied && verify)) << what;
+            // The frame after, with nothing changed but the third element.
+            frames.next();
+            list[2].c += 1;
+            frames.memo.value(list);
+            if (!c.copied || verify) EXPECT_EQ(frames.frame.bytes, codec::encode(list)) << what << ", the frame after";
+        }
+    }
+}
+
+// The same for elements holding lists, whose forms are copied by their
+// places; and a list met in another allocation, though its stamps are older
+// than the frame, trusts none of them.
+TEST(FrameWriter, AStampedListOfRecordsWithListsTellsItsChangesByStamp) {
+    using List = morvek_assets::StampedList<Inner>;
+    Mutator m(5);
+    struct Case {
+        const char* name;
+        std::function<void(List&, List& spare)> change;
+        bool copied;
+    };
+    const std::vector<Case> cases = {
+        {"untouched", [](List&, List&) {}, true},
+        {"a field through the index", [](List& l, List&) { l[0].kind += 1; }, false},
+        {"a list inside through the index", [](List& l, List&) { l[0].elements.emplace_back(); }, false},
+        {"a list made before the frame moved in", [](List& l, List& spare) { l = std::move(spare); }, false},
+    };
+    for (const auto& c : cases) {
+        for (const bool verify : {false, true}) {
+            const std::string what = std::string(c.name) + (verify ? ", checked" : "");
+            List list(3);
+            List spare(3);
+            for (size_t i = 0; i < 3; ++i) list[i] = m.inner(), spare[i] = m.inner();
+            Frames frames;
+            const Verifying verifying(verify);
+            for (int frame = 0; frame < 3; ++frame) {
+                frames.memo.value(list);
+                frames.next();
+                list[2].count += 1;
+            }
+            c.change(list, spare);
+            const Bytes before = codec::encode(list);
+            unseen(std::as_const(list)[0]).count += 5;
+            const uint64_t missed = memo::missed_stamps;
+            frames.memo.value(list);
+            EXPECT_EQ(frames.frame.bytes, c.copied && !verify ? before : codec::encode(list)) << what;
+            EXPECT_EQ(memo::missed_stamps - missed, uint64_t(c.copied && verify)) << what;
+        }
+    }
+}
+
+// A frozen value is copied while its allocation is the one the previous
+// frame met; an edit (which copies first, since the frame keeps the
+// allocation) or another allocation of equal content is written again.
+TEST(FrameWriter, AFrozenValueIsCopiedUnreadWhileItsAllocationHolds) {
+    using morvek_assets::Frozen;
+    Mutator m(9);
+    struct Case {
+        const char* name;
+        std::function<void(Frozen<Inner>&)> change;
+        bool copied;
+    };
+    const std::vector<Case> cases = {
+        {"untouched", [](Frozen<Inner>&) {}, true},
+        {"a copy of the holder", [](Frozen<Inner>& f) { f = Frozen<Inner>(f); }, true},
+        {"edited", [](Frozen<Inner>& f) { f.edit().count += 1; }, false},
+        {"an equal value in its own allocation", [](Frozen<Inner>& f) { f = Frozen<Inner>(*f); }, false},
+    };
+    for (const auto& c : cases) {
+        for (const bool verify : {false, true}) {
+            const std::string what = std::string(c.name) + (verify ? ", checked" : "");
+            Frozen<Inner> frozen(m.inner());
+            Frames frames;
+            const Verifying verifying(verify);
+            for (int frame = 0; frame < 2; ++frame) {
+                frames.memo.value(frozen);
+                frames.next();
+            }
+            c.change(frozen);
+            const Bytes before = codec::encode(*frozen);
+            unseen(*frozen).kind += 5;
+            const uint64_t missed = memo::missed_stamps;
+            frames.memo.value(frozen);
+            EXPECT_EQ(frames.frame.bytes, c.copied && !verify ? before : codec::encode(*frozen)) << what;
+            EXPECT_EQ(memo::missed_stamps - missed, uint64_t(c.copied && verify)) << what;
+        }
     }
 }
 
