@@ -633,7 +633,7 @@ void BM_Morvek2ItemFrameAimedThrow(benchmark::State& state) {
     const items::Items table = w.world.items;
     const effects::Effects pool = w.world.effects;
     const collision::Collision slots = w.world.collision;
-    const std::vector<morvek_core::scene::Model> models = w.world.scene.models;
+    const morvek_core::scene::Models models = w.world.scene.models;
     world::controls::HarnessEvents sink;
     auto driver = world::controls::Driver<world::controls::HarnessEvents>::create(
         w.world, w.assets, morvek_test::kControlHeroSlot, sink, {});

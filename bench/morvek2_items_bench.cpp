@@ -45,7 +45,7 @@ BENCHMARK(BM_Morvek2FlightScaled);
 
 void BM_Morvek2ItemInsertRemoveRecycled(benchmark::State& state) {
     const std::vector<items::State> kinds = morvek_test::every_item_kind();
-    std::vector<morvek_core::scene::Model> models(1);
+    morvek_core::scene::Models models(1);
     morvek_core::morvek2::collision::Collision slots;
     items::Items table;
     // 29 live items, the table's usual crowd, and one model to recycle.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -27,6 +28,12 @@ namespace {
 }
 
 inline Result<scene::Model*> model_at(scene::Scene& scene, size_t n) {
+    if (n >= scene.models.size()) [[unlikely]] return outside_scene(scene, n);
+    return &scene.models[n];
+}
+
+// The same to read, renewing no change stamp.
+inline Result<const scene::Model*> model_read(const scene::Scene& scene, size_t n) {
     if (n >= scene.models.size()) [[unlikely]] return outside_scene(scene, n);
     return &scene.models[n];
 }
@@ -99,11 +106,12 @@ void mark_pair(Collision& c, scene::Scene& scene, size_t i, size_t j) {
 
 // The plain walk over every pair, for tables too large for the lanes below.
 void mark_pairs_in_place(Collision& c, scene::Scene& scene) {
+    const auto& slots = std::as_const(c.slots);
     for (size_t i = 0; i < c.used; ++i) {
-        const Box a = box_of(scene, c.slots[i]);
+        const Box a = box_of(scene, slots[i]);
         if (!a.live) continue;
         for (size_t j = i + 1; j < c.used; ++j) {
-            const Box b = box_of(scene, c.slots[j]);
+            const Box b = box_of(scene, slots[j]);
             if (!b.live) continue;
             if (!overlap(a.y, b.y, a.ey + b.ey)) continue;
             if (!overlap(a.z, b.z, a.ez + b.ez)) continue;
@@ -157,26 +165,26 @@ inline unsigned overlaps4(const Lanes& l, const Box& a, size_t j) {
 // pair test over them. Every write of a contact depends on its pair alone,
 // so testing the live boxes in their slots' order, counting the contacts and
 // touching the models at the end leaves what marking each pair of the whole
-// table as it is found leaves.
+// table as it is found leaves. Only the slots a pair is found for are
+// reached for writing, which renews their change stamps.
 class LiveBoxes {
 public:
-    void add(size_t index, Slot& slot) {
+    void add(size_t index, const Slot& slot) {
         const size_t k = n_++;
         l_.x[k] = slot.position.x, l_.y[k] = slot.position.y, l_.z[k] = slot.position.z;
         l_.ex[k] = slot.extent[0], l_.ey[k] = slot.extent[1], l_.ez[k] = slot.extent[2];
         l_.live[k] = -1;
-        slots_[k] = &slot;
         indices_[k] = uint32_t(index);
         entries_[k] = uint8_t(uint8_t(slot.kind) | kContact);
         found_[k] = 0;
     }
 
-    void mark_pairs(scene::Scene& scene) {
+    void mark_pairs(Collision& c, scene::Scene& scene) {
         const size_t padded = (n_ + kLanes - 1) / kLanes * kLanes;
         for (size_t k = n_; k < padded; ++k) l_.x[k] = l_.y[k] = l_.z[k] = l_.ex[k] = l_.ey[k] = l_.ez[k] = l_.live[k] = 0;
         for (size_t i = 0; i < n_; ++i) {
             const Box a{l_.x[i], l_.y[i], l_.z[i], l_.ex[i], l_.ey[i], l_.ez[i], true};
-            uint8_t* const row = slots_[i]->contacts.data();
+            uint8_t* row = nullptr;  // reached at the first pair found
             const uint32_t index = indices_[i];
             const uint8_t entry = entries_[i];
             int32_t count = 0;
@@ -186,10 +194,11 @@ public:
             for (size_t j = first; j < padded; j += kLanes, keep = ~0u) {
                 const unsigned hits = overlaps4(l_, a, j) & keep;
                 if (hits == 0) continue;
+                if (row == nullptr) row = c.slots[index].contacts.data();
                 for (unsigned bits = hits; bits != 0; bits &= bits - 1) {
                     const size_t k = j + size_t(std::countr_zero(bits));
-                    uint8_t* const other_row = slots_[k]->contacts.data();
                     const uint32_t other_index = indices_[k];
+                    uint8_t* const other_row = c.slots[other_index].contacts.data();
                     const uint8_t other_entry = entries_[k];
                     found_[k] += 1;
                     count += 1;
@@ -201,7 +210,7 @@ public:
         }
         for (size_t k = 0; k < n_; ++k) {
             if (found_[k] == 0) continue;
-            Slot& slot = *slots_[k];
+            Slot& slot = c.slots[indices_[k]];
             slot.contact_count = w::add32(slot.contact_count, found_[k]);
             scene.models[*slot.model].flags |= scene::kTouched;
         }
@@ -210,7 +219,6 @@ public:
 private:
     size_t n_ = 0;
     Lanes l_;
-    std::array<Slot*, kStackBoxes> slots_;
     std::array<uint32_t, kStackBoxes> indices_;
     std::array<uint8_t, kStackBoxes> entries_;
     std::array<int32_t, kStackBoxes> found_;
@@ -277,42 +285,53 @@ Status Collision::compute(scene::Scene& scene) {
     // place.
     const bool on_stack = used <= kStackBoxes;
     LiveBoxes live;
+    // Read through a const view: a slot or model whose row, box and flags
+    // already hold what this pass would write is left unwritten, so that
+    // its change stamp holds.
+    const auto& read = std::as_const(slots);
     for (size_t i = 0; i < used; ++i) {
-        Slot& slot = slots[i];
+        const Slot& slot = read[i];
         if (!slot.model) return fail("Unbound conflict slot");
-        scene::Model* model = MORVEK_TRY(model_at(scene, *slot.model));
+        const size_t n = *slot.model;
+        const scene::Model* model = MORVEK_TRY(model_read(scene, n));
         if (!(model->flags & scene::kHasSlot)) continue;
         if (slot.contacts.size() < used)
             return fail(format("Collision slot {} has {} contact entries for {} slots", i, slot.contacts.size(),
                                slots.size()));
-        std::fill(slot.contacts.begin(), slot.contacts.end(), uint8_t{0});
-        slot.contact_count = 0;
-        model->flags = uint16_t(model->flags & ~scene::kTouched);
+        if (slot.contact_count != 0 || next_contact(slot.contacts.data(), 0, slot.contacts.size()) != slot.contacts.size()) {
+            Slot& cleared = slots[i];
+            std::fill(cleared.contacts.begin(), cleared.contacts.end(), uint8_t{0});
+            cleared.contact_count = 0;
+        }
+        if (model->flags & scene::kTouched) scene.models[n].flags = uint16_t(model->flags & ~scene::kTouched);
         const Vector3<int16_t> offset{slot.offset[0], slot.offset[1], slot.offset[2]};
+        Vector3<int32_t> position;
         if (model->parent == size_t{0}) {
             // Children of the root take their translation only, unrotated.
             const auto& t = model->local.translation;
-            slot.position = {w::add32(t.x, offset.x), w::add32(t.y, offset.y), w::add32(t.z, offset.z)};
+            position = {w::add32(t.x, offset.x), w::add32(t.y, offset.y), w::add32(t.z, offset.z)};
         } else {
-            const math::Matrix world = MORVEK_TRY(scene.world(*slot.model));
-            slot.position = world.transform(offset);
+            const math::Matrix world = MORVEK_TRY(scene.world(n));
+            position = world.transform(offset);
         }
+        if (!(slot.position == position)) slots[i].position = position;
         if (on_stack) live.add(i, slot);
     }
     if (on_stack)
-        live.mark_pairs(scene);
+        live.mark_pairs(*this, scene);
     else
         mark_pairs_in_place(*this, scene);
     return {};
 }
 
 Result<std::optional<size_t>> Collision::result(scene::Scene& scene, size_t n, bool by_number, size_t k) {
-    const scene::Model* model = MORVEK_TRY(model_at(scene, n));
+    const scene::Model* model = MORVEK_TRY(model_read(scene, n));
     if (!model->slot || !(model->flags & scene::kHasSlot)) return std::optional<size_t>{};
     const size_t s = *model->slot;
     MORVEK_TRY(check_slot(*this, n, s));
     MORVEK_TRY(check_table(*this));
-    Slot& slot = slots[s];
+    // Read through a const view: only a contact reported is written.
+    const Slot& slot = std::as_const(slots)[s];
     if (slot.contacts.size() < used)
         return fail(format("Collision slot {} has {} contact entries for {} slots", s, slot.contacts.size(),
                            slots.size()));
@@ -341,8 +360,8 @@ Result<std::optional<size_t>> Collision::result(scene::Scene& scene, size_t n, b
     if (!any) return std::optional<size_t>{};
 
     // The mark is added, not or-ed in, as the console does (8-bit wrap).
-    slot.contacts[found] = uint8_t(slot.contacts[found] + kReported);
-    const Slot& hit = slots[found];
+    slots[s].contacts[found] = uint8_t(slot.contacts[found] + kReported);
+    const Slot& hit = std::as_const(slots)[found];
     other = hit.model;
     delta = {w::to_i16(w::sub32(hit.position.x, slot.position.x)), w::to_i16(w::sub32(hit.position.y, slot.position.y)),
              w::to_i16(w::sub32(hit.position.z, slot.position.z))};

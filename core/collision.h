@@ -13,6 +13,7 @@
 
 #include "assets/fields.h"
 #include "assets/result.h"
+#include "assets/stamped_list.h"
 #include "core/math/vector.h"
 #include "core/scene.h"
 
@@ -73,7 +74,10 @@ struct Slot {
 
 class Collision {
 public:
-    std::vector<Slot> slots;  // only the first `used` are active
+    // Only the first `used` are active. Stamped, so that a rewind frame
+    // copies the slots nothing touched unread: read through a const
+    // reference where nothing is written.
+    morvek_assets::StampedList<Slot> slots;
     size_t used = 0;
     std::array<int16_t, 3> delta{};  // set by result(): other box − asking box
     std::optional<size_t> other;     // set by result(): the other box's model

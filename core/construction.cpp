@@ -128,7 +128,7 @@ Result<Construction> Construction::create(const MissionAssets& assets, scene::Sc
     return c;
 }
 
-Status Construction::insert(const std::vector<scene::Model>& models, const Object& object) {
+Status Construction::insert(const scene::Models& models, const Object& object) {
     if (object.model >= models.size()) return fail("Missing coordinate");
     cells[cell_index(models[object.model].local.translation)].push_back(objects.size());
     objects.push_back(object);

@@ -113,7 +113,7 @@ struct Construction {
     static Result<Construction> create(const MissionAssets& assets, scene::Scene& scene, const math::Math& math);
 
     // Files one object under the cell of its model's local translation.
-    Status insert(const std::vector<scene::Model>& models, const Object& object);
+    Status insert(const scene::Models& models, const Object& object);
 
     // The visible objects of the 75 cells around the camera.
     Result<Buckets> select(const camera::Camera& camera, const scene::Scene& scene) const;

@@ -1,5 +1,7 @@
 #include "core/scene.h"
 
+#include <utility>
+
 #include "core/scene_world.h"
 
 namespace morvek_core::scene {
@@ -44,7 +46,9 @@ size_t Scene::add(std::optional<size_t> parent, const Matrix& local) {
 Result<Matrix> Scene::world(size_t number) { return cached_world(*this, number); }
 
 Result<Matrix> detail::walk(Scene& scene, size_t number) {
-    auto& models = scene.models;
+    // Read through a const view: only the frames written renew their
+    // models' change stamps.
+    const auto& models = std::as_const(scene.models);
     const uint32_t tick = scene.tick;
     // First only find where the walk stops, recording nothing: most frames
     // are stamped already or have nothing to recompute.
@@ -59,7 +63,7 @@ Result<Matrix> detail::walk(Scene& scene, size_t number) {
         if (steps > models.size()) return fail("Cyclic coordinate hierarchy");
         const size_t p = steps++;
         if (current >= models.size()) return fail("Missing coordinate");
-        Model& m = models[current];
+        const Model& m = models[current];
         if (m.parent) {
             if (m.tick == tick) {
                 stop = p;
@@ -70,8 +74,11 @@ Result<Matrix> detail::walk(Scene& scene, size_t number) {
             continue;
         }
         if (m.tick == 0 || m.tick == tick) {
-            m.world = m.local;
-            m.tick = tick;
+            if (m.tick == 0 || !(m.world == m.local)) {
+                Model& root = scene.models[current];
+                root.world = root.local;
+                root.tick = tick;
+            }
             stop = p;
             break;
         }
@@ -90,7 +97,7 @@ Result<Matrix> detail::walk(Scene& scene, size_t number) {
     for (size_t n = number; chain.size() < stop; n = *models[n].parent) chain.push(n);
     Matrix base = models[*models[chain[stop - 1]].parent].world;
     for (size_t j = stop; j-- > 0;) {
-        Model& m = models[chain[j]];
+        Model& m = scene.models[chain[j]];
         m.world = math::matrix::compose(base, m.local);
         m.tick = tick;
         base = m.world;

@@ -11,6 +11,7 @@
 
 #include "assets/fields.h"
 #include "assets/result.h"
+#include "assets/stamped_list.h"
 #include "core/math/math.h"
 
 namespace morvek_core::scene {
@@ -44,9 +45,15 @@ struct Model {
     }
 };
 
+// The scene's models, each with a change stamp (assets/stamped_list.h).
+using Models = morvek_assets::StampedList<Model>;
+
 class Scene {
 public:
-    std::vector<Model> models;  // index = model number; 0 is the root
+    // Index = model number; 0 is the root. Stamped, so that a rewind frame
+    // copies the models nothing touched unread: read through a const
+    // reference where nothing is written.
+    Models models;
     uint32_t tick = 1;          // the current update's stamp; never 0
 
     // One root model with identity frames, at tick 1.

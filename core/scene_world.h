@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 
 #include "core/math/matrix.h"
 #include "core/scene.h"
@@ -21,55 +22,64 @@ Result<Matrix> walk(Scene& scene, size_t number);
 // walk does it; null where the walk is needed (a longer chain, or a broken
 // one). The pointer holds until the model list changes.
 [[gnu::always_inline]] inline const Matrix* short_chain_world(Scene& scene, size_t number) {
-    auto& models = scene.models;
-    if (number >= models.size()) return nullptr;
-    Model& m = models[number];
-    if (!m.parent) {
-        // A root changed or stamped this update is its local frame; an older
-        // one keeps its cached frame.
-        if (m.tick == 0 || m.tick == scene.tick) {
-            m.world = m.local;
-            m.tick = scene.tick;
+    // Read through a const view; a frame is written (and its model's change
+    // stamp renewed) only where it is computed.
+    const auto& models = std::as_const(scene.models);
+    const uint32_t tick = scene.tick;
+    const auto as_root = [&](size_t k) {
+        // A root changed or stamped this update is its local frame.
+        const Model& r = models[k];
+        if (r.tick == 0 || (r.tick == tick && !(r.world == r.local))) {
+            Model& w = scene.models[k];
+            w.world = w.local;
+            w.tick = tick;
         }
+    };
+    const auto composed = [&](size_t k, const Matrix& base) -> const Matrix* {
+        Model& w = scene.models[k];
+        w.world = math::matrix::compose(base, w.local);
+        w.tick = tick;
+        return &w.world;
+    };
+    if (number >= models.size()) return nullptr;
+    const Model& m = models[number];
+    if (!m.parent) {
+        // An older root keeps its cached frame.
+        if (m.tick == 0 || m.tick == tick) as_root(number);
         return &m.world;
     }
-    if (*m.parent >= models.size()) return nullptr;
-    if (m.tick == scene.tick) return &m.world;
-    Model& p = models[*m.parent];
+    const size_t parent = *m.parent;
+    if (parent >= models.size()) return nullptr;
+    if (m.tick == tick) return &m.world;
+    const Model& p = models[parent];
     // The walk stops at the parent: a stamped one gives its frame; a root
     // changed or stamped this update gives its local again; a root of an
     // older update gives its old frame, and only a changed model is
     // recomputed from it.
     if (p.parent) {
-        if (p.tick != scene.tick) {
+        if (p.tick != tick) {
             // A root's grandchild: the walk goes on to the root, as the
             // parent's own query would, and composes down from there.
-            if (*p.parent >= models.size()) return nullptr;
-            Model& g = models[*p.parent];
+            const size_t root = *p.parent;
+            if (root >= models.size()) return nullptr;
+            const Model& g = models[root];
             if (g.parent) return nullptr;
-            if (g.tick == 0 || g.tick == scene.tick) {
-                g.world = g.local;
-                g.tick = scene.tick;
+            if (g.tick == 0 || g.tick == tick) {
+                as_root(root);
             } else if (p.tick != 0) {
                 // An older root and an unchanged parent: the parent keeps
                 // its cached frame and stays unstamped.
                 if (m.tick != 0) return &m.world;
-                m.world = math::matrix::compose(p.world, m.local);
-                m.tick = scene.tick;
-                return &m.world;
+                return composed(number, p.world);
             }
-            p.world = math::matrix::compose(g.world, p.local);
-            p.tick = scene.tick;
+            composed(parent, g.world);
         }
-    } else if (p.tick == 0 || p.tick == scene.tick) {
-        p.world = p.local;
-        p.tick = scene.tick;
+    } else if (p.tick == 0 || p.tick == tick) {
+        as_root(parent);
     } else if (m.tick != 0) {
         return &m.world;
     }
-    m.world = math::matrix::compose(p.world, m.local);
-    m.tick = scene.tick;
-    return &m.world;
+    return composed(number, p.world);
 }
 
 // Scene::world() read in place where the chain is short; else the walk's

@@ -88,7 +88,7 @@ Status Pose::publish(scene::Scene& scene, std::span<const size_t> models, const 
     const size_t sampled = frame ? frame->bones.size() : 0;
     // Read through plain pointers: the stores into the scene could
     // otherwise alias the lists' own, reloaded for every part.
-    scene::Model* const all = scene.models.data();
+    const auto all = scene.models.edits();
     const auto* const bones = frame ? frame->bones.data() : nullptr;
     const auto* const turned = frame ? frame->rotations.data() : nullptr;
     const auto* const angles = rotations.data();

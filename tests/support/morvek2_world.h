@@ -1735,7 +1735,7 @@ namespace morvek_test {
 struct PlacedScene {
     morvek_assets::morvek2::collision::Collision stage = item_stage();
     morvek_core::morvek2::terrain::Cursor cursor;
-    std::vector<morvek_core::scene::Model> models = std::vector<morvek_core::scene::Model>(8);
+    morvek_core::scene::Models models = morvek_core::scene::Models(8);
     morvek_core::morvek2::collision::Collision slots;
     morvek_core::morvek2::world::assets::Assets assets = placed_assets();
     morvek_core::morvek2::effects::Effects pool;

@@ -18,7 +18,7 @@ struct ItemContext {
     const morvek_assets::morvek2::collision::Collision& terrain;
     morvek2::terrain::Cursor& cursor;
     const math::Math& math;
-    std::vector<scene::Model>& models;
+    scene::Models& models;
     collision::Collision& collision;
     size_t player_id = 0;
 };

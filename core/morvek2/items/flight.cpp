@@ -51,7 +51,7 @@ bool beyond_world(const Vector3<int32_t>& p) {
 }
 
 // The item's transform at its position, written into its scene model.
-morvek_assets::Status place(std::vector<scene::Model>& models, size_t model, math::Matrix& transform,
+morvek_assets::Status place(scene::Models& models, size_t model, math::Matrix& transform,
                             const Vector3<int32_t>& position) {
     transform.translation = position;
     return show(models, model, transform);

@@ -133,7 +133,7 @@ std::optional<Collider> collider(const State& state) {
         state);
 }
 
-Result<size_t> Items::insert(State state, std::vector<scene::Model>& models, collision::Collision& collision,
+Result<size_t> Items::insert(State state, scene::Models& models, collision::Collision& collision,
                              std::vector<uint64_t>* evicted) {
     // A full table gives up its oldest entry.
     if (entries.size() >= kMaxEntries) {

@@ -106,7 +106,7 @@ struct Items {
     // release what it lured. The collision table's refusal is returned with
     // the eviction and the chosen model's placement standing, the model in
     // neither list.
-    morvek_assets::Result<size_t> insert(State state, std::vector<scene::Model>& models,
+    morvek_assets::Result<size_t> insert(State state, scene::Models& models,
                                          collision::Collision& collision, std::vector<uint64_t>* evicted = nullptr);
     // Takes entry `index` out, marks its live collider removed and frees its
     // model with the record's floor (the entry's own for a kind without one).

@@ -28,7 +28,7 @@ morvek_assets::Result<Footing> footing(const math::Vector3<int32_t>& at, int32_t
     return Footing{ground, ground && on_water(cursor)};
 }
 
-morvek_assets::Status show(std::vector<scene::Model>& models, size_t model, const math::Matrix& local) {
+morvek_assets::Status show(scene::Models& models, size_t model, const math::Matrix& local) {
     if (model >= models.size()) return morvek_assets::fail("Missing Morvek 2 item model");
     models[model].set_local(local);
     return {};

@@ -32,7 +32,7 @@ morvek_assets::Result<Footing> footing(const math::Vector3<int32_t>& at, int32_t
                                        morvek2::terrain::Cursor& cursor);
 // Scene model `model` takes `local`, its cached world matrix stale; "Missing
 // Morvek 2 item model" for a model outside the list.
-morvek_assets::Status show(std::vector<scene::Model>& models, size_t model, const math::Matrix& local);
+morvek_assets::Status show(scene::Models& models, size_t model, const math::Matrix& local);
 // The identity rotation at `position`.
 math::Matrix upright(const math::Vector3<int32_t>& position);
 

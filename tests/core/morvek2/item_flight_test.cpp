@@ -175,7 +175,7 @@ TEST(Morvek2Flight, ErrorsOfTheStage) {
 struct Ground {
     Collision stage = morvek_test::item_stage();
     terrain::Cursor cursor;
-    std::vector<scene::Model> models = std::vector<scene::Model>(3);
+    scene::Models models = scene::Models(3);
     collision::Collision slots;
 
     ItemContext context() { return {stage, cursor, tables(), models, slots, 0}; }

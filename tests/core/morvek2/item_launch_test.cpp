@@ -31,7 +31,7 @@ const math::Math& m() { return morvek_test::synthetic_math(); }
 struct Bench {
     Collision stage = morvek_test::aim_stage();
     terrain::Cursor cursor;
-    std::vector<scene::Model> models = std::vector<scene::Model>(1);
+    scene::Models models = scene::Models(1);
     collision::Collision slots;
     world::assets::Assets assets;
     effects::Effects pool;
@@ -486,7 +486,7 @@ TEST(Morvek2Powder, BlownAheadOntoTheThrowersFloor) {
 // a dart and an arrow. The whole state is saved field by field.
 struct Flights {
     Items table;
-    std::vector<scene::Model> models = std::vector<scene::Model>(1);
+    scene::Models models = scene::Models(1);
     collision::Collision slots;
     terrain::Cursor cursor;
     random::Random random{11};

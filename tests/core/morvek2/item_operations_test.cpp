@@ -19,7 +19,7 @@ using math::Matrix;
 
 // The scene's models and the collision table an item table works on.
 struct Stage {
-    std::vector<scene::Model> models = std::vector<scene::Model>(1);  // the root
+    scene::Models models = scene::Models(1);  // the root
     collision::Collision slots;
 
     size_t insert(Items& table, State state) {

@@ -709,7 +709,7 @@ struct PlacedRun {
     std::vector<uint8_t> alive = std::vector<uint8_t>(12, 1);  // mine, marker, caltrops, breath, leaf, teleport
     std::vector<uint8_t> blasts_alive;
     terrain::Cursor cursor;
-    std::vector<scene::Model> models = std::vector<scene::Model>(64);
+    scene::Models models = scene::Models(64);
     collision::Collision slots;
     effects::Effects pool;
     ai::status::Alert alert;
