@@ -14,6 +14,7 @@
 
 #include "assets/executable_tables.h"
 #include "assets/fields.h"
+#include "assets/frozen.h"
 #include "assets/morvek2/moves.h"
 #include "assets/motion/clip.h"
 #include "assets/result.h"
@@ -92,7 +93,9 @@ struct Game {
     std::vector<size_t> visible_actors;  // drawn this update, in the order found
     activation::Activation activation;
     drawing::Drawing drawing;
-    construction::Construction construction;
+    // Made with the mission and never changed after: held frozen, so that a
+    // rewind frame copies its form without comparing it.
+    morvek_assets::Frozen<construction::Construction> construction;
     moveset::State moveset;
     navigation::Navigation navigation;
     std::optional<walking::State> walking;

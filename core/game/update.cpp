@@ -128,7 +128,7 @@ Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic
 
     if (step != drawing::Step::Skipped) {
         drawing.far = true;
-        const uint32_t scenery = MORVEK_TRY(construction.packets(assets, scene, camera, drawing.subdivision));
+        const uint32_t scenery = MORVEK_TRY(construction->packets(assets, scene, camera, drawing.subdivision));
         drawing.bytes += scenery;
     }
 

@@ -223,7 +223,7 @@ Status floors(Game& g) {
             const morvek_assets::terrain::Node node = MORVEK_TRY(g.assets.terrain.node(a.map.node));
             int16_t s = node.y;
             uint16_t held = node.division;
-            if (object >= g.assets.placements.size() || object >= g.construction.objects.size())
+            if (object >= g.assets.placements.size() || object >= g.construction->objects.size())
                 return fail("Invalid tile-mission setup");
             auto& position = g.assets.placements[object].position;
             const math::Vector3<int32_t> sound_at{position[0], position[1], position[2]};
@@ -241,7 +241,7 @@ Status floors(Game& g) {
             // would keep answering the old floor.
             MORVEK_TRY(g.assets.terrain.set_surface(a.map.node, s, held));
             g.probes = terrain::ProbeMemo{};
-            const size_t model = g.construction.objects[object].model;
+            const size_t model = g.construction->objects[object].model;
             if (model >= g.scene.models.size()) return fail("Missing coordinate");
             math::Matrix local = g.scene.models[model].local;
             local.translation = {position[0], position[1], position[2]};

@@ -391,7 +391,7 @@ TileSetup crumbling(std::vector<Placement> placements = {aside()}) {
 TEST(TileMissionTraps, AFloorCreaksSinksAndGivesWayUnderAStandingActor) {
     Game game = made(crumbling());
     const auto object = [&] { return game.assets.placements[1].position; };
-    const auto model = [&] { return game.scene.models[game.construction.objects[1].model].local.translation; };
+    const auto model = [&] { return game.scene.models[game.construction->objects[1].model].local.translation; };
     std::vector<int32_t> creaks;  // the object's y at each creak
     std::vector<int32_t> sunk;    // the object's y after each step
     bool dropped = false;
