@@ -840,23 +840,22 @@ private:
         }
     }
 
-    // A value reporting a change stamp, written as the option it stands
-    // for. While its owner and stamp are those this place met last frame,
-    // its form is copied from there unread.
-    template <class V>
-    void stamped(Node& node, const V& v) {
-        const memo::Stamp now = v.change_stamp();
-        const bool unchanged = holds<V>(node) && now.owner != nullptr && node.stamp.owner == now.owner &&
-                               node.stamp.stamp == now.stamp;
+    // Copies the form this place held in the previous frame where
+    // `unchanged` says it stands, else runs `write`, which claims the place.
+    // Checked (memo::verify_stamps), an unchanged value is written anyway,
+    // and a form that then differs from the previous frame's counts in
+    // `missed_stamps`.
+    template <class V, class Write>
+    void copied_unless_changed(Node& node, bool unchanged, Write&& write) {
         const size_t start = at();
         const size_t old_start = node.start;
         const size_t old_end = node.end;
-        claim<V>(node);
         if (unchanged && !verifying_) {
+            claim<V>(node);
             copy(old_start, old_end);
         } else {
             if (unchanged) flush();
-            option(node, v);
+            write();
             if (unchanged) {
                 flush();
                 const auto& bytes = frame_->bytes;
@@ -865,9 +864,23 @@ private:
                     memo::missed_stamps.fetch_add(1, std::memory_order_relaxed);
             }
         }
-        node.stamp = now;
         node.start = start;
         node.end = at();
+    }
+
+    // A value reporting a change stamp, written as the option it stands
+    // for. While its owner and stamp are those this place met last frame,
+    // its form is copied from there unread.
+    template <class V>
+    void stamped(Node& node, const V& v) {
+        const memo::Stamp now = v.change_stamp();
+        const bool unchanged = holds<V>(node) && now.owner != nullptr && node.stamp.owner == now.owner &&
+                               node.stamp.stamp == now.stamp;
+        copied_unless_changed<V>(node, unchanged, [&] {
+            claim<V>(node);
+            option(node, v);
+        });
+        node.stamp = now;
     }
 
     // A value whose allocation fixes its form: copied from the previous
@@ -877,25 +890,11 @@ private:
     void identified(Node& node, const V& v) {
         std::shared_ptr<const void> identity = v.identity();
         const bool unchanged = holds<V>(node) && node.copy != nullptr && node.copy == identity;
-        const size_t start = at();
-        const size_t old_start = node.start;
-        const size_t old_end = node.end;
-        claim<V>(node);
-        if (unchanged && !verifying_) {
-            copy(old_start, old_end);
-        } else {
-            if (unchanged) flush();
+        copied_unless_changed<V>(node, unchanged, [&] {
+            claim<V>(node);
             codec::write(out(), v);
-            if (unchanged) {
-                const auto& bytes = frame_->bytes;
-                const size_t n = bytes.size() - start;
-                if (n != old_end - old_start || std::memcmp(bytes.data() + start, previous_.data() + old_start, n) != 0)
-                    memo::missed_stamps.fetch_add(1, std::memory_order_relaxed);
-            }
             node.copy = std::const_pointer_cast<void>(std::move(identity));
-        }
-        node.start = start;
-        node.end = at();
+        });
     }
 
     // A list with a change stamp per element. Met in the allocation this
@@ -925,26 +924,7 @@ private:
             for (size_t i = 0; i < n; ++i) {
                 Node& child = node.children[i];
                 const bool unchanged = kKeptWhole<E> && stamps != nullptr && stamps[i] < kept_epoch_ && holds<E>(child);
-                const size_t old_start = child.start;
-                const size_t old_end = child.end;
-                if (unchanged && !verifying_) {
-                    const size_t start = at();
-                    claim<E>(child);
-                    copy(old_start, old_end);
-                    child.start = start;
-                    child.end = at();
-                } else if (unchanged) {
-                    flush();
-                    const size_t start = at();
-                    element(child, v[i]);
-                    flush();
-                    const size_t len = at() - start;
-                    if (len != old_end - old_start ||
-                        std::memcmp(frame_->bytes.data() + start, previous_.data() + old_start, len) != 0)
-                        memo::missed_stamps.fetch_add(1, std::memory_order_relaxed);
-                } else {
-                    element(child, v[i]);
-                }
+                copied_unless_changed<E>(child, unchanged, [&] { element(child, v[i]); });
             }
         }
         node.stamp.owner = v.owner();

@@ -1049,6 +1049,20 @@ T& unseen(const T& value) {
     return const_cast<T&>(value);
 }
 
+// The frame of `value` after `write_unseen`: unchecked, where `copied` says
+// its stamps held, the value as it was before that write; checked, the
+// value as it is, with one missed stamp counted where they held.
+template <class V, class Write>
+void expect_unseen_write(Frames& frames, const V& value, Write&& write_unseen, bool copied, bool verify,
+                         const std::string& what) {
+    const Bytes before = codec::encode(value);
+    write_unseen();
+    const uint64_t missed = memo::missed_stamps;
+    frames.memo.value(value);
+    EXPECT_EQ(frames.frame.bytes, copied && !verify ? before : codec::encode(value)) << what;
+    EXPECT_EQ(memo::missed_stamps - missed, uint64_t(copied && verify)) << what;
+}
+
 // Each way to reach an element of a stamped list between two frames; the
 // third element changes every frame, so the list is never copied whole.
 TEST(FrameWriter, AStampedListCopiesAnElementUnreadOnlyWhileItsStampHolds) {
@@ -1097,12 +1111,7 @@ TEST(FrameWriter, AStampedListCopiesAnElementUnreadOnlyWhileItsStampHolds) {
                 list[2].c += 1;
             }
             c.change(list);
-            const Bytes before = codec::encode(list);
-            unseen(std::as_const(list)[0]).c += 5;
-            const uint64_t missed = memo::missed_stamps;
-            frames.memo.value(list);
-            EXPECT_EQ(frames.frame.bytes, c.copied && !verify ? before : codec::encode(list)) << what;
-            EXPECT_EQ(memo::missed_stamps - missed, uint64_t(c.copied && verify)) << what;
+            expect_unseen_write(frames, list, [&] { unseen(std::as_const(list)[0]).c += 5; }, c.copied, verify, what);
             // The frame after, with nothing changed but the third element.
             frames.next();
             list[2].c += 1;
@@ -1143,12 +1152,8 @@ TEST(FrameWriter, AStampedListOfRecordsWithListsTellsItsChangesByStamp) {
                 list[2].count += 1;
             }
             c.change(list, spare);
-            const Bytes before = codec::encode(list);
-            unseen(std::as_const(list)[0]).count += 5;
-            const uint64_t missed = memo::missed_stamps;
-            frames.memo.value(list);
-            EXPECT_EQ(frames.frame.bytes, c.copied && !verify ? before : codec::encode(list)) << what;
-            EXPECT_EQ(memo::missed_stamps - missed, uint64_t(c.copied && verify)) << what;
+            expect_unseen_write(frames, list, [&] { unseen(std::as_const(list)[0]).count += 5; }, c.copied, verify,
+                                what);
         }
     }
 }
@@ -1181,12 +1186,7 @@ TEST(FrameWriter, AFrozenValueIsCopiedUnreadWhileItsAllocationHolds) {
                 frames.next();
             }
             c.change(frozen);
-            const Bytes before = codec::encode(*frozen);
-            unseen(*frozen).kind += 5;
-            const uint64_t missed = memo::missed_stamps;
-            frames.memo.value(frozen);
-            EXPECT_EQ(frames.frame.bytes, c.copied && !verify ? before : codec::encode(*frozen)) << what;
-            EXPECT_EQ(memo::missed_stamps - missed, uint64_t(c.copied && verify)) << what;
+            expect_unseen_write(frames, frozen, [&] { unseen(*frozen).kind += 5; }, c.copied, verify, what);
         }
     }
 }
