@@ -289,8 +289,104 @@ TEST(RewindRecorder, EveryWriterOfAnActorIsSeenByTheNextFrame) {
     }
 }
 
-// The kit game played with the stamps checked: no actor whose stamp held
-// through an update has a form other than the previous frame's.
+// Each way a scene model, a collision slot or the construction is written
+// between two frames: the next frame, which copies a model or slot whose
+// change stamp held and a construction in the allocation it met, shows the
+// change.
+TEST(RewindRecorder, EveryWriterOfAModelSlotOrTheConstructionIsSeenByTheNextFrame) {
+    using morvek_core::game::Game;
+    struct Case {
+        const char* name;
+        std::function<Status(Game&, const Game& start)> write;
+    };
+    // A scenery model, which no update writes.
+    const auto scenery = [](const Game& g) { return g.construction->objects.front().model; };
+    const auto slot_model = [](const Game& g) { return *std::as_const(g.collision.slots)[0].model; };
+    const std::vector<Case> cases = {
+        {"a model's local frame",
+         [&](Game& g, const Game&) -> Status {
+             auto local = std::as_const(g.scene.models)[scenery(g)].local;
+             local.translation.x += 40;
+             g.scene.models[scenery(g)].set_local(local);
+             return {};
+         }},
+        {"a model's flags through at",
+         [&](Game& g, const Game&) -> Status {
+             g.scene.models.at(scenery(g)).flags ^= 0x0010;
+             return {};
+         }},
+        {"a model's world frame recomputed",
+         [&](Game& g, const Game&) -> Status {
+             auto local = std::as_const(g.scene.models)[scenery(g)].local;
+             local.translation.z -= 70;
+             g.scene.models[scenery(g)].set_local(local);
+             (void)MORVEK_TRY(g.scene.world(scenery(g)));
+             return {};
+         }},
+        {"a model added",
+         [](Game& g, const Game&) -> Status {
+             g.scene.add(0, morvek_core::math::Matrix{});
+             return {};
+         }},
+        {"every model through the iteration",
+         [](Game& g, const Game&) -> Status {
+             for (auto& m : g.scene.models) m.point[1] += 1;
+             return {};
+         }},
+        {"the first frame's scene assigned",
+         [](Game& g, const Game& start) -> Status {
+             g.scene = start.scene;
+             return {};
+         }},
+        {"a slot's extent",
+         [](Game& g, const Game&) -> Status {
+             g.collision.slots[0].extent[0] += 8;
+             return {};
+         }},
+        {"a slot made for a model",
+         [&](Game& g, const Game&) -> Status {
+             (void)MORVEK_TRY(g.collision.insert(g.scene, scenery(g)));
+             return {};
+         }},
+        {"a slot freed",
+         [&](Game& g, const Game&) -> Status { return g.collision.remove(g.scene, slot_model(g)); }},
+        {"the collision pass after a box moved",
+         [&](Game& g, const Game&) -> Status {
+             const size_t model = slot_model(g);
+             auto local = std::as_const(g.scene.models)[model].local;
+             local.translation.y -= 300;
+             g.scene.models[model].set_local(local);
+             return g.collision.compute(g.scene);
+         }},
+        {"the construction edited",
+         [](Game& g, const Game&) -> Status {
+             g.construction.edit().objects.front().radius += 1;
+             return {};
+         }},
+    };
+    for (const Case& c : cases) {
+        Game game = morvek_test::MissionKit::shared();
+        window::savestate::LiveState live{std::cref(game), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
+        History history;
+        const Game start = game;
+        for (int frame = 0; frame < 3; ++frame) {
+            ASSERT_TRUE(game.step(0).ok());
+            expect_frame_is_the_game(history, live, game, std::string(c.name) + ", before");
+        }
+        const Game before = game;
+        const Status written = c.write(game, start);
+        ASSERT_TRUE(written.ok()) << c.name << ": " << written.error();
+        ASSERT_FALSE(game.scene == before.scene && game.collision == before.collision &&
+                     game.construction == before.construction)
+            << c.name << " wrote nothing";
+        expect_frame_is_the_game(history, live, game, c.name);
+        expect_frame_is_the_game(history, live, game, std::string(c.name) + ", the frame after");
+    }
+}
+
+// The kit game played with the stamps checked: no actor, scene model or
+// collision slot whose stamp held through an update has a form other than
+// the previous frame's.
 TEST(RewindRecorder, NoUpdateWritesAnActorWithoutRenewingItsStamp) {
     morvek_core::game::Game game = morvek_test::MissionKit::shared();
     window::savestate::LiveState live{std::cref(game), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
