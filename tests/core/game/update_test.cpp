@@ -148,9 +148,9 @@ TEST(Update, DrawingStepDecidesSceneryAndSample) {
 
     // The scenery's own count, built again from where the update left it.
     Game counted = normal;
-    const uint32_t scenery = counted.construction
-                                 .packets(counted.assets, counted.scene, counted.camera, counted.drawing.subdivision)
-                                 .value();
+    const uint32_t scenery =
+        counted.construction->packets(counted.assets, counted.scene, counted.camera, counted.drawing.subdivision)
+            .value();
     ASSERT_GT(scenery, 0u);
     EXPECT_EQ(normal.drawing.bytes - skipped.drawing.bytes, scenery);
     EXPECT_EQ(after_load.drawing.bytes, normal.drawing.bytes);
