@@ -26,7 +26,7 @@ Result<Matrix> walk(Scene& scene, size_t number);
     // stamp renewed) only where it is computed.
     const auto& models = std::as_const(scene.models);
     const uint32_t tick = scene.tick;
-    const auto as_root = [&](size_t k) {
+    const auto as_root = [&](size_t k) __attribute__((always_inline)) {
         // A root changed or stamped this update is its local frame.
         const Model& r = models[k];
         if (r.tick == 0 || (r.tick == tick && !(r.world == r.local))) {
@@ -35,7 +35,7 @@ Result<Matrix> walk(Scene& scene, size_t number);
             w.tick = tick;
         }
     };
-    const auto composed = [&](size_t k, const Matrix& base) -> const Matrix* {
+    const auto composed = [&](size_t k, const Matrix& base) __attribute__((always_inline)) -> const Matrix* {
         Model& w = scene.models[k];
         w.world = math::matrix::compose(base, w.local);
         w.tick = tick;

@@ -1,5 +1,7 @@
 #include "core/visibility.h"
 
+#include <utility>
+
 #include "assets/wrap.h"
 #include "core/visibility_inline.h"
 
@@ -21,7 +23,7 @@ Visibility clip_origin(const Matrix& m, uint16_t options, std::optional<Screen>&
 Result<Visibility> model(scene::Scene& scene, const Matrix& camera, size_t number) {
     const Matrix world = MORVEK_TRY(scene.world(number));
     const Matrix m = Matrix::compose(camera, world);
-    const scene::Model& model = scene.models[number];
+    const scene::Model& model = std::as_const(scene.models)[number];
     return clip(m, model.flags, model.point);
 }
 

@@ -4,6 +4,7 @@
 // witness it calls; hiding the lower body.
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "assets/format.h"
 #include "assets/stage/mission_assets.h"
@@ -111,7 +112,7 @@ Result<Answer> Actor::dead(Context& ctx, ActionContext& actx) {
 
     // A finished corpse.
     const bool body_slot = !models.empty() && models[0] < ctx.scene.models.size() &&
-                           ctx.scene.models[models[0]].slot.has_value();
+                           std::as_const(ctx.scene.models)[models[0]].slot.has_value();
     if (!body_slot && motion.loops < 0) return Answer::keep();
 
     // The flight of a cut part.

@@ -83,7 +83,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         // read in turn, each frame would wait for its own.
         const auto fetch = [&scene](size_t m) {
             if (m >= scene.models.size()) return;
-            const auto* at = reinterpret_cast<const char*>(&scene.models[m]);
+            const auto* at = reinterpret_cast<const char*>(&std::as_const(scene.models)[m]);
             for (size_t line = 0; line < sizeof(scene::Model); line += 64) __builtin_prefetch(at + line);
             __builtin_prefetch(at + sizeof(scene::Model) - 1);
         };
@@ -126,7 +126,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         Matrix walked;
         for (size_t i = 0; i < models.size(); ++i) {
             const size_t m = models[i];
-            if (m < scene.models.size() && (scene.models[m].flags & visibility::option::kHidden)) continue;
+            if (m < scene.models.size() && (std::as_const(scene.models)[m].flags & visibility::option::kHidden)) continue;
             // The frame read where the scene keeps it, not copied out
             // through a result.
             auto world = scene::world_in_place(scene, m, walked);

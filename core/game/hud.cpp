@@ -1,5 +1,7 @@
 #include "core/game/hud.h"
 
+#include <utility>
+
 #include "assets/stage/mission_assets.h"
 #include "assets/wrap.h"
 #include "core/actor/actor.h"
@@ -261,7 +263,7 @@ namespace {
 // the root, so no cached world frame is read or stamped.
 morvek_assets::Result<math::Vector3<int32_t>> model_position(const scene::Scene& scene, size_t model) {
     if (model >= scene.models.size()) return morvek_assets::fail("Missing coordinate");
-    return scene.models[model].local.translation;
+    return std::as_const(scene.models)[model].local.translation;
 }
 
 }  // namespace

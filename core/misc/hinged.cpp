@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include "assets/format.h"
 #include "assets/wrap.h"
@@ -106,7 +107,7 @@ Status Object::hinged(World& world, const Leaves& leaves, std::vector<Hinge>& hi
     scene::Scene& scene = world.scene;
 
     if (state == 0) {
-        if (scene.models[*node].flags & scene::kTouched) {
+        if (std::as_const(scene.models)[*node].flags & scene::kTouched) {
             const std::optional<size_t> partner = MORVEK_TRY(world.collision.result(scene, *node, false, 0));
             const collision::Slot* other = partner ? &world.collision.slots[*partner] : nullptr;
             const bool by_prop = other && other->owner && std::holds_alternative<collision::owner::Scenery>(*other->owner);
