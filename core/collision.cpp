@@ -174,6 +174,7 @@ public:
         l_.x[k] = slot.position.x, l_.y[k] = slot.position.y, l_.z[k] = slot.position.z;
         l_.ex[k] = slot.extent[0], l_.ey[k] = slot.extent[1], l_.ez[k] = slot.extent[2];
         l_.live[k] = -1;
+        rows_[k] = nullptr;
         indices_[k] = uint32_t(index);
         entries_[k] = uint8_t(uint8_t(slot.kind) | kContact);
         found_[k] = 0;
@@ -184,7 +185,6 @@ public:
         for (size_t k = n_; k < padded; ++k) l_.x[k] = l_.y[k] = l_.z[k] = l_.ex[k] = l_.ey[k] = l_.ez[k] = l_.live[k] = 0;
         for (size_t i = 0; i < n_; ++i) {
             const Box a{l_.x[i], l_.y[i], l_.z[i], l_.ex[i], l_.ey[i], l_.ez[i], true};
-            uint8_t* row = nullptr;  // reached at the first pair found
             const uint32_t index = indices_[i];
             const uint8_t entry = entries_[i];
             int32_t count = 0;
@@ -194,11 +194,11 @@ public:
             for (size_t j = first; j < padded; j += kLanes, keep = ~0u) {
                 const unsigned hits = overlaps4(l_, a, j) & keep;
                 if (hits == 0) continue;
-                if (row == nullptr) row = c.slots[index].contacts.data();
+                uint8_t* const row = row_of(c, i);
                 for (unsigned bits = hits; bits != 0; bits &= bits - 1) {
                     const size_t k = j + size_t(std::countr_zero(bits));
                     const uint32_t other_index = indices_[k];
-                    uint8_t* const other_row = c.slots[other_index].contacts.data();
+                    uint8_t* const other_row = row_of(c, k);
                     const uint8_t other_entry = entries_[k];
                     found_[k] += 1;
                     count += 1;
@@ -217,8 +217,16 @@ public:
     }
 
 private:
+    // Box k's contact row, its slot reached for writing at the first pair
+    // found for it.
+    uint8_t* row_of(Collision& c, size_t k) {
+        if (rows_[k] == nullptr) rows_[k] = c.slots[indices_[k]].contacts.data();
+        return rows_[k];
+    }
+
     size_t n_ = 0;
     Lanes l_;
+    std::array<uint8_t*, kStackBoxes> rows_;
     std::array<uint32_t, kStackBoxes> indices_;
     std::array<uint8_t, kStackBoxes> entries_;
     std::array<int32_t, kStackBoxes> found_;
