@@ -54,7 +54,7 @@ public:
     // copies the models nothing touched unread: read through a const
     // reference where nothing is written.
     Models models;
-    uint32_t tick = 1;          // the current update's stamp; never 0
+    uint32_t tick = 1;  // the current update's stamp; never 0
 
     // One root model with identity frames, at tick 1.
     Scene();
