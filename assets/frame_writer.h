@@ -905,13 +905,16 @@ private:
     void stamped_list(Node& node, const V& v) {
         using E = typename V::value_type;
         using L = std::vector<E>;
-        const bool trusted = holds<L>(node) && kept_epoch_ != 0 && v.owner() != nullptr && node.stamp.owner == v.owner();
+        // The place's stamp: the allocation and the frame a stamped list
+        // wrote there last, which must be the frame before.
+        const bool trusted = holds<L>(node) && kept_epoch_ != 0 && v.owner() != nullptr &&
+                             node.stamp.owner == v.owner() && node.stamp.stamp == kept_;
         const uint64_t* const stamps = trusted ? v.stamps() : nullptr;
         if constexpr (memo::kPlain<E>) {
             if constexpr (kByLeaves<E>) {
                 if (codec::detail::max_encoded_size<E>() <= kStage) {
                     leaf_elements(node, v.items(), stamps);
-                    node.stamp.owner = v.owner();
+                    node.stamp = {v.owner(), writing_};
                     return;
                 }
             }
@@ -927,7 +930,7 @@ private:
                 copied_unless_changed<E>(child, unchanged, [&] { element(child, v[i]); });
             }
         }
-        node.stamp.owner = v.owner();
+        node.stamp = {v.owner(), writing_};
     }
 
     // A list of trivially copyable records compared whole, with the bytes

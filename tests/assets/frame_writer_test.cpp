@@ -1121,6 +1121,23 @@ TEST(FrameWriter, AStampedListCopiesAnElementUnreadOnlyWhileItsStampHolds) {
     }
 }
 
+// A place that held a plain list of the same records in the frame between
+// two frames of a stamped list holds that list's forms: the stamped list,
+// unchanged since, is written again rather than copied from there.
+TEST(FrameWriter, AStampedListTrustsOnlyTheFormsItWroteItself) {
+    morvek_assets::StampedList<Plate> stamped(3);
+    stamped[0].a = 1;
+    std::vector<Plate> plain(3);
+    plain[0].a = 2;
+    Frames frames;
+    frames.memo.value(stamped);
+    frames.next();
+    frames.memo.value(plain);
+    frames.next();
+    frames.memo.value(stamped);
+    EXPECT_EQ(frames.frame.bytes, codec::encode(stamped));
+}
+
 // The same for elements holding lists, whose forms are copied by their
 // places; and a list met in another allocation, though its stamps are older
 // than the frame, trusts none of them.
