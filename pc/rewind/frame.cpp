@@ -83,6 +83,15 @@ namespace {
 // out[i] = a[i] ^ b[i] over n bytes, in one pass; `out` may be `a`.
 void combine_into(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t n) {
     size_t i = 0;
+#if defined(__SSE2__)
+    const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; i + 32 <= n; i += 32) {
+        const __m128i x = _mm_xor_si128(load(a + i), load(b + i));
+        const __m128i y = _mm_xor_si128(load(a + i + 16), load(b + i + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), x);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 16), y);
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         uint64_t x, y;
         std::memcpy(&x, a + i, 8);

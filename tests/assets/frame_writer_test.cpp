@@ -815,6 +815,68 @@ TEST(FrameWriter, WalkedRecordsInEveryPatternOfChangesAreTheValuesForm) {
         for (int i = 0; i < 300; ++i) frame(pattern, 1);
 }
 
+// A walked record holding options of a large plain record, alone and in an
+// array, as an actor holds its trails and weapons. Each step changes them
+// (filled, changed in the last byte of the value, emptied with the old
+// value left in its room, refilled as it was, moved between slots) and the
+// list beside them, so that the record keeps being walked; every frame is
+// the value's form, and every move holds the frame before's bytes.
+struct Carrying {
+    std::vector<uint16_t> list;
+    std::optional<Block> held;
+    std::array<std::optional<Block>, 3> slots;
+    uint16_t tail = 0;
+
+    MORVEK_FIELDS(list, held, slots, tail)
+    bool operator==(const Carrying&) const = default;
+};
+
+TEST(FrameWriter, OptionsOfPlainRecordsAreTheValuesForm) {
+    const Block full{-5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 200};
+    using Step = void (*)(Carrying&, const Block&);
+    const std::vector<std::pair<const char*, Step>> steps = {
+        {"held filled", [](Carrying& x, const Block& b) { x.held = b; }},
+        {"held kept", [](Carrying&, const Block&) {}},
+        {"held's last byte changed", [](Carrying& x, const Block&) { x.held->c ^= 1; }},
+        {"held's value changed", [](Carrying& x, const Block&) { x.held->b[15] = -300; }},
+        {"held emptied", [](Carrying& x, const Block&) { x.held.reset(); }},
+        {"held refilled as it was", [](Carrying& x, const Block& b) {
+             x.held = b;
+             x.held->c ^= 1;
+             x.held->b[15] = -300;
+         }},
+        {"a slot filled", [](Carrying& x, const Block& b) { x.slots[1] = b; }},
+        {"the slot moved on", [](Carrying& x, const Block&) { std::swap(x.slots[1], x.slots[2]); }},
+        {"the first slot takes held's value", [](Carrying& x, const Block&) { x.slots[0] = x.held; }},
+        {"the last slot's value changed", [](Carrying& x, const Block&) { x.slots[2]->a = 1 << 20; }},
+        {"every slot emptied", [](Carrying& x, const Block&) { x.slots = {}; }},
+        {"every slot refilled", [](Carrying& x, const Block& b) { x.slots = {b, b, b}; }},
+        {"all emptied", [](Carrying& x, const Block&) {
+             x.held.reset();
+             x.slots = {};
+         }},
+    };
+    Carrying value;
+    Frames frames;
+    int frame = 0;
+    for (int round = 0; round < 3; ++round)
+        for (const auto& [name, step] : steps)
+            // The step with the list and the tail changed too, then a frame
+            // with nothing changed.
+            for (bool changed : {true, false}) {
+                if (changed) {
+                    step(value, full);
+                    value.list.assign(size_t(frame % 5), uint16_t(frame));
+                    value.tail = uint16_t(frame / 7);
+                }
+                frames.memo.value(value);
+                ASSERT_EQ(frames.frame.bytes, codec::encode(value)) << name << " round " << round;
+                expect_moves_hold(frames, uint32_t(round), frame);
+                frames.next();
+                ++frame;
+            }
+}
+
 // A pose's angles: a record of 16-bit integers alone, whose lists are
 // written as one run.
 template <class I>

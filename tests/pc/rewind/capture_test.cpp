@@ -384,6 +384,70 @@ TEST(RewindRecorder, EveryWriterOfAModelSlotOrTheConstructionIsSeenByTheNextFram
     }
 }
 
+// A guard's options of plain values, alone and in arrays (its trails, its
+// weapons, its draw style), filled, changed in their value, emptied with
+// the old value left in their room and refilled as they were, one step
+// between two frames with the stamps checked: each frame is the game's
+// payload, and each position the history rebuilds through its deltas is
+// the payload recorded there.
+TEST(RewindRecorder, AnActorsOptionsOfPlainValuesAreSeenByTheNextFrame) {
+    using morvek_core::actor::Actor;
+    namespace memo = morvek_assets::checkpoint::memo;
+    constexpr size_t kGuard = 1;
+    struct Checked {
+        Checked() { memo::verify_stamps = true; }
+        ~Checked() { memo::verify_stamps = false; }
+    } checked;
+    const auto trail = [] {
+        morvek_core::actor::trail::Trail t;
+        t.model = 7;
+        t.ends[1] = {1, -2, 3};
+        t.count = 2;
+        return t;
+    };
+    const auto weapon = [] {
+        morvek_core::actor::weapon::Weapon w;
+        w.number = 3;
+        w.model = 9;
+        return w;
+    };
+    const std::vector<std::pair<const char*, std::function<void(Actor&)>>> steps = {
+        {"a trail filled", [&](Actor& a) { a.trails[1] = trail(); }},
+        {"the trail's last field changed", [](Actor& a) { a.trails[1]->depth += 3; }},
+        {"the trail emptied", [](Actor& a) { a.trails[1].reset(); }},
+        {"the trail refilled as it was", [&](Actor& a) {
+             a.trails[1] = trail();
+             a.trails[1]->depth += 3;
+         }},
+        {"both trails filled", [&](Actor& a) { a.trails = {trail(), trail()}; }},
+        {"the first trail emptied", [](Actor& a) { a.trails[0].reset(); }},
+        {"a weapon in the last slot", [&](Actor& a) { a.weapons[4] = weapon(); }},
+        {"the weapon moved to the first slot", [](Actor& a) { std::swap(a.weapons[0], a.weapons[4]); }},
+        {"the weapon's grip changed", [](Actor& a) { a.weapons[0]->grip = int8_t(a.weapons[0]->grip + 1); }},
+        {"every weapon emptied", [](Actor& a) { a.weapons = {}; }},
+        {"the draw style emptied", [](Actor& a) { a.draw_style.reset(); }},
+        {"nothing", [](Actor&) {}},
+    };
+    morvek_core::game::Game game = morvek_test::MissionKit::shared();
+    window::savestate::LiveState live{std::cref(game), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
+    History history;
+    const uint64_t missed = memo::missed_stamps;
+    std::vector<std::vector<uint8_t>> payloads;
+    for (int round = 0; round < 2; ++round)
+        for (const auto& [name, step] : steps) {
+            step(*game.roster.slots[kGuard]);
+            expect_frame_is_the_game(history, live, game, name);
+            payloads.push_back(live.bytes());
+        }
+    EXPECT_EQ(memo::missed_stamps, missed);
+    ASSERT_EQ(history.entries.size(), payloads.size());
+    for (size_t position = 0; position < payloads.size(); ++position) {
+        const auto rebuilt = history.snapshot(position);
+        ASSERT_TRUE(rebuilt.ok()) << position;
+        EXPECT_EQ((*rebuilt)->bytes().value(), payloads[position]) << steps[position % steps.size()].first;
+    }
+}
+
 // The kit game played with the stamps checked: no actor, scene model or
 // collision slot whose stamp held through an update has a form other than
 // the previous frame's.
