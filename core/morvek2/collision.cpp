@@ -99,9 +99,7 @@ struct Scratch {
     std::vector<size_t> order;
 };
 
-constexpr size_t kNoSlot = ~size_t(0);
-
-// The first of the first `n` slots that strikes, or kNoSlot.
+// The first of the first `n` slots that strikes, or Collision::kNoSlot.
 size_t find_striking(const Slot* s, size_t n) {
     static_assert(kStriking == kRemoved << 4);
     // Shifted onto the striking bit, the removed bit masks it out; eight
@@ -120,7 +118,7 @@ size_t find_striking(const Slot* s, size_t n) {
     }
     for (; k < n; ++k)
         if (strikes(k) & kStriking) return k;
-    return kNoSlot;
+    return Collision::kNoSlot;
 }
 
 }  // namespace
@@ -173,38 +171,37 @@ void Collision::index_by_model() const {
     by_model_ = true;
 }
 
-std::optional<size_t> Collision::index(size_t model) const {
+size_t Collision::slot_of(size_t model) const {
     // Looked up many times an update over large, scattered slots: the slots
     // holding the model, lowest first, and the first of them live.
     if (!by_model_) index_by_model();
     const size_t n = std::min(count, slots.size());
     if (next_.size() == slots.size()) {
-        if (model >= first_.size()) return std::nullopt;
+        if (model >= first_.size()) return kNoSlot;
         for (uint32_t i = first_[model]; i != kNone && i < n; i = next_[i])
             if (slots[i].live()) return i;
-        return std::nullopt;
+        return kNoSlot;
     }
     for (size_t i = 0; i < n; ++i)
         if (slots[i].model == model && slots[i].live()) return i;
-    return std::nullopt;
+    return kNoSlot;
 }
 
 Slot* Collision::get_mut(size_t model) {
     none_striking_ = false;
-    const std::optional<size_t> i = index(model);
-    return i ? &slots[*i] : nullptr;
+    const size_t i = slot_of(model);
+    return i == kNoSlot ? nullptr : &slots[i];
 }
 
-std::optional<size_t> Collision::scan_striking() {
+size_t Collision::scan_striking() {
     const size_t k = find_striking(slots.data(), std::min(count, slots.size()));
-    if (k != kNoSlot) return k;
-    none_striking_ = true;
-    return std::nullopt;
+    if (k == kNoSlot) none_striking_ = true;
+    return k;
 }
 
 const Slot* Collision::get(size_t model) const {
-    const std::optional<size_t> i = index(model);
-    return i ? &slots[*i] : nullptr;
+    const size_t i = slot_of(model);
+    return i == kNoSlot ? nullptr : &slots[i];
 }
 
 std::optional<Contact> Collision::contact(size_t model, size_t other) const {

@@ -456,6 +456,7 @@ TEST(Morvek2Collision, FirstStrikingAnswersAsAScanAcrossEveryChange) {
         EXPECT_EQ(scanned_striking(table), step.expected);
         EXPECT_EQ(table.first_striking(), step.expected);
         EXPECT_EQ(table.first_striking(), step.expected);
+        EXPECT_EQ(table.first_striking_index(), step.expected.value_or(Collision::kNoSlot));
     }
 }
 
