@@ -858,7 +858,23 @@ BENCHMARK(BM_Morvek2UpdateActorInWater);
 // several percent. A collision sweep over packed boxes in the last pass's
 // order, 1.7 times as fast on its own, measured the whole step 2 to 5 %
 // slower, and a memo of the actors' floor probes costs more to check than
-// the probe: both left out.
+// the probe: both left out. Later: small results that came back through
+// memory in parts and were read whole at once (an optional slot number
+// from the collision table, asked about 140 times a step, the floor
+// probes, a pose's sampled value, the decision's corpse point and sink,
+// the sight's verdict, a standing sentry's step, a state's decision, the
+// physics of the frame, a root's rotation and the pad's command match) are
+// read by their parts or answered as plain numbers, and the collision
+// sweep sorts one number a box (its own benchmark 1.14 times as fast): of
+// the profile's stalls on those reads, the slot refresh's 3.9 % of a step
+// and most of the probe's, the pose's and the decision's are gone, and 2 %
+// fewer instructions a step (506k against 518k, callgrind). Alternated
+// with the build before, g++ Release on core 9, load 8 to 12 on 15 cores,
+// medians of eight: 1.014 times as many steps a second (48.3k against
+// 47.6k; the session's update 1.019, 41.3k against 40.5k); under heavier
+// load (builds beside) the first half measured 1.05 to 1.10, and two
+// builds of the same code whose constant data lay 48 bytes apart differed
+// by 2 to 3 %: much of what is left waits on the large agent records.
 #include <optional>
 
 #include "core/morvek2/world/step.h"

@@ -43,6 +43,13 @@ struct Model {
         local = m;
         tick = 0;
     }
+    // The same from a frame's two parts, each written where it goes: a frame
+    // put together first is read back whole from the parts just written.
+    void set_local(const math::Rotation& rotation, const math::Vector3<int32_t>& translation) {
+        local.rotation = rotation;
+        local.translation = translation;
+        tick = 0;
+    }
 };
 
 // The scene's models, each with a change stamp (assets/stamped_list.h).

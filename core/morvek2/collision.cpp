@@ -60,10 +60,10 @@ bool touching(const Box& a, const Box& b) {
 // are swept along x, skipping pairs whose x ranges are apart; any other
 // table tests every pair.
 void touching_pairs(const std::vector<Box>& boxes, std::vector<std::pair<size_t, size_t>>& pairs,
-                    std::vector<size_t>& order) {
+                    std::vector<uint64_t>& order) {
     pairs.clear();
     constexpr int64_t kSafe = int64_t(1) << 30;
-    const bool sweep = std::all_of(boxes.begin(), boxes.end(), [](const Box& b) {
+    const bool sweep = boxes.size() <= UINT32_MAX && std::all_of(boxes.begin(), boxes.end(), [](const Box& b) {
         return b.size.x >= 0 && b.position.x > -kSafe && b.position.x < kSafe;
     });
     if (!sweep) {
@@ -73,17 +73,22 @@ void touching_pairs(const std::vector<Box>& boxes, std::vector<std::pair<size_t,
         return;
     }
     // Without a wrap, two x ranges [x - s, x + s] that do not meet are boxes
-    // that do not touch.
-    order.resize(boxes.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    // that do not touch. Each box is sorted as one number, its range's low
+    // end (made positive) above its index: by low end, ties by index,
+    // without going back to the boxes for every comparison.
+    constexpr int64_t kBias = int64_t(1) << 31;
     const auto low = [&](size_t i) { return int64_t(boxes[i].position.x) - boxes[i].size.x; };
     const auto high = [&](size_t i) { return int64_t(boxes[i].position.x) + boxes[i].size.x; };
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return low(a) < low(b) || (low(a) == low(b) && a < b); });
+    const auto low_of = [](uint64_t key) { return int64_t(key >> 32) - kBias; };
+    const auto index_of = [](uint64_t key) { return size_t(key & UINT32_MAX); };
+    order.resize(boxes.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = uint64_t(low(i) + kBias) << 32 | i;
+    std::sort(order.begin(), order.end());
     for (size_t k = 0; k < order.size(); ++k) {
-        const size_t a = order[k];
+        const size_t a = index_of(order[k]);
         const int64_t end = high(a);
-        for (size_t m = k + 1; m < order.size() && low(order[m]) <= end; ++m) {
-            const size_t b = order[m];
+        for (size_t m = k + 1; m < order.size() && low_of(order[m]) <= end; ++m) {
+            const size_t b = index_of(order[m]);
             if (touching(boxes[a], boxes[b])) pairs.emplace_back(std::min(a, b), std::max(a, b));
         }
     }
@@ -96,12 +101,10 @@ struct Scratch {
     std::vector<size_t> placed;
     std::vector<Box> boxes;
     std::vector<std::pair<size_t, size_t>> pairs;
-    std::vector<size_t> order;
+    std::vector<uint64_t> order;
 };
 
-constexpr size_t kNoSlot = ~size_t(0);
-
-// The first of the first `n` slots that strikes, or kNoSlot.
+// The first of the first `n` slots that strikes, or Collision::kNoSlot.
 size_t find_striking(const Slot* s, size_t n) {
     static_assert(kStriking == kRemoved << 4);
     // Shifted onto the striking bit, the removed bit masks it out; eight
@@ -120,7 +123,7 @@ size_t find_striking(const Slot* s, size_t n) {
     }
     for (; k < n; ++k)
         if (strikes(k) & kStriking) return k;
-    return kNoSlot;
+    return Collision::kNoSlot;
 }
 
 }  // namespace
@@ -173,38 +176,37 @@ void Collision::index_by_model() const {
     by_model_ = true;
 }
 
-std::optional<size_t> Collision::index(size_t model) const {
+size_t Collision::slot_of(size_t model) const {
     // Looked up many times an update over large, scattered slots: the slots
     // holding the model, lowest first, and the first of them live.
     if (!by_model_) index_by_model();
     const size_t n = std::min(count, slots.size());
     if (next_.size() == slots.size()) {
-        if (model >= first_.size()) return std::nullopt;
+        if (model >= first_.size()) return kNoSlot;
         for (uint32_t i = first_[model]; i != kNone && i < n; i = next_[i])
             if (slots[i].live()) return i;
-        return std::nullopt;
+        return kNoSlot;
     }
     for (size_t i = 0; i < n; ++i)
         if (slots[i].model == model && slots[i].live()) return i;
-    return std::nullopt;
+    return kNoSlot;
 }
 
 Slot* Collision::get_mut(size_t model) {
     none_striking_ = false;
-    const std::optional<size_t> i = index(model);
-    return i ? &slots[*i] : nullptr;
+    const size_t i = slot_of(model);
+    return i == kNoSlot ? nullptr : &slots[i];
 }
 
-std::optional<size_t> Collision::scan_striking() {
+size_t Collision::scan_striking() {
     const size_t k = find_striking(slots.data(), std::min(count, slots.size()));
-    if (k != kNoSlot) return k;
-    none_striking_ = true;
-    return std::nullopt;
+    if (k == kNoSlot) none_striking_ = true;
+    return k;
 }
 
 const Slot* Collision::get(size_t model) const {
-    const std::optional<size_t> i = index(model);
-    return i ? &slots[*i] : nullptr;
+    const size_t i = slot_of(model);
+    return i == kNoSlot ? nullptr : &slots[i];
 }
 
 std::optional<Contact> Collision::contact(size_t model, size_t other) const {

@@ -130,6 +130,9 @@ using WorldLookup = std::function<Result<math::Matrix>(size_t model)>;
 
 class Collision {
 public:
+    // What the plain-index lookups answer for no slot.
+    static constexpr size_t kNoSlot = ~size_t(0);
+
     std::vector<Slot> slots;  // the first `count` are live; the rest are retired leftovers
     size_t count = 0;
     bool growable = false;    // doubles when full instead of refusing a 65th live slot
@@ -151,7 +154,14 @@ public:
     void remove(size_t model);
     Slot* get_mut(size_t model);
     const Slot* get(size_t model) const;
-    std::optional<size_t> index(size_t model) const;
+    std::optional<size_t> index(size_t model) const {
+        const size_t k = slot_of(model);
+        return k == kNoSlot ? std::nullopt : std::optional<size_t>(k);
+    }
+    // `index` as a plain index, kNoSlot for none. Asked many times an
+    // update: an optional returned from several paths is put together in
+    // memory and read back whole, which stalls every caller.
+    size_t slot_of(size_t model) const;
     // The live prefix.
     std::span<const Slot> live() const { return {slots.data(), count}; }
 
@@ -161,9 +171,14 @@ public:
     // slot through `slots` directly only freezes, burns, removes or stops it
     // striking, and a compute only drops removed slots.
     std::optional<size_t> first_striking() {
-        // Asked about 140 times an update and nearly always remembered: the
-        // answer is made where it is read.
-        if (none_striking_) return std::nullopt;
+        const size_t k = first_striking_index();
+        return k == kNoSlot ? std::nullopt : std::optional<size_t>(k);
+    }
+    // `first_striking` as an index, kNoSlot for none. Asked about 140 times
+    // an update and nearly always remembered: the answer is made where it
+    // is read.
+    size_t first_striking_index() {
+        if (none_striking_) return kNoSlot;
         return scan_striking();
     }
 
@@ -193,7 +208,7 @@ public:
     Status validate() const;
 
 private:
-    std::optional<size_t> scan_striking();
+    size_t scan_striking();
     template <class Place>
     Status compute_with(Place&& place);
 

@@ -56,8 +56,8 @@ uint16_t Pad::issue(std::span<const morvek_assets::morvek2::commands::Command> c
     return held;
 }
 
-std::optional<uint16_t> Pad::consume(std::span<const morvek_assets::morvek2::commands::Command> commands) {
-    if (history[0] == 0 || commands.empty()) return std::nullopt;
+int32_t Pad::consume(std::span<const morvek_assets::morvek2::commands::Command> commands) {
+    if (history[0] == 0) return -1;
     for (const auto& command : commands) {
         if (command.sequence.size() > kHistory) continue;
         if (std::equal(command.sequence.begin(), command.sequence.end(), history.begin())) {
@@ -65,7 +65,7 @@ std::optional<uint16_t> Pad::consume(std::span<const morvek_assets::morvek2::com
             return uint16_t(command.code);
         }
     }
-    return std::nullopt;
+    return -1;
 }
 
 }  // namespace morvek_core::morvek2::input

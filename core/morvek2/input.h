@@ -49,9 +49,11 @@ struct Pad {
     uint16_t issue(std::span<const morvek_assets::morvek2::commands::Command> commands, int16_t id);
     // The code of the first command of the table, in its order, whose
     // sequence of at most seven masks stands at the start of `history`; the
-    // newest entry is then cleared, so one press never matches twice. None
-    // while nothing new is pending.
-    std::optional<uint16_t> consume(std::span<const morvek_assets::morvek2::commands::Command> commands);
+    // newest entry is then cleared, so one press never matches twice. -1
+    // while nothing new is pending or nothing matches: a plain number, as an
+    // optional returned from several paths is put together in memory and
+    // read back whole, which stalls every standing actor's frame.
+    int32_t consume(std::span<const morvek_assets::morvek2::commands::Command> commands);
 };
 
 }  // namespace morvek_core::morvek2::input

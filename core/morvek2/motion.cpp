@@ -181,15 +181,24 @@ Result<std::optional<int16_t>> Motion::select(int16_t action_code, int16_t kind,
 Status Motion::update_pose(const Clips& clips, const Basis& basis, bool blending, bool still, TrackMemo* memo) {
     if (memo != nullptr && (blending || still || frame < 0 || !memo->holds(clips, basis))) memo = nullptr;
     const TrackMemo::Cell* cell = nullptr;
-    const auto sample = [&](const Track& track) -> Result<std::optional<Value>> {
-        if (memo == nullptr) return track_value(track, clips, blending, still, frame, basis);
+    // The track's value, or null: the memo's cell is read where it lies. An
+    // optional copied out of it is written in parts and read back whole,
+    // which stalls every joint.
+    Value fresh{};
+    const auto sample = [&](const Track& track) -> Result<const Value*> {
+        if (memo == nullptr) {
+            const std::optional<Value> value = MORVEK_TRY(track_value(track, clips, blending, still, frame, basis));
+            if (!value) return nullptr;
+            fresh = *value;
+            return &fresh;
+        }
         cell = MORVEK_TRY(memo->sample(track, frame, clips, basis));
-        return cell ? std::optional<Value>(cell->value) : std::optional<Value>();
+        return cell ? &cell->value : nullptr;
     };
     auto& root = pose.translations;
     if (bit(mask, 0)) {
         if (tracks.empty()) return fail("Missing Morvek 2 root track");
-        const std::optional<Value> value = MORVEK_TRY(sample(tracks[0]));
+        const Value* value = MORVEK_TRY(sample(tracks[0]));
         // A pose without parts has no root to move.
         if (value && !root.empty()) {
             const int32_t target[3] = {value->x, sar32(int32_t(value->y) * pose.root_height, 12), value->z};
@@ -205,7 +214,7 @@ Status Motion::update_pose(const Clips& clips, const Basis& basis, bool blending
     const size_t joints = std::min(tracks.empty() ? size_t(0) : tracks.size() - 1, pose.rotations.size());
     for (size_t k = 0; k < joints; ++k) {
         if (!bit(mask, k)) continue;
-        const std::optional<Value> value = MORVEK_TRY(sample(tracks[k + 1]));
+        const Value* value = MORVEK_TRY(sample(tracks[k + 1]));
         if (!value) continue;
         if (cell != nullptr) memo->give(k, *cell);
         auto& r = pose.rotations[k];

@@ -95,6 +95,17 @@ struct StateStep {
     bool finished = false;
 };
 
+// A state's decision as `decide` answers it, the motion it started left
+// out. Written where the result keeps it, and the forced input by its
+// parts: a value put together first is copied whole from the parts just
+// written, which stalls every guard's frame.
+Result<Decision> answer(const Decision& decision) {
+    Result<Decision> out{Decision{}};
+    if (decision.forced) out->forced = *decision.forced;
+    out->buttons = decision.buttons;
+    return out;
+}
+
 }  // namespace
 
 namespace active {
@@ -252,7 +263,7 @@ Result<Decision> Behavior::decide(Program program, combat::Context& context, sta
     if (step.decision.forced) forced = step.decision.forced;
     settle(context);
     if (step.finished) reset(true);
-    return Decision{.motion = std::nullopt, .forced = step.decision.forced, .buttons = step.decision.buttons};
+    return answer(step.decision);
 }
 
 Result<Decision> Behavior::idle(combat::Context& context, status::Alert& alert, runtime::Facts& facts) {

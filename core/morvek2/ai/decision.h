@@ -39,8 +39,10 @@ public:
           voice_([](void* s, actor::Actor& a, uint8_t v) { static_cast<S*>(s)->voice(a, v); }),
           action_([](void* s, actor::Actor& a, uint16_t m) { return static_cast<S*>(s)->action(a, m); }) {}
 
-    void voice(actor::Actor& actor, uint8_t voice) { voice_(sink_, actor, voice); }
-    morvek_assets::Result<bool> action(actor::Actor& actor, uint16_t motion) { return action_(sink_, actor, motion); }
+    void voice(actor::Actor& actor, uint8_t voice) const { voice_(sink_, actor, voice); }
+    morvek_assets::Result<bool> action(actor::Actor& actor, uint16_t motion) const {
+        return action_(sink_, actor, motion);
+    }
 
 private:
     void* sink_;

@@ -67,9 +67,11 @@ Result<int16_t> Reactions::sight(combat::Context& context) {
                         .script_state = facts.script_state,
                         .percent = percent,
                         .never_noticed = target && facts.ignored && *self.target == facts.player};
-    const sight::Observation seen = MORVEK_TRY(agent.sight.observe(view, observer, look, system.ranges, facts.cursor));
-    system.visibility = seen.visibility;
-    context.visibility = seen.visibility;
+    // Only the verdict is read: the observation, copied whole, is read back
+    // from the parts `observe` has just written, which stalls every guard.
+    const sight::Visibility seen = MORVEK_TRY(agent.sight.check(view, observer, look, system.ranges, facts.cursor));
+    system.visibility = seen;
+    context.visibility = seen;
     const int16_t angle = agent.sight.angle;
     if (target) {
         system.facing = combat::magnitude(angle);

@@ -16,6 +16,22 @@ constexpr uint8_t kIdleChanceAt = 92;
 constexpr uint32_t kIdleChanceBits = 0x1F0000;  // one chance in 32
 constexpr uint32_t kSideBit = 0x10000;
 
+// Standing, the look-around's most frequent frame. The step is written where
+// the result keeps it: one put together first is copied from the parts just
+// written, which stalls every standing guard.
+Result<Step> standing(Sentry& sentry, int16_t health, random::Random& random) {
+    Waiting& waiting = std::get<Waiting>(sentry);
+    --waiting.remaining;
+    const uint8_t remaining = waiting.remaining;
+    if (remaining == 0) sentry = Begin{};
+    Result<Step> step{Step{}};
+    if (remaining == kIdleChanceAt && health > 0) {
+        random.next();
+        if ((random.seed & kIdleChanceBits) == 0) step->motion = kIdleMotion;
+    }
+    return step;
+}
+
 }  // namespace
 
 Result<Step> update(Sentry& sentry, int16_t motion, int16_t health, int16_t turn_speed, uint16_t held,
@@ -46,17 +62,7 @@ Result<Step> update(Sentry& sentry, int16_t motion, int16_t health, int16_t turn
         return Step{.buttons = held, .motion = std::nullopt};
     }
 
-    // Stand.
-    Waiting& waiting = std::get<Waiting>(sentry);
-    --waiting.remaining;
-    const uint8_t remaining = waiting.remaining;
-    if (remaining == 0) sentry = Begin{};
-    Step step;
-    if (remaining == kIdleChanceAt && health > 0) {
-        random.next();
-        if ((random.seed & kIdleChanceBits) == 0) step.motion = kIdleMotion;
-    }
-    return step;
+    return standing(sentry, health, random);
 }
 
 }  // namespace morvek_core::morvek2::ai::sentry

@@ -18,12 +18,18 @@ inline constexpr int32_t kHighAbove = 2000;
 // A floor this much higher is a wall, unless either side is sloped.
 inline constexpr int32_t kWallStep = 501;
 
+// A floor query's answer, taken by its parts: the lookup writes it in
+// parts, and read back whole it waits for those writes to land.
+std::optional<int32_t> by_parts(const std::optional<int32_t>& answer) {
+    return answer ? std::optional<int32_t>(*answer) : std::nullopt;
+}
+
 }  // namespace
 
 Status Probe::sample(const Collision& collision, Cursor& cursor, const Rules& rules, const Vector3<int32_t>& point,
                      int16_t distance, bool avoid_water, bool ignore_steps) {
     if (lower != 0 || higher != 0 || height >= kHighAbove) cursor.current.reset();
-    floor = MORVEK_TRY(level(collision, cursor, point, Lookup::Fresh));
+    floor = by_parts(MORVEK_TRY(level(collision, cursor, point, Lookup::Fresh)));
     const uint16_t kind = transition_kind(cursor.attributes);
     if (rules.transition(transition_kind(material), kind) == 1) floor.reset();
     material = cursor.attributes;
@@ -43,7 +49,7 @@ Status Probe::sample(const Collision& collision, Cursor& cursor, const Rules& ru
         const auto& [dx, dz] = rules.probe_direction(i);
         const Vector3<int32_t> at{w::add32(point.x, int32_t(dx) * distance), point.y,
                                   w::add32(point.z, int32_t(dz) * distance)};
-        const auto found = MORVEK_TRY(level(collision, cursor, at, Lookup::Fresh));
+        const std::optional<int32_t> found = by_parts(MORVEK_TRY(level(collision, cursor, at, Lookup::Fresh)));
         const uint16_t attributes = cursor.attributes;
         if (!found) {
             blocked |= bit;

@@ -46,7 +46,7 @@ constexpr size_t kHeadDepth = actor::kHeadJoint + 1;
 Status place_root(scene::Scene& scene, const actor::Actor& a, const rig::Rig& rig, const math::Math& math,
                   size_t slot, RotationMemo& memo) {
     if (rig.root >= scene.models.size()) return fail("Missing coordinate");
-    scene.models[rig.root].set_local(math::Matrix{memo.rotation(slot, a.rotation, math), a.position});
+    scene.models[rig.root].set_local(memo.rotation(slot, a.rotation, math), a.position);
     return {};
 }
 
@@ -265,17 +265,6 @@ Status World::turn_head(size_t slot, const math::Math& math) {
 void World::sync_attack_contacts(size_t slot) {
     if (slot >= agents.size() || slot >= instances.size()) return;
     controls::refresh_contacts(agents[slot].actor, instances[slot].rig, collision);
-}
-
-std::optional<size_t> World::head_target(const std::vector<ai::runtime::Agent>& agents, size_t slot) {
-    constexpr uint32_t kFightingBits = 0xF03;
-    constexpr uint32_t kFighting = 0x2;
-    if (slot >= agents.size()) return std::nullopt;
-    const actor::Actor& a = agents[slot].actor;
-    if ((a.flags & kFightingBits) != kFighting) return std::nullopt;
-    if (a.state != actor::State::Ready && a.state != actor::State::Attack) return std::nullopt;
-    if (!a.target || *a.target >= agents.size()) return std::nullopt;
-    return a.target;
 }
 
 }  // namespace morvek_core::morvek2::world

@@ -154,11 +154,13 @@ struct Frame {
     ai::runtime::Facts& facts;
     ai::combat::Context& context;
     ai::runtime::Reactions& reactions;
-    ai::behavior::EventSink& events;
+    const ai::behavior::EventSink& events;
     bool player_turn;
     bool ignored;
     bool ally;
-    std::optional<Vector3<int32_t>> corpse_at;
+    // Borrowed too: a copy, read back whole after its parts were written,
+    // stalls every actor's frame.
+    const std::optional<Vector3<int32_t>>& corpse_at;
 
     const actor::Actor* target() const {
         const std::optional<size_t> t = actor.target;
@@ -440,7 +442,7 @@ Result<uint16_t> full(Frame& f) {
 }  // namespace
 
 Result<uint16_t> run(World& world, size_t index, uint32_t input, const assets::Assets& assets,
-                     ai::behavior::EventSink events) {
+                     const ai::behavior::EventSink& events) {
     const actor::Resources& resources = assets.resources;
     ai::runtime::System& system = world.ai;
     ai::entry::Global& global = system.global;

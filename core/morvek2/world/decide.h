@@ -25,8 +25,10 @@ namespace morvek_core::morvek2::world::decide {
 
 // The buttons pressed on the actor's pad at `index` (0 when it was only
 // released). "Missing Morvek 2 player" and "Missing Morvek 2 AI actor" are
-// checked before any agent is written.
+// checked before any agent is written. The sink is borrowed: made just
+// before the call, a copy taken on entry would read back its parts while
+// they are still being written.
 morvek_assets::Result<uint16_t> run(World& world, size_t index, uint32_t input, const assets::Assets& assets,
-                                    ai::behavior::EventSink events);
+                                    const ai::behavior::EventSink& events);
 
 }  // namespace morvek_core::morvek2::world::decide

@@ -27,8 +27,10 @@ public:
     }
     bool operator==(const RotationMemo&) const { return true; }
 
-    // `math.rotate_yxz(angles)` for the actor at `slot`.
-    math::Rotation rotation(size_t slot, const math::Vector3<int16_t>& angles, const math::Math& math);
+    // `math.rotate_yxz(angles)` for the actor at `slot`, held by the memo
+    // until it is next asked: read where it lies, it is not first copied out
+    // in parts and read back whole.
+    const math::Rotation& rotation(size_t slot, const math::Vector3<int16_t>& angles, const math::Math& math);
 
 private:
     struct Entry {

@@ -306,7 +306,18 @@ struct World {
     // The actor a fighting actor's head follows: its own target, while of
     // the flag bits 0, 1 and 8 to 11 only bit 1 is set and it stands ready
     // or attacks.
-    static std::optional<size_t> head_target(const std::vector<ai::runtime::Agent>& agents, size_t slot);
+    // Defined here, where the head's turn sees it: an optional returned out
+    // of line is put together in memory and read back whole.
+    static std::optional<size_t> head_target(const std::vector<ai::runtime::Agent>& agents, size_t slot) {
+        constexpr uint32_t kFightingBits = 0xF03;
+        constexpr uint32_t kFighting = 0x2;
+        if (slot >= agents.size()) return std::nullopt;
+        const actor::Actor& a = agents[slot].actor;
+        if ((a.flags & kFightingBits) != kFighting) return std::nullopt;
+        if (a.state != actor::State::Ready && a.state != actor::State::Attack) return std::nullopt;
+        if (!a.target || *a.target >= agents.size()) return std::nullopt;
+        return a.target;
+    }
 
     // Reports one event of the actor at `slot`: the player's controls see it
     // first, then the sink with the actor's emitter. Defined in frame.h, over

@@ -185,11 +185,19 @@ TEST(Morvek2Collision, PairTest) {
 
 TEST(Morvek2Collision, ACrowdedTableFindsEveryPairInAscendingOrder) {
     // 150 boxes packed in a small space, some sharing owners or their low
-    // x edge, one with a negative size: every slot's contacts equal the
-    // pairs a test of every pair finds, in ascending order. A box near the
-    // 32-bit edge keeps the wrapped pairs.
-    for (const bool near_edge : {false, true}) {
-        SCOPED_TRACE(near_edge ? "near the edge" : "in the middle");
+    // x edge: every slot's contacts equal the pairs a test of every pair
+    // finds, in ascending order, whether the table is swept along x or (with
+    // one box of a negative size) tested pair by pair. A box near the 32-bit
+    // edge keeps the wrapped pairs.
+    struct Variant {
+        const char* name;
+        bool near_edge;
+        bool negative;
+    };
+    for (const auto& [name, near_edge, negative] : {Variant{"swept", false, false},
+                                                    Variant{"a negative size", false, true},
+                                                    Variant{"near the edge", true, false}}) {
+        SCOPED_TRACE(name);
         Collision table;
         table.growable = true;
         Placements world;
@@ -199,9 +207,12 @@ TEST(Morvek2Collision, ACrowdedTableFindsEveryPairInAscendingOrder) {
             return int32_t((seed >> 8) % range);
         };
         for (size_t m = 0; m < 150; ++m) {
-            const Vector3<int16_t> size{int16_t(next(300)), int16_t(next(300)), int16_t(next(300))};
+            // Every eleventh box stands at x 1000 with one width: equal low
+            // edges, which the sweep orders by slot.
+            const int16_t width = m % 11 == 0 ? int16_t(40) : int16_t(next(300));
+            const Vector3<int16_t> size{width, int16_t(next(300)), int16_t(next(300))};
             add(table, m, m % 7 == 0 ? std::optional<size_t>(m % 3) : std::nullopt,
-                m == 40 ? Vector3<int16_t>{-5, 100, 100} : size);
+                negative && m == 40 ? Vector3<int16_t>{-5, 100, 100} : size);
             world.at(m, {m % 11 == 0 ? 1000 : next(3000) - 1500, next(600), next(3000) - 1500});
         }
         if (near_edge) {
@@ -456,6 +467,7 @@ TEST(Morvek2Collision, FirstStrikingAnswersAsAScanAcrossEveryChange) {
         EXPECT_EQ(scanned_striking(table), step.expected);
         EXPECT_EQ(table.first_striking(), step.expected);
         EXPECT_EQ(table.first_striking(), step.expected);
+        EXPECT_EQ(table.first_striking_index(), step.expected.value_or(Collision::kNoSlot));
     }
 }
 

@@ -56,18 +56,18 @@ TEST(Morvek2Pad, ConsumeMatchesTheFirstCommandStandingAtTheHistoryStart) {
         std::string name;
         std::array<uint16_t, input::kHistory> history;
         std::vector<Command> table;
-        std::optional<uint16_t> code;
+        int32_t code;  // -1 for none
     };
     const std::vector<Case> cases = {
-        {"nothing new pending", {0, 0x8000, 0x2000}, table, std::nullopt},
-        {"an empty table", {0x8000, 0x2000}, {}, std::nullopt},
+        {"nothing new pending", {0, 0x8000, 0x2000}, table, -1},
+        {"an empty table", {0x8000, 0x2000}, {}, -1},
         {"first match in table order", {0x8000, 0x2000, 0x40}, table, 0x0120},
         {"a shorter pattern matches a longer history", {0x8000, 0x40}, table, 0x0121},
         {"a pattern past seven masks never matches",
          {0x8000, 0x2000, 0x10, 0x10, 0x10, 0x10, 0x10},
          {table[3]},
-         std::nullopt},
-        {"the pattern must stand at the start", {0x40, 0x8000, 0x2000}, table, std::nullopt},
+         -1},
+        {"the pattern must stand at the start", {0x40, 0x8000, 0x2000}, table, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,7 +76,7 @@ TEST(Morvek2Pad, ConsumeMatchesTheFirstCommandStandingAtTheHistoryStart) {
         const auto code = pad.consume(c.table);
         EXPECT_EQ(code, c.code);
         auto expected = c.history;
-        if (c.code) expected[0] = 0;
+        if (c.code >= 0) expected[0] = 0;
         EXPECT_EQ(pad.history, expected);
     }
 }
@@ -87,7 +87,7 @@ TEST(Morvek2Pad, OnePressIsConsumedOnce) {
     pad.history = {0x8000, 0x2000};
     EXPECT_EQ(pad.consume(table), 0x0121);
     // The cleared entry would now match the second pattern, but nothing new is pending.
-    EXPECT_EQ(pad.consume(table), std::nullopt);
+    EXPECT_EQ(pad.consume(table), -1);
 }
 
 // --- Steering -------------------------------------------------------------

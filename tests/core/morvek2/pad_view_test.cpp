@@ -81,8 +81,8 @@ TEST(Morvek2Pad, AnIssuedCommandIsConsumedOnce) {
                                         {274, {0x8000, 0x0010}}};
     input::Pad pad{0x0020, 0x0010, 3, History{0x0100}};
     pad.issue(commands, 273);
-    EXPECT_EQ(pad.consume(commands), std::optional<uint16_t>(273));
-    EXPECT_EQ(pad.consume(commands), std::nullopt);
+    EXPECT_EQ(pad.consume(commands), 273);
+    EXPECT_EQ(pad.consume(commands), -1);
 }
 
 TEST(Morvek2Feedback, BinaryFormAndClear) {

@@ -13,8 +13,8 @@ void refresh_contacts(const actor::Actor& actor, const rig::Rig& rig, collision:
     // its model, as `get_mut` finds it.
     if (rig.joints.empty()) return;
     // Most updates find no slot striking, which the table remembers.
-    const std::optional<size_t> from = collision.first_striking();
-    if (!from) return;
+    const size_t from = collision.first_striking_index();
+    if (from == collision::Collision::kNoSlot) return;
     const auto [lowest, highest] = std::minmax_element(rig.joints.begin(), rig.joints.end());
     const size_t first = *lowest;
     const size_t span = *highest - first;
@@ -28,7 +28,7 @@ void refresh_contacts(const actor::Actor& actor, const rig::Rig& rig, collision:
         bool first_joint = true;
         for (size_t i = 0; i < rig.joints.size(); ++i) {
             if (rig.joints[i] != slot.model) continue;
-            if (first_joint && collision.index(slot.model) != k) break;
+            if (first_joint && collision.slot_of(slot.model) != k) break;
             first_joint = false;
             if ((actor.attack.contacts >> (i % 32) & 1u) == 0) slot.flags |= collision::kFrozen;
         }
@@ -36,7 +36,7 @@ void refresh_contacts(const actor::Actor& actor, const rig::Rig& rig, collision:
     // The scan is the cost, and a slot seldom strikes: four flags at a time,
     // with one branch. A refresh sets only the frozen bit, which no test
     // here reads, so the four are tested before any of them is refreshed.
-    size_t k = *from;
+    size_t k = from;
     for (; k + 4 <= n; k += 4) {
         const unsigned any = unsigned{striking(k)} | unsigned{striking(k + 1)} | unsigned{striking(k + 2)} |
                              unsigned{striking(k + 3)};

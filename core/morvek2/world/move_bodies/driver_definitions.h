@@ -194,8 +194,8 @@ Status Driver<Sink>::standing_moves(Standing& record, actor::Actor& actor, contr
     int16_t& yaw = actor.rotation.y;
     switch (move) {
         case 0: {
-            if (const auto command = actor.pad.consume(tables.commands.first)) {
-                set(*command, 2);
+            if (const int32_t command = actor.pad.consume(tables.commands.first); command >= 0) {
+                set(uint16_t(command), 2);
                 return {};
             }
             if (ready) {
@@ -551,8 +551,8 @@ Status Driver<Sink>::crouch_moves(actor::Actor& actor, control::Request& request
     // By move.
     switch (action) {
         case detail::kCrouch:
-            if (const auto command = actor.pad.consume(tables.commands.second)) {
-                set(*command);
+            if (const int32_t command = actor.pad.consume(tables.commands.second); command >= 0) {
+                set(uint16_t(command));
                 return {};
             }
             if (is_held(b::kRight)) set(detail::kTurnRight);
@@ -718,8 +718,8 @@ Status Driver<Sink>::wall_moves(actor::Actor& actor, control::Request& request, 
     if (action == wall::kStepRight || action == wall::kStepLeft) {
         // Side-steps along the wall.
         if (actor.pad.history[0] != 0) {
-            if (const auto command = actor.pad.consume(tables.commands.second))
-                return actor.leave_wall(request, *command, 2, tables);
+            if (const int32_t command = actor.pad.consume(tables.commands.second); command >= 0)
+                return actor.leave_wall(request, uint16_t(command), 2, tables);
         }
         if (motion.frame >= 0 && direction && !away) {
             const int32_t d = *direction;
@@ -785,8 +785,8 @@ Status Driver<Sink>::wall_moves(actor::Actor& actor, control::Request& request, 
         } else if (motion.loops > 0) {
             motion.loops = -1;
         }
-        if (const auto command = actor.pad.consume(tables.commands.second))
-            return actor.leave_wall(request, *command, 2, tables);
+        if (const int32_t command = actor.pad.consume(tables.commands.second); command >= 0)
+            return actor.leave_wall(request, uint16_t(command), 2, tables);
         if (motion.loops == -1) {
             if (direction && is_held(b::kCircle)) {
                 return actor.leave_wall(request, *detail::dodge(held), 2, tables);

@@ -265,7 +265,11 @@ Status World::update_actor(size_t slot, uint16_t pad, assets::Assets& assets, Si
     update::StageEvents<world::effects::EnvironmentEvents<Sink>> stage(launches);
 
     // Steps 1 to 9.
-    const update::Physics physics = MORVEK_TRY(update::move_actor(*this, slot, assets, stage));
+    // Read where the result keeps it: copied whole, it is read back from the
+    // parts just written, which stalls every actor's frame.
+    Result<update::Physics> moved = update::move_actor(*this, slot, assets, stage);
+    if (!moved.ok()) return std::move(moved).take_error();
+    const update::Physics& physics = *moved;
 
     // Step 10.
     terrain_options.avoid_water = physics.probe_flag;
