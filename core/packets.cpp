@@ -732,6 +732,11 @@ bool same_frames(std::span<const Matrix> a, std::span<const Matrix> b) {
 
 size_t CountMemo::body_place(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
                              std::span<const Geometry* const> held) const {
+    return size_t(body_hash(parts, mask, worlds, far, held) >> (64 - kBodyPlaceBits));
+}
+
+uint64_t CountMemo::body_hash(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
+                              std::span<const Geometry* const> held) const {
     uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(parts)) ^ far) * 0x9E3779B97F4A7C15u;
     h = (h ^ mask) * 0x9E3779B97F4A7C15u;
     for (const Geometry* g : held) h = (h ^ uint64_t(reinterpret_cast<uintptr_t>(g))) * 0x9E3779B97F4A7C15u;
@@ -758,19 +763,26 @@ size_t CountMemo::body_place(const void* parts, uint64_t mask, std::span<const M
     if (k + 1 < worlds.size()) l1 = (l1 ^ word(worlds[k + 1])) * kStep;
     if (k + 2 < worlds.size()) l2 = (l2 ^ word(worlds[k + 2])) * kStep;
     for (const uint64_t lane : {l0, l1, l2, l3}) h = (h ^ lane) * kStep;
-    return size_t(h >> (64 - kBodyPlaceBits));
+    return h;
 }
 
 bool CountMemo::Body::holds(const void* p, uint64_t m, std::span<const Matrix> w, bool f,
-                            std::span<const Geometry* const> h, uint32_t current) const {
-    return generation == current && parts == p && mask == m && far == f && held_size == h.size() &&
+                            std::span<const Geometry* const> h, uint32_t current, uint32_t c) const {
+    return generation == current && check == c && parts == p && mask == m && far == f && held_size == h.size() &&
            std::equal(h.begin(), h.end(), held.begin()) && same_frames({worlds.data(), size}, w);
 }
 
 std::optional<uint32_t> CountMemo::body(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
                                         size_t who, std::span<const Geometry* const> held) {
+    if (!steady_ || body_places_.empty()) return std::nullopt;
+    return body_at(body_hash(parts, mask, worlds, far, held), parts, mask, worlds, far, who, held);
+}
+
+std::optional<uint32_t> CountMemo::body_at(uint64_t hash, const void* parts, uint64_t mask,
+                                           std::span<const Matrix> worlds, bool far, size_t who,
+                                           std::span<const Geometry* const> held) {
     if (!steady_ || body_places_.empty() || worlds.size() > kBodyParts || held.size() > kHeld) return std::nullopt;
-    const size_t place = body_place(parts, mask, worlds, far, held);
+    const size_t place = size_t(hash >> (64 - kBodyPlaceBits));
     // The way `expect` fetched first: the other's lines may be far.
     const size_t first =
         who < predicted_.size() && predicted_[who] / kBodyWays == place ? predicted_[who] % kBodyWays : 0;
@@ -778,7 +790,7 @@ std::optional<uint32_t> CountMemo::body(const void* parts, uint64_t mask, std::s
         const size_t way = (first + k) % kBodyWays;
         const size_t at = place * kBodyWays + way;
         const Body& b = body_places_[at];
-        if (!b.holds(parts, mask, worlds, far, held, generation_)) continue;
+        if (!b.holds(parts, mask, worlds, far, held, generation_, uint32_t(hash))) continue;
         body_older_[place] = uint8_t((way + 1) % kBodyWays);
         follow(who, at);
         return b.total;
@@ -788,12 +800,18 @@ std::optional<uint32_t> CountMemo::body(const void* parts, uint64_t mask, std::s
 
 void CountMemo::keep_body(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
                           uint32_t total, size_t who, std::span<const Geometry* const> held) {
+    if (!steady_) return;
+    keep_body_at(body_hash(parts, mask, worlds, far, held), parts, mask, worlds, far, total, who, held);
+}
+
+void CountMemo::keep_body_at(uint64_t hash, const void* parts, uint64_t mask, std::span<const Matrix> worlds,
+                             bool far, uint32_t total, size_t who, std::span<const Geometry* const> held) {
     if (!steady_ || worlds.size() > kBodyParts || held.size() > kHeld) return;
     if (body_places_.empty()) {
         body_places_.resize(kBodyPlaces * kBodyWays);
         body_older_.resize(kBodyPlaces);
     }
-    const size_t place = body_place(parts, mask, worlds, far, held);
+    const size_t place = size_t(hash >> (64 - kBodyPlaceBits));
     // An empty way first, else the one used longer ago.
     size_t way = body_older_[place];
     for (size_t w = 0; w < kBodyWays; ++w)
@@ -809,9 +827,10 @@ void CountMemo::keep_body(const void* parts, uint64_t mask, std::span<const Matr
     b.far = far;
     b.total = total;
     b.generation = generation_;
-    b.size = uint32_t(worlds.size());
+    b.check = uint32_t(hash);
+    b.size = uint8_t(worlds.size());
     b.next = kNoPlace;
-    b.held_size = uint32_t(held.size());
+    b.held_size = uint8_t(held.size());
     std::copy(held.begin(), held.end(), b.held.begin());
     std::copy(worlds.begin(), worlds.end(), b.worlds.begin());
     follow(who, at);

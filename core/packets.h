@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -121,6 +122,12 @@ public:
                                  size_t who = kNobody, std::span<const Geometry* const> held = {});
     void keep_body(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far, uint32_t total,
                    size_t who = kNobody, std::span<const Geometry* const> held = {});
+    // The same under the key's hash from body_hash(): a body looked up and
+    // not found is kept without hashing its frames again.
+    std::optional<uint32_t> body_at(uint64_t hash, const void* parts, uint64_t mask, std::span<const Matrix> worlds,
+                                    bool far, size_t who = kNobody, std::span<const Geometry* const> held = {});
+    void keep_body_at(uint64_t hash, const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
+                      uint32_t total, size_t who = kNobody, std::span<const Geometry* const> held = {});
     // Brings near the body that `who` is likely to look up next, of up to
     // `frames` frames: a standing cast goes round the same loop of poses,
     // so each body remembers the one its actor looked up after it. Whether
@@ -139,6 +146,9 @@ public:
     // one used longer ago giving way to a third.
     size_t body_place(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
                       std::span<const Geometry* const> held = {}) const;
+    // The hash of a body's key: its high bits name the place.
+    uint64_t body_hash(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
+                       std::span<const Geometry* const> held = {}) const;
 
 private:
     struct Laid;  // a body laid out for parts_tmd()
@@ -178,18 +188,22 @@ private:
     struct alignas(64) Body {
         const void* parts = nullptr;  // none: never set
         uint64_t mask = 0;
-        bool far = false;
         uint32_t total = 0;
         uint32_t generation = 0;
-        uint32_t size = 0;          // frames in use
         uint32_t next = kNoPlace;   // the body its actor looked up after it, by place and way
-        uint32_t held_size = 0;     // models in hand in use
+        // The key's hash bits below the place's: another body on the place
+        // is told apart in the first line, its frames left unread.
+        uint32_t check = 0;
+        uint8_t size = 0;           // frames in use
+        uint8_t held_size = 0;      // models in hand in use
+        bool far = false;
         std::array<const Geometry*, kHeld> held{};
         std::array<Matrix, kBodyParts> worlds;
 
         bool holds(const void* p, uint64_t m, std::span<const Matrix> w, bool f, std::span<const Geometry* const> h,
-                   uint32_t current) const;
+                   uint32_t current, uint32_t c) const;
     };
+    static_assert(offsetof(Body, worlds) == 64, "a body's key before its frames fills its first line");
     // Notes that `who` looked up the body at `at` (place and way).
     void follow(size_t who, size_t at);
     // By place, then way; allocated on the first body kept.

@@ -134,7 +134,10 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
                 MORVEK_TRY(count_parts());
                 return std::move(world).take_error();
             }
-            part_matrices[i] = **world;
+            // Copied out once and stored from registers: read back from the
+            // list, each frame would wait on the stores just made.
+            const Matrix frame = **world;
+            part_matrices[i] = frame;
             if (i < kMaskBits) render_mask |= 1u << i;
             if (i < parts.size() && !parts[i].geometry.empty()) {
                 if (n == counted.size()) {
@@ -142,7 +145,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
                     MORVEK_TRY(count_parts());
                 }
                 if (n < frames.size())
-                    frames[n] = part_matrices[i];
+                    frames[n] = frame;
                 else
                     whole = false;
                 counted[n++] = i;
@@ -160,8 +163,12 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
             for (size_t k = 0; k < held_count; ++k) frames[n + k] = *held_frame[k];
         const std::span<const Matrix> posed(frames.data(), armed ? n + held_count : std::min(n, frames.size()));
         const std::span<const packets::Geometry* const> held(held_geometry.data(), armed ? held_count : 0);
+        // The key hashed once, for the look-up and for keeping what it
+        // missed; not at all while bodies are not remembered.
+        whole = whole && counts->era().has_value();
+        const uint64_t key = whole ? counts->body_hash(&parts, mask, posed, fog, held) : 0;
         std::optional<uint32_t> known;
-        if (whole) known = counts->body(&parts, mask, posed, fog, id, held);
+        if (whole) known = counts->body_at(key, &parts, mask, posed, fog, id, held);
         if (known) {
             record.bytes += *known;
             if (armed) held_count = 0;
@@ -173,7 +180,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
                     record.bytes += MORVEK_TRY(count(*held_geometry[k], *held_frame[k], fog));
                 held_count = 0;
             }
-            if (whole) counts->keep_body(&parts, mask, posed, fog, record.bytes - before, id, held);
+            if (whole) counts->keep_body_at(key, &parts, mask, posed, fog, record.bytes - before, id, held);
         }
     } else {
         in_hand = hold_weapons();

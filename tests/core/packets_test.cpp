@@ -674,6 +674,73 @@ TEST(Packets, CountMemoKnowsABodyOnlyByItsWholePose) {
     EXPECT_FALSE(memo.body(&parts, 1, std::span(pose).first(crowded.size()), false, CountMemo::kNobody, crowded));
 }
 
+// Looked up and kept under the key's hash, a body is the body of its key:
+// either way of keeping is found by either way of looking up, a body kept
+// under the hash of another key (its check and place those of that key)
+// is still told apart from that key by its frames (the moved entry is one
+// the hash may leave out, so the two can share a check), and one kept
+// with a check not its key's is not found by its key.
+TEST(Packets, CountMemoBodyByHashIsTheBodyOfItsKey) {
+    const auto tables = std::make_shared<const std::vector<Geometry>>();
+    const auto weapons = std::make_shared<const int>(0);
+    const int parts = 0;
+    const Geometry sword;
+    const std::array<const Geometry*, 1> held = {&sword};
+    std::vector<Matrix> pose(6);
+    for (size_t k = 0; k < pose.size(); ++k) pose[k] = at(int32_t(k) * 90, -40, 2800);
+    Matrix view;
+    view.translation = {0, 0, 500};
+    struct Key {
+        const char* name;
+        uint64_t mask;
+        std::vector<Matrix> worlds;
+        bool far;
+        std::span<const Geometry* const> held;
+    };
+    std::vector<Matrix> moved = pose;
+    moved[3].rotation[1][2] = 7;
+    const std::vector<Key> keys = {{"pose", 0x3F, pose, false, {}},
+                                   {"far", 0x3F, pose, true, {}},
+                                   {"one frame moved", 0x3F, moved, false, {}},
+                                   {"armed", 0x1F, pose, false, held}};
+    for (size_t i = 0; i < keys.size(); ++i) {
+        CountMemo memo;
+        memo.use(tables, weapons, view, 1);
+        memo.use(tables, weapons, view, 2);
+        const Key& k = keys[i];
+        const uint64_t hash = memo.body_hash(&parts, k.mask, k.worlds, k.far, k.held);
+        const uint32_t total = 100 + uint32_t(i);
+        if (i % 2 == 0)
+            memo.keep_body_at(hash, &parts, k.mask, k.worlds, k.far, total, CountMemo::kNobody, k.held);
+        else
+            memo.keep_body(&parts, k.mask, k.worlds, k.far, total, CountMemo::kNobody, k.held);
+        EXPECT_EQ(memo.body(&parts, k.mask, k.worlds, k.far, CountMemo::kNobody, k.held), total) << k.name;
+        EXPECT_EQ(memo.body_at(hash, &parts, k.mask, k.worlds, k.far, CountMemo::kNobody, k.held), total) << k.name;
+        for (const Key& other : keys) {
+            if (&other == &k) continue;
+            // Kept under the other key's hash: not found as the other key,
+            // nor as its own where the hashes differ.
+            CountMemo misfiled;
+            misfiled.use(tables, weapons, view, 1);
+            misfiled.use(tables, weapons, view, 2);
+            const uint64_t theirs = misfiled.body_hash(&parts, other.mask, other.worlds, other.far, other.held);
+            misfiled.keep_body_at(theirs, &parts, k.mask, k.worlds, k.far, total, CountMemo::kNobody, k.held);
+            EXPECT_FALSE(misfiled.body_at(theirs, &parts, other.mask, other.worlds, other.far, CountMemo::kNobody,
+                                          other.held))
+                << k.name << " as " << other.name;
+            if (theirs != hash)
+                EXPECT_FALSE(misfiled.body(&parts, k.mask, k.worlds, k.far, CountMemo::kNobody, k.held))
+                    << k.name << " under " << other.name;
+        }
+        // The place of its key with another check.
+        CountMemo unchecked;
+        unchecked.use(tables, weapons, view, 1);
+        unchecked.use(tables, weapons, view, 2);
+        unchecked.keep_body_at(hash ^ 1, &parts, k.mask, k.worlds, k.far, total, CountMemo::kNobody, k.held);
+        EXPECT_FALSE(unchecked.body(&parts, k.mask, k.worlds, k.far, CountMemo::kNobody, k.held)) << k.name;
+    }
+}
+
 // Bodies whose keys land on one place: the two used last both stay, going
 // round a loop of the two, and a third displaces the one used longer ago.
 // Every total found is the parts' counts under the view.
