@@ -366,15 +366,20 @@ constexpr int32_t kHiddenDepth = 1 << 20;
 
 namespace detail {
 // A body's vertices and faces laid out for the loops: each part's vertices
-// by component from its first (`Span::first`, a multiple of eight, the
-// last eight padded), its faces (up to its first lit one) by corner with
-// the body's vertex numbers, padded to eight with faces of size 0. Parts
-// laid out have faces that pass the count's checks. What the count sees
-// of each vertex: its screen point packed into one word, its depth, its
-// depth or kHiddenDepth where hidden (`gate`), its view x.
+// by component from its first (`Span::first`, a multiple of eight), those
+// a face reads as one of its first three corners before those only its
+// fourth corner reads (`Span::fourth`, from the next multiple of eight),
+// each run padded to eight and a vertex no face reads left out; its faces
+// (up to its first lit one) by corner with the body's vertex numbers,
+// padded to eight with faces of size 0. Parts laid out have faces that
+// pass the count's checks. What the count sees of each vertex: its screen
+// point packed into one word, its depth, its depth or kHiddenDepth where
+// hidden (`gate`), its view x; of a fourth corner only its depth, the one
+// value the far rule reads of it and the near rule none.
 struct LaidBody {
     struct Span {
-        uint32_t first = 0, count = 0;
+        uint32_t first = 0, count = 0;  // the vertices of the first three corners
+        uint32_t fourth = 0;            // those only of the fourth, after them
         bool laid = false;  // else counted by draw_tmd()
         bool seen = false;  // its gates set by a count since they were last cleared
         bool now = false;   // seen by the count under way
@@ -398,33 +403,51 @@ bool lays_out(const morvek_assets::model::Part& part) {
     return !g.faces.empty() && !lit(g.faces.front()) && g.vertices.size() <= kMostSeen && first_fault(g) == nullptr;
 }
 
+size_t eights(size_t n) { return (n + 7) / 8 * 8; }
+
 LaidBody lay_out(const std::vector<morvek_assets::model::Part>& parts) {
     LaidBody body;
     body.parts.resize(parts.size());
+    const auto pad = [&body] {
+        body.x.resize(eights(body.x.size()));
+        body.y.resize(body.x.size());
+        body.z.resize(body.x.size());
+    };
     for (size_t p = 0; p < parts.size(); ++p) {
         if (!lays_out(parts[p])) continue;
         const Geometry& g = parts[p].geometry.front();
-        LaidBody::Span& span = body.parts[p];
-        span = {uint32_t(body.x.size()), uint32_t(g.vertices.size()), true, false, false};
-        for (const Vertex& v : g.vertices) {
-            body.x.push_back(v[0]);
-            body.y.push_back(v[1]);
-            body.z.push_back(v[2]);
+        // What the faces read of each vertex: 2 a screen point, 1 a depth.
+        std::vector<uint8_t> read(g.vertices.size(), 0);
+        for (const Face& face : g.faces) {
+            if (lit(face)) break;
+            for (size_t k = 0; k < 3; ++k) read[face.corners[k].vertex] = 2;
+            if (face.corners.size() == 4) read[face.corners[3].vertex] |= 1;
         }
-        body.x.resize((body.x.size() + 7) / 8 * 8);
-        body.y.resize(body.x.size());
-        body.z.resize(body.x.size());
+        LaidBody::Span& span = body.parts[p];
+        span = {uint32_t(body.x.size()), 0, 0, true, false, false};
+        std::vector<int32_t> at(g.vertices.size(), 0);
+        for (const uint8_t kept : {uint8_t(2), uint8_t(1)}) {
+            for (size_t v = 0; v < g.vertices.size(); ++v) {
+                if ((read[v] & 2) != (kept & 2) || read[v] == 0) continue;
+                at[v] = int32_t(body.x.size());
+                body.x.push_back(g.vertices[v][0]);
+                body.y.push_back(g.vertices[v][1]);
+                body.z.push_back(g.vertices[v][2]);
+                ++(kept == 2 ? span.count : span.fourth);
+            }
+            pad();
+        }
         for (const Face& face : g.faces) {
             if (lit(face)) break;
             const auto& corner = face.corners;
-            body.a.push_back(int32_t(span.first + corner[0].vertex));
-            body.b.push_back(int32_t(span.first + corner[1].vertex));
-            body.c.push_back(int32_t(span.first + corner[2].vertex));
-            body.d.push_back(int32_t(span.first + corner[corner.size() == 4 ? 3 : 0].vertex));
+            body.a.push_back(at[corner[0].vertex]);
+            body.b.push_back(at[corner[1].vertex]);
+            body.c.push_back(at[corner[2].vertex]);
+            body.d.push_back(at[corner[corner.size() == 4 ? 3 : 0].vertex]);
             body.size.push_back(int32_t(size(kind(face))));
         }
     }
-    const size_t faces = (body.a.size() + 7) / 8 * 8;
+    const size_t faces = eights(body.a.size());
     for (auto* list : {&body.a, &body.b, &body.c, &body.d, &body.size}) list->resize(faces);
     for (auto* list : {&body.xy, &body.sz, &body.view_x}) list->resize(body.x.size());
     body.gate.assign(body.x.size(), kHiddenDepth);
@@ -463,6 +486,13 @@ MORVEK_AVX2 __m256i point_y(__m256i p) { return _mm256_srai_epi32(p, 16); }
         if (!far) continue;
         store_at(body.sz, i, l.sz);
         store_at(body.view_x, i, l.x);
+    }
+    if (!far) return;
+    // The fourth corners' depths: their row of the transform alone.
+    const size_t fourth = span.first + eights(span.count);
+    for (size_t i = fourth; i < fourth + span.fourth; i += 8) {
+        const __m256i z = row(r.z, pairs(widened_at(body.x, i), widened_at(body.y, i)), widened_at(body.z, i));
+        store_at(body.sz, i, clamp(z, lanes(0), lanes(65535)));
     }
 }
 

@@ -449,7 +449,8 @@ TEST(Packets, CountMemoCountsAsTheTmdPath) {
 
 // A body's parts counted together equal each part's TMD count summed, the
 // first failing part's error included, for parts of every size about the
-// eight-lane steps, shared and unshared corners, lit and empty models,
+// eight-lane steps, shared and unshared corners, vertices read only as a
+// fourth corner or not at all, lit and empty models,
 // parts past the count's store or refused by their checks, under frames in
 // view, straddling the near limit and the screen's clamp, behind the eye,
 // at either rule's depths, with entries too wide for the lanes and
@@ -466,6 +467,24 @@ TEST(Packets, CountMemoCountsABodysPartsAsTheTmdPath) {
             Part part;
             const auto spread = int16_t(std::array{40, 300, 2000}[size_t(between(0, 2))]);
             part.geometry = {random_model(rng, n, spread, 24, 31)};
+            body.push_back(std::move(part));
+        }
+        // Quadrilaterals each on corners of its own, with vertices no face
+        // reads and a fourth corner another face reads first: the depths of
+        // fourth corners alone decide faces of the far rule.
+        for (const bool shared : {false, true}) {
+            Geometry g = random_model(rng, 24, 300, 1, 1000);
+            g.faces.clear();
+            for (uint16_t f = 0; f < 5; ++f) {
+                const auto k = uint8_t(between(0, 7) | (f % 2 == 0 ? 2 : 0));
+                const uint16_t at = uint16_t(4 * f);
+                if (k & 2)
+                    g.faces.push_back(face(k, {at, uint16_t(at + 1), uint16_t(at + 2), uint16_t(shared ? at + 5 : at + 3)}));
+                else
+                    g.faces.push_back(face(k, {at, uint16_t(at + 1), uint16_t(at + 2)}));
+            }
+            Part part;
+            part.geometry = {std::move(g)};
             body.push_back(std::move(part));
         }
         body.push_back(Part{});  // no model
