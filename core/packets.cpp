@@ -496,6 +496,84 @@ MORVEK_AVX2 __m256i point_y(__m256i p) { return _mm256_srai_epi32(p, 16); }
     }
 }
 
+// see_part() sixteen vertices at a time where the processor has the wide
+// lanes, each run's last ones masked: the same values, half the steps.
+#define MORVEK_AVX512 [[gnu::target("avx2,avx512f,avx512bw,avx512vl,avx512dq"), gnu::always_inline]] inline
+MORVEK_AVX512 __m512i wide(int32_t value) { return _mm512_set1_epi32(value); }
+struct WideRow {
+    __m512i first_pair, third, translation;
+};
+MORVEK_AVX512 WideRow wide_row_of(const std::array<int16_t, 3>& e, int32_t translation) {
+    return {wide(pair(e[0], e[1])), wide(pair(e[2], 0)), wide(translation)};
+}
+MORVEK_AVX512 __m512i wide_row(const WideRow& e, __m512i xy, __m512i z) {
+    const __m512i sum = _mm512_add_epi32(_mm512_madd_epi16(xy, e.first_pair), _mm512_madd_epi16(z, e.third));
+    return _mm512_add_epi32(e.translation, _mm512_srai_epi32(sum, 12));
+}
+MORVEK_AVX512 __m512i wide_at(const std::vector<int16_t>& from, size_t i, __mmask16 m) {
+    return _mm512_cvtepi16_epi32(_mm256_maskz_loadu_epi16(m, from.data() + i));
+}
+MORVEK_AVX512 void wide_store(std::vector<int32_t>& to, size_t i, __mmask16 m, __m512i v) {
+    _mm512_mask_storeu_epi32(to.data() + i, m, v);
+}
+MORVEK_AVX512 __m512i wide_clamp(__m512i v, int32_t lo, int32_t hi) {
+    return _mm512_min_epi32(_mm512_max_epi32(v, wide(lo)), wide(hi));
+}
+MORVEK_AVX512 __mmask16 wide_inside(__m512i v, int32_t lo, int32_t hi) {
+    return _mm512_cmpge_epi32_mask(v, wide(lo)) & _mm512_cmple_epi32_mask(v, wide(hi));
+}
+MORVEK_AVX512 __m512i wide_screen(__m512i c, __m512i q) {
+    return _mm512_add_epi32(_mm512_mullo_epi32(c, _mm512_srli_epi32(q, 16)),
+                            _mm512_srai_epi32(_mm512_mullo_epi32(c, _mm512_and_si512(q, wide(0xFFFF))), 16));
+}
+// Each vertex's x and y as one lane of 16-bit halves.
+MORVEK_AVX512 __m512i wide_pairs(const LaidBody& body, size_t i, __mmask16 m) {
+    return _mm512_mask_blend_epi16(0xAAAAAAAA, wide_at(body.x, i, m), _mm512_slli_epi32(wide_at(body.y, i, m), 16));
+}
+// The lanes of `n` vertices from `i` on, at most sixteen.
+MORVEK_AVX512 __mmask16 first_lanes(size_t n) { return n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1); }
+
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl,avx512dq")]] void see_part_wide(const Matrix& m, LaidBody& body,
+                                                                               const LaidBody::Span& span, bool far) {
+    const auto& e = m.rotation;
+    const WideRow rx = wide_row_of(e[0], m.translation.x), ry = wide_row_of(e[1], m.translation.y),
+                  rz = wide_row_of(e[2], m.translation.z);
+    const auto& table = quotients().of;
+    for (size_t i = span.first; i < span.first + span.count; i += 16) {
+        const __mmask16 k = first_lanes(span.first + span.count - i);
+        const __m512i xy = wide_pairs(body, i, k), c = wide_at(body.z, i, k);
+        const __m512i x = wide_row(rx, xy, c), y = wide_row(ry, xy, c), z = wide_row(rz, xy, c);
+        const __m512i xc = wide_clamp(x, -32768, 32767), yc = wide_clamp(y, -32768, 32767), zc = wide_clamp(z, 151, 32767);
+        const __m512i q = _mm512_i32gather_epi32(zc, table.data(), 4);
+        const __m512i sx = wide_screen(xc, q), sy = wide_screen(yc, q);
+        const __mmask16 shown = _mm512_cmpeq_epi32_mask(x, xc) & _mm512_cmpeq_epi32_mask(y, yc) &
+                                _mm512_cmpeq_epi32_mask(z, zc) & wide_inside(sx, -1024, 1023) &
+                                wide_inside(sy, -1024, 1023);
+        const __m512i sz = wide_clamp(z, 0, 65535);
+        wide_store(body.xy, i, k,
+                   _mm512_or_si512(_mm512_and_si512(sx, wide(0xFFFF)), _mm512_slli_epi32(sy, 16)));
+        wide_store(body.gate, i, k, _mm512_mask_blend_epi32(shown, wide(kHiddenDepth), sz));
+        if (!far) continue;
+        wide_store(body.sz, i, k, sz);
+        wide_store(body.view_x, i, k, x);
+    }
+    if (!far) return;
+    const size_t fourth = span.first + eights(span.count);
+    for (size_t i = fourth; i < fourth + span.fourth; i += 16) {
+        const __mmask16 k = first_lanes(fourth + span.fourth - i);
+        wide_store(body.sz, i, k, wide_clamp(wide_row(rz, wide_pairs(body, i, k), wide_at(body.z, i, k)), 0, 65535));
+    }
+}
+#undef MORVEK_AVX512
+
+std::atomic<bool> wide_allowed{true};
+
+bool wide_lanes() {
+    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                  __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    return available && wide_allowed.load(std::memory_order_relaxed);
+}
+
 // The faces of count_tmd() over the body's lists, eight at a time: each
 // test refuses alone, so all are taken together. A hidden corner's screen
 // point may be far out, and the area then wraps, but its gate refuses the
@@ -705,11 +783,15 @@ Result<uint32_t> CountMemo::parts_tmd(const std::vector<morvek_assets::model::Pa
     }
     for (auto& span : body->parts) span.now = false;
     bool any = false;
+    const bool wide = wide_lanes();
     for (const size_t i : which) {
         const Matrix m = math::matrix::compose(view, frames[i]);
         if (i < body->parts.size() && body->parts[i].laid && projection::quiet(m.translation) && eight_at_once(m)) {
             LaidBody::Span& span = body->parts[i];
-            see_part(m, *body, span, far);
+            if (wide)
+                see_part_wide(m, *body, span, far);
+            else
+                see_part(m, *body, span, far);
             span.seen = span.now = any = true;
         } else {
             total += MORVEK_TRY(alone(i, m));
@@ -911,6 +993,14 @@ void* take_table(size_t bytes) {
 }
 
 void give_table(void* at, size_t bytes) noexcept { ::operator delete(at, std::align_val_t{table_alignment(bytes)}); }
+
+void allow_wide_lanes(bool allowed) {
+#if defined(__x86_64__)
+    wide_allowed.store(allowed, std::memory_order_relaxed);
+#else
+    (void)allowed;
+#endif
+}
 }  // namespace detail
 
 Result<uint32_t> sdk_plain(const Geometry& g, const Matrix& m) {

@@ -454,8 +454,9 @@ TEST(Packets, CountMemoCountsAsTheTmdPath) {
 // parts past the count's store or refused by their checks, under frames in
 // view, straddling the near limit and the screen's clamp, behind the eye,
 // at either rule's depths, with entries too wide for the lanes and
-// translations flagging the accumulator; the parts counted change from
-// call to call, so that each sees the faces only of the parts it is given.
+// translations flagging the accumulator, eight and sixteen lanes at a time;
+// the parts counted change from call to call, so that each sees the faces
+// only of the parts it is given.
 TEST(Packets, CountMemoCountsABodysPartsAsTheTmdPath) {
     std::mt19937 rng(7026);
     const auto between = [&rng](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
@@ -532,6 +533,9 @@ TEST(Packets, CountMemoCountsABodysPartsAsTheTmdPath) {
     uint32_t counted = 0, failed = 0;
     for (int round = 0; round < 1500; ++round) {
         SCOPED_TRACE(round);
+        // Sixteen lanes where the processor has them and eight, in turn
+        // over one memo's laid bodies.
+        morvek_core::packets::detail::allow_wide_lanes(round % 4 < 2);
         const Matrix& view = views[size_t(round / 50) % views.size()];
         memo.use(held, weapons, view, uint32_t(round + 1));
         const std::vector<Part>& body = (*held)[size_t(between(0, int(held->size()) - 1))];
@@ -560,6 +564,7 @@ TEST(Packets, CountMemoCountsABodysPartsAsTheTmdPath) {
         EXPECT_EQ(got.value(), expected.value());
         counted += expected.value() != 0;
     }
+    morvek_core::packets::detail::allow_wide_lanes(true);
     EXPECT_GT(counted, 500u);
     EXPECT_GT(failed, 10u);
 }
