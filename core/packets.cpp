@@ -366,15 +366,20 @@ constexpr int32_t kHiddenDepth = 1 << 20;
 
 namespace detail {
 // A body's vertices and faces laid out for the loops: each part's vertices
-// by component from its first (`Span::first`, a multiple of eight, the
-// last eight padded), its faces (up to its first lit one) by corner with
-// the body's vertex numbers, padded to eight with faces of size 0. Parts
-// laid out have faces that pass the count's checks. What the count sees
-// of each vertex: its screen point packed into one word, its depth, its
-// depth or kHiddenDepth where hidden (`gate`), its view x.
+// by component from its first (`Span::first`, a multiple of eight), those
+// a face reads as one of its first three corners before those only its
+// fourth corner reads (`Span::fourth`, from the next multiple of eight),
+// each run padded to eight and a vertex no face reads left out; its faces
+// (up to its first lit one) by corner with the body's vertex numbers,
+// padded to eight with faces of size 0. Parts laid out have faces that
+// pass the count's checks. What the count sees of each vertex: its screen
+// point packed into one word, its depth, its depth or kHiddenDepth where
+// hidden (`gate`), its view x; of a fourth corner only its depth, the one
+// value the far rule reads of it and the near rule none.
 struct LaidBody {
     struct Span {
-        uint32_t first = 0, count = 0;
+        uint32_t first = 0, count = 0;  // the vertices of the first three corners
+        uint32_t fourth = 0;            // those only of the fourth, after them
         bool laid = false;  // else counted by draw_tmd()
         bool seen = false;  // its gates set by a count since they were last cleared
         bool now = false;   // seen by the count under way
@@ -398,33 +403,51 @@ bool lays_out(const morvek_assets::model::Part& part) {
     return !g.faces.empty() && !lit(g.faces.front()) && g.vertices.size() <= kMostSeen && first_fault(g) == nullptr;
 }
 
+size_t eights(size_t n) { return (n + 7) / 8 * 8; }
+
 LaidBody lay_out(const std::vector<morvek_assets::model::Part>& parts) {
     LaidBody body;
     body.parts.resize(parts.size());
+    const auto pad = [&body] {
+        body.x.resize(eights(body.x.size()));
+        body.y.resize(body.x.size());
+        body.z.resize(body.x.size());
+    };
     for (size_t p = 0; p < parts.size(); ++p) {
         if (!lays_out(parts[p])) continue;
         const Geometry& g = parts[p].geometry.front();
-        LaidBody::Span& span = body.parts[p];
-        span = {uint32_t(body.x.size()), uint32_t(g.vertices.size()), true, false, false};
-        for (const Vertex& v : g.vertices) {
-            body.x.push_back(v[0]);
-            body.y.push_back(v[1]);
-            body.z.push_back(v[2]);
+        // What the faces read of each vertex: 2 a screen point, 1 a depth.
+        std::vector<uint8_t> read(g.vertices.size(), 0);
+        for (const Face& face : g.faces) {
+            if (lit(face)) break;
+            for (size_t k = 0; k < 3; ++k) read[face.corners[k].vertex] = 2;
+            if (face.corners.size() == 4) read[face.corners[3].vertex] |= 1;
         }
-        body.x.resize((body.x.size() + 7) / 8 * 8);
-        body.y.resize(body.x.size());
-        body.z.resize(body.x.size());
+        LaidBody::Span& span = body.parts[p];
+        span = {uint32_t(body.x.size()), 0, 0, true, false, false};
+        std::vector<int32_t> at(g.vertices.size(), 0);
+        for (const uint8_t kept : {uint8_t(2), uint8_t(1)}) {
+            for (size_t v = 0; v < g.vertices.size(); ++v) {
+                if ((read[v] & 2) != (kept & 2) || read[v] == 0) continue;
+                at[v] = int32_t(body.x.size());
+                body.x.push_back(g.vertices[v][0]);
+                body.y.push_back(g.vertices[v][1]);
+                body.z.push_back(g.vertices[v][2]);
+                ++(kept == 2 ? span.count : span.fourth);
+            }
+            pad();
+        }
         for (const Face& face : g.faces) {
             if (lit(face)) break;
             const auto& corner = face.corners;
-            body.a.push_back(int32_t(span.first + corner[0].vertex));
-            body.b.push_back(int32_t(span.first + corner[1].vertex));
-            body.c.push_back(int32_t(span.first + corner[2].vertex));
-            body.d.push_back(int32_t(span.first + corner[corner.size() == 4 ? 3 : 0].vertex));
+            body.a.push_back(at[corner[0].vertex]);
+            body.b.push_back(at[corner[1].vertex]);
+            body.c.push_back(at[corner[2].vertex]);
+            body.d.push_back(at[corner[corner.size() == 4 ? 3 : 0].vertex]);
             body.size.push_back(int32_t(size(kind(face))));
         }
     }
-    const size_t faces = (body.a.size() + 7) / 8 * 8;
+    const size_t faces = eights(body.a.size());
     for (auto* list : {&body.a, &body.b, &body.c, &body.d, &body.size}) list->resize(faces);
     for (auto* list : {&body.xy, &body.sz, &body.view_x}) list->resize(body.x.size());
     body.gate.assign(body.x.size(), kHiddenDepth);
@@ -464,6 +487,91 @@ MORVEK_AVX2 __m256i point_y(__m256i p) { return _mm256_srai_epi32(p, 16); }
         store_at(body.sz, i, l.sz);
         store_at(body.view_x, i, l.x);
     }
+    if (!far) return;
+    // The fourth corners' depths: their row of the transform alone.
+    const size_t fourth = span.first + eights(span.count);
+    for (size_t i = fourth; i < fourth + span.fourth; i += 8) {
+        const __m256i z = row(r.z, pairs(widened_at(body.x, i), widened_at(body.y, i)), widened_at(body.z, i));
+        store_at(body.sz, i, clamp(z, lanes(0), lanes(65535)));
+    }
+}
+
+// see_part() sixteen vertices at a time where the processor has the wide
+// lanes, each run's last ones masked: the same values, half the steps.
+#define MORVEK_AVX512 [[gnu::target("avx2,avx512f,avx512bw,avx512vl,avx512dq"), gnu::always_inline]] inline
+MORVEK_AVX512 __m512i wide(int32_t value) { return _mm512_set1_epi32(value); }
+struct WideRow {
+    __m512i first_pair, third, translation;
+};
+MORVEK_AVX512 WideRow wide_row_of(const std::array<int16_t, 3>& e, int32_t translation) {
+    return {wide(pair(e[0], e[1])), wide(pair(e[2], 0)), wide(translation)};
+}
+MORVEK_AVX512 __m512i wide_row(const WideRow& e, __m512i xy, __m512i z) {
+    const __m512i sum = _mm512_add_epi32(_mm512_madd_epi16(xy, e.first_pair), _mm512_madd_epi16(z, e.third));
+    return _mm512_add_epi32(e.translation, _mm512_srai_epi32(sum, 12));
+}
+MORVEK_AVX512 __m512i wide_at(const std::vector<int16_t>& from, size_t i, __mmask16 m) {
+    return _mm512_cvtepi16_epi32(_mm256_maskz_loadu_epi16(m, from.data() + i));
+}
+MORVEK_AVX512 void wide_store(std::vector<int32_t>& to, size_t i, __mmask16 m, __m512i v) {
+    _mm512_mask_storeu_epi32(to.data() + i, m, v);
+}
+MORVEK_AVX512 __m512i wide_clamp(__m512i v, int32_t lo, int32_t hi) {
+    return _mm512_min_epi32(_mm512_max_epi32(v, wide(lo)), wide(hi));
+}
+MORVEK_AVX512 __mmask16 wide_inside(__m512i v, int32_t lo, int32_t hi) {
+    return _mm512_cmpge_epi32_mask(v, wide(lo)) & _mm512_cmple_epi32_mask(v, wide(hi));
+}
+MORVEK_AVX512 __m512i wide_screen(__m512i c, __m512i q) {
+    return _mm512_add_epi32(_mm512_mullo_epi32(c, _mm512_srli_epi32(q, 16)),
+                            _mm512_srai_epi32(_mm512_mullo_epi32(c, _mm512_and_si512(q, wide(0xFFFF))), 16));
+}
+// Each vertex's x and y as one lane of 16-bit halves.
+MORVEK_AVX512 __m512i wide_pairs(const LaidBody& body, size_t i, __mmask16 m) {
+    return _mm512_mask_blend_epi16(0xAAAAAAAA, wide_at(body.x, i, m), _mm512_slli_epi32(wide_at(body.y, i, m), 16));
+}
+// The lanes of `n` vertices from `i` on, at most sixteen.
+MORVEK_AVX512 __mmask16 first_lanes(size_t n) { return n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1); }
+
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl,avx512dq")]] void see_part_wide(const Matrix& m, LaidBody& body,
+                                                                               const LaidBody::Span& span, bool far) {
+    const auto& e = m.rotation;
+    const WideRow rx = wide_row_of(e[0], m.translation.x), ry = wide_row_of(e[1], m.translation.y),
+                  rz = wide_row_of(e[2], m.translation.z);
+    const auto& table = quotients().of;
+    for (size_t i = span.first; i < span.first + span.count; i += 16) {
+        const __mmask16 k = first_lanes(span.first + span.count - i);
+        const __m512i xy = wide_pairs(body, i, k), c = wide_at(body.z, i, k);
+        const __m512i x = wide_row(rx, xy, c), y = wide_row(ry, xy, c), z = wide_row(rz, xy, c);
+        const __m512i xc = wide_clamp(x, -32768, 32767), yc = wide_clamp(y, -32768, 32767), zc = wide_clamp(z, 151, 32767);
+        const __m512i q = _mm512_i32gather_epi32(zc, table.data(), 4);
+        const __m512i sx = wide_screen(xc, q), sy = wide_screen(yc, q);
+        const __mmask16 shown = _mm512_cmpeq_epi32_mask(x, xc) & _mm512_cmpeq_epi32_mask(y, yc) &
+                                _mm512_cmpeq_epi32_mask(z, zc) & wide_inside(sx, -1024, 1023) &
+                                wide_inside(sy, -1024, 1023);
+        const __m512i sz = wide_clamp(z, 0, 65535);
+        wide_store(body.xy, i, k,
+                   _mm512_or_si512(_mm512_and_si512(sx, wide(0xFFFF)), _mm512_slli_epi32(sy, 16)));
+        wide_store(body.gate, i, k, _mm512_mask_blend_epi32(shown, wide(kHiddenDepth), sz));
+        if (!far) continue;
+        wide_store(body.sz, i, k, sz);
+        wide_store(body.view_x, i, k, x);
+    }
+    if (!far) return;
+    const size_t fourth = span.first + eights(span.count);
+    for (size_t i = fourth; i < fourth + span.fourth; i += 16) {
+        const __mmask16 k = first_lanes(fourth + span.fourth - i);
+        wide_store(body.sz, i, k, wide_clamp(wide_row(rz, wide_pairs(body, i, k), wide_at(body.z, i, k)), 0, 65535));
+    }
+}
+#undef MORVEK_AVX512
+
+std::atomic<bool> wide_allowed{true};
+
+bool wide_lanes() {
+    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                  __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    return available && wide_allowed.load(std::memory_order_relaxed);
 }
 
 // The faces of count_tmd() over the body's lists, eight at a time: each
@@ -675,11 +783,15 @@ Result<uint32_t> CountMemo::parts_tmd(const std::vector<morvek_assets::model::Pa
     }
     for (auto& span : body->parts) span.now = false;
     bool any = false;
+    const bool wide = wide_lanes();
     for (const size_t i : which) {
         const Matrix m = math::matrix::compose(view, frames[i]);
         if (i < body->parts.size() && body->parts[i].laid && projection::quiet(m.translation) && eight_at_once(m)) {
             LaidBody::Span& span = body->parts[i];
-            see_part(m, *body, span, far);
+            if (wide)
+                see_part_wide(m, *body, span, far);
+            else
+                see_part(m, *body, span, far);
             span.seen = span.now = any = true;
         } else {
             total += MORVEK_TRY(alone(i, m));
@@ -881,6 +993,14 @@ void* take_table(size_t bytes) {
 }
 
 void give_table(void* at, size_t bytes) noexcept { ::operator delete(at, std::align_val_t{table_alignment(bytes)}); }
+
+void allow_wide_lanes(bool allowed) {
+#if defined(__x86_64__)
+    wide_allowed.store(allowed, std::memory_order_relaxed);
+#else
+    (void)allowed;
+#endif
+}
 }  // namespace detail
 
 Result<uint32_t> sdk_plain(const Geometry& g, const Matrix& m) {

@@ -35,6 +35,10 @@ namespace detail {
 // are only aligned to cache lines.
 void* take_table(size_t bytes);
 void give_table(void* at, size_t bytes) noexcept;
+// Whether a body's parts may be seen sixteen vertices at a time where the
+// processor can (the default); else eight, as on any other. Both give the
+// same counts; the tests count both ways.
+void allow_wide_lanes(bool allowed);
 
 template <class T>
 struct TableMemory {

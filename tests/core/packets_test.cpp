@@ -449,12 +449,14 @@ TEST(Packets, CountMemoCountsAsTheTmdPath) {
 
 // A body's parts counted together equal each part's TMD count summed, the
 // first failing part's error included, for parts of every size about the
-// eight-lane steps, shared and unshared corners, lit and empty models,
+// eight-lane steps, shared and unshared corners, vertices read only as a
+// fourth corner or not at all, lit and empty models,
 // parts past the count's store or refused by their checks, under frames in
 // view, straddling the near limit and the screen's clamp, behind the eye,
 // at either rule's depths, with entries too wide for the lanes and
-// translations flagging the accumulator; the parts counted change from
-// call to call, so that each sees the faces only of the parts it is given.
+// translations flagging the accumulator, eight and sixteen lanes at a time;
+// the parts counted change from call to call, so that each sees the faces
+// only of the parts it is given.
 TEST(Packets, CountMemoCountsABodysPartsAsTheTmdPath) {
     std::mt19937 rng(7026);
     const auto between = [&rng](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
@@ -466,6 +468,24 @@ TEST(Packets, CountMemoCountsABodysPartsAsTheTmdPath) {
             Part part;
             const auto spread = int16_t(std::array{40, 300, 2000}[size_t(between(0, 2))]);
             part.geometry = {random_model(rng, n, spread, 24, 31)};
+            body.push_back(std::move(part));
+        }
+        // Quadrilaterals each on corners of its own, with vertices no face
+        // reads and a fourth corner another face reads first: the depths of
+        // fourth corners alone decide faces of the far rule.
+        for (const bool shared : {false, true}) {
+            Geometry g = random_model(rng, 24, 300, 1, 1000);
+            g.faces.clear();
+            for (uint16_t f = 0; f < 5; ++f) {
+                const auto k = uint8_t(between(0, 7) | (f % 2 == 0 ? 2 : 0));
+                const uint16_t at = uint16_t(4 * f);
+                if (k & 2)
+                    g.faces.push_back(face(k, {at, uint16_t(at + 1), uint16_t(at + 2), uint16_t(shared ? at + 5 : at + 3)}));
+                else
+                    g.faces.push_back(face(k, {at, uint16_t(at + 1), uint16_t(at + 2)}));
+            }
+            Part part;
+            part.geometry = {std::move(g)};
             body.push_back(std::move(part));
         }
         body.push_back(Part{});  // no model
@@ -513,6 +533,9 @@ TEST(Packets, CountMemoCountsABodysPartsAsTheTmdPath) {
     uint32_t counted = 0, failed = 0;
     for (int round = 0; round < 1500; ++round) {
         SCOPED_TRACE(round);
+        // Sixteen lanes where the processor has them and eight, in turn
+        // over one memo's laid bodies.
+        morvek_core::packets::detail::allow_wide_lanes(round % 4 < 2);
         const Matrix& view = views[size_t(round / 50) % views.size()];
         memo.use(held, weapons, view, uint32_t(round + 1));
         const std::vector<Part>& body = (*held)[size_t(between(0, int(held->size()) - 1))];
@@ -541,6 +564,7 @@ TEST(Packets, CountMemoCountsABodysPartsAsTheTmdPath) {
         EXPECT_EQ(got.value(), expected.value());
         counted += expected.value() != 0;
     }
+    morvek_core::packets::detail::allow_wide_lanes(true);
     EXPECT_GT(counted, 500u);
     EXPECT_GT(failed, 10u);
 }
