@@ -73,6 +73,10 @@ public:
     // then go through the interface one by one.
     std::optional<size_t> fail_after;
 
+    // Bands a group of stamped words holds at most, from a multiple of it:
+    // a group that changes costs this many bands' forms to make again.
+    static constexpr size_t kGroupBands = 8;
+
     // Starts a frame; what an abandoned one left is dropped, the cache kept.
     void begin();
     // Closes the frame: unvisited cache entries go, then the rebuilt size is
@@ -116,9 +120,6 @@ private:
         std::vector<std::shared_ptr<const Resource>> group;
         std::shared_ptr<const Resource> together;
     };
-    // Bands a group holds at most, from a multiple of it: a group that
-    // changes costs this many bands' forms to make again.
-    static constexpr size_t kGroupBands = 8;
     // References bands_[first, last) of the frame, all unchanged.
     morvek_assets::Status append_bands(size_t first, size_t last);
 
