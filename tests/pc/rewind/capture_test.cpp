@@ -778,7 +778,9 @@ TEST(RewindRecorder, EveryWriterOfTheVideoMemoryIsSeenByTheNextFrame) {
         ASSERT_GE(shared_parts(unchanged), VramStamps::kBands);
         const Snapshot grouped = vram_frame(recorder, vram);
         EXPECT_EQ(grouped.bytes().value(), before);
-        ASSERT_EQ(shared_parts(grouped), VramStamps::kBands / capture::Recorder::kGroupBands);
+        // The lists beside the words stay a part each.
+        ASSERT_EQ(shared_parts(unchanged) - shared_parts(grouped),
+                  VramStamps::kBands - VramStamps::kBands / capture::Recorder::kGroupBands);
         c.write(vram);
         const std::vector<uint8_t> after = flat_bytes([&](auto& r) { return vram.capture(r); });
         EXPECT_NE(after, before);
