@@ -918,7 +918,10 @@ private:
                     return;
                 }
             }
-            walk(node, v.items());
+            if (stamps != nullptr && sizeof(E) >= 16)
+                elements(node, v.items(), stamps);
+            else
+                walk(node, v.items());
         } else {
             claim<L>(node);
             const size_t n = v.size();
@@ -1246,12 +1249,7 @@ private:
         size_t* ends = node.ends.data();
         uint32_t* leaf_ends = node.fields.data();
         const auto look = [&](size_t j) {
-            if (j >= kept_count) return false;
-            if (stamps == nullptr) return memo::equal_fixed<kSize>(kept + j * kSize, bytes + j * kSize);
-            if (stamps[j] >= kept_epoch_) return false;
-            if (!verifying_ || memo::equal_fixed<kSize>(kept + j * kSize, bytes + j * kSize)) return true;
-            memo::missed_stamps.fetch_add(1, std::memory_order_relaxed);
-            return false;
+            return j < kept_count && same_element<kSize>(stamps, kept, bytes, j);
         };
         size_t old_at = 0;  // where element i's form starts in the previous frame, from its first
         size_t i = 0;
@@ -1293,6 +1291,19 @@ private:
         node.end = at();
     }
 
+    // Whether element j of a list kept in `kept` is unchanged: its bytes
+    // equal, or with `stamps`, its stamp older than the frame before
+    // (checked against the bytes under memo::verify_stamps, a miss counted).
+    template <size_t kSize>
+    [[gnu::always_inline]] bool same_element(const uint64_t* stamps, const uint8_t* kept, const uint8_t* bytes,
+                                             size_t j) const {
+        if (stamps == nullptr) return memo::equal_fixed<kSize>(kept + j * kSize, bytes + j * kSize);
+        if (stamps[j] >= kept_epoch_) return false;
+        if (!verifying_ || memo::equal_fixed<kSize>(kept + j * kSize, bytes + j * kSize)) return true;
+        memo::missed_stamps.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
+
     // Copies the run of unchanged elements that starts at `i`, found a block
     // at a time past it (among the first `kept_count`; none for a list told
     // by its stamps) and then one by one with `same`, and returns where the
@@ -1319,13 +1330,14 @@ private:
     // once; `ends` holds where each element's form ends from the list's
     // first element, so a run that did not move keeps its entries as they
     // are. A run of changed records is written into one reservation of the
-    // stage.
+    // stage. With `stamps`, as for `leaf_elements`: an element whose stamp
+    // is older than the frame before is copied unread.
     template <class V>
-    void elements(Node& node, const V& v) {
+    void elements(Node& node, const V& v, const uint64_t* stamps = nullptr) {
         using E = typename V::value_type;
         if constexpr (kByLeaves<E>) {
             if (codec::detail::max_encoded_size<E>() <= kStage) {
-                leaf_elements(node, v);
+                leaf_elements(node, v, stamps);
                 return;
             }
         }
@@ -1350,14 +1362,15 @@ private:
         uint8_t* kept = node.kept.data();
         size_t* ends = node.ends.data();
         const auto same = [&](size_t j) {
-            return j < kept_count && memo::equal_fixed<kSize>(kept + j * kSize, bytes + j * kSize);
+            return j < kept_count && same_element<kSize>(stamps, kept, bytes, j);
         };
         size_t old_at = 0;  // where element i's form starts in the previous frame, from its first
         size_t i = 0;
         bool unchanged = same(0);  // whether element i is
         while (i < n) {
             if (unchanged) {
-                i = unchanged_run<kSize>(i, kept_count, kept, bytes, ends, first, old_first, old_at, same);
+                i = unchanged_run<kSize>(i, stamps == nullptr ? kept_count : 0, kept, bytes, ends, first, old_first,
+                                         old_at, same);
                 unchanged = false;
                 continue;
             }

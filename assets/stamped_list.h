@@ -141,6 +141,10 @@ public:
         items_.clear();
         stamps_.clear();
     }
+    void assign(size_t n, const E& e) {
+        items_.assign(n, e);
+        stamps_.assign(n, now());
+    }
     template <class It>
     void assign(It first, It last) {
         items_.assign(first, last);

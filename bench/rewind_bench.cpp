@@ -6,6 +6,7 @@
 // jumping 450 positions over the full 30 seconds; the 30 seconds exported
 // to a recording file and imported again.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <functional>
@@ -30,6 +31,14 @@ double now_us() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+// The thread's minor page faults so far: on this kind of machine each one
+// costs more than a few kilobytes of copying.
+long minor_faults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
 }
 
 morvek_pc::window::savestate::LiveState live(const Game& game) {
@@ -77,27 +86,38 @@ morvek_assets::Status record(History& history, const Game& game) {
 // the history's `used` and the heap the history holds (measured), the
 // seconds held; the capture's median (the rest of a record is the push),
 // the last frame's bytes, those its delta skipped, its moves and the
-// delta's bytes.
+// delta's bytes; the minor page faults a record took once the history was
+// full, on average.
 void BM_RewindRecordStanding(benchmark::State& state) {
     Game game = standing_game();
     const bool stamped = state.range(0) != 0;
     History history;
     std::vector<double> updates, records, captures;
+    long faults = 0, full = 0;
     morvek_bench::live_bytes = 0;
     morvek_bench::counting = true;
     for (auto _ : state) {
         if (!stamped) (void)game.assets.vram.pixels.all();
         const double before = now_us();
         auto status = game.step(0);
+        const double stepped = now_us();
+        // Counted outside both timings.
+        const long faulted = minor_faults();
         const double between = now_us();
         if (status.ok()) status = record(history, game);
         const double after = now_us();
+        // Only once the history holds its 30 seconds: before, each record
+        // takes new memory for the entry it adds.
+        if (history.entries.size() > 900) {
+            faults += minor_faults() - faulted;
+            ++full;
+        }
         if (!status.ok()) {
             morvek_bench::counting = false;
             state.SkipWithError(status.error().c_str());
             return;
         }
-        updates.push_back(between - before);
+        updates.push_back(stepped - before);
         records.push_back(after - between);
         captures.push_back(captured_us);
         if (updates.size() > 900) {
@@ -114,6 +134,7 @@ void BM_RewindRecordStanding(benchmark::State& state) {
     state.counters["record_us"] = frame;
     state.counters["capture_us"] = morvek_bench::median(captures);
     state.counters["record_per_update"] = update > 0 ? frame / update : 0;
+    state.counters["faults_per_record"] = full > 0 ? double(faults) / double(full) : 0;
     state.counters["used_MiB"] = double(history.used) / double(1 << 20);
     state.counters["heap_MiB"] = double(morvek_bench::live_bytes.load()) / double(1 << 20);
     state.counters["seconds_held"] = double(history.ticks(game.tick)) / 30.0;

@@ -2,6 +2,7 @@
 // its records attributed to the slot's scene node and marked when the slot
 // belongs to a gunshot.
 #include <type_traits>
+#include <utility>
 
 #include "core/effects/effects.h"
 #include "core/effects/slot_scan.h"
@@ -60,12 +61,14 @@ Status Effects::advance(random::Random& random, const View& view, scene::Scene& 
     };
     // Each search starts after the slot just stepped, so it sees what that
     // step spawned.
-    for (size_t i = first_slot(slots.data(), 0, kLive, true); i < kLive;
-         i = first_slot(slots.data(), i + 1, kLive, true)) {
+    const auto& table = std::as_const(slots);
+    for (size_t i = first_slot(table.data(), 0, kLive, true); i < kLive;
+         i = first_slot(table.data(), i + 1, kLive, true)) {
         // Snowflakes come by the dozen, and one that no node or gunshot owns
         // has no records to tag: straight to its step. It neither spawns nor
         // reads the cursor or the link, which end reset as below.
-        if (auto* flake = std::get_if<snow::Snow>(&*slots[i]); flake && !links[i] && !gun_effects[i]) {
+        if (std::holds_alternative<snow::Snow>(*table[i]) && !links[i] && !gun_effects[i]) {
+            auto* flake = std::get_if<snow::Snow>(&*slots[i]);
             link.reset();
             current_slot.reset();
             Result<Outcome> outcome = snow::step(*this, *flake, view, context);
@@ -73,7 +76,7 @@ Status Effects::advance(random::Random& random, const View& view, scene::Scene& 
             if (!outcome.ok()) return std::move(outcome).take_error();
             continue;
         }
-        if (!all_kinds && std::holds_alternative<texture::TextureScroll>(*slots[i])) continue;
+        if (!all_kinds && std::holds_alternative<texture::TextureScroll>(*table[i])) continue;
 
         current_slot = i;
         const std::optional<size_t> owner = links[i];

@@ -173,7 +173,7 @@ Result<Outcome> Effects::update_blood(blood::Blood& b, random::Random& random, c
     const std::optional<size_t> own = current_slot;
     current_slot.reset();
     trailing_particle(b, random);
-    if (own && slots[*own]) {
+    if (own && std::as_const(slots)[*own]) {
         if (auto* particle = std::get_if<blood::Bleed>(&*slots[*own])) {
             b.reused_by(*particle);
             draw_blood(b, view, false);

@@ -47,7 +47,8 @@ Status Effects::validate() const {
 
 void Effects::reset() {
     for (size_t i = 0; i < kLive; ++i)
-        if (slots[i] && !std::holds_alternative<texture::TextureScroll>(*slots[i])) slots[i].reset();
+        if (const auto& slot = std::as_const(slots)[i]; slot && !std::holds_alternative<texture::TextureScroll>(*slot))
+            slots[i].reset();
 }
 
 void Effects::begin_tick() {
@@ -83,7 +84,7 @@ size_t past_taken_runs(const std::optional<Effect>* slot, size_t from, size_t to
 }  // namespace
 
 size_t Effects::allocate() {
-    const std::optional<Effect>* slot = slots.data();
+    const std::optional<Effect>* slot = std::as_const(slots).data();
     const size_t busy = current_slot.value_or(kEntries);
     // From the slot after the cursor round to the cursor itself, never the
     // slot being advanced.

@@ -23,6 +23,7 @@
 
 #include "assets/fields.h"
 #include "assets/result.h"
+#include "assets/stamped_list.h"
 #include "core/effects/blood.h"
 #include "core/effects/explosion.h"
 #include "core/effects/fade.h"
@@ -248,7 +249,10 @@ struct Effects {
     static constexpr size_t kSpare = 200;  // absorbs spawns into a full table
     static constexpr size_t kEntries = 201;
 
-    std::vector<std::optional<Effect>> slots = std::vector<std::optional<Effect>>(kEntries);
+    // Stamped: a rewind frame copies the many slots an update leaves alone
+    // unread, so the table's readers go through a const view.
+    morvek_assets::StampedList<std::optional<Effect>> slots =
+        morvek_assets::StampedList<std::optional<Effect>>(kEntries);
     std::vector<std::optional<size_t>> links = std::vector<std::optional<size_t>>(kEntries);  // scene node per slot
     std::vector<SoundOwner> sound_owners;
     std::optional<size_t> link;  // copied into the links of every slot handed out

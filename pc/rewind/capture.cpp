@@ -131,10 +131,20 @@ Status Recorder::stamped_words(std::span<const uint16_t> words, const Stamps& st
     MORVEK_TRY(count());
     memo_->value(size_t(words.size()));
     if (bands_.size() < band_cursor_ + stamps.size()) bands_.resize(band_cursor_ + stamps.size());
+    // The unchanged bands met since the last changed one or group boundary.
+    size_t run = 0;
     for (size_t i = 0; i < stamps.size(); ++i) {
         const std::span<const uint16_t> piece = words.subspan(i * band, std::min(band, words.size() - i * band));
         Band& kept = bands_[band_cursor_ + i];
+        if (i % kGroupBands == 0) {
+            MORVEK_TRY(append_bands(band_cursor_ + run, band_cursor_ + i));
+            run = i;
+        }
         if (kept.stamp != stamps[i] || kept.words != piece.size()) {
+            MORVEK_TRY(append_bands(band_cursor_ + run, band_cursor_ + i));
+            run = i + 1;
+            kept.group.clear();
+            kept.together = nullptr;
             // Changed since the frame before, and likely to change again.
             // Where it went in raw in the very frame the memo follows, a
             // chunk of rows none of whose stamps changed since holds the
@@ -170,9 +180,52 @@ Status Recorder::stamped_words(std::span<const uint16_t> words, const Stamps& st
         }
         kept.raw_at = kNowhere;
         kept.raw_in = 0;
-        segments.push_back(Segment{Segment::Shared{data.bytes.size(), kept.resource}});
     }
+    MORVEK_TRY(append_bands(band_cursor_ + run, band_cursor_ + stamps.size()));
     band_cursor_ += stamps.size();
+    return {};
+}
+
+Status Recorder::append_bands(size_t first, size_t last) {
+    if (first >= last) return {};
+    const auto one_by_one = [&] {
+        for (size_t i = first; i < last; ++i)
+            segments.push_back(Segment{Segment::Shared{data.bytes.size(), bands_[i].resource}});
+    };
+    if (last - first == 1) {
+        one_by_one();
+        return {};
+    }
+    // Only the first band heads a group: what the others held goes.
+    for (size_t i = first + 1; i < last; ++i) {
+        bands_[i].group.clear();
+        bands_[i].together = nullptr;
+    }
+    Band& head = bands_[first];
+    bool same = head.group.size() == last - first;
+    for (size_t i = first; i < last && same; ++i) same = head.group[i - first] == bands_[i].resource;
+    if (!same) {
+        // Met for the first time: its form is made if it holds a frame.
+        head.group.clear();
+        for (size_t i = first; i < last; ++i) head.group.push_back(bands_[i].resource);
+        head.together = nullptr;
+        one_by_one();
+        return {};
+    }
+    if (!head.together) {
+        std::vector<uint8_t> form;
+        size_t len = 0;
+        for (const auto& part : head.group) len += part->len;
+        form.reserve(len);
+        for (const auto& part : head.group) {
+            if (const Status appended = part->append(form); !appended.ok()) {
+                failed_ = true;
+                return appended;
+            }
+        }
+        head.together = std::make_shared<const Resource>(Resource::create(std::move(form), true));
+    }
+    segments.push_back(Segment{Segment::Shared{data.bytes.size(), head.together}});
     return {};
 }
 

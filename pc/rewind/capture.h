@@ -9,7 +9,9 @@
 // one it had in the frame before refers to its form, made once, without
 // being copied or compared; a band that changed goes in as raw words, and
 // of those the rows whose stamps the frame before met are known to equal
-// its words there without being compared.
+// its words there without being compared. A group of bands that all kept
+// their forms for a frame refers to one form of them all, so a still image
+// is a few shared parts a frame rather than one a band.
 //
 //     history.recorder.begin();
 //     MORVEK_TRY(state.capture(history.recorder));
@@ -71,6 +73,10 @@ public:
     // then go through the interface one by one.
     std::optional<size_t> fail_after;
 
+    // Bands a group of stamped words holds at most, from a multiple of it:
+    // a group that changes costs this many bands' forms to make again.
+    static constexpr size_t kGroupBands = 8;
+
     // Starts a frame; what an abandoned one left is dropped, the cache kept.
     void begin();
     // Closes the frame: unvisited cache entries go, then the rebuilt size is
@@ -108,7 +114,14 @@ private:
         size_t raw_at = kNowhere;  // where its raw words lay in the frame `raw_in`
         uint64_t raw_in = 0;
         std::vector<uint64_t> rows;  // its rows' stamps when it went in raw
+        // Heading a group: the forms of the group's bands as the frame
+        // before met them, and once they held for a frame, their form
+        // together.
+        std::vector<std::shared_ptr<const Resource>> group;
+        std::shared_ptr<const Resource> together;
     };
+    // References bands_[first, last) of the frame, all unchanged.
+    morvek_assets::Status append_bands(size_t first, size_t last);
 
     morvek_assets::Status count();
     // The raw words into the frame, the parts equal to the previous frame's

@@ -384,6 +384,99 @@ TEST(RewindRecorder, EveryWriterOfAModelSlotOrTheConstructionIsSeenByTheNextFram
     }
 }
 
+// Each way an effect slot is written between two frames, with the stamps
+// checked and unchecked: the next frame, which copies a slot whose stamp
+// held unread, shows the change. Then all of them in turn between updates
+// into a history of one second: each position still held after the
+// evictions rebuilds through the deltas to the payload recorded there.
+TEST(RewindRecorder, EveryWriterOfAnEffectSlotIsSeenByTheNextFrame) {
+    using morvek_core::game::Game;
+    namespace fx = morvek_core::effects;
+    namespace memo = morvek_assets::checkpoint::memo;
+    // A slot the kit's mission leaves free, holding a long puff of smoke.
+    constexpr size_t kSlot = 150;
+    const auto puff = [] { return fx::smoke::Smoke{{120, -400, 900}, {1, -2, 3}, 4096, 250, 0, 0, 0}; };
+    const auto smoke_in = [](Game& g, size_t slot) -> fx::smoke::Smoke& {
+        return std::get<fx::smoke::Smoke>(*g.effects.slots[slot]);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Game&, const Game& start)> write;
+    };
+    const std::vector<Case> cases = {
+        {"a particle spawned", [](Game& g, const Game&) { g.effects.bleed({100, -50, 200}, {1, 2, 3}, 40, {200, 0, 0}); }},
+        {"an impact spawned", [](Game& g, const Game&) { g.effects.impact({0, -100, 0}, 300, 1, g.random); }},
+        {"a fade spawned", [](Game& g, const Game&) { g.effects.fade({255, 255, 255}, 4096, 0); }},
+        {"a slot assigned", [&](Game& g, const Game&) { g.effects.slots[kSlot + 1] = puff(); }},
+        {"an effect changed through the slot", [&](Game& g, const Game&) { smoke_in(g, kSlot).scale += 64; }},
+        {"an effect changed through at",
+         [](Game& g, const Game&) { std::get<fx::smoke::Smoke>(*g.effects.slots.at(kSlot)).life -= 1; }},
+        {"a slot emptied", [](Game& g, const Game&) { g.effects.slots[kSlot].reset(); }},
+        {"the table reset", [](Game& g, const Game&) { g.effects.reset(); }},
+        {"every slot through the iteration",
+         [](Game& g, const Game&) {
+             for (auto& slot : g.effects.slots)
+                 if (slot)
+                     if (auto* smoke = std::get_if<fx::smoke::Smoke>(&*slot)) smoke->rotation += 4096;
+         }},
+        {"a slot through the table's data", [&](Game& g, const Game&) { g.effects.slots.data()[kSlot + 2] = puff(); }},
+        {"the first frame's effects assigned", [](Game& g, const Game& start) { g.effects = start.effects; }},
+        {"an update", [](Game& g, const Game&) { ASSERT_TRUE(g.step(0).ok()); }},
+    };
+    struct Checked {
+        explicit Checked(bool on) { memo::verify_stamps = on; }
+        ~Checked() { memo::verify_stamps = false; }
+    };
+    for (const bool checking : {true, false}) {
+        Checked checked(checking);
+        const uint64_t missed = memo::missed_stamps;
+        for (const Case& c : cases) {
+            const std::string name = std::string(c.name) + (checking ? ", checked" : ", unchecked");
+            Game game = morvek_test::MissionKit::shared();
+            game.effects.slots[kSlot] = puff();
+            window::savestate::LiveState live{std::cref(game), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
+            History history;
+            const Game start = game;
+            for (int frame = 0; frame < 3; ++frame) {
+                ASSERT_TRUE(game.step(0).ok());
+                expect_frame_is_the_game(history, live, game, name + ", before");
+            }
+            const fx::Effects before = game.effects;
+            c.write(game, start);
+            ASSERT_FALSE(game.effects == before) << name << " wrote nothing";
+            expect_frame_is_the_game(history, live, game, name);
+            expect_frame_is_the_game(history, live, game, name + ", the frame after");
+        }
+        EXPECT_EQ(memo::missed_stamps, missed);
+    }
+    Game game = morvek_test::MissionKit::shared();
+    game.effects.slots[kSlot] = puff();
+    window::savestate::LiveState live{std::cref(game), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
+    const Game start = game;
+    History history;
+    std::vector<std::pair<uint64_t, std::vector<uint8_t>>> payloads;
+    for (int round = 0; round < 3; ++round)
+        for (const Case& c : cases) {
+            if (!game.effects.slots[kSlot] || !std::holds_alternative<fx::smoke::Smoke>(*game.effects.slots[kSlot]))
+                game.effects.slots[kSlot] = puff();
+            c.write(game, start);
+            ASSERT_TRUE(game.step(0).ok());
+            history.recorder.begin();
+            ASSERT_TRUE(live.capture(history.recorder).ok());
+            Snapshot frame = history.recorder.finish().value();
+            payloads.emplace_back(game.tick, live.bytes());
+            ASSERT_TRUE(history.push(game.tick, 1, std::move(frame), std::nullopt).ok()) << c.name;
+        }
+    ASSERT_LT(history.entries.size(), payloads.size());
+    const size_t gone = payloads.size() - history.entries.size();
+    for (size_t position = 0; position < history.entries.size(); ++position) {
+        history.cache.reset();
+        history.spare.reset();
+        ASSERT_EQ(history.entries[position].tick, payloads[gone + position].first);
+        EXPECT_EQ(history.snapshot(position).value()->bytes().value(), payloads[gone + position].second) << position;
+    }
+}
+
 // A guard's options of plain values, alone and in arrays (its trails, its
 // weapons, its draw style), filled, changed in their value, emptied with
 // the old value left in their room and refilled as they were, one step
@@ -448,9 +541,9 @@ TEST(RewindRecorder, AnActorsOptionsOfPlainValuesAreSeenByTheNextFrame) {
     }
 }
 
-// The kit game played with the stamps checked: no actor, scene model or
-// collision slot whose stamp held through an update has a form other than
-// the previous frame's.
+// The kit game played with the stamps checked: no actor, scene model,
+// collision slot or effect slot whose stamp held through an update has a
+// form other than the previous frame's.
 TEST(RewindRecorder, NoUpdateWritesAnActorWithoutRenewingItsStamp) {
     morvek_core::game::Game game = morvek_test::MissionKit::shared();
     window::savestate::LiveState live{std::cref(game), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
@@ -623,7 +716,7 @@ size_t shared_parts(const Snapshot& frame) {
 
 // Each way the video memory is written between two frames: the frames after
 // it hold the words it wrote, though the frames before it referred to every
-// band unread.
+// band unread, the last of them a group of bands at a time.
 TEST(RewindRecorder, EveryWriterOfTheVideoMemoryIsSeenByTheNextFrame) {
     namespace m2 = morvek_assets::morvek2;
     struct Case {
@@ -683,6 +776,11 @@ TEST(RewindRecorder, EveryWriterOfTheVideoMemoryIsSeenByTheNextFrame) {
         const Snapshot unchanged = vram_frame(recorder, vram);
         EXPECT_EQ(unchanged.bytes().value(), before);
         ASSERT_GE(shared_parts(unchanged), VramStamps::kBands);
+        const Snapshot grouped = vram_frame(recorder, vram);
+        EXPECT_EQ(grouped.bytes().value(), before);
+        // The lists beside the words stay a part each.
+        ASSERT_EQ(shared_parts(unchanged) - shared_parts(grouped),
+                  VramStamps::kBands - VramStamps::kBands / capture::Recorder::kGroupBands);
         c.write(vram);
         const std::vector<uint8_t> after = flat_bytes([&](auto& r) { return vram.capture(r); });
         EXPECT_NE(after, before);
