@@ -115,7 +115,7 @@ struct Debug {
     bool looking = false;                     // the right mouse button turns the free camera
     uint16_t flight_speed = 12;               // thousands of world units per second, 2 to 100
     uint16_t simulation_speed_percent = 100;  // 0 runs as fast as the frame allows
-    bool step_requested = false;              // one update with no input at the next frame
+    uint32_t steps_requested = 0;             // updates with no input, one a press, at the next frame
     uint16_t sight_percent = 100;
     std::array<int32_t, 3> target{};  // teleport and placement target, game units
     bool snap_to_floor = true;

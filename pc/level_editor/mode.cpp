@@ -353,7 +353,7 @@ Status Controller::present(Session& session, bool playtest, std::optional<Game> 
     tools.studio_presentation = true;
     if (playtest) {
         tools.free_camera.reset();
-        tools.step_requested = false;
+        tools.steps_requested = 0;
     } else {
         tools.free_camera = editor.camera;
     }

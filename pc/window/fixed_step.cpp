@@ -28,7 +28,7 @@ void Application::advance_simulation(double seconds) {
     using namespace fixed_step;
     // A diagnostic report waiting for its file owns the frame.
     if (report_save) {
-        debug.step_requested = false;
+        debug.steps_requested = 0;
         return;
     }
     // Rewind playback.
@@ -50,10 +50,11 @@ void Application::advance_simulation(double seconds) {
         }
         return;
     }
-    // The single step.
-    if (std::exchange(debug.step_requested, false)) {
+    // The single steps: every press since the last frame is one update.
+    if (const uint32_t steps = std::exchange(debug.steps_requested, 0); steps > 0) {
         if (!focused || !play.simulating() || halted) return;
-        play.game_tick(0);
+        for (uint32_t i = 0; i < steps && play.simulating(); ++i)
+            if (!play.game_tick(0)) break;
         play.save();
         return;
     }

@@ -56,7 +56,7 @@ void RewindSession::hold(const std::optional<morvek_pc::rewind::recording::Input
 
 void RewindSession::hold_game() { app_.paused = true; }
 
-void RewindSession::drop_step() { app_.debug.step_requested = false; }
+void RewindSession::drop_step() { app_.debug.steps_requested = 0; }
 
 void RewindSession::start_playback() {
     app_.debug.pause_view = true;

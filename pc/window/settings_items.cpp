@@ -250,7 +250,7 @@ host::mode::Told Application::shell_row(const settings::menu::Item& item, int32_
         case Kind::AdvanceOneTick:
             if (!play.simulating() || halted) return fail(std::string(kNotSimulating));
             paused = kind == Kind::PauseSimulation ? !paused : true;
-            if (kind == Kind::AdvanceOneTick) debug.step_requested = true;
+            if (kind == Kind::AdvanceOneTick) ++debug.steps_requested;
             debug.pause_view = true;
             menu.open = false;
             return std::nullopt;

@@ -33,14 +33,15 @@ namespace {
 using Difficulty = morvek_core::ai::Difficulty;
 using Language = morvek_assets::script::Language;
 
-// Which rows the launcher shows, and in which order Up and Down visit them.
+// Which rows the launcher shows, and in which order Up and Down visit them:
+// the order they are drawn in, top to bottom and left to right.
 enum class Situation : uint8_t { OwnRules, SecondGameRules, Europe, JapanSandbox, JapanNative };
 
 constexpr std::array<uint64_t, 10> kOwnRulesRows = {7, 13, 4, 5, 2, 3, 6, 1, 0, 8};
 constexpr std::array<uint64_t, 9> kSecondGameRulesRows = {7, 13, 4, 5, 2, 3, 14, 1, 8};
 constexpr std::array<uint64_t, 10> kEuropeRows = {7, 4, 5, 2, 3, 6, 9, 10, 1, 8};
-constexpr std::array<uint64_t, 11> kJapanSandboxRows = {7, 4, 5, 2, 3, 6, 9, 10, 11, 1, 8};
-constexpr std::array<uint64_t, 8> kJapanNativeRows = {7, 4, 5, 3, 11, 1, 12, 8};
+constexpr std::array<uint64_t, 11> kJapanSandboxRows = {7, 11, 4, 5, 2, 3, 6, 9, 10, 1, 8};
+constexpr std::array<uint64_t, 8> kJapanNativeRows = {7, 11, 12, 4, 5, 3, 1, 8};
 
 constexpr std::array<size_t, 3> kHeroes = {0, 1, 2};
 constexpr std::array<uint64_t, 3> kRuleLayouts = {1, 2, 3};

@@ -99,8 +99,9 @@ void trial(ImGuiContext& context, Extras& extras, Outcome& outcome) {
         return;
     }
     outcome.trial_action.reset();
-    // A level-studio playtest shows its own bar instead; none runs before
-    // the studio's playtests exist.
+    // A level-studio playtest runs a tile mission too, but shows its own bar
+    // in the same place instead.
+    if (extras.studio && extras.studio->editor && extras.studio->editor->testing) return;
     const morvek_core::game::Game* game = extras.trial->game;
     if (game && game->trial && game->assets.trial_setup) trial_status(context, editor, *game);
 }

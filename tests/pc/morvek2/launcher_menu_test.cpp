@@ -405,6 +405,55 @@ TEST_F(Morvek2Launcher, TheRowsOfEachGame) {
     }
 }
 
+// Down from Game walks the focus marker down the drawn window, row after
+// row, back to Game: in a connected Japanese disc's launcher too, where the
+// sandbox box and the mission selection stand above the area.
+TEST_F(Morvek2Launcher, DownVisitsTheRowsInTheOrderTheyAreDrawn) {
+    struct Case {
+        const char* name;
+        Registry registry;
+        std::function<void(Menu&)> arrange;
+        size_t rows;
+    };
+    const Case cases[] = {
+        {"the main game", Registry::None, [](Menu&) {}, 10},
+        {"the main game under the second game's rules", Registry::Both,
+         [](Menu& m) { m.second_game_rules = true; }, 9},
+        {"a European disc", Registry::Both, [](Menu& m) { europe_areas(m); }, 10},
+        {"a Japanese disc's sandbox", Registry::Both,
+         [](Menu& m) {
+             europe_areas(m);
+             m.game = Edition::Japan;
+             m.scenery_sandbox = true;
+         },
+         11},
+        {"a Japanese disc played natively", Registry::Both,
+         [](Menu& m) {
+             europe_areas(m);
+             m.game = Edition::Japan;
+         },
+         8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        use(c.registry);
+        Launcher l;
+        c.arrange(l.menu);
+        l.shell.row = launcher::rows::kGame;
+        std::vector<size_t> marks;
+        for (size_t step = 0; step <= c.rows; ++step) {
+            const std::string text = l.text();
+            const size_t mark = text.find("> ");
+            ASSERT_NE(mark, std::string::npos) << text;
+            EXPECT_EQ(text.find("> ", mark + 2), std::string::npos) << text;
+            marks.push_back(mark);
+            l.menu.navigate(Command::Down, l.shell);
+        }
+        for (size_t i = 1; i < c.rows; ++i) EXPECT_GT(marks[i], marks[i - 1]) << "row " << i;
+        EXPECT_EQ(marks[c.rows], marks[0]);
+    }
+}
+
 TEST_F(Morvek2Launcher, ButtonsAndTheirRequests) {
     use(Registry::Europe);
     Launcher l;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "assets/trial/tables.h"
 #include "assets/trial/theme.h"
 #include "core/game/game.h"
+#include "pc/level_editor/ui.h"
 #include "pc/settings/menu.h"
 #include "pc/settings/settings.h"
 #include "pc/trial/editor.h"
@@ -23,6 +25,7 @@
 #include "tests/support/gui_harness.h"
 #include "tests/support/lit_frame.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/studio_workspace.h"
 #include "tests/support/trial_files.h"
 
 namespace morvek_pc::trial {
@@ -119,12 +122,15 @@ struct LayoutWorld {
     Editor editor = Editor::create("trials.json").value();
     morvek_core::game::Game game;
     bool with_editor = true;
+    // A level-studio workspace over the game, closed for its playtest.
+    std::optional<morvek_test::StudioWorkspace> studio;
 
     GuiHarness::Body body() {
         return [this] {
             const window::overlay::Frame frame{false, settings_window, record};
             window::overlay::Extras extras;
             if (with_editor) extras.trial = window::overlay::Extras::Trial{&editor, nullptr, &game};
+            if (studio) extras.studio = window::overlay::Extras::Studio{&studio->editor, nullptr};
             window::overlay::Outcome outcome;
             window::overlay::layout::run(*gui.context(), frame, extras, outcome);
         };
@@ -185,6 +191,23 @@ TEST(TrialStatusLayout, ShownOnlyWhileATileMissionRunsWithTheEditorClosed) {
     w.game = spotted;
     w.game.assets.trial_setup.reset();
     EXPECT_EQ(w.area(), nullptr) << "no tile-mission setup";
+}
+
+// A level-studio playtest runs its map as a tile mission: the studio's bar
+// stands at the top centre alone, and the tile-mission editor's keys ("Esc:
+// editor") are not offered over it.
+TEST(TrialStatusLayout, AStudioPlaytestShowsItsOwnBarInstead) {
+    LayoutWorld w;
+    w.game = spotted_game();
+    w.studio.emplace(false);
+    w.studio->editor.testing = true;
+    EXPECT_EQ(w.area(), nullptr);
+    const ImGuiWindow* bar = w.gui.window(level_editor::ui::kPlaytestBar);
+    ASSERT_TRUE(bar && bar->WasActive);
+    EXPECT_EQ(w.gui.text(w.body()).find("Esc: editor"), std::string::npos);
+
+    w.studio->editor.testing = false;
+    EXPECT_NE(w.area(), nullptr) << "the studio closed, the tile mission's own";
 }
 
 class GlTrialStatus : public morvek_test::GlTest {};

@@ -187,11 +187,11 @@ TEST(FixedStep, TheSingleStep) {
     ASSERT_TRUE(app);
     auto& game = app->campaign.game;
     app->controls.key(Key::KeyJ, true);
-    app->debug.step_requested = true;
+    app->debug.steps_requested = 1;
     app->step_accumulator = 5 * fstep::kUpdateUnits;
     EXPECT_EQ(updates(*app, 2.0), 1u);
     EXPECT_EQ(game.input, 0);
-    EXPECT_FALSE(app->debug.step_requested);
+    EXPECT_EQ(app->debug.steps_requested, 0u);
     EXPECT_EQ(app->step_accumulator, 5 * fstep::kUpdateUnits);
 
     const std::pair<const char*, void (*)(Application&)> refused[] = {
@@ -204,9 +204,9 @@ TEST(FixedStep, TheSingleStep) {
         auto other = rb.playing();
         ASSERT_TRUE(other);
         set(*other);
-        other->debug.step_requested = true;
+        other->debug.steps_requested = 1;
         EXPECT_EQ(updates(*other, 2.0), 0u) << name;
-        EXPECT_FALSE(other->debug.step_requested) << name;
+        EXPECT_EQ(other->debug.steps_requested, 0u) << name;
     }
 }
 

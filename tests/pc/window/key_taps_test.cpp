@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/game/game.h"
 #include "pc/window/application.h"
@@ -122,6 +123,18 @@ TEST(KeyTaps, F4AfterF12StepsTheLoadedStateOnce) {
     EXPECT_EQ(app->campaign.game.tick, saved + 1) << app->menu.notice;
     app->advance_simulation(1.0 / 30);
     EXPECT_EQ(app->campaign.game.tick, saved + 1) << "one step for one press";
+
+    // Three taps before one slow frame: three updates, the game still paused.
+    std::vector<SDL_Event> taps;
+    for (int i = 0; i < 3; ++i)
+        for (const SDL_Event& e : {morvek_test::key_down(SDL_SCANCODE_F4), morvek_test::key_up(SDL_SCANCODE_F4)})
+            taps.push_back(e);
+    morvek_test::deliver(*app, taps);
+    app->advance_simulation(1.0);
+    EXPECT_EQ(app->campaign.game.tick, saved + 4) << app->menu.notice;
+    EXPECT_TRUE(app->paused);
+    app->advance_simulation(1.0);
+    EXPECT_EQ(app->campaign.game.tick, saved + 4);
 }
 
 TEST(KeyTaps, F7TappedTwiceOpensAndClosesTheRandomizer) {

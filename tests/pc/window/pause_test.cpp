@@ -348,10 +348,10 @@ TEST(PauseHalting, NeitherThePauseToggleNorTheSingleStepLeavesIt) {
     app->command(controls::Pause{});
     EXPECT_TRUE(app->paused);
     const uint64_t tick = app->campaign.game.tick;
-    app->debug.step_requested = true;
+    app->debug.steps_requested = 1;
     app->advance_simulation(1.0);
     EXPECT_EQ(app->campaign.game.tick, tick);
-    EXPECT_FALSE(app->debug.step_requested);
+    EXPECT_EQ(app->debug.steps_requested, 0u);
     // A menu command that builds no new game leaves it halted; starting the mission clears it.
     app->command(Command::Up);
     EXPECT_TRUE(app->halted);

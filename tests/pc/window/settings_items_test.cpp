@@ -308,7 +308,7 @@ TEST(ApplyItem, PauseAdvanceAndScreenshotCloseTheWindow) {
     app->menu.open = true;
     EXPECT_EQ(notice_text(app->apply_item(Kind::AdvanceOneTick, 1)), std::nullopt);
     EXPECT_TRUE(app->paused);
-    EXPECT_TRUE(app->debug.step_requested);
+    EXPECT_EQ(app->debug.steps_requested, 1u);
     EXPECT_FALSE(app->menu.open);
     app->halted = true;
     EXPECT_EQ(notice_text(app->apply_item(Kind::PauseSimulation, 1)), text("Simulation is not running"));
