@@ -658,12 +658,14 @@ TEST_F(OverlayHost, EveryClickIsReadByFramesOfItsOwn) {
         const char* name;
         std::vector<std::vector<bool>> frames;  // button down or up, in order
         int toggles;
+        bool moved = false;  // the pointer reaches the box in the first frame
     };
     const Case cases[] = {
         {"a click inside one frame", {{true, false}, {}, {}}, 1},
         {"two clicks inside one frame", {{true, false, true, false}, {}, {}, {}, {}}, 2},
         {"two clicks in two frames", {{true, false}, {true, false}, {}, {}, {}}, 2},
         {"a press held over frames", {{true}, {}, {false}, {}}, 1},
+        {"a move onto the box and a click inside one frame", {{true, false}, {}, {}}, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -678,14 +680,55 @@ TEST_F(OverlayHost, EveryClickIsReadByFramesOfItsOwn) {
             ImGui::End();
         };
         update(body);
-        send(motion(14, 14));
+        send(motion(c.moved ? 200 : 14, 14));
         update(body);
-        for (const std::vector<bool>& frame : c.frames) {
-            for (bool down : frame) send(button(down));
+        for (size_t f = 0; f < c.frames.size(); ++f) {
+            if (c.moved && f == 0) send(motion(14, 14));
+            for (bool down : c.frames[f]) send(button(down));
             update(body);
         }
         EXPECT_EQ(toggles, c.toggles);
         EXPECT_EQ(value, c.toggles % 2 == 1);
+    }
+}
+
+// A drop-down opens for a click however many events its frame brings: the
+// pointer arriving on it and the whole click inside one slow frame too.
+TEST_F(OverlayHost, AClickOpensADropDownWhereThePointerArrivedInItsFrame) {
+    for (const bool arrived_with_click : {false, true}) {
+        SCOPED_TRACE(arrived_with_click ? "moved and clicked in one frame" : "moved a frame before");
+        SetUp();
+        bool open = false;
+        const auto body = [&] {
+            ImGui::SetNextWindowPos({0, 0});
+            ImGui::SetNextWindowSize({160, 60});
+            ImGui::Begin("Choices", nullptr, ImGuiWindowFlags_NoDecoration);
+            ImGui::SetNextItemWidth(120);
+            open = ImGui::BeginCombo("##preset", "Original");
+            if (open) {
+                ImGui::Selectable("Original");
+                ImGui::Selectable("Enhanced");
+                ImGui::EndCombo();
+            }
+            ImGui::End();
+        };
+        send(motion(300, 200));
+        update(body);
+        if (!arrived_with_click) {
+            send(motion(30, 14));
+            update(body);
+        } else {
+            send(motion(30, 14));
+        }
+        send(button(true));
+        send(button(false));
+        bool opened = false;
+        for (int frame = 0; frame < 3; ++frame) {
+            update(body);
+            opened = opened || open;
+        }
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(open) << "the list closed again";
     }
 }
 
