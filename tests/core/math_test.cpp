@@ -248,13 +248,18 @@ TEST(MathAtan2, ThePlainAngleIsAtan2sAndNoneWhereItFails) {
                 const auto full = m.atan2(y, x);
                 if (full.ok()) {
                     EXPECT_EQ(plain, *full) << name << " " << y << "," << x;
+                    EXPECT_NE(plain, angle::kNone) << name << " " << y << "," << x;
                 } else {
                     EXPECT_EQ(plain, angle::kNone) << name << " " << y << "," << x << ": " << full.error();
                 }
             }
         }
     }
+    // The half turn back is an angle, not the none.
     EXPECT_EQ(angle::arctangent(morvek_test::synthetic_math_tables(), -1, -100000), -2048);
+    const auto back = synthetic().atan2(-1, -100000);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(*back, -2048);
     // A table too short for the slope (which Math refuses to hold) has no angle.
     MathTables short_table = morvek_test::synthetic_math_tables();
     short_table.arctangent.resize(512);
