@@ -875,6 +875,14 @@ BENCHMARK(BM_Morvek2UpdateActorInWater);
 // load (builds beside) the first half measured 1.05 to 1.10, and two
 // builds of the same code whose constant data lay 48 bytes apart differed
 // by 2 to 3 %: much of what is left waits on the large agent records.
+// Later: four more small results read back whole are gone: an actor's view
+// test projects the composed origin alone (the product's rotation, which
+// it never read, no longer built), the pose reads a cell the track memo
+// already holds where it lies, the HUD makes its sprites in the frame, and
+// the guards' steering takes the arctangent as a plain angle with a named
+// none. Alternated with the build before, g++ Release on core 9, load 9 to
+// 12 on 15 cores, medians of eight: 1.127 times as many steps a second
+// (53.4k against 47.4k; the session's update 1.100, 42.4k against 38.5k).
 #include <optional>
 
 #include "core/morvek2/world/step.h"

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "assets/wrap.h"
+#include "core/math/matrix.h"
 #include "core/visibility_inline.h"
 
 namespace morvek_core::visibility {
@@ -13,6 +14,10 @@ Screen project(const Matrix& m, const Vertex& v) { return detail::projected(m, v
 Screen project_turned(const math::Rotation& r, const Vertex& v) { return detail::turned(r, v); }
 
 Screen project_origin(const Matrix& m) { return detail::origin(m); }
+
+Screen project_composed_origin(const Matrix& parent, const Matrix& child) {
+    return detail::origin_at(math::matrix::composed_translation(parent, child));
+}
 
 Visibility clip(const Matrix& m, uint16_t options, const Vertex& v) { return detail::clipped(m, options, v); }
 

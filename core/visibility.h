@@ -58,6 +58,9 @@ Screen project(const Matrix& m, const Vertex& v);
 Screen project_turned(const math::Rotation& r, const Vertex& v);
 // project() of the model-space origin.
 Screen project_origin(const Matrix& m);
+// project_origin(Matrix::compose(parent, child)), without the rotation
+// it does not read.
+Screen project_composed_origin(const Matrix& parent, const Matrix& child);
 
 Visibility clip(const Matrix& m, uint16_t options, const Vertex& v);
 // clip() of the model-space origin; `taken` holds the origin's projection

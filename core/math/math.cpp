@@ -4,6 +4,7 @@
 
 #include "assets/format.h"
 #include "assets/wrap.h"
+#include "core/math/angle.h"
 #include "core/math/matrix.h"
 
 namespace morvek_core::math {
@@ -223,20 +224,11 @@ Vector3<int32_t> Math::normalize_vector(const Vector3<int32_t>& v) const {
 }
 
 Result<int16_t> Math::atan2(int32_t y, int32_t x) const {
+    const int32_t a = angle::arctangent(*tables_, y, x);
+    if (a != angle::kNone) return int16_t(a);
     if (y == INT32_MIN) return fail("ratan2 y overflow");
     if (x == INT32_MIN) return fail("ratan2 x overflow");
-    const int32_t ay = y < 0 ? -y : y;
-    const int32_t ax = x < 0 ? -x : x;
-    if (ay == 0 && ax == 0) return int16_t{0};
-    const int32_t lo = ay < ax ? ay : ax;
-    const int32_t hi = ay < ax ? ax : ay;
-    const int32_t q = lo >= (1 << 21) ? lo / (hi >> 10) : (lo * 1024) / hi;
-    if (size_t(q) >= tables_->arctangent.size()) return fail("ratan2 table overflow");
-    const int32_t entry = uint16_t(tables_->arctangent[size_t(q)]);
-    int32_t h = ay < ax ? entry : 1024 - entry;
-    if (x < 0) h = 2048 - h;
-    if (y < 0) h = -h;
-    return w::to_i16(h);
+    return fail("ratan2 table overflow");
 }
 
 Result<int16_t> Math::direction(int32_t dx, int32_t dz, int16_t facing) const {

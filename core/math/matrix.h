@@ -146,6 +146,18 @@ constexpr int16_t kNarrowEntry = 16384;
     return detail::apply_split(m, v);
 }
 
+// The translation of compose(parent, child), for the tests that need only
+// where the child's origin lands.
+[[gnu::always_inline]] inline Vector3<int32_t> composed_translation(const Matrix& parent, const Matrix& child) {
+    using namespace detail;
+    // An identity parent also moves a translation below 2^30 by itself.
+    const Vector3<int32_t> moved = is_identity(parent.rotation) && small(child.translation)
+                                       ? child.translation
+                                       : apply_large(parent, child.translation);
+    return {w::add32(parent.translation.x, moved.x), w::add32(parent.translation.y, moved.y),
+            w::add32(parent.translation.z, moved.z)};
+}
+
 // Matrix::compose().
 [[gnu::always_inline]] inline Matrix compose(const Matrix& parent, const Matrix& child) {
     using namespace detail;
@@ -172,12 +184,7 @@ constexpr int16_t kNarrowEntry = 16384;
         second = pack(product(p, c, 1, 1), product(p, c, 1, 2), product(p, c, 2, 0), product(p, c, 2, 1));
         last = product(p, c, 2, 2);
     }
-    // An identity parent also moves a translation below 2^30 by itself.
-    const Vector3<int32_t> moved =
-        plain_parent && small(child.translation) ? child.translation : apply_large(parent, child.translation);
-    return assemble(first, second, last,
-                    {w::add32(parent.translation.x, moved.x), w::add32(parent.translation.y, moved.y),
-                     w::add32(parent.translation.z, moved.z)});
+    return assemble(first, second, last, composed_translation(parent, child));
 }
 
 }  // namespace morvek_core::math::matrix

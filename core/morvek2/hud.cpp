@@ -30,6 +30,19 @@ Sprite sprite(Image image, std::array<int16_t, 2> position, std::array<uint8_t, 
     return Sprite{std::move(image), position, std::nullopt, kFullScale, 0, color};
 }
 
+// sprite() made where it lies in `frame`: one built aside is written in parts
+// and then copied whole into the list.
+void add(std::vector<Primitive>& frame, const Image& image, std::array<int16_t, 2> position,
+         std::array<uint8_t, 3> color = grey(kNeutralColor)) {
+    Sprite& s = std::get<Sprite>(frame.emplace_back(std::in_place_type<Sprite>));
+    s.image = image;
+    s.position = position;
+    s.width = std::nullopt;
+    s.scale = kFullScale;
+    s.rotation = 0;
+    s.color = color;
+}
+
 bool available(const Hud& hud, const inventory::Inventory& selection, size_t entry) {
     if (entry == kBandageEntry) return (hud.bandages & 0xFF) != 0;
     if (entry == inventory::kResurrection) return selection.resurrections != 0;
@@ -108,7 +121,7 @@ morvek_assets::Status Hud::step(Health health, uint32_t flags, uint8_t breath, c
     }
 
     // The bar's frame.
-    frame.push_back(sprite(image::PlayerFrame{}, {-100, 82}));
+    add(frame, image::PlayerFrame{}, {-100, 82});
 
     if (pulse > kPulseWrap) pulse = 0;
 
@@ -130,7 +143,7 @@ morvek_assets::Status Hud::step(Health health, uint32_t flags, uint8_t breath, c
                             enemy.flags & kTintedBar ? std::array<uint8_t, 3>{32, uint8_t(c + 63), 32} : grey(c));
         bar.width = uint16_t(enemy_width);
         frame.push_back(std::move(bar));
-        frame.push_back(sprite(image::EnemyFrame{}, {x, -92}));
+        add(frame, image::EnemyFrame{}, {x, -92});
         if (slot->remaining) {
             slot->remaining = uint16_t(*slot->remaining - 1);
             if (*slot->remaining == 0) slot.reset();
@@ -158,8 +171,8 @@ void Hud::number(int32_t value, std::array<int16_t, 2> position) {
     const int16_t y = position[1];
     while (true) {
         const uint8_t d = uint8_t(v % 10);
-        frame.push_back(sprite(image::Digit{d}, {x, y}));
-        frame.push_back(sprite(image::Digit{d}, {int16_t(x + 1), int16_t(y + 1)}, kShadow));
+        add(frame, image::Digit{d}, {x, y});
+        add(frame, image::Digit{d}, {int16_t(x + 1), int16_t(y + 1)}, kShadow);
         if (v < 10) break;
         x = int16_t(x - kDigitSpacing);
         v /= 10;
@@ -195,7 +208,7 @@ void Hud::inventory(const inventory::Inventory& selection) {
         const int16_t shift = int16_t(24 * k);
         if (e != 0) number(count_of(*this, selection, e), {int16_t(136 - shift), 94});
         const Image picture = e == kBandageEntry ? Image(image::Bandage{}) : Image(image::Item{e});
-        frame.push_back(sprite(picture, {int16_t(128 - shift), 86}, grey(item_colors[e])));
+        add(frame, picture, {int16_t(128 - shift), 86}, grey(item_colors[e]));
         if (e == current) {
             offset = k;
             rotation = morvek_assets::wrap::sub32(rotation, kQuarterTurn);
@@ -210,7 +223,7 @@ void Hud::inventory(const inventory::Inventory& selection) {
     int16_t x = 128;
     for (auto& slot : pickups) {
         if (!slot) continue;
-        if (slot->remaining & 2) frame.push_back(sprite(image::Item{slot->item}, {x, 58}, grey(item_colors[slot->item])));
+        if (slot->remaining & 2) add(frame, image::Item{slot->item}, {x, 58}, grey(item_colors[slot->item]));
         slot->remaining = morvek_assets::wrap::sub16(slot->remaining, 1);
         x = int16_t(x - 24);
     }

@@ -192,7 +192,8 @@ Status Motion::update_pose(const Clips& clips, const Basis& basis, bool blending
             fresh = *value;
             return &fresh;
         }
-        cell = MORVEK_TRY(memo->sample(track, frame, clips, basis));
+        cell = memo->known(track, frame);
+        if (cell == nullptr) cell = MORVEK_TRY(memo->sample(track, frame, clips, basis));
         return cell ? &cell->value : nullptr;
     };
     auto& root = pose.translations;

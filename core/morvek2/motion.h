@@ -79,6 +79,16 @@ public:
     // still clip, as the player samples it: none past the clip's end; the
     // sample's failure is returned and not kept. Only for what `holds`.
     Result<const Cell*> sample(const Track& track, int16_t frame, const Clips& clips, const Basis& basis);
+    // What sample() gives when the cell is already taken from the clip
+    // sampled last, read where it lies; null for anything else, which
+    // sample() answers.
+    const Cell* known(const Track& track, int16_t frame) const {
+        if (last_ == nullptr || last_clip_ != track.clip || frame < 0 || frame > last_->clip->frames) return nullptr;
+        const size_t column = track.joint ? *track.joint + 1 : 0;
+        if (column >= last_->tracks) return nullptr;
+        const size_t at = size_t(frame) * last_->tracks + column;
+        return last_->known[at] ? &last_->cells[at] : nullptr;
+    }
     // Notes `cell` as what part `part` of the pose being made was given.
     void give(size_t part, const Cell& cell);
     // The parts' values given last, each with its rotation, for publishing

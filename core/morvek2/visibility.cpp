@@ -39,7 +39,7 @@ bool culled_vertically(const View& view, const Vector3<int32_t>& p, int32_t up_y
 }  // namespace
 
 bool View::actor(const math::Matrix& actor_matrix) const {
-    const auto s = ::morvek_core::visibility::project_origin(math::Matrix::compose(matrix, actor_matrix));
+    const auto s = ::morvek_core::visibility::project_composed_origin(matrix, actor_matrix);
     const uint32_t depth = s.sz / 16;
     return depth != 0 && int64_t(depth) <= range / 16 && std::abs(s.screen_x()) <= 320 && std::abs(s.screen_y()) <= 240;
 }

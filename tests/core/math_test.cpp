@@ -5,6 +5,7 @@
 #include "assets/wrap.h"
 
 #include "assets/codec_json.h"
+#include "core/math/angle.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/printers.h"
 #include "tests/support/x87.h"
@@ -227,6 +228,43 @@ TEST(MathAtan2, Overflows) {
     EXPECT_EQ(m.atan2(INT32_MIN, 0).error(), "ratan2 y overflow");
     EXPECT_EQ(m.atan2(0, INT32_MIN).error(), "ratan2 x overflow");
     EXPECT_EQ(m.atan2(INT32_MIN, INT32_MIN).error(), "ratan2 y overflow");
+}
+
+// The plain arctangent gives atan2's angle, and its "none" exactly where
+// atan2 fails: the none must stay outside every angle, -2048 and the
+// wrapped 16-bit ones of a table read unsigned included.
+TEST(MathAtan2, ThePlainAngleIsAtan2sAndNoneWhereItFails) {
+    MathTables wide = morvek_test::synthetic_math_tables();
+    wide.arctangent[0] = -1;  // 0xFFFF: wrapped angles
+    const std::pair<const char*, MathTables> tables[] = {{"the tables", morvek_test::synthetic_math_tables()},
+                                                         {"unsigned entries", wide}};
+    const int32_t values[] = {0, 1, -1, 2, -2, 5, -100000, 100000, 1 << 21, -(1 << 21), (1 << 22) + 3,
+                              INT32_MAX, -INT32_MAX, INT32_MIN};
+    for (const auto& [name, t] : tables) {
+        const Math m = Math::create(t).value();
+        for (const int32_t y : values) {
+            for (const int32_t x : values) {
+                const int32_t plain = angle::arctangent(t, y, x);
+                const auto full = m.atan2(y, x);
+                if (full.ok()) {
+                    EXPECT_EQ(plain, *full) << name << " " << y << "," << x;
+                    EXPECT_NE(plain, angle::kNone) << name << " " << y << "," << x;
+                } else {
+                    EXPECT_EQ(plain, angle::kNone) << name << " " << y << "," << x << ": " << full.error();
+                }
+            }
+        }
+    }
+    // The half turn back is an angle, not the none.
+    EXPECT_EQ(angle::arctangent(morvek_test::synthetic_math_tables(), -1, -100000), -2048);
+    const auto back = synthetic().atan2(-1, -100000);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(*back, -2048);
+    // A table too short for the slope (which Math refuses to hold) has no angle.
+    MathTables short_table = morvek_test::synthetic_math_tables();
+    short_table.arctangent.resize(512);
+    EXPECT_EQ(angle::arctangent(short_table, 1, 3), synthetic().atan2(1, 3).value());  // entry 341
+    EXPECT_EQ(angle::arctangent(short_table, 1, 2), angle::kNone);                    // entry 512
 }
 
 TEST(MathAtan2, ReadsTheTableUnsigned) {

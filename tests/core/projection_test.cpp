@@ -342,6 +342,42 @@ TEST(Visibility, ShortcutsAgreeWithTheFullProjection) {
     }
 }
 
+// The composed origin reads the product's translation alone: it agrees with
+// projecting the whole product for identity, narrow and wide rotations on
+// either side, and for translations at 2^30 and beyond, where the product
+// splits its arithmetic.
+TEST(Visibility, ComposedOriginAgreesWithTheComposedFrame) {
+    constexpr int32_t kLarge = 1 << 30;
+    uint32_t seed = 11;
+    const auto draw = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed;
+    };
+    const auto turned = [&](int16_t range) {
+        Matrix m;
+        for (auto& r : m.rotation)
+            for (int16_t& e : r) e = int16_t(int32_t(draw() % (2 * uint32_t(range) + 1)) - range);
+        return m;
+    };
+    std::vector<Matrix> frames = {at(0, 0, 0), at(300, -200, 4000), at(kLarge, -kLarge, kLarge + 5),
+                                  at(-kLarge - 1, kLarge - 1, std::numeric_limits<int32_t>::max())};
+    for (int n = 0; n < 600; ++n) {
+        // Identity, narrow (within ±16384) and anywhere, by turns.
+        Matrix m = n % 3 == 0 ? Matrix{} : turned(n % 3 == 1 ? 4096 : 32767);
+        const bool wide = draw() % 5 == 0;
+        const auto coordinate = [&] { return wide ? int32_t(draw()) : int32_t(draw() % 40000) - 20000; };
+        m.translation = {coordinate(), coordinate(), coordinate()};
+        frames.push_back(m);
+    }
+    for (size_t p = 0; p < frames.size(); p += 7) {
+        for (size_t c = 0; c < frames.size(); c += 5) {
+            SCOPED_TRACE(debug_text(frames[p]) + " x " + debug_text(frames[c]));
+            EXPECT_EQ(project_composed_origin(frames[p], frames[c]),
+                      project_origin(Matrix::compose(frames[p], frames[c])));
+        }
+    }
+}
+
 TEST(Visibility, ModelUsesItsWorldFrameFlagsAndPoint) {
     scene::Scene scene;
     Matrix local = at(0, 0, 5000);

@@ -71,7 +71,7 @@ void Drop::billboard(uint8_t sprite, surface::Blend blend, uint8_t shade, const 
     math::Matrix local;
     local.translation = position;
     const math::Matrix placed = attachment ? math::Matrix::compose(*attachment, local) : local;
-    const auto s = ::morvek_core::visibility::project_origin(math::Matrix::compose(view.matrix, placed));
+    const auto s = ::morvek_core::visibility::project_composed_origin(view.matrix, placed);
     const int32_t d = int32_t(s.sz >> 4);
     if (d == 0 || d > (view.range >> 4) || std::abs(int32_t(s.screen_x())) > kHalfWidth ||
         std::abs(int32_t(s.screen_y())) > kHalfHeight)

@@ -511,6 +511,61 @@ TEST(Morvek2Motion, RememberedSamplesFailAsTheSamplerDoesAndKeepNoFailure) {
     }
 }
 
+// The in-place read answers only the cells already taken from the clip
+// sampled last, each the very cell sample() gives; anything else is null,
+// so the caller asks sample().
+TEST(Morvek2Motion, AKnownCellIsTheSampledOneAndNothingElseIsKnown) {
+    Twins t;
+    t.use();
+    TrackMemo& memo = t.memo;
+    const Clips& clips = t.memoed.clips();
+    const Basis& basis = t.tables_basis();
+    const int16_t frames = clips.at(morvek_test::kWalkClip).frames;
+    const size_t joints = clips.at(morvek_test::kWalkClip).joints.size();
+    const Track root{morvek_test::kWalkClip, std::nullopt};
+    const Track joint{morvek_test::kWalkClip, size_t(1)};
+    EXPECT_EQ(memo.known(root, 0), nullptr) << "nothing sampled yet";
+    const TrackMemo::Cell* first = memo.sample(joint, 3, clips, basis).value();
+    ASSERT_NE(first, nullptr);
+    struct Case {
+        const char* name;
+        Track track;
+        int16_t frame;
+        bool known;
+    };
+    const Case cases[] = {
+        {"the sampled cell", joint, 3, true},
+        {"the next frame, not yet taken", joint, 4, false},
+        {"the root at the same frame, not yet taken", root, 3, false},
+        {"a frame before the clip", joint, -1, false},
+        {"a frame past the clip's end", joint, int16_t(frames + 1), false},
+        {"a track past the clip's joints", Track{morvek_test::kWalkClip, joints}, 3, false},
+        {"another clip", Track{int16_t(morvek_test::kWalkClip + 1), size_t(1)}, 3, false},
+    };
+    for (const Case& c : cases) {
+        const TrackMemo::Cell* known = memo.known(c.track, c.frame);
+        EXPECT_EQ(known != nullptr, c.known) << c.name;
+        if (known) {
+            EXPECT_EQ(known, first) << c.name;
+        }
+    }
+    // Every cell of the clip, once taken, is known as the same cell.
+    for (int16_t f = 0; f <= frames; ++f) {
+        for (size_t j = 0; j <= joints; ++j) {
+            const Track track{morvek_test::kWalkClip, j == 0 ? std::nullopt : std::optional<size_t>(j - 1)};
+            const TrackMemo::Cell* sampled = memo.sample(track, f, clips, basis).value();
+            EXPECT_EQ(memo.known(track, f), sampled) << f << " " << j;
+        }
+    }
+    EXPECT_EQ(memo.known(joint, int16_t(frames + 1)), nullptr);
+    EXPECT_EQ(memo.sample(joint, int16_t(frames + 1), clips, basis).value(), nullptr);
+    // Another clip sampled moves the in-place read to it.
+    const Track other{morvek_test::kStillClip, std::nullopt};
+    ASSERT_TRUE(memo.sample(other, 0, clips, basis).ok());
+    EXPECT_EQ(memo.known(root, 3), nullptr);
+    EXPECT_NE(memo.known(other, 0), nullptr);
+}
+
 TEST(Morvek2Motion, ACopiedOrAssignedTrackMemoStartsEmpty) {
     Twins t;
     t.use();
