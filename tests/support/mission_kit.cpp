@@ -1205,10 +1205,10 @@ morvek_core::game::Game posed_game() {
         a.mesh_kind = a.drawn_mesh_kind = kPosedModels[m];
         a.attribute = 0;
         a.models.clear();
-        a.part_matrices.clear();
+        a.part_matrices.edit().clear();
         for (size_t k = 0; k < 5; ++k) {
             a.models.push_back(root());
-            a.part_matrices.push_back(Matrix{morvek_core::math::kIdentityRotation,
+            a.part_matrices.edit().push_back(Matrix{morvek_core::math::kIdentityRotation,
                                              {int32_t(1000 * (m + 1) + 10 * k), int32_t(k), 0}});
         }
         a.render_mask = 0x1F;

@@ -133,8 +133,8 @@ TEST(Actor, CloneSharesNothing) {
     EXPECT_EQ(copy, source);
 
     source.models.erase(source.models.begin() + 2);
-    source.part_matrices.pop_back();
-    source.motion_table.erase(source.motion_table.begin());
+    source.part_matrices.edit().pop_back();
+    source.motion_table.edit().erase(source.motion_table.edit().begin());
     source.patrol->points.pop_back();
     source.sheathing->attacks.erase(source.sheathing->attacks.begin());
     source.trails[0]->count = 0;

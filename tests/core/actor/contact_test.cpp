@@ -724,7 +724,7 @@ TEST(PrepareDraw, BodyPartsAddTheBytesOfTheirFirstGeometry) {
     EXPECT_EQ(a.part_matrices[3], Matrix::identity());
 
     // A stored actor with fewer matrices than parts gets one for each.
-    a.part_matrices.resize(4);
+    a.part_matrices.edit().resize(4);
     ASSERT_TRUE(a.prepare_draw(g.world.scene, g.world.camera.view, false, g.world.drawing, g.world.assets).ok());
     ASSERT_EQ(a.part_matrices.size(), 15u);
     EXPECT_EQ(a.part_matrices[14], g.world.scene.world(a.models[14]).value());
