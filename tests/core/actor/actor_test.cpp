@@ -140,7 +140,7 @@ TEST(Actor, CloneSharesNothing) {
     source.trails[0]->count = 0;
     EXPECT_EQ(copy, before);
     EXPECT_EQ(copy.models.size(), 8u);
-    EXPECT_EQ(copy.motion_table.front(), (std::pair<int16_t, size_t>{0x0703, 50}));
+    EXPECT_EQ(copy.motion_table->front(), (std::pair<int16_t, size_t>{0x0703, 50}));
     EXPECT_EQ(copy.patrol->points.size(), 4u);
     EXPECT_EQ(copy.sheathing->attacks.size(), 2u);
 }

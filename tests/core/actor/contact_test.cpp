@@ -715,7 +715,7 @@ TEST(PrepareDraw, BodyPartsAddTheBytesOfTheirFirstGeometry) {
     // A hidden part keeps its matrix and costs nothing; without the check
     // the stored fog flag is used.
     g.world.scene.models[a.models[3]].flags |= visibility::option::kHidden;
-    a.part_matrices[3] = Matrix::identity();
+    a.part_matrices.edit()[3] = Matrix::identity();
     a.draw_fog = far;
     g.world.drawing.bytes = 0;
     ASSERT_TRUE(a.prepare_draw(g.world.scene, g.world.camera.view, false, g.world.drawing, g.world.assets).ok());

@@ -384,6 +384,111 @@ TEST(RewindRecorder, EveryWriterOfAModelSlotOrTheConstructionIsSeenByTheNextFram
     }
 }
 
+// Each way an actor's fields with stamps of their own (its parts' matrices,
+// its motion table) are written between two frames, with the stamps
+// unchecked and checked: the update before leaves them, so the frames
+// before copy them unread; the next frame and the one after show the
+// change, and no stamp is missed.
+TEST(RewindRecorder, EveryWriterOfAnActorsTrackedFieldIsSeenByTheNextFrame) {
+    using morvek_core::actor::Actor;
+    using morvek_core::game::Game;
+    using morvek_core::math::Matrix;
+    namespace memo = morvek_assets::checkpoint::memo;
+    constexpr size_t kGuard = 1;
+    struct Case {
+        const char* name;
+        std::function<Status(Game&)> write;
+    };
+    const auto guard = [](Game& g) -> Actor& { return *g.roster.slots[kGuard]; };
+    const std::vector<Case> cases = {
+        {"a part's matrix through edit",
+         [&](Game& g) -> Status {
+             guard(g).part_matrices.edit()[0].translation.x += 40;
+             return {};
+         }},
+        {"the matrices shortened",
+         [&](Game& g) -> Status {
+             guard(g).part_matrices.edit().pop_back();
+             return {};
+         }},
+        {"the matrices assigned another actor's",
+         [&](Game& g) -> Status {
+             guard(g).part_matrices = std::as_const(g).roster.get(g.player)->part_matrices;
+             return {};
+         }},
+        {"the matrices made again after a turn",
+         [&](Game& g) -> Status {
+             Actor& a = guard(g);
+             a.rotation[1] = int16_t(a.rotation[1] + 1024);
+             return a.initialize_rendered(g.scene, g.math);
+         }},
+        {"the guard moved and drawn by an update",
+         [&](Game& g) -> Status {
+             auto at = g.roster.get(kGuard)->position;
+             at.x += 300;
+             MORVEK_TRY(g.move_actor(kGuard, at, 512, false));
+             return g.step(0);
+         }},
+        {"the whole actor assigned the player's",
+         [&](Game& g) -> Status {
+             guard(g) = std::as_const(g).roster.get(g.player)->clone();
+             return {};
+         }},
+        {"two actors swapped",
+         [&](Game& g) -> Status {
+             std::swap(g.roster.slots[kGuard], g.roster.slots[kGuard + 1]);
+             return {};
+         }},
+        {"the motion table assigned",
+         [&](Game& g) -> Status {
+             guard(g).motion_table = std::vector<std::pair<int16_t, size_t>>{{0x0100, 0}};
+             return {};
+         }},
+        {"a motion added to the table",
+         [&](Game& g) -> Status {
+             guard(g).motion_table.edit().emplace_back(0x0703, 1);
+             return {};
+         }},
+    };
+    struct Checked {
+        explicit Checked(bool on) { memo::verify_stamps = on; }
+        ~Checked() { memo::verify_stamps = false; }
+    };
+    for (const bool verify : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.name) + (verify ? ", checked" : "");
+            const Checked checked(verify);
+            Game game = morvek_test::MissionKit::shared();
+            window::savestate::LiveState live{std::cref(game), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
+            History history;
+            const uint64_t missed = memo::missed_stamps;
+            const auto stamps = [&] {
+                const Actor& a = *std::as_const(game).roster.get(kGuard);
+                return std::pair(a.part_matrices.change_stamp().stamp, a.motion_table.change_stamp().stamp);
+            };
+            const auto first = stamps();
+            for (int frame = 0; frame < 3; ++frame) {
+                ASSERT_TRUE(game.step(0).ok());
+                expect_frame_is_the_game(history, live, game, what + ", before");
+            }
+            // The standing guard's fields kept their stamps through the
+            // updates, so the frames before copied them unread.
+            ASSERT_EQ(stamps(), first) << what;
+            const Game before = game;
+            const Status written = c.write(game);
+            ASSERT_TRUE(written.ok()) << what << ": " << written.error();
+            const auto tracked = [](const Game& g, size_t i) {
+                const Actor* a = g.roster.get(i);
+                return std::pair(*a->part_matrices, *a->motion_table);
+            };
+            ASSERT_NE(tracked(game, kGuard), tracked(before, kGuard)) << what << " wrote nothing";
+            expect_frame_is_the_game(history, live, game, what);
+            expect_frame_is_the_game(history, live, game, what + ", the frame after");
+            EXPECT_EQ(memo::missed_stamps, missed) << what;
+        }
+    }
+}
+
 // A guard's options of plain values, alone and in arrays (its trails, its
 // weapons, its draw style), filled, changed in their value, emptied with
 // the old value left in their room and refilled as they were, one step
@@ -448,9 +553,11 @@ TEST(RewindRecorder, AnActorsOptionsOfPlainValuesAreSeenByTheNextFrame) {
     }
 }
 
-// The kit game played with the stamps checked: no actor, scene model or
-// collision slot whose stamp held through an update has a form other than
-// the previous frame's.
+// The kit game played with the stamps checked: no actor, actor's tracked
+// field (its parts' matrices, its motion table), scene model or collision
+// slot whose stamp held through an update has a form other than the
+// previous frame's. Touched actors keep some of their fields' stamps, so
+// those are checked too.
 TEST(RewindRecorder, NoUpdateWritesAnActorWithoutRenewingItsStamp) {
     morvek_core::game::Game game = morvek_test::MissionKit::shared();
     window::savestate::LiveState live{std::cref(game), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
@@ -462,8 +569,15 @@ TEST(RewindRecorder, NoUpdateWritesAnActorWithoutRenewingItsStamp) {
     const uint64_t missed = morvek_assets::checkpoint::memo::missed_stamps;
     // Walking, turning and attacking into the guards.
     const uint16_t pads[] = {0x1000, 0x1000, 0x3000, 0x0040, 0x0020, 0x0000, 0x8000, 0x0080};
+    namespace memo = morvek_assets::checkpoint::memo;
+    size_t held_in_touched = 0;
     for (int frame = 0; frame < 120; ++frame) {
+        const uint64_t epoch = memo::current_stamp();
         ASSERT_TRUE(game.step(pads[(frame / 15) % 8]).ok()) << frame;
+        for (const auto& slot : game.roster.slots)
+            if (slot && slot.change_stamp().stamp >= epoch)
+                held_in_touched += size_t(slot->part_matrices.change_stamp().stamp < epoch) +
+                                   size_t(slot->motion_table.change_stamp().stamp < epoch);
         history.recorder.begin();
         ASSERT_TRUE(live.capture(history.recorder).ok()) << frame;
         Snapshot snapshot = history.recorder.finish().value();
@@ -471,6 +585,7 @@ TEST(RewindRecorder, NoUpdateWritesAnActorWithoutRenewingItsStamp) {
         ASSERT_TRUE(history.push(uint64_t(frame + 1), 30, std::move(snapshot), std::nullopt).ok()) << frame;
     }
     EXPECT_EQ(morvek_assets::checkpoint::memo::missed_stamps, missed);
+    EXPECT_GT(held_in_touched, 120u);
 }
 
 // Each tool and mode that writes actors between two updates (the debug
