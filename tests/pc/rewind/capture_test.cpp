@@ -223,6 +223,13 @@ TEST(RewindRecorder, TheKitGamesStateRebuildsToItsPayload) {
 // A frame of the kit game between updates, recorded into the history
 // (whose newest frame the next one is taken against) and read back: the
 // bytes are the live state's own and the actors in them the running ones.
+// The stamps checked while it lives, or left unchecked: a checked frame
+// writes what a stamp says is unchanged and counts a differing form.
+struct CheckedStamps {
+    explicit CheckedStamps(bool on) { morvek_assets::checkpoint::memo::verify_stamps = on; }
+    ~CheckedStamps() { morvek_assets::checkpoint::memo::verify_stamps = false; }
+};
+
 void expect_frame_is_the_game(History& history, const window::savestate::LiveState& live,
                               const morvek_core::game::Game& game, const std::string& what) {
     history.recorder.begin();
@@ -234,6 +241,20 @@ void expect_frame_is_the_game(History& history, const window::savestate::LiveSta
     EXPECT_TRUE(read->game.roster == game.roster) << what;
     const uint64_t tick = history.entries.empty() ? 1 : history.entries.back().tick + 1;
     ASSERT_TRUE(history.push(tick, 30, std::move(frame), std::nullopt).ok()) << what;
+}
+
+// Runs `run(c, what, game, live, history)` for each case on a fresh kit
+// game, with its stamps unchecked and then checked.
+template <class Case, class Run>
+void each_case_on_the_kit(const std::vector<Case>& cases, Run&& run) {
+    for (const bool verify : {false, true})
+        for (const Case& c : cases) {
+            const CheckedStamps checked(verify);
+            morvek_core::game::Game game = morvek_test::MissionKit::shared();
+            window::savestate::LiveState live{std::cref(game), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
+            History history;
+            run(c, std::string(c.name) + (verify ? ", checked" : ""), game, live, history);
+        }
 }
 
 // Each way an actor is written between two frames while the roster is
@@ -432,11 +453,13 @@ TEST(RewindRecorder, EveryWriterOfAnActorsTrackedFieldIsSeenByTheNextFrame) {
         {"the whole actor assigned the player's",
          [&](Game& g) -> Status {
              guard(g) = std::as_const(g).roster.get(g.player)->clone();
+             guard(g).id = kGuard;
              return {};
          }},
         {"two actors swapped",
          [&](Game& g) -> Status {
              std::swap(g.roster.slots[kGuard], g.roster.slots[kGuard + 1]);
+             std::swap(g.roster.slots[kGuard]->id, g.roster.slots[kGuard + 1]->id);
              return {};
          }},
         {"the motion table assigned",
@@ -450,43 +473,33 @@ TEST(RewindRecorder, EveryWriterOfAnActorsTrackedFieldIsSeenByTheNextFrame) {
              return {};
          }},
     };
-    struct Checked {
-        explicit Checked(bool on) { memo::verify_stamps = on; }
-        ~Checked() { memo::verify_stamps = false; }
-    };
-    for (const bool verify : {false, true}) {
-        for (const Case& c : cases) {
-            const std::string what = std::string(c.name) + (verify ? ", checked" : "");
-            const Checked checked(verify);
-            Game game = morvek_test::MissionKit::shared();
-            window::savestate::LiveState live{std::cref(game), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
-            History history;
-            const uint64_t missed = memo::missed_stamps;
-            const auto stamps = [&] {
-                const Actor& a = *std::as_const(game).roster.get(kGuard);
-                return std::pair(a.part_matrices.change_stamp().stamp, a.motion_table.change_stamp().stamp);
-            };
-            const auto first = stamps();
-            for (int frame = 0; frame < 3; ++frame) {
-                ASSERT_TRUE(game.step(0).ok());
-                expect_frame_is_the_game(history, live, game, what + ", before");
-            }
-            // The standing guard's fields kept their stamps through the
-            // updates, so the frames before copied them unread.
-            ASSERT_EQ(stamps(), first) << what;
-            const Game before = game;
-            const Status written = c.write(game);
-            ASSERT_TRUE(written.ok()) << what << ": " << written.error();
-            const auto tracked = [](const Game& g, size_t i) {
-                const Actor* a = g.roster.get(i);
-                return std::pair(*a->part_matrices, *a->motion_table);
-            };
-            ASSERT_NE(tracked(game, kGuard), tracked(before, kGuard)) << what << " wrote nothing";
-            expect_frame_is_the_game(history, live, game, what);
-            expect_frame_is_the_game(history, live, game, what + ", the frame after");
-            EXPECT_EQ(memo::missed_stamps, missed) << what;
+    each_case_on_the_kit(cases, [&](const Case& c, const std::string& what, Game& game,
+                                    const window::savestate::LiveState& live, History& history) {
+        const uint64_t missed = memo::missed_stamps;
+        const auto stamps = [&] {
+            const Actor& a = *std::as_const(game).roster.get(kGuard);
+            return std::pair(a.part_matrices.change_stamp().stamp, a.motion_table.change_stamp().stamp);
+        };
+        const auto first = stamps();
+        for (int frame = 0; frame < 3; ++frame) {
+            ASSERT_TRUE(game.step(0).ok());
+            expect_frame_is_the_game(history, live, game, what + ", before");
         }
-    }
+        // The standing guard's fields kept their stamps through the
+        // updates, so the frames before copied them unread.
+        ASSERT_EQ(stamps(), first) << what;
+        const Game before = game;
+        const Status written = c.write(game);
+        ASSERT_TRUE(written.ok()) << what << ": " << written.error();
+        const auto tracked = [](const Game& g, size_t i) {
+            const Actor* a = g.roster.get(i);
+            return std::pair(*a->part_matrices, *a->motion_table);
+        };
+        ASSERT_NE(tracked(game, kGuard), tracked(before, kGuard)) << what << " wrote nothing";
+        expect_frame_is_the_game(history, live, game, what);
+        expect_frame_is_the_game(history, live, game, what + ", the frame after");
+        EXPECT_EQ(memo::missed_stamps, missed) << what;
+    });
 }
 
 // A guard's options of plain values, alone and in arrays (its trails, its
@@ -666,33 +679,23 @@ TEST(RewindRecorder, NoToolWritesAnActorWithoutRenewingItsStamp) {
              return load(g, first->decode<window::savestate::State>());
          }},
     };
-    struct Checked {
-        explicit Checked(bool on) { memo::verify_stamps = on; }
-        ~Checked() { memo::verify_stamps = false; }
-    };
-    for (const bool verify : {false, true}) {
-        for (const Case& c : cases) {
-            const std::string what = std::string(c.name) + (verify ? ", checked" : "");
-            const Checked checked(verify);
-            Game game = morvek_test::MissionKit::shared();
-            window::savestate::LiveState live{std::cref(game), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
-            History history;
-            const Game start = game;
-            expect_frame_is_the_game(history, live, game, what + ", first");
-            for (int frame = 0; frame < 3; ++frame) {
-                ASSERT_TRUE(game.step(0).ok());
-                expect_frame_is_the_game(history, live, game, what + ", before");
-            }
-            const uint64_t missed = memo::missed_stamps;
-            const morvek_core::roster::Roster before = game.roster;
-            const Status written = c.write(game, Earlier{start, history});
-            ASSERT_TRUE(written.ok()) << what << ": " << written.error();
-            ASSERT_FALSE(game.roster == before) << what << " wrote no actor";
-            expect_frame_is_the_game(history, live, game, what);
-            expect_frame_is_the_game(history, live, game, what + ", the frame after");
-            EXPECT_EQ(memo::missed_stamps, missed) << what;
+    each_case_on_the_kit(cases, [&](const Case& c, const std::string& what, Game& game,
+                                    const window::savestate::LiveState& live, History& history) {
+        const Game start = game;
+        expect_frame_is_the_game(history, live, game, what + ", first");
+        for (int frame = 0; frame < 3; ++frame) {
+            ASSERT_TRUE(game.step(0).ok());
+            expect_frame_is_the_game(history, live, game, what + ", before");
         }
-    }
+        const uint64_t missed = memo::missed_stamps;
+        const morvek_core::roster::Roster before = game.roster;
+        const Status written = c.write(game, Earlier{start, history});
+        ASSERT_TRUE(written.ok()) << what << ": " << written.error();
+        ASSERT_FALSE(game.roster == before) << what << " wrote no actor";
+        expect_frame_is_the_game(history, live, game, what);
+        expect_frame_is_the_game(history, live, game, what + ", the frame after");
+        EXPECT_EQ(memo::missed_stamps, missed) << what;
+    });
 }
 
 using morvek_assets::texture::kVramWords;
