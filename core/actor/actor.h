@@ -204,7 +204,7 @@ struct Actor {
     std::optional<Draw> draw_style;
     bool imported_moveset = false;
     std::array<std::optional<size_t>, 2> hitboxes{};
-    std::array<std::optional<trail::Trail>, 2> trails{};
+    morvek_assets::Tracked<std::array<std::optional<trail::Trail>, 2>> trails;
 
     MORVEK_FIELDS(id, root_model, models, part_matrices, render_mask, draw_fog, kind, script_kind, sound_kind,
                   mesh_kind, drawn_mesh_kind, definition, position, previous, velocity, rotation, health,

@@ -191,8 +191,9 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
     for (size_t k = 0; k < held_count; ++k) record.bytes += MORVEK_TRY(count(*held_geometry[k], *held_frame[k], fog));
     MORVEK_TRY(std::move(in_hand));
 
-    for (auto& trail : trails)
-        if (trail) record.bytes += MORVEK_TRY(trail->draw(scene, view, true));
+    if (trails[0] || trails[1])
+        for (auto& trail : trails.edit())
+            if (trail) record.bytes += MORVEK_TRY(trail->draw(scene, view, true));
     return {};
 }
 

@@ -1322,7 +1322,7 @@ morvek_core::game::Game effects_game() {
     }
     trail.count = 4;
     trail.depth = 200;
-    g.roster.get_mut(g.player)->trails[0] = trail;
+    g.roster.get_mut(g.player)->trails.edit()[0] = trail;
 
     morvek_assets::texture::Image picture{0x10, 0x20, {0, 0}, 16, 16};
     g.hud.sprites = {morvek_core::hud::Sprite::make(picture, {-100, -80}),

@@ -137,7 +137,7 @@ TEST(Actor, CloneSharesNothing) {
     source.motion_table.edit().erase(source.motion_table.edit().begin());
     source.patrol->points.pop_back();
     source.sheathing->attacks.erase(source.sheathing->attacks.begin());
-    source.trails[0]->count = 0;
+    source.trails.edit()[0]->count = 0;
     EXPECT_EQ(copy, before);
     EXPECT_EQ(copy.models.size(), 8u);
     EXPECT_EQ(copy.motion_table->front(), (std::pair<int16_t, size_t>{0x0703, 50}));

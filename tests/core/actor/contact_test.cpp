@@ -889,7 +889,7 @@ TEST(PrepareDraw, TrailsGrowToNinePoints) {
         EXPECT_EQ(g.world.drawing.bytes, 52 * (count - 1)) << n;  // the humanoid's parts have no geometry
     }
     for (size_t left = 8; left > 0; --left) {
-        EXPECT_EQ(a.trails[0]->draw(g.world.scene, g.world.camera.view, false).value(), 52 * (left - 1));
+        EXPECT_EQ(a.trails.edit()[0]->draw(g.world.scene, g.world.camera.view, false).value(), 52 * (left - 1));
         EXPECT_EQ(a.trails[0]->count, left);
     }
 

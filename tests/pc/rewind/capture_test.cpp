@@ -530,15 +530,15 @@ TEST(RewindRecorder, AnActorsOptionsOfPlainValuesAreSeenByTheNextFrame) {
         return w;
     };
     const std::vector<std::pair<const char*, std::function<void(Actor&)>>> steps = {
-        {"a trail filled", [&](Actor& a) { a.trails[1] = trail(); }},
-        {"the trail's last field changed", [](Actor& a) { a.trails[1]->depth += 3; }},
-        {"the trail emptied", [](Actor& a) { a.trails[1].reset(); }},
+        {"a trail filled", [&](Actor& a) { a.trails.edit()[1] = trail(); }},
+        {"the trail's last field changed", [](Actor& a) { a.trails.edit()[1]->depth += 3; }},
+        {"the trail emptied", [](Actor& a) { a.trails.edit()[1].reset(); }},
         {"the trail refilled as it was", [&](Actor& a) {
-             a.trails[1] = trail();
-             a.trails[1]->depth += 3;
+             a.trails.edit()[1] = trail();
+             a.trails.edit()[1]->depth += 3;
          }},
         {"both trails filled", [&](Actor& a) { a.trails = {trail(), trail()}; }},
-        {"the first trail emptied", [](Actor& a) { a.trails[0].reset(); }},
+        {"the first trail emptied", [](Actor& a) { a.trails.edit()[0].reset(); }},
         {"a weapon in the last slot", [&](Actor& a) { a.weapons[4] = weapon(); }},
         {"the weapon moved to the first slot", [](Actor& a) { std::swap(a.weapons[0], a.weapons[4]); }},
         {"the weapon's grip changed", [](Actor& a) { a.weapons[0]->grip = int8_t(a.weapons[0]->grip + 1); }},
