@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "assets/change_stamp.h"
@@ -406,7 +407,7 @@ TEST(RewindRecorder, EveryWriterOfAModelSlotOrTheConstructionIsSeenByTheNextFram
 }
 
 // Each way an actor's fields with stamps of their own (its parts' matrices,
-// its motion table) are written between two frames, with the stamps
+// its motion table, its trails) are written between two frames, with the stamps
 // unchecked and checked: the update before leaves them, so the frames
 // before copy them unread; the next frame and the one after show the
 // change, and no stamp is missed.
@@ -472,13 +473,22 @@ TEST(RewindRecorder, EveryWriterOfAnActorsTrackedFieldIsSeenByTheNextFrame) {
              guard(g).motion_table.edit().emplace_back(0x0703, 1);
              return {};
          }},
+        {"a trail made",
+         [&](Game& g) -> Status {
+             morvek_core::actor::trail::Trail trail;
+             trail.model = guard(g).models[0];
+             trail.count = 1;
+             guard(g).trails.edit()[1] = trail;
+             return {};
+         }},
     };
     each_case_on_the_kit(cases, [&](const Case& c, const std::string& what, Game& game,
                                     const window::savestate::LiveState& live, History& history) {
         const uint64_t missed = memo::missed_stamps;
         const auto stamps = [&] {
             const Actor& a = *std::as_const(game).roster.get(kGuard);
-            return std::pair(a.part_matrices.change_stamp().stamp, a.motion_table.change_stamp().stamp);
+            return std::tuple(a.part_matrices.change_stamp().stamp, a.motion_table.change_stamp().stamp,
+                              a.trails.change_stamp().stamp);
         };
         const auto first = stamps();
         for (int frame = 0; frame < 3; ++frame) {
@@ -493,7 +503,7 @@ TEST(RewindRecorder, EveryWriterOfAnActorsTrackedFieldIsSeenByTheNextFrame) {
         ASSERT_TRUE(written.ok()) << what << ": " << written.error();
         const auto tracked = [](const Game& g, size_t i) {
             const Actor* a = g.roster.get(i);
-            return std::pair(*a->part_matrices, *a->motion_table);
+            return std::tuple(*a->part_matrices, *a->motion_table, *a->trails);
         };
         ASSERT_NE(tracked(game, kGuard), tracked(before, kGuard)) << what << " wrote nothing";
         expect_frame_is_the_game(history, live, game, what);
@@ -567,7 +577,7 @@ TEST(RewindRecorder, AnActorsOptionsOfPlainValuesAreSeenByTheNextFrame) {
 }
 
 // The kit game played with the stamps checked: no actor, actor's tracked
-// field (its parts' matrices, its motion table), scene model or collision
+// field (its parts' matrices, its motion table, its trails), scene model or collision
 // slot whose stamp held through an update has a form other than the
 // previous frame's. Touched actors keep some of their fields' stamps, so
 // those are checked too.
@@ -590,7 +600,8 @@ TEST(RewindRecorder, NoUpdateWritesAnActorWithoutRenewingItsStamp) {
         for (const auto& slot : game.roster.slots)
             if (slot && slot.change_stamp().stamp >= epoch)
                 held_in_touched += size_t(slot->part_matrices.change_stamp().stamp < epoch) +
-                                   size_t(slot->motion_table.change_stamp().stamp < epoch);
+                                   size_t(slot->motion_table.change_stamp().stamp < epoch) +
+                                   size_t(slot->trails.change_stamp().stamp < epoch);
         history.recorder.begin();
         ASSERT_TRUE(live.capture(history.recorder).ok()) << frame;
         Snapshot snapshot = history.recorder.finish().value();
