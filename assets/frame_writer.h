@@ -52,6 +52,7 @@
 #include "assets/codec.h"
 #include "assets/frame_writer_move.h"
 #include "assets/stamped_list.h"
+#include "assets/tracked.h"
 
 namespace morvek_assets::checkpoint {
 
@@ -215,6 +216,8 @@ bool same_bytes(const T& a, const T& b) {
         return equal_fixed<sizeof(V)>(&a, &b);
     } else if constexpr (std::is_same_v<V, bool>) {
         return a == b;
+    } else if constexpr (is_tracked<V>::value) {
+        return same_bytes(*a, *b);
     } else if constexpr (codec::CustomBinary<V>) {
         return false;
     } else if constexpr (std::is_same_v<V, std::string>) {
@@ -750,6 +753,8 @@ private:
                 whole(node, v, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&v), sizeof(V)));
         } else if constexpr (std::is_same_v<V, bool>) {
             put(v);
+        } else if constexpr (is_tracked<V>::value) {
+            tracked(node, v);
         } else if constexpr (is_stamped_list<V>::value) {
             stamped_list(node, v);
         } else if constexpr (memo::Identified<V>) {
@@ -880,6 +885,33 @@ private:
             claim<V>(node);
             option(node, v);
         });
+        node.stamp = now;
+    }
+
+    // A field with a stamp of its own (Tracked): while it is the holder this
+    // place met last frame and nothing wrote it since that frame began, its
+    // form is copied from there unread. The value's own place follows the
+    // copy where it keeps no places below it (a list of plain values), so
+    // that its next change is still compared with what it kept.
+    template <class V>
+    void tracked(Node& node, const V& v) {
+        const memo::Stamp now = v.change_stamp();
+        const bool unchanged = holds<V>(node) && kept_epoch_ != 0 && node.stamp.owner == now.owner &&
+                               now.stamp < kept_epoch_ && !node.children.empty();
+        const size_t old_start = node.start;
+        copied_unless_changed<V>(node, unchanged, [&] {
+            claim<V>(node);
+            if (node.children.empty()) node.children.resize(1);
+            element(node.children[0], *v);
+        });
+        if (unchanged && !verifying_) {
+            Node& inner = node.children[0];
+            if (inner.frame == kept_ && inner.children.empty()) {
+                inner.start = inner.start - old_start + node.start;
+                inner.end = inner.end - old_start + node.start;
+                inner.frame = writing_;
+            }
+        }
         node.stamp = now;
     }
 

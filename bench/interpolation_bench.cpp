@@ -41,11 +41,11 @@ Game cast_game() {
         a.weapons[2].reset();
         a.weapons[3].reset();
         a.models.clear();
-        a.part_matrices.clear();
+        a.part_matrices.edit().clear();
         for (size_t k = 0; k < kParts; ++k) {
             g.scene.models.push_back(morvek_core::scene::Model{});
             a.models.push_back(g.scene.models.size() - 1);
-            a.part_matrices.push_back(Matrix{morvek_core::math::kIdentityRotation,
+            a.part_matrices.edit().push_back(Matrix{morvek_core::math::kIdentityRotation,
                                              {int32_t(1000 * i), int32_t(-100 * k), 0}});
         }
         a.render_mask = (1u << kParts) - 1;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/tracked.h"
 #include "assets/weapon/weapons.h"
 #include "core/actor/patrol.h"
 #include "core/actor/state.h"
@@ -153,7 +154,9 @@ struct Actor {
     size_t id = 0;
     size_t root_model = 0;
     std::vector<size_t> models;  // by part number
-    std::vector<Matrix> part_matrices;
+    // Written where a frame differs, so that a rewind frame of a touched
+    // actor copies the matrices of one standing still unread.
+    morvek_assets::Tracked<std::vector<Matrix>> part_matrices;
     uint32_t render_mask = 0;
     bool draw_fog = false;
     int16_t kind = 0;
@@ -173,7 +176,7 @@ struct Actor {
     std::optional<game::dismemberment::Part> severed;
     bool moveset_variant = false;
     bool pose_swap = false;
-    std::vector<std::pair<int16_t, size_t>> motion_table;  // (motion number, clip index)
+    morvek_assets::Tracked<std::vector<std::pair<int16_t, size_t>>> motion_table;  // (motion number, clip index)
     int16_t max_health = 0;
     uint16_t attribute = 0;
     actor::state::State status;
@@ -201,7 +204,7 @@ struct Actor {
     std::optional<Draw> draw_style;
     bool imported_moveset = false;
     std::array<std::optional<size_t>, 2> hitboxes{};
-    std::array<std::optional<trail::Trail>, 2> trails{};
+    morvek_assets::Tracked<std::array<std::optional<trail::Trail>, 2>> trails;
 
     MORVEK_FIELDS(id, root_model, models, part_matrices, render_mask, draw_fog, kind, script_kind, sound_kind,
                   mesh_kind, drawn_mesh_kind, definition, position, previous, velocity, rotation, health,

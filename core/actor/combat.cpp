@@ -195,7 +195,8 @@ Status Actor::clear_attack(Context& ctx, uint8_t flags) {
                     if (model) MORVEK_TRY(ctx.collision.remove(ctx.scene, *model));
         }
     }
-    if (flags & 2) trails = {};
+    // Cleared only where a trail is left, so that the trails' stamp holds.
+    if ((flags & 2) && (trails[0] || trails[1])) trails.edit() = {};
     motion.mask = 0x7FFF;
     return {};
 }
@@ -706,7 +707,7 @@ Result<Answer> Actor::attack_control(Context& ctx, ActionContext& actx, uint16_t
         if (now == row.trail_start) {
             const auto boxes = attack_hitboxes(ctx.assets);
             for (size_t i = 0; i < 2; ++i)
-                if (hand[i] && boxes[i]) trails[i] = trail::Trail::make(*hand[i], *boxes[i]);
+                if (hand[i] && boxes[i]) trails.edit()[i] = trail::Trail::make(*hand[i], *boxes[i]);
         }
         if (now == row.trail_end) {
             MORVEK_TRY(clear_attack(ctx, 2));

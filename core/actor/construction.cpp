@@ -208,7 +208,8 @@ std::optional<game::sheathing::Settings> Actor::sheathed_settings() const {
 Status Actor::initialize_rendered(const scene::Scene& scene, const math::Math& math) {
     drawn_mesh_kind = mesh_kind;
     const Matrix base = root(math);
-    part_matrices = motion.pose.matrices(math, base);
+    auto& frames = part_matrices.edit();
+    frames = motion.pose.matrices(math, base);
     const auto part_of = [this](size_t model) -> std::optional<size_t> {
         const auto found = std::find(models.begin(), models.end(), model);
         if (found == models.end()) return std::nullopt;
@@ -217,16 +218,16 @@ Status Actor::initialize_rendered(const scene::Scene& scene, const math::Math& m
 
     if (severed) {
         for (size_t i = 0; i < models.size(); ++i) {
-            if (i >= part_matrices.size()) return fail(format("Actor has no body part {}", i));
+            if (i >= frames.size()) return fail(format("Actor has no body part {}", i));
             const scene::Model& m = *MORVEK_TRY(scene_model(scene, models[i]));
             Matrix parent = base;
             if (m.parent) {
-                if (const auto j = part_of(*m.parent); j && *j < part_matrices.size())
-                    parent = part_matrices[*j];
+                if (const auto j = part_of(*m.parent); j && *j < frames.size())
+                    parent = frames[*j];
                 else if (*m.parent == 0)
                     parent = Matrix::identity();
             }
-            part_matrices[i] = Matrix::compose(parent, m.local);
+            frames[i] = Matrix::compose(parent, m.local);
         }
     }
 
@@ -235,8 +236,8 @@ Status Actor::initialize_rendered(const scene::Scene& scene, const math::Math& m
         const scene::Model& m = *MORVEK_TRY(scene_model(scene, w->model));
         if (!m.parent) continue;
         const auto j = part_of(*m.parent);
-        if (!j || *j >= part_matrices.size()) continue;
-        w->offset = Matrix::compose(part_matrices[*j], m.local);
+        if (!j || *j >= frames.size()) continue;
+        w->offset = Matrix::compose(frames[*j], m.local);
     }
     return {};
 }

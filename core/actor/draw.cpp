@@ -78,7 +78,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         const auto found = bodies.find(mesh_kind);
         if (found == bodies.end()) return fail("Missing actor model");
         const auto& parts = found->second;
-        if (part_matrices.size() < models.size()) part_matrices.resize(models.size());
+        if (part_matrices->size() < models.size()) part_matrices.edit().resize(models.size());
         // The scene models of the parts and the weapons asked for together:
         // read in turn, each frame would wait for its own.
         const auto fetch = [&scene](size_t m) {
@@ -104,13 +104,13 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         bool whole = counts != nullptr && models.size() <= kWholeBodyParts;
         const auto count_parts = [&]() -> Status {
             if (counts) {
-                record.bytes += MORVEK_TRY(counts->parts_tmd(parts, {counted.data(), n}, part_matrices, view, fog));
+                record.bytes += MORVEK_TRY(counts->parts_tmd(parts, {counted.data(), n}, *part_matrices, view, fog));
                 n = 0;
                 return {};
             }
             for (size_t k = 0; k < n; ++k) {
                 const size_t i = counted[k];
-                record.bytes += MORVEK_TRY(count(parts[i].geometry.front(), part_matrices[i], fog));
+                record.bytes += MORVEK_TRY(count(parts[i].geometry.front(), (*part_matrices)[i], fog));
             }
             n = 0;
             return {};
@@ -136,8 +136,10 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
             }
             // Copied out once and stored from registers: read back from the
             // list, each frame would wait on the stores just made.
+            // Kept where it did not move, so that the matrices' stamp
+            // holds for a body standing still.
             const Matrix frame = **world;
-            part_matrices[i] = frame;
+            if (!((*part_matrices)[i] == frame)) part_matrices.edit()[i] = frame;
             if (i < kMaskBits) render_mask |= 1u << i;
             if (i < parts.size() && !parts[i].geometry.empty()) {
                 if (n == counted.size()) {
@@ -189,8 +191,9 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
     for (size_t k = 0; k < held_count; ++k) record.bytes += MORVEK_TRY(count(*held_geometry[k], *held_frame[k], fog));
     MORVEK_TRY(std::move(in_hand));
 
-    for (auto& trail : trails)
-        if (trail) record.bytes += MORVEK_TRY(trail->draw(scene, view, true));
+    if (trails[0] || trails[1])
+        for (auto& trail : trails.edit())
+            if (trail) record.bytes += MORVEK_TRY(trail->draw(scene, view, true));
     return {};
 }
 

@@ -60,7 +60,7 @@ bool plays_unarmed_attack(const Actor& a) {
 }
 
 std::optional<size_t> paired_clip(const Actor& a, uint16_t action) {
-    for (const auto& [act, clip] : a.motion_table)
+    for (const auto& [act, clip] : *a.motion_table)
         if (code(act) == action) return clip;
     return std::nullopt;
 }

@@ -13,7 +13,7 @@ namespace checks {
 bool occupied(const roster::Roster& roster, size_t slot) { return roster.get(slot) != nullptr; }
 
 bool clips_inside(const actor::Actor& a, size_t clips) {
-    for (const auto& [motion, clip] : a.motion_table)
+    for (const auto& [motion, clip] : *a.motion_table)
         if (clip >= clips) return false;
     if (a.sheathing) {
         const auto& m = a.sheathing->motions;

@@ -18,6 +18,7 @@
 #include "assets/codec.h"
 #include "assets/frozen.h"
 #include "assets/stamped_list.h"
+#include "assets/tracked.h"
 
 namespace {
 
@@ -1179,6 +1180,70 @@ TEST(FrameWriter, AStampedListCopiesAnElementUnreadOnlyWhileItsStampHolds) {
             list[2].c += 1;
             frames.memo.value(list);
             if (!c.copied || verify) EXPECT_EQ(frames.frame.bytes, codec::encode(list)) << what << ", the frame after";
+        }
+    }
+}
+
+// A record with fields that keep stamps of their own: a list of plain
+// records, whose place the copy carries along, and a record holding lists.
+// `tick` changes every frame, so the record is walked; past 127 its form
+// grows a byte and moves every form after it.
+struct Tracking {
+    uint16_t tick = 120;
+    morvek_assets::Tracked<std::vector<Plate>> plates;
+    morvek_assets::Tracked<Inner> inner;
+
+    MORVEK_FIELDS(tick, plates, inner)
+    bool operator==(const Tracking&) const = default;
+};
+
+// Each way to reach a tracked field between two frames. Where its stamp
+// held, the frame copies its previous form unread (a write behind the
+// holder's back stays unseen); the frames after it, with the field changed
+// again, are the value's form.
+TEST(FrameWriter, ATrackedFieldIsCopiedUnreadOnlyWhileItsStampHolds) {
+    using List = std::vector<Plate>;
+    struct Case {
+        const char* name;
+        std::function<void(Tracking&, morvek_assets::Tracked<List>& spare)> change;
+        bool copied;  // the plates' previous form, unread
+    };
+    const std::vector<Case> cases = {
+        {"untouched", [](Tracking&, auto&) {}, true},
+        {"read through the holder", [](Tracking& t, auto&) { EXPECT_EQ(t.plates[0].a, 7); }, true},
+        {"the field beside it edited", [](Tracking& t, auto&) { t.inner.edit().kind += 1; }, true},
+        {"through edit", [](Tracking& t, auto&) { t.plates.edit()[0].a += 1; }, false},
+        {"grown through edit", [](Tracking& t, auto&) { t.plates.edit().emplace_back(); }, false},
+        {"assigned a value", [](Tracking& t, auto&) { t.plates = List(2); }, false},
+        {"assigned an equal holder", [](Tracking& t, auto&) { t.plates = morvek_assets::Tracked<List>(*t.plates); }, false},
+        {"swapped with a holder made before the frame", [](Tracking& t, auto& spare) { std::swap(t.plates, spare); }, false},
+    };
+    for (const auto& c : cases) {
+        for (const bool verify : {false, true}) {
+            const std::string what = std::string(c.name) + (verify ? ", checked" : "");
+            morvek_assets::Tracked<List> spare = List(3);
+            Tracking t;
+            t.plates = List(3);
+            t.plates.edit()[0].a = 7;
+            t.inner.edit().elements.resize(2);
+            Frames frames;
+            const Verifying verifying(verify);
+            for (int frame = 0; frame < 3; ++frame) {
+                frames.memo.value(t);
+                frames.next();
+                t.tick += 3;
+            }
+            c.change(t, spare);
+            expect_unseen_write(frames, t, [&] { unseen(*t.plates)[0].c += 5; }, c.copied, verify, what);
+            if (c.copied && !verify) unseen(*t.plates)[0].c -= 5;
+            for (int after = 0; after < 3; ++after) {
+                frames.next();
+                t.tick += 3;
+                if (after == 1) t.plates.edit().back().b[1] += 2;
+                if (after == 2) t.inner.edit().elements.pop_back();
+                frames.memo.value(t);
+                EXPECT_EQ(frames.frame.bytes, codec::encode(t)) << what << ", frame " << after << " after";
+            }
         }
     }
 }

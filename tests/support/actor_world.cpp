@@ -53,7 +53,7 @@ actor::Actor full_actor(size_t parts) {
         a.models.push_back(10 + i);
         Matrix m;
         m.translation = {int32_t(i), int32_t(-100 * i), 7};
-        a.part_matrices.push_back(m);
+        a.part_matrices.edit().push_back(m);
     }
     a.render_mask = 0x000F'F00F;
     a.draw_fog = true;

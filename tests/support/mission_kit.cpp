@@ -1205,10 +1205,10 @@ morvek_core::game::Game posed_game() {
         a.mesh_kind = a.drawn_mesh_kind = kPosedModels[m];
         a.attribute = 0;
         a.models.clear();
-        a.part_matrices.clear();
+        a.part_matrices.edit().clear();
         for (size_t k = 0; k < 5; ++k) {
             a.models.push_back(root());
-            a.part_matrices.push_back(Matrix{morvek_core::math::kIdentityRotation,
+            a.part_matrices.edit().push_back(Matrix{morvek_core::math::kIdentityRotation,
                                              {int32_t(1000 * (m + 1) + 10 * k), int32_t(k), 0}});
         }
         a.render_mask = 0x1F;
@@ -1322,7 +1322,7 @@ morvek_core::game::Game effects_game() {
     }
     trail.count = 4;
     trail.depth = 200;
-    g.roster.get_mut(g.player)->trails[0] = trail;
+    g.roster.get_mut(g.player)->trails.edit()[0] = trail;
 
     morvek_assets::texture::Image picture{0x10, 0x20, {0, 0}, 16, 16};
     g.hud.sprites = {morvek_core::hud::Sprite::make(picture, {-100, -80}),

@@ -66,7 +66,7 @@ void set_planar(Actor& a, const math::Vector3<int16_t>& v) {
 }
 
 bool has_own_clip(const Actor& a, uint16_t action) {
-    return a.imported_moveset && std::any_of(a.motion_table.begin(), a.motion_table.end(),
+    return a.imported_moveset && std::any_of(a.motion_table->begin(), a.motion_table->end(),
                                              [action](const auto& p) { return code(p.first) == action; });
 }
 

@@ -171,7 +171,7 @@ RenderedActor rendered_actor(const morvek_core::game::Game& game, const morvek_c
 
 std::vector<morvek_core::math::Matrix> rendered_matrices(const morvek_core::actor::Actor& actor, bool presented,
                                                          const interpolation::Frame* frame) {
-    std::vector<morvek_core::math::Matrix> out = actor.part_matrices;
+    std::vector<morvek_core::math::Matrix> out = *actor.part_matrices;
     if (!frame) return out;
     for (size_t i = 0; i < out.size() && i < actor.models.size(); ++i)
         out[i] = interpolation::Frame::transform(

@@ -133,14 +133,14 @@ TEST(Actor, CloneSharesNothing) {
     EXPECT_EQ(copy, source);
 
     source.models.erase(source.models.begin() + 2);
-    source.part_matrices.pop_back();
-    source.motion_table.erase(source.motion_table.begin());
+    source.part_matrices.edit().pop_back();
+    source.motion_table.edit().erase(source.motion_table.edit().begin());
     source.patrol->points.pop_back();
     source.sheathing->attacks.erase(source.sheathing->attacks.begin());
-    source.trails[0]->count = 0;
+    source.trails.edit()[0]->count = 0;
     EXPECT_EQ(copy, before);
     EXPECT_EQ(copy.models.size(), 8u);
-    EXPECT_EQ(copy.motion_table.front(), (std::pair<int16_t, size_t>{0x0703, 50}));
+    EXPECT_EQ(copy.motion_table->front(), (std::pair<int16_t, size_t>{0x0703, 50}));
     EXPECT_EQ(copy.patrol->points.size(), 4u);
     EXPECT_EQ(copy.sheathing->attacks.size(), 2u);
 }

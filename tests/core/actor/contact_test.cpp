@@ -715,7 +715,7 @@ TEST(PrepareDraw, BodyPartsAddTheBytesOfTheirFirstGeometry) {
     // A hidden part keeps its matrix and costs nothing; without the check
     // the stored fog flag is used.
     g.world.scene.models[a.models[3]].flags |= visibility::option::kHidden;
-    a.part_matrices[3] = Matrix::identity();
+    a.part_matrices.edit()[3] = Matrix::identity();
     a.draw_fog = far;
     g.world.drawing.bytes = 0;
     ASSERT_TRUE(a.prepare_draw(g.world.scene, g.world.camera.view, false, g.world.drawing, g.world.assets).ok());
@@ -724,7 +724,7 @@ TEST(PrepareDraw, BodyPartsAddTheBytesOfTheirFirstGeometry) {
     EXPECT_EQ(a.part_matrices[3], Matrix::identity());
 
     // A stored actor with fewer matrices than parts gets one for each.
-    a.part_matrices.resize(4);
+    a.part_matrices.edit().resize(4);
     ASSERT_TRUE(a.prepare_draw(g.world.scene, g.world.camera.view, false, g.world.drawing, g.world.assets).ok());
     ASSERT_EQ(a.part_matrices.size(), 15u);
     EXPECT_EQ(a.part_matrices[14], g.world.scene.world(a.models[14]).value());
@@ -889,7 +889,7 @@ TEST(PrepareDraw, TrailsGrowToNinePoints) {
         EXPECT_EQ(g.world.drawing.bytes, 52 * (count - 1)) << n;  // the humanoid's parts have no geometry
     }
     for (size_t left = 8; left > 0; --left) {
-        EXPECT_EQ(a.trails[0]->draw(g.world.scene, g.world.camera.view, false).value(), 52 * (left - 1));
+        EXPECT_EQ(a.trails.edit()[0]->draw(g.world.scene, g.world.camera.view, false).value(), 52 * (left - 1));
         EXPECT_EQ(a.trails[0]->count, left);
     }
 

@@ -216,7 +216,7 @@ TEST(GameState, StatesBreakingTheGamesInvariantsAreRefused) {
         {"Saved game plays a clip it lacks",
          [](Game& g) { g.walking = walking::State{g.assets.clips().size(), false}; }},
         {"Saved game plays a clip it lacks",
-         [](Game& g) { g.player_actor().motion_table.emplace_back(0x0100, g.assets.clips().size()); }},
+         [](Game& g) { g.player_actor().motion_table.edit().emplace_back(0x0100, g.assets.clips().size()); }},
         {"Saved game names an actor definition it lacks",
          [](Game& g) { g.player_actor().definition = g.assets.characters.size(); }},
         {"Saved game names an actor definition it lacks",

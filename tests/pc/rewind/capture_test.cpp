@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "assets/change_stamp.h"
@@ -223,6 +224,13 @@ TEST(RewindRecorder, TheKitGamesStateRebuildsToItsPayload) {
 // A frame of the kit game between updates, recorded into the history
 // (whose newest frame the next one is taken against) and read back: the
 // bytes are the live state's own and the actors in them the running ones.
+// The stamps checked while it lives, or left unchecked: a checked frame
+// writes what a stamp says is unchanged and counts a differing form.
+struct CheckedStamps {
+    explicit CheckedStamps(bool on) { morvek_assets::checkpoint::memo::verify_stamps = on; }
+    ~CheckedStamps() { morvek_assets::checkpoint::memo::verify_stamps = false; }
+};
+
 void expect_frame_is_the_game(History& history, const window::savestate::LiveState& live,
                               const morvek_core::game::Game& game, const std::string& what) {
     history.recorder.begin();
@@ -234,6 +242,20 @@ void expect_frame_is_the_game(History& history, const window::savestate::LiveSta
     EXPECT_TRUE(read->game.roster == game.roster) << what;
     const uint64_t tick = history.entries.empty() ? 1 : history.entries.back().tick + 1;
     ASSERT_TRUE(history.push(tick, 30, std::move(frame), std::nullopt).ok()) << what;
+}
+
+// Runs `run(c, what, game, live, history)` for each case on a fresh kit
+// game, with its stamps unchecked and then checked.
+template <class Case, class Run>
+void each_case_on_the_kit(const std::vector<Case>& cases, Run&& run) {
+    for (const bool verify : {false, true})
+        for (const Case& c : cases) {
+            const CheckedStamps checked(verify);
+            morvek_core::game::Game game = morvek_test::MissionKit::shared();
+            window::savestate::LiveState live{std::cref(game), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
+            History history;
+            run(c, std::string(c.name) + (verify ? ", checked" : ""), game, live, history);
+        }
 }
 
 // Each way an actor is written between two frames while the roster is
@@ -477,6 +499,112 @@ TEST(RewindRecorder, EveryWriterOfAnEffectSlotIsSeenByTheNextFrame) {
     }
 }
 
+// Each way an actor's fields with stamps of their own (its parts' matrices,
+// its motion table, its trails) are written between two frames, with the stamps
+// unchecked and checked: the update before leaves them, so the frames
+// before copy them unread; the next frame and the one after show the
+// change, and no stamp is missed.
+TEST(RewindRecorder, EveryWriterOfAnActorsTrackedFieldIsSeenByTheNextFrame) {
+    using morvek_core::actor::Actor;
+    using morvek_core::game::Game;
+    using morvek_core::math::Matrix;
+    namespace memo = morvek_assets::checkpoint::memo;
+    constexpr size_t kGuard = 1;
+    struct Case {
+        const char* name;
+        std::function<Status(Game&)> write;
+    };
+    const auto guard = [](Game& g) -> Actor& { return *g.roster.slots[kGuard]; };
+    const std::vector<Case> cases = {
+        {"a part's matrix through edit",
+         [&](Game& g) -> Status {
+             guard(g).part_matrices.edit()[0].translation.x += 40;
+             return {};
+         }},
+        {"the matrices shortened",
+         [&](Game& g) -> Status {
+             guard(g).part_matrices.edit().pop_back();
+             return {};
+         }},
+        {"the matrices assigned another actor's",
+         [&](Game& g) -> Status {
+             guard(g).part_matrices = std::as_const(g).roster.get(g.player)->part_matrices;
+             return {};
+         }},
+        {"the matrices made again after a turn",
+         [&](Game& g) -> Status {
+             Actor& a = guard(g);
+             a.rotation[1] = int16_t(a.rotation[1] + 1024);
+             return a.initialize_rendered(g.scene, g.math);
+         }},
+        {"the guard moved and drawn by an update",
+         [&](Game& g) -> Status {
+             auto at = g.roster.get(kGuard)->position;
+             at.x += 300;
+             MORVEK_TRY(g.move_actor(kGuard, at, 512, false));
+             return g.step(0);
+         }},
+        {"the whole actor assigned the player's",
+         [&](Game& g) -> Status {
+             guard(g) = std::as_const(g).roster.get(g.player)->clone();
+             guard(g).id = kGuard;
+             return {};
+         }},
+        {"two actors swapped",
+         [&](Game& g) -> Status {
+             std::swap(g.roster.slots[kGuard], g.roster.slots[kGuard + 1]);
+             std::swap(g.roster.slots[kGuard]->id, g.roster.slots[kGuard + 1]->id);
+             return {};
+         }},
+        {"the motion table assigned",
+         [&](Game& g) -> Status {
+             guard(g).motion_table = std::vector<std::pair<int16_t, size_t>>{{0x0100, 0}};
+             return {};
+         }},
+        {"a motion added to the table",
+         [&](Game& g) -> Status {
+             guard(g).motion_table.edit().emplace_back(0x0703, 1);
+             return {};
+         }},
+        {"a trail made",
+         [&](Game& g) -> Status {
+             morvek_core::actor::trail::Trail trail;
+             trail.model = guard(g).models[0];
+             trail.count = 1;
+             guard(g).trails.edit()[1] = trail;
+             return {};
+         }},
+    };
+    each_case_on_the_kit(cases, [&](const Case& c, const std::string& what, Game& game,
+                                    const window::savestate::LiveState& live, History& history) {
+        const uint64_t missed = memo::missed_stamps;
+        const auto stamps = [&] {
+            const Actor& a = *std::as_const(game).roster.get(kGuard);
+            return std::tuple(a.part_matrices.change_stamp().stamp, a.motion_table.change_stamp().stamp,
+                              a.trails.change_stamp().stamp);
+        };
+        const auto first = stamps();
+        for (int frame = 0; frame < 3; ++frame) {
+            ASSERT_TRUE(game.step(0).ok());
+            expect_frame_is_the_game(history, live, game, what + ", before");
+        }
+        // The standing guard's fields kept their stamps through the
+        // updates, so the frames before copied them unread.
+        ASSERT_EQ(stamps(), first) << what;
+        const Game before = game;
+        const Status written = c.write(game);
+        ASSERT_TRUE(written.ok()) << what << ": " << written.error();
+        const auto tracked = [](const Game& g, size_t i) {
+            const Actor* a = g.roster.get(i);
+            return std::tuple(*a->part_matrices, *a->motion_table, *a->trails);
+        };
+        ASSERT_NE(tracked(game, kGuard), tracked(before, kGuard)) << what << " wrote nothing";
+        expect_frame_is_the_game(history, live, game, what);
+        expect_frame_is_the_game(history, live, game, what + ", the frame after");
+        EXPECT_EQ(memo::missed_stamps, missed) << what;
+    });
+}
+
 // A guard's options of plain values, alone and in arrays (its trails, its
 // weapons, its draw style), filled, changed in their value, emptied with
 // the old value left in their room and refilled as they were, one step
@@ -505,15 +633,15 @@ TEST(RewindRecorder, AnActorsOptionsOfPlainValuesAreSeenByTheNextFrame) {
         return w;
     };
     const std::vector<std::pair<const char*, std::function<void(Actor&)>>> steps = {
-        {"a trail filled", [&](Actor& a) { a.trails[1] = trail(); }},
-        {"the trail's last field changed", [](Actor& a) { a.trails[1]->depth += 3; }},
-        {"the trail emptied", [](Actor& a) { a.trails[1].reset(); }},
+        {"a trail filled", [&](Actor& a) { a.trails.edit()[1] = trail(); }},
+        {"the trail's last field changed", [](Actor& a) { a.trails.edit()[1]->depth += 3; }},
+        {"the trail emptied", [](Actor& a) { a.trails.edit()[1].reset(); }},
         {"the trail refilled as it was", [&](Actor& a) {
-             a.trails[1] = trail();
-             a.trails[1]->depth += 3;
+             a.trails.edit()[1] = trail();
+             a.trails.edit()[1]->depth += 3;
          }},
         {"both trails filled", [&](Actor& a) { a.trails = {trail(), trail()}; }},
-        {"the first trail emptied", [](Actor& a) { a.trails[0].reset(); }},
+        {"the first trail emptied", [](Actor& a) { a.trails.edit()[0].reset(); }},
         {"a weapon in the last slot", [&](Actor& a) { a.weapons[4] = weapon(); }},
         {"the weapon moved to the first slot", [](Actor& a) { std::swap(a.weapons[0], a.weapons[4]); }},
         {"the weapon's grip changed", [](Actor& a) { a.weapons[0]->grip = int8_t(a.weapons[0]->grip + 1); }},
@@ -544,6 +672,11 @@ TEST(RewindRecorder, AnActorsOptionsOfPlainValuesAreSeenByTheNextFrame) {
 // The kit game played with the stamps checked: no actor, scene model,
 // collision slot or effect slot whose stamp held through an update has a
 // form other than the previous frame's.
+// The kit game played with the stamps checked: no actor, actor's tracked
+// field (its parts' matrices, its motion table, its trails), scene model or collision
+// slot whose stamp held through an update has a form other than the
+// previous frame's. Touched actors keep some of their fields' stamps, so
+// those are checked too.
 TEST(RewindRecorder, NoUpdateWritesAnActorWithoutRenewingItsStamp) {
     morvek_core::game::Game game = morvek_test::MissionKit::shared();
     window::savestate::LiveState live{std::cref(game), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
@@ -555,8 +688,16 @@ TEST(RewindRecorder, NoUpdateWritesAnActorWithoutRenewingItsStamp) {
     const uint64_t missed = morvek_assets::checkpoint::memo::missed_stamps;
     // Walking, turning and attacking into the guards.
     const uint16_t pads[] = {0x1000, 0x1000, 0x3000, 0x0040, 0x0020, 0x0000, 0x8000, 0x0080};
+    namespace memo = morvek_assets::checkpoint::memo;
+    size_t held_in_touched = 0;
     for (int frame = 0; frame < 120; ++frame) {
+        const uint64_t epoch = memo::current_stamp();
         ASSERT_TRUE(game.step(pads[(frame / 15) % 8]).ok()) << frame;
+        for (const auto& slot : game.roster.slots)
+            if (slot && slot.change_stamp().stamp >= epoch)
+                held_in_touched += size_t(slot->part_matrices.change_stamp().stamp < epoch) +
+                                   size_t(slot->motion_table.change_stamp().stamp < epoch) +
+                                   size_t(slot->trails.change_stamp().stamp < epoch);
         history.recorder.begin();
         ASSERT_TRUE(live.capture(history.recorder).ok()) << frame;
         Snapshot snapshot = history.recorder.finish().value();
@@ -564,6 +705,7 @@ TEST(RewindRecorder, NoUpdateWritesAnActorWithoutRenewingItsStamp) {
         ASSERT_TRUE(history.push(uint64_t(frame + 1), 30, std::move(snapshot), std::nullopt).ok()) << frame;
     }
     EXPECT_EQ(morvek_assets::checkpoint::memo::missed_stamps, missed);
+    EXPECT_GT(held_in_touched, 120u);
 }
 
 // Each tool and mode that writes actors between two updates (the debug
@@ -644,33 +786,23 @@ TEST(RewindRecorder, NoToolWritesAnActorWithoutRenewingItsStamp) {
              return load(g, first->decode<window::savestate::State>());
          }},
     };
-    struct Checked {
-        explicit Checked(bool on) { memo::verify_stamps = on; }
-        ~Checked() { memo::verify_stamps = false; }
-    };
-    for (const bool verify : {false, true}) {
-        for (const Case& c : cases) {
-            const std::string what = std::string(c.name) + (verify ? ", checked" : "");
-            const Checked checked(verify);
-            Game game = morvek_test::MissionKit::shared();
-            window::savestate::LiveState live{std::cref(game), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
-            History history;
-            const Game start = game;
-            expect_frame_is_the_game(history, live, game, what + ", first");
-            for (int frame = 0; frame < 3; ++frame) {
-                ASSERT_TRUE(game.step(0).ok());
-                expect_frame_is_the_game(history, live, game, what + ", before");
-            }
-            const uint64_t missed = memo::missed_stamps;
-            const morvek_core::roster::Roster before = game.roster;
-            const Status written = c.write(game, Earlier{start, history});
-            ASSERT_TRUE(written.ok()) << what << ": " << written.error();
-            ASSERT_FALSE(game.roster == before) << what << " wrote no actor";
-            expect_frame_is_the_game(history, live, game, what);
-            expect_frame_is_the_game(history, live, game, what + ", the frame after");
-            EXPECT_EQ(memo::missed_stamps, missed) << what;
+    each_case_on_the_kit(cases, [&](const Case& c, const std::string& what, Game& game,
+                                    const window::savestate::LiveState& live, History& history) {
+        const Game start = game;
+        expect_frame_is_the_game(history, live, game, what + ", first");
+        for (int frame = 0; frame < 3; ++frame) {
+            ASSERT_TRUE(game.step(0).ok());
+            expect_frame_is_the_game(history, live, game, what + ", before");
         }
-    }
+        const uint64_t missed = memo::missed_stamps;
+        const morvek_core::roster::Roster before = game.roster;
+        const Status written = c.write(game, Earlier{start, history});
+        ASSERT_TRUE(written.ok()) << what << ": " << written.error();
+        ASSERT_FALSE(game.roster == before) << what << " wrote no actor";
+        expect_frame_is_the_game(history, live, game, what);
+        expect_frame_is_the_game(history, live, game, what + ", the frame after");
+        EXPECT_EQ(memo::missed_stamps, missed) << what;
+    });
 }
 
 using morvek_assets::texture::kVramWords;

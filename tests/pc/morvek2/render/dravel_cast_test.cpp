@@ -171,7 +171,7 @@ TEST_F(Morvek2DravelCast, TheWalkDrawsTheCastInItsBodyAndTwoActorsShareItsSkinIn
     auto& game = director().game;
     for (size_t i : {bound[0], bound[1]}) actor(i).attribute &= uint16_t(~0x80);
     // Apart, so the two actors' poses differ.
-    for (auto& m : actor(bound[1]).part_matrices) m.translation.y += 777;
+    for (auto& m : actor(bound[1]).part_matrices.edit()) m.translation.y += 777;
     game.visible_actors = {game.player, bound[0], bound[1]};
     auto made = cast();
     ASSERT_TRUE(made.ok()) << made.error();

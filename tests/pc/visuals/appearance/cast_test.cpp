@@ -100,7 +100,7 @@ TEST(CastFrame, DrawsACastActorsBodyPartsInItsBodyAndKeepsThePose) {
     // The actor moves after its first part was drawn: the visit keeps the
     // pose it computed.
     // (The base follows the first part's matrix.)
-    d.game.roster.get_mut(d.second)->part_matrices[0].translation.x += 5000;
+    d.game.roster.get_mut(d.second)->part_matrices.edit()[0].translation.x += 5000;
     ASSERT_TRUE(frame.visit(d.part(d.second, 1), nullptr, record));
     EXPECT_EQ(seen.back().matrix, posed[1]);
     EXPECT_EQ(seen.back().geometry, look.parts[1].geometry.data());
@@ -130,7 +130,7 @@ TEST(CastFrame, DrawsACastActorsBodyPartsInItsBodyAndKeepsThePose) {
 TEST(CastFrame, ASharedBodysSkinFollowsTheActorWhosePartsAreDrawn) {
     Dressed d;
     // Apart, so the two poses differ.
-    for (auto& m : d.game.roster.get_mut(d.third)->part_matrices) m.translation.y += 777;
+    for (auto& m : d.game.roster.get_mut(d.third)->part_matrices.edit()) m.translation.y += 777;
     const auto& skin = *d.cast.appearances[0].meshes.pose;
     const auto none = [](const ip::Part&, morvek_pc::render_mesh::Geometries, const Matrix&) {};
     cast::CastFrame frame(d.cast, d.game, nullptr, false);

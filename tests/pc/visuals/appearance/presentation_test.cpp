@@ -246,7 +246,7 @@ TEST(Offsets, DisplacementsByNodeForABodyOfTheModelsShape) {
     chain[1].parent = 0;
     chain[2].parent = 1;
     game.assets.models = models;
-    game.roster.get_mut(game.player)->part_matrices[0].rotation = kTurnZ;
+    game.roster.get_mut(game.player)->part_matrices.edit()[0].rotation = kTurnZ;
     const auto& player = *game.roster.get(game.player);
     const auto& model = game.assets.character_models().at(player.drawn_mesh_kind);
     ASSERT_GE(player.models.size(), 3u);

@@ -594,7 +594,7 @@ TEST(PartVisitPlayer, StatesReadBackFromASaveFileDrawWithoutFaults) {
         {"a model the mission lacks",
          [](morvek_core::game::Game& g) { g.roster.get_mut(g.player)->drawn_mesh_kind = 4321; }, "", false, 15},
         {"body-part matrices cut short",
-         [](morvek_core::game::Game& g) { g.roster.get_mut(g.player)->part_matrices.resize(2); }, "", true, 2},
+         [](morvek_core::game::Game& g) { g.roster.get_mut(g.player)->part_matrices.edit().resize(2); }, "", true, 2},
         {"a player index past the roster", [](morvek_core::game::Game& g) { g.player = g.roster.slots.size() + 3; },
          "Cannot decode this savestate: Saved game breaks its roster", false, 0},
         {"an empty player slot", [](morvek_core::game::Game& g) { g.roster.slots[g.player].reset(); },
