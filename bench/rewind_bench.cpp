@@ -147,6 +147,30 @@ void BM_RewindRecordStanding(benchmark::State& state) {
 }
 BENCHMARK(BM_RewindRecordStanding)->Arg(1)->Arg(0)->Iterations(1200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The record that first meets every band of the video memory unchanged
+// after the whole image was written (a stage's pictures loading): it makes
+// each band's form. Per iteration the image is written over, one update
+// recorded with its bands raw, then the update whose record is timed.
+void BM_RewindBandForms(benchmark::State& state) {
+    Game game = standing_game();
+    History history;
+    for (auto _ : state) {
+        (void)game.assets.vram.pixels.all();
+        auto status = game.step(0);
+        if (status.ok()) status = record(history, game);
+        if (status.ok()) status = game.step(0);
+        const double before = now_us();
+        if (status.ok()) status = record(history, game);
+        const double after = now_us();
+        if (!status.ok()) {
+            state.SkipWithError(status.error().c_str());
+            return;
+        }
+        state.SetIterationTime((after - before) / 1e6);
+    }
+}
+BENCHMARK(BM_RewindBandForms)->Iterations(60)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 // A history of 30 seconds of the standing run.
 History full_history(benchmark::State& state) {
     Game game = standing_game();

@@ -170,12 +170,11 @@ Status Recorder::stamped_words(std::span<const uint16_t> words, const Stamps& st
             continue;
         }
         if (!kept.resource) {
-            std::vector<uint8_t> form;
-            form.reserve(3 * piece.size());
-            for (uint32_t w : piece) {
-                for (; w >= 0x80; w >>= 7) form.push_back(uint8_t(w) | 0x80);
-                form.push_back(uint8_t(w));
-            }
+            // Three bytes a word at most, and the room the word writer
+            // may store past the form.
+            std::vector<uint8_t> form(3 * piece.size() + morvek_assets::checkpoint::memo::kSlack);
+            form.resize(size_t(morvek_assets::checkpoint::memo::put_words(form.data(), piece.data(), piece.size()) -
+                               form.data()));
             kept.resource = std::make_shared<const Resource>(Resource::create(std::move(form), true));
         }
         kept.raw_at = kNowhere;

@@ -1050,6 +1050,41 @@ TEST(RewindRecorder, RowsUnwrittenSinceTheFrameBeforeRebuildExactly) {
     }
 }
 
+// A band met unchanged is referred to by a form made of its words, eight
+// at a time where they fit: the form must be the words' own for each
+// length a word's form takes (one to three bytes, the edges of each), with
+// every value in every lane of the eight, runs that stop short of eight and
+// a last band shorter than the others.
+TEST(RewindRecorder, AnUnchangedBandsFormIsItsWordsForm) {
+    const std::vector<uint16_t> edges = {0, 1, 0x7F, 0x80, 0x3FFF, 0x4000, 0xFFFF, 0x100, 0x7FFF, 0x8000, 0x2000};
+    for (const size_t band : {size_t(3), size_t(8), size_t(11), size_t(16), size_t(40)}) {
+        for (size_t shift = 0; shift < 8; ++shift) {
+            for (const bool long_ones : {false, true}) {
+                // Values of one or two bytes only, so that the eight go
+                // together, or with the three-byte ones among them.
+                std::vector<uint16_t> words(37);
+                for (size_t i = 0; i < words.size(); ++i) {
+                    const uint16_t edge = edges[(i + shift) % edges.size()];
+                    words[i] = long_ones || edge < 0x4000 ? edge : uint16_t(edge & 0x3FFF);
+                }
+                const std::vector<uint64_t> band_stamps((words.size() + band - 1) / band, 7);
+                const morvek_assets::checkpoint::Capture::Stamps stamps{band, band_stamps, 0, {}};
+                const std::vector<uint8_t> want =
+                    flat_bytes([&](auto& c) { return c.stamped_words(words, stamps); });
+                capture::Recorder recorder;
+                for (int frame = 0; frame < 3; ++frame) {
+                    recorder.begin();
+                    ASSERT_TRUE(recorder.stamped_words(words, stamps).ok());
+                    const Snapshot made = recorder.finish().value();
+                    EXPECT_EQ(made.bytes().value(), want) << band << " " << shift << " " << long_ones << " " << frame;
+                    // From the second frame on, every band is a form.
+                    if (frame > 0) EXPECT_FALSE(resources(made).empty());
+                }
+            }
+        }
+    }
+}
+
 // An unchanged image costs its frame no words: the data holds the lists
 // alone, while a band written every frame goes in raw each time.
 TEST(RewindRecorder, OnlyTheBandsWrittenSinceTheFrameBeforeEnterTheData) {
