@@ -183,8 +183,8 @@ std::string help_text() {
 }
 
 std::string play_help() {
-    return "morvek-pc play [DISC] [--quick] [--morvek2 DISC]... [--record DIRECTORY]\n"
-           "DISC may be a CUE, a disc folder, a ZIP or a compressed TAR. --morvek2 can be repeated to connect both "
+    return "morvek-pc play [DISC] [OPTIONS] [--quick] [--morvek2 DISC]... [--record DIRECTORY]\n"
+           "DISC may be a CUE, a disc folder, a ZIP or a compressed TAR, before the options or among them. --morvek2 can be repeated to connect both "
            "the European and the Japanese Morvek 2 disc; their paths are remembered, and F6 selects missions of "
            "the main game or either imported edition's areas.\n"
            "Without DISC the last verified disc is reused if available, else a file picker opens. The BIN files "

@@ -18,6 +18,15 @@ std::optional<fs::path> user_profile(storage::UserFile file) {
     return *path;
 }
 
+// A variable that names a profile which is not there: the shipped
+// profile's message would otherwise name only the shipped file.
+std::string missing_named(storage::UserFile file) {
+    const std::optional<fs::path> named = storage::path_variable(file.variable());
+    std::error_code ec;
+    if (!named || fs::exists(*named, ec)) return {};
+    return "; " + std::string(file.variable()) + " names " + named->string() + ", which does not exist";
+}
+
 // Where no edition can be verified, the message says how to record one.
 constexpr std::string_view kMorvek2Hint = "; to play your own copy, record its profile with: ";
 
@@ -37,6 +46,7 @@ morvek_assets::Result<morvek_assets::game::BuildProfile> supported_build() {
     // The program's own digests come first; one the user recorded stands in
     // while it has none.
     if (const auto user = user_profile(storage::UserFile::Profile)) return morvek_assets::game::BuildProfile::load(*user);
+    if (shipped.ok()) shipped->origin += missing_named(storage::UserFile::Profile);
     return shipped;
 }
 
@@ -53,6 +63,7 @@ morvek_assets::Result<morvek_assets::morvek2::BuildProfile> morvek2_supported_bu
         for (const auto edition : {morvek_assets::morvek2::edition::Edition::Europe,
                                    morvek_assets::morvek2::edition::Edition::Japan})
             if (shipped->proof(edition).executable_digest) chosen.proof(edition) = shipped->proof(edition);
+    if (!user) chosen.origin += missing_named(storage::UserFile::M2Profile);
     if (!chosen.europe.executable_digest || !chosen.japan.executable_digest)
         chosen.origin += std::string(kMorvek2Hint) + profile::save_command(std::nullopt);
     return chosen;

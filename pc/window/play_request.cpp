@@ -5,16 +5,19 @@ namespace morvek_pc::window {
 Result<PlayRequest> parse_play(const Args& args) {
     PlayRequest request;
     size_t i = 1;
-    if (args.size() > 1 && !args[1].starts_with("--")) {
-        request.disc = std::filesystem::path(args[1]);
-        i = 2;
-    }
     std::vector<std::string> launch;
     bool explicit_difficulty = false;
     while (i < args.size()) {
         const std::string& name = args[i];
         if (name == "--quick") {
             request.startup.quick = true;
+            ++i;
+            continue;
+        }
+        // The disc, before the options or among them (`play --quick DISC`).
+        if (!name.starts_with("--")) {
+            if (request.disc) return fail("Play accepts one DISC");
+            request.disc = std::filesystem::path(name);
             ++i;
             continue;
         }

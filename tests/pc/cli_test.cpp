@@ -188,7 +188,7 @@ TEST(Cli, HelpAndVersionRunNothing) {
     const std::vector<Case> cases = {
         {{"--help"}, "morvek-pc play [DISC] [OPTIONS] [--quick] [--morvek2 DISC]... [--record DIRECTORY]"},
         {{"--help", "x", "y"}, "morvek-pc play [DISC] [OPTIONS] [--quick] [--morvek2 DISC]... [--record DIRECTORY]"},
-        {{"play", "--help"}, "morvek-pc play [DISC] [--quick] [--morvek2 DISC]... [--record DIRECTORY]"},
+        {{"play", "--help"}, "morvek-pc play [DISC] [OPTIONS] [--quick] [--morvek2 DISC]... [--record DIRECTORY]"},
         {{"demo"}, "morvek-pc demo DISC [--clips moon,shadows,motion] [--loop | --exit] [--clean] [--mute] "
                    "[--duration SECONDS] [--catalog FILE | --studio] [--video OUTPUT.mp4] [--sound]"},
         {{"demo", "--help"}, "morvek-pc demo DISC [--clips moon,shadows,motion] [--loop | --exit] [--clean] [--mute] "
@@ -201,7 +201,7 @@ TEST(Cli, HelpAndVersionRunNothing) {
         {{"render-m2-jp", "--help", "x"}, "morvek-pc play-m2-jp MORVEK2.cue [--menu | --sequence ID] [--seed N] "
                                           "[--loadout 4:20]"},
         {{"-h"}, "morvek-pc play [DISC] [OPTIONS] [--quick] [--morvek2 DISC]... [--record DIRECTORY]"},
-        {{"play", "-h"}, "morvek-pc play [DISC] [--quick] [--morvek2 DISC]... [--record DIRECTORY]"},
+        {{"play", "-h"}, "morvek-pc play [DISC] [OPTIONS] [--quick] [--morvek2 DISC]... [--record DIRECTORY]"},
         {{"benchmark", "-h"}, "morvek-pc benchmark DISC [--preset NAME | --auto 30|60|120] [--size WIDTHxHEIGHT] "
                               "[--seconds 2..120] [--output REPORT.json] [--offscreen]"},
         {{"play-m2-jp", "-h"}, "morvek-pc play-m2-jp MORVEK2.cue [--menu | --sequence ID] [--seed N] "

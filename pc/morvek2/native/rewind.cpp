@@ -68,6 +68,13 @@ recording::NativeInput session_block(const campaign::Playback& playback) {
     return block;
 }
 
+void Rewind::clear(const campaign::Playback& playback) {
+    std::shared_ptr<FileAnswer> kept = std::move(files);
+    *this = Rewind{};
+    files = std::move(kept);
+    if (is_recorded(playback.content.kind())) tick = playback.content.tick();
+}
+
 void Rewind::observed(Content kind, const Observation& observation, const preferences::Menu& menu) {
     if (reviewing || !is_recorded(kind)) return;
     if (tick != std::numeric_limits<uint64_t>::max()) ++tick;
@@ -160,7 +167,11 @@ Outcome<> Rewind::play(bool ahead, Context& context) {
     const bool exists = std::any_of(history.entries.begin(), history.entries.end(), [&](const auto& e) {
         return ahead ? e.tick > tick : e.tick < tick;
     });
-    if (!exists) return Failure{kNoFrameThere, false};
+    if (!exists) {
+        // The quoted hint only where the history is off.
+        if (context.settings.rewind_seconds == 0) return Failure{kNoFrameThere, false};
+        return Failure{history.entries.empty() ? kNothingRecordedYet : kNoFrameThatWay, false};
+    }
     if (Outcome<> sought = seek(tick, context); !sought.ok()) return sought;
     forward = ahead;
     playing = true;

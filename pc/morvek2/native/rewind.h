@@ -52,6 +52,10 @@ inline constexpr uint8_t kViewOff = 0, kViewOn = 1, kViewUnset = 2;
 
 inline constexpr const char* kNoFrameThere =
     "No recorded frame in that direction. Enable rewind history under F1 \u2192 Simulation.";
+// With the history on: nothing recorded since it was emptied (a load, a new
+// area), or no frame on that side of the one shown.
+inline constexpr const char* kNothingRecordedYet = "No rewind state recorded yet";
+inline constexpr const char* kNoFrameThatWay = "No recorded frame in that direction";
 inline constexpr const char* kImportTitle = "Import native M2 rewind recording";
 // The proposed name of an export starts so.
 inline constexpr const char* kExportStem = "morvek2-jp-rewind";
@@ -123,11 +127,9 @@ struct Rewind {
     // kept by `clear`, so a job's answer still reaches the player.
     std::shared_ptr<FileAnswer> files;
 
-    void clear() {
-        std::shared_ptr<FileAnswer> kept = std::move(files);
-        *this = Rewind{};
-        files = std::move(kept);
-    }
+    // Everything recorded dropped, the count taken up at the game's own tick
+    // so that the timeline keeps showing the ticks the game shows.
+    void clear(const campaign::Playback& playback);
 
     // After a gameplay or cutscene update, outside review: the tick and its
     // input record.

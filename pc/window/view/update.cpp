@@ -93,8 +93,23 @@ std::string continue_text(bool circle_confirm) {
     return morvek_assets::format("Enter / {} / Start: continue", circle_confirm ? "East" : "South");
 }
 
-std::string window_title(std::optional<float> preview, uint64_t tick, int16_t health, int16_t motion) {
+std::string window_title(std::optional<float> preview, const campaign::Screen& screen, uint64_t tick, int16_t health,
+                         int16_t motion) {
     if (preview) return kStudioTitle;
+    // Empty in a mission, where the game is what is shown.
+    struct Caption {
+        std::string_view operator()(const campaign::screen::Frontend&) const { return "menus"; }
+        std::string_view operator()(const campaign::screen::Ending&) const { return "ending"; }
+        std::string_view operator()(const campaign::screen::Launcher&) const { return "quick launcher"; }
+        std::string_view operator()(const campaign::screen::Inventory&) const { return "item shop"; }
+        std::string_view operator()(const campaign::screen::Playing&) const { return {}; }
+        std::string_view operator()(const campaign::screen::DeathHold&) const { return {}; }
+        std::string_view operator()(const campaign::screen::Results&) const { return "results"; }
+        std::string_view operator()(const campaign::screen::GameOver&) const { return "game over"; }
+        std::string_view operator()(const campaign::screen::Complete&) const { return "campaign complete"; }
+    };
+    if (const std::string_view shown = std::visit(Caption{}, screen); !shown.empty())
+        return morvek_assets::format("{} | {}", kTitle, shown);
     return morvek_assets::format("Morvek — gameplay preview | tick {} | HP {} | motion {:04x}", tick, health,
                                  uint16_t(motion));
 }
@@ -262,7 +277,7 @@ void View::update(const campaign::Campaign& state, const settings::Settings& set
     blood_geometry = renderer.update_effects(effects, std::move(geometry));
     const morvek_core::actor::Actor& player = game.player_actor();
     if (shared_window)
-        shared_window->set_title(window_title(preview_time, game.tick, player.health, player.motion.action));
+        shared_window->set_title(window_title(preview_time, screen, game.tick, player.health, player.motion.action));
 }
 
 }  // namespace morvek_pc::window::view

@@ -11,6 +11,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "core/math/math.h"
+#include "pc/campaign/campaign.h"
 #include "pc/debug/overlay.h"
 #include "pc/lighting/light.h"
 
@@ -67,9 +68,11 @@ bool shadows_needed(const settings::Graphics& graphics, size_t lights);
 std::string fps_text(float fps, bool fixed_step, uint64_t tick);
 // "Enter / East / Start: continue" with circle confirming, else "South".
 std::string continue_text(bool circle_confirm);
-// The studio's title while a preview time is set, else the gameplay preview
-// with the tick, the player's health and motion number.
-std::string window_title(std::optional<float> preview, uint64_t tick, int16_t health, int16_t motion);
+// The studio's title while a preview time is set; in a mission the gameplay
+// preview with the tick, the player's health and motion number; on the other
+// screens the screen shown, since the game behind them is no longer played.
+std::string window_title(std::optional<float> preview, const campaign::Screen& screen, uint64_t tick, int16_t health,
+                         int16_t motion);
 
 debug::overlay::Label label(std::string text, uint32_t anchor, std::array<float, 2> position);
 

@@ -173,6 +173,27 @@ TEST(NativeRewindRecording, TheHistoryKeepsRewindSecondsOfFrames) {
     EXPECT_EQ(rig.rewinder.history.entries.back().tick, 35u);
 }
 
+// A load empties the history; what is recorded next carries the loaded
+// game's ticks, as the panel shows them, not a count from 0.
+TEST(NativeRewindRecording, AfterAClearTheFramesCarryTheGamesTicks) {
+    Rig rig;
+    rig.updates(3);
+    // The loaded state lies further on than the rewinder counted.
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(rig.session().step(0).ok());
+    const uint64_t loaded = rig.session().world.tick;
+    ASSERT_GT(loaded, rig.rewinder.tick);
+    rig.rewinder.clear(rig.playback);
+    EXPECT_TRUE(rig.rewinder.history.entries.empty());
+    EXPECT_EQ(rig.rewinder.tick, loaded);
+    rig.updates(2);
+    EXPECT_EQ(rig.ticks(), (std::vector<uint64_t>{loaded + 1, loaded + 2}));
+    EXPECT_EQ(rig.rewinder.tick, rig.session().world.tick);
+    // Where nothing is recorded (a results screen, the title) it counts from 0.
+    rig.playback.content.value = campaign::content::Results{};
+    rig.rewinder.clear(rig.playback);
+    EXPECT_EQ(rig.rewinder.tick, 0u);
+}
+
 TEST(NativeRewindRecording, ATickAlreadyRecordedRecordsNothing) {
     Rig rig;
     rig.updates(2);
@@ -265,8 +286,7 @@ TEST(NativeRewindReview, PlayingPastEitherEndFails) {
     Rig rig;
     rig.updates(4);
     auto context = rig.context();
-    const std::string message =
-        "No recorded frame in that direction. Enable rewind history under F1 \u2192 Simulation.";
+    const std::string message = "No recorded frame in that direction";
     EXPECT_EQ(rig.rewinder.apply(PlayForward{}, context, std::nullopt).error(), message);
     ASSERT_TRUE(rig.rewinder.apply(Seek{1}, context, std::nullopt).ok());
     EXPECT_EQ(rig.rewinder.apply(PlayBackward{}, context, std::nullopt).error(), message);
@@ -278,6 +298,30 @@ TEST(NativeRewindReview, PlayingPastEitherEndFails) {
     EXPECT_EQ(rig.menu.tools.debug.rewind_view.direction, debug::RewindView::kForward);
     ASSERT_TRUE(rig.rewinder.apply(PlayBackward{}, context, std::nullopt).ok());
     EXPECT_FALSE(rig.rewinder.playing);
+}
+
+// Only a player whose history is off is told to switch it on; with it on
+// and nothing recorded yet (right after a load) the message says so.
+TEST(NativeRewindReview, NoFrameToPlayIsToldByWhyThereIsNone) {
+    const struct {
+        const char* name;
+        uint16_t seconds;
+        size_t updates;
+        std::string message;
+    } cases[] = {
+        {"history off", 0, 3, "No recorded frame in that direction. Enable rewind history under F1 \u2192 Simulation."},
+        {"history on, nothing recorded", 10, 0, "No rewind state recorded yet"},
+        {"history on, one frame only", 10, 1, "No recorded frame in that direction"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.settings.rewind_seconds = c.seconds;
+        rig.updates(c.updates);
+        auto context = rig.context();
+        EXPECT_EQ(rig.rewinder.apply(PlayBackward{}, context, std::nullopt).error(), c.message);
+        EXPECT_FALSE(rig.rewinder.playing);
+    }
 }
 
 TEST(NativeRewindReview, PlaybackMovesAtTheRewindSpeed) {
@@ -329,7 +373,7 @@ TEST(NativeRewindReview, SelectOrdersTheIntervalAndTheTimelineClampsIt) {
     EXPECT_EQ(rig.menu.tools.debug.rewind_view.last, 5u);
     EXPECT_EQ(rig.menu.tools.debug.rewind_view.oldest, 1u);
     EXPECT_EQ(rig.menu.tools.debug.rewind_view.newest, 5u);
-    rig.rewinder.clear();
+    rig.rewinder.clear(rig.playback);
     rig.rewinder.sync(rig.menu);
     EXPECT_FALSE(rig.menu.tools.debug.rewind_view.present());
 }

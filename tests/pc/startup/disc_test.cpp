@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "assets/sha256.h"
 #include "pc/cli.h"
@@ -278,8 +279,43 @@ TEST(ShippedProfile, Morvek2ProfileBesideTheProgram) {
     // Without a profile of the user's either, the message says how to
     // record one.
     EXPECT_EQ(profile->not_configured().message,
-              "Morvek 2 supported-build digests are not configured: " + file.string() +
-                  "; to play your own copy, record its profile with: morvek-pc profile DISC --save");
+              "Morvek 2 supported-build digests are not configured: " + file.string() + "; MORVEK_M2_PROFILE names " +
+                  (none / "absent.json").string() +
+                  ", which does not exist; to play your own copy, record its profile with: morvek-pc profile DISC "
+                  "--save");
+}
+
+// A profile variable naming no file stands in for nothing, and the message
+// names the file it named beside the program's own.
+TEST(ShippedProfile, AVariableNamingNoFileIsNamedInTheMessage) {
+    const TempDir none;
+    const fs::path missing = none / "mine.json";
+    const fs::path data = data_folder().value();
+    const auto main_message = [] { return supported_build().value().not_configured().message; };
+    const auto second_message = [] { return morvek2_supported_build().value().not_configured().message; };
+    const struct {
+        const char* variable;
+        std::optional<fs::path> value;
+        std::function<std::string()> message;
+        std::string expected;
+    } cases[] = {
+        {"MORVEK_PROFILE", missing, main_message,
+         "Supported-build digests are not configured: " + (data / "supported-build.json").string() +
+             "; MORVEK_PROFILE names " + missing.string() + ", which does not exist"},
+        {"MORVEK_PROFILE", std::nullopt, main_message,
+         "Supported-build digests are not configured: " + (data / "supported-build.json").string()},
+        {"MORVEK_M2_PROFILE", missing, second_message,
+         "Morvek 2 supported-build digests are not configured: " + (data / "morvek2-supported-build.json").string() +
+             "; MORVEK_M2_PROFILE names " + missing.string() +
+             ", which does not exist; to play your own copy, record its profile with: morvek-pc profile DISC --save"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable);
+        // Unset, the per-user folder is an empty one.
+        const morvek_test::ScopedEnv env({{c.variable, c.value ? std::optional(c.value->string()) : std::nullopt},
+                                          {"XDG_CONFIG_HOME", none.path().string()}});
+        EXPECT_EQ(c.message(), c.expected);
+    }
 }
 
 // The first run's box on a real X server of 1280 × 800: SDL's box does not

@@ -38,6 +38,29 @@ TEST(PlayRequest, OptionWalk) {
     }
 }
 
+// The disc may stand anywhere an option may: a player types it after
+// `--quick` as readily as before it.
+TEST(PlayRequest, TheDiscAmongTheOptions) {
+    const Args forms[] = {
+        {"play", "game.cue", "--quick", "--mission", "1"},
+        {"play", "--quick", "game.cue", "--mission", "1"},
+        {"play", "--quick", "--mission", "1", "game.cue"},
+        {"play", "--mission", "1", "game.cue", "--quick"},
+    };
+    for (const Args& args : forms) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const Result<PlayRequest> r = parse_play(args);
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(r.value().disc, std::filesystem::path("game.cue"));
+        EXPECT_TRUE(r.value().startup.quick);
+        EXPECT_EQ(r.value().options.mission, 1u);
+    }
+    // A value is never the disc, whatever it looks like.
+    const PlayRequest recorded = parse_play({"play", "--record", "runs", "game.cue"}).value();
+    EXPECT_EQ(recorded.record, std::filesystem::path("runs"));
+    EXPECT_EQ(recorded.disc, std::filesystem::path("game.cue"));
+}
+
 TEST(PlayRequest, Refusals) {
     const struct {
         Args args;
@@ -49,8 +72,9 @@ TEST(PlayRequest, Refusals) {
         // The walk ends before the launch options are checked.
         {{"play", "--mission", "99", "--record", "a", "--record", "b"}, "Play accepts one --record DIRECTORY"},
         {{"play", "--mission", "99"}, "Mission must be 1–10 or training"},
-        {{"play", "x.iso", "extra"}, "Launch options require a value"},
-        {{"play", "x.iso", "extra", "1"}, "Unknown launch option extra"},
+        {{"play", "x.iso", "extra"}, "Play accepts one DISC"},
+        {{"play", "--quick", "x.iso", "--mission", "1", "y.iso"}, "Play accepts one DISC"},
+        {{"play", "x.iso", "--extra", "1"}, "Unknown launch option --extra"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

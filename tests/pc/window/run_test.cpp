@@ -59,7 +59,7 @@ TEST(PlayWindow, RunsItsLoopUntilInterruptedAndEndsWithSuccess) {
         "# A loaded machine maps the window and titles it by its first refresh late.\n"
         "for attempt in range(120):\n"
         "    found = tool('search', '--name', 'Morvek').split()\n"
-        "    if found and ' | tick ' in tool('getwindowname', found[0]): break\n"
+        "    if found and ' | ' in tool('getwindowname', found[0]): break\n"
         "    time.sleep(0.5)\n"
         "time.sleep(1)\n"
         "lines += ['window: ' + tool('getwindowname', w) for w in found]\n"
@@ -83,9 +83,9 @@ TEST(PlayWindow, RunsItsLoopUntilInterruptedAndEndsWithSuccess) {
         morvek_test::run(morvek_test::x11_script(script, {program.path().string(), kit.cue.string()}), o);
     EXPECT_EQ(r.status, 0) << r.err;
     // The help text, the line said while the programs compile, the
-    // renderer line, one 1280 x 720 window titled by the
-    // frame's refresh (the quick launcher: no update yet), drawn into until
-    // the interrupt.
+    // renderer line, one 1280 x 720 window titled by the frame's refresh
+    // with the screen it shows (the quick launcher), drawn into until the
+    // interrupt.
     const std::string help =
               "Default keyboard: WASD/arrows move, Space jump, Shift crouch, J attack, E item, Q look, Z/C item "
               "selection, M/Tab map. P pause, F5 retry, Esc inventory.\n"
@@ -97,7 +97,7 @@ TEST(PlayWindow, RunsItsLoopUntilInterruptedAndEndsWithSuccess) {
     EXPECT_TRUE(r.out.starts_with(help + "Preparing shaders\u2026\nRenderer: ")) << r.out;
     // A first run on the software renderer the test draws on takes the
     // retail look, and says why.
-    EXPECT_NE(r.out.find(" (Gl)\nwindow: Morvek — gameplay preview | tick 0 | HP 100 | motion 0501\n"
+    EXPECT_NE(r.out.find(" (Gl)\nwindow: Morvek — gameplay preview | quick launcher\n"
                          "Geometry: 1280x720\nGraphics preset Original: "),
               std::string::npos)
         << r.out;

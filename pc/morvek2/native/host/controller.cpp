@@ -149,7 +149,7 @@ void Controller::campaign_requests(preferences::Action& action, preferences::Hos
     if (action.campaign) {
         if (const Status selected = p_.menu.select_campaign(host, *action.campaign); selected.ok()) {
             p_.failure.reset();
-            p_.rewind.clear();
+            p_.rewind.clear(p_.playback);
             p_.controls.clear();
             const settings::Graphics graphics = frame_graphics(p_.settings);
             transport::Campaign steppable{p_.playback, graphics};
@@ -164,7 +164,7 @@ void Controller::campaign_requests(preferences::Action& action, preferences::Hos
     if (action.randomizer) {
         if (const Status acted = p_.menu.randomizer_action(host, *action.randomizer); acted.ok()) {
             p_.failure.reset();
-            p_.rewind.clear();
+            p_.rewind.clear(p_.playback);
             p_.paused = false;
         } else {
             p_.menu.notice(acted.error());
@@ -241,7 +241,7 @@ Status Controller::load_state() {
     const settings::Graphics graphics = frame_graphics(p_.settings);
     transport::Campaign steppable{p_.playback, graphics};
     p_.transport.restored(steppable, window_.output());
-    p_.rewind.clear();
+    p_.rewind.clear(p_.playback);
     p_.playback.action.reset();
     p_.failure.reset();
     p_.paused = true;
@@ -374,7 +374,7 @@ Status Controller::leave_failure() {
     MORVEK_TRY(p_.playback.show_title());
     p_.failure.reset();
     p_.paused = false;
-    p_.rewind.clear();
+    p_.rewind.clear(p_.playback);
     p_.controls.clear();
     const settings::Graphics graphics = frame_graphics(p_.settings);
     transport::Campaign steppable{p_.playback, graphics};
