@@ -42,6 +42,21 @@ Pixels LitFrame::draw(const glm::mat4& view_projection, const morvek_pc::rendere
     return read_texture(renderer.device, capture);
 }
 
+HudCover hud_cover(const Pixels& plain, const Pixels& shown, const Pixels& covered, std::array<uint8_t, 4> colour) {
+    HudCover out;
+    for (uint32_t y = 0; y < shown.height; ++y)
+        for (uint32_t x = 0; x < shown.width; ++x) {
+            if (shown.rgba(x, y) == plain.rgba(x, y)) {
+                out.primitive += covered.near(x, y, colour, 40) ? 1 : 0;
+                continue;
+            }
+            ++out.hud;
+            if (covered.rgba(x, y) == shown.rgba(x, y)) continue;
+            if (out.changed++ == 0) out.first = {x, y};
+        }
+    return out;
+}
+
 morvek_assets::texture::Vram stage_vram() {
     std::vector<uint16_t> checker(64 * 64), gradient(64 * 64);
     auto rgb = [](int r, int g, int b) { return uint16_t(r | (g << 5) | (b << 10)); };
@@ -102,11 +117,12 @@ glm::mat4 game_view_projection(const morvek_core::game::Game& game, morvek_pc::r
 }
 
 Pixels game_frame(const gpu::Adapter& adapter, morvek_pc::renderer::Size size, const morvek_core::game::Game& game,
-                  const morvek_pc::render_effects::Geometry* effects) {
+                  const morvek_pc::render_effects::Geometry* effects, const morvek_pc::settings::Graphics* graphics) {
     LitFrame frame(adapter, size, game.assets.vram);
-    morvek_pc::settings::Graphics graphics;
-    graphics.sky.enabled = true;
-    frame.renderer.configure(graphics);
+    morvek_pc::settings::Graphics daylit;
+    daylit.sky.enabled = true;
+    const morvek_pc::settings::Graphics& look = graphics ? *graphics : daylit;
+    frame.renderer.configure(look);
     morvek_pc::visuals::sky::Daylight day;
     day.direction = {0.35f, -0.8f, 0.45f};
     day.color = {1.0f, 0.92f, 0.8f};
@@ -115,7 +131,7 @@ Pixels game_frame(const gpu::Adapter& adapter, morvek_pc::renderer::Size size, c
     day.shade = 0.15f;
     day.day = 1.0f;
     day.sky = kKitSky;
-    frame.renderer.daylight = day;
+    if (look.sky.enabled) frame.renderer.daylight = day;
     auto stage = frame.renderer.upload(morvek_pc::render_mesh::stage(game, game.math, nullptr));
     // Every member of the roster as a presented frame draws them, not only
     // those the last update found visible.
