@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/renderer/camera.h"
+#include "pc/settings/presets.h"
 #include "pc/visuals/appearance/visit.h"
 #include "pc/visuals/mesh/characters.h"
 #include "pc/visuals/mesh/stage.h"
@@ -42,19 +43,39 @@ Pixels LitFrame::draw(const glm::mat4& view_projection, const morvek_pc::rendere
     return read_texture(renderer.device, capture);
 }
 
-HudCover hud_cover(const Pixels& plain, const Pixels& shown, const Pixels& covered, std::array<uint8_t, 4> colour) {
-    HudCover out;
+::testing::AssertionResult hud_in_front(const Pixels& plain, const Pixels& shown, const Pixels& covered,
+                                        std::array<uint8_t, 4> colour) {
+    size_t hud = 0, changed = 0, primitive = 0;
+    std::array<uint32_t, 2> first{};
     for (uint32_t y = 0; y < shown.height; ++y)
         for (uint32_t x = 0; x < shown.width; ++x) {
             if (shown.rgba(x, y) == plain.rgba(x, y)) {
-                out.primitive += covered.near(x, y, colour, 40) ? 1 : 0;
+                primitive += covered.near(x, y, colour, 40) ? 1 : 0;
                 continue;
             }
-            ++out.hud;
+            ++hud;
             if (covered.rgba(x, y) == shown.rgba(x, y)) continue;
-            if (out.changed++ == 0) out.first = {x, y};
+            if (changed++ == 0) first = {x, y};
         }
-    return out;
+    if (hud <= 100) return ::testing::AssertionFailure() << "the HUD draws " << hud << " pixels";
+    if (changed != 0)
+        return ::testing::AssertionFailure() << changed << " of the HUD's " << hud << " pixels covered, the first at "
+                                             << first[0] << ", " << first[1];
+    if (2 * primitive <= size_t(shown.width) * shown.height)
+        return ::testing::AssertionFailure() << "the primitive shows on " << primitive << " pixels";
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<std::pair<morvek_pc::settings::Graphics, std::string>> hud_looks() {
+    namespace presets = morvek_pc::settings::presets;
+    auto rainy = presets::preset(1);
+    rainy.weather.mode = morvek_pc::settings::weather::WeatherMode::Rain;
+    rainy.water.enabled = true;
+    rainy.lighting.enabled = rainy.lighting.shadows = true;
+    return {{presets::preset(0), "original"},
+            {presets::preset(11), "modern_low"},
+            {presets::preset(1), "enhanced"},
+            {rainy, "enhanced_rain"}};
 }
 
 morvek_assets::texture::Vram stage_vram() {

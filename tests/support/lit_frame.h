@@ -8,6 +8,8 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -40,16 +42,16 @@ struct LitFrame {
 
 // Three frames alike but for the HUD, drawn in `shown` and `covered` and not
 // in `plain`, and a world primitive of `colour` nearer than anything over
-// it in `covered`: the pixels the HUD draws, those of them the primitive
-// changed (the first of them), and the other pixels where `covered` shows
-// the primitive.
-struct HudCover {
-    size_t hud = 0;
-    size_t changed = 0;
-    std::array<uint32_t, 2> first{};
-    size_t primitive = 0;
-};
-HudCover hud_cover(const Pixels& plain, const Pixels& shown, const Pixels& covered, std::array<uint8_t, 4> colour);
+// the whole frame in `covered`: whether the HUD draws more than 100 pixels,
+// `covered` keeps every one of them as `shown` has it, and shows the
+// primitive on more than half of the others.
+::testing::AssertionResult hud_in_front(const Pixels& plain, const Pixels& shown, const Pixels& covered,
+                                        std::array<uint8_t, 4> colour);
+
+// The looks the HUD is checked in, by name: the retail one, a modern one
+// without post-processing, an enhanced one with it, and that one with rain,
+// water and shadows.
+std::vector<std::pair<morvek_pc::settings::Graphics, std::string>> hud_looks();
 
 // Texture memory with two 15-bit TIM pages: a 64 × 64 checker of warm and
 // cool tiles of 8 texels at page 0x101 and a 64 × 64 gradient at page

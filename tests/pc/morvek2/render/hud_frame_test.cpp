@@ -11,7 +11,6 @@
 #include "pc/morvek2/native/render/story/overlay.h"
 #include "pc/render_effects/hud_layout.h"
 #include "pc/settings/graphics.h"
-#include "pc/settings/presets.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/lit_frame.h"
 #include "tests/support/math_tables.h"
@@ -129,24 +128,14 @@ TEST_F(GlHudFrame, TheHudStandsOverTheSkyAndInFrontOfTheScene) {
 
 // The HUD and a cutscene's pictures in front of every world primitive: a
 // red world sprite nearer than anything over the whole frame, in front of
-// the stage, leaves every pixel they draw as without it and shows everywhere else, in the retail
-// look, a modern one without post-processing and an enhanced one with it,
-// and with rain, water and shadows on.
+// the stage, leaves every pixel they draw as without it and shows
+// everywhere else, in every look `hud_looks` names.
 TEST_F(GlHudFrame, ASpriteNearerThanAnythingLeavesTheHudAsItWas) {
     constexpr morvek_pc::renderer::Size kWide{320, 180};
     const auto sprites = frame_sprites();
     const auto layout = morvek_pc::render_effects::HudLayout::spread(kWide.width, kWide.height);
-    namespace presets = morvek_pc::settings::presets;
-    auto rainy = presets::preset(1);
-    rainy.weather.mode = morvek_pc::settings::weather::WeatherMode::Rain;
-    rainy.water.enabled = true;
-    rainy.lighting.enabled = rainy.lighting.shadows = true;
-    const std::pair<morvek_pc::settings::Graphics, const char*> looks[] = {
-        {presets::preset(0), "original"}, {presets::preset(11), "modern_low"}, {presets::preset(1), "enhanced"},
-        {rainy, "enhanced_rain"}};
-    for (const auto& [graphics, name] : looks) {
+    for (const auto& [graphics, name] : morvek_test::hud_looks()) {
         SCOPED_TRACE(name);
-        ASSERT_EQ(graphics.post.enabled, std::string(name).starts_with("enhanced"));
         morvek_test::LitFrame frame(adapter(), kWide, morvek_test::stage_vram());
         frame.renderer.configure(graphics);
         auto stage = frame.renderer.upload(morvek_test::synthetic_stage());
@@ -169,11 +158,8 @@ TEST_F(GlHudFrame, ASpriteNearerThanAnythingLeavesTheHudAsItWas) {
         const auto plain = draw(false, false);
         const auto shown = draw(true, false);
         const auto over = draw(true, true);
-        over.write_png(std::string("morvek2_hud_over_near_sprite_") + name);
-        const auto cover = morvek_test::hud_cover(plain, shown, over, {255, 0, 0, 255});
-        EXPECT_GT(cover.hud, 100u);
-        EXPECT_EQ(cover.changed, 0u) << "first at " << cover.first[0] << ", " << cover.first[1];
-        EXPECT_GT(cover.primitive, size_t(kWide.width * kWide.height / 2));
+        over.write_png("morvek2_hud_over_near_sprite_" + name);
+        EXPECT_TRUE(morvek_test::hud_in_front(plain, shown, over, {255, 0, 0, 255}));
     }
 }
 

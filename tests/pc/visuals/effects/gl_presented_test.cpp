@@ -11,7 +11,6 @@
 #include "core/game/game.h"
 #include "pc/render_effects/dravel_state.h"
 #include "pc/render_effects/hud_layout.h"
-#include "pc/settings/presets.h"
 #include "pc/visuals/effects/presented.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/lit_frame.h"
@@ -230,10 +229,8 @@ TEST_F(GlGameLists, ABowsArrowAndAThrownBladesTrailWhereTheirRecordsSay) {
 
 // The HUD in front of every world primitive, in a window's 16:9 frame: a
 // red retail drawing at ordering depth 0, nearer than anything, over the
-// whole frame leaves every pixel the HUD draws as without it, and
-// shows everywhere else, in the retail look, a modern one without post-
-// processing and an enhanced one with it, and with rain, water and
-// shadows on.
+// whole frame leaves every pixel the HUD draws as without it and shows
+// everywhere else, in every look `hud_looks` names.
 TEST_F(GlGameLists, ADrawingNearerThanAnythingLeavesTheHudAsItWas) {
     Game game = morvek_test::MissionKit::shared();
     for (int i = 0; i < 30; ++i) ASSERT_TRUE(game.step(0).ok());
@@ -248,18 +245,9 @@ TEST_F(GlGameLists, ADrawingNearerThanAnythingLeavesTheHudAsItWas) {
     style.hud_layout = fx::HudLayout::framed(kWide.width, kWide.height);
     Game covered = game;
     covered.effects.push_drawing(effects::Particle{}, {-220, -120}, {440, 240}, {255, 0, 0}, 0, 0);
-    namespace presets = morvek_pc::settings::presets;
-    auto rainy = presets::preset(1);
-    rainy.weather.mode = morvek_pc::settings::weather::WeatherMode::Rain;
-    rainy.water.enabled = true;
-    rainy.lighting.enabled = rainy.lighting.shadows = true;
-    const std::pair<morvek_pc::settings::Graphics, const char*> looks[] = {
-        {presets::preset(0), "original"}, {presets::preset(11), "modern_low"}, {presets::preset(1), "enhanced"},
-        {rainy, "enhanced_rain"}};
-    for (const auto& [graphics, name] : looks) {
+    for (const auto& [graphics, name] : morvek_test::hud_looks()) {
         SCOPED_TRACE(name);
         const morvek_pc::settings::Graphics& look = graphics;
-        ASSERT_EQ(look.post.enabled, std::string(name).starts_with("enhanced"));
         const auto draw = [&](const Game& g, bool hud) {
             const auto geometry = fx::build_presented({}, g, hud, std::nullopt, true, nullptr, nullptr, style);
             return morvek_test::game_frame(adapter(), kWide, g, &geometry, &look);
@@ -267,11 +255,8 @@ TEST_F(GlGameLists, ADrawingNearerThanAnythingLeavesTheHudAsItWas) {
         const auto plain = draw(game, false);
         const auto shown = draw(game, true);
         const auto over = draw(covered, true);
-        over.write_png(std::string("hud_over_near_drawing_") + name);
-        const auto cover = morvek_test::hud_cover(plain, shown, over, {255, 0, 0, 255});
-        EXPECT_GT(cover.hud, 100u);
-        EXPECT_EQ(cover.changed, 0u) << "first at " << cover.first[0] << ", " << cover.first[1];
-        EXPECT_GT(cover.primitive, size_t(kWide.width * kWide.height / 2));
+        over.write_png("hud_over_near_drawing_" + name);
+        EXPECT_TRUE(morvek_test::hud_in_front(plain, shown, over, {255, 0, 0, 255}));
     }
 }
 
