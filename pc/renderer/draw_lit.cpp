@@ -118,6 +118,25 @@ std::optional<size_t> covering_layer(const std::vector<EffectMesh*>& layers, boo
     return std::nullopt;
 }
 
+// The HUD and inspection overlays. The interface stands in front of every
+// world face: its triangles first write the far plane's depth where they
+// lie (the viewport holds them there) and no colour, which takes the
+// world's depth away under them; drawn next in their own order, they are
+// tested against one another alone. Inspection overlays elsewhere keep the
+// world's depth.
+void draw_overlays(gpu::RenderPass& pass, const pipelines::BlendSet& set, const gpu::RenderPipeline& clearing,
+                   const EffectMesh& effects, const gpu::TextureView& depth) {
+    if (!effects.interface.empty()) {
+        const auto extent = depth.texture().size();
+        pass.set_viewport(0, 0, float(extent.width), float(extent.height), 1.0f, 1.0f);
+        pass.set_pipeline(clearing);
+        effects.mesh.bind(pass);
+        for (const Range& r : effects.interface) effects.mesh.draw(pass, r.start, r.end);
+        pass.set_viewport(0, 0, float(extent.width), float(extent.height), 0.0f, 1.0f);
+    }
+    draw_effects(pass, set, effects, Selection::Overlay, Phase::Both);
+}
+
 void bind_scene_groups(gpu::RenderPass& pass, const Renderer& r) {
     pass.set_bind_group(0, r.scene_bind_group);
     pass.set_bind_group(1, r.shadows.bind_group());
@@ -340,7 +359,7 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
                          &pipelines.effect);
         scene_stamp(pass, 5);
         if (hud_in_scene && effects_drawn)
-            draw_effects(pass, pipelines.layered, *effects, Selection::Overlay, Phase::Both);
+            draw_overlays(pass, pipelines.layered, pipelines.interface_depth, *effects, depth_view);
         scene_stamp(pass, 6);
     };
     // The sky and the backgrounds lie at the far plane, behind every face,
@@ -457,14 +476,15 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
     if (feedback) feedback->combine(encoder);
     if (effects_drawn && !effects->ranges[1].empty() && (post || feedback)) {
         const gpu::TextureView& hud_target = feedback ? feedback->output() : target;
+        const gpu::TextureView& hud_depth = post ? post->depth_view() : feedback->depth;
         gpu::RenderPassDepthAttachment depth =
-            post ? gpu::RenderPassDepthAttachment(post->depth_view(), gpu::LoadOp::Load)
-                 : gpu::RenderPassDepthAttachment(feedback->depth, gpu::LoadOp::Clear, 1.0f);
+            post ? gpu::RenderPassDepthAttachment(hud_depth, gpu::LoadOp::Load)
+                 : gpu::RenderPassDepthAttachment(hud_depth, gpu::LoadOp::Clear, 1.0f);
         auto pass = encoder.begin_render_pass({"Unprocessed HUD and inspection overlays",
                                                {{hud_target, std::nullopt, gpu::LoadOp::Load}},
                                                depth});
         bind_scene_groups(pass, *this);
-        draw_effects(pass, surface_layered, *effects, Selection::Overlay, Phase::Both);
+        draw_overlays(pass, surface_layered, surface_interface_depth, *effects, hud_depth);
         pass.end();
     }
     if (feedback) feedback->present(encoder, target);

@@ -83,6 +83,7 @@ struct EffectMesh {
     Mesh mesh;
     std::vector<render_effects::Batch> spans;  // the geometry's batches, unchanged
     std::array<std::vector<Range>, 2> ranges;  // world triangles, then DEBUG or UI ones
+    std::vector<Range> interface;              // the UI ones
     std::vector<Range> solid;                  // triangles without ALPHA
     // Whether every vertex the world selection draws is a plain effect
     // (`plain_effect`): of the solid triangles, and of each span's.

@@ -131,10 +131,12 @@ EffectMesh Renderer::upload_effects(render_effects::Geometry geometry) {
 std::vector<Vertex> Renderer::update_effects(EffectMesh& effects, render_effects::Geometry geometry) {
     auto& vertices = geometry.vertices;
     for (auto& list : effects.ranges) list.clear();
+    effects.interface.clear();
     effects.solid.clear();
     for (uint32_t k = 0; 3 * k + 3 <= vertices.size(); ++k) {
         const uint32_t flags = vertices[3 * k].flags;
         append_range(effects.ranges[(flags & kOverlayMask) ? 1 : 0], 3 * k, 3 * k + 3);
+        if (flags & render_mesh::UI) append_range(effects.interface, 3 * k, 3 * k + 3);
         if (!(flags & render_mesh::ALPHA)) append_range(effects.solid, 3 * k, 3 * k + 3);
     }
     update_mesh(effects.mesh, vertices);

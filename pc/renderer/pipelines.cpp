@@ -134,7 +134,8 @@ struct Builder {
     uint32_t samples;
 
     gpu::RenderPipeline build(const char* entry, std::optional<gpu::BlendState> blend, gpu::CompareFunction compare,
-                              bool write, int32_t bias, bool colour = true, const char* label = nullptr) const {
+                              bool write, int32_t bias, bool colour = true, const char* label = nullptr,
+                              uint32_t mask = gpu::ColorWrite::All) const {
         gpu::RenderPipelineDescriptor d;
         d.label = label ? label : entry;
         d.layout = layout;
@@ -143,7 +144,7 @@ struct Builder {
         d.depth_stencil = gpu::DepthStencilState{gpu::TextureFormat::Depth32Float, write, compare, {bias, 0.0f}};
         d.multisample = {samples, ~0u};
         gpu::FragmentState fragment{module, entry, {}};
-        if (colour) fragment.targets.emplace_back(format, blend);
+        if (colour) fragment.targets.emplace_back(format, blend, mask);
         d.fragment = std::move(fragment);
         return device.create_render_pipeline(d);
     }
@@ -189,6 +190,10 @@ gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat 
         // As the layered set's members.
         case Member::Effect:
             return b.build(effect_entry(blend), variant.blend, CompareFunction::LessEqual, blend == 0, -2);
+        // A target whose colour it keeps, so that it draws in the passes the
+        // interface draws in.
+        case Member::InterfaceDepth:
+            return b.build("interface_depth", std::nullopt, CompareFunction::Always, true, 0, true, nullptr, 0);
     }
     return {};
 }
@@ -200,8 +205,8 @@ Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu
     return std::move(progress.made);
 }
 
-// Fourteen single members and the three blend sets.
-static_assert(Progress::kSteps == 14 + 3 * std::tuple_size_v<BlendSet>);
+// Fifteen single members and the three blend sets.
+static_assert(Progress::kSteps == 15 + 3 * std::tuple_size_v<BlendSet>);
 
 void Progress::step() {
     if (done()) return;
@@ -219,8 +224,8 @@ void Progress::step() {
         made.overlay[n - 3 - blends] = member(Member::Overlay, n - 3 - blends);
         return;
     }
-    // The last six steps the effect set.
-    if (n >= 14 + 2 * blends) {
+    // The six steps before the last the effect set.
+    if (n >= 14 + 2 * blends && n < 14 + 3 * blends) {
         made.effect[n - 14 - 2 * blends] = member(Member::Effect, n - 14 - 2 * blends);
         return;
     }
@@ -241,6 +246,7 @@ void Progress::step() {
         case 11 + 2 * blends: made.covering_plain = member(Member::CoveringPlain); return;
         case 12 + 2 * blends: made.covering_replaced = member(Member::CoveringReplaced); return;
         case 13 + 2 * blends: made.scenery_replaced = member(Member::SceneryReplaced); return;
+        case 14 + 3 * blends: made.interface_depth = member(Member::InterfaceDepth); return;
         default: return;
     }
 }

@@ -97,6 +97,10 @@ struct Pipelines {
     // and glows of a fight): their entries leave out the lights, weather,
     // water, weapon finishes, screen paths and material lookups.
     BlendSet effect;
+    // Writes depth whatever lies there, and no colour: under the
+    // interface's triangles, held at the far plane, it takes the world's
+    // depth away, so that the interface is tested against itself alone.
+    gpu::RenderPipeline interface_depth;
 };
 
 // The flags `model_plain`'s entry keeps (the shader's MODEL_FLAGS).
@@ -130,7 +134,8 @@ enum class Member {
     CoveringPlain,
     CoveringReplaced,
     SceneryReplaced,
-    Effect
+    Effect,
+    InterfaceDepth
 };
 gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat format,
                                   const gpu::PipelineLayout& layout, const gpu::ShaderModule& module,
@@ -138,7 +143,8 @@ gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat 
 // In the order opaque, scenery_weather (when asked), scenery, layered,
 // overlay, depth_only, snow_blood, ground_blood, background_plain,
 // scenery_plain, background_replaced, model_plain, covering_opaque,
-// covering_plain, covering_replaced, scenery_replaced, effect.
+// covering_plain, covering_replaced, scenery_replaced, effect,
+// interface_depth.
 Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu::PipelineLayout& layout,
                  const gpu::ShaderModule& module, uint32_t samples, bool weather);
 
@@ -146,7 +152,7 @@ Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu
 // driver that links slowly can spread the links between frames.
 struct Progress {
     // Every member of the set: the single ones and the three blend sets.
-    static constexpr size_t kSteps = 32;
+    static constexpr size_t kSteps = 33;
 
     gpu::Device device;
     gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm;

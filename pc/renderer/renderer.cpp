@@ -159,6 +159,7 @@ void Renderer::prepare() {
     if (!pending->done()) return;
     pipelines = std::move(pending->made);
     surface_layered = pipelines.layered;
+    surface_interface_depth = pipelines.interface_depth;
     const TextureFormat format = pending->format;
     const uint32_t set_samples = pending->samples;
     pending.reset();
@@ -173,7 +174,8 @@ std::vector<const gpu::RenderPipeline*> warm_members(const pipelines::Pipelines&
                                                     &set.snow_blood,   &set.background_plain, &set.scenery_plain,
                                                     &set.background_replaced, &set.model_plain,
                                                     &set.covering_opaque, &set.covering_plain,
-                                                    &set.covering_replaced, &set.scenery_replaced};
+                                                    &set.covering_replaced, &set.scenery_replaced,
+                                                    &set.interface_depth};
     if (set.scenery_weather) members.push_back(&*set.scenery_weather);
     for (const auto* blends : {&set.layered, &set.overlay, &set.effect})
         for (const gpu::RenderPipeline& member : *blends) members.push_back(&member);
@@ -260,6 +262,7 @@ Renderer::~Renderer() {
     pipelines = {};
     pending.reset();
     surface_layered = {};
+    surface_interface_depth = {};
     scene_bind_group = {};
     camera_buffer = {};
     depth_view = {};

@@ -292,9 +292,11 @@ struct Renderer {
     pipelines::Pipelines pipelines;
     // The scene set still being made after `compile`; none once installed.
     std::optional<pipelines::Progress> pending;
-    // The layered set built at construction (one sample, surface format,
-    // start-up options), kept across rebuilds for single-sample effects.
+    // The layered set and the interface's depth member built at
+    // construction (one sample, surface format, start-up options), kept
+    // across rebuilds for single-sample effects and the interface over them.
     pipelines::BlendSet surface_layered;
+    gpu::RenderPipeline surface_interface_depth;
     gpu::BindGroup scene_bind_group;
     gpu::Buffer camera_buffer;
     gpu::TextureView depth_view;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/renderer/camera.h"
+#include "pc/settings/presets.h"
 #include "pc/visuals/appearance/visit.h"
 #include "pc/visuals/mesh/characters.h"
 #include "pc/visuals/mesh/stage.h"
@@ -40,6 +41,41 @@ Pixels LitFrame::draw(const glm::mat4& view_projection, const morvek_pc::rendere
     const auto drawn = renderer.draw_lit(view, view_projection, scene, effects, lights, casters);
     EXPECT_TRUE(drawn.ok()) << drawn.error();
     return read_texture(renderer.device, capture);
+}
+
+::testing::AssertionResult hud_in_front(const Pixels& plain, const Pixels& shown, const Pixels& covered,
+                                        std::array<uint8_t, 4> colour) {
+    size_t hud = 0, changed = 0, primitive = 0;
+    std::array<uint32_t, 2> first{};
+    for (uint32_t y = 0; y < shown.height; ++y)
+        for (uint32_t x = 0; x < shown.width; ++x) {
+            if (shown.rgba(x, y) == plain.rgba(x, y)) {
+                primitive += covered.near(x, y, colour, 40) ? 1 : 0;
+                continue;
+            }
+            ++hud;
+            if (covered.rgba(x, y) == shown.rgba(x, y)) continue;
+            if (changed++ == 0) first = {x, y};
+        }
+    if (hud <= 100) return ::testing::AssertionFailure() << "the HUD draws " << hud << " pixels";
+    if (changed != 0)
+        return ::testing::AssertionFailure() << changed << " of the HUD's " << hud << " pixels covered, the first at "
+                                             << first[0] << ", " << first[1];
+    if (2 * primitive <= size_t(shown.width) * shown.height)
+        return ::testing::AssertionFailure() << "the primitive shows on " << primitive << " pixels";
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<std::pair<morvek_pc::settings::Graphics, std::string>> hud_looks() {
+    namespace presets = morvek_pc::settings::presets;
+    auto rainy = presets::preset(1);
+    rainy.weather.mode = morvek_pc::settings::weather::WeatherMode::Rain;
+    rainy.water.enabled = true;
+    rainy.lighting.enabled = rainy.lighting.shadows = true;
+    return {{presets::preset(0), "original"},
+            {presets::preset(11), "modern_low"},
+            {presets::preset(1), "enhanced"},
+            {rainy, "enhanced_rain"}};
 }
 
 morvek_assets::texture::Vram stage_vram() {
@@ -102,11 +138,12 @@ glm::mat4 game_view_projection(const morvek_core::game::Game& game, morvek_pc::r
 }
 
 Pixels game_frame(const gpu::Adapter& adapter, morvek_pc::renderer::Size size, const morvek_core::game::Game& game,
-                  const morvek_pc::render_effects::Geometry* effects) {
+                  const morvek_pc::render_effects::Geometry* effects, const morvek_pc::settings::Graphics* graphics) {
     LitFrame frame(adapter, size, game.assets.vram);
-    morvek_pc::settings::Graphics graphics;
-    graphics.sky.enabled = true;
-    frame.renderer.configure(graphics);
+    morvek_pc::settings::Graphics daylit;
+    daylit.sky.enabled = true;
+    const morvek_pc::settings::Graphics& look = graphics ? *graphics : daylit;
+    frame.renderer.configure(look);
     morvek_pc::visuals::sky::Daylight day;
     day.direction = {0.35f, -0.8f, 0.45f};
     day.color = {1.0f, 0.92f, 0.8f};
@@ -115,7 +152,7 @@ Pixels game_frame(const gpu::Adapter& adapter, morvek_pc::renderer::Size size, c
     day.shade = 0.15f;
     day.day = 1.0f;
     day.sky = kKitSky;
-    frame.renderer.daylight = day;
+    if (look.sky.enabled) frame.renderer.daylight = day;
     auto stage = frame.renderer.upload(morvek_pc::render_mesh::stage(game, game.math, nullptr));
     // Every member of the roster as a presented frame draws them, not only
     // those the last update found visible.

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -38,6 +40,19 @@ struct LitFrame {
                 std::span<const morvek_pc::lighting::Light> lights = {});
 };
 
+// Three frames alike but for the HUD, drawn in `shown` and `covered` and not
+// in `plain`, and a world primitive of `colour` nearer than anything over
+// the whole frame in `covered`: whether the HUD draws more than 100 pixels,
+// `covered` keeps every one of them as `shown` has it, and shows the
+// primitive on more than half of the others.
+::testing::AssertionResult hud_in_front(const Pixels& plain, const Pixels& shown, const Pixels& covered,
+                                        std::array<uint8_t, 4> colour);
+
+// The looks the HUD is checked in, by name: the retail one, a modern one
+// without post-processing, an enhanced one with it, and that one with rain,
+// water and shadows.
+std::vector<std::pair<morvek_pc::settings::Graphics, std::string>> hud_looks();
+
 // Texture memory with two 15-bit TIM pages: a 64 × 64 checker of warm and
 // cool tiles of 8 texels at page 0x101 and a 64 × 64 gradient at page
 // 0x102.
@@ -63,8 +78,11 @@ glm::mat4 stage_camera(float aspect);
 // blue the retail fog fades to (kKitSky).
 inline constexpr std::array<float, 3> kKitSky = {0.55f, 0.68f, 0.86f};
 glm::mat4 game_view_projection(const morvek_core::game::Game& game, morvek_pc::renderer::Size size);
-// `effects`, when given, is drawn as the frame's effect geometry.
+// `effects`, when given, is drawn as the frame's effect geometry;
+// `graphics`, when given, is the look instead (with the daylight only when
+// its sky is on).
 Pixels game_frame(const morvek_pc::gpu::Adapter& adapter, morvek_pc::renderer::Size size,
-                  const morvek_core::game::Game& game, const morvek_pc::render_effects::Geometry* effects = nullptr);
+                  const morvek_core::game::Game& game, const morvek_pc::render_effects::Geometry* effects = nullptr,
+                  const morvek_pc::settings::Graphics* graphics = nullptr);
 
 }  // namespace morvek_test

@@ -348,6 +348,11 @@ void depth_only() {
     shade(f, gl_FrontFacing, false, true, true, true, false);
 }
 
+// The interface's own depth under its triangles: they write the far plane
+// (the viewport holds them there) and no colour, so that the interface
+// drawn next is tested against itself and never against the world.
+void interface_depth() {}
+
 // The solid and semi-transparent texels of faces without ALPHA.
 vec4 opaque_color(Fragment f) {
     if (has_flag(f.flags, ALPHA)) discard;

@@ -167,9 +167,19 @@ TEST(DrawLit, MeshesAreDrawnByKindAndHudTrianglesInsideTheScene) {
     ASSERT_TRUE(f.draw({{&stage, &prop}, {}, {}}, &effects).ok());
     const auto scene = f.pass("Scene");
     const auto draws = std::count_if(scene.begin(), scene.end(), [](const std::string& c) { return c.find("draw") == 0; });
-    // Stage whole, prop whole, world opaque, world blended, HUD opaque and
-    // HUD blended.
-    EXPECT_EQ(draws, 6);
+    // Stage whole, prop whole, world opaque, world blended, the HUD's depth,
+    // HUD opaque and HUD blended.
+    EXPECT_EQ(draws, 7);
+    // The HUD's own depth first, over its triangle alone, under a viewport
+    // of its own that the HUD's colour no longer has.
+    const auto depth = std::find(scene.begin(), scene.end(), "set pipeline \"interface_depth\"");
+    ASSERT_NE(depth, scene.end());
+    ASSERT_GE(std::distance(scene.begin(), depth), 1);
+    EXPECT_EQ(*std::prev(depth), "set viewport 0 0 64 64");
+    const auto after = std::find_if(depth, scene.end(), [](const std::string& c) { return c.find("draw") == 0; });
+    ASSERT_NE(after, scene.end());
+    EXPECT_EQ(*after, "draw 3 1 3 0");
+    EXPECT_EQ(*std::next(after), "set viewport 0 0 64 64");
     // The untextured stage shades as no material: the plain scenery entry.
     EXPECT_THAT(scene, Contains("set pipeline \"scenery_plain\""));
     EXPECT_THAT(scene, Contains("draw 6 1 0 0"));
@@ -381,6 +391,8 @@ TEST(DrawLit, PostProcessingTakesTheSceneAndLeavesItsDepthToTheHud) {
     ASSERT_TRUE(passes[2].depth);
     EXPECT_EQ(passes[2].depth->view_id, f.renderer.post->depth_view().object()->id);
     EXPECT_EQ(passes[2].depth->load, gpu::LoadOp::Load);
+    // Where the HUD lies, the world's depth gives way to its own.
+    EXPECT_THAT(f.pass("Unprocessed HUD and inspection overlays"), Contains("set pipeline \"interface_depth\""));
 }
 
 TEST(DrawLit, PosingIsDispatchedOnceBeforeThePasses) {

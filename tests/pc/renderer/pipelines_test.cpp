@@ -196,7 +196,7 @@ TEST(ScenePipelines, CreatedInOrderWithTheirLabels) {
                                   "background_opaque covering", "background_plain covering",
                                   "background_replaced covering", "scenery_replaced", "effect_opaque",
                                   "effect_translucent", "effect_translucent", "effect_translucent", "effect_translucent",
-                                  "effect_alpha"})
+                                  "effect_alpha", "interface_depth"})
             expected.push_back(label);
         EXPECT_EQ(pipeline_labels(scene.r.log(), from), expected);
         EXPECT_EQ(set.scenery_weather.has_value(), weather);
@@ -248,6 +248,7 @@ TEST(ScenePipelines, States) {
         {"covering_plain", &set.covering_plain, "background_plain", CompareFunction::LessEqual, true, 0, std::nullopt},
         {"covering_replaced", &set.covering_replaced, "background_replaced", CompareFunction::LessEqual, true, 0,
          std::nullopt},
+        {"interface_depth", &set.interface_depth, "interface_depth", CompareFunction::Always, true, 0, std::nullopt},
     };
     // The layered set and the effect set: one state per blend index, the
     // effect set's through its own entries.
@@ -286,7 +287,8 @@ TEST(ScenePipelines, States) {
         }
         ASSERT_EQ(p.targets.size(), 1u);
         EXPECT_EQ(p.targets[0].format, gpu::TextureFormat::Rgba16Float);
-        EXPECT_EQ(p.targets[0].write_mask, gpu::ColorWrite::All);
+        // The interface's depth member keeps the colour it draws over.
+        EXPECT_EQ(p.targets[0].write_mask, e.entry == "interface_depth" ? 0u : uint32_t(gpu::ColorWrite::All));
         ASSERT_EQ(p.targets[0].blend.has_value(), e.colour.has_value());
         if (!e.colour) continue;
         const auto& blend = *p.targets[0].blend;

@@ -231,11 +231,11 @@ TEST(Renderer, ANewPipelineSetIsWarmedUpOnceThroughEveryMember) {
             if (counts(submission)[2] != 0) out.push_back(counts(submission));
         return out;
     };
-    // Twelve single members with colour, the three blend sets, then depth_only,
+    // Thirteen single members with colour, the three blend sets, then depth_only,
     // each in a pass of its own (a pass is one step of a change prepared
     // beside).
     using Counts = std::array<size_t, 3>;
-    EXPECT_THAT(warm_ups(), ElementsAre(Counts{31, 31, 31}));
+    EXPECT_THAT(warm_ups(), ElementsAre(Counts{32, 32, 32}));
     morvek_pc::settings::Graphics g = r.graphics;
     g.fog_distance = 80;
     r.configure(g);
@@ -246,7 +246,7 @@ TEST(Renderer, ANewPipelineSetIsWarmedUpOnceThroughEveryMember) {
     g.samples = 4;
     r.configure(g);
     // The rain's own scenery member too.
-    EXPECT_THAT(warm_ups(), ElementsAre(Counts{31, 31, 31}, Counts{32, 32, 32}));
+    EXPECT_THAT(warm_ups(), ElementsAre(Counts{32, 32, 32}, Counts{33, 33, 33}));
 }
 
 TEST(Renderer, StartsAtTheStartUpState) {

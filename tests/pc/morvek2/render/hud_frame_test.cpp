@@ -8,6 +8,8 @@
 #include "pc/morvek2/native/render/builder.h"
 #include "pc/morvek2/native/render/hud.h"
 #include "pc/morvek2/native/render/scene.h"
+#include "pc/morvek2/native/render/story/overlay.h"
+#include "pc/render_effects/hud_layout.h"
 #include "pc/settings/graphics.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/lit_frame.h"
@@ -68,6 +70,17 @@ bool bluish(const std::array<uint8_t, 4>& p) {
     return p[2] > 200 && p[0] < 100;
 }
 
+// A player frame, a fill of width 20, three digits and the breath bar.
+std::vector<m2hud::Primitive> hud_primitives() {
+    auto fill = hud_sprite(m2hud::image::PlayerFill{}, {-100, -20});
+    fill.width = 20;
+    return {
+        hud_sprite(m2hud::image::PlayerFrame{}, {-100, -100}), fill,
+        hud_sprite(m2hud::image::Digit{1}, {40, -90}, 8192),   hud_sprite(m2hud::image::Digit{2}, {50, -90}, 8192),
+        hud_sprite(m2hud::image::Digit{3}, {60, -90}, 8192),   m2hud::Breath{100},
+    };
+}
+
 TEST_F(GlHudFrame, TheHudStandsOverTheSkyAndInFrontOfTheScene) {
     morvek_test::LitFrame frame(adapter(), {320, 240}, morvek_test::stage_vram());
     const auto sprites = frame_sprites();
@@ -78,17 +91,9 @@ TEST_F(GlHudFrame, TheHudStandsOverTheSkyAndInFrontOfTheScene) {
     auto scene = frame.renderer.upload(
         red.quad({-160, -120, 0.5f}, {-40, -120, 0.5f}, {-40, -70, 0.5f}, {-160, -70, 0.5f}).build());
 
-    // The HUD: a player frame over the red quad, a fill of width 20 over
-    // the sky, three digits and the breath bar.
-    auto fill = hud_sprite(m2hud::image::PlayerFill{}, {-100, -20});
-    fill.width = 20;
-    const std::vector<m2hud::Primitive> primitives{
-        hud_sprite(m2hud::image::PlayerFrame{}, {-100, -100}), fill,
-        hud_sprite(m2hud::image::Digit{1}, {40, -90}, 8192),   hud_sprite(m2hud::image::Digit{2}, {50, -90}, 8192),
-        hud_sprite(m2hud::image::Digit{3}, {60, -90}, 8192),   m2hud::Breath{100},
-    };
+    // The HUD: the player frame over the red quad, the fill over the sky.
     render::Builder builder;
-    ASSERT_TRUE(hud::append(builder, sprites, primitives, false, {}).ok());
+    ASSERT_TRUE(hud::append(builder, sprites, hud_primitives(), false, {}).ok());
 
     const SkyLayer sky;
     auto layers = render::background::geometry(sky.background, sky.ramp, sky.meshes, morvek_core::math::Matrix{},
@@ -119,6 +124,43 @@ TEST_F(GlHudFrame, TheHudStandsOverTheSkyAndInFrontOfTheScene) {
         }
     // The digits, two texels wide each way at scale 2, show the gradient.
     EXPECT_FALSE(bluish(at(50, -90)));
+}
+
+// The HUD and a cutscene's pictures in front of every world primitive: a
+// red world sprite nearer than anything over the whole frame, in front of
+// the stage, leaves every pixel they draw as without it and shows
+// everywhere else, in every look `hud_looks` names.
+TEST_F(GlHudFrame, ASpriteNearerThanAnythingLeavesTheHudAsItWas) {
+    constexpr morvek_pc::renderer::Size kWide{320, 180};
+    const auto sprites = frame_sprites();
+    const auto layout = morvek_pc::render_effects::HudLayout::spread(kWide.width, kWide.height);
+    for (const auto& [graphics, name] : morvek_test::hud_looks()) {
+        SCOPED_TRACE(name);
+        morvek_test::LitFrame frame(adapter(), kWide, morvek_test::stage_vram());
+        frame.renderer.configure(graphics);
+        auto stage = frame.renderer.upload(morvek_test::synthetic_stage());
+        const auto draw = [&](bool hud, bool near) {
+            render::Builder builder;
+            if (near)
+                builder.screen_sprite({0, 0, 1}, {440, 240}, {1, 1}, 0, {1, 0, 0}, std::nullopt, render::kOpaque);
+            if (hud) {
+                EXPECT_TRUE(hud::append(builder, sprites, hud_primitives(), false, {}, layout).ok());
+                // A cutscene portrait's rectangle, which lies behind the
+                // HUD's plane at its ordering depth.
+                render::story::overlay::rectangle(builder.surfaces, {60, 50}, {60, 40}, 64, {0.2f, 0.7f, 0.3f}, 0,
+                                                  false);
+            }
+            auto effects =
+                frame.renderer.upload_effects(morvek_pc::render_effects::surface_geometry(std::move(builder.surfaces)));
+            return frame.draw(morvek_test::stage_camera(float(kWide.width) / float(kWide.height)), {{&stage}, {}, {}},
+                              &effects);
+        };
+        const auto plain = draw(false, false);
+        const auto shown = draw(true, false);
+        const auto over = draw(true, true);
+        over.write_png("morvek2_hud_over_near_sprite_" + name);
+        EXPECT_TRUE(morvek_test::hud_in_front(plain, shown, over, {255, 0, 0, 255}));
+    }
 }
 
 // The kit's sky: walls all round the camera, each one-sided and wound both

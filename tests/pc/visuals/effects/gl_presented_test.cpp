@@ -10,6 +10,7 @@
 
 #include "core/game/game.h"
 #include "pc/render_effects/dravel_state.h"
+#include "pc/render_effects/hud_layout.h"
 #include "pc/visuals/effects/presented.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/lit_frame.h"
@@ -224,6 +225,39 @@ TEST_F(GlGameLists, ABowsArrowAndAThrownBladesTrailWhereTheirRecordsSay) {
     ASSERT_TRUE(right);
     EXPECT_NEAR((*right)[0], 160.0f + 90.0f, 20.0f);
     EXPECT_NEAR((*right)[1], 120.0f, 20.0f);
+}
+
+// The HUD in front of every world primitive, in a window's 16:9 frame: a
+// red retail drawing at ordering depth 0, nearer than anything, over the
+// whole frame leaves every pixel the HUD draws as without it and shows
+// everywhere else, in every look `hud_looks` names.
+TEST_F(GlGameLists, ADrawingNearerThanAnythingLeavesTheHudAsItWas) {
+    Game game = morvek_test::MissionKit::shared();
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(game.step(0).ok());
+    ASSERT_FALSE(game.hud.sprites.empty());
+    // The digit strip on the HUD's layer 1, where a guard's gauge and the
+    // map lie.
+    auto strip = morvek_core::hud::Sprite::make(game.assets.images.at(morvek_core::hud::kDigitImage), {-100, 40});
+    strip.depth = 1;
+    game.hud.sprites.push_back(strip);
+    constexpr morvek_pc::renderer::Size kWide{320, 180};
+    fx::style::Style style;
+    style.hud_layout = fx::HudLayout::framed(kWide.width, kWide.height);
+    Game covered = game;
+    covered.effects.push_drawing(effects::Particle{}, {-220, -120}, {440, 240}, {255, 0, 0}, 0, 0);
+    for (const auto& [graphics, name] : morvek_test::hud_looks()) {
+        SCOPED_TRACE(name);
+        const morvek_pc::settings::Graphics& look = graphics;
+        const auto draw = [&](const Game& g, bool hud) {
+            const auto geometry = fx::build_presented({}, g, hud, std::nullopt, true, nullptr, nullptr, style);
+            return morvek_test::game_frame(adapter(), kWide, g, &geometry, &look);
+        };
+        const auto plain = draw(game, false);
+        const auto shown = draw(game, true);
+        const auto over = draw(covered, true);
+        over.write_png("hud_over_near_drawing_" + name);
+        EXPECT_TRUE(morvek_test::hud_in_front(plain, shown, over, {255, 0, 0, 255}));
+    }
 }
 
 }  // namespace
