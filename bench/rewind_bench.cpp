@@ -87,12 +87,16 @@ morvek_assets::Status record(History& history, const Game& game) {
 // seconds held; the capture's median (the rest of a record is the push),
 // the last frame's bytes, those its delta skipped, its moves and the
 // delta's bytes; the minor page faults a record took once the history was
-// full, on average.
+// full, on average, and the medians of the record and of its capture over
+// those records alone (most of the 900 above go into a history still
+// growing, each taking new memory for its entry).
 void BM_RewindRecordStanding(benchmark::State& state) {
     Game game = standing_game();
     const bool stamped = state.range(0) != 0;
     History history;
     std::vector<double> updates, records, captures;
+    // Once the history holds its 30 seconds: each push also evicts one.
+    std::vector<double> full_records, full_captures;
     long faults = 0, full = 0;
     morvek_bench::live_bytes = 0;
     morvek_bench::counting = true;
@@ -111,6 +115,8 @@ void BM_RewindRecordStanding(benchmark::State& state) {
         if (history.entries.size() > 900) {
             faults += minor_faults() - faulted;
             ++full;
+            full_records.push_back(after - between);
+            full_captures.push_back(captured_us);
         }
         if (!status.ok()) {
             morvek_bench::counting = false;
@@ -135,6 +141,8 @@ void BM_RewindRecordStanding(benchmark::State& state) {
     state.counters["capture_us"] = morvek_bench::median(captures);
     state.counters["record_per_update"] = update > 0 ? frame / update : 0;
     state.counters["faults_per_record"] = full > 0 ? double(faults) / double(full) : 0;
+    state.counters["full_record_us"] = morvek_bench::median(full_records);
+    state.counters["full_capture_us"] = morvek_bench::median(full_captures);
     state.counters["used_MiB"] = double(history.used) / double(1 << 20);
     state.counters["heap_MiB"] = double(morvek_bench::live_bytes.load()) / double(1 << 20);
     state.counters["seconds_held"] = double(history.ticks(game.tick)) / 30.0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -227,6 +228,90 @@ TEST(RewindDelta, ShiftedFramesRebuildBothWaysFromASmallBlock) {
             EXPECT_EQ(refused.error(), "Incomplete rewind frame");
         }
     }
+}
+
+// Frame pairs at the edges of what a delta skips or takes as a match: noise
+// against a move's first and last bytes, zeros running on from a move just
+// short of a match and just long enough, moves either side of the skipped
+// length, a move that shifts, a move into the block's literal tail, equal
+// frames and frames of other lengths. Each rebuilds both ways byte for
+// byte, and a work reused through the whole table, in both orders, packs
+// the same blocks as a fresh one: nothing left from an earlier pair is
+// trusted.
+TEST(RewindDelta, FramePairsAtTheEdgesOfTheSkipsRebuildBothWaysWithAReusedWork) {
+    struct Copy {
+        size_t from, at, n;
+        bool told;  // a move the writer reports, else only equal bytes
+    };
+    struct Case {
+        const char* name;
+        size_t older_len, newer_len;
+        std::vector<Copy> copies;
+    };
+    const std::vector<Case> cases = {
+        {"noise against a skipped move", 6000, 6000, {{1000, 1000, 3000, true}}},
+        {"zeros run on 7 past a move", 6000, 6000, {{1000, 1000, 3000, true}, {4000, 4000, 7, false}}},
+        {"zeros run on 8 past a move", 6000, 6000, {{1000, 1000, 3000, true}, {4000, 4000, 8, false}}},
+        {"zeros run 8 into a move", 6000, 6000, {{992, 992, 8, false}, {1000, 1000, 3000, true}}},
+        {"zeros run 9 into a move", 6000, 6000, {{991, 991, 9, false}, {1000, 1000, 3000, true}}},
+        {"zeros of 8 and 9 alone", 6000, 6000, {{500, 500, 8, false}, {700, 700, 9, false}, {900, 900, 10, false}}},
+        {"a move one short of a skip", 6000, 6000, {{1000, 1000, 255, true}}},
+        {"a move just long enough to skip", 6000, 6000, {{1000, 1000, 256, true}}},
+        {"touching moves", 6000, 6000, {{1000, 1000, 300, true}, {1300, 1300, 2000, true}}},
+        {"three bytes inserted before a move", 6000, 6003, {{0, 0, 2000, true}, {2000, 2003, 4000, true}}},
+        {"a move shifted with noise at both ends", 6000, 6000, {{1000, 1010, 2000, true}}},
+        {"a shifted move and one in place", 6000, 5990, {{1000, 990, 2000, true}, {4000, 3990, 1500, true}}},
+        {"a move into the literal tail", 6000, 6000, {{100, 100, 5900, true}}},
+        {"a move ending 12 bytes short", 6000, 6000, {{100, 100, 5888, true}}},
+        {"equal frames, one move", 6000, 6000, {{0, 0, 6000, true}}},
+        {"equal frames, no move", 6000, 6000, {{0, 0, 6000, false}}},
+        {"the newer longer", 6000, 6100, {{0, 0, 5000, true}}},
+        {"the newer shorter", 6000, 5900, {{200, 200, 5000, true}}},
+        {"the newer empty", 6000, 0, {}},
+        {"one byte each", 1, 1, {}},
+    };
+    struct Pair {
+        std::vector<uint8_t> older, newer;
+        std::vector<Move> moves;
+    };
+    std::vector<Pair> pairs;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        // Noise with no zero of its own either side, so that the residual's
+        // zeros are exactly the equal bytes.
+        Pair p{morvek_test::random_bytes(c.older_len, uint32_t(40 + i)),
+               morvek_test::random_bytes(c.newer_len, uint32_t(80 + i)), {}};
+        for (size_t k = 0; k < p.newer.size(); ++k) {
+            if (k < p.older.size()) p.older[k] |= 1;
+            p.newer[k] = uint8_t((k < p.older.size() ? p.older[k] : 0) ^ (p.newer[k] | 1));
+        }
+        for (const Copy& copy : c.copies) {
+            std::copy_n(p.older.begin() + ptrdiff_t(copy.from), copy.n, p.newer.begin() + ptrdiff_t(copy.at));
+            if (copy.told) p.moves.push_back(Move{copy.from, copy.at, copy.n});
+        }
+        pairs.push_back(std::move(p));
+    }
+    DeltaWork reused;
+    for (const bool backwards : {false, true})
+        for (size_t k = 0; k < cases.size(); ++k) {
+            const size_t i = backwards ? cases.size() - 1 - k : k;
+            const Pair& p = pairs[i];
+            const char* name = cases[i].name;
+            DeltaWork fresh;
+            const auto packed = pack_delta(p.older, p.newer, p.moves, fresh);
+            ASSERT_TRUE(packed.ok()) << name;
+            const auto again = pack_delta(p.older, p.newer, p.moves, reused);
+            ASSERT_TRUE(again.ok()) << name;
+            EXPECT_EQ(again->block, packed->block) << name << (backwards ? ", backwards" : "");
+            EXPECT_EQ(again->pieces, packed->pieces) << name;
+            std::vector<uint8_t> scratch, spare;
+            Snapshot back{p.newer, {}};
+            ASSERT_TRUE(back.apply(*again, p.older.size(), true, scratch, spare).ok()) << name;
+            EXPECT_EQ(back.data, p.older) << name;
+            Snapshot on{p.older, {}};
+            ASSERT_TRUE(on.apply(*again, p.newer.size(), false, scratch, spare).ok()) << name;
+            EXPECT_EQ(on.data, p.newer) << name;
+        }
 }
 
 TEST(RewindSnapshot, WordsBecomeVarintsOfOneToThreeBytes) {
