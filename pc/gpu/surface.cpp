@@ -53,12 +53,11 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& config
 Result<Texture> Surface::acquire() {
     auto& s = *state_;
     if (!s.device) return morvek_assets::fail("The surface is not configured");
-    int width = 0, height = 0;
     s.context->make_current();
-    SDL_GL_GetDrawableSize(s.context->window(), &width, &height);
-    // A minimised window reports nothing; the configured size stands in.
-    const uint32_t w = width > 0 ? uint32_t(width) : s.configuration.width;
-    const uint32_t h = height > 0 ? uint32_t(height) : s.configuration.height;
+    // The configured size, which the window keeps to its real one: SDL's
+    // drawable size is the size it last asked for, granted or not.
+    const uint32_t w = s.configuration.width;
+    const uint32_t h = s.configuration.height;
     if (!s.texture || s.texture.size().width != w || s.texture.size().height != h ||
         s.texture.format() != s.configuration.format) {
         // A refused texture would be the device's uncaptured error, which
@@ -89,9 +88,9 @@ void Surface::present() {
         glNamedFramebufferReadBuffer(s.framebuffer, GL_COLOR_ATTACHMENT0);
         s.framebuffer_texture = name;
     }
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(s.context->window(), &width, &height);
     const auto size = s.texture.size();
+    const GLint width = GLint(size.width);
+    const GLint height = GLint(size.height);
     glDisable(GL_SCISSOR_TEST);
     // Row 0 of the texture is the top of the picture; the window's row 0 is
     // its bottom.

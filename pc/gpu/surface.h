@@ -1,5 +1,5 @@
 // The surface of an SDL window: frames are drawn into an off-screen texture
-// of the window's size, which `present` copies into the window (turning it
+// of the configured size (the window keeps it to its own), which `present` copies into the window (turning it
 // upright, since the window's rows run bottom to top) before the swap.
 #pragma once
 
@@ -34,7 +34,7 @@ public:
     // `device` must come from the instance's adapter; sizes below 1 become 1.
     void configure(const Device& device, const SurfaceConfiguration& configuration);
     // The frame's target: render attachment, texture binding and copy source
-    // and destination; made again when the window's size changes.
+    // and destination; made again when the configured size changes.
     Result<Texture> acquire();
     // Shows the last acquired texture and swaps.
     void present();
