@@ -1,3 +1,4 @@
+#include <SDL_scancode.h>
 #include <gtest/gtest.h>
 
 #include <imgui.h>
@@ -352,6 +353,32 @@ TEST(RandomizerWindow, TheBannerButtons) {
     EXPECT_NE(rig.text().find("Saved run: morning-ninja \u00b7 round 2"), std::string::npos);
     rig.press("Resume mission from start");
     EXPECT_EQ(rig.event, Event::start(generate::Run{Document{}, 1}));
+}
+
+// With the keyboard navigating (the host turns it on while the window is
+// open), Down goes from the tab row into the page's own widgets, not past
+// the page as one block to the start button.
+TEST(RandomizerWindow, TheArrowsWalkIntoThePage) {
+    Rig rig;
+    ImGuiIO& io = rig.gui.io();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    io.KeyMap[ImGuiKey_DownArrow] = SDL_SCANCODE_DOWN;
+    rig.gui.frame(rig.body());
+    rig.gui.frame(rig.body());
+    ImGuiWindow* page = rig.page();
+    ASSERT_NE(page, nullptr);
+    std::vector<std::string> walked;
+    for (int i = 0; i < 3; ++i) {
+        rig.gui.key(SDL_SCANCODE_DOWN, true);
+        rig.gui.frame(rig.body());
+        rig.gui.key(SDL_SCANCODE_DOWN, false);
+        rig.gui.frame(rig.body());
+        const ImGuiContext& g = *rig.gui.context();
+        walked.push_back(g.NavDisableHighlight || !g.NavWindow ? "" : g.NavWindow->Name);
+    }
+    EXPECT_EQ(walked[0].find("##page"), std::string::npos) << "the tab row first";
+    EXPECT_NE(walked[1].find("##page"), std::string::npos) << walked[1];
+    EXPECT_NE(walked[2].find("##page"), std::string::npos) << walked[2];
 }
 
 TEST(RandomizerWindow, PersistSavesAChangedFrameOnly) {
