@@ -11,6 +11,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pc/randomizer/menu.h"
@@ -356,29 +358,33 @@ TEST(RandomizerWindow, TheBannerButtons) {
 }
 
 // With the keyboard navigating (the host turns it on while the window is
-// open), Down goes from the tab row into the page's own widgets, not past
-// the page as one block to the start button.
-TEST(RandomizerWindow, TheArrowsWalkIntoThePage) {
+// open), Down walks the page's own widgets one by one, not past the page
+// as one block to the start button.
+TEST(RandomizerWindow, TheArrowsWalkThePagesWidgets) {
     Rig rig;
     ImGuiIO& io = rig.gui.io();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-    io.KeyMap[ImGuiKey_DownArrow] = SDL_SCANCODE_DOWN;
+    // The keys as the SDL back end maps them.
+    for (const auto [key, code] : {std::pair{ImGuiKey_DownArrow, SDL_SCANCODE_DOWN}, {ImGuiKey_UpArrow, SDL_SCANCODE_UP},
+                                   {ImGuiKey_Space, SDL_SCANCODE_SPACE}, {ImGuiKey_Enter, SDL_SCANCODE_RETURN},
+                                   {ImGuiKey_Escape, SDL_SCANCODE_ESCAPE}, {ImGuiKey_Tab, SDL_SCANCODE_TAB}})
+        io.KeyMap[key] = code;
     rig.gui.frame(rig.body());
     rig.gui.frame(rig.body());
-    ImGuiWindow* page = rig.page();
-    ASSERT_NE(page, nullptr);
-    std::vector<std::string> walked;
+    std::set<ImGuiID> focused;
     for (int i = 0; i < 3; ++i) {
         rig.gui.key(SDL_SCANCODE_DOWN, true);
         rig.gui.frame(rig.body());
         rig.gui.key(SDL_SCANCODE_DOWN, false);
         rig.gui.frame(rig.body());
         const ImGuiContext& g = *rig.gui.context();
-        walked.push_back(g.NavDisableHighlight || !g.NavWindow ? "" : g.NavWindow->Name);
+        ASSERT_FALSE(g.NavDisableHighlight) << "the focus is drawn";
+        ASSERT_NE(g.NavWindow, nullptr);
+        EXPECT_NE(std::string_view(g.NavWindow->Name).find("##page"), std::string_view::npos)
+            << i << ": " << g.NavWindow->Name;
+        focused.insert(g.NavId);
     }
-    EXPECT_EQ(walked[0].find("##page"), std::string::npos) << "the tab row first";
-    EXPECT_NE(walked[1].find("##page"), std::string::npos) << walked[1];
-    EXPECT_NE(walked[2].find("##page"), std::string::npos) << walked[2];
+    EXPECT_EQ(focused.size(), 3u) << "each press moves on";
 }
 
 TEST(RandomizerWindow, PersistSavesAChangedFrameOnly) {
