@@ -294,8 +294,11 @@ void Application::keyboard(const ev::KeyboardInput& input) {
     }
     // F10 outside play opens an editor.
     if (pressed && key == Key::F10 && !play.in_play()) {
-        if (shift)
+        if (shift) {
+            // The press that opens the studio is not its Shift+F10 too.
+            if (view) view->hand_over_keys();
             studio.act(studio_session, level_editor::Command{level_editor::Command::Open{}});
+        }
         else
             tiles.open(tiles_session);
         return;
