@@ -36,6 +36,14 @@ Result<Surface> Surface::create(const Instance& instance) {
     return Surface(std::move(state));
 }
 
+Status Surface::fits(const Device& device, uint32_t width, uint32_t height) {
+    const uint32_t largest = device.limits().max_texture_dimension_2d;
+    if (width > largest || height > largest)
+        return morvek_assets::fail(
+            morvek_assets::format("Surface of {} x {} exceeds the device's texture limits", width, height));
+    return {};
+}
+
 SurfaceCapabilities Surface::capabilities() const {
     return {{TextureFormat::Rgba8Unorm, TextureFormat::Rgba8UnormSrgb}, {PresentMode::Fifo, PresentMode::Immediate}};
 }
@@ -60,11 +68,7 @@ Result<Texture> Surface::acquire() {
     const uint32_t h = s.configuration.height;
     if (!s.texture || s.texture.size().width != w || s.texture.size().height != h ||
         s.texture.format() != s.configuration.format) {
-        // A refused texture would be the device's uncaptured error, which
-        // ends the program; a window too large for one is this frame's error.
-        const uint32_t largest = s.device.limits().max_texture_dimension_2d;
-        if (w > largest || h > largest)
-            return morvek_assets::fail(morvek_assets::format("Surface of {} x {} exceeds the device's texture limits", w, h));
+        MORVEK_TRY(fits(s.device, w, h));
         TextureDescriptor d;
         d.label = "Surface";
         d.size = {w, h, 1};

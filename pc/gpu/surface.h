@@ -29,6 +29,10 @@ class Surface {
 public:
     // Fails for an instance without a window.
     static Result<Surface> create(const Instance& instance);
+    // Refuses a size the device cannot make a texture of: as a device
+    // error it would end the program, so a window too large for one is
+    // the frame's error.
+    static Status fits(const Device& device, uint32_t width, uint32_t height);
 
     SurfaceCapabilities capabilities() const;
     // `device` must come from the instance's adapter; sizes below 1 become 1.
