@@ -36,6 +36,14 @@ Result<Surface> Surface::create(const Instance& instance) {
     return Surface(std::move(state));
 }
 
+Status Surface::fits(const Device& device, uint32_t width, uint32_t height) {
+    const uint32_t largest = device.limits().max_texture_dimension_2d;
+    if (width > largest || height > largest)
+        return morvek_assets::fail(
+            morvek_assets::format("Surface of {} x {} exceeds the device's texture limits", width, height));
+    return {};
+}
+
 SurfaceCapabilities Surface::capabilities() const {
     return {{TextureFormat::Rgba8Unorm, TextureFormat::Rgba8UnormSrgb}, {PresentMode::Fifo, PresentMode::Immediate}};
 }
@@ -53,19 +61,14 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& config
 Result<Texture> Surface::acquire() {
     auto& s = *state_;
     if (!s.device) return morvek_assets::fail("The surface is not configured");
-    int width = 0, height = 0;
     s.context->make_current();
-    SDL_GL_GetDrawableSize(s.context->window(), &width, &height);
-    // A minimised window reports nothing; the configured size stands in.
-    const uint32_t w = width > 0 ? uint32_t(width) : s.configuration.width;
-    const uint32_t h = height > 0 ? uint32_t(height) : s.configuration.height;
+    // The configured size, which the window keeps to its real one: SDL's
+    // drawable size is the size it last asked for, granted or not.
+    const uint32_t w = s.configuration.width;
+    const uint32_t h = s.configuration.height;
     if (!s.texture || s.texture.size().width != w || s.texture.size().height != h ||
         s.texture.format() != s.configuration.format) {
-        // A refused texture would be the device's uncaptured error, which
-        // ends the program; a window too large for one is this frame's error.
-        const uint32_t largest = s.device.limits().max_texture_dimension_2d;
-        if (w > largest || h > largest)
-            return morvek_assets::fail(morvek_assets::format("Surface of {} x {} exceeds the device's texture limits", w, h));
+        MORVEK_TRY(fits(s.device, w, h));
         TextureDescriptor d;
         d.label = "Surface";
         d.size = {w, h, 1};
@@ -89,9 +92,9 @@ void Surface::present() {
         glNamedFramebufferReadBuffer(s.framebuffer, GL_COLOR_ATTACHMENT0);
         s.framebuffer_texture = name;
     }
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(s.context->window(), &width, &height);
     const auto size = s.texture.size();
+    const GLint width = GLint(size.width);
+    const GLint height = GLint(size.height);
     glDisable(GL_SCISSOR_TEST);
     // Row 0 of the texture is the top of the picture; the window's row 0 is
     // its bottom.

@@ -1,5 +1,5 @@
 // The surface of an SDL window: frames are drawn into an off-screen texture
-// of the window's size, which `present` copies into the window (turning it
+// of the configured size (the window keeps it to its own), which `present` copies into the window (turning it
 // upright, since the window's rows run bottom to top) before the swap.
 #pragma once
 
@@ -29,12 +29,16 @@ class Surface {
 public:
     // Fails for an instance without a window.
     static Result<Surface> create(const Instance& instance);
+    // Refuses a size the device cannot make a texture of: as a device
+    // error it would end the program, so a window too large for one is
+    // the frame's error.
+    static Status fits(const Device& device, uint32_t width, uint32_t height);
 
     SurfaceCapabilities capabilities() const;
     // `device` must come from the instance's adapter; sizes below 1 become 1.
     void configure(const Device& device, const SurfaceConfiguration& configuration);
     // The frame's target: render attachment, texture binding and copy source
-    // and destination; made again when the window's size changes.
+    // and destination; made again when the configured size changes.
     Result<Texture> acquire();
     // Shows the last acquired texture and swaps.
     void present();

@@ -273,6 +273,10 @@ void Overlay::frame(SDL_Window* window, renderer::Renderer& renderer, const Feed
         io.MousePos = input.pointer;
         live_screen(window, renderer.size);
     }
+    if (feed_with.keyboard_navigation)
+        io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    else
+        io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
     // One pass: ImGui runs no extra ones.
     gallery_ = {&changes_, painter ? &*painter : nullptr};
     io.UserData = &gallery_;

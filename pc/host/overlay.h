@@ -65,6 +65,9 @@ struct Response {
 struct Feed {
     bool filtered = false;              // play keys stay the game's
     std::optional<double> export_time;  // seconds: an exported frame's number ÷ 60
+    // Tab and the arrows move a drawn focus over the widgets, Space and
+    // Enter work the focused one: for a window with no row cursor of its own.
+    bool keyboard_navigation = false;
 };
 
 // The SDL back end's window and the events queued since the last frame.

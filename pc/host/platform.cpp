@@ -233,13 +233,21 @@ Window::~Window() {
 }
 
 std::array<uint32_t, 2> Window::size() const {
+    if (const auto real = x11::inner_size(window_)) return *real;
     int w = 0;
     int h = 0;
     SDL_GetWindowSizeInPixels(window_, &w, &h);
     return {uint32_t(std::max(w, 0)), uint32_t(std::max(h, 0))};
 }
 
+std::optional<event::Resized> Window::missed_resize(std::array<uint32_t, 2> laid_out) const {
+    const std::array<uint32_t, 2> inner = size();
+    if (inner[0] == 0 || inner[1] == 0 || inner == laid_out) return std::nullopt;
+    return event::Resized{inner[0], inner[1]};
+}
+
 double Window::scale_factor() const {
+    if (x11::inner_size(window_)) return 1.0;
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(window_, &w, &h);

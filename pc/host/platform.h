@@ -126,8 +126,13 @@ public:
     Window& operator=(const Window&) = delete;
 
     WindowId id() const { return id_; }
-    // The drawable size in physical pixels.
+    // The drawable size in physical pixels: the window system's own, not
+    // the size last asked for.
     std::array<uint32_t, 2> size() const;
+    // The resize a frame laid out for `laid_out` has missed: the window's
+    // size when it differs and is not empty. A window manager may not
+    // answer a fullscreen request, and SDL reports no event for it.
+    std::optional<event::Resized> missed_resize(std::array<uint32_t, 2> laid_out) const;
     // Physical pixels per window unit (1 on X11).
     double scale_factor() const;
     // The loop delivers one redraw event per pending request, after the

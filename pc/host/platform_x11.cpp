@@ -109,6 +109,16 @@ void name(SDL_Window* window, std::string_view title) {
     XFlush(display);
 }
 
+std::optional<std::array<uint32_t, 2>> inner_size(SDL_Window* window) {
+    if (!on_x11()) return std::nullopt;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) return std::nullopt;
+    return std::array<uint32_t, 2>{uint32_t(std::max(attributes.width, 0)), uint32_t(std::max(attributes.height, 0))};
+}
+
 uint32_t destroyed(const SDL_Event& event) {
     if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return 0;
     const XEvent& x = event.syswm.msg->msg.x11.event;
@@ -140,6 +150,7 @@ void track(SDL_Window*) {}
 void settle() {}
 void forget() {}
 void name(SDL_Window*, std::string_view) {}
+std::optional<std::array<uint32_t, 2>> inner_size(SDL_Window*) { return std::nullopt; }
 uint32_t destroyed(const SDL_Event&) { return 0; }
 std::vector<uint32_t> take_lost() { return {}; }
 

@@ -6,7 +6,9 @@
 // Off X11 each does nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +34,10 @@ void forget();
 // UTF-8 one when the title has a character beyond Latin-1 (the dash of
 // "Morvek — ..."), so the old title stayed on show.
 void name(SDL_Window* window, std::string_view title);
+// The window's size as the X server has it, in pixels; none off X11. SDL
+// takes the size it asked for as given (fullscreen with no window manager
+// to grant it), while the window and its GL drawable keep their own.
+std::optional<std::array<uint32_t, 2>> inner_size(SDL_Window* window);
 // The SDL id of the run's window that `event` (a window-system event)
 // reports destroyed, or 0.
 uint32_t destroyed(const SDL_Event& event);

@@ -172,6 +172,8 @@ void Editor::shortcuts(ImGuiContext& context) {
             }
     if (pressed(SDL_SCANCODE_G) && !ctrl && !alt) guides = !guides;
     if (pressed(SDL_SCANCODE_F5)) request(Command{Command::Playtest{}});
+    // The key that opened the studio closes it; Escape stays the select tool's.
+    if (shift && !ctrl && !alt && pressed(SDL_SCANCODE_F10)) request(Command{Command::Exit{}});
     if (ctrl && pressed(SDL_SCANCODE_Z) && unlocked) undo(shift);
     if (ctrl && pressed(SDL_SCANCODE_Y) && unlocked) undo(true);
     if (ctrl && pressed(SDL_SCANCODE_S))
@@ -334,8 +336,8 @@ void Editor::top_bar() {
     if (ImGui::Button("▶ Playtest  F5")) request(Command{Command::Playtest{}});
     flow("Refresh preview");
     if (ImGui::Button("Refresh preview")) request(Command{Command::Refresh{}});
-    flow("Exit studio");
-    if (ImGui::Button("Exit studio")) request(Command{Command::Exit{}});
+    flow("Exit studio  Shift+F10");
+    if (ImGui::Button("Exit studio  Shift+F10")) request(Command{Command::Exit{}});
 }
 
 void Editor::tool_bar(ImGuiContext& context) {

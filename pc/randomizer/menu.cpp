@@ -493,7 +493,7 @@ std::optional<Event> Editor::show(ImGuiContext& context, const Catalog* catalog,
             const ImGuiStyle& style = ImGui::GetStyle();
             const float height =
                 ImGui::GetTextLineHeightWithSpacing() + ImGui::GetFrameHeightWithSpacing() + style.WindowPadding.y * 2;
-            ImGui::BeginChild("##running", ImVec2(0, height), true);
+            ImGui::BeginChild("##running", ImVec2(0, height), true, ImGuiWindowFlags_NavFlattened);
             text(format("Playing {}{}round {}{}{}{}{}", run.document.seed, kDot, uint64_t(run.round) + 1, kDot, name,
                         kDot, run.document.fingerprint()));
             if (ImGui::Button("Retry same roll")) event = Event::start(run.clone());
@@ -529,7 +529,8 @@ std::optional<Event> Editor::show(ImGuiContext& context, const Catalog* catalog,
         ImGui::Separator();
         if (catalog) {
             const float area = std::clamp(screen.y - 300.0f, 180.0f, 480.0f);
-            ImGui::BeginChild("##page", ImVec2(0, area));
+            // Flattened, so that the arrows walk into the page's widgets.
+            ImGui::BeginChild("##page", ImVec2(0, area), false, ImGuiWindowFlags_NavFlattened);
             Frame{*this, *catalog, setup.document.rules}.page();
             ImGui::EndChild();
             ImGui::Separator();

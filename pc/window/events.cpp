@@ -29,8 +29,13 @@ bool Application::capturing() const { return menu.open && controls.editor.captur
 
 // --- Routing -------------------------------------------------------------------------
 
-void Application::window_event(platform::ActiveEventLoop& loop, platform::WindowId,
+void Application::window_event(platform::ActiveEventLoop& loop, platform::WindowId id,
                                const platform::WindowEvent& event) {
+    // Each frame is laid out for the window's real size: a resize the
+    // window system never announced goes first, to either game.
+    if (std::holds_alternative<ev::RedrawRequested>(event.kind) && view && view->window())
+        if (const std::optional<ev::Resized> missed = view->window()->missed_resize(view->size))
+            window_event(loop, id, platform::WindowEvent{*missed});
     // The hosted second-game session takes every event.
     if (native) {
         const Status handled = hosted.event(event);
@@ -289,8 +294,11 @@ void Application::keyboard(const ev::KeyboardInput& input) {
     }
     // F10 outside play opens an editor.
     if (pressed && key == Key::F10 && !play.in_play()) {
-        if (shift)
+        if (shift) {
+            // The press that opens the studio is not its Shift+F10 too.
+            if (view) view->hand_over_keys();
             studio.act(studio_session, level_editor::Command{level_editor::Command::Open{}});
+        }
         else
             tiles.open(tiles_session);
         return;

@@ -44,6 +44,14 @@ void Application::update_overlay() {
     track_notice();
     if (!view) return;
     view->front_end_shown = before.frontend_shown;
+    // The title names a movie as it starts and ends; the view refresh
+    // would not follow a page change.
+    std::optional<morvek_assets::frontend::Movie> movie;
+    if (before.frontend_shown && frontend->page.tag == frontend::Page::Tag::Movie) movie = frontend->page.movie;
+    if (view->movie != movie) {
+        view->movie = movie;
+        update_view();
+    }
     prepare_choices();
     apply_overlay(before, gui_pass(before));
 }

@@ -38,6 +38,8 @@ Outcome update(Overlay& overlay, SDL_Window* window, renderer::Renderer& rendere
     Feed feed;
     feed.filtered = !keys_reach_gui(overlay.editing(), settings_window, extras);
     feed.export_time = extras.export_time;
+    // The randomizer's pages are widgets, not rows a cursor walks.
+    feed.keyboard_navigation = extras.randomizer && extras.randomizer->editor && extras.randomizer->editor->open;
     Outcome outcome;
     overlay.frame(window, renderer, feed, [&](ImGuiContext& gui) {
         const Frame frame{overlay.hide_text, settings_window, record, renderer.timer.has_value(), renderer.sample_counts,

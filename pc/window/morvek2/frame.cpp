@@ -157,6 +157,8 @@ Status morvek2::native::Hosted::key(const platform::event::KeyboardInput& input,
     const m2::Content content = n.content();
     if (input.pressed && key == Key::F10 && (app_.modifiers & platform::kShift) != 0 && content == m2::Content::Title &&
         !n.menu_busy()) {
+        // The press that opens the studio is not its Shift+F10 too.
+        if (app_.view) app_.view->hand_over_keys();
         app_.studio.act(app_.studio_session, level_editor::Command{level_editor::Command::Open{}});
         return {};
     }

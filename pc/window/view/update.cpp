@@ -93,13 +93,35 @@ std::string continue_text(bool circle_confirm) {
     return morvek_assets::format("Enter / {} / Start: continue", circle_confirm ? "East" : "South");
 }
 
-std::string window_title(std::optional<float> preview, const campaign::Screen& screen, uint64_t tick, int16_t health,
+namespace {
+
+std::string_view movie_name(morvek_assets::frontend::Movie movie) {
+    using morvek_assets::frontend::Movie;
+    switch (movie) {
+        case Movie::Opening: return "opening movie";
+        case Movie::Training: return "training movie";
+        case Movie::FirstHeroEnding: return "Vendaryo epilogue";
+        case Movie::SecondHeroEnding: return "Quira epilogue";
+        case Movie::ThirdEnding: return "credits";
+    }
+    return "movie";
+}
+
+}  // namespace
+
+std::string window_title(std::optional<float> preview, const campaign::Screen& screen,
+                         std::optional<morvek_assets::frontend::Movie> movie, uint64_t tick, int16_t health,
                          int16_t motion) {
     if (preview) return kStudioTitle;
     // Empty in a mission, where the game is what is shown.
     struct Caption {
-        std::string_view operator()(const campaign::screen::Frontend&) const { return "menus"; }
-        std::string_view operator()(const campaign::screen::Ending&) const { return "ending"; }
+        std::optional<morvek_assets::frontend::Movie> movie;
+        std::string_view operator()(const campaign::screen::Frontend&) const {
+            return movie ? movie_name(*movie) : "menus";
+        }
+        std::string_view operator()(const campaign::screen::Ending&) const {
+            return movie ? movie_name(*movie) : "ending";
+        }
         std::string_view operator()(const campaign::screen::Launcher&) const { return "quick launcher"; }
         std::string_view operator()(const campaign::screen::Inventory&) const { return "item shop"; }
         std::string_view operator()(const campaign::screen::Playing&) const { return {}; }
@@ -108,7 +130,7 @@ std::string window_title(std::optional<float> preview, const campaign::Screen& s
         std::string_view operator()(const campaign::screen::GameOver&) const { return "game over"; }
         std::string_view operator()(const campaign::screen::Complete&) const { return "campaign complete"; }
     };
-    if (const std::string_view shown = std::visit(Caption{}, screen); !shown.empty())
+    if (const std::string_view shown = std::visit(Caption{movie}, screen); !shown.empty())
         return morvek_assets::format("{} | {}", kTitle, shown);
     return morvek_assets::format("Morvek — gameplay preview | tick {} | HP {} | motion {:04x}", tick, health,
                                  uint16_t(motion));
@@ -277,7 +299,7 @@ void View::update(const campaign::Campaign& state, const settings::Settings& set
     blood_geometry = renderer.update_effects(effects, std::move(geometry));
     const morvek_core::actor::Actor& player = game.player_actor();
     if (shared_window)
-        shared_window->set_title(window_title(preview_time, screen, game.tick, player.health, player.motion.action));
+        shared_window->set_title(window_title(preview_time, screen, movie, game.tick, player.health, player.motion.action));
 }
 
 }  // namespace morvek_pc::window::view

@@ -10,6 +10,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "assets/frontend/movie.h"
 #include "core/math/math.h"
 #include "pc/campaign/campaign.h"
 #include "pc/debug/overlay.h"
@@ -70,8 +71,10 @@ std::string fps_text(float fps, bool fixed_step, uint64_t tick);
 std::string continue_text(bool circle_confirm);
 // The studio's title while a preview time is set; in a mission the gameplay
 // preview with the tick, the player's health and motion number; on the other
-// screens the screen shown, since the game behind them is no longer played.
-std::string window_title(std::optional<float> preview, const campaign::Screen& screen, uint64_t tick, int16_t health,
+// screens the screen shown, since the game behind them is no longer played:
+// on the front end the movie playing, if one is.
+std::string window_title(std::optional<float> preview, const campaign::Screen& screen,
+                         std::optional<morvek_assets::frontend::Movie> movie, uint64_t tick, int16_t health,
                          int16_t motion);
 
 debug::overlay::Label label(std::string text, uint32_t anchor, std::array<float, 2> position);

@@ -380,6 +380,7 @@ Status View::capture(const morvek_core::game::Game& game, const campaign::Screen
 }
 
 Status View::resize(uint32_t width, uint32_t height) {
+    if (width != 0 && height != 0) MORVEK_TRY(gpu::Surface::fits(renderer.device, width, height));
     size = {width, height};
     if (width == 0 || height == 0) return {};
     config.width = width;

@@ -19,6 +19,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "assets/frontend/movie.h"
 #include "assets/result.h"
 #include "pc/campaign/campaign.h"
 #include "pc/debug/overlay.h"
@@ -363,6 +364,8 @@ public:
     // Set by the application with each GUI pass: the front end's page
     // covers the window.
     bool front_end_shown = false;
+    // Set with each GUI pass: the front end's movie on show, for the title.
+    std::optional<morvek_assets::frontend::Movie> movie;
     // The settings' renderer rebuild, kept until the scene's set is made.
     std::optional<settings::Graphics> later_graphics;
     bool weapon_effects = false;

@@ -36,7 +36,7 @@ protected:
     SDL_Window* window_ = nullptr;
 };
 
-TEST_F(WindowSurface, AcquiresTheWindowSizeAndPresents) {
+TEST_F(WindowSurface, AcquiresTheConfiguredSizeAndPresents) {
     {
         DriverAllocations ignored;
         auto instance = gpu::Instance::window(window_);
@@ -55,7 +55,7 @@ TEST_F(WindowSurface, AcquiresTheWindowSizeAndPresents) {
         ASSERT_TRUE(device) << device.error();
         morvek_test::fail_on_gpu_errors(*device);
         EXPECT_FALSE(surface->acquire()) << "not configured yet";
-        surface->configure(*device, {0, 0, gpu::TextureFormat::Rgba8Unorm, gpu::PresentMode::Immediate});
+        surface->configure(*device, {96, 48, gpu::TextureFormat::Rgba8Unorm, gpu::PresentMode::Immediate});
 
         auto first = surface->acquire();
         ASSERT_TRUE(first) << first.error();
@@ -74,16 +74,25 @@ TEST_F(WindowSurface, AcquiresTheWindowSizeAndPresents) {
         ASSERT_TRUE(again);
         EXPECT_EQ(*again, *first) << "the same size keeps the texture";
 
+        // The size SDL reports is the one it asked for, granted or not: the
+        // texture follows the configuration, which the window keeps to its
+        // real size.
         SDL_SetWindowSize(window_, 40, 30);
-        int width = 0, height = 0;
-        SDL_GL_GetDrawableSize(window_, &width, &height);
+        auto asked = surface->acquire();
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(*asked, *first) << "SDL's size alone changes nothing";
+        surface->configure(*device, {40, 30, gpu::TextureFormat::Rgba8Unorm, gpu::PresentMode::Immediate});
         auto resized = surface->acquire();
         ASSERT_TRUE(resized);
-        EXPECT_EQ(resized->size().width, uint32_t(width));
-        EXPECT_EQ(resized->size().height, uint32_t(height));
-        if (width != 96) {
-            EXPECT_NE(*resized, *first);
-        }
+        EXPECT_EQ(resized->size().width, 40u);
+        EXPECT_EQ(resized->size().height, 30u);
+        EXPECT_NE(*resized, *first);
+        // Below 1 a side is 1.
+        surface->configure(*device, {0, 0, gpu::TextureFormat::Rgba8Unorm, gpu::PresentMode::Immediate});
+        auto smallest = surface->acquire();
+        ASSERT_TRUE(smallest);
+        EXPECT_EQ(smallest->size().width, 1u);
+        EXPECT_EQ(smallest->size().height, 1u);
         {
             DriverAllocations swap;
             surface->present();

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <variant>
@@ -443,26 +445,51 @@ TEST(Window, SizeScaleAndFailedGrabsOnTheOffscreenDriver) {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
-// Runs only as the child of the test below, inside xvfb-run in the C
-// locale: the name the window manager shows (xprop's reading of a real X11
-// window) follows every title, the dash of the main game's after the dot of
-// the hosted second game's.
-TEST(Window, DISABLED_TitlesInsideXvfb) {
+// Runs `body` once on a real X11 window of a loop, titled `title`, with the
+// window's X id as xdotool finds it by the process id SDL gives it.
+void on_x11_window(std::string_view title, const std::function<void(Window&, const std::string&)>& body) {
     morvek_test::ScopedEnv x11{{{"SDL_VIDEODRIVER", "x11"}}};
     morvek_test::pin_software_driver();
     auto loop = EventLoop::create();
     ASSERT_TRUE(loop.ok()) << loop.error();
     Recorder r;
-    r.on_resumed = [](ActiveEventLoop& l) {
-        auto made = test_window(l, "Morvek \u2014 gameplay preview");
+    r.on_resumed = [&](ActiveEventLoop& l) {
+        auto made = test_window(l, title);
         ASSERT_TRUE(made.ok()) << made.error();
-        Window& w = *made.value();
         ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
-        // The run's one window, found by the process id SDL gives it.
         const morvek_test::RunResult found =
             morvek_test::run({"xdotool", "search", "--sync", "--pid", std::to_string(getpid())});
         ASSERT_EQ(found.status, 0) << found.err;
-        const std::string id = found.out.substr(0, found.out.find('\n'));
+        body(*made.value(), found.out.substr(0, found.out.find('\n')));
+        l.exit();
+    };
+    ASSERT_TRUE(loop.value().run(r).ok());
+}
+
+// Runs this program's disabled test `name` inside xvfb-run (no window
+// manager) with `env` added; it must pass.
+void passes_inside_xvfb(const std::string& name, std::map<std::string, std::optional<std::string>> env = {}) {
+    morvek_test::RunOptions o;
+    o.env = {{"ASAN_OPTIONS", "detect_leaks=0"},
+             {"GTEST_TOTAL_SHARDS", std::nullopt},
+             {"GTEST_SHARD_INDEX", std::nullopt},
+             {"WAYLAND_DISPLAY", std::nullopt}};
+    o.env.merge(env);
+    o.timeout_seconds = 120;
+    const morvek_test::RunResult r = morvek_test::run(
+        {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", std::filesystem::read_symlink("/proc/self/exe").string(),
+         "--gtest_also_run_disabled_tests", "--gtest_filter=Window." + name},
+        o);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out;
+}
+
+// Runs only as the child of the test below, inside xvfb-run in the C
+// locale: the name the window manager shows (xprop's reading of a real X11
+// window) follows every title, the dash of the main game's after the dot of
+// the hosted second game's.
+TEST(Window, DISABLED_TitlesInsideXvfb) {
+    on_x11_window("Morvek \u2014 gameplay preview", [](Window& w, const std::string& id) {
         const auto shown = [&] {
             morvek_test::RunOptions reader;
             reader.env = {{"LC_ALL", "C.UTF-8"}};  // xprop prints UTF-8 as it is
@@ -480,25 +507,60 @@ TEST(Window, DISABLED_TitlesInsideXvfb) {
             w.set_title(title);
             EXPECT_EQ(shown(), both(title));
         }
-        l.exit();
-    };
-    ASSERT_TRUE(loop.value().run(r).ok());
+    });
 }
 
-TEST(Window, TheWindowManagerShowsEveryTitle) {
-    morvek_test::RunOptions o;
-    o.env = {{"ASAN_OPTIONS", "detect_leaks=0"},
-             {"LC_ALL", "C"},
-             {"GTEST_TOTAL_SHARDS", std::nullopt},
-             {"GTEST_SHARD_INDEX", std::nullopt},
-             {"WAYLAND_DISPLAY", std::nullopt}};
-    o.timeout_seconds = 120;
-    const morvek_test::RunResult r = morvek_test::run(
-        {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", std::filesystem::read_symlink("/proc/self/exe").string(),
-         "--gtest_also_run_disabled_tests", "--gtest_filter=Window.DISABLED_TitlesInsideXvfb"},
-        o);
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    ASSERT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out;
+TEST(Window, TheWindowManagerShowsEveryTitle) { passes_inside_xvfb("DISABLED_TitlesInsideXvfb", {{"LC_ALL", "C"}}); }
+
+// Runs only as the child of the test below, inside xvfb-run with no window
+// manager: SDL takes the fullscreen it asks for as granted, while the X
+// window keeps its size. The window's size and the resize a frame missed
+// follow the X window (xdotool's reading), so no frame is laid out for the
+// display and cut off at the top.
+TEST(Window, DISABLED_FullscreenInsideXvfb) {
+    on_x11_window("Fullscreen", [](Window& w, const std::string& id) {
+        const auto geometry = [&] {
+            const morvek_test::RunResult g = morvek_test::run({"xdotool", "getwindowgeometry", id});
+            EXPECT_EQ(g.status, 0) << g.err;
+            const size_t at = g.out.find("Geometry: ");
+            return at == std::string::npos ? std::string() : g.out.substr(at + 10, g.out.find('\n', at) - at - 10);
+        };
+        const auto shown = [&] { return std::to_string(w.size()[0]) + "x" + std::to_string(w.size()[1]); };
+        const auto settle = [] {
+            for (int i = 0; i < 20; ++i) {
+                SDL_PumpEvents();
+                SDL_Delay(10);
+            }
+        };
+        EXPECT_EQ(shown(), "640x360");
+        const std::array<uint32_t, 2> display{1280, 800};
+        // Each change: fullscreen nobody grants, back, and a size larger than the display.
+        const std::vector<std::function<void()>> changes{
+            [&] { SDL_SetWindowFullscreen(w.sdl(), SDL_WINDOW_FULLSCREEN_DESKTOP); },
+            [&] { SDL_SetWindowFullscreen(w.sdl(), 0); },
+            [&] { w.request_inner_size(1500, 900); }};
+        for (const auto& change : changes) {
+            change();
+            settle();
+            EXPECT_EQ(shown(), geometry());
+            const std::optional<ev::Resized> missed = w.missed_resize(display);
+            ASSERT_TRUE(missed.has_value());
+            EXPECT_EQ((std::array<uint32_t, 2>{missed->width, missed->height}), w.size());
+            EXPECT_FALSE(w.missed_resize(w.size()).has_value());
+        }
+        int asked_w = 0, asked_h = 0;
+        SDL_SetWindowFullscreen(w.sdl(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+        settle();
+        SDL_GetWindowSize(w.sdl(), &asked_w, &asked_h);
+        // The premise: SDL reports the display's size the X window never took.
+        EXPECT_EQ(std::to_string(asked_w) + "x" + std::to_string(asked_h), "1280x800");
+        EXPECT_NE(shown(), "1280x800");
+        EXPECT_EQ(w.scale_factor(), 1.0);
+    });
+}
+
+TEST(Window, AFullscreenNoWindowManagerGrantsKeepsTheWindowsOwnSize) {
+    passes_inside_xvfb("DISABLED_FullscreenInsideXvfb");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <set>
 #include <variant>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "assets/format.h"
@@ -98,6 +99,13 @@ TEST(StudioWindow, ShortcutsActInTheirOrderAndUnderTheirConditions) {
     EXPECT_FALSE(e.guides);
     s.press({SDL_SCANCODE_F5});
     EXPECT_EQ(e.command, std::optional<Command>(Command{Command::Playtest{}}));
+    // Shift+F10 leaves as the button does; F10 alone and Ctrl+Shift+F10 do not.
+    for (const auto& [ctrl, shift, exits] : {std::tuple{false, false, false}, std::tuple{true, true, false},
+                                             std::tuple{false, true, true}}) {
+        e.command.reset();
+        s.press({SDL_SCANCODE_F10}, ctrl, shift);
+        EXPECT_EQ(e.command == std::optional<Command>(Command{Command::Exit{}}), exits) << ctrl << shift;
+    }
 
     // Escape keeps the stamp in hand; Ctrl+V takes it up again.
     e.tab = 0;
@@ -417,7 +425,7 @@ TEST(StudioWindow, TheToolBarOpensTheToolsPageAndACampaignMapOffersTwoTools) {
     EXPECT_TRUE(e.map_view);
     s.click(ui::kTopPanel, "Refresh preview");
     EXPECT_EQ(e.command, std::optional<Command>(Command{Command::Refresh{}}));
-    s.click(ui::kTopPanel, "Exit studio");
+    s.click(ui::kTopPanel, "Exit studio  Shift+F10");
     EXPECT_EQ(e.command, std::optional<Command>(Command{Command::Exit{}}));
     s.click(ui::kTabPanel, "Events & audio");
     EXPECT_EQ(e.tab, 3);

@@ -1,3 +1,4 @@
+#include <SDL_scancode.h>
 #include <gtest/gtest.h>
 
 #include <imgui.h>
@@ -10,6 +11,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pc/randomizer/menu.h"
@@ -352,6 +355,36 @@ TEST(RandomizerWindow, TheBannerButtons) {
     EXPECT_NE(rig.text().find("Saved run: morning-ninja \u00b7 round 2"), std::string::npos);
     rig.press("Resume mission from start");
     EXPECT_EQ(rig.event, Event::start(generate::Run{Document{}, 1}));
+}
+
+// With the keyboard navigating (the host turns it on while the window is
+// open), Down walks the page's own widgets one by one, not past the page
+// as one block to the start button.
+TEST(RandomizerWindow, TheArrowsWalkThePagesWidgets) {
+    Rig rig;
+    ImGuiIO& io = rig.gui.io();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    // The keys as the SDL back end maps them.
+    for (const auto [key, code] : {std::pair{ImGuiKey_DownArrow, SDL_SCANCODE_DOWN}, {ImGuiKey_UpArrow, SDL_SCANCODE_UP},
+                                   {ImGuiKey_Space, SDL_SCANCODE_SPACE}, {ImGuiKey_Enter, SDL_SCANCODE_RETURN},
+                                   {ImGuiKey_Escape, SDL_SCANCODE_ESCAPE}, {ImGuiKey_Tab, SDL_SCANCODE_TAB}})
+        io.KeyMap[key] = code;
+    rig.gui.frame(rig.body());
+    rig.gui.frame(rig.body());
+    std::set<ImGuiID> focused;
+    for (int i = 0; i < 3; ++i) {
+        rig.gui.key(SDL_SCANCODE_DOWN, true);
+        rig.gui.frame(rig.body());
+        rig.gui.key(SDL_SCANCODE_DOWN, false);
+        rig.gui.frame(rig.body());
+        const ImGuiContext& g = *rig.gui.context();
+        ASSERT_FALSE(g.NavDisableHighlight) << "the focus is drawn";
+        ASSERT_NE(g.NavWindow, nullptr);
+        EXPECT_NE(std::string_view(g.NavWindow->Name).find("##page"), std::string_view::npos)
+            << i << ": " << g.NavWindow->Name;
+        focused.insert(g.NavId);
+    }
+    EXPECT_EQ(focused.size(), 3u) << "each press moves on";
 }
 
 TEST(RandomizerWindow, PersistSavesAChangedFrameOnly) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/controls/controls.h"
@@ -22,6 +23,7 @@
 #include "pc/gpu/context.h"
 #include "pc/gpu/surface.h"
 #include "pc/renderer/renderer.h"
+#include "pc/randomizer/menu.h"
 #include "pc/session/options.h"
 #include "pc/settings/menu.h"
 #include "pc/trial/editor.h"
@@ -227,6 +229,44 @@ TEST_F(OverlayHost, PlayKeysReachTheGuiOnlyWhenSomethingTakesTheKeyboard) {
         send(key(SDL_SCANCODE_A, false));
         update(std::ref(seen), extras);
         EXPECT_FALSE(seen.down) << "a release always passes";
+    }
+}
+
+// The randomizer's pages have no row cursor of their own: while it is open
+// the arrows move the GUI's focus, drawn; closed, they move nothing.
+TEST_F(OverlayHost, TheArrowsMoveADrawnFocusOnlyWhileTheRandomizerIsOpen) {
+    const auto buttons = [] {
+        ImGui::Begin("Pages");
+        ImGui::Button("First");
+        ImGui::Button("Second");
+        ImGui::End();
+    };
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "closed");
+        SetUp();
+        auto editor = morvek_pc::randomizer::menu::Editor::create("/nonexistent/randomizer.json");
+        editor.open = open;
+        overlay::Extras extras;
+        extras.randomizer = overlay::Extras::Randomizer{&editor};
+        update(buttons, extras);
+        update(buttons, extras);
+        std::vector<ImGuiID> focused;
+        for (int i = 0; i < 2; ++i) {
+            send(key(SDL_SCANCODE_DOWN, true));
+            update(buttons, extras);
+            send(key(SDL_SCANCODE_DOWN, false));
+            update(buttons, extras);
+            const ImGuiContext& g = *host->context;
+            focused.push_back(g.NavDisableHighlight ? 0 : g.NavId);
+        }
+        const ImGuiWindow* pages = nullptr;
+        for (const ImGuiWindow* w : host->context->Windows)
+            if (std::string_view(w->Name) == "Pages") pages = w;
+        ASSERT_NE(pages, nullptr);
+        const auto id = [&](const char* label) { return ImHashStr(label, 0, pages->ID); };
+        const std::vector<ImGuiID> expected =
+            open ? std::vector<ImGuiID>{id("First"), id("Second")} : std::vector<ImGuiID>{0, 0};
+        EXPECT_EQ(focused, expected);
     }
 }
 

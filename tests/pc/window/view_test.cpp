@@ -239,10 +239,9 @@ TEST_F(KitView, DrawsFramesUntilMinimisedAndResizesItsTargets) {
     });
 }
 
-// A window larger than any texture the device can make: the surface has
-// no target to give, and the frame ends with its text (the device's own
-// refusal would end the program).
-TEST_F(KitView, AFailedAcquireEndsTheFrameWithItsText) {
+// A window larger than any texture the device can make: the view refuses
+// the size with its text (the device's own refusal would end the program).
+TEST_F(KitView, AWindowBeyondTheTextureLimitsIsRefusedWithItsText) {
     with_view([&](view::View& v) {
         morvek_test::DriverAllocations driver;
         const int too_wide = int(v.renderer.device.limits().max_texture_dimension_2d) + 1;
@@ -252,22 +251,22 @@ TEST_F(KitView, AFailedAcquireEndsTheFrameWithItsText) {
         if (width != too_wide) {
             GTEST_SKIP() << "the driver keeps the window at " << width;
         }
-        const auto drawn = v.draw(game(), playing_, debug_);
-        const auto presented = v.present([](const gpu::TextureView&, morvek_pc::renderer::Renderer&) {
-            ADD_FAILURE() << "drawn without a target";
-            return morvek_assets::Status{};
-        });
-        const std::string refused = morvek_assets::format("Surface of {} x 16 exceeds the device's texture limits", too_wide);
-        ASSERT_FALSE(drawn);
-        EXPECT_EQ(drawn.error(), refused);
-        ASSERT_FALSE(presented);
-        EXPECT_EQ(presented.error(), refused);
+        // The frame's resize to the window's size is refused with the text
+        // and the targets stay as they were.
+        const morvek_assets::Status resized = v.resize(uint32_t(width), uint32_t(height));
+        ASSERT_FALSE(resized.ok());
+        EXPECT_EQ(resized.error(),
+                  morvek_assets::format("Surface of {} x 16 exceeds the device's texture limits", too_wide));
+        EXPECT_EQ(v.renderer.size, (morvek_pc::renderer::Size{1280, 720}));
+        EXPECT_EQ(v.config.width, 1280u);
 
-        // Back within the limits the next frame is drawn.
-        SDL_SetWindowSize(v.window()->sdl(), 1280, 720);
+        // Back within the limits the next frame is drawn at that size.
+        SDL_SetWindowSize(v.window()->sdl(), 640, 360);
+        ASSERT_TRUE(v.resize(640, 360).ok());
         const auto again = v.draw(game(), playing_, debug_);
         ASSERT_TRUE(again) << again.error();
         EXPECT_TRUE(*again);
+        EXPECT_EQ(v.renderer.size, (morvek_pc::renderer::Size{640, 360}));
     });
 }
 

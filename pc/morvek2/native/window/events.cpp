@@ -21,6 +21,7 @@ Status write_settings(const settings::Settings& settings, const std::filesystem:
 
 Status View::resize(uint32_t width, uint32_t height) {
     if (width == 0 || height == 0) return {};
+    MORVEK_TRY(gpu::Surface::fits(renderer.device, width, height));
     configuration.width = width;
     configuration.height = height;
     const renderer::Size size{width, height};

@@ -29,9 +29,8 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
     // skipped.
     const Clock::time_point start = app.clock();
     if (!surface || !window) return action;
-    const std::array<uint32_t, 2> inner = window->size();
-    if (inner[0] != 0 && inner[1] != 0 && (inner[0] != configuration.width || inner[1] != configuration.height)) {
-        MORVEK_TRY(resize(inner[0], inner[1]));
+    if (const auto missed = window->missed_resize({configuration.width, configuration.height})) {
+        MORVEK_TRY(resize(missed->width, missed->height));
         return action;
     }
     Result<gpu::Texture> image = surface->acquire();
