@@ -127,7 +127,7 @@ std::string window_title(std::optional<float> preview, const campaign::Screen& s
         std::string_view operator()(const campaign::screen::Playing&) const { return {}; }
         std::string_view operator()(const campaign::screen::DeathHold&) const { return {}; }
         std::string_view operator()(const campaign::screen::Results&) const { return "results"; }
-        std::string_view operator()(const campaign::screen::GameOver&) const { return "game over"; }
+        std::string_view operator()(const campaign::screen::GameOver&) const { return "mission failed"; }
         std::string_view operator()(const campaign::screen::Complete&) const { return "campaign complete"; }
     };
     if (const std::string_view shown = std::visit(Caption{movie}, screen); !shown.empty())

@@ -153,7 +153,7 @@ TEST(ViewUpdate, LabelTextsAndTheTitle) {
         {campaign::screen::Launcher{}, "Morvek — gameplay preview | quick launcher"},
         {campaign::screen::Inventory{}, "Morvek — gameplay preview | item shop"},
         {campaign::screen::Results{}, "Morvek — gameplay preview | results"},
-        {campaign::screen::GameOver{}, "Morvek — gameplay preview | game over"},
+        {campaign::screen::GameOver{}, "Morvek — gameplay preview | mission failed"},
         {campaign::screen::Ending{}, "Morvek — gameplay preview | ending"},
         {campaign::screen::Complete{}, "Morvek — gameplay preview | campaign complete"},
     };
