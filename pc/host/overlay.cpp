@@ -188,6 +188,7 @@ void Overlay::feed(bool filtered) {
     // button changes at most once a frame: a quick click's release, and a
     // second click after it, wait for the frames after.
     std::bitset<kMouseButtons> button_changed, button_holding;
+    bool key_held_back = false;
     for (size_t i = 0; i < events.size(); ++i) {
         const SDL_Event& e = events[i];
         const bool typed = e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING;
@@ -201,9 +202,15 @@ void Overlay::feed(bool filtered) {
         // A key released in the frame that pressed it is released in the
         // next, so the frame sees the press; what follows of that key waits
         // with it.
-        if (key && (holding[size_t(code)] || (e.type == SDL_KEYUP && pressed[size_t(code)]))) {
+        // A modifier let go after a key held back waits with it, so the frame
+        // reads the press with the modifiers it was made with (a quick
+        // Shift+F10 whose Shift went down a frame before).
+        const bool modifier = code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI;
+        if (key && (holding[size_t(code)] || (e.type == SDL_KEYUP && pressed[size_t(code)]) ||
+                    (e.type == SDL_KEYUP && modifier && key_held_back))) {
             holding.set(size_t(code));
             input.held_back.push_back(e);
+            key_held_back = true;
             continue;
         }
         if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && e.button.button < kMouseButtons) {

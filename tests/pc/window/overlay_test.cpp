@@ -660,6 +660,11 @@ TEST_F(OverlayHost, EveryKeyPressIsReadByOneFrame) {
           {},
           {}},
          {{true, true, true}, {false, false, false}, {false, false, false}}},
+        {"a quick Ctrl+Z whose Ctrl went down a frame before",
+         {{{SDL_SCANCODE_LCTRL, true, KMOD_LCTRL}},
+          {{kZ, true, KMOD_LCTRL}, {kZ, false, KMOD_LCTRL}, {SDL_SCANCODE_LCTRL, false, KMOD_NONE}},
+          {}},
+         {{false, false, true}, {true, true, true}, {false, false, false}}},
         {"a key held: one press, then held", {{{kZ, true}}, {}, {{kZ, false}}},
          {{true, true}, {false, true}, {false, false}}},
     };
