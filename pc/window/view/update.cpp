@@ -132,8 +132,7 @@ std::string window_title(std::optional<float> preview, const campaign::Screen& s
     };
     if (const std::string_view shown = std::visit(Caption{movie}, screen); !shown.empty())
         return morvek_assets::format("{} | {}", kTitle, shown);
-    return morvek_assets::format("Morvek — gameplay preview | tick {} | HP {} | motion {:04x}", tick, health,
-                                 uint16_t(motion));
+    return morvek_assets::format("{} | tick {} | HP {} | motion {:04x}", kTitle, tick, health, uint16_t(motion));
 }
 
 debug::overlay::Label label(std::string text, uint32_t anchor, std::array<float, 2> position) {
