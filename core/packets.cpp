@@ -388,12 +388,31 @@ struct LaidBody {
     std::vector<int16_t> x, y, z;
     std::vector<int32_t> a, b, c, d, size;  // a triangle's d is its a
     std::vector<int32_t> xy, sz, gate, view_x;
+    // The faces again with their corners' coordinates in place of numbers
+    // (`at[k]`: corner k's x, y and z), and each face's part: sixteen faces
+    // are then seen and counted together with no vertex gathered, each
+    // lane under its own part's frame. Only for bodies of up to
+    // kStreamParts parts whose corners are seldom shared, each shared
+    // corner being seen once for every face that reads it.
+    struct Corner {
+        std::vector<int16_t> x, y, z;
+    };
+    std::array<Corner, 4> at;
+    std::vector<int32_t> part;
+    bool streamed = false;
+    // By value of a composed frame, as its eight words, then by part: the
+    // frames of the count under way, read a lane to a part.
+    alignas(64) std::array<std::array<uint32_t, 32>, 8> frames{};
 };
 
 }  // namespace detail
 
 namespace {
 using detail::LaidBody;
+
+// A body's faces seen in streams have at most this many parts, all
+// counted faces' parts read from two tables of sixteen lanes.
+constexpr size_t kStreamParts = 32;
 
 // Whether the count reads a part's faces unchecked: every unlit face's
 // corners are whole and inside its vertices.
@@ -445,10 +464,27 @@ LaidBody lay_out(const std::vector<morvek_assets::model::Part>& parts) {
             body.c.push_back(at[corner[2].vertex]);
             body.d.push_back(at[corner[corner.size() == 4 ? 3 : 0].vertex]);
             body.size.push_back(int32_t(size(kind(face))));
+            for (size_t k = 0; k < 4; ++k) {
+                const Vertex& v = g.vertices[corner[k < corner.size() ? k : 0].vertex];
+                body.at[k].x.push_back(v[0]);
+                body.at[k].y.push_back(v[1]);
+                body.at[k].z.push_back(v[2]);
+            }
+            body.part.push_back(int32_t(p));
         }
     }
-    const size_t faces = eights(body.a.size());
-    for (auto* list : {&body.a, &body.b, &body.c, &body.d, &body.size}) list->resize(faces);
+    // Sixteen faces to a step; those added have size 0.
+    const size_t faces = (body.a.size() + 15) / 16 * 16;
+    for (auto* list : {&body.a, &body.b, &body.c, &body.d, &body.size, &body.part}) list->resize(faces);
+    for (auto& corner : body.at)
+        for (auto* list : {&corner.x, &corner.y, &corner.z}) list->resize(faces);
+    // Seen in streams, a body sees each corner of its faces; laid out, each
+    // vertex once. Streams pay while they see at most half as many again.
+    size_t vertices = 0;
+    for (const auto& span : body.parts) vertices += span.count + span.fourth;
+    size_t corners = 0;
+    for (size_t f = 0; f < body.a.size(); ++f) corners += body.size[f] == 0 ? 0 : (body.a[f] == body.d[f] ? 3 : 4);
+    body.streamed = parts.size() <= kStreamParts && 2 * corners <= 3 * vertices;
     for (auto* list : {&body.xy, &body.sz, &body.view_x}) list->resize(body.x.size());
     body.gate.assign(body.x.size(), kHiddenDepth);
     return body;
@@ -563,6 +599,81 @@ MORVEK_AVX512 __mmask16 first_lanes(size_t n) { return n >= 16 ? __mmask16(0xFFF
         const __mmask16 k = first_lanes(fourth + span.fourth - i);
         wide_store(body.sz, i, k, wide_clamp(wide_row(rz, wide_pairs(body, i, k), wide_at(body.z, i, k)), 0, 65535));
     }
+}
+
+// Corner k of sixteen streamed faces from face f: its x and y as one lane
+// of 16-bit halves, and seen as see_part_wide() sees a vertex.
+MORVEK_AVX512 __m512i stream_pairs(const LaidBody& body, size_t k, size_t f) {
+    const auto& c = body.at[k];
+    return _mm512_mask_blend_epi16(0xAAAAAAAA, wide_at(c.x, f, 0xFFFF), _mm512_slli_epi32(wide_at(c.y, f, 0xFFFF), 16));
+}
+struct StreamSeen {
+    __m512i sx, sy, x, sz;
+    __mmask16 shown;
+};
+MORVEK_AVX512 StreamSeen stream_seen(const LaidBody& body, size_t k, size_t f, const WideRow& rx, const WideRow& ry,
+                                     const WideRow& rz, const std::array<uint32_t, 32768>& table) {
+    const __m512i xy = stream_pairs(body, k, f), c = wide_at(body.at[k].z, f, 0xFFFF);
+    const __m512i x = wide_row(rx, xy, c), y = wide_row(ry, xy, c), z = wide_row(rz, xy, c);
+    const __m512i xc = wide_clamp(x, -32768, 32767), yc = wide_clamp(y, -32768, 32767), zc = wide_clamp(z, 151, 32767);
+    const __m512i q = _mm512_i32gather_epi32(zc, table.data(), 4);
+    const __m512i sx = wide_screen(xc, q), sy = wide_screen(yc, q);
+    const __mmask16 shown = _mm512_cmpeq_epi32_mask(x, xc) & _mm512_cmpeq_epi32_mask(y, yc) &
+                            _mm512_cmpeq_epi32_mask(z, zc) & wide_inside(sx, -1024, 1023) &
+                            wide_inside(sy, -1024, 1023);
+    return {sx, sy, x, wide_clamp(z, 0, 65535), shown};
+}
+
+// The faces of a streamed body (LaidBody::at) sixteen at a time, of the
+// parts whose bits `on` holds, each seen under its part's frame in
+// `body.frames`: the transform of see_part_wide() with each lane's
+// entries its own, then the tests of count_faces() on the corners in
+// hand. A hidden corner refuses its face as its gate does there.
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl,avx512dq")]] uint32_t count_streamed(const LaidBody& body,
+                                                                                   uint32_t on, bool far) {
+    const auto& table = quotients().of;
+    __m512i low[8], high[8];
+    for (size_t k = 0; k < 8; ++k) {
+        low[k] = _mm512_loadu_si512(body.frames[k].data());
+        high[k] = _mm512_loadu_si512(body.frames[k].data() + 16);
+    }
+    const __m512i half = wide(0xFFFF);
+    __m512i total = _mm512_setzero_si512();
+    for (size_t f = 0; f < body.part.size(); f += 16) {
+        const __m512i part = _mm512_loadu_si512(body.part.data() + f);
+        const __mmask16 counted_part = _mm512_test_epi32_mask(_mm512_srlv_epi32(wide(int32_t(on)), part), wide(1));
+        if (counted_part == 0) continue;
+        __m512i w[8];
+        for (size_t k = 0; k < 8; ++k) w[k] = _mm512_permutex2var_epi32(low[k], part, high[k]);
+        // The frame's words: entries (0,0) (0,1), (0,2) (1,0), (1,1) (1,2),
+        // (2,0) (2,1), (2,2) and padding, then the translation.
+        const WideRow rx{w[0], _mm512_and_si512(w[1], half), w[5]};
+        const WideRow ry{_mm512_or_si512(_mm512_srli_epi32(w[1], 16), _mm512_slli_epi32(w[2], 16)),
+                         _mm512_srli_epi32(w[2], 16), w[6]};
+        const WideRow rz{w[3], _mm512_and_si512(w[4], half), w[7]};
+        const StreamSeen a = stream_seen(body, 0, f, rx, ry, rz, table), b = stream_seen(body, 1, f, rx, ry, rz, table),
+                         c = stream_seen(body, 2, f, rx, ry, rz, table);
+        const __m512i area = _mm512_add_epi32(
+            _mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(a.sy, b.sy), c.sx),
+                             _mm512_mullo_epi32(_mm512_sub_epi32(c.sy, a.sy), b.sx)),
+            _mm512_mullo_epi32(_mm512_sub_epi32(b.sy, c.sy), a.sx));
+        __mmask16 counted = counted_part & a.shown & b.shown & c.shown &
+                            _mm512_cmpgt_epi32_mask(area, _mm512_setzero_si512());
+        if (far) {
+            const __m512i d = wide_clamp(wide_row(rz, stream_pairs(body, 3, f), wide_at(body.at[3].z, f, 0xFFFF)), 0, 65535);
+            const __m512i greatest = _mm512_max_epi32(_mm512_max_epi32(a.sz, b.sz), _mm512_max_epi32(c.sz, d));
+            counted &= wide_inside(greatest, 2416, 19999) & wide_inside(c.x, -8192, 8191);
+        } else {
+            const __m512i sum = _mm512_add_epi32(_mm512_add_epi32(a.sz, b.sz), c.sz);
+            counted &= wide_inside(_mm512_add_epi32(_mm512_srli_epi32(sum, 2), _mm512_srli_epi32(sum, 4)), 16, 19999);
+        }
+        total = _mm512_mask_add_epi32(total, counted, total, _mm512_loadu_si512(body.size.data() + f));
+    }
+    alignas(64) std::array<int32_t, 16> sums;
+    _mm512_store_si512(sums.data(), total);
+    uint32_t out = 0;
+    for (const int32_t v : sums) out += uint32_t(v);
+    return out;
 }
 #undef MORVEK_AVX512
 
@@ -781,9 +892,27 @@ Result<uint32_t> CountMemo::parts_tmd(const std::vector<morvek_assets::model::Pa
         laid_.push_back(std::make_shared<Laid>(Laid{&parts, lay_out(parts)}));
         body = &laid_.back()->body;
     }
+    const bool wide = wide_lanes();
+    if (wide && body->streamed) {
+        uint32_t on = 0;
+        for (const size_t i : which) {
+            const Matrix m = math::matrix::compose(view, frames[i]);
+            if (i < body->parts.size() && body->parts[i].laid && projection::quiet(m.translation) &&
+                eight_at_once(m)) {
+                std::array<uint32_t, 8> words;
+                static_assert(sizeof words == sizeof m);
+                std::memcpy(words.data(), &m, sizeof m);
+                for (size_t k = 0; k < 8; ++k) body->frames[k][i] = words[k];
+                on |= uint32_t{1} << i;
+            } else {
+                total += MORVEK_TRY(alone(i, m));
+            }
+        }
+        if (on != 0) total += count_streamed(*body, on, far);
+        return total;
+    }
     for (auto& span : body->parts) span.now = false;
     bool any = false;
-    const bool wide = wide_lanes();
     for (const size_t i : which) {
         const Matrix m = math::matrix::compose(view, frames[i]);
         if (i < body->parts.size() && body->parts[i].laid && projection::quiet(m.translation) && eight_at_once(m)) {
