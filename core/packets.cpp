@@ -400,9 +400,6 @@ struct LaidBody {
     std::array<Corner, 4> at;
     std::vector<int32_t> part;
     bool streamed = false;
-    // By value of a composed frame, as its eight words, then by part: the
-    // frames of the count under way, read a lane to a part.
-    alignas(64) std::array<std::array<uint32_t, 32>, 8> frames{};
 };
 
 }  // namespace detail
@@ -624,33 +621,106 @@ MORVEK_AVX512 StreamSeen stream_seen(const LaidBody& body, size_t k, size_t f, c
     return {sx, sy, x, wide_clamp(z, 0, 65535), shown};
 }
 
+// The composed frames of up to kStreamParts parts, a lane to a part and
+// sixteen parts to a vector (`[half][value]`): each row's entry pair,
+// third entry and translation, as WideRow holds them.
+struct PartRows {
+    __m512i at[2][9];
+};
+
+// compose(view, frames[p]) for the parts p whose bits `laid` holds, into
+// `rows`, and in `on` those whose frame see_part_wide() takes (entries
+// within ±16384, a quiet translation). The products are exact in 32-bit
+// lanes while the view's entries are within ±16384, and a translation
+// below 2^30 takes the whole-vector rows of apply_large(); false where
+// either fails, the lanes then composing nothing.
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl,avx512dq")]] bool compose_lanes(const Matrix& view,
+                                                                              std::span<const Matrix> frames,
+                                                                              uint32_t laid, PartRows& rows,
+                                                                              uint32_t& on) {
+    if (!math::matrix::narrow_rotation(view.rotation)) return false;
+    const auto& v = view.rotation;
+    const auto* base = reinterpret_cast<const int*>(frames.data());
+    const __m512i half = wide(0xFFFF);
+    on = 0;
+    for (size_t h = 0; h < 2; ++h) {
+        const __mmask16 wanted = __mmask16(laid >> (16 * h));
+        if (wanted == 0) {
+            for (auto& value : rows.at[h]) value = _mm512_setzero_si512();
+            continue;
+        }
+        const __m512i words = _mm512_slli_epi32(_mm512_add_epi32(_mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5,
+                                                                                 4, 3, 2, 1, 0),
+                                                                wide(int32_t(16 * h))),
+                                                3);
+        __m512i w[8];
+        for (int k = 0; k < 8; ++k)
+            w[k] = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), wanted,
+                                               _mm512_add_epi32(words, wide(k)), base, 4);
+        // Below 2^30 in magnitude, as apply_large's whole-vector rows ask.
+        const __mmask16 small = wide_inside(w[5], -(1 << 30) + 1, (1 << 30) - 1) &
+                                wide_inside(w[6], -(1 << 30) + 1, (1 << 30) - 1) &
+                                wide_inside(w[7], -(1 << 30) + 1, (1 << 30) - 1);
+        if ((small & wanted) != wanted) return false;
+        // The child's columns as entry pairs (rows 0 and 1) and thirds (row 2).
+        const __m512i column[3] = {_mm512_mask_blend_epi16(0xAAAAAAAA, w[0], w[1]),
+                                 _mm512_or_si512(_mm512_srli_epi32(w[0], 16), _mm512_slli_epi32(w[2], 16)),
+                                 _mm512_mask_blend_epi16(0xAAAAAAAA, w[1], w[2])};
+        const __m512i third[3] = {_mm512_and_si512(w[3], half), _mm512_srli_epi32(w[3], 16),
+                                  _mm512_and_si512(w[4], half)};
+        const __m512i odd_t[3] = {_mm512_srli_epi64(w[5], 32), _mm512_srli_epi64(w[6], 32),
+                                  _mm512_srli_epi64(w[7], 32)};
+        __mmask16 narrow = wanted;
+        for (size_t r = 0; r < 3; ++r) {
+            const __m512i first = wide(pair(v[r][0], v[r][1])), last = wide(pair(v[r][2], 0));
+            __m512i e[3];
+            for (size_t k = 0; k < 3; ++k) {
+                e[k] = _mm512_srai_epi32(
+                    _mm512_add_epi32(_mm512_madd_epi16(column[k], first), _mm512_madd_epi16(third[k], last)), 12);
+                narrow &= wide_inside(e[k], -16384, 16384);
+            }
+            // The translation's row in 64-bit lanes, the even parts' and
+            // the odd parts' apart, cut to 32 bits and added to the view's.
+            const __m512i even = _mm512_srai_epi64(
+                _mm512_add_epi64(_mm512_add_epi64(_mm512_mul_epi32(w[5], _mm512_set1_epi64(v[r][0])),
+                                                  _mm512_mul_epi32(w[6], _mm512_set1_epi64(v[r][1]))),
+                                 _mm512_mul_epi32(w[7], _mm512_set1_epi64(v[r][2]))),
+                12);
+            const __m512i odd = _mm512_srai_epi64(
+                _mm512_add_epi64(_mm512_add_epi64(_mm512_mul_epi32(odd_t[0], _mm512_set1_epi64(v[r][0])),
+                                                  _mm512_mul_epi32(odd_t[1], _mm512_set1_epi64(v[r][1]))),
+                                 _mm512_mul_epi32(odd_t[2], _mm512_set1_epi64(v[r][2]))),
+                12);
+            const __m512i t = _mm512_add_epi32(
+                wide(std::array{view.translation.x, view.translation.y, view.translation.z}[r]),
+                _mm512_mask_blend_epi32(0xAAAA, even, _mm512_slli_epi64(odd, 32)));
+            narrow &= wide_inside(t, -projection::kQuietTranslation, projection::kQuietTranslation);
+            rows.at[h][3 * r + 2] = t;
+            rows.at[h][3 * r] = _mm512_or_si512(_mm512_and_si512(e[0], half), _mm512_slli_epi32(e[1], 16));
+            rows.at[h][3 * r + 1] = _mm512_and_si512(e[2], half);
+        }
+        on |= uint32_t(narrow) << (16 * h);
+    }
+    return true;
+}
+
 // The faces of a streamed body (LaidBody::at) sixteen at a time, of the
 // parts whose bits `on` holds, each seen under its part's frame in
-// `body.frames`: the transform of see_part_wide() with each lane's
-// entries its own, then the tests of count_faces() on the corners in
-// hand. A hidden corner refuses its face as its gate does there.
+// `rows`: the transform of see_part_wide() with each lane's entries its
+// own, then the tests of count_faces() on the corners in hand. A hidden
+// corner refuses its face as its gate does there.
 [[gnu::target("avx2,avx512f,avx512bw,avx512vl,avx512dq")]] uint32_t count_streamed(const LaidBody& body,
-                                                                                   uint32_t on, bool far) {
+                                                                                   const PartRows& rows, uint32_t on,
+                                                                                   bool far) {
     const auto& table = quotients().of;
-    __m512i low[8], high[8];
-    for (size_t k = 0; k < 8; ++k) {
-        low[k] = _mm512_loadu_si512(body.frames[k].data());
-        high[k] = _mm512_loadu_si512(body.frames[k].data() + 16);
-    }
-    const __m512i half = wide(0xFFFF);
     __m512i total = _mm512_setzero_si512();
     for (size_t f = 0; f < body.part.size(); f += 16) {
         const __m512i part = _mm512_loadu_si512(body.part.data() + f);
         const __mmask16 counted_part = _mm512_test_epi32_mask(_mm512_srlv_epi32(wide(int32_t(on)), part), wide(1));
         if (counted_part == 0) continue;
-        __m512i w[8];
-        for (size_t k = 0; k < 8; ++k) w[k] = _mm512_permutex2var_epi32(low[k], part, high[k]);
-        // The frame's words: entries (0,0) (0,1), (0,2) (1,0), (1,1) (1,2),
-        // (2,0) (2,1), (2,2) and padding, then the translation.
-        const WideRow rx{w[0], _mm512_and_si512(w[1], half), w[5]};
-        const WideRow ry{_mm512_or_si512(_mm512_srli_epi32(w[1], 16), _mm512_slli_epi32(w[2], 16)),
-                         _mm512_srli_epi32(w[2], 16), w[6]};
-        const WideRow rz{w[3], _mm512_and_si512(w[4], half), w[7]};
+        __m512i w[9];
+        for (size_t k = 0; k < 9; ++k) w[k] = _mm512_permutex2var_epi32(rows.at[0][k], part, rows.at[1][k]);
+        const WideRow rx{w[0], w[1], w[2]}, ry{w[3], w[4], w[5]}, rz{w[6], w[7], w[8]};
         const StreamSeen a = stream_seen(body, 0, f, rx, ry, rz, table), b = stream_seen(body, 1, f, rx, ry, rz, table),
                          c = stream_seen(body, 2, f, rx, ry, rz, table);
         const __m512i area = _mm512_add_epi32(
@@ -893,23 +963,20 @@ Result<uint32_t> CountMemo::parts_tmd(const std::vector<morvek_assets::model::Pa
         body = &laid_.back()->body;
     }
     const bool wide = wide_lanes();
+    // A streamed body's frames composed in lanes, where they can be, and
+    // its faces counted in streams; the rest as below.
     if (wide && body->streamed) {
+        uint32_t laid = 0;
+        for (const size_t i : which)
+            if (i < body->parts.size() && body->parts[i].laid) laid |= uint32_t{1} << i;
+        PartRows rows;
         uint32_t on = 0;
-        for (const size_t i : which) {
-            const Matrix m = math::matrix::compose(view, frames[i]);
-            if (i < body->parts.size() && body->parts[i].laid && projection::quiet(m.translation) &&
-                eight_at_once(m)) {
-                std::array<uint32_t, 8> words;
-                static_assert(sizeof words == sizeof m);
-                std::memcpy(words.data(), &m, sizeof m);
-                for (size_t k = 0; k < 8; ++k) body->frames[k][i] = words[k];
-                on |= uint32_t{1} << i;
-            } else {
-                total += MORVEK_TRY(alone(i, m));
-            }
+        if (compose_lanes(view, frames, laid, rows, on)) {
+            for (const size_t i : which)
+                if ((on >> i & 1) == 0) total += MORVEK_TRY(alone(i, math::matrix::compose(view, frames[i])));
+            if (on != 0) total += count_streamed(*body, rows, on, far);
+            return total;
         }
-        if (on != 0) total += count_streamed(*body, on, far);
-        return total;
     }
     for (auto& span : body->parts) span.now = false;
     bool any = false;
