@@ -569,6 +569,123 @@ TEST(Packets, CountMemoCountsABodysPartsAsTheTmdPath) {
     EXPECT_GT(failed, 10u);
 }
 
+// A body whose faces seldom share corners, of up to 32 parts, is counted
+// sixteen faces at a time with its part frames composed in lanes: equal to
+// each part's TMD count summed, over parts of quadrilaterals and triangles
+// on corners of their own (a fourth corner shared, a vertex no face reads,
+// faces on one line), parts past the first sixteen, parts the lanes give
+// back (no model, opening lit, past the count's store, composed entries
+// too wide, a translation flagging the accumulator), frames whose
+// translation the lanes cannot take, views too wide for them, under frames
+// about both rules' depth limits, the near limit, the screen's clamp and
+// the quiet translation's limit, eight and sixteen lanes at a time.
+TEST(Packets, CountMemoCountsAStreamedBodyAsTheTmdPath) {
+    std::mt19937 rng(40961);
+    const auto between = [&rng](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    using morvek_assets::model::Part;
+    // A part of `quads` quadrilaterals and `triangles` triangles, each on
+    // corners of its own.
+    const auto own_corners = [&](int quads, int triangles, int16_t spread) {
+        Geometry g;
+        const auto vertex = [&] {
+            g.vertices.push_back(
+                {int16_t(between(-spread, spread)), int16_t(between(-spread, spread)), int16_t(between(-spread, spread))});
+            return uint16_t(g.vertices.size() - 1);
+        };
+        for (int f = 0; f < quads + triangles; ++f) {
+            const bool quad = f < quads;
+            const auto k = uint8_t(between(0, 7) & ~2) | (quad ? 2 : 0);
+            std::vector<uint16_t> corners;
+            for (int c = quad ? 4 : 3; c > 0; --c) corners.push_back(vertex());
+            // Now and then a fourth corner another face reads first, a
+            // vertex no face reads, or three corners on one line.
+            if (quad && f > 0 && between(0, 5) == 0) corners[3] = uint16_t(corners[0] - 1);
+            if (between(0, 7) == 0) vertex();
+            if (between(0, 9) == 0) {
+                const auto& a = g.vertices[corners[0]];
+                g.vertices[corners[2]] = {int16_t(2 * a[0] - g.vertices[corners[1]][0]),
+                                          int16_t(2 * a[1] - g.vertices[corners[1]][1]),
+                                          int16_t(2 * a[2] - g.vertices[corners[1]][2])};
+            }
+            g.faces.push_back(face(k, corners));
+        }
+        return g;
+    };
+    auto tables = std::make_shared<std::vector<std::vector<Part>>>();
+    for (const size_t parts : {1, 5, 15, 16, 17, 24, 32, 33}) {
+        std::vector<Part> body;
+        for (size_t p = 0; p < parts; ++p) {
+            Part part;
+            const auto spread = int16_t(std::array{40, 300, 2000, 16000}[size_t(between(0, 3))]);
+            part.geometry = {own_corners(between(0, 6), between(p == 0 ? 1 : 0, 3), spread)};
+            body.push_back(std::move(part));
+        }
+        // Parts the lanes give back, in place of others.
+        if (parts >= 15) {
+            body[3] = Part{};
+            body[7].geometry = {shape(square(1000), {face(kFlatTriangle, {0, 1, 2}, true), face(kFlatQuad, {0, 1, 2, 3})})};
+            body[11].geometry = {grid(40, 30, 200)};
+        }
+        tables->push_back(std::move(body));
+    }
+    const std::shared_ptr<const std::vector<std::vector<Part>>> held = tables;
+    const auto weapons = std::make_shared<const int>(0);
+
+    std::vector<Matrix> views(3);
+    views[0].translation = {0, 0, 1500};
+    views[1].rotation = {{{2896, 0, 2896}, {0, 4096, 0}, {-2896, 0, 2896}}};
+    views[1].translation = {100, -50, 2500};
+    views[2].rotation = {{{20000, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};  // too wide for the lanes
+
+    const auto frame = [&](int round, size_t i, const Matrix& view) {
+        Matrix m = at(between(-1500, 1500), between(-1500, 1500), between(-600, 24000));
+        const int32_t z = between(300, 20000);
+        switch ((round + int(i)) % 9) {
+        case 0: m.translation.z = between(100, 500); break;  // about the near limit
+        case 1: m.translation.z = std::array{151, 2416, 19999, 21333, 32767}[size_t(between(0, 4))] + between(-200, 200); break;
+        case 2:  // about the screen's clamp
+            m.translation = {(between(0, 1) ? 1 : -1) * (z * 1024 / 300 + between(-300, 300)), between(-500, 500), z};
+            break;
+        case 3: m.translation.z = between(-3000, 150); break;  // behind the eye
+        case 4:  // composed about the quiet translation's limit
+            m.translation.x = (1 << 30) - view.translation.x + between(-2000, 2000);
+            break;
+        default: break;
+        }
+        // Now and then a frame the lanes cannot take, failing the whole body.
+        if (between(0, 400) == 0) m.translation.y = (1 << 30) + between(0, 4096);
+        const bool wide = between(0, 30) == 0;
+        for (auto& row : m.rotation)
+            for (auto& e : row) e = int16_t(wide ? between(-32768, 32767) : between(-4096, 4096));
+        if (between(0, 5) == 0) m.rotation = math::kIdentityRotation;
+        return m;
+    };
+
+    CountMemo memo;
+    uint32_t counted = 0;
+    for (int round = 0; round < 2000; ++round) {
+        SCOPED_TRACE(round);
+        morvek_core::packets::detail::allow_wide_lanes(round % 4 != 3);
+        const Matrix& view = views[size_t(round / 40) % views.size()];
+        memo.use(held, weapons, view, uint32_t(round + 1));
+        const std::vector<Part>& body = (*held)[size_t(between(0, int(held->size()) - 1))];
+        std::vector<Matrix> frames;
+        for (size_t i = 0; i < body.size(); ++i) frames.push_back(frame(round, i, view));
+        std::vector<size_t> which;
+        for (size_t i = 0; i < body.size(); ++i)
+            if (between(0, 4) != 0 && !body[i].geometry.empty()) which.push_back(i);
+        const bool far = round % 2 != 0;
+        uint32_t expected = 0;
+        for (const size_t i : which) expected += draw_tmd(body[i].geometry.front(), Matrix::compose(view, frames[i]), far).value();
+        const auto got = memo.parts_tmd(body, which, frames, view, far);
+        ASSERT_TRUE(got.ok()) << got.error();
+        EXPECT_EQ(got.value(), expected);
+        counted += expected != 0;
+    }
+    morvek_core::packets::detail::allow_wide_lanes(true);
+    EXPECT_GT(counted, 1000u);
+}
+
 // A loop of more poses than the memo has places shares places among them:
 // the counts stay the TMD path's while poses of one place displace each
 // other, whichever of a place's entries a count is found in.
