@@ -631,11 +631,14 @@ TEST(Packets, CountMemoCountsAStreamedBodyAsTheTmdPath) {
     const std::shared_ptr<const std::vector<std::vector<Part>>> held = tables;
     const auto weapons = std::make_shared<const int>(0);
 
-    std::vector<Matrix> views(3);
+    std::vector<Matrix> views(4);
     views[0].translation = {0, 0, 1500};
     views[1].rotation = {{{2896, 0, 2896}, {0, 4096, 0}, {-2896, 0, 2896}}};
     views[1].translation = {100, -50, 2500};
     views[2].rotation = {{{20000, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};  // too wide for the lanes
+    // Frames 2^30 above, whose translations from 2^30 on the lanes cannot
+    // take: their high parts wrap.
+    views[3].translation = {0, -(1 << 30), 1500};
 
     const auto frame = [&](int round, size_t i, const Matrix& view) {
         Matrix m = at(between(-1500, 1500), between(-1500, 1500), between(-600, 24000));
@@ -654,6 +657,7 @@ TEST(Packets, CountMemoCountsAStreamedBodyAsTheTmdPath) {
         }
         // Now and then a frame the lanes cannot take, failing the whole body.
         if (between(0, 400) == 0) m.translation.y = (1 << 30) + between(0, 4096);
+        if (view.translation.y == -(1 << 30) && between(0, 2) == 0) m.translation.y = (1 << 30) + between(-1500, 1500);
         const bool wide = between(0, 30) == 0;
         for (auto& row : m.rotation)
             for (auto& e : row) e = int16_t(wide ? between(-32768, 32767) : between(-4096, 4096));
