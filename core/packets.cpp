@@ -628,6 +628,48 @@ struct PartRows {
     __m512i at[2][9];
 };
 
+// For each bit of a vector's number below 3 and its value in an output
+// vector: the lanes that output takes from a pair of vectors differing in
+// that bit, the first sixteen from the one where it is clear. Output lane
+// l comes from the input whose bit is l's, from the lane l with the bit set
+// to the output's.
+constexpr auto kTradeBit = [] {
+    std::array<std::array<std::array<int32_t, 16>, 2>, 3> pick{};
+    for (int bit = 0; bit < 3; ++bit)
+        for (int v = 0; v < 2; ++v)
+            for (int l = 0; l < 16; ++l)
+                pick[size_t(bit)][size_t(v)][size_t(l)] = ((l >> bit) & 1) * 16 + ((l & ~(1 << bit)) | (v << bit));
+    return pick;
+}();
+
+// The eight words of frames[from] to frames[from + 15] (0 past the last),
+// word k of each frame in w[k], a lane to a frame: loaded two frames to a
+// vector (j and j + 8), then three rounds each trading one bit of the
+// vector's number for one of the lane's, so that the word's three bits end
+// in the vector's number and the frame's four in the lane's.
+MORVEK_AVX512 void frame_words(std::span<const Matrix> frames, size_t from, __m512i (&w)[8]) {
+    for (size_t j = 0; j < 8; ++j) {
+        __m256i half[2];
+        for (size_t k = 0; k < 2; ++k) {
+            const size_t i = from + j + 8 * k;
+            half[k] = i < frames.size() ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frames.data() + i))
+                                        : _mm256_setzero_si256();
+        }
+        w[j] = _mm512_inserti64x4(_mm512_castsi256_si512(half[0]), half[1], 1);
+    }
+    for (size_t bit = 0; bit < 3; ++bit) {
+        const __m512i low = _mm512_loadu_si512(kTradeBit[bit][0].data()),
+                      high = _mm512_loadu_si512(kTradeBit[bit][1].data());
+        for (size_t v = 0; v < 8; ++v) {
+            if (v & (size_t{1} << bit)) continue;
+            const size_t u = v | (size_t{1} << bit);
+            const __m512i a = w[v], b = w[u];
+            w[v] = _mm512_permutex2var_epi32(a, low, b);
+            w[u] = _mm512_permutex2var_epi32(a, high, b);
+        }
+    }
+}
+
 // compose(view, frames[p]) for the parts p whose bits `laid` holds, into
 // `rows`, and in `on` those whose frame see_part_wide() takes (entries
 // within ±16384, a quiet translation). The products are exact in 32-bit
@@ -640,7 +682,6 @@ struct PartRows {
                                                                               uint32_t& on) {
     if (!math::matrix::narrow_rotation(view.rotation)) return false;
     const auto& v = view.rotation;
-    const auto* base = reinterpret_cast<const int*>(frames.data());
     const __m512i half = wide(0xFFFF);
     on = 0;
     for (size_t h = 0; h < 2; ++h) {
@@ -649,14 +690,8 @@ struct PartRows {
             for (auto& value : rows.at[h]) value = _mm512_setzero_si512();
             continue;
         }
-        const __m512i words = _mm512_slli_epi32(_mm512_add_epi32(_mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5,
-                                                                                 4, 3, 2, 1, 0),
-                                                                wide(int32_t(16 * h))),
-                                                3);
         __m512i w[8];
-        for (int k = 0; k < 8; ++k)
-            w[k] = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), wanted,
-                                               _mm512_add_epi32(words, wide(k)), base, 4);
+        frame_words(frames, 16 * h, w);
         // Below 2^30 in magnitude, as apply_large's whole-vector rows ask.
         const __mmask16 small = wide_inside(w[5], -(1 << 30) + 1, (1 << 30) - 1) &
                                 wide_inside(w[6], -(1 << 30) + 1, (1 << 30) - 1) &
