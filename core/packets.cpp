@@ -219,10 +219,11 @@ const char* first_fault(const Geometry& g) {
 // Rotation entries within ±16384 keep a row's three products and their sum
 // inside 32 bits (3 · 2^29 < 2^31), so eight vertices are seen at once in
 // 32-bit lanes with the same results as see().
-bool eight_at_once(const Matrix& m) {
+bool eight_lanes() {
     static const bool available = __builtin_cpu_supports("avx2");
-    return available && math::matrix::narrow_rotation(m.rotation);
+    return available;
 }
+bool eight_at_once(const Matrix& m) { return eight_lanes() && math::matrix::narrow_rotation(m.rotation); }
 
 // The lane helpers of see_eight_at_once() (a lambda would not take its
 // target).
@@ -825,6 +826,148 @@ bool wide_lanes() {
     for (const int32_t v : sums) out += uint32_t(v);
     return out;
 }
+// compose_lanes() and count_streamed() eight lanes at a time, for bodies
+// of up to sixteen parts where the processor has no wide lanes: the part
+// frames' rows (`[eighth][value]`) as Row holds them.
+constexpr size_t kEightLaneParts = 16;
+struct EightRows {
+    __m256i at[2][9];
+};
+
+// Words 0 to 7 of frames[from] to frames[from + 7] (0 past the last), word
+// k of each in w[k], a lane to a frame.
+MORVEK_AVX2 void frame_words8(std::span<const Matrix> frames, size_t from, __m256i (&w)[8]) {
+    __m256i r[8];
+    for (size_t j = 0; j < 8; ++j)
+        r[j] = from + j < frames.size() ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frames.data() + from + j))
+                                        : _mm256_setzero_si256();
+    __m256i t[8], u[8];
+    for (size_t j = 0; j < 8; j += 2) {
+        t[j] = _mm256_unpacklo_epi32(r[j], r[j + 1]);
+        t[j + 1] = _mm256_unpackhi_epi32(r[j], r[j + 1]);
+    }
+    for (size_t j = 0; j < 8; j += 4) {
+        u[j] = _mm256_unpacklo_epi64(t[j], t[j + 2]);
+        u[j + 1] = _mm256_unpackhi_epi64(t[j], t[j + 2]);
+        u[j + 2] = _mm256_unpacklo_epi64(t[j + 1], t[j + 3]);
+        u[j + 3] = _mm256_unpackhi_epi64(t[j + 1], t[j + 3]);
+    }
+    for (size_t k = 0; k < 4; ++k) {
+        w[k] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x20);
+        w[k + 4] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x31);
+    }
+}
+
+[[gnu::target("avx2")]] bool compose_lanes8(const Matrix& view, std::span<const Matrix> frames, uint32_t laid,
+                                            EightRows& rows, uint32_t& on) {
+    if (!math::matrix::narrow_rotation(view.rotation)) return false;
+    const auto& v = view.rotation;
+    const __m256i half = lanes(0xFFFF);
+    on = 0;
+    for (size_t q = 0; q < 2; ++q) {
+        const uint32_t wanted = (laid >> (8 * q)) & 0xFF;
+        if (wanted == 0) {
+            for (auto& value : rows.at[q]) value = _mm256_setzero_si256();
+            continue;
+        }
+        __m256i w[8];
+        frame_words8(frames, 8 * q, w);
+        const __m256i small = _mm256_and_si256(_mm256_and_si256(inside(w[5], -(1 << 30) + 1, (1 << 30) - 1),
+                                                                inside(w[6], -(1 << 30) + 1, (1 << 30) - 1)),
+                                               inside(w[7], -(1 << 30) + 1, (1 << 30) - 1));
+        const uint32_t smalls = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(small)));
+        if ((smalls & wanted) != wanted) return false;
+        const __m256i column[3] = {_mm256_blend_epi16(w[0], w[1], 0xAA),
+                                   _mm256_or_si256(_mm256_srli_epi32(w[0], 16), _mm256_slli_epi32(w[2], 16)),
+                                   _mm256_blend_epi16(w[1], w[2], 0xAA)};
+        const __m256i third[3] = {_mm256_and_si256(w[3], half), _mm256_srli_epi32(w[3], 16),
+                                  _mm256_and_si256(w[4], half)};
+        const __m256i odd_t[3] = {_mm256_srli_epi64(w[5], 32), _mm256_srli_epi64(w[6], 32),
+                                  _mm256_srli_epi64(w[7], 32)};
+        __m256i narrow = lanes(-1);
+        for (size_t r = 0; r < 3; ++r) {
+            const __m256i first = lanes(pair(v[r][0], v[r][1])), last = lanes(pair(v[r][2], 0));
+            __m256i e[3];
+            for (size_t k = 0; k < 3; ++k) {
+                e[k] = _mm256_srai_epi32(
+                    _mm256_add_epi32(_mm256_madd_epi16(column[k], first), _mm256_madd_epi16(third[k], last)), 12);
+                narrow = _mm256_and_si256(narrow, inside(e[k], -16384, 16384));
+            }
+            // The low 32 bits of a sum shifted down by 12 are those of its
+            // logical shift: no arithmetic shift of 64-bit lanes is needed.
+            const __m256i even = _mm256_srli_epi64(
+                _mm256_add_epi64(_mm256_add_epi64(_mm256_mul_epi32(w[5], _mm256_set1_epi64x(v[r][0])),
+                                                  _mm256_mul_epi32(w[6], _mm256_set1_epi64x(v[r][1]))),
+                                 _mm256_mul_epi32(w[7], _mm256_set1_epi64x(v[r][2]))),
+                12);
+            const __m256i odd = _mm256_srli_epi64(
+                _mm256_add_epi64(_mm256_add_epi64(_mm256_mul_epi32(odd_t[0], _mm256_set1_epi64x(v[r][0])),
+                                                  _mm256_mul_epi32(odd_t[1], _mm256_set1_epi64x(v[r][1]))),
+                                 _mm256_mul_epi32(odd_t[2], _mm256_set1_epi64x(v[r][2]))),
+                12);
+            const __m256i t = _mm256_add_epi32(
+                lanes(std::array{view.translation.x, view.translation.y, view.translation.z}[r]),
+                _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA));
+            narrow = _mm256_and_si256(narrow, inside(t, -projection::kQuietTranslation, projection::kQuietTranslation));
+            rows.at[q][3 * r] = _mm256_or_si256(_mm256_and_si256(e[0], half), _mm256_slli_epi32(e[1], 16));
+            rows.at[q][3 * r + 1] = _mm256_and_si256(e[2], half);
+            rows.at[q][3 * r + 2] = t;
+        }
+        on |= (uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(narrow))) & wanted) << (8 * q);
+    }
+    return true;
+}
+
+[[gnu::target("avx2")]] uint32_t count_streamed8(const LaidBody& body, const EightRows& rows, uint32_t on, bool far) {
+    const auto& table = quotients().of;
+    __m256i total = _mm256_setzero_si256();
+    const __m256i bits = lanes(int32_t(on));
+    for (size_t f = 0; f < body.part.size(); f += 8) {
+        const __m256i part = load_at(body.part, f);
+        const __m256i counted_part =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srlv_epi32(bits, part), lanes(1)), lanes(1));
+        if (_mm256_testz_si256(counted_part, counted_part)) continue;
+        const __m256i upper = _mm256_cmpgt_epi32(part, lanes(7));
+        __m256i w[9];
+        for (size_t k = 0; k < 9; ++k)
+            w[k] = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(rows.at[0][k], part),
+                                      _mm256_permutevar8x32_epi32(rows.at[1][k], part), upper);
+        const Rows r{{w[0], w[1], w[2]}, {w[3], w[4], w[5]}, {w[6], w[7], w[8]}};
+        Lanes corner[3];
+        for (size_t k = 0; k < 3; ++k) {
+            const auto& c = body.at[k];
+            corner[k] = seen(r, widened_at(c.x, f), widened_at(c.y, f), widened_at(c.z, f), table);
+        }
+        const Lanes& a = corner[0];
+        const Lanes& b = corner[1];
+        const Lanes& c = corner[2];
+        const __m256i area =
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(a.sy, b.sy), c.sx),
+                                              _mm256_mullo_epi32(_mm256_sub_epi32(c.sy, a.sy), b.sx)),
+                             _mm256_mullo_epi32(_mm256_sub_epi32(b.sy, c.sy), a.sx));
+        __m256i counted = _mm256_andnot_si256(_mm256_or_si256(_mm256_or_si256(a.hidden, b.hidden), c.hidden),
+                                              _mm256_and_si256(counted_part,
+                                                               _mm256_cmpgt_epi32(area, _mm256_setzero_si256())));
+        if (far) {
+            const auto& d = body.at[3];
+            const __m256i dz = clamp(row(r.z, pairs(widened_at(d.x, f), widened_at(d.y, f)), widened_at(d.z, f)),
+                                     lanes(0), lanes(65535));
+            const __m256i greatest = _mm256_max_epi32(_mm256_max_epi32(a.sz, b.sz), _mm256_max_epi32(c.sz, dz));
+            counted = _mm256_and_si256(counted, _mm256_and_si256(inside(greatest, 2416, 19999),
+                                                                 inside(c.x, -8192, 8191)));
+        } else {
+            const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(a.sz, b.sz), c.sz);
+            const __m256i o = _mm256_add_epi32(_mm256_srli_epi32(sum, 2), _mm256_srli_epi32(sum, 4));
+            counted = _mm256_and_si256(counted, inside(o, 16, 19999));
+        }
+        total = _mm256_add_epi32(total, _mm256_and_si256(counted, load_at(body.size, f)));
+    }
+    alignas(32) std::array<int32_t, 8> sums;
+    _mm256_store_si256(reinterpret_cast<__m256i*>(sums.data()), total);
+    uint32_t out = 0;
+    for (const int32_t value : sums) out += uint32_t(value);
+    return out;
+}
 #undef MORVEK_AVX2
 #endif
 
@@ -1010,6 +1153,18 @@ Result<uint32_t> CountMemo::parts_tmd(const std::vector<morvek_assets::model::Pa
             for (const size_t i : which)
                 if ((on >> i & 1) == 0) total += MORVEK_TRY(alone(i, math::matrix::compose(view, frames[i])));
             if (on != 0) total += count_streamed(*body, rows, on, far);
+            return total;
+        }
+    } else if (body->streamed && parts.size() <= kEightLaneParts && eight_lanes()) {
+        uint32_t laid = 0;
+        for (const size_t i : which)
+            if (i < body->parts.size() && body->parts[i].laid) laid |= uint32_t{1} << i;
+        EightRows rows;
+        uint32_t on = 0;
+        if (compose_lanes8(view, frames, laid, rows, on)) {
+            for (const size_t i : which)
+                if ((on >> i & 1) == 0) total += MORVEK_TRY(alone(i, math::matrix::compose(view, frames[i])));
+            if (on != 0) total += count_streamed8(*body, rows, on, far);
             return total;
         }
     }
