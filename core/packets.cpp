@@ -117,14 +117,20 @@ struct Box {
 
 namespace {
 
+// The depths the TMD path counts: by the near rule a face's first three
+// depths summed and scaled down, by the far rule its greatest depth, each
+// from the least to the farthest; the far rule also takes only a third
+// corner's view x from -kFarViewX to kFarViewX - 1.
+constexpr int32_t kNearLeast = 16, kFarLeast = 2416, kFarthest = 19999, kFarViewX = 8192;
+
 // Whether a face of the TMD path lies within the depths its rule counts,
 // from its first three saturated depths and its greatest one.
 bool tmd_depth_counted(bool far, uint32_t sum, uint32_t greatest) {
     if (!far) {
         const uint32_t o = (sum >> 2) + (sum >> 4);
-        return o >= 16 && o <= 19999;
+        return o >= uint32_t(kNearLeast) && o <= uint32_t(kFarthest);
     }
-    return greatest >= 2416 && greatest <= 19999;
+    return greatest >= uint32_t(kFarLeast) && greatest <= uint32_t(kFarthest);
 }
 
 // draw_tmd() from its first unlit face on under any matrix, each vertex
@@ -142,7 +148,7 @@ Result<uint32_t> count_tmd_projected(const Geometry& g, const Matrix& m, bool fa
         const Point& p2 = seen.at(corner[2].vertex);
         if ((p0.flags | p1.flags | p2.flags) & mask::kVisible) continue;
         if (projection::area(p0, p1, p2) <= 0) continue;
-        if (far && (p2.x < -8192 || p2.x > 8191)) continue;
+        if (far && (p2.x < -kFarViewX || p2.x >= kFarViewX)) continue;
         uint32_t t = std::max({p0.sz, p1.sz, p2.sz});
         if (far && corner.size() == 4) t = std::max<uint32_t>(t, seen.at(corner[3].vertex).sz);
         if (!tmd_depth_counted(far, uint32_t(p0.sz) + p1.sz + p2.sz, t)) continue;
@@ -530,308 +536,12 @@ MORVEK_AVX2 __m256i point_y(__m256i p) { return _mm256_srai_epi32(p, 16); }
     }
 }
 
-// see_part() sixteen vertices at a time where the processor has the wide
-// lanes, each run's last ones masked: the same values, half the steps.
-#define MORVEK_AVX512 [[gnu::target("avx2,avx512f,avx512bw,avx512vl,avx512dq"), gnu::always_inline]] inline
-MORVEK_AVX512 __m512i wide(int32_t value) { return _mm512_set1_epi32(value); }
-struct WideRow {
-    __m512i first_pair, third, translation;
-};
-MORVEK_AVX512 WideRow wide_row_of(const std::array<int16_t, 3>& e, int32_t translation) {
-    return {wide(pair(e[0], e[1])), wide(pair(e[2], 0)), wide(translation)};
-}
-MORVEK_AVX512 __m512i wide_row(const WideRow& e, __m512i xy, __m512i z) {
-    const __m512i sum = _mm512_add_epi32(_mm512_madd_epi16(xy, e.first_pair), _mm512_madd_epi16(z, e.third));
-    return _mm512_add_epi32(e.translation, _mm512_srai_epi32(sum, 12));
-}
-MORVEK_AVX512 __m512i wide_at(const std::vector<int16_t>& from, size_t i, __mmask16 m) {
-    return _mm512_cvtepi16_epi32(_mm256_maskz_loadu_epi16(m, from.data() + i));
-}
-MORVEK_AVX512 void wide_store(std::vector<int32_t>& to, size_t i, __mmask16 m, __m512i v) {
-    _mm512_mask_storeu_epi32(to.data() + i, m, v);
-}
-MORVEK_AVX512 __m512i wide_clamp(__m512i v, int32_t lo, int32_t hi) {
-    return _mm512_min_epi32(_mm512_max_epi32(v, wide(lo)), wide(hi));
-}
-MORVEK_AVX512 __mmask16 wide_inside(__m512i v, int32_t lo, int32_t hi) {
-    return _mm512_cmpge_epi32_mask(v, wide(lo)) & _mm512_cmple_epi32_mask(v, wide(hi));
-}
-MORVEK_AVX512 __m512i wide_screen(__m512i c, __m512i q) {
-    return _mm512_add_epi32(_mm512_mullo_epi32(c, _mm512_srli_epi32(q, 16)),
-                            _mm512_srai_epi32(_mm512_mullo_epi32(c, _mm512_and_si512(q, wide(0xFFFF))), 16));
-}
-// Each vertex's x and y as one lane of 16-bit halves.
-MORVEK_AVX512 __m512i wide_pairs(const LaidBody& body, size_t i, __mmask16 m) {
-    return _mm512_mask_blend_epi16(0xAAAAAAAA, wide_at(body.x, i, m), _mm512_slli_epi32(wide_at(body.y, i, m), 16));
-}
-// The lanes of `n` vertices from `i` on, at most sixteen.
-MORVEK_AVX512 __mmask16 first_lanes(size_t n) { return n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1); }
-
-[[gnu::target("avx2,avx512f,avx512bw,avx512vl,avx512dq")]] void see_part_wide(const Matrix& m, LaidBody& body,
-                                                                               const LaidBody::Span& span, bool far) {
-    const auto& e = m.rotation;
-    const WideRow rx = wide_row_of(e[0], m.translation.x), ry = wide_row_of(e[1], m.translation.y),
-                  rz = wide_row_of(e[2], m.translation.z);
-    const auto& table = quotients().of;
-    for (size_t i = span.first; i < span.first + span.count; i += 16) {
-        const __mmask16 k = first_lanes(span.first + span.count - i);
-        const __m512i xy = wide_pairs(body, i, k), c = wide_at(body.z, i, k);
-        const __m512i x = wide_row(rx, xy, c), y = wide_row(ry, xy, c), z = wide_row(rz, xy, c);
-        const __m512i xc = wide_clamp(x, -32768, 32767), yc = wide_clamp(y, -32768, 32767), zc = wide_clamp(z, 151, 32767);
-        const __m512i q = _mm512_i32gather_epi32(zc, table.data(), 4);
-        const __m512i sx = wide_screen(xc, q), sy = wide_screen(yc, q);
-        const __mmask16 shown = _mm512_cmpeq_epi32_mask(x, xc) & _mm512_cmpeq_epi32_mask(y, yc) &
-                                _mm512_cmpeq_epi32_mask(z, zc) & wide_inside(sx, -1024, 1023) &
-                                wide_inside(sy, -1024, 1023);
-        const __m512i sz = wide_clamp(z, 0, 65535);
-        wide_store(body.xy, i, k,
-                   _mm512_or_si512(_mm512_and_si512(sx, wide(0xFFFF)), _mm512_slli_epi32(sy, 16)));
-        wide_store(body.gate, i, k, _mm512_mask_blend_epi32(shown, wide(kHiddenDepth), sz));
-        if (!far) continue;
-        wide_store(body.sz, i, k, sz);
-        wide_store(body.view_x, i, k, x);
-    }
-    if (!far) return;
-    const size_t fourth = span.first + eights(span.count);
-    for (size_t i = fourth; i < fourth + span.fourth; i += 16) {
-        const __mmask16 k = first_lanes(fourth + span.fourth - i);
-        wide_store(body.sz, i, k, wide_clamp(wide_row(rz, wide_pairs(body, i, k), wide_at(body.z, i, k)), 0, 65535));
-    }
-}
-
-// Corner k of sixteen streamed faces from face f: its x and y as one lane
-// of 16-bit halves, and seen as see_part_wide() sees a vertex.
-MORVEK_AVX512 __m512i stream_pairs(const LaidBody& body, size_t k, size_t f) {
-    const auto& c = body.at[k];
-    return _mm512_mask_blend_epi16(0xAAAAAAAA, wide_at(c.x, f, 0xFFFF), _mm512_slli_epi32(wide_at(c.y, f, 0xFFFF), 16));
-}
-struct StreamSeen {
-    __m512i sx, sy, x, sz;
-    __mmask16 shown;
-};
-MORVEK_AVX512 StreamSeen stream_seen(const LaidBody& body, size_t k, size_t f, const WideRow& rx, const WideRow& ry,
-                                     const WideRow& rz, const std::array<uint32_t, 32768>& table) {
-    const __m512i xy = stream_pairs(body, k, f), c = wide_at(body.at[k].z, f, 0xFFFF);
-    const __m512i x = wide_row(rx, xy, c), y = wide_row(ry, xy, c), z = wide_row(rz, xy, c);
-    const __m512i xc = wide_clamp(x, -32768, 32767), yc = wide_clamp(y, -32768, 32767), zc = wide_clamp(z, 151, 32767);
-    const __m512i q = _mm512_i32gather_epi32(zc, table.data(), 4);
-    const __m512i sx = wide_screen(xc, q), sy = wide_screen(yc, q);
-    const __mmask16 shown = _mm512_cmpeq_epi32_mask(x, xc) & _mm512_cmpeq_epi32_mask(y, yc) &
-                            _mm512_cmpeq_epi32_mask(z, zc) & wide_inside(sx, -1024, 1023) &
-                            wide_inside(sy, -1024, 1023);
-    return {sx, sy, x, wide_clamp(z, 0, 65535), shown};
-}
-
-// The composed frames of up to kStreamParts parts, a lane to a part and
-// sixteen parts to a vector (`[half][value]`): each row's entry pair,
-// third entry and translation, as WideRow holds them.
-struct PartRows {
-    __m512i at[2][9];
-};
-
-// For each bit of a vector's number below 3 and its value in an output
-// vector: the lanes that output takes from a pair of vectors differing in
-// that bit, the first sixteen from the one where it is clear. Output lane
-// l comes from the input whose bit is l's, from the lane l with the bit set
-// to the output's.
-constexpr auto kTradeBit = [] {
-    std::array<std::array<std::array<int32_t, 16>, 2>, 3> pick{};
-    for (int bit = 0; bit < 3; ++bit)
-        for (int v = 0; v < 2; ++v)
-            for (int l = 0; l < 16; ++l)
-                pick[size_t(bit)][size_t(v)][size_t(l)] = ((l >> bit) & 1) * 16 + ((l & ~(1 << bit)) | (v << bit));
-    return pick;
-}();
-
-// The eight words of frames[from] to frames[from + 15] (0 past the last),
-// word k of each frame in w[k], a lane to a frame: loaded two frames to a
-// vector (j and j + 8), then three rounds each trading one bit of the
-// vector's number for one of the lane's, so that the word's three bits end
-// in the vector's number and the frame's four in the lane's.
-MORVEK_AVX512 void frame_words(std::span<const Matrix> frames, size_t from, __m512i (&w)[8]) {
-    for (size_t j = 0; j < 8; ++j) {
-        __m256i half[2];
-        for (size_t k = 0; k < 2; ++k) {
-            const size_t i = from + j + 8 * k;
-            half[k] = i < frames.size() ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frames.data() + i))
-                                        : _mm256_setzero_si256();
-        }
-        w[j] = _mm512_inserti64x4(_mm512_castsi256_si512(half[0]), half[1], 1);
-    }
-    for (size_t bit = 0; bit < 3; ++bit) {
-        const __m512i low = _mm512_loadu_si512(kTradeBit[bit][0].data()),
-                      high = _mm512_loadu_si512(kTradeBit[bit][1].data());
-        for (size_t v = 0; v < 8; ++v) {
-            if (v & (size_t{1} << bit)) continue;
-            const size_t u = v | (size_t{1} << bit);
-            const __m512i a = w[v], b = w[u];
-            w[v] = _mm512_permutex2var_epi32(a, low, b);
-            w[u] = _mm512_permutex2var_epi32(a, high, b);
-        }
-    }
-}
-
-// compose(view, frames[p]) for the parts p whose bits `laid` holds, into
-// `rows`, and in `on` those whose frame see_part_wide() takes (entries
-// within ±16384, a quiet translation). The products are exact in 32-bit
-// lanes while the view's entries are within ±16384, and a translation
-// below 2^30 takes the whole-vector rows of apply_large(); false where
-// either fails, the lanes then composing nothing.
-[[gnu::target("avx2,avx512f,avx512bw,avx512vl,avx512dq")]] bool compose_lanes(const Matrix& view,
-                                                                              std::span<const Matrix> frames,
-                                                                              uint32_t laid, PartRows& rows,
-                                                                              uint32_t& on) {
-    if (!math::matrix::narrow_rotation(view.rotation)) return false;
-    const auto& v = view.rotation;
-    const __m512i half = wide(0xFFFF);
-    on = 0;
-    for (size_t h = 0; h < 2; ++h) {
-        const __mmask16 wanted = __mmask16(laid >> (16 * h));
-        if (wanted == 0) {
-            for (auto& value : rows.at[h]) value = _mm512_setzero_si512();
-            continue;
-        }
-        __m512i w[8];
-        frame_words(frames, 16 * h, w);
-        // Below 2^30 in magnitude, as apply_large's whole-vector rows ask.
-        const __mmask16 small = wide_inside(w[5], -(1 << 30) + 1, (1 << 30) - 1) &
-                                wide_inside(w[6], -(1 << 30) + 1, (1 << 30) - 1) &
-                                wide_inside(w[7], -(1 << 30) + 1, (1 << 30) - 1);
-        if ((small & wanted) != wanted) return false;
-        // The child's columns as entry pairs (rows 0 and 1) and thirds (row 2).
-        const __m512i column[3] = {_mm512_mask_blend_epi16(0xAAAAAAAA, w[0], w[1]),
-                                 _mm512_or_si512(_mm512_srli_epi32(w[0], 16), _mm512_slli_epi32(w[2], 16)),
-                                 _mm512_mask_blend_epi16(0xAAAAAAAA, w[1], w[2])};
-        const __m512i third[3] = {_mm512_and_si512(w[3], half), _mm512_srli_epi32(w[3], 16),
-                                  _mm512_and_si512(w[4], half)};
-        const __m512i odd_t[3] = {_mm512_srli_epi64(w[5], 32), _mm512_srli_epi64(w[6], 32),
-                                  _mm512_srli_epi64(w[7], 32)};
-        __mmask16 narrow = wanted;
-        for (size_t r = 0; r < 3; ++r) {
-            const __m512i first = wide(pair(v[r][0], v[r][1])), last = wide(pair(v[r][2], 0));
-            __m512i e[3];
-            for (size_t k = 0; k < 3; ++k) {
-                e[k] = _mm512_srai_epi32(
-                    _mm512_add_epi32(_mm512_madd_epi16(column[k], first), _mm512_madd_epi16(third[k], last)), 12);
-                narrow &= wide_inside(e[k], -16384, 16384);
-            }
-            // The translation's row in 64-bit lanes, the even parts' and
-            // the odd parts' apart, cut to 32 bits and added to the view's.
-            const __m512i even = _mm512_srai_epi64(
-                _mm512_add_epi64(_mm512_add_epi64(_mm512_mul_epi32(w[5], _mm512_set1_epi64(v[r][0])),
-                                                  _mm512_mul_epi32(w[6], _mm512_set1_epi64(v[r][1]))),
-                                 _mm512_mul_epi32(w[7], _mm512_set1_epi64(v[r][2]))),
-                12);
-            const __m512i odd = _mm512_srai_epi64(
-                _mm512_add_epi64(_mm512_add_epi64(_mm512_mul_epi32(odd_t[0], _mm512_set1_epi64(v[r][0])),
-                                                  _mm512_mul_epi32(odd_t[1], _mm512_set1_epi64(v[r][1]))),
-                                 _mm512_mul_epi32(odd_t[2], _mm512_set1_epi64(v[r][2]))),
-                12);
-            const __m512i t = _mm512_add_epi32(
-                wide(std::array{view.translation.x, view.translation.y, view.translation.z}[r]),
-                _mm512_mask_blend_epi32(0xAAAA, even, _mm512_slli_epi64(odd, 32)));
-            narrow &= wide_inside(t, -projection::kQuietTranslation, projection::kQuietTranslation);
-            rows.at[h][3 * r + 2] = t;
-            rows.at[h][3 * r] = _mm512_or_si512(_mm512_and_si512(e[0], half), _mm512_slli_epi32(e[1], 16));
-            rows.at[h][3 * r + 1] = _mm512_and_si512(e[2], half);
-        }
-        on |= uint32_t(narrow) << (16 * h);
-    }
-    return true;
-}
-
-// The faces of a streamed body (LaidBody::at) sixteen at a time, of the
-// parts whose bits `on` holds, each seen under its part's frame in
-// `rows`: the transform of see_part_wide() with each lane's entries its
-// own, then the tests of count_faces() on the corners in hand. A hidden
-// corner refuses its face as its gate does there.
-[[gnu::target("avx2,avx512f,avx512bw,avx512vl,avx512dq")]] uint32_t count_streamed(const LaidBody& body,
-                                                                                   const PartRows& rows, uint32_t on,
-                                                                                   bool far) {
-    const auto& table = quotients().of;
-    __m512i total = _mm512_setzero_si512();
-    for (size_t f = 0; f < body.part.size(); f += 16) {
-        const __m512i part = _mm512_loadu_si512(body.part.data() + f);
-        const __mmask16 counted_part = _mm512_test_epi32_mask(_mm512_srlv_epi32(wide(int32_t(on)), part), wide(1));
-        if (counted_part == 0) continue;
-        __m512i w[9];
-        for (size_t k = 0; k < 9; ++k) w[k] = _mm512_permutex2var_epi32(rows.at[0][k], part, rows.at[1][k]);
-        const WideRow rx{w[0], w[1], w[2]}, ry{w[3], w[4], w[5]}, rz{w[6], w[7], w[8]};
-        const StreamSeen a = stream_seen(body, 0, f, rx, ry, rz, table), b = stream_seen(body, 1, f, rx, ry, rz, table),
-                         c = stream_seen(body, 2, f, rx, ry, rz, table);
-        const __m512i area = _mm512_add_epi32(
-            _mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(a.sy, b.sy), c.sx),
-                             _mm512_mullo_epi32(_mm512_sub_epi32(c.sy, a.sy), b.sx)),
-            _mm512_mullo_epi32(_mm512_sub_epi32(b.sy, c.sy), a.sx));
-        __mmask16 counted = counted_part & a.shown & b.shown & c.shown &
-                            _mm512_cmpgt_epi32_mask(area, _mm512_setzero_si512());
-        if (far) {
-            const __m512i d = wide_clamp(wide_row(rz, stream_pairs(body, 3, f), wide_at(body.at[3].z, f, 0xFFFF)), 0, 65535);
-            const __m512i greatest = _mm512_max_epi32(_mm512_max_epi32(a.sz, b.sz), _mm512_max_epi32(c.sz, d));
-            counted &= wide_inside(greatest, 2416, 19999) & wide_inside(c.x, -8192, 8191);
-        } else {
-            const __m512i sum = _mm512_add_epi32(_mm512_add_epi32(a.sz, b.sz), c.sz);
-            counted &= wide_inside(_mm512_add_epi32(_mm512_srli_epi32(sum, 2), _mm512_srli_epi32(sum, 4)), 16, 19999);
-        }
-        total = _mm512_mask_add_epi32(total, counted, total, _mm512_loadu_si512(body.size.data() + f));
-    }
-    alignas(64) std::array<int32_t, 16> sums;
-    _mm512_store_si512(sums.data(), total);
-    uint32_t out = 0;
-    for (const int32_t v : sums) out += uint32_t(v);
-    return out;
-}
-#undef MORVEK_AVX512
-
-std::atomic<bool> wide_allowed{true};
-
-bool wide_lanes() {
-    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                                  __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
-    return available && wide_allowed.load(std::memory_order_relaxed);
-}
-
-// The faces of count_tmd() over the body's lists, eight at a time: each
-// test refuses alone, so all are taken together. A hidden corner's screen
-// point may be far out, and the area then wraps, but its gate refuses the
-// face whatever the area.
-[[gnu::target("avx2")]] uint32_t count_faces(const LaidBody& body, bool far) {
-    __m256i total = _mm256_setzero_si256();
-    for (size_t f = 0; f < body.a.size(); f += 8) {
-        const __m256i a = load_at(body.a, f), b = load_at(body.b, f), c = load_at(body.c, f);
-        const __m256i pa = gather_at(body.xy, a), pb = gather_at(body.xy, b), pc = gather_at(body.xy, c);
-        const __m256i xa = point_x(pa), xb = point_x(pb), xc = point_x(pc);
-        const __m256i ya = point_y(pa), yb = point_y(pb), yc = point_y(pc);
-        const __m256i area =
-            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(ya, yb), xc),
-                                              _mm256_mullo_epi32(_mm256_sub_epi32(yc, ya), xb)),
-                             _mm256_mullo_epi32(_mm256_sub_epi32(yb, yc), xa));
-        const __m256i ga = gather_at(body.gate, a), gb = gather_at(body.gate, b), gc = gather_at(body.gate, c);
-        __m256i counted = _mm256_cmpgt_epi32(area, _mm256_setzero_si256());
-        if (far) {
-            const __m256i greatest = _mm256_max_epi32(_mm256_max_epi32(ga, gb),
-                                                      _mm256_max_epi32(gc, gather_at(body.sz, load_at(body.d, f))));
-            counted = _mm256_and_si256(counted, _mm256_and_si256(inside(greatest, 2416, 19999),
-                                                                 inside(gather_at(body.view_x, c), -8192, 8191)));
-        } else {
-            const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(ga, gb), gc);
-            const __m256i o = _mm256_add_epi32(_mm256_srli_epi32(sum, 2), _mm256_srli_epi32(sum, 4));
-            counted = _mm256_and_si256(counted, inside(o, 16, 19999));
-        }
-        total = _mm256_add_epi32(total, _mm256_and_si256(counted, load_at(body.size, f)));
-    }
-    alignas(32) std::array<int32_t, 8> sums;
-    _mm256_store_si256(reinterpret_cast<__m256i*>(sums.data()), total);
-    uint32_t out = 0;
-    for (const int32_t v : sums) out += uint32_t(v);
-    return out;
-}
-// compose_lanes() and count_streamed() eight lanes at a time, for bodies
-// of up to sixteen parts where the processor has no wide lanes: the part
-// frames' rows (`[eighth][value]`) as Row holds them.
-constexpr size_t kEightLaneParts = 16;
+// The composed frames of a streamed body's parts, a lane to a part and
+// eight parts to a vector (`[value][eighth]`): each row's entry pair, third
+// entry and translation, as Row holds them. A value's eighths follow each
+// other, so that sixteen parts load as one wide vector.
 struct EightRows {
-    __m256i at[2][9];
+    __m256i at[9][kStreamParts / 8];
 };
 
 // Words 0 to 7 of frames[from] to frames[from + 7] (0 past the last), word
@@ -858,16 +568,22 @@ MORVEK_AVX2 void frame_words8(std::span<const Matrix> frames, size_t from, __m25
     }
 }
 
-[[gnu::target("avx2")]] bool compose_lanes8(const Matrix& view, std::span<const Matrix> frames, uint32_t laid,
-                                            EightRows& rows, uint32_t& on) {
+// compose(view, frames[p]) for the parts p whose bits `laid` holds, into
+// `rows`, and in `on` those whose frame see_part() takes (entries within
+// ±16384, a quiet translation). The products are exact in 32-bit lanes
+// while the view's entries are within ±16384, and a translation below 2^30
+// takes the whole-vector rows of apply_large(); false where either fails,
+// the lanes then composing nothing.
+[[gnu::target("avx2")]] bool compose_lanes(const Matrix& view, std::span<const Matrix> frames, uint32_t laid,
+                                           EightRows& rows, uint32_t& on) {
     if (!math::matrix::narrow_rotation(view.rotation)) return false;
     const auto& v = view.rotation;
     const __m256i half = lanes(0xFFFF);
     on = 0;
-    for (size_t q = 0; q < 2; ++q) {
+    for (size_t q = 0; q < kStreamParts / 8; ++q) {
         const uint32_t wanted = (laid >> (8 * q)) & 0xFF;
         if (wanted == 0) {
-            for (auto& value : rows.at[q]) value = _mm256_setzero_si256();
+            for (auto& value : rows.at) value[q] = _mm256_setzero_si256();
             continue;
         }
         __m256i w[8];
@@ -909,15 +625,221 @@ MORVEK_AVX2 void frame_words8(std::span<const Matrix> frames, size_t from, __m25
                 lanes(std::array{view.translation.x, view.translation.y, view.translation.z}[r]),
                 _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA));
             narrow = _mm256_and_si256(narrow, inside(t, -projection::kQuietTranslation, projection::kQuietTranslation));
-            rows.at[q][3 * r] = _mm256_or_si256(_mm256_and_si256(e[0], half), _mm256_slli_epi32(e[1], 16));
-            rows.at[q][3 * r + 1] = _mm256_and_si256(e[2], half);
-            rows.at[q][3 * r + 2] = t;
+            rows.at[3 * r][q] = _mm256_or_si256(_mm256_and_si256(e[0], half), _mm256_slli_epi32(e[1], 16));
+            rows.at[3 * r + 1][q] = _mm256_and_si256(e[2], half);
+            rows.at[3 * r + 2][q] = t;
         }
         on |= (uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(narrow))) & wanted) << (8 * q);
     }
     return true;
 }
 
+// see_part() sixteen vertices at a time where the processor has the wide
+// lanes, each run's last ones masked: the same values, half the steps.
+#define MORVEK_AVX512 [[gnu::target("avx2,avx512f,avx512bw,avx512vl,avx512dq"), gnu::always_inline]] inline
+MORVEK_AVX512 __m512i wide(int32_t value) { return _mm512_set1_epi32(value); }
+struct WideRow {
+    __m512i first_pair, third, translation;
+};
+MORVEK_AVX512 WideRow wide_row_of(const std::array<int16_t, 3>& e, int32_t translation) {
+    return {wide(pair(e[0], e[1])), wide(pair(e[2], 0)), wide(translation)};
+}
+MORVEK_AVX512 __m512i wide_row(const WideRow& e, __m512i xy, __m512i z) {
+    const __m512i sum = _mm512_add_epi32(_mm512_madd_epi16(xy, e.first_pair), _mm512_madd_epi16(z, e.third));
+    return _mm512_add_epi32(e.translation, _mm512_srai_epi32(sum, 12));
+}
+MORVEK_AVX512 __m512i wide_at(const std::vector<int16_t>& from, size_t i, __mmask16 m) {
+    return _mm512_cvtepi16_epi32(_mm256_maskz_loadu_epi16(m, from.data() + i));
+}
+MORVEK_AVX512 void wide_store(std::vector<int32_t>& to, size_t i, __mmask16 m, __m512i v) {
+    _mm512_mask_storeu_epi32(to.data() + i, m, v);
+}
+MORVEK_AVX512 __m512i wide_clamp(__m512i v, int32_t lo, int32_t hi) {
+    return _mm512_min_epi32(_mm512_max_epi32(v, wide(lo)), wide(hi));
+}
+MORVEK_AVX512 __mmask16 wide_inside(__m512i v, int32_t lo, int32_t hi) {
+    return _mm512_cmpge_epi32_mask(v, wide(lo)) & _mm512_cmple_epi32_mask(v, wide(hi));
+}
+MORVEK_AVX512 __m512i wide_screen(__m512i c, __m512i q) {
+    return _mm512_add_epi32(_mm512_mullo_epi32(c, _mm512_srli_epi32(q, 16)),
+                            _mm512_srai_epi32(_mm512_mullo_epi32(c, _mm512_and_si512(q, wide(0xFFFF))), 16));
+}
+// Each vertex's x and y as one lane of 16-bit halves.
+MORVEK_AVX512 __m512i wide_pairs(const LaidBody& body, size_t i, __mmask16 m) {
+    return _mm512_mask_blend_epi16(0xAAAAAAAA, wide_at(body.x, i, m), _mm512_slli_epi32(wide_at(body.y, i, m), 16));
+}
+// The lanes of `n` vertices from `i` on, at most sixteen.
+MORVEK_AVX512 __mmask16 first_lanes(size_t n) { return n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1); }
+
+// Sixteen vertices seen (see Sight) from their x and y pairs and their z.
+struct WideSeen {
+    __m512i sx, sy, x, sz;
+    __mmask16 shown;
+};
+MORVEK_AVX512 WideSeen wide_seen(const WideRow& rx, const WideRow& ry, const WideRow& rz, __m512i xy, __m512i c,
+                                 const std::array<uint32_t, 32768>& table) {
+    const __m512i x = wide_row(rx, xy, c), y = wide_row(ry, xy, c), z = wide_row(rz, xy, c);
+    const __m512i xc = wide_clamp(x, -32768, 32767), yc = wide_clamp(y, -32768, 32767), zc = wide_clamp(z, 151, 32767);
+    const __m512i q = _mm512_i32gather_epi32(zc, table.data(), 4);
+    const __m512i sx = wide_screen(xc, q), sy = wide_screen(yc, q);
+    const __mmask16 shown = _mm512_cmpeq_epi32_mask(x, xc) & _mm512_cmpeq_epi32_mask(y, yc) &
+                            _mm512_cmpeq_epi32_mask(z, zc) & wide_inside(sx, -1024, 1023) &
+                            wide_inside(sy, -1024, 1023);
+    return {sx, sy, x, wide_clamp(z, 0, 65535), shown};
+}
+
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl,avx512dq")]] void see_part_wide(const Matrix& m, LaidBody& body,
+                                                                               const LaidBody::Span& span, bool far) {
+    const auto& e = m.rotation;
+    const WideRow rx = wide_row_of(e[0], m.translation.x), ry = wide_row_of(e[1], m.translation.y),
+                  rz = wide_row_of(e[2], m.translation.z);
+    const auto& table = quotients().of;
+    for (size_t i = span.first; i < span.first + span.count; i += 16) {
+        const __mmask16 k = first_lanes(span.first + span.count - i);
+        const WideSeen v = wide_seen(rx, ry, rz, wide_pairs(body, i, k), wide_at(body.z, i, k), table);
+        wide_store(body.xy, i, k,
+                   _mm512_or_si512(_mm512_and_si512(v.sx, wide(0xFFFF)), _mm512_slli_epi32(v.sy, 16)));
+        wide_store(body.gate, i, k, _mm512_mask_blend_epi32(v.shown, wide(kHiddenDepth), v.sz));
+        if (!far) continue;
+        wide_store(body.sz, i, k, v.sz);
+        wide_store(body.view_x, i, k, v.x);
+    }
+    if (!far) return;
+    const size_t fourth = span.first + eights(span.count);
+    for (size_t i = fourth; i < fourth + span.fourth; i += 16) {
+        const __mmask16 k = first_lanes(fourth + span.fourth - i);
+        wide_store(body.sz, i, k, wide_clamp(wide_row(rz, wide_pairs(body, i, k), wide_at(body.z, i, k)), 0, 65535));
+    }
+}
+
+// Corner k of sixteen streamed faces from face f: its x and y as one lane
+// of 16-bit halves.
+MORVEK_AVX512 __m512i stream_pairs(const LaidBody& body, size_t k, size_t f) {
+    const auto& c = body.at[k];
+    return _mm512_mask_blend_epi16(0xAAAAAAAA, wide_at(c.x, f, 0xFFFF), _mm512_slli_epi32(wide_at(c.y, f, 0xFFFF), 16));
+}
+
+// The composed frames of up to kStreamParts parts, a lane to a part and
+// sixteen parts to a vector (`[half][value]`): each row's entry pair,
+// third entry and translation, as WideRow holds them.
+struct PartRows {
+    __m512i at[2][9];
+};
+
+// The part rows of compose_lanes() sixteen parts to a vector.
+MORVEK_AVX512 PartRows widened(const EightRows& eighths) {
+    PartRows rows;
+    for (size_t h = 0; h < 2; ++h)
+        for (size_t k = 0; k < 9; ++k)
+            rows.at[h][k] = _mm512_loadu_si512(&eighths.at[k][2 * h]);
+    return rows;
+}
+
+// The faces of a streamed body (LaidBody::at) sixteen at a time, of the
+// parts whose bits `on` holds, each seen under its part's frame in
+// `rows`: the transform of see_part_wide() with each lane's entries its
+// own, then the tests of count_faces() on the corners in hand. A hidden
+// corner refuses its face as its gate does there.
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl,avx512dq")]] uint32_t count_streamed(const LaidBody& body,
+                                                                                   const EightRows& eighths,
+                                                                                   uint32_t on, bool far) {
+    const PartRows rows = widened(eighths);
+    const auto& table = quotients().of;
+    __m512i total = _mm512_setzero_si512();
+    for (size_t f = 0; f < body.part.size(); f += 16) {
+        const __m512i part = _mm512_loadu_si512(body.part.data() + f);
+        const __mmask16 counted_part = _mm512_test_epi32_mask(_mm512_srlv_epi32(wide(int32_t(on)), part), wide(1));
+        if (counted_part == 0) continue;
+        __m512i w[9];
+        for (size_t k = 0; k < 9; ++k) w[k] = _mm512_permutex2var_epi32(rows.at[0][k], part, rows.at[1][k]);
+        const WideRow rx{w[0], w[1], w[2]}, ry{w[3], w[4], w[5]}, rz{w[6], w[7], w[8]};
+        WideSeen corner[3];
+        for (size_t k = 0; k < 3; ++k)
+            corner[k] = wide_seen(rx, ry, rz, stream_pairs(body, k, f), wide_at(body.at[k].z, f, 0xFFFF), table);
+        const WideSeen& a = corner[0];
+        const WideSeen& b = corner[1];
+        const WideSeen& c = corner[2];
+        const __m512i area = _mm512_add_epi32(
+            _mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(a.sy, b.sy), c.sx),
+                             _mm512_mullo_epi32(_mm512_sub_epi32(c.sy, a.sy), b.sx)),
+            _mm512_mullo_epi32(_mm512_sub_epi32(b.sy, c.sy), a.sx));
+        __mmask16 counted = counted_part & a.shown & b.shown & c.shown &
+                            _mm512_cmpgt_epi32_mask(area, _mm512_setzero_si512());
+        if (far) {
+            const __m512i d = wide_clamp(wide_row(rz, stream_pairs(body, 3, f), wide_at(body.at[3].z, f, 0xFFFF)), 0, 65535);
+            const __m512i greatest = _mm512_max_epi32(_mm512_max_epi32(a.sz, b.sz), _mm512_max_epi32(c.sz, d));
+            counted &= wide_inside(greatest, kFarLeast, kFarthest) & wide_inside(c.x, -kFarViewX, kFarViewX - 1);
+        } else {
+            const __m512i sum = _mm512_add_epi32(_mm512_add_epi32(a.sz, b.sz), c.sz);
+            counted &= wide_inside(_mm512_add_epi32(_mm512_srli_epi32(sum, 2), _mm512_srli_epi32(sum, 4)), kNearLeast,
+                                   kFarthest);
+        }
+        total = _mm512_mask_add_epi32(total, counted, total, _mm512_loadu_si512(body.size.data() + f));
+    }
+    alignas(64) std::array<int32_t, 16> sums;
+    _mm512_store_si512(sums.data(), total);
+    uint32_t out = 0;
+    for (const int32_t v : sums) out += uint32_t(v);
+    return out;
+}
+#undef MORVEK_AVX512
+
+std::atomic<bool> wide_allowed{true};
+
+bool wide_lanes() {
+    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                  __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    return available && wide_allowed.load(std::memory_order_relaxed);
+}
+
+// tmd_depth_counted() and the far rule's view x test in lanes: the far
+// rule from a face's greatest depth and its third corner's view x, the
+// near rule from its first three depths summed.
+MORVEK_AVX2 __m256i far_counted(__m256i greatest, __m256i view_x) {
+    return _mm256_and_si256(inside(greatest, kFarLeast, kFarthest), inside(view_x, -kFarViewX, kFarViewX - 1));
+}
+MORVEK_AVX2 __m256i near_counted(__m256i sum) {
+    return inside(_mm256_add_epi32(_mm256_srli_epi32(sum, 2), _mm256_srli_epi32(sum, 4)), kNearLeast, kFarthest);
+}
+MORVEK_AVX2 uint32_t lane_sum(__m256i total) {
+    alignas(32) std::array<int32_t, 8> sums;
+    _mm256_store_si256(reinterpret_cast<__m256i*>(sums.data()), total);
+    uint32_t out = 0;
+    for (const int32_t v : sums) out += uint32_t(v);
+    return out;
+}
+
+// The faces of count_tmd() over the body's lists, eight at a time: each
+// test refuses alone, so all are taken together. A hidden corner's screen
+// point may be far out, and the area then wraps, but its gate refuses the
+// face whatever the area.
+[[gnu::target("avx2")]] uint32_t count_faces(const LaidBody& body, bool far) {
+    __m256i total = _mm256_setzero_si256();
+    for (size_t f = 0; f < body.a.size(); f += 8) {
+        const __m256i a = load_at(body.a, f), b = load_at(body.b, f), c = load_at(body.c, f);
+        const __m256i pa = gather_at(body.xy, a), pb = gather_at(body.xy, b), pc = gather_at(body.xy, c);
+        const __m256i xa = point_x(pa), xb = point_x(pb), xc = point_x(pc);
+        const __m256i ya = point_y(pa), yb = point_y(pb), yc = point_y(pc);
+        const __m256i area =
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(ya, yb), xc),
+                                              _mm256_mullo_epi32(_mm256_sub_epi32(yc, ya), xb)),
+                             _mm256_mullo_epi32(_mm256_sub_epi32(yb, yc), xa));
+        const __m256i ga = gather_at(body.gate, a), gb = gather_at(body.gate, b), gc = gather_at(body.gate, c);
+        __m256i counted = _mm256_cmpgt_epi32(area, _mm256_setzero_si256());
+        if (far) {
+            const __m256i greatest = _mm256_max_epi32(_mm256_max_epi32(ga, gb),
+                                                      _mm256_max_epi32(gc, gather_at(body.sz, load_at(body.d, f))));
+            counted = _mm256_and_si256(counted, far_counted(greatest, gather_at(body.view_x, c)));
+        } else {
+            counted = _mm256_and_si256(counted, near_counted(_mm256_add_epi32(_mm256_add_epi32(ga, gb), gc)));
+        }
+        total = _mm256_add_epi32(total, _mm256_and_si256(counted, load_at(body.size, f)));
+    }
+    return lane_sum(total);
+}
+// count_streamed() eight faces at a time, for bodies of up to
+// kEightLaneParts parts where the processor has no wide lanes.
+constexpr size_t kEightLaneParts = 16;
 [[gnu::target("avx2")]] uint32_t count_streamed8(const LaidBody& body, const EightRows& rows, uint32_t on, bool far) {
     const auto& table = quotients().of;
     __m256i total = _mm256_setzero_si256();
@@ -930,8 +852,8 @@ MORVEK_AVX2 void frame_words8(std::span<const Matrix> frames, size_t from, __m25
         const __m256i upper = _mm256_cmpgt_epi32(part, lanes(7));
         __m256i w[9];
         for (size_t k = 0; k < 9; ++k)
-            w[k] = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(rows.at[0][k], part),
-                                      _mm256_permutevar8x32_epi32(rows.at[1][k], part), upper);
+            w[k] = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(rows.at[k][0], part),
+                                      _mm256_permutevar8x32_epi32(rows.at[k][1], part), upper);
         const Rows r{{w[0], w[1], w[2]}, {w[3], w[4], w[5]}, {w[6], w[7], w[8]}};
         Lanes corner[3];
         for (size_t k = 0; k < 3; ++k) {
@@ -953,20 +875,13 @@ MORVEK_AVX2 void frame_words8(std::span<const Matrix> frames, size_t from, __m25
             const __m256i dz = clamp(row(r.z, pairs(widened_at(d.x, f), widened_at(d.y, f)), widened_at(d.z, f)),
                                      lanes(0), lanes(65535));
             const __m256i greatest = _mm256_max_epi32(_mm256_max_epi32(a.sz, b.sz), _mm256_max_epi32(c.sz, dz));
-            counted = _mm256_and_si256(counted, _mm256_and_si256(inside(greatest, 2416, 19999),
-                                                                 inside(c.x, -8192, 8191)));
+            counted = _mm256_and_si256(counted, far_counted(greatest, c.x));
         } else {
-            const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(a.sz, b.sz), c.sz);
-            const __m256i o = _mm256_add_epi32(_mm256_srli_epi32(sum, 2), _mm256_srli_epi32(sum, 4));
-            counted = _mm256_and_si256(counted, inside(o, 16, 19999));
+            counted = _mm256_and_si256(counted, near_counted(_mm256_add_epi32(_mm256_add_epi32(a.sz, b.sz), c.sz)));
         }
         total = _mm256_add_epi32(total, _mm256_and_si256(counted, load_at(body.size, f)));
     }
-    alignas(32) std::array<int32_t, 8> sums;
-    _mm256_store_si256(reinterpret_cast<__m256i*>(sums.data()), total);
-    uint32_t out = 0;
-    for (const int32_t value : sums) out += uint32_t(value);
-    return out;
+    return lane_sum(total);
 }
 #undef MORVEK_AVX2
 #endif
@@ -1000,9 +915,9 @@ DepthRange depth_range(const Matrix& m, const std::vector<Vertex>& vertices) {
 // the near rule's sum.
 bool nothing_counted(const DepthRange& z, bool far) {
     if (z.greatest < 151 || z.least > 32767) return true;
-    if (far) return z.greatest < 2416 || z.least > 19999;
+    if (far) return z.greatest < kFarLeast || z.least > kFarthest;
     const uint32_t sum = uint32_t(3 * std::max<int64_t>(z.least, 0));
-    return (sum >> 2) + (sum >> 4) > 19999;
+    return (sum >> 2) + (sum >> 4) > uint32_t(kFarthest);
 }
 
 // Models from this many vertices on are first tried whole: below it the
@@ -1043,7 +958,7 @@ constexpr size_t kBoxedVertices = 48;
         const int32_t area = (seen.sy[a] - seen.sy[b]) * seen.sx[c] + (seen.sy[c] - seen.sy[a]) * seen.sx[b] +
                              (seen.sy[b] - seen.sy[c]) * seen.sx[a];
         if (area <= 0) continue;
-        if (far && (seen.x[c] < -8192 || seen.x[c] > 8191)) continue;
+        if (far && (seen.x[c] < -kFarViewX || seen.x[c] >= kFarViewX)) continue;
         int32_t t = std::max({seen.sz[a], seen.sz[b], seen.sz[c]});
         if (far && corners == 4) t = std::max(t, seen.sz[d]);
         if (!tmd_depth_counted(far, uint32_t(seen.sz[a] + seen.sz[b] + seen.sz[c]), uint32_t(t))) continue;
@@ -1142,29 +1057,18 @@ Result<uint32_t> CountMemo::parts_tmd(const std::vector<morvek_assets::model::Pa
     }
     const bool wide = wide_lanes();
     // A streamed body's frames composed in lanes, where they can be, and
-    // its faces counted in streams; the rest as below.
-    if (wide && body->streamed) {
-        uint32_t laid = 0;
-        for (const size_t i : which)
-            if (i < body->parts.size() && body->parts[i].laid) laid |= uint32_t{1} << i;
-        PartRows rows;
-        uint32_t on = 0;
-        if (compose_lanes(view, frames, laid, rows, on)) {
-            for (const size_t i : which)
-                if ((on >> i & 1) == 0) total += MORVEK_TRY(alone(i, math::matrix::compose(view, frames[i])));
-            if (on != 0) total += count_streamed(*body, rows, on, far);
-            return total;
-        }
-    } else if (body->streamed && parts.size() <= kEightLaneParts && eight_lanes()) {
+    // its faces counted in streams, sixteen at a time or eight; the rest
+    // as below.
+    if (body->streamed && (wide || (parts.size() <= kEightLaneParts && eight_lanes()))) {
         uint32_t laid = 0;
         for (const size_t i : which)
             if (i < body->parts.size() && body->parts[i].laid) laid |= uint32_t{1} << i;
         EightRows rows;
         uint32_t on = 0;
-        if (compose_lanes8(view, frames, laid, rows, on)) {
+        if (compose_lanes(view, frames, laid, rows, on)) {
             for (const size_t i : which)
                 if ((on >> i & 1) == 0) total += MORVEK_TRY(alone(i, math::matrix::compose(view, frames[i])));
-            if (on != 0) total += count_streamed8(*body, rows, on, far);
+            if (on != 0) total += wide ? count_streamed(*body, rows, on, far) : count_streamed8(*body, rows, on, far);
             return total;
         }
     }
