@@ -737,7 +737,7 @@ MORVEK_AVX512 PartRows widened(const EightRows& eighths) {
 
 // The faces of a streamed body (LaidBody::at) sixteen at a time, of the
 // parts whose bits `on` holds, each seen under its part's frame in
-// `rows`: the transform of see_part_wide() with each lane's entries its
+// `eighths`: the transform of see_part_wide() with each lane's entries its
 // own, then the tests of count_faces() on the corners in hand. A hidden
 // corner refuses its face as its gate does there.
 [[gnu::target("avx2,avx512f,avx512bw,avx512vl,avx512dq")]] uint32_t count_streamed(const LaidBody& body,
