@@ -45,6 +45,12 @@ bool randomizer_open(const Extras& extras) {
     return extras.randomizer && extras.randomizer->editor && extras.randomizer->editor->open;
 }
 
+// The tile-mission editor fills the screen; the tools strip would cover its
+// tabs and take their clicks.
+bool trial_editor_open(const Extras& extras) {
+    return extras.trial && extras.trial->editor && extras.trial->editor->open;
+}
+
 // Step 1, the level-studio workspace: true when it is open, which ends the
 // layout; closed, the playtest bar over a studio playtest.
 bool studio(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& outcome) {
@@ -171,7 +177,8 @@ void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& out
     if (extras.randomizer) {
         Extras::Randomizer& group = *extras.randomizer;
         const bool morvek2_window = extras.morvek2_menu && extras.morvek2_menu->connecting;
-        if (group.tools && !settings_window.open && !randomizer_open(extras) && !morvek2_window)
+        if (group.tools && !settings_window.open && !randomizer_open(extras) && !morvek2_window &&
+            !trial_editor_open(extras))
             tools_strip(context, extras, outcome);
         if (group.editor) {
             std::optional<randomizer::menu::Active> active;

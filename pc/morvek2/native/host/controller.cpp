@@ -1,5 +1,6 @@
 #include "pc/morvek2/native/host/controller.h"
 
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -18,9 +19,24 @@ namespace morvek_pc::morvek2::native::host {
 using ::morvek_pc::controls::bindings::Key;
 using morvek_assets::fail;
 
+std::string window_title(std::string_view name, size_t sequence, const campaign::Content& content) {
+    // The panels after an area have no clock of their own: a "tick 0" there
+    // reads as a restarted area, so they are named instead.
+    const std::string_view panel = std::visit(
+        [](const auto& c) -> std::string_view {
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, campaign::content::Results>) return "results";
+            if constexpr (std::is_same_v<C, campaign::content::MissionFailed>) return "mission failed";
+            if constexpr (std::is_same_v<C, campaign::content::CampaignComplete>) return "campaign complete";
+            return {};
+        },
+        content.value);
+    if (!panel.empty()) return morvek_assets::format("{} \u00b7 sequence {} \u00b7 {}", name, sequence, panel);
+    return morvek_assets::format("{} \u00b7 sequence {} \u00b7 tick {}", name, sequence, content.tick());
+}
+
 std::string window_title(std::string_view name, const campaign::Playback& playback) {
-    return morvek_assets::format("{} \u00b7 sequence {} \u00b7 tick {}", name, playback.run.sequence,
-                                 playback.content.tick());
+    return window_title(name, playback.run.sequence, playback.content);
 }
 
 std::optional<Command> key_command(Key key, bool control) {

@@ -102,7 +102,9 @@ enum class Command : uint8_t {
 std::optional<Command> key_command(::morvek_pc::controls::bindings::Key key, bool control);
 
 // The window's title in either host: its name, the run's sequence and the
-// content's tick, which a script playing keys by tick reads.
+// content's tick, which a script playing keys by tick reads; the results,
+// mission-failed and campaign-complete panels are named instead of a tick.
+std::string window_title(std::string_view name, size_t sequence, const campaign::Content& content);
 std::string window_title(std::string_view name, const campaign::Playback& playback);
 
 // The graphics a frame draws and ticks with: F8's retro look when it is on,

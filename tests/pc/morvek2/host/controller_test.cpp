@@ -4,6 +4,7 @@
 // both share; the rows where the hosts differ on purpose say what each does.
 #include "pc/morvek2/native/host/controller.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -146,6 +147,7 @@ public:
     void ask_exit() override { app_.exit_requested = true; }
     std::optional<std::string>& library_error() override { return app_.gallery_error; }
     bool library_loaded() override { return app_.gallery.has_value(); }
+    std::string title() { return SDL_GetWindowTitle(app_.view->window->sdl()); }
 
 private:
     // The off-screen driver keeps a few allocations of each window it opens
@@ -555,6 +557,27 @@ TEST(Morvek2HostSteps, TheStepsBothHostsShare) {
     each_host(rows);
 }
 
+// Where a content has a clock the title shows its tick; the panels after an
+// area have none, and a frozen "tick 0" read as a restarted area.
+TEST(Morvek2HostSteps, TheTitleNamesThePanelsAfterAnAreaAndShowsTheTickElsewhere) {
+    struct Case {
+        const char* name;
+        campaign::Content content;
+        const char* title;
+    };
+    campaign::Content movie{campaign::content::Movie{}};
+    std::get<campaign::content::Movie>(movie.value).movie.counter = 37;
+    const Case cases[] = {
+        {"results", campaign::Content{campaign::content::Results{}}, "Game \u00b7 sequence 28 \u00b7 results"},
+        {"mission failed", campaign::Content{campaign::content::MissionFailed{}},
+         "Game \u00b7 sequence 28 \u00b7 mission failed"},
+        {"campaign complete", campaign::Content{campaign::content::CampaignComplete{}},
+         "Game \u00b7 sequence 28 \u00b7 campaign complete"},
+        {"a movie keeps its count", std::move(movie), "Game \u00b7 sequence 28 \u00b7 tick 37"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(window_title("Game", 28, c.content), c.title) << c.name;
+}
+
 // Keys reach the updates as the player pressed them, whatever the frame
 // rate: a key pressed and released between two frames is held for exactly
 // one update, also when the next frame runs none or several; a key held
@@ -693,6 +716,9 @@ TEST(Morvek2HostSteps, AnIdleHeroOnTheKitsPatrolAreaIsStruckDownInTheNativeWindo
         for (int more = 0; more < 30 && p.content.kind() == Content::Gameplay; ++more) host.frame();
         EXPECT_TRUE(std::holds_alternative<campaign::content::MissionFailed>(p.content.value))
             << "content " << int(p.content.tag());
+        host.frame();
+        EXPECT_EQ(host.title(), morvek_assets::format("{} \u00b7 sequence {} \u00b7 mission failed", window::kTitle,
+                                                      morvek_test::kKitPatrolSequence));
     });
     ASSERT_TRUE(ran.ok()) << ran.error();
 }

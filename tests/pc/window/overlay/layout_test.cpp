@@ -22,6 +22,7 @@
 #include "pc/settings_window/overlay.h"
 #include "pc/settings/settings.h"
 #include "pc/touch/overlay.h"
+#include "pc/trial/editor.h"
 #include "pc/window/host.h"
 #include "pc/host/benchmark/window.h"
 #include "tests/support/env.h"
@@ -53,6 +54,7 @@ struct World {
     benchmark::Benchmarks benchmarks;
     randomizer::menu::Editor randomizer = randomizer::menu::Editor::create(dir / "randomizer.json");
     ::morvek_pc::morvek2::menu::Menu morvek2_menu;
+    trial::Editor trial;  // closed unless a row opens it
     session::Options launcher;
     std::function<void(Extras&)> arrange = [](Extras&) {};
     std::vector<Outcome> outcomes;  // one a frame
@@ -141,6 +143,7 @@ TEST(Layout, TheToolsStripAndWhatHidesIt) {
         {"the settings window open", [](World& w) { w.settings_window.open = true; }, false, false},
         {"the randomizer setup open", [](World& w) { w.randomizer.open = true; }, false, false},
         {"the second game's menu window open", [](World& w) { w.morvek2_menu.connecting = true; }, false, false},
+        {"the tile-mission editor open", [](World& w) { w.trial.open = true; }, false, false},
         {"the quick launcher open", [](World& w) { w.arrange = [&w](Extras& e) {
              e.randomizer = {{&w.randomizer, nullptr, nullptr, true, true}};
              e.launcher = ::morvek_pc::morvek2::menu::launcher::Shell{.options = w.launcher};
@@ -153,6 +156,7 @@ TEST(Layout, TheToolsStripAndWhatHidesIt) {
         w.arrange = [&w](Extras& e) {
             e.randomizer = {{&w.randomizer, nullptr, nullptr, true, true}};
             e.morvek2_menu = &w.morvek2_menu;
+            e.trial = Extras::Trial{&w.trial};
         };
         c.arrange(w);
         w.frames(3);
