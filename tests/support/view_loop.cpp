@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -51,7 +52,12 @@ morvek_assets::Result<bool> with_view(const morvek_assets::game::GameAssets& dis
         DriverAllocations driver;
         return platform::EventLoop::create();
     }();
-    if (!loop) return false;
+    // Skipped by the caller; why is said, since under xvfb-run a display
+    // that went away reads the same as none.
+    if (!loop) {
+        std::fprintf(stderr, "No SDL video: %s\n", loop.error().c_str());
+        return false;
+    }
     std::optional<std::string> failed;
     ViewOnce handler;
     handler.body = [&](platform::ActiveEventLoop& active) {
