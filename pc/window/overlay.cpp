@@ -9,6 +9,7 @@
 #include "pc/settings_window/picker.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/window/overlay.h"
+#include "pc/window/view/update.h"
 
 namespace morvek_pc::window {
 
@@ -48,8 +49,14 @@ void Application::update_overlay() {
     // would not follow a page change.
     std::optional<morvek_assets::frontend::Movie> movie;
     if (before.frontend_shown && frontend->page.tag == frontend::Page::Tag::Movie) movie = frontend->page.movie;
-    if (view->movie != movie) {
+    // The tile-mission editor covers the window; the randomizer's window
+    // covers the screen it was opened from.
+    const std::string_view mode = tiles.editor.open        ? morvek_pc::window::view::kTileEditorCaption
+                                  : randomizer.editor.open ? morvek_pc::window::view::kRandomizerCaption
+                                                           : std::string_view{};
+    if (view->movie != movie || view->mode_shown != mode) {
         view->movie = movie;
+        view->mode_shown = mode;
         update_view();
     }
     prepare_choices();

@@ -11,21 +11,8 @@ namespace morvek_pc::window {
 
 namespace pause {
 
-bool results_accept(frontend::Page::Tag page, uint64_t ticks) {
-    using Tag = frontend::Page::Tag;
-    switch (page) {
-        case Tag::Title:
-        case Tag::Movie:
-        case Tag::Briefing:
-            return true;
-        case Tag::Missions:
-            return ticks > 30;
-        case Tag::Results:
-            return ticks > 31;
-        default:
-            return ticks > 15;
-    }
-}
+// The front end's own command thresholds.
+bool results_accept(frontend::Page::Tag page, uint64_t ticks) { return ticks >= frontend::command_threshold(page); }
 
 }  // namespace pause
 

@@ -124,16 +124,23 @@ void report_section(const Report& report) {
                           ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY,
                           ImVec2(0, std::min(rows + 2 * style.CellPadding.y, kTableHeight)))) {
         ImGui::TableSetupScrollFreeze(0, 1);
-        for (const char* column : texts::kColumns) ImGui::TableSetupColumn(column);
+        // The figures keep their widths; the names take the rest and wrap
+        // in a window too narrow for them.
+        for (size_t c = 0; c < texts::kColumns.size(); ++c)
+            ImGui::TableSetupColumn(texts::kColumns[c],
+                                    c == 0 ? ImGuiTableColumnFlags_WidthStretch : ImGuiTableColumnFlags_WidthFixed);
         ImGui::TableHeadersRow();
-        // Rows are all two lines high: only those in view are laid out.
+        // Rows are two lines high (more only where a name wraps): only
+        // those in view are laid out.
         ImGuiListClipper clipper;
         clipper.Begin(int(report.scenes.size()));
         while (clipper.Step()) {
             for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
                 const texts::SceneRow row = texts::scene_row(report.scenes[size_t(i)]);
                 ImGui::TableNextRow();
-                for (const std::string* cell : {&row.scene, &row.fps, &row.frame, &row.cpu, &row.gpu}) {
+                ImGui::TableNextColumn();
+                wrapped(row.scene);
+                for (const std::string* cell : {&row.fps, &row.frame, &row.cpu, &row.gpu}) {
                     ImGui::TableNextColumn();
                     ImGui::TextUnformatted(cell->c_str());
                 }

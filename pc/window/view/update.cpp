@@ -109,10 +109,11 @@ std::string_view movie_name(morvek_assets::frontend::Movie movie) {
 
 }  // namespace
 
-std::string window_title(std::optional<float> preview, const campaign::Screen& screen,
+std::string window_title(std::optional<float> preview, std::string_view mode, const campaign::Screen& screen,
                          std::optional<morvek_assets::frontend::Movie> movie, uint64_t tick, int16_t health,
                          int16_t motion) {
     if (preview) return kStudioTitle;
+    if (!mode.empty()) return morvek_assets::format("{} | {}", kTitle, mode);
     // Empty in a mission, where the game is what is shown.
     struct Caption {
         std::optional<morvek_assets::frontend::Movie> movie;
@@ -298,7 +299,7 @@ void View::update(const campaign::Campaign& state, const settings::Settings& set
     blood_geometry = renderer.update_effects(effects, std::move(geometry));
     const morvek_core::actor::Actor& player = game.player_actor();
     if (shared_window)
-        shared_window->set_title(window_title(preview_time, screen, movie, game.tick, player.health, player.motion.action));
+        shared_window->set_title(window_title(preview_time, mode_shown, screen, movie, game.tick, player.health, player.motion.action));
 }
 
 }  // namespace morvek_pc::window::view

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -31,6 +32,9 @@ inline constexpr size_t kContactFlashes = 2;
 inline constexpr std::array<float, 3> kLabelColour{1.0f, 0.85f, 0.35f};
 inline constexpr const char* kPausedLabel = "PAUSED  F3: resume  F4: step";
 inline constexpr const char* kStudioTitle = "Morvek — Level Studio";
+// The modes named in the title while they cover the window.
+inline constexpr std::string_view kTileEditorCaption = "tile-mission editor";
+inline constexpr std::string_view kRandomizerCaption = "randomizer";
 
 // The free camera, else the debug camera override: the camera the frame is
 // seen through instead of the game's.
@@ -72,8 +76,9 @@ std::string continue_text(bool circle_confirm);
 // The studio's title while a preview time is set; in a mission the gameplay
 // preview with the tick, the player's health and motion number; on the other
 // screens the screen shown, since the game behind them is no longer played:
-// on the front end the movie playing, if one is.
-std::string window_title(std::optional<float> preview, const campaign::Screen& screen,
+// on the front end the movie playing, if one is. A mode covering the window
+// (`mode`, empty when none) is named before the screen under it.
+std::string window_title(std::optional<float> preview, std::string_view mode, const campaign::Screen& screen,
                          std::optional<morvek_assets::frontend::Movie> movie, uint64_t tick, int16_t health,
                          int16_t motion);
 

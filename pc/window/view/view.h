@@ -364,8 +364,10 @@ public:
     // Set by the application with each GUI pass: the front end's page
     // covers the window.
     bool front_end_shown = false;
-    // Set with each GUI pass: the front end's movie on show, for the title.
+    // Set with each GUI pass, for the title: the front end's movie on show,
+    // and the name of a mode covering the window (empty when none).
     std::optional<morvek_assets::frontend::Movie> movie;
+    std::string_view mode_shown;
     // The settings' renderer rebuild, kept until the scene's set is made.
     std::optional<settings::Graphics> later_graphics;
     bool weapon_effects = false;

@@ -308,6 +308,20 @@ void check_lines(Application& app) {
     app.showcase.player.reset();
     app.campaign.screen = screen;
     app.update_view();
+
+    // A mode covering the window is named from the GUI pass on, and the
+    // game's tick comes back when it closes.
+    const auto title = [&] { return std::string(SDL_GetWindowTitle(app.view->window()->sdl())); };
+    app.tiles.editor.open = true;
+    app.update_overlay();
+    EXPECT_EQ(title(), "Morvek — gameplay preview | tile-mission editor");
+    app.tiles.editor.open = false;
+    app.randomizer.editor.open = true;
+    app.update_overlay();
+    EXPECT_EQ(title(), "Morvek — gameplay preview | randomizer");
+    app.randomizer.editor.open = false;
+    app.update_overlay();
+    EXPECT_THAT(title(), testing::StartsWith("Morvek — gameplay preview | tick "));
 }
 
 TEST(ViewRefresh, WithTheViewTheLinesTitleAndScreenshot) {

@@ -131,11 +131,13 @@ TEST(ViewUpdate, LabelTextsAndTheTitle) {
     EXPECT_EQ(view::continue_text(true), "Enter / East / Start: continue");
     EXPECT_EQ(view::continue_text(false), "Enter / South / Start: continue");
     const campaign::Screen playing = campaign::screen::Playing{};
-    EXPECT_EQ(view::window_title(std::nullopt, playing, std::nullopt, 45, 200, -1),
+    EXPECT_EQ(view::window_title(std::nullopt, {}, playing, std::nullopt, 45, 200, -1),
               "Morvek — gameplay preview | tick 45 | HP 200 | motion ffff");
-    EXPECT_EQ(view::window_title(std::nullopt, campaign::screen::DeathHold{}, std::nullopt, 0, -3, 0x2a),
+    EXPECT_EQ(view::window_title(std::nullopt, {}, campaign::screen::DeathHold{}, std::nullopt, 0, -3, 0x2a),
               "Morvek — gameplay preview | tick 0 | HP -3 | motion 002a");
-    EXPECT_EQ(view::window_title(0.0f, playing, std::nullopt, 45, 200, -1), "Morvek — Level Studio");
+    EXPECT_EQ(view::window_title(0.0f, {}, playing, std::nullopt, 45, 200, -1), "Morvek — Level Studio");
+    EXPECT_EQ(view::window_title(0.0f, view::kRandomizerCaption, playing, std::nullopt, 45, 200, -1),
+              "Morvek — Level Studio");
     // Off a mission the last mission's game stays behind: the title names
     // the screen, not that game's tick and health.
     using morvek_assets::frontend::Movie;
@@ -143,6 +145,7 @@ TEST(ViewUpdate, LabelTextsAndTheTitle) {
         campaign::Screen screen;
         const char* title;
         std::optional<Movie> movie = std::nullopt;
+        std::string_view mode = {};
     } screens[] = {
         {campaign::screen::Frontend{}, "Morvek — gameplay preview | menus"},
         // A movie on the front end is named, not taken for the menus.
@@ -156,8 +159,16 @@ TEST(ViewUpdate, LabelTextsAndTheTitle) {
         {campaign::screen::GameOver{}, "Morvek — gameplay preview | mission failed"},
         {campaign::screen::Ending{}, "Morvek — gameplay preview | ending"},
         {campaign::screen::Complete{}, "Morvek — gameplay preview | campaign complete"},
+        // A mode covering the window is named, not the screen under it.
+        {campaign::screen::Launcher{}, "Morvek — gameplay preview | tile-mission editor", std::nullopt,
+         view::kTileEditorCaption},
+        {campaign::screen::Frontend{}, "Morvek — gameplay preview | tile-mission editor", std::nullopt,
+         view::kTileEditorCaption},
+        {campaign::screen::Frontend{}, "Morvek — gameplay preview | randomizer", std::nullopt, view::kRandomizerCaption},
+        {campaign::screen::Playing{}, "Morvek — gameplay preview | randomizer", std::nullopt, view::kRandomizerCaption},
     };
-    for (const auto& c : screens) EXPECT_EQ(view::window_title(std::nullopt, c.screen, c.movie, 965, 0, 0), c.title);
+    for (const auto& c : screens)
+        EXPECT_EQ(view::window_title(std::nullopt, c.mode, c.screen, c.movie, 965, 0, 0), c.title) << c.title;
     const auto l = view::label("x", 2, {12, 20});
     EXPECT_EQ(l.colour, (std::array<float, 3>{1.0f, 0.85f, 0.35f}));
     EXPECT_EQ(l.anchor, 2u);

@@ -244,6 +244,36 @@ TEST(BenchmarkWindow, AReportOfACancelledTuningRun) {
         << recommended;
 }
 
+// The table at the idle window's default width: every name and figure
+// stays inside its column, none cut short.
+TEST(BenchmarkWindow, TheTableFitsItsTextsInEachColumn) {
+    Window w(1280, 720);
+    w.state.open = true;
+    Report report;
+    SceneResult lanterns = bench_scene(16.0f, 18.0f, 4.0f, 0, 0.0f);
+    lanterns.quality = "Current graphics";
+    lanterns.title = "Village: lanterns and characters";
+    SceneResult garden = bench_scene(1000.0f, 1234.56f, 1000.0f, 420, 1234.56f);
+    garden.quality = "Selectively tuned Ultra";
+    garden.title = "Garden: vegetation and water";
+    report.scenes = {lanterns, garden};
+    w.state.report = report;
+    w.frames(3);
+    const ImGuiWindow* idle = w.gui.window(texts::kIdleTitle);
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(idle->Size.x, 520.0f);
+    w.gui.make_current();
+    const ImGuiTable* table = ImGui::TableFindByID(GuiHarness::id(idle, "##benchmark-scenes"));
+    ImGui::SetCurrentContext(nullptr);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->ColumnsCount, int(texts::kColumns.size()));
+    for (int c = 0; c < table->ColumnsCount; ++c) {
+        const ImGuiTableColumn& column = table->Columns[c];
+        EXPECT_LE(column.ContentMaxXUnfrozen, column.ClipRect.Max.x) << texts::kColumns[size_t(c)];
+        EXPECT_LE(column.ContentMaxXHeadersUsed, column.ClipRect.Max.x) << texts::kColumns[size_t(c)];
+    }
+}
+
 // A 22-pass report: the decisions and the table scroll inside their
 // regions of at most 160 and 260 points.
 TEST(BenchmarkWindow, LongReportsScrollInTheirRegions) {
