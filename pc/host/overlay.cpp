@@ -47,6 +47,14 @@ void modifiers(ImGuiIO& io, uint16_t held) {
     io.KeySuper = (held & KMOD_GUI) != 0;
 }
 
+// The modifiers as the GUI reads them: either side, no lock keys.
+uint8_t held(uint16_t mod) {
+    return uint8_t(((mod & KMOD_CTRL) != 0) | ((mod & KMOD_SHIFT) != 0) << 1 | ((mod & KMOD_ALT) != 0) << 2 |
+                   ((mod & KMOD_GUI) != 0) << 3);
+}
+
+bool modifier_key(int code) { return code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI; }
+
 bool key_event(uint32_t type) {
     return type == SDL_KEYDOWN || type == SDL_KEYUP || type == SDL_TEXTINPUT || type == SDL_TEXTEDITING;
 }
@@ -188,7 +196,14 @@ void Overlay::feed(bool filtered) {
     // button changes at most once a frame: a quick click's release, and a
     // second click after it, wait for the frames after.
     std::bitset<kMouseButtons> button_changed, button_holding;
-    bool key_held_back = false;
+    // The frame has one set of modifiers for all its keys: those its first
+    // key press was made with. A key event made with others (a modifier let
+    // go or pressed after that press, or a key pressed under them) waits,
+    // and every key and text event after it waits with it, in order: a
+    // quick Shift+F10 whose Shift went up before the F10 did keeps its
+    // Shift, and an F10 pressed alone does not become Shift+F10.
+    std::optional<uint8_t> pressed_with;
+    bool cut = false;
     for (size_t i = 0; i < events.size(); ++i) {
         const SDL_Event& e = events[i];
         const bool typed = e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING;
@@ -199,18 +214,21 @@ void Overlay::feed(bool filtered) {
         const bool key = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP;
         const int code = key ? int(e.key.keysym.scancode) : -1;
         if (key && (code < 0 || code >= kScancodes)) continue;
+        if (cut && (typed || key)) {
+            input.held_back.push_back(e);
+            continue;
+        }
+        if (key && pressed_with && held(e.key.keysym.mod) != *pressed_with) {
+            cut = true;
+            input.held_back.push_back(e);
+            continue;
+        }
         // A key released in the frame that pressed it is released in the
         // next, so the frame sees the press; what follows of that key waits
         // with it.
-        // A modifier let go after a key held back waits with it, so the frame
-        // reads the press with the modifiers it was made with (a quick
-        // Shift+F10 whose Shift went down a frame before).
-        const bool modifier = code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI;
-        if (key && (holding[size_t(code)] || (e.type == SDL_KEYUP && pressed[size_t(code)]) ||
-                    (e.type == SDL_KEYUP && modifier && key_held_back))) {
+        if (key && (holding[size_t(code)] || (e.type == SDL_KEYUP && pressed[size_t(code)]))) {
             holding.set(size_t(code));
             input.held_back.push_back(e);
-            key_held_back = true;
             continue;
         }
         if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && e.button.button < kMouseButtons) {
@@ -234,6 +252,7 @@ void Overlay::feed(bool filtered) {
             io.KeysDown[code] = e.type == SDL_KEYDOWN;
             modifiers(io, e.key.keysym.mod);
             if (e.type == SDL_KEYDOWN && !e.key.repeat) pressed.set(size_t(code));
+            if (e.type == SDL_KEYDOWN && !modifier_key(code) && !pressed_with) pressed_with = held(e.key.keysym.mod);
             continue;
         }
         if (e.type == SDL_MOUSEMOTION)

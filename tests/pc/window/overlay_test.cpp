@@ -281,6 +281,55 @@ TEST_F(OverlayHost, AFocusedFieldTakesTheTextAndAnswersEditing) {
     EXPECT_STREQ(field.buffer, "a");
 }
 
+// A slow frame gathers a whole burst of typing; the field ends with every
+// character once, in order, whatever modifiers came and went in between (a
+// frame that reads Ctrl drops the characters typed in it).
+TEST_F(OverlayHost, TextTypedInOneFrameReachesTheFieldWholeAndInOrder) {
+    struct Event {
+        SDL_Scancode code;
+        bool down;
+        uint16_t mod = KMOD_NONE;
+        const char* text = nullptr;  // the text the key's press types
+    };
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        const char* field;
+    };
+    constexpr auto kA = SDL_SCANCODE_A, kB = SDL_SCANCODE_B, kC = SDL_SCANCODE_C;
+    constexpr auto kCtrl = SDL_SCANCODE_LCTRL, kShift = SDL_SCANCODE_LSHIFT;
+    const Case cases[] = {
+        {"a letter, then Ctrl going down for a shortcut",
+         {{kB, true, KMOD_NONE, "b"}, {kB, false}, {kCtrl, true, KMOD_LCTRL}},
+         "b"},
+        {"a capital between small letters",
+         {{kA, true, KMOD_NONE, "a"},
+          {kA, false},
+          {kShift, true, KMOD_LSHIFT},
+          {kB, true, KMOD_LSHIFT, "B"},
+          {kB, false, KMOD_LSHIFT},
+          {kShift, false},
+          {kC, true, KMOD_NONE, "c"},
+          {kC, false}},
+         "aBc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Field field;
+        for (int i = 0; i < 3; ++i) update(std::ref(field));
+        ASSERT_TRUE(host->editing());
+        for (const Event& e : c.events) {
+            SDL_Event sent = key(e.code, e.down);
+            sent.key.keysym.mod = e.mod;
+            send(sent);
+            if (e.text) send(text(e.text));
+        }
+        for (size_t i = 0; i < c.events.size(); ++i) update(std::ref(field));
+        EXPECT_STREQ(field.buffer, c.field);
+    }
+}
+
 TEST_F(OverlayHost, AKeyPressedInAFieldIsNotLeftDownWhenReleasedAfterFocusLeft) {
     Field field;
     for (int i = 0; i < 3; ++i) update(std::ref(field));
@@ -665,6 +714,34 @@ TEST_F(OverlayHost, EveryKeyPressIsReadByOneFrame) {
           {{kZ, true, KMOD_LCTRL}, {kZ, false, KMOD_LCTRL}, {SDL_SCANCODE_LCTRL, false, KMOD_NONE}},
           {}},
          {{false, false, true}, {true, true, true}, {false, false, false}}},
+        {"a Ctrl+Z whose Ctrl went down a frame before and up before the Z",
+         {{{SDL_SCANCODE_LCTRL, true, KMOD_LCTRL}},
+          {{kZ, true, KMOD_LCTRL}, {SDL_SCANCODE_LCTRL, false, KMOD_NONE}, {kZ, false, KMOD_NONE}},
+          {}},
+         {{false, false, true}, {true, true, true}, {false, false, false}}},
+        {"a plain Z with Ctrl pressed after it inside one frame",
+         {{{kZ, true}, {kZ, false}, {SDL_SCANCODE_LCTRL, true, KMOD_LCTRL}}, {}, {}},
+         {{true, true, false}, {false, false, true}, {false, false, true}}},
+        {"a Ctrl+Z and a plain Z inside one frame, each with its own modifiers",
+         {{{SDL_SCANCODE_LCTRL, true, KMOD_LCTRL},
+           {kZ, true, KMOD_LCTRL},
+           {kZ, false, KMOD_LCTRL},
+           {SDL_SCANCODE_LCTRL, false, KMOD_NONE},
+           {kZ, true},
+           {kZ, false}},
+          {},
+          {}},
+         {{true, true, true}, {true, true, false}, {false, false, false}}},
+        {"a Ctrl+Z and another key pressed after its Ctrl inside one frame",
+         {{{SDL_SCANCODE_LCTRL, true, KMOD_LCTRL},
+           {kZ, true, KMOD_LCTRL},
+           {kZ, false, KMOD_LCTRL},
+           {SDL_SCANCODE_LCTRL, false, KMOD_NONE},
+           {SDL_SCANCODE_X, true},
+           {SDL_SCANCODE_X, false}},
+          {},
+          {}},
+         {{true, true, true}, {false, false, false}, {false, false, false}}},
         {"a key held: one press, then held", {{{kZ, true}}, {}, {{kZ, false}}},
          {{true, true}, {false, true}, {false, false}}},
     };
