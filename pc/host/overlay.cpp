@@ -196,13 +196,18 @@ void Overlay::feed(bool filtered) {
     // button changes at most once a frame: a quick click's release, and a
     // second click after it, wait for the frames after.
     std::bitset<kMouseButtons> button_changed, button_holding;
-    // The frame has one set of modifiers for all its keys: those its first
-    // key press was made with. A key event made with others (a modifier let
-    // go or pressed after that press, or a key pressed under them) waits,
-    // and every key and text event after it waits with it, in order: a
-    // quick Shift+F10 whose Shift went up before the F10 did keeps its
-    // Shift, and an F10 pressed alone does not become Shift+F10.
+    // A frame reads its keys as a set, so it takes them only as far as that
+    // set tells what happened, and from there every key and text event waits
+    // for the next frame, in order. It has one set of modifiers, those its
+    // first press was made with: a key event made with others waits (a quick
+    // Shift+F10 whose Shift went up before the F10 keeps its Shift, and a
+    // Shift pressed after a plain F10 does not make one). It reads the text
+    // typed before its key presses, and one press that typed nothing: a
+    // field takes its text before its keys and one editing key a frame, and
+    // a shortcut read with another key pressed after it would act out of
+    // order.
     std::optional<uint8_t> pressed_with;
+    bool command_pressed = false;
     bool cut = false;
     for (size_t i = 0; i < events.size(); ++i) {
         const SDL_Event& e = events[i];
@@ -218,7 +223,9 @@ void Overlay::feed(bool filtered) {
             input.held_back.push_back(e);
             continue;
         }
-        if (key && pressed_with && held(e.key.keysym.mod) != *pressed_with) {
+        const bool press = e.type == SDL_KEYDOWN && !e.key.repeat && !modifier_key(code);
+        const bool text = e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING;
+        if ((key && pressed_with && held(e.key.keysym.mod) != *pressed_with) || (command_pressed && (press || text))) {
             cut = true;
             input.held_back.push_back(e);
             continue;
@@ -252,7 +259,10 @@ void Overlay::feed(bool filtered) {
             io.KeysDown[code] = e.type == SDL_KEYDOWN;
             modifiers(io, e.key.keysym.mod);
             if (e.type == SDL_KEYDOWN && !e.key.repeat) pressed.set(size_t(code));
-            if (e.type == SDL_KEYDOWN && !modifier_key(code) && !pressed_with) pressed_with = held(e.key.keysym.mod);
+            if (press) {
+                if (!pressed_with) pressed_with = held(e.key.keysym.mod);
+                if (i + 1 == events.size() || events[i + 1].type != SDL_TEXTINPUT) command_pressed = true;
+            }
             continue;
         }
         if (e.type == SDL_MOUSEMOTION)

@@ -312,6 +312,19 @@ TEST_F(OverlayHost, TextTypedInOneFrameReachesTheFieldWholeAndInOrder) {
           {kC, true, KMOD_NONE, "c"},
           {kC, false}},
          "aBc"},
+        {"a letter after a Backspace",
+         {{kA, true, KMOD_NONE, "a"},
+          {kA, false},
+          {kB, true, KMOD_NONE, "b"},
+          {kB, false},
+          {SDL_SCANCODE_BACKSPACE, true},
+          {SDL_SCANCODE_BACKSPACE, false},
+          {kC, true, KMOD_NONE, "c"},
+          {kC, false}},
+         "ac"},
+        {"two editing keys", {{kA, true, KMOD_NONE, "a"}, {kA, false}, {SDL_SCANCODE_LEFT, true},
+                              {SDL_SCANCODE_LEFT, false}, {SDL_SCANCODE_DELETE, true},
+                              {SDL_SCANCODE_DELETE, false}}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -742,6 +755,9 @@ TEST_F(OverlayHost, EveryKeyPressIsReadByOneFrame) {
           {},
           {}},
          {{true, true, true}, {false, false, false}, {false, false, false}}},
+        {"a plain X and then a Z inside one frame: the Z a frame later, in order",
+         {{{SDL_SCANCODE_X, true}, {SDL_SCANCODE_X, false}, {kZ, true}, {kZ, false}}, {}, {}},
+         {{false, false, false}, {true, true, false}, {false, false, false}}},
         {"a key held: one press, then held", {{{kZ, true}}, {}, {{kZ, false}}},
          {{true, true}, {false, true}, {false, false}}},
     };
