@@ -148,7 +148,8 @@ TEST(NativePreferencesKeyboard, EachListedPressIsAnInputInTheOrderMade) {
         std::vector<PendingInput> expected;
     };
     const Case cases[] = {
-        {"shift tab, then page up", {{Key::Tab, true}, {Key::PageUp}}, {PendingInput::paging(-1), PendingInput::paging(-1)}},
+        {"shift tab, then page up", {{Key::Tab, true}, {Key::PageUp}},
+         {PendingInput::paging(-1), PendingInput::paging(-1)}},
         {"tab, then space", {{Key::Tab}, {Key::Space}},
          {PendingInput::paging(1), PendingInput::navigation(Command::Confirm)}},
         {"page down, then R", {{Key::PageDown}, {Key::KeyR}}, {PendingInput::paging(1), reset}},

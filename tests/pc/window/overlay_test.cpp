@@ -322,9 +322,14 @@ TEST_F(OverlayHost, TextTypedInOneFrameReachesTheFieldWholeAndInOrder) {
           {kC, true, KMOD_NONE, "c"},
           {kC, false}},
          "ac"},
-        {"two editing keys", {{kA, true, KMOD_NONE, "a"}, {kA, false}, {SDL_SCANCODE_LEFT, true},
-                              {SDL_SCANCODE_LEFT, false}, {SDL_SCANCODE_DELETE, true},
-                              {SDL_SCANCODE_DELETE, false}}, ""},
+        {"two editing keys: Left, then Delete",
+         {{kA, true, KMOD_NONE, "a"},
+          {kA, false},
+          {SDL_SCANCODE_LEFT, true},
+          {SDL_SCANCODE_LEFT, false},
+          {SDL_SCANCODE_DELETE, true},
+          {SDL_SCANCODE_DELETE, false}},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
