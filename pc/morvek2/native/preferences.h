@@ -126,9 +126,8 @@ settings::Graphics graphics(const settings::Settings& settings);
 std::optional<settings::overlay::Edit> navigate(settings::menu::Menu& state, const PendingInput& input,
                                                 const std::vector<settings::menu::Row>& rows);
 
-// One key press as the window's key event saw it, kept for the next `show`:
-// a tap that begins and ends between two frames is never in the GUI's
-// per-frame key state.
+// One key press as the window's key event saw it, kept for the next `show`,
+// which reads every one a slow frame gathered.
 struct KeyPress {
     ::morvek_pc::controls::bindings::Key key{};
     bool shift = false;
