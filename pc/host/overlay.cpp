@@ -53,6 +53,10 @@ uint8_t held(uint16_t mod) {
                    ((mod & KMOD_GUI) != 0) << 3);
 }
 
+uint8_t held(const ImGuiIO& io) {
+    return uint8_t(io.KeyCtrl | io.KeyShift << 1 | io.KeyAlt << 2 | io.KeySuper << 3);
+}
+
 bool modifier_key(int code) { return code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI; }
 
 bool key_event(uint32_t type) {
@@ -199,10 +203,10 @@ void Overlay::feed(bool filtered) {
     // A frame reads its keys as a set, so it takes them only as far as that
     // set tells what happened, and from there every key and text event waits
     // for the next frame, in order. It has one set of modifiers, those its
-    // first press was made with: a key event made with others waits (a quick
-    // Shift+F10 whose Shift went up before the F10 keeps its Shift, and a
-    // Shift pressed after a plain F10 does not make one). It reads the text
-    // typed before its key presses, and one press that typed nothing: a
+    // first press or click was made with: a key event made with others waits
+    // (a quick Shift+F10 whose Shift went up before the F10 keeps its Shift,
+    // and a Shift pressed after a plain F10 does not make one). It reads the
+    // text typed before its key presses, and one press that typed nothing: a
     // field takes its text before its keys and one editing key a frame, and
     // a shortcut read with another key pressed after it would act out of
     // order.
@@ -246,6 +250,9 @@ void Overlay::feed(bool filtered) {
                 continue;
             }
             button_changed.set(button);
+            // A click is read with the modifiers it was made with, as a key is
+            // (a quick Ctrl+click types a slider's value).
+            if (e.type == SDL_MOUSEBUTTONDOWN && !pressed_with) pressed_with = held(io);
         }
         if (filtered && (e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING)) {
             // The key stays the game's, but a modifier it holds down still

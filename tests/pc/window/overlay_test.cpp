@@ -9,6 +9,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -790,6 +791,45 @@ TEST_F(OverlayHost, EveryKeyPressIsReadByOneFrame) {
             EXPECT_EQ(seen.pressed, c.read[f].pressed);
             EXPECT_EQ(seen.down, c.read[f].down);
             EXPECT_EQ(seen.ctrl, c.read[f].ctrl);
+        }
+    }
+}
+
+// A click inside a slow frame is read with the modifiers it was made with,
+// whatever the keys did after it in the same frame.
+TEST_F(OverlayHost, AClickIsReadWithTheModifiersItWasMadeWith) {
+    struct Event {
+        bool button;  // a button event, else Ctrl's
+        bool down;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Event> events;  // all inside the first frame
+        std::vector<std::array<bool, 2>> read;  // each frame: clicked, Ctrl
+    };
+    const Case cases[] = {
+        {"a quick Ctrl+click", {{false, true}, {true, true}, {true, false}, {false, false}},
+         {{true, true}, {false, false}}},
+        {"a click, then Ctrl pressed", {{true, true}, {true, false}, {false, true}}, {{true, false}, {false, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        update([] {});
+        for (const Event& e : c.events) {
+            if (e.button) {
+                send(button(e.down));
+                continue;
+            }
+            SDL_Event ctrl = key(SDL_SCANCODE_LCTRL, e.down);
+            ctrl.key.keysym.mod = e.down ? KMOD_LCTRL : KMOD_NONE;
+            send(ctrl);
+        }
+        for (size_t f = 0; f < c.read.size(); ++f) {
+            SCOPED_TRACE(f);
+            std::array<bool, 2> seen{};
+            update([&] { seen = {ImGui::IsMouseClicked(0), ImGui::GetIO().KeyCtrl}; });
+            EXPECT_EQ(seen, c.read[f]);
         }
     }
 }
