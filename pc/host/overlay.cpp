@@ -47,6 +47,18 @@ void modifiers(ImGuiIO& io, uint16_t held) {
     io.KeySuper = (held & KMOD_GUI) != 0;
 }
 
+// The modifiers as the GUI reads them: either side, no lock keys.
+uint8_t held(uint16_t mod) {
+    return uint8_t(((mod & KMOD_CTRL) != 0) | ((mod & KMOD_SHIFT) != 0) << 1 | ((mod & KMOD_ALT) != 0) << 2 |
+                   ((mod & KMOD_GUI) != 0) << 3);
+}
+
+uint8_t held(const ImGuiIO& io) {
+    return uint8_t(io.KeyCtrl | io.KeyShift << 1 | io.KeyAlt << 2 | io.KeySuper << 3);
+}
+
+bool modifier_key(int code) { return code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI; }
+
 bool key_event(uint32_t type) {
     return type == SDL_KEYDOWN || type == SDL_KEYUP || type == SDL_TEXTINPUT || type == SDL_TEXTEDITING;
 }
@@ -188,7 +200,19 @@ void Overlay::feed(bool filtered) {
     // button changes at most once a frame: a quick click's release, and a
     // second click after it, wait for the frames after.
     std::bitset<kMouseButtons> button_changed, button_holding;
-    bool key_held_back = false;
+    // A frame reads its keys as a set, so it takes them only as far as that
+    // set tells what happened, and from there every key and text event waits
+    // for the next frame, in order. It has one set of modifiers, those its
+    // first press or click was made with: a key event made with others waits
+    // (a quick Shift+F10 whose Shift went up before the F10 keeps its Shift,
+    // and a Shift pressed after a plain F10 does not make one). It reads the
+    // text typed before its key presses, and one press that typed nothing: a
+    // field takes its text before its keys and one editing key a frame, and
+    // a shortcut read with another key pressed after it would act out of
+    // order.
+    std::optional<uint8_t> pressed_with;
+    bool command_pressed = false;
+    bool cut = false;
     for (size_t i = 0; i < events.size(); ++i) {
         const SDL_Event& e = events[i];
         const bool typed = e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING;
@@ -199,18 +223,23 @@ void Overlay::feed(bool filtered) {
         const bool key = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP;
         const int code = key ? int(e.key.keysym.scancode) : -1;
         if (key && (code < 0 || code >= kScancodes)) continue;
+        if (cut && (typed || key)) {
+            input.held_back.push_back(e);
+            continue;
+        }
+        const bool press = e.type == SDL_KEYDOWN && !e.key.repeat && !modifier_key(code);
+        const bool text = e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING;
+        if ((key && pressed_with && held(e.key.keysym.mod) != *pressed_with) || (command_pressed && (press || text))) {
+            cut = true;
+            input.held_back.push_back(e);
+            continue;
+        }
         // A key released in the frame that pressed it is released in the
         // next, so the frame sees the press; what follows of that key waits
         // with it.
-        // A modifier let go after a key held back waits with it, so the frame
-        // reads the press with the modifiers it was made with (a quick
-        // Shift+F10 whose Shift went down a frame before).
-        const bool modifier = code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI;
-        if (key && (holding[size_t(code)] || (e.type == SDL_KEYUP && pressed[size_t(code)]) ||
-                    (e.type == SDL_KEYUP && modifier && key_held_back))) {
+        if (key && (holding[size_t(code)] || (e.type == SDL_KEYUP && pressed[size_t(code)]))) {
             holding.set(size_t(code));
             input.held_back.push_back(e);
-            key_held_back = true;
             continue;
         }
         if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && e.button.button < kMouseButtons) {
@@ -221,6 +250,9 @@ void Overlay::feed(bool filtered) {
                 continue;
             }
             button_changed.set(button);
+            // A click is read with the modifiers it was made with, as a key is
+            // (a quick Ctrl+click types a slider's value).
+            if (e.type == SDL_MOUSEBUTTONDOWN && !pressed_with) pressed_with = held(io);
         }
         if (filtered && (e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING)) {
             // The key stays the game's, but a modifier it holds down still
@@ -234,6 +266,10 @@ void Overlay::feed(bool filtered) {
             io.KeysDown[code] = e.type == SDL_KEYDOWN;
             modifiers(io, e.key.keysym.mod);
             if (e.type == SDL_KEYDOWN && !e.key.repeat) pressed.set(size_t(code));
+            if (press) {
+                if (!pressed_with) pressed_with = held(e.key.keysym.mod);
+                if (i + 1 == events.size() || events[i + 1].type != SDL_TEXTINPUT) command_pressed = true;
+            }
             continue;
         }
         if (e.type == SDL_MOUSEMOTION)

@@ -12,7 +12,8 @@
 // keys would otherwise do to a focused widget; a key release always passes,
 // so no key stays down inside ImGui. A key pressed and released between two
 // frames would leave no trace in that state, so its release waits for the
-// next frame: every press is seen by one frame, at any frame rate. The pointer position is taken from the
+// next frame: every press is seen by one frame, at any frame rate, with
+// the modifiers it was made with. The pointer position is taken from the
 // queued motion events, so a frame depends only on what was fed to it.
 #pragma once
 

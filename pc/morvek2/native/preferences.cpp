@@ -135,35 +135,34 @@ std::optional<settings::overlay::Edit> navigate(settings::menu::Menu& state, con
     return settings::overlay::navigate(state, *command, rows);
 }
 
-PendingInput keyboard_input(ImGuiContext& context, std::span<const KeyPress> presses) {
+std::vector<PendingInput> keyboard_inputs(std::span<const KeyPress> presses) {
     using Key = ::morvek_pc::controls::bindings::Key;
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    ImGui::SetCurrentContext(&context);
-    const ImGuiIO& io = ImGui::GetIO();
-    const bool plain_now = !io.KeyShift && !io.KeyCtrl && !io.KeyAlt && !io.KeySuper;
-    const bool shift_now = io.KeyShift && !io.KeyCtrl && !io.KeyAlt && !io.KeySuper;
-    const auto pressed_now = [&](SDL_Scancode key) { return ImGui::IsKeyPressed(int(key), false); };
-    const auto kept = [&](Key key, bool shift) {
-        for (const KeyPress& p : presses)
-            if (p.key == key && p.shift == shift && !p.other) return true;
-        return false;
+    struct Entry {
+        Key key;
+        bool shift;
+        PendingInput input;
     };
-    const auto plain = [&](SDL_Scancode code, Key key) { return (plain_now && pressed_now(code)) || kept(key, false); };
-    // In table order; a later entry replaces an earlier one.
-    PendingInput input;
-    if ((shift_now && pressed_now(SDL_SCANCODE_TAB)) || kept(Key::Tab, true)) input = PendingInput::paging(-1);
-    if (plain(SDL_SCANCODE_TAB, Key::Tab)) input = PendingInput::paging(1);
-    if (plain(SDL_SCANCODE_PAGEUP, Key::PageUp)) input = PendingInput::paging(-1);
-    if (plain(SDL_SCANCODE_PAGEDOWN, Key::PageDown)) input = PendingInput::paging(1);
-    if (plain(SDL_SCANCODE_R, Key::KeyR)) input = PendingInput{PendingInput::Kind::Reset, std::nullopt, 0};
-    if (plain(SDL_SCANCODE_UP, Key::ArrowUp)) input = PendingInput::navigation(Command::Up);
-    if (plain(SDL_SCANCODE_DOWN, Key::ArrowDown)) input = PendingInput::navigation(Command::Down);
-    if (plain(SDL_SCANCODE_LEFT, Key::ArrowLeft)) input = PendingInput::navigation(Command::Left);
-    if (plain(SDL_SCANCODE_RIGHT, Key::ArrowRight)) input = PendingInput::navigation(Command::Right);
-    if (plain(SDL_SCANCODE_RETURN, Key::Enter)) input = PendingInput::navigation(Command::Confirm);
-    if (plain(SDL_SCANCODE_SPACE, Key::Space)) input = PendingInput::navigation(Command::Confirm);
-    ImGui::SetCurrentContext(previous);
-    return input;
+    static const Entry kTable[] = {
+        {Key::Tab, true, PendingInput::paging(-1)},
+        {Key::Tab, false, PendingInput::paging(1)},
+        {Key::PageUp, false, PendingInput::paging(-1)},
+        {Key::PageDown, false, PendingInput::paging(1)},
+        {Key::KeyR, false, PendingInput{PendingInput::Kind::Reset, std::nullopt, 0}},
+        {Key::ArrowUp, false, PendingInput::navigation(Command::Up)},
+        {Key::ArrowDown, false, PendingInput::navigation(Command::Down)},
+        {Key::ArrowLeft, false, PendingInput::navigation(Command::Left)},
+        {Key::ArrowRight, false, PendingInput::navigation(Command::Right)},
+        {Key::Enter, false, PendingInput::navigation(Command::Confirm)},
+        {Key::Space, false, PendingInput::navigation(Command::Confirm)},
+    };
+    std::vector<PendingInput> inputs;
+    for (const KeyPress& p : presses)
+        for (const Entry& e : kTable)
+            if (p.key == e.key && p.shift == e.shift && !p.other) {
+                inputs.push_back(e.input);
+                break;
+            }
+    return inputs;
 }
 
 void Menu::key_pressed(const KeyPress& press) {
@@ -204,7 +203,8 @@ Action Menu::show(ImGuiContext& context, Services& services) {
         settings.equipment_sets = entries(services.gallery->equipment_choices());
         settings.voices = entries(services.gallery->voice_choices());
     }
-    PendingInput input = std::exchange(pending_input, PendingInput{});
+    // The pad's command, then each key press in the order it was made.
+    std::vector<PendingInput> inputs{std::exchange(pending_input, PendingInput{})};
     const bool editor_open = services.controls.editor.open;
     {
         ImGuiContext* previous = ImGui::GetCurrentContext();
@@ -213,17 +213,18 @@ Action Menu::show(ImGuiContext& context, Services& services) {
         ImGui::SetCurrentContext(previous);
         if (!gui_keyboard && !editor_open && !services.presets.open && !settings.touch_open &&
             !settings.subwindow_open)
-            if (PendingInput typed = keyboard_input(context, typed_keys); typed.kind != PendingInput::Kind::None)
-                input = std::move(typed);
+            for (PendingInput& typed : keyboard_inputs(typed_keys)) inputs.push_back(std::move(typed));
     }
-    if (is_back(input)) {
-        back(services.controls, services.presets);  // the modal flag is its first step
-    } else if (input.kind != PendingInput::Kind::None && !editor_open && !services.presets.open &&
-               !settings.touch_open) {
-        const std::vector<settings::menu::Row> list =
-            settings::menu::rows(settings.page, services.settings, tools.debug, services.paused);
-        if (std::optional<settings::overlay::Edit> edit = navigate(settings, input, list))
-            apply(*edit, services, action);
+    for (const PendingInput& input : inputs) {
+        if (is_back(input)) {
+            back(services.controls, services.presets);  // the modal flag is its first step
+        } else if (input.kind != PendingInput::Kind::None && !services.controls.editor.open &&
+                   !services.presets.open && !settings.touch_open) {
+            const std::vector<settings::menu::Row> list =
+                settings::menu::rows(settings.page, services.settings, tools.debug, services.paused);
+            if (std::optional<settings::overlay::Edit> edit = navigate(settings, input, list))
+                apply(*edit, services, action);
+        }
     }
     apply_all(settings::overlay::show(context, settings, services.sample_counts, services.scene_lights,
                                       services.settings, tools.debug, settings::runtime::Runtime::Native,

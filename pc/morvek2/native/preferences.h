@@ -126,9 +126,8 @@ settings::Graphics graphics(const settings::Settings& settings);
 std::optional<settings::overlay::Edit> navigate(settings::menu::Menu& state, const PendingInput& input,
                                                 const std::vector<settings::menu::Row>& rows);
 
-// One key press as the window's key event saw it, kept for the next `show`:
-// a tap that begins and ends between two frames is never in the GUI's
-// per-frame key state.
+// One key press as the window's key event saw it, kept for the next `show`,
+// which reads every one a slow frame gathered.
 struct KeyPress {
     ::morvek_pc::controls::bindings::Key key{};
     bool shift = false;
@@ -136,10 +135,10 @@ struct KeyPress {
     bool operator==(const KeyPress&) const = default;
 };
 
-// The keyboard table: the input of this frame's listed key presses, those
-// the GUI reads as pressed and those of `presses` (the last in table order
-// wins), none without one.
-PendingInput keyboard_input(ImGuiContext& context, std::span<const KeyPress> presses = {});
+// The keyboard table: the inputs of the listed presses among `presses`, in
+// the order they were made. The window's key events are its one reading: a
+// frame's key state would show a quick second press a frame late, again.
+std::vector<PendingInput> keyboard_inputs(std::span<const KeyPress> presses);
 
 namespace behavior {
 // The enemy behaviour and reinforcement rows, stepped or reset; false for

@@ -139,35 +139,30 @@ TEST(NativePreferencesNavigation, ResetTakesTheHeldItemAndTheModalFlagStopsComma
     EXPECT_EQ(state.selected, 1u);
 }
 
-TEST(NativePreferencesKeyboard, TheLastKeyOfTheTableDecides) {
+TEST(NativePreferencesKeyboard, EachListedPressIsAnInputInTheOrderMade) {
+    using Key = ::morvek_pc::controls::bindings::Key;
+    const PendingInput reset{PendingInput::Kind::Reset, std::nullopt, 0};
     struct Case {
         const char* name;
-        std::vector<SDL_Scancode> keys;
-        bool shift;
-        PendingInput expected;
+        std::vector<KeyPress> presses;
+        std::vector<PendingInput> expected;
     };
     const Case cases[] = {
-        {"shift tab with page up", {SDL_SCANCODE_TAB, SDL_SCANCODE_PAGEUP}, true, PendingInput::paging(-1)},
-        {"shift tab alone", {SDL_SCANCODE_TAB}, true, PendingInput::paging(-1)},
-        {"tab with space", {SDL_SCANCODE_TAB, SDL_SCANCODE_SPACE}, false, PendingInput::navigation(Command::Confirm)},
-        {"page down then R", {SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_R}, false,
-         PendingInput{PendingInput::Kind::Reset, std::nullopt, 0}},
-        {"R held with shift is no key of the table", {SDL_SCANCODE_R}, true, PendingInput{}},
-        {"enter", {SDL_SCANCODE_RETURN}, false, PendingInput::navigation(Command::Confirm)},
-        {"left", {SDL_SCANCODE_LEFT}, false, PendingInput::navigation(Command::Left)},
+        {"shift tab, then page up", {{Key::Tab, true}, {Key::PageUp}},
+         {PendingInput::paging(-1), PendingInput::paging(-1)}},
+        {"tab, then space", {{Key::Tab}, {Key::Space}},
+         {PendingInput::paging(1), PendingInput::navigation(Command::Confirm)}},
+        {"page down, then R", {{Key::PageDown}, {Key::KeyR}}, {PendingInput::paging(1), reset}},
+        {"two downs", {{Key::ArrowDown}, {Key::ArrowDown}},
+         {PendingInput::navigation(Command::Down), PendingInput::navigation(Command::Down)}},
+        {"a key of no entry between two", {{Key::ArrowDown}, {Key::KeyQ}, {Key::ArrowUp}},
+         {PendingInput::navigation(Command::Down), PendingInput::navigation(Command::Up)}},
+        {"R held with shift is no key of the table", {{Key::KeyR, true}}, {}},
+        {"control tab is no key of the table", {{Key::Tab, false, true}}, {}},
+        {"enter", {{Key::Enter}}, {PendingInput::navigation(Command::Confirm)}},
+        {"left", {{Key::ArrowLeft}}, {PendingInput::navigation(Command::Left)}},
     };
-    for (const Case& c : cases) {
-        morvek_test::GuiHarness gui(640, 480);
-        gui.frame([] {});
-        for (SDL_Scancode key : c.keys) gui.key(int(key), true);
-        gui.io().KeyShift = c.shift;
-        PendingInput read;
-        gui.frame([&] { read = keyboard_input(*gui.context()); });
-        EXPECT_EQ(read, c.expected) << c.name;
-        // Held, not pressed again: nothing the next frame.
-        gui.frame([&] { read = keyboard_input(*gui.context()); });
-        EXPECT_EQ(read, PendingInput{}) << c.name;
-    }
+    for (const Case& c : cases) EXPECT_EQ(keyboard_inputs(c.presses), c.expected) << c.name;
 }
 
 TEST(NativePreferencesController, PadPressesRecordTheirCommand) {
@@ -265,37 +260,35 @@ std::optional<std::pair<Page, size_t>> find_row(const Rig& rig, Kind kind) {
 }
 
 TEST(NativePreferencesShow, KeysThroughTheFrameStepThePages) {
+    using Key = ::morvek_pc::controls::bindings::Key;
     struct Case {
-        SDL_Scancode key;
+        Key key;
         bool shift;
         Page page;
     };
-    const Case cases[] = {{SDL_SCANCODE_TAB, false, settings::menu::kPages[1]},
-                          {SDL_SCANCODE_TAB, true, Page::Morvek2},
-                          {SDL_SCANCODE_PAGEUP, false, Page::Morvek2},
-                          {SDL_SCANCODE_PAGEDOWN, false, settings::menu::kPages[1]}};
+    const Case cases[] = {{Key::Tab, false, settings::menu::kPages[1]},
+                          {Key::Tab, true, Page::Morvek2},
+                          {Key::PageUp, false, Page::Morvek2},
+                          {Key::PageDown, false, settings::menu::kPages[1]}};
     for (const Case& c : cases) {
         Rig rig;
         rig.menu.settings.open = true;
         morvek_test::GuiHarness gui(1280, 720);
         gui.frame([&] { (void)rig.menu.show(*gui.context(), rig.services); });
-        gui.key(int(c.key), true);
-        gui.io().KeyShift = c.shift;
+        rig.menu.key_pressed({c.key, c.shift});
         gui.frame([&] { (void)rig.menu.show(*gui.context(), rig.services); });
         EXPECT_EQ(rig.menu.settings.page, c.page) << int(c.key) << " " << c.shift;
         // A key the bindings editor takes never steps the menu.
-        gui.key(int(c.key), false);
-        gui.frame([] {});
         rig.controls.editor.open = true;
-        gui.key(int(c.key), true);
+        rig.menu.key_pressed({c.key, c.shift});
         gui.frame([&] { (void)rig.menu.show(*gui.context(), rig.services); });
         EXPECT_EQ(rig.menu.settings.page, c.page) << int(c.key) << " " << c.shift;
     }
 }
 
-// A tap that went down and up between two frames never shows in the GUI's
-// key state: the window's key events keep it for the next frame, which
-// reads it once. The table's modifier rule holds for kept presses too.
+// The window's key events keep each press for the next frame, which reads
+// every one once, in the order made, however many a slow frame gathered.
+// The table's modifier rule holds for kept presses too.
 TEST(NativePreferencesShow, KeptPressesStepTheMenuOnceAndOnlyWhileOpen) {
     using Key = ::morvek_pc::controls::bindings::Key;
     struct Case {
@@ -308,10 +301,9 @@ TEST(NativePreferencesShow, KeptPressesStepTheMenuOnceAndOnlyWhileOpen) {
         {"tab", {{Key::Tab}}, settings::menu::kPages[1], 0},
         {"shift tab", {{Key::Tab, true}}, Page::Morvek2, 0},
         {"control tab is no key of the table", {{Key::Tab, false, true}}, settings::menu::kPages[0], 0},
-        {"two downs in one frame: the table's input once", {{Key::ArrowDown}, {Key::ArrowDown}},
-         settings::menu::kPages[0], 1},
-        {"page down then up: the later entry of the table", {{Key::PageUp}, {Key::PageDown}},
-         settings::menu::kPages[1], 0},
+        {"two downs in one frame: both", {{Key::ArrowDown}, {Key::ArrowDown}}, settings::menu::kPages[0], 2},
+        {"tab then down in one frame: the page, then the row", {{Key::Tab}, {Key::ArrowDown}},
+         settings::menu::kPages[1], 1},
         {"a key of no entry", {{Key::KeyQ}}, settings::menu::kPages[0], 0},
     };
     for (const Case& c : cases) {
@@ -344,14 +336,12 @@ TEST(NativePreferencesShow, KeptPressesStepTheMenuOnceAndOnlyWhileOpen) {
 }
 
 TEST(NativePreferencesShow, KeysThroughTheFrameTriggerTheSelectedActionRow) {
+    using Key = ::morvek_pc::controls::bindings::Key;
     struct Case {
-        SDL_Scancode key;
+        Key key;
         bool triggers;
     };
-    const Case cases[] = {{SDL_SCANCODE_LEFT, false},
-                          {SDL_SCANCODE_RIGHT, false},
-                          {SDL_SCANCODE_RETURN, true},
-                          {SDL_SCANCODE_SPACE, true}};
+    const Case cases[] = {{Key::ArrowLeft, false}, {Key::ArrowRight, false}, {Key::Enter, true}, {Key::Space, true}};
     for (const Case& c : cases) {
         Rig rig;
         const std::optional<std::pair<Page, size_t>> row = find_row(rig, Kind::ClearBlood);
@@ -363,7 +353,7 @@ TEST(NativePreferencesShow, KeysThroughTheFrameTriggerTheSelectedActionRow) {
         Action action;
         gui.frame([&] { action = rig.menu.show(*gui.context(), rig.services); });
         EXPECT_FALSE(action.clear_blood);
-        gui.key(int(c.key), true);
+        rig.menu.key_pressed({c.key});
         gui.frame([&] { action = rig.menu.show(*gui.context(), rig.services); });
         EXPECT_EQ(action.clear_blood, c.triggers) << int(c.key);
         EXPECT_EQ(rig.menu.settings.selected, row->second) << int(c.key);

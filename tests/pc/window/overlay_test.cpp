@@ -9,6 +9,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -279,6 +280,73 @@ TEST_F(OverlayHost, AFocusedFieldTakesTheTextAndAnswersEditing) {
     send(key(SDL_SCANCODE_A, false));
     update(std::ref(field));
     EXPECT_STREQ(field.buffer, "a");
+}
+
+// A slow frame gathers a whole burst of typing; the field ends with every
+// character once, in order, whatever modifiers came and went in between (a
+// frame that reads Ctrl drops the characters typed in it).
+TEST_F(OverlayHost, TextTypedInOneFrameReachesTheFieldWholeAndInOrder) {
+    struct Event {
+        SDL_Scancode code;
+        bool down;
+        uint16_t mod = KMOD_NONE;
+        const char* text = nullptr;  // the text the key's press types
+    };
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        const char* field;
+    };
+    constexpr auto kA = SDL_SCANCODE_A, kB = SDL_SCANCODE_B, kC = SDL_SCANCODE_C;
+    constexpr auto kCtrl = SDL_SCANCODE_LCTRL, kShift = SDL_SCANCODE_LSHIFT;
+    const Case cases[] = {
+        {"a letter, then Ctrl going down for a shortcut",
+         {{kB, true, KMOD_NONE, "b"}, {kB, false}, {kCtrl, true, KMOD_LCTRL}},
+         "b"},
+        {"a capital between small letters",
+         {{kA, true, KMOD_NONE, "a"},
+          {kA, false},
+          {kShift, true, KMOD_LSHIFT},
+          {kB, true, KMOD_LSHIFT, "B"},
+          {kB, false, KMOD_LSHIFT},
+          {kShift, false},
+          {kC, true, KMOD_NONE, "c"},
+          {kC, false}},
+         "aBc"},
+        {"a letter after a Backspace",
+         {{kA, true, KMOD_NONE, "a"},
+          {kA, false},
+          {kB, true, KMOD_NONE, "b"},
+          {kB, false},
+          {SDL_SCANCODE_BACKSPACE, true},
+          {SDL_SCANCODE_BACKSPACE, false},
+          {kC, true, KMOD_NONE, "c"},
+          {kC, false}},
+         "ac"},
+        {"two editing keys: Left, then Delete",
+         {{kA, true, KMOD_NONE, "a"},
+          {kA, false},
+          {SDL_SCANCODE_LEFT, true},
+          {SDL_SCANCODE_LEFT, false},
+          {SDL_SCANCODE_DELETE, true},
+          {SDL_SCANCODE_DELETE, false}},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Field field;
+        for (int i = 0; i < 3; ++i) update(std::ref(field));
+        ASSERT_TRUE(host->editing());
+        for (const Event& e : c.events) {
+            SDL_Event sent = key(e.code, e.down);
+            sent.key.keysym.mod = e.mod;
+            send(sent);
+            if (e.text) send(text(e.text));
+        }
+        for (size_t i = 0; i < c.events.size(); ++i) update(std::ref(field));
+        EXPECT_STREQ(field.buffer, c.field);
+    }
 }
 
 TEST_F(OverlayHost, AKeyPressedInAFieldIsNotLeftDownWhenReleasedAfterFocusLeft) {
@@ -665,6 +733,37 @@ TEST_F(OverlayHost, EveryKeyPressIsReadByOneFrame) {
           {{kZ, true, KMOD_LCTRL}, {kZ, false, KMOD_LCTRL}, {SDL_SCANCODE_LCTRL, false, KMOD_NONE}},
           {}},
          {{false, false, true}, {true, true, true}, {false, false, false}}},
+        {"a Ctrl+Z whose Ctrl went down a frame before and up before the Z",
+         {{{SDL_SCANCODE_LCTRL, true, KMOD_LCTRL}},
+          {{kZ, true, KMOD_LCTRL}, {SDL_SCANCODE_LCTRL, false, KMOD_NONE}, {kZ, false, KMOD_NONE}},
+          {}},
+         {{false, false, true}, {true, true, true}, {false, false, false}}},
+        {"a plain Z with Ctrl pressed after it inside one frame",
+         {{{kZ, true}, {kZ, false}, {SDL_SCANCODE_LCTRL, true, KMOD_LCTRL}}, {}, {}},
+         {{true, true, false}, {false, false, true}, {false, false, true}}},
+        {"a Ctrl+Z and a plain Z inside one frame, each with its own modifiers",
+         {{{SDL_SCANCODE_LCTRL, true, KMOD_LCTRL},
+           {kZ, true, KMOD_LCTRL},
+           {kZ, false, KMOD_LCTRL},
+           {SDL_SCANCODE_LCTRL, false, KMOD_NONE},
+           {kZ, true},
+           {kZ, false}},
+          {},
+          {}},
+         {{true, true, true}, {true, true, false}, {false, false, false}}},
+        {"a Ctrl+Z and another key pressed after its Ctrl inside one frame",
+         {{{SDL_SCANCODE_LCTRL, true, KMOD_LCTRL},
+           {kZ, true, KMOD_LCTRL},
+           {kZ, false, KMOD_LCTRL},
+           {SDL_SCANCODE_LCTRL, false, KMOD_NONE},
+           {SDL_SCANCODE_X, true},
+           {SDL_SCANCODE_X, false}},
+          {},
+          {}},
+         {{true, true, true}, {false, false, false}, {false, false, false}}},
+        {"a plain X and then a Z inside one frame: the Z a frame later, in order",
+         {{{SDL_SCANCODE_X, true}, {SDL_SCANCODE_X, false}, {kZ, true}, {kZ, false}}, {}, {}},
+         {{false, false, false}, {true, true, false}, {false, false, false}}},
         {"a key held: one press, then held", {{{kZ, true}}, {}, {{kZ, false}}},
          {{true, true}, {false, true}, {false, false}}},
     };
@@ -692,6 +791,45 @@ TEST_F(OverlayHost, EveryKeyPressIsReadByOneFrame) {
             EXPECT_EQ(seen.pressed, c.read[f].pressed);
             EXPECT_EQ(seen.down, c.read[f].down);
             EXPECT_EQ(seen.ctrl, c.read[f].ctrl);
+        }
+    }
+}
+
+// A click inside a slow frame is read with the modifiers it was made with,
+// whatever the keys did after it in the same frame.
+TEST_F(OverlayHost, AClickIsReadWithTheModifiersItWasMadeWith) {
+    struct Event {
+        bool button;  // a button event, else Ctrl's
+        bool down;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Event> events;  // all inside the first frame
+        std::vector<std::array<bool, 2>> read;  // each frame: clicked, Ctrl
+    };
+    const Case cases[] = {
+        {"a quick Ctrl+click", {{false, true}, {true, true}, {true, false}, {false, false}},
+         {{true, true}, {false, false}}},
+        {"a click, then Ctrl pressed", {{true, true}, {true, false}, {false, true}}, {{true, false}, {false, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        update([] {});
+        for (const Event& e : c.events) {
+            if (e.button) {
+                send(button(e.down));
+                continue;
+            }
+            SDL_Event ctrl = key(SDL_SCANCODE_LCTRL, e.down);
+            ctrl.key.keysym.mod = e.down ? KMOD_LCTRL : KMOD_NONE;
+            send(ctrl);
+        }
+        for (size_t f = 0; f < c.read.size(); ++f) {
+            SCOPED_TRACE(f);
+            std::array<bool, 2> seen{};
+            update([&] { seen = {ImGui::IsMouseClicked(0), ImGui::GetIO().KeyCtrl}; });
+            EXPECT_EQ(seen, c.read[f]);
         }
     }
 }
