@@ -91,6 +91,8 @@ Result<int32_t> node_level(const Node& node, int32_t x, int32_t z) {
 namespace {
 
 constexpr int kAxisX = 0, kAxisZ = 1, kAxisKey = 2;
+// Where a record's bounds lie in its 16 bytes (Node::load's order).
+constexpr size_t kXMin = 4, kZMin = 6, kXMax = 8, kZMax = 10;
 
 // The comparisons of a search against the point. With kNarrow each one also
 // shrinks a box to the points that compare the same way, so every point of
@@ -124,9 +126,12 @@ struct Sides {
         return ge(kAxisX, q.x, row.bounds[0]) && le(kAxisX, q.x, row.bounds[2]) && ge(kAxisZ, q.z, row.bounds[1]) &&
                le(kAxisZ, q.z, row.bounds[3]);
     }
-    bool node_contains(const Node& node, const Point& q) {
-        return ge(kAxisZ, q.z, node.z_min()) && ge(kAxisX, q.x, node.x_min()) && le(kAxisX, q.x, node.x_max()) &&
-               le(kAxisZ, q.z, node.z_max());
+    // Whether a record still in the image holds the point; its bounds are
+    // read one by one as the comparisons reach them.
+    bool record_contains(const uint8_t* record, const Point& q) {
+        using morvek_assets::load_i16_le;
+        return ge(kAxisZ, q.z, load_i16_le(record + kZMin)) && ge(kAxisX, q.x, load_i16_le(record + kXMin)) &&
+               le(kAxisX, q.x, load_i16_le(record + kXMax)) && le(kAxisZ, q.z, load_i16_le(record + kZMax));
     }
 
     // Keeps the points of the axis whose share (parts * d) / width, d their
@@ -200,12 +205,17 @@ template <bool kNarrow>
             // A layer lying wholly inside the image is read without a check per record.
             const bool whole = row.node_offset(row.count) <= map.bytes.size();
             int32_t best = kNoFloor;
-            for (uint64_t n = start; n < row.count; ++n) {
+            // Most records of a layer are passed over on their bounds: only
+            // one holding the point is read whole.
+            const uint8_t* const image = map.bytes.data();
+            const uint64_t records = row.count;
+            for (uint64_t n = start; n < records; ++n) {
                 const uint64_t offset = row.node_offset(n);
                 if (!whole && !fits(map, offset)) return map.node(offset).take_error();
-                const Node record = Node::load(map.bytes.data() + offset);
-                if (s.lt(kAxisZ, q.z, record.z_min())) break;
-                if (!s.node_contains(record, q)) continue;
+                const uint8_t* const at = image + offset;
+                if (s.lt(kAxisZ, q.z, morvek_assets::load_i16_le(at + kZMin))) break;
+                if (!s.record_contains(at, q)) continue;
+                const Node record = Node::load(at);
                 cursor.row = r;
                 cursor.node = offset;
                 s.moved = true;
