@@ -181,8 +181,10 @@ template <bool kNarrow>
     int32_t c = kNoFloor;
 
     if ((flags & kCursorShortcut) && q.t == cursor.key) {
-        const Node record = MORVEK_TRY(map.node(cursor.node));
-        if (record.contains(q.x, q.z)) c = MORVEK_TRY(node_level(record, q.x, q.z));
+        // Read in place where it fits, as the scan reads its records.
+        if (!fits(map, cursor.node)) return map.node(cursor.node).take_error();
+        const Node record = Node::load(map.bytes.data() + cursor.node);
+        if (record.contains(q.x, q.z) && !floor_of(record, q.x, q.z, c)) return fail(kZeroSpan);
     }
 
     cursor.key = q.t;
@@ -223,7 +225,7 @@ template <bool kNarrow>
                     if (record.division == 0xFFFF) {
                         c = record.y;
                     } else {
-                        c = MORVEK_TRY(node_level(record, q.x, q.z));
+                        if (!floor_of(record, q.x, q.z, c)) return fail(kZeroSpan);
                         s.node_floor(record, q);
                     }
                     cursor.attributes = record.attributes;
