@@ -91,8 +91,8 @@ Result<int32_t> node_level(const Node& node, int32_t x, int32_t z) {
 namespace {
 
 constexpr int kAxisX = 0, kAxisZ = 1, kAxisKey = 2;
-// Where a record's bounds lie in its 16 bytes (Node::load's order).
-constexpr size_t kXMin = 4, kZMin = 6, kXMax = 8, kZMax = 10;
+// The places of a record's bounds (Node::bound_at).
+constexpr int kXMin = 0, kZMin = 1, kXMax = 2, kZMax = 3;
 
 // The comparisons of a search against the point. With kNarrow each one also
 // shrinks a box to the points that compare the same way, so every point of
@@ -129,9 +129,8 @@ struct Sides {
     // Whether a record still in the image holds the point; its bounds are
     // read one by one as the comparisons reach them.
     bool record_contains(const uint8_t* record, const Point& q) {
-        using morvek_assets::load_i16_le;
-        return ge(kAxisZ, q.z, load_i16_le(record + kZMin)) && ge(kAxisX, q.x, load_i16_le(record + kXMin)) &&
-               le(kAxisX, q.x, load_i16_le(record + kXMax)) && le(kAxisZ, q.z, load_i16_le(record + kZMax));
+        return ge(kAxisZ, q.z, Node::bound_at(record, kZMin)) && ge(kAxisX, q.x, Node::bound_at(record, kXMin)) &&
+               le(kAxisX, q.x, Node::bound_at(record, kXMax)) && le(kAxisZ, q.z, Node::bound_at(record, kZMax));
     }
 
     // Keeps the points of the axis whose share (parts * d) / width, d their
@@ -215,7 +214,7 @@ template <bool kNarrow>
                 const uint64_t offset = row.node_offset(n);
                 if (!whole && !fits(map, offset)) return map.node(offset).take_error();
                 const uint8_t* const at = image + offset;
-                if (s.lt(kAxisZ, q.z, morvek_assets::load_i16_le(at + kZMin))) break;
+                if (s.lt(kAxisZ, q.z, Node::bound_at(at, kZMin))) break;
                 if (!s.record_contains(at, q)) continue;
                 const Node record = Node::load(at);
                 cursor.row = r;
