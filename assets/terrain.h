@@ -50,11 +50,14 @@ struct Node {
         Node n;
         n.y = load_i16_le(p);
         n.dy = load_i16_le(p + 2);
-        for (int i = 0; i < 4; ++i) n.bounds[i] = load_i16_le(p + 4 + 2 * i);
+        for (int i = 0; i < 4; ++i) n.bounds[i] = bound_at(p, i);
         n.attributes = load_u16_le(p + 12);
         n.division = load_u16_le(p + 14);
         return n;
     }
+    // One of `bounds` (x_min, z_min, x_max, z_max) read from the record's
+    // bytes alone, for a scan that passes most records over on them.
+    static int16_t bound_at(const uint8_t* p, int i) { return load_i16_le(p + 4 + 2 * i); }
     void store(uint8_t* p) const;
 };
 

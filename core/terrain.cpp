@@ -91,6 +91,8 @@ Result<int32_t> node_level(const Node& node, int32_t x, int32_t z) {
 namespace {
 
 constexpr int kAxisX = 0, kAxisZ = 1, kAxisKey = 2;
+// The places of a record's bounds (Node::bound_at).
+constexpr int kXMin = 0, kZMin = 1, kXMax = 2, kZMax = 3;
 
 // The comparisons of a search against the point. With kNarrow each one also
 // shrinks a box to the points that compare the same way, so every point of
@@ -124,9 +126,11 @@ struct Sides {
         return ge(kAxisX, q.x, row.bounds[0]) && le(kAxisX, q.x, row.bounds[2]) && ge(kAxisZ, q.z, row.bounds[1]) &&
                le(kAxisZ, q.z, row.bounds[3]);
     }
-    bool node_contains(const Node& node, const Point& q) {
-        return ge(kAxisZ, q.z, node.z_min()) && ge(kAxisX, q.x, node.x_min()) && le(kAxisX, q.x, node.x_max()) &&
-               le(kAxisZ, q.z, node.z_max());
+    // Whether a record still in the image holds the point; its bounds are
+    // read one by one as the comparisons reach them.
+    bool record_contains(const uint8_t* record, const Point& q) {
+        return ge(kAxisZ, q.z, Node::bound_at(record, kZMin)) && ge(kAxisX, q.x, Node::bound_at(record, kXMin)) &&
+               le(kAxisX, q.x, Node::bound_at(record, kXMax)) && le(kAxisZ, q.z, Node::bound_at(record, kZMax));
     }
 
     // Keeps the points of the axis whose share (parts * d) / width, d their
@@ -176,8 +180,10 @@ template <bool kNarrow>
     int32_t c = kNoFloor;
 
     if ((flags & kCursorShortcut) && q.t == cursor.key) {
-        const Node record = MORVEK_TRY(map.node(cursor.node));
-        if (record.contains(q.x, q.z)) c = MORVEK_TRY(node_level(record, q.x, q.z));
+        // Read in place where it fits, as the scan reads its records.
+        if (!fits(map, cursor.node)) return map.node(cursor.node).take_error();
+        const Node record = Node::load(map.bytes.data() + cursor.node);
+        if (record.contains(q.x, q.z) && !floor_of(record, q.x, q.z, c)) return fail(kZeroSpan);
     }
 
     cursor.key = q.t;
@@ -200,12 +206,17 @@ template <bool kNarrow>
             // A layer lying wholly inside the image is read without a check per record.
             const bool whole = row.node_offset(row.count) <= map.bytes.size();
             int32_t best = kNoFloor;
-            for (uint64_t n = start; n < row.count; ++n) {
+            // Most records of a layer are passed over on their bounds: only
+            // one holding the point is read whole.
+            const uint8_t* const image = map.bytes.data();
+            const uint64_t records = row.count;
+            for (uint64_t n = start; n < records; ++n) {
                 const uint64_t offset = row.node_offset(n);
                 if (!whole && !fits(map, offset)) return map.node(offset).take_error();
-                const Node record = Node::load(map.bytes.data() + offset);
-                if (s.lt(kAxisZ, q.z, record.z_min())) break;
-                if (!s.node_contains(record, q)) continue;
+                const uint8_t* const at = image + offset;
+                if (s.lt(kAxisZ, q.z, Node::bound_at(at, kZMin))) break;
+                if (!s.record_contains(at, q)) continue;
+                const Node record = Node::load(at);
                 cursor.row = r;
                 cursor.node = offset;
                 s.moved = true;
@@ -213,7 +224,7 @@ template <bool kNarrow>
                     if (record.division == 0xFFFF) {
                         c = record.y;
                     } else {
-                        c = MORVEK_TRY(node_level(record, q.x, q.z));
+                        if (!floor_of(record, q.x, q.z, c)) return fail(kZeroSpan);
                         s.node_floor(record, q);
                     }
                     cursor.attributes = record.attributes;

@@ -134,6 +134,86 @@ TEST(LevelCache, AnswersAndMovesTheCursorAsTheSearchDoes) {
     }
 }
 
+// The floor search as it was written first: every record of a layer read
+// whole, through the checked read, before its bounds are compared.
+Result<int32_t> whole_record_level(const AreaMap& map, Cursor& cursor, const V& point, uint16_t flags) {
+    const int32_t x = point.x / 10, z = point.z / 10;
+    const int32_t t = point.y / 10 - ((flags & kRaisedStart) ? 150 : 0);
+    cursor.attributes = kNoNode;
+    int32_t c = kNoFloor;
+    if ((flags & kCursorShortcut) && t == cursor.key) {
+        const Node record = MORVEK_TRY(map.node(cursor.node));
+        if (record.contains(x, z)) c = MORVEK_TRY(node_level(record, x, z));
+    }
+    cursor.key = t;
+    const size_t count = map.rows.size();
+    if (cursor.row > count) return morvek_assets::fail("Invalid terrain row cursor");
+    size_t r = size_t(cursor.row);
+    if (r > 0 && r < count)
+        while (r > 0 && t < map.rows[r].level) --r;
+    while (r < count && t > map.rows[r].level) ++r;
+    if (c != kNoFloor) return world_floor(c, point.y, flags);
+    for (; r < count && c == kNoFloor; ++r) {
+        const Row& row = map.rows[r];
+        if (!row.contains(x, z)) continue;
+        const uint32_t start = row.index ? MORVEK_TRY(map.first_node(row, x, z)) : 0;
+        int32_t best = kNoFloor;
+        for (uint64_t n = start; n < row.count; ++n) {
+            const uint64_t offset = row.node_offset(n);
+            const Node record = MORVEK_TRY(map.node(offset));
+            if (z < record.z_min()) break;
+            if (!record.contains(x, z)) continue;
+            cursor.row = r;
+            cursor.node = offset;
+            if (flags & kFirstMatch) {
+                c = record.division == 0xFFFF ? int32_t(record.y) : MORVEK_TRY(node_level(record, x, z));
+                cursor.attributes = record.attributes;
+                break;
+            }
+            const int32_t l = MORVEK_TRY(node_level(record, x, z));
+            if (t <= l && (best == kNoFloor || l < best)) {
+                best = l;
+                cursor.attributes = record.attributes;
+                if (record.attributes & kAttributeStop) break;
+            }
+        }
+        if (!(flags & kFirstMatch)) c = best;
+    }
+    if (c == kNoFloor || (cursor.attributes & kAttributeNoFloor)) return kNoFloor;
+    return world_floor(c, point.y, flags);
+}
+
+// Lookups anywhere over the layered maps, with every flag set and cursors
+// left by the previous lookup or moved anywhere (a row past the end, a node
+// offset past the image): the same floor, error and cursor. A record whose
+// bounds are read from the wrong place in the image fails it.
+TEST(TerrainLevel, AnswersAsTheWholeRecordSearch) {
+    std::vector<Sweep> all = sweeps();
+    // A layer reaching past the image: its records are read with the check.
+    AreaMap cut = mixed_map();
+    cut.bytes.resize(cut.bytes.size() - 8);
+    all.push_back({"cut", std::move(cut), -900, 2300, -2500, 2500, -300, 2300});
+    for (const Sweep& s : all) {
+        if (s.map.grid) continue;
+        Draw draw{uint32_t(s.z_hi)};
+        Cursor searched(s.map);
+        for (int i = 0; i < 20000; ++i) {
+            if (draw(0, 9) == 0) {
+                searched.row = uint64_t(draw(0, int32_t(s.map.rows.size()) + 1));
+                searched.node = uint64_t(draw(0, int32_t(s.map.bytes.size())));
+                searched.key = draw(-300, 300);
+            }
+            Cursor read = searched;
+            const V p{draw(s.x_lo, s.x_hi), draw(s.y_lo, s.y_hi), draw(s.z_lo, s.z_hi)};
+            const uint16_t flags = uint16_t(draw(0, 31));
+            const auto expected = whole_record_level(s.map, read, p, flags);
+            const auto got = level(s.map, searched, p, flags);
+            ASSERT_TRUE(same(got, expected)) << s.what << " lookup " << i << " at " << ::testing::PrintToString(p) << " flags " << flags;
+            ASSERT_EQ(searched, read) << s.what << " lookup " << i << " at " << ::testing::PrintToString(p) << " flags " << flags;
+        }
+    }
+}
+
 // The walk as it was written first: a full lookup at every step that
 // leaves the record's rectangle or its layer.
 Result<std::optional<V>> stepwise_passage(const AreaMap& map, Cursor& cursor, V& point, const Vector3<int16_t>& step,
