@@ -16,10 +16,13 @@
 #include "bench/restarts.h"
 #include "bench/median.h"
 #include "core/game/game.h"
+#include "core/packets.h"
 #include "pc/campaign/campaign.h"
 #include "pc/debug/debug.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/script_builder.h"
+#include "tests/support/share.h"
+#include "tests/support/shared_corners.h"
 
 namespace {
 
@@ -124,7 +127,7 @@ BENCHMARK(BM_GameStep)->Arg(0)->Arg(1);
 // game set back to where they began (an assignment keeps the memos), so
 // that the timed ones meet every pose a second time, as a cast idling in
 // its loop does: beside the first figure it prices the poses met first.
-void standing(benchmark::State& state, bool again) {
+void standing(benchmark::State& state, bool again, const game::Game& from = t::MissionKit::shared(true)) {
     const auto now_us = [] {
         timespec t{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -133,7 +136,7 @@ void standing(benchmark::State& state, bool again) {
     constexpr int kRun = 30;
     std::vector<double> times, drawn;
     for (auto _ : state) {
-        game::Game game = t::MissionKit::shared(true);
+        game::Game game = from;
         for (uint32_t i = 0; i < 300; ++i)
             if (auto stepped = game.step(0); !stepped.ok()) return state.SkipWithError(stepped.error().c_str());
         if (again) {
@@ -165,6 +168,38 @@ BENCHMARK(BM_GameStepStanding)->Iterations(20)->UseManualTime()->Unit(benchmark:
 
 void BM_GameStepStandingAgain(benchmark::State& state) { standing(state, true); }
 BENCHMARK(BM_GameStepStandingAgain)->Iterations(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// BM_GameStepStanding with the mission's bodies as an indexed mesh stores
+// them, each part's equal vertices one shared by its faces (a player's
+// disc may hold such bodies; the kit's faces share no corner): the same
+// positions and faces, so each update's packet bytes must be the plain
+// run's, which the set-up checks for every update it times.
+void BM_GameStepStandingShared(benchmark::State& state) {
+    game::Game shared = t::MissionKit::shared(true);
+    shared.assets.models = t::share(t::share_corners(*shared.assets.models));
+    game::Game plain = t::MissionKit::shared(true), check = shared;
+    for (uint32_t i = 0; i < 330; ++i) {
+        auto stepped = plain.step(0);
+        if (stepped.ok()) stepped = check.step(0);
+        if (!stepped.ok()) return state.SkipWithError(stepped.error().c_str());
+        if (plain.drawing.bytes != check.drawing.bytes)
+            return state.SkipWithError(("packet bytes differ at update " + std::to_string(i)).c_str());
+    }
+    standing(state, false, shared);
+    // Corners read for each vertex laid, over the bodies' unlit faces.
+    double corners = 0, vertices = 0;
+    for (const auto& [kind, parts] : *shared.assets.models)
+        for (const auto& part : parts)
+            for (const auto& g : part.geometry) {
+                vertices += double(g.vertices.size());
+                for (const auto& face : g.faces) {
+                    if (packets::lit(face)) break;
+                    corners += double(face.corners.size());
+                }
+            }
+    state.counters["corners_per_vertex"] = vertices > 0 ? corners / vertices : 0;
+}
+BENCHMARK(BM_GameStepStandingShared)->Iterations(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // BM_GameStep/0 with the debug tools' refresh after every update, as the
 // shell runs it: the difference is the tools' share (one trail sample, the
