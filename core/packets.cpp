@@ -395,6 +395,9 @@ struct LaidBody {
     std::vector<int16_t> x, y, z;
     std::vector<int32_t> a, b, c, d, size;  // a triangle's d is its a
     std::vector<int32_t> xy, sz, gate, view_x;
+    // Each laid vertex's part (padding included), for a pass that sees
+    // every part's vertices at once, each lane under its own part's frame.
+    std::vector<int32_t> vertex_part;
     // The faces again with their corners' coordinates in place of numbers
     // (`at[k]`: corner k's x, y and z), and each face's part: sixteen faces
     // are then seen and counted together with no vertex gathered, each
@@ -490,6 +493,12 @@ LaidBody lay_out(const std::vector<morvek_assets::model::Part>& parts) {
     for (size_t f = 0; f < body.a.size(); ++f) corners += body.size[f] == 0 ? 0 : (body.a[f] == body.d[f] ? 3 : 4);
     body.streamed = parts.size() <= kStreamParts && 2 * corners <= 3 * vertices;
     for (auto* list : {&body.xy, &body.sz, &body.view_x}) list->resize(body.x.size());
+    body.vertex_part.assign(body.x.size(), 0);
+    for (size_t p = 0; p < body.parts.size(); ++p) {
+        const auto& span = body.parts[p];
+        if (span.laid)
+            std::fill_n(body.vertex_part.begin() + span.first, eights(span.count) + eights(span.fourth), int32_t(p));
+    }
     body.gate.assign(body.x.size(), kHiddenDepth);
     return body;
 }
@@ -670,6 +679,13 @@ MORVEK_AVX512 __m512i wide_pairs(const LaidBody& body, size_t i, __mmask16 m) {
 }
 // The lanes of `n` vertices from `i` on, at most sixteen.
 MORVEK_AVX512 __mmask16 first_lanes(size_t n) { return n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1); }
+MORVEK_AVX512 uint32_t wide_sum(__m512i total) {
+    alignas(64) std::array<int32_t, 16> sums;
+    _mm512_store_si512(sums.data(), total);
+    uint32_t out = 0;
+    for (const int32_t v : sums) out += uint32_t(v);
+    return out;
+}
 
 // Sixteen vertices seen (see Sight) from their x and y pairs and their z.
 struct WideSeen {
@@ -776,11 +792,68 @@ MORVEK_AVX512 PartRows widened(const EightRows& eighths) {
         }
         total = _mm512_mask_add_epi32(total, counted, total, _mm512_loadu_si512(body.size.data() + f));
     }
-    alignas(64) std::array<int32_t, 16> sums;
-    _mm512_store_si512(sums.data(), total);
-    uint32_t out = 0;
-    for (const int32_t v : sums) out += uint32_t(v);
-    return out;
+    return wide_sum(total);
+}
+// A laid body's vertices, those of the parts whose bits `on` holds seen as
+// see_part_wide() sees them, each lane under its own part's frame in
+// `eighths` (compose_lanes()), in one pass with no frame set up for each
+// part; every other part's gates shut.
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl,avx512dq")]] void see_body(LaidBody& body, const EightRows& eighths,
+                                                                          uint32_t on, bool far) {
+    const PartRows rows = widened(eighths);
+    const auto& table = quotients().of;
+    const __m512i bits = wide(int32_t(on));
+    const size_t n = body.x.size();
+    for (size_t i = 0; i < n; i += 16) {
+        const __mmask16 k = first_lanes(n - i);
+        const __m512i part = _mm512_maskz_loadu_epi32(k, body.vertex_part.data() + i);
+        const __mmask16 counted = _mm512_test_epi32_mask(_mm512_srlv_epi32(bits, part), wide(1));
+        __m512i w[9];
+        for (size_t j = 0; j < 9; ++j) w[j] = _mm512_permutex2var_epi32(rows.at[0][j], part, rows.at[1][j]);
+        const WideSeen v = wide_seen({w[0], w[1], w[2]}, {w[3], w[4], w[5]}, {w[6], w[7], w[8]},
+                                     wide_pairs(body, i, k), wide_at(body.z, i, k), table);
+        wide_store(body.xy, i, k, _mm512_or_si512(_mm512_and_si512(v.sx, wide(0xFFFF)), _mm512_slli_epi32(v.sy, 16)));
+        wide_store(body.gate, i, k, _mm512_mask_blend_epi32(v.shown & counted, wide(kHiddenDepth), v.sz));
+        if (!far) continue;
+        wide_store(body.sz, i, k, v.sz);
+        wide_store(body.view_x, i, k, v.x);
+    }
+}
+
+MORVEK_AVX512 __m512i wide_gather(const std::vector<int32_t>& from, __m512i i) {
+    return _mm512_i32gather_epi32(i, from.data(), 4);
+}
+// A screen point packed by see_body() into its x and y.
+MORVEK_AVX512 __m512i wide_point_x(__m512i p) { return _mm512_srai_epi32(_mm512_slli_epi32(p, 16), 16); }
+MORVEK_AVX512 __m512i wide_point_y(__m512i p) { return _mm512_srai_epi32(p, 16); }
+
+// count_faces() sixteen faces at a time.
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl,avx512dq")]] uint32_t count_faces_wide(const LaidBody& body, bool far) {
+    __m512i total = _mm512_setzero_si512();
+    for (size_t f = 0; f < body.a.size(); f += 16) {
+        const __m512i a = _mm512_loadu_si512(body.a.data() + f), b = _mm512_loadu_si512(body.b.data() + f),
+                      c = _mm512_loadu_si512(body.c.data() + f);
+        const __m512i pa = wide_gather(body.xy, a), pb = wide_gather(body.xy, b), pc = wide_gather(body.xy, c);
+        const __m512i xa = wide_point_x(pa), xb = wide_point_x(pb), xc = wide_point_x(pc);
+        const __m512i ya = wide_point_y(pa), yb = wide_point_y(pb), yc = wide_point_y(pc);
+        const __m512i area = _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(ya, yb), xc),
+                                                               _mm512_mullo_epi32(_mm512_sub_epi32(yc, ya), xb)),
+                                              _mm512_mullo_epi32(_mm512_sub_epi32(yb, yc), xa));
+        const __m512i ga = wide_gather(body.gate, a), gb = wide_gather(body.gate, b), gc = wide_gather(body.gate, c);
+        __mmask16 counted = _mm512_cmpgt_epi32_mask(area, _mm512_setzero_si512());
+        if (far) {
+            const __m512i d = wide_gather(body.sz, _mm512_loadu_si512(body.d.data() + f));
+            const __m512i greatest = _mm512_max_epi32(_mm512_max_epi32(ga, gb), _mm512_max_epi32(gc, d));
+            counted &= wide_inside(greatest, kFarLeast, kFarthest) &
+                       wide_inside(wide_gather(body.view_x, c), -kFarViewX, kFarViewX - 1);
+        } else {
+            const __m512i sum = _mm512_add_epi32(_mm512_add_epi32(ga, gb), gc);
+            counted &= wide_inside(_mm512_add_epi32(_mm512_srli_epi32(sum, 2), _mm512_srli_epi32(sum, 4)), kNearLeast,
+                                   kFarthest);
+        }
+        total = _mm512_mask_add_epi32(total, counted, total, _mm512_loadu_si512(body.size.data() + f));
+    }
+    return wide_sum(total);
 }
 #undef MORVEK_AVX512
 
@@ -882,6 +955,28 @@ constexpr size_t kEightLaneParts = 16;
         total = _mm256_add_epi32(total, _mm256_and_si256(counted, load_at(body.size, f)));
     }
     return lane_sum(total);
+}
+// see_body() eight vertices at a time, for bodies of up to kEightLaneParts
+// parts where the processor has no wide lanes.
+[[gnu::target("avx2")]] void see_body8(LaidBody& body, const EightRows& rows, uint32_t on, bool far) {
+    const auto& table = quotients().of;
+    const __m256i bits = lanes(int32_t(on));
+    for (size_t i = 0; i < body.x.size(); i += 8) {
+        const __m256i part = load_at(body.vertex_part, i);
+        const __m256i counted = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srlv_epi32(bits, part), lanes(1)), lanes(1));
+        const __m256i upper = _mm256_cmpgt_epi32(part, lanes(7));
+        __m256i w[9];
+        for (size_t k = 0; k < 9; ++k)
+            w[k] = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(rows.at[k][0], part),
+                                      _mm256_permutevar8x32_epi32(rows.at[k][1], part), upper);
+        const Rows r{{w[0], w[1], w[2]}, {w[3], w[4], w[5]}, {w[6], w[7], w[8]}};
+        const Lanes l = seen(r, widened_at(body.x, i), widened_at(body.y, i), widened_at(body.z, i), table);
+        store_at(body.xy, i, _mm256_or_si256(_mm256_and_si256(l.sx, lanes(0xFFFF)), _mm256_slli_epi32(l.sy, 16)));
+        store_at(body.gate, i, _mm256_blendv_epi8(lanes(kHiddenDepth), l.sz, _mm256_andnot_si256(l.hidden, counted)));
+        if (!far) continue;
+        store_at(body.sz, i, l.sz);
+        store_at(body.view_x, i, l.x);
+    }
 }
 #undef MORVEK_AVX2
 #endif
@@ -1056,10 +1151,11 @@ Result<uint32_t> CountMemo::parts_tmd(const std::vector<morvek_assets::model::Pa
         body = &laid_.back()->body;
     }
     const bool wide = wide_lanes();
-    // A streamed body's frames composed in lanes, where they can be, and
-    // its faces counted in streams, sixteen at a time or eight; the rest
-    // as below.
-    if (body->streamed && (wide || (parts.size() <= kEightLaneParts && eight_lanes()))) {
+    // The frames composed in lanes, where they can be; a streamed body's
+    // faces then counted in streams, sixteen at a time or eight, and any
+    // other's vertices seen in one pass before its faces are counted; the
+    // rest as below.
+    if (parts.size() <= kStreamParts && (wide || (parts.size() <= kEightLaneParts && eight_lanes()))) {
         uint32_t laid = 0;
         for (const size_t i : which)
             if (i < body->parts.size() && body->parts[i].laid) laid |= uint32_t{1} << i;
@@ -1068,7 +1164,19 @@ Result<uint32_t> CountMemo::parts_tmd(const std::vector<morvek_assets::model::Pa
         if (compose_lanes(view, frames, laid, rows, on)) {
             for (const size_t i : which)
                 if ((on >> i & 1) == 0) total += MORVEK_TRY(alone(i, math::matrix::compose(view, frames[i])));
-            if (on != 0) total += wide ? count_streamed(*body, rows, on, far) : count_streamed8(*body, rows, on, far);
+            if (body->streamed) {
+                if (on != 0) total += wide ? count_streamed(*body, rows, on, far) : count_streamed8(*body, rows, on, far);
+                return total;
+            }
+            bool shown = on != 0;
+            for (const auto& span : body->parts) shown |= span.seen;
+            if (!shown) return total;
+            if (wide)
+                see_body(*body, rows, on, far);
+            else
+                see_body8(*body, rows, on, far);
+            for (size_t p = 0; p < body->parts.size(); ++p) body->parts[p].seen = (on >> p & 1) != 0;
+            if (on != 0) total += wide ? count_faces_wide(*body, far) : count_faces(*body, far);
             return total;
         }
     }
@@ -1093,7 +1201,7 @@ Result<uint32_t> CountMemo::parts_tmd(const std::vector<morvek_assets::model::Pa
         std::fill_n(body->gate.begin() + span.first, span.count, kHiddenDepth);
         span.seen = false;
     }
-    if (any) total += count_faces(*body, far);
+    if (any) total += wide ? count_faces_wide(*body, far) : count_faces(*body, far);
 #else
     for (const size_t i : which) total += MORVEK_TRY(alone(i, math::matrix::compose(view, frames[i])));
 #endif
