@@ -201,6 +201,71 @@ void BM_GameStepStandingShared(benchmark::State& state) {
 }
 BENCHMARK(BM_GameStepStandingShared)->Iterations(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The packet count alone of the drawn cast's bodies in the standing run's
+// last pose (300 updates in), every part counted under the camera: their
+// bodies as the kit has them (0), sharing their corners as in
+// BM_GameStepStandingShared (1), and sharing more, their vertices first
+// moved onto a grid of 48 or 160 units (2, 3: other counts, but the work of
+// bodies of that many corners to a vertex); sixteen lanes at a time where
+// the processor has them (1) or eight (0). Each body's pose is new to the
+// count.
+void BM_DrawnBodiesCount(benchmark::State& state) {
+    game::Game game = t::MissionKit::shared(true);
+    for (uint32_t i = 0; i < 300; ++i)
+        if (auto stepped = game.step(0); !stepped.ok()) return state.SkipWithError(stepped.error().c_str());
+    auto models = *game.assets.models;
+    const int grid = state.range(0) == 2 ? 48 : state.range(0) == 3 ? 160 : 1;
+    if (grid > 1)
+        for (auto& [kind, parts] : models)
+            for (auto& part : parts)
+                for (auto& g : part.geometry)
+                    for (auto& v : g.vertices)
+                        for (auto& c : v) c = int16_t(c / grid * grid);
+    const auto bodies = state.range(0) == 0 ? game.assets.models : t::share(t::share_corners(models));
+    struct Drawn {
+        const std::vector<morvek_assets::model::Part>* parts;
+        std::vector<size_t> which;
+        std::vector<math::Matrix> frames;
+        bool far;
+    };
+    std::vector<Drawn> drawn;
+    for (const size_t id : game.visible_actors) {
+        const actor::Actor& a = *game.roster.get(id);
+        const auto found = bodies->find(a.mesh_kind);
+        if (found == bodies->end()) return state.SkipWithError("a drawn actor has no body");
+        Drawn d{&found->second, {}, *a.part_matrices, a.draw_fog};
+        for (size_t i = 0; i < d.parts->size() && i < d.frames.size(); ++i)
+            if (!(*d.parts)[i].geometry.empty()) d.which.push_back(i);
+        drawn.push_back(std::move(d));
+    }
+    double corners = 0, vertices = 0;
+    for (const Drawn& d : drawn)
+        for (const size_t i : d.which) {
+            const auto& g = (*d.parts)[i].geometry.front();
+            vertices += double(g.vertices.size());
+            for (const auto& face : g.faces) {
+                if (packets::lit(face)) break;
+                corners += double(face.corners.size());
+            }
+        }
+    packets::detail::allow_wide_lanes(state.range(1) == 1);
+    packets::CountMemo memo;
+    uint32_t total = 0;
+    for (auto _ : state) {
+        for (const Drawn& d : drawn) {
+            auto counted = memo.parts_tmd(*d.parts, d.which, d.frames, game.camera.view, d.far);
+            if (!counted.ok()) return state.SkipWithError(counted.error().c_str());
+            total += *counted;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    packets::detail::allow_wide_lanes(true);
+    state.SetItemsProcessed(state.iterations() * int64_t(drawn.size()));
+    state.counters["bodies"] = double(drawn.size());
+    state.counters["corners_per_vertex"] = vertices > 0 ? corners / vertices : 0;
+}
+BENCHMARK(BM_DrawnBodiesCount)->ArgsProduct({{0, 1, 2, 3}, {1, 0}});
+
 // BM_GameStep/0 with the debug tools' refresh after every update, as the
 // shell runs it: the difference is the tools' share (one trail sample, the
 // rows rewritten in place). A decided mission starts again as there.
