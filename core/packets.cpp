@@ -396,15 +396,13 @@ struct LaidBody {
     std::vector<int16_t> x, y, z;
     std::vector<int32_t> a, b, c, d, size;  // a triangle's d is its a
     std::vector<int32_t> point, sz, view_x;  // point: vertex v's at 2v, its gate at 2v + 1
-    // Each laid vertex's part (padding included), for a pass that sees
-    // every part's vertices at once, each lane under its own part's frame.
-    std::vector<int32_t> vertex_part;
     // The faces again with their corners' coordinates in place of numbers
     // (`at[k]`: corner k's x, y and z), and each face's part: sixteen faces
     // are then seen and counted together with no vertex gathered, each
     // lane under its own part's frame. Only for bodies of up to
-    // kStreamParts parts whose corners are seldom shared, each shared
-    // corner being seen once for every face that reads it.
+    // kStreamParts parts. A corner shared by several faces is seen once
+    // for each, but even where faces share every corner that costs less
+    // than gathering each corner's point and gate from its vertex.
     struct Corner {
         std::vector<int16_t> x, y, z;
     };
@@ -486,20 +484,8 @@ LaidBody lay_out(const std::vector<morvek_assets::model::Part>& parts) {
     for (auto* list : {&body.a, &body.b, &body.c, &body.d, &body.size, &body.part}) list->resize(faces);
     for (auto& corner : body.at)
         for (auto* list : {&corner.x, &corner.y, &corner.z}) list->resize(faces);
-    // Seen in streams, a body sees each corner of its faces; laid out, each
-    // vertex once. Streams pay while they see at most half as many again.
-    size_t vertices = 0;
-    for (const auto& span : body.parts) vertices += span.count + span.fourth;
-    size_t corners = 0;
-    for (size_t f = 0; f < body.a.size(); ++f) corners += body.size[f] == 0 ? 0 : (body.a[f] == body.d[f] ? 3 : 4);
-    body.streamed = parts.size() <= kStreamParts && 2 * corners <= 3 * vertices;
+    body.streamed = parts.size() <= kStreamParts;
     for (auto* list : {&body.sz, &body.view_x}) list->resize(body.x.size());
-    body.vertex_part.assign(body.x.size(), 0);
-    for (size_t p = 0; p < body.parts.size(); ++p) {
-        const auto& span = body.parts[p];
-        if (span.laid)
-            std::fill_n(body.vertex_part.begin() + span.first, eights(span.count) + eights(span.fourth), int32_t(p));
-    }
     body.point.assign(2 * body.x.size(), 0);
     for (size_t v = 0; v < body.x.size(); ++v) body.point[2 * v + 1] = kHiddenDepth;
     return body;
@@ -825,35 +811,10 @@ MORVEK_AVX512 PartRows widened(const EightRows& eighths) {
     }
     return wide_sum(total);
 }
-// A laid body's vertices, those of the parts whose bits `on` holds seen as
-// see_part_wide() sees them, each lane under its own part's frame in
-// `eighths` (compose_lanes()), in one pass with no frame set up for each
-// part; every other part's gates shut.
-[[gnu::target("avx2,avx512f,avx512bw,avx512vl,avx512dq")]] void see_body(LaidBody& body, const EightRows& eighths,
-                                                                          uint32_t on, bool far) {
-    const PartRows rows = widened(eighths);
-    const auto& table = quotients().of;
-    const __m512i bits = wide(int32_t(on));
-    const size_t n = body.x.size();
-    for (size_t i = 0; i < n; i += 16) {
-        const __mmask16 k = first_lanes(n - i);
-        const __m512i part = _mm512_maskz_loadu_epi32(k, body.vertex_part.data() + i);
-        const __mmask16 counted = _mm512_test_epi32_mask(_mm512_srlv_epi32(bits, part), wide(1));
-        __m512i w[9];
-        for (size_t j = 0; j < 9; ++j) w[j] = _mm512_permutex2var_epi32(rows.at[0][j], part, rows.at[1][j]);
-        const WideSeen v = wide_seen({w[0], w[1], w[2]}, {w[3], w[4], w[5]}, {w[6], w[7], w[8]},
-                                     wide_pairs(body, i, k), wide_at(body.z, i, k), table);
-        wide_store_points(body, i, k, v.sx, v.sy, _mm512_mask_blend_epi32(v.shown & counted, wide(kHiddenDepth), v.sz));
-        if (!far) continue;
-        wide_store(body.sz, i, k, v.sz);
-        wide_store(body.view_x, i, k, v.x);
-    }
-}
-
 MORVEK_AVX512 __m512i wide_gather(const std::vector<int32_t>& from, __m512i i) {
     return _mm512_i32gather_epi32(i, from.data(), 4);
 }
-// A screen point packed by see_body() into its x and y.
+// A screen point packed by see_part_wide() into its x and y.
 MORVEK_AVX512 __m512i wide_point_x(__m512i p) { return _mm512_srai_epi32(_mm512_slli_epi32(p, 16), 16); }
 MORVEK_AVX512 __m512i wide_point_y(__m512i p) { return _mm512_srai_epi32(p, 16); }
 
@@ -989,28 +950,6 @@ constexpr size_t kEightLaneParts = 16;
         total = _mm256_add_epi32(total, _mm256_and_si256(counted, load_at(body.size, f)));
     }
     return lane_sum(total);
-}
-// see_body() eight vertices at a time, for bodies of up to kEightLaneParts
-// parts where the processor has no wide lanes.
-[[gnu::target("avx2")]] void see_body8(LaidBody& body, const EightRows& rows, uint32_t on, bool far) {
-    const auto& table = quotients().of;
-    const __m256i bits = lanes(int32_t(on));
-    for (size_t i = 0; i < body.x.size(); i += 8) {
-        const __m256i part = load_at(body.vertex_part, i);
-        const __m256i counted = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srlv_epi32(bits, part), lanes(1)), lanes(1));
-        const __m256i upper = _mm256_cmpgt_epi32(part, lanes(7));
-        __m256i w[9];
-        for (size_t k = 0; k < 9; ++k)
-            w[k] = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(rows.at[k][0], part),
-                                      _mm256_permutevar8x32_epi32(rows.at[k][1], part), upper);
-        const Rows r{{w[0], w[1], w[2]}, {w[3], w[4], w[5]}, {w[6], w[7], w[8]}};
-        const Lanes l = seen(r, widened_at(body.x, i), widened_at(body.y, i), widened_at(body.z, i), table);
-        store_points(body, i, l.sx, l.sy,
-                     _mm256_blendv_epi8(lanes(kHiddenDepth), l.sz, _mm256_andnot_si256(l.hidden, counted)));
-        if (!far) continue;
-        store_at(body.sz, i, l.sz);
-        store_at(body.view_x, i, l.x);
-    }
 }
 #undef MORVEK_AVX2
 #endif
@@ -1185,11 +1124,10 @@ Result<uint32_t> CountMemo::parts_tmd(const std::vector<morvek_assets::model::Pa
         body = &laid_.back()->body;
     }
     const bool wide = wide_lanes();
-    // The frames composed in lanes, where they can be; a streamed body's
-    // faces then counted in streams, sixteen at a time or eight, and any
-    // other's vertices seen in one pass before its faces are counted; the
-    // rest as below.
-    if (parts.size() <= kStreamParts && (wide || (parts.size() <= kEightLaneParts && eight_lanes()))) {
+    // A streamed body's frames composed in lanes, where they can be, and
+    // its faces counted in streams, sixteen at a time or eight; the rest
+    // as below.
+    if (body->streamed && (wide || (parts.size() <= kEightLaneParts && eight_lanes()))) {
         uint32_t laid = 0;
         for (const size_t i : which)
             if (i < body->parts.size() && body->parts[i].laid) laid |= uint32_t{1} << i;
@@ -1198,19 +1136,7 @@ Result<uint32_t> CountMemo::parts_tmd(const std::vector<morvek_assets::model::Pa
         if (compose_lanes(view, frames, laid, rows, on)) {
             for (const size_t i : which)
                 if ((on >> i & 1) == 0) total += MORVEK_TRY(alone(i, math::matrix::compose(view, frames[i])));
-            if (body->streamed) {
-                if (on != 0) total += wide ? count_streamed(*body, rows, on, far) : count_streamed8(*body, rows, on, far);
-                return total;
-            }
-            bool shown = on != 0;
-            for (const auto& span : body->parts) shown |= span.seen;
-            if (!shown) return total;
-            if (wide)
-                see_body(*body, rows, on, far);
-            else
-                see_body8(*body, rows, on, far);
-            for (size_t p = 0; p < body->parts.size(); ++p) body->parts[p].seen = (on >> p & 1) != 0;
-            if (on != 0) total += wide ? count_faces_wide(*body, far) : count_faces(*body, far);
+            if (on != 0) total += wide ? count_streamed(*body, rows, on, far) : count_streamed8(*body, rows, on, far);
             return total;
         }
     }

@@ -449,15 +449,15 @@ TEST(Packets, CountMemoCountsAsTheTmdPath) {
 }
 
 // A body's parts counted together equal each part's TMD count summed, the
-// first failing part's error included, for parts of every size about the
-// eight-lane steps, shared and unshared corners, vertices read only as a
-// fourth corner or not at all, lit and empty models,
-// parts past the count's store or refused by their checks, under frames in
-// view, straddling the near limit and the screen's clamp, behind the eye,
-// at either rule's depths, with entries too wide for the lanes and
-// translations flagging the accumulator, eight and sixteen lanes at a time;
-// the parts counted change from call to call, so that each sees the faces
-// only of the parts it is given.
+// first failing part's error included, for bodies of up to and past 32
+// parts, parts of every size about the eight-lane steps, shared and
+// unshared corners, vertices read only as a fourth corner or not at all,
+// lit and empty models, parts past the count's store or refused by their
+// checks, under frames in view, straddling the near limit and the screen's
+// clamp, behind the eye, at either rule's depths, with entries too wide
+// for the lanes and translations flagging the accumulator, eight and
+// sixteen lanes at a time; the parts counted change from call to call, so
+// that each sees the faces only of the parts it is given.
 TEST(Packets, CountMemoCountsABodysPartsAsTheTmdPath) {
     std::mt19937 rng(7026);
     const auto between = [&rng](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
@@ -465,7 +465,10 @@ TEST(Packets, CountMemoCountsABodysPartsAsTheTmdPath) {
     auto tables = std::make_shared<std::vector<std::vector<Part>>>();
     for (int b = 0; b < 6; ++b) {
         std::vector<Part> body;
-        for (const int n : {3, 7, 8, 9, 15, 16, 17, 20, 24, 33, 60}) {
+        // Every other body of more parts than the lanes compose.
+        constexpr std::array sizes{3, 7, 8, 9, 15, 16, 17, 20, 24, 33, 60};
+        for (size_t k = 0; k < (b % 2 == 0 ? 1 : 3) * sizes.size(); ++k) {
+            const int n = sizes[k % sizes.size()];
             Part part;
             const auto spread = int16_t(std::array{40, 300, 2000}[size_t(between(0, 2))]);
             part.geometry = {random_model(rng, n, spread, 24, 31)};
@@ -570,18 +573,17 @@ TEST(Packets, CountMemoCountsABodysPartsAsTheTmdPath) {
     EXPECT_GT(failed, 10u);
 }
 
-// A body of up to 32 parts has its part frames composed in lanes: one
-// whose faces seldom share corners is counted sixteen faces at a time, one
-// whose faces share them (the same parts with equal corners made one
-// vertex) has all its vertices seen at once. Either equals each part's TMD
-// count summed, over parts of quadrilaterals and triangles (a fourth corner
-// shared, a vertex no face reads, faces on one line), parts past the first
-// sixteen, parts the lanes give back (no model, opening lit, past the
-// count's store, composed entries too wide, a translation flagging the
-// accumulator), frames whose translation the lanes cannot take, views too
-// wide for them, under frames about both rules' depth limits, the near
-// limit, the screen's clamp and the quiet translation's limit, eight and
-// sixteen lanes at a time.
+// A body of up to 32 parts is counted sixteen faces at a time with its part
+// frames composed in lanes, whether its faces have corners of their own or
+// share them (the same parts with equal corners made one vertex): equal to
+// each part's TMD count summed, over parts of quadrilaterals and triangles
+// (a fourth corner shared, a vertex no face reads, faces on one line),
+// parts past the first sixteen, parts the lanes give back (no model,
+// opening lit, past the count's store, composed entries too wide, a
+// translation flagging the accumulator), frames whose translation the
+// lanes cannot take, views too wide for them, under frames about both
+// rules' depth limits, the near limit, the screen's clamp and the quiet
+// translation's limit, eight and sixteen lanes at a time.
 TEST(Packets, CountMemoCountsAStreamedBodyAsTheTmdPath) {
     std::mt19937 rng(40961);
     const auto between = [&rng](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
