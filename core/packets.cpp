@@ -380,10 +380,9 @@ namespace detail {
 // (up to its first lit one) by corner with the body's vertex numbers,
 // padded to eight with faces of size 0. Parts laid out have faces that
 // pass the count's checks. What the count sees of each vertex: its screen
-// point packed into one word and its depth or kHiddenDepth where hidden
-// (its gate) side by side in `point`, so that one load reads both; its
-// depth; its view x; of a fourth corner only its depth, the one value the
-// far rule reads of it and the near rule none.
+// point packed into one word, its depth, its depth or kHiddenDepth where
+// hidden (`gate`), its view x; of a fourth corner only its depth, the one
+// value the far rule reads of it and the near rule none.
 struct LaidBody {
     struct Span {
         uint32_t first = 0, count = 0;  // the vertices of the first three corners
@@ -395,7 +394,7 @@ struct LaidBody {
     std::vector<Span> parts;
     std::vector<int16_t> x, y, z;
     std::vector<int32_t> a, b, c, d, size;  // a triangle's d is its a
-    std::vector<int32_t> point, sz, view_x;  // point: vertex v's at 2v, its gate at 2v + 1
+    std::vector<int32_t> xy, sz, gate, view_x;
     // The faces again with their corners' coordinates in place of numbers
     // (`at[k]`: corner k's x, y and z), and each face's part: sixteen faces
     // are then seen and counted together with no vertex gathered, each
@@ -485,9 +484,8 @@ LaidBody lay_out(const std::vector<morvek_assets::model::Part>& parts) {
     for (auto& corner : body.at)
         for (auto* list : {&corner.x, &corner.y, &corner.z}) list->resize(faces);
     body.streamed = parts.size() <= kStreamParts;
-    for (auto* list : {&body.sz, &body.view_x}) list->resize(body.x.size());
-    body.point.assign(2 * body.x.size(), 0);
-    for (size_t v = 0; v < body.x.size(); ++v) body.point[2 * v + 1] = kHiddenDepth;
+    for (auto* list : {&body.xy, &body.sz, &body.view_x}) list->resize(body.x.size());
+    body.gate.assign(body.x.size(), kHiddenDepth);
     return body;
 }
 
@@ -509,22 +507,6 @@ MORVEK_AVX2 __m256i inside(__m256i v, int32_t lo, int32_t hi) {
 // A screen point packed by see_part() into its x and y.
 MORVEK_AVX2 __m256i point_x(__m256i p) { return _mm256_srai_epi32(_mm256_slli_epi32(p, 16), 16); }
 MORVEK_AVX2 __m256i point_y(__m256i p) { return _mm256_srai_epi32(p, 16); }
-// Eight vertices' screen points and gates from vertex i on, side by side.
-MORVEK_AVX2 void store_points(LaidBody& body, size_t i, __m256i sx, __m256i sy, __m256i gate) {
-    const __m256i xy = _mm256_or_si256(_mm256_and_si256(sx, lanes(0xFFFF)), _mm256_slli_epi32(sy, 16));
-    const __m256i low = _mm256_unpacklo_epi32(xy, gate), high = _mm256_unpackhi_epi32(xy, gate);
-    store_at(body.point, 2 * i, _mm256_permute2x128_si256(low, high, 0x20));
-    store_at(body.point, 2 * i + 8, _mm256_permute2x128_si256(low, high, 0x31));
-}
-// The points and gates of the eight vertices `i`, by four 64-bit lanes at a
-// time.
-MORVEK_AVX2 void gather_points(const LaidBody& body, __m256i i, __m256i& xy, __m256i& gate) {
-    const auto* at = reinterpret_cast<const long long*>(body.point.data());
-    const __m256 low = _mm256_castsi256_ps(_mm256_i32gather_epi64(at, _mm256_castsi256_si128(i), 8));
-    const __m256 high = _mm256_castsi256_ps(_mm256_i32gather_epi64(at, _mm256_extracti128_si256(i, 1), 8));
-    xy = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0x88)), 0xD8);
-    gate = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0xDD)), 0xD8);
-}
 
 // A laid-out part's vertices seen under `m` (whose entries see_eight_at_once()
 // takes) into the body's lists; the depths and view x only for the far
@@ -534,7 +516,8 @@ MORVEK_AVX2 void gather_points(const LaidBody& body, __m256i i, __m256i& xy, __m
     const auto& table = quotients().of;
     for (size_t i = span.first; i < span.first + span.count; i += 8) {
         const Lanes l = seen(r, widened_at(body.x, i), widened_at(body.y, i), widened_at(body.z, i), table);
-        store_points(body, i, l.sx, l.sy, _mm256_blendv_epi8(l.sz, lanes(kHiddenDepth), l.hidden));
+        store_at(body.xy, i, _mm256_or_si256(_mm256_and_si256(l.sx, lanes(0xFFFF)), _mm256_slli_epi32(l.sy, 16)));
+        store_at(body.gate, i, _mm256_blendv_epi8(l.sz, lanes(kHiddenDepth), l.hidden));
         if (!far) continue;
         store_at(body.sz, i, l.sz);
         store_at(body.view_x, i, l.x);
@@ -666,22 +649,6 @@ MORVEK_AVX512 __m512i wide_at(const std::vector<int16_t>& from, size_t i, __mmas
 MORVEK_AVX512 void wide_store(std::vector<int32_t>& to, size_t i, __mmask16 m, __m512i v) {
     _mm512_mask_storeu_epi32(to.data() + i, m, v);
 }
-// store_points() of the sixteen vertices from i on that `m` holds.
-MORVEK_AVX512 void wide_store_points(LaidBody& body, size_t i, __mmask16 m, __m512i sx, __m512i sy, __m512i gate) {
-    const __m512i xy = _mm512_or_si512(_mm512_and_si512(sx, _mm512_set1_epi32(0xFFFF)), _mm512_slli_epi32(sy, 16));
-    const __m512i low = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
-    const __m512i high = _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
-    _mm512_mask_storeu_epi64(body.point.data() + 2 * i, __mmask8(m), _mm512_permutex2var_epi32(xy, low, gate));
-    _mm512_mask_storeu_epi64(body.point.data() + 2 * i + 16, __mmask8(m >> 8), _mm512_permutex2var_epi32(xy, high, gate));
-}
-// gather_points() of sixteen vertices, eight 64-bit lanes at a time.
-MORVEK_AVX512 void wide_gather_points(const LaidBody& body, __m512i i, __m512i& xy, __m512i& gate) {
-    const auto* at = reinterpret_cast<const long long*>(body.point.data());
-    const __m512i low = _mm512_i32gather_epi64(_mm512_castsi512_si256(i), at, 8);
-    const __m512i high = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(i, 1), at, 8);
-    xy = _mm512_permutex2var_epi32(low, _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30), high);
-    gate = _mm512_permutex2var_epi32(low, _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31), high);
-}
 MORVEK_AVX512 __m512i wide_clamp(__m512i v, int32_t lo, int32_t hi) {
     return _mm512_min_epi32(_mm512_max_epi32(v, wide(lo)), wide(hi));
 }
@@ -698,13 +665,6 @@ MORVEK_AVX512 __m512i wide_pairs(const LaidBody& body, size_t i, __mmask16 m) {
 }
 // The lanes of `n` vertices from `i` on, at most sixteen.
 MORVEK_AVX512 __mmask16 first_lanes(size_t n) { return n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1); }
-MORVEK_AVX512 uint32_t wide_sum(__m512i total) {
-    alignas(64) std::array<int32_t, 16> sums;
-    _mm512_store_si512(sums.data(), total);
-    uint32_t out = 0;
-    for (const int32_t v : sums) out += uint32_t(v);
-    return out;
-}
 
 // Sixteen vertices seen (see Sight) from their x and y pairs and their z.
 struct WideSeen {
@@ -732,7 +692,9 @@ MORVEK_AVX512 WideSeen wide_seen(const WideRow& rx, const WideRow& ry, const Wid
     for (size_t i = span.first; i < span.first + span.count; i += 16) {
         const __mmask16 k = first_lanes(span.first + span.count - i);
         const WideSeen v = wide_seen(rx, ry, rz, wide_pairs(body, i, k), wide_at(body.z, i, k), table);
-        wide_store_points(body, i, k, v.sx, v.sy, _mm512_mask_blend_epi32(v.shown, wide(kHiddenDepth), v.sz));
+        wide_store(body.xy, i, k,
+                   _mm512_or_si512(_mm512_and_si512(v.sx, wide(0xFFFF)), _mm512_slli_epi32(v.sy, 16)));
+        wide_store(body.gate, i, k, _mm512_mask_blend_epi32(v.shown, wide(kHiddenDepth), v.sz));
         if (!far) continue;
         wide_store(body.sz, i, k, v.sz);
         wide_store(body.view_x, i, k, v.x);
@@ -809,44 +771,11 @@ MORVEK_AVX512 PartRows widened(const EightRows& eighths) {
         }
         total = _mm512_mask_add_epi32(total, counted, total, _mm512_loadu_si512(body.size.data() + f));
     }
-    return wide_sum(total);
-}
-MORVEK_AVX512 __m512i wide_gather(const std::vector<int32_t>& from, __m512i i) {
-    return _mm512_i32gather_epi32(i, from.data(), 4);
-}
-// A screen point packed by see_part_wide() into its x and y.
-MORVEK_AVX512 __m512i wide_point_x(__m512i p) { return _mm512_srai_epi32(_mm512_slli_epi32(p, 16), 16); }
-MORVEK_AVX512 __m512i wide_point_y(__m512i p) { return _mm512_srai_epi32(p, 16); }
-
-// count_faces() sixteen faces at a time.
-[[gnu::target("avx2,avx512f,avx512bw,avx512vl,avx512dq")]] uint32_t count_faces_wide(const LaidBody& body, bool far) {
-    __m512i total = _mm512_setzero_si512();
-    for (size_t f = 0; f < body.a.size(); f += 16) {
-        const __m512i a = _mm512_loadu_si512(body.a.data() + f), b = _mm512_loadu_si512(body.b.data() + f),
-                      c = _mm512_loadu_si512(body.c.data() + f);
-        __m512i pa, pb, pc, ga, gb, gc;
-        wide_gather_points(body, a, pa, ga);
-        wide_gather_points(body, b, pb, gb);
-        wide_gather_points(body, c, pc, gc);
-        const __m512i xa = wide_point_x(pa), xb = wide_point_x(pb), xc = wide_point_x(pc);
-        const __m512i ya = wide_point_y(pa), yb = wide_point_y(pb), yc = wide_point_y(pc);
-        const __m512i area = _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(ya, yb), xc),
-                                                               _mm512_mullo_epi32(_mm512_sub_epi32(yc, ya), xb)),
-                                              _mm512_mullo_epi32(_mm512_sub_epi32(yb, yc), xa));
-        __mmask16 counted = _mm512_cmpgt_epi32_mask(area, _mm512_setzero_si512());
-        if (far) {
-            const __m512i d = wide_gather(body.sz, _mm512_loadu_si512(body.d.data() + f));
-            const __m512i greatest = _mm512_max_epi32(_mm512_max_epi32(ga, gb), _mm512_max_epi32(gc, d));
-            counted &= wide_inside(greatest, kFarLeast, kFarthest) &
-                       wide_inside(wide_gather(body.view_x, c), -kFarViewX, kFarViewX - 1);
-        } else {
-            const __m512i sum = _mm512_add_epi32(_mm512_add_epi32(ga, gb), gc);
-            counted &= wide_inside(_mm512_add_epi32(_mm512_srli_epi32(sum, 2), _mm512_srli_epi32(sum, 4)), kNearLeast,
-                                   kFarthest);
-        }
-        total = _mm512_mask_add_epi32(total, counted, total, _mm512_loadu_si512(body.size.data() + f));
-    }
-    return wide_sum(total);
+    alignas(64) std::array<int32_t, 16> sums;
+    _mm512_store_si512(sums.data(), total);
+    uint32_t out = 0;
+    for (const int32_t v : sums) out += uint32_t(v);
+    return out;
 }
 #undef MORVEK_AVX512
 
@@ -883,16 +812,14 @@ MORVEK_AVX2 uint32_t lane_sum(__m256i total) {
     __m256i total = _mm256_setzero_si256();
     for (size_t f = 0; f < body.a.size(); f += 8) {
         const __m256i a = load_at(body.a, f), b = load_at(body.b, f), c = load_at(body.c, f);
-        __m256i pa, pb, pc, ga, gb, gc;
-        gather_points(body, a, pa, ga);
-        gather_points(body, b, pb, gb);
-        gather_points(body, c, pc, gc);
+        const __m256i pa = gather_at(body.xy, a), pb = gather_at(body.xy, b), pc = gather_at(body.xy, c);
         const __m256i xa = point_x(pa), xb = point_x(pb), xc = point_x(pc);
         const __m256i ya = point_y(pa), yb = point_y(pb), yc = point_y(pc);
         const __m256i area =
             _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(ya, yb), xc),
                                               _mm256_mullo_epi32(_mm256_sub_epi32(yc, ya), xb)),
                              _mm256_mullo_epi32(_mm256_sub_epi32(yb, yc), xa));
+        const __m256i ga = gather_at(body.gate, a), gb = gather_at(body.gate, b), gc = gather_at(body.gate, c);
         __m256i counted = _mm256_cmpgt_epi32(area, _mm256_setzero_si256());
         if (far) {
             const __m256i greatest = _mm256_max_epi32(_mm256_max_epi32(ga, gb),
@@ -1158,10 +1085,10 @@ Result<uint32_t> CountMemo::parts_tmd(const std::vector<morvek_assets::model::Pa
     // The gates of parts not seen this time refuse their faces again.
     for (auto& span : body->parts) {
         if (!span.seen || span.now) continue;
-        for (size_t v = span.first; v < span.first + span.count; ++v) body->point[2 * v + 1] = kHiddenDepth;
+        std::fill_n(body->gate.begin() + span.first, span.count, kHiddenDepth);
         span.seen = false;
     }
-    if (any) total += wide ? count_faces_wide(*body, far) : count_faces(*body, far);
+    if (any) total += count_faces(*body, far);
 #else
     for (const size_t i : which) total += MORVEK_TRY(alone(i, math::matrix::compose(view, frames[i])));
 #endif
