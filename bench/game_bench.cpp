@@ -169,6 +169,19 @@ BENCHMARK(BM_GameStepStanding)->Iterations(20)->UseManualTime()->Unit(benchmark:
 void BM_GameStepStandingAgain(benchmark::State& state) { standing(state, true); }
 BENCHMARK(BM_GameStepStandingAgain)->Iterations(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// Corners read for each vertex, over the faces the count reads.
+double corners_per_vertex(const std::vector<const morvek_assets::model::Geometry*>& models) {
+    double corners = 0, vertices = 0;
+    for (const auto* g : models) {
+        vertices += double(g->vertices.size());
+        for (const auto& face : g->faces) {
+            if (packets::lit(face)) break;
+            corners += double(face.corners.size());
+        }
+    }
+    return vertices > 0 ? corners / vertices : 0;
+}
+
 // BM_GameStepStanding with the mission's bodies as an indexed mesh stores
 // them, each part's equal vertices one shared by its faces (a player's
 // disc may hold such bodies; the kit's faces share no corner): the same
@@ -186,18 +199,11 @@ void BM_GameStepStandingShared(benchmark::State& state) {
             return state.SkipWithError(("packet bytes differ at update " + std::to_string(i)).c_str());
     }
     standing(state, false, shared);
-    // Corners read for each vertex laid, over the bodies' unlit faces.
-    double corners = 0, vertices = 0;
+    std::vector<const morvek_assets::model::Geometry*> models;
     for (const auto& [kind, parts] : *shared.assets.models)
         for (const auto& part : parts)
-            for (const auto& g : part.geometry) {
-                vertices += double(g.vertices.size());
-                for (const auto& face : g.faces) {
-                    if (packets::lit(face)) break;
-                    corners += double(face.corners.size());
-                }
-            }
-    state.counters["corners_per_vertex"] = vertices > 0 ? corners / vertices : 0;
+            for (const auto& g : part.geometry) models.push_back(&g);
+    state.counters["corners_per_vertex"] = corners_per_vertex(models);
 }
 BENCHMARK(BM_GameStepStandingShared)->Iterations(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -238,17 +244,14 @@ void BM_DrawnBodiesCount(benchmark::State& state) {
             if (!(*d.parts)[i].geometry.empty()) d.which.push_back(i);
         drawn.push_back(std::move(d));
     }
-    double corners = 0, vertices = 0;
+    std::vector<const morvek_assets::model::Geometry*> counted_models;
     for (const Drawn& d : drawn)
-        for (const size_t i : d.which) {
-            const auto& g = (*d.parts)[i].geometry.front();
-            vertices += double(g.vertices.size());
-            for (const auto& face : g.faces) {
-                if (packets::lit(face)) break;
-                corners += double(face.corners.size());
-            }
-        }
-    packets::detail::allow_wide_lanes(state.range(1) == 1);
+        for (const size_t i : d.which) counted_models.push_back(&(*d.parts)[i].geometry.front());
+    // The width asked for while this runs, the default again after it.
+    struct Lanes {
+        explicit Lanes(bool wide) { packets::detail::allow_wide_lanes(wide); }
+        ~Lanes() { packets::detail::allow_wide_lanes(true); }
+    } lanes(state.range(1) == 1);
     packets::CountMemo memo;
     uint32_t total = 0;
     for (auto _ : state) {
@@ -259,10 +262,9 @@ void BM_DrawnBodiesCount(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(total);
     }
-    packets::detail::allow_wide_lanes(true);
     state.SetItemsProcessed(state.iterations() * int64_t(drawn.size()));
     state.counters["bodies"] = double(drawn.size());
-    state.counters["corners_per_vertex"] = vertices > 0 ? corners / vertices : 0;
+    state.counters["corners_per_vertex"] = corners_per_vertex(counted_models);
 }
 BENCHMARK(BM_DrawnBodiesCount)->ArgsProduct({{0, 1, 2, 3}, {1, 0}});
 
