@@ -16,10 +16,13 @@
 #include "bench/restarts.h"
 #include "bench/median.h"
 #include "core/game/game.h"
+#include "core/packets.h"
 #include "pc/campaign/campaign.h"
 #include "pc/debug/debug.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/script_builder.h"
+#include "tests/support/share.h"
+#include "tests/support/shared_corners.h"
 
 namespace {
 
@@ -124,7 +127,7 @@ BENCHMARK(BM_GameStep)->Arg(0)->Arg(1);
 // game set back to where they began (an assignment keeps the memos), so
 // that the timed ones meet every pose a second time, as a cast idling in
 // its loop does: beside the first figure it prices the poses met first.
-void standing(benchmark::State& state, bool again) {
+void standing(benchmark::State& state, bool again, const game::Game& from = t::MissionKit::shared(true)) {
     const auto now_us = [] {
         timespec t{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -133,7 +136,7 @@ void standing(benchmark::State& state, bool again) {
     constexpr int kRun = 30;
     std::vector<double> times, drawn;
     for (auto _ : state) {
-        game::Game game = t::MissionKit::shared(true);
+        game::Game game = from;
         for (uint32_t i = 0; i < 300; ++i)
             if (auto stepped = game.step(0); !stepped.ok()) return state.SkipWithError(stepped.error().c_str());
         if (again) {
@@ -165,6 +168,105 @@ BENCHMARK(BM_GameStepStanding)->Iterations(20)->UseManualTime()->Unit(benchmark:
 
 void BM_GameStepStandingAgain(benchmark::State& state) { standing(state, true); }
 BENCHMARK(BM_GameStepStandingAgain)->Iterations(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Corners read for each vertex, over the faces the count reads.
+double corners_per_vertex(const std::vector<const morvek_assets::model::Geometry*>& models) {
+    double corners = 0, vertices = 0;
+    for (const auto* g : models) {
+        vertices += double(g->vertices.size());
+        for (const auto& face : g->faces) {
+            if (packets::lit(face)) break;
+            corners += double(face.corners.size());
+        }
+    }
+    return vertices > 0 ? corners / vertices : 0;
+}
+
+// BM_GameStepStanding with the mission's bodies as an indexed mesh stores
+// them, each part's equal vertices one shared by its faces (a player's
+// disc may hold such bodies; the kit's faces share no corner): the same
+// positions and faces, so each update's packet bytes must be the plain
+// run's, which the set-up checks for every update it times.
+void BM_GameStepStandingShared(benchmark::State& state) {
+    game::Game shared = t::MissionKit::shared(true);
+    shared.assets.models = t::share(t::share_corners(*shared.assets.models));
+    game::Game plain = t::MissionKit::shared(true), check = shared;
+    for (uint32_t i = 0; i < 330; ++i) {
+        auto stepped = plain.step(0);
+        if (stepped.ok()) stepped = check.step(0);
+        if (!stepped.ok()) return state.SkipWithError(stepped.error().c_str());
+        if (plain.drawing.bytes != check.drawing.bytes)
+            return state.SkipWithError(("packet bytes differ at update " + std::to_string(i)).c_str());
+    }
+    standing(state, false, shared);
+    std::vector<const morvek_assets::model::Geometry*> models;
+    for (const auto& [kind, parts] : *shared.assets.models)
+        for (const auto& part : parts)
+            for (const auto& g : part.geometry) models.push_back(&g);
+    state.counters["corners_per_vertex"] = corners_per_vertex(models);
+}
+BENCHMARK(BM_GameStepStandingShared)->Iterations(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The packet count alone of the drawn cast's bodies in the standing run's
+// last pose (300 updates in), every part counted under the camera: their
+// bodies as the kit has them (0), sharing their corners as in
+// BM_GameStepStandingShared (1), and sharing more, their vertices first
+// moved onto a grid of 48 or 160 units (2, 3: other counts, but the work of
+// bodies of that many corners to a vertex); sixteen lanes at a time where
+// the processor has them (1) or eight (0). Each body's pose is new to the
+// count.
+void BM_DrawnBodiesCount(benchmark::State& state) {
+    game::Game game = t::MissionKit::shared(true);
+    for (uint32_t i = 0; i < 300; ++i)
+        if (auto stepped = game.step(0); !stepped.ok()) return state.SkipWithError(stepped.error().c_str());
+    auto models = *game.assets.models;
+    const int grid = state.range(0) == 2 ? 48 : state.range(0) == 3 ? 160 : 1;
+    if (grid > 1)
+        for (auto& [kind, parts] : models)
+            for (auto& part : parts)
+                for (auto& g : part.geometry)
+                    for (auto& v : g.vertices)
+                        for (auto& c : v) c = int16_t(c / grid * grid);
+    const auto bodies = state.range(0) == 0 ? game.assets.models : t::share(t::share_corners(models));
+    struct Drawn {
+        const std::vector<morvek_assets::model::Part>* parts;
+        std::vector<size_t> which;
+        std::vector<math::Matrix> frames;
+        bool far;
+    };
+    std::vector<Drawn> drawn;
+    for (const size_t id : game.visible_actors) {
+        const actor::Actor& a = *game.roster.get(id);
+        const auto found = bodies->find(a.mesh_kind);
+        if (found == bodies->end()) return state.SkipWithError("a drawn actor has no body");
+        Drawn d{&found->second, {}, *a.part_matrices, a.draw_fog};
+        for (size_t i = 0; i < d.parts->size() && i < d.frames.size(); ++i)
+            if (!(*d.parts)[i].geometry.empty()) d.which.push_back(i);
+        drawn.push_back(std::move(d));
+    }
+    std::vector<const morvek_assets::model::Geometry*> counted_models;
+    for (const Drawn& d : drawn)
+        for (const size_t i : d.which) counted_models.push_back(&(*d.parts)[i].geometry.front());
+    // The width asked for while this runs, the default again after it.
+    struct Lanes {
+        explicit Lanes(bool wide) { packets::detail::allow_wide_lanes(wide); }
+        ~Lanes() { packets::detail::allow_wide_lanes(true); }
+    } lanes(state.range(1) == 1);
+    packets::CountMemo memo;
+    uint32_t total = 0;
+    for (auto _ : state) {
+        for (const Drawn& d : drawn) {
+            auto counted = memo.parts_tmd(*d.parts, d.which, d.frames, game.camera.view, d.far);
+            if (!counted.ok()) return state.SkipWithError(counted.error().c_str());
+            total += *counted;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(drawn.size()));
+    state.counters["bodies"] = double(drawn.size());
+    state.counters["corners_per_vertex"] = corners_per_vertex(counted_models);
+}
+BENCHMARK(BM_DrawnBodiesCount)->ArgsProduct({{0, 1, 2, 3}, {1, 0}});
 
 // BM_GameStep/0 with the debug tools' refresh after every update, as the
 // shell runs it: the difference is the tools' share (one trail sample, the

@@ -399,8 +399,9 @@ struct LaidBody {
     // (`at[k]`: corner k's x, y and z), and each face's part: sixteen faces
     // are then seen and counted together with no vertex gathered, each
     // lane under its own part's frame. Only for bodies of up to
-    // kStreamParts parts whose corners are seldom shared, each shared
-    // corner being seen once for every face that reads it.
+    // kStreamParts parts. A corner shared by several faces is seen once
+    // for each, but even where faces share every corner that costs less
+    // than gathering each corner's point and gate from its vertex.
     struct Corner {
         std::vector<int16_t> x, y, z;
     };
@@ -482,13 +483,7 @@ LaidBody lay_out(const std::vector<morvek_assets::model::Part>& parts) {
     for (auto* list : {&body.a, &body.b, &body.c, &body.d, &body.size, &body.part}) list->resize(faces);
     for (auto& corner : body.at)
         for (auto* list : {&corner.x, &corner.y, &corner.z}) list->resize(faces);
-    // Seen in streams, a body sees each corner of its faces; laid out, each
-    // vertex once. Streams pay while they see at most half as many again.
-    size_t vertices = 0;
-    for (const auto& span : body.parts) vertices += span.count + span.fourth;
-    size_t corners = 0;
-    for (size_t f = 0; f < body.a.size(); ++f) corners += body.size[f] == 0 ? 0 : (body.a[f] == body.d[f] ? 3 : 4);
-    body.streamed = parts.size() <= kStreamParts && 2 * corners <= 3 * vertices;
+    body.streamed = parts.size() <= kStreamParts;
     for (auto* list : {&body.xy, &body.sz, &body.view_x}) list->resize(body.x.size());
     body.gate.assign(body.x.size(), kHiddenDepth);
     return body;

@@ -10,6 +10,7 @@
 
 #include "tests/support/model_files.h"
 #include "tests/support/printers.h"
+#include "tests/support/shared_corners.h"
 
 namespace morvek_core::packets {
 namespace {
@@ -448,15 +449,15 @@ TEST(Packets, CountMemoCountsAsTheTmdPath) {
 }
 
 // A body's parts counted together equal each part's TMD count summed, the
-// first failing part's error included, for parts of every size about the
-// eight-lane steps, shared and unshared corners, vertices read only as a
-// fourth corner or not at all, lit and empty models,
-// parts past the count's store or refused by their checks, under frames in
-// view, straddling the near limit and the screen's clamp, behind the eye,
-// at either rule's depths, with entries too wide for the lanes and
-// translations flagging the accumulator, eight and sixteen lanes at a time;
-// the parts counted change from call to call, so that each sees the faces
-// only of the parts it is given.
+// first failing part's error included, for bodies of up to and past 32
+// parts, parts of every size about the eight-lane steps, shared and
+// unshared corners, vertices read only as a fourth corner or not at all,
+// lit and empty models, parts past the count's store or refused by their
+// checks, under frames in view, straddling the near limit and the screen's
+// clamp, behind the eye, at either rule's depths, with entries too wide
+// for the lanes and translations flagging the accumulator, eight and
+// sixteen lanes at a time; the parts counted change from call to call, so
+// that each sees the faces only of the parts it is given.
 TEST(Packets, CountMemoCountsABodysPartsAsTheTmdPath) {
     std::mt19937 rng(7026);
     const auto between = [&rng](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
@@ -464,7 +465,10 @@ TEST(Packets, CountMemoCountsABodysPartsAsTheTmdPath) {
     auto tables = std::make_shared<std::vector<std::vector<Part>>>();
     for (int b = 0; b < 6; ++b) {
         std::vector<Part> body;
-        for (const int n : {3, 7, 8, 9, 15, 16, 17, 20, 24, 33, 60}) {
+        // Every other body of more parts than the lanes compose.
+        constexpr std::array sizes{3, 7, 8, 9, 15, 16, 17, 20, 24, 33, 60};
+        for (size_t k = 0; k < (b % 2 == 0 ? 1 : 3) * sizes.size(); ++k) {
+            const int n = sizes[k % sizes.size()];
             Part part;
             const auto spread = int16_t(std::array{40, 300, 2000}[size_t(between(0, 2))]);
             part.geometry = {random_model(rng, n, spread, 24, 31)};
@@ -569,27 +573,34 @@ TEST(Packets, CountMemoCountsABodysPartsAsTheTmdPath) {
     EXPECT_GT(failed, 10u);
 }
 
-// A body whose faces seldom share corners, of up to 32 parts, is counted
-// sixteen faces at a time with its part frames composed in lanes: equal to
+// A body of up to 32 parts is counted sixteen faces at a time with its part
+// frames composed in lanes, whether its faces have corners of their own or
+// share them (the same parts with equal corners made one vertex): equal to
 // each part's TMD count summed, over parts of quadrilaterals and triangles
-// on corners of their own (a fourth corner shared, a vertex no face reads,
-// faces on one line), parts past the first sixteen, parts the lanes give
-// back (no model, opening lit, past the count's store, composed entries
-// too wide, a translation flagging the accumulator), frames whose
-// translation the lanes cannot take, views too wide for them, under frames
-// about both rules' depth limits, the near limit, the screen's clamp and
-// the quiet translation's limit, eight and sixteen lanes at a time.
+// (a fourth corner shared, a vertex no face reads, faces on one line),
+// parts past the first sixteen, parts the lanes give back (no model,
+// opening lit, past the count's store, composed entries too wide, a
+// translation flagging the accumulator), frames whose translation the
+// lanes cannot take, views too wide for them, under frames about both
+// rules' depth limits, the near limit, the screen's clamp and the quiet
+// translation's limit, eight and sixteen lanes at a time.
 TEST(Packets, CountMemoCountsAStreamedBodyAsTheTmdPath) {
     std::mt19937 rng(40961);
     const auto between = [&rng](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
     using morvek_assets::model::Part;
     // A part of `quads` quadrilaterals and `triangles` triangles, each on
-    // corners of its own.
-    const auto own_corners = [&](int quads, int triangles, int16_t spread) {
+    // corners of its own; with a `pool`, the corners' positions are drawn
+    // from that many, so that welded they share vertices.
+    const auto own_corners = [&](int quads, int triangles, int16_t spread, int pool = 0) {
         Geometry g;
+        std::vector<morvek_assets::model::Short3> positions;
+        const auto position = [&]() -> morvek_assets::model::Short3 {
+            return {int16_t(between(-spread, spread)), int16_t(between(-spread, spread)),
+                    int16_t(between(-spread, spread))};
+        };
+        for (int k = 0; k < pool; ++k) positions.push_back(position());
         const auto vertex = [&] {
-            g.vertices.push_back(
-                {int16_t(between(-spread, spread)), int16_t(between(-spread, spread)), int16_t(between(-spread, spread))});
+            g.vertices.push_back(pool == 0 ? position() : positions[size_t(between(0, pool - 1))]);
             return uint16_t(g.vertices.size() - 1);
         };
         for (int f = 0; f < quads + triangles; ++f) {
@@ -612,12 +623,22 @@ TEST(Packets, CountMemoCountsAStreamedBodyAsTheTmdPath) {
         return g;
     };
     auto tables = std::make_shared<std::vector<std::vector<Part>>>();
-    for (const size_t parts : {1, 5, 15, 16, 17, 24, 32, 33}) {
+    // Each size on corners of its own, then sharing them.
+    for (size_t made = 0; made < 16; ++made) {
+        const bool shared = made >= 8;
+        const size_t parts = std::array<size_t, 8>{1, 5, 15, 16, 17, 24, 32, 33}[made % 8];
         std::vector<Part> body;
         for (size_t p = 0; p < parts; ++p) {
             Part part;
             const auto spread = int16_t(std::array{40, 300, 2000, 16000}[size_t(between(0, 3))]);
-            part.geometry = {own_corners(between(0, 6), between(p == 0 ? 1 : 0, 3), spread)};
+            const int quads = between(0, 6), triangles = between(p == 0 ? 1 : 0, 3);
+            if (shared) {
+                // At least twice as many corners as positions.
+                const int pool = std::max(3, (4 * quads + 3 * triangles) / 2 - between(0, 3));
+                part.geometry = {morvek_test::share_corners(own_corners(quads, triangles, spread, pool))};
+            } else {
+                part.geometry = {own_corners(quads, triangles, spread)};
+            }
             body.push_back(std::move(part));
         }
         // Parts the lanes give back, in place of others.
