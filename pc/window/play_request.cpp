@@ -14,8 +14,10 @@ Result<PlayRequest> parse_play(const Args& args) {
             ++i;
             continue;
         }
-        // The disc, before the options or among them (`play --quick DISC`).
-        if (!name.starts_with("--")) {
+        // The disc, before the options or among them (`play --quick DISC`);
+        // a word led by a dash is an option, known or not (`-m 1` is refused
+        // as an option, not taken for a second disc).
+        if (name.size() < 2 || name[0] != '-') {
             if (request.disc) return fail("Play accepts one DISC");
             request.disc = std::filesystem::path(name);
             ++i;

@@ -59,6 +59,8 @@ TEST(PlayRequest, TheDiscAmongTheOptions) {
     const PlayRequest recorded = parse_play({"play", "--record", "runs", "game.cue"}).value();
     EXPECT_EQ(recorded.record, std::filesystem::path("runs"));
     EXPECT_EQ(recorded.disc, std::filesystem::path("game.cue"));
+    // A lone dash is a name like any other.
+    EXPECT_EQ(parse_play({"play", "-"}).value().disc, std::filesystem::path("-"));
 }
 
 TEST(PlayRequest, Refusals) {
@@ -75,6 +77,8 @@ TEST(PlayRequest, Refusals) {
         {{"play", "x.iso", "extra"}, "Play accepts one DISC"},
         {{"play", "--quick", "x.iso", "--mission", "1", "y.iso"}, "Play accepts one DISC"},
         {{"play", "x.iso", "--extra", "1"}, "Unknown launch option --extra"},
+        {{"play", "x.iso", "-m", "1"}, "Unknown launch option -m"},
+        {{"play", "-m", "1", "x.iso"}, "Unknown launch option -m"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
