@@ -30,7 +30,8 @@ constexpr float kMinimumWidth = 335;
 constexpr float kMinimumScrolled = 64;
 constexpr float kSeparatorSpacing = 6;
 constexpr float kRowHeight = 25;
-const ImVec2 kLabelCell(190, 22);
+constexpr float kLabelHeight = 22;
+constexpr float kLabelLeast = 190;
 const ImVec4 kSelected(234 / 255.0f, 198 / 255.0f, 133 / 255.0f, 1);
 const ImVec4 kHelp(167 / 255.0f, 188 / 255.0f, 204 / 255.0f, 1);
 const ImVec4 kWarning(231 / 255.0f, 179 / 255.0f, 104 / 255.0f, 1);
@@ -141,6 +142,16 @@ std::string_view help_of(const PageInputs& in, const menu::Row& row) {
     return runtime::help(in.runtime, row.item, row.help);
 }
 
+// The label column: as wide as the longest label, but leaving a control
+// the width of a choice list, and never narrower than the least column.
+float label_width(const std::vector<menu::Row>& rows, float available) {
+    float longest = 0;
+    for (const menu::Row& row : rows)
+        longest = std::max(longest, ImGui::CalcTextSize(row.label.data(), row.label.data() + row.label.size()).x);
+    const float room = available - ImGui::GetStyle().ItemSpacing.x - kChoiceWidth;
+    return std::max(std::min(longest, room), kLabelLeast);
+}
+
 }  // namespace
 
 float rows_height(float screen_height) { return std::clamp(screen_height - 215, 130.0f, 360.0f); }
@@ -178,25 +189,28 @@ void row_context_menu(PageInputs& in, const menu::Row& row) {
     ImGui::EndPopup();
 }
 
-void row_line(PageInputs& in, const menu::Row& row, size_t index) {
+void row_line(PageInputs& in, const menu::Row& row, size_t index, float label_width) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const std::string_view help = runtime::help(in.runtime, row.item, row.help);
     const bool selected = in.menu.selected == index;
-    // The label in its cell, at least a line's height. The control beside
-    // it sits `centred` lower and the line keeps its height below that, so
-    // rows stay kRowHeight apart, where the list's height and the pointer
-    // expect them.
+    // The label in its cell, at least a line's height, wrapping where the
+    // column is too narrow for it. The control beside it sits `centred`
+    // lower and the line keeps its height below that, so one-line rows
+    // stay kRowHeight apart, where the list's least height expects them.
     const ImVec2 at = window->DC.CursorPos;
-    const ImRect cell(at, ImVec2(at.x + kLabelCell.x, at.y + kLabelCell.y));
+    const char* text = row.label.data();
+    const char* end = text + row.label.size();
+    const float text_height = ImGui::CalcTextSize(text, end, false, label_width).y;
+    const float line = ImGui::GetTextLineHeight();
+    const float height = std::max(kLabelHeight, text_height + kLabelHeight - line);
+    const ImRect cell(at, ImVec2(at.x + label_width, at.y + height));
     const float centred = (kRowHeight - ImGui::GetFrameHeight()) / 2;
-    ImGui::ItemSize(ImVec2(kLabelCell.x, kRowHeight - centred));
+    ImGui::ItemSize(ImVec2(label_width, height + kRowHeight - kLabelHeight - centred));
     ImGui::ItemAdd(cell, window->GetID("##label"));
     const ImRect label_rect = cell;
     const bool over_label = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
     ImGui::PushStyleColor(ImGuiCol_Text, selected ? kSelected : ImGui::GetStyleColorVec4(ImGuiCol_Text));
-    const float baseline = at.y + (kLabelCell.y - ImGui::GetTextLineHeight()) * 0.5f;
-    ImGui::RenderTextEllipsis(window->DrawList, ImVec2(at.x, baseline), cell.Max, cell.Max.x, cell.Max.x,
-                              row.label.data(), row.label.data() + row.label.size(), nullptr);
+    ImGui::RenderTextWrapped(ImVec2(at.x, at.y + (height - text_height) * 0.5f), text, end, label_width);
     ImGui::PopStyleColor();
     if (over_label) tooltip(help);
 
@@ -224,9 +238,12 @@ void row_line(PageInputs& in, const menu::Row& row, size_t index) {
 void rows_list(PageInputs& in, const std::vector<menu::Row>& rows) {
     if (in.menu.page == Page::TeleportActor)
         actors::show(*GImGui, in.menu, in.picker ? in.picker->library : nullptr, in.runtime, in.edits);
+    // The label column as wide as the page's longest label, unless that
+    // leaves the controls too little; longer labels then wrap.
+    const float labels = label_width(rows, ImGui::GetContentRegionAvail().x);
     for (size_t i = 0; i < rows.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        available_ui(*GImGui, in.runtime, rows[i].item, [&] { row_line(in, rows[i], i); });
+        available_ui(*GImGui, in.runtime, rows[i].item, [&] { row_line(in, rows[i], i, labels); });
         ImGui::PopID();
     }
 }

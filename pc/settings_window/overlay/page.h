@@ -51,8 +51,8 @@ struct PageInputs {
 
 // The rows list's height without a height limit, on a screen that high.
 float rows_height(float screen_height);
-// The height `rows` rows take in the list with that spacing between them:
-// the least the list shows, even in the first frame of a page.
+// The height `rows` one-line rows take in the list with that spacing
+// between them: the least the list shows, even in the first frame of a page.
 float rows_list_height(size_t rows, float spacing);
 
 // The Lighting page's summary: its line and whether the warning follows.
@@ -75,9 +75,10 @@ std::string stored(uint64_t bytes);
 
 // The body of the current page.
 void page_body(ImGuiContext& context, PageInputs& in);
-// The rows list, one row line and a row's right-click menu.
+// The rows list, one row line (its label `label_width` wide) and a row's
+// right-click menu.
 void rows_list(PageInputs& in, const std::vector<menu::Row>& rows);
-void row_line(PageInputs& in, const menu::Row& row, size_t index);
+void row_line(PageInputs& in, const menu::Row& row, size_t index, float label_width);
 void row_context_menu(PageInputs& in, const menu::Row& row);
 
 }  // namespace morvek_pc::settings::overlay

@@ -29,7 +29,6 @@ constexpr float kModelWidth = 240;
 constexpr float kModelHeight = 25;
 constexpr float kSearchWidth = 220;
 constexpr float kCoordinateWidth = 145;
-constexpr float kChoiceWidth = 143;
 constexpr const char* kMinus = "\u2212";
 
 constexpr std::array<std::string_view, 5> kHeadRests = {"Tumbled pose", "Face up", "Left side", "Right side",

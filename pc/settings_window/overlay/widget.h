@@ -30,6 +30,9 @@ struct Response {
     ImVec2 max{0, 0};
 };
 
+// The width of a choice list's box.
+inline constexpr float kChoiceWidth = 143;
+
 // The kinds of control a row can get, in the order they are tried.
 enum class Control : uint8_t { Button, ModelLabel, ModelChoice, Checkbox, Coordinate, Slider, Choice, Stepper };
 

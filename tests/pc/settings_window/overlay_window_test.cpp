@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,77 @@ TEST(SettingsWindow, EditsTheRuntimeCannotCarryOutAreDropped) {
     keep_available(Runtime::Native, edits);
     EXPECT_EQ(edits, (std::vector<Edit>{Edit{Edit::Apply{Kind::MasterVolume, -1}}, Edit{Edit::OpenBenchmarks{}},
                                         Edit{Edit::ExportMoves{}}}));
+}
+
+
+// The characters a window drew in `rgb`, in order, read back from its
+// glyph quads (four corners, two triangles) through the font's atlas
+// corners; 0 for a quad that is no glyph of `font`, such as a cut one.
+std::u32string drawn_in(const ImGuiWindow& window, ImU32 rgb, const ImFont& font) {
+    std::map<std::pair<float, float>, char32_t> corners;
+    for (const ImFontGlyph& glyph : font.Glyphs) corners[{glyph.U0, glyph.V0}] = glyph.Codepoint;
+    std::u32string out;
+    const ImDrawList& list = *window.DrawList;
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+        const auto index = [&](unsigned k) { return cmd.VtxOffset + list.IdxBuffer[int(cmd.IdxOffset + k)]; };
+        for (unsigned k = 0; k + 3 <= cmd.ElemCount;) {
+            const unsigned first = index(k);
+            const bool quad = k + 6 <= cmd.ElemCount && index(k + 1) == first + 1 && index(k + 2) == first + 2 &&
+                              index(k + 3) == first && index(k + 4) == first + 2 && index(k + 5) == first + 3;
+            if (!quad) {
+                k += 3;
+                continue;
+            }
+            k += 6;
+            const ImDrawVert& corner = list.VtxBuffer[int(first)];
+            if ((corner.col & 0x00FFFFFF) != rgb) continue;
+            const auto found = corners.find({corner.uv.x, corner.uv.y});
+            out += found == corners.end() ? char32_t(0) : found->second;
+        }
+    }
+    return out;
+}
+
+// Each row's label as drawn: the selected one in its own colour, whose
+// glyphs spell it whole, none cut short or past what the window shows, on
+// every page of both games' windows, at the default width and at the
+// least the window allows.
+TEST(SettingsWindow, EveryRowLabelReadsWholeOnEveryPage) {
+    constexpr ImU32 kSelectedRgb = IM_COL32(234, 198, 133, 0);
+    const Geometry shape = geometry(1280, 720);
+    for (const Runtime runtime : {Runtime::Main, Runtime::Native}) {
+        for (const float width : {shape.default_width, shape.minimum_width}) {
+            SCOPED_TRACE(testing::Message() << (runtime == Runtime::Main ? "main game, " : "second game, ") << width);
+            Shown s;
+            s.runtime = runtime;
+            s.gui.make_current();
+            ImGui::SetWindowSize(kWindowTitle, ImVec2(width, shape.default_height));
+            ImGui::SetCurrentContext(nullptr);
+            const ImFont& font = *s.gui.io().Fonts->Fonts[0];
+            for (const Page page : menu::kPages) {
+                s.menu.select_page(page);
+                const std::vector<menu::Row> rows = menu::rows(page, s.settings, s.tools, false);
+                for (size_t i = 0; i < rows.size(); ++i) {
+                    s.menu.selected = i;
+                    s.menu.moved = true;
+                    s.frames(3);
+                    const ImGuiWindow* w = s.window();
+                    ASSERT_NE(w, nullptr);
+                    ASSERT_EQ(w->Size.x, width);
+                    std::u32string drawn;
+                    for (const ImGuiWindow* c : s.gui.context()->Windows)
+                        if (c->Active && c->RootWindow == w) drawn += drawn_in(*c, kSelectedRgb, font);
+                    std::u32string whole;
+                    for (const char* at = rows[i].label.data(); at < rows[i].label.data() + rows[i].label.size();) {
+                        unsigned int c = 0;
+                        at += ImTextCharFromUtf8(&c, at, rows[i].label.data() + rows[i].label.size());
+                        if (c != ' ') whole += char32_t(c);
+                    }
+                    EXPECT_TRUE(drawn == whole) << menu::label(page) << ": " << rows[i].label;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace window_test
