@@ -441,7 +441,7 @@ TEST(Morvek2NativeWindowRun, TapsAndThePointerWorkTheSettingsWindow) {
         "    tool('mouseup', '1')\n"
         "def ticked():\n"
         "    # The check mark's blue inside the box.\n"
-        "    raw = region(366, 500, 22, 22)\n"
+        "    raw = region(386, 494, 22, 22)\n"
         "    return sum(all(abs(a - b) <= 24 for a, b in zip(raw[i:i + 3], (66, 150, 250)))\n"
         "               for i in range(0, len(raw), 3)) > 20\n"
         "def step(key, done, what):\n"
@@ -457,7 +457,7 @@ TEST(Morvek2NativeWindowRun, TapsAndThePointerWorkTheSettingsWindow) {
         "    grab(os.environ['OPEN_PICTURE'])\n"
         "    step('Down', lambda: selected_row() not in (None, first), 'Down selects the next row')\n"
         "    step('Right', lambda: saved('circle_confirm') is True, 'Right switches it on')\n"
-        "    click(376, 510, 'the box')\n"
+        "    click(397, 505, 'the box')\n"
         "    # No input from here until the picture: the tick shows by itself.\n"
         "    if not until(ticked): lines.append('the box drawn ticked: NO\\n')\n"
         "    grab(os.environ['CLICKED_PICTURE'])\n"
@@ -491,9 +491,9 @@ TEST(Morvek2NativeWindowRun, TapsAndThePointerWorkTheSettingsWindow) {
     // inside the box.
     const std::array<int, 3> title_bar{41, 74, 122}, check{66, 150, 250};
     EXPECT_GT(count(open, 24, 24, 634, 44, title_bar, 0), 5000u) << r.out << r.err;
-    EXPECT_EQ(count(open, 366, 500, 388, 522, check, 24), 0u) << "unticked before the click";
+    EXPECT_EQ(count(open, 386, 494, 408, 516, check, 24), 0u) << "unticked before the click";
     EXPECT_GT(count(clicked, 24, 24, 634, 44, title_bar, 0), 5000u);
-    EXPECT_GT(count(clicked, 366, 500, 388, 522, check, 24), 20u) << "the click's tick shown without further input";
+    EXPECT_GT(count(clicked, 386, 494, 408, 516, check, 24), 20u) << "the click's tick shown without further input";
     EXPECT_LT(count(closed, 24, 24, 634, 44, title_bar, 0), 100u) << "the close button closed the window";
     const auto saved =
         morvek_pc::settings::store::Store(home / "config" / "morvek-kelvash-dravel-pc" / "settings.json").load();
