@@ -432,6 +432,8 @@ size_t eights(size_t n) { return (n + 7) / 8 * 8; }
 LaidBody lay_out(const std::vector<morvek_assets::model::Part>& parts) {
     LaidBody body;
     body.parts.resize(parts.size());
+    // Only a body that streams keeps its faces' corners in place.
+    body.streamed = parts.size() <= kStreamParts;
     const auto pad = [&body] {
         body.x.resize(eights(body.x.size()));
         body.y.resize(body.x.size());
@@ -469,6 +471,7 @@ LaidBody lay_out(const std::vector<morvek_assets::model::Part>& parts) {
             body.c.push_back(at[corner[2].vertex]);
             body.d.push_back(at[corner[corner.size() == 4 ? 3 : 0].vertex]);
             body.size.push_back(int32_t(size(kind(face))));
+            if (!body.streamed) continue;
             for (size_t k = 0; k < 4; ++k) {
                 const Vertex& v = g.vertices[corner[k < corner.size() ? k : 0].vertex];
                 body.at[k].x.push_back(v[0]);
@@ -480,10 +483,12 @@ LaidBody lay_out(const std::vector<morvek_assets::model::Part>& parts) {
     }
     // Sixteen faces to a step; those added have size 0.
     const size_t faces = (body.a.size() + 15) / 16 * 16;
-    for (auto* list : {&body.a, &body.b, &body.c, &body.d, &body.size, &body.part}) list->resize(faces);
-    for (auto& corner : body.at)
-        for (auto* list : {&corner.x, &corner.y, &corner.z}) list->resize(faces);
-    body.streamed = parts.size() <= kStreamParts;
+    for (auto* list : {&body.a, &body.b, &body.c, &body.d, &body.size}) list->resize(faces);
+    if (body.streamed) {
+        body.part.resize(faces);
+        for (auto& corner : body.at)
+            for (auto* list : {&corner.x, &corner.y, &corner.z}) list->resize(faces);
+    }
     for (auto* list : {&body.xy, &body.sz, &body.view_x}) list->resize(body.x.size());
     body.gate.assign(body.x.size(), kHiddenDepth);
     return body;
