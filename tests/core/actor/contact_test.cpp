@@ -730,6 +730,66 @@ TEST(PrepareDraw, BodyPartsAddTheBytesOfTheirFirstGeometry) {
     EXPECT_EQ(a.part_matrices[14], g.world.scene.world(a.models[14]).value());
 }
 
+// Each part's frame, whatever the shape of its chain, is the one Scene::world
+// finds, and a part whose model is missing fails after the parts before it
+// are counted.
+TEST(PrepareDraw, PartsOfEveryChainShapeTakeTheScenesFrames) {
+    struct Case {
+        const char* name;
+        size_t part;
+        int extra;      // models hung between the part and its parent
+        bool missing;   // the part's model past the scene's list
+        bool added;     // a model added after the part's, as spawning does
+    } cases[] = {
+        {"as spawned", 0, 0, false, false},
+        {"a root's grandchild below a long chain", 4, 3, false, false},
+        {"the last part below a long chain", 14, 5, false, false},
+        {"the first part below a chain", 0, 2, false, true},
+        {"a model added after the body", 9, 0, false, true},
+        {"the last part missing", 14, 0, true, false},
+        {"a middle part missing", 6, 0, true, true},
+    };
+    for (const auto& c : cases) {
+        Ground g({t::kFloorX, 0, 5000}, t::kDrawnKind);
+        Actor& a = g.h();
+        auto& scene = g.world.scene;
+        Matrix turned = Matrix::identity();
+        turned.rotation = {{{3547, 0, 2048}, {0, 4096, 0}, {-2048, 0, 3547}}};
+        turned.translation = {40, -30, 20};
+        if (c.extra > 0) {
+            std::optional<size_t> above = scene.models[a.models[c.part]].parent;
+            for (int k = 0; k < c.extra; ++k) above = scene.add(above, turned);
+            scene.models[a.models[c.part]].parent = above;
+        }
+        if (c.added) scene.add(a.root_model, turned);
+        if (c.missing) a.models[c.part] = scene.models.size() + 2;
+        scene.finish_tick();
+        a.draw_fog = true;
+        const auto& parts = g.world.assets.character_models().at(a.mesh_kind);
+        ActorWorld expected = g.world;
+        uint32_t before = 0;
+        for (size_t i = 0; i < c.part && c.missing; ++i) {
+            const Matrix world = expected.scene.world(a.models[i]).value();
+            before += packets::draw_tmd(parts[i].geometry.front(), Matrix::compose(expected.camera.view, world), true)
+                          .value();
+        }
+        g.world.drawing.bytes = 0;
+        const Status drawn = a.prepare_draw(scene, g.world.camera.view, false, g.world.drawing, g.world.assets);
+        if (c.missing) {
+            ASSERT_FALSE(drawn.ok()) << c.name;
+            EXPECT_EQ(drawn.error(), "Missing coordinate") << c.name;
+            EXPECT_EQ(g.world.drawing.bytes, before) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(drawn.ok()) << c.name << ": " << drawn.error();
+        EXPECT_EQ(g.world.drawing.bytes, body_bytes(expected, a, true)) << c.name;
+        for (size_t i = 0; i < a.models.size(); ++i)
+            ASSERT_EQ(a.part_matrices[i], expected.scene.world(a.models[i]).value()) << c.name << " part " << i;
+        // The frames and stamps left in the scene are those Scene::world leaves.
+        EXPECT_EQ(scene, expected.scene) << c.name;
+    }
+}
+
 TEST(PrepareDraw, OutOfViewTheBodyIsNotDrawn) {
     Ground g({t::kFloorX, 0, 5000}, t::kDrawnKind);
     Actor& a = g.h();
