@@ -141,6 +141,9 @@ bool Editor::show(ImGuiContext& context, const morvek_assets::game::GameAssets& 
         return false;
     }
     if (tile_textures.empty()) prepare_textures(context);
+    // Escape leaves a text field with what was typed in it: the field would
+    // otherwise put its old text back, and typed work would be lost.
+    if (io.WantTextInput && pressed(SDL_SCANCODE_ESCAPE)) ImGui::ClearActiveID();
     if (!showcase && !io.WantTextInput) shortcuts(context);
     panels(context, disc);
     if (!any_button_held(io) && !io.WantTextInput) {

@@ -481,8 +481,11 @@ struct Page {
         ImGui::Separator();
         menu::theme_box(context, e.theme_choice);
         ImGui::SameLine();
+        // Wrapped: beside the theme box the line is wider than the window.
+        ImGui::PushTextWrapPos(0.0f);
         ImGui::TextDisabled(
             "Tile definitions differ between themes. Changing theme creates a fresh map; save your current map first.");
+        ImGui::PopTextWrapPos();
         if (e.theme_choice != m.theme && ImGui::Button("Create fresh map with this theme")) create(e.theme_choice);
         ImGui::EndDisabled();
     }
@@ -590,9 +593,11 @@ struct Page {
             if (ImGui::InputText("##trial-record-name", buffer.data(), buffer.size(),
                                  ImGuiInputTextFlags_CallbackCharFilter, record_name_filter, &e.record_name))
                 e.record_name = buffer.data();
+            ImGui::PushTextWrapPos(0.0f);
             ImGui::TextDisabled(
                 "Stealth kill −15s · kill −5s · civilian +30s · spotted +10s. Modified gameplay is practice and does "
                 "not set records.");
+            ImGui::PopTextWrapPos();
             ImGui::EndTable();
         }
         e.scroll_to_selection = false;

@@ -153,13 +153,14 @@ Status Editor::start_import(const std::filesystem::path& path, uint64_t limit, s
             if (progress.cancelled()) return std::optional<Decoded>();
             return std::optional<Decoded>(std::move(decoded));
         },
-        [result](Result<std::optional<Decoded>> read) {
+        [result, path](Result<std::optional<Decoded>> read) {
             // std::function needs a copyable callable: the result is shared.
             auto held = std::make_shared<Result<std::optional<Decoded>>>(std::move(read));
-            *result = [held](Editor& e, const morvek_assets::game::GameAssets& disc) {
+            *result = [held, path](Editor& e, const morvek_assets::game::GameAssets& disc) {
                 Result<std::optional<Decoded>>& r = *held;
                 if (!r.ok()) {
-                    e.status = r.error();
+                    // The file's failure names the file.
+                    e.status = morvek_assets::format("{}: {}", path.string(), r.error());
                     return;
                 }
                 if (!*r) {

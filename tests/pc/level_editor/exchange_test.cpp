@@ -193,6 +193,38 @@ TEST(StudioExchange, ContentDecidesTheFormAndAFailureChangesNothing) {
     }
 }
 
+// A file imported beside the window that cannot be read or is no project
+// names the file before the reason, and opens nothing.
+TEST(StudioExchange, AFileImportsFailureNamesTheFile) {
+    morvek_test::TempDir dir;
+    const std::filesystem::path broken = dir / "broken.morvek", missing = dir / "missing.morvek";
+    const std::string cut = "{\"version\": 1, \"broken\": ";
+    ASSERT_TRUE(morvek_test::write_text(broken, cut));
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        uint64_t limit;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"broken JSON", broken, project::kMaxFile, Project::decode(bytes_of(cut)).error()},
+        {"past the limit", broken, 4, "Too large"},
+        {"no such file", missing, project::kMaxFile, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StudioWorkspace w;
+        Editor& e = w.editor;
+        const Project before = e.project;
+        ASSERT_EQ(text_of(e.start_import(c.path, c.limit, "Too large")), "ok");
+        e.file_jobs->finish();
+        e.poll_files(studio_disc());
+        EXPECT_EQ(e.status, c.path.string() + ": " + c.reason);
+        EXPECT_EQ(e.project, before);
+        EXPECT_TRUE(e.library.projects.empty());
+    }
+}
+
 TEST(StudioExchange, AFullLibraryRefusesTheImportAndKeepsTheOpenProject) {
     StudioWorkspace w;
     Editor& e = w.editor;

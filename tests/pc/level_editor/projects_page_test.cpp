@@ -250,14 +250,15 @@ TEST(StudioProjectsPage, ImportFromFileWithinTheProjectLimit) {
             << zenity.args();
     }
     s.settle();
-    EXPECT_EQ(e.status, morvek_assets::trial::mission::Mission::decode(Bytes(project::kMaxFile)).error());
+    EXPECT_EQ(e.status,
+              limit.string() + ": " + morvek_assets::trial::mission::Mission::decode(Bytes(project::kMaxFile)).error());
     const auto over = sparse(s.w.dir / "over.morvek", project::kMaxFile + 1);
     {
         FakeZenity zenity("printf '%s\\n' '" + over.string() + "'");
         s.click(button);
     }
     s.settle();
-    EXPECT_EQ(e.status, "Project file is too large");
+    EXPECT_EQ(e.status, over.string() + ": Project file is too large");
     EXPECT_TRUE(e.library.projects.empty());
 
     // A project file opens; the previous work is kept.

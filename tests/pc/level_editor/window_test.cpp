@@ -377,6 +377,41 @@ TEST(StudioWindow, ATypedGIsTextNotTheGuidesKey) {
     EXPECT_TRUE(e.guides);
 }
 
+// Escape in a text field leaves it with the typed text (one undo step), and
+// the same press is not the Select / move key.
+TEST(StudioWindow, EscapeLeavesATextFieldWithWhatWasTyped) {
+    Window s;
+    Editor& e = s.e;
+    // The keys a text field reads, as the window's SDL backend maps them.
+    s.gui.io().KeyMap[ImGuiKey_Escape] = SDL_SCANCODE_ESCAPE;
+    s.gui.io().KeyMap[ImGuiKey_End] = SDL_SCANCODE_END;
+    e.tab = 5;
+    e.tool = 1;
+    s.frame();
+    const std::string before = e.project.mission.title;
+    const size_t undo = e.history.undo.size();
+    // The page's fields live in the side panel's child window.
+    const GuiHarness::Sweep sweep = s.gui.sweep(ui::kSidePanel, s.body());
+    const std::vector<ImGuiWindow*> pages = s.gui.children(s.gui.window(ui::kSidePanel));
+    ASSERT_FALSE(pages.empty());
+    const auto field = sweep.find(GuiHarness::id(pages.front(), "##mission-title"));
+    ASSERT_NE(field, sweep.end());
+    s.gui.click(field->second.at, s.body());
+    s.frame();
+    ASSERT_TRUE(s.gui.io().WantTextInput);
+    s.press({SDL_SCANCODE_END});
+    s.gui.io().AddInputCharactersUTF8(" at dusk");
+    s.frame();
+    s.press({SDL_SCANCODE_ESCAPE});
+    s.frame();
+    EXPECT_FALSE(s.gui.io().WantTextInput) << "the field is left";
+    EXPECT_EQ(e.project.mission.title, before + " at dusk");
+    EXPECT_EQ(e.history.undo.size(), undo + 1);
+    EXPECT_EQ(e.tool, 1) << "the press only left the field";
+    e.undo(false);
+    EXPECT_EQ(e.project.mission.title, before);
+}
+
 TEST(StudioWindow, AHeldButtonKeepsTheGestureOpenAndItsReleaseCommitsOne) {
     Window s;
     Editor& e = s.e;

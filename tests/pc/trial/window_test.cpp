@@ -65,7 +65,8 @@ struct WindowWorld {
     Dialogs dialogs;
     GuiHarness gui;
 
-    explicit WindowWorld(float width = 1280, float height = 720) : gui(width, height) {
+    explicit WindowWorld(float width = 1280, float height = 720, GuiHarness::Fonts fonts = GuiHarness::kDefaultFont)
+        : gui(width, height, fonts) {
         const auto entered = editor.enter(window_disc());
         EXPECT_TRUE(entered.ok()) << entered.error();
     }
@@ -607,6 +608,28 @@ TEST(TrialMissionsTab, CreateAndAFreshMapMakeNewDrafts) {
     EXPECT_EQ(w.editor.mission->title, "New mission") << "a fresh map";
     EXPECT_EQ(w.editor.mission->objective, Objective::FindHerb);
     EXPECT_TRUE(w.editor.undo.empty());
+}
+
+// The notes beside the record name and the theme box wrap at the window's
+// edge: on the Missions and Settings tabs nothing reaches past the window's
+// content or its table columns, at the program's fonts and 1280 points.
+TEST(TrialWindow, TheMissionsAndSettingsNotesWrapInsideTheWindow) {
+    WindowWorld w(1280, 720, GuiHarness::kProgramFonts);
+    ImGuiContext& g = *w.gui.context();
+    for (const Tab tab : {Tab::Missions, Tab::Settings}) {
+        w.editor.tab = tab;
+        for (int i = 0; i < 3; ++i) w.gui.frame(w.body());
+        std::vector<ImGuiWindow*> windows{w.window()};
+        for (ImGuiWindow* c : w.gui.children(w.window())) windows.push_back(c);
+        for (const ImGuiWindow* window : windows)
+            EXPECT_LE(window->ContentSize.x, window->ContentRegionRect.GetWidth() + 0.5f)
+                << "tab " << int(tab) << ", " << window->Name;
+        for (int n = 0; n < g.Tables.GetMapSize(); ++n)
+            if (const ImGuiTable* table = g.Tables.TryGetMapData(n); table && table->OuterWindow == w.window())
+                for (int c = 0; c < table->ColumnsCount; ++c)
+                    EXPECT_LE(table->Columns[c].ContentMaxXUnfrozen, table->Columns[c].ClipRect.Max.x + 0.5f)
+                        << "tab " << int(tab) << ", column " << c;
+    }
 }
 
 }  // namespace
